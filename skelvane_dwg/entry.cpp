@@ -1,0 +1,126 @@
+#include "skelvane_dwg/entry.hpp"
+
+#include <fmt/format.h>
+
+#include "support/file.hpp"
+
+namespace skelvane_dwg {
+
+namespace {
+
+constexpr std::uint64_t kDrawingLimit = 536870912;  // 512 MiB
+constexpr std::uint64_t kJsonLimit = 1073741824;    // 1 GiB
+
+// Length of the UTF-8 sequence starting with lead byte b (1 for a stray byte).
+std::size_t utf8_length(unsigned char b) {
+    if (b < 0x80) return 1;
+    if ((b & 0xE0) == 0xC0) return 2;
+    if ((b & 0xF0) == 0xE0) return 3;
+    if ((b & 0xF8) == 0xF0) return 4;
+    return 1;
+}
+
+bool is_valid_utf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        auto b = static_cast<unsigned char>(s[i]);
+        std::size_t n = utf8_length(b);
+        if (n == 1 && b >= 0x80) return false;
+        if (i + n > s.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::expected<void, std::string> not_built(std::string_view what) {
+    return std::unexpected(fmt::format("{} is not built yet", what));
+}
+
+}  // namespace
+
+std::string shape_error_line(std::string_view message) {
+    std::string out;
+    out.reserve(std::min<std::size_t>(message.size(), 2048));
+    std::size_t chars = 0;
+    std::size_t i = 0;
+    while (i < message.size()) {
+        if (chars == 500) {
+            out += "\u2026";
+            return out;
+        }
+        auto b = static_cast<unsigned char>(message[i]);
+        std::size_t n = std::min(utf8_length(b), message.size() - i);
+        bool control = b < 0x20 || b == 0x7F ||
+                       (n == 2 && b == 0xC2 && static_cast<unsigned char>(message[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(message[i + 1]) <= 0x9F);
+        if (control) {
+            out.push_back(' ');
+        } else {
+            out.append(message.substr(i, n));
+        }
+        i += n;
+        ++chars;
+    }
+    return out;
+}
+
+std::expected<void, std::string> check_size_at_most(const std::filesystem::path& path, std::uint64_t limit) {
+    auto info = support::file::stat_file(path);
+    if (!info) return std::unexpected(fmt::format("cannot read {}: {}", path.string(), info.error().message));
+    if (info->size > limit) return std::unexpected(fmt::format("{} is larger than {} MB", path.string(), limit / 1048576));
+    return {};
+}
+
+std::expected<OutputFormat, std::string> output_format(const std::filesystem::path& output) {
+    auto fail = [&] {
+        return std::unexpected(fmt::format("{}: the output must end in .dwg or .dxf", output.string()));
+    };
+    auto name = output.filename().string();
+    if (name.empty() || name == "." || name == "..") return fail();
+    auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return fail();
+    std::string ext = name.substr(dot + 1);
+    if (!is_valid_utf8(ext)) return fail();
+    for (auto& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (ext == "dwg") return OutputFormat::Dwg;
+    if (ext == "dxf") return OutputFormat::Dxf;
+    return fail();
+}
+
+std::string_view release(std::string_view v) {
+    if (v.size() != 6) return "unknown";
+    static constexpr std::pair<std::string_view, std::string_view> table[] = {
+        {"AC1009", "R12"},  {"AC1012", "R13"},  {"AC1014", "R14"},  {"AC1015", "2000"}, {"AC1018", "2004"},
+        {"AC1021", "2007"}, {"AC1024", "2010"}, {"AC1027", "2013"}, {"AC1032", "2018"},
+    };
+    for (auto& [k, label] : table)
+        if (k == v) return label;
+    return "unknown";
+}
+
+std::expected<void, std::string> run(std::span<const std::string> args) {
+    if (args.size() != 3) return std::unexpected(std::string(kUsage));
+    for (const auto& a : args)
+        if (!is_valid_utf8(a)) return std::unexpected(std::string(kUsage));
+    const std::string& mode = args[0];
+    const std::filesystem::path input = args[1];
+    const std::filesystem::path output = args[2];
+    if (mode == "to-dxf") {
+        if (auto r = check_size_at_most(input, kDrawingLimit); !r) return r;
+        return not_built("reading DWG");
+    }
+    if (mode == "to-dwg") {
+        if (auto r = check_size_at_most(input, kDrawingLimit); !r) return r;
+        return not_built("reading DXF");
+    }
+    if (mode == "from-json") {
+        if (auto f = output_format(output); !f) return std::unexpected(f.error());
+        if (auto r = check_size_at_most(input, kJsonLimit); !r) return r;
+        return not_built("the exchange import");
+    }
+    return std::unexpected(std::string(kUsage));
+}
+
+}  // namespace skelvane_dwg

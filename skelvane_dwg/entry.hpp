@@ -1,0 +1,36 @@
+#pragma once
+// The command-line dispatch of skelvane-dwg, kept apart from main() so that
+// tests can drive it.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace skelvane_dwg {
+
+inline constexpr std::string_view kUsage =
+    "usage: skelvane-dwg to-dxf <in.dwg> <out.dxf> | to-dwg <in.dxf> <out.dwg> | from-json <in.json> "
+    "<out.dwg|out.dxf>";
+
+// Runs one command; the error is the one message line to print.
+std::expected<void, std::string> run(std::span<const std::string> args);
+
+// Turns a message into one printable line: control characters become spaces
+// and at most 500 characters are kept ("…" appended when cut).
+std::string shape_error_line(std::string_view message);
+
+// Fails with "{} is larger than {} MB" when the file is over the limit.
+std::expected<void, std::string> check_size_at_most(const std::filesystem::path& path, std::uint64_t limit);
+
+enum class OutputFormat { Dwg, Dxf };
+// The output kind from the output name's extension (case-insensitive).
+std::expected<OutputFormat, std::string> output_format(const std::filesystem::path& output);
+
+// The release label of a version text ("AC1015" gives "2000").
+std::string_view release(std::string_view version_text);
+
+}  // namespace skelvane_dwg

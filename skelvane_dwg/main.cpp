@@ -1,0 +1,34 @@
+// skelvane-dwg: converts between DWG, DXF and the exchange JSON.
+//
+//   skelvane-dwg to-dxf <in.dwg> <out.dxf>
+//   skelvane-dwg to-dwg <in.dxf> <out.dwg>
+//   skelvane-dwg from-json <in.json> <out.dwg|out.dxf>
+//
+// Exit status 0 on success, or 1 with one error line on standard error.
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "skelvane_dwg/entry.hpp"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    std::string message;
+    try {
+        auto r = skelvane_dwg::run(args);
+        if (r) return 0;
+        message = r.error();
+    } catch (const std::exception& e) {
+        message = std::string("the converter failed: ") + (*e.what() ? e.what() : "unknown error");
+    } catch (...) {
+        message = "the converter failed: unknown error";
+    }
+    auto line = skelvane_dwg::shape_error_line(message);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
+    return 1;
+}
