@@ -1,0 +1,90 @@
+#include "skelvane_dwg/entry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using skelvane_dwg::OutputFormat;
+
+TEST(Entry, WrongArgumentsGiveTheUsage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"to-dxf", "a.dwg"},
+        {"to-dxf", "a.dwg", "b.dxf", "extra"},
+        {"TO-DXF", "a.dwg", "b.dxf"},
+        {"to_dxf", "a.dwg", "b.dxf"},
+        {"from-json", std::string("a\xff.json"), "b.dxf"},
+    };
+    for (const auto& args : cases) {
+        auto r = skelvane_dwg::run(args);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), skelvane_dwg::kUsage);
+    }
+}
+
+TEST(Entry, ErrorLineShaping) {
+    EXPECT_EQ(skelvane_dwg::shape_error_line("a\nb\tc\x7f" "d\u0085e"), "a b c d e");
+    const std::string exact(500, 'x');
+    EXPECT_EQ(skelvane_dwg::shape_error_line(exact), exact);
+    // 501 characters, the last one outside ASCII: cut at 500 characters.
+    std::string longer(499, 'x');
+    longer += "\u00e9\u00e9";
+    EXPECT_EQ(skelvane_dwg::shape_error_line(longer), std::string(499, 'x') + "\u00e9\u2026");
+}
+
+TEST(Entry, OutputFormatFromTheExtension) {
+    struct Case {
+        const char* path;
+        bool ok;
+        OutputFormat format;
+    } cases[] = {
+        {"out.dwg", true, OutputFormat::Dwg}, {"dir/out.DXF", true, OutputFormat::Dxf},
+        {"a.b.Dwg", true, OutputFormat::Dwg}, {"out.json", false, {}},
+        {"out", false, {}},                   {".dwg", false, {}},
+        {"dir/..", false, {}},
+    };
+    for (const auto& c : cases) {
+        auto f = skelvane_dwg::output_format(c.path);
+        ASSERT_EQ(f.has_value(), c.ok) << c.path;
+        if (c.ok) {
+            EXPECT_EQ(*f, c.format) << c.path;
+        } else {
+            EXPECT_EQ(f.error(), std::string(c.path) + ": the output must end in .dwg or .dxf");
+        }
+    }
+}
+
+TEST(Entry, OutputKindIsCheckedBeforeTheInput) {
+    auto r = skelvane_dwg::run(std::vector<std::string>{"from-json", "/nonexistent/in.json", "out.txt"});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "out.txt: the output must end in .dwg or .dxf");
+}
+
+TEST(Entry, ReleaseLabels) {
+    EXPECT_EQ(skelvane_dwg::release("AC1015"), "2000");
+    EXPECT_EQ(skelvane_dwg::release("AC1009"), "R12");
+    EXPECT_EQ(skelvane_dwg::release("AC1032"), "2018");
+    EXPECT_EQ(skelvane_dwg::release("AC1010"), "unknown");
+    EXPECT_EQ(skelvane_dwg::release("AC101"), "unknown");
+}
+
+TEST(Entry, SizeGate) {
+    const std::string path = ::testing::TempDir() + "size_gate.bin";
+    {
+        std::ofstream f(path, std::ios::binary);
+        f << std::string(2048, 'a');
+    }
+    EXPECT_TRUE(skelvane_dwg::check_size_at_most(path, 2048));
+    auto r = skelvane_dwg::check_size_at_most(path, 2047);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), path + " is larger than 0 MB");
+    auto missing = skelvane_dwg::check_size_at_most("/nonexistent/x.dwg", 10);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().rfind("cannot read /nonexistent/x.dwg: ", 0), 0u);
+}
+
+}  // namespace
