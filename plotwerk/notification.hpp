@@ -1,0 +1,64 @@
+#pragma once
+// NotificationCollection: a bounded list of short notes that readers and
+// passes add while they work. At most 1000 are kept; a message is cut to
+// 2000 characters; what is dropped is counted.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plotwerk {
+
+// Kinds the library uses: 0 unsupported input skipped or replaced, 2 reading
+// information, 3 an error that the reader got past (the only kind counted).
+inline constexpr std::uint8_t kNotificationUnsupported = 0;
+inline constexpr std::uint8_t kNotificationInfo = 2;
+inline constexpr std::uint8_t kNotificationError = 3;
+
+struct Notification {
+    std::string message;
+    std::uint8_t kind = 0;
+    friend bool operator==(const Notification&, const Notification&) = default;
+};
+
+class NotificationCollection {
+public:
+    static constexpr std::size_t kMaxNotifications = 1000;
+    static constexpr std::size_t kMaxMessageChars = 2000;
+
+    void notify(std::uint8_t kind, std::string message);
+    // Takes every notification of other through notify, then adds its two
+    // dropped counters (saturating).
+    void extend(NotificationCollection&& other);
+
+    const std::vector<Notification>& notifications() const noexcept { return items_; }
+    std::uint64_t dropped() const noexcept { return dropped_; }
+    std::uint64_t dropped_errors() const noexcept { return dropped_errors_; }
+    std::size_t size() const noexcept { return items_.size(); }
+    bool empty() const noexcept { return items_.empty(); }
+    // Kept kind-3 notifications plus dropped ones, saturating.
+    std::uint64_t error_count() const noexcept;
+
+    // For tests and readers that carry counters over from elsewhere.
+    void set_dropped_counters(std::uint64_t dropped, std::uint64_t dropped_errors) noexcept {
+        dropped_ = dropped;
+        dropped_errors_ = dropped_errors;
+    }
+
+private:
+    std::vector<Notification> items_;
+    std::uint64_t dropped_ = 0;
+    std::uint64_t dropped_errors_ = 0;
+};
+
+// A message cut to its first 2000 Unicode scalar values followed by
+// "… [message truncated]" when it is longer; unchanged otherwise.
+std::string truncate_message(std::string message);
+
+inline std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept {
+    std::uint64_t r = a + b;
+    return r < a ? UINT64_MAX : r;
+}
+
+}  // namespace plotwerk
