@@ -1,0 +1,137 @@
+#pragma once
+// Table<T>: an insertion-ordered map from a case-blind name key to a symbol
+// table record, plus the handle of the table's control object. Records keep
+// their names unchanged; keys are the upper-cased names.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+#include <fmt/format.h>
+
+#include "plotwerk/error.hpp"
+#include "plotwerk/table_key.hpp"
+#include "plotwerk/types/handle.hpp"
+
+namespace plotwerk {
+
+// T must have `std::string name` and `Handle handle`.
+template <typename T>
+class Table {
+public:
+    using iterator = typename std::vector<T>::iterator;
+    using const_iterator = typename std::vector<T>::const_iterator;
+
+    // Inserts under the record's key; a taken key leaves the table unchanged
+    // and gives the error "Entry '{}' already exists in table".
+    DxfResult<void> add(T record) {
+        std::string key = table_key(record.name);
+        if (index_.contains(key))
+            return std::unexpected(DxfError::custom(fmt::format("Entry '{}' already exists in table", record.name)));
+        insert_back(std::move(key), std::move(record));
+        return {};
+    }
+
+    // Inserts, or replaces the record under the same key in place.
+    void add_or_replace(T record) {
+        std::string key = table_key(record.name);
+        if (auto it = index_.find(key); it != index_.end()) {
+            records_[it->second] = std::move(record);
+            return;
+        }
+        insert_back(std::move(key), std::move(record));
+    }
+
+    // Inserts under the record's key or, when it is taken, under a derived
+    // key: key, NUL, the handle in hexadecimal (or the record count when the
+    // handle is 0), then key, NUL, decimal handle, "-", 1, 2 ... Never fails.
+    void add_allow_duplicate(T record) {
+        std::string key = table_key(record.name);
+        if (index_.contains(key)) {
+            std::string base = key;
+            base.push_back('\0');
+            std::string candidate =
+                base + (record.handle.value != 0 ? fmt::format("{:X}", record.handle.value) : std::to_string(size()));
+            for (std::uint64_t n = 1; index_.contains(candidate); ++n)
+                candidate = base + fmt::format("{}-{}", record.handle.value, n);
+            key = std::move(candidate);
+        }
+        insert_back(std::move(key), std::move(record));
+    }
+
+    const T* get(std::string_view name) const {
+        auto it = index_.find(table_key(name));
+        return it == index_.end() ? nullptr : &records_[it->second];
+    }
+    T* get_mut(std::string_view name) {
+        auto it = index_.find(table_key(name));
+        return it == index_.end() ? nullptr : &records_[it->second];
+    }
+    // Lookup by an exact key (plain or derived).
+    const T* get_by_key(std::string_view key) const {
+        auto it = index_.find(std::string(key));
+        return it == index_.end() ? nullptr : &records_[it->second];
+    }
+    bool contains_key(std::string_view key) const { return index_.contains(std::string(key)); }
+
+    std::optional<T> remove(std::string_view name) { return remove_by_key(table_key(name)); }
+    std::optional<T> remove_by_key(const std::string& key) {
+        auto it = index_.find(key);
+        if (it == index_.end()) return std::nullopt;
+        std::size_t pos = it->second;
+        T out = std::move(records_[pos]);
+        index_.erase(it);
+        records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(pos));
+        keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(pos));
+        for (std::size_t i = pos; i < keys_.size(); ++i) index_[keys_[i]] = i;
+        return out;
+    }
+
+    // Whether a record's key no longer matches its name.
+    bool has_stale_keys() const {
+        for (std::size_t i = 0; i < records_.size(); ++i)
+            if (!is_current_table_key(keys_[i], records_[i].name)) return true;
+        return false;
+    }
+
+    // Re-keys the record at a position in place (keeps the order); false
+    // when the key is held by another record.
+    bool rekey_at(std::size_t pos, std::string new_key) {
+        if (pos >= keys_.size()) return false;
+        if (auto it = index_.find(new_key); it != index_.end()) return it->second == pos;
+        index_.erase(keys_[pos]);
+        index_.emplace(new_key, pos);
+        keys_[pos] = std::move(new_key);
+        return true;
+    }
+
+    iterator begin() { return records_.begin(); }
+    iterator end() { return records_.end(); }
+    const_iterator begin() const { return records_.begin(); }
+    const_iterator end() const { return records_.end(); }
+    std::size_t size() const noexcept { return records_.size(); }
+    bool empty() const noexcept { return records_.empty(); }
+    const T& at(std::size_t pos) const { return records_.at(pos); }
+    T& at(std::size_t pos) { return records_.at(pos); }
+    const std::vector<std::string>& keys() const noexcept { return keys_; }
+
+    Handle handle() const noexcept { return handle_; }
+    void set_handle(Handle h) noexcept { handle_ = h; }
+
+private:
+    void insert_back(std::string key, T record) {
+        index_.emplace(key, records_.size());
+        keys_.push_back(std::move(key));
+        records_.push_back(std::move(record));
+    }
+
+    std::vector<T> records_;
+    std::vector<std::string> keys_;
+    absl::flat_hash_map<std::string, std::size_t> index_;
+    Handle handle_{};
+};
+
+}  // namespace plotwerk
