@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "plotwerk/classes.hpp"
+
+namespace plotwerk {
+namespace {
+
+DxfClass numbered(const char* name, std::int16_t number) {
+    DxfClass c = DxfClass::make(name, "AcDbX");
+    c.class_number = number;
+    return c;
+}
+
+TEST(DxfClasses, DefaultTable) {
+    const auto& d = default_classes();
+    ASSERT_EQ(d.size(), 260u);
+    EXPECT_EQ(d.front().dxf_name, "MESH");
+    EXPECT_EQ(d.front().application_name, "AcDbSubDMesh|Description: ACAD subD mesh");
+    EXPECT_EQ(d.back().dxf_name, "MLINESTYLE");
+    std::size_t entities = 0;
+    for (const auto& c : d) {
+        if (c.is_an_entity) {
+            ++entities;
+            EXPECT_EQ(c.item_class_id, 498) << c.dxf_name;
+        } else {
+            EXPECT_EQ(c.item_class_id, 499) << c.dxf_name;
+        }
+    }
+    EXPECT_EQ(entities, 51u);
+    struct Row {
+        const char* name;
+        const char* app;
+        std::uint16_t flags;
+        std::uint32_t dwg, maint;
+    };
+    const Row rows[] = {
+        {"ACAD_TABLE", "ObjectDBX Classes", 1025, 0, 0}, {"LIGHT", "SCENEOE", 1153, 0, 0},
+        {"IMAGE", "ISM", 127, 0, 0},                      {"CSACDOCUMENTOPTIONS", "\"DERU003_CSAPP\"", 4095, 0, 0},
+        {"ACDBASSOCNETWORK", "ObjectDBX Classes", 1025, 27, 45},
+        {"ACDBASSOCGEOMDEPENDENCY", "ObjectDBX Classes", 1025, 27, 29},
+        {"Format", "NanoSPDS", 0, 0, 0},                  {"ACDBPOINTCLOUDDEF_EX", "AcDbPointCloudObj", 1024, 0, 0},
+        {"SPATIAL_FILTER", "ObjectDBX Classes", 1, 0, 0},
+    };
+    DxfClassCollection all;
+    all.update_defaults();
+    for (const auto& r : rows) {
+        const DxfClass* c = all.get_by_name(r.name);
+        ASSERT_NE(c, nullptr) << r.name;
+        EXPECT_EQ(c->application_name, r.app) << r.name;
+        EXPECT_EQ(c->proxy_flags, r.flags) << r.name;
+        EXPECT_EQ(c->dwg_version, r.dwg) << r.name;
+        EXPECT_EQ(c->maintenance_version, r.maint) << r.name;
+    }
+    EXPECT_EQ(all.classes().front().class_number, 500);
+    EXPECT_EQ(all.classes().back().class_number, 759);
+    EXPECT_NE(all.get_by_name("acad_table"), nullptr);
+}
+
+TEST(DxfClasses, UpdateKeepsExistingData) {
+    DxfClassCollection c;
+    c.update_defaults();
+    DxfClass mesh = DxfClass::make("mesh", "Other");
+    mesh.instance_count = 12;
+    mesh.proxy_flags = 3;
+    c.add_or_update(mesh);
+    ASSERT_EQ(c.size(), 260u);
+    const DxfClass* m = c.get_by_name("MESH");
+    EXPECT_EQ(m->instance_count, 12);
+    EXPECT_EQ(m->proxy_flags, 4095);
+    EXPECT_EQ(m->object_class_name, "AcDbSubDMesh");
+    EXPECT_EQ(m->class_number, 500);
+}
+
+TEST(DxfClasses, Numbering) {
+    struct Case {
+        std::vector<std::int16_t> existing;
+        std::int16_t want;
+    };
+    const Case cases[] = {
+        {{500, 501, 503}, 504},  // 500 + 3 taken: one more than the largest
+        {{500, 501, 502}, 503},
+        {{500, 501, 600}, 503},  // 503 is free
+        {{}, 500},
+    };
+    for (const auto& c : cases) {
+        DxfClassCollection col;
+        int i = 0;
+        for (auto n : c.existing) col.add_or_update(numbered(("C" + std::to_string(i++)).c_str(), n));
+        ASSERT_TRUE(col.add_or_update(DxfClass::make("NEW", "AcDbNew")));
+        EXPECT_EQ(col.get_by_name("NEW")->class_number, c.want);
+    }
+    DxfClassCollection read;
+    read.add_or_update(numbered("FROMFILE", 600));
+    EXPECT_EQ(read.get_by_name("FROMFILE")->class_number, 600);
+}
+
+TEST(DxfClasses, SaturatedNumbersRefuseInsteadOfRepeating) {
+    DxfClassCollection col;
+    col.add_or_update(numbered("A", 502));
+    col.add_or_update(numbered("TOP", INT16_MAX));
+    EXPECT_FALSE(col.add_or_update(DxfClass::make("NEW", "AcDbNew")));
+    EXPECT_EQ(col.size(), 2u);
+    EXPECT_EQ(col.refused(), 1u);
+    EXPECT_FALSE(col.contains("NEW"));
+}
+
+TEST(DxfClasses, RetainLegacy) {
+    DxfClassCollection c;
+    c.update_defaults();
+    c.add_or_update(DxfClass::make("group", "AcDbGroup"));  // already present as GROUP
+    c.retain_legacy_dwg_classes();
+    ASSERT_EQ(c.size(), 38u);
+    EXPECT_EQ(c.classes().front().dxf_name, "MESH");
+    EXPECT_EQ(c.classes().front().class_number, 500);
+    EXPECT_EQ(c.classes().back().class_number, 537);
+    EXPECT_NE(c.get_by_name("mlinestyle"), nullptr);
+    EXPECT_EQ(c.get_by_name("HELIX"), nullptr);
+}
+
+}  // namespace
+}  // namespace plotwerk
