@@ -4,6 +4,7 @@
 #include <array>
 
 #include "plotwerk/table_key.hpp"
+#include "support/text.hpp"
 
 namespace plotwerk {
 
@@ -362,7 +363,7 @@ void DxfClassCollection::update_defaults() {
 void DxfClassCollection::retain_legacy_dwg_classes() {
     std::vector<DxfClass> kept;
     for (auto& c : classes_) {
-        std::string upper = ascii_upper(c.dxf_name);
+        std::string upper = support::text::to_ascii_upper(c.dxf_name);
         if (std::find(kLegacyDwgClasses.begin(), kLegacyDwgClasses.end(), upper) != kLegacyDwgClasses.end())
             kept.push_back(std::move(c));
     }

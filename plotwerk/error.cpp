@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "support/text.hpp"
+
 namespace plotwerk {
 
 DxfError DxfError::io(support::file::IoError error) {
@@ -83,28 +85,6 @@ std::string DxfError::debug_string() const {
     }
 }
 
-std::string debug_quoted(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out.push_back('"');
-    for (char c : text) {
-        auto u = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\0': out += "\\0"; break;
-        default:
-            if (u < 0x20 || u == 0x7f)
-                out += fmt::format("\\u{{{:x}}}", u);
-            else
-                out.push_back(c);
-        }
-    }
-    out.push_back('"');
-    return out;
-}
+std::string debug_quoted(std::string_view text) { return support::text::quoted(text); }
 
 }  // namespace plotwerk

@@ -14,9 +14,4 @@ std::string table_key(std::string_view name);
 // ends there or continues with a NUL character.
 bool is_current_table_key(std::string_view key, std::string_view name);
 
-// ASCII-only letter case helpers (for names that the formats compare by
-// the ASCII rules: block record kinds, class names, code-page names).
-std::string ascii_upper(std::string_view text);
-bool ascii_equal_ignore_case(std::string_view a, std::string_view b) noexcept;
-
 }  // namespace plotwerk
