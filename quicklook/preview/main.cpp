@@ -1,0 +1,3 @@
+#include "support/platform/extension.hpp"
+
+int main(int argc, char* argv[]) { return platform::NSExtensionMain(argc, argv); }

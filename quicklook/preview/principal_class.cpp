@@ -1,0 +1,17 @@
+// What the extension's property list declares: TarnPreviewProvider is the
+// principal class of quillane-preview.
+
+#include "quicklook/preview/preview_provider.hpp"
+#include "support/platform/extension.hpp"
+
+namespace {
+
+std::unique_ptr<platform::NSObject> makeProvider() { return std::make_unique<TarnPreviewProvider>(); }
+
+constexpr platform::PrincipalClass kPrincipalClass{"TarnPreviewProvider", &makeProvider};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const platform::PrincipalClass* NSExtensionPrincipalClass() {
+    return &kPrincipalClass;
+}
