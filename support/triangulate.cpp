@@ -103,9 +103,10 @@ public:
             } while (p != h && spend());
             lefts.push_back(left);
         }
-        std::stable_sort(lefts.begin(), lefts.end(), [&](std::size_t a, std::size_t b) {
+        std::sort(lefts.begin(), lefts.end(), [&](std::size_t a, std::size_t b) {
             if (nodes_[a].x != nodes_[b].x) return nodes_[a].x < nodes_[b].x;
-            return nodes_[a].y < nodes_[b].y;
+            if (nodes_[a].y != nodes_[b].y) return nodes_[a].y < nodes_[b].y;
+            return a < b;
         });
         for (std::size_t hole : lefts) {
             if (out_of_budget()) break;
