@@ -1,0 +1,262 @@
+#include "rvt/compression.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "support/byte_cursor.hpp"
+#include "support/hash.hpp"
+#include "support/inflate.hpp"
+
+namespace rvt::compression {
+
+namespace {
+
+constexpr std::uint64_t kFormatsLimit = 268'435'456;
+
+std::string_view strip_leading_slashes(std::string_view s) {
+    while (!s.empty() && s.front() == '/') s.remove_prefix(1);
+    return s;
+}
+
+}  // namespace
+
+bool is_checksum_paged_stream(std::string_view path) {
+    std::string_view rest = strip_leading_slashes(path);
+    constexpr std::string_view kRoot = "Root Entry/";
+    while (rest.starts_with(kRoot)) rest.remove_prefix(kRoot.size());
+    rest = strip_leading_slashes(rest);
+    if (rest.size() > 10 && (rest.starts_with("Partitions/") || rest.starts_with("partitions/"))) {
+        const std::string_view tail = rest.substr(11);
+        return !tail.empty() && tail.find('/') == std::string_view::npos;
+    }
+    static constexpr std::string_view kPaged[] = {
+        "Formats/Latest",        "Global/Latest",           "Global/History",
+        "Global/ElemTable",      "Global/PartitionTable",   "Global/ContentDocuments",
+        "Global/DocumentIncrementTable",
+    };
+    return std::find(std::begin(kPaged), std::end(kPaged), rest) != std::end(kPaged);
+}
+
+std::uint64_t stripped_length(std::uint64_t n) { return (n / kPageSize) * kPageData + n % kPageSize; }
+
+Bytes strip_revit_page_checksums(std::span<const std::byte> bytes) {
+    if (bytes.size() < kPageSize) return Bytes(bytes.begin(), bytes.end());
+    Bytes out(static_cast<std::size_t>(stripped_length(bytes.size())));
+    std::byte* dst = out.data();
+    std::size_t pos = 0;
+    for (; pos + kPageSize <= bytes.size(); pos += kPageSize, dst += kPageData) std::memcpy(dst, bytes.data() + pos, kPageData);
+    std::memcpy(dst, bytes.data() + pos, bytes.size() - pos);
+    return out;
+}
+
+Bytes prepare_stream_owned(std::string_view path, Bytes bytes) {
+    if (!is_checksum_paged_stream(path) || bytes.size() < kPageSize) return bytes;
+    std::byte* base = bytes.data();
+    std::size_t dst = 0, pos = 0;
+    for (; pos + kPageSize <= bytes.size(); pos += kPageSize, dst += kPageData) {
+        if (dst != pos) std::memmove(base + dst, base + pos, kPageData);
+    }
+    const std::size_t tail = bytes.size() - pos;
+    std::memmove(base + dst, base + pos, tail);
+    bytes.resize(dst + tail);
+    return bytes;
+}
+
+std::optional<std::size_t> gzip_header_len(std::span<const std::byte> b, std::size_t pos) {
+    if (pos > b.size() || b.size() - pos < 4) return std::nullopt;
+    if (b[pos] != std::byte{0x1F} || b[pos + 1] != std::byte{0x8B} || b[pos + 2] != std::byte{0x08}) return std::nullopt;
+    const auto flg = std::to_integer<unsigned>(b[pos + 3]);
+    const std::uint64_t n = b.size();
+    std::uint64_t e = static_cast<std::uint64_t>(pos) + 10;
+    if (flg & 4) {
+        if (e > n || n - e < 2) return std::nullopt;
+        const std::uint16_t xlen = support::read_le_at<std::uint16_t>(b, pos + 10).value_or(0);
+        e = static_cast<std::uint64_t>(pos) + 12 + xlen;
+    }
+    for (unsigned bit : {8u, 16u}) {
+        if (!(flg & bit)) continue;
+        if (e > n) return std::nullopt;
+        const void* z = std::memchr(b.data() + e, 0, static_cast<std::size_t>(n - e));
+        if (!z) return std::nullopt;
+        e = static_cast<std::uint64_t>(static_cast<const std::byte*>(z) - b.data()) + 1;
+    }
+    if (flg & 2) e += 2;
+    if (e > n) return std::nullopt;
+    return static_cast<std::size_t>(e - pos);
+}
+
+std::vector<std::size_t> find_member_starts(std::span<const std::byte> b) {
+    std::vector<std::size_t> out;
+    if (b.size() <= 2) return out;
+    const std::byte* base = b.data();
+    std::size_t j = 0;
+    while (j + 3 <= b.size()) {
+        const void* hit = std::memchr(base + j, 0x1F, b.size() - 2 - j);
+        if (!hit) break;
+        j = static_cast<std::size_t>(static_cast<const std::byte*>(hit) - base);
+        if (base[j + 1] == std::byte{0x8B} && base[j + 2] == std::byte{0x08}) {
+            out.push_back(j);
+            j += 3;
+        } else {
+            j += 1;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+std::expected<std::size_t, Error> header_end(std::span<const std::byte> input, std::size_t offset) {
+    const auto hl = gzip_header_len(input, offset);
+    if (!hl) return std::unexpected(Error::decompress("no gzip header"));
+    const auto end = support::checked_add(offset, *hl);
+    if (!end) return std::unexpected(Error::decompress("gzip header offset overflow"));
+    if (*end > input.size()) return std::unexpected(Error::decompress("gzip header extends past input"));
+    return static_cast<std::size_t>(*end);
+}
+
+}  // namespace
+
+std::expected<std::uint64_t, Error> inflate_member_into(std::span<const std::byte> input, std::size_t offset,
+                                                        std::uint64_t limit, Bytes& out) {
+    auto end = header_end(input, offset);
+    if (!end) return std::unexpected(end.error());
+    auto r = support::inflate::inflate(input.subspan(*end), support::inflate::Format::Raw, limit);
+    if (!r) return std::unexpected(Error::decompress(fmt::format("DEFLATE at offset {}: {}", offset, "corrupt deflate stream")));
+    switch (r->status) {
+        case support::inflate::Status::CapReached:
+            return std::unexpected(
+                Error::decompress_limit_exceeded(fmt::format("DEFLATE at offset {} would exceed {} bytes", offset, limit)));
+        case support::inflate::Status::InputEnded:
+            return std::unexpected(
+                Error::decompress(fmt::format("DEFLATE at offset {}: {}", offset, "incomplete deflate stream")));
+        case support::inflate::Status::Complete: break;
+    }
+    if (out.empty()) {
+        out = std::move(r->data);
+    } else {
+        out.insert(out.end(), r->data.begin(), r->data.end());
+    }
+    return static_cast<std::uint64_t>(*end - offset) + r->consumed;
+}
+
+std::expected<std::pair<Bytes, std::uint64_t>, Error> inflate_member_at_with_limits(std::span<const std::byte> input,
+                                                                                    std::size_t offset, std::uint64_t limit) {
+    auto end = header_end(input, offset);
+    if (!end) return std::unexpected(end.error());
+    Bytes out;
+    auto len = inflate_member_into(input, offset, limit, out);
+    if (!len) return std::unexpected(len.error());
+    out.shrink_to_fit();
+    return std::pair{std::move(out), *len};
+}
+
+std::expected<std::pair<std::uint64_t, Bytes>, Error> inflate_at_auto_with_limits(std::span<const std::byte> input,
+                                                                                  std::uint64_t limit) {
+    std::size_t offset = 8;
+    if (input.size() > 2) {
+        for (std::size_t j = 0; j + 3 <= input.size(); ++j) {
+            const void* hit = std::memchr(input.data() + j, 0x1F, input.size() - 2 - j);
+            if (!hit) break;
+            j = static_cast<std::size_t>(static_cast<const std::byte*>(hit) - input.data());
+            if (input[j + 1] == std::byte{0x8B} && input[j + 2] == std::byte{0x08}) {
+                offset = j;
+                break;
+            }
+        }
+    }
+    auto r = inflate_member_at_with_limits(input, offset, limit);
+    if (!r) return std::unexpected(r.error());
+    return std::pair{static_cast<std::uint64_t>(offset), std::move(r->first)};
+}
+
+FormatsLatestIntegrity diagnose_formats_latest_integrity(std::span<const std::byte> stored) {
+    FormatsLatestIntegrity d;
+    d.stored_len = stored.size();
+    d.multipage = stored.size() > kPageSize - 1;
+    const Bytes stripped = is_checksum_paged_stream("Formats/Latest") ? strip_revit_page_checksums(stored)
+                                                                      : Bytes(stored.begin(), stored.end());
+    auto first = inflate_member_at_with_limits(stripped, 0, kFormatsLimit);
+    if (!first) {
+        d.status = 2;
+        return d;
+    }
+    d.inflated_len = first->first.size();
+    d.inflated_len_again = d.inflated_len;
+    // Walk every member with its trailer; any doubt is status 1.
+    std::uint64_t counted = 0;
+    std::size_t pos = 0;
+    bool clean = false;
+    while (true) {
+        if (pos == stripped.size()) {
+            clean = true;
+            break;
+        }
+        auto end = header_end(stripped, pos);
+        if (!end) break;
+        const std::uint64_t room = counted >= kFormatsLimit ? 0 : kFormatsLimit - counted;
+        auto r = support::inflate::inflate(std::span<const std::byte>(stripped).subspan(*end), support::inflate::Format::Raw, room);
+        if (!r || r->status != support::inflate::Status::Complete) break;
+        counted += r->data.size();
+        const std::size_t trailer = *end + r->consumed;
+        auto crc = support::read_le_at<std::uint32_t>(stripped, trailer);
+        auto isize = support::read_le_at<std::uint32_t>(stripped, trailer + 4);
+        if (!crc || !isize) break;  // trailer cut short
+        if (*crc != support::hash::crc32(r->data) || *isize != static_cast<std::uint32_t>(r->data.size()))
+            break;  // "corrupt gzip stream does not have a matching checksum"
+        pos = trailer + 8;
+    }
+    if (clean) {
+        d.status = 0;
+    } else {
+        d.status = 1;
+        d.note = "RVT_FORMATS_MULTIPAGE_UNVERIFIED";
+    }
+    return d;
+}
+
+InflatedStream::InflatedStream(Bytes data, std::vector<std::uint64_t> member_ends,
+                               std::vector<std::pair<std::uint64_t, std::uint64_t>> members)
+    : data_(std::move(data)), ends_(std::move(member_ends)), members_(std::move(members)),
+      crcs_(std::make_unique<std::atomic<std::uint64_t>[]>(members_.size())) {
+    for (std::size_t k = 0; k < members_.size(); ++k) crcs_[k].store(0, std::memory_order_relaxed);
+}
+
+std::span<const std::byte> InflatedStream::member_output(std::size_t k) const {
+    const std::uint64_t from = k == 0 ? 0 : ends_[k - 1];
+    return std::span<const std::byte>(data_).subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(ends_[k] - from));
+}
+
+std::optional<std::pair<std::size_t, std::span<const std::byte>>> InflatedStream::member_index(std::uint64_t start) const {
+    auto it = std::lower_bound(members_.begin(), members_.end(), start,
+                               [](const auto& m, std::uint64_t s) { return m.first < s; });
+    if (it == members_.end() || it->first != start) return std::nullopt;
+    const auto k = static_cast<std::size_t>(it - members_.begin());
+    return std::pair{k, member_output(k)};
+}
+
+std::optional<std::span<const std::byte>> InflatedStream::members_span(std::size_t first, std::size_t last) const {
+    if (first > 0 && first - 1 >= ends_.size()) return std::nullopt;
+    if (last >= ends_.size()) return std::nullopt;
+    const std::uint64_t from = first == 0 ? 0 : ends_[first - 1];
+    if (ends_[last] < from) return std::nullopt;
+    return std::span<const std::byte>(data_).subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(ends_[last] - from));
+}
+
+std::optional<std::uint32_t> InflatedStream::member_crc_at(std::uint64_t start) const {
+    auto m = member_index(start);
+    if (!m) return std::nullopt;
+    constexpr std::uint64_t kDone = 1ull << 32;
+    std::uint64_t v = crcs_[m->first].load(std::memory_order_acquire);
+    if (v & kDone) return static_cast<std::uint32_t>(v);
+    // Concurrent first requests compute the same value; whichever store wins
+    // holds it, and every caller returns that stored value.
+    const std::uint64_t computed = kDone | support::hash::crc32(m->second);
+    std::uint64_t expected = 0;
+    crcs_[m->first].compare_exchange_strong(expected, computed, std::memory_order_acq_rel);
+    return static_cast<std::uint32_t>(crcs_[m->first].load(std::memory_order_acquire));
+}
+
+}  // namespace rvt::compression

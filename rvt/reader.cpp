@@ -1,0 +1,305 @@
+#include "rvt/reader.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "rvt/basic_file_info.hpp"
+#include "rvt/research/partition_room_parameters.hpp"
+#include "support/text.hpp"
+
+namespace rvt {
+
+namespace {
+
+constexpr std::uint8_t kCfbMagic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+constexpr std::size_t kReadChunk = 8192;
+constexpr std::uint64_t kInflatedMemoCeiling = 17'179'869'184ull;
+constexpr std::uint64_t kHeaderHitsCeiling = 67'108'864ull;
+constexpr std::uint64_t kRecoverySections = 86;
+
+std::string_view without_leading_slashes(std::string_view s) {
+    while (!s.empty() && s.front() == '/') s.remove_prefix(1);
+    return s;
+}
+
+std::string lookup_path(std::string_view name) {
+    return name.starts_with('/') ? std::string(name) : "/" + std::string(name);
+}
+
+std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+error::IoError io_with_path(const std::filesystem::path& path, const error::IoError& e) {
+    error::IoError r = e;
+    r.message = fmt::format("{}: {}", support::text::utf8_lossy(path.string()), e.message);
+    return r;
+}
+
+}  // namespace
+
+std::string_view unread_reason_text(UnreadReason r) {
+    switch (r) {
+        case UnreadReason::LargerThanStreamLimit: return "is larger than the stream limit";
+        case UnreadReason::MemberPastInflateLimit: return "has a compressed member that inflates past the inflate limit";
+        case UnreadReason::TotalPastInflatedLimit: return "inflates past the limit on one stream's inflated total";
+    }
+    return "";
+}
+
+std::string UnreadStream::text() const {
+    return fmt::format("stream {} ({} bytes stored) {} of {} bytes, so what it holds is missing", support::text::quoted(stream), stored_bytes,
+                       unread_reason_text(reason), limit);
+}
+
+RevitFile::RevitFile(support::cfb::CompoundFile cfb, OpenLimits limits) : cfb_(std::move(cfb)), limits_(limits) {}
+RevitFile::RevitFile(RevitFile&&) noexcept = default;
+RevitFile& RevitFile::operator=(RevitFile&&) noexcept = default;
+RevitFile::~RevitFile() = default;
+
+std::expected<RevitFile, Error> RevitFile::open_bytes_with_limits(Bytes bytes, OpenLimits limits) {
+    if (bytes.size() > limits.max_file_bytes)
+        return std::unexpected(Error::too_large("the in-memory buffer", bytes.size(), limits.max_file_bytes));
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), kCfbMagic, 8) != 0) return std::unexpected(Error::not_a_cfb_file());
+    auto cfb = support::cfb::CompoundFile::open(std::move(bytes));
+    if (!cfb)
+        return std::unexpected(Error::cfb("open", std::nullopt, error::IoError{error::IoError::Kind::Io, 0, cfb.error().message}));
+    return RevitFile(std::move(*cfb), limits);
+}
+
+std::expected<RevitFile, Error> RevitFile::open_with_limits(const std::filesystem::path& path, OpenLimits limits) {
+    auto info = support::file::stat_file(path);
+    if (!info) return std::unexpected(Error::io(io_with_path(path, info.error())));
+    if (info->is_directory)
+        return std::unexpected(Error::io(error::IoError{
+            error::IoError::Kind::IsDirectory, 0,
+            fmt::format("{}: is a directory, not a .rvt / .rfa / .rte / .rft file", support::text::utf8_lossy(path.string()))}));
+    // A FIFO or a device has no size to check and could feed us without end.
+    if (!info->is_regular)
+        return std::unexpected(Error::io(
+            error::IoError{error::IoError::Kind::Io, 0, fmt::format("{}: not a regular file", support::text::utf8_lossy(path.string()))}));
+    if (info->size > limits.max_file_bytes) return std::unexpected(Error::too_large("the file", info->size, limits.max_file_bytes));
+    // read_file stops one byte past the limit, so a file that grows while it
+    // is read is refused as well.
+    auto bytes = support::file::read_file(path, limits.max_file_bytes);
+    if (!bytes) {
+        if (bytes.error().kind == error::IoError::Kind::TooLarge)
+            return std::unexpected(Error::too_large("the file", sat_add(limits.max_file_bytes, 1), limits.max_file_bytes));
+        return std::unexpected(Error::io(io_with_path(path, bytes.error())));
+    }
+    auto f = open_bytes_with_limits(std::move(*bytes), limits);
+    if (!f) return std::unexpected(error::in_file(std::move(f.error()), path.string()));
+    return f;
+}
+
+std::vector<std::string> RevitFile::stream_names() const {
+    std::vector<std::string> out;
+    const auto& entries = cfb_.entries();
+    for (auto& item : cfb_.walk()) {
+        if (entries[item.index].type != support::cfb::EntryType::Stream) continue;
+        std::string p = item.path;
+        std::replace(p.begin(), p.end(), '\\', '/');
+        out.emplace_back(without_leading_slashes(p));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::expected<Bytes, Error> RevitFile::read_stream_with_limit(std::string_view name, std::uint64_t limit) const {
+    auto idx = cfb_.find(lookup_path(name));
+    if (!idx || cfb_.entries()[*idx].type != support::cfb::EntryType::Stream)
+        return std::unexpected(Error::stream_not_found(std::string(name)));
+    const std::uint64_t stored = cfb_.entries()[*idx].size;
+    if (stored > limit) return std::unexpected(Error::too_large(fmt::format("stream '{}'", name), stored, limit));
+    Bytes out;
+    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(stored, cfb_.bytes().size())));
+    std::optional<Error> over;
+    auto ok = cfb_.read_stream_pieces(*idx, [&](std::span<const std::byte> piece) {
+        // Pieces come in sector sizes; hand them over in chunks of at most 8 KiB.
+        while (!piece.empty()) {
+            const std::size_t n = std::min(piece.size(), kReadChunk);
+            out.insert(out.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n));
+            piece = piece.subspan(n);
+            if (out.size() > limit) {
+                over = Error::too_large(fmt::format("stream '{}'", name), out.size(), limit);
+                return false;
+            }
+        }
+        return true;
+    });
+    if (over) return std::unexpected(std::move(*over));
+    if (!ok) return std::unexpected(Error::io(error::IoError{error::IoError::Kind::Io, 0, ok.error().message}));
+    return out;
+}
+
+std::expected<Bytes, Error> RevitFile::read_stream(std::string_view name) {
+    auto r = read_stream_with_limit(name, limits_.max_stream_bytes);
+    if (!r && r.error().kind() == error::Kind::TooLarge) {
+        note_unread(UnreadStream{std::string(without_leading_slashes(name)), stream_size(name).value_or(r.error().size()),
+                                 r.error().limit(), UnreadReason::LargerThanStreamLimit});
+    }
+    return r;
+}
+
+std::optional<std::uint64_t> RevitFile::stream_size(std::string_view name) const {
+    auto idx = cfb_.find(lookup_path(name));
+    if (!idx) return std::nullopt;
+    return cfb_.entries()[*idx].size;
+}
+
+void RevitFile::note_unread(UnreadStream note) {
+    for (const auto& n : unread_)
+        if (n.stream == note.stream && n.reason == note.reason) return;
+    unread_.push_back(std::move(note));
+}
+
+std::vector<std::string> RevitFile::partition_stream_names() const {
+    std::vector<std::string> names;
+    for (auto& n : stream_names())
+        if (n.size() > 10 && n.starts_with("Partitions/")) names.push_back(std::move(n));
+    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const std::uint32_t na = partition_room_parameters::partition_number(a).value_or(0);
+        const std::uint32_t nb = partition_room_parameters::partition_number(b).value_or(0);
+        if (na != nb) return na < nb;
+        return a < b;
+    });
+    return names;
+}
+
+std::optional<std::string> RevitFile::partition_stream_name() const {
+    auto names = partition_stream_names();
+    if (names.empty()) return std::nullopt;
+    return std::move(names.front());
+}
+
+void RevitFile::report_partition_inflates_to(const WalkerControl& control) {
+    control_ = std::pair{control, static_cast<std::uint64_t>(partition_stream_names().size())};
+}
+
+std::expected<SharedInflated, Error> RevitFile::inflated_partition(std::string_view name) {
+    if (auto it = inflated_.find(std::string(name)); it != inflated_.end()) return it->second;
+    auto read = read_stream(name);
+    if (!read) return std::unexpected(std::move(read.error()));
+    const std::uint64_t stored = read->size();
+    const std::uint64_t sixteen = stored > UINT64_MAX / 16 ? 4'294'967'296ull : stored * 16;
+    const std::uint64_t cap =
+        std::max(limits_.max_inflate_bytes, std::clamp<std::uint64_t>(sixteen, 1'073'741'824ull, 4'294'967'296ull));
+    Bytes raw = compression::prepare_stream_owned(name, std::move(*read));
+    const auto starts = compression::find_member_starts(raw);
+    Bytes data;
+    std::vector<std::uint64_t> ends;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> members;
+    bool limit_failures = false, ceiling_hit = false;
+    for (std::size_t start : starts) {
+        const std::size_t before = data.size();
+        auto len = compression::inflate_member_into(raw, start, limits_.max_inflate_bytes, data);
+        if (!len) {
+            data.resize(before);
+            if (len.error().kind() == error::Kind::DecompressLimitExceeded) limit_failures = true;
+            continue;
+        }
+        if (data.size() > cap) {
+            data.resize(before);
+            ceiling_hit = true;
+            break;
+        }
+        ends.push_back(data.size());
+        members.emplace_back(start, *len);
+    }
+    raw = Bytes();
+    data.shrink_to_fit();
+    ends.shrink_to_fit();
+    members.shrink_to_fit();
+    const std::string key(name);
+    if (limit_failures)
+        note_unread(UnreadStream{key, stored, limits_.max_inflate_bytes, UnreadReason::MemberPastInflateLimit});
+    if (ceiling_hit) note_unread(UnreadStream{key, stored, cap, UnreadReason::TotalPastInflatedLimit});
+    const std::uint64_t len = data.size();
+    auto value = std::make_shared<const compression::InflatedStream>(std::move(data), std::move(ends), std::move(members));
+    if (sat_add(inflated_held_, len) > kInflatedMemoCeiling) {
+        inflated_.clear();
+        inflated_held_ = 0;
+    }
+    inflated_held_ = sat_add(inflated_held_, len);
+    inflated_[key] = value;
+    if (key.size() > 10 && key.starts_with("Partitions/")) inflated_names_.insert(key);
+    if (control_ && control_->first.progress && *control_->first.progress) {
+        const std::uint64_t expected = control_->second;
+        const std::uint64_t have = inflated_names_.size();
+        if (have >= expected && current_section_ != 0) {
+            control_->first.report(ProgressEvent{6, std::min(section_total_, current_section_ - 1), section_total_});
+        } else {
+            control_->first.report(ProgressEvent{3, std::min(expected, have), expected});
+        }
+    }
+    return value;
+}
+
+std::expected<SharedOffsets, Error> RevitFile::header_hits(std::string_view stream, std::span<const std::byte, 10> header) {
+    HeaderKey key{std::string(stream), {}};
+    std::copy(header.begin(), header.end(), key.header.begin());
+    if (auto it = header_hits_.find(key); it != header_hits_.end()) return it->second;
+    auto inflated = inflated_partition(stream);
+    if (!inflated) return std::unexpected(std::move(inflated.error()));
+    auto hay = (*inflated)->data();
+    std::vector<std::size_t> hits;
+    const std::byte* base = hay.data();
+    std::size_t pos = 0;
+    while (pos + 10 <= hay.size()) {
+        const void* hit = memmem(base + pos, hay.size() - pos, header.data(), 10);
+        if (!hit) break;
+        const auto at = static_cast<std::size_t>(static_cast<const std::byte*>(hit) - base);
+        hits.push_back(at);
+        pos = at + 10;
+    }
+    const std::uint64_t cost = 8ull * hits.size();
+    if (sat_add(header_hits_held_, cost) > kHeaderHitsCeiling) {
+        header_hits_.clear();
+        header_hits_held_ = 0;
+    }
+    header_hits_held_ = sat_add(header_hits_held_, cost);
+    auto value = std::make_shared<const std::vector<std::size_t>>(std::move(hits));
+    header_hits_[std::move(key)] = value;
+    return value;
+}
+
+std::expected<BasicFileInfo, Error> RevitFile::basic_file_info() {
+    auto bytes = read_stream("BasicFileInfo");
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    return BasicFileInfo::from_bytes(*bytes);
+}
+
+void RevitFile::note_unread_type_doors_windows(std::vector<std::uint32_t> ids) {
+    unread_type_ids_.insert(ids.begin(), ids.end());
+}
+
+void RevitFile::keep_budget_stops(budget::Stops stops) {
+    for (const auto& [name, count] : stops) budget_stops_[name] += count;
+}
+
+void RevitFile::report_recovery_section(std::uint64_t n) {
+    section_total_ = kRecoverySections;
+    current_section_ = n < kRecoverySections ? n + 1 : 0;
+    if (control_ && inflated_names_.size() >= control_->second && control_->first.progress && *control_->first.progress)
+        control_->first.report(ProgressEvent{6, std::min(n, kRecoverySections), kRecoverySections});
+}
+
+void RevitFile::reset_export_notes() {
+    for (auto& t : walk_texts_) t.reset();
+    unread_type_ids_.clear();
+    marked_pairs_.clear();
+}
+
+void RevitFile::store_walk(std::uint64_t key, const WalkScanLimits& limits, SharedElements elements) {
+    walk_memo_.reset();
+    walk_key_ = key;
+    walk_limits_ = limits;
+    walk_memo_ = std::move(elements);
+}
+
+SharedElements RevitFile::walk_memo(std::uint64_t key, const WalkScanLimits& limits) const {
+    if (walk_memo_ && walk_key_ == key && walk_limits_ == limits) return walk_memo_;
+    return nullptr;
+}
+
+}  // namespace rvt

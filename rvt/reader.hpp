@@ -1,0 +1,182 @@
+#pragma once
+// RevitFile: one Revit file (project, family, template) held in memory as a
+// compound file, with its open limits, its per-document memos and the notes
+// that the readers leave for the export. Operations that fill a memo or
+// write a note need exclusive access; the shared memo values are immutable
+// and may be read from several threads.
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+
+#include "rvt/budget.hpp"
+#include "rvt/compression.hpp"
+#include "rvt/error.hpp"
+#include "rvt/progress.hpp"
+#include "support/compound_file.hpp"
+
+namespace rvt {
+
+struct DecodedElement;
+struct BasicFileInfo;
+namespace formats {
+struct SchemaClasses;
+}
+
+using Error = rvt::error::Error;
+using Bytes = std::vector<std::byte>;
+
+struct OpenLimits {
+    std::uint64_t max_file_bytes = 2'147'483'648ull;
+    std::uint64_t max_stream_bytes = 268'435'456ull;
+    std::uint64_t max_inflate_bytes = 268'435'456ull;
+};
+
+// Why a stream is incomplete.
+enum class UnreadReason : std::uint8_t {
+    LargerThanStreamLimit = 0,
+    MemberPastInflateLimit = 1,
+    TotalPastInflatedLimit = 2,
+};
+std::string_view unread_reason_text(UnreadReason r);
+
+struct UnreadStream {
+    std::string stream;
+    std::uint64_t stored_bytes = 0;
+    std::uint64_t limit = 0;
+    UnreadReason reason = UnreadReason::LargerThanStreamLimit;
+    std::string text() const;
+};
+
+// The five limits of one walk (defaults of the export's first run).
+struct WalkScanLimits {
+    std::uint64_t max_scan_bytes = 134'217'728;
+    std::uint64_t max_candidates = 100'000;
+    std::uint64_t max_trial_offsets = 16'000'000;
+    std::uint64_t max_per_record_decode_bytes = 1'048'576;
+    std::uint64_t max_container_items = 1'000;
+    bool operator==(const WalkScanLimits&) const = default;
+};
+
+using ElementList = std::vector<DecodedElement>;
+using SharedElements = std::shared_ptr<const ElementList>;
+using SharedInflated = std::shared_ptr<const compression::InflatedStream>;
+using SharedOffsets = std::shared_ptr<const std::vector<std::size_t>>;
+
+class RevitFile {
+public:
+    static std::expected<RevitFile, Error> open_bytes_with_limits(Bytes bytes, OpenLimits limits);
+    static std::expected<RevitFile, Error> open_with_limits(const std::filesystem::path& path, OpenLimits limits);
+
+    RevitFile(RevitFile&&) noexcept;
+    RevitFile& operator=(RevitFile&&) noexcept;
+    ~RevitFile();
+
+    const OpenLimits& limits() const noexcept { return limits_; }
+    const support::cfb::CompoundFile& container() const noexcept { return cfb_; }
+
+    // Every stream's path, slashes between names, no leading slash, sorted.
+    std::vector<std::string> stream_names() const;
+
+    // Streams under limits.
+    std::expected<Bytes, Error> read_stream_with_limit(std::string_view name, std::uint64_t limit) const;
+    std::expected<Bytes, Error> read_stream(std::string_view name);
+    std::optional<std::uint64_t> stream_size(std::string_view name) const;
+    void note_unread(UnreadStream note);
+    const std::vector<UnreadStream>& unread_streams() const noexcept { return unread_; }
+
+    // Inflated partitions.
+    std::expected<SharedInflated, Error> inflated_partition(std::string_view name);
+    std::vector<std::string> partition_stream_names() const;
+    std::optional<std::string> partition_stream_name() const;
+    void report_partition_inflates_to(const WalkerControl& control);
+    const std::set<std::string>& inflated_partition_names() const noexcept { return inflated_names_; }
+    std::uint64_t inflated_bytes_held() const noexcept { return inflated_held_; }
+
+    // Record header positions in a partition's inflated bytes.
+    std::expected<SharedOffsets, Error> header_hits(std::string_view stream, std::span<const std::byte, 10> header);
+
+    // File information.
+    std::expected<BasicFileInfo, Error> basic_file_info();
+
+    // Notes.
+    void note_unread_type_doors_windows(std::vector<std::uint32_t> ids);
+    const std::set<std::uint32_t>& unread_type_ids() const noexcept { return unread_type_ids_; }
+    void keep_budget_stops(budget::Stops stops);
+    const budget::Stops& budget_stops() const noexcept { return budget_stops_; }
+    void report_recovery_section(std::uint64_t n);
+    std::pair<std::uint64_t, std::uint64_t> recovery_progress() const noexcept { return {current_section_, section_total_}; }
+    void reset_export_notes();
+    std::set<std::pair<std::uint32_t, std::string_view>>& marked_pairs() noexcept { return marked_pairs_; }
+    std::array<std::optional<std::string>, 3>& walk_texts() noexcept { return walk_texts_; }
+
+    // Walk memo.
+    void store_walk(std::uint64_t key, const WalkScanLimits& limits, SharedElements elements);
+    SharedElements walk_memo(std::uint64_t key, const WalkScanLimits& limits) const;
+    void discard_walk() noexcept { walk_memo_.reset(); }
+
+    // Recovery notes of the partition recovery (kept across walks).
+    std::map<std::uint64_t, std::vector<std::uint64_t>>& recovery_counts() noexcept { return recovery_counts_; }
+    std::set<std::uint64_t>& recovery_set_a() noexcept { return recovery_set_a_; }
+    std::set<std::uint64_t>& recovery_set_b() noexcept { return recovery_set_b_; }
+
+    // Schema and release memos (filled by the grammar readers).
+    std::shared_ptr<const formats::SchemaClasses>& schema_classes_memo() noexcept { return schema_memo_; }
+    std::optional<std::uint32_t>& layout_release_memo() noexcept { return layout_release_; }
+
+    bool export_run() const noexcept { return export_run_; }
+    void set_export_run(bool on) noexcept { export_run_ = on; }
+
+private:
+    RevitFile(support::cfb::CompoundFile cfb, OpenLimits limits);
+
+    struct HeaderKey {
+        std::string stream;
+        std::array<std::byte, 10> header;
+        bool operator==(const HeaderKey&) const = default;
+        template <typename H>
+        friend H AbslHashValue(H h, const HeaderKey& k) {
+            return H::combine(std::move(h), k.stream, std::string_view(reinterpret_cast<const char*>(k.header.data()), 10));
+        }
+    };
+
+    support::cfb::CompoundFile cfb_;
+    absl::flat_hash_map<std::string, SharedInflated> inflated_;
+    std::set<std::string> inflated_names_;
+    SharedElements walk_memo_;
+    std::optional<std::pair<WalkerControl, std::uint64_t>> control_;
+    absl::flat_hash_map<HeaderKey, SharedOffsets> header_hits_;
+    std::shared_ptr<const formats::SchemaClasses> schema_memo_;
+    std::vector<UnreadStream> unread_;
+    budget::Stops budget_stops_;
+    std::set<std::uint32_t> unread_type_ids_;
+    std::set<std::pair<std::uint32_t, std::string_view>> marked_pairs_;
+    std::map<std::uint64_t, std::vector<std::uint64_t>> recovery_counts_;
+    std::set<std::uint64_t> recovery_set_a_;
+    std::set<std::uint64_t> recovery_set_b_;
+    std::array<std::optional<std::string>, 3> walk_texts_;
+
+    OpenLimits limits_;
+    std::optional<std::uint32_t> layout_release_;
+    std::uint64_t inflated_held_ = 0;
+    std::uint64_t header_hits_held_ = 0;
+    std::uint64_t walk_key_ = 0;
+    WalkScanLimits walk_limits_{};
+    std::uint64_t current_section_ = 0;
+    std::uint64_t section_total_ = 0;
+    bool export_run_ = false;
+};
+
+}  // namespace rvt

@@ -1,0 +1,353 @@
+#include "support/compound_file.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "support/byte_cursor.hpp"
+#include "support/text.hpp"
+
+namespace support::cfb {
+
+namespace {
+
+constexpr std::uint32_t kMaxRegular = 0xFFFFFFFAu;
+constexpr std::uint32_t kEndOfChain = 0xFFFFFFFEu;
+constexpr std::uint32_t kFree = 0xFFFFFFFFu;
+constexpr std::size_t kHeaderDifat = 109;
+constexpr std::size_t kDirEntrySize = 128;
+constexpr std::uint32_t kMiniSectorSize = 64;
+// Storages nest far less deeply than this in any real file.
+constexpr std::size_t kMaxDepth = 64;
+
+constexpr std::uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+std::unexpected<Error> fail(std::string message) { return std::unexpected(Error{std::move(message)}); }
+
+std::uint32_t le32(std::span<const std::byte> b, std::size_t at) {
+    return read_le_at<std::uint32_t>(b, at).value_or(0);
+}
+std::uint16_t le16(std::span<const std::byte> b, std::size_t at) {
+    return read_le_at<std::uint16_t>(b, at).value_or(0);
+}
+
+char16_t fold(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
+
+bool same_name(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+std::expected<std::span<const std::byte>, Error> CompoundFile::sector(std::uint32_t n) const {
+    if (n >= sector_count_) return fail(fmt::format("Tried to seek to sector {}, but sector count is only {}", n, sector_count_));
+    const std::uint64_t start = (static_cast<std::uint64_t>(n) + 1) * sector_size_;
+    const std::uint64_t end = std::min<std::uint64_t>(start + sector_size_, bytes_.size());
+    return std::span<const std::byte>(bytes_).subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+
+namespace {
+
+// Follows a sector chain through a table, checking each sector for reserved
+// values, the sector count and repeats. The chain's length is bounded by the
+// number of sectors, so a loop always ends in the repeat check.
+template <typename Next, typename Visit>
+std::expected<void, Error> follow_chain(std::string_view label, std::uint32_t start, std::uint32_t count, Next&& next,
+                                        Visit&& visit) {
+    std::vector<bool> seen(count, false);
+    std::uint32_t s = start;
+    while (s != kEndOfChain && s != kFree) {
+        if (s > kMaxRegular) return fail(fmt::format("{} chain includes invalid sector index {}", label, s));
+        if (s >= count) return fail(fmt::format("{} chain includes sector index {}, but sector count is only {}", label, s, count));
+        if (seen[s]) return fail(fmt::format("{} chain includes duplicate sector index {}", label, s));
+        seen[s] = true;
+        auto ok = visit(s);
+        if (!ok) return std::unexpected(ok.error());
+        if (!*ok) break;
+        s = next(s);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::expected<CompoundFile, Error> CompoundFile::open(std::vector<std::byte> bytes) {
+    CompoundFile f;
+    f.bytes_ = std::move(bytes);
+    std::span<const std::byte> b(f.bytes_);
+    const std::uint64_t len = b.size();
+    if (len < 512) return fail(fmt::format("Invalid CFB file ({} bytes is too small)", len));
+    if (std::memcmp(b.data(), kSignature, 8) != 0) return fail("Invalid CFB file (wrong magic number)");
+    const std::uint16_t bom = le16(b, 28);
+    if (bom != 0xFFFE) return fail(fmt::format("Invalid CFB byte order mark (expected 0x{:04X}, found 0x{:04X})", 0xFFFE, bom));
+    f.minor_ = le16(b, 24);
+    f.major_ = le16(b, 26);
+    if (f.major_ != 3 && f.major_ != 4) return fail(fmt::format("CFB version {} is not supported", f.major_));
+    const std::uint16_t shift = le16(b, 30);
+    const std::uint16_t want_shift = f.major_ == 3 ? 9 : 12;
+    if (shift != want_shift)
+        return fail(fmt::format("Incorrect sector shift for CFB version {} (expected {}, found {})", f.major_, want_shift, shift));
+    const std::uint16_t mini_shift = le16(b, 32);
+    if (mini_shift != 6) return fail(fmt::format("Incorrect mini sector shift (expected {}, found {})", 6, mini_shift));
+    const std::uint32_t cutoff = le32(b, 56);
+    if (cutoff != 4096) return fail(fmt::format("Incorrect mini stream cutoff (expected {}, found {})", 4096, cutoff));
+    f.mini_cutoff_ = cutoff;
+    f.sector_size_ = 1u << shift;
+    const std::uint64_t ss = f.sector_size_;
+    if (len > ss * (0x100000000ull - 5)) return fail(fmt::format("Invalid CFB file ({} bytes is too large)", len));
+    if (len < ss) return fail(fmt::format("Invalid CFB file (length of {} < sector length of {})", len, ss));
+    // A partial last sector still counts; its missing tail reads as absent.
+    f.sector_count_ = static_cast<std::uint32_t>((len - ss + ss - 1) / ss);
+    const std::uint32_t count = f.sector_count_;
+
+    // DIFAT: the header's 109 entries, then the DIFAT sector chain.
+    std::vector<std::uint32_t> difat;
+    for (std::size_t i = 0; i < kHeaderDifat; ++i) {
+        const std::uint32_t e = le32(b, 76 + 4 * i);
+        if (e == kFree) continue;
+        if (e > kMaxRegular) return fail(fmt::format("Initial DIFAT array refers to invalid sector index 0x{:08X}", e));
+        difat.push_back(e);
+    }
+    const std::uint32_t per_sector = f.sector_size_ / 4;
+    {
+        const std::uint32_t first = le32(b, 68);
+        const std::uint32_t declared = le32(b, 72);
+        std::uint32_t taken = 0;
+        std::vector<bool> seen(count, false);
+        std::uint32_t s = first;
+        while (s != kEndOfChain && s != kFree && taken < declared) {
+            if (s > kMaxRegular) return fail(fmt::format("DIFAT chain includes invalid sector index {}", s));
+            if (s >= count) return fail(fmt::format("DIFAT chain includes sector index {}, but sector count is only {}", s, count));
+            if (seen[s]) return fail(fmt::format("DIFAT chain includes duplicate sector index {}", s));
+            seen[s] = true;
+            auto sec = f.sector(s);
+            if (!sec) return std::unexpected(sec.error());
+            const std::size_t n = sec->size() / 4;
+            for (std::size_t i = 0; i + 1 < per_sector && i < n; ++i) {
+                const std::uint32_t e = le32(*sec, 4 * i);
+                if (e == kFree) continue;
+                if (e > kMaxRegular) return fail(fmt::format("DIFAT refers to invalid sector index {}", e));
+                difat.push_back(e);
+            }
+            s = n >= per_sector ? le32(*sec, 4 * (per_sector - 1)) : kEndOfChain;
+            ++taken;
+        }
+    }
+    for (std::uint32_t e : difat)
+        if (e >= count) return fail(fmt::format("DIFAT refers to sector {}, but sector count is only {}", e, count));
+
+    // FAT: the sectors the DIFAT names, in order.
+    f.fat_.reserve(std::min<std::uint64_t>(static_cast<std::uint64_t>(difat.size()) * per_sector, len / 4));
+    for (std::uint32_t e : difat) {
+        auto sec = f.sector(e);
+        if (!sec) return std::unexpected(sec.error());
+        for (std::size_t i = 0; i + 4 <= sec->size(); i += 4) f.fat_.push_back(le32(*sec, i));
+    }
+    auto fat_next = [&f](std::uint32_t s) { return s < f.fat_.size() ? f.fat_[s] : kEndOfChain; };
+
+    // Directory.
+    std::vector<std::byte> dir;
+    auto dir_ok = follow_chain("Directory", le32(b, 48), count, fat_next, [&](std::uint32_t s) -> std::expected<bool, Error> {
+        auto sec = f.sector(s);
+        if (!sec) return std::unexpected(sec.error());
+        dir.insert(dir.end(), sec->begin(), sec->end());
+        return true;
+    });
+    if (!dir_ok) return std::unexpected(dir_ok.error());
+    for (std::size_t off = 0; off + kDirEntrySize <= dir.size(); off += kDirEntrySize) {
+        std::span<const std::byte> e(dir.data() + off, kDirEntrySize);
+        DirEntry d;
+        const std::uint16_t name_len = le16(e, 64);
+        if (name_len >= 2 && name_len <= 64) {
+            const std::size_t units = name_len / 2 - 1;
+            for (std::size_t i = 0; i < units; ++i) d.name_units.push_back(static_cast<char16_t>(le16(e, 2 * i)));
+        }
+        d.name = text::utf16_lossy(d.name_units);
+        const auto t = static_cast<std::uint8_t>(e[66]);
+        d.type = (t == 1 || t == 2 || t == 5) ? static_cast<EntryType>(t) : EntryType::Unknown;
+        d.left = le32(e, 68);
+        d.right = le32(e, 72);
+        d.child = le32(e, 76);
+        for (std::size_t i = 0; i < 16; ++i) d.clsid[i] = static_cast<std::uint8_t>(e[80 + i]);
+        d.state_bits = le32(e, 96);
+        for (std::size_t i = 0; i < 16; ++i) d.times[i] = static_cast<std::uint8_t>(e[100 + i]);
+        d.start_sector = le32(e, 116);
+        d.size = f.major_ < 4 ? le32(e, 120) : read_le_at<std::uint64_t>(e, 120).value_or(0);
+        f.entries_.push_back(std::move(d));
+    }
+    if (f.entries_.empty() || f.entries_[0].type != EntryType::Root) return fail("Root directory entry is missing");
+
+    // MiniFAT and the mini stream.
+    const std::uint32_t minifat_sectors = le32(b, 64);
+    std::uint32_t minifat_taken = 0;
+    auto mf_ok = follow_chain("MiniFAT", le32(b, 60), count, fat_next, [&](std::uint32_t s) -> std::expected<bool, Error> {
+        if (minifat_taken++ >= minifat_sectors) return false;
+        auto sec = f.sector(s);
+        if (!sec) return std::unexpected(sec.error());
+        for (std::size_t i = 0; i + 4 <= sec->size(); i += 4) f.minifat_.push_back(le32(*sec, i));
+        return true;
+    });
+    if (!mf_ok) return std::unexpected(mf_ok.error());
+    const DirEntry& root = f.entries_[0];
+    if (root.size > 0 && root.start_sector != kEndOfChain) {
+        if (root.size > static_cast<std::uint64_t>(count) * ss) return fail("Mini stream is larger than the file");
+        auto mini = f.read_chain(root.start_sector, root.size);
+        if (!mini) return std::unexpected(mini.error());
+        if (mini->size() < root.size) return fail("Mini stream chain ends early");
+        f.mini_stream_ = std::move(*mini);
+    }
+    return f;
+}
+
+std::expected<std::vector<std::byte>, Error> CompoundFile::read_chain(std::uint32_t start, std::uint64_t max_bytes) const {
+    std::vector<std::byte> out;
+    auto fat_next = [this](std::uint32_t s) { return s < fat_.size() ? fat_[s] : kEndOfChain; };
+    auto ok = follow_chain("Sector", start, sector_count_, fat_next, [&](std::uint32_t s) -> std::expected<bool, Error> {
+        if (out.size() >= max_bytes) return false;
+        auto sec = sector(s);
+        if (!sec) return std::unexpected(sec.error());
+        const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(sec->size(), max_bytes - out.size()));
+        out.insert(out.end(), sec->begin(), sec->begin() + static_cast<std::ptrdiff_t>(take));
+        return true;
+    });
+    if (!ok) return std::unexpected(ok.error());
+    return out;
+}
+
+std::expected<void, Error> CompoundFile::read_into(std::uint32_t index, PieceSink& sink) const {
+    if (index >= entries_.size()) return fail(fmt::format("Directory entry {} does not exist", index));
+    const DirEntry& e = entries_[index];
+    if (e.type != EntryType::Stream) return fail(fmt::format("Directory entry {} is not a stream", index));
+    std::uint64_t left = e.size;
+    if (left == 0) return {};
+    if (left < mini_cutoff_) {
+        if (left > mini_stream_.size()) return fail("Stream is larger than the mini stream");
+        std::vector<bool> seen(mini_stream_.size() / kMiniSectorSize, false);
+        std::uint32_t s = e.start_sector;
+        while (left > 0) {
+            if (s > kMaxRegular) return fail(fmt::format("Mini chain includes invalid sector index {}", s));
+            const std::uint64_t at = static_cast<std::uint64_t>(s) * kMiniSectorSize;
+            if (s >= seen.size() || at >= mini_stream_.size())
+                return fail(fmt::format("Mini chain includes sector index {}, but mini sector count is only {}", s, seen.size()));
+            if (seen[s]) return fail(fmt::format("Mini chain includes duplicate sector index {}", s));
+            seen[s] = true;
+            const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(left, kMiniSectorSize));
+            if (!sink.take(std::span<const std::byte>(mini_stream_).subspan(static_cast<std::size_t>(at), take))) return {};
+            left -= take;
+            s = s < minifat_.size() ? minifat_[s] : kEndOfChain;
+        }
+        return {};
+    }
+    if (left > static_cast<std::uint64_t>(sector_count_) * sector_size_) return fail("Stream is larger than the file");
+    std::vector<bool> seen(sector_count_, false);
+    std::uint32_t s = e.start_sector;
+    while (left > 0) {
+        if (s == kEndOfChain || s == kFree) return fail("Stream chain ends before the stream does");
+        if (s > kMaxRegular) return fail(fmt::format("Stream chain includes invalid sector index {}", s));
+        auto sec = sector(s);
+        if (!sec) return std::unexpected(sec.error());
+        if (seen[s]) return fail(fmt::format("Stream chain includes duplicate sector index {}", s));
+        seen[s] = true;
+        const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(left, sec->size()));
+        if (take == 0) return fail("Stream runs past the end of the file");
+        if (!sink.take(sec->first(take))) return {};
+        left -= take;
+        s = s < fat_.size() ? fat_[s] : kEndOfChain;
+    }
+    return {};
+}
+
+std::expected<std::vector<std::byte>, Error> CompoundFile::read_stream(std::uint32_t index) const {
+    std::vector<std::byte> out;
+    if (index < entries_.size())
+        out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(entries_[index].size, bytes_.size())));
+    auto ok = read_pieces(index, [&](std::span<const std::byte> p) {
+        out.insert(out.end(), p.begin(), p.end());
+        return true;
+    });
+    if (!ok) return std::unexpected(ok.error());
+    return out;
+}
+
+std::vector<std::uint32_t> CompoundFile::children(std::uint32_t storage) const {
+    std::vector<std::uint32_t> out;
+    if (storage >= entries_.size()) return out;
+    const std::size_t n = entries_.size();
+    std::vector<bool> seen(n, false);
+    // In-order walk of the sibling tree with an explicit stack; every entry
+    // is visited at most once, so a damaged tree cannot loop.
+    std::vector<std::uint32_t> stack;
+    std::uint32_t cur = entries_[storage].child;
+    while (cur != kNoStream || !stack.empty()) {
+        while (cur != kNoStream && cur < n && !seen[cur]) {
+            seen[cur] = true;
+            stack.push_back(cur);
+            cur = entries_[cur].left;
+        }
+        if (stack.empty()) break;
+        const std::uint32_t at = stack.back();
+        stack.pop_back();
+        if (entries_[at].type != EntryType::Unknown && entries_[at].type != EntryType::Root) out.push_back(at);
+        cur = entries_[at].right;
+    }
+    return out;
+}
+
+std::vector<WalkItem> CompoundFile::walk() const {
+    std::vector<WalkItem> out;
+    std::vector<bool> listed(entries_.size(), false);
+    struct Frame {
+        std::uint32_t storage;
+        std::string path;
+        std::size_t depth;
+    };
+    std::vector<Frame> todo{{0, "", 0}};
+    while (!todo.empty()) {
+        Frame fr = std::move(todo.back());
+        todo.pop_back();
+        auto kids = children(fr.storage);
+        std::vector<Frame> sub;
+        for (std::uint32_t k : kids) {
+            if (listed[k]) continue;
+            listed[k] = true;
+            std::string path = fr.path + "/" + entries_[k].name;
+            if (entries_[k].type == EntryType::Storage && fr.depth + 1 < kMaxDepth) sub.push_back({k, path, fr.depth + 1});
+            out.push_back({k, std::move(path)});
+        }
+        for (auto it = sub.rbegin(); it != sub.rend(); ++it) todo.push_back(std::move(*it));
+    }
+    return out;
+}
+
+std::optional<std::uint32_t> CompoundFile::find(std::string_view path) const {
+    if (path.empty() || path.front() != '/') return std::nullopt;
+    std::uint32_t cur = 0;
+    path.remove_prefix(1);
+    if (path.empty()) return cur;
+    std::size_t depth = 0;
+    while (true) {
+        const std::size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        if (part.empty() || ++depth > kMaxDepth) return std::nullopt;
+        if (!text::is_valid_utf8(part)) return std::nullopt;
+        const std::u16string units = text::to_utf16(part);
+        if (entries_[cur].type != EntryType::Storage && entries_[cur].type != EntryType::Root) return std::nullopt;
+        std::optional<std::uint32_t> next;
+        for (std::uint32_t k : children(cur)) {
+            if (same_name(entries_[k].name_units, units)) {
+                next = k;
+                break;
+            }
+        }
+        if (!next) return std::nullopt;
+        cur = *next;
+        if (slash == std::string_view::npos) return cur;
+        path.remove_prefix(slash + 1);
+    }
+}
+
+}  // namespace support::cfb
