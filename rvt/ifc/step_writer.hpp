@@ -1,0 +1,164 @@
+#pragma once
+// The ISO 10303-21 writer of the IFC4 file: numbered entity lines buffered in
+// blocks of 1 MiB towards a byte sink, escaped texts, fixed-notation numbers,
+// the check for numbers a STEP file cannot hold, the HEADER section and the
+// end of the file. Nothing here throws; a failed write is remembered and
+// reported once by finish_to_sink.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "rvt/ifc/model.hpp"
+
+namespace support::file {
+class BufferedWriter;
+}
+
+namespace rvt::ifc::step_writer {
+
+// A failed write, or a number that is not finite.
+struct WriteError {
+    enum class Kind : std::uint8_t { Io, InvalidData };
+    Kind kind = Kind::Io;
+    int os_error = 0;
+    std::string message;
+};
+
+// Where full buffers go: one operation that writes all bytes or fails.
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    virtual std::expected<void, WriteError> write_all(std::span<const std::byte> bytes) = 0;
+};
+
+// A sink over a buffered file writer that it does not own.
+class BufferedWriterSink final : public ByteSink {
+public:
+    explicit BufferedWriterSink(support::file::BufferedWriter& writer) : writer_(writer) {}
+    std::expected<void, WriteError> write_all(std::span<const std::byte> bytes) override;
+
+private:
+    support::file::BufferedWriter& writer_;
+};
+
+// Number forms: fixed notation with 6, 9 or 15 decimals; NaN, inf and -inf
+// for the values that have no decimal form.
+template <int Decimals>
+struct Fixed {
+    double value;
+};
+using R6 = Fixed<6>;
+using R9 = Fixed<9>;
+using R15 = Fixed<15>;
+
+// Appends the escaped form of a text for a STEP string (quotes not included).
+void append_escaped(std::string& out, std::string_view text);
+std::string escape(std::string_view text);
+
+// True when the entity text holds, outside quoted runs, a token that is
+// exactly NaN, inf, +inf or -inf.
+bool holds_non_finite(std::string_view text);
+
+// "#a,#b,#c" of entity numbers.
+std::string refs(std::span<const std::uint64_t> numbers);
+
+// The time stamp of the header: days since 1970-01-01 to the proleptic
+// Gregorian date, "YYYY-MM-DDTHH:MM:SS".
+std::string format_time_stamp(std::int64_t time_seconds);
+
+// The fixed texts of the header and the owner history.
+inline constexpr std::string_view kDefaultDescription =
+    "Written by vossrel, the Revit reader and IFC writer of skelvane; source: skelvane/rvt, git tree.";
+inline constexpr std::string_view kOrganisationPath = "skelvane/rvt";
+inline constexpr std::string_view kOrganisationDescription =
+    "vossrel, the Revit reading library of skelvane";
+
+class StepWriter {
+public:
+    static constexpr std::size_t kFlushBytes = 1'048'576;
+
+    explicit StepWriter(ByteSink* sink, std::uint64_t next_id = 1, std::int64_t time_seconds = 0,
+                        bool materials_on_spaces = false)
+        : sink_(sink), next_id_(next_id), time_seconds_(time_seconds), materials_on_spaces_(materials_on_spaces) {}
+
+    StepWriter(const StepWriter&) = delete;
+    StepWriter& operator=(const StepWriter&) = delete;
+
+    // Reserves the next entity number.
+    std::uint64_t reserve() noexcept { return next_id_++; }
+
+    // "#{number}={text};" and a line feed.
+    void emit_entity(std::uint64_t number, std::string_view text);
+
+    // The same line formatted in place: the template and its values.
+    template <typename... Args>
+    void emit_entity_fmt(std::uint64_t number, fmt::format_string<Args...> format, Args&&... args) {
+        begin_entity(number);
+        const std::size_t start = buffer_.size();
+        fmt::format_to(std::back_inserter(buffer_), format, std::forward<Args>(args)...);
+        end_entity(number, start);
+    }
+
+    // Takes the next number, writes the formatted line and returns the number.
+    template <typename... Args>
+    std::uint64_t emit(fmt::format_string<Args...> format, Args&&... args) {
+        const std::uint64_t number = reserve();
+        emit_entity_fmt(number, format, std::forward<Args>(args)...);
+        return number;
+    }
+
+    // The text and a line feed, without a non-finite check.
+    void emit_line(std::string_view text);
+
+    void emit_header(const IfcModel& model);
+
+    // The whole DATA section of the model.
+    void emit_data(const IfcModel& model);
+
+    // "END-ISO-10303-21;", the rest of the buffer to the sink; the bytes
+    // handed to the sink, or the first failure.
+    std::expected<std::uint64_t, WriteError> finish_to_sink() &&;
+
+    std::uint64_t next_id() const noexcept { return next_id_; }
+    std::int64_t time_seconds() const noexcept { return time_seconds_; }
+    bool materials_on_spaces() const noexcept { return materials_on_spaces_; }
+    // Text not yet handed to the sink (all of it without a sink).
+    const std::string& buffer() const noexcept { return buffer_; }
+    std::optional<std::uint64_t> first_non_finite_id() const noexcept { return first_non_finite_id_; }
+
+private:
+    void begin_entity(std::uint64_t number);
+    void end_entity(std::uint64_t number, std::size_t text_start);
+    void after_append();
+
+    std::optional<std::uint64_t> first_non_finite_id_;
+    std::string buffer_;
+    ByteSink* sink_ = nullptr;
+    std::uint64_t bytes_written_ = 0;
+    std::optional<WriteError> first_error_;
+    std::uint64_t next_id_ = 1;
+    std::int64_t time_seconds_ = 0;
+    bool materials_on_spaces_ = false;
+};
+
+}  // namespace rvt::ifc::step_writer
+
+template <int Decimals>
+struct fmt::formatter<rvt::ifc::step_writer::Fixed<Decimals>> {
+    constexpr auto parse(format_parse_context& ctx) { return ctx.begin(); }
+    template <typename Context>
+    auto format(rvt::ifc::step_writer::Fixed<Decimals> r, Context& ctx) const {
+        if (std::isnan(r.value)) return fmt::format_to(ctx.out(), "NaN");
+        if (std::isinf(r.value)) return fmt::format_to(ctx.out(), "{}", r.value < 0 ? "-inf" : "inf");
+        return fmt::format_to(ctx.out(), "{:.{}f}", r.value, Decimals);
+    }
+};

@@ -1,0 +1,215 @@
+#include "rvt/ifc/step_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include "rvt/ifc/tests/step_checker.hpp"
+
+namespace sw = rvt::ifc::step_writer;
+using rvt::ifc::IfcModel;
+
+namespace {
+
+// Collects what reaches it; can be told to fail.
+class MemorySink final : public sw::ByteSink {
+public:
+    std::expected<void, sw::WriteError> write_all(std::span<const std::byte> bytes) override {
+        ++calls;
+        if (fail) return std::unexpected(sw::WriteError{sw::WriteError::Kind::Io, 28, "no space left on device"});
+        text.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return {};
+    }
+    std::string text;
+    int calls = 0;
+    bool fail = false;
+};
+
+}  // namespace
+
+TEST(StepWriterCore, EscapesEachScalarValue) {
+    const struct {
+        std::string_view in;
+        std::string_view out;
+    } cases[] = {
+        {"it's", "it''s"},
+        {"a\\b", "a\\\\b"},
+        {"plain ~ text", "plain ~ text"},
+        {"caf\xC3\xA9", "caf\\X2\\00E9\\X0\\"},
+        {"a\tb", "a\\X\\09b"},
+        {"line\n", "line\\X\\0A"},
+        {"\x7F", "\\X\\7F"},
+        {"\xF0\x9F\x98\x80", "\\X4\\0001F600\\X0\\"},
+        {"\xC3\xA9\xC3\xA8", "\\X2\\00E9\\X0\\\\X2\\00E8\\X0\\"},
+        {std::string_view("a\0b", 3), "a\\X\\00b"},
+        {"\xFF", "\\X2\\FFFD\\X0\\"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sw::escape(c.in), c.out) << c.in;
+}
+
+TEST(StepWriterCore, FindsNonFiniteTokensOutsideQuotes) {
+    const struct {
+        std::string_view text;
+        bool non_finite;
+    } cases[] = {
+        {"IFCLABEL('NaN')", false},
+        {"IFCREAL(NaN)", true},
+        {"IFCCARTESIANPOINT((1.000000,-inf,0.000000))", true},
+        {"IFCX(1.,inf", true},
+        {"IFCX(+inf)", true},
+        {"IFCX(infinity)", false},
+        {"IFCX(NAN)", false},
+        {"IFCX('a''inf''b',2.)", false},
+        {"IFCX('unclosed inf", false},
+        {"inf", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sw::holds_non_finite(c.text), c.non_finite) << c.text;
+}
+
+TEST(StepWriterCore, WritesNumbersInFixedNotation) {
+    const struct {
+        double value;
+        std::string_view six;
+    } cases[] = {
+        {1.5, "1.500000"},   {-0.25, "-0.250000"}, {0.0, "0.000000"},     {-0.0, "-0.000000"},
+        {-1e-9, "-0.000000"}, {1e20, "100000000000000000000.000000"},     {0.0078125, "0.007812"},
+        {1.0000005, "1.000001"}, {std::nan(""), "NaN"}, {-std::nan(""), "NaN"},
+        {std::numeric_limits<double>::infinity(), "inf"}, {-std::numeric_limits<double>::infinity(), "-inf"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fmt::format("{}", sw::R6{c.value}), c.six) << c.value;
+    EXPECT_EQ(fmt::format("{}", sw::R9{0.5}), "0.500000000");
+    EXPECT_EQ(fmt::format("{}", sw::R15{6.28}), "6.280000000000000");
+}
+
+TEST(StepWriterCore, FormatsTimeStamps) {
+    const struct {
+        std::int64_t seconds;
+        std::string_view text;
+    } cases[] = {
+        {0, "1970-01-01T00:00:00"},
+        {-1, "1969-12-31T23:59:59"},
+        {951782400, "2000-02-29T00:00:00"},
+        {1700000000, "2023-11-14T22:13:20"},
+        {-62135596800, "0001-01-01T00:00:00"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sw::format_time_stamp(c.seconds), c.text) << c.seconds;
+}
+
+TEST(StepWriterCore, HeaderNamesTheModelAndGuardsTheComment) {
+    EXPECT_EQ(sw::kDefaultDescription.size(), 96u);
+    IfcModel unnamed;
+    sw::StepWriter a(nullptr);
+    a.emit_header(unnamed);
+    EXPECT_EQ(a.buffer(),
+              "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('ViewDefinition [CoordinationView]'),'2;1');\n"
+              "FILE_NAME('Untitled.ifc','1970-01-01T00:00:00',('vossrel'),('skelvane/rvt'),'vossrel 0.25.0',"
+              "'vossrel STEP writer','');\nFILE_SCHEMA(('IFC4'));\nENDSEC;\n/* " +
+                  std::string(sw::kDefaultDescription) + " */\n");
+
+    IfcModel named;
+    named.name = "O'Neil";
+    named.description = "a */ b";
+    sw::StepWriter b(nullptr, 1, 951782400);
+    b.emit_header(named);
+    EXPECT_NE(b.buffer().find("FILE_NAME('O''Neil.ifc','2000-02-29T00:00:00',"), std::string::npos);
+    EXPECT_NE(b.buffer().find("/* a * / b */\n"), std::string::npos);
+}
+
+TEST(StepWriterCore, NumbersLinesAndReportsTheFirstNonFiniteEntity) {
+    MemorySink sink;
+    sw::StepWriter w(&sink);
+    EXPECT_EQ(w.emit("IFCREAL({})", sw::R6{1.0}), 1u);
+    const auto reserved = w.reserve();
+    EXPECT_EQ(w.emit("IFCREAL({})", sw::R6{std::nan("")}), 3u);
+    w.emit_entity(reserved, "IFCREAL(inf)");
+    w.emit_line("NaN");
+    EXPECT_EQ(w.first_non_finite_id(), 3u);
+    auto r = std::move(w).finish_to_sink();
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().kind, sw::WriteError::Kind::InvalidData);
+    EXPECT_EQ(r.error().message,
+              "entity #3 holds a number that is not finite (NaN or infinity), which an IFC file cannot hold");
+    // The text still reached the sink in full.
+    EXPECT_EQ(sink.text, "#1=IFCREAL(1.000000);\n#3=IFCREAL(NaN);\n#2=IFCREAL(inf);\nNaN\nEND-ISO-10303-21;\n");
+}
+
+TEST(StepWriterCore, WithoutASinkEverythingStaysInTheBuffer) {
+    sw::StepWriter w(nullptr);
+    for (int k = 0; k < 40000; ++k) w.emit("IFCLABEL('{}')", std::string(40, 'x'));
+    auto r = std::move(w).finish_to_sink();
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(*r, 0u);
+    EXPECT_GT(w.buffer().size(), sw::StepWriter::kFlushBytes);  // NOLINT: the buffer outlives finishing
+    EXPECT_TRUE(w.buffer().ends_with("END-ISO-10303-21;\n"));
+}
+
+TEST(StepWriterCore, HandsFullBuffersToTheSinkAndKeepsTheFirstFailure) {
+    MemorySink sink;
+    sw::StepWriter w(&sink);
+    std::string expected;
+    for (int k = 0; k < 40000; ++k) {
+        const auto n = w.emit("IFCLABEL('{}')", std::string(40, 'x'));
+        expected += fmt::format("#{}=IFCLABEL('{}');\n", n, std::string(40, 'x'));
+    }
+    // About 2.4 MB so far: two blocks of at least 1 MiB each.
+    EXPECT_EQ(sink.calls, 2);
+    EXPECT_GE(sink.text.size(), 2 * sw::StepWriter::kFlushBytes);
+    auto r = std::move(w).finish_to_sink();
+    ASSERT_TRUE(r.has_value());
+    expected += "END-ISO-10303-21;\n";
+    EXPECT_EQ(sink.text, expected);
+    EXPECT_EQ(*r, expected.size());
+
+    MemorySink failing;
+    failing.fail = true;
+    sw::StepWriter f(&failing);
+    for (int k = 0; k < 60000; ++k) f.emit("IFCLABEL('{}')", std::string(40, 'x'));
+    EXPECT_EQ(failing.calls, 1);  // nothing more is handed over after a failure
+    auto e = std::move(f).finish_to_sink();
+    ASSERT_FALSE(e.has_value());
+    EXPECT_EQ(e.error().kind, sw::WriteError::Kind::Io);
+    EXPECT_EQ(e.error().message, "no space left on device");
+}
+
+TEST(StepWriterCore, EmptyModelWritesTheTwentyFourEntityFile) {
+    const std::string text = rvt::ifc::testing::write_model(IfcModel{});
+    const std::string expected =
+        "ISO-10303-21;\n"
+        "HEADER;\n"
+        "FILE_DESCRIPTION(('ViewDefinition [CoordinationView]'),'2;1');\n"
+        "FILE_NAME('Untitled.ifc','1970-01-01T00:00:00',('vossrel'),('skelvane/rvt'),'vossrel 0.25.0',"
+        "'vossrel STEP writer','');\n"
+        "FILE_SCHEMA(('IFC4'));\n"
+        "ENDSEC;\n"
+        "/* Written by vossrel, the Revit reader and IFC writer of skelvane; source: skelvane/rvt, git tree. */\n"
+        "DATA;\n"
+        "#1=IFCPERSON($,$,'vossrel',$,$,$,$,$);\n"
+        "#2=IFCORGANIZATION($,'vossrel','vossrel, the Revit reading library of skelvane',$,$);\n"
+        "#3=IFCPERSONANDORGANIZATION(#1,#2,$);\n"
+        "#4=IFCAPPLICATION(#2,'0.25.0','vossrel','vossrel');\n"
+        "#5=IFCOWNERHISTORY(#3,#4,$,.NOCHANGE.,$,$,$,0);\n"
+        "#6=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"
+        "#7=IFCSIUNIT(*,.AREAUNIT.,$,.SQUARE_METRE.);\n"
+        "#8=IFCSIUNIT(*,.VOLUMEUNIT.,$,.CUBIC_METRE.);\n"
+        "#9=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n"
+        "#10=IFCSIUNIT(*,.MASSUNIT.,.KILO.,.GRAM.);\n"
+        "#11=IFCSIUNIT(*,.TIMEUNIT.,$,.SECOND.);\n"
+        "#12=IFCUNITASSIGNMENT((#6,#7,#8,#9,#10,#11));\n"
+        "#13=IFCCARTESIANPOINT((0.,0.,0.));\n"
+        "#14=IFCDIRECTION((0.,0.,1.));\n"
+        "#15=IFCDIRECTION((1.,0.,0.));\n"
+        "#16=IFCAXIS2PLACEMENT3D(#13,#14,#15);\n"
+        "#17=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-5,#16,$);\n"
+        "#18=IFCPROJECT('1q9G7lwV_Doun18fdT6toQ',#5,'Untitled','Exported by vossrel',$,$,$,(#17),#12);\n"
+        "#19=IFCLOCALPLACEMENT($,#16);\n"
+        "#20=IFCSITE('1kGcAyr9M219YUrAmEZ069',#5,'Default Site',$,$,#19,$,'Default Site',.ELEMENT.,$,$,$,$,$);\n"
+        "#21=IFCLOCALPLACEMENT(#19,#16);\n"
+        "#22=IFCBUILDING('0BlZW$QTU4Mw7jkA1ahdjj',#5,'Default Building',$,$,#21,$,'Default Building',.ELEMENT.,$,$,"
+        "$);\n"
+        "#23=IFCRELAGGREGATES('2sEpVHO_cDj9pl5t1ifAm2',#5,$,$,#18,(#20));\n"
+        "#24=IFCRELAGGREGATES('1Je3CMO8Q2WPU$HqV4tudg',#5,$,$,#20,(#22));\n"
+        "ENDSEC;\n"
+        "END-ISO-10303-21;\n";
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(rvt::ifc::testing::check_step(text), std::vector<std::string>{});
+    // Two runs of the same model are alike byte for byte.
+    EXPECT_EQ(rvt::ifc::testing::write_model(IfcModel{}), text);
+}

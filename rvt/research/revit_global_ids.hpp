@@ -1,0 +1,25 @@
+#pragma once
+// IFC GlobalIds that agree with the identities a Revit file carries: the
+// 22-character compression of a 128-bit GUID and the MD5-based GlobalId of a
+// text. Both are pure functions of their input and never fail.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace rvt::research::revit_global_ids {
+
+// The IFC base-64 alphabet; a digit's value is its position here.
+inline constexpr std::string_view kIfcGuidAlphabet =
+    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
+
+// Reads the 16 bytes as one big-endian 128-bit number and writes it as 22
+// digits of the IFC alphabet: 2 bits in the first digit, 6 in each other.
+std::string compress_ifc_guid(const std::array<std::uint8_t, 16>& bytes);
+
+// The MD5 digest of the bytes, read as a GUID in Windows memory order
+// (digest bytes 3 2 1 0, 5 4, 7 6, then 8 to 15), compressed.
+std::string hashed_global_id(std::string_view text);
+
+}  // namespace rvt::research::revit_global_ids
