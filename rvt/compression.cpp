@@ -240,6 +240,8 @@ std::optional<std::pair<std::size_t, std::span<const std::byte>>> InflatedStream
 std::optional<std::span<const std::byte>> InflatedStream::members_span(std::size_t first, std::size_t last) const {
     if (first > 0 && first - 1 >= ends_.size()) return std::nullopt;
     if (last >= ends_.size()) return std::nullopt;
+    // A reversed range is absent even when the members between are empty.
+    if (last < first) return std::nullopt;
     const std::uint64_t from = first == 0 ? 0 : ends_[first - 1];
     if (ends_[last] < from) return std::nullopt;
     return std::span<const std::byte>(data_).subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(ends_[last] - from));
