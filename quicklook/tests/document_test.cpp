@@ -148,7 +148,16 @@ TEST(WithPreview, InsertsALeadingMember) {
     // What it writes, the reader finds, and previewEnd points past it.
     const std::string document = orrin::io::withPreview("{\"a\": 1}", png);
     EXPECT_EQ(orrin::io::readPreview(bytes(document)), png);
-    EXPECT_EQ(document.substr(orrin::io::previewEnd(document)), "\"a\": 1}");
+    const std::size_t end = orrin::io::previewEnd(document);
+    EXPECT_EQ(document.substr(end), "\"a\": 1}");
+
+    // Split there, the preview fills a small first frame of its own and the
+    // rest of the document follows in a second.
+    auto packed = orrin::io::pack(document.substr(0, end)).value();
+    const auto rest = orrin::io::pack(document.substr(end)).value();
+    packed.insert(packed.end(), rest.begin(), rest.end());
+    EXPECT_EQ(orrin::io::readPreview(packed), png);
+    EXPECT_EQ(orrin::io::unpack(packed, document.size()), document);
 }
 
 TEST(ReadPreview, PackedDocuments) {
