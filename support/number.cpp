@@ -6,6 +6,12 @@
 namespace support::number {
 
 void append_shortest(std::string& out, double value) {
+    if (std::isnan(value)) {
+        // to_chars writes "-nan" for a NaN with the sign bit set; a NaN has
+        // no sign worth showing.
+        out += "nan";
+        return;
+    }
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, value);
     out.append(buf, r.ptr);

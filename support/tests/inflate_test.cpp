@@ -1,32 +1,20 @@
 #include "support/inflate.hpp"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
 
 #include "support/byte_cursor.hpp"
+#include "support/tests/deflate_fixture.hpp"
 
 namespace {
 
 using support::inflate::Format;
 using support::inflate::Status;
 
-// Compresses with zlib itself, in the wrapper the format names.
 std::vector<std::byte> deflate_as(Format format, std::string_view text) {
-    int bits = format == Format::Gzip ? 16 + MAX_WBITS : format == Format::Zlib ? MAX_WBITS : -MAX_WBITS;
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, bits, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::vector<std::byte> out(deflateBound(&z, text.size()) + 32);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
+    return support::fixture::deflate_as(format, support::as_bytes(text));
 }
 
 std::string sample_text(std::size_t n) {

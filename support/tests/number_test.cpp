@@ -22,7 +22,8 @@ TEST(Number, ShortestFormatting) {
                    Case{std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
                    Case{std::numeric_limits<double>::denorm_min(), "5e-324"},
                    Case{HUGE_VAL, "inf"}, Case{-HUGE_VAL, "-inf"},
-                   Case{std::numeric_limits<double>::quiet_NaN(), "nan"}}) {
+                   Case{std::numeric_limits<double>::quiet_NaN(), "nan"},
+                   Case{-std::numeric_limits<double>::quiet_NaN(), "nan"}}) {
         EXPECT_EQ(format_shortest(c.value), c.text);
     }
     std::string out = "x=";

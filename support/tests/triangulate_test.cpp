@@ -121,6 +121,24 @@ TEST(Triangulate, HolesAreBridgedIntoTheOuterRing) {
     expect_tiling(big, row, triangulate_rings(big, row));
 }
 
+TEST(Triangulate, HolesTouchingTheOuterRingOrEachOther) {
+    const Ring square{{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+    struct Case {
+        const char* name;
+        std::vector<Ring> holes;
+    };
+    const Case cases[] = {
+        {"hole corner on an outer edge", {{{2, 0}, {3, 2}, {1, 2}}}},
+        {"hole corner on an outer corner", {{{0, 0}, {2, 1}, {1, 2}}}},
+        {"holes sharing a corner", {{{1, 1}, {2, 2}, {1, 3}}, {{2, 2}, {3, 1}, {3, 3}}}},
+        {"hole edge along another's", {{{1, 1}, {2, 1}, {2, 3}, {1, 3}}, {{2, 1}, {3, 1}, {3, 3}, {2, 3}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_tiling(square, c.holes, triangulate_rings(square, c.holes));
+    }
+}
+
 TEST(Triangulate, StarShapedPolygonsWithHoles) {
     // Star-shaped rings around the origin are simple whatever their radii.
     std::uint64_t state = 12345;
