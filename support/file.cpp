@@ -69,13 +69,15 @@ IoError too_large(std::uint64_t limit) {
     return e;
 }
 
-// Reads until max bytes or end of file; sets `more` when the file had more.
+// Reads until max bytes or end of file; with `probe`, reads one byte more to
+// set `more` when the file had more.
 std::expected<void, IoError> read_up_to(int fd, std::vector<std::byte>& out, std::uint64_t max,
-                                        bool& more) {
+                                        bool& more, bool probe_past = true) {
     more = false;
     std::byte probe[1];
     for (;;) {
         if (out.size() >= max) {
+            if (!probe_past) return {};
             ssize_t n = ::read(fd, probe, 1);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return std::unexpected(from_errno(errno));
@@ -133,7 +135,8 @@ std::expected<std::vector<std::byte>, IoError> read_file_prefix(const std::files
     if (!fd) return std::unexpected(fd.error());
     std::vector<std::byte> out;
     bool more = false;
-    if (auto r = read_up_to(fd->get(), out, max_bytes, more); !r) return std::unexpected(r.error());
+    // Nothing past the prefix is read, not even a probe byte.
+    if (auto r = read_up_to(fd->get(), out, max_bytes, more, false); !r) return std::unexpected(r.error());
     return out;
 }
 

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "quicklook/orrin_io/base64.hpp"
 #include "quicklook/orrin_io/document.hpp"
 #include "quicklook/orrin_io/packing.hpp"
@@ -17,6 +19,17 @@ std::string members(int count) {
     std::string out;
     for (int i = 0; i < count; ++i) out += "\"m" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
     return out;
+}
+
+// What the kernel counts as read by this process so far ("rchar").
+std::uint64_t bytesReadByProcess() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    return 0;
 }
 
 TEST(PreviewMember, ScansOnlyWhatItMust) {
@@ -205,7 +218,13 @@ TEST(ReadPreviewFile, ReadsOnlyTheFirstMebibyte) {
     ASSERT_TRUE(big_packed);
     ASSERT_GT(big_packed->size(), orrin::io::kReadLimit);
     EXPECT_EQ(orrin::io::readPreview(*big_packed), png);
-    EXPECT_FALSE(orrin::io::readPreviewFile(dir.write("cut.orrin", *big_packed)));
+    const auto cut = dir.write("cut.orrin", *big_packed);
+    // Not one byte past the first MiB is read (asking the kernel reads a
+    // little too: that much is measured first).
+    const std::uint64_t asked = bytesReadByProcess();
+    const std::uint64_t read_before = bytesReadByProcess();
+    EXPECT_FALSE(orrin::io::readPreviewFile(cut));
+    EXPECT_EQ(bytesReadByProcess() - read_before - (read_before - asked), orrin::io::kReadLimit);
 
     // A sparse file of 64 GiB: only its start is read.
     const auto sparse = dir.write("sparse.orrin", *packed);
