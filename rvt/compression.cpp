@@ -9,6 +9,8 @@
 #include "support/hash.hpp"
 #include "support/inflate.hpp"
 
+#include <zlib.h>
+
 namespace rvt::compression {
 
 namespace {
@@ -119,27 +121,67 @@ std::expected<std::size_t, Error> header_end(std::span<const std::byte> input, s
 
 }  // namespace
 
+namespace {
+
+struct RawInflater {
+    z_stream z{};
+    bool ok = false;
+    RawInflater() { ok = inflateInit2(&z, -MAX_WBITS) == Z_OK; }
+    ~RawInflater() {
+        if (ok) inflateEnd(&z);
+    }
+    RawInflater(const RawInflater&) = delete;
+    RawInflater& operator=(const RawInflater&) = delete;
+};
+
+// Output is taken straight into the caller's buffer in pieces of at most
+// 1 MiB; a piece never reaches more than one byte past the limit, which is
+// enough to tell "exactly the limit" from "over it".
+constexpr std::size_t kPiece = 1u << 20;
+
+}  // namespace
+
 std::expected<std::uint64_t, Error> inflate_member_into(std::span<const std::byte> input, std::size_t offset,
                                                         std::uint64_t limit, Bytes& out) {
     auto end = header_end(input, offset);
     if (!end) return std::unexpected(end.error());
-    auto r = support::inflate::inflate(input.subspan(*end), support::inflate::Format::Raw, limit);
-    if (!r) return std::unexpected(Error::decompress(fmt::format("DEFLATE at offset {}: {}", offset, "corrupt deflate stream")));
-    switch (r->status) {
-        case support::inflate::Status::CapReached:
-            return std::unexpected(
-                Error::decompress_limit_exceeded(fmt::format("DEFLATE at offset {} would exceed {} bytes", offset, limit)));
-        case support::inflate::Status::InputEnded:
-            return std::unexpected(
-                Error::decompress(fmt::format("DEFLATE at offset {}: {}", offset, "incomplete deflate stream")));
-        case support::inflate::Status::Complete: break;
+    RawInflater inf;
+    auto corrupt = [&] { return std::unexpected(Error::decompress(fmt::format("DEFLATE at offset {}: corrupt deflate stream", offset))); };
+    auto incomplete = [&] {
+        return std::unexpected(Error::decompress(fmt::format("DEFLATE at offset {}: incomplete deflate stream", offset)));
+    };
+    if (!inf.ok) return corrupt();
+    std::size_t in_pos = *end;
+    std::uint64_t produced = 0;
+    while (true) {
+        const std::size_t in_left = input.size() - in_pos;
+        inf.z.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(input.data() + in_pos));
+        inf.z.avail_in = static_cast<uInt>(std::min<std::size_t>(in_left, 1u << 30));
+        const std::uint64_t room_to_limit = limit - produced;  // produced never passes limit here
+        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, room_to_limit == UINT64_MAX ? room_to_limit : room_to_limit + 1));
+        const std::size_t old = out.size();
+        if (out.capacity() - old < piece) out.reserve(std::max(out.capacity() * 2, old + piece));
+        out.resize(old + piece);
+        inf.z.next_out = reinterpret_cast<Bytef*>(out.data() + old);
+        inf.z.avail_out = static_cast<uInt>(piece);
+        const uInt avail_in_before = inf.z.avail_in;
+        const int rc = ::inflate(&inf.z, Z_NO_FLUSH);
+        const std::size_t got = piece - inf.z.avail_out;
+        in_pos += avail_in_before - inf.z.avail_in;
+        out.resize(old + got);
+        if (got > 0) {
+            if (got > room_to_limit) {
+                out.resize(old);
+                return std::unexpected(
+                    Error::decompress_limit_exceeded(fmt::format("DEFLATE at offset {} would exceed {} bytes", offset, limit)));
+            }
+            produced += got;
+        }
+        if (rc == Z_STREAM_END) return static_cast<std::uint64_t>(in_pos - offset);
+        if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR) return corrupt();
+        if (in_pos >= input.size() && got < piece) return incomplete();
+        if (rc == Z_BUF_ERROR && avail_in_before == inf.z.avail_in && got == 0) return incomplete();
     }
-    if (out.empty()) {
-        out = std::move(r->data);
-    } else {
-        out.insert(out.end(), r->data.begin(), r->data.end());
-    }
-    return static_cast<std::uint64_t>(*end - offset) + r->consumed;
 }
 
 std::expected<std::pair<Bytes, std::uint64_t>, Error> inflate_member_at_with_limits(std::span<const std::byte> input,
