@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "support/saturating_cast.hpp"
+
 namespace support::triangulate {
 
 namespace {
@@ -13,12 +15,32 @@ constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 // ring is left untriangulated.
 constexpr int kMaxSplitDepth = 64;
 
+// Rings with more points than this find blocking points through a z-order
+// index instead of walking the whole ring for every candidate ear.
+constexpr std::size_t kIndexFrom = 80;
+
 struct Node {
     std::uint32_t index;  // into the caller's points
     double x, y;
     std::size_t prev = kNone;
     std::size_t next = kNone;
+    // Neighbours in z order while the ring is indexed.
+    std::uint32_t z = 0;
+    std::size_t prev_z = kNone;
+    std::size_t next_z = kNone;
 };
+
+// Interleaves the bits of two 15-bit grid coordinates.
+std::uint32_t morton(std::uint32_t x, std::uint32_t y) noexcept {
+    auto spread = [](std::uint32_t v) {
+        v = (v | (v << 8)) & 0x00FF00FFu;
+        v = (v | (v << 4)) & 0x0F0F0F0Fu;
+        v = (v | (v << 2)) & 0x33333333u;
+        v = (v | (v << 1)) & 0x55555555u;
+        return v;
+    };
+    return spread(x) | (spread(y) << 1);
+}
 
 // Positive when a, b, c turn counter-clockwise.
 double cross(const Node& a, const Node& b, const Node& c) noexcept {
@@ -64,6 +86,20 @@ class Clipper {
 public:
     Clipper(std::span<const Point> points, const Options& options) : points_(points), budget_(options.max_work) {
         nodes_.reserve(points.size() + 16);
+        if (points.size() > kIndexFrom) {
+            double max_x = points[0].x, max_y = points[0].y;
+            min_x_ = max_x;
+            min_y_ = max_y;
+            for (const Point& p : points) {
+                min_x_ = std::min(min_x_, p.x);
+                min_y_ = std::min(min_y_, p.y);
+                max_x = std::max(max_x, p.x);
+                max_y = std::max(max_y, p.y);
+            }
+            const double size = std::max(max_x - min_x_, max_y - min_y_);
+            // A zero or overflowing extent leaves the ring unindexed.
+            inv_size_ = size > 0 && std::isfinite(size) ? 32767 / size : 0;
+        }
     }
 
     // Links points [begin, end) into a ring of the wanted winding; kNone when
@@ -118,12 +154,14 @@ public:
 
     void clip(std::size_t ear, int pass, int depth) {
         if (ear == kNone) return;
+        const bool indexed = inv_size_ > 0;
+        if (pass == 0 && indexed) index_ring(ear);
         std::size_t stop = ear;
         while (nodes_[ear].prev != nodes_[ear].next) {
             if (out_of_budget()) return;
             const std::size_t prev = nodes_[ear].prev;
             const std::size_t next = nodes_[ear].next;
-            if (is_ear(ear)) {
+            if (indexed ? is_ear_indexed(ear) : is_ear(ear)) {
                 emit(prev, ear, next);
                 remove(ear);
                 ear = nodes_[next].next;
@@ -177,6 +215,33 @@ private:
     void remove(std::size_t n) noexcept {
         nodes_[nodes_[n].next].prev = nodes_[n].prev;
         nodes_[nodes_[n].prev].next = nodes_[n].next;
+        if (nodes_[n].prev_z != kNone) nodes_[nodes_[n].prev_z].next_z = nodes_[n].next_z;
+        if (nodes_[n].next_z != kNone) nodes_[nodes_[n].next_z].prev_z = nodes_[n].prev_z;
+    }
+
+    std::uint32_t z_of(double x, double y) const noexcept {
+        return morton(saturating_cast<std::uint32_t>((x - min_x_) * inv_size_),
+                      saturating_cast<std::uint32_t>((y - min_y_) * inv_size_));
+    }
+
+    // Links the nodes of one ring in z order (ties by node number, so the
+    // order depends on the input alone).
+    void index_ring(std::size_t start) {
+        std::vector<std::size_t> ring;
+        std::size_t p = start;
+        do {
+            nodes_[p].z = z_of(nodes_[p].x, nodes_[p].y);
+            ring.push_back(p);
+            p = nodes_[p].next;
+        } while (p != start && spend());
+        std::sort(ring.begin(), ring.end(), [&](std::size_t a, std::size_t b) {
+            return nodes_[a].z != nodes_[b].z ? nodes_[a].z < nodes_[b].z : a < b;
+        });
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            nodes_[ring[i]].prev_z = i > 0 ? ring[i - 1] : kNone;
+            nodes_[ring[i]].next_z = i + 1 < ring.size() ? ring[i + 1] : kNone;
+        }
+        spend(ring.size());
     }
 
     void emit(std::size_t a, std::size_t b, std::size_t c) {
@@ -225,6 +290,32 @@ private:
             if (in_triangle(a.x, a.y, b.x, b.y, c.x, c.y, n.x, n.y) &&
                 cross(nodes_[n.prev], n, nodes_[n.next]) <= 0)
                 return false;
+        }
+        return true;
+    }
+
+    // The same test, visiting only the nodes whose z value lies within the
+    // triangle's bounding box.
+    bool is_ear_indexed(std::size_t ear) {
+        const std::size_t ai = nodes_[ear].prev, ci = nodes_[ear].next;
+        const Node& a = nodes_[ai];
+        const Node& b = nodes_[ear];
+        const Node& c = nodes_[ci];
+        if (cross(a, b, c) <= 0) return false;
+        const double min_x = std::min({a.x, b.x, c.x}), max_x = std::max({a.x, b.x, c.x});
+        const double min_y = std::min({a.y, b.y, c.y}), max_y = std::max({a.y, b.y, c.y});
+        const std::uint32_t min_z = z_of(min_x, min_y), max_z = z_of(max_x, max_y);
+        auto blocks = [&](std::size_t p) {
+            const Node& n = nodes_[p];
+            return p != ai && p != ci && n.x >= min_x && n.x <= max_x && n.y >= min_y && n.y <= max_y &&
+                   !same_place(n, a) && in_triangle(a.x, a.y, b.x, b.y, c.x, c.y, n.x, n.y) &&
+                   cross(nodes_[n.prev], n, nodes_[n.next]) <= 0;
+        };
+        for (std::size_t p = b.prev_z; p != kNone && nodes_[p].z >= min_z; p = nodes_[p].prev_z) {
+            if (!spend() || blocks(p)) return false;
+        }
+        for (std::size_t p = b.next_z; p != kNone && nodes_[p].z <= max_z; p = nodes_[p].next_z) {
+            if (!spend() || blocks(p)) return false;
         }
         return true;
     }
@@ -406,6 +497,7 @@ private:
 
     std::span<const Point> points_;
     std::uint64_t budget_;
+    double min_x_ = 0, min_y_ = 0, inv_size_ = 0;
     std::vector<Node> nodes_;
     std::vector<std::uint32_t> out_;
 };

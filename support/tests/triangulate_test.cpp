@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -149,7 +150,7 @@ TEST(Triangulate, StarShapedPolygonsWithHoles) {
     int with_hole = 0;
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(round);
-        const int n = 3 + static_cast<int>(next() * 60);
+        const int n = 3 + static_cast<int>(next() * 300);  // small and large enough to be indexed
         Ring ring;
         for (int i = 0; i < n; ++i) {
             const double a = 2 * std::numbers::pi * (i + 0.5 * next()) / n;
@@ -159,8 +160,10 @@ TEST(Triangulate, StarShapedPolygonsWithHoles) {
         // A hole around the origin, when every edge passes it at a distance.
         double clearance = 10;
         for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+            // Distance from the origin to the edge j-i.
             const double dx = ring[i].x - ring[j].x, dy = ring[i].y - ring[j].y;
-            clearance = std::min(clearance, std::abs(ring[j].x * dy - ring[j].y * dx) / std::hypot(dx, dy));
+            const double t = std::clamp(-(ring[j].x * dx + ring[j].y * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+            clearance = std::min(clearance, std::hypot(ring[j].x + t * dx, ring[j].y + t * dy));
         }
         std::vector<Ring> holes;
         if (round % 2 && clearance > 0.5) holes.push_back(regular(3 + round % 7, clearance - 0.1));
