@@ -58,6 +58,8 @@ std::string escape(std::string_view text) {
 }
 
 bool holds_non_finite(std::string_view text) {
+    // Every non-finite token holds one of these; most lines hold neither.
+    if (text.find("NaN") == std::string_view::npos && text.find("inf") == std::string_view::npos) return false;
     auto non_finite = [](std::string_view t) { return t == "NaN" || t == "inf" || t == "+inf" || t == "-inf"; };
     std::size_t i = 0;
     std::size_t token_start = std::string_view::npos;
@@ -119,28 +121,29 @@ std::string format_time_stamp(std::int64_t time_seconds) {
 
 void StepWriter::begin_entity(std::uint64_t number) {
     buffer_.push_back('#');
-    fmt::format_to(std::back_inserter(buffer_), "{}", number);
+    const fmt::format_int digits(number);
+    buffer_.append(digits.data(), digits.data() + digits.size());
     buffer_.push_back('=');
 }
 
 void StepWriter::end_entity(std::uint64_t number, std::size_t text_start) {
     if (!first_non_finite_id_ &&
-        holds_non_finite(std::string_view(buffer_).substr(text_start, buffer_.size() - text_start))) {
+        holds_non_finite(std::string_view(buffer_.data() + text_start, buffer_.size() - text_start))) {
         first_non_finite_id_ = number;
     }
-    buffer_ += ";\n";
+    append(";\n");
     after_append();
 }
 
 void StepWriter::emit_entity(std::uint64_t number, std::string_view text) {
     begin_entity(number);
     const std::size_t start = buffer_.size();
-    buffer_ += text;
+    append(text);
     end_entity(number, start);
 }
 
 void StepWriter::emit_line(std::string_view text) {
-    buffer_ += text;
+    append(text);
     buffer_.push_back('\n');
     after_append();
 }
@@ -175,7 +178,7 @@ void StepWriter::emit_header(const IfcModel& model) {
 }
 
 std::expected<std::uint64_t, WriteError> StepWriter::finish_to_sink() && {
-    buffer_ += "END-ISO-10303-21;\n";
+    append("END-ISO-10303-21;\n");
     if (sink_ != nullptr) {
         if (first_error_) return std::unexpected(std::move(*first_error_));
         auto r = sink_->write_all(std::as_bytes(std::span(buffer_.data(), buffer_.size())));

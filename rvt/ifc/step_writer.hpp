@@ -5,6 +5,8 @@
 // end of the file. Nothing here throws; a failed write is remembered and
 // reported once by finish_to_sink.
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -104,7 +106,7 @@ public:
     void emit_entity_fmt(std::uint64_t number, fmt::format_string<Args...> format, Args&&... args) {
         begin_entity(number);
         const std::size_t start = buffer_.size();
-        fmt::format_to(std::back_inserter(buffer_), format, std::forward<Args>(args)...);
+        fmt::format_to(fmt::appender(buffer_), format, std::forward<Args>(args)...);
         end_entity(number, start);
     }
 
@@ -132,16 +134,17 @@ public:
     std::int64_t time_seconds() const noexcept { return time_seconds_; }
     bool materials_on_spaces() const noexcept { return materials_on_spaces_; }
     // Text not yet handed to the sink (all of it without a sink).
-    const std::string& buffer() const noexcept { return buffer_; }
+    std::string_view buffer() const noexcept { return {buffer_.data(), buffer_.size()}; }
     std::optional<std::uint64_t> first_non_finite_id() const noexcept { return first_non_finite_id_; }
 
 private:
     void begin_entity(std::uint64_t number);
     void end_entity(std::uint64_t number, std::size_t text_start);
     void after_append();
+    void append(std::string_view text) { buffer_.append(text.data(), text.data() + text.size()); }
 
     std::optional<std::uint64_t> first_non_finite_id_;
-    std::string buffer_;
+    fmt::memory_buffer buffer_;
     ByteSink* sink_ = nullptr;
     std::uint64_t bytes_written_ = 0;
     std::optional<WriteError> first_error_;
@@ -159,6 +162,9 @@ struct fmt::formatter<rvt::ifc::step_writer::Fixed<Decimals>> {
     auto format(rvt::ifc::step_writer::Fixed<Decimals> r, Context& ctx) const {
         if (std::isnan(r.value)) return fmt::format_to(ctx.out(), "NaN");
         if (std::isinf(r.value)) return fmt::format_to(ctx.out(), "{}", r.value < 0 ? "-inf" : "inf");
-        return fmt::format_to(ctx.out(), "{:.{}f}", r.value, Decimals);
+        // Fixed notation, correctly rounded; 330 bytes hold any double.
+        char text[330];
+        const auto res = std::to_chars(text, text + sizeof text, r.value, std::chars_format::fixed, Decimals);
+        return std::copy(text, res.ptr, ctx.out());
     }
 };

@@ -25,12 +25,12 @@ SolidShape boolean(IfcBooleanOp op, SolidShape a, SolidShape b) {
 SolidShape compound(std::vector<SolidShape> members) { return SolidShape{SolidShape::Compound{std::move(members)}}; }
 
 // The entity names of the lines in order.
-std::vector<std::string> names(const std::string& text) {
+std::vector<std::string> names(std::string_view text) {
     std::vector<std::string> out;
     std::size_t pos = 0;
     while ((pos = text.find('=', pos)) != std::string::npos) {
         const auto open = text.find('(', pos);
-        out.push_back(text.substr(pos + 1, open - pos - 1));
+        out.emplace_back(text.substr(pos + 1, open - pos - 1));
         pos = open;
     }
     return out;
@@ -125,7 +125,7 @@ TEST(Solids, BooleanChainsAndMeshOperands) {
                                extruded(3));
     const auto [item, kind] = sw::emit_solid_shape(w, shape, 90, 91, false);
     EXPECT_EQ(kind, "CSG");
-    const std::string& t = w.buffer();
+    const std::string t(w.buffer());
     const auto a = t.find(",#90,#91,0.304800)");
     const auto b = t.find(",#90,#91,0.609600)");
     const auto d = t.find("IFCBOOLEANRESULT(.DIFFERENCE.");

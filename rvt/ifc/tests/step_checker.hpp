@@ -110,7 +110,7 @@ inline std::string write_model(const IfcModel& model, std::int64_t time_seconds 
     step_writer::StepWriter w(nullptr, 1, time_seconds);
     w.emit_header(model);
     w.emit_data(model);
-    const std::string text = w.buffer() + "END-ISO-10303-21;\n";
+    const std::string text = std::string(w.buffer()) + "END-ISO-10303-21;\n";
     return text;
 }
 

@@ -1,0 +1,85 @@
+// Writing a generated IFC model of 1,000,000 entity lines through the STEP
+// writer into a file, next to a plain buffered copy of the same bytes.
+// Compare the two MB/s figures (the writer should stay within 2x of the copy).
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "rvt/ifc/step_writer.hpp"
+#include "support/file.hpp"
+
+namespace {
+
+namespace sw = rvt::ifc::step_writer;
+
+constexpr int kEntities = 1'000'000;
+
+// One model-like mix: points, directions, placements, property values.
+void write_entities(sw::StepWriter& w) {
+    for (int k = 0; k < kEntities; k += 4) {
+        const double x = k * 0.25;
+        const auto p = w.emit("IFCCARTESIANPOINT(({},{},{}))", sw::R6{x * 0.3048}, sw::R6{-x}, sw::R6{1.5});
+        const auto d = w.emit("IFCDIRECTION((0.,0.,1.))");
+        w.emit("IFCAXIS2PLACEMENT3D(#{},#{},$)", p, d);
+        w.emit("IFCPROPERTYSINGLEVALUE('{}',$,IFCLABEL('{}'),$)", sw::escape("Name"), sw::escape("Wall 'A'"));
+    }
+}
+
+// A scratch file, emptied before each run; removed at once so it goes away
+// with its descriptor.
+int open_scratch() {
+    char name[] = "/tmp/ifc_step_writer_bench_XXXXXX";
+    const int fd = ::mkstemp(name);
+    if (fd >= 0) ::unlink(name);
+    return fd;
+}
+
+void rewind(int fd) {
+    (void)::ftruncate(fd, 0);
+    (void)::lseek(fd, 0, SEEK_SET);
+}
+
+void BM_StepWriter(benchmark::State& state) {
+    const int fd = open_scratch();
+    std::uint64_t bytes = 0;
+    for (auto _ : state) {
+        rewind(fd);
+        support::file::BufferedWriter file(fd, 8192);
+        sw::BufferedWriterSink sink(file);
+        sw::StepWriter w(&sink);
+        write_entities(w);
+        auto r = std::move(w).finish_to_sink();
+        if (!r) state.SkipWithError("write failed");
+        (void)file.flush();
+        bytes += r.value_or(0);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    ::close(fd);
+}
+BENCHMARK(BM_StepWriter)->Unit(benchmark::kMillisecond);
+
+void BM_PlainBufferedCopy(benchmark::State& state) {
+    sw::StepWriter w(nullptr);
+    write_entities(w);
+    const std::string text(w.buffer());
+    const int fd = open_scratch();
+    std::uint64_t bytes = 0;
+    for (auto _ : state) {
+        rewind(fd);
+        support::file::BufferedWriter file(fd, 8192);
+        for (std::size_t at = 0; at < text.size(); at += sw::StepWriter::kFlushBytes) {
+            (void)file.write(std::string_view(text).substr(at, sw::StepWriter::kFlushBytes));
+        }
+        (void)file.flush();
+        bytes += text.size();
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    ::close(fd);
+}
+BENCHMARK(BM_PlainBufferedCopy)->Unit(benchmark::kMillisecond);
+
+}  // namespace
