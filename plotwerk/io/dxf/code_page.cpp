@@ -1,0 +1,341 @@
+#include "plotwerk/io/dxf/code_page.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+
+#include "support/codepage.hpp"
+#include "support/text.hpp"
+
+namespace plotwerk::io::dxf {
+
+namespace cp = support::codepage;
+
+namespace {
+
+const cp::Codec* codec_named(std::string_view name) {
+    auto c = cp::find(name);
+    return c ? *c : nullptr;
+}
+
+const cp::Codec& utf8_codec() {
+    static const cp::Codec* c = codec_named("UTF-8");
+    return *c;
+}
+
+bool starts_with(std::span<const std::byte> b, std::initializer_list<unsigned> prefix) {
+    if (b.size() < prefix.size()) return false;
+    std::size_t i = 0;
+    for (unsigned p : prefix) {
+        if (static_cast<unsigned>(b[i++]) != p) return false;
+    }
+    return true;
+}
+
+// The Encoding Standard's UTF-16 encodings encode as UTF-8.
+bool writes_utf8(const cp::Codec* c) { return c && (c->name() == "UTF-16LE" || c->name() == "UTF-16BE"); }
+
+void append_replacement(std::string& out) { support::text::append_utf8(out, support::text::kReplacement); }
+
+}  // namespace
+
+// ---- LegacyEncoding --------------------------------------------------------
+
+std::optional<LegacyEncoding> LegacyEncoding::converter(std::string_view name) {
+    // The DOS pages are their own kind, not converters.
+    if (name.size() >= 3 && support::text::equals_ignore_ascii_case(name.substr(0, 3), "IBM") &&
+        !support::text::equals_ignore_ascii_case(name, "IBM866")) {
+        return std::nullopt;
+    }
+    const cp::Codec* c = codec_named(name);
+    if (!c) return std::nullopt;
+    return LegacyEncoding(Kind::Converter, c, 0);
+}
+
+std::optional<LegacyEncoding> LegacyEncoding::dos_code_page(std::uint16_t number) {
+    static constexpr std::uint16_t kPages[] = {437, 850, 852, 855, 857, 860, 861, 863, 864, 865, 869};
+    for (std::uint16_t p : kPages) {
+        if (p == number) {
+            const cp::Codec* c = codec_named(fmt::format("IBM{}", number));
+            if (!c) return std::nullopt;
+            return LegacyEncoding(Kind::DosCodePage, c, number);
+        }
+    }
+    return std::nullopt;
+}
+
+LegacyEncoding LegacyEncoding::johab() noexcept { return LegacyEncoding(Kind::Johab, nullptr, 0); }
+
+LegacyEncoding LegacyEncoding::windows_1252() {
+    static const LegacyEncoding e = *converter("windows-1252");
+    return e;
+}
+
+std::string LegacyEncoding::name() const {
+    switch (kind_) {
+        case Kind::Converter:
+            return std::string(codec_->name());
+        case Kind::DosCodePage:
+            return fmt::format("DOS{}", dos_);
+        case Kind::Johab:
+            return "Johab";
+    }
+    return {};
+}
+
+bool LegacyEncoding::decode_append(std::span<const std::byte> bytes, std::string& out) const {
+    if (kind_ != Kind::Johab) return codec_->decode_append(bytes, out);
+    bool ok = true;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        auto lead = static_cast<std::uint8_t>(bytes[i]);
+        if (lead < 0x80) {
+            out.push_back(static_cast<char>(lead));
+            ++i;
+        } else if (i + 1 == bytes.size()) {
+            append_replacement(out);
+            ok = false;
+            ++i;
+        } else if (auto c = johab::decode_pair(lead, static_cast<std::uint8_t>(bytes[i + 1]))) {
+            support::text::append_utf8(out, *c);
+            i += 2;
+        } else {
+            append_replacement(out);
+            ok = false;
+            ++i;
+        }
+    }
+    return ok;
+}
+
+LegacyEncoding::Decoded LegacyEncoding::decode(std::span<const std::byte> bytes) const {
+    if (kind_ == Kind::Converter) {
+        const char* bom_codec = nullptr;
+        std::size_t bom = 0;
+        if (starts_with(bytes, {0xEF, 0xBB, 0xBF})) {
+            bom_codec = "UTF-8";
+            bom = 3;
+        } else if (starts_with(bytes, {0xFF, 0xFE})) {
+            bom_codec = "UTF-16LE";
+            bom = 2;
+        } else if (starts_with(bytes, {0xFE, 0xFF})) {
+            bom_codec = "UTF-16BE";
+            bom = 2;
+        }
+        if (bom_codec) {
+            LegacyEncoding used(Kind::Converter, codec_named(bom_codec), 0);
+            return used.decode_without_bom(bytes.subspan(bom));
+        }
+    }
+    return decode_without_bom(bytes);
+}
+
+LegacyEncoding::Decoded LegacyEncoding::decode_without_bom(std::span<const std::byte> bytes) const {
+    Decoded d{std::string(), *this, false};
+    d.had_errors = !decode_append(bytes, d.text);
+    return d;
+}
+
+bool LegacyEncoding::encode_char(char32_t c, std::vector<std::uint8_t>& out) const {
+    if (c < 0x80 && kind_ != Kind::DosCodePage) {
+        // Every converter we encode with (UTF-16 writes UTF-8) and Johab keep ASCII.
+        out.push_back(static_cast<std::uint8_t>(c));
+        return true;
+    }
+    if (kind_ == Kind::Johab) return johab::encode_char(c, out);
+    std::vector<std::byte> tmp;
+    const cp::Codec& codec = writes_utf8(codec_) ? utf8_codec() : *codec_;
+    if (!codec.encode_char(c, tmp)) return false;
+    for (std::byte b : tmp) out.push_back(static_cast<std::uint8_t>(b));
+    return true;
+}
+
+LegacyEncoding::Encoded LegacyEncoding::encode(std::string_view text) const {
+    LegacyEncoding used = *this;
+    if (writes_utf8(codec_)) {
+        used = LegacyEncoding(Kind::Converter, &utf8_codec(), 0);
+    }
+    Encoded e{{}, used, false};
+    e.bytes.reserve(text.size());
+    for (support::text::CodePoint cp : support::text::code_points(text)) {
+        if (encode_char(cp.value, e.bytes)) continue;
+        e.had_errors = true;
+        if (kind_ == Kind::Converter) {
+            for (char ch : fmt::format("&#{};", static_cast<std::uint32_t>(cp.value))) {
+                e.bytes.push_back(static_cast<std::uint8_t>(ch));
+            }
+        } else {
+            e.bytes.push_back(0x3F);
+        }
+    }
+    return e;
+}
+
+// ---- Code-page names -------------------------------------------------------
+
+namespace {
+
+struct NameEncoding {
+    std::string_view name;  // lower case
+    std::string_view converter;
+    std::uint16_t dos = 0;
+};
+
+constexpr NameEncoding kCodePageNames[] = {
+    {"ansi_874", "windows-874"},
+    {"ansi_1250", "windows-1250"},
+    {"ansi_1251", "windows-1251"},
+    {"ansi_1252", "windows-1252"},
+    {"ansi_1253", "windows-1253"},
+    {"ansi_1254", "windows-1254"},
+    {"ansi_1255", "windows-1255"},
+    {"ansi_1256", "windows-1256"},
+    {"ansi_1257", "windows-1257"},
+    {"ansi_1258", "windows-1258"},
+    {"iso8859-1", "windows-1252"},
+    {"iso_8859-1", "windows-1252"},
+    {"iso8859-2", "ISO-8859-2"},
+    {"iso_8859-2", "ISO-8859-2"},
+    {"iso8859-3", "ISO-8859-3"},
+    {"iso_8859-3", "ISO-8859-3"},
+    {"iso8859-4", "ISO-8859-4"},
+    {"iso_8859-4", "ISO-8859-4"},
+    {"iso8859-5", "ISO-8859-5"},
+    {"iso_8859-5", "ISO-8859-5"},
+    {"iso8859-6", "ISO-8859-6"},
+    {"iso_8859-6", "ISO-8859-6"},
+    {"iso8859-7", "ISO-8859-7"},
+    {"iso_8859-7", "ISO-8859-7"},
+    {"iso8859-8", "ISO-8859-8"},
+    {"iso_8859-8", "ISO-8859-8"},
+    {"iso8859-9", "windows-1254"},
+    {"iso_8859-9", "windows-1254"},
+    {"iso8859-10", "ISO-8859-10"},
+    {"iso_8859-10", "ISO-8859-10"},
+    {"iso8859-13", "ISO-8859-13"},
+    {"iso_8859-13", "ISO-8859-13"},
+    {"iso8859-14", "ISO-8859-14"},
+    {"iso_8859-14", "ISO-8859-14"},
+    {"iso8859-15", "ISO-8859-15"},
+    {"iso_8859-15", "ISO-8859-15"},
+    {"dos437", {}, 437},
+    {"dos850", {}, 850},
+    {"dos852", {}, 852},
+    {"dos855", {}, 855},
+    {"dos857", {}, 857},
+    {"dos860", {}, 860},
+    {"dos861", {}, 861},
+    {"dos863", {}, 863},
+    {"dos864", {}, 864},
+    {"dos865", {}, 865},
+    {"dos869", {}, 869},
+    {"dos866", "IBM866"},
+    {"dos932", "Shift_JIS"},
+    {"ansi_932", "Shift_JIS"},
+    {"dos950", "Big5"},
+    {"ansi_950", "Big5"},
+    {"big5", "Big5"},
+    {"gb2312", "GBK"},
+    {"ansi_936", "GBK"},
+    {"korean", "EUC-KR"},
+    {"ansi_949", "EUC-KR"},
+    {"johab", {}, 0},
+    {"koi8-r", "KOI8-R"},
+    {"koi8-u", "KOI8-U"},
+    {"mac-roman", "macintosh"},
+};
+
+// The DWG code-page numbers 1 to 44 and their names.
+constexpr std::array<std::string_view, 44> kDwgNames = {
+    "ASCII",     "ISO8859-1", "ISO8859-2", "ISO8859-3", "ISO8859-4", "ISO8859-5", "ISO8859-6", "ISO8859-7",
+    "ISO8859-8", "ISO8859-9", "DOS437",    "DOS850",    "DOS852",    "DOS855",    "DOS857",    "DOS860",
+    "DOS861",    "DOS863",    "DOS864",    "DOS865",    "DOS869",    "ANSI_932",  "MAC-ROMAN", "BIG5",
+    "KOREAN",    "JOHAB",     "DOS866",    "ANSI_1250", "ANSI_1251", "ANSI_1252", "GB2312",    "ANSI_1253",
+    "ANSI_1254", "ANSI_1255", "ANSI_1256", "ANSI_1257", "ANSI_874",  "ANSI_932",  "GB2312",    "KOREAN",
+    "BIG5",      "JOHAB",     "UTF-8",     "ANSI_1258",
+};
+
+struct DwgAlias {
+    std::string_view name;  // lower case
+    std::uint16_t number;
+};
+
+constexpr DwgAlias kDwgAliases[] = {
+    {"ascii", 1},      {"iso8859-1", 2},  {"iso_8859-1", 2}, {"iso8859-2", 3},   {"iso_8859-2", 3},
+    {"iso8859-3", 4},  {"iso_8859-3", 4}, {"iso8859-4", 5},  {"iso_8859-4", 5},  {"iso8859-5", 6},
+    {"iso_8859-5", 6}, {"iso8859-6", 7},  {"iso_8859-6", 7}, {"iso8859-7", 8},   {"iso_8859-7", 8},
+    {"iso8859-8", 9},  {"iso_8859-8", 9}, {"iso8859-9", 10}, {"iso_8859-9", 10}, {"dos437", 11},
+    {"dos850", 12},    {"dos852", 13},    {"dos855", 14},    {"dos857", 15},     {"dos860", 16},
+    {"dos861", 17},    {"dos863", 18},    {"dos864", 19},    {"dos865", 20},     {"dos869", 21},
+    {"dos932", 22},    {"ansi_932", 22},  {"mac-roman", 23}, {"big5", 24},       {"dos950", 24},
+    {"ansi_950", 24},  {"korean", 25},    {"ansi_949", 25},  {"johab", 26},      {"dos866", 27},
+    {"ansi_1250", 28}, {"ansi1250", 28},  {"ansi_1251", 29}, {"ansi1251", 29},   {"ansi_1252", 30},
+    {"ansi1252", 30},  {"gb2312", 31},    {"ansi_936", 31},  {"ansi_1253", 32},  {"ansi1253", 32},
+    {"ansi_1254", 33}, {"ansi1254", 33},  {"ansi_1255", 34}, {"ansi1255", 34},   {"ansi_1256", 35},
+    {"ansi1256", 35},  {"ansi_1257", 36}, {"ansi1257", 36},  {"ansi_874", 37},   {"utf8", 43},
+    {"utf-8", 43},     {"unicode", 43},   {"ansi_1258", 44}, {"ansi1258", 44},
+};
+
+constexpr std::uint16_t kDefaultDwgCodePage = 30;  // ANSI_1252
+
+}  // namespace
+
+std::optional<LegacyEncoding> try_encoding_from_code_page(std::string_view name) {
+    for (const NameEncoding& n : kCodePageNames) {
+        if (!support::text::equals_ignore_ascii_case(n.name, name)) continue;
+        if (!n.converter.empty()) return LegacyEncoding::converter(n.converter);
+        if (n.dos != 0) return LegacyEncoding::dos_code_page(n.dos);
+        return LegacyEncoding::johab();
+    }
+    return std::nullopt;
+}
+
+std::optional<LegacyEncoding> encoding_from_code_page(std::string_view name) {
+    for (std::string_view utf8 : {"utf8", "utf-8", "unicode", "ascii"}) {
+        if (support::text::equals_ignore_ascii_case(name, utf8)) return std::nullopt;
+    }
+    if (auto e = try_encoding_from_code_page(name)) return e;
+    return LegacyEncoding::windows_1252();
+}
+
+LegacyEncoding encoding_from_dwg_code_page(std::uint16_t number) {
+    if (auto e = encoding_from_code_page(dwg_code_page_name(number))) return *e;
+    return LegacyEncoding::windows_1252();
+}
+
+std::string_view dwg_code_page_name(std::uint16_t number) noexcept {
+    if (number >= 1 && number <= kDwgNames.size()) return kDwgNames[number - 1];
+    return kDwgNames[kDefaultDwgCodePage - 1];
+}
+
+std::uint16_t dwg_code_page_index(std::string_view name) noexcept {
+    for (const DwgAlias& a : kDwgAliases) {
+        if (support::text::equals_ignore_ascii_case(a.name, name)) return a.number;
+    }
+    return kDefaultDwgCodePage;
+}
+
+// ---- Colour-book names -----------------------------------------------------
+
+std::optional<std::string> join_color_book_name(const std::optional<std::string>& book,
+                                                const std::optional<std::string>& color) {
+    bool has_book = book && !book->empty();
+    bool has_color = color && !color->empty();
+    if (has_book && has_color) return *book + "$" + *color;
+    if (has_book) return *book + "$";
+    if (has_color) return *color;
+    return std::nullopt;
+}
+
+std::pair<std::optional<std::string>, std::optional<std::string>> split_color_book_name(
+    std::string_view name) {
+    auto part = [](std::string_view s) -> std::optional<std::string> {
+        if (s.empty()) return std::nullopt;
+        return std::string(s);
+    };
+    std::size_t dollar = name.find('$');
+    if (dollar == std::string_view::npos) return {std::nullopt, part(name)};
+    return {part(name.substr(0, dollar)), part(name.substr(dollar + 1))};
+}
+
+}  // namespace plotwerk::io::dxf

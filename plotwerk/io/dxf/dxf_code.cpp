@@ -1,0 +1,203 @@
+#include "plotwerk/io/dxf/dxf_code.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "support/number.hpp"
+#include "support/text.hpp"
+
+namespace plotwerk::io::dxf {
+
+namespace {
+
+constexpr std::int32_t kFirstNamed = -6;
+constexpr std::int32_t kLastNamed = 1071;
+
+struct NamedRun {
+    std::int32_t first;
+    std::int32_t last;
+};
+constexpr NamedRun kNamedRuns[] = {
+    {-6, 3},      {7, 18},      {20, 28},     {30, 58},     {60, 62},     {66, 79},   {90, 101},  {110, 112},
+    {120, 122},   {130, 132},   {140, 149},   {160, 179},   {210, 210},   {220, 220}, {230, 230}, {270, 370},
+    {380, 380},   {390, 390},   {400, 410},   {420, 420},   {430, 430},   {440, 440}, {450, 481}, {999, 1005},
+    {1010, 1013}, {1020, 1023}, {1030, 1033}, {1040, 1042}, {1070, 1071},
+};
+
+constexpr auto kNamed = [] {
+    std::array<bool, kLastNamed - kFirstNamed + 1> t{};
+    for (const NamedRun& r : kNamedRuns) {
+        for (std::int32_t c = r.first; c <= r.last; ++c) t[static_cast<std::size_t>(c - kFirstNamed)] = true;
+    }
+    return t;
+}();
+
+bool is_ascii_space(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+int hex_digit(char32_t c) noexcept {
+    if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+    return -1;
+}
+
+bool equals_lower(std::string_view s, std::string_view lower) noexcept {
+    return support::text::equals_ignore_ascii_case(s, lower);
+}
+
+}  // namespace
+
+DxfCode DxfCode::from_i32(std::int32_t code) noexcept {
+    if (code < kFirstNamed || code > kLastNamed) return {};
+    return kNamed[static_cast<std::size_t>(code - kFirstNamed)] ? DxfCode{code} : DxfCode{};
+}
+
+std::string_view trim_white_space(std::string_view s) noexcept {
+    std::size_t b = 0;
+    std::size_t e = s.size();
+    while (b < e && is_ascii_space(s[b])) ++b;
+    while (e > b && is_ascii_space(s[e - 1])) --e;
+    s = s.substr(b, e - b);
+    if (!s.empty() &&
+        (static_cast<unsigned char>(s.front()) >= 0x80 || static_cast<unsigned char>(s.back()) >= 0x80)) {
+        return support::text::trim(s);
+    }
+    return s;
+}
+
+std::optional<std::int64_t> parse_decimal_i64(std::string_view text) noexcept {
+    std::string_view s = trim_white_space(text);
+    std::string_view digits = s;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) digits.remove_prefix(1);
+    if (digits.empty()) return std::nullopt;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    if (s.front() == '+') s = digits;
+    std::int64_t v = 0;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v, 10);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+std::optional<double> parse_decimal_double(std::string_view text) noexcept {
+    std::string_view s = trim_white_space(text);
+    bool negative = false;
+    std::string_view body = s;
+    if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
+        negative = body.front() == '-';
+        body.remove_prefix(1);
+    }
+    if (body.empty()) return std::nullopt;
+    if (equals_lower(body, "inf") || equals_lower(body, "infinity")) {
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    }
+    if (equals_lower(body, "nan")) {
+        return negative ? -std::numeric_limits<double>::quiet_NaN()
+                        : std::numeric_limits<double>::quiet_NaN();
+    }
+    if (body.front() != '.' && (body.front() < '0' || body.front() > '9')) return std::nullopt;
+    auto v = support::number::parse_double(body);
+    if (!v) return std::nullopt;
+    return negative ? -*v : *v;
+}
+
+DxfCodePair::DxfCodePair(std::int32_t c, std::string text)
+    : value(std::move(text)), dxf_code(DxfCode::from_i32(c)), code(c) {
+    switch (GroupCodeValueType::from_raw_code(c)) {
+        case GroupCodeValueType::Byte:
+        case GroupCodeValueType::Int16:
+        case GroupCodeValueType::Int32:
+        case GroupCodeValueType::Int64:
+            if (auto v = parse_decimal_i64(value)) parsed = *v;
+            break;
+        case GroupCodeValueType::Bool:
+            if (auto v = parse_decimal_i64(value); v && *v >= std::numeric_limits<std::int32_t>::min() &&
+                                                   *v <= std::numeric_limits<std::int32_t>::max()) {
+                parsed = *v != 0;
+            }
+            break;
+        case GroupCodeValueType::Double:
+            if (auto v = parse_decimal_double(value)) parsed = *v;
+            break;
+        default:
+            break;
+    }
+}
+
+std::optional<double> DxfCodePair::as_double() const noexcept {
+    if (parsed) {
+        if (const double* d = std::get_if<double>(&*parsed)) return *d;
+    }
+    return std::nullopt;
+}
+
+namespace {
+template <typename T>
+std::optional<T> as_integer(const std::optional<DxfParsedValue>& parsed) noexcept {
+    if (!parsed) return std::nullopt;
+    if (const std::int64_t* i = std::get_if<std::int64_t>(&*parsed)) {
+        if (*i < std::numeric_limits<T>::min() || *i > std::numeric_limits<T>::max()) return std::nullopt;
+        return static_cast<T>(*i);
+    }
+    if (const bool* b = std::get_if<bool>(&*parsed)) return static_cast<T>(*b ? 1 : 0);
+    return std::nullopt;
+}
+}  // namespace
+
+std::optional<std::int16_t> DxfCodePair::as_i16() const noexcept { return as_integer<std::int16_t>(parsed); }
+std::optional<std::int32_t> DxfCodePair::as_i32() const noexcept { return as_integer<std::int32_t>(parsed); }
+
+std::optional<bool> DxfCodePair::as_bool() const noexcept {
+    if (parsed) {
+        if (const bool* b = std::get_if<bool>(&*parsed)) return *b;
+    }
+    return std::nullopt;
+}
+
+std::optional<Handle> DxfCodePair::as_handle() const noexcept { return parse_handle_text(value); }
+
+std::optional<Handle> parse_handle_text(std::string_view text) noexcept {
+    std::string_view s = trim_white_space(text);
+    if (s.empty() || s == "+" || s == "-") return std::nullopt;
+    if (s.front() == '+') s.remove_prefix(1);
+    std::uint64_t v = 0;
+    for (char c : s) {
+        int d = hex_digit(static_cast<unsigned char>(c));
+        if (d < 0) return std::nullopt;
+        if (v > (std::numeric_limits<std::uint64_t>::max() >> 4)) return std::nullopt;
+        v = (v << 4) | static_cast<std::uint64_t>(d);
+    }
+    return Handle(v);
+}
+
+Handle parse_dxf_handle(std::string_view text) noexcept { return parse_handle_text(text).value_or(Handle{}); }
+
+std::optional<std::uint32_t> true_color_bits(std::string_view text) noexcept {
+    auto v = parse_decimal_i64(text);
+    if (!v || *v < std::numeric_limits<std::int32_t>::min() ||
+        *v > std::numeric_limits<std::uint32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(*v) & 0xFFFFFFFFu);
+}
+
+void append_hex_bytes(std::vector<std::uint8_t>& out, std::string_view text) {
+    std::string_view s = trim_white_space(text);
+    auto it = support::text::code_points(s).begin();
+    auto end = support::text::code_points(s).end();
+    while (it != end) {
+        char32_t hi = it->value;
+        ++it;
+        if (it == end) break;  // a lone last character
+        char32_t lo = it->value;
+        ++it;
+        int h = hex_digit(hi);
+        int l = hex_digit(lo);
+        if (h >= 0 && l >= 0) out.push_back(static_cast<std::uint8_t>(h * 16 + l));
+    }
+}
+
+}  // namespace plotwerk::io::dxf

@@ -1,0 +1,78 @@
+#pragma once
+// DXF group codes and the typed pair that the pair readers hand on: the
+// value text as read, and the value parsed by the code's value type.
+// Parsing never fails loudly: a text that does not parse leaves the pair
+// without a parsed value, and the typed views give nothing.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "plotwerk/io/dxf/group_code_value.hpp"
+#include "plotwerk/types/handle.hpp"
+
+namespace plotwerk::io::dxf {
+
+// A group code as a named code: the code itself for the 304 named codes,
+// kUnnamed for every other code.
+struct DxfCode {
+    static constexpr std::int32_t kUnnamed = -9999;
+
+    std::int32_t value = kUnnamed;
+
+    static DxfCode from_i32(std::int32_t code) noexcept;
+    friend constexpr bool operator==(DxfCode, DxfCode) noexcept = default;
+};
+
+// The parsed value of a pair: Integer (64-bit), Double or Bool.
+using DxfParsedValue = std::variant<std::int64_t, double, bool>;
+
+class DxfCodePair {
+public:
+    // Takes the text as it is (never trimmed) and parses it by the code's
+    // value type.
+    DxfCodePair(std::int32_t code, std::string value);
+
+    std::string value;                     // the text (UTF-8)
+    std::optional<DxfParsedValue> parsed;  // absent for text-like codes and failed parses
+    DxfCode dxf_code;
+    std::int32_t code = 0;
+
+    std::optional<double> as_double() const noexcept;
+    // An Integer within the type's range, or a Bool as 0 or 1.
+    std::optional<std::int16_t> as_i16() const noexcept;
+    std::optional<std::int32_t> as_i32() const noexcept;
+    std::optional<bool> as_bool() const noexcept;
+    // The text read as a hexadecimal handle.
+    std::optional<Handle> as_handle() const noexcept;
+
+    friend bool operator==(const DxfCodePair&, const DxfCodePair&) = default;
+};
+
+// The text as a hexadecimal handle (trimmed, one optional leading "+",
+// digits of either case, at most 64 bits), or nothing.
+std::optional<Handle> parse_handle_text(std::string_view text) noexcept;
+// The same, with the null handle where that gives nothing.
+Handle parse_dxf_handle(std::string_view text) noexcept;
+
+// A true-colour text: a decimal integer from -2147483648 to 4294967295,
+// given as its low 32 bits.
+std::optional<std::uint32_t> true_color_bits(std::string_view text) noexcept;
+
+// Appends the bytes of a hexadecimal text, two characters at a time from its
+// start; a pair that is not two hexadecimal digits is skipped, and a lone
+// last character is ignored.
+void append_hex_bytes(std::vector<std::uint8_t>& out, std::string_view text);
+
+// The text trimmed of Unicode white space (fast for ASCII ends).
+std::string_view trim_white_space(std::string_view text) noexcept;
+// A decimal integer: trimmed, one optional "+" or "-", ASCII digits only.
+std::optional<std::int64_t> parse_decimal_i64(std::string_view text) noexcept;
+// A decimal number: trimmed, optional sign, digits with an optional point
+// and exponent, or inf, infinity or nan in any letter case.
+std::optional<double> parse_decimal_double(std::string_view text) noexcept;
+
+}  // namespace plotwerk::io::dxf
