@@ -1,0 +1,78 @@
+#pragma once
+// The byte sources that the DXF pair readers read from, and the buffered
+// view over one that they read through.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "support/file.hpp"
+
+namespace plotwerk::io::dxf::reader {
+
+// A readable, seekable source of bytes.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Reads up to out.size() bytes; 0 means the end of the data.
+    virtual std::expected<std::size_t, support::file::IoError> read(std::span<std::byte> out) = 0;
+    // Moves to an absolute position (at most the size of the data).
+    virtual std::expected<void, support::file::IoError> seek(std::uint64_t position) = 0;
+};
+
+// Bytes in memory: borrowed (the owner outlives the source) or owned.
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::span<const std::byte> borrowed) noexcept : data_(borrowed) {}
+    explicit MemorySource(std::vector<std::byte> owned)
+        : owned_(std::make_shared<const std::vector<std::byte>>(std::move(owned))), data_(*owned_) {}
+    explicit MemorySource(std::shared_ptr<const std::vector<std::byte>> shared)
+        : owned_(std::move(shared)), data_(*owned_) {}
+
+    std::expected<std::size_t, support::file::IoError> read(std::span<std::byte> out) override;
+    std::expected<void, support::file::IoError> seek(std::uint64_t position) override;
+
+private:
+    std::shared_ptr<const std::vector<std::byte>> owned_;
+    std::span<const std::byte> data_;
+    std::size_t pos_ = 0;
+};
+
+// Reads a source through a fixed buffer. A seek only drops the buffer; the
+// source moves when bytes are next needed, so its failure shows up as a
+// read error there.
+class BufferedSource {
+public:
+    static constexpr std::size_t kBufferSize = 65536;
+
+    explicit BufferedSource(std::unique_ptr<ByteSource> source, std::size_t buffer_size = kBufferSize);
+
+    // Replaces line with the bytes up to and including the next line feed,
+    // or to the end of the data; gives the number of bytes read.
+    std::expected<std::size_t, support::file::IoError> read_line(std::string& line);
+    // Replaces out with the bytes before the next NUL, which is consumed;
+    // gives whether the NUL was found before the end of the data.
+    std::expected<bool, support::file::IoError> read_until_nul(std::string& out);
+    // Reads up to out.size() bytes; gives the number read (short only at the end).
+    std::expected<std::size_t, support::file::IoError> read_exact(std::span<std::byte> out);
+
+    void seek(std::uint64_t position) noexcept;
+    std::uint64_t position() const noexcept { return base_ + pos_; }
+
+private:
+    // Refills an exhausted buffer; false at the end of the data.
+    std::expected<bool, support::file::IoError> fill();
+
+    std::unique_ptr<ByteSource> source_;
+    std::vector<std::byte> buf_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    std::uint64_t base_ = 0;  // position of buf_[0] in the source
+    bool seek_pending_ = false;
+};
+
+}  // namespace plotwerk::io::dxf::reader

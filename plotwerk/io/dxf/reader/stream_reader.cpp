@@ -1,0 +1,61 @@
+#include "plotwerk/io/dxf/reader/stream_reader.hpp"
+
+namespace plotwerk::io::dxf::reader {
+
+void DiagnosticContext::note(const DxfCodePair& pair) {
+    if (pair.code == 0) {
+        record_type = pair.value;
+        handle.reset();
+    } else if (pair.code == 105 || (pair.code == 5 && record_type != "DIMSTYLE")) {
+        handle = pair.as_handle();
+    }
+}
+
+DxfResult<std::optional<DxfCodePair>> XDataRecorder::read_pair() {
+    if (!pushed_.empty()) {
+        DxfCodePair pair = std::move(pushed_.back());
+        pushed_.pop_back();
+        return pair;
+    }
+    auto next = inner_->read_pair();
+    if (!next || !*next || !recording_) return next;
+    const DxfCodePair& pair = **next;
+    if (pair.code == 1001) {
+        in_xdata_ = true;
+        recorded_.push_back(pair);
+    } else if (pair.code < 1000 || pair.code > 1071) {
+        in_xdata_ = false;
+    } else if (in_xdata_) {
+        recorded_.push_back(pair);
+    }
+    if ((pair.code == 5 || pair.code == 105) && !handle_text_) {
+        handle_text_ = std::string(trim_white_space(pair.value));
+    }
+    return next;
+}
+
+DxfResult<std::optional<std::int32_t>> XDataRecorder::peek_code() {
+    if (!pushed_.empty()) return pushed_.back().code;
+    return inner_->peek_code();
+}
+
+DxfResult<void> XDataRecorder::reset() {
+    pushed_.clear();
+    return inner_->reset();
+}
+
+void XDataRecorder::record_xdata(bool on) {
+    recording_ = on;
+    in_xdata_ = false;
+    recorded_.clear();
+    handle_text_.reset();
+}
+
+RecordedXData XDataRecorder::take_recorded_xdata() {
+    RecordedXData out{std::move(handle_text_), std::move(recorded_)};
+    handle_text_.reset();
+    recorded_.clear();
+    return out;
+}
+
+}  // namespace plotwerk::io::dxf::reader

@@ -1,0 +1,37 @@
+#pragma once
+// The pair reader of ASCII DXF: a code line and a value line per pair.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "plotwerk/io/dxf/reader/byte_source.hpp"
+#include "plotwerk/io/dxf/reader/file_reader.hpp"
+
+namespace plotwerk::io::dxf::reader {
+
+class DxfTextReader final : public DxfFileReader {
+public:
+    explicit DxfTextReader(std::unique_ptr<ByteSource> source,
+                           std::size_t buffer_size = BufferedSource::kBufferSize);
+
+    DxfResult<std::optional<DxfCodePair>> read_pair_internal() override;
+    // Back to byte 0 with the counters, slot and context cleared; the
+    // encoding stays.
+    DxfResult<void> reset() override;
+
+    std::uint64_t lines_read() const noexcept { return lines_read_; }
+    std::uint64_t bytes_read() const noexcept { return bytes_read_; }
+
+private:
+    // Reads one line into line_ without its line feed and carriage return;
+    // false at the end of the data.
+    DxfResult<bool> next_line();
+
+    BufferedSource source_;
+    std::string line_;
+    std::uint64_t lines_read_ = 0;
+    std::uint64_t bytes_read_ = 0;
+};
+
+}  // namespace plotwerk::io::dxf::reader

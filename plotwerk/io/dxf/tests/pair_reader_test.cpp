@@ -1,0 +1,410 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "plotwerk/io/dxf/reader/binary_reader.hpp"
+#include "plotwerk/io/dxf/reader/text_reader.hpp"
+#include "support/byte_cursor.hpp"
+#include "support/number.hpp"
+#include "support/text.hpp"
+
+namespace {
+
+using namespace plotwerk::io::dxf;
+using namespace plotwerk::io::dxf::reader;
+using plotwerk::DxfError;
+using plotwerk::Handle;
+using namespace std::string_literals;
+
+std::unique_ptr<ByteSource> memory(std::string_view s) {
+    auto b = support::as_bytes(s);
+    return std::make_unique<MemorySource>(std::vector<std::byte>(b.begin(), b.end()));
+}
+
+DxfTextReader text_reader(std::string_view s, std::size_t buffer = BufferedSource::kBufferSize) {
+    return DxfTextReader(memory(s), buffer);
+}
+
+struct Pair {
+    std::int32_t code;
+    std::string value;
+    friend bool operator==(const Pair&, const Pair&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Pair& p) { return os << p.code << ":" << p.value; }
+
+// Reads to the end; an error ends the list with code -99999 and its text.
+std::vector<Pair> read_all(DxfStreamReader& r) {
+    std::vector<Pair> out;
+    for (int guard = 0; guard < 10000; ++guard) {
+        auto p = r.read_pair();
+        if (!p) {
+            out.push_back({-99999, p.error().to_string()});
+            break;
+        }
+        if (!*p) break;
+        out.push_back({(*p)->code, (*p)->value});
+    }
+    return out;
+}
+
+std::vector<Pair> read_text(std::string_view s, std::size_t buffer = BufferedSource::kBufferSize) {
+    DxfTextReader r = text_reader(s, buffer);
+    return read_all(r);
+}
+
+Pair error(std::string text) { return {-99999, std::move(text)}; }
+
+// A binary DXF image of a pair list, values stored by their code's type.
+std::string binary_image(const std::vector<Pair>& pairs, bool one_byte_codes) {
+    std::string out(kBinarySentinel);
+    auto put = [&out](auto v) {
+        char b[sizeof v];
+        std::memcpy(b, &v, sizeof v);
+        out.append(b, sizeof v);
+    };
+    for (const Pair& p : pairs) {
+        if (one_byte_codes && p.code >= 0 && p.code < 255) {
+            out.push_back(static_cast<char>(p.code));
+        } else {
+            if (one_byte_codes) out.push_back('\xFF');
+            put(static_cast<std::int16_t>(p.code));
+        }
+        switch (GroupCodeValueType::from_raw_code(p.code)) {
+            case GroupCodeValueType::Bool:
+                out.push_back(p.value == "0" ? '\0' : '\1');
+                break;
+            case GroupCodeValueType::Byte:
+            case GroupCodeValueType::Int16:
+                put(static_cast<std::int16_t>(std::stoi(p.value)));
+                break;
+            case GroupCodeValueType::Int32:
+                put(static_cast<std::int32_t>(std::stol(p.value)));
+                break;
+            case GroupCodeValueType::Int64:
+                put(static_cast<std::int64_t>(std::stoll(p.value)));
+                break;
+            case GroupCodeValueType::Double:
+                put(*support::number::parse_double(p.value));
+                break;
+            case GroupCodeValueType::Binary: {
+                std::vector<std::uint8_t> bytes;
+                append_hex_bytes(bytes, p.value);
+                out.push_back(static_cast<char>(bytes.size()));
+                out.append(bytes.begin(), bytes.end());
+                break;
+            }
+            default:
+                out += p.value;
+                out.push_back('\0');
+        }
+    }
+    return out;
+}
+
+DxfBinaryReader binary_reader(std::string_view image, bool one_byte_codes) {
+    DxfBinaryReader r(memory(image));
+    r.set_one_byte_codes(one_byte_codes);
+    return r;
+}
+
+std::vector<Pair> read_binary(std::string_view image, bool one_byte_codes) {
+    DxfBinaryReader r = binary_reader(image, one_byte_codes);
+    return read_all(r);
+}
+
+const std::vector<Pair> kSample = {
+    {0, "SECTION"},  {2, "ENTITIES"}, {0, "LINE"}, {5, "2A"},          {8, "Layer \u00E9"},  {10, "1.5"},
+    {20, "-0.25"},   {30, "1e+20"},   {62, "-7"},  {90, "70000"},      {160, "-9000000000"}, {290, "1"},
+    {310, "0AFF00"}, {1001, "APP"},   {1071, "3"}, {999, "a comment"}, {0, "ENDSEC"},        {0, "EOF"},
+};
+
+std::string text_image(const std::vector<Pair>& pairs, std::string_view eol) {
+    std::string out;
+    for (const Pair& p : pairs) out += fmt::format("{:>3}{}{}{}", p.code, eol, p.value, eol);
+    return out;
+}
+
+TEST(TextReader, LineEndsBuffersAndTheLastLine) {
+    EXPECT_EQ(read_text(text_image(kSample, "\n")), kSample);
+    EXPECT_EQ(read_text(text_image(kSample, "\r\n")), kSample);
+    // Lines across buffer boundaries read the same.
+    EXPECT_EQ(read_text(text_image(kSample, "\r\n"), 3), kSample);
+    EXPECT_EQ(read_text(" 0\nEOF"), (std::vector<Pair>{{0, "EOF"}}));
+    // Value text is never trimmed; the code line may have spaces around it.
+    EXPECT_EQ(read_text("  8 \r\n  spaced  \r\n"), (std::vector<Pair>{{8, "  spaced  "}}));
+    // A carriage return alone does not end a line.
+    EXPECT_EQ(read_text("1\na\rb\n"), (std::vector<Pair>{{1, "a\rb"}}));
+    EXPECT_EQ(read_text(""), std::vector<Pair>{});
+}
+
+TEST(TextReader, Errors) {
+    struct Case {
+        std::string in;
+        std::vector<Pair> out;
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF"
+         "0\nSECTION\n",
+         {error("Parse error: Invalid DXF code at line 1: '\xEF\xBB\xBF"
+                "0'")}},
+        {"0\nA\n0\nB\n0\nC\nabc\nx\n",
+         {{0, "A"}, {0, "B"}, {0, "C"}, error("Parse error: Invalid DXF code at line 7: 'abc'")}},
+        {"\nx\n", {error("Parse error: Invalid DXF code at line 1: ''")}},
+        {"1.5\nx\n", {error("Parse error: Invalid DXF code at line 1: '1.5'")}},
+        {"2147483648\nx\n", {error("Parse error: Invalid DXF code at line 1: '2147483648'")}},
+        {"+-1\nx\n", {error("Parse error: Invalid DXF code at line 1: '+-1'")}},
+        {"\xFF\nx\n", {error("Parse error: Invalid UTF-8 in code at line 1")}},
+        {"0\nA\n0\n", {{0, "A"}, error("Parse error: Unexpected EOF after code 0 at line 3")}},
+        {"0\nA\n 70\r\n", {{0, "A"}, error("Parse error: Unexpected EOF after code 70 at line 3")}},
+        {"+5\nx\n-3\ny\n", {{5, "x"}, {-3, "y"}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(read_text(c.in), c.out) << c.in;
+}
+
+TEST(TextReader, CaretsAndEscapes) {
+    struct Case {
+        std::string value;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"A^JB", "A\nB"},         {"^^J", "^\n"},          {"a^ b", "a^b"},
+        {"^x^", "^x^"},           {"^M^I", "\r\t"},        {"^ J", "^J"},
+        {"\\U+0041b", "Ab"},      {"\\M+18140", "\u3000"}, {"\\U+D83D\\U+DE00", "\U0001F600"},
+        {"\\u+0041", "\\u+0041"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(read_text("1\n" + c.value + "\n"), (std::vector<Pair>{{1, c.text}})) << c.value;
+    }
+    // Bytes that are not UTF-8 are kept as ISO 8859-1 characters.
+    EXPECT_EQ(read_text("1\ncaf\xE9\n"), (std::vector<Pair>{{1, "caf\u00E9"}}));
+}
+
+TEST(TextReader, EncodingAppliesToValuesOnly) {
+    DxfTextReader r = text_reader("1\n\xC0\xC1\n1\n\xC0\\U+4E2D\n  1\n\xE9\n");
+    auto first = r.read_pair();
+    EXPECT_EQ((*first)->value, "\u00C0\u00C1");
+    r.set_encoding(encoding_from_code_page("ANSI_1251"));
+    EXPECT_EQ((*r.read_pair())->value, "\u0410\u4E2D");
+    r.set_encoding(std::nullopt);
+    EXPECT_EQ((*r.read_pair())->value, "\u00E9");
+}
+
+TEST(TextReader, DiagnosticContextAndReset) {
+    std::string image = "0\nDIMSTYLE\n5\n1F\n105\n2A\n0\nLINE\n5\n 3B \n0\nTEXT\n5\nnot a handle\n";
+    DxfTextReader r = text_reader(image);
+    auto ctx = [&r] { return r.diagnostic_context(); };
+    ASSERT_TRUE(r.read_pair());
+    EXPECT_EQ(ctx().record_type, "DIMSTYLE");
+    EXPECT_EQ(ctx().byte_offset, 0u);
+    EXPECT_EQ(ctx().line, 1u);
+    ASSERT_TRUE(r.read_pair());  // code 5 in a DIMSTYLE record leaves the handle alone
+    EXPECT_EQ(ctx().handle, std::nullopt);
+    EXPECT_EQ(ctx().line, 3u);
+    EXPECT_EQ(ctx().byte_offset, 11u);
+    ASSERT_TRUE(r.read_pair());
+    EXPECT_EQ(ctx().handle, Handle(0x2A));
+    ASSERT_TRUE(r.read_pair());
+    EXPECT_EQ(ctx().record_type, "LINE");
+    EXPECT_EQ(ctx().handle, std::nullopt);
+    ASSERT_TRUE(r.read_pair());
+    EXPECT_EQ(ctx().handle, Handle(0x3B));
+    ASSERT_TRUE(r.read_pair());
+    ASSERT_TRUE(r.read_pair());
+    EXPECT_EQ(ctx().record_type, "TEXT");
+    EXPECT_EQ(ctx().handle, std::nullopt);
+    EXPECT_EQ(r.lines_read(), 14u);
+    EXPECT_EQ(r.bytes_read(), image.size());
+
+    // A peek reads ahead and sets the context; the slot survives until read.
+    ASSERT_TRUE(r.reset());
+    EXPECT_EQ(r.diagnostic_context(), DiagnosticContext{});
+    EXPECT_EQ(r.lines_read(), 0u);
+    EXPECT_EQ(*r.peek_code(), 0);
+    EXPECT_EQ(ctx().record_type, "DIMSTYLE");
+    EXPECT_EQ(*r.peek_code(), 0);
+    auto again = r.read_pair();
+    EXPECT_EQ((*again)->value, "DIMSTYLE");
+    EXPECT_EQ((*r.read_pair())->code, 5);
+}
+
+TEST(PairReaders, PushBackSlotAndRecorderStack) {
+    DxfTextReader r = text_reader("1\na\n2\nb\n");
+    r.push_back(DxfCodePair(7, "first"));
+    r.push_back(DxfCodePair(8, "second"));
+    EXPECT_EQ(read_all(r), (std::vector<Pair>{{8, "second"}, {1, "a"}, {2, "b"}}));
+    EXPECT_EQ(*r.peek_code(), std::nullopt);
+
+    XDataRecorder rec(std::make_unique<DxfTextReader>(memory("1\na\n")));
+    rec.push_back(DxfCodePair(7, "first"));
+    rec.push_back(DxfCodePair(8, "second"));
+    EXPECT_EQ(*rec.peek_code(), 8);
+    EXPECT_EQ(read_all(rec), (std::vector<Pair>{{8, "second"}, {7, "first"}, {1, "a"}}));
+    rec.push_back(DxfCodePair(9, "x"));
+    ASSERT_TRUE(rec.reset());
+    EXPECT_EQ(read_all(rec), (std::vector<Pair>{{1, "a"}}));
+}
+
+TEST(PairReaders, RecorderKeepsExtendedDataOfOneRecord) {
+    std::string image = text_image({{0, "LINE"},
+                                    {5, " 2A "},
+                                    {8, "0"},
+                                    {1001, "APP"},
+                                    {1000, "s"},
+                                    {1070, "3"},
+                                    {105, "FF"},
+                                    {1000, "not in xdata"},
+                                    {0, "CIRCLE"},
+                                    {5, "2B"},
+                                    {1001, "B"}},
+                                   "\n");
+    XDataRecorder rec(std::make_unique<DxfTextReader>(memory(image)));
+    ASSERT_TRUE(rec.read_pair());
+    rec.record_xdata(true);
+    for (int i = 0; i < 7; ++i) ASSERT_TRUE(rec.read_pair());
+    // Pairs given back are not recorded a second time.
+    auto zero = rec.read_pair();
+    rec.push_back(std::move(**zero));
+    ASSERT_TRUE(rec.read_pair());
+    RecordedXData x = rec.take_recorded_xdata();
+    EXPECT_EQ(x.handle_text, "2A");
+    std::vector<Pair> got;
+    for (const auto& p : x.pairs) got.push_back({p.code, p.value});
+    EXPECT_EQ(got, (std::vector<Pair>{{1001, "APP"}, {1000, "s"}, {1070, "3"}}));
+    EXPECT_TRUE(rec.take_recorded_xdata().pairs.empty());
+    // Recording goes on until switched off, and starts anew when switched on.
+    ASSERT_TRUE(rec.read_pair());
+    rec.record_xdata(true);
+    ASSERT_TRUE(rec.read_pair());
+    RecordedXData y = rec.take_recorded_xdata();
+    EXPECT_EQ(y.handle_text, std::nullopt);
+    ASSERT_EQ(y.pairs.size(), 1u);
+    EXPECT_EQ(y.pairs[0].value, "B");
+    rec.record_xdata(false);
+    EXPECT_EQ(rec.diagnostic_context().record_type, "CIRCLE");
+}
+
+TEST(BinaryReader, GivesTheSamePairsAsText) {
+    for (bool one_byte : {false, true}) {
+        SCOPED_TRACE(one_byte);
+        std::string image = binary_image(kSample, one_byte);
+        DxfBinaryReader r = binary_reader(image, one_byte);
+        EXPECT_EQ(read_all(r), kSample);
+        ASSERT_TRUE(r.reset());
+        EXPECT_EQ(read_all(r), kSample);
+        // Parsed values agree with those of the text reader.
+        DxfBinaryReader b = binary_reader(image, one_byte);
+        DxfTextReader t = text_reader(text_image(kSample, "\n"));
+        for (std::size_t i = 0; i < kSample.size(); ++i) {
+            auto pb = b.read_pair();
+            auto pt = t.read_pair();
+            ASSERT_TRUE(pb && *pb && pt && *pt);
+            EXPECT_EQ(**pb, **pt);
+        }
+    }
+}
+
+TEST(BinaryReader, ValueForms) {
+    // One-byte codes: 255 escapes a two-byte code.
+    std::string esc = std::string(kBinarySentinel) +
+                      "\xFF\xE9\x03"
+                      "APP\0"
+                      "\x00"
+                      "EOF\0"s;
+    EXPECT_EQ(read_binary(esc, true), (std::vector<Pair>{{1001, "APP"}, {0, "EOF"}}));
+
+    std::string chunks = std::string(kBinarySentinel) +
+                         "\x36\x01\x00"
+                         "\x36\x01\x02\x0A\xFF"s;
+    EXPECT_EQ(read_binary(chunks, false), (std::vector<Pair>{{310, ""}, {310, "0AFF"}}));
+
+    double nan = std::nan("");
+    std::string doubles = std::string(kBinarySentinel) + "\x28\x00"s;
+    doubles.append(reinterpret_cast<const char*>(&nan), 8);
+    DxfBinaryReader d = binary_reader(doubles, false);
+    auto p = d.read_pair();
+    EXPECT_EQ((*p)->value, "NaN");
+    EXPECT_TRUE(std::isnan(*(*p)->as_double()));
+
+    // Strings: invalid UTF-8 becomes U+FFFD, escapes are decoded, carets are not.
+    std::string strings = std::string(kBinarySentinel) +
+                          "\x01\x00"
+                          "caf\xE9\0"
+                          "\x01\x00"
+                          "\\U+0041^J\0"s;
+    EXPECT_EQ(read_binary(strings, false), (std::vector<Pair>{{1, "caf\uFFFD"}, {1, "A^J"}}));
+    DxfBinaryReader enc = binary_reader(strings, false);
+    enc.set_encoding(LegacyEncoding::windows_1252());
+    EXPECT_EQ((*enc.read_pair())->value, "caf\u00E9");
+
+    std::string bools = std::string(kBinarySentinel) +
+                        "\x22\x01\x07"
+                        "\x46\x00\xFE\xFF"s;  // 290 and 70
+    EXPECT_EQ(read_binary(bools, false), (std::vector<Pair>{{290, "1"}, {70, "-2"}}));
+}
+
+TEST(BinaryReader, EndsAndErrors) {
+    const std::string s(kBinarySentinel);
+    const std::string eof = "IO error: unexpected end of file";
+    struct Case {
+        std::string image;
+        bool one_byte;
+        std::vector<Pair> out;
+    };
+    const Case cases[] = {
+        {s + "\x01\x00"s, false, {{1, ""}}},  // ends right after a text code
+        {s + "\x01\x00"
+             "abc"s,
+         false,
+         {{1, "abc"}}},                                      // string without its NUL
+        {s + "\x01"s, false, {}},                            // inside an unescaped code
+        {s + "\x46\x00\x01"s, false, {error(eof)}},          // inside a 2-byte integer
+        {s + "\x5A\x00\x01\x02\x03"s, false, {error(eof)}},  // inside a 4-byte integer
+        {s + "\x36\x01\x05\x01"s, false, {error(eof)}},      // inside a chunk
+        {s + "\xFF"s, true, {error(eof)}},                   // right after the escape byte
+        {s + "\xFF\xE9"s, true, {error(eof)}},
+        {s, true, {}},
+    };
+    for (const Case& c : cases) {
+        DxfBinaryReader r = binary_reader(c.image, c.one_byte);
+        EXPECT_EQ(read_all(r), c.out) << support::text::quoted(c.image);
+    }
+    DxfBinaryReader bad = binary_reader("AutoCAD Binary DXF\r\n\x1A\x01\x00\x00", false);
+    auto reset = bad.reset();
+    ASSERT_FALSE(reset);
+    EXPECT_EQ(reset.error().to_string(), "Parse error: Invalid binary DXF sentinel");
+    DxfBinaryReader short_file = binary_reader(s + "\x00"s, false);
+    EXPECT_EQ(short_file.reset().error().to_string(), eof);
+    DxfBinaryReader ok = binary_reader(s + "\x00\x00"s, false);
+    EXPECT_TRUE(ok.reset());
+    // Binary pairs carry byte offsets and no line numbers.
+    DxfBinaryReader ctx = binary_reader(binary_image(kSample, false), false);
+    ASSERT_TRUE(ctx.read_pair());
+    ASSERT_TRUE(ctx.read_pair());
+    EXPECT_EQ(ctx.diagnostic_context().byte_offset, 22u + 2 + 8);
+    EXPECT_EQ(ctx.diagnostic_context().line, std::nullopt);
+}
+
+class FailingSource final : public ByteSource {
+public:
+    std::expected<std::size_t, support::file::IoError> read(std::span<std::byte>) override {
+        return std::unexpected(support::file::from_errno(EIO));
+    }
+    std::expected<void, support::file::IoError> seek(std::uint64_t) override { return {}; }
+};
+
+TEST(PairReaders, SourceFailuresAreIoErrors) {
+    DxfTextReader t(std::make_unique<FailingSource>());
+    auto p = t.read_pair();
+    ASSERT_FALSE(p);
+    EXPECT_EQ(p.error().kind(), DxfError::Kind::Io);
+    DxfBinaryReader b(std::make_unique<FailingSource>());
+    auto q = b.peek_code();
+    ASSERT_FALSE(q);
+    EXPECT_EQ(q.error().kind(), DxfError::Kind::Io);
+}
+
+}  // namespace
