@@ -24,7 +24,7 @@ struct WalkerControl {
     std::shared_ptr<const ProgressFn> progress;
     std::shared_ptr<const std::atomic<bool>> cancel;
 
-    bool cancelled() const noexcept { return cancel && cancel->load(std::memory_order_relaxed); }
+    bool cancelled() const noexcept { return cancel && cancel->load(std::memory_order_acquire); }
     void report(const ProgressEvent& e) const {
         if (progress && *progress) (*progress)(e);
     }

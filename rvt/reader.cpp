@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "rvt/arc_wall_scan.hpp"
 #include "rvt/basic_file_info.hpp"
+#include "rvt/formats.hpp"
+#include "rvt/research/partition_element_records_2023.hpp"
 #include "rvt/research/partition_room_parameters.hpp"
 #include "support/text.hpp"
 
@@ -284,10 +287,91 @@ void RevitFile::report_recovery_section(std::uint64_t n) {
         control_->first.report(ProgressEvent{6, std::min(n, kRecoverySections), kRecoverySections});
 }
 
+void RevitFile::note_id_already_held(std::uint32_t id) {
+    if (record_stages_ && record_stages_->staged_ids.count(id)) record_stages_->already_held.insert(id);
+}
+
 void RevitFile::reset_export_notes() {
+    record_stages_.reset();
     for (auto& t : walk_texts_) t.reset();
     unread_type_ids_.clear();
     marked_pairs_.clear();
+}
+
+std::expected<formats::SchemaClasses, Error> RevitFile::schema_classes() {
+    auto stored = read_stream("Formats/Latest");
+    if (!stored) return std::unexpected(std::move(stored.error()));
+    const Bytes stripped = compression::is_checksum_paged_stream("Formats/Latest") ? compression::strip_revit_page_checksums(*stored)
+                                                                                     : std::move(*stored);
+    auto inflated = compression::inflate_member_at_with_limits(stripped, 0, 268'435'456);
+    if (!inflated) return std::unexpected(std::move(inflated.error()));
+    return formats::schema_classes(inflated->first);
+}
+
+std::expected<std::shared_ptr<const formats::SchemaClasses>, Error> RevitFile::memoised_schema_classes() {
+    if (schema_memo_) return schema_memo_;
+    auto parsed = schema_classes();
+    if (!parsed) return std::unexpected(std::move(parsed.error()));
+    schema_memo_ = std::make_shared<const formats::SchemaClasses>(std::move(*parsed));
+    return schema_memo_;
+}
+
+namespace {
+
+struct Fingerprint {
+    std::uint32_t release;
+    std::uint16_t tags[5];
+};
+constexpr Fingerprint kFingerprints[] = {
+    {2008, {253, 1557, 1275, 377, 2148}}, {2009, {285, 1704, 1366, 419, 2381}}, {2010, {300, 1764, 1461, 433, 2528}},
+    {2011, {317, 1963, 1640, 469, 2731}}, {2012, {387, 2149, 1794, 535, 2956}}, {2013, {441, 2398, 2018, 592, 3324}},
+    {2014, {444, 2471, 2062, 593, 3418}}, {2015, {441, 2571, 2161, 591, 3524}}, {2016, {446, 2612, 2187, 597, 3590}},
+    {2017, {447, 2675, 2231, 605, 3678}}, {2018, {458, 2746, 2296, 611, 3819}}, {2019, {458, 2799, 2340, 612, 3895}},
+    {2020, {464, 2852, 2381, 620, 3958}}, {2021, {481, 2853, 2379, 637, 3961}}, {2022, {496, 2960, 2479, 653, 4099}},
+    {2023, {319, 3051, 2555, 704, 4207}},
+};
+struct Marker {
+    std::uint16_t outline, parents;
+    std::uint32_t release;
+};
+constexpr Marker kMarkers[] = {{326, 1451, 2024}, {345, 1491, 2025}, {353, 1521, 2026}, {356, 1552, 2027}};
+
+}  // namespace
+
+std::expected<std::uint32_t, Error> RevitFile::layout_release() {
+    if (layout_release_) return *layout_release_;
+    auto info = basic_file_info();
+    if (!info) return std::unexpected(std::move(info.error()));
+    const std::uint32_t year = info->release_year;
+    std::uint32_t result = year;
+    if (const auto marker = partition_element_records_2023::record_marker(*this)) {
+        bool known = false;
+        for (const auto& m : kMarkers)
+            if (m.outline == marker->outline_tag && m.parents == marker->parents_tag) {
+                result = std::min(year, m.release);
+                known = true;
+            }
+        if (!known) {
+            if (auto schema = memoised_schema_classes()) {
+                std::uint16_t tags[5];
+                bool all = true;
+                const char* names[] = {"PatternHelper", "PhysicalParamSet", "Material", "CellList", "VerticalRegionsStructure"};
+                for (int i = 0; i < 5; ++i) {
+                    const auto* c = (*schema)->find(names[i]);
+                    all = all && c;
+                    tags[i] = c ? c->tag : 0;
+                }
+                if (all)
+                    for (const auto& f : kFingerprints)
+                        if (std::equal(std::begin(tags), std::end(tags), std::begin(f.tags))) {
+                            result = std::min(year, f.release);
+                            break;
+                        }
+            }
+        }
+    }
+    layout_release_ = result;
+    return result;
 }
 
 void RevitFile::store_walk(std::uint64_t key, const WalkScanLimits& limits, SharedElements elements) {

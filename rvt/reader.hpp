@@ -31,6 +31,7 @@ namespace rvt {
 
 struct DecodedElement;
 struct BasicFileInfo;
+struct PartitionArcWallScan;
 namespace formats {
 struct SchemaClasses;
 }
@@ -68,6 +69,13 @@ struct WalkScanLimits {
     std::uint64_t max_per_record_decode_bytes = 1'048'576;
     std::uint64_t max_container_items = 1'000;
     bool operator==(const WalkScanLimits&) const = default;
+};
+
+// Staged element records of the partition record scan and the ids the walker
+// already held when it met them again.
+struct RecordStages {
+    std::set<std::uint32_t> staged_ids;
+    std::set<std::uint32_t> already_held;
 };
 
 using ElementList = std::vector<DecodedElement>;
@@ -132,9 +140,17 @@ public:
     std::set<std::uint64_t>& recovery_set_a() noexcept { return recovery_set_a_; }
     std::set<std::uint64_t>& recovery_set_b() noexcept { return recovery_set_b_; }
 
-    // Schema and release memos (filled by the grammar readers).
-    std::shared_ptr<const formats::SchemaClasses>& schema_classes_memo() noexcept { return schema_memo_; }
-    std::optional<std::uint32_t>& layout_release_memo() noexcept { return layout_release_; }
+    // Schema and release memos.
+    std::expected<formats::SchemaClasses, Error> schema_classes();
+    std::expected<std::shared_ptr<const formats::SchemaClasses>, Error> memoised_schema_classes();
+    std::expected<std::uint32_t, Error> layout_release();
+
+    // Arc-wall scan memo: key (release, limits) and the last result.
+    using ArcWallMemo = std::pair<std::pair<std::uint32_t, WalkScanLimits>, std::shared_ptr<const PartitionArcWallScan>>;
+    ArcWallMemo& arc_wall_memo() noexcept { return arc_wall_memo_; }
+
+    std::optional<RecordStages>& record_stages() noexcept { return record_stages_; }
+    void note_id_already_held(std::uint32_t id);
 
     bool export_run() const noexcept { return export_run_; }
     void set_export_run(bool on) noexcept { export_run_ = on; }
@@ -159,6 +175,8 @@ private:
     std::optional<std::pair<WalkerControl, std::uint64_t>> control_;
     absl::flat_hash_map<HeaderKey, SharedOffsets> header_hits_;
     std::shared_ptr<const formats::SchemaClasses> schema_memo_;
+    ArcWallMemo arc_wall_memo_;
+    std::optional<RecordStages> record_stages_;
     std::vector<UnreadStream> unread_;
     budget::Stops budget_stops_;
     std::set<std::uint32_t> unread_type_ids_;

@@ -1,0 +1,105 @@
+#pragma once
+// The instance walker: finds schema instances in "Global/Latest" by trying,
+// at every even offset, the classes whose tag matches the u16 found there,
+// keeps trials that read cleanly and score well by their reference fields,
+// decodes them best first, and appends the arc walls and the partition
+// recovery's elements, skipping ids already held. The result is memoised on
+// the RevitFile.
+
+#include <cstdint>
+#include <expected>
+#include <limits>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rvt/elements.hpp"
+#include "rvt/error.hpp"
+#include "rvt/formats.hpp"
+#include "rvt/progress.hpp"
+#include "rvt/reader.hpp"
+
+namespace rvt::walker {
+
+using Error = rvt::error::Error;
+
+struct ScanCandidate {
+    std::string class_name;
+    std::uint64_t offset = 0;  // where the fields start: two bytes past the tag
+    std::int64_t score = 0;
+    std::uint16_t tag = 0;
+};
+
+inline constexpr std::uint8_t kStopNone = 255;
+inline constexpr std::uint8_t kStopBytes = 0;
+inline constexpr std::uint8_t kStopCandidates = 1;
+inline constexpr std::uint8_t kStopTrials = 2;
+inline constexpr std::uint8_t kStopInstance = 3;
+
+struct CandidateScan {
+    std::vector<ScanCandidate> candidates;  // best first
+    std::uint64_t scanned_bytes = 0;
+    std::uint64_t attempts = 0;
+    std::uint8_t stop = kStopNone;
+};
+
+struct RefSlot {
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+};
+inline constexpr std::uint32_t kMarker = std::numeric_limits<std::uint32_t>::max();
+inline constexpr std::int64_t kNoScore = std::numeric_limits<std::int64_t>::min();
+
+std::int64_t walk_score(std::span<const RefSlot> slots);
+
+std::expected<CandidateScan, Error> scan_candidates_with_control(const formats::SchemaTable& table,
+                                                                 std::span<const std::byte> global, std::int64_t min_score,
+                                                                 const WalkScanLimits& limits, const WalkerControl& control);
+CandidateScan scan_candidates_with_limits(const formats::SchemaTable& table, std::span<const std::byte> global,
+                                          std::int64_t min_score, const WalkScanLimits& limits);
+
+std::expected<SharedElements, Error> walk_shared(RevitFile& file, std::int64_t min_score, const WalkScanLimits& limits,
+                                                 const WalkerControl& control);
+std::expected<ElementList, Error> iter_elements_with_control(RevitFile& file, std::int64_t min_score,
+                                                             const WalkScanLimits& limits, const WalkerControl& control);
+
+// ---- Element decoder registry ---------------------------------------------------
+
+using HandleIndex = std::map<std::uint32_t, std::optional<std::uint32_t>>;
+
+class ElementDecoder {
+public:
+    virtual ~ElementDecoder() = default;
+    virtual std::string_view class_name() const = 0;
+    virtual std::expected<DecodedElement, Error> decode(std::span<const std::byte> bytes, const formats::ClassEntry& cls) const = 0;
+    virtual std::expected<DecodedElement, Error> decode_with_limits(std::span<const std::byte> bytes,
+                                                                    const formats::ClassEntry& cls, const HandleIndex& handles,
+                                                                    const WalkScanLimits& limits) const = 0;
+};
+
+class SimpleDecoder final : public ElementDecoder {
+public:
+    explicit constexpr SimpleDecoder(std::string_view name) : name_(name) {}
+    std::string_view class_name() const override { return name_; }
+    std::expected<DecodedElement, Error> decode(std::span<const std::byte> bytes, const formats::ClassEntry& cls) const override;
+    std::expected<DecodedElement, Error> decode_with_limits(std::span<const std::byte> bytes, const formats::ClassEntry& cls,
+                                                            const HandleIndex& handles,
+                                                            const WalkScanLimits& limits) const override;
+
+private:
+    std::string_view name_;
+};
+
+// The process-wide decoders, built once.
+const std::vector<const ElementDecoder*>& all_decoders();
+
+std::expected<DecodedElement, Error> decode_typed_with_limits(std::span<const std::byte> bytes, const formats::ClassEntry& cls,
+                                                              const HandleIndex& handles, const WalkScanLimits& limits);
+std::optional<DecodedElement> decode_instance_prefer_typed_with_limits(std::span<const std::byte> bytes, std::size_t offset,
+                                                                       const formats::ClassEntry& cls,
+                                                                       const WalkScanLimits& limits);
+
+}  // namespace rvt::walker
