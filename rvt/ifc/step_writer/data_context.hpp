@@ -95,5 +95,7 @@ void emit_materials(DataContext& c);
 void emit_material_sets(DataContext& c);
 void emit_representation_maps(DataContext& c);
 void prepare_element_groups(DataContext& c);
+void emit_element_products(DataContext& c);
+void emit_relationships(DataContext& c);
 
 }  // namespace rvt::ifc::step_writer

@@ -332,6 +332,8 @@ void StepWriter::emit_data(const IfcModel& model) {
     emit_material_sets(c);
     emit_representation_maps(c);
     prepare_element_groups(c);
+    emit_element_products(c);
+    emit_relationships(c);
     emit_line("ENDSEC;");
 }
 
