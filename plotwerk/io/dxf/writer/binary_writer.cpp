@@ -1,0 +1,225 @@
+#include "plotwerk/io/dxf/writer/binary_writer.hpp"
+
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "plotwerk/io/dxf/group_code_value.hpp"
+#include "plotwerk/io/dxf/writer/encode.hpp"
+#include "support/text.hpp"
+
+namespace plotwerk::io::dxf::writer {
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "the binary form is written little-endian");
+
+// An optional sign, then one or more digits only.
+template <typename T>
+std::optional<T> parse_signed(std::string_view s) {
+    if (!s.empty() && s[0] == '+') {
+        s.remove_prefix(1);
+        if (!s.empty() && s[0] == '-') return std::nullopt;
+    }
+    std::size_t digits_at = (!s.empty() && s[0] == '-') ? 1 : 0;
+    if (s.size() <= digits_at) return std::nullopt;
+    T value{};
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, 10);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<double> parse_float(std::string_view s) {
+    if (!s.empty() && s[0] == '+') {
+        s.remove_prefix(1);
+        if (!s.empty() && s[0] == '-') return std::nullopt;
+    }
+    if (s.empty()) return std::nullopt;
+    double value = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
+    if (end != s.data() + s.size()) return std::nullopt;
+    if (ec != std::errc() && ec != std::errc::result_out_of_range) return std::nullopt;
+    if (ec == std::errc::result_out_of_range) {
+        // Out of range rounds to zero or infinity, as a decimal reader does.
+        bool negative = s[0] == '-';
+        std::string_view rest = negative ? s.substr(1) : s;
+        std::size_t e = rest.find_first_of("eE");
+        bool tiny = e != std::string_view::npos && e + 1 < rest.size() && rest[e + 1] == '-';
+        double mag = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+        value = negative ? -mag : mag;
+    }
+    return value;
+}
+
+int hex_digit(char c) noexcept {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+DxfError invalid_text(std::int32_t code) {
+    return DxfError::parse(fmt::format("Invalid text value for binary DXF group {}", code));
+}
+
+}  // namespace
+
+DxfResult<void> DxfBinaryWriter::write_code_and(std::int32_t code, const void* value, std::size_t size) {
+    auto c = static_cast<std::uint16_t>(static_cast<std::uint32_t>(code) & 0xFFFF);
+    line_[0] = static_cast<char>(c & 0xFF);
+    line_[1] = static_cast<char>(c >> 8);
+    if (size > 0) std::memcpy(line_ + 2, value, size);
+    return sink_->append(std::string_view(line_, 2 + size));
+}
+
+DxfResult<void> DxfBinaryWriter::write_integer(std::int32_t code, std::int64_t value) {
+    switch (GroupCodeValueType::from_raw_code(code)) {
+    case GroupCodeValueType::Bool: {
+        auto b = static_cast<std::uint8_t>(value & 0xFF);
+        return write_code_and(code, &b, 1);
+    }
+    case GroupCodeValueType::Byte:
+    case GroupCodeValueType::Int16: {
+        auto v = static_cast<std::uint16_t>(static_cast<std::uint64_t>(value) & 0xFFFF);
+        return write_code_and(code, &v, 2);
+    }
+    case GroupCodeValueType::Int32: {
+        auto v = static_cast<std::uint32_t>(static_cast<std::uint64_t>(value) & 0xFFFFFFFF);
+        return write_code_and(code, &v, 4);
+    }
+    case GroupCodeValueType::Int64: return write_code_and(code, &value, 8);
+    case GroupCodeValueType::Double: {
+        auto d = static_cast<double>(value);
+        return write_code_and(code, &d, 8);
+    }
+    default: return std::unexpected(DxfError::invalid_dxf_code(code));
+    }
+}
+
+DxfResult<void> DxfBinaryWriter::write_bool(std::int32_t code, bool value) {
+    switch (GroupCodeValueType::from_raw_code(code)) {
+    case GroupCodeValueType::Bool: {
+        std::uint8_t b = value ? 1 : 0;
+        return write_code_and(code, &b, 1);
+    }
+    case GroupCodeValueType::Byte:
+    case GroupCodeValueType::Int16:
+    case GroupCodeValueType::Int32:
+    case GroupCodeValueType::Int64: return write_integer(code, value ? 1 : 0);
+    case GroupCodeValueType::Double: return write_double(code, value ? 1.0 : 0.0);
+    default: return std::unexpected(DxfError::invalid_dxf_code(code));
+    }
+}
+
+DxfResult<void> DxfBinaryWriter::write_double(std::int32_t code, double value) {
+    return write_code_and(code, &value, 8);
+}
+
+DxfResult<void> DxfBinaryWriter::write_handle(std::int32_t code, Handle handle) {
+    char v[24];
+    std::size_t n = format_handle_hex(handle, v);
+    v[n++] = '\0';
+    return write_code_and(code, v, n);
+}
+
+DxfResult<void> DxfBinaryWriter::write_binary(std::int32_t code, std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) {
+        std::uint8_t zero = 0;
+        return write_code_and(code, &zero, 1);
+    }
+    for (std::size_t i = 0; i < bytes.size(); i += 255) {
+        std::size_t n = std::min<std::size_t>(255, bytes.size() - i);
+        auto len = static_cast<std::uint8_t>(n);
+        if (auto r = write_code_and(code, &len, 1); !r) return r;
+        if (auto r = sink_->append(bytes.subspan(i, n)); !r) return r;
+    }
+    return {};
+}
+
+DxfResult<bool> DxfBinaryWriter::write_typed_text(std::int32_t code, std::string_view text) {
+    GroupCodeValueType type = GroupCodeValueType::from_raw_code(code);
+    std::string_view t = support::text::trim(text);
+    switch (type) {
+    case GroupCodeValueType::Untyped: return std::unexpected(DxfError::invalid_dxf_code(code));
+    case GroupCodeValueType::Text:
+    case GroupCodeValueType::Handle: return false;
+    case GroupCodeValueType::Bool: {
+        auto v = parse_signed<std::int64_t>(t);
+        if (!v) return std::unexpected(invalid_text(code));
+        if (auto r = write_bool(code, *v != 0); !r) return std::unexpected(r.error());
+        return true;
+    }
+    case GroupCodeValueType::Byte:
+    case GroupCodeValueType::Int16: {
+        auto v = parse_signed<std::int16_t>(t);
+        if (!v) return std::unexpected(invalid_text(code));
+        if (auto r = write_integer(code, *v); !r) return std::unexpected(r.error());
+        return true;
+    }
+    case GroupCodeValueType::Int32: {
+        auto v = parse_signed<std::int32_t>(t);
+        if (!v) return std::unexpected(invalid_text(code));
+        if (auto r = write_integer(code, *v); !r) return std::unexpected(r.error());
+        return true;
+    }
+    case GroupCodeValueType::Int64: {
+        auto v = parse_signed<std::int64_t>(t);
+        if (!v) return std::unexpected(invalid_text(code));
+        if (auto r = write_integer(code, *v); !r) return std::unexpected(r.error());
+        return true;
+    }
+    case GroupCodeValueType::Double: {
+        auto v = parse_float(t);
+        if (!v) return std::unexpected(invalid_text(code));
+        if (auto r = write_double(code, *v); !r) return std::unexpected(r.error());
+        return true;
+    }
+    case GroupCodeValueType::Binary: {
+        if (t.size() % 2 != 0) return std::unexpected(invalid_text(code));
+        std::vector<std::uint8_t> bytes;
+        bytes.reserve(t.size() / 2);
+        for (std::size_t i = 0; i < t.size(); i += 2) {
+            int hi = hex_digit(t[i]), lo = hex_digit(t[i + 1]);
+            if (hi < 0 || lo < 0) return std::unexpected(invalid_text(code));
+            bytes.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+        }
+        if (auto r = write_binary(code, bytes); !r) return std::unexpected(r.error());
+        return true;
+    }
+    }
+    return std::unexpected(DxfError::invalid_dxf_code(code));
+}
+
+DxfResult<void> DxfBinaryWriter::write_null_string(std::string_view text) {
+    std::string_view body = text;
+    std::string without_nul;
+    if (text.find('\0') != std::string_view::npos) {
+        without_nul.reserve(text.size());
+        for (char c : text)
+            if (c != '\0') without_nul.push_back(c);
+        body = without_nul;
+    }
+    if (auto r = append_encoded(*sink_, encoding_, body); !r) return r;
+    return sink_->append_byte(0);
+}
+
+DxfResult<void> DxfBinaryWriter::write_string(std::int32_t code, std::string_view text) {
+    auto typed = write_typed_text(code, text);
+    if (!typed) return std::unexpected(typed.error());
+    if (*typed) return {};
+    if (auto r = write_code_and(code, nullptr, 0); !r) return r;
+    return write_null_string(paragraph_breaks(text, scratch_));
+}
+
+DxfResult<void> DxfBinaryWriter::write_xrecord_string(std::int32_t code, std::string_view text) {
+    auto typed = write_typed_text(code, text);
+    if (!typed) return std::unexpected(typed.error());
+    if (*typed) return {};
+    if (auto r = write_code_and(code, nullptr, 0); !r) return r;
+    return write_null_string(text);
+}
+
+}  // namespace plotwerk::io::dxf::writer

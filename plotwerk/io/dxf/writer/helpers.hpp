@@ -1,0 +1,41 @@
+#pragma once
+// Conversions every DXF writer shares: radians to degrees that read back
+// exactly, colour numbers, optional normals, 4x3 matrices and extended data.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "plotwerk/io/dxf/writer/stream_writer.hpp"
+#include "plotwerk/types/color.hpp"
+#include "plotwerk/types/vector.hpp"
+#include "plotwerk/xdata.hpp"
+
+namespace plotwerk::io::dxf::writer {
+
+// The angle in degrees whose product with pi/180 gives the radians back bit
+// for bit: x * 180/pi, or the nearest of its neighbours within four steps
+// (up before down) that passes; the plain product when none does.
+double degrees(double radians) noexcept;
+
+// 256 by layer, 257 the special kind, 0 by block, the index; a true colour
+// is written as 7.
+DxfResult<void> write_color_i16(DxfStreamWriter& w, std::int32_t code, const Color& color);
+// The 32-bit colour value: method in the top byte, the colour below.
+DxfResult<void> write_color_i32(DxfStreamWriter& w, std::int32_t code, const Color& color);
+std::int32_t color_i32_value(const Color& color) noexcept;
+// 210, 220, 230, left out when the normal is exactly (0, 0, 1).
+DxfResult<void> write_normal(DxfStreamWriter& w, const Vector3& normal);
+// Twelve groups 40 in stored order.
+DxfResult<void> write_matrix_4x3(DxfStreamWriter& w, std::span<const double, 12> matrix);
+
+// Extended data: per record 1001 and the application name, then each value
+// under the group of its kind.
+DxfResult<void> write_xdata(DxfStreamWriter& w, std::span<const ExtendedDataRecord> records);
+// The fixed annotative marker of an object, when the flag is set.
+DxfResult<void> write_annotative_xdata(DxfStreamWriter& w, bool annotative);
+
+// Bytes as 310 groups of at most 127 bytes (nothing for no bytes).
+DxfResult<void> write_binary_chunks(DxfStreamWriter& w, std::int32_t code, std::span<const std::uint8_t> bytes);
+
+}  // namespace plotwerk::io::dxf::writer

@@ -1,0 +1,10 @@
+#include "plotwerk/io/dxf/writer/sink.hpp"
+
+namespace plotwerk::io::dxf::writer {
+
+DxfResult<void> DxfSink::append_file(std::string_view data) {
+    if (auto r = file_->write(data); !r) return std::unexpected(DxfError::io(std::move(r.error())));
+    return {};
+}
+
+}  // namespace plotwerk::io::dxf::writer
