@@ -5,6 +5,9 @@
 
 namespace plotwerk {
 
+inline constexpr double kHalfPi = 1.5707963267948966;
+inline constexpr double kTwoPi = 6.283185307179586;
+
 struct Vector2 {
     double x = 0, y = 0;
     friend constexpr bool operator==(const Vector2&, const Vector2&) noexcept = default;

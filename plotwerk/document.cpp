@@ -1,0 +1,355 @@
+#include "plotwerk/document.hpp"
+
+#include <algorithm>
+
+namespace plotwerk {
+
+namespace {
+
+constexpr const char* kHandleExhausted = "handle space exhausted";
+
+std::uint64_t one_more(std::uint64_t v) noexcept { return v == UINT64_MAX ? v : v + 1; }
+
+// Calls f(record) for every record of the ten tables, in the fixed table
+// order used by the handle passes.
+template <typename Doc, typename F>
+void for_each_table(Doc& doc, F&& f) {
+    f(doc.layers);
+    f(doc.line_types);
+    f(doc.text_styles);
+    f(doc.dim_styles);
+    f(doc.app_ids);
+    f(doc.views);
+    f(doc.vports);
+    f(doc.ucss);
+    f(doc.vx_table);
+    f(doc.block_records);
+}
+
+}  // namespace
+
+CadDocument::CadDocument() { initialize_defaults(); }
+
+// ---- handles ----
+
+DxfResult<Handle> CadDocument::allocate_handle() {
+    std::uint64_t h = std::max({next_handle, header.handle_seed.value, std::uint64_t{1}});
+    if (h == UINT64_MAX) {
+        notifications.notify(kNotificationError, fmt::format("Handle allocation refused: {}", kHandleExhausted));
+        return std::unexpected(DxfError::custom(kHandleExhausted));
+    }
+    next_handle = h + 1;
+    header.handle_seed = Handle(h + 1);
+    return Handle(h);
+}
+
+Handle CadDocument::allocate_or_exhausted() {
+    auto h = allocate_handle();
+    return h ? *h : Handle{};
+}
+
+void CadDocument::synchronize_handle_allocator() {
+    std::uint64_t next = next_handle;
+    auto raise = [&next](Handle h) { next = std::max(next, one_more(h.value)); };
+    for_each_table(*this, [&](const auto& table) {
+        raise(table.handle());
+        for (const auto& r : table) raise(r.handle);
+    });
+    for (const auto& b : block_records) {
+        raise(b.block_entity_handle);
+        raise(b.block_end_handle);
+        for (Handle h : b.entity_handles) raise(h);
+    }
+    for (const auto& e : entities) raise(e->handle());
+    for (const auto& [key, obj] : objects) {
+        raise(key);
+        raise(obj.handle());
+    }
+    next_handle = next;
+    if (next > header.handle_seed.value) header.handle_seed = Handle(next);
+}
+
+bool CadDocument::has_null_table_entries() const {
+    bool found = false;
+    for_each_table(*this, [&](const auto& table) {
+        if (found) return;
+        for (const auto& r : table)
+            if (r.handle.is_null()) {
+                found = true;
+                return;
+            }
+    });
+    return found;
+}
+
+void CadDocument::assign_table_entry_handles() {
+    for_each_table(*this, [&](auto& table) {
+        for (auto& r : table)
+            if (r.handle.is_null()) r.handle = allocate_or_exhausted();
+    });
+}
+
+// ---- entities ----
+
+DxfResult<Handle> CadDocument::place_entity(EntityType& entity) {
+    Handle h = entity.handle();
+    if (!h.is_null()) {
+        if (h.value >= next_handle) {
+            next_handle = one_more(h.value);
+            header.handle_seed = Handle(std::max(header.handle_seed.value, one_more(h.value)));
+        }
+        return h;
+    }
+    auto allocated = allocate_handle();
+    if (!allocated) return std::unexpected(allocated.error());
+    entity.set_handle(*allocated);
+    return *allocated;
+}
+
+DxfResult<Handle> CadDocument::add_entity(EntityType entity) {
+    entity.common_mut().raw_record.reset();
+    auto placed = place_entity(entity);
+    if (!placed) return placed;
+    Handle h = *placed;
+    EntityCommon& common = entity.common_mut();
+    if (common.owner_handle.is_null()) {
+        if (common.paper_space == 1 && !header.paper_space_block_record.is_null()) {
+            common.owner_handle = header.paper_space_block_record;
+        } else if (!header.model_space_block_record.is_null()) {
+            common.owner_handle = header.model_space_block_record;
+        }
+    }
+    const bool listed = !(entity.get_if<Block>() || entity.get_if<BlockEnd>() || entity.get_if<AttributeEntity>());
+    if (listed) {
+        BlockRecord* owner = nullptr;
+        if (!common.owner_handle.is_null())
+            for (auto& b : block_records)
+                if (b.handle == common.owner_handle) {
+                    owner = &b;
+                    break;
+                }
+        if (owner) {
+            owner->entity_handles.push_back(h);
+        } else if (BlockRecord* model = block_records.get_mut("*Model_Space")) {
+            model->entity_handles.push_back(h);
+            common.owner_handle = model->handle;
+        }
+    }
+    entity_index[h] = entities.size();
+    entities.push_back(std::make_shared<EntityType>(std::move(entity)));
+    return h;
+}
+
+DxfResult<Handle> CadDocument::add_loaded_entity(EntityType entity) {
+    auto placed = place_entity(entity);
+    if (!placed) return placed;
+    entity_index[*placed] = entities.size();
+    entities.push_back(std::make_shared<EntityType>(std::move(entity)));
+    return placed;
+}
+
+const EntityType* CadDocument::get_entity(Handle h) const {
+    auto it = entity_index.find(h);
+    return it == entity_index.end() ? nullptr : entities[it->second].get();
+}
+
+EntityType* CadDocument::get_entity_mut(Handle h) {
+    auto it = entity_index.find(h);
+    if (it == entity_index.end()) return nullptr;
+    SharedEntity& slot = entities[it->second];
+    if (slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
+    slot->common_mut().raw_record.reset();
+    return slot.get();
+}
+
+// ---- defaults of a new drawing ----
+
+void CadDocument::initialize_defaults() {
+    HeaderVariables& h = header;
+    // Table control objects and the root dictionary (4 is not used).
+    h.block_records_control = Handle(1);
+    h.layers_control = Handle(2);
+    h.text_styles_control = Handle(3);
+    h.line_types_control = Handle(5);
+    h.views_control = Handle(6);
+    h.ucss_control = Handle(7);
+    h.vports_control = Handle(8);
+    h.app_ids_control = Handle(9);
+    h.dim_styles_control = Handle(10);
+    h.vx_table_control = Handle(11);
+    h.named_objects_dictionary = Handle(12);
+    block_records.set_handle(Handle(1));
+    layers.set_handle(Handle(2));
+    text_styles.set_handle(Handle(3));
+    line_types.set_handle(Handle(5));
+    views.set_handle(Handle(6));
+    ucss.set_handle(Handle(7));
+    vports.set_handle(Handle(8));
+    app_ids.set_handle(Handle(9));
+    dim_styles.set_handle(Handle(10));
+    vx_table.set_handle(Handle(11));
+
+    // A name already present is skipped; the error is not needed here.
+    auto add = [](auto& table, auto record) { (void)table.add(std::move(record)); };
+
+    Layer layer0 = Layer::make("0");
+    layer0.handle = allocate_or_exhausted();
+    h.current_layer_handle = layer0.handle;
+    add(layers, std::move(layer0));
+
+    LineType continuous = LineType::make("Continuous", "Solid line");
+    continuous.handle = allocate_or_exhausted();
+    LineType bylayer = LineType::make("ByLayer");
+    bylayer.handle = allocate_or_exhausted();
+    LineType byblock = LineType::make("ByBlock");
+    byblock.handle = allocate_or_exhausted();
+    h.continuous_line_type = continuous.handle;
+    h.bylayer_line_type = bylayer.handle;
+    h.current_line_type_handle = bylayer.handle;
+    h.byblock_line_type = byblock.handle;
+    h.dim_line_type_handle = byblock.handle;
+    h.dim_ext_line1_type_handle = byblock.handle;
+    h.dim_ext_line2_type_handle = byblock.handle;
+    add(line_types, std::move(continuous));
+    add(line_types, std::move(bylayer));
+    add(line_types, std::move(byblock));
+
+    TextStyle standard = TextStyle::make("Standard");
+    standard.handle = allocate_or_exhausted();
+    standard.font_file = "txt";
+    h.current_text_style_handle = standard.handle;
+    h.dim_text_style_handle = standard.handle;
+    const Handle text_style_handle = standard.handle;
+    add(text_styles, std::move(standard));
+
+    // Each block record takes three handles: its own, its block-begin and
+    // its block-end entity.
+    auto block_record = [this](const char* name) {
+        BlockRecord b = BlockRecord::make(name);
+        b.handle = allocate_or_exhausted();
+        b.block_entity_handle = allocate_or_exhausted();
+        b.block_end_handle = allocate_or_exhausted();
+        return b;
+    };
+    BlockRecord model = block_record("*Model_Space");
+    BlockRecord paper = block_record("*Paper_Space");
+    h.model_space_block_record = model.handle;
+    h.paper_space_block_record = paper.handle;
+    add(block_records, std::move(model));
+    add(block_records, std::move(paper));
+
+    DimStyle dim = DimStyle::make("Standard");
+    dim.handle = allocate_or_exhausted();
+    h.current_dim_style_handle = dim.handle;
+    add(dim_styles, std::move(dim));
+
+    for (const char* app : {"ACAD", "AcadAnnotative", "AcCmTransparency", "AcAecLayerStandard"}) {
+        AppId a = AppId::make(app);
+        a.handle = allocate_or_exhausted();
+        add(app_ids, std::move(a));
+    }
+
+    VPort active = VPort::make("*Active");
+    active.handle = allocate_or_exhausted();
+    add(vports, std::move(active));
+
+    // Sixteen handles for the named dictionaries and default objects.
+    const std::uint64_t y = std::max(next_handle, h.handle_seed.value);
+    next_handle = y + 16;
+    h.handle_seed = Handle(y + 16);
+    auto Y = [y](std::uint64_t k) { return Handle(y + k); };
+    h.acad_group_dictionary = Y(0);
+    h.acad_mlinestyle_dictionary = Y(1);
+    h.acad_layout_dictionary = Y(2);
+    h.acad_plotsettings_dictionary = Y(3);
+    h.acad_plotstylename_dictionary = Y(4);
+    h.acad_material_dictionary = Y(5);
+    h.acad_color_dictionary = Y(6);
+    h.acad_visualstyle_dictionary = Y(7);
+    h.current_mline_style_handle = Y(10);
+    if (BlockRecord* b = block_records.get_mut("*MODEL_SPACE")) b->layout_handle = Y(13);
+    if (BlockRecord* b = block_records.get_mut("*PAPER_SPACE")) b->layout_handle = Y(14);
+
+    const Handle root_handle(12);
+    Dictionary root = Dictionary::make(root_handle, Handle{});
+    const std::pair<const char*, std::uint64_t> root_entries[] = {
+        {"ACAD_GROUP", 0},       {"ACAD_MLINESTYLE", 1},    {"ACAD_LAYOUT", 2},   {"ACAD_PLOTSETTINGS", 3},
+        {"ACAD_PLOTSTYLENAME", 4}, {"ACAD_MATERIAL", 5},   {"ACAD_COLOR", 6},    {"ACAD_VISUALSTYLE", 7},
+        {"ACAD_MLEADERSTYLE", 8}, {"ACAD_TABLESTYLE", 9},
+    };
+    for (const auto& [name, k] : root_entries) root.add_entry(name, Y(k));
+    objects.insert_or_assign(root_handle, std::move(root));
+
+    auto dictionary = [&](std::uint64_t k) { return Dictionary::make(Y(k), root_handle); };
+
+    objects.insert_or_assign(Y(0), dictionary(0));
+
+    Dictionary mlinestyles = dictionary(1);
+    mlinestyles.add_entry("Standard", Y(10));
+    objects.insert_or_assign(Y(1), std::move(mlinestyles));
+    MLineStyle mls = MLineStyle::standard();
+    mls.handle = Y(10);
+    mls.owner_handle = Y(1);
+    objects.insert_or_assign(Y(10), std::move(mls));
+
+    Dictionary mleaderstyles = dictionary(8);
+    mleaderstyles.add_entry("Standard", Y(11));
+    objects.insert_or_assign(Y(8), std::move(mleaderstyles));
+    MultiLeaderStyle mleader;
+    mleader.handle = Y(11);
+    mleader.owner_handle = Y(8);
+    mleader.name = "Standard";
+    mleader.text_style_handle = h.current_text_style_handle;
+    objects.insert_or_assign(Y(11), std::move(mleader));
+
+    Dictionary tablestyles = dictionary(9);
+    tablestyles.add_entry("Standard", Y(12));
+    objects.insert_or_assign(Y(9), std::move(tablestyles));
+    TableStyle table_style = TableStyle::make("Standard");
+    table_style.handle = Y(12);
+    table_style.owner_handle = Y(9);
+    table_style.set_all_text_styles("Standard", text_style_handle);
+    objects.insert_or_assign(Y(12), std::move(table_style));
+
+    Dictionary layouts = dictionary(2);
+    layouts.add_entry("Model", Y(13));
+    layouts.add_entry("Layout1", Y(14));
+    objects.insert_or_assign(Y(2), std::move(layouts));
+    Layout model_layout = Layout::make("Model");
+    model_layout.handle = Y(13);
+    model_layout.owner_handle = Y(2);
+    model_layout.block_record_handle = h.model_space_block_record;
+    model_layout.layout_flags = 1;
+    model_layout.tab_order = 0;
+    objects.insert_or_assign(Y(13), std::move(model_layout));
+    Layout paper_layout = Layout::make("Layout1");
+    paper_layout.handle = Y(14);
+    paper_layout.owner_handle = Y(2);
+    paper_layout.block_record_handle = h.paper_space_block_record;
+    paper_layout.layout_flags = 0;
+    paper_layout.tab_order = 1;
+    objects.insert_or_assign(Y(14), std::move(paper_layout));
+
+    for (std::uint64_t k : {3u, 5u, 6u, 7u}) objects.insert_or_assign(Y(k), dictionary(k));
+
+    DictionaryWithDefault plotstyles;
+    plotstyles.handle = Y(4);
+    plotstyles.owner_handle = root_handle;
+    plotstyles.entries.push_back({"Normal", Y(15)});
+    plotstyles.default_entry = Y(15);
+    objects.insert_or_assign(Y(4), std::move(plotstyles));
+    objects.insert_or_assign(Y(15), PlaceHolder{Y(15), Y(4)});
+
+    const std::pair<const char*, const char*> first_classes[] = {
+        {"ACDBDICTIONARYWDFLT", "AcDbDictionaryWithDefault"},
+        {"DICTIONARYVAR", "AcDbDictionaryVar"},
+        {"LAYOUT", "AcDbLayout"},
+        {"ACDBPLACEHOLDER", "AcDbPlaceHolder"},
+        {"PLOTSETTINGS", "AcDbPlotSettings"},
+        {"SCALE", "AcDbScale"},
+    };
+    for (const auto& [dxf, cls] : first_classes) classes.add_or_update(DxfClass::make(dxf, cls));
+    classes.update_defaults();
+}
+
+}  // namespace plotwerk

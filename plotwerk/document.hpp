@@ -1,0 +1,146 @@
+#pragma once
+// CadDocument: the in-memory drawing. It holds the header, the ten symbol
+// tables, the DXF classes, every entity (shared, copy-on-write) and every
+// non-graphical object, and the side tables that readers fill and writers
+// read back. New handles come from seeded allocation.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plotwerk/classes.hpp"
+#include "plotwerk/entities/entity.hpp"
+#include "plotwerk/error.hpp"
+#include "plotwerk/handle_map.hpp"
+#include "plotwerk/header.hpp"
+#include "plotwerk/notification.hpp"
+#include "plotwerk/objects/object.hpp"
+#include "plotwerk/tables.hpp"
+#include "plotwerk/xdata.hpp"
+
+namespace plotwerk {
+
+// The definition of one field object, kept under the field's handle.
+struct FieldDef {
+    std::string evaluator_id;
+    std::string field_code;
+    std::vector<Handle> object_handles;
+    Handle handle{};
+    Handle owner{};
+    friend bool operator==(const FieldDef&, const FieldDef&) = default;
+};
+
+struct SummaryInfo {
+    std::string title, subject, author, keywords, comments, last_saved_by, revision_number, hyperlink_base;
+    std::vector<std::pair<std::string, std::string>> custom_properties;
+    friend bool operator==(const SummaryInfo&, const SummaryInfo&) = default;
+};
+
+// A DWG record as read, kept to be written back unchanged.
+struct StoredRawRecord {
+    std::uint16_t type_code = 0;
+    std::shared_ptr<const std::vector<std::byte>> bytes;
+    friend bool operator==(const StoredRawRecord&, const StoredRawRecord&) = default;
+};
+
+using SharedEntity = std::shared_ptr<EntityType>;
+
+class CadDocument {
+public:
+    // A new drawing with its default content.
+    CadDocument();
+    static CadDocument make() { return CadDocument(); }
+
+    CadDocument(const CadDocument&) = default;  // shares the entity values
+    CadDocument(CadDocument&&) noexcept = default;
+    CadDocument& operator=(const CadDocument&) = default;
+    CadDocument& operator=(CadDocument&&) noexcept = default;
+
+    // ---- fields, in declaration order ----
+    HeaderVariables header{};
+    Table<Layer> layers;
+    Table<LineType> line_types;
+    Table<TextStyle> text_styles;
+    Table<BlockRecord> block_records;
+    Table<DimStyle> dim_styles;
+    Table<AppId> app_ids;
+    Table<View> views;
+    Table<VPort> vports;
+    Table<Ucs> ucss;
+    Table<VxTableRecord> vx_table;
+    std::string kept_text;  // kept from reading
+    DxfClassCollection classes;
+    NotificationCollection notifications;
+    std::vector<SharedEntity> entities;
+    HandleHashMap<std::size_t> entity_index;
+    OrderedHandleMap<ObjectType> objects;
+    OrderedHandleMap<BlockVisibilityParameter> block_visibility_parameters;
+    HandleHashMap<Handle> context_data_links;
+    HandleHashMap<Handle> block_representation_links;
+    OrderedHandleMap<FieldDef> field_defs;
+    SummaryInfo summary_info;
+    std::vector<std::string> kept_list;  // kept from reading
+    OrderedHandleMap<DgnLineStyleObject> dgn_linestyle_definitions;
+    OrderedHandleMap<DgnLineStyleObject> dgn_linestyle_components;
+    HandleHashMap<std::vector<std::pair<Handle, std::vector<std::uint8_t>>>> object_raw_xdata;
+    HandleHashMap<ExtendedData> object_xdata;
+    HandleHashMap<Handle> extension_dictionaries;
+    HandleHashMap<std::vector<Handle>> object_reactors;
+    HandleHashMap<std::vector<Handle>> reader_reactor_map;
+    std::optional<std::vector<std::uint8_t>> preview;
+    std::vector<Handle> acds_entity_handles;
+    std::shared_ptr<const std::vector<std::uint8_t>> acds_data;
+    std::optional<std::vector<std::uint8_t>> reader_buffer;
+    HandleSet reader_handle_set1;
+    HandleSet reader_handle_set2;
+    absl::flat_hash_map<std::uint64_t, StoredRawRecord> raw_records;
+    HandleHashMap<ObjectType> loaded_objects;
+    HandleHashMap<Handle> reader_handle_map;
+    std::vector<Handle> reader_list1;
+    HandleHashMap<std::vector<std::uint8_t>> reader_map;
+    HandleHashMap<std::vector<Handle>> reader_reactor_map2;
+    std::vector<Handle> reader_list2;
+    std::uint64_t next_handle = 16;
+    DxfVersion version = DxfVersion::AC1032;
+    std::uint8_t source_version = 255;  // none
+    std::uint8_t maintenance_version = 0;
+    std::uint8_t flag_byte = 2;
+
+    // ---- handles ----
+    // Seeded allocation: h = max(next handle, $HANDSEED); both become h + 1.
+    // When every handle is used up the allocator refuses with an error
+    // instead of wrapping to the null handle.
+    DxfResult<Handle> allocate_handle();
+    // Raises the allocator above every handle in use (tables, records,
+    // block-record entity lists, entities, objects); never lowers it.
+    void synchronize_handle_allocator();
+    bool has_null_table_entries() const;
+    // Gives every table record with the null handle its own new handle.
+    void assign_table_entry_handles();
+
+    // ---- entities ----
+    // Adds an entity to model space or to the block record that owns it;
+    // a null handle gets a new one.
+    DxfResult<Handle> add_entity(EntityType entity);
+    // Adds an entity as read: handle kept (or allocated), no owner rules.
+    DxfResult<Handle> add_loaded_entity(EntityType entity);
+    const EntityType* get_entity(Handle h) const;
+    // The entity for change: made unique first (copy-on-write), its raw
+    // record dropped.
+    EntityType* get_entity_mut(Handle h);
+    std::size_t entity_count() const noexcept { return entities.size(); }
+
+    // ---- objects ----
+    const ObjectType* get_object(Handle h) const { return objects.find(h); }
+    ObjectType* get_object_mut(Handle h) { return objects.find_mut(h); }
+
+private:
+    void initialize_defaults();
+    DxfResult<Handle> place_entity(EntityType& entity);
+    Handle allocate_or_exhausted();
+};
+
+}  // namespace plotwerk

@@ -1,0 +1,99 @@
+#pragma once
+// EntityCommon: the data every entity carries. Kept small: names are
+// interned, and the rarely used fields live in a block allocated only when
+// one of them is written.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plotwerk/entities/box.hpp"
+#include "plotwerk/entities/interned_name.hpp"
+#include "plotwerk/types.hpp"
+#include "plotwerk/xdata.hpp"
+
+namespace plotwerk {
+
+// One extended-data group exactly as the DXF reader met it.
+struct RecordedXDataPair {
+    std::int32_t code = 0;
+    std::string value;
+    friend bool operator==(const RecordedXDataPair&, const RecordedXDataPair&) = default;
+};
+
+// Values the R12 DWG reader takes from an entity's metadata and the R12
+// writer uses again.
+struct R12Metadata {
+    std::vector<std::optional<std::int16_t>> values;
+    std::optional<std::int16_t> extra;
+    friend bool operator==(const R12Metadata&, const R12Metadata&) = default;
+};
+
+// The rarely set fields of EntityCommon.
+struct EntityCommonRare {
+    std::optional<Handle> layer_handle;
+    std::optional<Handle> linetype_handle;
+    std::optional<std::string> color_name;  // 430
+    std::optional<Handle> book_color_handle;
+    std::optional<Handle> xdictionary_handle;
+    std::vector<Handle> reactors;
+    ExtendedData extended_data;
+    std::vector<RecordedXDataPair> recorded_xdata;
+    std::optional<std::vector<std::uint8_t>> proxy_graphics;
+    std::optional<Handle> full_visual_style_handle;
+    std::optional<Handle> face_visual_style_handle;
+    std::optional<Handle> edge_visual_style_handle;
+    std::optional<Handle> material_handle;
+    std::optional<Handle> plot_style_handle;
+    std::optional<R12Metadata> r12_metadata;
+    friend bool operator==(const EntityCommonRare&, const EntityCommonRare&) = default;
+};
+
+using RawRecord = std::shared_ptr<const std::vector<std::byte>>;
+
+struct EntityCommon {
+    Handle handle{};
+    Handle owner_handle{};
+    InternedName layer{"0"};
+    InternedName linetype{};  // empty: by layer
+    double linetype_scale = 1.0;
+    Color color = Color::by_layer();
+    LineWeight line_weight = LineWeight::by_layer();
+    Transparency transparency = Transparency::by_layer();
+    bool invisible = false;
+    // 2 model space, 1 paper space, 0 another block (after resolution);
+    // the DXF reader sets 1 for group 67 = 1.
+    std::optional<std::uint8_t> paper_space;
+    std::uint8_t material_flags = 0;
+    std::uint8_t shadow_flags = 0;
+    std::uint8_t plot_style_flags = 0;
+    bool acis_in_data_section = false;
+    // The record as read from a DWG file; dropped whenever geometry changes.
+    RawRecord raw_record;
+    LazyBox<EntityCommonRare> rare;
+
+    // The defaults: layer "0", line type by layer, scale 1, colour, weight
+    // and transparency by layer, handle 0, no owner.
+    static EntityCommon make() { return {}; }
+
+    const EntityCommonRare& rare_fields() const noexcept { return rare.get(); }
+    EntityCommonRare& rare_fields_mut() { return rare.mut(); }
+    const ExtendedData& extended_data() const noexcept { return rare.get().extended_data; }
+    ExtendedData& extended_data_mut() { return rare.mut().extended_data; }
+    const std::vector<Handle>& reactors() const noexcept { return rare.get().reactors; }
+    const std::optional<Handle>& xdictionary_handle() const noexcept { return rare.get().xdictionary_handle; }
+
+    friend bool operator==(const EntityCommon& a, const EntityCommon& b) {
+        return a.handle == b.handle && a.owner_handle == b.owner_handle && a.layer == b.layer &&
+               a.linetype == b.linetype && a.linetype_scale == b.linetype_scale && a.color == b.color &&
+               a.line_weight == b.line_weight && a.transparency == b.transparency && a.invisible == b.invisible &&
+               a.paper_space == b.paper_space && a.material_flags == b.material_flags &&
+               a.shadow_flags == b.shadow_flags && a.plot_style_flags == b.plot_style_flags &&
+               a.acis_in_data_section == b.acis_in_data_section && a.raw_record == b.raw_record && a.rare == b.rare;
+    }
+};
+
+}  // namespace plotwerk

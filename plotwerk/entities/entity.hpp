@@ -1,0 +1,131 @@
+#pragma once
+// EntityType: one entity of a drawing, a tagged union of the 48 entity
+// records in their fixed tag order. Large records are boxed so that the
+// union stays small. Every record holds its EntityCommon.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+
+#include "plotwerk/entities/blocks.hpp"
+#include "plotwerk/entities/box.hpp"
+#include "plotwerk/entities/common.hpp"
+#include "plotwerk/entities/curves.hpp"
+#include "plotwerk/entities/dimension.hpp"
+#include "plotwerk/entities/hatch.hpp"
+#include "plotwerk/entities/multileader.hpp"
+#include "plotwerk/entities/other_records.hpp"
+#include "plotwerk/entities/polylines.hpp"
+#include "plotwerk/entities/solids.hpp"
+#include "plotwerk/entities/text.hpp"
+#include "plotwerk/entities/views.hpp"
+
+namespace plotwerk {
+
+// Tag order is part of the model: readers, writers and statistics use it.
+using EntityVariant = std::variant<Point,                // 0
+                                   Line,                 // 1
+                                   Circle,               // 2
+                                   Arc,                  // 3
+                                   Ellipse,              // 4
+                                   Polyline,             // 5
+                                   Polyline2D,           // 6
+                                   Polyline3D,           // 7
+                                   LwPolyline,           // 8
+                                   Text,                 // 9
+                                   Box<MText>,           // 10
+                                   Spline,               // 11
+                                   Box<Helix>,           // 12
+                                   Box<Dimension>,       // 13
+                                   Box<Hatch>,           // 14
+                                   Solid,                // 15
+                                   Face3D,               // 16
+                                   Insert,               // 17
+                                   Block,                // 18
+                                   BlockEnd,             // 19
+                                   Ray,                  // 20
+                                   XLine,                // 21
+                                   Box<Viewport>,        // 22
+                                   AttributeDefinition,  // 23
+                                   AttributeEntity,      // 24
+                                   Leader,               // 25
+                                   Box<MultiLeader>,     // 26
+                                   MLine,                // 27
+                                   Mesh,                 // 28
+                                   RasterImage,          // 29
+                                   Solid3D,              // 30
+                                   Region,               // 31
+                                   Body,                 // 32
+                                   Box<Surface>,         // 33
+                                   Box<TableEntity>,     // 34
+                                   Tolerance,            // 35
+                                   PolyfaceMesh,         // 36
+                                   Wipeout,              // 37
+                                   Shape,                // 38
+                                   Underlay,             // 39
+                                   Seqend,               // 40
+                                   Box<Ole2Frame>,       // 41
+                                   PolygonMesh,          // 42
+                                   Box<Light>,           // 43
+                                   SectionSymbol,        // 44
+                                   ViewBorder,           // 45
+                                   Box<ExtendedEntity>,  // 46
+                                   UnknownEntity>;       // 47
+
+inline constexpr std::size_t kEntityKindCount = std::variant_size_v<EntityVariant>;
+static_assert(kEntityKindCount == 48);
+
+
+// The record's EntityCommon (a dimension keeps it in its base).
+inline const EntityCommon& record_common(const Dimension& d) noexcept { return d.common(); }
+inline EntityCommon& record_common(Dimension& d) noexcept { return d.common_mut(); }
+template <typename R>
+const EntityCommon& record_common(const R& r) noexcept {
+    return r.common;
+}
+template <typename R>
+EntityCommon& record_common(R& r) noexcept {
+    return r.common;
+}
+
+struct EntityType : TaggedUnion<EntityVariant> {
+    EntityType() : TaggedUnion(Point{}) {}
+    // From any record (boxed automatically where the kind is boxed).
+    template <typename R, typename = std::enable_if_t<detail::record_index<R, EntityVariant>() < kEntityKindCount>>
+    EntityType(R record)  // NOLINT: implicit from a record
+        : TaggedUnion(std::in_place_index<detail::record_index<R, EntityVariant>()>, std::move(record)) {}
+
+    const EntityCommon& common() const noexcept {
+        return visit([](const auto& r) -> const EntityCommon& { return record_common(r); });
+    }
+    EntityCommon& common_mut() noexcept {
+        return visit([](auto& r) -> EntityCommon& { return record_common(r); });
+    }
+
+    Handle handle() const noexcept { return common().handle; }
+    void set_handle(Handle h) noexcept { common_mut().handle = h; }
+    std::string_view layer() const noexcept { return common().layer; }
+    void set_layer(std::string_view name) { common_mut().layer = InternedName(name); }
+    Color color() const noexcept { return common().color; }
+    void set_color(Color c) noexcept { common_mut().color = c; }
+    LineWeight line_weight() const noexcept { return common().line_weight; }
+    void set_line_weight(LineWeight w) noexcept { common_mut().line_weight = w; }
+    Transparency transparency() const noexcept { return common().transparency; }
+    void set_transparency(Transparency t) noexcept { common_mut().transparency = t; }
+    bool is_invisible() const noexcept { return common().invisible; }
+    void set_invisible(bool v) noexcept { common_mut().invisible = v; }
+
+    // The DXF name of the kind ("LINE", "MINSERT", "DIMENSION_LINEAR" ...).
+    std::string_view entity_type() const noexcept;
+
+    friend bool operator==(const EntityType&, const EntityType&) = default;
+};
+
+// The DXF name of each record kind.
+std::string_view entity_type_name(const Insert& r) noexcept;
+std::string_view entity_type_name(const Underlay& r) noexcept;
+std::string_view entity_type_name(const Dimension& r) noexcept;
+
+}  // namespace plotwerk

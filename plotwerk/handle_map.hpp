@@ -1,0 +1,84 @@
+#pragma once
+// Handle-keyed containers. HandleHash mixes with a fixed seed (lookups are
+// fast and reproducible); OrderedHandleMap keeps insertion order, so that
+// walking it never depends on hashing.
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+
+#include "plotwerk/types/handle.hpp"
+
+namespace plotwerk {
+
+// The splitmix64 finaliser over the handle and a fixed seed.
+struct HandleHash {
+    std::size_t operator()(Handle h) const noexcept {
+        std::uint64_t z = h.value + 0x9E3779B97F4A7C15ull;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return static_cast<std::size_t>(z ^ (z >> 31));
+    }
+};
+
+template <typename V>
+using HandleHashMap = absl::flat_hash_map<Handle, V, HandleHash>;
+using HandleSet = absl::flat_hash_set<Handle, HandleHash>;
+
+template <typename V>
+class OrderedHandleMap {
+public:
+    using value_type = std::pair<Handle, V>;
+
+    // Inserts or replaces (a replaced value keeps its position).
+    V& insert_or_assign(Handle key, V value) {
+        if (auto it = index_.find(key); it != index_.end()) {
+            items_[it->second].second = std::move(value);
+            return items_[it->second].second;
+        }
+        index_.emplace(key, items_.size());
+        items_.emplace_back(key, std::move(value));
+        return items_.back().second;
+    }
+    const V* find(Handle key) const {
+        auto it = index_.find(key);
+        return it == index_.end() ? nullptr : &items_[it->second].second;
+    }
+    V* find_mut(Handle key) {
+        auto it = index_.find(key);
+        return it == index_.end() ? nullptr : &items_[it->second].second;
+    }
+    bool contains(Handle key) const { return index_.contains(key); }
+    // Removes and returns the value; the others keep their order.
+    std::optional<V> erase(Handle key) {
+        auto it = index_.find(key);
+        if (it == index_.end()) return std::nullopt;
+        std::size_t pos = it->second;
+        V out = std::move(items_[pos].second);
+        index_.erase(it);
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(pos));
+        for (std::size_t i = pos; i < items_.size(); ++i) index_[items_[i].first] = i;
+        return out;
+    }
+    void clear() {
+        items_.clear();
+        index_.clear();
+    }
+    std::size_t size() const noexcept { return items_.size(); }
+    bool empty() const noexcept { return items_.empty(); }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+    auto begin() { return items_.begin(); }
+    auto end() { return items_.end(); }
+    friend bool operator==(const OrderedHandleMap& a, const OrderedHandleMap& b) { return a.items_ == b.items_; }
+
+private:
+    std::vector<value_type> items_;
+    HandleHashMap<std::size_t> index_;
+};
+
+}  // namespace plotwerk

@@ -1,0 +1,230 @@
+#pragma once
+// The object records whose full field lists belong to their readers and
+// writers. Each keeps the common object data and its main content; the
+// families that carry arbitrary class data keep it as read (class name,
+// group-code pairs and payload bytes) until their own modules fill it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plotwerk/types.hpp"
+
+namespace plotwerk {
+
+using PreservedPairs = std::vector<std::pair<std::int32_t, std::string>>;
+
+// Handle, owner, extension dictionary and reactors.
+struct ObjectCommonFields {
+    Handle handle{};
+    Handle owner_handle{};
+    std::optional<Handle> xdictionary_handle;
+    std::vector<Handle> reactors;
+    friend bool operator==(const ObjectCommonFields&, const ObjectCommonFields&) = default;
+};
+
+// Class data kept as read: the class name, the groups and the payload.
+struct ClassDataAsRead {
+    std::string class_name;
+    PreservedPairs pairs;
+    std::vector<std::uint8_t> payload;
+    std::vector<Handle> handles;
+    friend bool operator==(const ClassDataAsRead&, const ClassDataAsRead&) = default;
+};
+
+struct Group : ObjectCommonFields {
+    std::string name;
+    std::string description;
+    bool unnamed = false;
+    bool selectable = true;
+    std::vector<Handle> entities;
+    friend bool operator==(const Group&, const Group&) = default;
+};
+
+struct ImageDefinition : ObjectCommonFields {
+    std::int32_t class_version = 0;
+    std::string file_name;
+    Vector2 size_in_pixels{};
+    Vector2 default_pixel_size{1, 1};
+    bool loaded = true;
+    std::uint8_t resolution_units = 0;
+    friend bool operator==(const ImageDefinition&, const ImageDefinition&) = default;
+};
+
+// Underlay definitions keep no owner.
+struct UnderlayDefinition {
+    Handle handle{};
+    std::optional<Handle> xdictionary_handle;
+    std::vector<Handle> reactors;
+    std::uint8_t kind = 0;  // 0 PDF, 1 DWF, 2 DGN
+    std::string file_path;
+    std::string item_name;
+    friend bool operator==(const UnderlayDefinition&, const UnderlayDefinition&) = default;
+};
+
+struct TableContent : ObjectCommonFields {
+    ClassDataAsRead data;
+    friend bool operator==(const TableContent&, const TableContent&) = default;
+};
+
+struct ObjectContextData : ObjectCommonFields {
+    std::string class_name;  // the context kind's DXF name
+    Handle scale_handle{};
+    bool is_default = false;
+    ClassDataAsRead data;
+    friend bool operator==(const ObjectContextData&, const ObjectContextData&) = default;
+};
+
+struct VisualStyle : ObjectCommonFields {
+    std::string description;
+    std::int16_t style_type = 0;
+    PreservedPairs properties;
+    friend bool operator==(const VisualStyle&, const VisualStyle&) = default;
+};
+
+struct Material : ObjectCommonFields {
+    std::string name;
+    std::string description;
+    ClassDataAsRead data;
+    friend bool operator==(const Material&, const Material&) = default;
+};
+
+struct ImageDefinitionReactor : ObjectCommonFields {
+    std::int32_t class_version = 2;
+    friend bool operator==(const ImageDefinitionReactor&, const ImageDefinitionReactor&) = default;
+};
+
+struct GeoData : ObjectCommonFields {
+    Handle host_block{};
+    ClassDataAsRead data;
+    friend bool operator==(const GeoData&, const GeoData&) = default;
+};
+
+struct SpatialFilter : ObjectCommonFields {
+    std::vector<Vector2> boundary;
+    Vector3 normal{0, 0, 1};
+    Vector3 origin{};
+    bool display_boundary = false;
+    bool front_clip = false, back_clip = false;
+    double front_distance = 0, back_distance = 0;
+    std::vector<double> inverse_block_transform;
+    std::vector<double> clip_transform;
+    friend bool operator==(const SpatialFilter&, const SpatialFilter&) = default;
+};
+
+struct RasterVariables : ObjectCommonFields {
+    std::int32_t class_version = 0;
+    std::int16_t image_frame = 1;
+    std::int16_t image_quality = 1;
+    std::int16_t units = 0;
+    friend bool operator==(const RasterVariables&, const RasterVariables&) = default;
+};
+
+struct BookColor : ObjectCommonFields {
+    Color color = Color::by_layer();
+    std::string book_name;
+    std::string color_name;
+    friend bool operator==(const BookColor&, const BookColor&) = default;
+};
+
+struct PlaceHolder {
+    Handle handle{};
+    Handle owner_handle{};
+    friend bool operator==(const PlaceHolder&, const PlaceHolder&) = default;
+};
+
+struct WipeoutVariables : ObjectCommonFields {
+    std::int16_t display_frame = 0;
+    friend bool operator==(const WipeoutVariables&, const WipeoutVariables&) = default;
+};
+
+struct BlockVisibilityState {
+    std::string name;
+    std::vector<Handle> entities;
+    std::vector<Handle> blocks;
+    friend bool operator==(const BlockVisibilityState&, const BlockVisibilityState&) = default;
+};
+
+struct BlockVisibilityParameter {
+    Handle handle{};
+    Handle owner_handle{};
+    Vector3 point{};
+    std::string label;
+    std::string description;
+    std::vector<Handle> entities;
+    std::vector<BlockVisibilityState> states;
+    ClassDataAsRead data;
+    friend bool operator==(const BlockVisibilityParameter&, const BlockVisibilityParameter&) = default;
+};
+
+struct DynamicBlockObject : ObjectCommonFields {
+    ClassDataAsRead data;
+    friend bool operator==(const DynamicBlockObject&, const DynamicBlockObject&) = default;
+};
+
+struct AssociativeObject : ObjectCommonFields {
+    ClassDataAsRead data;
+    friend bool operator==(const AssociativeObject&, const AssociativeObject&) = default;
+};
+
+struct ClassObject : ObjectCommonFields {
+    ClassDataAsRead data;
+    friend bool operator==(const ClassObject&, const ClassObject&) = default;
+};
+
+struct DataObject : ObjectCommonFields {
+    std::uint8_t kind = 0;  // 0 BREAKPOINTREF ... 12 TABLEGEOMETRY
+    ClassDataAsRead data;
+    friend bool operator==(const DataObject&, const DataObject&) = default;
+};
+
+struct FieldObject : ObjectCommonFields {
+    std::string evaluator_id;
+    std::string field_code;
+    std::vector<Handle> child_fields;
+    std::vector<Handle> objects;
+    ClassDataAsRead data;
+    friend bool operator==(const FieldObject&, const FieldObject&) = default;
+};
+
+struct FieldList {
+    Handle handle{};
+    Handle owner_handle{};
+    std::vector<Handle> fields;
+    std::uint8_t flag = 0;
+    friend bool operator==(const FieldList&, const FieldList&) = default;
+};
+
+struct RegisteredClassObject : ObjectCommonFields {
+    ClassDataAsRead data;
+    friend bool operator==(const RegisteredClassObject&, const RegisteredClassObject&) = default;
+};
+
+struct DgnLineStyleObject : ObjectCommonFields {
+    ClassDataAsRead data;
+    friend bool operator==(const DgnLineStyleObject&, const DgnLineStyleObject&) = default;
+};
+
+struct ProxyObject : ObjectCommonFields {
+    ClassDataAsRead data;
+    friend bool operator==(const ProxyObject&, const ProxyObject&) = default;
+};
+
+struct ArchObject : ObjectCommonFields {
+    ClassDataAsRead data;
+    friend bool operator==(const ArchObject&, const ArchObject&) = default;
+};
+
+// An object of a type without a record of its own, kept to be written back.
+struct UnsupportedObject {
+    Handle handle{};
+    Handle owner_handle{};
+    std::string type_name;
+    std::optional<PreservedPairs> pairs;
+    std::optional<std::vector<std::uint8_t>> raw_record;
+    friend bool operator==(const UnsupportedObject&, const UnsupportedObject&) = default;
+};
+
+}  // namespace plotwerk

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "plotwerk/entities/entity.hpp"
+
+namespace plotwerk {
+namespace {
+
+// One default record of every kind, in tag order.
+std::vector<EntityType> one_of_each() {
+    return {
+        Point::make(),
+        Line::make(),
+        Circle::make(),
+        Arc::make(),
+        Ellipse::make(),
+        Polyline::make(),
+        Polyline2D::make(),
+        Polyline3D::make(),
+        LwPolyline::make(),
+        Text::make(),
+        MText::make(),
+        Spline::make(),
+        Helix::make(),
+        Dimension(DimensionLinear::make({0, 0, 0}, {3, 4, 0})),
+        Hatch::make(),
+        Solid::make({}, {}, {}, {}),
+        Face3D::make({}, {}, {}, {}),
+        Insert::make("B", {}),
+        Block::make("B"),
+        BlockEnd::make(),
+        Ray::make({}, {1, 0, 0}),
+        XLine::make({}, {1, 0, 0}),
+        Viewport::make(),
+        AttributeDefinition::make("T", "P", "D"),
+        AttributeEntity::make("T", "V"),
+        Leader::make(),
+        MultiLeader::make(),
+        MLine::make(),
+        Mesh::make(),
+        RasterImage::make("a.png", {}, 640, 480),
+        Solid3D::make(),
+        Region::make(),
+        Body::make(),
+        Surface::make(SurfaceKind::Generic),
+        TableEntity::make(),
+        Tolerance::make(),
+        PolyfaceMesh::make(),
+        Wipeout::make(),
+        Shape::make(),
+        Underlay::make(UnderlayKind::Dwf),
+        Seqend::make(),
+        Ole2Frame::make(),
+        PolygonMesh::make(),
+        Light::make(),
+        SectionSymbol::make(),
+        ViewBorder::make(),
+        ExtendedEntity{},
+        UnknownEntity::make("FOO"),
+    };
+}
+
+TEST(EntityType, KindsNamesAndCommonData) {
+    const char* names[] = {
+        "POINT",     "LINE",         "CIRCLE",          "ARC",         "ELLIPSE",     "POLYLINE",   "POLYLINE",
+        "POLYLINE",  "LWPOLYLINE",   "TEXT",            "MTEXT",       "SPLINE",      "HELIX",      "DIMENSION_LINEAR",
+        "HATCH",     "SOLID",        "3DFACE",          "INSERT",      "BLOCK",       "ENDBLK",     "RAY",
+        "XLINE",     "VIEWPORT",     "ATTDEF",          "ATTRIB",      "LEADER",      "MULTILEADER", "MLINE",
+        "MESH",      "IMAGE",        "3DSOLID",         "REGION",      "BODY",        "SURFACE",    "ACAD_TABLE",
+        "TOLERANCE", "POLYLINE",     "WIPEOUT",         "SHAPE",       "DWFUNDERLAY", "SEQEND",     "OLE2FRAME",
+        "POLYLINE",  "LIGHT",        "SECTIONLINE",     "DRAWINGVIEW", "EXTENDED_ENTITY", "UNKNOWN",
+    };
+    auto all = one_of_each();
+    ASSERT_EQ(all.size(), kEntityKindCount);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EntityType& e = all[i];
+        EXPECT_EQ(e.tag(), i);
+        EXPECT_EQ(e.entity_type(), names[i]) << i;
+        // The common data is the record's own, boxed or not.
+        const EntityCommon* via_record = e.visit([](const auto& r) { return &record_common(r); });
+        EXPECT_EQ(&e.common(), via_record) << i;
+        const EntityCommon& c = e.common();
+        EXPECT_EQ(c.layer, "0");
+        EXPECT_TRUE(c.linetype.empty());
+        EXPECT_EQ(c.linetype_scale, 1.0);
+        EXPECT_EQ(c.color, Color::by_layer());
+        EXPECT_EQ(c.line_weight, LineWeight::by_layer());
+        EXPECT_EQ(c.transparency, Transparency::by_layer());
+        EXPECT_TRUE(c.handle.is_null());
+        EXPECT_TRUE(c.owner_handle.is_null());
+        e.set_layer("Walls");
+        e.set_handle(Handle(7));
+        EXPECT_EQ(e.layer(), "Walls");
+        EXPECT_EQ(e.visit([](const auto& r) { return record_common(r).handle; }), Handle(7));
+    }
+}
+
+TEST(EntityType, InsertNameAndCopySemantics) {
+    Insert i = Insert::make("B", {});
+    EXPECT_EQ(EntityType(i).entity_type(), "INSERT");
+    i.column_count = 2;
+    EXPECT_EQ(EntityType(i).entity_type(), "MINSERT");
+    i.column_count = 1;
+    i.is_multiple = true;
+    EXPECT_EQ(EntityType(i).entity_type(), "MINSERT");
+
+    // Boxed records copy by value.
+    EntityType a = MText::make();
+    EntityType b = a;
+    b.get_if_mut<MText>()->value = "changed";
+    EXPECT_EQ(a.get_if<MText>()->value, "");
+    EXPECT_FALSE(a == b);
+}
+
+TEST(EntityType, SmallCommonData) {
+    // Names are interned and rare fields live in a lazily allocated block.
+    EXPECT_EQ(sizeof(EntityCommon), 88u);
+    EXPECT_EQ(sizeof(EntityType), 344u);
+    EntityCommon c;
+    EXPECT_FALSE(c.rare.allocated());
+    EXPECT_TRUE(c.reactors().empty());
+    EXPECT_FALSE(c.rare.allocated());
+    c.rare_fields_mut().reactors.push_back(Handle(3));
+    EntityCommon copy = c;
+    EXPECT_EQ(copy.reactors().size(), 1u);
+    EXPECT_EQ(InternedName("Walls"), InternedName(std::string("Walls")));
+}
+
+}  // namespace
+}  // namespace plotwerk
