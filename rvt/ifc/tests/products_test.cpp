@@ -1,0 +1,276 @@
+// Element products, bodies, material usages, openings with their sets and
+// quantities, voids and fills.
+
+#include <gtest/gtest.h>
+
+#include "rvt/ifc/step_writer/global_ids.hpp"
+#include "rvt/ifc/tests/step_checker.hpp"
+#include "rvt/research/revit_global_ids.hpp"
+
+namespace sw = rvt::ifc::step_writer;
+using rvt::ifc::IfcModel;
+using rvt::ifc::testing::check_step;
+using rvt::ifc::testing::write_model;
+using namespace rvt::ifc::entities;
+using V = PropertyValue;
+using K = PropertyValue::Kind;
+
+namespace {
+
+// Every line whose text after "=" starts with the prefix, without "#n=".
+std::vector<std::string> lines_of(const std::string& text, std::string_view prefix) {
+    std::vector<std::string> out;
+    std::size_t pos = 0;
+    while ((pos = text.find('\n', pos)) != std::string::npos) {
+        ++pos;
+        const auto end = text.find('\n', pos);
+        const std::string line = text.substr(pos, end - pos);
+        const auto eq = line.find('=');
+        if (line.starts_with('#') && eq != std::string::npos && line.compare(eq + 1, prefix.size(), prefix) == 0) {
+            out.push_back(line.substr(eq + 1));
+        }
+    }
+    return out;
+}
+
+std::string only_line(const std::string& text, std::string_view prefix) {
+    const auto lines = lines_of(text, prefix);
+    EXPECT_EQ(lines.size(), 1u) << prefix;
+    return lines.empty() ? std::string() : lines.front();
+}
+
+Element element(std::string cls, std::string name = "e") {
+    Element e;
+    e.class_name = std::move(cls);
+    e.name = std::move(name);
+    return e;
+}
+
+std::string written(const IfcModel& m) {
+    const std::string t = write_model(m);
+    EXPECT_EQ(check_step(t), std::vector<std::string>{});
+    return t;
+}
+
+}  // namespace
+
+TEST(Products, NamesTypesAndTails) {
+    IfcModel m;
+    Element rotated = element("IFCWALL");
+    rotated.rotation = 1.0;  // without a location: world axes, no direction
+    Element user = element("IfcBeam");
+    user.predefined_type = "userdefined";
+    Element typed_user = element("IFCCOLUMN");
+    typed_user.predefined_type = "USERDEFINED";
+    typed_user.property_set = PropertySet{"G", {{"FamilyName", V::Text("F")}, {"TypeName", V::Text("T")}}};
+    Element space = element("IfcSpace", "Room");
+    space.tag = "5";
+    Element segment = element("IFCFLOWSEGMENT");
+    segment.tag = "9";
+    Element flight = element("IFCSTAIRFLIGHT");
+    flight.predefined_type = "STRAIGHT";
+    Element window = element("IFCWINDOW", "");
+    m.entities = {{rotated}, {user}, {typed_user}, {space}, {segment}, {flight}, {window}};
+    const std::string t = written(m);
+    EXPECT_EQ(lines_of(t, "IFCDIRECTION((").size(), 2u) << t;  // only the two shared directions
+    EXPECT_TRUE(only_line(t, "IFCWALL(").ends_with(",$,$,#25,$,$,$);"));
+    EXPECT_TRUE(only_line(t, "IFCBEAM(").ends_with(",$,$);"));
+    EXPECT_TRUE(only_line(t, "IFCCOLUMN(").ends_with(",'e',$,'F:T',#29,$,$,.USERDEFINED.);"));
+    EXPECT_TRUE(only_line(t, "IFCSPACE(").ends_with(",'Room',$,$,#31,$,$,.ELEMENT.,$,$);"));
+    EXPECT_TRUE(only_line(t, "IFCFLOWSEGMENT(").ends_with(",#33,$,'9');"));
+    EXPECT_TRUE(only_line(t, "IFCSTAIRFLIGHT(").ends_with(",$,$,$,$,$,.STRAIGHT.);"));
+    EXPECT_TRUE(only_line(t, "IFCWINDOW(").find(",#5,$,$,$,#37,$,$,$,$,$,$,$);") != std::string::npos);
+    // Spaces go to the building's space aggregation, the others to its containment.
+    EXPECT_TRUE(only_line(t, "IFCRELAGGREGATES('" + sw::stable_guid(sw::stable_guid("", {"building"}),
+                                                                     {"aggregates", "building", "spaces"}))
+                    .ends_with(",#22,(#32));"));
+
+    // From release 2026 on the ObjectType is left out, and from 2027 the
+    // predefined type of the listed classes.
+    m.release_year = 2027;
+    const std::string newer = written(m);
+    EXPECT_TRUE(only_line(newer, "IFCCOLUMN(").ends_with(",'e',$,$,#29,$,$,$);"));
+    EXPECT_TRUE(only_line(newer, "IFCSTAIRFLIGHT(").ends_with(",$,$,$,$,$,$);"));
+}
+
+TEST(Products, FillerSizesAndPlacements) {
+    IfcModel m;
+    m.storeys = {{"L", 0}};
+    Element door = element("IFCDOOR");
+    door.location = Point3{1, 2, 3};
+    door.rotation = 0.0;
+    door.storey = 0;
+    Element off = element("IFCWALL");
+    off.storey = 1;  // beyond the storeys: in the building
+    m.entities = {{door}, {off}};
+    m.filler_sizes[0] = {3, 7, false};
+    const std::string t = written(m);
+    EXPECT_TRUE(only_line(t, "IFCDOOR(").ends_with(",$,2.133600,0.914400,$,$,$);"));
+    EXPECT_EQ(only_line(t, "IFCCARTESIANPOINT((0.304800"), "IFCCARTESIANPOINT((0.304800,0.609600,0.914400));");
+    EXPECT_EQ(only_line(t, "IFCDIRECTION((1.000000"), "IFCDIRECTION((1.000000,0.000000,0.));");
+    EXPECT_TRUE(lines_of(t, "IFCRELCONTAINEDINSPATIALSTRUCTURE(").size() == 2u);
+}
+
+TEST(Products, BodiesPreferMapsThenSolidsThenProfiles) {
+    IfcModel m;
+    m.representation_maps.push_back({std::nullopt, SolidShape{SolidShape::Extruded{Extrusion::rectangle(1, 1, 1)}}, {}});
+    Element both = element("IFCWALL", "both");
+    both.solid = SolidShape{SolidShape::FacetedBrep{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}}};
+    both.profile = Extrusion::rectangle(9, 9, 9);
+    Element mapped = element("IFCWALL", "mapped");
+    mapped.representation_map = 0;
+    Element missing = element("IFCWALL", "missing");
+    missing.representation_map = 1;
+    missing.solid = both.solid;
+    Element cut = element("IFCOPENINGELEMENT", "cut");
+    cut.profile = Extrusion::rectangle(9, 9, 9);
+    Element mixed = element("IfcOpeningElement", "mixed");
+    mixed.profile = Extrusion::rectangle(9, 9, 9);
+    m.entities = {{both}, {mapped}, {mapped}, {missing}, {cut}, {mixed}};
+    m.opening_cuts[4] = {std::pair{1.0, 2.0}, 3, 4, 0.5, 0.25};
+    m.opening_cuts[5] = m.opening_cuts[4];
+    const std::string t = written(m);
+    EXPECT_EQ(lines_of(t, "IFCFACETEDBREP(").size(), 1u);
+    EXPECT_EQ(lines_of(t, "IFCMAPPEDITEM(").size(), 2u);
+    EXPECT_EQ(lines_of(t, "IFCCARTESIANTRANSFORMATIONOPERATOR3D(").size(), 2u);
+    EXPECT_TRUE(only_line(t, "IFCWALL('" + *sw::element_global_ids(m)[3]).find(",$,$,$);") != std::string::npos);
+    EXPECT_EQ(lines_of(t, "IFCRECTANGLEPROFILEDEF(.AREA.,$,").size(), 3u);  // map, cut, mixed
+    EXPECT_EQ(lines_of(t, "IFCCARTESIANPOINT((0.152400,0.076200))").size(), 1u);
+    EXPECT_EQ(lines_of(t, "IFCCARTESIANPOINT((0.,0.,0.304800))").size(), 1u);
+    bool lifted = false;
+    for (const auto& l : lines_of(t, "IFCEXTRUDEDAREASOLID(")) lifted = lifted || l.ends_with(",0.609600);");
+    EXPECT_TRUE(lifted);
+}
+
+TEST(Products, FoldedPiecesBecomeItemsOfTheirWhole) {
+    IfcModel m;
+    Element whole = element("IFCWALL", "whole");
+    whole.profile = Extrusion::rectangle(1, 1, 1);
+    Element piece = element("IFCWALL", "piece");
+    piece.profile = Extrusion::rectangle(2, 2, 2);
+    m.entities = {{whole}, {piece}};
+    m.body_pieces[0] = {1};
+    const std::string t = written(m);
+    EXPECT_EQ(lines_of(t, "IFCWALL(").size(), 1u);
+    EXPECT_EQ(lines_of(t, "IFCEXTRUDEDAREASOLID(").size(), 2u);
+    EXPECT_EQ(lines_of(t, "IFCCARTESIANPOINT((0.000000,0.000000))").size(), 2u);
+}
+
+TEST(Products, MaterialUsages) {
+    IfcModel m;
+    m.materials = {{"M", {}, {}}};
+    m.material_layer_sets = {{"L", {{0, "a", 1}}, {}}};
+    m.material_profile_sets = {{"P", {{"p", {}, {}, 0}}, {}}};
+    m.material_constituent_sets = {{{0}, {}, {4}}};
+    Element both = element("IFCBEAM");
+    both.profile_set = 0;
+    both.layer_set = 0;
+    Element layered = element("IFCWALL");
+    layered.layer_set = 0;
+    Element oriented = element("IFCSLAB");
+    oriented.layer_set = 0;
+    Element space = element("IFCSPACE");
+    space.material = 0;
+    Element beyond = element("IFCCOLUMN");
+    beyond.material = 5;
+    m.entities = {{both}, {layered}, {oriented}, {space}, {beyond}};
+    m.material_layer_usages[2] = {-0.5, 2, 0};
+    const std::string t = written(m);
+    EXPECT_EQ(lines_of(t, "IFCMATERIALPROFILESETUSAGE(").size(), 1u);
+    const auto usages = lines_of(t, "IFCMATERIALLAYERSETUSAGE(");
+    ASSERT_EQ(usages.size(), 2u);
+    EXPECT_TRUE(usages[0].ends_with(",.AXIS2.,.POSITIVE.,0.,$);"));
+    EXPECT_TRUE(usages[1].ends_with(",.AXIS3.,.NEGATIVE.,-0.152400,$);"));
+    // Two usages with their associations, nothing for the space, and the
+    // material beyond the list is not looked up among the constituent sets.
+    EXPECT_EQ(lines_of(t, "IFCRELASSOCIATESMATERIAL(").size(), 3u);
+}
+
+TEST(Openings, FillerOpeningsVoidAndFillTheirHosts) {
+    IfcModel m;
+    Element wall = element("IFCWALL", "wall");
+    wall.profile = Extrusion::rectangle(10, 1, 10);
+    Element door = element("IFCDOOR", "");
+    door.host = 0;
+    door.tag = "7";
+    door.profile = Extrusion{ProfileDef{ProfileDef::Polygon{{{0, 0}, {1, 0}, {0, 1}}}}, 3, 7, 1};
+    Element hosted_opening = element("IFCOPENINGELEMENT", "own");
+    hosted_opening.host = 0;
+    m.entities = {{wall}, {door}, {hosted_opening},
+                  {ElementPropertySet{{"Qto_WallBaseQuantities", {{"Width", V::of_real(K::PositiveLengthFeet, 1)}}}, 0}}};
+    m.filler_sizes[1] = {3, 7, true};
+    const std::string t = written(m);
+    const auto gids = sw::element_global_ids(m);
+    const std::string opening = only_line(t, "IFCOPENINGELEMENT('" + sw::stable_guid(*gids[1], {"opening", *gids[1]}));
+    EXPECT_NE(opening.find(",'Opening for ',$,$,"), std::string::npos);
+    EXPECT_TRUE(opening.ends_with(",'7',.OPENING.);"));
+    EXPECT_EQ(lines_of(t, "IFCRECTANGLEPROFILEDEF(.AREA.,$,").size(), 2u);  // the wall and the filler opening
+    EXPECT_EQ(only_line(t, "IFCQUANTITYLENGTH('Depth'"), "IFCQUANTITYLENGTH('Depth',$,$,0.304800,$);");
+    // The element opening voids the wall; the filler opening voids and is filled.
+    EXPECT_EQ(lines_of(t, "IFCRELVOIDSELEMENT(").size(), 2u);
+    EXPECT_EQ(lines_of(t, "IFCRELFILLSELEMENT(").size(), 1u);
+}
+
+TEST(Openings, OutlineAndWallOpenings) {
+    IfcModel m;
+    Element wall = element("IFCWALL", "wall");
+    wall.tag = "1";
+    Element folded_host = element("IFCWALL", "piece");
+    const std::vector<Point2> rect{{0, 0}, {4, 0}, {4, 3}, {0, 3}};
+    const std::vector<Point2> ell{{0, 0}, {4, 0}, {4, 1}, {2, 1}, {2, 3}, {0, 3}};
+    m.entities = {
+        {wall},                                                       // 0
+        {VoidOpening{"t1", "rect", rect, 0, 1}},                      // 1
+        {VoidOpening{"t2", "ell", ell, 0, 1}},                        // 2
+        {NumberedOpening{"t3", "", rect, 0, 1, 42}},                  // 3
+        {WallProfileOpening{"t4", "two", {{0, 0}, {1, 1}}, 0, 0, 0, 1}},  // 4: fewer than three points
+        {WallCutOpening{"t5", "cut", {{0, 0}, {1, 1}}, "src", 0, 0, 0, 0, 1, 3, true, true}},  // 5
+        {VoidOpening{"t6", "far", rect, 99, 1}},                      // 6: no host
+        {ElementPropertySet{{"Qto_WallBaseQuantities", {{"Width", V::of_real(K::PositiveLengthFeet, 1)}}}, 0}},
+        {ElementPropertySet{{"Pset_WallCommon", {{"Reference", V::Label("R")}}}, 0}},
+        {OpeningPropertySet{"Pset_OpeningElementCommon", {{"FireRating", V::Label("F30")}}, 0}},
+        {OpeningPropertySet{"Pset_OpeningElementCommon", {{"Acoustic", V::Label("A")}}, 0}},
+        {element("IFCWALL", "whole")},                                // 11
+        {folded_host},                                                // 12
+        {VoidOpening{"t7", "in folded", rect, 12, 1}},                // 13
+    };
+    m.body_pieces[11] = {12};
+    const std::string t = written(m);
+    const std::string hg = *sw::element_global_ids(m)[0];
+    const auto openings = lines_of(t, "IFCOPENINGELEMENT(");
+    ASSERT_EQ(openings.size(), 4u);
+    EXPECT_TRUE(openings[0].starts_with("IFCOPENINGELEMENT('" + sw::stable_guid(hg, {"void-opening", hg, "t1"}) + "'"));
+    EXPECT_TRUE(openings[2].starts_with(
+        "IFCOPENINGELEMENT('" +
+        rvt::research::revit_global_ids::hashed_global_id("IfcOpeningElement:42:" + hg) + "',#5,$,"));
+    EXPECT_TRUE(openings[3].starts_with(
+        "IFCOPENINGELEMENT('" + rvt::research::revit_global_ids::hashed_global_id("Opening:3Solid:1" + hg + "src") + "'"));
+    EXPECT_TRUE(openings[3].ends_with(",'t5',.RECESS.);"));
+    // The rectangle has four corners, the L six: only the L gets an Area
+    // (8 square feet).
+    const auto areas = lines_of(t, "IFCQUANTITYAREA(");
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_EQ(areas[0], "IFCQUANTITYAREA('Area',$,$,0.743224,$);");
+    // The host's Reference goes to both standard sets of each outline
+    // opening; the wall cut also gathers the opening sets of its source.
+    EXPECT_EQ(lines_of(t, "IFCPROPERTYSET('").size(), 3 * 2 + 2 + 1);
+    EXPECT_EQ(lines_of(t, "IFCPROPERTYSINGLEVALUE('FireRating'").size(), 1u);
+    EXPECT_EQ(lines_of(t, "IFCPROPERTYSINGLEVALUE('Acoustic'").size(), 1u);
+    // The wall cut's quantities (width, height, its own depth) beside the
+    // wall's width.
+    EXPECT_EQ(lines_of(t, "IFCQUANTITYLENGTH(").size(), 4u);
+    EXPECT_EQ(lines_of(t, "IFCRELVOIDSELEMENT(").size(), 4u);
+
+    // Without any element quantity set, the L-shaped opening gets no Area.
+    m.entities[7] = {ElementPropertySet{{"Qto_Empty", {}}, 0}};
+    EXPECT_TRUE(lines_of(written(m), "IFCQUANTITYAREA(").empty());
+}
+
+TEST(Openings, WallCutWithoutHostGlobalIdAndWallProfileGeometry) {
+    IfcModel m;
+    m.entities = {{element("IFCWALL", "wall")},
+                  {WallProfileOpening{"p", "prof", {{0, 0}, {1, 0}, {1, 1}}, 0, 1.5707963267948966, 1, 2}}};
+    const std::string t = written(m);
+    EXPECT_EQ(only_line(t, "IFCCARTESIANPOINT((-0.609600"), "IFCCARTESIANPOINT((-0.609600,0.000000,0.));");
+    EXPECT_EQ(lines_of(t, "IFCDIRECTION((1.000000000,").size(), 1u);
+}
