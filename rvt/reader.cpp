@@ -8,6 +8,7 @@
 #include "rvt/arc_wall_scan.hpp"
 #include "rvt/basic_file_info.hpp"
 #include "rvt/formats.hpp"
+#include "rvt/object_graph.hpp"
 #include "rvt/research/partition_element_records_2023.hpp"
 #include "rvt/research/partition_room_parameters.hpp"
 #include "support/text.hpp"
@@ -287,6 +288,14 @@ void RevitFile::report_recovery_section(std::uint64_t n) {
         control_->first.report(ProgressEvent{6, std::min(n, kRecoverySections), kRecoverySections});
 }
 
+std::expected<std::shared_ptr<const std::vector<StringRecord>>, Error> RevitFile::partition_string_records() {
+    if (string_records_) return string_records_;
+    auto r = object_graph::extract_partition_string_records(*this);
+    if (!r) return std::unexpected(std::move(r.error()));
+    string_records_ = std::make_shared<const std::vector<StringRecord>>(std::move(*r));
+    return string_records_;
+}
+
 void RevitFile::note_id_already_held(std::uint32_t id) {
     if (record_stages_ && record_stages_->staged_ids.count(id)) record_stages_->already_held.insert(id);
 }
@@ -296,6 +305,72 @@ void RevitFile::reset_export_notes() {
     for (auto& t : walk_texts_) t.reset();
     unread_type_ids_.clear();
     marked_pairs_.clear();
+    if (value_sources_) value_sources_->clear();
+}
+
+void RevitFile::note_value_source(std::uint32_t id, ValueSource source) {
+    if (!value_sources_) return;
+    auto& list = (*value_sources_)[id];
+    for (auto& s : list)
+        if (s.field == source.field) {
+            s = std::move(source);
+            return;
+        }
+    list.push_back(std::move(source));
+}
+
+void RevitFile::forget_value_source(std::uint32_t id, std::string_view field) {
+    if (!value_sources_) return;
+    auto it = value_sources_->find(id);
+    if (it == value_sources_->end()) return;
+    std::erase_if(it->second, [&](const ValueSource& s) { return s.field == field; });
+}
+
+void RevitFile::attribute_value_source(std::uint32_t from_id, std::string_view from_field, std::uint32_t to_id,
+                                       std::string_view to_field) {
+    if (!value_sources_) return;
+    auto it = value_sources_->find(from_id);
+    if (it == value_sources_->end()) return;
+    const ValueSource* src = nullptr;
+    for (const auto& s : it->second)
+        if (s.field == from_field) {
+            src = &s;
+            break;
+        }
+    if (!src) return;
+    ValueSource copy = *src;
+    copy.field = std::string(to_field);
+    if (src->held_at && src->stream && src->trail.empty()) copy.trail = {SourcePart{*src->stream, *src->held_at, from_id}};
+    copy.held_at.reset();
+    copy.stream.reset();
+    note_value_source(to_id, std::move(copy));
+}
+
+void RevitFile::attribute_value_sources(std::set<std::uint32_t> ids, std::string_view from_field, std::uint32_t to_id,
+                                        std::string_view to_field) {
+    if (!value_sources_ || ids.empty()) return;
+    std::vector<SourcePart> parts;
+    for (std::uint32_t id : ids) {
+        auto it = value_sources_->find(id);
+        if (it == value_sources_->end()) return;
+        const ValueSource* src = nullptr;
+        for (const auto& s : it->second)
+            if (s.field == from_field) {
+                src = &s;
+                break;
+            }
+        if (!src || !src->stream || !src->held_at) return;
+        parts.push_back({*src->stream, *src->held_at, id});
+    }
+    ValueSource v;
+    v.field = std::string(to_field);
+    const std::size_t n = parts.size();
+    v.trail_parts = static_cast<std::uint32_t>(std::min<std::size_t>(n, UINT32_MAX));
+    v.dropped_parts = static_cast<std::uint32_t>(std::min<std::size_t>(n > ValueSource::kMaxTrail ? n - ValueSource::kMaxTrail : 0, UINT32_MAX));
+    if (parts.size() > ValueSource::kMaxTrail) parts.resize(ValueSource::kMaxTrail);
+    v.trail = std::move(parts);
+    v.kind = 3;
+    note_value_source(to_id, std::move(v));
 }
 
 std::expected<formats::SchemaClasses, Error> RevitFile::schema_classes() {

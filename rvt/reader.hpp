@@ -25,6 +25,7 @@
 #include "rvt/compression.hpp"
 #include "rvt/error.hpp"
 #include "rvt/progress.hpp"
+#include "rvt/value_source.hpp"
 #include "support/compound_file.hpp"
 
 namespace rvt {
@@ -32,6 +33,7 @@ namespace rvt {
 struct DecodedElement;
 struct BasicFileInfo;
 struct PartitionArcWallScan;
+struct StringRecord;
 namespace formats {
 struct SchemaClasses;
 }
@@ -127,6 +129,15 @@ public:
     void report_recovery_section(std::uint64_t n);
     std::pair<std::uint64_t, std::uint64_t> recovery_progress() const noexcept { return {current_section_, section_total_}; }
     void reset_export_notes();
+
+    // Value-source notes: off (absent) until the export turns them on.
+    using ValueSources = std::map<std::uint32_t, std::vector<ValueSource>>;
+    std::optional<ValueSources>& value_sources() noexcept { return value_sources_; }
+    void note_value_source(std::uint32_t id, ValueSource source);
+    void forget_value_source(std::uint32_t id, std::string_view field);
+    void attribute_value_source(std::uint32_t from_id, std::string_view from_field, std::uint32_t to_id, std::string_view to_field);
+    void attribute_value_sources(std::set<std::uint32_t> ids, std::string_view from_field, std::uint32_t to_id,
+                                 std::string_view to_field);
     std::set<std::pair<std::uint32_t, std::string_view>>& marked_pairs() noexcept { return marked_pairs_; }
     std::array<std::optional<std::string>, 3>& walk_texts() noexcept { return walk_texts_; }
 
@@ -148,6 +159,9 @@ public:
     // Arc-wall scan memo: key (release, limits) and the last result.
     using ArcWallMemo = std::pair<std::pair<std::uint32_t, WalkScanLimits>, std::shared_ptr<const PartitionArcWallScan>>;
     ArcWallMemo& arc_wall_memo() noexcept { return arc_wall_memo_; }
+
+    // Partition string records of the first partition stream, memoised.
+    std::expected<std::shared_ptr<const std::vector<StringRecord>>, Error> partition_string_records();
 
     std::optional<RecordStages>& record_stages() noexcept { return record_stages_; }
     void note_id_already_held(std::uint32_t id);
@@ -176,7 +190,9 @@ private:
     absl::flat_hash_map<HeaderKey, SharedOffsets> header_hits_;
     std::shared_ptr<const formats::SchemaClasses> schema_memo_;
     ArcWallMemo arc_wall_memo_;
+    std::shared_ptr<const std::vector<StringRecord>> string_records_;
     std::optional<RecordStages> record_stages_;
+    std::optional<ValueSources> value_sources_;
     std::vector<UnreadStream> unread_;
     budget::Stops budget_stops_;
     std::set<std::uint32_t> unread_type_ids_;
