@@ -326,17 +326,18 @@ void RevitFile::forget_value_source(std::uint32_t id, std::string_view field) {
     std::erase_if(it->second, [&](const ValueSource& s) { return s.field == field; });
 }
 
+const ValueSource* RevitFile::noted_source(std::uint32_t id, std::string_view field) const {
+    if (!value_sources_) return nullptr;
+    auto it = value_sources_->find(id);
+    if (it == value_sources_->end()) return nullptr;
+    for (const auto& s : it->second)
+        if (s.field == field) return &s;
+    return nullptr;
+}
+
 void RevitFile::attribute_value_source(std::uint32_t from_id, std::string_view from_field, std::uint32_t to_id,
                                        std::string_view to_field) {
-    if (!value_sources_) return;
-    auto it = value_sources_->find(from_id);
-    if (it == value_sources_->end()) return;
-    const ValueSource* src = nullptr;
-    for (const auto& s : it->second)
-        if (s.field == from_field) {
-            src = &s;
-            break;
-        }
+    const ValueSource* src = noted_source(from_id, from_field);
     if (!src) return;
     ValueSource copy = *src;
     copy.field = std::string(to_field);
@@ -351,14 +352,7 @@ void RevitFile::attribute_value_sources(std::set<std::uint32_t> ids, std::string
     if (!value_sources_ || ids.empty()) return;
     std::vector<SourcePart> parts;
     for (std::uint32_t id : ids) {
-        auto it = value_sources_->find(id);
-        if (it == value_sources_->end()) return;
-        const ValueSource* src = nullptr;
-        for (const auto& s : it->second)
-            if (s.field == from_field) {
-                src = &s;
-                break;
-            }
+        const ValueSource* src = noted_source(id, from_field);
         if (!src || !src->stream || !src->held_at) return;
         parts.push_back({*src->stream, *src->held_at, id});
     }

@@ -171,6 +171,8 @@ public:
 
 private:
     RevitFile(support::cfb::CompoundFile cfb, OpenLimits limits);
+    // The first noted source of a field of an element, or null.
+    const ValueSource* noted_source(std::uint32_t id, std::string_view field) const;
 
     struct HeaderKey {
         std::string stream;
