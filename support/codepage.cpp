@@ -108,8 +108,8 @@ public:
         }
         // Sorted by character; for a character of several bytes the lowest
         // byte comes first and is the one encoding chooses.
-        std::stable_sort(reverse_.begin(), reverse_.end(),
-                         [](const Entry& a, const Entry& b) { return a.c < b.c; });
+        std::sort(reverse_.begin(), reverse_.end(),
+                  [](const Entry& a, const Entry& b) { return a.c != b.c ? a.c < b.c : a.byte < b.byte; });
     }
 
     bool decode_append(std::span<const std::byte> bytes, std::string& out) const override {

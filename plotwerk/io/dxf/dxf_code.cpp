@@ -91,17 +91,25 @@ std::optional<double> parse_decimal_double(std::string_view text) noexcept {
         body.remove_prefix(1);
     }
     if (body.empty()) return std::nullopt;
-    if (equals_lower(body, "inf") || equals_lower(body, "infinity")) {
-        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    const char first = body.front();
+    if (first == 'i' || first == 'I' || first == 'n' || first == 'N') {
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+        if (equals_lower(body, "inf") || equals_lower(body, "infinity")) return negative ? -inf : inf;
+        if (equals_lower(body, "nan")) return negative ? -nan : nan;
+        return std::nullopt;
     }
-    if (equals_lower(body, "nan")) {
-        return negative ? -std::numeric_limits<double>::quiet_NaN()
-                        : std::numeric_limits<double>::quiet_NaN();
+    if (first != '.' && (first < '0' || first > '9')) return std::nullopt;
+    double v = 0;
+    auto r = std::from_chars(body.data(), body.data() + body.size(), v, std::chars_format::general);
+    if (r.ptr != body.data() + body.size()) return std::nullopt;
+    if (r.ec == std::errc::result_out_of_range) {
+        // Too large is infinite and too small is zero, as rounding gives them.
+        return support::number::parse_double(body).transform(
+            [negative](double d) { return negative ? -d : d; });
     }
-    if (body.front() != '.' && (body.front() < '0' || body.front() > '9')) return std::nullopt;
-    auto v = support::number::parse_double(body);
-    if (!v) return std::nullopt;
-    return negative ? -*v : *v;
+    if (r.ec != std::errc()) return std::nullopt;
+    return negative ? -v : v;
 }
 
 DxfCodePair::DxfCodePair(std::int32_t c, std::string text)

@@ -22,7 +22,9 @@ std::expected<void, support::file::IoError> MemorySource::seek(std::uint64_t pos
 }
 
 BufferedSource::BufferedSource(std::unique_ptr<ByteSource> source, std::size_t buffer_size)
-    : source_(std::move(source)), buf_(std::max<std::size_t>(buffer_size, 1)) {}
+    : source_(std::move(source)), buf_(std::max<std::size_t>(buffer_size, 1)) {
+    spill_.reserve(256);
+}
 
 void BufferedSource::seek(std::uint64_t position) noexcept {
     base_ = position;
@@ -45,8 +47,8 @@ std::expected<bool, support::file::IoError> BufferedSource::fill() {
     return end_ > 0;
 }
 
-std::expected<std::size_t, support::file::IoError> BufferedSource::read_line(std::string& line) {
-    line.clear();
+std::expected<std::string_view, support::file::IoError> BufferedSource::read_line_slow() {
+    spill_.clear();
     for (;;) {
         if (pos_ == end_) {
             auto more = fill();
@@ -57,11 +59,16 @@ std::expected<std::size_t, support::file::IoError> BufferedSource::read_line(std
         std::size_t avail = end_ - pos_;
         const void* nl = std::memchr(start, '\n', avail);
         std::size_t take = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - start) + 1 : avail;
-        line.append(start, take);
+        if (nl && spill_.empty()) {
+            // The whole line is in the fresh buffer.
+            pos_ += take;
+            return std::string_view(start, take);
+        }
+        spill_.append(start, take);
         pos_ += take;
         if (nl) break;
     }
-    return line.size();
+    return std::string_view(spill_);
 }
 
 std::expected<bool, support::file::IoError> BufferedSource::read_until_nul(std::string& out) {

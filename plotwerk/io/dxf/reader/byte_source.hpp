@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/file.hpp"
@@ -51,9 +53,20 @@ public:
 
     explicit BufferedSource(std::unique_ptr<ByteSource> source, std::size_t buffer_size = kBufferSize);
 
-    // Replaces line with the bytes up to and including the next line feed,
-    // or to the end of the data; gives the number of bytes read.
-    std::expected<std::size_t, support::file::IoError> read_line(std::string& line);
+    // The bytes up to and including the next line feed, or to the end of the
+    // data; empty at the end. The view lives until the next call: it points
+    // into the buffer, or into a spill copy for a line across buffer fills.
+    std::expected<std::string_view, support::file::IoError> read_line() {
+        if (pos_ < end_) {
+            const auto* start = reinterpret_cast<const char*>(buf_.data() + pos_);
+            if (const void* nl = std::memchr(start, '\n', end_ - pos_)) {
+                std::size_t take = static_cast<std::size_t>(static_cast<const char*>(nl) - start) + 1;
+                pos_ += take;
+                return std::string_view(start, take);
+            }
+        }
+        return read_line_slow();
+    }
     // Replaces out with the bytes before the next NUL, which is consumed;
     // gives whether the NUL was found before the end of the data.
     std::expected<bool, support::file::IoError> read_until_nul(std::string& out);
@@ -64,6 +77,8 @@ public:
     std::uint64_t position() const noexcept { return base_ + pos_; }
 
 private:
+    // A line that reaches past the buffered bytes.
+    std::expected<std::string_view, support::file::IoError> read_line_slow();
     // Refills an exhausted buffer; false at the end of the data.
     std::expected<bool, support::file::IoError> fill();
 
@@ -73,6 +88,7 @@ private:
     std::size_t end_ = 0;
     std::uint64_t base_ = 0;  // position of buf_[0] in the source
     bool seek_pending_ = false;
+    std::string spill_;
 };
 
 }  // namespace plotwerk::io::dxf::reader

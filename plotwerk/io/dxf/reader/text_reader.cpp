@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "support/byte_cursor.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -33,6 +34,74 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
     s = std::move(out);
 }
 
+// Plain ASCII, eight bytes at a time: most lines of a drawing are, and for
+// them the UTF-8 check is this one test.
+bool is_ascii(std::string_view s) noexcept {
+    std::size_t i = 0;
+    std::uint64_t bits = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        bits |= w;
+    }
+    for (; i < s.size(); ++i) bits |= static_cast<unsigned char>(s[i]);
+    return (bits & 0x8080808080808080ull) == 0;
+}
+
+// What a value holds that asks for more work than a copy.
+struct Marks {
+    bool non_ascii = false;
+    bool backslash = false;
+    bool caret = false;
+};
+
+Marks scan(std::string_view s) noexcept {
+    Marks m;
+    for (char c : s) {
+        m.non_ascii |= static_cast<unsigned char>(c) >= 0x80;
+        m.backslash |= c == '\\';
+        m.caret |= c == '^';
+    }
+    return m;
+}
+
+bool is_utf8(std::string_view s) noexcept { return is_ascii(s) || support::text::is_valid_utf8(s); }
+
+// The group code of a code line: trimmed, an optional sign and decimal
+// digits, within 32 bits.
+std::optional<std::int32_t> parse_code(std::string_view line) noexcept {
+    std::size_t b = 0;
+    std::size_t e = line.size();
+    while (b < e && (line[b] == ' ' || (line[b] >= '\t' && line[b] <= '\r'))) ++b;
+    while (e > b && (line[e - 1] == ' ' || (line[e - 1] >= '\t' && line[e - 1] <= '\r'))) --e;
+    if (b < e &&
+        (static_cast<unsigned char>(line[b]) >= 0x80 || static_cast<unsigned char>(line[e - 1]) >= 0x80)) {
+        // Other Unicode white space around the number: the general parser.
+        auto v = parse_decimal_i64(line);
+        if (!v || *v < std::numeric_limits<std::int32_t>::min() ||
+            *v > std::numeric_limits<std::int32_t>::max()) {
+            return std::nullopt;
+        }
+        return static_cast<std::int32_t>(*v);
+    }
+    bool negative = false;
+    if (b < e && (line[b] == '+' || line[b] == '-')) {
+        negative = line[b] == '-';
+        ++b;
+    }
+    if (b == e) return std::nullopt;
+    constexpr std::uint64_t kMagnitudeLimit = std::uint64_t{1} << 31;
+    std::uint64_t v = 0;
+    for (std::size_t i = b; i < e; ++i) {
+        char c = line[i];
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + static_cast<std::uint64_t>(c - '0');
+        if (v > kMagnitudeLimit) return std::nullopt;
+    }
+    if (!negative && v == kMagnitudeLimit) return std::nullopt;
+    return negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(v)) : static_cast<std::int32_t>(v);
+}
+
 // A line whose bytes are not UTF-8 is taken byte for byte as ISO 8859-1.
 std::string latin1(std::string_view bytes) {
     std::string out;
@@ -44,64 +113,64 @@ std::string latin1(std::string_view bytes) {
 }  // namespace
 
 DxfTextReader::DxfTextReader(std::unique_ptr<ByteSource> source, std::size_t buffer_size)
-    : source_(std::move(source), buffer_size) {
-    line_.reserve(256);
-}
+    : source_(std::move(source), buffer_size) {}
 
-DxfResult<bool> DxfTextReader::next_line() {
-    auto n = source_.read_line(line_);
-    if (!n) return std::unexpected(DxfError::io(std::move(n.error())));
-    if (*n == 0) return false;
+DxfResult<std::optional<std::string_view>> DxfTextReader::next_line() {
+    auto line = source_.read_line();
+    if (!line) return std::unexpected(DxfError::io(std::move(line.error())));
+    if (line->empty()) return std::optional<std::string_view>();
     lines_read_ = saturating_add(lines_read_, 1);
-    bytes_read_ = saturating_add(bytes_read_, *n);
-    if (!line_.empty() && line_.back() == '\n') line_.pop_back();
-    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
-    return true;
+    bytes_read_ = saturating_add(bytes_read_, line->size());
+    std::string_view s = *line;
+    if (!s.empty() && s.back() == '\n') s.remove_suffix(1);
+    if (!s.empty() && s.back() == '\r') s.remove_suffix(1);
+    return std::optional<std::string_view>(s);
 }
 
 DxfResult<std::optional<DxfCodePair>> DxfTextReader::read_pair_internal() {
     const std::uint64_t offset = bytes_read_;
     const std::uint64_t code_line = saturating_add(lines_read_, 1);
 
-    auto got = next_line();
-    if (!got) return std::unexpected(std::move(got.error()));
-    if (!*got) return std::optional<DxfCodePair>();
-    if (!support::text::is_valid_utf8(line_)) {
+    auto code_text = next_line();
+    if (!code_text) return std::unexpected(std::move(code_text.error()));
+    if (!*code_text) return std::optional<DxfCodePair>();
+    if (!is_utf8(**code_text)) {
         return std::unexpected(DxfError::parse(fmt::format("Invalid UTF-8 in code at line {}", code_line)));
     }
-    auto code = parse_decimal_i64(line_);
-    if (!code || *code < std::numeric_limits<std::int32_t>::min() ||
-        *code > std::numeric_limits<std::int32_t>::max()) {
+    const std::optional<std::int32_t> code = parse_code(**code_text);
+    if (!code) {
         return std::unexpected(
-            DxfError::parse(fmt::format("Invalid DXF code at line {}: '{}'", code_line, line_)));
-    }
-    const auto code32 = static_cast<std::int32_t>(*code);
-
-    got = next_line();
-    if (!got) return std::unexpected(std::move(got.error()));
-    if (!*got) {
-        return std::unexpected(
-            DxfError::parse(fmt::format("Unexpected EOF after code {} at line {}", code32, code_line)));
+            DxfError::parse(fmt::format("Invalid DXF code at line {}: '{}'", code_line, **code_text)));
     }
 
+    auto value = next_line();
+    if (!value) return std::unexpected(std::move(value.error()));
+    if (!*value) {
+        return std::unexpected(
+            DxfError::parse(fmt::format("Unexpected EOF after code {} at line {}", *code, code_line)));
+    }
     std::string text;
+    Marks marks = scan(**value);
     if (encoding_) {
-        auto bytes = std::span(reinterpret_cast<const std::byte*>(line_.data()), line_.size());
-        text = encoding_->decode(bytes).text;
-    } else if (support::text::is_valid_utf8(line_)) {
-        text = line_;
+        text = encoding_->decode(support::as_bytes(**value)).text;
+        marks = scan(text);
+    } else if (!marks.non_ascii || support::text::is_valid_utf8(**value)) {
+        text.assign(**value);
     } else {
-        text = latin1(line_);
+        text = latin1(**value);
     }
-    if (has_legacy_escape(text)) text = decode_cif_escapes(decode_mif_escapes(text));
-    if (text.find('^') != std::string::npos) {
+    if (marks.backslash && has_legacy_escape(text)) {
+        text = decode_cif_escapes(decode_mif_escapes(text));
+        marks = scan(text);
+    }
+    if (marks.caret) {
         replace_all(text, "^J", "\n");
         replace_all(text, "^M", "\r");
         replace_all(text, "^I", "\t");
         replace_all(text, "^ ", "^");
     }
 
-    DxfCodePair pair(code32, std::move(text));
+    DxfCodePair pair(*code, std::move(text));
     context_.byte_offset = offset;
     context_.line = code_line;
     context_.note(pair);

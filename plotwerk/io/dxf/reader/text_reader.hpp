@@ -24,12 +24,11 @@ public:
     std::uint64_t bytes_read() const noexcept { return bytes_read_; }
 
 private:
-    // Reads one line into line_ without its line feed and carriage return;
-    // false at the end of the data.
-    DxfResult<bool> next_line();
+    // The next line without its line feed and carriage return, or nothing
+    // at the end of the data; the view lives until the next read.
+    DxfResult<std::optional<std::string_view>> next_line();
 
     BufferedSource source_;
-    std::string line_;
     std::uint64_t lines_read_ = 0;
     std::uint64_t bytes_read_ = 0;
 };

@@ -1,0 +1,83 @@
+// Reads a text DXF that the benchmark generates (LINE and TEXT entities with
+// handles, layers and coordinates) pair by pair, next to a plain count of its
+// lines with memchr over the same bytes. Both report bytes per second; the
+// pair reader should stay within a small factor of counting lines, and the
+// sizes double to show that the time grows with the input.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plotwerk/io/dxf/reader/text_reader.hpp"
+
+namespace {
+
+using namespace plotwerk::io::dxf::reader;
+
+const std::vector<std::byte>& drawing(std::size_t megabytes) {
+    static std::map<std::size_t, std::vector<std::byte>> cache;
+    auto& out = cache[megabytes];
+    if (!out.empty()) return out;
+    std::string s = "  0\nSECTION\n  2\nENTITIES\n";
+    const std::size_t target = megabytes << 20;
+    for (std::uint64_t i = 0; s.size() < target; ++i) {
+        double x = static_cast<double>(i % 100000) * 0.125 + 1000.0 / static_cast<double>(i % 97 + 1);
+        if (i % 4 == 3) {
+            s += fmt::format(
+                "  0\nTEXT\n  5\n{:X}\n330\n1F\n100\nAcDbEntity\n  8\nAnnotation\n100\nAcDbText\n"
+                " 10\n{}\n 20\n{}\n 30\n0.0\n 40\n2.5\n  1\nRoom {} ^J level\n",
+                i + 0x100, x, -x * 0.5, i);
+        } else {
+            s += fmt::format(
+                "  0\nLINE\n  5\n{:X}\n330\n1F\n100\nAcDbEntity\n  8\nWalls\n 62\n7\n100\nAcDbLine\n"
+                " 10\n{}\n 20\n{}\n 30\n0.0\n 11\n{}\n 21\n{}\n 31\n0.0\n",
+                i + 0x100, x, x * 0.75, x + 12.5, x * 0.75 - 3.0);
+        }
+    }
+    s += "  0\nENDSEC\n  0\nEOF\n";
+    auto b = reinterpret_cast<const std::byte*>(s.data());
+    out.assign(b, b + s.size());
+    return out;
+}
+
+void BM_ReadPairs(benchmark::State& state) {
+    const auto& bytes = drawing(static_cast<std::size_t>(state.range(0)));
+    std::uint64_t pairs = 0;
+    for (auto _ : state) {
+        DxfTextReader reader(std::make_unique<MemorySource>(std::span<const std::byte>(bytes)));
+        pairs = 0;
+        for (;;) {
+            auto p = reader.read_pair();
+            if (!p || !*p) break;
+            benchmark::DoNotOptimize((*p)->parsed);
+            ++pairs;
+        }
+    }
+    state.counters["pairs"] = static_cast<double>(pairs);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(BM_ReadPairs)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
+void BM_CountLines(benchmark::State& state) {
+    const auto& bytes = drawing(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        std::uint64_t lines = 0;
+        const char* p = reinterpret_cast<const char*>(bytes.data());
+        const char* end = p + bytes.size();
+        while (const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+            ++lines;
+            p = static_cast<const char*>(nl) + 1;
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(BM_CountLines)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
+}  // namespace
