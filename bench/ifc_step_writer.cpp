@@ -82,4 +82,47 @@ void BM_PlainBufferedCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainBufferedCopy)->Unit(benchmark::kMillisecond);
 
+// A model of 62,500 placed, extruded walls with a property set each: about
+// 1,000,000 entity lines through emit_data.
+rvt::ifc::IfcModel wall_model() {
+    using namespace rvt::ifc::entities;
+    rvt::ifc::IfcModel m;
+    m.storeys = {{"Level 1", 0.0}};
+    for (int k = 0; k < 62'500; ++k) {
+        Element e;
+        e.storey = 0;
+        e.location = Point3{k * 1.0, k * 0.5, 0.0};
+        e.rotation = k * 0.001;
+        e.class_name = "IFCWALL";
+        e.name = "Basic Wall";
+        e.tag = std::to_string(100000 + k);
+        e.property_set = PropertySet{"Pset_WallCommon", {{"IsExternal", PropertyValue::Boolean(true)},
+                                                         {"Width", PropertyValue::of_real(PropertyValue::Kind::LengthFeet, 0.6)}}};
+        e.profile = Extrusion::rectangle(20.0, 0.6, 10.0);
+        m.entities.push_back({std::move(e)});
+    }
+    return m;
+}
+
+void BM_EmitDataOfAWallModel(benchmark::State& state) {
+    const rvt::ifc::IfcModel model = wall_model();
+    const int fd = open_scratch();
+    std::uint64_t bytes = 0;
+    for (auto _ : state) {
+        rewind(fd);
+        support::file::BufferedWriter file(fd, 8192);
+        sw::BufferedWriterSink sink(file);
+        sw::StepWriter w(&sink);
+        w.emit_header(model);
+        w.emit_data(model);
+        auto r = std::move(w).finish_to_sink();
+        if (!r) state.SkipWithError("write failed");
+        (void)file.flush();
+        bytes += r.value_or(0);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    ::close(fd);
+}
+BENCHMARK(BM_EmitDataOfAWallModel)->Unit(benchmark::kMillisecond);
+
 }  // namespace

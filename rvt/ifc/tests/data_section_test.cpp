@@ -9,7 +9,6 @@
 namespace sw = rvt::ifc::step_writer;
 using rvt::ifc::IfcModel;
 using rvt::ifc::testing::check_step;
-using rvt::ifc::testing::write_model;
 using namespace rvt::ifc::entities;
 using V = PropertyValue;
 using K = PropertyValue::Kind;
@@ -20,6 +19,13 @@ namespace {
 std::string data_from(const std::string& text, std::uint64_t first) {
     const auto at = text.find("\n#" + std::to_string(first) + "=");
     return at == std::string::npos ? std::string() : text.substr(at + 1);
+}
+
+// Writes the model and runs the STEP checker over it.
+std::string write_model(const IfcModel& m) {
+    std::string t = rvt::ifc::testing::write_model(m);
+    EXPECT_EQ(check_step(t), std::vector<std::string>{});
+    return t;
 }
 
 bool has(const std::string& text, std::string_view needle) { return text.find(needle) != std::string::npos; }
