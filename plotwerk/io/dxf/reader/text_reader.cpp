@@ -55,12 +55,32 @@ struct Marks {
     bool caret = false;
 };
 
+// Eight bytes at a time: a byte equal to b in w shows as its high bit in
+// has_byte (exact, no false positives).
+constexpr std::uint64_t kLow = 0x0101010101010101ull;
+constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+inline std::uint64_t has_byte(std::uint64_t w, unsigned char b) noexcept {
+    std::uint64_t x = w ^ (kLow * b);
+    return ~(((x & ~kHigh) + ~kHigh) | x | ~kHigh);
+}
+
 Marks scan(std::string_view s) noexcept {
-    Marks m;
-    for (char c : s) {
-        m.non_ascii |= static_cast<unsigned char>(c) >= 0x80;
-        m.backslash |= c == '\\';
-        m.caret |= c == '^';
+    std::uint64_t high = 0;
+    std::uint64_t backslash = 0;
+    std::uint64_t caret = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        high |= w;
+        backslash |= has_byte(w, '\\');
+        caret |= has_byte(w, '^');
+    }
+    Marks m{(high & kHigh) != 0, backslash != 0, caret != 0};
+    for (; i < s.size(); ++i) {
+        m.non_ascii |= static_cast<unsigned char>(s[i]) >= 0x80;
+        m.backslash |= s[i] == '\\';
+        m.caret |= s[i] == '^';
     }
     return m;
 }

@@ -171,9 +171,17 @@ TEST(TextReader, CaretsAndEscapes) {
         std::string text;
     };
     const Case cases[] = {
-        {"A^JB", "A\nB"},         {"^^J", "^\n"},          {"a^ b", "a^b"},
-        {"^x^", "^x^"},           {"^M^I", "\r\t"},        {"^ J", "^J"},
-        {"\\U+0041b", "Ab"},      {"\\M+18140", "\u3000"}, {"\\U+D83D\\U+DE00", "\U0001F600"},
+        {"A^JB", "A\nB"},
+        {"^^J", "^\n"},
+        {"a^ b", "a^b"},
+        {"^x^", "^x^"},
+        {"^M^I", "\r\t"},
+        {"^ J", "^J"},
+        {"\\U+0041b", "Ab"},
+        {"\\M+18140", "\u3000"},
+        {"\\U+D83D\\U+DE00", "\U0001F600"},
+        {"0123456789abcdef^J", "0123456789abcdef\n"},
+        {"long value with a \\U+0041 escape", "long value with a A escape"},
         {"\\u+0041", "\\u+0041"},
     };
     for (const Case& c : cases) {
@@ -181,6 +189,12 @@ TEST(TextReader, CaretsAndEscapes) {
     }
     // Bytes that are not UTF-8 are kept as ISO 8859-1 characters.
     EXPECT_EQ(read_text("1\ncaf\xE9\n"), (std::vector<Pair>{{1, "caf\u00E9"}}));
+    EXPECT_EQ(read_text("1\n12345678\xE9\n"), (std::vector<Pair>{{1, "12345678\u00E9"}}));
+    EXPECT_EQ(read_text("1\n\xE9"
+                        "2345678abc\n"),
+              (std::vector<Pair>{{1,
+                                  "\u00E9"
+                                  "2345678abc"}}));
 }
 
 TEST(TextReader, EncodingAppliesToValuesOnly) {
