@@ -1,5 +1,7 @@
 #include "rvt/ifc/step_writer.hpp"
 
+#include <cstring>
+
 #include <fmt/format.h>
 
 #include "support/file.hpp"
@@ -58,8 +60,11 @@ std::string escape(std::string_view text) {
 }
 
 bool holds_non_finite(std::string_view text) {
-    // Every non-finite token holds one of these; most lines hold neither.
-    if (text.find("NaN") == std::string_view::npos && text.find("inf") == std::string_view::npos) return false;
+    // NaN holds an 'a' and inf an 'f'; entity names are upper case, so most
+    // lines hold neither and need no scan.
+    if (std::memchr(text.data(), 'a', text.size()) == nullptr && std::memchr(text.data(), 'f', text.size()) == nullptr) {
+        return false;
+    }
     auto non_finite = [](std::string_view t) { return t == "NaN" || t == "inf" || t == "+inf" || t == "-inf"; };
     std::size_t i = 0;
     std::size_t token_start = std::string_view::npos;
