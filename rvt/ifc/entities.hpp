@@ -382,10 +382,18 @@ struct OpeningPropertySet {
     EntityIndex source_element = 0;
 };
 
+// The project's identity as the assembly found it; the first entity of an
+// assembled model. The writer names the project from the model's fields.
+struct ProjectInformation {
+    std::optional<std::string> name;
+    std::optional<std::string> description;
+    std::optional<std::string> title;
+};
+
 struct IfcEntity {
     std::variant<Element, Aggregate, ElementPropertySet, PortConnection, Port, System, VoidOpening,
                  WallProfileOpening, SpaceContainment, NumberedOpening, WallCutOpening,
-                 LayeredWallOpening, OpeningPropertySet>
+                 LayeredWallOpening, OpeningPropertySet, ProjectInformation>
         value;
 
     template <typename T>

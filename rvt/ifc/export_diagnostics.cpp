@@ -1,0 +1,229 @@
+#include "rvt/ifc/export_diagnostics.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "rvt/basic_file_info.hpp"
+#include "rvt/part_atom.hpp"
+#include "rvt/ifc/step_writer/placements.hpp"
+#include "rvt/ifc/step_writer/property_sets.hpp"
+
+namespace rvt::ifc {
+
+using entities::Element;
+using entities::PropertyValue;
+using Kind = entities::PropertyValue::Kind;
+
+namespace {
+
+constexpr std::size_t kMaterialNames = 12;
+
+const std::string* text_of(const PropertyValue& v) { return v.kind == Kind::Text ? &v.text : nullptr; }
+
+bool has_body(const Element& e) { return e.profile || e.solid || e.representation_map; }
+
+bool is_pset(const std::string& name) { return name.starts_with("Pset_"); }
+
+void remove_prefixed(std::vector<std::string>& notes, std::string_view prefix) {
+    std::erase_if(notes, [&](const std::string& n) { return n.starts_with(prefix); });
+}
+
+void remove_rows(std::vector<SkippedExportItem>& rows, std::string_view reason) {
+    std::erase_if(rows, [&](const SkippedExportItem& r) { return r.reason == reason; });
+}
+
+}  // namespace
+
+bool ExportDiagnostics::is_partial() const {
+    return std::any_of(skipped.begin(), skipped.end(), [](const SkippedExportItem& r) { return r.reason == kUnreadReason; });
+}
+
+ExportedModelDiagnostics exported_model_diagnostics(const IfcModel& model) {
+    ExportedModelDiagnostics out;
+    const auto relations = step_writer::placements(model);
+    for (std::size_t i = 0; i < model.entities.size(); ++i) {
+        const Element* e = model.entities[i].as<Element>();
+        if (!e) continue;
+        const auto& rel = i < relations.size() ? relations[i] : std::nullopt;
+        if (rel && rel->kind == step_writer::PlacementRelation::Kind::Folded) {
+            ++out.folded_elements_by_class[e->class_name];
+            continue;
+        }
+        ++out.elements_by_class[e->class_name];
+        if (e->class_name == "IFCOPENINGELEMENT") continue;
+        std::optional<std::string> body_source;
+        bool profile_resolved = false;
+        if (e->property_set) {
+            for (const auto& p : e->property_set->properties) {
+                if (p.name == "ProfileResolved" && p.value.kind == Kind::Boolean && p.value.flag) profile_resolved = true;
+                const std::string* t = text_of(p.value);
+                if (!t) continue;
+                if (p.name == "BodySource") body_source = *t;
+                if (p.name == "SavedMeshRefusal") ++out.saved_mesh_refusals[*t];
+            }
+        }
+        if (body_source) {
+            ++out.body_sources[*body_source];
+            if ((*body_source == "partition_element_record_bbox" || *body_source == "partition_beam_box_along_axis") &&
+                !profile_resolved)
+                ++out.record_box_bodies;
+        }
+        ++out.placed_elements;
+        if (e->location && has_body(*e)) ++out.elements_with_geometry;
+    }
+    for (const auto& s : model.storeys) {
+        out.storey_names.push_back(s.name);
+        out.storey_elevations.push_back(s.elevation);
+    }
+    for (std::size_t k = 0; k < model.materials.size() && k < kMaterialNames; ++k) out.material_names.push_back(model.materials[k].name);
+    out.entity_count = model.entities.size();
+    out.classification_count = model.classifications.size();
+    out.unit_count = model.unit_assignments.size();
+    out.material_count = model.materials.size();
+    out.storey_count = model.storeys.size();
+    return out;
+}
+
+std::uint64_t pset_property_value_count(const IfcModel& model) {
+    const auto folded = step_writer::placements(model);
+    auto is_folded = [&](std::size_t i) {
+        return i < folded.size() && folded[i] && folded[i]->kind == step_writer::PlacementRelation::Kind::Folded;
+    };
+    std::uint64_t count = 0;
+    for (std::size_t i = 0; i < model.entities.size(); ++i) {
+        const auto& entity = model.entities[i];
+        if (const Element* e = entity.as<Element>()) {
+            if (e->property_set && is_pset(e->property_set->name) && !is_folded(i)) count += e->property_set->properties.size();
+        } else if (const auto* ps = entity.as<entities::ElementPropertySet>()) {
+            if (!is_pset(ps->set.name) || ps->element >= model.entities.size()) continue;
+            if (model.entities[ps->element].as<Element>() && !is_folded(ps->element)) count += ps->set.properties.size();
+        }
+    }
+    for (std::size_t s = 0; s < model.storeys.size(); ++s) {
+        const auto it = model.storey_properties.find(s);
+        for (const auto& set : step_writer::storey_sets_for(it == model.storey_properties.end() ? nullptr : &it->second))
+            if (is_pset(set.name)) count += set.properties.size();
+    }
+    if (!model.storeys.empty()) {
+        const auto building = step_writer::building_set(static_cast<std::int64_t>(model.storeys.size()));
+        std::uint64_t n = building.properties.size();
+        if (n > 0 && !step_writer::every_storey_holds_an_element(model)) --n;
+        count += n;
+    }
+    return count;
+}
+
+ExportConfidenceSummary export_confidence_summary(std::uint8_t mode, const ExportedModelDiagnostics& exported,
+                                                  bool source_identified, std::uint64_t diagnostic_proxies,
+                                                  std::uint64_t note_count, std::uint64_t records_without_element_id) {
+    ExportConfidenceSummary s;
+    s.has_typed_elements = std::any_of(exported.elements_by_class.begin(), exported.elements_by_class.end(), [](const auto& kv) {
+        return kv.first != "IFCBUILDINGELEMENTPROXY" && kv.second > 0;
+    });
+    if (exported.placed_elements == 0 || mode == 0) s.label = "scaffold";
+    else if (exported.elements_with_geometry != 0) s.label = "geometry";
+    else if (diagnostic_proxies != 0) s.label = "diagnostic_partial";
+    else if (s.has_typed_elements) s.label = "typed_no_geometry";
+    else s.label = "proxy_only";
+
+    float base = source_identified ? 0.25f : 0.1f;
+    if (exported.unit_count != 0) base += 0.1f;
+    float term = 0.0f;
+    if (exported.placed_elements != 0) term += 0.2f;
+    if (s.has_typed_elements) term += 0.2f;
+    if (exported.elements_with_geometry != 0) term += 0.25f;
+    if (records_without_element_id != 0) {
+        const float placed = static_cast<float>(exported.placed_elements);
+        term *= placed / (static_cast<float>(records_without_element_id) + placed);
+    }
+    float score = base + term;
+    if (diagnostic_proxies != 0) score -= 0.05f;
+    s.score = std::clamp(score, 0.0f, 1.0f);
+    s.has_geometry = exported.elements_with_geometry != 0;
+    s.diagnostic_partial = diagnostic_proxies != 0;
+    s.note_count = note_count;
+    s.records_without_element_id = records_without_element_id;
+    s.source_identified = source_identified;
+    return s;
+}
+
+void record_unread_streams(ExportDiagnostics& d, std::span<const UnreadStream> unread) {
+    remove_rows(d.skipped, kUnreadReason);
+    remove_prefixed(d.notes, kUnreadNotePrefix);
+    if (!unread.empty()) {
+        SkippedExportItem row;
+        row.reason = std::string(kUnreadReason);
+        for (const auto& u : unread) ++row.breakdown[u.stream];
+        row.count = row.breakdown.size();
+        d.skipped.push_back(std::move(row));
+        for (const auto& u : unread)
+            d.notes.push_back(fmt::format("{}{}; the export is incomplete. Raise the limit to read it: {}", kUnreadNotePrefix,
+                                          u.text(),
+                                          "open the file with a larger per-stream read limit and a larger inflate limit."));
+    }
+    d.confidence.note_count = d.notes.size();
+}
+
+void record_work_budget_stops(ExportDiagnostics& d, const budget::Stops& stops) {
+    remove_rows(d.skipped, kBudgetReason);
+    remove_prefixed(d.notes, kBudgetNotePrefix);
+    if (!stops.empty()) {
+        SkippedExportItem row;
+        row.reason = std::string(kBudgetReason);
+        for (const auto& [name, count] : stops) {
+            row.count += count;
+            row.breakdown[std::string(name)] = count;
+        }
+        d.skipped.push_back(std::move(row));
+        for (const auto& [name, count] : stops)
+            d.notes.push_back(fmt::format(
+                "{}{} stopped {} time(s) at its work budget, and what it would have read is missing from the export. No real "
+                "model is known to reach one; a file built to make the reader do unbounded work does.",
+                kBudgetNotePrefix, name, count));
+    }
+    d.confidence.note_count = d.notes.size();
+}
+
+std::pair<ExportDiagnostics, std::vector<ExportDecision>> build_export_diagnostics_and_decisions(RevitFile& file,
+                                                                                                 const IfcModel& model,
+                                                                                                 std::uint8_t mode,
+                                                                                                 const WalkScanLimits& limits) {
+    ExportDiagnostics d;
+    bool source_identified = false;
+    if (auto bytes = file.read_stream("BasicFileInfo")) {
+        if (auto info = BasicFileInfo::from_bytes(*bytes)) {
+            d.release_year = info->release_year;
+            source_identified = true;
+        }
+    }
+    if (!source_identified) {
+        if (auto bytes = file.read_stream("PartAtom")) {
+            if (auto atom = PartAtom::from_bytes(*bytes); atom && atom->title) source_identified = true;
+        }
+    }
+    d.exported = exported_model_diagnostics(model);
+    d.property_values = pset_property_value_count(model);
+    for (auto& note : collect_diagnostic_walker_proxy_candidates(file, limits).messages) d.notes.push_back(std::move(note));
+    std::uint64_t proxies = 0;
+    for (const auto& entity : model.entities) {
+        const Element* e = entity.as<Element>();
+        if (e && e->property_set && e->property_set->name == "VossrelDiagnosticCandidate") ++proxies;
+    }
+    if (d.exported.placed_elements == 0) d.notes.emplace_back(kScaffoldOnlyNote);
+    d.confidence = export_confidence_summary(mode, d.exported, source_identified, proxies, d.notes.size(), 0);
+    record_unread_streams(d, file.unread_streams());
+    record_work_budget_stops(d, file.budget_stops());
+    d.mode = mode;
+    d.version = 1;
+    return {std::move(d), {}};
+}
+
+DiagnosticProxyCandidates collect_diagnostic_walker_proxy_candidates(RevitFile&, const WalkScanLimits&) {
+    // The low-scoring schema candidates come from the walker's scan; until
+    // that scan is offered here, there are none to show.
+    return {};
+}
+
+}  // namespace rvt::ifc

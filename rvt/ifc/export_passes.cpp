@@ -1,0 +1,108 @@
+#include "rvt/ifc/export_passes.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace rvt::ifc {
+
+using entities::Element;
+using entities::Property;
+using entities::PropertyValue;
+using Kind = entities::PropertyValue::Kind;
+
+namespace {
+
+bool boolean_true(const Property& p, std::string_view name) {
+    return p.name == name && p.value.kind == Kind::Boolean && p.value.flag;
+}
+
+rvt::error::Error not_available(std::string_view pass) {
+    return rvt::error::Error::invalid_input(std::string(pass) + " is not available in this build");
+}
+
+}  // namespace
+
+namespace saved_meshes {
+
+bool is_replaceable_box(std::string_view class_name, const std::vector<Property>& properties) {
+    static constexpr std::array<std::string_view, 4> kBoxes = {
+        "partition_family_instance_oriented_box", "partition_family_instance_turned_box", "partition_element_record_bbox",
+        "partition_beam_box_along_axis"};
+    const auto body = std::find_if(properties.begin(), properties.end(),
+                                   [](const Property& p) { return p.name == "BodySource" && p.value.kind == Kind::Text; });
+    if (body == properties.end()) return false;
+    if (std::find(kBoxes.begin(), kBoxes.end(), body->value.text) == kBoxes.end()) return false;
+    if (class_name == "IFCROOF") return true;
+    if (std::any_of(properties.begin(), properties.end(), [](const Property& p) { return boolean_true(p, "RedirectedRoof"); }))
+        return true;
+    return std::none_of(properties.begin(), properties.end(), [](const Property& p) { return boolean_true(p, "ProfileResolved"); });
+}
+
+std::expected<SavedMeshOutcome, rvt::error::Error> attach_scoped_with_control(RevitFile&, IfcModel&, bool,
+                                                                            const WalkerControl& control) {
+    if (control.cancelled()) return std::unexpected(rvt::error::Error::cancelled());
+    // Meshing the saved graphics needs the native graphics reader; without
+    // it no record box is replaced and the pass says why.
+    SavedMeshOutcome out;
+    out.message = "saved-graphics meshing is not available in this build";
+    return out;
+}
+
+std::uint64_t note_not_offered(IfcModel& model, std::string_view reason) {
+    const std::string text = std::string("not_offered: ") + std::string(reason);
+    std::uint64_t marked = 0;
+    for (auto& entity : model.entities) {
+        auto* e = std::get_if<Element>(&entity.value);
+        if (!e || !e->property_set || !is_replaceable_box(e->class_name, e->property_set->properties)) continue;
+        auto& props = e->property_set->properties;
+        std::erase_if(props, [](const Property& p) { return p.name == "SavedMeshRefusal"; });
+        props.push_back(Property{"SavedMeshRefusal", PropertyValue::Text(text)});
+        ++marked;
+    }
+    return marked;
+}
+
+}  // namespace saved_meshes
+
+namespace family_extrusions {
+std::expected<FamilyExtrusionOutcome, rvt::error::Error> attach_with_control(RevitFile&, IfcModel&, const WalkerControl&) {
+    return std::unexpected(not_available("the family extrusion pass"));
+}
+}  // namespace family_extrusions
+
+namespace family_revolutions {
+std::expected<std::uint64_t, rvt::error::Error> attach(RevitFile&, IfcModel&, const WalkerControl& control) {
+    if (control.cancelled()) return std::unexpected(rvt::error::Error::cancelled());
+    // Revolved family forms need the family form reader; nothing is added.
+    return 0;
+}
+}  // namespace family_revolutions
+
+namespace revit_property_sets {
+std::expected<void, rvt::error::Error> attach(RevitFile&, IfcModel&) {
+    return std::unexpected(not_available("the Revit property sets pass"));
+}
+}  // namespace revit_property_sets
+
+namespace revit_set_placement {
+std::expected<Counts, rvt::error::Error> attach(RevitFile&, IfcModel&) {
+    return std::unexpected(not_available("the property set placement pass"));
+}
+}  // namespace revit_set_placement
+
+std::uint64_t leave_out_base_quantities(IfcModel&) {
+    // The base quantities arrive with the quantity builder; until then the
+    // model holds none to leave out.
+    return 0;
+}
+
+namespace multistory_stairs {
+std::optional<std::expected<ReadResult, rvt::error::Error>> read_multistory_stairs(RevitFile&) {
+    // The multistory stair groups need the native stair reader; without it
+    // there is nothing to read.
+    return std::nullopt;
+}
+CopyCounts copy_multistory_stairs(IfcModel&, const ReadResult& read) { return CopyCounts{read.groups, 0, 0, 0}; }
+}  // namespace multistory_stairs
+
+}  // namespace rvt::ifc

@@ -1,0 +1,89 @@
+#pragma once
+// The post-passes that refine an assembled model, as the export steps call
+// them. The saved-mesh refusal notes are complete; the passes that need the
+// saved-graphics mesher, the family forms, the Revit property sets and the
+// multistory stair groups answer that they did nothing (or that they are not
+// available, for the ones only an export option asks for) until their
+// readers exist.
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rvt/error.hpp"
+#include "rvt/ifc/model.hpp"
+#include "rvt/progress.hpp"
+#include "rvt/reader.hpp"
+
+namespace rvt::ifc {
+
+namespace saved_meshes {
+
+struct SavedMeshOutcome {
+    std::uint64_t meshed = 0;  // products given a mesh
+    std::uint64_t candidates = 0;
+    std::uint64_t refused = 0;
+    std::uint64_t embedded_walls = 0;
+    std::map<std::string, std::uint64_t> grouped;
+    std::optional<std::string> message;  // why the pass stopped early
+};
+
+// The body source and class of a product whose record box a saved mesh may
+// replace.
+bool is_replaceable_box(std::string_view class_name, const std::vector<entities::Property>& properties);
+
+// Replaces record-box bodies by saved-graphics meshes.
+std::expected<SavedMeshOutcome, rvt::error::Error> attach_scoped_with_control(RevitFile& file, IfcModel& model,
+                                                                            bool doors_and_windows_only,
+                                                                            const WalkerControl& control);
+
+// Gives every replaceable record box "SavedMeshRefusal" = "not_offered: " +
+// reason; the number marked.
+std::uint64_t note_not_offered(IfcModel& model, std::string_view reason);
+
+}  // namespace saved_meshes
+
+namespace family_extrusions {
+struct FamilyExtrusionOutcome {
+    std::vector<std::uint64_t> counts;
+};
+std::expected<FamilyExtrusionOutcome, rvt::error::Error> attach_with_control(RevitFile& file, IfcModel& model,
+                                                                          const WalkerControl& control);
+}  // namespace family_extrusions
+
+namespace family_revolutions {
+// The number of products given a revolved body.
+std::expected<std::uint64_t, rvt::error::Error> attach(RevitFile& file, IfcModel& model, const WalkerControl& control);
+}  // namespace family_revolutions
+
+namespace revit_property_sets {
+std::expected<void, rvt::error::Error> attach(RevitFile& file, IfcModel& model);
+}
+
+namespace revit_set_placement {
+struct Counts {
+    std::uint64_t a = 0, b = 0, c = 0;
+};
+std::expected<Counts, rvt::error::Error> attach(RevitFile& file, IfcModel& model);
+}  // namespace revit_set_placement
+
+// The number of base-quantity properties removed.
+std::uint64_t leave_out_base_quantities(IfcModel& model);
+
+namespace multistory_stairs {
+struct ReadResult {
+    std::uint64_t groups = 0;
+};
+struct CopyCounts {
+    std::uint64_t groups = 0, copied = 0, appended = 0, skipped = 0;
+};
+// No value when the file's release keeps no multistory groups to copy.
+std::optional<std::expected<ReadResult, rvt::error::Error>> read_multistory_stairs(RevitFile& file);
+CopyCounts copy_multistory_stairs(IfcModel& model, const ReadResult& read);
+}  // namespace multistory_stairs
+
+}  // namespace rvt::ifc

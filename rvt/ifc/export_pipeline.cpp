@@ -1,0 +1,297 @@
+#include "rvt/ifc/export_pipeline.hpp"
+
+#include <algorithm>
+
+#include "rvt/basic_file_info.hpp"
+#include "rvt/budget.hpp"
+#include "rvt/ifc/model_assembly.hpp"
+#include "rvt/part_atom.hpp"
+
+namespace rvt::ifc {
+
+namespace {
+
+constexpr std::uint8_t kDiagnosticsPlaceholder = 0;
+constexpr std::uint8_t kDiagnosticsRevitDocument = 1;
+constexpr std::uint8_t kDiagnosticsDiagnostic = 2;
+
+enum class ExporterKind : std::uint8_t { RevitDocument, Diagnostic, Placeholder };
+
+ExporterKind exporter_kind(std::uint8_t option) {
+    if (option == 0) return ExporterKind::RevitDocument;
+    if (option == 2) return ExporterKind::Placeholder;
+    return ExporterKind::Diagnostic;
+}
+
+std::optional<std::uint32_t> basic_file_info_release(RevitFile& file) {
+    auto bytes = file.read_stream("BasicFileInfo");
+    if (!bytes) return std::nullopt;
+    auto info = BasicFileInfo::from_bytes(*bytes);
+    if (!info) return std::nullopt;
+    return info->release_year;
+}
+
+void recount(ExportRun& run) {
+    run.diagnostics.exported = exported_model_diagnostics(run.model);
+    run.diagnostics.property_values = pset_property_value_count(run.model);
+}
+
+// The pass's error is dropped with the run when the caller cancelled.
+std::optional<Error> cancel_check(const WalkerControl& control) {
+    if (control.cancelled()) return Error::cancelled();
+    return std::nullopt;
+}
+
+struct SavedMeshDecision {
+    bool run = false;
+    bool doors_and_windows = false;
+    std::string_view reason;  // when not run
+};
+
+SavedMeshDecision decide_saved_meshes(RevitFile& file, const ExportOptions& o) {
+    if (o.saved_meshes == 2) return {false, false, "saved_meshes_off"};
+    if (o.saved_meshes == 1 || o.family_geometry) return {true, false, {}};
+    const auto year = basic_file_info_release(file);
+    if (year && *year >= 2023 && *year <= 2027) return {true, o.saved_meshes >= 3, {}};
+    // The stream is read again to tell an old release from an unreadable one.
+    return {false, false, basic_file_info_release(file) ? "release_outside_2023_to_2027" : "release_not_read"};
+}
+
+}  // namespace
+
+// ---- exporters ----------------------------------------------------------------
+
+std::expected<IfcModel, Error> PlaceholderExporter::export_model(RevitFile& file) const {
+    IfcModel model;
+    if (auto bytes = file.read_stream("PartAtom")) {
+        if (auto atom = PartAtom::from_bytes(*bytes); atom && atom->title) model.name = *atom->title;
+    }
+    if (!model.name) {
+        if (auto bytes = file.read_stream("BasicFileInfo")) {
+            if (auto info = BasicFileInfo::from_bytes(*bytes); info && info->recorded_path)
+                model.name = original_file_stem(*info->recorded_path);
+        }
+    }
+    model.description = std::string(kDescription);
+    return model;
+}
+
+std::expected<ExporterResult, Error> PlaceholderExporter::export_with_diagnostics(RevitFile& file) const {
+    auto model = export_model(file);
+    if (!model) return std::unexpected(std::move(model.error()));
+    auto [diagnostics, decisions] =
+        build_export_diagnostics_and_decisions(file, *model, kDiagnosticsPlaceholder, ExportLimits{}.walk_limits());
+    return ExporterResult{std::move(diagnostics), std::move(*model), std::move(decisions)};
+}
+
+std::expected<IfcModel, Error> RvtDocExporter::export_model(RevitFile& file) const {
+    return export_rvt_doc(file, false, 0, ExportLimits{}, WalkerControl{});
+}
+
+std::expected<ExporterResult, Error> RvtDocExporter::export_with_diagnostics_mode_limits_and_control(
+    RevitFile& file, std::uint8_t mode, const ExportLimits& limits, const WalkerControl& control) const {
+    auto model = export_rvt_doc(file, false, mode, limits, control);
+    if (!model) return std::unexpected(std::move(model.error()));
+    auto [diagnostics, decisions] =
+        build_export_diagnostics_and_decisions(file, *model, kDiagnosticsRevitDocument, limits.walk_limits());
+    return ExporterResult{std::move(diagnostics), std::move(*model), std::move(decisions)};
+}
+
+std::expected<IfcModel, Error> DiagnosticRvtDocExporter::export_model(RevitFile& file) const {
+    return export_with_limits(file, ExportLimits{});
+}
+
+std::expected<IfcModel, Error> DiagnosticRvtDocExporter::export_with_limits(RevitFile& file, const ExportLimits& limits) const {
+    return export_rvt_doc(file, true, 0, limits, WalkerControl{});
+}
+
+std::expected<ExporterResult, Error> DiagnosticRvtDocExporter::export_with_diagnostics_and_limits(
+    RevitFile& file, const ExportLimits& limits) const {
+    auto model = export_with_limits(file, limits);
+    if (!model) return std::unexpected(std::move(model.error()));
+    auto [diagnostics, decisions] =
+        build_export_diagnostics_and_decisions(file, *model, kDiagnosticsDiagnostic, limits.walk_limits());
+    return ExporterResult{std::move(diagnostics), std::move(*model), std::move(decisions)};
+}
+
+std::expected<IfcModel, Error> export_rvt_doc(RevitFile& file, bool diagnostic, std::uint8_t mode, const ExportLimits& limits,
+                                              const WalkerControl& control) {
+    file.report_partition_inflates_to(control);
+    auto notes = budget::Notes::open();
+    auto model = export_rvt_doc_reporting(file, diagnostic, mode, limits.walk_limits(), control);
+    file.keep_budget_stops(std::move(notes).close());
+    // Hand the file a control without shared references, so the caller's
+    // callback and flag are released.
+    file.report_partition_inflates_to(WalkerControl{});
+    return model;
+}
+
+// ---- the ordered steps -----------------------------------------------------------
+
+std::expected<ExportRun, Error> run_export_steps(RevitFile& file, const ExportOptions& o, const ExportLimits& limits,
+                                                 const WalkerControl& control) {
+    const ExporterKind kind = exporter_kind(o.exporter);
+    const bool placeholder = kind == ExporterKind::Placeholder;
+
+    // 1. Export phase: choosing a phase needs the file's phase list, which
+    // is not read yet, so a requested phase is refused rather than ignored.
+    if (o.export_phase)
+        return std::unexpected(Error::invalid_input(
+            "the project phases of the file are not readable, so no export phase can be chosen"));
+
+    // 2. and 3. Value-source recording and the record-stage trace change
+    // what a walk keeps: a walk made without them is discarded. Neither is
+    // kept by this build's walker, so switching them only drops the memo.
+    if ((o.value_sources && !placeholder) || o.record_stages) file.discard_walk();
+
+    // 4. The exporter.
+    std::expected<ExporterResult, Error> exported =
+        kind == ExporterKind::Placeholder ? PlaceholderExporter{}.export_with_diagnostics(file)
+        : kind == ExporterKind::RevitDocument
+            ? RvtDocExporter{}.export_with_diagnostics_mode_limits_and_control(file, o.mode, limits, control)
+            : DiagnosticRvtDocExporter{}.export_with_diagnostics_and_limits(file, limits);
+    if (!exported) return std::unexpected(std::move(exported.error()));
+    ExportRun run;
+    run.diagnostics = std::move(exported->diagnostics);
+    run.model = std::move(exported->model);
+    std::vector<ExportDecision> decisions = std::move(exported->decisions);
+    auto push = [&](auto note) { run.notes.push_back(ExportNote{std::move(note)}); };
+
+    // 5. Room phase fallback.
+    if (run.diagnostics.room_phase_fallback)
+        push(ExportNote::RoomPhaseFallback{run.diagnostics.room_phase_fallback->count,
+                                           run.diagnostics.room_phase_fallback->phase});
+
+    // 6. Element provenance needs the value-source recorder of the walk;
+    // with the options that ask for it the cancel flag is still honoured.
+    if (!placeholder && (o.value_sources || o.record_stages)) {
+        if (auto c = cancel_check(control)) return std::unexpected(std::move(*c));
+    }
+
+    // 7. Multistory stair read.
+    std::optional<std::expected<multistory_stairs::ReadResult, Error>> stairs;
+    if (kind == ExporterKind::RevitDocument) stairs = multistory_stairs::read_multistory_stairs(file);
+
+    // 8. Saved meshes.
+    if (!placeholder) {
+        const SavedMeshDecision d = decide_saved_meshes(file, o);
+        std::string_view not_offered = d.reason;
+        if (d.run) {
+            auto outcome = saved_meshes::attach_scoped_with_control(file, run.model, d.doors_and_windows, control);
+            if (outcome) {
+                recount(run);
+                if (outcome->meshed != 0)
+                    push(ExportNote::SavedMeshesAttached{
+                        d.doors_and_windows, {outcome->meshed, outcome->candidates, outcome->refused, outcome->embedded_walls}});
+                if (!outcome->grouped.empty()) push(ExportNote::SavedMeshesGrouped{outcome->grouped});
+                if (outcome->message) push(ExportNote::SavedMeshesPartial{*outcome->message});
+            } else {
+                if (auto c = cancel_check(control)) return std::unexpected(std::move(*c));
+                push(ExportNote::SavedMeshesFailed{outcome.error().text()});
+                not_offered = "pass_failed";
+            }
+        }
+        if (!not_offered.empty() && saved_meshes::note_not_offered(run.model, not_offered) != 0) recount(run);
+    }
+
+    // 9. Family extrusions.
+    if (!placeholder && o.family_geometry) {
+        auto outcome = family_extrusions::attach_with_control(file, run.model, control);
+        if (outcome) {
+            recount(run);
+            push(ExportNote::FamilyExtrusionsAttached{std::move(*outcome)});
+        } else {
+            if (auto c = cancel_check(control)) return std::unexpected(std::move(*c));
+            push(ExportNote::FamilyExtrusionsFailed{outcome.error().text()});
+        }
+    }
+
+    // 10. Family revolutions.
+    if (kind == ExporterKind::RevitDocument && o.mode == 0) {
+        auto count = family_revolutions::attach(file, run.model, control);
+        if (!count) {
+            if (auto c = cancel_check(control)) return std::unexpected(std::move(*c));
+            push(ExportNote::FamilyRevolutionsFailed{count.error().text()});
+        } else if (*count != 0) {
+            recount(run);
+            std::erase(run.diagnostics.notes, std::string(kScaffoldOnlyNote));
+            const auto& s = run.diagnostics.confidence;
+            run.diagnostics.confidence = export_confidence_summary(run.diagnostics.mode, run.diagnostics.exported,
+                                                                   s.source_identified, 0, run.diagnostics.notes.size(),
+                                                                   s.records_without_element_id);
+            push(ExportNote::FamilyRevolutionsAttached{*count});
+        }
+    }
+
+    // 11. Revit property sets.
+    if (o.revit_property_sets) {
+        if (auto r = revit_property_sets::attach(file, run.model)) {
+            recount(run);
+            push(ExportNote::RevitPropertySetsAttached{});
+        } else {
+            if (auto c = cancel_check(control)) return std::unexpected(std::move(*c));
+            push(ExportNote::RevitPropertySetsFailed{r.error().text()});
+        }
+    }
+
+    // 12. Property set placement.
+    if (o.revit_set_placement) {
+        if (auto r = revit_set_placement::attach(file, run.model)) {
+            recount(run);
+            push(ExportNote::RevitSetPlacementAttached{{r->a, r->b, r->c}});
+        } else {
+            if (auto c = cancel_check(control)) return std::unexpected(std::move(*c));
+            push(ExportNote::RevitSetPlacementFailed{r.error().text()});
+        }
+    }
+
+    // 13. Multistory stairs, second half.
+    if (stairs) {
+        if (!*stairs) {
+            if (auto c = cancel_check(control)) return std::unexpected(std::move(*c));
+            push(ExportNote::MultistoryStairsNotRead{stairs->error().text()});
+        } else {
+            const auto copied = multistory_stairs::copy_multistory_stairs(run.model, **stairs);
+            if (copied.copied != 0) recount(run);
+            push(ExportNote::MultistoryStairsCopied{copied.groups, copied.copied, copied.appended, copied.skipped});
+        }
+    }
+
+    // 14. Base quantities.
+    if (o.leave_out_base_quantities) {
+        const auto removed = leave_out_base_quantities(run.model);
+        recount(run);
+        push(ExportNote::BaseQuantitiesLeftOut{removed});
+    }
+
+    // 15. and 16. Value sources, placements and decisions need the
+    // provenance table, which this build does not keep; the cancel flag is
+    // still read where the decisions would start.
+    if (!placeholder && o.record_stages) {
+        if (auto c = cancel_check(control)) return std::unexpected(std::move(*c));
+    }
+    decisions.clear();
+
+    // 17. Unread streams.
+    record_unread_streams(run.diagnostics, file.unread_streams());
+    run.unread_streams = file.unread_streams();
+
+    return run;
+}
+
+std::expected<ExportRun, Error> run_export_with_limits_and_control(RevitFile& file, const ExportOptions& options,
+                                                                   const ExportLimits& limits, const WalkerControl& control) {
+    auto notes = budget::Notes::open();
+    auto run = run_export_steps(file, options, limits, control);
+    file.keep_budget_stops(std::move(notes).close());
+    if (!run) return run;
+    record_work_budget_stops(run->diagnostics, file.budget_stops());
+    return run;
+}
+
+std::expected<ExportRun, Error> run_export_with_limits(RevitFile& file, const ExportOptions& options,
+                                                       const ExportLimits& limits) {
+    return run_export_with_limits_and_control(file, options, limits, WalkerControl{});
+}
+
+}  // namespace rvt::ifc

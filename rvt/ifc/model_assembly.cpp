@@ -1,0 +1,150 @@
+#include "rvt/ifc/model_assembly.hpp"
+
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "rvt/basic_file_info.hpp"
+#include "support/text.hpp"
+
+namespace rvt::ifc {
+
+using entities::Element;
+using entities::IfcEntity;
+using entities::Property;
+using entities::PropertyValue;
+
+namespace {
+
+template <typename T>
+std::optional<T> parsed_stream(RevitFile& file, std::string_view name) {
+    auto bytes = file.read_stream(name);
+    if (!bytes) return std::nullopt;
+    auto parsed = T::from_bytes(*bytes);
+    if (!parsed) return std::nullopt;
+    return std::move(*parsed);
+}
+
+std::int64_t capped(std::uint64_t v) {
+    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return static_cast<std::int64_t>(v > kMax ? kMax : v);
+}
+
+// The assembly's working state; it moves into the model at the end.
+struct Assembly {
+    std::vector<IfcEntity> entities;
+    std::vector<entities::Classification> classifications;
+    std::vector<Storey> storeys;
+    std::vector<MaterialInfo> materials;
+    std::optional<std::string> name;
+    std::optional<std::string> description;
+
+    IfcModel into_model() && {
+        IfcModel m;
+        m.entities = std::move(entities);
+        m.classifications = std::move(classifications);
+        m.storeys = std::move(storeys);
+        m.materials = std::move(materials);
+        m.name = std::move(name);
+        m.description = std::move(description);
+        return m;
+    }
+};
+
+}  // namespace
+
+std::optional<std::string> original_file_stem(std::string_view path) {
+    const auto sep = path.find_last_of("/\\");
+    std::string_view part = sep == std::string_view::npos ? path : path.substr(sep + 1);
+    if (part.empty()) return std::nullopt;
+    if (part.size() >= 4) {
+        std::string ext(part.substr(part.size() - 4));
+        for (char& c : ext)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (ext == ".rvt" || ext == ".rfa" || ext == ".rte" || ext == ".rft") {
+            if (part.size() == 4) return std::nullopt;
+            part.remove_suffix(4);
+        }
+    }
+    return std::string(part);
+}
+
+std::optional<entities::Classification> classification_from_part_atom(const PartAtom& atom) {
+    entities::Classification c;
+    for (const auto& category : atom.categories) {
+        const std::string& term = category.term;
+        if (term.empty() || term.find('.') == std::string::npos) continue;
+        const char32_t first = support::text::decode_at(term, 0).value;
+        const bool numeric = (first >= U'0' && first <= U'9') || support::text::is_numeric(first);
+        if (!numeric) continue;
+        c.references.push_back({term, std::nullopt});
+    }
+    if (c.references.empty()) return std::nullopt;
+    return c;
+}
+
+IfcEntity diagnostic_proxy(const DiagnosticProxyCandidate& c) {
+    Element e;
+    e.class_name = "IFCBUILDINGELEMENTPROXY";
+    e.name = c.element_id ? fmt::format("{}-{}", c.class_name, *c.element_id)
+                          : fmt::format("{}-offset-{}", c.class_name, c.byte_start);
+    if (c.element_id) e.tag = fmt::format("{}", *c.element_id);
+    entities::PropertySet set;
+    set.name = "VossrelDiagnosticCandidate";
+    auto& p = set.properties;
+    p.push_back({"DiagnosticReason", PropertyValue::Text("low-confidence schema scan candidate; omitted from default export")});
+    p.push_back({"DecodedClass", PropertyValue::Text(c.class_name)});
+    p.push_back({"SourceStream", PropertyValue::Text("Global/Latest")});
+    p.push_back({"ByteStart", PropertyValue::Integer(capped(c.byte_start))});
+    p.push_back({"ByteEnd", PropertyValue::Integer(capped(c.byte_end))});
+    p.push_back({"CandidateScore", PropertyValue::Integer(c.score)});
+    if (c.element_id) p.push_back({"ElementId", PropertyValue::Integer(*c.element_id)});
+    e.property_set = std::move(set);
+    return IfcEntity{std::move(e)};
+}
+
+bool passes_intake(float confidence) {
+    return confidence + std::numeric_limits<float>::epsilon() >= 0.55f;
+}
+
+std::expected<IfcModel, rvt::error::Error> export_rvt_doc_reporting(RevitFile& file, bool diagnostic, std::uint8_t mode,
+                                                                    const WalkScanLimits& limits,
+                                                                    const WalkerControl& control) {
+    Assembly a;
+
+    // Phase A: identity.
+    const auto atom = parsed_stream<PartAtom>(file, "PartAtom");
+    const auto info = parsed_stream<BasicFileInfo>(file, "BasicFileInfo");
+    // The layout release (the schema reader's memo) only steers the storey
+    // steps; without it they leave out their release-bound parts.
+    if (atom && atom->title) a.name = *atom->title;
+    else if (info && info->recorded_path) a.name = original_file_stem(*info->recorded_path);
+
+    std::vector<std::string> parts;
+    if (info) parts.push_back(fmt::format("Revit {} export", info->release_year));
+    if (atom && atom->id) parts.push_back(fmt::format("id={}", *atom->id));
+    if (!parts.empty()) a.description = fmt::format("{}", fmt::join(parts, "; "));
+
+    if (atom) {
+        if (auto c = classification_from_part_atom(*atom)) a.classifications.push_back(std::move(*c));
+    }
+    a.entities.push_back(IfcEntity{entities::ProjectInformation{a.name, a.description, atom ? atom->title : std::nullopt}});
+
+    // Phase A: the walker's elements into the typed mapping.
+    if (auto intake = append_production_walker_elements(file, limits, control, {a.entities, a.storeys, a.materials}, mode != 1);
+        !intake)
+        return std::unexpected(std::move(intake.error()));
+
+    if (diagnostic) {
+        for (const auto& candidate : collect_diagnostic_walker_proxy_candidates(file, limits).candidates)
+            a.entities.push_back(diagnostic_proxy(candidate));
+    }
+
+    // Storeys, spaces, ports, the hosted-cut and opening passes, units,
+    // GlobalIds and material sets join here as their readers arrive; each
+    // only appends entities or edits them in place.
+
+    return std::move(a).into_model();
+}
+
+}  // namespace rvt::ifc

@@ -1,0 +1,56 @@
+#pragma once
+// The model assembly: builds the whole IfcModel from one opened Revit file,
+// phase by phase (identity and elements, hosted cuts and openings, units and
+// GlobalIds, material sets and completion), keeping its working lists in its
+// own state and moving them into the model it returns.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rvt/error.hpp"
+#include "rvt/ifc/export_diagnostics.hpp"
+#include "rvt/ifc/model.hpp"
+#include "rvt/part_atom.hpp"
+#include "rvt/progress.hpp"
+#include "rvt/reader.hpp"
+
+namespace rvt::ifc {
+
+// mode 1 is the geometry-off mode; the production run passes 0.
+std::expected<IfcModel, rvt::error::Error> export_rvt_doc_reporting(RevitFile& file, bool diagnostic, std::uint8_t mode,
+                                                                    const WalkScanLimits& limits,
+                                                                    const WalkerControl& control);
+
+// The file name of a path without its Revit extension; both "/" and "\"
+// separate. No value for an empty last part or one that is only the
+// extension.
+std::optional<std::string> original_file_stem(std::string_view path);
+
+// The OmniClass-like category terms of PartAtom: non-empty, starting with a
+// numeric character and holding a ".".
+std::optional<entities::Classification> classification_from_part_atom(const PartAtom& atom);
+
+// The proxy product of one low-confidence candidate of a diagnostic export.
+entities::IfcEntity diagnostic_proxy(const DiagnosticProxyCandidate& candidate);
+
+// The confidence test of the element intake.
+bool passes_intake(float confidence);
+
+// Phase A's element intake: runs the walker and hands the elements that pass
+// the confidence test to the typed mapping, which appends products to the
+// entity list and storeys to the storey list. A cancelled walk is the only
+// error; any other walker failure leaves the intake empty.
+struct IntakeLists {
+    std::vector<entities::IfcEntity>& entities;
+    std::vector<Storey>& storeys;
+    std::vector<MaterialInfo>& materials;
+};
+std::expected<void, rvt::error::Error> append_production_walker_elements(RevitFile& file, const WalkScanLimits& limits,
+                                                                         const WalkerControl& control, IntakeLists lists,
+                                                                         bool with_bodies);
+
+}  // namespace rvt::ifc

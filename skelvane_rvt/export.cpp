@@ -1,0 +1,182 @@
+#include "skelvane_rvt/export.hpp"
+
+#include <cerrno>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "rvt/error.hpp"
+#include "rvt/ifc/step_writer.hpp"
+#include "skelvane_rvt/stand_ins.hpp"
+#include "support/file.hpp"
+#include "support/text.hpp"
+
+namespace skelvane_rvt {
+
+namespace fs = std::filesystem;
+using rvt::ifc::entities::Element;
+using rvt::ifc::entities::PropertyValue;
+using Kind = rvt::ifc::entities::PropertyValue::Kind;
+
+namespace {
+
+std::string lossy(const fs::path& p) { return support::text::utf8_lossy(std::string_view(p.native())); }
+
+rvt::error::Error io_error(support::file::IoError::Kind kind, int err, std::string message) {
+    return rvt::error::Error::io(support::file::IoError{kind, err, std::move(message)});
+}
+
+const PropertyValue* first_property(const Element& e, std::string_view name) {
+    if (!e.property_set) return nullptr;
+    for (const auto& p : e.property_set->properties)
+        if (p.name == name) return &p.value;
+    return nullptr;
+}
+
+const std::string* as_text(const PropertyValue* v) {
+    if (!v) return nullptr;
+    return v->kind == Kind::Text || v->kind == Kind::Label || v->kind == Kind::Identifier ? &v->text : nullptr;
+}
+
+bool profile_resolved(const Element& e) {
+    if (!e.property_set) return false;
+    for (const auto& p : e.property_set->properties)
+        if (p.name == "ProfileResolved" && p.value.kind == Kind::Boolean) return p.value.flag;
+    return false;
+}
+
+// The output, or its partial file, names the input.
+bool writes_over_input(const fs::path& input, const fs::path& output) {
+    std::error_code ec_in, ec_out;
+    const auto canon_in = fs::canonical(input, ec_in);
+    const auto canon_out = fs::canonical(output, ec_out);
+    if (!ec_in && !ec_out && canon_in == canon_out) return true;
+    fs::path partial = output;
+    partial += ".partial";
+    // Device and inode: a hard link or a link through the partial name
+    // would otherwise let the write reach the input.
+    const auto in = support::file::stat_file(input);
+    if (!in) return false;
+    for (const fs::path* p : std::initializer_list<const fs::path*>{&output, &partial}) {
+        const auto o = support::file::stat_file(*p);
+        if (o && o->device == in->device && o->inode == in->inode) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+rvt::OpenLimits open_limits(bool rerun) {
+    if (rerun) return rvt::OpenLimits{2'147'483'648ull, 2'147'483'648ull, 8'589'934'592ull};
+    return rvt::OpenLimits{2'147'483'648ull, 268'435'456ull, 268'435'456ull};
+}
+
+rvt::ifc::ExportLimits export_limits(bool rerun) {
+    rvt::ifc::ExportLimits limits;
+    if (rerun) limits.max_scan_bytes = 8'589'934'592ull;
+    return limits;
+}
+
+std::string name(const fs::path& path) {
+    const std::string& s = path.native();
+    std::optional<std::string_view> last;
+    std::size_t pos = 0;
+    while (pos <= s.size()) {
+        std::size_t end = s.find('/', pos);
+        if (end == std::string::npos) end = s.size();
+        const std::string_view part(s.data() + pos, end - pos);
+        if (!part.empty() && part != ".") last = part;
+        else if (part == "." && pos == 0) last = part;  // a leading "." is the current directory, not a name
+        pos = end + 1;
+    }
+    if (!last || *last == "." || *last == "..") return lossy(path);
+    return support::text::utf8_lossy(*last);
+}
+
+std::expected<rvt::ifc::ExportRun, std::string> export_(const fs::path& path, bool rerun) {
+    const std::string shown = name(path);
+    auto cannot_read = [&](const rvt::error::Error& e) { return std::unexpected(fmt::format("cannot read {}: {}", shown, e.text())); };
+
+    const auto info = support::file::stat_file(path);
+    if (!info) return cannot_read(rvt::error::Error::io(info.error()));
+    if (info->is_directory)
+        return cannot_read(io_error(support::file::IoError::Kind::IsDirectory, EISDIR,
+                                    fmt::format("{}: is a directory, not a .rvt / .rfa / .rte / .rft file", lossy(path))));
+    if (!info->is_regular)
+        return cannot_read(io_error(support::file::IoError::Kind::Io, 0,
+                                    fmt::format("{}: is not a regular file, not a .rvt / .rfa / .rte / .rft file", lossy(path))));
+    if (info->size > kMaxInputBytes) return cannot_read(rvt::error::Error::too_large("the file", info->size, kMaxInputBytes));
+
+    auto bytes = support::file::read_file(path, kMaxInputBytes);
+    if (!bytes) return cannot_read(rvt::error::Error::io(bytes.error()));
+
+    auto file = rvt::RevitFile::open_bytes_with_limits(std::move(*bytes), open_limits(rerun));
+    if (!file) return cannot_read(rvt::error::in_file(std::move(file.error()), lossy(path)));
+
+    auto run = rvt::ifc::run_export_with_limits(*file, rvt::ifc::ExportOptions{}, export_limits(rerun));
+    if (!run) return std::unexpected(fmt::format("cannot convert {}: {}", shown, run.error().text()));
+    return std::move(*run);
+}
+
+std::uint64_t count_record_boxes(const std::vector<rvt::ifc::entities::IfcEntity>& entities) {
+    std::uint64_t count = 0;
+    for (const auto& entity : entities) {
+        const Element* e = entity.as<Element>();
+        if (!e || !e->location || !e->property_set || !e->profile || e->solid) continue;
+        const std::string* source = as_text(first_property(*e, "BodySource"));
+        if (!source) continue;
+        if (*source == "partition_family_instance_turned_box") ++count;
+        else if ((*source == "partition_element_record_bbox" || *source == "partition_beam_box_along_axis") && !profile_resolved(*e))
+            ++count;
+    }
+    return count;
+}
+
+std::expected<void, std::string> write_model(const rvt::ifc::IfcModel& model, const fs::path& output) {
+    auto partial = support::file::PartialFile::create(output, ".partial", 8192);
+    if (!partial) return std::unexpected(partial.error().message);
+    rvt::ifc::step_writer::BufferedWriterSink sink(partial->writer());
+    rvt::ifc::step_writer::StepWriter writer(&sink, 1, 0, false);
+    writer.emit_header(model);
+    writer.emit_data(model);
+    if (auto finished = std::move(writer).finish_to_sink(); !finished) {
+        partial->abandon();
+        return std::unexpected(finished.error().message);
+    }
+    if (auto committed = partial->commit(); !committed) return std::unexpected(committed.error().message);
+    return {};
+}
+
+Outcome to_ifc(const fs::path& input, const fs::path& output, const ExportFn& exporter) {
+    if (writes_over_input(input, output)) return {1, {}, fmt::format("refusing to write over {}", name(input))};
+
+    auto run = exporter(input, false);
+    if (!run) return {1, {}, std::move(run.error())};
+    if (run->diagnostics.is_partial()) {
+        // A partial first run is never written: the rerun's result, partial
+        // or not, replaces it, and a failed rerun fails the command.
+        auto rerun = exporter(input, true);
+        if (!rerun) return {1, {}, std::move(rerun.error())};
+        run = std::move(rerun);
+    }
+
+    const std::uint64_t stand_ins = attach_stand_ins(run->model.entities);
+    const std::uint64_t boxes = count_record_boxes(run->model.entities);
+    if (auto written = write_model(run->model, output); !written)
+        return {1, {}, fmt::format("cannot write {}: {}", lossy(output), written.error())};
+
+    Outcome out;
+    if (run->diagnostics.release_year) out.out_lines.push_back(fmt::format("format Revit {}", *run->diagnostics.release_year));
+    out.out_lines.push_back(fmt::format("elements {}", run->diagnostics.exported.placed_elements));
+    out.out_lines.push_back(fmt::format("boxes {}", boxes));
+    out.out_lines.push_back(fmt::format("stand-ins {}", stand_ins));
+    if (run->diagnostics.is_partial()) out.out_lines.emplace_back("partial");
+    return out;
+}
+
+Outcome run(std::span<const std::string> args) {
+    if (args.size() != 4 || args[1] != "to-ifc") return {2, {}, std::string(kUsage)};
+    return to_ifc(fs::path(args[2]), fs::path(args[3]), export_);
+}
+
+}  // namespace skelvane_rvt

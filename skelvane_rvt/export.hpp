@@ -1,0 +1,56 @@
+#pragma once
+// The to-ifc command: argument checks, the refusal to write over the input,
+// one export under the first-run limits and at most one rerun with raised
+// limits when the first stays partial, stand-ins, and the IFC file written
+// through a partial file that is synced and then renamed over the output.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rvt/ifc/export_pipeline.hpp"
+#include "rvt/reader.hpp"
+
+namespace skelvane_rvt {
+
+inline constexpr std::string_view kUsage = "usage: skelvane-rvt to-ifc <in.rvt> <out.ifc>";
+inline constexpr std::uint64_t kMaxInputBytes = 2'147'483'648ull;
+
+// The open and export limits of the first run and of the rerun.
+rvt::OpenLimits open_limits(bool rerun);
+rvt::ifc::ExportLimits export_limits(bool rerun);
+
+// The input's name in messages: its last ordinary path component, else the
+// whole path; invalid UTF-8 becomes U+FFFD.
+std::string name(const std::filesystem::path& path);
+
+// Reads, opens and exports one file. The error is the finished message.
+std::expected<rvt::ifc::ExportRun, std::string> export_(const std::filesystem::path& path, bool rerun);
+
+using ExportFn = std::function<std::expected<rvt::ifc::ExportRun, std::string>(const std::filesystem::path&, bool)>;
+
+// Entities with a record-box body that no stand-in or mesh replaced.
+std::uint64_t count_record_boxes(const std::vector<rvt::ifc::entities::IfcEntity>& entities);
+
+// Writes the model through "<output>.partial"; the error is the message text
+// of the failure (without the "cannot write" frame).
+std::expected<void, std::string> write_model(const rvt::ifc::IfcModel& model, const std::filesystem::path& output);
+
+struct Outcome {
+    int status = 0;
+    std::vector<std::string> out_lines;  // printed on standard output on success
+    std::string error_line;              // printed on standard error on failure
+};
+
+// The command after the argument check, with the export step as a seam.
+Outcome to_ifc(const std::filesystem::path& input, const std::filesystem::path& output, const ExportFn& exporter);
+
+// The whole command line; args[0] is the program path.
+Outcome run(std::span<const std::string> args);
+
+}  // namespace skelvane_rvt
