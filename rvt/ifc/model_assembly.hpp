@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,19 @@ entities::IfcEntity diagnostic_proxy(const DiagnosticProxyCandidate& candidate);
 
 // The confidence test of the element intake.
 bool passes_intake(float confidence);
+
+// The typed mapping of the decoded elements that passed the intake: appends
+// products to the entity list and storeys to the storey list; the materials
+// come back in the result.
+struct TypedMappingLists {
+    std::vector<entities::IfcEntity>& entities;
+    std::vector<Storey>& storeys;
+};
+struct TypedMappingResult {
+    std::vector<MaterialInfo> materials;
+};
+TypedMappingResult append_typed_production_elements(std::span<const DecodedElement* const> elements, TypedMappingLists lists,
+                                                    bool with_bodies);
 
 // Phase A's element intake: runs the walker and hands the elements that pass
 // the confidence test to the typed mapping, which appends products to the

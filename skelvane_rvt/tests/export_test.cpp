@@ -1,0 +1,340 @@
+// The to-ifc command: the built program run in a temporary directory for its
+// messages and exit statuses, and the rerun and write steps through the
+// export seam.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "rvt/ifc/tests/step_checker.hpp"
+#include "skelvane_rvt/export.hpp"
+#include "support/tests/compound_file_writer.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using rvt::ifc::entities::Element;
+using rvt::ifc::entities::IfcEntity;
+using rvt::ifc::entities::PropertyValue;
+
+const std::string kUsageLine = std::string(skelvane_rvt::kUsage) + "\n";
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void put(const fs::path& p, std::string_view bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+std::vector<std::byte> utf16le(std::string_view s) {
+    std::vector<std::byte> b = {std::byte{0xFF}, std::byte{0xFE}};
+    for (char c : s) {
+        b.push_back(static_cast<std::byte>(c));
+        b.push_back(std::byte{0});
+    }
+    return b;
+}
+
+// A compound file with only a BasicFileInfo stream.
+std::string small_revit_file() {
+    const auto bytes = cfb_test::Writer(3).build(
+        {{"BasicFileInfo", utf16le("Format: 2019\r\nBuild: 20180806_1515(x64)\r\nLast Save Path: C:\\work\\Harbour House.rvt\r\n")}});
+    return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+struct Ran {
+    int status = -1;
+    std::string out, err;
+};
+
+class ToIfc : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("skelvane_rvt_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir_, fs::perms::owner_all, ec);
+        fs::remove_all(dir_, ec);
+    }
+
+    // Runs the program in the test's directory.
+    Ran run(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {SKELVANE_RVT_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> p;
+        for (auto& a : argv) p.push_back(a.data());
+        p.push_back(nullptr);
+        const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+        Ran r;
+        pid_t pid = 0;
+        if (posix_spawn(&pid, p[0], &actions, nullptr, p.data(), environ) == 0) {
+            int status = 0;
+            if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        r.out = slurp(out);
+        r.err = slurp(err);
+        fs::remove(out);
+        fs::remove(err);
+        return r;
+    }
+
+    // The names in the directory, sorted.
+    std::vector<std::string> listing() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(dir_)) names.push_back(fs::relative(e.path(), dir_).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(ToIfc, WrongArgumentsPrintTheUsage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {"to-ifc"}, {"to-ifc", "a.rvt"}, {"TO-IFC", "a.rvt", "b.ifc"}, {"to-ifc", "a.rvt", "b.ifc", "c"}, {"to-dxf", "a", "b"}};
+    for (const auto& args : cases) {
+        const auto r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, kUsageLine);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_TRUE(listing().empty());
+}
+
+TEST_F(ToIfc, RefusesToWriteOverTheInput) {
+    const std::string original = small_revit_file();
+    put(dir_ / "in.rvt", original);
+    fs::create_symlink("in.rvt", dir_ / "link.ifc");
+    fs::create_hard_link(dir_ / "in.rvt", dir_ / "hard.ifc");
+    fs::create_symlink("in.rvt", dir_ / "out.ifc.partial");
+    for (const char* output : {"in.rvt", "./in.rvt", "link.ifc", "hard.ifc", "out.ifc"}) {
+        SCOPED_TRACE(output);
+        const auto r = run({"to-ifc", "in.rvt", output});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "refusing to write over in.rvt\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(slurp(dir_ / "in.rvt"), original);
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "out.ifc"));
+}
+
+TEST_F(ToIfc, InputsThatCannotBeRead) {
+    fs::create_directory(dir_ / "folder");
+    put(dir_ / "notes.rvt", "just some text, not a compound file");
+    ASSERT_EQ(::mkfifo((dir_ / "pipe.rvt").c_str(), 0600), 0);
+    const std::string folder = (dir_ / "folder").string();
+    const std::pair<std::string, std::string> cases[] = {
+        {"missing.rvt", "cannot read missing.rvt: I/O error: no such file or directory\n"},
+        {folder, "cannot read folder: I/O error: " + folder + ": is a directory, not a .rvt / .rfa / .rte / .rft file\n"},
+        {folder + "/", "cannot read folder: I/O error: " + folder + "/: is a directory, not a .rvt / .rfa / .rte / .rft file\n"},
+        {"notes.rvt", "cannot read notes.rvt: Not a Revit file (magic bytes did not match CFB/OLE)\n"},
+        {"pipe.rvt", "cannot read pipe.rvt: I/O error: pipe.rvt: is not a regular file, not a .rvt / .rfa / .rte / .rft file\n"},
+    };
+    for (const auto& [input, message] : cases) {
+        const auto r = run({"to-ifc", input, "out.ifc"});
+        EXPECT_EQ(r.status, 1) << input;
+        EXPECT_EQ(r.err, message);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "out.ifc"));
+    EXPECT_FALSE(fs::exists(dir_ / "out.ifc.partial"));
+}
+
+TEST_F(ToIfc, WritesTheModelAndPrintsTheSummary) {
+    put(dir_ / "in.rvt", small_revit_file());
+    put(dir_ / "out.ifc.partial", "stale");
+    put(dir_ / "out.ifc", "old contents");
+    const auto r = run({"to-ifc", "in.rvt", "out.ifc"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "format Revit 2019\nelements 0\nboxes 0\nstand-ins 0\n");
+    EXPECT_EQ(listing(), (std::vector<std::string>{"in.rvt", "out.ifc"}));
+    const std::string ifc = slurp(dir_ / "out.ifc");
+    EXPECT_EQ(rvt::ifc::testing::check_step(ifc), std::vector<std::string>{});
+    EXPECT_NE(ifc.find("FILE_SCHEMA(('IFC4'));"), std::string::npos);
+    EXPECT_NE(ifc.find(",'Harbour House','Revit 2019 export',"), std::string::npos);
+    EXPECT_NE(ifc.find("=IFCSITE("), std::string::npos);
+    EXPECT_NE(ifc.find("=IFCBUILDING("), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir_ / "out.ifc.partial"));
+}
+
+TEST_F(ToIfc, OutputThatCannotBeWrittenLeavesNoPartialFile) {
+    put(dir_ / "in.rvt", small_revit_file());
+    const std::string missing = (dir_ / "no-such-dir" / "out.ifc").string();
+    auto r = run({"to-ifc", "in.rvt", missing});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "cannot write " + missing + ": no such file or directory\n");
+    EXPECT_EQ(r.out, "");
+    if (::geteuid() != 0) {
+        fs::create_directory(dir_ / "locked");
+        fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+        r = run({"to-ifc", "in.rvt", "locked/out.ifc"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "cannot write locked/out.ifc: permission denied\n");
+        fs::permissions(dir_ / "locked", fs::perms::owner_all);
+        EXPECT_TRUE(fs::is_empty(dir_ / "locked"));
+    }
+    EXPECT_EQ(listing(), (std::vector<std::string>{"in.rvt"}));
+}
+
+TEST_F(ToIfc, EveryCorpusFileConverts) {
+    const std::string corpus = SKELVANE_CORPUS_DIR;
+    if (corpus.empty() || !fs::exists(corpus + "/rvt")) GTEST_SKIP() << "no corpus";
+    const fs::path modules = fs::path(SKELVANE_SOURCE_DIR) / "build/web-ifc/node_modules";
+    const bool web_ifc = fs::exists(modules / "web-ifc") && std::system("node --version >/dev/null 2>&1") == 0;
+    for (const auto& entry : fs::directory_iterator(corpus + "/rvt")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        const auto r = run({"to-ifc", entry.path().string(), "out.ifc"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out.starts_with("format Revit 2014\nelements ")) << r.out;
+        const std::string ifc = slurp(dir_ / "out.ifc");
+        EXPECT_EQ(rvt::ifc::testing::check_step(ifc), std::vector<std::string>{});
+        EXPECT_EQ(ifc.find("IFCPROJECT('") == std::string::npos || ifc.find("'Untitled'") != std::string::npos, false);
+        if (web_ifc) {
+            const std::string script = std::string(SKELVANE_SOURCE_DIR) + "/rvt/ifc/tests/read_with_web_ifc.js";
+            const std::string cmd = "node '" + script + "' '" + modules.string() + "' '" + (dir_ / "out.ifc").string() + "' >/dev/null";
+            EXPECT_EQ(std::system(cmd.c_str()), 0);
+        }
+    }
+}
+
+// ---- through the export seam ------------------------------------------------------
+
+rvt::ifc::ExportRun a_run(bool partial, std::string name) {
+    rvt::ifc::ExportRun run;
+    run.model.name = std::move(name);
+    if (partial) run.diagnostics.skipped.push_back({"stream_not_read_resource_limit", {}, std::nullopt, 1, {}});
+    return run;
+}
+
+TEST_F(ToIfc, RerunsAPartialRunOnce) {
+    struct Case {
+        std::vector<std::optional<bool>> runs;  // partial flag per call; none is a failure
+        int status;
+        std::vector<bool> calls;
+        std::string last_line;
+    };
+    const Case cases[] = {
+        {{false}, 0, {false}, "stand-ins 0"},
+        {{true, false}, 0, {false, true}, "stand-ins 0"},
+        {{true, true}, 0, {false, true}, "partial"},
+        {{true, std::nullopt}, 1, {false, true}, ""},
+        {{std::nullopt}, 1, {false}, ""},
+    };
+    const fs::path out = dir_ / "out.ifc";
+    for (const auto& c : cases) {
+        put(out, "old");
+        std::vector<bool> calls;
+        auto exporter = [&](const fs::path&, bool rerun) -> std::expected<rvt::ifc::ExportRun, std::string> {
+            const auto& want = c.runs[calls.size()];
+            calls.push_back(rerun);
+            if (!want) return std::unexpected(rerun ? "cannot convert in.rvt: second" : "cannot convert in.rvt: first");
+            return a_run(*want, rerun ? "Rerun" : "First");
+        };
+        const auto outcome = skelvane_rvt::to_ifc(dir_ / "in.rvt", out, exporter);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(calls, c.calls);
+        if (c.status == 0) {
+            EXPECT_EQ(outcome.out_lines.back(), c.last_line);
+            EXPECT_NE(slurp(out).find(calls.size() == 2 ? "'Rerun'" : "'First'"), std::string::npos);
+        } else {
+            EXPECT_EQ(outcome.error_line, calls.size() == 2 ? "cannot convert in.rvt: second" : "cannot convert in.rvt: first");
+            EXPECT_EQ(slurp(out), "old");
+        }
+    }
+}
+
+TEST_F(ToIfc, NonFiniteNumberKeepsTheOldOutput) {
+    const fs::path out = dir_ / "out.ifc";
+    put(out, "old contents");
+    auto exporter = [](const fs::path&, bool) -> std::expected<rvt::ifc::ExportRun, std::string> {
+        auto run = a_run(false, "Broken");
+        Element e;
+        e.class_name = "IFCWALL";
+        e.name = "w";
+        e.location = rvt::ifc::entities::Point3{std::nan(""), 0, 0};
+        e.profile = rvt::ifc::entities::Extrusion::rectangle(1, 1, 1);
+        run.model.entities.push_back(IfcEntity{std::move(e)});
+        return run;
+    };
+    const auto outcome = skelvane_rvt::to_ifc(dir_ / "in.rvt", out, exporter);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(outcome.error_line.starts_with("cannot write " + out.string() + ": entity #")) << outcome.error_line;
+    EXPECT_NE(outcome.error_line.find("not finite"), std::string::npos);
+    EXPECT_TRUE(outcome.out_lines.empty());
+    EXPECT_EQ(slurp(out), "old contents");
+    EXPECT_EQ(listing(), (std::vector<std::string>{"out.ifc"}));
+}
+
+TEST(Name, LastOrdinaryComponent) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a/b/Tower.rvt", "Tower.rvt"}, {"a/b/", "b"},   {"Tower.rvt", "Tower.rvt"}, {"", ""},
+        {"..", ".."},                   {"a/..", "a/.."}, {"/", "/"},                 {"a/.", "a"},
+        {".", "."},                     {"x/\xFFz.rvt", "\xEF\xBF\xBDz.rvt"},
+    };
+    for (const auto& [path, want] : cases) EXPECT_EQ(skelvane_rvt::name(path), want) << path;
+}
+
+TEST(Limits, FirstRunAndRerun) {
+    EXPECT_EQ(skelvane_rvt::open_limits(false).max_stream_bytes, 268'435'456u);
+    EXPECT_EQ(skelvane_rvt::open_limits(true).max_stream_bytes, 2'147'483'648u);
+    EXPECT_EQ(skelvane_rvt::open_limits(true).max_inflate_bytes, 8'589'934'592u);
+    EXPECT_EQ(skelvane_rvt::open_limits(true).max_file_bytes, 2'147'483'648u);
+    auto raised = skelvane_rvt::export_limits(false);
+    raised.max_scan_bytes = 8'589'934'592u;
+    EXPECT_EQ(skelvane_rvt::export_limits(true), raised);
+    EXPECT_EQ(skelvane_rvt::export_limits(false), rvt::ifc::ExportLimits{});
+}
+
+TEST(RecordBoxes, CountedBySourceAndResolution) {
+    struct Case {
+        std::string source;
+        std::optional<PropertyValue> resolved;
+        bool located, solid;
+        std::uint64_t want;
+    };
+    const Case cases[] = {
+        {"partition_family_instance_turned_box", PropertyValue::Boolean(true), true, false, 1},
+        {"partition_element_record_bbox", std::nullopt, true, false, 1},
+        {"partition_beam_box_along_axis", PropertyValue::Boolean(true), true, false, 0},
+        {"partition_beam_box_along_axis", PropertyValue::Integer(1), true, false, 1},
+        {"partition_element_record_bbox", std::nullopt, false, false, 0},
+        {"partition_element_record_bbox", std::nullopt, true, true, 0},
+        {"floor_sketch_profile", std::nullopt, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        Element e;
+        e.class_name = "IFCWALL";
+        if (c.located) e.location = rvt::ifc::entities::Point3{};
+        e.profile = rvt::ifc::entities::Extrusion::rectangle(1, 1, 1);
+        if (c.solid) e.solid = rvt::ifc::entities::SolidShape{rvt::ifc::entities::SolidShape::TriangulatedMesh{}};
+        e.property_set = rvt::ifc::entities::PropertySet{"Geometry", {{"BodySource", PropertyValue::Label(c.source)}}};
+        if (c.resolved) e.property_set->properties.push_back({"ProfileResolved", *c.resolved});
+        const std::vector<IfcEntity> list = {IfcEntity{e}};
+        EXPECT_EQ(skelvane_rvt::count_record_boxes(list), c.want) << c.source;
+    }
+}
+
+}  // namespace
