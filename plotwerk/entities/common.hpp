@@ -12,16 +12,17 @@
 
 #include "plotwerk/entities/box.hpp"
 #include "plotwerk/entities/interned_name.hpp"
+#include "plotwerk/io/dxf/dxf_code.hpp"
 #include "plotwerk/types.hpp"
 #include "plotwerk/xdata.hpp"
 
 namespace plotwerk {
 
-// One extended-data group exactly as the DXF reader met it.
-struct RecordedXDataPair {
+// A group code with its text value, kept as read.
+struct CodeTextPair {
     std::int32_t code = 0;
     std::string value;
-    friend bool operator==(const RecordedXDataPair&, const RecordedXDataPair&) = default;
+    friend bool operator==(const CodeTextPair&, const CodeTextPair&) = default;
 };
 
 // Values the R12 DWG reader takes from an entity's metadata and the R12
@@ -41,7 +42,7 @@ struct EntityCommonRare {
     std::optional<Handle> xdictionary_handle;
     std::vector<Handle> reactors;
     ExtendedData extended_data;
-    std::vector<RecordedXDataPair> recorded_xdata;
+    std::vector<io::dxf::DxfCodePair> recorded_xdata;  // exactly as the DXF reader met it
     std::optional<std::vector<std::uint8_t>> proxy_graphics;
     std::optional<Handle> full_visual_style_handle;
     std::optional<Handle> face_visual_style_handle;

@@ -90,6 +90,36 @@ EntityCommon& record_common(R& r) noexcept {
     return r.common;
 }
 
+// The axis of rotate_with_axis and rotate3d.
+struct RotationAxis {
+    enum class Kind : std::uint8_t { PointDirection, XAxis, YAxis, ZAxis, TwoPoints };
+    Kind kind = Kind::ZAxis;
+    Vector3 a{};  // origin, point or first point
+    Vector3 b{};  // direction or second point
+};
+
+// A mirror plane: through a point with a normal, through three points, or
+// through a point parallel to a coordinate plane.
+struct MirrorPlane {
+    enum class Kind : std::uint8_t { PointNormal, ThreePoints, XY, YZ, ZX };
+    Kind kind = Kind::PointNormal;
+    Vector3 p1{}, p2{}, p3{};  // PointNormal: point, normal
+    Transform transform() const noexcept;
+};
+
+struct MirrorOptions {
+    std::optional<double> text_width;
+    bool mirror_text = false;
+    bool mirror_hatch_pattern = false;
+};
+
+// A transform is refused for mirroring when it is exactly the identity or
+// has a non-finite entry.
+bool mirror_transform_is_valid(const Transform& t) noexcept;
+// The signed angle about the axis that carries from onto to, or nothing for
+// non-finite input, a zero axis or a point on the axis.
+std::optional<double> angle_from_points(Vector3 origin, Vector3 axis, Vector3 from, Vector3 to) noexcept;
+
 struct EntityType : TaggedUnion<EntityVariant> {
     EntityType() : TaggedUnion(Point{}) {}
     // From any record (boxed automatically where the kind is boxed).
@@ -116,6 +146,45 @@ struct EntityType : TaggedUnion<EntityVariant> {
     void set_transparency(Transparency t) noexcept { common_mut().transparency = t; }
     bool is_invisible() const noexcept { return common().invisible; }
     void set_invisible(bool v) noexcept { common_mut().invisible = v; }
+
+    // The entity's extent: an estimate from its stored points; the zero box
+    // when there is nothing to measure.
+    BoundingBox3D bounding_box() const;
+
+    // ---- geometric operations ----
+    // Moves the kind's positions by the offset (no matrix is built).
+    void translate(Vector3 offset);
+    // The kind's transform rule; drops the cached raw record.
+    void apply_transform(const Transform& t);
+    // Rotation about the axis through the world origin (nothing refused).
+    void apply_rotation(Vector3 axis, double angle);
+    // The rotations below do nothing when an input is not finite, the angle
+    // is zero or the axis is not longer than the float epsilon.
+    void rotate(Vector3 center, double angle);
+    void rotate_about_axis(Vector3 point, Vector3 axis, double angle);
+    void rotate_about_line(Vector3 p1, Vector3 p2, double angle);
+    void rotate_with_axis(const RotationAxis& axis, double angle);
+    void rotate3d(const RotationAxis& axis, double angle) { rotate_with_axis(axis, angle); }
+    void apply_rotation_with_origin(Vector3 axis, Vector3 origin, double angle) {
+        rotate_about_axis(origin, axis, angle);
+    }
+    void rotate_by_points(Vector3 center, Vector3 from, Vector3 to);
+    void rotate_about_axis_by_points(Vector3 origin, Vector3 axis, Vector3 from, Vector3 to);
+    void apply_scaling(double factor) { apply_scaling_xyz({factor, factor, factor}); }
+    void apply_scaling_xyz(Vector3 factors);
+    void apply_scaling_with_origin(Vector3 factors, Vector3 origin);
+    // Mirrors apply only a transform that mirror_transform_is_valid accepts.
+    void apply_mirror(const Transform& t);
+    void apply_mirror_with_options(const Transform& t, const MirrorOptions& options);
+    void mirror_x();
+    void mirror_y();
+    void mirror_z();
+    void mirror_about_line(Vector2 p1, Vector2 p2);
+    void mirror(Vector2 p1, Vector2 p2) { mirror_about_line(p1, p2); }
+    void mirror_with_options(Vector2 p1, Vector2 p2, const MirrorOptions& options);
+    void mirror3d(const MirrorPlane& plane);
+    void mirror3d_with_options(const MirrorPlane& plane, const MirrorOptions& options);
+    void mirror_about_plane(Vector3 point, Vector3 normal);
 
     // The DXF name of the kind ("LINE", "MINSERT", "DIMENSION_LINEAR" ...).
     std::string_view entity_type() const noexcept;

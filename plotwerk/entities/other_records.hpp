@@ -22,7 +22,7 @@ struct TableEntity {
     std::optional<Handle> block_record_handle;
     std::vector<double> row_heights;
     std::vector<double> column_widths;
-    std::vector<RecordedXDataPair> pairs;  // the cell data as read
+    std::vector<CodeTextPair> pairs;  // the cell data as read
     static TableEntity make() { return {}; }
     friend bool operator==(const TableEntity&, const TableEntity&) = default;
 };

@@ -261,7 +261,7 @@ struct ExtendedEntityData {
     Variant variant = Variant::Camera;
     std::uint8_t sub_kind = 0;
     std::string class_name;  // for Named
-    std::vector<RecordedXDataPair> pairs;
+    std::vector<CodeTextPair> pairs;
     std::vector<std::uint8_t> payload;
     std::vector<std::vector<Vector3>> arch_point_lists;  // architecture data
     friend bool operator==(const ExtendedEntityData&, const ExtendedEntityData&) = default;
@@ -278,7 +278,7 @@ struct ExtendedEntity {
 struct UnknownEntity {
     EntityCommon common;
     std::string dxf_name;
-    std::optional<std::vector<RecordedXDataPair>> raw_pairs;
+    std::optional<std::vector<CodeTextPair>> raw_pairs;
     std::optional<std::vector<std::uint8_t>> raw_record;
     std::uint64_t raw_record_bits = 0;
     std::int16_t class_number = 0;

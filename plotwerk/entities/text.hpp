@@ -59,7 +59,7 @@ struct AttributeMText {
     Vector3 insertion_point{};
     double height = 0;
     double rectangle_width = 0;
-    std::vector<RecordedXDataPair> pairs;
+    std::vector<CodeTextPair> pairs;
     friend bool operator==(const AttributeMText&, const AttributeMText&) = default;
 };
 

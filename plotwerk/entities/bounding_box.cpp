@@ -1,0 +1,385 @@
+// Entity bounding boxes: cheap estimates from the points each kind stores.
+
+#include <cmath>
+#include <limits>
+
+#include "plotwerk/entities/entity.hpp"
+
+namespace plotwerk {
+
+namespace {
+
+constexpr double kReach = 1e10;
+constexpr double kFullCircle = 6.283185307178586;  // 2π − 1e-12
+
+// Folds points into a box that starts at the first point (or at the
+// inverted box for the kinds that start there).
+class Fold {
+public:
+    Fold() = default;
+    static Fold inverted() {
+        Fold f;
+        const double m = std::numeric_limits<double>::max();
+        f.box_ = {{m, m, m}, {-m, -m, -m}};
+        f.any_ = true;
+        f.counted_ = false;
+        return f;
+    }
+    void add(Vector3 p) {
+        if (!any_) {
+            box_.min = box_.max = p;
+            any_ = true;
+        } else {
+            box_.extend(p);
+        }
+        counted_ = true;
+    }
+    template <typename Range>
+    void add_all(const Range& points) {
+        for (const auto& p : points) add(p);
+    }
+    bool has_points() const noexcept { return counted_; }
+    BoundingBox3D box() const noexcept { return any_ ? box_ : BoundingBox3D{}; }
+
+private:
+    BoundingBox3D box_{};
+    bool any_ = false;
+    bool counted_ = false;
+};
+
+BoundingBox3D degenerate(Vector3 p) { return {p, p}; }
+
+BoundingBox3D text_box(Vector3 p, double width, double height, Vector3 normal) {
+    return BoundingBox3D::ocs_to_wcs({p, {p.x + width, p.y + height, p.z}}, normal);
+}
+
+Vector3 unit_or_self(Vector3 n) { return n.length_squared() > 0 ? n / n.length() : n; }
+
+BoundingBox3D circle_box(const Circle& c) {
+    const Matrix3 m = Matrix3::arbitrary_axis(c.normal);
+    const Vector3 centre = m * c.center;
+    const double h[3] = {c.radius * std::hypot(m.at(0, 0), m.at(0, 1)), c.radius * std::hypot(m.at(1, 0), m.at(1, 1)),
+                         c.radius * std::hypot(m.at(2, 0), m.at(2, 1))};
+    const Vector3 top = centre + unit_or_self(c.normal) * c.thickness;
+    const double cc[3] = {centre.x, centre.y, centre.z}, tt[3] = {top.x, top.y, top.z};
+    double lo[3], hi[3];
+    for (int k = 0; k < 3; ++k) {
+        lo[k] = nan_min(cc[k] - h[k], tt[k] - h[k]);
+        hi[k] = nan_max(cc[k] + h[k], tt[k] + h[k]);
+    }
+    return {{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}};
+}
+
+BoundingBox3D arc_box(const Arc& a) {
+    const Matrix3 m = Matrix3::arbitrary_axis(a.normal);
+    double candidates[6];
+    for (int k = 0; k < 3; ++k) {
+        candidates[2 * k] = std::atan2(m.at(k, 1), m.at(k, 0));
+        candidates[2 * k + 1] = candidates[2 * k] + M_PI;
+    }
+    double sweep = a.end_angle - a.start_angle;
+    if (sweep < 0) sweep += kTwoPi;
+    double angles[8];
+    int count = 0;
+    angles[count++] = a.start_angle;
+    angles[count++] = a.end_angle;
+    for (double c : candidates) {
+        if (sweep >= kFullCircle) {
+            angles[count++] = c;
+            continue;
+        }
+        double d = std::fmod(c - a.start_angle, kTwoPi);
+        if (d < 0) d += kTwoPi;
+        if (d <= sweep + 1e-12) angles[count++] = c;
+    }
+    const Vector3 lift = unit_or_self(a.normal) * a.thickness;
+    Fold f;
+    for (int i = 0; i < count && i < 8; ++i) {
+        const double t = angles[i];
+        const Vector3 p = m * Vector3{a.center.x + a.radius * std::cos(t), a.center.y + a.radius * std::sin(t),
+                                      a.center.z};
+        f.add(p);
+        if (a.thickness != 0) f.add(p + lift);
+    }
+    return f.box();
+}
+
+BoundingBox3D wires_box(const std::vector<Wire>& wires, bool zero_when_no_points) {
+    if (wires.empty()) return {};
+    Fold f = Fold::inverted();
+    for (const auto& w : wires) f.add_all(w.points);
+    if (!f.has_points() && zero_when_no_points) return {};
+    return f.box();
+}
+
+BoundingBox3D image_box(const ImageFields& r) {
+    const Vector3 u = r.u_vector * r.image_size.x, v = r.v_vector * r.image_size.y;
+    const Vector3 p = r.insertion_point;
+    Fold f;
+    f.add(p);
+    f.add(p + u);
+    f.add(p + u + v);
+    f.add(p + v);
+    return f.box();
+}
+
+BoundingBox3D tolerance_box(const Tolerance& t) {
+    std::size_t lines = 1;
+    for (std::size_t pos = t.text.find("^J"); pos != std::string::npos; pos = t.text.find("^J", pos + 2)) ++lines;
+    const double h = t.text_height;
+    const double w = h * static_cast<double>(t.text.size()) * 0.6;
+    const Vector3 p = t.insertion_point;
+    const double half = h * static_cast<double>(lines) / 2;
+    return {{p.x - 0.1 * w, p.y - half, p.z}, {p.x + w, p.y + half, p.z}};
+}
+
+struct DimensionPoints {
+    Fold& f;
+    void operator()(const DimensionAligned& d) const { add({d.first_point, d.second_point, d.definition_point}); }
+    void operator()(const DimensionLinear& d) const { add({d.first_point, d.second_point, d.definition_point}); }
+    void operator()(const DimensionRadius& d) const { add({d.chord_point, d.center}); }
+    void operator()(const DimensionDiameter& d) const { add({d.chord_point, d.far_chord_point}); }
+    void operator()(const DimensionAngular2Ln& d) const {
+        add({d.dimension_arc, d.first_start, d.first_end, d.second_start, d.second_end});
+    }
+    void operator()(const DimensionAngular3Pt& d) const {
+        add({d.vertex, d.first_point, d.second_point, d.dimension_arc});
+    }
+    void operator()(const DimensionOrdinate& d) const { add({d.feature_location, d.leader_endpoint}); }
+    void operator()(const DimensionArc& d) const {
+        add({d.definition_point, d.first_point, d.second_point, d.arc_center, d.leader1_point, d.leader2_point});
+    }
+    void operator()(const DimensionLargeRadial& d) const {
+        add({d.center, d.chord_point, d.jog_point, d.override_center});
+    }
+    void add(std::initializer_list<Vector3> points) const { f.add_all(points); }
+};
+
+BoundingBox3D hatch_box(const Hatch& h) {
+    Fold f;
+    const double z = h.elevation;
+    auto add2 = [&](double x, double y) { f.add({x, y, z}); };
+    for (const auto& path : h.boundary_paths)
+        for (const auto& edge : path.edges) {
+            if (auto* l = std::get_if<LineEdge>(&edge)) {
+                add2(l->start.x, l->start.y);
+                add2(l->end.x, l->end.y);
+            } else if (auto* c = std::get_if<CircularArcEdge>(&edge)) {
+                add2(c->center.x - c->radius, c->center.y - c->radius);
+                add2(c->center.x + c->radius, c->center.y + c->radius);
+            } else if (auto* e = std::get_if<EllipticArcEdge>(&edge)) {
+                const double len = std::hypot(e->major_axis_end.x, e->major_axis_end.y);
+                add2(e->center.x - len, e->center.y - len);
+                add2(e->center.x + len, e->center.y + len);
+            } else if (auto* s = std::get_if<SplineEdge>(&edge)) {
+                for (const auto& cp : s->control_points) add2(cp.x, cp.y);
+            } else if (auto* p = std::get_if<PolylineEdge>(&edge)) {
+                for (const auto& v : p->vertices) add2(v.x, v.y);
+            }
+        }
+    if (!f.has_points()) return {};
+    return BoundingBox3D::ocs_to_wcs(f.box(), h.normal);
+}
+
+BoundingBox3D extended_box(const ExtendedEntity& e) {
+    using V = ExtendedEntityData::Variant;
+    if (e.data.variant == V::Named && !e.data.arch_point_lists.empty()) {
+        Fold f;
+        for (const auto& list : e.data.arch_point_lists) f.add_all(list);
+        return f.box();
+    }
+    // The variants' own geometry is kept by their readers as groups; the
+    // model has no points of them to measure.
+    return {};
+}
+
+struct BoxOf {
+    BoundingBox3D operator()(const Point& r) const { return degenerate(r.location); }
+    BoundingBox3D operator()(const Line& r) const {
+        Fold f;
+        f.add(r.start);
+        f.add(r.end);
+        return f.box();
+    }
+    BoundingBox3D operator()(const Ray& r) const {
+        Fold f;
+        f.add(r.base_point);
+        f.add(r.base_point + r.direction * kReach);
+        return f.box();
+    }
+    BoundingBox3D operator()(const XLine& r) const {
+        Fold f;
+        f.add(r.base_point - r.direction * kReach);
+        f.add(r.base_point + r.direction * kReach);
+        return f.box();
+    }
+    BoundingBox3D operator()(const Circle& r) const { return circle_box(r); }
+    BoundingBox3D operator()(const Arc& r) const { return arc_box(r); }
+    BoundingBox3D operator()(const Ellipse& r) const {
+        double radius = r.major_axis.length();
+        radius = nan_max(radius, r.minor_axis_ratio * radius);
+        const Vector3 c = r.center;
+        return {{c.x - radius, c.y - radius, c.z}, {c.x + radius, c.y + radius, c.z}};
+    }
+    BoundingBox3D operator()(const Polyline& r) const {
+        Fold f;
+        for (const auto& v : r.vertices) f.add(v.location);
+        return f.box();
+    }
+    BoundingBox3D operator()(const Polyline2D& r) const {
+        Fold f;
+        for (const auto& v : r.vertices) f.add(v.location);
+        return BoundingBox3D::ocs_to_wcs(f.box(), r.normal);
+    }
+    BoundingBox3D operator()(const Polyline3D& r) const {
+        Fold f;
+        for (const auto& v : r.vertices) f.add(v.location);
+        return f.box();
+    }
+    BoundingBox3D operator()(const LwPolyline& r) const {
+        Fold f;
+        for (const auto& v : r.vertices) f.add({v.x, v.y, r.elevation});
+        return BoundingBox3D::ocs_to_wcs(f.box(), r.normal);
+    }
+    BoundingBox3D operator()(const PolygonMesh& r) const {
+        Fold f;
+        for (const auto& v : r.vertices) f.add(v.location);
+        return f.box();
+    }
+    BoundingBox3D operator()(const PolyfaceMesh& r) const {
+        Fold f;
+        for (const auto& v : r.vertices) f.add(v.location);
+        return f.box();
+    }
+    BoundingBox3D operator()(const Mesh& r) const {
+        Fold f;
+        f.add_all(r.vertices);
+        return f.box();
+    }
+    BoundingBox3D operator()(const Text& r) const {
+        return text_box(r.insertion_point, estimated_text_width(r.value, r.height, r.width_factor), r.height,
+                        r.normal);
+    }
+    BoundingBox3D operator()(const AttributeEntity& r) const {
+        return text_box(r.insertion_point, r.estimated_width(), r.height, r.normal);
+    }
+    BoundingBox3D operator()(const AttributeDefinition& r) const {
+        return text_box(r.insertion_point, r.estimated_width(), r.height, r.normal);
+    }
+    BoundingBox3D operator()(const MText& r) const {
+        const double h = r.defined_height ? *r.defined_height : 2 * r.height;
+        const Vector3 p = r.insertion_point;
+        return {p, {p.x + r.rectangle_width, p.y + h, p.z}};
+    }
+    BoundingBox3D operator()(const Shape& r) const {
+        const Vector3 p = r.insertion_point;
+        const double hw = r.size * r.relative_x_scale / 2;
+        return BoundingBox3D::ocs_to_wcs({{p.x - hw, p.y - r.size / 2, p.z}, {p.x + hw, p.y + r.size / 2, p.z + r.thickness}},
+                                         r.normal);
+    }
+    BoundingBox3D operator()(const Tolerance& r) const { return tolerance_box(r); }
+    BoundingBox3D operator()(const Spline& r) const {
+        Fold f;
+        f.add_all(r.control_points.empty() ? r.fit_points : r.control_points);
+        return f.box();
+    }
+    BoundingBox3D operator()(const Helix& r) const { return (*this)(r.spline); }
+    BoundingBox3D operator()(const Dimension& r) const {
+        Fold f;
+        std::visit(DimensionPoints{f}, r.kind);
+        return f.box();
+    }
+    BoundingBox3D operator()(const Hatch& r) const { return hatch_box(r); }
+    BoundingBox3D operator()(const Solid& r) const {
+        Fold f;
+        f.add_all(r.corners());
+        return BoundingBox3D::ocs_to_wcs(f.box(), r.normal);
+    }
+    BoundingBox3D operator()(const Face3D& r) const {
+        Fold f;
+        f.add_all(r.corners());
+        return f.box();
+    }
+    BoundingBox3D operator()(const Insert& r) const { return degenerate(r.insertion_point); }
+    BoundingBox3D operator()(const Block& r) const { return degenerate(r.base_point); }
+    BoundingBox3D operator()(const BlockEnd&) const { return {}; }
+    BoundingBox3D operator()(const Seqend&) const { return {}; }
+    BoundingBox3D operator()(const UnknownEntity&) const { return {}; }
+    BoundingBox3D operator()(const Viewport& r) const {
+        return {{r.center.x - r.width / 2, r.center.y - r.height / 2, 0},
+                {r.center.x + r.width / 2, r.center.y + r.height / 2, 0}};
+    }
+    BoundingBox3D operator()(const Leader& r) const {
+        Fold f;
+        f.add_all(r.vertices);
+        return f.box();
+    }
+    BoundingBox3D operator()(const MultiLeader& r) const {
+        Fold f = Fold::inverted();
+        f.add(r.context.content_base_point);
+        for (const auto& root : r.context.leader_roots)
+            for (const auto& line : root.lines) f.add_all(line.points);
+        return f.box();
+    }
+    BoundingBox3D operator()(const MLine& r) const {
+        Fold f;
+        for (const auto& v : r.vertices) f.add(v.position);
+        return f.box();
+    }
+    BoundingBox3D operator()(const RasterImage& r) const { return image_box(r); }
+    BoundingBox3D operator()(const Wipeout& r) const { return image_box(r); }
+    BoundingBox3D operator()(const Underlay& r) const {
+        if (r.clip_vertices.empty()) return degenerate(r.insertion_point);
+        Fold f;
+        f.add_all(r.world_clip_boundary());
+        return f.box();
+    }
+    BoundingBox3D operator()(const Solid3D& r) const { return wires_box(r.wires, true); }
+    BoundingBox3D operator()(const Region& r) const { return wires_box(r.wires, false); }
+    BoundingBox3D operator()(const Body& r) const { return wires_box(r.wires, false); }
+    BoundingBox3D operator()(const Surface& r) const { return wires_box(r.wires, false); }
+    BoundingBox3D operator()(const Light& r) const { return degenerate(r.position); }
+    BoundingBox3D operator()(const SectionSymbol& r) const {
+        Fold f;
+        if (r.points.empty()) {
+            f.add({r.start_point.x, r.start_point.y, 0});
+            f.add({r.end_point.x, r.end_point.y, 0});
+        } else {
+            for (const auto& p : r.points) f.add(p.position);
+        }
+        return f.box();
+    }
+    BoundingBox3D operator()(const ViewBorder& r) const {
+        return {{r.first_corner.x, r.first_corner.y, 0}, {r.second_corner.x, r.second_corner.y, 0}};
+    }
+    BoundingBox3D operator()(const ExtendedEntity& r) const { return extended_box(r); }
+    BoundingBox3D operator()(const TableEntity& r) const {
+        double w = 0, h = 0;
+        for (double c : r.column_widths) w += c;
+        for (double rh : r.row_heights) h += rh;
+        const Vector3 x = r.horizontal_direction.length() > 1e-12 ? r.horizontal_direction.normalized()
+                                                                  : Vector3{1, 0, 0};
+        const Vector3 n = r.normal.length() > 1e-12 ? r.normal.normalized() : Vector3{0, 0, 1};
+        Vector3 down = x.cross(n);
+        down = down.length() > 1e-12 ? down.normalized() : Vector3{0, -1, 0};
+        const Vector3 p = r.insertion_point;
+        Fold f;
+        f.add(p);
+        f.add(p + x * w);
+        f.add(p + down * h);
+        f.add(p + x * w + down * h);
+        return f.box();
+    }
+    BoundingBox3D operator()(const Ole2Frame& r) const {
+        Fold f;
+        f.add(r.upper_left);
+        f.add(r.lower_right);
+        return f.box();
+    }
+};
+
+}  // namespace
+
+BoundingBox3D EntityType::bounding_box() const { return visit(BoxOf{}); }
+
+}  // namespace plotwerk
