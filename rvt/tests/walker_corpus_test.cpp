@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "rvt/compression.hpp"
 #include "rvt/formats.hpp"
 #include "rvt/reader.hpp"
 #include "rvt/walker.hpp"
@@ -28,6 +29,21 @@ TEST(WalkerCorpus, GrammarParsesAndWalkReturnsElements) {
         auto release = f->layout_release();
         ASSERT_TRUE(release);
         EXPECT_EQ(*release, 2014u);
+        // These 2014 files declare their walls as SWall, ArcWall and VWall. The
+        // forgiving scan finds no tag word behind "SWall" (the word there is a
+        // plain base reference) and no fields behind ArcWall and VWall, so no
+        // wall can become a candidate of the walk.
+        for (const char* wall : {"SWall", "ArcWall", "VWall"}) EXPECT_TRUE((*schema)->find(wall)) << wall;
+        auto stored = f->read_stream("Formats/Latest");
+        ASSERT_TRUE(stored);
+        auto inflated = rvt::compression::inflate_member_at_with_limits(rvt::compression::strip_revit_page_checksums(*stored), 0,
+                                                                        1u << 28);
+        ASSERT_TRUE(inflated);
+        const auto table = rvt::formats::parse_schema_with_scan_limit(inflated->first);
+        for (const auto& c : table.classes) {
+            if (c.name == "SWall") EXPECT_FALSE(c.tag);
+            if (c.name == "ArcWall" || c.name == "VWall") EXPECT_LT(c.fields.size(), 3u);
+        }
         auto walked = rvt::walker::walk_shared(*f, 80, {}, {});
         ASSERT_TRUE(walked) << walked.error().text();
         std::map<std::string, int> classes;

@@ -130,6 +130,23 @@ TEST(Walker, SyntheticFileYieldsElementsWithProvenance) {
     EXPECT_EQ(c.error().text(), "operation cancelled by caller");
 }
 
+TEST(Walker, StreamErrorsEndTheWalk) {
+    const auto s = synthetic();
+    auto missing = rvt::RevitFile::open_bytes_with_limits(cfb_test::Writer(3).build({{"Formats/Latest", gzip_member(s.formats)}}), {});
+    auto r = rvt::walker::walk_shared(*missing, 80, {}, {});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "Stream not found: Global/Latest");
+    auto small = rvt::RevitFile::open_bytes_with_limits(
+        cfb_test::Writer(3).build({{"Formats/Latest", gzip_member(s.formats)}, {"Global/Latest", gzip_member(s.global)}}),
+        {1 << 24, 1 << 24, 16});
+    auto over = rvt::walker::walk_shared(*small, 80, {}, {});
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().kind(), rvt::error::Kind::DecompressLimitExceeded);
+    ASSERT_EQ(small->unread_streams().size(), 1u);
+    EXPECT_EQ(small->unread_streams()[0].stream, "Formats/Latest");
+    EXPECT_EQ(small->unread_streams()[0].reason, rvt::UnreadReason::MemberPastInflateLimit);
+}
+
 TEST(Walker, ScanLimitsSetStopReasons) {
     const auto s = synthetic();
     const auto table = rvt::formats::parse_schema_with_scan_limit(s.formats);
