@@ -1,0 +1,136 @@
+#include "plotwerk/io/dwg/crc.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace plotwerk::io::dwg {
+namespace {
+
+constexpr std::array<std::uint16_t, 256> make_crc16_table() {
+    std::array<std::uint16_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint16_t r = static_cast<std::uint16_t>(i);
+        for (int k = 0; k < 8; ++k) r = (r & 1) ? static_cast<std::uint16_t>((r >> 1) ^ 0xA001) : static_cast<std::uint16_t>(r >> 1);
+        t[i] = r;
+    }
+    return t;
+}
+
+constexpr std::array<std::uint32_t, 256> make_crc32_table() {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t r = i;
+        for (int k = 0; k < 8; ++k) r = (r & 1) ? (r >> 1) ^ 0xEDB88320u : r >> 1;
+        t[i] = r;
+    }
+    return t;
+}
+
+constexpr std::array<std::uint64_t, 256> make_crc64_normal_table() {
+    std::array<std::uint64_t, 256> t{};
+    for (std::uint64_t i = 0; i < 256; ++i) {
+        std::uint64_t r = i << 56;
+        for (int k = 0; k < 8; ++k)
+            r = (r & 0x8000000000000000ull) ? (r << 1) ^ 0x42F0E1EBA9EA3693ull : r << 1;
+        t[i] = r;
+    }
+    return t;
+}
+
+constexpr std::array<std::uint64_t, 256> make_crc64_mirrored_table() {
+    std::array<std::uint64_t, 256> t{};
+    for (std::uint64_t i = 0; i < 256; ++i) {
+        std::uint64_t r = i;
+        for (int k = 0; k < 8; ++k) r = (r & 1) ? (r >> 1) ^ 0x95AC9329AC4BC9B5ull : r >> 1;
+        t[i] = r;
+    }
+    return t;
+}
+
+constexpr auto kCrc16 = make_crc16_table();
+constexpr auto kCrc32 = make_crc32_table();
+constexpr auto kCrc64Normal = make_crc64_normal_table();
+constexpr auto kCrc64Mirrored = make_crc64_mirrored_table();
+
+std::uint32_t adler_sums(std::uint32_t start, std::span<const std::byte> data) noexcept {
+    std::uint32_t sum1 = start & 0xFFFF;
+    std::uint32_t sum2 = start >> 16;
+    std::size_t i = 0;
+    while (i < data.size()) {
+        const std::size_t run = std::min<std::size_t>(5552, data.size() - i);
+        for (std::size_t k = 0; k < run; ++k) {
+            sum1 += static_cast<std::uint8_t>(data[i + k]);
+            sum2 += sum1;
+        }
+        sum1 %= 0xFFF1;
+        sum2 %= 0xFFF1;
+        i += run;
+    }
+    return sum1 | (sum2 << 16);
+}
+
+}  // namespace
+
+std::uint16_t dwg_crc16(std::uint16_t seed, std::span<const std::byte> data) noexcept {
+    std::uint16_t r = seed;
+    for (std::byte b : data) r = static_cast<std::uint16_t>(kCrc16[(r ^ static_cast<std::uint8_t>(b)) & 0xFF] ^ (r >> 8));
+    return r;
+}
+
+std::uint32_t dwg_crc32(std::span<const std::byte> data) noexcept {
+    std::uint32_t r = 0xFFFFFFFFu;
+    for (std::byte b : data) r = kCrc32[(r ^ static_cast<std::uint8_t>(b)) & 0xFF] ^ (r >> 8);
+    return r ^ 0xFFFFFFFFu;
+}
+
+std::vector<std::byte> reorder_for_crc(std::span<const std::byte> data) {
+    std::vector<std::byte> out;
+    out.reserve(data.size());
+    std::size_t i = 0;
+    for (; i + 8 <= data.size(); i += 8) {
+        for (int w = 3; w >= 0; --w) {
+            out.push_back(data[i + 2 * static_cast<std::size_t>(w)]);
+            out.push_back(data[i + 2 * static_cast<std::size_t>(w) + 1]);
+        }
+    }
+    const std::size_t r = data.size() - i;
+    if (r >= 4) {
+        out.push_back(data[i + 2]);
+        out.push_back(data[i + 3]);
+        out.push_back(data[i]);
+        out.push_back(data[i + 1]);
+        for (std::size_t k = 4; k < r; ++k) out.push_back(data[i + k]);
+    } else {
+        for (std::size_t k = 0; k < r; ++k) out.push_back(data[i + k]);
+    }
+    return out;
+}
+
+std::uint64_t dwg_ac21_check_data_normal_crc64(std::uint64_t seed, std::span<const std::byte> data) {
+    if (data.empty()) return seed;
+    const auto copy = reorder_for_crc(data);
+    std::uint64_t r = ~seed;
+    for (std::byte b : copy) r = kCrc64Normal[((r >> 56) ^ static_cast<std::uint8_t>(b)) & 0xFF] ^ (r << 8);
+    return ~r;
+}
+
+std::uint64_t dwg_ac21_check_data_mirrored_crc64(std::uint64_t seed, std::span<const std::byte> data) {
+    const auto copy = reorder_for_crc(data);
+    std::uint64_t r = ~seed;
+    for (std::byte b : copy) r = kCrc64Mirrored[(r ^ static_cast<std::uint8_t>(b)) & 0xFF] ^ (r >> 8);
+    return r;
+}
+
+std::uint32_t dwg_ac18_page_checksum(std::uint32_t seed, std::span<const std::byte> data) noexcept {
+    return adler_sums(seed, data);
+}
+
+std::uint32_t dwg_ac21_page_checksum(std::uint32_t seed, std::span<const std::byte> data) noexcept {
+    // One step of the format's 32-bit linear congruential generator (the one
+    // that also makes the R2004-style scrambling sequence).
+    std::uint32_t x = seed + static_cast<std::uint32_t>(data.size());
+    x = x * 0x343FDu + 0x269EC3u;
+    return adler_sums(x, data);
+}
+
+}  // namespace plotwerk::io::dwg

@@ -1,0 +1,32 @@
+#include "plotwerk/io/dwg/dwg_version.hpp"
+
+namespace plotwerk::io::dwg {
+
+DwgVersion dwg_version_from_string(std::string_view text) noexcept {
+    if (text.size() != 6) return DwgVersion::Unknown;
+    const auto prefix = text.substr(0, 4);
+    if (prefix != "AC10" && prefix != "AD10") return DwgVersion::Unknown;
+    const auto digits = text.substr(4);
+    if (digits == "09") return DwgVersion::AC9;
+    if (digits == "12" || digits == "14") return DwgVersion::AC12;
+    if (digits == "15") return DwgVersion::AC15;
+    if (digits == "18") return DwgVersion::AC18;
+    if (digits == "21") return DwgVersion::AC21;
+    if (digits == "24" || digits == "27" || digits == "32") return DwgVersion::AC24;
+    return DwgVersion::Unknown;
+}
+
+std::string_view dwg_version_debug_name(DwgVersion v) noexcept {
+    switch (v) {
+    case DwgVersion::AC9: return "AC9";
+    case DwgVersion::AC12: return "AC12";
+    case DwgVersion::AC15: return "AC15";
+    case DwgVersion::AC18: return "AC18";
+    case DwgVersion::AC21: return "AC21";
+    case DwgVersion::AC24: return "AC24";
+    case DwgVersion::Unknown: break;
+    }
+    return "Unknown";
+}
+
+}  // namespace plotwerk::io::dwg

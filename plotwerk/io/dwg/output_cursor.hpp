@@ -1,0 +1,39 @@
+#pragma once
+// A seekable in-memory byte sink: writing past the end first fills the gap
+// with zero bytes.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace plotwerk::io::dwg {
+
+class OutputCursor {
+public:
+    std::size_t position() const noexcept { return pos_; }
+    void seek(std::size_t pos) noexcept { pos_ = pos; }
+    void write(std::span<const std::byte> data) {
+        if (bytes_.size() < pos_) bytes_.resize(pos_, std::byte{0});
+        const std::size_t overlap = std::min(data.size(), bytes_.size() - pos_);
+        std::copy_n(data.begin(), overlap, bytes_.begin() + static_cast<std::ptrdiff_t>(pos_));
+        bytes_.insert(bytes_.end(), data.begin() + static_cast<std::ptrdiff_t>(overlap), data.end());
+        pos_ += data.size();
+    }
+    const std::vector<std::byte>& bytes() const noexcept { return bytes_; }
+    std::vector<std::byte> take() noexcept { return std::move(bytes_); }
+
+private:
+    std::vector<std::byte> bytes_;
+    std::size_t pos_ = 0;
+};
+
+// Appends little-endian integers to a byte vector.
+template <typename T>
+void put_le(std::vector<std::byte>& out, T value) {
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        out.push_back(static_cast<std::byte>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xFF));
+}
+
+}  // namespace plotwerk::io::dwg
