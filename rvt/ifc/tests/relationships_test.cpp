@@ -248,3 +248,50 @@ TEST(Relationships, SpaceTypesAndContainment) {
     EXPECT_TRUE(aggregates[3].ends_with(",(" + number_of(t, "IFCSPACE('0000") + "," +
                                         number_of(t, "IFCSPACE('" + *sw::element_global_ids(m)[1]) + "));"));
 }
+
+// Indices from the model that point nowhere drop their relation; nothing
+// crashes and the file still passes the checker.
+TEST(Relationships, OutOfRangeIndicesDropTheirRelations) {
+    const std::size_t far = 999;
+    IfcModel m;
+    m.storeys = {{"L", 0}};
+    m.materials = {{"M", {}, {}}};
+    m.material_constituent_sets = {{{far}, {}, {far, 0}}};
+    Element e = element("IFCOPENINGELEMENT", "1");
+    e.storey = far;
+    e.material = far;
+    e.host = far;
+    e.layer_set = far;
+    e.profile_set = far;
+    e.representation_map = far;
+    e.profile = Extrusion::rectangle(1, 1, 1);
+    Element door = element("IFCDOOR", "2");
+    door.host = far;
+    door.profile = Extrusion::rectangle(1, 1, 1);
+    m.entities = {
+        {e},
+        {door},
+        {Aggregate{far, {0}}},
+        {Aggregate{0, {far}}},
+        {SpaceContainment{{1, far}, far}},
+        {ElementPropertySet{{"P", {{"a", V::Label("x")}}}, far}},
+        {OpeningPropertySet{"Pset_OpeningElementCommon", {{"a", V::Label("x")}}, far}},
+        {VoidOpening{"v", "v", {{0, 0}, {1, 0}, {0, 1}}, far, 1}},
+        {WallCutOpening{"w", "w", {{0, 0}}, "s", 0, far, 0, 0, 1, 1, false, false}},
+        {Port{Point3{}, Vector3{0, 0, 1}, {}, {}, {}, far, {1, 0}}},
+        {PortConnection{far, 0, {1, 0}, {2, 0}}},
+        {PortConnection{0, 1, {3, 0}, {4, 0}}},
+        {System{{far, 2}, "s", 1}},
+    };
+    m.body_pieces = {{far, {0}}, {1, {far}}};
+    m.filler_sizes[far] = {1, 1, true};
+    m.opening_cuts[far] = {};
+    m.material_layer_usages[far] = {};
+    m.element_type_ids = {{1, 1}};
+    const std::string t = written(m);
+    // Only the wall cut, whose host is written although its source is not.
+    EXPECT_EQ(entities_named(t, "IFCRELVOIDSELEMENT").size(), 1u);
+    EXPECT_EQ(entities_named(t, "IFCRELFILLSELEMENT").size(), 0u);
+    EXPECT_EQ(entities_named(t, "IFCSYSTEM").size(), 0u);
+    EXPECT_EQ(entities_named(t, "IFCRELCONNECTSPORTS").size(), 1u);  // the one between written hosts
+}
