@@ -6,6 +6,10 @@
 #include <fmt/format.h>
 
 #include "rvt/basic_file_info.hpp"
+#include "rvt/compression.hpp"
+#include "rvt/elements.hpp"
+#include "rvt/formats.hpp"
+#include "rvt/walker.hpp"
 #include "rvt/part_atom.hpp"
 #include "rvt/ifc/step_writer/placements.hpp"
 #include "rvt/ifc/step_writer/property_sets.hpp"
@@ -220,10 +224,52 @@ std::pair<ExportDiagnostics, std::vector<ExportDecision>> build_export_diagnosti
     return {std::move(d), {}};
 }
 
-DiagnosticProxyCandidates collect_diagnostic_walker_proxy_candidates(RevitFile&, const WalkScanLimits&) {
-    // The low-scoring schema candidates come from the walker's scan; until
-    // that scan is offered here, there are none to show.
-    return {};
+DiagnosticProxyCandidates collect_diagnostic_walker_proxy_candidates(RevitFile& file, const WalkScanLimits& limits) {
+    constexpr std::uint64_t kInflateLimit = 268'435'456;
+    DiagnosticProxyCandidates out;
+    auto note = [&](std::string_view what, const rvt::error::Error& e) {
+        out.messages.push_back(fmt::format("Unable to {}: {}", what, e.text()));
+        return out;
+    };
+    auto formats_stored = file.read_stream("Formats/Latest");
+    if (!formats_stored) return note("read Formats/Latest", formats_stored.error());
+    const auto formats_bytes = compression::prepare_stream_owned("Formats/Latest", std::move(*formats_stored));
+    auto formats_inflated = compression::inflate_member_at_with_limits(formats_bytes, 0, kInflateLimit);
+    if (!formats_inflated) return note("inflate Formats/Latest", formats_inflated.error());
+    const formats::SchemaTable table = formats::parse_schema_with_scan_limit(formats_inflated->first);
+    auto global_stored = file.read_stream("Global/Latest");
+    if (!global_stored) return note("read Global/Latest", global_stored.error());
+    const auto global_bytes = compression::prepare_stream_owned("Global/Latest", std::move(*global_stored));
+    auto global = compression::inflate_at_auto_with_limits(global_bytes, kInflateLimit);
+    if (!global) return note("inflate Global/Latest", global.error());
+    const auto& inflated = global->second;
+
+    std::map<std::string_view, const formats::ClassEntry*> by_name;
+    for (const auto& c : table.classes) by_name.emplace(c.name, &c);
+    const auto scan = walker::scan_candidates_with_limits(table, inflated, 0, limits);
+    if (scan.stop != walker::kStopNone)
+        out.messages.push_back(fmt::format("{}: the candidate scan stopped at one of its limits", scan.stop));
+
+    std::set<std::uint32_t> ids;
+    std::set<std::uint64_t> offsets;
+    for (const auto& cand : scan.candidates) {
+        if (cand.score > 79 || by_name.empty()) continue;
+        const auto it = by_name.find(cand.class_name);
+        if (it == by_name.end()) continue;
+        const DecodedElement e = decode_instance_with_limits(inflated, static_cast<std::size_t>(cand.offset), *it->second, limits);
+        std::optional<std::uint32_t> id;
+        if (const auto self = find_self_id_field(*it->second)) {
+            const std::string& field = it->second->fields[*self].name;
+            for (const auto& [n, v] : e.fields) {
+                if (n != field) continue;
+                if (v.kind == InstanceField::Kind::Reference && v.reference_id() != 0) id = v.reference_id();
+                break;
+            }
+        }
+        if (id ? !ids.insert(*id).second : !offsets.insert(cand.offset).second) continue;
+        out.candidates.push_back({cand.class_name, id, e.offset, e.end, cand.score});
+    }
+    return out;
 }
 
 }  // namespace rvt::ifc

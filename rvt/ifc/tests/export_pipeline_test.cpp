@@ -355,3 +355,21 @@ TEST(Pipeline, CorpusFilesExportTheirIdentity) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Diagnostics, ProxyCandidatesNoteWhatCouldNotBeRead) {
+    auto file = open_streams({{"BasicFileInfo", basic_file_info("2014", "a.rvt")}});
+    const auto c = collect_diagnostic_walker_proxy_candidates(file, rvt::WalkScanLimits{});
+    EXPECT_TRUE(c.candidates.empty());
+    EXPECT_EQ(c.messages, std::vector<std::string>{"Unable to read Formats/Latest: Stream not found: Formats/Latest"});
+
+    ExportOptions o;
+    o.exporter = 1;
+    auto run = run_export_with_limits(file, o, ExportLimits{});
+    ASSERT_TRUE(run) << run.error().text();
+    EXPECT_EQ(run->diagnostics.mode, 2u);
+    EXPECT_EQ(run->diagnostics.notes.front(), c.messages.front());
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+// to-ifc on the largest Revit file of the shared corpus: wall time per
+// conversion and the process's peak resident memory. Without the corpus the
+// benchmark is not registered.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "skelvane_rvt/export.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path largest_corpus_file() {
+    fs::path best;
+    std::uintmax_t best_size = 0;
+    std::error_code ec;
+    const fs::path dir = fs::path(SKELVANE_CORPUS_DIR) / "rvt";
+    if (!fs::is_directory(dir, ec)) return best;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        if (e.path().extension() != ".rvt" || !e.is_regular_file(ec)) continue;
+        const auto size = e.file_size(ec);
+        if (!ec && (best.empty() || size > best_size)) {
+            best = e.path();
+            best_size = size;
+        }
+    }
+    return best;
+}
+
+void to_ifc(benchmark::State& state, const fs::path& input) {
+    const fs::path output = fs::temp_directory_path() / ("skelvane_bench_" + std::to_string(::getpid()) + ".ifc");
+    for (auto _ : state) {
+        const auto outcome = skelvane_rvt::to_ifc(input, output, skelvane_rvt::export_);
+        if (outcome.status != 0) {
+            state.SkipWithError(outcome.error_line.c_str());
+            break;
+        }
+    }
+    std::error_code ec;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(input, ec)));
+    fs::remove(output, ec);
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+}
+
+const bool registered = [] {
+    const fs::path input = largest_corpus_file();
+    if (input.empty()) {
+        std::fprintf(stderr, "no Revit corpus file: the to-ifc benchmark is left out\n");
+        return false;
+    }
+    benchmark::RegisterBenchmark(("to_ifc/" + input.filename().string()).c_str(),
+                                 [input](benchmark::State& s) { to_ifc(s, input); })
+        ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+}  // namespace
