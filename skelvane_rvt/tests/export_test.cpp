@@ -199,24 +199,45 @@ TEST_F(ToIfc, OutputThatCannotBeWrittenLeavesNoPartialFile) {
     EXPECT_EQ(listing(), (std::vector<std::string>{"in.rvt"}));
 }
 
-TEST_F(ToIfc, EveryCorpusFileConverts) {
+std::vector<fs::path> corpus_files() {
+    std::vector<fs::path> out;
     const std::string corpus = SKELVANE_CORPUS_DIR;
-    if (corpus.empty() || !fs::exists(corpus + "/rvt")) GTEST_SKIP() << "no corpus";
-    const fs::path modules = fs::path(SKELVANE_SOURCE_DIR) / "build/web-ifc/node_modules";
-    const bool web_ifc = fs::exists(modules / "web-ifc") && std::system("node --version >/dev/null 2>&1") == 0;
-    for (const auto& entry : fs::directory_iterator(corpus + "/rvt")) {
-        SCOPED_TRACE(entry.path().filename().string());
-        const auto r = run({"to-ifc", entry.path().string(), "out.ifc"});
+    if (corpus.empty() || !fs::exists(corpus + "/rvt")) return out;
+    for (const auto& entry : fs::directory_iterator(corpus + "/rvt"))
+        if (entry.path().extension() == ".rvt") out.push_back(entry.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_F(ToIfc, EveryCorpusFileConverts) {
+    const auto files = corpus_files();
+    if (files.empty()) GTEST_SKIP() << "no corpus";
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        const auto r = run({"to-ifc", path.string(), "out.ifc"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(r.out.starts_with("format Revit 2014\nelements ")) << r.out;
         const std::string ifc = slurp(dir_ / "out.ifc");
         EXPECT_EQ(rvt::ifc::testing::check_step(ifc), std::vector<std::string>{});
-        EXPECT_EQ(ifc.find("IFCPROJECT('") == std::string::npos || ifc.find("'Untitled'") != std::string::npos, false);
-        if (web_ifc) {
-            const std::string script = std::string(SKELVANE_SOURCE_DIR) + "/rvt/ifc/tests/read_with_web_ifc.js";
-            const std::string cmd = "node '" + script + "' '" + modules.string() + "' '" + (dir_ / "out.ifc").string() + "' >/dev/null";
-            EXPECT_EQ(std::system(cmd.c_str()), 0);
-        }
+        EXPECT_NE(ifc.find("=IFCPROJECT('"), std::string::npos);
+        EXPECT_EQ(ifc.find("'Untitled'"), std::string::npos);
+    }
+}
+
+// web-ifc comes from scripts/install-web-ifc; without Node.js or the package
+// the test is skipped.
+TEST_F(ToIfc, CorpusOutputsAreReadByWebIfc) {
+    const auto files = corpus_files();
+    if (files.empty()) GTEST_SKIP() << "no corpus";
+    const fs::path modules = fs::path(SKELVANE_SOURCE_DIR) / "build/web-ifc/node_modules";
+    if (std::system("node --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "Node.js not found";
+    if (!fs::exists(modules / "web-ifc")) GTEST_SKIP() << "web-ifc not installed (scripts/install-web-ifc)";
+    const std::string script = std::string(SKELVANE_SOURCE_DIR) + "/rvt/ifc/tests/read_with_web_ifc.js";
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        ASSERT_EQ(run({"to-ifc", path.string(), "out.ifc"}).status, 0);
+        const std::string cmd = "node '" + script + "' '" + modules.string() + "' '" + (dir_ / "out.ifc").string() + "' >/dev/null";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
     }
 }
 
