@@ -45,7 +45,7 @@ using ObjectVariant = std::variant<Dictionary,                // 0
                                    AssociativeObject,         // 27
                                    ClassObject,               // 28
                                    DataObject,                // 29
-                                   FieldObject,               // 30
+                                   Field,               // 30
                                    FieldList,                 // 31
                                    RegisteredClassObject,     // 32
                                    DgnLineStyleObject,        // 33

@@ -180,13 +180,13 @@ struct DataObject : ObjectCommonFields {
     friend bool operator==(const DataObject&, const DataObject&) = default;
 };
 
-struct FieldObject : ObjectCommonFields {
+struct Field : ObjectCommonFields {
     std::string evaluator_id;
     std::string field_code;
     std::vector<Handle> child_fields;
     std::vector<Handle> objects;
     ClassDataAsRead data;
-    friend bool operator==(const FieldObject&, const FieldObject&) = default;
+    friend bool operator==(const Field&, const Field&) = default;
 };
 
 struct FieldList {

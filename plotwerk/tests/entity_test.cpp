@@ -94,6 +94,49 @@ TEST(EntityType, KindsNamesAndCommonData) {
     }
 }
 
+TEST(EntityType, DefaultBoundingBoxes) {
+    struct Box {
+        Vector3 lo, hi;
+    };
+    const Box z{};
+    const Box want[] = {
+        z,                                        // Point
+        z,                                        // Line
+        {{-1, -1, 0}, {1, 1, 0}},                 // Circle
+        {{0, 0, 0}, {1, 1, 0}},                   // Arc: a quarter circle
+        {{-1, -1, 0}, {1, 1, 0}},                 // Ellipse
+        z, z, z, z,                               // polylines without vertices
+        {{0, 0, 0}, {0, 1, 0}},                   // Text: empty value, height 1
+        {{0, 0, 0}, {10, 2, 0}},                  // MText
+        z, z,                                     // Spline, Helix
+        {{0, 0, 0}, {3, 4, 0}},                   // Dimension (linear, 0 to (3, 4))
+        z, z, z, z, z, z,                         // Hatch, Solid, Face3D, Insert, Block, BlockEnd
+        {{0, 0, 0}, {1e10, 0, 0}},                // Ray
+        {{-1e10, 0, 0}, {1e10, 0, 0}},            // XLine
+        {{-148.5, -105, 0}, {148.5, 105, 0}},     // Viewport 297 by 210
+        {{0, 0, 0}, {1.5, 2.5, 0}},               // ATTDEF "D"
+        {{0, 0, 0}, {1.5, 2.5, 0}},               // ATTRIB "V"
+        z, z, z, z,                               // Leader, MultiLeader, MLine, Mesh
+        {{0, 0, 0}, {640, 480, 0}},               // RasterImage 640 by 480
+        z, z, z, z, z,                            // Solid3D, Region, Body, Surface, Table
+        {{0, -0.09, 0}, {0, 0.09, 0}},            // Tolerance: one empty line of 0.18
+        z,                                        // PolyfaceMesh
+        {{0, 0, 0}, {1, 1, 0}},                   // Wipeout
+        {{-0.5, -0.5, 0}, {0.5, 0.5, 0}},         // Shape of size 1
+        z, z, z, z, z, z, z, z, z,                // Underlay ... UnknownEntity
+    };
+    auto all = one_of_each();
+    ASSERT_EQ(std::size(want), all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        BoundingBox3D b = all[i].bounding_box();
+        for (auto [got, exp] : {std::pair{b.min, want[i].lo}, std::pair{b.max, want[i].hi}}) {
+            EXPECT_NEAR(got.x, exp.x, 1e-9) << i;
+            EXPECT_NEAR(got.y, exp.y, 1e-9) << i;
+            EXPECT_NEAR(got.z, exp.z, 1e-9) << i;
+        }
+    }
+}
+
 TEST(EntityType, InsertNameAndCopySemantics) {
     Insert i = Insert::make("B", {});
     EXPECT_EQ(EntityType(i).entity_type(), "INSERT");
