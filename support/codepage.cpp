@@ -260,7 +260,20 @@ public:
             for (std::size_t k = 0; k < bytes.size(); ++k) text::append_utf8(out, text::kReplacement);
             return false;
         }
-        append_utf16(out, units.data(), std::min(static_cast<std::size_t>(n), units.size()));
+        const std::size_t count = std::min(static_cast<std::size_t>(n), units.size());
+        if (family_ == Family::EucKr || family_ == Family::Big5) {
+            // ICU gives the unassigned and user-defined cells of these pages
+            // private-use characters (and EUC-KR's byte 0x80 U+0080); the
+            // Encoding Standard's tables have no character there.
+            for (std::size_t k = 0; k < count; ++k) {
+                char16_t u = units[k];
+                if ((u >= 0xE000 && u <= 0xF8FF) || (family_ == Family::EucKr && u == 0x80)) {
+                    units[k] = 0xFFFD;
+                    ctx.had_errors = true;
+                }
+            }
+        }
+        append_utf16(out, units.data(), count);
         return !ctx.had_errors;
     }
 
@@ -289,7 +302,9 @@ public:
                 }
                 if (c == 0xE5E5) return false;
                 break;
-            default:
+            case Family::Big5:
+            case Family::EucKr:
+                if (c >= 0xE000 && c <= 0xF8FF) return false;
                 break;
         }
         UConverter* cnv = thread_converter(slot_, icu_name_);

@@ -151,6 +151,12 @@ TEST(CodePage, MultiByteFacts) {
         {"EUC-KR", bytes({0xA1, 0xA1}), U"\u3000", false},
         {"EUC-KR", bytes({0xC8, 0xFE}), U"\uD79D", false},
         {"EUC-KR", bytes({0x41, 0xB0}), U"A\uFFFD", true},
+        {"EUC-KR", bytes({0xC9, 0xA1}), U"\uFFFD", true},  // user-defined row
+        {"EUC-KR", bytes({0x80, 0xFF}), U"\uFFFD\uFFFD", true},
+        {"EUC-KR", bytes({0xA2, 0xE6}), U"\u20AC", false},
+        {"Big5", bytes({0x81, 0x40}), U"\uFFFD", true},
+        {"Big5", bytes({0xA3, 0xE1}), U"\u20AC", false},
+        {"GBK", bytes({0xAA, 0xA1}), U"\uE000", false},  // GB18030 maps its user-defined area
         {"UTF-8", bytes({0xC3, 0xA9, 0x41}), U"\u00E9A", false},
         {"UTF-8", bytes({0xFF, 0x41}), U"\uFFFDA", true},
         {"UTF-16LE", bytes({0x41, 0x00, 0x3D, 0xD8, 0x00, 0xDE}), U"A\U0001F600", false},
@@ -184,6 +190,7 @@ TEST(CodePage, EncodeFacts) {
         {"GBK", "\u0080", bytes({'&', '#', '1', '2', '8', ';'}), true},  // only a four-byte form
         {"Big5", "\u4E00", bytes({0xA4, 0x40}), false},
         {"EUC-KR", "\uAC02", bytes({0x81, 0x41}), false},
+        {"EUC-KR", "\uE000", bytes({'&', '#', '5', '7', '3', '4', '4', ';'}), true},
         {"windows-1252", "\u20AC\u00E9", bytes({0x80, 0xE9}), false},
         {"windows-1252", "\u4E2D", bytes({'&', '#', '2', '0', '0', '1', '3', ';'}), true},
         {"UTF-16LE", "A\U0001F600", bytes({0x41, 0x00, 0x3D, 0xD8, 0x00, 0xDE}), false},
