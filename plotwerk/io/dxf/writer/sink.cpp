@@ -3,6 +3,7 @@
 namespace plotwerk::io::dxf::writer {
 
 DxfResult<void> DxfSink::append_file(std::string_view data) {
+    if (data.empty()) return {};
     if (auto r = file_->write(data); !r) return std::unexpected(DxfError::io(std::move(r.error())));
     return {};
 }

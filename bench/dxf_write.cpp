@@ -1,0 +1,117 @@
+// Writing a generated drawing of 1,000,000 entities as text DXF into a file
+// through the DXF writer, next to a plain buffered copy of the same bytes
+// (one write per line). Compare the two MB/s figures (the writer should stay
+// within 2x of the copy).
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "plotwerk/document.hpp"
+#include "plotwerk/io/dxf/writer/section_writer.hpp"
+#include "plotwerk/io/dxf/writer/text_writer.hpp"
+#include "support/file.hpp"
+
+namespace {
+
+namespace dw = plotwerk::io::dxf::writer;
+
+constexpr int kEntities = 1'000'000;
+
+// Lines, circles and arcs on a few layers, in model space; the drawing's
+// default objects are left out (their writers come later).
+const plotwerk::CadDocument& drawing() {
+    static const plotwerk::CadDocument doc = [] {
+        plotwerk::CadDocument d;
+        d.objects.clear();
+        for (plotwerk::BlockRecord& b : d.block_records) b.layout_handle = plotwerk::Handle{};
+        d.entities.reserve(kEntities);
+        for (int k = 0; k < kEntities; ++k) {
+            const double x = k * 0.25;
+            plotwerk::EntityType e;
+            switch (k % 3) {
+            case 0: e = plotwerk::Line::between({x, -x * 0.5, 0}, {x + 1.125, x * 0.3048, 0}); break;
+            case 1: {
+                plotwerk::Circle c;
+                c.center = {x, 2.5, 0};
+                c.radius = 0.1 + k % 7;
+                e = c;
+                break;
+            }
+            default: {
+                plotwerk::Arc a;
+                a.center = {-x, x, 1};
+                a.radius = 3.3;
+                a.start_angle = 0.1 * (k % 31);
+                e = a;
+            }
+            }
+            (void)d.add_entity(std::move(e));
+        }
+        return d;
+    }();
+    return doc;
+}
+
+int open_scratch() {
+    char name[] = "/tmp/dxf_write_bench_XXXXXX";
+    const int fd = ::mkstemp(name);
+    if (fd >= 0) ::unlink(name);
+    return fd;
+}
+
+void rewind(int fd) {
+    (void)::ftruncate(fd, 0);
+    (void)::lseek(fd, 0, SEEK_SET);
+}
+
+void BM_DxfWriter(benchmark::State& state) {
+    const plotwerk::CadDocument& doc = drawing();
+    const int fd = open_scratch();
+    std::uint64_t bytes = 0;
+    for (auto _ : state) {
+        rewind(fd);
+        support::file::BufferedWriter file(fd, 8192);
+        dw::DxfSink sink(file);
+        dw::DxfTextWriter encoder(sink, std::nullopt);
+        if (!dw::write_prepared_dxf(encoder, doc, plotwerk::DxfVersion::AC1032) || !file.flush())
+            state.SkipWithError("write failed");
+        bytes += file.bytes_written();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    ::close(fd);
+}
+BENCHMARK(BM_DxfWriter)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PlainBufferedCopy(benchmark::State& state) {
+    std::vector<std::uint8_t> rendered;
+    {
+        dw::DxfSink sink(rendered);
+        dw::DxfTextWriter encoder(sink, std::nullopt);
+        if (!dw::write_prepared_dxf(encoder, drawing(), plotwerk::DxfVersion::AC1032)) state.SkipWithError("render failed");
+    }
+    const std::string_view text(reinterpret_cast<const char*>(rendered.data()), rendered.size());
+    const int fd = open_scratch();
+    std::uint64_t bytes = 0;
+    for (auto _ : state) {
+        rewind(fd);
+        support::file::BufferedWriter file(fd, 8192);
+        for (std::size_t pos = 0; pos < text.size();) {
+            std::size_t end = text.find('\n', pos);
+            end = end == std::string_view::npos ? text.size() : end + 1;
+            if (!file.write(text.substr(pos, end - pos))) state.SkipWithError("copy failed");
+            pos = end;
+        }
+        (void)file.flush();
+        bytes += file.bytes_written();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    ::close(fd);
+}
+BENCHMARK(BM_PlainBufferedCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

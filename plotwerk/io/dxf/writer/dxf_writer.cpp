@@ -1,0 +1,188 @@
+#include "plotwerk/io/dxf/writer/dxf_writer.hpp"
+
+#include <fmt/format.h>
+
+#include "plotwerk/io/dxf/code_page.hpp"
+#include "plotwerk/io/dxf/writer/binary_writer.hpp"
+#include "plotwerk/io/dxf/writer/later_stages.hpp"
+#include "plotwerk/io/dxf/writer/section_writer.hpp"
+#include "plotwerk/io/dxf/writer/text_writer.hpp"
+#include "plotwerk/table_key.hpp"
+#include "support/file.hpp"
+#include "support/text.hpp"
+
+namespace plotwerk::io::dxf::writer {
+
+namespace {
+
+constexpr std::string_view kSavePayload = "; save as the source DWG version to preserve its payload";
+
+bool is_architecture_name(std::string_view name) {
+    std::string upper = support::text::to_ascii_upper(support::text::trim(name));
+    return upper.starts_with("AEC") || upper.starts_with("AAEC") || upper.starts_with("ABST_");
+}
+
+// The canonical DXF name of an associative class name, as far as the
+// constraint-group refusal needs it.
+std::string associative_canonical_name(std::string_view name) {
+    std::string upper = support::text::to_ascii_upper(name);
+    if (upper == "ACDBDIMASSOC") return "DIMASSOC";
+    if (upper == "ACDBPERSSUBENTMANAGER") return "PERSUBENTMGR";
+    if (upper.starts_with("ACDBASSOC")) upper.erase(0, 4);
+    return upper;
+}
+
+DxfResult<DxfVersion> requested_version(std::uint8_t byte, const CadDocument& doc) {
+    if (byte == DxfWriter::kDrawingVersion) return doc.version;
+    if (byte > static_cast<std::uint8_t>(DxfVersion::AC1032))
+        return std::unexpected(DxfError::unsupported_version(fmt::format("DXF version byte {}", byte)));
+    return static_cast<DxfVersion>(byte);
+}
+
+DxfResult<void> refuse_undecoded_constraint_groups(const CadDocument& doc) {
+    for (const auto& [h, obj] : doc.objects) {
+        const UnsupportedObject* u = obj.get_if<UnsupportedObject>();
+        if (!u || u->pairs) continue;
+        if (associative_canonical_name(u->type_name) == "ASSOC2DCONSTRAINTGROUP")
+            return std::unexpected(DxfError::not_implemented(fmt::format(
+                "Cannot export undecoded constraint group {} at handle {:X} to DXF{}", u->type_name, u->handle.value,
+                kSavePayload)));
+    }
+    return {};
+}
+
+// The steps that need the drawing as one piece, in order; the first that
+// must change something makes the copy and the later ones work on it.
+DxfResult<std::optional<CadDocument>> prepare(const CadDocument& doc) {
+    auto loft = loft_parameters_prepared(doc);
+    if (!loft) return std::unexpected(loft.error());
+    std::optional<CadDocument> copy = std::move(*loft);
+    if (auto r = prepare_database_references(doc, copy); !r) return std::unexpected(r.error());
+    auto current = [&]() -> const CadDocument& { return copy ? *copy : doc; };
+    auto mutable_copy = [&]() -> CadDocument& {
+        if (!copy) copy.emplace(doc);
+        return *copy;
+    };
+    bool stale = false;
+    auto check = [&](const auto& table) { stale = stale || table.has_stale_keys(); };
+    auto resync = [](auto& table) {
+        for (std::size_t i = 0; i < table.size(); ++i) table.rekey_at(i, table_key(table.at(i).name));
+    };
+    const CadDocument& d = current();
+    check(d.layers), check(d.line_types), check(d.text_styles), check(d.block_records), check(d.dim_styles);
+    check(d.app_ids), check(d.views), check(d.vports), check(d.ucss), check(d.vx_table);
+    if (stale) {
+        CadDocument& c = mutable_copy();
+        resync(c.layers), resync(c.line_types), resync(c.text_styles), resync(c.block_records), resync(c.dim_styles);
+        resync(c.app_ids), resync(c.views), resync(c.vports), resync(c.ucss), resync(c.vx_table);
+    }
+    if (current().has_null_table_entries()) mutable_copy().assign_table_entry_handles();
+    const double elevation = current().header.elevation;
+    if (elevation != 0) {
+        bool needed = false;
+        for (const VPort& v : current().vports)
+            if (support::text::equals_ignore_ascii_case(v.name, "*ACTIVE") && v.elevation == 0) needed = true;
+        if (needed)
+            for (VPort& v : mutable_copy().vports)
+                if (support::text::equals_ignore_ascii_case(v.name, "*ACTIVE") && v.elevation == 0) v.elevation = elevation;
+    }
+    return copy;
+}
+
+// Everything after the refusals: the encoder over the sink, the AC1009
+// route or the preparation and the section writer.
+DxfResult<void> write_into(DxfSink& sink, const CadDocument& doc, DxfVersion requested, bool binary) {
+    if (requested == DxfVersion::AC1009) {
+        DxfTextWriter encoder(sink, encoding_from_code_page(doc.header.dwgcodepage));
+        return write_r12(encoder, doc);
+    }
+    DxfVersion v = requested;
+    if (binary && v < DxfVersion::AC1021) v = DxfVersion::AC1024;
+    std::optional<LegacyEncoding> encoding;
+    if (v < DxfVersion::AC1021) encoding = encoding_from_code_page(doc.header.dwgcodepage);
+    auto prepared = prepare(doc);
+    if (!prepared) return std::unexpected(prepared.error());
+    const CadDocument& target = *prepared ? **prepared : doc;
+    if (binary) {
+        if (auto r = sink.append(kBinaryDxfSentinel); !r) return r;
+        DxfBinaryWriter encoder(sink, std::move(encoding));
+        return write_prepared_dxf(encoder, target, v);
+    }
+    DxfTextWriter encoder(sink, std::move(encoding));
+    return write_prepared_dxf(encoder, target, v);
+}
+
+}  // namespace
+
+DxfResult<void> DxfWriter::validate_architecture_records() const {
+    const bool r12 = version == static_cast<std::uint8_t>(DxfVersion::AC1009);
+    const std::string_view reason = r12 ? "R12 does not support Arch classes" : "a native DXF class body is required";
+    for (const SharedEntity& e : document.entities) {
+        const ExtendedEntity* x = e->get_if<ExtendedEntity>();
+        if (!x || x->data.variant != ExtendedEntityData::Variant::Named || !is_architecture_name(x->data.class_name))
+            continue;
+        if (r12 || x->data.pairs.empty())
+            return std::unexpected(DxfError::not_implemented(
+                fmt::format("Cannot export Arch entity {} at handle {:X} to DXF: {}{}", x->data.class_name,
+                            x->common.handle.value, reason, kSavePayload)));
+    }
+    for (const auto& [h, obj] : document.objects) {
+        const ArchObject* a = obj.get_if<ArchObject>();
+        if (!a) continue;
+        if (r12 || a->data.pairs.empty())
+            return std::unexpected(DxfError::not_implemented(fmt::format(
+                "Cannot export Arch object {} at handle {:X} to DXF: {}{}", a->data.class_name, a->handle.value, reason,
+                kSavePayload)));
+    }
+    return {};
+}
+
+namespace {
+
+// The refusals both entry points run before writing anything; the version
+// to write on success. Only an explicit AC1009 request goes to the R12
+// writer; a drawing of version AC1009 kept as it is is written with the
+// AC1012 rules (binary: AC1024).
+DxfResult<DxfVersion> refusals(const DxfWriter& settings) {
+    if (auto r = settings.validate_architecture_records(); !r) return std::unexpected(r.error());
+    auto requested = requested_version(settings.version, settings.document);
+    if (!requested) return requested;
+    if (settings.version == static_cast<std::uint8_t>(DxfVersion::AC1009) && settings.binary)
+        return std::unexpected(DxfError::unsupported_version("binary DXF R12 (AC1009); write R12 as ASCII DXF"));
+    if (settings.version != static_cast<std::uint8_t>(DxfVersion::AC1009))
+        if (auto r = refuse_undecoded_constraint_groups(settings.document); !r) return std::unexpected(r.error());
+    if (settings.version == static_cast<std::uint8_t>(DxfVersion::AC1009)) return DxfVersion::AC1009;
+    if (*requested == DxfVersion::AC1009) return settings.binary ? DxfVersion::AC1024 : DxfVersion::AC1012;
+    return requested;
+}
+
+}  // namespace
+
+DxfResult<std::vector<std::uint8_t>> DxfWriter::write_to_vec() const {
+    std::size_t entities = 0;
+    for (const SharedEntity& e : document.entities)
+        if (e->tag() != 18 && e->tag() != 19) ++entities;
+    auto requested = refusals(*this);
+    if (!requested) return std::unexpected(requested.error());
+    std::vector<std::uint8_t> out;
+    out.reserve(32768 + std::min<std::size_t>(entities, std::size_t{1} << 24) * 512);
+    DxfSink sink(out);
+    if (auto r = write_into(sink, document, *requested, binary); !r) return std::unexpected(r.error());
+    return out;
+}
+
+DxfResult<void> DxfWriter::write_to_file(std::string_view path) const {
+    if (path.find('\0') != std::string_view::npos)
+        return std::unexpected(DxfError::io(support::file::IoError{support::file::IoError::Kind::Io, EINVAL,
+                                                                   "path contains a NUL byte"}));
+    auto requested = refusals(*this);
+    if (!requested) return std::unexpected(requested.error());
+    auto file = support::file::PartialFile::create(std::filesystem::path(std::string(path)));
+    if (!file) return std::unexpected(DxfError::io(std::move(file.error())));
+    DxfSink sink(file->writer());
+    if (auto r = write_into(sink, document, *requested, binary); !r) return r;  // the partial file is removed
+    if (auto r = file->commit(); !r) return std::unexpected(DxfError::io(std::move(r.error())));
+    return {};
+}
+
+}  // namespace plotwerk::io::dxf::writer

@@ -1,0 +1,34 @@
+#pragma once
+// DxfWriter: the entry of the DXF writer. A caller fills the settings (the
+// drawing, the output version byte, the binary flag) and asks for the whole
+// file as bytes or written to a path. The drawing is never changed.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "plotwerk/document.hpp"
+#include "plotwerk/error.hpp"
+
+namespace plotwerk::io::dxf::writer {
+
+struct DxfWriter {
+    // The byte that keeps the drawing's own version.
+    static constexpr std::uint8_t kDrawingVersion = 255;
+
+    const CadDocument& document;
+    // 1 AC1009 ... 9 AC1032, 0 unknown, 255 the drawing's own version.
+    std::uint8_t version = kDrawingVersion;
+    bool binary = false;
+
+    // The whole file; no partial bytes on failure.
+    DxfResult<std::vector<std::uint8_t>> write_to_vec() const;
+    // Every refusal runs before the file system is touched; the file is
+    // then written beside the target and moved over it, so a failed write
+    // leaves no file, or the old file unchanged.
+    DxfResult<void> write_to_file(std::string_view path) const;
+    // Refuses architectural entities and objects that cannot be written.
+    DxfResult<void> validate_architecture_records() const;
+};
+
+}  // namespace plotwerk::io::dxf::writer

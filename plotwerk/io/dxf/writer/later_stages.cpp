@@ -1,0 +1,22 @@
+#include "plotwerk/io/dxf/writer/later_stages.hpp"
+
+namespace plotwerk::io::dxf::writer {
+
+DxfResult<void> write_r12(DxfTextWriter&, const CadDocument&) {
+    return std::unexpected(DxfError::not_implemented("R12 DXF writer (AC1009)"));
+}
+
+DxfResult<std::optional<CadDocument>> loft_parameters_prepared(const CadDocument& doc) {
+    for (const SharedEntity& e : doc.entities)
+        if (const Surface* s = e->get_if<Surface>(); s && std::holds_alternative<LoftedSurfaceData>(s->surface_data))
+            return std::unexpected(DxfError::not_implemented("loft parameter preparation for DXF"));
+    return std::optional<CadDocument>{};
+}
+
+DxfResult<void> prepare_database_references(const CadDocument&, std::optional<CadDocument>&) {
+    // The repair belongs to the DWG writer front end; until it exists the
+    // drawing is written with its references as they stand.
+    return {};
+}
+
+}  // namespace plotwerk::io::dxf::writer

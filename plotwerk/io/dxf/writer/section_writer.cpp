@@ -1,0 +1,269 @@
+#include "plotwerk/io/dxf/writer/section_writer.hpp"
+
+#include <algorithm>
+
+#include "support/text.hpp"
+
+namespace plotwerk::io::dxf::writer {
+
+namespace {
+
+using support::text::equals_ignore_ascii_case;
+
+// a + b, at most the largest handle.
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept {
+    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+
+void raise_above(std::uint64_t& m, Handle h) noexcept {
+    if (h.value >= m) m = saturating_add(h.value, 1);
+}
+
+bool is_block_frame(const EntityType& e) noexcept { return e.tag() == 18 || e.tag() == 19; }
+
+template <typename F>
+void for_each_name_table(const CadDocument& doc, F&& f) {
+    f(doc.layers);
+    f(doc.line_types);
+    f(doc.text_styles);
+    f(doc.dim_styles);
+    f(doc.app_ids);
+    f(doc.views);
+    f(doc.ucss);
+    f(doc.vports);
+}
+
+const LoftedSurfaceData* loft_data(const EntityType& e) noexcept {
+    const Surface* s = e.get_if<Surface>();
+    return s ? std::get_if<LoftedSurfaceData>(&s->surface_data) : nullptr;
+}
+
+}  // namespace
+
+bool polyline2d_needs_heavy_form(const Polyline2D& p) noexcept {
+    if ((p.flags & 0xFF7E) != 0 || p.smooth_surface_type != 0) return true;
+    return std::any_of(p.vertices.begin(), p.vertices.end(), [](const Vertex2D& v) { return v.flags != 0; });
+}
+
+Handle compute_max_handle(const CadDocument& doc) {
+    std::uint64_t m = doc.next_handle;
+    for (const SharedEntity& e : doc.entities) {
+        if (is_block_frame(*e)) continue;
+        raise_above(m, e->handle());
+        if (const Insert* ins = e->get_if<Insert>())
+            for (const AttributeEntity& a : ins->attributes) raise_above(m, a.common.handle);
+    }
+    for (const auto& [h, obj] : doc.objects) raise_above(m, h);
+    for (const BlockRecord& b : doc.block_records) {
+        raise_above(m, b.handle);
+        for (Handle h : b.entity_handles) raise_above(m, h);
+        raise_above(m, b.block_entity_handle);
+        raise_above(m, b.block_end_handle);
+    }
+    for_each_name_table(doc, [&](const auto& table) {
+        for (const auto& r : table) raise_above(m, r.handle);
+    });
+    return Handle(m);
+}
+
+std::uint64_t count_extra_handles(const CadDocument& doc, DxfVersion version) {
+    std::uint64_t n = 0;
+    auto add = [&n](std::uint64_t k) { n = saturating_add(n, k); };
+    for (const SharedEntity& e : doc.entities) {
+        switch (e->tag()) {
+        case 5: add(saturating_add(e->get_if<Polyline>()->vertices.size(), 1)); break;
+        case 6: {
+            const Polyline2D& p = *e->get_if<Polyline2D>();
+            if (version < DxfVersion::AC1015 || polyline2d_needs_heavy_form(p)) add(saturating_add(p.vertices.size(), 1));
+            break;
+        }
+        case 7: {
+            const Polyline3D& p = *e->get_if<Polyline3D>();
+            add(static_cast<std::uint64_t>(std::count_if(p.vertices.begin(), p.vertices.end(),
+                                                         [](const Vertex3DPolyline& v) { return v.handle.is_null(); })));
+            add(1);
+            break;
+        }
+        case 17: {
+            const Insert& ins = *e->get_if<Insert>();
+            if (ins.attributes.empty()) break;
+            add(static_cast<std::uint64_t>(std::count_if(ins.attributes.begin(), ins.attributes.end(),
+                                                         [](const AttributeEntity& a) { return a.common.handle.is_null(); })));
+            add(1);
+            break;
+        }
+        case 36: {
+            const PolyfaceMesh& p = *e->get_if<PolyfaceMesh>();
+            add(static_cast<std::uint64_t>(std::count_if(p.vertices.begin(), p.vertices.end(),
+                                                         [](const PolyfaceVertex& v) { return v.common.handle.is_null(); })));
+            add(static_cast<std::uint64_t>(std::count_if(p.faces.begin(), p.faces.end(),
+                                                         [](const PolyfaceFace& f) { return f.common.handle.is_null(); })));
+            // The model keeps no SEQEND handle of its own for a polyface mesh.
+            add(1);
+            break;
+        }
+        case 42: add(saturating_add(e->get_if<PolygonMesh>()->vertices.size(), 1)); break;
+        default: break;
+        }
+    }
+    for (const auto& [h, obj] : doc.objects)
+        if (const SortEntitiesTable* t = obj.get_if<SortEntitiesTable>()) add(t->entries().size());
+    for (const Layer& l : doc.layers)
+        if (l.handle.is_null()) add(1);
+    return n;
+}
+
+bool is_unrestorable_assoc_object(std::string_view name) {
+    std::string reduced;
+    reduced.reserve(name.size());
+    for (char c : name) {
+        if (c >= 'a' && c <= 'z') reduced.push_back(static_cast<char>(c - 'a' + 'A'));
+        else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) reduced.push_back(c);
+    }
+    return reduced.starts_with("ACDBDYNAMICBLOCKPURGEPREVENTER");
+}
+
+std::string sanitize_symbol_name(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t pos = 0; pos < name.size();) {
+        support::text::CodePoint cp = support::text::decode_at(name, pos);
+        std::size_t len = cp.length == 0 ? 1 : cp.length;
+        char32_t c = cp.value;
+        bool drop = c < 32 || (c >= 127 && c <= 159) ||
+                    (c < 128 && std::string_view(" *,/:;<=>?\\`|").find(static_cast<char>(c)) != std::string_view::npos);
+        if (!drop) out.append(name.substr(pos, len));
+        pos += len;
+    }
+    return out;
+}
+
+SectionWriter::SectionWriter(DxfStreamWriter& encoder, const CadDocument& doc, DxfVersion version)
+    : w_(encoder), doc_(doc), version_(version == DxfVersion::AC1009 ? DxfVersion::AC1012 : version) {
+    build_context();
+}
+
+void SectionWriter::build_context() {
+    const CadDocument& doc = doc_;
+    Handle max = compute_max_handle(doc);
+    handle_counter_ = max;
+    handle_seed_ = Handle(saturating_add(saturating_add(max.value, count_extra_handles(doc, version_)), 1));
+
+    for (const auto& [h, obj] : doc.objects) {
+        bool keep = true;
+        if (const ArchObject* a = obj.get_if<ArchObject>()) keep = !a->data.pairs.empty();
+        else if (const UnsupportedObject* u = obj.get_if<UnsupportedObject>())
+            keep = u->pairs.has_value() && !is_unrestorable_assoc_object(u->type_name);
+        else if (const DynamicBlockObject* d = obj.get_if<DynamicBlockObject>())
+            keep = !is_unrestorable_assoc_object(d->data.class_name);
+        else if (const AssociativeObject* s = obj.get_if<AssociativeObject>())
+            keep = !is_unrestorable_assoc_object(s->data.class_name);
+        if (keep) written_.insert(obj.handle());
+    }
+    for (const BlockRecord& b : doc.block_records) {
+        written_.insert(b.handle);
+        block_names_.insert_or_assign(b.handle, b.name);
+        if (b.is_model_space()) model_space_ = b.handle;
+        for (Handle h : b.entity_handles) written_.insert(h);
+    }
+    for (const auto& [h, index] : doc.entity_index) {
+        written_.insert(h);
+        if (index < doc.entities.size())
+            if (const Insert* ins = doc.entities[index]->get_if<Insert>())
+                for (const AttributeEntity& a : ins->attributes) written_.insert(a.common.handle);
+    }
+    for (const SharedEntity& e : doc.entities) {
+        const LoftedSurfaceData* loft = loft_data(*e);
+        if (!loft) continue;
+        if (loft->cross_section_handles.empty() && loft->guide_handles.empty() && loft->path_handle.is_null())
+            continue;
+        if (!loft_app_ && doc.app_ids.get("VORMALEX_LOFT_REFERENCES") == nullptr) {
+            loft_app_ = take_handle();
+            handle_seed_ = handle_seed_.next_saturating();
+            written_.insert(*loft_app_);
+        }
+    }
+    for_each_name_table(doc, [&](const auto& table) {
+        for (const auto& r : table) written_.insert(r.handle);
+    });
+    for (const TextStyle& s : doc.text_styles) text_style_names_.insert_or_assign(s.handle, s.name);
+    for (Handle h : {doc.layers.handle(), doc.line_types.handle(), doc.text_styles.handle(), doc.dim_styles.handle(),
+                     doc.app_ids.handle(), doc.views.handle(), doc.ucss.handle(), doc.vports.handle(),
+                     doc.block_records.handle()})
+        written_.insert(h);
+
+    std::size_t most = 0;
+    bool found_root = false;
+    for (const auto& [h, obj] : doc.objects) {
+        const Dictionary* d = obj.get_if<Dictionary>();
+        if (!d || !d->owner_handle.is_null()) continue;
+        if (!found_root || d->entries.size() > most || (d->entries.size() == most && d->handle > fallback_root_)) {
+            found_root = true;
+            most = d->entries.size();
+            fallback_root_ = d->handle;
+        }
+    }
+    for (const auto& [h, obj] : doc.objects) {
+        const DictionaryWithDefault* d = obj.get_if<DictionaryWithDefault>();
+        if (!d) continue;
+        if (std::any_of(d->entries.begin(), d->entries.end(), [](const DictionaryEntry& e) { return e.name == "Normal"; })) {
+            default_plot_style_ = d->default_entry;
+            break;
+        }
+    }
+    if (const LineType* t = doc.line_types.get("BYLAYER")) by_layer_line_type_ = t->handle;
+    if (const LineType* t = doc.line_types.get("BYBLOCK")) by_block_line_type_ = t->handle;
+    source_version_ = doc.source_version == 255 ? doc.version : static_cast<DxfVersion>(doc.source_version);
+    maintenance_release_ = doc.maintenance_version;
+}
+
+const std::string* SectionWriter::block_name(Handle h) const {
+    auto it = block_names_.find(h);
+    return it == block_names_.end() ? nullptr : &it->second;
+}
+
+const std::string* SectionWriter::text_style_name(Handle h) const {
+    auto it = text_style_names_.find(h);
+    return it == text_style_names_.end() ? nullptr : &it->second;
+}
+
+const EntityType* SectionWriter::entity_at(Handle h) const {
+    auto it = doc_.entity_index.find(h);
+    if (it == doc_.entity_index.end() || it->second >= doc_.entities.size()) return nullptr;
+    return doc_.entities[it->second].get();
+}
+
+DxfResult<void> SectionWriter::write_classes() {
+    if (auto r = w_.write_string(0, "SECTION"); !r) return r;
+    if (auto r = w_.write_string(2, "CLASSES"); !r) return r;
+    for (const DxfClass& c : doc_.classes) {
+        if (auto r = w_.write_string(0, "CLASS"); !r) return r;
+        if (auto r = w_.write_string(1, c.dxf_name); !r) return r;
+        if (auto r = w_.write_string(2, c.object_class_name); !r) return r;
+        if (auto r = w_.write_string(3, c.application_name); !r) return r;
+        if (auto r = w_.write_i32(90, c.proxy_flags); !r) return r;
+        if (at_least(DxfVersion::AC1018))
+            if (auto r = w_.write_i32(91, c.instance_count); !r) return r;
+        if (auto r = w_.write_byte(280, c.was_a_zombie ? 1 : 0); !r) return r;
+        if (auto r = w_.write_byte(281, c.is_an_entity ? 1 : 0); !r) return r;
+    }
+    return w_.write_string(0, "ENDSEC");
+}
+
+DxfResult<void> SectionWriter::write_all() {
+    if (auto r = write_header(); !r) return r;
+    if (auto r = write_classes(); !r) return r;
+    if (auto r = write_tables(); !r) return r;
+    if (auto r = write_blocks(); !r) return r;
+    if (auto r = write_entities(); !r) return r;
+    if (auto r = write_objects(); !r) return r;
+    if (auto r = write_acdsdata(); !r) return r;
+    return w_.write_string(0, "EOF");
+}
+
+DxfResult<void> write_prepared_dxf(DxfStreamWriter& encoder, const CadDocument& doc, DxfVersion version) {
+    SectionWriter context(encoder, doc, version);
+    return context.write_all();
+}
+
+}  // namespace plotwerk::io::dxf::writer

@@ -1,0 +1,163 @@
+#pragma once
+// SectionWriter: the context of one DXF write. It is built once from the
+// prepared drawing, and every section writer (HEADER, CLASSES, TABLES,
+// BLOCKS, ENTITIES, OBJECTS, ACDSDATA) is one of its operations. It lives
+// for one call of write_prepared_dxf; the drawing is only read.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "plotwerk/document.hpp"
+#include "plotwerk/handle_map.hpp"
+#include "plotwerk/io/dxf/writer/helpers.hpp"
+#include "plotwerk/io/dxf/writer/stream_writer.hpp"
+
+namespace plotwerk::io::dxf::writer {
+
+// The handle the drawing would hand out next, raised above every handle it
+// holds (table control handles left aside).
+Handle compute_max_handle(const CadDocument& doc);
+// How many handles the section writers hand out for records the drawing
+// holds without one (VERTEX, SEQEND and ATTRIB records, sort handles,
+// layers); saturates instead of wrapping.
+std::uint64_t count_extra_handles(const CadDocument& doc, DxfVersion output_version);
+
+// Whether a 2D polyline is written as POLYLINE with VERTEX records rather
+// than as one LWPOLYLINE record (AC1015 and later); the handle seed and the
+// entity writer must agree.
+bool polyline2d_needs_heavy_form(const Polyline2D& p) noexcept;
+
+namespace spline_flags {
+// The 16-bit value of a spline's group 70.
+std::int16_t write(const Spline& spline) noexcept;
+}  // namespace spline_flags
+
+// True for a class name that, reduced to its ASCII letters and digits and
+// upper-cased, is at least 30 characters and begins with
+// "ACDBDYNAMICBLOCKPURGEPREVENTER".
+bool is_unrestorable_assoc_object(std::string_view name);
+
+// Removes every character below 32, from 127 to 159, and each of
+// " * , / : ; < = > ? \ ` |.
+std::string sanitize_symbol_name(std::string_view name);
+
+class SectionWriter {
+public:
+    SectionWriter(DxfStreamWriter& encoder, const CadDocument& doc, DxfVersion version);
+
+    // HEADER, CLASSES, TABLES, BLOCKS, ENTITIES, OBJECTS, ACDSDATA, EOF.
+    DxfResult<void> write_all();
+
+    // ---- sections ----
+    DxfResult<void> write_header();
+    DxfResult<void> write_classes();
+    DxfResult<void> write_tables();
+    DxfResult<void> write_blocks();
+    DxfResult<void> write_entities();
+    DxfResult<void> write_objects();
+    DxfResult<void> write_acdsdata();
+
+    // ---- header pieces ----
+    template <typename F>
+    DxfResult<void> write_header_variable(std::string_view name, F&& value) {
+        if (auto r = w_.write_string(9, name); !r) return r;
+        return value();
+    }
+    DxfResult<void> write_summary_info();
+
+    // ---- tables ----
+    DxfResult<void> write_table_header(std::string_view name, std::size_t count, Handle table_handle);
+    DxfResult<void> write_common_table_data(Handle record, Handle owner);
+    DxfResult<void> write_table_entry_xdictionary(Handle entry);
+    DxfResult<void> write_table_xdata(Handle entry, std::span<const ExtendedDataRecord> modelled);
+    DxfResult<void> write_table_annotative_xdata(Handle entry, bool annotative);
+    DxfResult<void> write_object_xdata(Handle handle, const ObjectType& object);
+    DxfResult<void> write_style_table();
+    DxfResult<void> write_view_table();
+    DxfResult<void> write_ucs_table();
+    DxfResult<void> write_appid_table();
+    DxfResult<void> write_appid_entry(const AppId& app, Handle table_handle);
+    DxfResult<void> write_dimstyle_table();
+    DxfResult<void> write_block_record_table();
+
+    // ---- entities ----
+    DxfResult<void> write_entity_with_owner(const EntityType& entity, Handle owner);
+    DxfResult<void> write_entity_body(const EntityType& entity, Handle owner);
+    DxfResult<void> write_common_entity_data(const EntityCommon& common, Handle owner);
+    void number_paper_space_viewports(std::span<const Handle> handles);
+    DxfResult<void> write_spline_body(const Spline& spline);
+    DxfResult<void> write_mtext_value(std::string_view text);
+    DxfResult<void> write_dimension_base(const DimensionBase& base, const Vector3& definition_point,
+                                         std::int16_t type_value, Handle owner);
+    DxfResult<void> write_attrib(const AttributeEntity& attribute, Handle owner);
+    DxfResult<void> write_attribute_text_value(bool multiline, std::string_view value, const AttributeMText* mtext);
+    DxfResult<void> write_attribute_mtext(std::int16_t kind_value, const AttributeFields& attribute);
+    DxfResult<void> write_mtext_body(const MText& mtext);
+    DxfResult<void> write_insert_body(const Insert& insert, Handle owner);
+
+    // ---- state the writers share ----
+    DxfStreamWriter& encoder() noexcept { return w_; }
+    const CadDocument& document() const noexcept { return doc_; }
+    DxfVersion version() const noexcept { return version_; }
+    bool at_least(DxfVersion v) const noexcept { return version_ >= v; }
+    // Whether the file will hold the handle (an empty set holds every one).
+    bool is_written(Handle h) const { return written_.empty() || written_.contains(h); }
+    Handle take_handle() noexcept {
+        Handle h = handle_counter_;
+        handle_counter_ = handle_counter_.next_saturating();
+        return h;
+    }
+    Handle handle_counter() const noexcept { return handle_counter_; }
+    Handle handle_seed() const noexcept { return handle_seed_; }
+    bool paper_space() const noexcept { return paper_space_; }
+    Handle model_space_record() const noexcept { return model_space_; }
+    Handle fallback_root_dictionary() const noexcept { return fallback_root_; }
+    Handle default_plot_style() const noexcept { return default_plot_style_; }
+    Handle by_layer_line_type() const noexcept { return by_layer_line_type_; }
+    Handle by_block_line_type() const noexcept { return by_block_line_type_; }
+    std::optional<Handle> loft_reference_application() const noexcept { return loft_app_; }
+    const HandleSet& written_handles() const noexcept { return written_; }
+    const HandleHashMap<std::int16_t>& viewport_numbers() const noexcept { return viewport_numbers_; }
+    const std::string* block_name(Handle h) const;
+    const std::string* text_style_name(Handle h) const;
+    void queue_sab_data(Handle entity, std::vector<std::uint8_t> bytes) {
+        data_store_.emplace_back(entity, std::move(bytes));
+    }
+
+private:
+    void build_context();
+    const EntityType* entity_at(Handle h) const;
+    DxfResult<void> write_block_entities(const BlockRecord& record);
+    DxfResult<void> write_seqend(Handle handle, Handle owner, const EntityCommon& main);
+
+    DxfStreamWriter& w_;
+    const CadDocument& doc_;
+    DxfVersion version_;
+    std::optional<Handle> loft_app_;
+    std::vector<std::pair<Handle, std::vector<std::uint8_t>>> data_store_;
+    HandleHashMap<std::int16_t> viewport_numbers_;
+    HandleSet written_;
+    HandleHashMap<std::string> text_style_names_;
+    HandleHashMap<std::string> block_names_;
+    Handle handle_counter_{};
+    Handle handle_seed_{};
+    Handle by_layer_line_type_{};
+    Handle by_block_line_type_{};
+    Handle model_space_{};
+    Handle fallback_root_{};
+    Handle default_plot_style_{};
+    DxfVersion source_version_ = DxfVersion::Unknown;
+    std::uint8_t maintenance_release_ = 0;
+    bool paper_space_ = false;
+};
+
+// Builds the context and writes every section through the encoder. AC1009
+// is written with the AC1012 rules.
+DxfResult<void> write_prepared_dxf(DxfStreamWriter& encoder, const CadDocument& doc, DxfVersion version);
+
+}  // namespace plotwerk::io::dxf::writer

@@ -1,0 +1,310 @@
+// The DXF writer end to end: every version in both forms, the sections and
+// their structure, the first entity kinds, the refusals and the safe file.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "dxf_checker.hpp"
+#include "plotwerk/io/dxf/writer/dxf_writer.hpp"
+#include "plotwerk/io/dxf/writer/section_writer.hpp"
+#include "plotwerk/io/dxf/writer/text_writer.hpp"
+
+namespace plotwerk::io::dxf::writer {
+namespace {
+
+using testing::check_dxf;
+using testing::header_variable;
+using testing::Pair;
+using testing::read_pairs;
+using testing::values_in;
+
+constexpr DxfVersion kVersions[] = {DxfVersion::AC1012, DxfVersion::AC1014, DxfVersion::AC1015, DxfVersion::AC1018,
+                                    DxfVersion::AC1021, DxfVersion::AC1024, DxfVersion::AC1027, DxfVersion::AC1032};
+
+// A new drawing without its non-graphical objects (their writers are not
+// built yet), so that every record it holds can be written.
+CadDocument empty_drawing() {
+    CadDocument doc;
+    doc.objects.clear();
+    for (BlockRecord& b : doc.block_records) b.layout_handle = Handle{};
+    return doc;
+}
+
+Handle add(CadDocument& doc, EntityType e, std::string_view block = "*Model_Space") {
+    if (const BlockRecord* record = doc.block_records.get(block)) e.common_mut().owner_handle = record->handle;
+    auto h = doc.add_entity(std::move(e));
+    EXPECT_TRUE(h.has_value());
+    return *h;
+}
+
+CadDocument sample_drawing() {
+    CadDocument doc = empty_drawing();
+    add(doc, Line::between({0, 0, 0}, {10, 5, 0}));
+    Arc arc;
+    arc.center = {1, 2, 0};
+    arc.radius = 3;
+    arc.start_angle = 3.141592653589793;
+    arc.end_angle = 6.283185307179586;
+    add(doc, arc);
+    Circle circle;
+    circle.radius = 2.5;
+    circle.thickness = 2;
+    circle.normal = {0, 0, -1};
+    add(doc, circle);
+    Text text;
+    text.value = "Hello^world";
+    text.insertion_point = {1, 1, 0};
+    add(doc, text);
+    MText mtext;
+    mtext.value = std::string(300, 'x') + "\r\nline two";
+    add(doc, mtext);
+    Spline spline = Spline::from_control_points(3, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}});
+    spline.flags.rational = true;
+    spline.weights = {1, 2};
+    add(doc, spline);
+    Insert insert = Insert::make("*Paper_Space", {5, 5, 0});
+    insert.attributes.push_back(AttributeEntity::make("TAG", "value"));
+    insert.attributes.push_back(AttributeEntity::make("TAG2", "two"));
+    add(doc, insert);
+    add(doc, Line::between({0, 0, 0}, {1, 1, 1}), "*Paper_Space");
+    return doc;
+}
+
+std::vector<Pair> write_pairs(const CadDocument& doc, DxfVersion v, bool binary = false) {
+    DxfWriter writer{doc, static_cast<std::uint8_t>(v), binary};
+    auto bytes = writer.write_to_vec();
+    EXPECT_TRUE(bytes.has_value()) << (bytes ? "" : bytes.error().to_string());
+    if (!bytes) return {};
+    return read_pairs(*bytes);
+}
+
+std::vector<std::string> section_names(const std::vector<Pair>& pairs) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i + 1 < pairs.size(); ++i)
+        if (pairs[i] == Pair{0, "SECTION"}) out.push_back(pairs[i + 1].second);
+    return out;
+}
+
+TEST(DxfWriter, EmptyDrawingAtEveryVersionAndForm) {
+    CadDocument doc = empty_drawing();
+    for (DxfVersion v : kVersions) {
+        for (bool binary : {false, true}) {
+            SCOPED_TRACE(fmt::format("{} {}", dxf_version_name(v), binary ? "binary" : "text"));
+            auto pairs = write_pairs(doc, v, binary);
+            EXPECT_EQ(check_dxf(pairs), std::vector<std::string>{});
+            EXPECT_EQ(section_names(pairs),
+                      (std::vector<std::string>{"HEADER", "CLASSES", "TABLES", "BLOCKS", "ENTITIES", "OBJECTS"}));
+            DxfVersion written = binary && v < DxfVersion::AC1021 ? DxfVersion::AC1024 : v;
+            EXPECT_EQ(header_variable(pairs, "$ACADVER"),
+                      (std::vector<Pair>{{1, std::string(dxf_version_name(written))}}));
+            std::vector<std::string> tables = values_in(pairs, "TABLES", 2);
+            for (const char* t : {"VPORT", "LTYPE", "LAYER", "STYLE", "VIEW", "UCS", "APPID", "DIMSTYLE", "BLOCK_RECORD"})
+                EXPECT_NE(std::find(tables.begin(), tables.end(), t), tables.end()) << t;
+            auto maint = header_variable(pairs, "$ACADMAINTVER");
+            if (written < DxfVersion::AC1015) EXPECT_TRUE(maint.empty());
+            else if (written == DxfVersion::AC1032) EXPECT_EQ(maint, (std::vector<Pair>{{90, binary ? "377" : "   377"}}));
+            else EXPECT_EQ(maint.size(), 1u);
+            EXPECT_EQ(header_variable(pairs, "$XCLIPFRAME").empty(), written < DxfVersion::AC1015);
+            EXPECT_EQ(header_variable(pairs, "$DIMFXL").empty(), written < DxfVersion::AC1021);
+            // The CLASS records carry 91 from AC1018 on.
+            EXPECT_EQ(values_in(pairs, "CLASSES", 91).empty(), written < DxfVersion::AC1018);
+        }
+    }
+}
+
+TEST(DxfWriter, BinaryStartsWithTheSentinel) {
+    CadDocument doc = empty_drawing();
+    DxfWriter writer{doc, static_cast<std::uint8_t>(DxfVersion::AC1021), true};
+    auto bytes = writer.write_to_vec();
+    ASSERT_TRUE(bytes);
+    const std::string sentinel("AutoCAD Binary DXF\r\n\x1a\0", 22);
+    ASSERT_GT(bytes->size(), 22u + 10);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->begin() + 22), sentinel);
+    EXPECT_EQ(std::string(bytes->begin() + 22, bytes->begin() + 32), std::string("\0\0SECTION\0", 10));
+}
+
+TEST(DxfWriter, SampleDrawingIsSoundAndOrdered) {
+    CadDocument doc = sample_drawing();
+    for (DxfVersion v : {DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1032}) {
+        for (bool binary : {false, true}) {
+            SCOPED_TRACE(fmt::format("{} {}", dxf_version_name(v), binary));
+            auto pairs = write_pairs(doc, v, binary);
+            EXPECT_EQ(check_dxf(pairs), std::vector<std::string>{});
+            std::vector<std::string> kinds = values_in(pairs, "ENTITIES", 0);
+            EXPECT_EQ(kinds, (std::vector<std::string>{"LINE", "ARC", "CIRCLE", "TEXT", "MTEXT", "SPLINE", "INSERT",
+                                                       "ATTRIB", "ATTRIB", "SEQEND", "LINE"}));
+            // Only the paper-space line carries 67.
+            EXPECT_EQ(values_in(pairs, "ENTITIES", 67).size(), 1u);
+        }
+    }
+}
+
+TEST(DxfWriter, SecondWriteEqualsTheFirstAndTheDrawingStaysUnchanged) {
+    CadDocument doc = sample_drawing();
+    // A record without handle makes the front end work on a copy.
+    (void)doc.layers.add(Layer::make("NOHANDLE"));
+    const CadDocument before = doc;
+    DxfWriter writer{doc, static_cast<std::uint8_t>(DxfVersion::AC1024), false};
+    auto first = writer.write_to_vec();
+    auto second = writer.write_to_vec();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(*first, *second);
+    EXPECT_EQ(check_dxf(read_pairs(*first)), std::vector<std::string>{});
+    EXPECT_EQ(doc.header, before.header);
+    EXPECT_EQ(doc.next_handle, before.next_handle);
+    ASSERT_EQ(doc.entities.size(), before.entities.size());
+    for (std::size_t i = 0; i < doc.entities.size(); ++i) EXPECT_EQ(*doc.entities[i], *before.entities[i]);
+    auto same_table = [](const auto& a, const auto& b) {
+        return a.size() == b.size() && a.handle() == b.handle() && std::equal(a.begin(), a.end(), b.begin()) &&
+               a.keys() == b.keys();
+    };
+    EXPECT_TRUE(same_table(doc.layers, before.layers));
+    EXPECT_TRUE(same_table(doc.block_records, before.block_records));
+    EXPECT_TRUE(same_table(doc.app_ids, before.app_ids));
+    EXPECT_EQ(doc.objects, before.objects);
+    EXPECT_TRUE(doc.layers.get("NOHANDLE")->handle.is_null());
+}
+
+TEST(DxfWriter, EntityGroups) {
+    CadDocument doc = sample_drawing();
+    auto pairs = write_pairs(doc, DxfVersion::AC1018);
+    auto record = [&](std::string_view name, int nth = 0) {
+        std::vector<Pair> out;
+        int seen = -1;
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            if (pairs[i].first != 0) continue;
+            if (pairs[i].second == name && ++seen == nth) {
+                for (std::size_t j = i + 1; j < pairs.size() && pairs[j].first != 0; ++j) out.push_back(pairs[j]);
+                break;
+            }
+        }
+        return out;
+    };
+    auto has = [](const std::vector<Pair>& r, Pair p) { return std::find(r.begin(), r.end(), p) != r.end(); };
+    auto arc = record("ARC");
+    EXPECT_TRUE(has(arc, {50, "180.0"}));
+    EXPECT_TRUE(has(arc, {51, "360.0"}));
+    auto circle = record("CIRCLE");
+    EXPECT_TRUE(has(circle, {39, "2.0"}));
+    EXPECT_TRUE(has(circle, {230, "-1.0"}));
+    auto text = record("TEXT");
+    EXPECT_TRUE(has(text, {1, "Hello^ world"}));  // the caret gains a blank
+    EXPECT_TRUE(has(text, {72, "     0"}));
+    auto mtext = record("MTEXT");
+    std::size_t threes = std::count_if(mtext.begin(), mtext.end(), [](const Pair& p) { return p.first == 3; });
+    EXPECT_EQ(threes, 1u);
+    EXPECT_TRUE(has(mtext, {1, std::string(50, 'x') + "\\Pline two"}));
+    auto spline = record("SPLINE");
+    std::vector<std::string> weights;
+    for (const Pair& p : spline)
+        if (p.first == 41) weights.push_back(p.second);
+    EXPECT_EQ(weights, (std::vector<std::string>{"1.0", "2.0", "1.0", "1.0"}));
+    auto insert = record("INSERT");
+    EXPECT_TRUE(has(insert, {66, "     1"}));
+    EXPECT_TRUE(has(insert, {2, "*Paper_Space"}));
+}
+
+TEST(DxfWriter, NewHandlesForAttributesAndSeqendStayBelowTheSeed) {
+    CadDocument doc = sample_drawing();
+    const Handle max = compute_max_handle(doc);
+    auto pairs = write_pairs(doc, DxfVersion::AC1015);
+    std::vector<std::string> handles;
+    for (std::size_t i = 0; i + 2 < pairs.size(); ++i)
+        if (pairs[i].first == 0 && (pairs[i].second == "ATTRIB" || pairs[i].second == "SEQEND"))
+            handles.push_back(pairs[i + 1].second);
+    EXPECT_EQ(handles, (std::vector<std::string>{fmt::format("{:X}", max.value), fmt::format("{:X}", max.value + 1),
+                                                 fmt::format("{:X}", max.value + 2)}));
+    EXPECT_EQ(header_variable(pairs, "$HANDSEED"), (std::vector<Pair>{{5, fmt::format("{:X}", max.value + 4)}}));
+}
+
+TEST(DxfWriter, Refusals) {
+    CadDocument doc = empty_drawing();
+    DxfWriter r12_binary{doc, static_cast<std::uint8_t>(DxfVersion::AC1009), true};
+    auto a = r12_binary.write_to_vec();
+    ASSERT_FALSE(a);
+    EXPECT_EQ(a.error(), DxfError::unsupported_version("binary DXF R12 (AC1009); write R12 as ASCII DXF"));
+    DxfWriter r12{doc, static_cast<std::uint8_t>(DxfVersion::AC1009), false};
+    auto b = r12.write_to_vec();
+    ASSERT_FALSE(b);
+    EXPECT_EQ(b.error().kind(), DxfError::Kind::NotImplemented);
+
+    CadDocument arch = empty_drawing();
+    ExtendedEntity x;
+    x.data.variant = ExtendedEntityData::Variant::Named;
+    x.data.class_name = "AEC_WALL";
+    Handle h = add(arch, x);
+    auto c = DxfWriter{arch, static_cast<std::uint8_t>(DxfVersion::AC1015), false}.write_to_vec();
+    ASSERT_FALSE(c);
+    EXPECT_EQ(c.error().to_string(),
+              fmt::format("Not implemented: Cannot export Arch entity AEC_WALL at handle {:X} to DXF: a native DXF "
+                          "class body is required; save as the source DWG version to preserve its payload",
+                          h.value));
+    auto d = DxfWriter{arch, static_cast<std::uint8_t>(DxfVersion::AC1009), false}.validate_architecture_records();
+    ASSERT_FALSE(d);
+    EXPECT_NE(d.error().text().find("R12 does not support Arch classes"), std::string::npos);
+
+    CadDocument constraint = empty_drawing();
+    UnsupportedObject u;
+    u.handle = Handle(0x999);
+    u.type_name = "AcDbAssoc2dConstraintGroup";
+    constraint.objects.insert_or_assign(u.handle, u);
+    auto e = DxfWriter{constraint, DxfWriter::kDrawingVersion, false}.write_to_vec();
+    ASSERT_FALSE(e);
+    EXPECT_EQ(e.error().text(), "Cannot export undecoded constraint group AcDbAssoc2dConstraintGroup at handle 999 "
+                                "to DXF; save as the source DWG version to preserve its payload");
+    auto f = DxfWriter{doc, 12, false}.write_to_vec();
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error().kind(), DxfError::Kind::UnsupportedVersion);
+}
+
+TEST(DxfWriter, WriteToFileIsSafe) {
+    auto dir = std::filesystem::temp_directory_path() / fmt::format("dxf_writer_test_{}", ::getpid());
+    std::filesystem::create_directories(dir);
+    auto target = dir / "out.dxf";
+    CadDocument doc = empty_drawing();
+    {
+        std::ofstream old(target);
+        old << "old";
+    }
+    auto read = [&] {
+        std::ifstream in(target, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // A refused write leaves the old file as it was, and no partial file.
+    auto refused = DxfWriter{doc, static_cast<std::uint8_t>(DxfVersion::AC1009), true}.write_to_file(target.string());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(read(), "old");
+    auto nul = DxfWriter{doc, DxfWriter::kDrawingVersion, false}.write_to_file(std::string("a\0b", 3));
+    ASSERT_FALSE(nul);
+    EXPECT_EQ(nul.error().kind(), DxfError::Kind::Io);
+    // A failure while writing (an object without writer) leaves it too.
+    CadDocument with_objects;
+    auto failed = DxfWriter{with_objects, DxfWriter::kDrawingVersion, false}.write_to_file(target.string());
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(read(), "old");
+    auto ok = DxfWriter{doc, DxfWriter::kDrawingVersion, false}.write_to_file(target.string());
+    ASSERT_TRUE(ok) << ok.error().to_string();
+    auto expected = DxfWriter{doc, DxfWriter::kDrawingVersion, false}.write_to_vec();
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(read(), std::string(expected->begin(), expected->end()));
+    std::size_t files = 0;
+    for (auto& entry : std::filesystem::directory_iterator(dir)) files += entry.is_regular_file();
+    EXPECT_EQ(files, 1u);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(DxfWriter, DrawingOfVersionAC1009KeptAsItIs) {
+    CadDocument doc = empty_drawing();
+    doc.version = DxfVersion::AC1009;
+    auto text = write_pairs(doc, static_cast<DxfVersion>(DxfWriter::kDrawingVersion));
+    EXPECT_EQ(header_variable(text, "$ACADVER"), (std::vector<Pair>{{1, "AC1012"}}));
+    auto binary = write_pairs(doc, static_cast<DxfVersion>(DxfWriter::kDrawingVersion), true);
+    EXPECT_EQ(header_variable(binary, "$ACADVER"), (std::vector<Pair>{{1, "AC1024"}}));
+}
+
+}  // namespace
+}  // namespace plotwerk::io::dxf::writer
