@@ -1,0 +1,291 @@
+// The exchange document as a whole: parsing, the root members in their
+// reading order, and the rules shared by all tables (names, units, the
+// skipped counter, unit vectors).
+
+#include "skelvane_dwg/exchange.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "skelvane_dwg/exchange_reader.hpp"
+#include "support/text.hpp"
+
+namespace skelvane_dwg::exchange {
+
+namespace {
+
+constexpr std::size_t kMaxJsonDepth = 128;
+
+// The deepest nesting of arrays and objects, stopping early once past the
+// limit; strings are stepped over so brackets inside them do not count.
+bool nesting_within(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                in_string = false;
+            }
+            continue;
+        }
+        switch (c) {
+            case '"': in_string = true; break;
+            case '[':
+            case '{':
+                if (++depth > limit) return false;
+                break;
+            case ']':
+            case '}':
+                if (depth > 0) --depth;
+                break;
+            default: break;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::expected<json, std::string> parse(std::string_view text) {
+    if (!nesting_within(text, kMaxJsonDepth)) {
+        return fail("the JSON is not valid: nesting is deeper than {} levels", kMaxJsonDepth);
+    }
+    try {
+        return json::parse(text);
+    } catch (const std::exception& e) {
+        return fail("the JSON is not valid: {}", e.what());
+    }
+}
+
+std::string At::text() const { return fmt::format("{}[{}]", list, index); }
+
+std::optional<std::int16_t> insunits_code(std::string_view units) {
+    struct Unit {
+        std::string_view name;
+        std::int16_t code;
+    };
+    static constexpr Unit kUnits[] = {
+        {"none", 0},        {"unitless", 0},    {"inches", 1}, {"feet", 2},
+        {"millimeters", 4}, {"centimeters", 5}, {"meters", 6}, {"kilometers", 7},
+    };
+    for (const Unit& u : kUnits) {
+        if (u.name == units) return u.code;
+    }
+    return std::nullopt;
+}
+
+Result<std::int16_t> length_format(const json* value, std::string_view path) {
+    if (value == nullptr || value->is_null()) return std::int16_t{2};
+    if (!value->is_string()) return fail("{}: the length format must be a string", path);
+    const std::string& name = value->get_ref<const std::string&>();
+    if (name == "decimal") return std::int16_t{2};
+    if (name == "engineering") return std::int16_t{3};
+    if (name == "architectural") return std::int16_t{4};
+    if (name == "fractional") return std::int16_t{5};
+    return fail("{}: unknown length format \"{}\"", path, name);
+}
+
+Result<json::array_t> array_or_empty(json value, std::string_view name) {
+    if (value.is_null()) return json::array_t{};
+    if (!value.is_array()) return fail("\"{}\" must be an array", name);
+    return std::move(value.get_ref<json::array_t&>());
+}
+
+namespace {
+
+bool is_reserved(char32_t c) {
+    switch (c) {
+        case U'<': case U'>': case U'/': case U'\\': case U'"': case U':':
+        case U';': case U'?': case U'*': case U'|': case U'=': case U'`':
+            return true;
+        default:
+            return is_control(c);
+    }
+}
+
+// The first `n` code points of s (as bytes of s).
+std::string_view first_chars(std::string_view s, std::size_t n) {
+    std::size_t count = 0;
+    for (auto it = support::text::code_points(s).begin(); it != support::text::code_points(s).end(); ++it) {
+        if (count == n) return s.substr(0, it.offset());
+        ++count;
+    }
+    return s;
+}
+
+}  // namespace
+
+std::string symbol_name(std::string_view raw) {
+    const std::string_view trimmed = support::text::trim(raw);
+    std::string replaced;
+    replaced.reserve(trimmed.size());
+    for (const support::text::CodePoint cp : support::text::code_points(trimmed)) {
+        if (cp.value == U'|') {
+            replaced += "$0$";
+        } else if (cp.value == U',') {
+            replaced += '.';
+        } else if (is_reserved(cp.value)) {
+            replaced += '_';
+        } else {
+            support::text::append_utf8(replaced, cp.value);
+        }
+    }
+    std::string_view name = support::text::trim(replaced);
+    name = support::text::trim_end(first_chars(name, kMaxNameChars));
+    if (name.empty()) return "_";
+    return std::string(name);
+}
+
+UsedNames::UsedNames(std::initializer_list<std::string_view> seeds) {
+    for (const std::string_view seed : seeds) upper.insert(support::text::to_upper(seed));
+}
+
+std::string unique_name(std::string_view name, UsedNames& used) {
+    if (used.upper.insert(support::text::to_upper(name)).second) return std::string(name);
+    // Candidates with suffixes of one digit count share their stem; the note
+    // kept per stem skips the numbers that earlier calls found taken (the set
+    // only grows, and upper-casing works character by character).
+    std::size_t low = 2;
+    std::size_t high = 9;
+    for (std::size_t digits = 1;; ++digits) {
+        const std::string_view stem = first_chars(name, kMaxNameChars - 1 - digits);
+        const std::string stem_upper = support::text::to_upper(stem);
+        const std::string key = fmt::format("{}:{}", digits, stem_upper);
+        std::size_t& next = used.next_suffix[key];
+        for (std::size_t n = std::max(low, next); n <= high; ++n) {
+            if (used.upper.insert(fmt::format("{}_{}", stem_upper, n)).second) {
+                next = n + 1;
+                return fmt::format("{}_{}", stem, n);
+            }
+        }
+        next = high + 1;
+        low = high + 1;
+        high = high * 10 + 9;
+    }
+}
+
+std::optional<Point3> unit(const Point3& v) {
+    const double m = std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])});
+    if (!(m > 0)) return std::nullopt;
+    Point3 s{v[0] / m, v[1] / m, v[2] / m};
+    const double length = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+    return Point3{s[0] / length, s[1] / length, s[2] / length};
+}
+
+void Reader::skip(std::string_view reason) {
+    if (auto it = skipped.find(reason); it != skipped.end()) {
+        ++it->second;
+    } else if (skipped.size() >= kMaxSkipReasons) {
+        ++skipped["other"];
+    } else {
+        skipped.emplace(std::string(reason), 1);
+    }
+}
+
+Result<void> Reader::count_entities(std::size_t n) {
+    entity_count += n;
+    if (entity_count > kMaxEntities) return fail("more than {} entities", kMaxEntities);
+    return {};
+}
+
+std::expected<Document, std::string> from_value(json root) {
+    if (!root.is_object()) return fail("the JSON must be an object");
+    Document doc;
+
+    const json* format = member(root, "format");
+    if (format == nullptr || !format->is_string() || format->get_ref<const std::string&>() != "skelvane-exchange") {
+        return fail("\"format\" must be \"skelvane-exchange\"");
+    }
+
+    const json* version = member(root, "version");
+    if (version == nullptr || !version->is_number_unsigned()) return fail("\"version\" must be 1");
+    if (const auto v = version->get<std::uint64_t>(); v != 1) return fail("version {} is not supported (only 1)", v);
+
+    if (const json* units = member(root, "units")) {
+        if (!units->is_string()) return fail("\"units\" must be a string");
+        const std::string& text = units->get_ref<const std::string&>();
+        const auto code = insunits_code(text);
+        if (!code) return fail("unknown \"units\" \"{}\"", text);
+        doc.units = *code;
+    }
+
+    auto lunits = length_format(member(root, "lengthFormat"), "lengthFormat");
+    if (!lunits) return std::unexpected(std::move(lunits.error()));
+    doc.length_format = *lunits;
+
+    if (const json* precision = member(root, "lengthPrecision")) {
+        if (!precision->is_number()) return fail("\"lengthPrecision\" must be a number");
+        if (!precision->is_number_unsigned() || precision->get<std::uint64_t>() > 8) {
+            return fail("\"lengthPrecision\" must be 0 to 8");
+        }
+        doc.length_precision = static_cast<std::int16_t>(precision->get<std::uint64_t>());
+    }
+
+    Reader reader;
+
+    {
+        const json linetypes = take(root, "linetypes");
+        auto read = reader.read_linetypes(&linetypes);
+        if (!read) return std::unexpected(std::move(read.error()));
+        doc.linetypes = std::move(*read);
+    }
+
+    if (const json* scale = member(root, "linetypeScale")) {
+        const auto value = number(*scale);
+        if (!value || !(*value > 0)) return fail("\"linetypeScale\" must be a number greater than 0");
+        doc.linetype_scale = *value;
+    }
+
+    {
+        const json layers = take(root, "layers");
+        auto read = reader.read_layers(&layers);
+        if (!read) return std::unexpected(std::move(read.error()));
+        doc.layers = std::move(*read);
+    }
+    {
+        const json styles = take(root, "textStyles");
+        auto read = text_styles(&styles);
+        if (!read) return std::unexpected(std::move(read.error()));
+        doc.text_styles = std::move(*read);
+    }
+    {
+        const json styles = take(root, "dimensionStyles");
+        auto read = dimension_styles(&styles, reader.dimension_style_names);
+        if (!read) return std::unexpected(std::move(read.error()));
+        doc.dimension_styles = std::move(*read);
+    }
+
+    if (const json* current = member(root, "currentLayer")) {
+        if (!current->is_string()) return fail("\"currentLayer\" must be a string");
+        const auto it = reader.layer_names.find(current->get_ref<const std::string&>());
+        if (it != reader.layer_names.end()) doc.current_layer = it->second;
+    }
+
+    {
+        auto blocks = reader.read_blocks(take(root, "blocks"));
+        if (!blocks) return std::unexpected(std::move(blocks.error()));
+        doc.blocks = std::move(*blocks);
+        auto order = block_order(doc.blocks);
+        if (!order) return std::unexpected(std::move(order.error()));
+        doc.block_order = std::move(*order);
+    }
+    {
+        auto entities = reader.read_entities(take(root, "entities"), "entities");
+        if (!entities) return std::unexpected(std::move(entities.error()));
+        doc.entities = std::move(*entities);
+    }
+    {
+        auto layouts = reader.read_layouts(take(root, "layouts"));
+        if (!layouts) return std::unexpected(std::move(layouts.error()));
+        doc.layouts = std::move(*layouts);
+    }
+
+    doc.skipped = std::move(reader.skipped);
+    return doc;
+}
+
+}  // namespace skelvane_dwg::exchange

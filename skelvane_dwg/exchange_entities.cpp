@@ -1,0 +1,230 @@
+// Entity lists, the keys every entity carries, and the curve, point and
+// mesh kinds.
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "skelvane_dwg/exchange_reader.hpp"
+#include "support/text.hpp"
+
+namespace skelvane_dwg::exchange {
+
+namespace {
+
+constexpr std::size_t kMaxPolylinePoints = 1000000;
+constexpr std::size_t kMaxMeshPositions = 3000000;
+constexpr std::size_t kMaxTriangles = 1000000;
+constexpr double kMaxBulge = 1e6;
+constexpr std::size_t kMaxTypeChars = 32;
+
+enum class Kind { Line, Polyline, Circle, Arc, Ellipse, Text, MText, Hatch, Wipeout, Insert, Mesh, Point, XLine, Ray,
+                  Dimension, Image };
+
+std::optional<Kind> kind_of(std::string_view type) {
+    struct Entry {
+        std::string_view type;
+        Kind kind;
+    };
+    static constexpr Entry kKinds[] = {
+        {"line", Kind::Line},       {"polyline", Kind::Polyline}, {"circle", Kind::Circle},
+        {"arc", Kind::Arc},         {"ellipse", Kind::Ellipse},   {"text", Kind::Text},
+        {"mtext", Kind::MText},     {"hatch", Kind::Hatch},       {"wipeout", Kind::Wipeout},
+        {"insert", Kind::Insert},   {"mesh", Kind::Mesh},         {"point", Kind::Point},
+        {"xline", Kind::XLine},     {"ray", Kind::Ray},           {"dimension", Kind::Dimension},
+        {"image", Kind::Image},
+    };
+    for (const Entry& e : kKinds) {
+        if (e.type == type) return e.kind;
+    }
+    return std::nullopt;
+}
+
+std::string unknown_type_reason(std::string_view type) {
+    const bool plain = support::text::count_code_points(type) <= kMaxTypeChars &&
+                       std::ranges::none_of(support::text::code_points(type),
+                                            [](const support::text::CodePoint& cp) { return is_control(cp.value); });
+    return plain ? fmt::format("unknown type \"{}\"", type) : std::string("unknown type");
+}
+
+ShapeResult line(const json& object, std::string_view at) {
+    EXCHANGE_TRY(start, point(object, "start", at));
+    EXCHANGE_TRY(end, point(object, "end", at));
+    return Shape{Line{*start, *end}};
+}
+
+ShapeResult point_shape(const json& object, std::string_view at) {
+    EXCHANGE_TRY(position, point(object, "position", at));
+    return Shape{Point{*position}};
+}
+
+ShapeResult xline(const json& object, std::string_view at, bool ray) {
+    EXCHANGE_TRY(base, point(object, "point", at));
+    EXCHANGE_TRY(direction, point(object, "direction", at));
+    const auto u = unit(*direction);
+    if (!u) return std::optional<Shape>{};
+    return Shape{XLine{*base, *u, ray}};
+}
+
+}  // namespace
+
+ShapeResult circle(const json& object, std::string_view at, bool arc) {
+    EXCHANGE_TRY(center, point(object, "center", at));
+    EXCHANGE_TRY(radius, required_number(object, "radius", at));
+    EXCHANGE_TRY(normal, optional_point(object, "normal", at));
+    const std::optional<Point3> n = *normal ? unit(**normal) : std::optional<Point3>(Point3{0, 0, 1});
+    if (!arc) {
+        if (!(*radius > 0) || !n) return std::optional<Shape>{};
+        return Shape{Circle{*center, *radius, *n}};
+    }
+    EXCHANGE_TRY(start, required_number(object, "startAngle", at));
+    EXCHANGE_TRY(end, required_number(object, "endAngle", at));
+    if (!(*radius > 0) || !n) return std::optional<Shape>{};
+    return Shape{Arc{*center, *radius, *start, *end, *n}};
+}
+
+ShapeResult ellipse(const json& object, std::string_view at) {
+    EXCHANGE_TRY(center, point(object, "center", at));
+    EXCHANGE_TRY(major, point(object, "major", at));
+    EXCHANGE_TRY(ratio, required_number(object, "ratio", at));
+    EXCHANGE_TRY(start, required_number(object, "startParam", at));
+    EXCHANGE_TRY(end, required_number(object, "endParam", at));
+    EXCHANGE_TRY(normal, optional_point(object, "normal", at));
+    const std::optional<Point3> n = *normal ? unit(**normal) : std::optional<Point3>(Point3{0, 0, 1});
+    const bool zero_major = (*major)[0] == 0 && (*major)[1] == 0 && (*major)[2] == 0;
+    if (!n || !(*ratio > 0) || *ratio > 1 || zero_major) return std::optional<Shape>{};
+    return Shape{Ellipse{*center, *major, *ratio, *start, *end, *n}};
+}
+
+ShapeResult polyline(const json& object, std::string_view at) {
+    EXCHANGE_TRY(pts, points(member(object, "points"), "points", kMaxPolylinePoints, at));
+    EXCHANGE_TRY(closed, flag(object, "closed", at));
+    Polyline shape;
+    if (const json* bulges = member(object, "bulges")) {
+        if (!bulges->is_array() || bulges->size() != pts->size()) {
+            return fail("{}: \"bulges\" must be an array with one number per point", at);
+        }
+        shape.bulges.reserve(bulges->size());
+        for (const json& b : *bulges) {
+            const auto d = number(b);
+            if (!d || std::fabs(*d) > kMaxBulge) return fail("{}: \"bulges\" must hold finite numbers of at most 1e6", at);
+            shape.bulges.push_back(*d);
+        }
+    }
+    if (const json* width = member(object, "width")) {
+        const auto w = number(*width);
+        if (!w || *w < 0) return fail("{}: \"width\" must be a finite number of at least 0", at);
+        shape.width = *w + 0.0;  // -0 becomes 0
+    }
+    if (pts->size() < 2) return std::optional<Shape>{};
+    shape.points = std::move(*pts);
+    shape.closed = *closed;
+    return Shape{std::move(shape)};
+}
+
+ShapeResult mesh(const json& object, std::string_view at) {
+    EXCHANGE_TRY(positions, points(member(object, "positions"), "positions", kMaxMeshPositions, at));
+    const json* triangles = member(object, "triangles");
+    if (triangles == nullptr || !triangles->is_array()) {
+        return fail("{}: \"triangles\" must be an array of vertex indices", at);
+    }
+    if (triangles->size() % 3 != 0) return fail("{}: \"triangles\" must hold three indices per triangle", at);
+    if (triangles->size() / 3 > kMaxTriangles) return fail("{}: more than {} triangles", at, kMaxTriangles);
+    Mesh shape;
+    shape.triangles.reserve(triangles->size() / 3);
+    const std::size_t count = positions->size();
+    for (std::size_t t = 0; t < triangles->size(); t += 3) {
+        std::array<std::uint32_t, 3> tri{};
+        for (std::size_t k = 0; k < 3; ++k) {
+            const json& index = (*triangles)[t + k];
+            if (!index.is_number_unsigned() || index.get_ref<const json::number_unsigned_t&>() >= count) {
+                return fail("{}: a triangle index is not a whole number below {}", at, count);
+            }
+            tri[k] = static_cast<std::uint32_t>(index.get_ref<const json::number_unsigned_t&>());
+        }
+        if (tri[0] == tri[1] || tri[1] == tri[2] || tri[0] == tri[2]) continue;
+        shape.triangles.push_back(tri);
+    }
+    if (shape.triangles.empty()) return std::optional<Shape>{};
+    shape.positions = std::move(*positions);
+    return Shape{std::move(shape)};
+}
+
+Result<std::vector<Entity>> Reader::read_entities(json value, std::string_view name) {
+    std::vector<Entity> out;
+    if (value.is_null()) return out;
+    if (!value.is_array()) return fail("\"{}\" must be an array", name);
+    if (auto r = count_entities(value.size()); !r) return std::unexpected(std::move(r.error()));
+    out.reserve(value.size());
+    std::string at;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        at.clear();
+        fmt::format_to(std::back_inserter(at), "{}[{}]", name, i);
+        auto entity = read_entity(value[i], at);
+        if (!entity) return std::unexpected(std::move(entity.error()));
+        if (*entity) out.push_back(std::move(**entity));
+        value[i] = nullptr;  // release the element as soon as it is read
+    }
+    return out;
+}
+
+Result<std::optional<Entity>> Reader::read_entity(json& value, std::string_view at) {
+    if (!value.is_object()) return fail("{}: an entity must be an object", at);
+    const json* type_value = member(value, "type");
+    if (type_value == nullptr || !type_value->is_string()) return fail("{}: \"{}\" must be a string", at, "type");
+    const std::string type = type_value->get_ref<const std::string&>();
+
+    Entity entity;
+    if (const json* layer = member(value, "layer")) {
+        if (!layer->is_string()) return fail("{}: \"layer\" must be a string", at);
+        const auto it = layer_names.find(layer->get_ref<const std::string&>());
+        if (it != layer_names.end()) entity.layer = it->second;
+    }
+    EXCHANGE_TRY(packed, color(value, at));
+    entity.color = *packed;
+    EXCHANGE_TRY(linetype, dashes(value, at, true));
+    entity.linetype = *linetype;
+    EXCHANGE_TRY(weight, lineweight(value, at));
+    entity.lineweight = *weight;
+    if (const json* scale = member(value, "linetypeScale")) {
+        const auto s = number(*scale);
+        if (!s || !(*s > 0)) return fail("{}: \"linetypeScale\" must be a number greater than 0", at);
+        entity.linetype_scale = *s;
+    }
+
+    const auto kind = kind_of(type);
+    if (!kind) {
+        skip(unknown_type_reason(type));
+        return std::optional<Entity>{};
+    }
+    ShapeResult shape = [&]() -> ShapeResult {
+        switch (*kind) {
+            case Kind::Line: return line(value, at);
+            case Kind::Polyline: return polyline(value, at);
+            case Kind::Circle: return circle(value, at, false);
+            case Kind::Arc: return circle(value, at, true);
+            case Kind::Ellipse: return ellipse(value, at);
+            case Kind::Text: return text(value, at);
+            case Kind::MText: return mtext(value, at);
+            case Kind::Hatch: return hatch(value, at);
+            case Kind::Wipeout: return wipeout(value, at);
+            case Kind::Insert: return insert(value, at, block_names);
+            case Kind::Mesh: return mesh(value, at);
+            case Kind::Point: return point_shape(value, at);
+            case Kind::XLine: return xline(value, at, false);
+            case Kind::Ray: return xline(value, at, true);
+            case Kind::Dimension: return dimension(value, at);
+            case Kind::Image: return image(value, at);
+        }
+        return std::optional<Shape>{};
+    }();
+    if (!shape) return std::unexpected(std::move(shape.error()));
+    if (!*shape) {
+        skip(fmt::format("degenerate {}", type));
+        return std::optional<Entity>{};
+    }
+    entity.shape = std::move(**shape);
+    return std::optional<Entity>{std::move(entity)};
+}
+
+}  // namespace skelvane_dwg::exchange

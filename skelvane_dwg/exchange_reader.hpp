@@ -1,0 +1,168 @@
+#pragma once
+// Internals of the exchange reader shared by its source files: the value
+// rules, the reader state and the table, block and entity readers.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "skelvane_dwg/exchange.hpp"
+
+template <>
+struct fmt::formatter<skelvane_dwg::exchange::At> : fmt::formatter<std::string_view> {
+    template <typename Context>
+    auto format(const skelvane_dwg::exchange::At& at, Context& ctx) const {
+        return fmt::format_to(ctx.out(), "{}[{}]", at.list, at.index);
+    }
+};
+
+namespace skelvane_dwg::exchange {
+
+using json = nlohmann::json;
+
+// Reads `expr` into `var`, returning its message from the caller on failure.
+#define EXCHANGE_TRY(var, expr) \
+    auto var = (expr);          \
+    if (!var) return std::unexpected(std::move(var.error()))
+
+template <typename T>
+using Result = std::expected<T, std::string>;
+
+template <typename... Args>
+std::unexpected<std::string> fail(fmt::format_string<Args...> format, Args&&... args) {
+    return std::unexpected(fmt::format(format, std::forward<Args>(args)...));
+}
+
+// ---- Limits ------------------------------------------------------------------
+
+inline constexpr double kNumberLimit = 1e15;
+inline constexpr std::size_t kMaxNameChars = 255;
+inline constexpr std::size_t kMaxLayers = 100000;
+inline constexpr std::size_t kMaxLinetypes = 10000;
+inline constexpr std::size_t kMaxDashes = 12;
+inline constexpr std::size_t kMaxTextStyles = 4000;
+inline constexpr std::size_t kMaxDimensionStyles = 4000;
+inline constexpr std::size_t kMaxBlocks = 100000;
+inline constexpr std::size_t kMaxBlockDepth = 256;
+inline constexpr std::size_t kMaxLayouts = 1000;
+inline constexpr std::size_t kMaxViewports = 1000;
+inline constexpr std::size_t kMaxSkipReasons = 16;
+inline constexpr std::uint64_t kMaxEntities = 10000000;
+
+// ---- Value rules ---------------------------------------------------------------
+
+// The member, or nullptr when absent; `present` keeps null, `member` treats
+// null as absent.
+const json* present(const json& object, std::string_view key);
+const json* member(const json& object, std::string_view key);
+// Moves a member out of an object (null when absent).
+json take(json& object, std::string_view key);
+
+bool is_control(char32_t c) noexcept;
+
+// A JSON number of any form as a double, finite and at most 1e15 in magnitude.
+std::optional<double> number(const json& value);
+Result<std::optional<double>> optional_number(const json& object, std::string_view key, std::string_view at);
+Result<double> required_number(const json& object, std::string_view key, std::string_view at);
+// Absent or null gives the default.
+Result<double> number_or(const json& object, std::string_view key, std::string_view at, double fallback);
+
+std::optional<Point3> point_value(const json& value);
+Result<std::optional<Point3>> optional_point(const json& object, std::string_view key, std::string_view at);
+Result<Point3> point(const json& object, std::string_view key, std::string_view at);
+// Two or three valid numbers; the third is dropped.
+std::optional<Point2> plan_point(const json& value);
+Result<std::vector<Point3>> points(const json* value, std::string_view key, std::size_t limit, std::string_view at);
+
+Result<bool> flag(const json& object, std::string_view key, std::string_view at, bool fallback = false);
+Result<std::optional<std::uint32_t>> color(const json& object, std::string_view at);
+Result<std::optional<std::int16_t>> lineweight(const json& object, std::string_view at);
+
+// LUNITS code of an optional length-format value; path prefixes messages.
+Result<std::int16_t> length_format(const json* value, std::string_view path);
+// The elements of an optional array member; `name` is used in the message.
+Result<json::array_t> array_or_empty(json value, std::string_view name);
+
+// Text clean-ups: control characters to spaces (line feeds kept on request),
+// or removed with at most `max_chars` kept.
+std::string controls_to_spaces(std::string_view s, bool keep_line_feed = false);
+std::string without_controls(std::string_view s, std::size_t max_chars);
+
+// An optional text member stripped of control characters and capped at 255
+// characters ("description", "font", "file").
+Result<std::string> table_text(const json& object, std::string_view key, std::string_view at);
+
+// ---- Reader ------------------------------------------------------------------------
+
+using NameMap = absl::flat_hash_map<std::string, std::size_t>;
+
+// Outcome of a kind reader: a shape, nothing for degenerate geometry, or a
+// message that ends the import.
+using ShapeResult = Result<std::optional<Shape>>;
+
+class Reader {
+public:
+    NameMap layer_names;
+    NameMap block_names;
+    NameMap linetype_names;  // keys upper-cased
+    NameMap dimension_style_names;
+    std::map<std::string, std::uint64_t, std::less<>> skipped;
+    std::uint64_t entity_count = 0;
+
+    void skip(std::string_view reason);
+
+    Result<std::vector<Linetype>> read_linetypes(const json* value);
+    Result<std::vector<Layer>> read_layers(const json* value);
+    Result<Dashes> dashes(const json& object, std::string_view at, bool allow_by_layer) const;
+
+    Result<std::vector<Block>> read_blocks(json value);
+    Result<std::vector<Layout>> read_layouts(json value);
+
+    // Reads one entity list; `name` is its location text.
+    Result<std::vector<Entity>> read_entities(json value, std::string_view name);
+    // Accepted entity, or nothing when it was skipped (and counted).
+    Result<std::optional<Entity>> read_entity(json& value, std::string_view at);
+
+    ShapeResult dimension(json& object, std::string_view at);
+
+    // Adds `n` entities to the document's count, failing above the limit.
+    Result<void> count_entities(std::size_t n);
+};
+
+// ---- Kind readers --------------------------------------------------------------
+
+Result<std::vector<TextStyle>> text_styles(const json* value);
+Result<std::vector<DimensionStyle>> dimension_styles(const json* value, NameMap& names);
+Result<std::vector<std::size_t>> block_order(const std::vector<Block>& blocks);
+
+Result<Look> look(const json& object, std::string_view at);
+Result<std::optional<TextPlane>> text_plane(const json& object, std::string_view at);
+Result<std::vector<Field>> fields(const json* value, std::string_view at);
+
+ShapeResult circle(const json& object, std::string_view at, bool arc);
+ShapeResult ellipse(const json& object, std::string_view at);
+ShapeResult polyline(const json& object, std::string_view at);
+ShapeResult mesh(const json& object, std::string_view at);
+ShapeResult text(const json& object, std::string_view at);
+ShapeResult mtext(const json& object, std::string_view at);
+ShapeResult insert(const json& object, std::string_view at, const NameMap& blocks);
+ShapeResult hatch(const json& object, std::string_view at);
+ShapeResult wipeout(const json& object, std::string_view at);
+ShapeResult image(const json& object, std::string_view at);
+
+struct PlanLoops {
+    std::vector<PlanLoop> loops;
+    std::optional<double> elevation;
+};
+Result<PlanLoops> plan_loops(const json& object, std::string_view at);
+
+}  // namespace skelvane_dwg::exchange

@@ -1,0 +1,206 @@
+// Texts, multi-line texts, attribute fields and inserts.
+
+#include <algorithm>
+#include <cmath>
+
+#include "skelvane_dwg/exchange_reader.hpp"
+#include "support/text.hpp"
+
+namespace skelvane_dwg::exchange {
+
+namespace {
+
+constexpr std::size_t kMaxTextChars = 1000;
+constexpr std::size_t kMaxMTextChars = 10000;
+constexpr std::size_t kMaxCodesChars = 40000;
+constexpr std::size_t kMaxFields = 100;
+constexpr std::size_t kMaxFieldChars = 1000;
+constexpr double kMinScale = 1e-12;
+
+// "align": absent or null is left; `message` is the caller's own text.
+Result<Align> alignment(const json& object, std::string_view at, std::string_view message) {
+    const json* value = member(object, "align");
+    if (value == nullptr) return Align::Left;
+    if (value->is_string()) {
+        const std::string& s = value->get_ref<const std::string&>();
+        if (s == "left") return Align::Left;
+        if (s == "center") return Align::Center;
+        if (s == "right") return Align::Right;
+    }
+    return fail("{}: {}", at, message);
+}
+
+constexpr std::string_view kAlignMessage = R"("align" must be "left", "center" or "right")";
+
+// The "text" member: a string of at most `max_chars` characters.
+Result<const std::string*> text_member(const json& object, std::string_view at, std::size_t max_chars) {
+    const json* value = member(object, "text");
+    if (value == nullptr || !value->is_string()) return fail("{}: \"{}\" must be a string", at, "text");
+    const std::string& s = value->get_ref<const std::string&>();
+    if (support::text::count_code_points(s) > max_chars) {
+        return fail("{}: \"text\" is longer than {} characters", at, max_chars);
+    }
+    return &s;
+}
+
+}  // namespace
+
+Result<Look> look(const json& object, std::string_view at) {
+    Look out;
+    if (const json* style = member(object, "style")) {
+        if (!style->is_string()) return fail("{}: \"style\" must be a string", at);
+        out.style = support::text::to_ascii_upper(style->get_ref<const std::string&>());
+    }
+    EXCHANGE_TRY(width_factor, number_or(object, "widthFactor", at, 1));
+    if (*width_factor < 0.01 || *width_factor > 100) return fail("{}: \"widthFactor\" must be from 0.01 to 100", at);
+    out.width_factor = *width_factor;
+    EXCHANGE_TRY(oblique, number_or(object, "oblique", at, 0));
+    if (std::fabs(*oblique) > 85) return fail("{}: \"oblique\" must be from -85 to 85 degrees", at);
+    out.oblique = *oblique;
+    return out;
+}
+
+Result<std::optional<TextPlane>> text_plane(const json& object, std::string_view at) {
+    EXCHANGE_TRY(normal, optional_point(object, "normal", at));
+    EXCHANGE_TRY(direction, optional_point(object, "direction", at));
+    if (!*normal && !*direction) return std::optional<TextPlane>{};
+    if (!*normal || !*direction) return fail("{}: a text's \"normal\" and \"direction\" go together", at);
+    const auto n = unit(**normal);
+    const auto d = unit(**direction);
+    if (!n || !d) return fail("{}: a text's \"normal\" and \"direction\" must not be zero", at);
+    return std::optional<TextPlane>{TextPlane{*n, *d}};
+}
+
+ShapeResult text(const json& object, std::string_view at) {
+    Text shape;
+    EXCHANGE_TRY(position, point(object, "position", at));
+    EXCHANGE_TRY(height, required_number(object, "height", at));
+    EXCHANGE_TRY(rotation, number_or(object, "rotation", at, 0));
+    EXCHANGE_TRY(raw, text_member(object, at, kMaxTextChars));
+    shape.text = controls_to_spaces(**raw);
+    EXCHANGE_TRY(align, alignment(object, at, kAlignMessage));
+    EXCHANGE_TRY(text_look, look(object, at));
+    EXCHANGE_TRY(plane, text_plane(object, at));
+    if (!(*height > 0) || support::text::trim(shape.text).empty()) return std::optional<Shape>{};
+    shape.position = *position;
+    shape.height = *height;
+    shape.rotation = *rotation;
+    shape.align = *align;
+    shape.look = std::move(*text_look);
+    shape.plane = *plane;
+    return Shape{std::move(shape)};
+}
+
+ShapeResult mtext(const json& object, std::string_view at) {
+    MText shape;
+    EXCHANGE_TRY(position, point(object, "position", at));
+    EXCHANGE_TRY(height, required_number(object, "height", at));
+    EXCHANGE_TRY(rotation, number_or(object, "rotation", at, 0));
+    EXCHANGE_TRY(raw, text_member(object, at, kMaxMTextChars));
+    shape.text = controls_to_spaces(**raw, true);
+    EXCHANGE_TRY(align, alignment(object, at, kAlignMessage));
+    if (const json* attach = member(object, "attach")) {
+        const std::string* s = attach->is_string() ? &attach->get_ref<const std::string&>() : nullptr;
+        if (s != nullptr && *s == "top") {
+            shape.attach = Attach::Top;
+        } else if (s != nullptr && *s == "middle") {
+            shape.attach = Attach::Middle;
+        } else if (s != nullptr && *s == "bottom") {
+            shape.attach = Attach::Bottom;
+        } else {
+            return fail("{}: \"attach\" must be \"top\", \"middle\" or \"bottom\"", at);
+        }
+    }
+    EXCHANGE_TRY(width, number_or(object, "width", at, 0));
+    EXCHANGE_TRY(spacing, number_or(object, "lineSpacing", at, 1));
+    EXCHANGE_TRY(text_look, look(object, at));
+    EXCHANGE_TRY(plane, text_plane(object, at));
+    if (const json* codes = member(object, "codes")) {
+        if (!codes->is_string()) return fail("{}: \"codes\" must be a text", at);
+        const std::string& s = codes->get_ref<const std::string&>();
+        if (support::text::count_code_points(s) > kMaxCodesChars) return fail("{}: \"codes\" are too long", at);
+        shape.codes = controls_to_spaces(s);
+    }
+    EXCHANGE_TRY(mask, optional_number(object, "mask", at));
+    if (!(*height > 0) || support::text::trim(shape.text).empty()) return std::optional<Shape>{};
+    shape.position = *position;
+    shape.height = *height;
+    shape.rotation = *rotation;
+    shape.align = *align;
+    shape.width = std::max(*width, 0.0);
+    shape.line_spacing = std::clamp(*spacing, 0.25, 4.0);
+    shape.look = std::move(*text_look);
+    shape.plane = *plane;
+    if (*mask) shape.mask = std::clamp(**mask, 1.0, 5.0);
+    return Shape{std::move(shape)};
+}
+
+Result<std::vector<Field>> fields(const json* value, std::string_view at) {
+    std::vector<Field> out;
+    if (value == nullptr || value->is_null()) return out;
+    if (!value->is_array() || value->size() > kMaxFields) {
+        return fail("{}: \"attributes\" must be a list of at most {} fields", at, kMaxFields);
+    }
+    out.reserve(value->size());
+    for (const json& element : *value) {
+        if (!element.is_object()) return fail("{}: a field must be an object", at);
+        Field field;
+        const json* tag = member(element, "tag");
+        if (tag == nullptr || !tag->is_string()) return fail("{}: \"{}\" must be a string", at, "tag");
+        const std::string& raw_tag = tag->get_ref<const std::string&>();
+        const std::string_view trimmed = support::text::trim(raw_tag);
+        if (trimmed.empty() || support::text::count_code_points(raw_tag) > kMaxFieldChars) {
+            return fail("{}: a field's \"tag\" must not be empty", at);
+        }
+        EXCHANGE_TRY(align, alignment(element, at, R"(a field's "align" must be "left", "center" or "right")"));
+        field.align = *align;
+        EXCHANGE_TRY(height, required_number(element, "height", at));
+        if (!(*height > 0)) return fail("{}: a field's \"height\" must be above 0", at);
+        field.height = *height;
+        field.tag = controls_to_spaces(trimmed);
+        std::ranges::replace(field.tag, ' ', '_');
+        for (auto [key, target] : {std::pair{"prompt", &field.prompt}, std::pair{"value", &field.value}}) {
+            const json* text_value = member(element, key);
+            if (text_value == nullptr) continue;
+            if (!text_value->is_string() ||
+                support::text::count_code_points(text_value->get_ref<const std::string&>()) > kMaxFieldChars) {
+                return fail("{}: a field's \"{}\" must be a string of at most {} characters", at, key, kMaxFieldChars);
+            }
+            *target = controls_to_spaces(text_value->get_ref<const std::string&>());
+        }
+        EXCHANGE_TRY(position, point(element, "position", at));
+        field.position = *position;
+        EXCHANGE_TRY(rotation, number_or(element, "rotation", at, 0));
+        field.rotation = *rotation;
+        EXCHANGE_TRY(invisible, flag(element, "invisible", at));
+        field.invisible = *invisible;
+        EXCHANGE_TRY(field_look, look(element, at));
+        field.look = std::move(*field_look);
+        out.push_back(std::move(field));
+    }
+    return out;
+}
+
+ShapeResult insert(const json& object, std::string_view at, const NameMap& blocks) {
+    const json* block = member(object, "block");
+    if (block == nullptr || !block->is_string()) return fail("{}: \"{}\" must be a string", at, "block");
+    const std::string& name = block->get_ref<const std::string&>();
+    const auto it = blocks.find(name);
+    if (it == blocks.end()) return fail("{}: the block \"{}\" is not in \"blocks\"", at, name);
+    Insert shape;
+    shape.block = it->second;
+    EXCHANGE_TRY(position, point(object, "position", at));
+    shape.position = *position;
+    EXCHANGE_TRY(scale, optional_point(object, "scale", at));
+    if (*scale) shape.scale = **scale;
+    EXCHANGE_TRY(rotation, number_or(object, "rotation", at, 0));
+    shape.rotation = *rotation;
+    EXCHANGE_TRY(attributes, fields(member(object, "attributes"), at));
+    shape.attributes = std::move(*attributes);
+    if (std::ranges::any_of(shape.scale, [](double s) { return std::fabs(s) < kMinScale; })) {
+        return std::optional<Shape>{};
+    }
+    return Shape{std::move(shape)};
+}
+
+}  // namespace skelvane_dwg::exchange
