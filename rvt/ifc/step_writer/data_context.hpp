@@ -52,6 +52,7 @@ struct DataContext {
     std::vector<std::uint64_t> storey_placement_ids;
     std::vector<std::string> storey_global_ids;
     std::vector<std::uint64_t> material_ids;
+    // Entity numbers by set position; 0 for a set left out because it had no members.
     std::vector<std::uint64_t> layer_set_ids;
     std::vector<std::uint64_t> profile_set_ids;
     std::vector<std::optional<std::uint64_t>> constituent_set_ids;

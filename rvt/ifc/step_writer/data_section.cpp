@@ -250,8 +250,10 @@ void emit_material_sets(DataContext& c) {
             layers.push_back(w.emit("IFCMATERIALLAYER({},{},$,{},$,$,$)", material,
                                     R6{layer.thickness * kFeetToMetres}, optional_text(layer.name)));
         }
-        c.layer_set_ids.push_back(w.emit("IFCMATERIALLAYERSET(({}),'{}',{})", refs(layers), escape(set.name),
-                                         optional_text(set.description)));
+        // IFC4 wants at least one layer; an empty set is left out (number 0).
+        c.layer_set_ids.push_back(layers.empty() ? 0
+                                                 : w.emit("IFCMATERIALLAYERSET(({}),'{}',{})", refs(layers),
+                                                          escape(set.name), optional_text(set.description)));
     }
     for (const auto& set : m.material_profile_sets) {
         std::vector<std::uint64_t> profiles;
@@ -267,8 +269,10 @@ void emit_material_sets(DataContext& c) {
             profiles.push_back(w.emit("IFCMATERIALPROFILE('{}',{},#{},#{},$,$)", escape(p.name),
                                       optional_text(p.description), *material, profile));
         }
-        c.profile_set_ids.push_back(w.emit("IFCMATERIALPROFILESET('{}',{},({}),$)", escape(set.name),
-                                           optional_text(set.description), refs(profiles)));
+        c.profile_set_ids.push_back(profiles.empty() ? 0
+                                                     : w.emit("IFCMATERIALPROFILESET('{}',{},({}),$)",
+                                                              escape(set.name), optional_text(set.description),
+                                                              refs(profiles)));
     }
     for (std::size_t i = 0; i < m.material_constituent_sets.size(); ++i) {
         const auto& set = m.material_constituent_sets[i];

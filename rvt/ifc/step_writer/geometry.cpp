@@ -171,8 +171,15 @@ std::uint64_t emit_profile_def(StepWriter& w, const Extrusion& extrusion, std::u
             } else if constexpr (std::is_same_v<T, ProfileDef::PolygonWithVoids>) {
                 const auto outer = emit_closed_polyline(w, p.outer);
                 std::vector<std::uint64_t> voids;
-                for (const auto& v : p.voids) voids.push_back(emit_closed_polyline(w, v));
-                w.emit_entity_fmt(number, "IFCARBITRARYPROFILEDEFWITHVOIDS(.AREA.,$,#{},({}))", outer, refs(voids));
+                for (const auto& v : p.voids)
+                    if (v.size() >= 3) voids.push_back(emit_closed_polyline(w, v));
+                // The inner curves are a set of at least one: without voids the profile is a plain one.
+                if (voids.empty()) {
+                    w.emit_entity_fmt(number, "IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#{})", outer);
+                } else {
+                    w.emit_entity_fmt(number, "IFCARBITRARYPROFILEDEFWITHVOIDS(.AREA.,$,#{},({}))", outer,
+                                      refs(voids));
+                }
             } else if constexpr (std::is_same_v<T, ProfileDef::IndexedPolyCurve>) {
                 const auto curve = emit_indexed_poly_curve(w, p.curve.points, p.curve.segments);
                 w.emit_entity_fmt(number, "IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#{})", curve);

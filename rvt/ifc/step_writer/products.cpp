@@ -97,9 +97,9 @@ void emit_material_usage(DataContext& c, EntityIndex i, const Element& e, std::u
     const bool allowed = !equals_ignore_ascii_case(e.class_name, "IfcSpace") || w.materials_on_spaces();
     if (!allowed) return;
     std::optional<std::uint64_t> usage;
-    if (e.profile_set && *e.profile_set < c.profile_set_ids.size()) {
+    if (e.profile_set && *e.profile_set < c.profile_set_ids.size() && c.profile_set_ids[*e.profile_set] != 0) {
         usage = w.emit("IFCMATERIALPROFILESETUSAGE(#{},5,$)", c.profile_set_ids[*e.profile_set]);
-    } else if (e.layer_set && *e.layer_set < c.layer_set_ids.size()) {
+    } else if (e.layer_set && *e.layer_set < c.layer_set_ids.size() && c.layer_set_ids[*e.layer_set] != 0) {
         std::string_view direction = ".AXIS2.";
         std::string_view sense = ".POSITIVE.";
         std::string offset = "0.";

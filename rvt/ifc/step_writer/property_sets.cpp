@@ -108,8 +108,8 @@ std::vector<PropertySet> storey_sets_for(const entities::StoreyProperties* prope
     return {std::move(set)};
 }
 
-std::uint64_t emit_bare_property_set(StepWriter& w, std::uint64_t owner_history, const PropertySet& set,
-                                     std::string_view global_id) {
+std::optional<std::uint64_t> emit_bare_property_set(StepWriter& w, std::uint64_t owner_history,
+                                                    const PropertySet& set, std::string_view global_id) {
     std::vector<std::uint64_t> members;
     std::string text;
     if (set.is_quantity_set()) {
@@ -118,6 +118,8 @@ std::uint64_t emit_bare_property_set(StepWriter& w, std::uint64_t owner_history,
             if (!q) continue;
             members.push_back(w.emit("{}('{}',$,$,{},$)", q->first, escape(p.name), q->second));
         }
+        // IFC4 requires at least one quantity in a set.
+        if (members.empty()) return std::nullopt;
         return w.emit("IFCELEMENTQUANTITY('{}',#{},'{}',$,$,({}))", global_id, owner_history, escape(set.name),
                       refs(members));
     }
@@ -129,18 +131,16 @@ std::uint64_t emit_bare_property_set(StepWriter& w, std::uint64_t owner_history,
         append_to_step(text, p.value);
         members.push_back(w.emit("{}('{}',$,{},$)", entity, escape(p.name), text));
     }
+    // IFC4 requires at least one property in a set.
+    if (members.empty()) return std::nullopt;
     return w.emit("IFCPROPERTYSET('{}',#{},'{}',$,({}))", global_id, owner_history, escape(set.name), refs(members));
 }
 
 void emit_property_set(StepWriter& w, std::uint64_t owner_history, std::uint64_t related, const PropertySet& set,
                        std::string_view set_global_id, std::string_view relation_global_id) {
-    if (set.is_quantity_set()) {
-        bool any = false;
-        for (const auto& p : set.properties) any = any || quantity(p.value).has_value();
-        if (!any) return;
-    }
-    const std::uint64_t number = emit_bare_property_set(w, owner_history, set, set_global_id);
-    w.emit("IFCRELDEFINESBYPROPERTIES('{}',#{},$,$,(#{}),#{})", relation_global_id, owner_history, related, number);
+    const auto number = emit_bare_property_set(w, owner_history, set, set_global_id);
+    if (!number) return;
+    w.emit("IFCRELDEFINESBYPROPERTIES('{}',#{},$,$,(#{}),#{})", relation_global_id, owner_history, related, *number);
 }
 
 }  // namespace rvt::ifc::step_writer

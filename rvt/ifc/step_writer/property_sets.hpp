@@ -30,7 +30,7 @@ entities::PropertySet building_set(std::int64_t number_of_storeys);
 std::vector<entities::PropertySet> storey_sets_for(const entities::StoreyProperties* properties);
 
 // Writes the members and the set line; gives the set's number.
-std::uint64_t emit_bare_property_set(StepWriter& w, std::uint64_t owner_history, const entities::PropertySet& set,
+std::optional<std::uint64_t> emit_bare_property_set(StepWriter& w, std::uint64_t owner_history, const entities::PropertySet& set,
                                      std::string_view global_id);
 
 // Writes the set and its IFCRELDEFINESBYPROPERTIES, or nothing for a

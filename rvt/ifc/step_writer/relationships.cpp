@@ -368,19 +368,24 @@ void emit_type_objects(DataContext& c) {
         g = c.gid(std::move(g));
         std::vector<std::uint64_t> sets;
         for (const auto& set : t.property_sets) {
-            sets.push_back(emit_bare_property_set(w, c.owner_history_id, set,
-                                                  c.gid(stable_guid(g, {"type-pset", set.name}))));
+            if (const auto n = emit_bare_property_set(w, c.owner_history_id, set,
+                                                      c.gid(stable_guid(g, {"type-pset", set.name}))))
+                sets.push_back(*n);
         }
+        // HasPropertySets is an optional set of at least one member.
+        const std::string set_list = sets.empty() ? std::string("$") : fmt::format("({})", refs(sets));
         const std::string escaped_name = escape(t.name_text);
         const std::string element_type = t.predefined_type_token == "USERDEFINED" ? fmt::format("'{}'", escaped_name) : "$";
         const std::string tag = t.class_text == "IFCPLATETYPE" ? std::string("$") : fmt::format("'{}'", t.tag_text);
         const std::string name = escaped_name.empty() ? std::string("$") : fmt::format("'{}'", escaped_name);
-        const auto number = w.emit("{}('{}',#{},{},$,$,({}),$,{},{},{})", t.class_text, g, c.owner_history_id, name,
-                                   refs(sets), tag, element_type, t.trailing_attributes);
+        const auto number = w.emit("{}('{}',#{},{},$,$,{},$,{},{},{})", t.class_text, g, c.owner_history_id, name,
+                                   set_list, tag, element_type, t.trailing_attributes);
         std::vector<std::uint64_t> related;
         for (const EntityIndex o : t.occurrences) {
             if (const auto p = product_of(c, o)) related.push_back(*p);
         }
+        // A type whose occurrences were all left out relates nothing: IFC4 wants at least one.
+        if (related.empty()) continue;
         w.emit("IFCRELDEFINESBYTYPE('{}',#{},$,$,({}),#{})", c.gid(stable_guid(g, {"defines-by-type", g})),
                c.owner_history_id, refs(related), number);
     }

@@ -187,13 +187,14 @@ TEST(DataSection, MaterialSetsAndTheirFallbacks) {
               "#40=IFCMATERIALCONSTITUENTSET($,$,(#39));\n"
               "ENDSEC;\nEND-ISO-10303-21;\n");
 
-    // Without materials: layers naming a material are left out, profiles too.
+    // Without materials: layers naming a material are left out, profiles too,
+    // and the profile set left with no member is not written.
     IfcModel bare;
     bare.material_layer_sets = m.material_layer_sets;
     bare.material_profile_sets = m.material_profile_sets;
     EXPECT_EQ(data_from(write_model(bare), 25),
               "#25=IFCMATERIALLAYER($,0.030480,$,'air',$,$,$);\n#26=IFCMATERIALLAYERSET((#25),'LS','d''');\n"
-              "#27=IFCMATERIALPROFILESET('PS',$,(),$);\nENDSEC;\nEND-ISO-10303-21;\n");
+              "ENDSEC;\nEND-ISO-10303-21;\n");
 }
 
 TEST(DataSection, RepresentationMapsUseTheSharedDirections) {

@@ -70,10 +70,14 @@ TEST(Profiles, WriteParametricAndPolygonProfiles) {
     sw::emit_closed_polyline(empty, std::vector<Point2>{});
     EXPECT_EQ(empty.buffer(), "#1=IFCPOLYLINE(());\n");
 
-    sw::StepWriter voids(nullptr, 1);
-    sw::emit_profile_def(voids, Extrusion{ProfileDef{ProfileDef::PolygonWithVoids{{{0, 0}, {1, 0}, {0, 1}}, {}}}, 0, 0, 0},
-                         7);
-    EXPECT_TRUE(voids.buffer().ends_with("#1=IFCARBITRARYPROFILEDEFWITHVOIDS(.AREA.,$,#6,());\n"));
+    // Inner curves are a set of at least one: no void, or only voids of fewer
+    // than three points, write a plain closed profile.
+    for (const auto& v : std::vector<std::vector<std::vector<Point2>>>{{}, {{{0.1, 0.1}, {0.2, 0.1}}}}) {
+        sw::StepWriter voids(nullptr, 1);
+        sw::emit_profile_def(voids, Extrusion{ProfileDef{ProfileDef::PolygonWithVoids{{{0, 0}, {1, 0}, {0, 1}}, v}}, 0, 0, 0},
+                             7);
+        EXPECT_TRUE(voids.buffer().ends_with("#1=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#6);\n")) << voids.buffer();
+    }
 }
 
 TEST(Profiles, WriteIndexedPolyCurves) {

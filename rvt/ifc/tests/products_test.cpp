@@ -186,6 +186,27 @@ TEST(Products, MaterialUsages) {
     EXPECT_EQ(lines_of(t, "IFCRELASSOCIATESMATERIAL(").size(), 3u);
 }
 
+TEST(Products, EmptyMaterialSetsAreLeftOut) {
+    // IFC4 wants at least one layer or profile in a set: empty sets are not
+    // written, and an element pointing at one falls back to its own material.
+    IfcModel m;
+    m.materials = {{"M", {}, {}}};
+    m.material_layer_sets = {{"L", {}, {}}};
+    m.material_profile_sets = {{"P", {}, {}}};
+    Element layered = element("IFCWALL");
+    layered.layer_set = 0;
+    layered.material = 0;
+    Element profiled = element("IFCBEAM");
+    profiled.profile_set = 0;
+    m.entities = {{layered}, {profiled}};
+    const std::string t = written(m);
+    EXPECT_TRUE(lines_of(t, "IFCMATERIALLAYERSET(").empty());
+    EXPECT_TRUE(lines_of(t, "IFCMATERIALPROFILESET(").empty());
+    EXPECT_TRUE(lines_of(t, "IFCMATERIALLAYERSETUSAGE(").empty());
+    EXPECT_TRUE(lines_of(t, "IFCMATERIALPROFILESETUSAGE(").empty());
+    EXPECT_EQ(lines_of(t, "IFCRELASSOCIATESMATERIAL(").size(), 1u);
+}
+
 TEST(Openings, FillerOpeningsVoidAndFillTheirHosts) {
     IfcModel m;
     Element wall = element("IFCWALL", "wall");

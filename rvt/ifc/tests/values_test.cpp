@@ -71,15 +71,16 @@ TEST(PropertyValues, WritesSetsWithMembersFirst) {
               "#2=IFCELEMENTQUANTITY('S',#5,'Qto_X',$,$,(#1));\n"
               "#3=IFCRELDEFINESBYPROPERTIES('R',#5,$,$,(#99),#2);\n");
 
-    // A quantity set without quantities: nothing through emit_property_set,
-    // an empty IFCELEMENTQUANTITY through the bare writer.
-    sw::StepWriter none(nullptr, 1);
-    const PropertySet labels_only{"Qto_Y", {{"A", V::Label("x")}}};
-    sw::emit_property_set(none, 5, 99, labels_only, "S", "R");
-    EXPECT_EQ(none.buffer(), "");
-    EXPECT_EQ(none.next_id(), 1u);
-    EXPECT_EQ(sw::emit_bare_property_set(none, 5, labels_only, "S"), 1u);
-    EXPECT_EQ(none.buffer(), "#1=IFCELEMENTQUANTITY('S',#5,'Qto_Y',$,$,());\n");
+    // A set without members is not written at all (IFC4 wants at least one),
+    // neither through emit_property_set nor through the bare writer.
+    for (const PropertySet& empty : {PropertySet{"Qto_Y", {{"A", V::Label("x")}}}, PropertySet{"Pset_Y", {}}}) {
+        sw::StepWriter none(nullptr, 1);
+        sw::emit_property_set(none, 5, 99, empty, "S", "R");
+        EXPECT_EQ(none.buffer(), "");
+        EXPECT_EQ(sw::emit_bare_property_set(none, 5, empty, "S"), std::nullopt);
+        EXPECT_EQ(none.buffer(), "");
+        EXPECT_EQ(none.next_id(), 1u);
+    }
 
     // qto_ in lower case is a property set.
     EXPECT_FALSE((PropertySet{"qto_x", {}}).is_quantity_set());
