@@ -251,7 +251,7 @@ DwgHandleReference DwgBitReader::read_handle_reference(std::uint64_t reference) 
     }
 }
 
-Color DwgBitReader::color_from_value(std::uint32_t value) const {
+Color color_from_cmc_value(std::uint32_t value) noexcept {
     if (value == 0xC0000000u) return Color::by_layer();
     if (value == 0xC8000000u) return Color::by_entity();
     if (value & 0x01000000u) {
@@ -276,7 +276,7 @@ Color DwgBitReader::read_cm_color_with_names(std::optional<std::string>* name, s
         auto t = read_variable_text();
         if (book) *book = std::move(t);
     }
-    return color_from_value(value);
+    return color_from_cmc_value(value);
 }
 
 DwgEntityColor DwgBitReader::read_en_color() {
@@ -287,7 +287,7 @@ DwgEntityColor DwgBitReader::read_en_color() {
         return out;
     }
     if ((w & 0xC000) == 0x8000) {
-        out.color = color_from_value(static_cast<std::uint32_t>(read_bit_long()));
+        out.color = color_from_cmc_value(static_cast<std::uint32_t>(read_bit_long()));
     } else {
         const std::uint16_t index = w & 0x1FFF;
         if (index == 0) {

@@ -37,6 +37,9 @@ struct DwgEntityColor {
     bool has_book = false;
 };
 
+// The colour of a CMC colour value (AC1018 form).
+Color color_from_cmc_value(std::uint32_t value) noexcept;
+
 // Text decoding shared by the readers: drops NULs, then \M+ and \U+ escapes.
 std::string decode_mif(std::string text);
 
@@ -112,7 +115,6 @@ private:
     bool next_bit();
     std::uint64_t raw_bits(unsigned n);
     std::uint64_t raw_le(unsigned bytes);
-    Color color_from_value(std::uint32_t value) const;
     std::string read_tu_here(std::int16_t count);
 
     Bytes data_;

@@ -1,0 +1,79 @@
+#include "plotwerk/io/dwg/dwg_stream_writers/merged_writer.hpp"
+
+namespace plotwerk::io::dwg {
+
+DwgMergedWriter::DwgMergedWriter(DwgVersion family, DxfVersion version,
+                                 std::optional<io::dxf::LegacyEncoding> encoding)
+    : main_(family, version, encoding, 4096),
+      text_(family, version, encoding, 4096),
+      handles_(family, version, encoding, 4096),
+      has_text_stream_(family >= DwgVersion::AC21) {}
+
+DwgMergedWriter DwgMergedWriter::with_encoding(DwgVersion family, DxfVersion version,
+                                               std::optional<io::dxf::LegacyEncoding> encoding) {
+    return DwgMergedWriter(family, version, std::move(encoding));
+}
+
+void DwgMergedWriter::write_cm_color(const Color& c) {
+    if (main_.family() >= DwgVersion::AC18) {
+        main_.write_cm_true_color(c);
+    } else {
+        main_.write_bit_short(static_cast<std::int16_t>(c.approximate_index()));
+    }
+}
+
+void DwgMergedWriter::write_cm_color_with_names(const Color& c, std::optional<std::string_view> name,
+                                                std::optional<std::string_view> book) {
+    if (main_.family() < DwgVersion::AC18) {
+        main_.write_bit_short(static_cast<std::int16_t>(c.approximate_index()));
+        return;
+    }
+    main_.write_cm_true_color(c);
+    // write_cm_true_color wrote flag byte 0; rewrite it with the name flags.
+    const std::int64_t end = main_.position_in_bits();
+    main_.set_position_in_bits(end - 8);
+    main_.write_byte(static_cast<std::uint8_t>((name ? 1 : 0) | (book ? 2 : 0)));
+    DwgBitWriter& t = has_text_stream_ ? text_ : main_;
+    if (name) t.write_variable_text(*name);
+    if (book) t.write_variable_text(*book);
+}
+
+void DwgMergedWriter::reserve_size_field() {
+    size_field_ = main_.position_in_bits();
+    main_.write_raw_long(0);
+}
+
+std::vector<std::byte> DwgMergedWriter::merge() {
+    const std::int64_t c = main_.position_in_bits();
+    if (has_text_stream_) {
+        const std::int64_t t = text_.position_in_bits();
+        if (size_field_) {
+            const std::int64_t f = t <= 0 ? 1 : t < 0x8000 ? 17 : t < 0x40000000 ? 33 : 49;
+            main_.set_position_in_bits(*size_field_);
+            main_.write_raw_long(static_cast<std::int32_t>(t + c + f));
+        }
+        main_.set_position_in_bits(c);
+        if (t > 0) {
+            const auto text_bytes = text_.take();
+            main_.write_bytes(text_bytes);
+            main_.set_position_in_bits(c + t);
+            main_.set_position_by_flag(static_cast<std::uint64_t>(t));
+            main_.write_bit(true);
+        } else {
+            main_.write_bit(false);
+        }
+    } else {
+        main_.flush();
+        if (size_field_) {
+            main_.set_position_in_bits(*size_field_);
+            main_.write_raw_long(static_cast<std::int32_t>(c));
+            main_.set_position_in_bits(c);
+        }
+    }
+    const auto handle_bytes = handles_.take();
+    handle_start_ = main_.position_in_bits();
+    main_.write_bytes(handle_bytes);
+    return main_.take();
+}
+
+}  // namespace plotwerk::io::dwg
