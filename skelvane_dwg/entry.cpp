@@ -1,7 +1,10 @@
 #include "skelvane_dwg/entry.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
+#include "skelvane_dwg/exchange.hpp"
+#include "support/byte_cursor.hpp"
 #include "support/file.hpp"
 
 namespace skelvane_dwg {
@@ -118,7 +121,13 @@ std::expected<void, std::string> run(std::span<const std::string> args) {
     if (mode == "from-json") {
         if (auto f = output_format(output); !f) return std::unexpected(f.error());
         if (auto r = check_size_at_most(input, kJsonLimit); !r) return r;
-        return not_built("the exchange import");
+        auto bytes = support::file::read_file(input, kJsonLimit);
+        if (!bytes) return std::unexpected(fmt::format("cannot read {}: {}", input.string(), bytes.error().message));
+        auto root = exchange::parse(support::as_chars(*bytes));
+        if (!root) return std::unexpected(root.error());
+        auto document = exchange::from_value(std::move(*root));
+        if (!document) return std::unexpected(document.error());
+        return not_built("building a drawing from the exchange JSON");
     }
     return std::unexpected(std::string(kUsage));
 }

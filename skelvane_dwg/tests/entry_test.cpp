@@ -88,3 +88,34 @@ TEST(Entry, SizeGate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Entry, FromJsonReadsAndValidatesBeforeBuilding) {
+    const std::string dir = ::testing::TempDir();
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir + name, std::ios::binary) << text;
+        return dir + name;
+    };
+    struct Case {
+        std::string text;
+        std::string message_start;
+    } cases[] = {
+        {"{\"format\": 1", "the JSON is not valid: "},
+        {"[]", ""},  // any validation message: not an object
+        {"{\"format\": \"other\"}", "\"format\" must be \"skelvane-exchange\""},
+    };
+    for (const auto& c : cases) {
+        const auto in = write("from_json_case.json", c.text);
+        auto r = skelvane_dwg::run(std::vector<std::string>{"from-json", in, dir + "out.dxf"});
+        ASSERT_FALSE(r) << c.text;
+        EXPECT_EQ(r.error().rfind(c.message_start, 0), 0u) << r.error();
+    }
+    // The shipped example validates; the drawing builder is what is missing.
+    auto r = skelvane_dwg::run(std::vector<std::string>{
+        "from-json", std::string(SKELVANE_SOURCE_DIR) + "/examples/two-rooms.json", dir + "out.dxf"});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "building a drawing from the exchange JSON is not built yet");
+}
+
+}  // namespace
