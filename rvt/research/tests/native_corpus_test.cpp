@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iostream>
+#include <map>
 
 #include "rvt/compression.hpp"
 #include "rvt/reader.hpp"
+#include "rvt/research/native_document.hpp"
+#include "rvt/research/native_segments.hpp"
 #include "rvt/research/schema_registry.hpp"
 
 namespace {
@@ -39,6 +41,53 @@ TEST(NativeCorpus, SchemaRegistryParses) {
         EXPECT_EQ(reg->bytes_read, inflated->first.size());
         for (const char* name : {"ContentMarker", "ContentKey", "SegmentMarker", "SegmentCheckback"})
             EXPECT_TRUE(reg->named(name)) << name;
+        // Every partition stream walks cleanly into groups of records, with
+        // and without the file's memoised inflation.
+        std::uint64_t groups = 0, records = 0, memo_groups = 0;
+        for (const auto& name : f->partition_stream_names()) {
+            SCOPED_TRACE(name);
+            auto bytes = f->read_stream(name);
+            ASSERT_TRUE(bytes) << bytes.error().text();
+            auto stripped = rvt::compression::strip_revit_page_checksums(*bytes);
+            auto memo = f->inflated_partition(name);
+            ASSERT_TRUE(memo) << memo.error().text();
+            std::uint64_t plain_records = 0;
+            for (const rvt::compression::InflatedStream* m : {static_cast<const rvt::compression::InflatedStream*>(nullptr),
+                                                              memo->get()}) {
+                std::uint64_t walked_records = 0;
+                auto stats = rvt::research::native_segments::walk_inflated(
+                    stripped, 0, m, 268'435'456, *reg,
+                    [&](const auto& header, std::span<const std::byte> group,
+                        std::optional<std::uint64_t> base) -> std::expected<void, rvt::error::Error> {
+                        auto split = rvt::research::native_document::group_records(header, group, 2014);
+                        if (!split) return std::unexpected(split.error());
+                        walked_records += split->size();
+                        if (m && base) ++memo_groups;
+                        return {};
+                    });
+                ASSERT_TRUE(stats) << stats.error().text();
+                if (!m) {
+                    groups += stats->groups;
+                    records += walked_records;
+                    plain_records = walked_records;
+                } else {
+                    EXPECT_EQ(walked_records, plain_records);
+                }
+            }
+        }
+        // Counts of these four files; every group is one contiguous memoised run.
+        const std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> expected = {
+            {"ceiling-2014.rvt", {97, 62019}},
+            {"model-line-2014.rvt", {101, 62124}},
+            {"wall-level1-to-level2-2014.rvt", {97, 62001}},
+            {"wall-profile-square-opening-2014.rvt", {98, 62091}},
+        };
+        auto it = expected.find(path.filename().string());
+        if (it != expected.end()) {
+            EXPECT_EQ(groups, it->second.first);
+            EXPECT_EQ(records, it->second.second);
+        }
+        EXPECT_EQ(memo_groups, groups);
     }
 }
 

@@ -77,4 +77,70 @@ private:
     std::vector<std::pair<std::size_t, std::uint32_t>> counts_;
 };
 
+// Marker tags of the registry made by marker_schema().
+constexpr std::uint16_t kContentMarker = 12, kContentKey = 13, kSegmentMarker = 14, kSegmentCheckback = 15;
+
+inline Bytes marker_schema() {
+    SchemaWriter w;
+    for (const char* name : {"ContentMarker", "ContentKey", "SegmentMarker", "SegmentCheckback"}) {
+        w.begin_class(name, 0);
+        w.end_class();
+    }
+    return w.finish();
+}
+
+class PartitionWriter : public ByteWriter {
+public:
+    PartitionWriter() { raw64(0x1122334455667788ull); }
+    void segment(std::uint32_t flags, std::uint32_t objects, std::uint32_t body_bytes, std::uint64_t channel,
+                 const Bytes& payload) {
+        raw16(kSegmentMarker);
+        raw32(flags);
+        raw32(objects);
+        raw32(static_cast<std::uint32_t>(payload.size() + 8));
+        raw32(body_bytes);
+        raw64(channel);
+        raw_bytes(payload);
+    }
+    void empty_segment() {
+        raw16(kSegmentMarker);
+        for (int i = 0; i < 4; ++i) raw32(0);
+    }
+    void keyed(std::uint32_t count, std::uint8_t key_byte) {
+        raw16(kContentMarker);
+        raw32(0xFFFFFFFFu);
+        raw16(kContentKey);
+        raw32(count);
+        for (int i = 0; i < 16; ++i) out_.push_back(static_cast<std::byte>(key_byte));
+    }
+    void plain() {
+        raw16(kContentMarker);
+        raw32(0);
+        raw32(1);
+    }
+    void checkback(std::uint32_t size) {
+        raw16(kSegmentCheckback);
+        raw32(size);
+    }
+    Bytes terminal(std::size_t length = 0) {
+        raw16(kContentMarker);
+        raw32(0);
+        raw32(0xFFFFFFFFu);
+        for (std::size_t i = 0; i < length; ++i) out_.push_back(std::byte{0});
+        return out_;
+    }
+};
+
+// One native record: id, channel header (4 or 8 bytes, ending in the body
+// length), body and trailing length.
+inline void append_record(Bytes& out, std::uint64_t id, int id_width, int header_width, const Bytes& body) {
+    ByteWriter w;
+    w.le(id, id_width);
+    if (header_width == 8) w.raw32(0);
+    w.raw32(static_cast<std::uint32_t>(body.size()));
+    w.raw_bytes(body);
+    w.raw32(static_cast<std::uint32_t>(body.size()));
+    out.insert(out.end(), w.bytes().begin(), w.bytes().end());
+}
+
 }  // namespace native_fixtures

@@ -1,0 +1,68 @@
+#include "rvt/research/native_document.hpp"
+
+#include <fmt/format.h>
+
+namespace rvt::research::native_document {
+
+using rvt::error::Error;
+
+namespace {
+
+std::uint64_t le(std::span<const std::byte> b, std::uint64_t at, int width) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < width; ++i) v |= std::uint64_t{std::to_integer<std::uint8_t>(b[at + i])} << (8 * i);
+    return v;
+}
+
+}  // namespace
+
+std::expected<std::vector<RecordEntry>, Error> group_records(const native_segments::GroupHeader& header,
+                                                             std::span<const std::byte> bytes, std::uint32_t release) {
+    if (header.channel < 101 || header.channel > 103)
+        return std::unexpected(Error::invalid_input(fmt::format("unsupported native record channel {}", header.channel)));
+    const std::uint64_t id_width = release < 2024 ? 4 : 8;
+    const std::uint64_t head = id_width + (header.channel == 101 ? 4 : 8);
+    const std::uint64_t n = bytes.size();
+    std::vector<RecordEntry> out;
+    std::uint64_t body_sum = 0;
+    std::uint64_t at = 0;
+    // Each record takes at least head + 4 bytes, so the loop ends with the group.
+    while (at < n) {
+        if (n - at < head + 4) return std::unexpected(Error::invalid_input("truncated channel record header"));
+        const std::uint64_t length = le(bytes, at + head - 4, 4);
+        const std::uint64_t body = at + head;
+        if (length > n - body || n - body - length < 4 || le(bytes, body + length, 4) != length)
+            return std::unexpected(Error::invalid_input("native record dual lengths disagree"));
+        out.push_back({le(bytes, at, static_cast<int>(id_width)), at, body, body + length});
+        body_sum += length;
+        at = body + length + 4;
+    }
+    const std::uint64_t count = out.size();
+    bool sums = body_sum == header.declared_body_bytes ||
+                (release <= 2017 && body_sum + 4 * count == header.declared_body_bytes);
+    if (count != header.declared_objects || !sums)
+        return std::unexpected(Error::invalid_input("native group record counts/body sizes disagree"));
+    return out;
+}
+
+IdNeedles::IdNeedles(const std::set<std::uint32_t>& ids) {
+    for (auto id : ids) insert(id);
+}
+
+void IdNeedles::insert(std::uint32_t id) {
+    const std::uint32_t k = id & 0xFFFF;
+    prefilter_[k / 64] |= std::uint64_t{1} << (k % 64);
+    ids_.insert(id);
+}
+
+bool IdNeedles::occur_in(std::span<const std::byte> body) const noexcept {
+    if (body.size() < 4) return false;
+    for (std::size_t i = 0; i + 4 <= body.size(); ++i) {
+        const auto k = static_cast<std::uint32_t>(le(body, i, 2));
+        if ((prefilter_[k / 64] >> (k % 64) & 1) == 0) continue;
+        if (ids_.contains(static_cast<std::uint32_t>(le(body, i, 4)))) return true;
+    }
+    return false;
+}
+
+}  // namespace rvt::research::native_document

@@ -1,0 +1,232 @@
+#include "rvt/research/native_segments.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "rvt/research/native_document.hpp"
+#include "rvt/research/schema_registry.hpp"
+#include "rvt/research/tests/native_fixtures.hpp"
+#include "rvt/tests/gzip_fixture.hpp"
+
+namespace ns = rvt::research::native_segments;
+namespace nd = rvt::research::native_document;
+using native_fixtures::Bytes;
+using native_fixtures::PartitionWriter;
+
+namespace {
+
+const rvt::research::schema_registry::Registry& registry() {
+    static const auto reg = *rvt::research::schema_registry::parse(native_fixtures::marker_schema());
+    return reg;
+}
+
+Bytes text(std::string_view s) {
+    Bytes b;
+    for (char c : s) b.push_back(static_cast<std::byte>(c));
+    return b;
+}
+
+struct Walked {
+    std::vector<std::pair<ns::GroupHeader, std::string>> groups;
+    std::expected<ns::Statistics, rvt::error::Error> result = ns::Statistics{};
+};
+
+Walked walk(const Bytes& stream, std::uint64_t budget = 1 << 20, ns::Selection select = {}) {
+    Walked w;
+    if (!select) select = [](std::uint64_t, bool) { return true; };
+    w.result = ns::walk_selected(stream, 0, nullptr, budget, registry(), select,
+                                 [&](const ns::GroupHeader& h, std::span<const std::byte> bytes, std::optional<std::uint64_t>)
+                                     -> std::expected<void, rvt::error::Error> {
+                                     w.groups.emplace_back(h, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+                                     return {};
+                                 });
+    return w;
+}
+
+std::string error_of(const Bytes& stream) {
+    auto w = walk(stream);
+    return w.result ? std::string("ok") : w.result.error().text();
+}
+
+}  // namespace
+
+TEST(NativeSegments, EmptyStreamsAndTerminal) {
+    EXPECT_EQ(error_of(Bytes(8, std::byte{0})), "truncated partition marker at 8");
+    EXPECT_EQ(error_of(Bytes(7, std::byte{0})), "truncated partition marker at 0");
+    auto w = walk(PartitionWriter().terminal());
+    ASSERT_TRUE(w.result) << w.result.error().text();
+    EXPECT_EQ(w.result->segments, 0u);
+    EXPECT_EQ(w.result->terminal_length, 0u);
+    EXPECT_EQ(w.result->terminal_zero_prefix, 0u);
+    EXPECT_EQ(w.result->terminal_digest, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    PartitionWriter page;
+    EXPECT_TRUE(walk(page.terminal(65249 - 10)).result);
+    PartitionWriter over;
+    EXPECT_EQ(error_of(over.terminal(65249 - 9)), "partition opaque terminal exceeds one storage page");
+}
+
+TEST(NativeSegments, ReassemblesGroups) {
+    PartitionWriter p;
+    p.keyed(3, 0xAA);
+    p.segment(4, 1, 10, 102, rvt_test::gzip_member(text("single")));
+    p.checkback(static_cast<std::uint32_t>(rvt_test::gzip_member(text("single")).size() + 8));
+    p.plain();
+    p.empty_segment();
+    p.segment(6, 1, 1, 101, rvt_test::gzip_member(text("first-")));
+    p.segment(7, 2, 2, 101, rvt_test::gzip_member(text("middle-")));
+    p.segment(5, 3, 3, 101, rvt_test::gzip_member(text("last")));
+    auto w = walk(p.terminal(3));
+    ASSERT_TRUE(w.result) << w.result.error().text();
+    ASSERT_EQ(w.groups.size(), 2u);
+    EXPECT_EQ(w.groups[0].second, "single");
+    EXPECT_EQ(w.groups[0].first.content_element_count, 3u);
+    ASSERT_TRUE(w.groups[0].first.content_key);
+    EXPECT_EQ((*w.groups[0].first.content_key)[0], 0xAA);
+    EXPECT_EQ(w.groups[1].second, "first-middle-last");
+    EXPECT_FALSE(w.groups[1].first.content_key);
+    EXPECT_EQ(w.groups[1].first.segment_count, 3u);
+    EXPECT_EQ(w.groups[1].first.declared_objects, 6u);
+    EXPECT_EQ(w.groups[1].first.channel, 101u);
+    EXPECT_EQ(w.result->segments, 4u);
+    EXPECT_EQ(w.result->groups, 2u);
+    EXPECT_EQ(w.result->content_markers, 2u);
+    EXPECT_EQ(w.result->inflated_bytes, 23u);
+    EXPECT_EQ(w.result->terminal_zero_prefix, 3u);
+}
+
+TEST(NativeSegments, SkippedGroupsAreNotInflated) {
+    PartitionWriter p;
+    p.segment(4, 1, 1, 102, Bytes(12, std::byte{0x55}));  // not a gzip member at all
+    p.segment(4, 1, 1, 102, rvt_test::gzip_member(text("kept")));
+    int asked = 0;
+    auto w = walk(p.terminal(), 1 << 20, [&](std::uint64_t, bool) { return asked++ > 0; });
+    ASSERT_TRUE(w.result) << w.result.error().text();
+    ASSERT_EQ(w.groups.size(), 1u);
+    EXPECT_EQ(w.groups[0].second, "kept");
+    EXPECT_EQ(w.result->groups, 2u);
+}
+
+TEST(NativeSegments, Refusals) {
+    auto member = rvt_test::gzip_member(text("abc"));
+    auto extra = member;
+    extra.push_back(std::byte{0});
+    struct Case {
+        const char* name;
+        std::function<void(PartitionWriter&)> build;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"flags 3", [&](PartitionWriter& p) { p.segment(3, 0, 0, 102, member); }, "unsupported segment flags/size at 8"},
+        {"trailing payload byte", [&](PartitionWriter& p) { p.segment(4, 0, 0, 102, extra); },
+         "gzip does not consume exact declared segment boundary"},
+        {"other channel", [&](PartitionWriter& p) {
+             p.segment(6, 0, 0, 102, member);
+             p.segment(5, 0, 0, 101, member);
+         }, "continuation channel/content mismatch"},
+        {"empty marker in group", [&](PartitionWriter& p) {
+             p.segment(6, 0, 0, 102, member);
+             p.empty_segment();
+         }, "invalid empty segment marker"},
+        {"continuation without group", [&](PartitionWriter& p) { p.segment(5, 0, 0, 102, member); },
+         "segment continuation state mismatch at 8"},
+        {"content marker in group", [&](PartitionWriter& p) {
+             p.segment(6, 0, 0, 102, member);
+             p.plain();
+         }, "content boundary interrupts continued segment"},
+        {"checkback first", [&](PartitionWriter& p) { p.checkback(0); }, "segment checkback mismatch at 8"},
+        {"second checkback", [&](PartitionWriter& p) {
+             p.segment(4, 0, 0, 102, member);
+             p.checkback(static_cast<std::uint32_t>(member.size() + 8));
+             p.checkback(static_cast<std::uint32_t>(member.size() + 8));
+         }, "segment checkback mismatch at " + std::to_string(8 + 26 + member.size() + 6)},
+        {"unknown marker", [&](PartitionWriter& p) { p.raw16(99); }, "unsupported partition marker 99 at 8"},
+    };
+    for (const auto& c : cases) {
+        PartitionWriter p;
+        c.build(p);
+        EXPECT_EQ(error_of(p.terminal()), c.message) << c.name;
+    }
+    PartitionWriter big;
+    big.segment(4, 0, 0, 102, rvt_test::gzip_member(Bytes(100, std::byte{1})));
+    auto w = walk(big.terminal(), 99);
+    ASSERT_FALSE(w.result);
+    EXPECT_EQ(w.result.error().text(), "inflated segment group budget exceeded");
+    PartitionWriter passes;
+    passes.segment(4, 0, 0, 102, member);
+    passes.plain();
+    passes.checkback(static_cast<std::uint32_t>(member.size() + 8));
+    EXPECT_EQ(error_of(passes.terminal()), "ok");
+}
+
+TEST(NativeRecords, SplitsGroups) {
+    Bytes g;
+    native_fixtures::append_record(g, 7, 4, 4, Bytes(10, std::byte{1}));
+    native_fixtures::append_record(g, 9, 4, 4, Bytes(20, std::byte{2}));
+    ns::GroupHeader h;
+    h.channel = 101;
+    h.declared_objects = 2;
+    h.declared_body_bytes = 30;
+    auto r = nd::group_records(h, g, 2023);
+    ASSERT_TRUE(r) << r.error().text();
+    ASSERT_EQ(r->size(), 2u);
+    EXPECT_EQ((*r)[1].element_id, 9u);
+    EXPECT_EQ((*r)[1].record_offset, 22u);
+    EXPECT_EQ((*r)[1].body_start, 30u);
+    EXPECT_EQ((*r)[1].body_end, 50u);
+    h.declared_body_bytes = 38;  // trailing lengths counted in: accepted up to 2017
+    EXPECT_TRUE(nd::group_records(h, g, 2016));
+    EXPECT_EQ(nd::group_records(h, g, 2018).error().text(), "native group record counts/body sizes disagree");
+
+    Bytes wide;
+    native_fixtures::append_record(wide, 0x100000001ull, 8, 8, Bytes(3, std::byte{0}));
+    ns::GroupHeader w;
+    w.channel = 102;
+    w.declared_objects = 1;
+    w.declared_body_bytes = 3;
+    auto rw = nd::group_records(w, wide, 2024);
+    ASSERT_TRUE(rw) << rw.error().text();
+    EXPECT_EQ((*rw)[0].element_id, 0x100000001ull);
+    EXPECT_EQ((*rw)[0].body_start, 16u);
+
+    struct Case {
+        Bytes bytes;
+        std::uint64_t channel;
+        std::string message;
+    };
+    Bytes short_one(g.begin(), g.end() - 1);
+    Bytes stray = g;
+    stray.insert(stray.end(), 5, std::byte{0});
+    const std::vector<Case> cases = {
+        {short_one, 101, "native record dual lengths disagree"},
+        {stray, 101, "truncated channel record header"},
+        {{}, 100, "unsupported native record channel 100"},
+    };
+    for (const auto& c : cases) {
+        ns::GroupHeader ch = h;
+        ch.channel = c.channel;
+        EXPECT_EQ(nd::group_records(ch, c.bytes, 2016).error().text(), c.message);
+    }
+    ns::GroupHeader empty;
+    empty.channel = 103;
+    EXPECT_TRUE(nd::group_records(empty, {}, 2020));
+}
+
+TEST(NativeRecords, IdNeedles) {
+    nd::IdNeedles needles(std::set<std::uint32_t>{0x01020304u, 77});
+    auto le = [](std::uint32_t v) {
+        Bytes b;
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::byte>(v >> (8 * i)));
+        return b;
+    };
+    EXPECT_FALSE(needles.occur_in(Bytes(3, std::byte{77})));
+    EXPECT_TRUE(needles.occur_in(le(77)));
+    Bytes inside = {std::byte{9}};
+    for (auto b : le(0x01020304u)) inside.push_back(b);
+    EXPECT_TRUE(needles.occur_in(inside));
+    Bytes cut = le(77);
+    cut.pop_back();
+    cut.insert(cut.begin(), std::byte{1});
+    EXPECT_FALSE(needles.occur_in(cut));
+}
