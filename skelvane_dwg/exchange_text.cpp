@@ -71,34 +71,49 @@ Result<std::optional<TextPlane>> text_plane(const json& object, std::string_view
     return std::optional<TextPlane>{TextPlane{*n, *d}};
 }
 
-ShapeResult text(const json& object, std::string_view at) {
-    Text shape;
+namespace {
+
+// The keys that texts and multi-line texts share, in their reading order.
+struct TextStart {
+    Point3 position{};
+    double height = 0;
+    double rotation = 0;
+    std::string text;
+    Align align = Align::Left;
+};
+
+Result<TextStart> text_start(const json& object, std::string_view at, std::size_t max_chars, bool keep_line_feed) {
+    TextStart out;
     EXCHANGE_TRY(position, point(object, "position", at));
     EXCHANGE_TRY(height, required_number(object, "height", at));
     EXCHANGE_TRY(rotation, number_or(object, "rotation", at, 0));
-    EXCHANGE_TRY(raw, text_member(object, at, kMaxTextChars));
-    shape.text = controls_to_spaces(**raw);
+    EXCHANGE_TRY(raw, text_member(object, at, max_chars));
+    out.text = controls_to_spaces(**raw, keep_line_feed);
     EXCHANGE_TRY(align, alignment(object, at, kAlignMessage));
+    out.position = *position;
+    out.height = *height;
+    out.rotation = *rotation;
+    out.align = *align;
+    return out;
+}
+
+// Degenerate when the height is not positive or nothing but white space is written.
+bool blank(const TextStart& start) { return !(start.height > 0) || support::text::trim(start.text).empty(); }
+
+}  // namespace
+
+ShapeResult text(const json& object, std::string_view at) {
+    EXCHANGE_TRY(start, text_start(object, at, kMaxTextChars, false));
     EXCHANGE_TRY(text_look, look(object, at));
     EXCHANGE_TRY(plane, text_plane(object, at));
-    if (!(*height > 0) || support::text::trim(shape.text).empty()) return std::optional<Shape>{};
-    shape.position = *position;
-    shape.height = *height;
-    shape.rotation = *rotation;
-    shape.align = *align;
-    shape.look = std::move(*text_look);
-    shape.plane = *plane;
-    return Shape{std::move(shape)};
+    if (blank(*start)) return std::optional<Shape>{};
+    return Shape{Text{start->position, start->height, start->rotation, std::move(start->text), start->align,
+                      std::move(*text_look), *plane}};
 }
 
 ShapeResult mtext(const json& object, std::string_view at) {
+    EXCHANGE_TRY(start, text_start(object, at, kMaxMTextChars, true));
     MText shape;
-    EXCHANGE_TRY(position, point(object, "position", at));
-    EXCHANGE_TRY(height, required_number(object, "height", at));
-    EXCHANGE_TRY(rotation, number_or(object, "rotation", at, 0));
-    EXCHANGE_TRY(raw, text_member(object, at, kMaxMTextChars));
-    shape.text = controls_to_spaces(**raw, true);
-    EXCHANGE_TRY(align, alignment(object, at, kAlignMessage));
     if (const json* attach = member(object, "attach")) {
         const std::string* s = attach->is_string() ? &attach->get_ref<const std::string&>() : nullptr;
         if (s != nullptr && *s == "top") {
@@ -122,11 +137,12 @@ ShapeResult mtext(const json& object, std::string_view at) {
         shape.codes = controls_to_spaces(s);
     }
     EXCHANGE_TRY(mask, optional_number(object, "mask", at));
-    if (!(*height > 0) || support::text::trim(shape.text).empty()) return std::optional<Shape>{};
-    shape.position = *position;
-    shape.height = *height;
-    shape.rotation = *rotation;
-    shape.align = *align;
+    if (blank(*start)) return std::optional<Shape>{};
+    shape.position = start->position;
+    shape.height = start->height;
+    shape.rotation = start->rotation;
+    shape.text = std::move(start->text);
+    shape.align = start->align;
     shape.width = std::max(*width, 0.0);
     shape.line_spacing = std::clamp(*spacing, 0.25, 4.0);
     shape.look = std::move(*text_look);
