@@ -145,6 +145,8 @@ SectionWriter::SectionWriter(DxfStreamWriter& encoder, const CadDocument& doc, D
 
 void SectionWriter::build_context() {
     const CadDocument& doc = doc_;
+    // Sized from the drawing in memory, not from file data.
+    written_.reserve(doc.entity_index.size() + doc.objects.size() + 64);
     Handle max = compute_max_handle(doc);
     handle_counter_ = max;
     handle_seed_ = Handle(saturating_add(saturating_add(max.value, count_extra_handles(doc, version_)), 1));
@@ -228,8 +230,19 @@ const std::string* SectionWriter::text_style_name(Handle h) const {
 }
 
 const EntityType* SectionWriter::entity_at(Handle h) const {
+    // Block entity lists usually follow the entity list's order: try the
+    // entity after the last one found before the hash look-up. The index
+    // still decides, so a handle held twice resolves as the index says.
+    if (entity_hint_ < doc_.entities.size()) {
+        const EntityType* guess = doc_.entities[entity_hint_].get();
+        if (guess->handle() == h && doc_.entity_index.size() == doc_.entities.size()) {
+            ++entity_hint_;
+            return guess;
+        }
+    }
     auto it = doc_.entity_index.find(h);
     if (it == doc_.entity_index.end() || it->second >= doc_.entities.size()) return nullptr;
+    entity_hint_ = it->second + 1;
     return doc_.entities[it->second].get();
 }
 

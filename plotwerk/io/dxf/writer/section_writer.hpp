@@ -154,6 +154,7 @@ private:
     DxfVersion source_version_ = DxfVersion::Unknown;
     std::uint8_t maintenance_release_ = 0;
     bool paper_space_ = false;
+    mutable std::size_t entity_hint_ = 0;
 };
 
 // Builds the context and writes every section through the encoder. AC1009

@@ -1,5 +1,6 @@
 #include "plotwerk/io/dxf/writer/text_writer.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -86,7 +87,7 @@ DxfResult<void> DxfTextWriter::write_pair_line(std::int32_t code, std::string_vi
     std::size_t n = format_aligned(line_, code, 3);
     line_[n++] = '\r';
     line_[n++] = '\n';
-    std::memcpy(line_ + n, value.data(), value.size());
+    if (!value.empty()) std::memcpy(line_ + n, value.data(), value.size());
     n += value.size();
     line_[n++] = '\r';
     line_[n++] = '\n';
@@ -99,6 +100,11 @@ DxfResult<void> DxfTextWriter::write_text_crlf(std::string_view text) {
 }
 
 DxfResult<void> DxfTextWriter::write_string(std::int32_t code, std::string_view text) {
+    // Short plain texts (names, markers) go out with their code line in one
+    // append; the value line must need no rewriting and no transcoding.
+    if (text.size() <= 40 && text.find_first_of("^\r\n") == std::string_view::npos &&
+        (!encoding_ || std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })))
+        return write_pair_line(code, text);
     if (auto r = write_code(code); !r) return r;
     std::string_view t = text;
     if (text.find('^') != std::string_view::npos) {
