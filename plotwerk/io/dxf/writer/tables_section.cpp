@@ -316,8 +316,9 @@ DxfResult<void> SectionWriter::write_style_table() {
             TRY(w.write_i32(1071, s.font_flags));
         }
         // The model keeps no annotative flag for text styles; a stored
-        // "AcadAnnotative" record is written back as it stands.
-        TRY(write_table_annotative_xdata(s.handle, false));
+        // "AcadAnnotative" record is written back as it stands rather than
+        // cleared by a flag the model cannot carry.
+        TRY(write_table_xdata(s.handle, {}));
     }
     return w.write_string(0, "ENDTAB");
 }
