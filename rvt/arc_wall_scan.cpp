@@ -3,7 +3,7 @@
 #include <cmath>
 #include <set>
 
-#include "rvt/research/native_record_walk.hpp"
+#include "rvt/research/native_document.hpp"
 #include "support/byte_cursor.hpp"
 
 namespace rvt {
@@ -71,16 +71,14 @@ std::shared_ptr<const PartitionArcWallScan> memoised_arc_wall_scan(RevitFile& fi
         if (ids.empty()) {
             scan.walls.clear();
         } else {
-            research::NativeWalkOptions opts;
-            opts.names = std::set<std::string>{};
-            opts.wanted_ids = ids;
-            opts.second_ids = {102};
-            opts.release_from = 2023;
-            opts.release_to = 2027;
+            research::native_document::Options opts;
+            opts.ids.insert(ids.begin(), ids.end());
+            opts.channels = {102};
+            opts.releases = {2023, 2027};
             std::set<std::uint32_t> native_walls;
-            auto walked = research::extract_records(file, opts, [&](const research::NativeRecord& r) -> std::expected<void, Error> {
-                if (r.class_name == "SWall" || r.class_name == "ArcWall") native_walls.insert(r.element_id);
-                return {};
+            auto walked = research::native_document::extract_records(file, opts, [&](research::native_document::Record r) {
+                if (r.class_name == "SWall" || r.class_name == "ArcWall")
+                    native_walls.insert(static_cast<std::uint32_t>(r.element_id));
             });
             if (!walked) {
                 scan.walls.clear();

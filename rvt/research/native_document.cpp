@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "rvt/reader.hpp"
+
 namespace rvt::research::native_document {
 
 using rvt::error::Error;
@@ -63,6 +65,19 @@ bool IdNeedles::occur_in(std::span<const std::byte> body) const noexcept {
         if (ids_.contains(static_cast<std::uint32_t>(le(body, i, 4)))) return true;
     }
     return false;
+}
+
+std::expected<Summary, Error> extract_records(RevitFile& file, const Options& options, const Visitor& /*visit*/) {
+    auto release = file.layout_release();
+    if (!release) return std::unexpected(release.error());
+    if (*release < 2015 || *release > 2027)
+        return std::unexpected(Error::invalid_input(fmt::format("native record framing is unvalidated for Revit {}", *release)));
+    if (*release < options.releases.first || *release > options.releases.second)
+        return std::unexpected(Error::invalid_input(fmt::format("this native reader is not measured on Revit {}", *release)));
+    // Choosing the current copy of an element needs the document preamble
+    // (element index and increment table); until its readers exist the walk
+    // refuses rather than deliver copies it cannot tell current.
+    return std::unexpected(Error::not_located("native document preamble"));
 }
 
 }  // namespace rvt::research::native_document

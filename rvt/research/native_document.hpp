@@ -7,12 +7,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "rvt/error.hpp"
 #include "rvt/research/native_segments.hpp"
+
+namespace rvt {
+class RevitFile;
+}
 
 namespace rvt::research::native_document {
 
@@ -43,5 +52,67 @@ private:
     std::array<std::uint64_t, 1024> prefilter_{};
     std::set<std::uint32_t> ids_;
 };
+
+// What a caller asks of a record walk.
+struct Options {
+    std::optional<std::set<std::string>> graph_classes;
+    std::set<std::uint64_t> ids;
+    std::set<std::string> classes;
+    std::set<std::uint64_t> channels;
+    std::uint64_t group_bytes = 268'435'456;
+    std::uint64_t value_budget = 100'000;
+    std::uint64_t object_budget = 100'000;
+    std::optional<std::string> source_label;
+    std::pair<std::uint32_t, std::uint32_t> releases{2023, 2027};  // inclusive
+    bool identifiers = false;
+    bool keep_body = false;
+    bool with_episodes = false;
+    bool selective = false;
+    bool remember_index = false;
+};
+
+struct RecordSource {
+    std::string stream;
+    native_segments::GroupHeader group;
+    std::uint64_t group_record_offset = 0;
+    std::uint64_t body_bytes = 0;
+    std::string body_sha256;
+};
+
+// One delivered element record.
+struct Record {
+    RecordSource source;
+    std::uint64_t element_id = 0;
+    std::string status;
+    std::optional<std::string> class_name;
+    std::optional<std::string> refusal;
+    std::optional<std::vector<std::byte>> body;
+    std::uint64_t channel = 0;
+};
+
+// What a walk reports.
+struct Summary {
+    std::string schema_digest;
+    std::vector<std::uint64_t> absent_ids;
+    std::vector<std::uint64_t> undelivered_ids;
+    std::uint64_t byte_budget = 0;
+    std::uint64_t value_budget = 0;
+    std::uint64_t object_budget = 0;
+    std::uint64_t candidates = 0;
+    std::uint64_t delivered = 0;
+    std::uint64_t keyed_skipped = 0;
+    std::uint64_t stale_skipped = 0;
+    std::vector<std::uint32_t> unread_partitions;
+    std::map<std::string, native_segments::Statistics> streams;
+    std::uint32_t release = 0;
+};
+
+using Visitor = std::function<void(Record)>;
+
+// The one walk over the element records of the partition streams. It gates
+// on the file's layout release first: record framing is validated for
+// releases 2015 to 2027 only, and each reader names the releases it is
+// measured on.
+std::expected<Summary, rvt::error::Error> extract_records(RevitFile& file, const Options& options, const Visitor& visit);
 
 }  // namespace rvt::research::native_document

@@ -14,22 +14,28 @@
 
 namespace {
 
-std::vector<std::filesystem::path> corpus_files() {
+// The corpus files, opened; empty when there is no corpus.
+std::vector<std::pair<std::string, rvt::RevitFile>> open_corpus() {
     const std::string dir = SKELVANE_CORPUS_DIR;
-    std::vector<std::filesystem::path> files;
-    if (dir.empty() || !std::filesystem::exists(dir + "/rvt")) return files;
-    for (auto& e : std::filesystem::directory_iterator(dir + "/rvt")) files.push_back(e.path());
-    std::sort(files.begin(), files.end());
+    std::vector<std::filesystem::path> paths;
+    if (!dir.empty() && std::filesystem::exists(dir + "/rvt"))
+        for (auto& e : std::filesystem::directory_iterator(dir + "/rvt")) paths.push_back(e.path());
+    std::sort(paths.begin(), paths.end());
+    std::vector<std::pair<std::string, rvt::RevitFile>> files;
+    for (const auto& path : paths) {
+        auto f = rvt::RevitFile::open_with_limits(path, {});
+        if (f) files.emplace_back(path.filename().string(), std::move(*f));
+        else ADD_FAILURE() << path << ": " << f.error().text();
+    }
     return files;
 }
 
 TEST(NativeCorpus, SchemaRegistryParses) {
-    auto files = corpus_files();
+    auto files = open_corpus();
     if (files.empty()) GTEST_SKIP() << "no corpus";
-    for (const auto& path : files) {
-        SCOPED_TRACE(path.filename().string());
-        auto f = rvt::RevitFile::open_with_limits(path, {});
-        ASSERT_TRUE(f);
+    for (auto& [name, file] : files) {
+        SCOPED_TRACE(name);
+        auto* f = &file;
         auto stored = f->read_stream("Formats/Latest");
         ASSERT_TRUE(stored);
         auto inflated = rvt::compression::inflate_member_at_with_limits(
@@ -39,17 +45,17 @@ TEST(NativeCorpus, SchemaRegistryParses) {
         ASSERT_TRUE(reg) << reg.error().text();
         EXPECT_EQ(reg->classes.size(), 3619u);
         EXPECT_EQ(reg->bytes_read, inflated->first.size());
-        for (const char* name : {"ContentMarker", "ContentKey", "SegmentMarker", "SegmentCheckback"})
-            EXPECT_TRUE(reg->named(name)) << name;
+        for (const char* cls : {"ContentMarker", "ContentKey", "SegmentMarker", "SegmentCheckback"})
+            EXPECT_TRUE(reg->named(cls)) << cls;
         // Every partition stream walks cleanly into groups of records, with
         // and without the file's memoised inflation.
         std::uint64_t groups = 0, records = 0, memo_groups = 0;
-        for (const auto& name : f->partition_stream_names()) {
-            SCOPED_TRACE(name);
-            auto bytes = f->read_stream(name);
+        for (const auto& stream : f->partition_stream_names()) {
+            SCOPED_TRACE(stream);
+            auto bytes = f->read_stream(stream);
             ASSERT_TRUE(bytes) << bytes.error().text();
             auto stripped = rvt::compression::strip_revit_page_checksums(*bytes);
-            auto memo = f->inflated_partition(name);
+            auto memo = f->inflated_partition(stream);
             ASSERT_TRUE(memo) << memo.error().text();
             std::uint64_t plain_records = 0;
             for (const rvt::compression::InflatedStream* m : {static_cast<const rvt::compression::InflatedStream*>(nullptr),
@@ -82,12 +88,30 @@ TEST(NativeCorpus, SchemaRegistryParses) {
             {"wall-level1-to-level2-2014.rvt", {97, 62001}},
             {"wall-profile-square-opening-2014.rvt", {98, 62091}},
         };
-        auto it = expected.find(path.filename().string());
+        auto it = expected.find(name);
         if (it != expected.end()) {
             EXPECT_EQ(groups, it->second.first);
             EXPECT_EQ(records, it->second.second);
         }
         EXPECT_EQ(memo_groups, groups);
+    }
+}
+
+TEST(NativeCorpus, RecordWalkRefusesRelease2014) {
+    auto files = open_corpus();
+    if (files.empty()) GTEST_SKIP() << "no corpus";
+    for (auto& [name, file] : files) {
+        SCOPED_TRACE(name);
+        auto* f = &file;
+        rvt::research::native_document::Options options;
+        options.channels = {102};
+        options.releases = {2015, 2027};  // the framing gate comes first whatever the caller says
+        int visited = 0;
+        auto walked = rvt::research::native_document::extract_records(
+            *f, options, [&](rvt::research::native_document::Record) { ++visited; });
+        ASSERT_FALSE(walked);
+        EXPECT_EQ(walked.error().text(), "native record framing is unvalidated for Revit 2014");
+        EXPECT_EQ(visited, 0);
     }
 }
 
