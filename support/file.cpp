@@ -166,6 +166,7 @@ std::expected<void, IoError> BufferedWriter::write_all(const std::byte* p, std::
 }
 
 std::expected<void, IoError> BufferedWriter::write(std::span<const std::byte> data) {
+    if (data.empty()) return {};  // an empty span may carry a null pointer
     total_ += data.size();
     if (data.size() > buf_.size() - used_) {
         if (auto r = flush(); !r) return r;

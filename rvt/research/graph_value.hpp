@@ -47,13 +47,14 @@ public:
     using List = std::vector<Fv>;
 
     Fv() = default;
-    static Fv null() { return Fv{}; }
-    static Fv boolean(bool b) { return Fv{Payload{b}}; }
-    static Fv u64(std::uint64_t v) { return Fv{Payload{v}}; }
-    static Fv i64(std::int64_t v) { return Fv{Payload{v}}; }
-    static Fv f64(double v) { return Fv{Payload{v}}; }
-    static Fv str(std::string s) { return Fv{Payload{std::move(s)}}; }
-    static Fv list(List items) { return Fv{Payload{std::move(items)}}; }
+    // Defined below Obj: building an Fv needs Obj complete on every compiler.
+    static Fv null();
+    static Fv boolean(bool b);
+    static Fv u64(std::uint64_t v);
+    static Fv i64(std::int64_t v);
+    static Fv f64(double v);
+    static Fv str(std::string s);
+    static Fv list(List items);
     static Fv obj(Obj o);
     // Builds an object from (name, value) pairs, names interned in the given order.
     static Fv object(std::vector<std::pair<std::string_view, Fv>> members);
@@ -91,11 +92,17 @@ public:
     friend bool operator==(const Fv& a, const Fv& b) noexcept;
 
 private:
+    // Owns the object of an Obj value. Its members are defined below Obj,
+    // where Obj is complete (clang needs that for unique_ptr's deleter).
     struct ObjBox {
         std::unique_ptr<Obj> p;
+        ObjBox(std::unique_ptr<Obj> o) noexcept;
+        ObjBox(ObjBox&& other) noexcept;
+        ObjBox& operator=(ObjBox&& other) noexcept;
+        ~ObjBox();
     };
     using Payload = std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, List, ObjBox>;
-    explicit Fv(Payload p) : v_(std::move(p)) {}
+    explicit Fv(Payload p);
     Payload v_;
 };
 
@@ -105,6 +112,20 @@ struct Obj {
 
     const Fv* get(std::string_view name) const noexcept;
 };
+
+inline Fv::ObjBox::ObjBox(std::unique_ptr<Obj> o) noexcept : p(std::move(o)) {}
+inline Fv::ObjBox::ObjBox(ObjBox&& other) noexcept = default;
+inline Fv::ObjBox& Fv::ObjBox::operator=(ObjBox&& other) noexcept = default;
+inline Fv::ObjBox::~ObjBox() = default;
+inline Fv::Fv(Payload p) : v_(std::move(p)) {}
+
+inline Fv Fv::null() { return Fv{}; }
+inline Fv Fv::boolean(bool b) { return Fv{Payload{b}}; }
+inline Fv Fv::u64(std::uint64_t v) { return Fv{Payload{v}}; }
+inline Fv Fv::i64(std::int64_t v) { return Fv{Payload{v}}; }
+inline Fv Fv::f64(double v) { return Fv{Payload{v}}; }
+inline Fv Fv::str(std::string s) { return Fv{Payload{std::move(s)}}; }
+inline Fv Fv::list(List items) { return Fv{Payload{std::move(items)}}; }
 
 // Collects doubles through as_f64; none as soon as one value has none.
 std::optional<std::vector<double>> collect_f64(std::span<const Fv> values);
