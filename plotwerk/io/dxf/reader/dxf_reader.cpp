@@ -1,0 +1,242 @@
+#include "plotwerk/io/dxf/reader/dxf_reader.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "plotwerk/io/dxf/code_page.hpp"
+#include "plotwerk/io/dxf/reader/binary_reader.hpp"
+#include "plotwerk/io/dxf/reader/header_reader.hpp"
+#include "plotwerk/io/dxf/reader/text_reader.hpp"
+
+namespace plotwerk::io::dxf::reader {
+
+namespace {
+
+constexpr std::string_view kBinaryMagic = kBinarySentinel.substr(0, 18);
+
+// Reads up to out.size() bytes, fewer only at the end of the data.
+std::expected<std::size_t, support::file::IoError> read_up_to(ByteSource& source, std::span<std::byte> out) {
+    std::size_t got = 0;
+    while (got < out.size()) {
+        auto n = source.read(out.subspan(got));
+        if (!n) return std::unexpected(std::move(n.error()));
+        if (*n == 0) break;
+        got += *n;
+    }
+    return got;
+}
+
+// The state of one read, beside the document.
+struct ReadState {
+    std::vector<ReadDiagnostic> diagnostics;
+    std::uint64_t sections_read = 0;
+    std::uint64_t records_seen = 0;
+    std::uint64_t records_read = 0;
+    std::uint64_t records_skipped = 0;
+    bool eof_marker_seen = false;
+    bool any_section_read = false;
+};
+
+// The ENTITIES section: each code-0 record goes to the entity dispatch.
+DxfResult<void> read_entities_section(SectionReader& section, CadDocument& doc) {
+    for (;;) {
+        auto pair = section.stream.read_pair();
+        if (!pair) {
+            if (!section.failsafe) return std::unexpected(std::move(pair.error()));
+            section.recover_record(pair.error());
+            continue;
+        }
+        if (!*pair || is_code0(**pair, "ENDSEC")) return {};
+        if ((*pair)->code != 0) continue;
+        const std::size_t before = doc.entities.size();
+        auto done = read_entity((*pair)->value, section, doc);
+        if (!done) {
+            if (!section.failsafe) return std::unexpected(std::move(done.error()));
+            section.recover_record(done.error());
+            continue;
+        }
+        add_saturating(section.records_read, doc.entities.size() > before ? doc.entities.size() - before : 0);
+    }
+}
+
+}  // namespace
+
+DxfResult<DxfReader> DxfReader::from_reader(std::unique_ptr<ByteSource> source,
+                                            std::optional<std::uint64_t> length) {
+    const std::uint64_t hint = length ? std::max<std::uint64_t>(*length / 300, 16) : 16;
+    std::byte head[kBinarySentinel.size() + 2];
+    auto got = read_up_to(*source, head);
+    if (!got) return std::unexpected(DxfError::io(std::move(got.error())));
+    if (auto s = source->seek(0); !s) return std::unexpected(DxfError::io(std::move(s.error())));
+    const bool binary = *got >= kBinaryMagic.size() &&
+                        std::memcmp(head, kBinaryMagic.data(), kBinaryMagic.size()) == 0;
+    std::unique_ptr<DxfStreamReader> inner;
+    if (binary) {
+        // The whole sentinel and at least the first code must be there.
+        if (*got < sizeof head)
+            return std::unexpected(DxfError::io(
+                support::file::IoError{support::file::IoError::Kind::Io, 0, "unexpected end of file"}));
+        auto reader = std::make_unique<DxfBinaryReader>(std::move(source));
+        // Checks the sentinel's last four bytes and stands after it.
+        if (auto r = reader->reset(); !r) return std::unexpected(std::move(r.error()));
+        const auto first = static_cast<std::uint8_t>(head[kBinarySentinel.size()]);
+        const auto second = static_cast<std::uint8_t>(head[kBinarySentinel.size() + 1]);
+        reader->set_one_byte_codes(first == 0x00 && second >= 0x20 && second <= 0x7E);
+        inner = std::move(reader);
+    } else {
+        inner = std::make_unique<DxfTextReader>(std::move(source));
+    }
+    return DxfReader(std::make_unique<XDataRecorder>(std::move(inner)), hint);
+}
+
+DxfResult<DxfReader> DxfReader::from_bytes(std::span<const std::byte> bytes) {
+    return from_reader(std::make_unique<MemorySource>(bytes), bytes.size());
+}
+
+ReadDiagnostic DxfReader::read_diagnostic(const DxfStreamReader& stream, std::string code,
+                                          std::uint8_t kind, std::string message) {
+    DiagnosticContext ctx = stream.diagnostic_context();
+    ReadDiagnostic d = ReadDiagnostic::make(std::move(code), std::move(message), kind);
+    d.offset = ctx.byte_offset;
+    d.line = ctx.line;
+    if (ctx.handle) d.position = ctx.handle->value;
+    d.context = std::move(ctx.record_type);
+    d.offset_unit = "file-byte";
+    return d;
+}
+
+void DxfReader::collect_section_recovery(SectionReader& section, CadDocument& doc,
+                                         std::string_view section_name, std::uint64_t& records_skipped,
+                                         std::vector<ReadDiagnostic>& diagnostics) {
+    add_saturating(records_skipped, section.records_recovered);
+    section.records_recovered = 0;
+    auto errors = std::move(section.recovery_errors);
+    section.recovery_errors.clear();
+    for (auto& e : errors) {
+        std::string text = fmt::format("Error reading {} record: {}", section_name, e.message);
+        doc.notifications.notify(kNotificationError, text);
+        ReadDiagnostic d = ReadDiagnostic::make("record-read-failed", std::move(text), kDiagnosticStream);
+        d.section = std::string(section_name);
+        d.offset_unit = "file-byte";
+        d.offset = e.context.byte_offset;
+        d.line = e.context.line;
+        if (e.context.handle) d.position = e.context.handle->value;
+        d.context = std::move(e.context.record_type);
+        push_read_diagnostic(diagnostics, std::move(d));
+    }
+}
+
+DxfResult<CadDocument> DxfReader::read() && {
+    auto outcome = std::move(*this).read_with_stats();
+    if (!outcome) return std::unexpected(std::move(outcome.error()));
+    return std::move(outcome->document);
+}
+
+DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
+    DxfStreamReader& stream = *stream_;
+    if (code_page_) {
+        if (auto enc = encoding_from_code_page(*code_page_)) stream.set_encoding(*enc);
+    }
+    CadDocument doc;
+    const auto reserve = static_cast<std::size_t>(std::min<std::uint64_t>(capacity_hint_, 1u << 24));
+    doc.entities.reserve(reserve);
+    doc.entity_index.reserve(reserve);
+
+    ReadState st;
+    // A problem that ends the loop in failsafe mode.
+    auto fail_loop = [&](std::string code, std::uint8_t kind, std::string message) {
+        doc.notifications.notify(kNotificationError, message);
+        push_read_diagnostic(st.diagnostics, read_diagnostic(stream, std::move(code), kind, std::move(message)));
+    };
+
+    for (;;) {
+        auto pair = stream.read_pair();
+        if (!pair) {
+            if (!failsafe_) return std::unexpected(std::move(pair.error()));
+            fail_loop("stream-read-failed", kDiagnosticStream,
+                      fmt::format("Error reading drawing stream: {}", pair.error()));
+            break;
+        }
+        if (!*pair) {
+            if (!failsafe_) return std::unexpected(DxfError::parse("drawing stream ended before the EOF marker"));
+            fail_loop("stream-ended-early", kDiagnosticStream, "Drawing stream ended before the EOF marker");
+            break;
+        }
+        if (is_code0(**pair, "EOF")) {
+            st.eof_marker_seen = true;
+            break;
+        }
+        if (!is_code0(**pair, "SECTION")) continue;
+
+        auto name_pair = stream.read_pair();
+        if (!name_pair) {
+            if (!failsafe_) return std::unexpected(std::move(name_pair.error()));
+            fail_loop("section-name-read-failed", kDiagnosticSection,
+                      fmt::format("Error reading section name: {}", name_pair.error()));
+            break;
+        }
+        if (!*name_pair) {
+            if (!failsafe_) return std::unexpected(DxfError::parse("drawing stream ended before the section name"));
+            fail_loop("section-name-missing", kDiagnosticSection, "Drawing stream ended before the section name");
+            break;
+        }
+        if ((*name_pair)->code != 2) continue;
+        const std::string name = std::move((*name_pair)->value);
+
+        const std::uint64_t read_before = st.records_read;
+        bool counted = true;
+        DxfResult<void> result;
+        if (name == "HEADER") {
+            counted = false;
+            result = read_header(stream, doc);
+        } else if (name == "CLASSES") {
+            counted = false;
+            result = read_classes(stream, doc);
+        } else if (name == "TABLES" || name == "ENTITIES") {
+            SectionReader section(stream, failsafe_);
+            // Tables are read record by record like entities until their own
+            // reader takes over.
+            result = name == "ENTITIES" ? read_entities_section(section, doc) : skip_section(stream);
+            add_saturating(st.records_read, section.records_read);
+            collect_section_recovery(section, doc, name, st.records_skipped, st.diagnostics);
+        } else if (name == "BLOCKS" || name == "OBJECTS" || name == "ACDSDATA") {
+            result = skip_section(stream);
+        } else if (name == "THUMBNAILIMAGE") {
+            counted = false;
+            doc.notifications.notify(kNotificationUnsupported, "THUMBNAILIMAGE section skipped");
+            result = skip_section(stream);
+        } else {
+            counted = false;
+            result = skip_section(stream);
+        }
+        if (counted) {
+            add_saturating(st.sections_read, 1);
+            add_saturating(st.records_seen, st.records_read - read_before);
+            st.any_section_read = true;
+        }
+        if (!result) {
+            if (!failsafe_) return std::unexpected(std::move(result.error()));
+            std::string text = fmt::format("Error reading {} section: {}", name, result.error());
+            doc.notifications.notify(kNotificationError, text);
+            ReadDiagnostic d = read_diagnostic(stream, "section-read-failed", kDiagnosticSection, std::move(text));
+            d.section = name;
+            push_read_diagnostic(st.diagnostics, std::move(d));
+            add_saturating(st.records_skipped, 1);
+            (void)skip_section(stream);
+        }
+    }
+
+    doc.synchronize_handle_allocator();
+    add_saturating(st.records_seen, st.records_skipped);
+    const std::array<std::uint64_t, 4> counts{st.sections_read, st.records_seen, st.records_read,
+                                              st.records_skipped};
+    const std::array<std::uint8_t, 4> flags{static_cast<std::uint8_t>(failsafe_),
+                                            static_cast<std::uint8_t>(st.eof_marker_seen),
+                                            static_cast<std::uint8_t>(st.any_section_read), 1};
+    ReadStats stats = ReadStats::from_document(doc, std::move(st.diagnostics), counts, flags);
+    return ReadOutcome::make(std::move(doc), std::move(stats));
+}
+
+}  // namespace plotwerk::io::dxf::reader

@@ -1,0 +1,20 @@
+#pragma once
+// The HEADER section: named drawing variables into the document's header,
+// version and summary, and the text encoding of the rest of the file.
+
+#include "plotwerk/document.hpp"
+#include "plotwerk/io/dxf/reader/stream_reader.hpp"
+
+namespace plotwerk::io::dxf::reader {
+
+// Reads from after the section's name pair to its "ENDSEC" (or the end of
+// the stream). Only the stream's read errors fail it.
+DxfResult<void> read_header(DxfStreamReader& stream, CadDocument& doc);
+
+// The coordinate pairs of one header point: up to three pairs whose code
+// (remainder by 100) lies in 10..39; another pair is pushed back.
+DxfResult<void> read_header_point3(DxfStreamReader& stream, Vector3& target);
+// Two coordinate pairs: a real with a remainder below 20 is x, else y.
+DxfResult<void> read_header_point2(DxfStreamReader& stream, Vector2& target);
+
+}  // namespace plotwerk::io::dxf::reader

@@ -1,0 +1,105 @@
+#include "plotwerk/io/dxf/reader/section_reader.hpp"
+
+namespace plotwerk::io::dxf::reader {
+
+namespace {
+
+bool same_position(const DiagnosticContext& a, const DiagnosticContext& b) noexcept {
+    return a.byte_offset == b.byte_offset && a.line == b.line;
+}
+
+}  // namespace
+
+void SectionReader::recover_record(const DxfError& error) {
+    add_saturating(records_recovered, 1);
+    recovery_errors.push_back(SectionRecoveryError{stream.diagnostic_context(), error.to_string()});
+    DiagnosticContext last = stream.diagnostic_context();
+    for (int i = 0; i < kMaxRecoveryPairs; ++i) {
+        auto pair = stream.read_pair();
+        if (!pair) {
+            DiagnosticContext now = stream.diagnostic_context();
+            if (same_position(now, last)) return;
+            last = std::move(now);
+            continue;
+        }
+        if (!*pair) return;
+        if ((*pair)->code == 0) {
+            stream.push_back(std::move(**pair));
+            return;
+        }
+        last = stream.diagnostic_context();
+    }
+}
+
+DxfResult<void> skip_section(DxfStreamReader& stream) {
+    for (;;) {
+        auto pair = stream.read_pair();
+        if (!pair) return std::unexpected(std::move(pair.error()));
+        if (!*pair || is_code0(**pair, "ENDSEC")) return {};
+    }
+}
+
+namespace {
+
+// The pairs of one CLASS record, up to the next code-0 pair (pushed back).
+DxfResult<DxfClass> read_class(DxfStreamReader& stream) {
+    DxfClass c;
+    for (;;) {
+        auto pair = stream.read_pair();
+        if (!pair) return std::unexpected(std::move(pair.error()));
+        if (!*pair) return c;
+        DxfCodePair& p = **pair;
+        switch (p.code) {
+            case 0:
+                stream.push_back(std::move(p));
+                return c;
+            case 1: c.dxf_name = std::move(p.value); break;
+            case 2: c.object_class_name = std::move(p.value); break;
+            case 3: c.application_name = std::move(p.value); break;
+            case 90:
+                if (auto v = p.as_i32()) c.proxy_flags = static_cast<std::uint16_t>(static_cast<std::uint32_t>(*v) & 0xFFFFu);
+                break;
+            case 91:
+                if (auto v = p.as_i32()) c.instance_count = *v;
+                break;
+            case 280:
+                if (auto v = p.as_i16()) c.was_a_zombie = *v != 0;
+                break;
+            case 281:
+                if (auto v = p.as_i16()) {
+                    c.is_an_entity = *v != 0;
+                    c.item_class_id = c.is_an_entity ? 498 : 499;
+                }
+                break;
+            default: break;
+        }
+    }
+}
+
+}  // namespace
+
+DxfResult<void> read_classes(DxfStreamReader& stream, CadDocument& doc) {
+    for (;;) {
+        auto pair = stream.read_pair();
+        if (!pair) return std::unexpected(std::move(pair.error()));
+        if (!*pair || is_code0(**pair, "ENDSEC")) return {};
+        if (!is_code0(**pair, "CLASS")) continue;
+        auto c = read_class(stream);
+        if (!c) return std::unexpected(std::move(c.error()));
+        if (!c->dxf_name.empty()) doc.classes.add_or_update(std::move(*c));
+    }
+}
+
+DxfResult<void> read_entity(std::string_view /*type_name*/, SectionReader& section, CadDocument& /*doc*/) {
+    for (;;) {
+        auto pair = section.stream.read_pair();
+        if (!pair) return std::unexpected(std::move(pair.error()));
+        if (!*pair) return {};
+        if ((*pair)->code == 0) {
+            section.stream.push_back(std::move(**pair));
+            return {};
+        }
+    }
+}
+
+}  // namespace plotwerk::io::dxf::reader

@@ -1,0 +1,66 @@
+#pragma once
+// The state that the section readers of a DXF read share, the recovery step
+// that skips a damaged record in failsafe mode, and the readers of the
+// sections that need no table or entity knowledge (CLASSES, skipping).
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plotwerk/document.hpp"
+#include "plotwerk/io/dxf/reader/stream_reader.hpp"
+
+namespace plotwerk::io::dxf::reader {
+
+// Counters of a read saturate instead of wrapping.
+inline void add_saturating(std::uint64_t& counter, std::uint64_t amount) noexcept {
+    counter = amount > std::numeric_limits<std::uint64_t>::max() - counter
+                  ? std::numeric_limits<std::uint64_t>::max()
+                  : counter + amount;
+}
+
+// A code-0 pair with exactly this text (case included).
+inline bool is_code0(const DxfCodePair& pair, std::string_view value) noexcept {
+    return pair.code == 0 && pair.value == value;
+}
+
+// One record skipped by recovery.
+struct SectionRecoveryError {
+    DiagnosticContext context;  // where the stream stood right after the failure
+    std::string message;        // the record's error, as display text
+};
+
+class SectionReader {
+public:
+    // A skip reads at most this many pairs looking for the next record.
+    static constexpr int kMaxRecoveryPairs = 4096;
+
+    SectionReader(DxfStreamReader& stream, bool failsafe) noexcept
+        : stream(stream), failsafe(failsafe) {}
+
+    // Notes the failure and skips to the next code-0 pair, which is pushed
+    // back; never fails.
+    void recover_record(const DxfError& error);
+
+    std::vector<SectionRecoveryError> recovery_errors;
+    DxfStreamReader& stream;
+    std::uint64_t records_read = 0;
+    std::uint64_t records_recovered = 0;
+    bool failsafe = false;
+};
+
+// Drops pairs up to and including the code-0 "ENDSEC" pair, or to the end
+// of the stream; a read error is returned unchanged.
+DxfResult<void> skip_section(DxfStreamReader& stream);
+
+// Reads the CLASS records of a CLASSES section into the document's classes.
+DxfResult<void> read_classes(DxfStreamReader& stream, CadDocument& doc);
+
+// Reads one entity whose code-0 pair named type_name, up to the next code-0
+// pair (pushed back). The entity readers are not part of this reader yet:
+// the record's pairs are consumed and nothing is stored.
+DxfResult<void> read_entity(std::string_view type_name, SectionReader& section, CadDocument& doc);
+
+}  // namespace plotwerk::io::dxf::reader

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "plotwerk/io/dxf/reader/dxf_reader.hpp"
+#include "support/byte_cursor.hpp"
+
+namespace {
+
+using namespace plotwerk;
+using namespace plotwerk::io::dxf::reader;
+using namespace std::string_literals;
+
+// A text DXF from (code, value) pairs.
+std::string dxf(std::initializer_list<std::pair<int, std::string>> pairs) {
+    std::string out;
+    for (const auto& [code, value] : pairs) out += std::to_string(code) + "\n" + value + "\n";
+    return out;
+}
+
+DxfResult<ReadOutcome> read_text(const std::string& text, bool failsafe) {
+    auto bytes = support::as_bytes(text);
+    auto reader = DxfReader::from_reader(std::make_unique<MemorySource>(std::vector<std::byte>(bytes.begin(), bytes.end())),
+                                         text.size());
+    if (!reader) return std::unexpected(reader.error());
+    reader->set_failsafe(failsafe);
+    return std::move(*reader).read_with_stats();
+}
+
+std::vector<std::string> codes(const ReadOutcome& o) {
+    std::vector<std::string> out;
+    for (const auto& d : o.stats.diagnostics) out.push_back(d.code);
+    return out;
+}
+
+TEST(DxfReaderLoop, StrictAndFailsafeEndings) {
+    struct Case {
+        std::string input;
+        std::string strict_error;  // empty: strict succeeds
+        std::vector<std::string> failsafe_codes;
+        std::string failsafe_message;
+    };
+    const Case cases[] = {
+        {"", "Parse error: drawing stream ended before the EOF marker", {"stream-ended-early"},
+         "Drawing stream ended before the EOF marker"},
+        {dxf({{0, "SECTION"}}), "Parse error: drawing stream ended before the section name",
+         {"section-name-missing"}, "Drawing stream ended before the section name"},
+        {dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"}}),
+         "Parse error: drawing stream ended before the EOF marker", {"stream-ended-early"},
+         "Drawing stream ended before the EOF marker"},
+        {dxf({{999, "loose"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"}, {0, "EOF"}}), "", {}, ""},
+        {"0\nSECTION\nxx\nENTITIES\n", "", {"section-name-read-failed"}, ""},
+        {"abc\nSECTION\n", "", {"stream-read-failed"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        auto strict = read_text(c.input, false);
+        if (c.strict_error.empty() && c.failsafe_codes.empty()) {
+            ASSERT_TRUE(strict.has_value()) << strict.error().to_string();
+            EXPECT_EQ(strict->stats.reader_flags[kEofMarkerSeen], 1);
+        } else if (!c.strict_error.empty()) {
+            ASSERT_FALSE(strict.has_value());
+            EXPECT_EQ(strict.error().to_string(), c.strict_error);
+        } else {
+            EXPECT_FALSE(strict.has_value());
+        }
+        auto safe = read_text(c.input, true);
+        ASSERT_TRUE(safe.has_value());
+        EXPECT_EQ(codes(*safe), c.failsafe_codes);
+        if (!c.failsafe_message.empty()) {
+            ASSERT_EQ(safe->stats.diagnostics.size(), 1u);
+            const auto& d = safe->stats.diagnostics[0];
+            EXPECT_EQ(d.message, c.failsafe_message);
+            EXPECT_EQ(d.offset_unit, std::optional<std::string>("file-byte"));
+            EXPECT_EQ(safe->stats.reader_flags[kEofMarkerSeen], 0);
+            EXPECT_EQ(safe->stats.error_count, 1u);
+        }
+    }
+}
+
+TEST(DxfReaderLoop, SectionsCountedAndSkipped) {
+    const std::string text = dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"},
+                                  {0, "SECTION"}, {2, "Entities"}, {0, "LINE"}, {0, "ENDSEC"},
+                                  {0, "SECTION"}, {1, "ENTITIES"}, {0, "LINE"}, {0, "ENDSEC"},
+                                  {0, "SECTION"}, {2, "THUMBNAILIMAGE"}, {90, "1"}, {0, "ENDSEC"},
+                                  {0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"}, {0, "EOF"}});
+    auto o = read_text(text, false);
+    ASSERT_TRUE(o.has_value()) << o.error().to_string();
+    EXPECT_EQ(o->stats.reader_counts[kSectionsRead], 2u);
+    EXPECT_EQ(o->stats.reader_flags[kAnySectionRead], 1);
+    EXPECT_EQ(o->stats.reader_flags[kDxfSource], 1);
+    bool thumbnail = false;
+    for (const auto& n : o->document.notifications.notifications())
+        thumbnail |= n.kind == kNotificationUnsupported && n.message == "THUMBNAILIMAGE section skipped";
+    EXPECT_TRUE(thumbnail);
+}
+
+TEST(DxfReaderLoop, ClassesSection) {
+    const std::string text = dxf({{0, "SECTION"}, {2, "CLASSES"},
+                                  {0, "CLASS"}, {2, "NoName"},
+                                  {0, "CLASS"}, {1, "MYENT"}, {2, "AcMyEnt"}, {90, "70000"}, {91, "3"}, {281, "1"},
+                                  {0, "ENDSEC"}, {0, "EOF"}});
+    auto o = read_text(text, false);
+    ASSERT_TRUE(o.has_value()) << o.error().to_string();
+    const DxfClass* found = nullptr;
+    for (const auto& c : o->document.classes)
+        if (c.dxf_name == "MYENT") found = &c;
+        else EXPECT_NE(c.object_class_name, "NoName");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->proxy_flags, 4464);
+    EXPECT_EQ(found->instance_count, 3);
+    EXPECT_EQ(found->item_class_id, 498);
+    EXPECT_TRUE(found->is_an_entity);
+    EXPECT_EQ(found->application_name, "ObjectDBX Classes");
+}
+
+TEST(DxfReaderLoop, BinarySentinels) {
+    struct Case {
+        std::string input;
+        std::string error;  // empty: reads
+    };
+    const std::string sentinel("AutoCAD Binary DXF\r\n\x1A\0", 22);
+    const Case cases[] = {
+        {"AutoCAD Binary DXFxxxxxxxx", "Parse error: Invalid binary DXF sentinel"},
+        {sentinel + "\0SECTION\0"s + "\x02" "ENTITIES\0"s + "\0ENDSEC\0"s + "\0EOF\0"s, ""},
+        {sentinel + "\0\0SECTION\0"s + "\x02\0ENTITIES\0"s + "\0\0ENDSEC\0"s + "\0\0EOF\0"s, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        auto o = read_text(c.input, false);
+        if (c.error.empty()) {
+            ASSERT_TRUE(o.has_value()) << o.error().to_string();
+            EXPECT_EQ(o->stats.reader_counts[kSectionsRead], 1u);
+            EXPECT_EQ(o->stats.reader_flags[kEofMarkerSeen], 1);
+        } else {
+            ASSERT_FALSE(o.has_value());
+            EXPECT_EQ(o.error().to_string(), c.error);
+        }
+    }
+    for (const std::string& short_input : {"AutoCAD Binary DXF\r\n"s, sentinel}) {
+        auto o = read_text(short_input, false);
+        ASSERT_FALSE(o.has_value());
+        EXPECT_EQ(o.error().kind(), DxfError::Kind::Io);
+    }
+    // One byte short of the magic is text, and not a drawing.
+    auto text = read_text("AutoCAD Binary DX", true);
+    ASSERT_TRUE(text.has_value());
+}
+
+TEST(DxfReaderRecovery, SkipsToNextRecord) {
+    // A bad group code line in ENTITIES: strict fails the read, failsafe
+    // records the record and reads on to the end.
+    const std::string text = "0\nSECTION\n2\nENTITIES\n0\nLINE\nbad\n8\n0\n0\nENDSEC\n0\nEOF\n";
+    auto strict = read_text(text, false);
+    EXPECT_FALSE(strict.has_value());
+    auto safe = read_text(text, true);
+    ASSERT_TRUE(safe.has_value());
+    ASSERT_FALSE(safe->stats.diagnostics.empty());
+    const auto& d = safe->stats.diagnostics[0];
+    EXPECT_EQ(d.code, "record-read-failed");
+    EXPECT_EQ(d.section, std::optional<std::string>("ENTITIES"));
+    EXPECT_TRUE(d.message.starts_with("Error reading ENTITIES record: "));
+    EXPECT_EQ(safe->stats.reader_counts[kRecordsSkipped], 1u);
+    EXPECT_EQ(safe->stats.reader_flags[kEofMarkerSeen], 1);
+}
+
+}  // namespace
