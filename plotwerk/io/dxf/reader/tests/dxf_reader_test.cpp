@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
+#include "plotwerk/io/dxf/reader/text_reader.hpp"
 #include "support/byte_cursor.hpp"
 
 namespace {
@@ -163,6 +164,62 @@ TEST(DxfReaderRecovery, SkipsToNextRecord) {
     EXPECT_TRUE(d.message.starts_with("Error reading ENTITIES record: "));
     EXPECT_EQ(safe->stats.reader_counts[kRecordsSkipped], 1u);
     EXPECT_EQ(safe->stats.reader_flags[kEofMarkerSeen], 1);
+}
+
+TEST(DxfReaderRecovery, SkipIsCappedAndResumesAfterTheCap) {
+    std::string text = "bad\n";
+    for (int i = 1; i <= 5000; ++i) text += "8\n" + std::to_string(i) + "\n";
+    auto bytes = support::as_bytes(text);
+    XDataRecorder stream(std::make_unique<DxfTextReader>(
+        std::make_unique<MemorySource>(std::vector<std::byte>(bytes.begin(), bytes.end()))));
+    SectionReader section(stream, true);
+    auto first = stream.read_pair();
+    ASSERT_FALSE(first.has_value());
+    section.recover_record(first.error());
+    auto next = stream.read_pair();
+    ASSERT_TRUE(next.has_value() && next->has_value());
+    EXPECT_EQ((*next)->value, "4097");
+    EXPECT_EQ(section.records_recovered, 1u);
+    ASSERT_EQ(section.recovery_errors.size(), 1u);
+    EXPECT_EQ(section.recovery_errors[0].message, first.error().to_string());
+}
+
+TEST(DxfReaderRecovery, FailedSectionIsSkippedInFailsafeMode) {
+    // A bad code line inside HEADER fails the section; the read goes on
+    // after its ENDSEC and reaches EOF.
+    const std::string text = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\nbad\n0\nENDSEC\n0\nEOF\n";
+    auto strict = read_text(text, false);
+    ASSERT_FALSE(strict.has_value());
+    EXPECT_EQ(strict.error().kind(), DxfError::Kind::Parse);
+    auto safe = read_text(text, true);
+    ASSERT_TRUE(safe.has_value());
+    ASSERT_EQ(codes(*safe), std::vector<std::string>{"section-read-failed"});
+    const auto& d = safe->stats.diagnostics[0];
+    EXPECT_EQ(d.section, std::optional<std::string>("HEADER"));
+    EXPECT_EQ(d.message, "Error reading HEADER section: " + strict.error().to_string());
+    EXPECT_EQ(d.stage, kDiagnosticSection);
+    EXPECT_EQ(safe->stats.reader_counts[kRecordsSkipped], 1u);
+    EXPECT_EQ(safe->stats.reader_flags[kEofMarkerSeen], 1);
+    EXPECT_EQ(safe->document.version, DxfVersion::AC1015);
+}
+
+TEST(DxfReaderLoop, TextAndBinaryReadAlike) {
+    const std::string text = dxf({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1018"},
+                                  {9, "$LTSCALE"}, {40, "2.5"}, {0, "ENDSEC"}, {0, "EOF"}});
+    double ltscale = 2.5;
+    std::string bin("AutoCAD Binary DXF\r\n\x1A\0", 22);
+    auto code = [&](int c) { bin += static_cast<char>(c & 0xFF); bin += static_cast<char>(c >> 8); };
+    auto str = [&](int c, std::string v) { code(c); bin += v; bin += '\0'; };
+    str(0, "SECTION"); str(2, "HEADER"); str(9, "$ACADVER"); str(1, "AC1018"); str(9, "$LTSCALE");
+    code(40);
+    bin.append(reinterpret_cast<const char*>(&ltscale), sizeof ltscale);
+    str(0, "ENDSEC"); str(0, "EOF");
+    auto a = read_text(text, false);
+    auto b = read_text(bin, false);
+    ASSERT_TRUE(a.has_value() && b.has_value());
+    EXPECT_EQ(a->document.header, b->document.header);
+    EXPECT_EQ(a->document.version, b->document.version);
+    EXPECT_EQ(b->document.header.ltscale, 2.5);
 }
 
 }  // namespace
