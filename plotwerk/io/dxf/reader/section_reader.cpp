@@ -1,5 +1,7 @@
 #include "plotwerk/io/dxf/reader/section_reader.hpp"
 
+#include "plotwerk/io/dxf/reader/entity_reader.hpp"
+
 namespace plotwerk::io::dxf::reader {
 
 namespace {
@@ -90,7 +92,19 @@ DxfResult<void> read_classes(DxfStreamReader& stream, CadDocument& doc) {
     }
 }
 
-DxfResult<void> read_entity(std::string_view /*type_name*/, SectionReader& section, CadDocument& /*doc*/) {
+DxfResult<void> read_entity(std::string_view type_name, SectionReader& section, CadDocument& doc) {
+    if (type_name == "LINE" || type_name == "3DLINE") {
+        auto line = read_line(section);
+        if (!line) return std::unexpected(std::move(line.error()));
+        if (auto added = doc.add_entity(std::move(*line)); !added) return std::unexpected(std::move(added.error()));
+        return {};
+    }
+    if (type_name == "ARC") {
+        auto arc = read_arc(section);
+        if (!arc) return std::unexpected(std::move(arc.error()));
+        if (auto added = doc.add_entity(std::move(*arc)); !added) return std::unexpected(std::move(added.error()));
+        return {};
+    }
     for (;;) {
         auto pair = section.stream.read_pair();
         if (!pair) return std::unexpected(std::move(pair.error()));

@@ -1,0 +1,169 @@
+#include "plotwerk/io/dxf/reader/entity_reader.hpp"
+
+#include <limits>
+
+#include "plotwerk/document.hpp"
+
+namespace plotwerk::io::dxf::reader {
+
+namespace {
+
+constexpr double kDegToRad = 0.017453292519943295;
+// A 102 group that is never closed ends at the end of the stream; this only
+// bounds the pairs one group may hold.
+constexpr int kMaxGroupPairs = 1 << 20;
+
+// Reads a 102 group to its closing pair: for reactors and the extension
+// dictionary the next 102 pair, for any other group the 102 pair "}".
+DxfResult<void> read_group(SectionReader& section, std::string_view opener, EntityCommon& common) {
+    const bool reactors = opener == "{ACAD_REACTORS";
+    const bool xdict = opener == "{ACAD_XDICTIONARY";
+    std::vector<Handle> handles;
+    std::optional<Handle> dictionary;
+    for (int i = 0; i < kMaxGroupPairs; ++i) {
+        auto pair = section.stream.read_pair();
+        if (!pair) return std::unexpected(std::move(pair.error()));
+        if (!*pair) break;
+        const DxfCodePair& p = **pair;
+        if (p.code == 102 && (reactors || xdict || trim_white_space(p.value) == "}")) break;
+        if (reactors && p.code == 330) {
+            if (auto h = p.as_handle()) handles.push_back(*h);
+        } else if (xdict && p.code == 360) {
+            if (auto h = p.as_handle()) dictionary = *h;
+        }
+    }
+    if (reactors) common.rare_fields_mut().reactors = std::move(handles);
+    if (xdict) common.rare_fields_mut().xdictionary_handle = dictionary;
+    return {};
+}
+
+// Gathers the coordinates of one point: x from the base code, y from +10,
+// z from +20; set at the end only when x and y came.
+struct PointBuilder {
+    explicit PointBuilder(std::int32_t base_code) : base(base_code) {}
+    std::int32_t base;
+    std::optional<double> x, y, z;
+    bool take(const DxfCodePair& p) {
+        if (p.code != base && p.code != base + 10 && p.code != base + 20) return false;
+        if (auto v = p.as_double()) (p.code == base ? x : p.code == base + 10 ? y : z) = *v;
+        return true;
+    }
+    void apply(Vector3& target) const {
+        if (x && y) target = Vector3{*x, *y, z.value_or(0.0)};
+    }
+};
+
+// The shared record loop: own codes first, then the common codes.
+template <typename Entity, typename Own>
+DxfResult<Entity> read_record(SectionReader& section, Entity entity, Own&& own) {
+    for (;;) {
+        auto pair = section.stream.read_pair();
+        if (!pair) return std::unexpected(std::move(pair.error()));
+        if (!*pair) return entity;
+        if ((*pair)->code == 0) {
+            section.stream.push_back(std::move(**pair));
+            return entity;
+        }
+        if (own(entity, **pair)) continue;
+        if (auto r = try_read_common_entity_code(section, **pair, entity.common); !r)
+            return std::unexpected(std::move(r.error()));
+    }
+}
+
+}  // namespace
+
+DxfResult<bool> try_read_common_entity_code(SectionReader& section, const DxfCodePair& p, EntityCommon& c) {
+    switch (p.code) {
+        case 5:
+            if (auto h = p.as_handle()) c.handle = *h;
+            return true;
+        case 6: c.linetype = InternedName(p.value); return true;
+        case 8: c.layer = InternedName(p.value); return true;
+        case 48:
+            if (auto v = p.as_double()) c.linetype_scale = *v;
+            return true;
+        case 60:
+            if (auto v = p.as_i16()) c.invisible = *v != 0;
+            return true;
+        case 62:
+            if (auto v = p.as_i16()) c.color = Color::from_index(*v);
+            return true;
+        case 67:
+            if (p.as_i16() == std::optional<std::int16_t>(1)) c.paper_space = 1;
+            return true;
+        case 102: {
+            const std::string_view text = trim_white_space(p.value);
+            if (text.starts_with("{")) {
+                if (auto r = read_group(section, text, c); !r) return std::unexpected(std::move(r.error()));
+            }
+            return true;
+        }
+        case 330:
+            if (auto h = p.as_handle()) c.owner_handle = *h;
+            return true;
+        case 348:
+            if (auto h = p.as_handle()) {
+                auto& r = c.rare_fields_mut();
+                for (auto* slot : {&r.full_visual_style_handle, &r.face_visual_style_handle, &r.edge_visual_style_handle})
+                    if (!*slot) {
+                        *slot = *h;
+                        break;
+                    }
+            }
+            return true;
+        case 370:
+            if (auto v = p.as_i16()) c.line_weight = LineWeight::from_dxf(*v);
+            return true;
+        case 420:
+            if (p.parsed)
+                if (const auto* i = std::get_if<std::int64_t>(&*p.parsed);
+                    i && *i >= std::numeric_limits<std::int32_t>::min() && *i <= std::numeric_limits<std::uint32_t>::max()) {
+                    const auto bits = static_cast<std::uint32_t>(*i);
+                    c.color = Color::rgb(static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 8),
+                                         static_cast<std::uint8_t>(bits));
+                }
+            return true;
+        case 430: c.rare_fields_mut().color_name = p.value; return true;
+        case 440:
+            if (auto v = p.as_i32()) c.transparency = Transparency::from_dxf(static_cast<std::uint32_t>(*v));
+            return true;
+        case 1001:
+            // The extended-data groups that follow are not kept yet; the
+            // entity reader drops them as unknown codes.
+            return true;
+        default: return false;
+    }
+}
+
+DxfResult<Line> read_line(SectionReader& section) {
+    PointBuilder start{10}, end{11}, normal{210};
+    auto line = read_record(section, Line{}, [&](Line& l, const DxfCodePair& p) {
+        if (start.take(p) || end.take(p) || normal.take(p)) return true;
+        if (p.code != 39) return false;
+        if (auto v = p.as_double()) l.thickness = *v;
+        return true;
+    });
+    if (!line) return line;
+    start.apply(line->start);
+    end.apply(line->end);
+    normal.apply(line->normal);
+    return line;
+}
+
+DxfResult<Arc> read_arc(SectionReader& section) {
+    PointBuilder center{10}, normal{210};
+    auto arc = read_record(section, Arc{}, [&](Arc& a, const DxfCodePair& p) {
+        if (center.take(p) || normal.take(p)) return true;
+        double* field = p.code == 40 ? &a.radius : p.code == 50 ? &a.start_angle
+                        : p.code == 51 ? &a.end_angle : p.code == 39 ? &a.thickness : nullptr;
+        if (!field) return false;
+        if (auto v = p.as_double()) *field = (p.code == 50 || p.code == 51) ? *v * kDegToRad : *v;
+        return true;
+    });
+    if (!arc) return arc;
+    center.apply(arc->center);
+    normal.apply(arc->normal);
+    return arc;
+}
+
+}  // namespace plotwerk::io::dxf::reader
