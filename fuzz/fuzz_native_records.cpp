@@ -1,5 +1,5 @@
-// The native schema parser, the partition segment reader and the channel
-// record split over arbitrary bytes: the first two bytes give the length of
+// The native schema parser, the partition segment reader, the channel
+// record split and the graph decoder over arbitrary bytes: the first two bytes give the length of
 // a schema stream, the rest is walked as a partition stream with it (or with
 // a fixed schema of the marker classes when the given one does not parse).
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rvt/research/native_document.hpp"
+#include "rvt/research/native_parameters.hpp"
 #include "rvt/research/native_segments.hpp"
 #include "rvt/research/schema_registry.hpp"
 
@@ -46,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto parsed = sr::parse(bytes.subspan(2, schema_len));
     const sr::Registry& registry = parsed ? *parsed : fixed;
     const auto stream = bytes.subspan(2 + schema_len);
+    // The rest also as one record body against the given schema.
+    if (parsed) (void)rvt::research::native_parameters::decode_graph_with_limits(stream, registry, {10'000, 1'000, 64});
     for (std::uint32_t release : {2016u, 2024u}) {
         (void)rvt::research::native_segments::walk_inflated(
             stream, 0, nullptr, 1u << 20, registry,
@@ -53,6 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::optional<std::uint64_t>) -> std::expected<void, rvt::error::Error> {
                 auto records = rvt::research::native_document::group_records(header, group, release);
                 if (!records) return std::unexpected(records.error());
+                for (const auto& r : *records)
+                    (void)rvt::research::native_parameters::decode_graph_with_limits(
+                        group.subspan(r.body_start, r.body_end - r.body_start), registry, {10'000, 1'000, 64});
                 return {};
             });
     }

@@ -1,0 +1,486 @@
+#include "rvt/research/native_parameters.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "support/text.hpp"
+
+namespace rvt::research::native_parameters {
+
+using rvt::error::Error;
+using schema_registry::Class;
+using schema_registry::Field;
+
+namespace {
+
+constexpr std::uint64_t kContainerBudget = 100000;
+constexpr std::uint32_t kStringUnitBudget = 1000000;
+constexpr std::uint16_t kHidden = 2;
+
+Error fail(std::string message) { return Error::invalid_input(std::move(message)); }
+
+template <typename T>
+using Result = std::expected<T, Error>;
+
+std::string guid_text(std::span<const std::byte> b) {
+    auto h = [&](std::size_t i) { return std::to_integer<unsigned>(b[i]); };
+    return fmt::format("{:02x}{:02x}{:02x}{:02x}-{:02x}{:02x}-{:02x}{:02x}-{:02x}{:02x}-{:02x}{:02x}{:02x}{:02x}{:02x}{:02x}", h(3),
+                       h(2), h(1), h(0), h(5), h(4), h(7), h(6), h(8), h(9), h(10), h(11), h(12), h(13), h(14), h(15));
+}
+
+Fv signed_value(std::int64_t v) { return v >= 0 ? Fv::u64(static_cast<std::uint64_t>(v)) : Fv::i64(v); }
+
+}  // namespace
+
+class Cursor {
+public:
+    Cursor(std::span<const std::byte> bytes, std::uint64_t pos, const schema_registry::Registry& registry, PlanCache& cache,
+           GraphBudgets budgets, const std::vector<std::string>* selection)
+        : bytes_(bytes), pos_(pos), registry_(registry), cache_(cache), budgets_(budgets), selection_(selection) {}
+
+    std::vector<Target> targets;
+    std::vector<FieldSpan> spans;
+    std::uint16_t span_mode = 0;
+    std::uint16_t span_class = 0;
+
+    std::uint64_t position() const noexcept { return pos_; }
+    std::uint64_t values_used() const noexcept { return used_; }
+
+    Result<std::span<const std::byte>> take(std::uint64_t n) {
+        if (pos_ + n < pos_) return std::unexpected(fail("native value size overflow"));
+        if (n > bytes_.size() - pos_) return std::unexpected(fail(fmt::format("truncated native field at {}", pos_)));
+        auto s = bytes_.subspan(pos_, n);
+        pos_ += n;
+        return s;
+    }
+    Result<std::uint64_t> uint(int width) {
+        auto s = take(width);
+        if (!s) return std::unexpected(s.error());
+        std::uint64_t v = 0;
+        for (int i = 0; i < width; ++i) v |= std::uint64_t{std::to_integer<std::uint8_t>((*s)[i])} << (8 * i);
+        return v;
+    }
+    Result<std::uint32_t> u32() {
+        auto v = uint(4);
+        if (!v) return std::unexpected(v.error());
+        return static_cast<std::uint32_t>(*v);
+    }
+
+    Result<std::shared_ptr<const ClassPlan>> plan(std::uint16_t tag, std::uint64_t depth);
+    // Reads one object; in skipping mode (build false) the result is Null.
+    Result<Fv> class_in(std::uint16_t tag, std::uint64_t depth, bool top, bool build);
+    Result<Fv> field_as(const Field& f, std::uint8_t modifier, bool counted, std::uint32_t count, std::uint64_t depth,
+                        bool build);
+
+private:
+    Result<Fv> special(const Class& cls, const Field& f, std::uint64_t depth, bool build, bool& handled);
+    Result<Fv> plain(const Field& f, std::uint64_t depth, bool build);
+
+    std::span<const std::byte> bytes_;
+    std::uint64_t pos_ = 0;
+    const schema_registry::Registry& registry_;
+    PlanCache& cache_;
+    GraphBudgets budgets_;
+    const std::vector<std::string>* selection_ = nullptr;
+    std::uint64_t used_ = 0;
+};
+
+namespace {
+
+std::uint64_t plan_cost(const ClassPlan& p, const schema_registry::Registry& reg) {
+    std::uint64_t fields = 0;
+    for (auto tag : p.chain) fields += reg.by_tag(tag)->fields.size();
+    return fields + 8 + (p.selection ? p.selection->size() : 0);
+}
+
+KeySet key_set(const std::vector<std::vector<std::string>>& keys, const std::vector<std::vector<bool>>* only) {
+    std::vector<std::string> names;
+    std::size_t fields = 0;
+    for (std::size_t c = 0; c < keys.size(); ++c)
+        for (std::size_t i = 0; i < keys[c].size(); ++i)
+            if (!keys[c][i].empty() && (!only || (*only)[c][i])) {
+                names.push_back(keys[c][i]);
+                ++fields;
+            }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    KeySet set;
+    set.shared_slots = fields > names.size();
+    std::vector<std::string_view> views(names.begin(), names.end());
+    set.names = graph_value::intern_names(std::span<const std::string_view>(views));
+    set.slots.resize(keys.size());
+    for (std::size_t c = 0; c < keys.size(); ++c)
+        for (std::size_t i = 0; i < keys[c].size(); ++i) {
+            std::optional<std::size_t> slot;
+            if (!keys[c][i].empty() && (!only || (*only)[c][i]))
+                slot = static_cast<std::size_t>(std::lower_bound(names.begin(), names.end(), keys[c][i]) - names.begin());
+            set.slots[c].push_back(slot);
+        }
+    return set;
+}
+
+}  // namespace
+
+Result<std::shared_ptr<const ClassPlan>> Cursor::plan(std::uint16_t tag, std::uint64_t depth) {
+    const std::uint64_t rec = budgets_.recursion;
+    if (depth >= rec) return std::unexpected(fail("native class recursion budget exceeded"));
+    std::optional<std::vector<std::string>> sel;
+    if (selection_) sel = *selection_;
+    PlanCache::Key key{sel, tag};
+    if (auto it = cache_.plans_.find(key); it != cache_.plans_.end()) {
+        const auto& p = it->second.first;
+        if (depth + p->chain.size() - 1 >= rec) return std::unexpected(fail("native class recursion budget exceeded"));
+        return p;
+    }
+    auto p = std::make_shared<ClassPlan>();
+    const Class* c = registry_.by_tag(tag);
+    if (!c) return std::unexpected(fail(fmt::format("unknown inline native class {}", tag)));
+    p->chain.push_back(tag);
+    while (c->parent.tag >= 12) {
+        const Class* parent = registry_.by_tag(c->parent.tag);
+        if (!parent) return std::unexpected(fail(fmt::format("unknown inline native class {}", c->parent.tag)));
+        if (p->chain.size() >= rec - depth) return std::unexpected(fail("native class recursion budget exceeded"));
+        p->chain.push_back(c->parent.tag);
+        c = parent;
+    }
+    std::map<std::string_view, std::size_t> occurs;
+    for (auto t : p->chain)
+        for (const auto& f : registry_.by_tag(t)->fields)
+            if (!(f.flags & kHidden)) ++occurs[f.name];
+    p->keys.resize(p->chain.size());
+    p->selected.resize(p->chain.size());
+    for (std::size_t ci = 0; ci < p->chain.size(); ++ci) {
+        const Class& cls = *registry_.by_tag(p->chain[ci]);
+        for (const auto& f : cls.fields) {
+            std::string k;
+            if (!(f.flags & kHidden)) k = occurs[f.name] == 1 ? f.name : fmt::format("{}::{}", cls.name, f.name);
+            bool chosen = sel && !k.empty() && std::find(sel->begin(), sel->end(), k) != sel->end();
+            p->keys[ci].push_back(std::move(k));
+            p->selected[ci].push_back(chosen);
+        }
+    }
+    p->full = key_set(p->keys, nullptr);
+    if (sel) {
+        p->selection = sel;
+        p->selected_set = key_set(p->keys, &p->selected);
+    }
+    std::set<std::string_view> seen;
+    for (std::size_t ci = p->chain.size(); ci-- > 0 && !p->first_colliding;)
+        for (std::size_t i = 0; i < p->keys[ci].size(); ++i) {
+            const auto& k = p->keys[ci][i];
+            if (k.empty()) continue;
+            if (!seen.insert(k).second) {
+                p->first_colliding = std::make_pair(ci, i);
+                break;
+            }
+        }
+    const std::uint64_t cost = plan_cost(*p, registry_);
+    if (cost <= cache_.budget_) {
+        if (cache_.cost_ + cost > cache_.budget_) {
+            cache_.plans_.clear();
+            cache_.cost_ = 0;
+            ++cache_.emptied_;
+        }
+        auto& slot = cache_.plans_[key];
+        if (slot.first) cache_.cost_ -= std::min(cache_.cost_, slot.second);
+        slot = {p, cost};
+        cache_.cost_ += cost;
+    }
+    return std::shared_ptr<const ClassPlan>(p);
+}
+
+Result<Fv> Cursor::special(const Class& cls, const Field& f, std::uint64_t depth, bool build, bool& handled) {
+    handled = true;
+    if (cls.name == "ESEntity" && f.name == "m_blob" && f.kind == 14 && f.modifier == 1) {
+        const std::uint64_t at = pos_;
+        auto d = uint(4);
+        if (!d) return std::unexpected(d.error());
+        const auto disc = static_cast<std::int32_t>(static_cast<std::uint32_t>(*d));
+        if (disc == 0) {
+            if (!build) return Fv{};
+            return Fv::object({{"discriminator", Fv::u64(0)}, {"offset", Fv::u64(at)}, {"state", Fv::str("serialized_absent")}});
+        }
+        if (disc == -1) {
+            auto g = take(16);
+            if (!g) return std::unexpected(g.error());
+            // No extensible-storage catalogue is read with the document yet,
+            // so no entity schema can be found.
+            return std::unexpected(fail(fmt::format("ES entity schema catalog absent for {}", guid_text(*g))));
+        }
+        return std::unexpected(fail(fmt::format("unqualified ES entity discriminator {}", disc)));
+    }
+    if (cls.name == "ClassDefinitionRef" && f.name == "m_ref" && f.kind == 10 && f.modifier == 0) {
+        auto t = uint(2);
+        if (!t) return std::unexpected(t.error());
+        if (!build) return Fv{};
+        const Class* c = registry_.by_tag(static_cast<std::uint32_t>(*t));
+        return Fv::object({{"class_name", c ? Fv::str(c->name) : Fv{}}, {"class_tag", Fv::u64(*t)}});
+    }
+    if (cls.name == "VarSketchObj" && f.name == "m_params" && f.kind == 14 && f.modifier == 84)
+        return field_as(f, 81, f.counted(), f.element_count.value_or(0), depth, build);
+    handled = false;
+    return Fv{};
+}
+
+Result<Fv> Cursor::class_in(std::uint16_t tag, std::uint64_t depth, bool top, bool build) {
+    if (depth >= budgets_.recursion) return std::unexpected(fail("native class recursion budget exceeded"));
+    auto planned = plan(tag, depth);
+    if (!planned) return std::unexpected(planned.error());
+    const ClassPlan& p = **planned;
+    const bool use_selected = top && selection_ && p.selected_set;
+    const KeySet& set = use_selected ? *p.selected_set : p.full;
+    std::vector<Fv> values;
+    std::vector<bool> set_marks;
+    if (build) {
+        values.resize(set.names->size());
+        if (set.shared_slots) set_marks.assign(set.names->size(), false);
+    }
+    for (std::size_t ci = p.chain.size(); ci-- > 0;) {
+        const Class& cls = *registry_.by_tag(p.chain[ci]);
+        for (std::size_t i = 0; i < cls.fields.size(); ++i) {
+            const Field& f = cls.fields[i];
+            if (f.flags & kHidden) continue;
+            const bool refct = cls.name == "VarExpr" && f.name == "m_refCt" && f.kind == 4 && f.modifier == 0 && f.flags == 4;
+            if (f.flags != 0 && !refct)
+                return std::unexpected(fail(fmt::format("unsupported native field flags {}.{}: {}", cls.name, f.name, f.flags)));
+            const std::uint64_t fdepth = depth + ci + 1;
+            const std::uint64_t start = pos_;
+            const bool building = build && (!use_selected || p.selected[ci][i]);
+            if (!building && p.first_colliding == std::make_pair(ci, i))
+                return std::unexpected(fail(fmt::format("ambiguous native field key {} in declaring class {} (tag {})",
+                                                        p.keys[ci][i], cls.name, cls.tag)));
+            bool handled = false;
+            auto value = special(cls, f, fdepth, building, handled);
+            if (!handled) {
+                value = field_as(f, f.modifier, f.counted(), f.element_count.value_or(0), fdepth, building);
+                if (!value)
+                    return std::unexpected(fail(fmt::format("{}.{} at {}: {}", cls.name, f.name, pos_, value.error().text())));
+            } else if (!value) {
+                return std::unexpected(value.error());
+            }
+            if (span_mode == 1 || (span_mode != 0 && cls.tag == span_class)) spans.push_back({f.name, start, pos_, cls.tag});
+            if (building) {
+                auto slot = set.slots[ci][i];
+                if (!slot) continue;
+                if (set.shared_slots) {
+                    if (set_marks[*slot])
+                        return std::unexpected(fail(fmt::format("ambiguous native field key {} in declaring class {} (tag {})",
+                                                                p.keys[ci][i], cls.name, cls.tag)));
+                    set_marks[*slot] = true;
+                }
+                values[*slot] = std::move(*value);
+            }
+        }
+    }
+    if (!build) return Fv{};
+    graph_value::Obj o;
+    o.names = set.names;
+    o.values = std::move(values);
+    return Fv::obj(std::move(o));
+}
+
+Result<Fv> Cursor::plain(const Field& f, std::uint64_t depth, bool build) {
+    auto num = [&](int width) { return uint(width); };
+    switch (f.kind) {
+        case 1: {
+            auto v = num(1);
+            if (!v) return std::unexpected(v.error());
+            if (*v > 1) return std::unexpected(fail("invalid native bool"));
+            return Fv::boolean(*v == 1);
+        }
+        case 2: case 5: {
+            auto v = num(f.kind == 2 ? 1 : 4);
+            if (!v) return std::unexpected(v.error());
+            return Fv::u64(*v);
+        }
+        case 3: case 4: case 11: {
+            const int width = f.kind == 3 ? 2 : f.kind == 4 ? 4 : 8;
+            auto v = num(width);
+            if (!v) return std::unexpected(v.error());
+            std::int64_t s = width == 2 ? static_cast<std::int16_t>(*v)
+                             : width == 4 ? static_cast<std::int32_t>(static_cast<std::uint32_t>(*v))
+                                          : static_cast<std::int64_t>(*v);
+            return signed_value(s);
+        }
+        case 6: case 7: {
+            auto v = num(f.kind == 6 ? 4 : 8);
+            if (!v) return std::unexpected(v.error());
+            double d = f.kind == 6 ? static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(*v)))
+                                   : std::bit_cast<double>(*v);
+            if (!std::isfinite(d)) return std::unexpected(fail(f.kind == 6 ? "nonfinite native float" : "nonfinite native double"));
+            return std::fabs(d) <= 1e30 ? Fv::f64(d) : Fv{};
+        }
+        case 9: {
+            auto g = take(16);
+            if (!g) return std::unexpected(g.error());
+            if (!build) return Fv{};
+            Fv::List bytes;
+            for (auto b : *g) bytes.push_back(Fv::u64(std::to_integer<std::uint8_t>(b)));
+            return Fv::object({{"guid_bytes", Fv::list(std::move(bytes))}});
+        }
+        case 13: {
+            if (!f.element) return std::unexpected(fail("nested schema absent"));
+            if (depth + 1 >= budgets_.recursion)
+                return std::unexpected(fail(fmt::format("native field recursion budget exceeded ({})", budgets_.recursion)));
+            const Field& e = *f.element;
+            return field_as(e, e.modifier, e.counted(), e.element_count.value_or(0), depth + 1, build);
+        }
+        case 14: {
+            if (f.references.size() != 1) return std::unexpected(fail("inline native reference schema count"));
+            return class_in(f.references[0].tag, depth + 1, false, build);
+        }
+        default: return std::unexpected(fail(fmt::format("unsupported native scalar {}", f.kind)));
+    }
+}
+
+Result<Fv> Cursor::field_as(const Field& f, std::uint8_t modifier, bool counted, std::uint32_t count, std::uint64_t depth,
+                            bool build) {
+    if (depth >= budgets_.recursion)
+        return std::unexpected(fail(fmt::format("native field recursion budget exceeded ({})", budgets_.recursion)));
+    if (used_ >= budgets_.values)
+        return std::unexpected(fail(fmt::format("native field value budget exceeded ({})", budgets_.values)));
+    ++used_;
+    auto array = [&](std::uint64_t n, std::uint8_t element_modifier) -> Result<Fv> {
+        if (n > kContainerBudget) return std::unexpected(fail("native container count budget exceeded"));
+        Fv::List items;
+        if (build) items.reserve(std::min<std::uint64_t>(n, 1024));
+        for (std::uint64_t k = 0; k < n; ++k) {
+            auto v = field_as(f, element_modifier, false, 0, depth + 1, build);
+            if (!v) return std::unexpected(v.error());
+            if (build) items.push_back(std::move(*v));
+        }
+        return build ? Fv::list(std::move(items)) : Fv{};
+    };
+    if (modifier == 0) return plain(f, depth, build);
+    if ((modifier == 1 || modifier == 2 || modifier == 3) && f.kind == 14) {
+        const std::uint64_t at = pos_;
+        auto token = u32();
+        if (!token) return std::unexpected(token.error());
+        std::optional<std::uint16_t> cls;
+        if (modifier != 3 && *token != 0) {
+            auto t = uint(2);
+            if (!t) return std::unexpected(t.error());
+            if (*t < 12 || !registry_.by_tag(static_cast<std::uint32_t>(*t)))
+                return std::unexpected(fail(fmt::format("unknown native pointer class {}", *t)));
+            cls = static_cast<std::uint16_t>(*t);
+            targets.push_back({std::nullopt, at, *token, *cls});
+        }
+        return build ? Fv::pointer_value(*token, cls, at) : Fv{};
+    }
+    if (modifier >= 16 && modifier <= 19) {
+        if (!counted) return std::unexpected(fail("fixed array schema count absent"));
+        return array(count, static_cast<std::uint8_t>(modifier - 16));
+    }
+    if (modifier >= 80 && modifier <= 83) {
+        auto n = u32();
+        if (!n) return std::unexpected(n.error());
+        return array(*n, static_cast<std::uint8_t>(modifier - 80));
+    }
+    if (modifier == 96 && f.kind == 8) {
+        auto n = u32();
+        if (!n) return std::unexpected(n.error());
+        if (*n > kStringUnitBudget) return std::unexpected(fail("native string unit budget exceeded"));
+        auto units = take(std::uint64_t{*n} * 2);
+        if (!units) return std::unexpected(units.error());
+        auto text = support::text::utf16le_strict(*units);
+        if (!text) return std::unexpected(fail(text.error().message));
+        return build ? Fv::str(std::move(*text)) : Fv{};
+    }
+    return std::unexpected(fail(fmt::format("unsupported native modifier {}", modifier)));
+}
+
+const PointerLookup& ObjectGraph::lookup() const {
+    std::call_once(*once_, [this] {
+        for (std::size_t i = 0; i < edges.size(); ++i) lookup_->by_edge[{edges[i].source, edges[i].offset}].push_back(i);
+        for (std::size_t i = 0; i < objects.size(); ++i) lookup_->by_token[objects[i].token].push_back(i);
+    });
+    return *lookup_;
+}
+
+const FieldSpan* ObjectFields::span(std::uint16_t tag, std::string_view name) const noexcept {
+    for (const auto& s : spans)
+        if (s.class_tag == tag && s.name == name) return &s;
+    return nullptr;
+}
+
+Result<ObjectGraph> decode_graph_in(std::span<const std::byte> record, const schema_registry::Registry& registry,
+                                    GraphBudgets budgets, const std::vector<std::string>* selection, PlanCache& cache) {
+    if (budgets.values == 0 || budgets.objects == 0 || budgets.recursion == 0)
+        return std::unexpected(fail("native graph resource budgets must be positive"));
+    if (record.size() < 2) return std::unexpected(fail("truncated root object tag"));
+    cache.adopt_schema(registry.digest);
+    Cursor cursor(record, 2, registry, cache, budgets, selection);
+    const auto root = static_cast<std::uint16_t>(std::to_integer<std::uint8_t>(record[0]) |
+                                                 (std::to_integer<std::uint8_t>(record[1]) << 8));
+    std::deque<std::pair<std::uint32_t, std::uint16_t>> queue{{0, root}};
+    std::map<std::uint32_t, std::pair<std::uint64_t, std::uint16_t>> tokens;
+    ObjectGraph graph;
+    graph.record_length = record.size();
+    // Each queued entry is bounded by the object budget.
+    while (!queue.empty()) {
+        auto [token, tag] = queue.front();
+        queue.pop_front();
+        if (graph.objects.size() >= budgets.objects) return std::unexpected(fail("native graph object budget exceeded"));
+        const std::uint64_t start = cursor.position();
+        const Class* cls = tag >= 12 ? registry.by_tag(tag) : nullptr;
+        if (!cls) return std::unexpected(fail("graph class absent"));
+        cursor.targets.clear();
+        auto value = cursor.class_in(tag, 0, true, true);
+        if (!value) return std::unexpected(fail(fmt::format("graph {} starts{}: {}", cls->name, start, value.error().text())));
+        const std::uint64_t index = graph.objects.size();
+        graph.objects.push_back({cls->name, std::move(*value), start, cursor.position(), token, tag});
+        for (const auto& t : cursor.targets) {
+            std::uint64_t target = 0;
+            if (auto it = tokens.find(t.token); it != tokens.end() && t.token != 0xFFFFFFFFu) {
+                if (it->second.second != t.class_tag)
+                    return std::unexpected(fail(fmt::format("shared native pointer token {} at {} changes class from {} to {}",
+                                                            t.token, t.offset, it->second.second, t.class_tag)));
+                target = it->second.first;
+            } else {
+                target = graph.objects.size() + queue.size();
+                if (target >= budgets.objects) return std::unexpected(fail("native graph object budget exceeded"));
+                queue.emplace_back(t.token, t.class_tag);
+                if (t.token != 0xFFFFFFFFu) tokens[t.token] = {target, t.class_tag};
+            }
+            graph.edges.push_back({index, t.offset, target, t.token, t.class_tag});
+        }
+    }
+    if (cursor.position() != record.size())
+        return std::unexpected(fail(fmt::format("native graph leaves {} unconsumed bytes", record.size() - cursor.position())));
+    graph.values_read = cursor.values_used();
+    return graph;
+}
+
+Result<ObjectGraph> decode_graph_with_limits(std::span<const std::byte> record, const schema_registry::Registry& registry,
+                                             GraphBudgets budgets) {
+    PlanCache cache(1'000'000);
+    return decode_graph_in(record, registry, budgets, nullptr, cache);
+}
+
+Result<ObjectFields> decode_object_fields_spanning(std::span<const std::byte> body, const schema_registry::Registry& registry,
+                                                   std::uint64_t start, std::uint16_t class_tag, GraphBudgets budgets,
+                                                   std::uint16_t span_mode, std::uint16_t span_class) {
+    if (start > body.size()) return std::unexpected(fail("native object offset outside bounded body"));
+    const Class* cls = class_tag >= 12 ? registry.by_tag(class_tag) : nullptr;
+    if (!cls) return std::unexpected(fail("native object class absent"));
+    PlanCache cache(1'000'000);
+    Cursor cursor(body, start, registry, cache, budgets, nullptr);
+    cursor.span_mode = span_mode;
+    cursor.span_class = span_class;
+    auto value = cursor.class_in(class_tag, 0, false, true);
+    if (!value) return std::unexpected(value.error());
+    ObjectFields out;
+    out.spans = std::move(cursor.spans);
+    out.class_name = cls->name;
+    out.value = std::move(*value);
+    out.start = start;
+    out.end = cursor.position();
+    out.class_tag = class_tag;
+    return out;
+}
+
+}  // namespace rvt::research::native_parameters
