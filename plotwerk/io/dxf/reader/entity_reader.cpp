@@ -166,4 +166,35 @@ DxfResult<Arc> read_arc(SectionReader& section) {
     return arc;
 }
 
+DxfResult<Point> read_point(SectionReader& section) {
+    PointBuilder location{10}, normal{210};
+    auto point = read_record(section, Point{}, [&](Point& e, const DxfCodePair& p) {
+        if (location.take(p) || normal.take(p)) return true;
+        // The x-axis angle is kept as written, without conversion.
+        double* field = p.code == 39 ? &e.thickness : p.code == 50 ? &e.x_axis_angle : nullptr;
+        if (!field) return false;
+        if (auto v = p.as_double()) *field = *v;
+        return true;
+    });
+    if (!point) return point;
+    location.apply(point->location);
+    normal.apply(point->normal);
+    return point;
+}
+
+DxfResult<Circle> read_circle(SectionReader& section) {
+    PointBuilder center{10}, normal{210};
+    auto circle = read_record(section, Circle{}, [&](Circle& e, const DxfCodePair& p) {
+        if (center.take(p) || normal.take(p)) return true;
+        double* field = p.code == 40 ? &e.radius : p.code == 39 ? &e.thickness : nullptr;
+        if (!field) return false;
+        if (auto v = p.as_double()) *field = *v;
+        return true;
+    });
+    if (!circle) return circle;
+    center.apply(circle->center);
+    normal.apply(circle->normal);
+    return circle;
+}
+
 }  // namespace plotwerk::io::dxf::reader

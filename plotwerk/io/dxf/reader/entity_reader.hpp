@@ -15,5 +15,7 @@ DxfResult<bool> try_read_common_entity_code(SectionReader& section, const DxfCod
 
 DxfResult<Line> read_line(SectionReader& section);
 DxfResult<Arc> read_arc(SectionReader& section);
+DxfResult<Point> read_point(SectionReader& section);
+DxfResult<Circle> read_circle(SectionReader& section);
 
 }  // namespace plotwerk::io::dxf::reader

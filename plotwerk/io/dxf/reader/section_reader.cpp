@@ -92,19 +92,22 @@ DxfResult<void> read_classes(DxfStreamReader& stream, CadDocument& doc) {
     }
 }
 
+namespace {
+
+template <typename Record>
+DxfResult<void> add_read(DxfResult<Record> record, CadDocument& doc) {
+    if (!record) return std::unexpected(std::move(record.error()));
+    if (auto added = doc.add_entity(std::move(*record)); !added) return std::unexpected(std::move(added.error()));
+    return {};
+}
+
+}  // namespace
+
 DxfResult<void> read_entity(std::string_view type_name, SectionReader& section, CadDocument& doc) {
-    if (type_name == "LINE" || type_name == "3DLINE") {
-        auto line = read_line(section);
-        if (!line) return std::unexpected(std::move(line.error()));
-        if (auto added = doc.add_entity(std::move(*line)); !added) return std::unexpected(std::move(added.error()));
-        return {};
-    }
-    if (type_name == "ARC") {
-        auto arc = read_arc(section);
-        if (!arc) return std::unexpected(std::move(arc.error()));
-        if (auto added = doc.add_entity(std::move(*arc)); !added) return std::unexpected(std::move(added.error()));
-        return {};
-    }
+    if (type_name == "LINE" || type_name == "3DLINE") return add_read(read_line(section), doc);
+    if (type_name == "ARC") return add_read(read_arc(section), doc);
+    if (type_name == "CIRCLE") return add_read(read_circle(section), doc);
+    if (type_name == "POINT") return add_read(read_point(section), doc);
     for (;;) {
         auto pair = section.stream.read_pair();
         if (!pair) return std::unexpected(std::move(pair.error()));

@@ -59,8 +59,9 @@ DxfResult<void> skip_section(DxfStreamReader& stream);
 DxfResult<void> read_classes(DxfStreamReader& stream, CadDocument& doc);
 
 // Reads one entity whose code-0 pair named type_name, up to the next code-0
-// pair (pushed back). LINE, 3DLINE and ARC are read and added; the records
-// of kinds without a reader yet are consumed and nothing is stored.
+// pair (pushed back). LINE, 3DLINE, ARC, CIRCLE and POINT are read and
+// added; SEQEND and the kinds without a reader yet are consumed and nothing
+// is stored.
 DxfResult<void> read_entity(std::string_view type_name, SectionReader& section, CadDocument& doc);
 
 }  // namespace plotwerk::io::dxf::reader

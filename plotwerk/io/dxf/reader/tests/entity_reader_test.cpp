@@ -59,6 +59,26 @@ TEST(EntityReader, EntitiesOnlyWithLineAndArc) {
     EXPECT_EQ(o->stats.entity_count, 2u);
 }
 
+TEST(EntityReader, CircleAndPointAfterSeqend) {
+    const std::string text = pairs({{0, "SECTION"}, {2, "ENTITIES"}, {0, "SEQEND"}, {8, "x"},
+                                    {0, "CIRCLE"}, {10, "1"}, {20, "1"}, {30, "1"}, {40, "3"},
+                                    {0, "POINT"}, {10, "2"}, {50, "45"}, {0, "ENDSEC"}, {0, "EOF"}});
+    auto bytes = support::as_bytes(text);
+    auto reader = DxfReader::from_bytes(bytes);
+    ASSERT_TRUE(reader.has_value());
+    auto doc = std::move(*reader).read();
+    ASSERT_TRUE(doc.has_value()) << doc.error().to_string();
+    ASSERT_EQ(doc->entities.size(), 2u);
+    const Circle* circle = doc->entities[0]->get_if<Circle>();
+    ASSERT_NE(circle, nullptr);
+    EXPECT_EQ(circle->center, (Vector3{1, 1, 1}));
+    EXPECT_EQ(circle->radius, 3.0);
+    const Point* point = doc->entities[1]->get_if<Point>();
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->location, Vector3{});  // y never came
+    EXPECT_EQ(point->x_axis_angle, 45.0);
+}
+
 TEST(EntityReader, CommonCodeValues) {
     struct Case {
         int code;
