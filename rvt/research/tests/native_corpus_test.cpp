@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <array>
 #include <map>
 
 #include "rvt/compression.hpp"
 #include "rvt/reader.hpp"
 #include "rvt/research/native_document.hpp"
+#include "rvt/research/native_parameters.hpp"
 #include "rvt/research/native_segments.hpp"
 #include "rvt/research/schema_registry.hpp"
 
@@ -49,7 +51,9 @@ TEST(NativeCorpus, SchemaRegistryParses) {
             EXPECT_TRUE(reg->named(cls)) << cls;
         // Every partition stream walks cleanly into groups of records, with
         // and without the file's memoised inflation.
-        std::uint64_t groups = 0, records = 0, memo_groups = 0;
+        std::uint64_t groups = 0, records = 0, memo_groups = 0, complete = 0, unsupported = 0;
+        std::string first_refusal;
+        rvt::research::native_parameters::PlanCache cache;
         for (const auto& stream : f->partition_stream_names()) {
             SCOPED_TRACE(stream);
             auto bytes = f->read_stream(stream);
@@ -68,6 +72,14 @@ TEST(NativeCorpus, SchemaRegistryParses) {
                         auto split = rvt::research::native_document::group_records(header, group, 2014);
                         if (!split) return std::unexpected(split.error());
                         walked_records += split->size();
+                        if (!m && header.channel == 102)
+                            for (const auto& r : *split) {
+                                auto g = rvt::research::native_parameters::decode_graph_in(
+                                    group.subspan(r.body_start, r.body_end - r.body_start), *reg, {100000, 100000, 128},
+                                    nullptr, cache);
+                                ++(g ? complete : unsupported);
+                                if (!g && first_refusal.empty()) first_refusal = g.error().text();
+                            }
                         if (m && base) ++memo_groups;
                         return {};
                     });
@@ -81,18 +93,19 @@ TEST(NativeCorpus, SchemaRegistryParses) {
                 }
             }
         }
-        // Counts of these four files; every group is one contiguous memoised run.
-        const std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> expected = {
-            {"ceiling-2014.rvt", {97, 62019}},
-            {"model-line-2014.rvt", {101, 62124}},
-            {"wall-level1-to-level2-2014.rvt", {97, 62001}},
-            {"wall-profile-square-opening-2014.rvt", {98, 62091}},
+        // Counts of these four files (groups, records, channel-102 bodies that
+        // decode to complete graphs, refused ones); every group is one
+        // contiguous memoised run. The refusals are modifier-4 fields, which
+        // the cursor does not read.
+        const std::map<std::string, std::array<std::uint64_t, 4>> expected = {
+            {"ceiling-2014.rvt", {97, 62019, 20486, 187}},
+            {"model-line-2014.rvt", {101, 62124, 20521, 187}},
+            {"wall-level1-to-level2-2014.rvt", {97, 62001, 20481, 186}},
+            {"wall-profile-square-opening-2014.rvt", {98, 62091, 20510, 187}},
         };
-        auto it = expected.find(name);
-        if (it != expected.end()) {
-            EXPECT_EQ(groups, it->second.first);
-            EXPECT_EQ(records, it->second.second);
-        }
+        if (auto it = expected.find(name); it != expected.end())
+            EXPECT_EQ((std::array<std::uint64_t, 4>{groups, records, complete, unsupported}), it->second);
+        EXPECT_NE(first_refusal.find("unsupported native modifier 4"), std::string::npos) << first_refusal;
         EXPECT_EQ(memo_groups, groups);
     }
 }
