@@ -197,4 +197,23 @@ DxfResult<Circle> read_circle(SectionReader& section) {
     return circle;
 }
 
+DxfResult<UnknownEntity> read_custom_entity(SectionReader& section, std::string_view type_name) {
+    UnknownEntity entity = UnknownEntity::make(std::string(type_name));
+    std::vector<CodeTextPair> kept;
+    for (;;) {
+        auto pair = section.stream.read_pair();
+        if (!pair) return std::unexpected(std::move(pair.error()));
+        if (!*pair) break;
+        if ((*pair)->code == 0) {
+            section.stream.push_back(std::move(**pair));
+            break;
+        }
+        auto used = try_read_common_entity_code(section, **pair, entity.common);
+        if (!used) return std::unexpected(std::move(used.error()));
+        if (!*used) kept.push_back(CodeTextPair{(*pair)->code, std::move((*pair)->value)});
+    }
+    entity.raw_pairs = std::move(kept);
+    return entity;
+}
+
 }  // namespace plotwerk::io::dxf::reader

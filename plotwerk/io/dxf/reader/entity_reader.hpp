@@ -4,6 +4,7 @@
 
 #include "plotwerk/entities/common.hpp"
 #include "plotwerk/entities/curves.hpp"
+#include "plotwerk/entities/solids.hpp"
 #include "plotwerk/io/dxf/reader/section_reader.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -17,5 +18,8 @@ DxfResult<Line> read_line(SectionReader& section);
 DxfResult<Arc> read_arc(SectionReader& section);
 DxfResult<Point> read_point(SectionReader& section);
 DxfResult<Circle> read_circle(SectionReader& section);
+// Keeps an entity of a kind without its own reader: the common codes go to
+// its common data, every other pair is kept as read.
+DxfResult<UnknownEntity> read_custom_entity(SectionReader& section, std::string_view type_name);
 
 }  // namespace plotwerk::io::dxf::reader

@@ -1,5 +1,7 @@
 #include "plotwerk/io/dxf/reader/section_reader.hpp"
 
+#include <fmt/format.h>
+
 #include "plotwerk/io/dxf/reader/entity_reader.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -108,6 +110,11 @@ DxfResult<void> read_entity(std::string_view type_name, SectionReader& section, 
     if (type_name == "ARC") return add_read(read_arc(section), doc);
     if (type_name == "CIRCLE") return add_read(read_circle(section), doc);
     if (type_name == "POINT") return add_read(read_point(section), doc);
+    if (type_name != "SEQEND") {
+        doc.notifications.notify(kNotificationUnsupported,
+                                 fmt::format("Entity not supported, read as UnknownEntity: {}", type_name));
+        return add_read(read_custom_entity(section, type_name), doc);
+    }
     for (;;) {
         auto pair = section.stream.read_pair();
         if (!pair) return std::unexpected(std::move(pair.error()));

@@ -60,8 +60,8 @@ DxfResult<void> read_classes(DxfStreamReader& stream, CadDocument& doc);
 
 // Reads one entity whose code-0 pair named type_name, up to the next code-0
 // pair (pushed back). LINE, 3DLINE, ARC, CIRCLE and POINT are read and
-// added; SEQEND and the kinds without a reader yet are consumed and nothing
-// is stored.
+// added; SEQEND is consumed; every other kind is kept as an UnknownEntity
+// with a notice.
 DxfResult<void> read_entity(std::string_view type_name, SectionReader& section, CadDocument& doc);
 
 }  // namespace plotwerk::io::dxf::reader

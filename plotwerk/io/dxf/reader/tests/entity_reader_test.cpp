@@ -35,7 +35,15 @@ TEST(EntityReader, EntitiesOnlyWithLineAndArc) {
     auto o = std::move(*reader).read_with_stats();
     ASSERT_TRUE(o.has_value()) << o.error().to_string();
     const auto& doc = o->document;
-    ASSERT_EQ(doc.entities.size(), 2u);
+    ASSERT_EQ(doc.entities.size(), 3u);
+    const UnknownEntity* unknown = doc.entities[2]->get_if<UnknownEntity>();
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_EQ(unknown->dxf_name, "UNKNOWNTHING");
+    EXPECT_EQ(unknown->raw_pairs, (std::optional<std::vector<CodeTextPair>>{{CodeTextPair{10, "9"}}}));
+    bool noticed = false;
+    for (const auto& n : doc.notifications.notifications())
+        noticed |= n.message == "Entity not supported, read as UnknownEntity: UNKNOWNTHING";
+    EXPECT_TRUE(noticed);
     const Line* line = doc.entities[0]->get_if<Line>();
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->common.handle, Handle(0x2A));
@@ -55,8 +63,8 @@ TEST(EntityReader, EntitiesOnlyWithLineAndArc) {
     EXPECT_EQ(arc->normal, (Vector3{0, 0, -1}));
     EXPECT_EQ(arc->common.color, Color::rgb(255, 0, 0));
     EXPECT_EQ(arc->common.transparency, Transparency::value(0));
-    EXPECT_EQ(o->stats.reader_counts[kRecordsRead], 2u);
-    EXPECT_EQ(o->stats.entity_count, 2u);
+    EXPECT_EQ(o->stats.reader_counts[kRecordsRead], 3u);
+    EXPECT_EQ(o->stats.entity_count, 3u);
 }
 
 TEST(EntityReader, CircleAndPointAfterSeqend) {
