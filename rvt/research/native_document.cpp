@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "rvt/compression.hpp"
 #include "rvt/reader.hpp"
+#include "support/hash.hpp"
+#include "support/inflate.hpp"
 
 namespace rvt::research::native_document {
 
@@ -78,6 +81,36 @@ std::expected<Summary, Error> extract_records(RevitFile& file, const Options& op
     // (element index and increment table); until its readers exist the walk
     // refuses rather than deliver copies it cannot tell current.
     return std::unexpected(Error::not_located("native document preamble"));
+}
+
+std::expected<std::pair<std::vector<std::byte>, StreamEnvelope>, Error> read_single_envelope(RevitFile& file,
+                                                                                              std::string_view path) {
+    constexpr std::uint64_t kInflateBudget = 268'435'456;
+    constexpr std::uint64_t kSuffixLimit = 65249;
+    auto read = file.read_stream(path);
+    if (!read) return std::unexpected(read.error());
+    std::vector<std::byte> bytes = compression::is_checksum_paged_stream(path)
+                                       ? compression::strip_revit_page_checksums(*read)
+                                       : std::move(*read);
+    StreamEnvelope env;
+    env.stored_bytes = bytes.size();
+    env.prefix_bytes = path == "Formats/Latest" ? 0 : 8;
+    if (env.stored_bytes < env.prefix_bytes) return std::unexpected(Error::invalid_input("truncated native stream prefix"));
+    const auto member = std::span<const std::byte>(bytes).subspan(env.prefix_bytes);
+    auto out = support::inflate::inflate(member, support::inflate::Format::Gzip, kInflateBudget + 1);
+    if (!out) return std::unexpected(Error::decompress(out.error().message));
+    if (out->data.size() > kInflateBudget || out->status == support::inflate::Status::CapReached)
+        return std::unexpected(Error::invalid_input("native stream inflate budget exceeded"));
+    if (out->status == support::inflate::Status::InputEnded)
+        return std::unexpected(Error::decompress("gzip member ends before its trailer"));
+    const auto suffix = member.subspan(out->consumed);
+    if (suffix.size() > kSuffixLimit)
+        return std::unexpected(Error::invalid_input("native stream opaque suffix exceeds one storage page"));
+    env.suffix_digest = support::hash::to_hex(support::hash::sha256(suffix));
+    env.suffix_bytes = suffix.size();
+    env.suffix_empty = suffix.empty();
+    env.gzip_bytes = env.stored_bytes - env.prefix_bytes - env.suffix_bytes;
+    return std::make_pair(std::move(out->data), std::move(env));
 }
 
 }  // namespace rvt::research::native_document

@@ -13,6 +13,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -108,6 +109,22 @@ struct Summary {
 };
 
 using Visitor = std::function<void(Record)>;
+
+// How one document-wide native stream is stored: prefix, one gzip member,
+// opaque suffix.
+struct StreamEnvelope {
+    std::string suffix_digest;
+    std::uint64_t stored_bytes = 0;
+    std::uint64_t prefix_bytes = 0;
+    std::uint64_t gzip_bytes = 0;
+    std::uint64_t suffix_bytes = 0;
+    bool suffix_empty = true;
+};
+
+// Reads "Formats/Latest", "Global/History" and the like: the inflated body
+// of the stream's one gzip member and its envelope.
+std::expected<std::pair<std::vector<std::byte>, StreamEnvelope>, rvt::error::Error> read_single_envelope(
+    RevitFile& file, std::string_view path);
 
 // The one walk over the element records of the partition streams. It gates
 // on the file's layout release first: record framing is validated for

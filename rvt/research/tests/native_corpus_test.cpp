@@ -38,11 +38,19 @@ TEST(NativeCorpus, SchemaRegistryParses) {
     for (auto& [name, file] : files) {
         SCOPED_TRACE(name);
         auto* f = &file;
-        auto stored = f->read_stream("Formats/Latest");
-        ASSERT_TRUE(stored);
-        auto inflated = rvt::compression::inflate_member_at_with_limits(
-            rvt::compression::strip_revit_page_checksums(*stored), 0, 1u << 28);
-        ASSERT_TRUE(inflated);
+        auto inflated = rvt::research::native_document::read_single_envelope(*f, "Formats/Latest");
+        ASSERT_TRUE(inflated) << inflated.error().text();
+        EXPECT_EQ(inflated->second.prefix_bytes, 0u);
+        // The document-wide streams are each one envelope.
+        for (const char* stream : {"Global/History", "Global/ElemTable", "Global/DocumentIncrementTable", "Global/Latest"}) {
+            auto e = rvt::research::native_document::read_single_envelope(*f, stream);
+            ASSERT_TRUE(e) << stream << ": " << e.error().text();
+            const auto& env = e->second;
+            EXPECT_EQ(env.prefix_bytes, 8u);
+            EXPECT_EQ(env.prefix_bytes + env.gzip_bytes + env.suffix_bytes, env.stored_bytes);
+            EXPECT_EQ(env.suffix_empty, env.suffix_bytes == 0);
+            EXPECT_FALSE(e->first.empty()) << stream;
+        }
         auto reg = rvt::research::schema_registry::parse(inflated->first);
         ASSERT_TRUE(reg) << reg.error().text();
         EXPECT_EQ(reg->classes.size(), 3619u);
