@@ -152,3 +152,38 @@ TEST(NativeGraph, ObjectFieldsWithSpans) {
     EXPECT_EQ(np::decode_object_fields_spanning(body, registry(), 0, 11, kBudgets, 0, 0).error().text(),
               "native object class absent");
 }
+
+TEST(NativeGraph, CursorForms) {
+    SchemaWriter w;
+    w.begin_class("Arr", 0);
+    w.field("a", 5, 80);
+    w.end_class();
+    w.begin_class("Dup", 0);
+    w.field("m", 5);
+    w.field("m", 5);
+    w.end_class();
+    w.begin_class("Ptr", 0);
+    w.field("p", 14, 1);
+    w.end_class();
+    const auto reg = *sr::parse(w.finish());
+    auto rec = [](std::uint16_t tag, std::vector<std::uint32_t> words) {
+        ByteWriter b;
+        b.raw16(tag);
+        for (auto v : words) b.raw32(v);
+        return b.bytes();
+    };
+    auto decode = [&](const Bytes& b) { return np::decode_graph_with_limits(b, reg, kBudgets); };
+    auto empty = decode(rec(12, {0}));
+    ASSERT_TRUE(empty) << empty.error().text();
+    EXPECT_EQ(empty->objects[0].value.to_json().dump(), R"({"a":[]})");
+    auto three = decode(rec(12, {3, 1, 2, 0xFFFFFFFFu}));
+    ASSERT_TRUE(three) << three.error().text();
+    EXPECT_EQ(three->objects[0].value.to_json().dump(), R"({"a":[1,2,4294967295]})");
+    EXPECT_EQ(decode(rec(12, {100001})).error().text(), "graph Arr starts2: Arr.a at 6: native container count budget exceeded");
+    EXPECT_EQ(decode(rec(13, {1, 2})).error().text(),
+              "graph Dup starts2: ambiguous native field key Dup::m in declaring class Dup (tag 13)");
+    auto null_pointer = decode(rec(14, {0}));
+    ASSERT_TRUE(null_pointer) << null_pointer.error().text();
+    EXPECT_EQ(null_pointer->objects.size(), 1u);
+    EXPECT_TRUE(null_pointer->objects[0].value.pointer("/p/class_tag")->is_null());
+}
