@@ -49,6 +49,8 @@ function(skelvane_tests name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Test tables build records from partial aggregate initialisers on purpose.
+  target_compile_options(${name} PRIVATE -Wno-missing-field-initializers)
   get_filename_component(corpus "${PROJECT_SOURCE_DIR}/../shared/corpus" ABSOLUTE)
   if(NOT EXISTS "${corpus}")
     set(corpus "")

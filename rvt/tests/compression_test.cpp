@@ -31,7 +31,9 @@ TEST(Paging, StripsWholePagesOnly) {
         const Bytes in_place = prepare_stream_owned("Partitions/1", b);
         EXPECT_EQ(in_place, copy);
         EXPECT_EQ(prepare_stream_owned("BasicFileInfo", b), b);
-        if (n > 65'250) EXPECT_EQ(copy[64'896], b[65'249]);  // second page's data follows the first directly
+        if (n > 65'250) {
+            EXPECT_EQ(copy[64'896], b[65'249]);  // second page's data follows the first directly
+        }
     }
     const Bytes data = filler(200'000, 1);
     EXPECT_EQ(strip_revit_page_checksums(paged(data)), data);

@@ -41,8 +41,12 @@ TEST(WalkerCorpus, GrammarParsesAndWalkReturnsElements) {
         ASSERT_TRUE(inflated);
         const auto table = rvt::formats::parse_schema_with_scan_limit(inflated->first);
         for (const auto& c : table.classes) {
-            if (c.name == "SWall") EXPECT_FALSE(c.tag);
-            if (c.name == "ArcWall" || c.name == "VWall") EXPECT_LT(c.fields.size(), 3u);
+            if (c.name == "SWall") {
+                EXPECT_FALSE(c.tag);
+            }
+            if (c.name == "ArcWall" || c.name == "VWall") {
+                EXPECT_LT(c.fields.size(), 3u);
+            }
         }
         auto walked = rvt::walker::walk_shared(*f, 80, {}, {});
         ASSERT_TRUE(walked) << walked.error().text();

@@ -111,8 +111,9 @@ TEST(NativeCorpus, SchemaRegistryParses) {
             {"wall-level1-to-level2-2014.rvt", {97, 62001, 20481, 186}},
             {"wall-profile-square-opening-2014.rvt", {98, 62091, 20510, 187}},
         };
-        if (auto it = expected.find(name); it != expected.end())
+        if (auto it = expected.find(name); it != expected.end()) {
             EXPECT_EQ((std::array<std::uint64_t, 4>{groups, records, complete, unsupported}), it->second);
+        }
         EXPECT_NE(first_refusal.find("unsupported native modifier 4"), std::string::npos) << first_refusal;
         EXPECT_EQ(memo_groups, groups);
     }
