@@ -73,6 +73,9 @@ public:
     // ---- tables ----
     DxfResult<void> write_table_header(std::string_view name, std::size_t count, Handle table_handle);
     DxfResult<void> write_common_table_data(Handle record, Handle owner);
+    // The opening of a table record: its type, common data, subclass markers and name.
+    DxfResult<void> write_record_head(std::string_view type, Handle record, Handle owner, std::string_view subclass,
+                                      std::string_view name);
     DxfResult<void> write_table_entry_xdictionary(Handle entry);
     DxfResult<void> write_table_xdata(Handle entry, std::span<const ExtendedDataRecord> modelled);
     DxfResult<void> write_table_annotative_xdata(Handle entry, bool annotative);

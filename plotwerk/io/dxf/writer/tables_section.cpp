@@ -106,19 +106,20 @@ DxfResult<void> SectionWriter::write_common_table_data(Handle record, Handle own
     return w_.write_handle(330, owner);
 }
 
+DxfResult<void> SectionWriter::write_record_head(std::string_view type, Handle record, Handle owner,
+                                                 std::string_view subclass, std::string_view name) {
+    TRY(w_.write_string(0, type));
+    TRY(write_common_table_data(record, owner));
+    TRY(w_.write_string(100, "AcDbSymbolTableRecord"));
+    TRY(w_.write_string(100, subclass));
+    return w_.write_string(2, name);
+}
+
 // ---- the section ----
 
 DxfResult<void> SectionWriter::write_tables() {
     DxfStreamWriter& w = w_;
     const CadDocument& doc = doc_;
-    auto head = [&](std::string_view type, Handle handle, Handle owner, std::string_view subclass,
-                    std::string_view name) -> DxfResult<void> {
-        TRY(w.write_string(0, type));
-        TRY(write_common_table_data(handle, owner));
-        TRY(w.write_string(100, "AcDbSymbolTableRecord"));
-        TRY(w.write_string(100, subclass));
-        return w.write_string(2, name);
-    };
     auto optional_handle = [&](std::int32_t code, Handle h) -> DxfResult<void> {
         if (h.is_null()) return {};
         return w.write_handle(code, h);
@@ -132,7 +133,7 @@ DxfResult<void> SectionWriter::write_tables() {
     // VPORT
     TRY(write_table_header("VPORT", doc.vports.size(), doc.vports.handle()));
     for (const VPort& v : doc.vports) {
-        TRY(head("VPORT", v.handle, doc.vports.handle(), "AcDbViewportTableRecord", v.name));
+        TRY(write_record_head("VPORT", v.handle, doc.vports.handle(), "AcDbViewportTableRecord", v.name));
         TRY(w.write_i16(70, standard_flags(v.xref_dependent, v.xref_resolved, v.referenced)));
         TRY(w.write_point2d(10, v.lower_left.x, v.lower_left.y));
         TRY(w.write_point2d(11, v.upper_right.x, v.upper_right.y));
@@ -205,7 +206,7 @@ DxfResult<void> SectionWriter::write_tables() {
             }
     }
     for (const LineType& t : doc.line_types) {
-        TRY(head("LTYPE", t.handle, doc.line_types.handle(), "AcDbLinetypeTableRecord", t.name));
+        TRY(write_record_head("LTYPE", t.handle, doc.line_types.handle(), "AcDbLinetypeTableRecord", t.name));
         TRY(w.write_i16(70, t.xref_dependent ? 16 : 0));
         TRY(w.write_string(3, t.description));
         TRY(w.write_i16(72, 65));
@@ -238,7 +239,7 @@ DxfResult<void> SectionWriter::write_tables() {
     TRY(write_table_header("LAYER", doc.layers.size(), doc.layers.handle()));
     for (const Layer& l : doc.layers) {
         Handle handle = l.handle.is_null() ? take_handle() : l.handle;
-        TRY(head("LAYER", handle, doc.layers.handle(), "AcDbLayerTableRecord", l.name));
+        TRY(write_record_head("LAYER", handle, doc.layers.handle(), "AcDbLayerTableRecord", l.name));
         TRY(w.write_i16(70, static_cast<std::int16_t>((l.frozen ? 1 : 0) | (l.frozen_in_new_viewports ? 2 : 0) |
                                                       (l.locked ? 4 : 0) | (l.xref_dependent ? 16 : 0))));
         std::int16_t color = 7;
@@ -295,11 +296,8 @@ DxfResult<void> SectionWriter::write_style_table() {
     const auto& table = doc_.text_styles;
     TRY(write_table_header("STYLE", table.size(), table.handle()));
     for (const TextStyle& s : table) {
-        TRY(w.write_string(0, "STYLE"));
-        TRY(write_common_table_data(s.handle, table.handle()));
-        TRY(w.write_string(100, "AcDbSymbolTableRecord"));
-        TRY(w.write_string(100, "AcDbTextStyleTableRecord"));
-        TRY(w.write_string(2, s.is_shape_file ? std::string_view() : std::string_view(s.name)));
+        TRY(write_record_head("STYLE", s.handle, table.handle(), "AcDbTextStyleTableRecord",
+                              s.is_shape_file ? std::string_view() : std::string_view(s.name)));
         TRY(w.write_i16(70, static_cast<std::int16_t>((s.is_shape_file ? 1 : 0) | (s.is_vertical ? 4 : 0) |
                                                       (s.xref_dependent ? 16 : 0))));
         TRY(w.write_double(40, s.fixed_height));
@@ -328,11 +326,7 @@ DxfResult<void> SectionWriter::write_view_table() {
     const auto& table = doc_.views;
     TRY(write_table_header("VIEW", table.size(), table.handle()));
     for (const View& v : table) {
-        TRY(w.write_string(0, "VIEW"));
-        TRY(write_common_table_data(v.handle, table.handle()));
-        TRY(w.write_string(100, "AcDbSymbolTableRecord"));
-        TRY(w.write_string(100, "AcDbViewTableRecord"));
-        TRY(w.write_string(2, v.name));
+        TRY(write_record_head("VIEW", v.handle, table.handle(), "AcDbViewTableRecord", v.name));
         TRY(w.write_i16(70, static_cast<std::int16_t>((v.in_paper_space ? 1 : 0) |
                                                       standard_flags(v.xref_dependent, v.xref_resolved, v.referenced))));
         TRY(w.write_double(40, v.height));
@@ -383,11 +377,7 @@ DxfResult<void> SectionWriter::write_ucs_table() {
     const auto& table = doc_.ucss;
     TRY(write_table_header("UCS", table.size(), table.handle()));
     for (const Ucs& u : table) {
-        TRY(w.write_string(0, "UCS"));
-        TRY(write_common_table_data(u.handle, table.handle()));
-        TRY(w.write_string(100, "AcDbSymbolTableRecord"));
-        TRY(w.write_string(100, "AcDbUCSTableRecord"));
-        TRY(w.write_string(2, u.name));
+        TRY(write_record_head("UCS", u.handle, table.handle(), "AcDbUCSTableRecord", u.name));
         TRY(w.write_i16(70, standard_flags(u.xref_dependent, u.xref_resolved, u.referenced)));
         TRY(w.write_point3d(10, u.origin));
         TRY(w.write_point3d(11, u.x_axis));
@@ -406,11 +396,7 @@ DxfResult<void> SectionWriter::write_ucs_table() {
 DxfResult<void> SectionWriter::write_appid_entry(const AppId& app, Handle table_handle) {
     std::string name = sanitize_symbol_name(app.name);
     if (name.empty()) return {};
-    TRY(w_.write_string(0, "APPID"));
-    TRY(write_common_table_data(app.handle, table_handle));
-    TRY(w_.write_string(100, "AcDbSymbolTableRecord"));
-    TRY(w_.write_string(100, "AcDbRegAppTableRecord"));
-    TRY(w_.write_string(2, name));
+    TRY(write_record_head("APPID", app.handle, table_handle, "AcDbRegAppTableRecord", name));
     TRY(w_.write_i16(70, 0));
     return write_table_xdata(app.handle, {});
 }
@@ -443,11 +429,7 @@ DxfResult<void> SectionWriter::write_block_record_table() {
     const auto& table = doc_.block_records;
     TRY(write_table_header("BLOCK_RECORD", table.size(), table.handle()));
     for (const BlockRecord& b : table) {
-        TRY(w.write_string(0, "BLOCK_RECORD"));
-        TRY(write_common_table_data(b.handle, table.handle()));
-        TRY(w.write_string(100, "AcDbSymbolTableRecord"));
-        TRY(w.write_string(100, "AcDbBlockTableRecord"));
-        TRY(w.write_string(2, b.name));
+        TRY(write_record_head("BLOCK_RECORD", b.handle, table.handle(), "AcDbBlockTableRecord", b.name));
         TRY(w.write_handle(340, b.layout_handle));
         std::vector<Handle> refs;
         for (Handle h : b.block_references)
