@@ -259,7 +259,7 @@ void emit_material_sets(DataContext& c) {
         std::vector<std::uint64_t> profiles;
         for (const auto& p : set.profiles) {
             const auto material = lookup(p.material);
-            if (!material) continue;
+            if (!material || (p.profile && !profile_writable(*p.profile))) continue;
             std::uint64_t profile = 0;
             if (!p.profile) {
                 profile = w.emit("IFCRECTANGLEPROFILEDEF(.AREA.,'{}',$,1.,1.)", escape(p.name));
@@ -296,6 +296,12 @@ void emit_material_sets(DataContext& c) {
 void emit_representation_maps(DataContext& c) {
     auto& w = c.w;
     for (const auto& map : c.model.representation_maps) {
+        // A map whose shape cannot be written keeps its position with the
+        // number 0, and the elements that use it get no body.
+        if (!solid_writable(map.solid)) {
+            c.representation_map_ids.push_back(0);
+            continue;
+        }
         const auto origin = w.emit("IFCCARTESIANPOINT(({},{},{}))", R6{map.origin.x * kFeetToMetres},
                                    R6{map.origin.y * kFeetToMetres}, R6{map.origin.z * kFeetToMetres});
         const auto placement =

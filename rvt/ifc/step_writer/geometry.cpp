@@ -84,7 +84,53 @@ std::uint64_t emit_union_chain(StepWriter& w, const std::vector<SolidShape>& mem
     return result;
 }
 
+bool curve_writable(const entities::IndexedCurve& c) { return !c.points.empty() && !c.segments.empty(); }
+
 }  // namespace
+
+bool polyline_writable(std::span<const Point2> points) { return points.size() >= 2; }
+
+bool profile_writable(const ProfileDef& profile) {
+    if (const auto* p = std::get_if<ProfileDef::Polygon>(&profile.shape)) return polyline_writable(p->points);
+    if (const auto* p = std::get_if<ProfileDef::PolygonWithVoids>(&profile.shape)) return polyline_writable(p->outer);
+    if (const auto* p = std::get_if<ProfileDef::IndexedPolyCurve>(&profile.shape)) return curve_writable(p->curve);
+    if (const auto* p = std::get_if<ProfileDef::IndexedPolyCurveWithVoids>(&profile.shape)) return curve_writable(p->outer);
+    return true;
+}
+
+bool extrusion_writable(const Extrusion& extrusion) { return !extrusion.profile || profile_writable(*extrusion.profile); }
+
+bool solid_writable(const SolidShape& shape) {
+    // Booleans and compounds nest; walk them with a stack of our own.
+    std::vector<const SolidShape*> pending{&shape};
+    while (!pending.empty()) {
+        const SolidShape* s = pending.back();
+        pending.pop_back();
+        const bool ok = std::visit(
+            [&](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, SolidShape::BooleanResult>) {
+                    pending.push_back(&*v.first);
+                    pending.push_back(&*v.second);
+                    return true;
+                } else if constexpr (std::is_same_v<T, SolidShape::Compound>) {
+                    for (const auto& m : v.members) pending.push_back(&m);
+                    return true;
+                } else if constexpr (std::is_same_v<T, SolidShape::Extruded>) {
+                    return extrusion_writable(v.extrusion);
+                } else if constexpr (std::is_same_v<T, SolidShape::SweptPath>) {
+                    return profile_writable(v.profile) && v.directrix.size() >= 2;
+                } else if constexpr (requires { v.profile; }) {
+                    return profile_writable(v.profile);
+                } else {
+                    return true;
+                }
+            },
+            s->shape);
+        if (!ok) return false;
+    }
+    return true;
+}
 
 std::uint64_t emit_origin_placement_2d(StepWriter& w) {
     const auto p = w.emit("IFCCARTESIANPOINT((0.,0.))");
@@ -186,8 +232,14 @@ std::uint64_t emit_profile_def(StepWriter& w, const Extrusion& extrusion, std::u
             } else {
                 const auto outer = emit_indexed_poly_curve(w, p.outer.points, p.outer.segments);
                 std::vector<std::uint64_t> voids;
-                for (const auto& v : p.voids) voids.push_back(emit_indexed_poly_curve(w, v.points, v.segments));
-                w.emit_entity_fmt(number, "IFCARBITRARYPROFILEDEFWITHVOIDS(.AREA.,$,#{},({}))", outer, refs(voids));
+                for (const auto& v : p.voids)
+                    if (curve_writable(v)) voids.push_back(emit_indexed_poly_curve(w, v.points, v.segments));
+                if (voids.empty()) {
+                    w.emit_entity_fmt(number, "IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#{})", outer);
+                } else {
+                    w.emit_entity_fmt(number, "IFCARBITRARYPROFILEDEFWITHVOIDS(.AREA.,$,#{},({}))", outer,
+                                      refs(voids));
+                }
             }
         },
         extrusion.profile->shape);

@@ -21,6 +21,15 @@ std::uint64_t emit_closed_polyline(StepWriter& w, std::span<const entities::Poin
 std::uint64_t emit_indexed_poly_curve(StepWriter& w, std::span<const entities::Point2> points,
                                       std::span<const entities::CurveSegment> segments);
 
+// Whether every polyline and point list of a profile, an extrusion or a
+// shape has the points IFC4 asks for (two in a polyline, one in a point list
+// with one segment). Callers leave out the item that is not writable rather
+// than write an empty curve.
+bool polyline_writable(std::span<const entities::Point2> points);
+bool profile_writable(const entities::ProfileDef& profile);
+bool extrusion_writable(const entities::Extrusion& extrusion);
+bool solid_writable(const entities::SolidShape& shape);
+
 // The representation type of a shape.
 std::string_view solid_kind(const entities::SolidShape& shape);
 

@@ -40,6 +40,10 @@ std::string quoted_or_dollar(const std::string& escaped) {
     return escaped.empty() ? std::string("$") : fmt::format("'{}'", escaped);
 }
 
+std::string reference_or_dollar(std::optional<std::uint64_t> number) {
+    return number ? fmt::format("#{}", *number) : std::string("$");
+}
+
 // ---- bodies ----------------------------------------------------------------
 
 std::uint64_t emit_product_shape(DataContext& c, std::string_view kind, const std::vector<std::uint64_t>& items) {
@@ -50,13 +54,17 @@ std::uint64_t emit_product_shape(DataContext& c, std::string_view kind, const st
 std::optional<std::uint64_t> emit_body(DataContext& c, EntityIndex i, const Element& e) {
     auto& w = c.w;
     if (e.representation_map) {
-        if (*e.representation_map >= c.representation_map_ids.size()) return std::nullopt;
+        if (*e.representation_map >= c.representation_map_ids.size() || c.representation_map_ids[*e.representation_map] == 0)
+            return std::nullopt;
         const auto point = w.emit("IFCCARTESIANPOINT((0.,0.,0.))");
         const auto op = w.emit("IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#{},$,$)", point);
         const auto item = w.emit("IFCMAPPEDITEM(#{},#{})", c.representation_map_ids[*e.representation_map], op);
         return emit_product_shape(c, "MappedRepresentation", {item});
     }
     if (e.solid) {
+        // A shape with an empty curve is no body at all; its profile is not
+        // a stand-in for it.
+        if (!solid_writable(*e.solid)) return std::nullopt;
         const auto [items, kind] = emit_solid_items(w, *e.solid, c.world_axes_id, c.z_direction_id);
         return emit_product_shape(c, kind, items);
     }
@@ -65,6 +73,7 @@ std::optional<std::uint64_t> emit_body(DataContext& c, EntityIndex i, const Elem
     if (e.class_name == "IFCOPENINGELEMENT") {
         if (const auto it = c.model.opening_cuts.find(i); it != c.model.opening_cuts.end()) cut = &it->second;
     }
+    if (!cut && !extrusion_writable(*e.profile)) return std::nullopt;
     const auto point = cut ? w.emit("IFCCARTESIANPOINT(({},{}))", R6{cut->x_offset * kFt}, R6{cut->y_offset * kFt})
                            : w.emit("IFCCARTESIANPOINT(({},{}))", R6{0.0}, R6{0.0});
     const auto direction = w.emit("IFCDIRECTION((1.,0.))");
@@ -78,6 +87,7 @@ std::optional<std::uint64_t> emit_body(DataContext& c, EntityIndex i, const Elem
         w.emit("IFCEXTRUDEDAREASOLID(#{},#{},#{},{})", profile, position, c.z_direction_id, R6{depth})};
     if (const auto pieces = c.folded.pieces.find(i); pieces != c.folded.pieces.end()) {
         for (const auto& piece : pieces->second) {
+            if (!extrusion_writable(piece)) continue;
             const auto pp = w.emit("IFCCARTESIANPOINT((0.000000,0.000000))");
             const auto pd = w.emit("IFCDIRECTION((1.,0.))");
             const auto ppos = w.emit("IFCAXIS2PLACEMENT2D(#{},#{})", pp, pd);
@@ -165,11 +175,12 @@ PropertyValue length(double feet) { return PropertyValue::of_real(Kind::Positive
 // ---- opening bodies ----------------------------------------------------------
 
 // The swept body of an outline opening at the given 3D position; gives the
-// product definition shape.
-std::uint64_t emit_outline_body(DataContext& c, const std::vector<Point2>& outline, double depth,
-                                std::optional<std::uint64_t> position = std::nullopt,
-                                const std::function<std::uint64_t()>& make_position = {}) {
+// product definition shape, or nothing for an outline too short to write.
+std::optional<std::uint64_t> emit_outline_body(DataContext& c, const std::vector<Point2>& outline, double depth,
+                                               std::optional<std::uint64_t> position = std::nullopt,
+                                               const std::function<std::uint64_t()>& make_position = {}) {
     auto& w = c.w;
+    if (!polyline_writable(outline)) return std::nullopt;
     const auto pos2 = emit_origin_placement_2d(w);
     const auto profile = emit_profile_def(w, Extrusion{ProfileDef{ProfileDef::Polygon{outline}}, 0.0, 0.0, depth}, pos2);
     const std::uint64_t at = position ? *position : make_position();
@@ -207,8 +218,9 @@ void emit_wall_opening(DataContext& c, const OpeningSets& sets, const Opening& o
     });
     const auto placement = emit_host_relative_placement(c, o.host);
     const std::string g = c.gid(std::move(gid_candidate));
-    const auto opening = w.emit("IFCOPENINGELEMENT('{}',#{},{},$,$,#{},#{},'{}',{})", g, c.owner_history_id,
-                                quoted_or_dollar(escape(o.name)), placement, shape, escape(o.tag), predefined);
+    const auto opening = w.emit("IFCOPENINGELEMENT('{}',#{},{},$,$,#{},{},'{}',{})", g, c.owner_history_id,
+                                quoted_or_dollar(escape(o.name)), placement, reference_or_dollar(shape), escape(o.tag),
+                                predefined);
     if constexpr (std::is_same_v<Opening, entities::WallCutOpening>) {
         for (const auto name : kOpeningSetNames) {
             PropertySet set{std::string(name), {}};
@@ -260,8 +272,8 @@ void emit_vertical_opening(DataContext& c, const OpeningSets& sets, const Openin
         candidate = stable_guid(hg, {"void-opening", hg, o.tag});
     }
     const std::string g = c.gid(std::move(candidate));
-    const auto opening = w.emit("IFCOPENINGELEMENT('{}',#{},{},$,$,#{},#{},'{}',.OPENING.)", g, c.owner_history_id,
-                                quoted_or_dollar(escape(o.name)), placement, shape, escape(o.tag));
+    const auto opening = w.emit("IFCOPENINGELEMENT('{}',#{},{},$,$,#{},{},'{}',.OPENING.)", g, c.owner_history_id,
+                                quoted_or_dollar(escape(o.name)), placement, reference_or_dollar(shape), escape(o.tag));
     emit_reference_sets(c, sets, o.host, opening, g);
     if constexpr (std::is_same_v<Opening, entities::VoidOpening>) {
         const double area = outline_area(o.outline);
@@ -354,7 +366,7 @@ void emit_product(DataContext& c, EntityIndex i, const Element& e, bool release_
     const std::string* type_name = first_text(set, "TypeName");
     if (family && type_name && !release_flag) object_type = quoted_or_dollar(escape(fmt::format("{}:{}", *family, *type_name)));
     const std::string tag_attr = e.tag ? fmt::format("'{}'", escape(*e.tag)) : std::string("$");
-    const std::string representation = body ? fmt::format("#{}", *body) : std::string("$");
+    const std::string representation = reference_or_dollar(body);
     const std::string upper = support::text::to_ascii_upper(e.class_name);
     std::string predefined = "$";
     if (e.predefined_type && !predefined_type_left_out(upper, m.release_year)) {

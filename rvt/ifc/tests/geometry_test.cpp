@@ -66,9 +66,6 @@ TEST(Profiles, WriteParametricAndPolygonProfiles) {
     sw::StepWriter open(nullptr, 1);
     sw::emit_closed_polyline(open, std::vector<Point2>{{0, 0}, {1, 0}, {0, 1e-6}});
     EXPECT_EQ(names(open.buffer()).size(), 5u);
-    sw::StepWriter empty(nullptr, 1);
-    sw::emit_closed_polyline(empty, std::vector<Point2>{});
-    EXPECT_EQ(empty.buffer(), "#1=IFCPOLYLINE(());\n");
 
     // Inner curves are a set of at least one: no void, or only voids of fewer
     // than three points, write a plain closed profile.

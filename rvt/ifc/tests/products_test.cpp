@@ -142,6 +142,63 @@ TEST(Products, BodiesPreferMapsThenSolidsThenProfiles) {
     EXPECT_TRUE(lifted);
 }
 
+TEST(Products, CurvesTooShortToWriteLeaveTheBodyOut) {
+    const std::vector<Point2> tri{{0, 0}, {1, 0}, {0, 1}};
+    const auto profile = [](ProfileDef p) { return Extrusion{std::move(p), 0, 0, 1}; };
+    const auto extruded = [&](ProfileDef p) { return SolidShape{SolidShape::Extruded{profile(std::move(p))}}; };
+    const ProfileDef empty{ProfileDef::Polygon{}};
+    const struct {
+        std::string_view what;
+        std::optional<Extrusion> profile;
+        std::optional<SolidShape> solid;
+        bool body;
+    } cases[] = {
+        {"triangle", profile(ProfileDef{ProfileDef::Polygon{tri}}), std::nullopt, true},
+        {"no points", profile(empty), std::nullopt, false},
+        {"one point", profile(ProfileDef{ProfileDef::Polygon{{{1, 1}}}}), std::nullopt, false},
+        {"empty outer", profile(ProfileDef{ProfileDef::PolygonWithVoids{{}, {tri}}}), std::nullopt, false},
+        {"empty curve", profile(ProfileDef{ProfileDef::IndexedPolyCurve{}}), std::nullopt, false},
+        {"empty directrix", std::nullopt,
+         SolidShape{SolidShape::SweptPath{{1, 0, 0}, ProfileDef{ProfileDef::Circle{1}}, {}}}, false},
+        {"member of a compound", std::nullopt,
+         SolidShape{SolidShape::Compound{{extruded(ProfileDef{ProfileDef::Circle{1}}), extruded(empty)}}}, false},
+        {"operand", profile(ProfileDef{ProfileDef::Polygon{tri}}),
+         SolidShape{SolidShape::BooleanResult{IfcBooleanOp::Difference, extruded(ProfileDef{ProfileDef::Circle{1}}),
+                                              extruded(empty)}},
+         false},
+    };
+    for (const auto& c : cases) {
+        IfcModel m;
+        Element e = element("IFCSLAB", std::string(c.what));
+        e.profile = c.profile;
+        e.solid = c.solid;
+        m.entities = {{e}};
+        const std::string t = written(m);
+        EXPECT_EQ(only_line(t, "IFCSLAB(").ends_with(",$,$,$);"), !c.body) << c.what;
+        EXPECT_EQ(lines_of(t, "IFCSHAPEREPRESENTATION(").size(), c.body ? 1u : 0u) << c.what;
+    }
+
+    // A piece too short to write is left out of its whole; an outline
+    // opening without points keeps its opening and void, without a body; a
+    // map that cannot be written gives its users no body.
+    IfcModel m;
+    Element whole = element("IFCWALL", "whole");
+    whole.profile = Extrusion::rectangle(1, 1, 1);
+    Element piece = element("IFCWALL", "piece");
+    piece.profile = profile(empty);
+    Element mapped = element("IFCWALL", "mapped");
+    mapped.representation_map = 0;
+    m.representation_maps.push_back({std::nullopt, extruded(empty), {}});
+    m.entities = {{whole}, {piece}, {mapped}, {VoidOpening{"t", "hole", {}, 0, 1}}};
+    m.body_pieces[0] = {1};
+    const std::string t = written(m);
+    EXPECT_EQ(lines_of(t, "IFCEXTRUDEDAREASOLID(").size(), 1u);
+    EXPECT_EQ(lines_of(t, "IFCREPRESENTATIONMAP(").size(), 0u);
+    EXPECT_TRUE(only_line(t, "IFCWALL('" + *sw::element_global_ids(m)[2]).find(",$,$,$);") != std::string::npos);
+    EXPECT_TRUE(only_line(t, "IFCOPENINGELEMENT(").ends_with(",$,'t',.OPENING.);"));
+    EXPECT_EQ(lines_of(t, "IFCRELVOIDSELEMENT(").size(), 1u);
+}
+
 TEST(Products, FoldedPiecesBecomeItemsOfTheirWhole) {
     IfcModel m;
     Element whole = element("IFCWALL", "whole");

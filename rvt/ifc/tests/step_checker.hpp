@@ -95,6 +95,9 @@ inline std::vector<std::string> check_step(const std::string& text) {
         for (const auto r : references_of(l.args)) {
             if (!numbers.contains(r)) errors.push_back("undefined #" + std::to_string(r) + " in #" + std::to_string(l.number));
         }
+        // IFC4 polylines hold at least two points.
+        if (l.name == "IFCPOLYLINE" && references_of(l.args).size() < 2)
+            errors.push_back("polyline of fewer than two points in #" + std::to_string(l.number));
         if (owner.empty() || l.args.empty() || l.args[0] != '\'') continue;
         const auto close = l.args.find('\'', 1);
         if (close == std::string::npos || l.args.compare(close + 1, owner.size(), owner) != 0) continue;
