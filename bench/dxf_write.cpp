@@ -14,6 +14,7 @@
 #include "plotwerk/document.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/io/dxf/writer/text_writer.hpp"
+#include "bench/scratch_file.hpp"
 #include "support/file.hpp"
 
 namespace {
@@ -57,24 +58,12 @@ const plotwerk::CadDocument& drawing() {
     return doc;
 }
 
-int open_scratch() {
-    char name[] = "/tmp/dxf_write_bench_XXXXXX";
-    const int fd = ::mkstemp(name);
-    if (fd >= 0) ::unlink(name);
-    return fd;
-}
-
-void rewind(int fd) {
-    (void)::ftruncate(fd, 0);
-    (void)::lseek(fd, 0, SEEK_SET);
-}
-
 void BM_DxfWriter(benchmark::State& state) {
     const plotwerk::CadDocument& doc = drawing();
-    const int fd = open_scratch();
+    const int fd = bench::open_scratch("dxf_write_bench");
     std::uint64_t bytes = 0;
     for (auto _ : state) {
-        rewind(fd);
+        bench::rewind(fd);
         support::file::BufferedWriter file(fd, 8192);
         dw::DxfSink sink(file);
         dw::DxfTextWriter encoder(sink, std::nullopt);
@@ -95,10 +84,10 @@ void BM_PlainBufferedCopy(benchmark::State& state) {
         if (!dw::write_prepared_dxf(encoder, drawing(), plotwerk::DxfVersion::AC1032)) state.SkipWithError("render failed");
     }
     const std::string_view text(reinterpret_cast<const char*>(rendered.data()), rendered.size());
-    const int fd = open_scratch();
+    const int fd = bench::open_scratch("dxf_write_bench");
     std::uint64_t bytes = 0;
     for (auto _ : state) {
-        rewind(fd);
+        bench::rewind(fd);
         support::file::BufferedWriter file(fd, 8192);
         for (std::size_t pos = 0; pos < text.size();) {
             std::size_t end = text.find('\n', pos);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "rvt/ifc/step_writer.hpp"
+#include "bench/scratch_file.hpp"
 #include "support/file.hpp"
 
 namespace {
@@ -28,25 +29,11 @@ void write_entities(sw::StepWriter& w) {
     }
 }
 
-// A scratch file, emptied before each run; removed at once so it goes away
-// with its descriptor.
-int open_scratch() {
-    char name[] = "/tmp/ifc_step_writer_bench_XXXXXX";
-    const int fd = ::mkstemp(name);
-    if (fd >= 0) ::unlink(name);
-    return fd;
-}
-
-void rewind(int fd) {
-    (void)::ftruncate(fd, 0);
-    (void)::lseek(fd, 0, SEEK_SET);
-}
-
 void BM_StepWriter(benchmark::State& state) {
-    const int fd = open_scratch();
+    const int fd = bench::open_scratch("ifc_step_writer_bench");
     std::uint64_t bytes = 0;
     for (auto _ : state) {
-        rewind(fd);
+        bench::rewind(fd);
         support::file::BufferedWriter file(fd, 8192);
         sw::BufferedWriterSink sink(file);
         sw::StepWriter w(&sink);
@@ -65,10 +52,10 @@ void BM_PlainBufferedCopy(benchmark::State& state) {
     sw::StepWriter w(nullptr);
     write_entities(w);
     const std::string text(w.buffer());
-    const int fd = open_scratch();
+    const int fd = bench::open_scratch("ifc_step_writer_bench");
     std::uint64_t bytes = 0;
     for (auto _ : state) {
-        rewind(fd);
+        bench::rewind(fd);
         support::file::BufferedWriter file(fd, 8192);
         for (std::size_t at = 0; at < text.size(); at += sw::StepWriter::kFlushBytes) {
             (void)file.write(std::string_view(text).substr(at, sw::StepWriter::kFlushBytes));
@@ -106,10 +93,10 @@ rvt::ifc::IfcModel wall_model() {
 
 void BM_EmitDataOfAWallModel(benchmark::State& state) {
     const rvt::ifc::IfcModel model = wall_model();
-    const int fd = open_scratch();
+    const int fd = bench::open_scratch("ifc_step_writer_bench");
     std::uint64_t bytes = 0;
     for (auto _ : state) {
-        rewind(fd);
+        bench::rewind(fd);
         support::file::BufferedWriter file(fd, 8192);
         sw::BufferedWriterSink sink(file);
         sw::StepWriter w(&sink);
