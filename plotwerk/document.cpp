@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "plotwerk/document_changes.hpp"
+#include "plotwerk/document_table_order.hpp"
+
 namespace plotwerk {
 
 namespace {
@@ -10,36 +13,22 @@ constexpr const char* kHandleExhausted = "handle space exhausted";
 
 std::uint64_t one_more(std::uint64_t v) noexcept { return v == UINT64_MAX ? v : v + 1; }
 
-// Calls f(record) for every record of the ten tables, in the fixed table
-// order used by the handle passes.
-template <typename Doc, typename F>
-void for_each_table(Doc& doc, F&& f) {
-    f(doc.layers);
-    f(doc.line_types);
-    f(doc.text_styles);
-    f(doc.dim_styles);
-    f(doc.app_ids);
-    f(doc.views);
-    f(doc.vports);
-    f(doc.ucss);
-    f(doc.vx_table);
-    f(doc.block_records);
-}
-
 }  // namespace
 
 CadDocument::CadDocument() { initialize_defaults(); }
 
 // ---- handles ----
 
-DxfResult<Handle> CadDocument::allocate_handle() {
+DxfResult<Handle> CadDocument::allocate_handle() { return allocate_handles(1); }
+
+DxfResult<Handle> CadDocument::allocate_handles(std::uint64_t count) {
     std::uint64_t h = std::max({next_handle, header.handle_seed.value, std::uint64_t{1}});
-    if (h == UINT64_MAX) {
+    if (count == 0 || h > UINT64_MAX - count) {
         notifications.notify(kNotificationError, fmt::format("Handle allocation refused: {}", kHandleExhausted));
         return std::unexpected(DxfError::custom(kHandleExhausted));
     }
-    next_handle = h + 1;
-    header.handle_seed = Handle(h + 1);
+    next_handle = h + count;
+    header.handle_seed = Handle(h + count);
     return Handle(h);
 }
 
@@ -119,6 +108,7 @@ DxfResult<Handle> CadDocument::add_entity(EntityType entity) {
             common.owner_handle = header.model_space_block_record;
         }
     }
+    record_entity_before(*this, h, nullptr);
     const bool listed = !(entity.get_if<Block>() || entity.get_if<BlockEnd>() || entity.get_if<AttributeEntity>());
     if (listed) {
         BlockRecord* owner = nullptr;
@@ -135,16 +125,19 @@ DxfResult<Handle> CadDocument::add_entity(EntityType entity) {
             common.owner_handle = model->handle;
         }
     }
-    entity_index[h] = entities.size();
-    entities.push_back(std::make_shared<EntityType>(std::move(entity)));
+    append_entity(std::move(entity));
     return h;
+}
+
+void CadDocument::append_entity(EntityType entity) {
+    entity_index[entity.handle()] = entities.size();
+    entities.push_back(std::make_shared<EntityType>(std::move(entity)));
 }
 
 DxfResult<Handle> CadDocument::add_loaded_entity(EntityType entity) {
     auto placed = place_entity(entity);
     if (!placed) return placed;
-    entity_index[*placed] = entities.size();
-    entities.push_back(std::make_shared<EntityType>(std::move(entity)));
+    append_entity(std::move(entity));
     return placed;
 }
 
@@ -157,6 +150,7 @@ EntityType* CadDocument::get_entity_mut(Handle h) {
     auto it = entity_index.find(h);
     if (it == entity_index.end()) return nullptr;
     SharedEntity& slot = entities[it->second];
+    record_entity_before(*this, h, slot);
     if (slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
     slot->common_mut().raw_record.reset();
     return slot.get();

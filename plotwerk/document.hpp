@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -114,6 +115,8 @@ public:
     // When every handle is used up the allocator refuses with an error
     // instead of wrapping to the null handle.
     DxfResult<Handle> allocate_handle();
+    // Seeded allocation of count consecutive handles; the first is returned.
+    DxfResult<Handle> allocate_handles(std::uint64_t count);
     // Raises the allocator above every handle in use (tables, records,
     // block-record entity lists, entities, objects); never lowers it.
     void synchronize_handle_allocator();
@@ -123,23 +126,66 @@ public:
 
     // ---- entities ----
     // Adds an entity to model space or to the block record that owns it;
-    // a null handle gets a new one.
+    // a null handle gets a new one. Blocks, block ends and attributes are
+    // never listed in a block record. The creation is recorded.
     DxfResult<Handle> add_entity(EntityType entity);
-    // Adds an entity as read: handle kept (or allocated), no owner rules.
+    // Adds an entity as read: handle kept (or allocated), no owner rules,
+    // no block record list, no recording, the raw record kept.
     DxfResult<Handle> add_loaded_entity(EntityType entity);
+    // Adds an entity to the block record of the named layout (exact name).
+    // A viewport is also listed in the layout.
+    DxfResult<Handle> add_entity_to_layout(EntityType entity, std::string_view layout_name);
     const EntityType* get_entity(Handle h) const;
-    // The entity for change: made unique first (copy-on-write), its raw
-    // record dropped.
+    // The entity for change: its before-state recorded, made unique
+    // (copy-on-write), its raw record dropped.
     EntityType* get_entity_mut(Handle h);
+    // The entity list for change; every entity is handed to an active
+    // recorder first. The caller makes an entity unique before changing it
+    // and drops a raw record that its change makes stale.
+    std::vector<SharedEntity>& entities_mut();
+    std::vector<SharedEntity>& entities_mut_keep_raw() { return entities_mut(); }
+    // Removes the entity, the entities anchored to it and the objects they
+    // own; returns the requested entity's value. Lists that still name a
+    // removed handle (block records, layouts, dictionaries) are left as they
+    // are.
+    std::optional<EntityType> remove_entity(Handle h);
+    // Removes one entity from the list (the last entity takes its place)
+    // and from the index.
+    SharedEntity remove_entity_arc(Handle h);
+    // The solid history of a 3D solid, region, body or surface (never 0).
+    std::optional<Handle> entity_history_handle(Handle h) const;
     std::size_t entity_count() const noexcept { return entities.size(); }
+
+    // ---- layouts ----
+    // A paper-space layout with its block record and overall viewport.
+    DxfResult<Handle> add_layout(std::string_view name);
+    // Gives a drawing read from a file an "ACAD_LAYOUT" registration and a
+    // model-space layout when it has none; refusals are notifications.
+    void ensure_model_layout();
 
     // ---- objects ----
     const ObjectType* get_object(Handle h) const { return objects.find(h); }
     ObjectType* get_object_mut(Handle h) { return objects.find_mut(h); }
+    // The owner stored in the object (nothing for an underlay definition,
+    // which keeps none, and for a handle that names no object).
+    std::optional<Handle> object_owner(Handle h) const;
+    // Whether the owner chain from start reaches target within 16 steps.
+    bool owner_chain_reaches(Handle start, Handle target) const;
+
+    // ---- table keys ----
+    // Whether any record of the ten tables is held under a key that no
+    // longer matches its name.
+    bool has_stale_table_keys() const;
+    // Re-keys every stale record in place and carries layer, line type and
+    // text style renames into the header, the entities and the layers;
+    // returns the number of records re-keyed.
+    std::size_t resync_table_keys();
 
 private:
     void initialize_defaults();
     DxfResult<Handle> place_entity(EntityType& entity);
+    void append_entity(EntityType entity);
+    void ensure_layout_dictionary_registration();
     Handle allocate_or_exhausted();
 };
 

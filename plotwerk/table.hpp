@@ -97,6 +97,32 @@ public:
         return false;
     }
 
+    // Re-keys every record whose key is stale, from the front, keeping each
+    // record at its position. The new key is the plain key of the name or,
+    // when another record holds that, the plain key, NUL and the handle in
+    // hexadecimal, then that and "-1", "-2" ... Returns (old key, name) of
+    // each re-keyed record in order.
+    std::vector<std::pair<std::string, std::string>> resync_stale_keys() {
+        std::vector<std::pair<std::string, std::string>> renamed;
+        for (std::size_t i = 0; i < records_.size(); ++i) {
+            if (is_current_table_key(keys_[i], records_[i].name)) continue;
+            std::string old_key = std::move(keys_[i]);
+            index_.erase(old_key);
+            std::string key = table_key(records_[i].name);
+            if (index_.contains(key)) {
+                std::string base = key;
+                base.push_back('\0');
+                base += fmt::format("{:X}", records_[i].handle.value);
+                key = base;
+                for (std::uint64_t n = 1; index_.contains(key); ++n) key = fmt::format("{}-{}", base, n);
+            }
+            index_.emplace(key, i);
+            keys_[i] = std::move(key);
+            renamed.emplace_back(std::move(old_key), records_[i].name);
+        }
+        return renamed;
+    }
+
     // Re-keys the record at a position in place (keeps the order); false
     // when the key is held by another record.
     bool rekey_at(std::size_t pos, std::string new_key) {

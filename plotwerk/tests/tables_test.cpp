@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "plotwerk/document.hpp"
 #include "plotwerk/tables.hpp"
 
 namespace plotwerk {
@@ -113,6 +114,95 @@ TEST(TableRecords, Defaults) {
     EXPECT_EQ(d.dimlwd, -2);
     EXPECT_TRUE(d.dimsah);
     EXPECT_EQ(d.dimclrd, Color::by_block());
+}
+
+}  // namespace
+}  // namespace plotwerk
+
+namespace plotwerk {
+namespace {
+
+TEST(TableKeyResync, CurrentKeysChangeNothing) {
+    CadDocument doc;
+    const CadDocument before = doc;
+    EXPECT_FALSE(doc.has_stale_table_keys());
+    EXPECT_EQ(doc.resync_table_keys(), 0u);
+    EXPECT_EQ(doc.layers.keys(), before.layers.keys());
+    // A change of letter case only keeps the key current.
+    doc.layers.get_mut("0")->name = "0";
+    doc.line_types.get_mut("continuous")->name = "CONTINUOUS";
+    EXPECT_FALSE(doc.has_stale_table_keys());
+}
+
+TEST(TableKeyResync, LayerRenameFollowsReferences) {
+    CadDocument doc;
+    Layer walls = Layer::make("Walls");
+    walls.handle = Handle(0x60);
+    ASSERT_TRUE(doc.layers.add(walls).has_value());
+    ASSERT_TRUE(doc.layers.add(Layer::make("Other")).has_value());
+    doc.header.clayer = "walls";
+    Line on_walls = Line::make();
+    on_walls.common.layer = "WALLS";
+    on_walls.common.raw_record = std::make_shared<const std::vector<std::byte>>(4);
+    Line elsewhere = Line::make();
+    elsewhere.common.raw_record = on_walls.common.raw_record;
+    const Handle a = *doc.add_loaded_entity(on_walls), b = *doc.add_loaded_entity(elsewhere);
+    const CadDocument caller = doc;  // shares the entity values
+
+    doc.layers.get_mut("Walls")->name = "Doors";
+    EXPECT_TRUE(doc.has_stale_table_keys());
+    EXPECT_EQ(doc.resync_table_keys(), 1u);
+    EXPECT_EQ(doc.layers.keys(), (std::vector<std::string>{"0", "DOORS", "OTHER"}));
+    EXPECT_EQ(doc.layers.get("doors")->handle.value, 0x60u);
+    EXPECT_EQ(doc.header.clayer, "Doors");
+    EXPECT_EQ(doc.get_entity(a)->layer(), "Doors");
+    EXPECT_EQ(doc.get_entity(a)->common().raw_record, nullptr);
+    EXPECT_NE(doc.get_entity(b)->common().raw_record, nullptr);
+    EXPECT_EQ(caller.get_entity(a)->layer(), "WALLS");
+    EXPECT_EQ(doc.resync_table_keys(), 0u);
+}
+
+TEST(TableKeyResync, CollisionsGetSuffixedKeys) {
+    CadDocument doc;
+    for (auto [name, h] : {std::pair{"X", 0x2A}, std::pair{"Y", 0x2B}, std::pair{"Z", 0x2C}}) {
+        Layer l = Layer::make(name);
+        l.handle = Handle(h);
+        ASSERT_TRUE(doc.layers.add(l).has_value());
+    }
+    // X and Y swap names; Z takes the name "0" of an existing layer.
+    doc.layers.get_mut("X")->name = "Y";
+    doc.layers.at(2).name = "X";
+    doc.layers.get_mut("Z")->name = "0";
+    EXPECT_EQ(doc.resync_table_keys(), 3u);
+    using namespace std::string_literals;
+    EXPECT_EQ(doc.layers.keys(), (std::vector<std::string>{"0", "Y\0"s "2A", "X", "0\0"s "2C"}));
+
+    // A taken suffixed key moves on to the counter form.
+    Layer w = Layer::make("W");
+    w.handle = Handle(0x2C);
+    ASSERT_TRUE(doc.layers.add(w).has_value());
+    doc.layers.get_mut("W")->name = "0";
+    EXPECT_EQ(doc.resync_table_keys(), 1u);
+    EXPECT_EQ(doc.layers.keys().back(), "0\0"s "2C-1");
+}
+
+TEST(TableKeyResync, LineTypeAndTextStyleRenames) {
+    CadDocument doc;
+    Line l = Line::make();
+    l.common.linetype = "continuous";
+    const Handle h = *doc.add_loaded_entity(l);
+    doc.header.celtype = "Continuous";
+    doc.line_types.get_mut("Continuous")->name = "Solid";
+    doc.text_styles.get_mut("Standard")->name = "Body";
+    doc.dim_styles.get_mut("Standard")->name = "Dims";
+    doc.header.dimstyle = "Standard";
+    EXPECT_EQ(doc.resync_table_keys(), 3u);
+    EXPECT_EQ(doc.header.celtype, "Solid");
+    EXPECT_EQ(doc.header.textstyle, "Body");
+    EXPECT_EQ(doc.header.dimstyle, "Standard");
+    EXPECT_EQ(doc.get_entity(h)->common().linetype, "Solid");
+    EXPECT_EQ(doc.layers.get("0")->line_type, "Solid");
+    EXPECT_NE(doc.dim_styles.get("DIMS"), nullptr);
 }
 
 }  // namespace

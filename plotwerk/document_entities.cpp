@@ -1,0 +1,152 @@
+// Adding entities to layouts, removing entities and the ownership queries.
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "plotwerk/document.hpp"
+#include "plotwerk/document_changes.hpp"
+#include "plotwerk/objects/host.hpp"
+
+namespace plotwerk {
+
+namespace {
+
+const Layout* find_layout(const OrderedHandleMap<ObjectType>& objects, std::string_view name) {
+    for (const auto& [key, obj] : objects)
+        if (const Layout* l = obj.get_if<Layout>(); l && l->name == name) return l;
+    return nullptr;
+}
+
+Layout* find_layout_mut(OrderedHandleMap<ObjectType>& objects, std::string_view name) {
+    for (auto& [key, obj] : objects)
+        if (Layout* l = obj.get_if_mut<Layout>(); l && l->name == name) return l;
+    return nullptr;
+}
+
+}  // namespace
+
+DxfResult<Handle> CadDocument::add_entity_to_layout(EntityType entity, std::string_view layout_name) {
+    if (Viewport* v = entity.get_if_mut<Viewport>(); v && v->viewport_id >= 2 && v->frozen_layers.empty())
+        for (const Layer& l : layers)
+            if (l.frozen_in_new_viewports) v->frozen_layers.push_back(l.handle);
+
+    const Layout* layout = find_layout(objects, layout_name);
+    if (!layout) return std::unexpected(DxfError::custom(fmt::format("Layout '{}' not found", layout_name)));
+    const BlockRecord* record = nullptr;
+    for (const BlockRecord& b : block_records)
+        if (b.handle == layout->block_record_handle) {
+            record = &b;
+            break;
+        }
+    if (!record)
+        return std::unexpected(DxfError::custom(fmt::format("Block record for layout '{}' not found", layout_name)));
+    const std::string record_name = record->name;
+
+    entity.common_mut().raw_record.reset();
+    auto placed = place_entity(entity);
+    if (!placed) return placed;
+    const Handle h = *placed;
+    record_entity_before(*this, h, nullptr);
+
+    BlockRecord* owner = block_records.get_mut(record_name);
+    if (owner) {
+        entity.common_mut().owner_handle = owner->handle;
+        owner->entity_handles.push_back(h);
+    }
+    const bool viewport = entity.get_if<Viewport>() != nullptr;
+    append_entity(std::move(entity));
+    if (viewport)
+        if (Layout* l = find_layout_mut(objects, layout_name)) {
+            if (std::find(l->viewport_handles.begin(), l->viewport_handles.end(), h) == l->viewport_handles.end())
+                l->viewport_handles.push_back(h);
+            if (l->last_active_viewport.is_null()) l->last_active_viewport = h;
+        }
+    return h;
+}
+
+std::vector<SharedEntity>& CadDocument::entities_mut() {
+    if (auto recorder = active_entity_change_recorder(*this))
+        for (const SharedEntity& e : entities) recorder->record(e->handle(), e);
+    return entities;
+}
+
+SharedEntity CadDocument::remove_entity_arc(Handle h) {
+    auto it = entity_index.find(h);
+    if (it == entity_index.end()) return nullptr;
+    const std::size_t pos = it->second;
+    record_entity_before(*this, h, entities[pos]);
+    entity_index.erase(it);
+    SharedEntity out = std::move(entities[pos]);
+    if (pos + 1 != entities.size()) {
+        entities[pos] = std::move(entities.back());
+        entity_index[entities[pos]->handle()] = pos;
+    }
+    entities.pop_back();
+    return out;
+}
+
+std::optional<EntityType> CadDocument::remove_entity(Handle h) {
+    if (!entity_index.contains(h)) return std::nullopt;
+    // The requested entity first, then the entities anchored to removed
+    // architectural hosts.
+    std::vector<Handle> removal;
+    std::vector<Handle> stack{h};
+    HandleSet seen;
+    while (!stack.empty()) {
+        const Handle current = stack.back();
+        stack.pop_back();
+        if (!seen.insert(current).second) continue;
+        if (classes::arch::host::is_architecture_entity(*this, current))
+            for (Handle anchored : classes::arch::host::entities_anchored_to(*this, current))
+                stack.push_back(anchored);
+        removal.push_back(current);
+    }
+    std::optional<EntityType> first;
+    for (std::size_t i = 0; i < removal.size(); ++i) {
+        for (Handle owned : classes::arch::host::objects_owned_by(*this, removal[i])) {
+            objects.erase(owned);
+            object_reactors.erase(owned);
+        }
+        SharedEntity removed = remove_entity_arc(removal[i]);
+        if (i == 0 && removed) {
+            if (removed.use_count() == 1)
+                first.emplace(std::move(*removed));
+            else
+                first.emplace(*removed);
+        }
+    }
+    return first;
+}
+
+std::optional<Handle> CadDocument::entity_history_handle(Handle h) const {
+    const EntityType* e = get_entity(h);
+    if (!e) return std::nullopt;
+    std::optional<Handle> history;
+    if (const auto* s = e->get_if<Solid3D>()) history = s->history_handle;
+    if (const auto* r = e->get_if<Region>()) history = r->history_handle;
+    if (const auto* b = e->get_if<Body>()) history = b->history_handle;
+    if (const auto* s = e->get_if<Surface>()) history = s->history_handle;
+    if (history && history->is_null()) return std::nullopt;
+    return history;
+}
+
+std::optional<Handle> CadDocument::object_owner(Handle h) const {
+    const ObjectType* o = objects.find(h);
+    if (!o || o->get_if<UnderlayDefinition>()) return std::nullopt;
+    return o->owner_handle();
+}
+
+bool CadDocument::owner_chain_reaches(Handle start, Handle target) const {
+    if (start == target) return true;
+    Handle current = start;
+    for (int step = 0; step < 16; ++step) {
+        const std::optional<Handle> owner = object_owner(current);
+        if (!owner || owner->is_null() || *owner == current) return false;
+        if (*owner == target) return true;
+        current = *owner;
+    }
+    return false;
+}
+
+}  // namespace plotwerk

@@ -1,0 +1,86 @@
+// Table keys put back in step with renamed records before writing, and the
+// renames of layers, line types and text styles carried into the names that
+// refer to them.
+
+#include <absl/container/flat_hash_map.h>
+
+#include "plotwerk/document.hpp"
+#include "plotwerk/document_table_order.hpp"
+
+namespace plotwerk {
+
+namespace {
+
+using RenameList = std::vector<std::pair<std::string, std::string>>;
+using RenameMap = absl::flat_hash_map<std::string, std::string>;
+
+// Old upper-case name -> new name, for renames whose old name no longer
+// denotes a record.
+template <typename T>
+RenameMap table_renames(const RenameList& renamed, const Table<T>& table) {
+    RenameMap map;
+    for (const auto& [old_key, name] : renamed) {
+        const std::string old_name = old_key.substr(0, old_key.find('\0'));
+        if (table.get(old_name)) continue;
+        if (old_name == table_key(name)) continue;
+        map.insert_or_assign(old_name, name);
+    }
+    return map;
+}
+
+// The new name of a renamed record, or nothing.
+const std::string* renamed_to(const RenameMap& map, std::string_view name) {
+    if (map.empty()) return nullptr;
+    auto it = map.find(table_key(name));
+    return it == map.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+bool CadDocument::has_stale_table_keys() const {
+    bool stale = false;
+    for_each_table(*this, [&](const auto& table) { stale = stale || table.has_stale_keys(); });
+    return stale;
+}
+
+std::size_t CadDocument::resync_table_keys() {
+    const RenameList layer_list = layers.resync_stale_keys();
+    const RenameList line_type_list = line_types.resync_stale_keys();
+    const RenameList text_style_list = text_styles.resync_stale_keys();
+    std::size_t count = layer_list.size() + line_type_list.size() + text_style_list.size();
+    count += dim_styles.resync_stale_keys().size();
+    count += app_ids.resync_stale_keys().size();
+    count += views.resync_stale_keys().size();
+    count += vports.resync_stale_keys().size();
+    count += ucss.resync_stale_keys().size();
+    count += vx_table.resync_stale_keys().size();
+    count += block_records.resync_stale_keys().size();
+    if (count == 0) return 0;
+
+    const RenameMap layer_map = table_renames(layer_list, layers);
+    const RenameMap line_type_map = table_renames(line_type_list, line_types);
+    const RenameMap text_style_map = table_renames(text_style_list, text_styles);
+    if (layer_map.empty() && line_type_map.empty() && text_style_map.empty()) return count;
+
+    if (const std::string* n = renamed_to(layer_map, header.clayer)) header.clayer = *n;
+    if (const std::string* n = renamed_to(line_type_map, header.celtype)) header.celtype = *n;
+    if (const std::string* n = renamed_to(text_style_map, header.textstyle)) header.textstyle = *n;
+
+    // Not reported to a change recorder: the pass runs on a writer's copy.
+    for (SharedEntity& slot : entities) {
+        const EntityCommon& c = slot->common();
+        const std::string* layer = renamed_to(layer_map, c.layer);
+        const std::string* line_type = renamed_to(line_type_map, c.linetype);
+        if (!layer && !line_type) continue;
+        if (slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
+        EntityCommon& m = slot->common_mut();
+        if (layer) m.layer = InternedName(*layer);
+        if (line_type) m.linetype = InternedName(*line_type);
+        m.raw_record.reset();
+    }
+    for (Layer& l : layers)
+        if (const std::string* n = renamed_to(line_type_map, l.line_type)) l.line_type = *n;
+    return count;
+}
+
+}  // namespace plotwerk

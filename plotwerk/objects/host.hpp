@@ -1,0 +1,30 @@
+#pragma once
+// Host relations of architectural entities, as the document uses them when
+// an entity is removed: the entities anchored to a removed host and the
+// objects owned by it go with it.
+
+#include <string_view>
+#include <vector>
+
+#include "plotwerk/types/handle.hpp"
+
+namespace plotwerk {
+class CadDocument;
+}
+
+namespace plotwerk::classes::arch::host {
+
+// Whether a class name is one of the architectural classes (AEC, AAEC and
+// ABST_ prefixes, ignoring surrounding blanks and ASCII case).
+bool is_architecture_class_name(std::string_view name);
+// True when the handle names an extended entity of an architectural class.
+bool is_architecture_entity(const CadDocument& doc, Handle h);
+// The entities anchored to the host, each once, never the host itself.
+// Anchor objects are not decoded yet, so no entity is found through them.
+std::vector<Handle> entities_anchored_to(const CadDocument& doc, Handle host);
+// The keys of the object map, in map order, whose owner chain (at most 24
+// owner steps; stopping at a missing owner, an owner of 0 or a self-owned
+// object) reaches the handle.
+std::vector<Handle> objects_owned_by(const CadDocument& doc, Handle h);
+
+}  // namespace plotwerk::classes::arch::host

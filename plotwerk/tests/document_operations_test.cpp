@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include "plotwerk/document.hpp"
+#include "plotwerk/document_changes.hpp"
+
+namespace plotwerk {
+namespace {
+
+XRecord xrecord(Handle h, Handle owner) {
+    XRecord x;
+    x.handle = h;
+    x.owner_handle = owner;
+    return x;
+}
+
+TEST(DocumentEntities, AddEntityOwnerBySpace) {
+    struct Case {
+        std::optional<std::uint8_t> paper_space;
+        std::uint64_t owner;
+    };
+    for (const Case& c : {Case{1, 24}, Case{2, 21}, Case{0, 21}, Case{std::nullopt, 21}}) {
+        CadDocument doc;
+        Line l = Line::make();
+        l.common.paper_space = c.paper_space;
+        auto h = doc.add_entity(l);
+        ASSERT_TRUE(h.has_value());
+        EXPECT_EQ(doc.get_entity(*h)->common().owner_handle.value, c.owner);
+        const BlockRecord* owner = c.owner == 24 ? doc.block_records.get("*Paper_Space") : doc.block_records.get("*Model_Space");
+        EXPECT_EQ(owner->entity_handles, std::vector<Handle>{*h});
+    }
+}
+
+TEST(DocumentEntities, AddToLayout) {
+    CadDocument doc;
+    doc.layers.get_mut("0")->frozen_in_new_viewports = true;
+    Viewport vp = Viewport::make();
+    vp.viewport_id = 2;
+    auto h = doc.add_entity_to_layout(vp, "Layout1");
+    ASSERT_TRUE(h.has_value());
+    const EntityType* e = doc.get_entity(*h);
+    EXPECT_EQ(e->common().owner_handle.value, 24u);
+    EXPECT_EQ(e->get_if<Viewport>()->frozen_layers, std::vector<Handle>{Handle(16)});
+    EXPECT_EQ(doc.block_records.get("*Paper_Space")->entity_handles, std::vector<Handle>{*h});
+    const Layout* layout = doc.get_object(Handle(47))->get_if<Layout>();
+    EXPECT_EQ(layout->viewport_handles, std::vector<Handle>{*h});
+    EXPECT_EQ(layout->last_active_viewport, *h);
+
+    const std::uint64_t next = doc.next_handle;
+    auto missing = doc.add_entity_to_layout(Line::make(), "layout1");  // names match exactly
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().text(), "Layout 'layout1' not found");
+    doc.get_object_mut(Handle(47))->get_if_mut<Layout>()->block_record_handle = Handle(0x777);
+    auto orphan = doc.add_entity_to_layout(Line::make(), "Layout1");
+    ASSERT_FALSE(orphan.has_value());
+    EXPECT_EQ(orphan.error().text(), "Block record for layout 'Layout1' not found");
+    EXPECT_EQ(doc.next_handle, next);
+    EXPECT_EQ(doc.entity_count(), 1u);
+}
+
+TEST(DocumentLayouts, AddLayout) {
+    CadDocument doc;
+    auto a = doc.add_layout("A");
+    ASSERT_TRUE(a.has_value());
+    // Handles 49..52: block record, begin, end, layout; 53 the viewport.
+    EXPECT_EQ(a->value, 52u);
+    const BlockRecord* record = doc.block_records.get("*Paper_Space0");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->handle.value, 49u);
+    EXPECT_EQ(record->block_entity_handle.value, 50u);
+    EXPECT_EQ(record->block_end_handle.value, 51u);
+    EXPECT_EQ(record->layout_handle.value, 52u);
+    EXPECT_EQ(record->entity_handles, std::vector<Handle>{Handle(53)});
+    const Layout* layout = doc.get_object(*a)->get_if<Layout>();
+    EXPECT_EQ(layout->tab_order, 2);
+    EXPECT_EQ(layout->owner_handle, doc.header.acad_layout_dictionary);
+    EXPECT_EQ(layout->viewport_handles, std::vector<Handle>{Handle(53)});
+    const EntityType* vp = doc.get_entity(Handle(53));
+    ASSERT_NE(vp, nullptr);
+    EXPECT_EQ(vp->get_if<Viewport>()->viewport_id, 1);
+    EXPECT_EQ(vp->common().owner_handle.value, 49u);
+    const Dictionary* layouts = doc.get_object(doc.header.acad_layout_dictionary)->get_if<Dictionary>();
+    EXPECT_EQ(layouts->entries.back(), (DictionaryEntry{"A", *a}));
+    EXPECT_EQ(doc.next_handle, 54u);
+
+    auto again = doc.add_layout("A");
+    ASSERT_FALSE(again.has_value());
+    EXPECT_EQ(again.error().text(), "Layout 'A' already exists");
+    EXPECT_EQ(doc.next_handle, 54u);
+    auto b = doc.add_layout("B");
+    ASSERT_TRUE(b.has_value());
+    EXPECT_NE(doc.block_records.get("*Paper_Space1"), nullptr);
+    EXPECT_EQ(doc.get_object(*b)->get_if<Layout>()->tab_order, 3);
+}
+
+TEST(DocumentEntities, RemoveTakesOwnedObjects) {
+    CadDocument doc;
+    EXPECT_FALSE(doc.remove_entity(Handle(0x999)).has_value());
+    auto h = doc.add_entity(Line::between({0, 0, 0}, {1, 0, 0}));
+    auto other = doc.add_entity(Circle::make());
+    // The entity's extension dictionary with an xrecord in it.
+    doc.objects.insert_or_assign(Handle(0x100), Dictionary::make(Handle(0x100), *h));
+    doc.objects.insert_or_assign(Handle(0x101), xrecord(Handle(0x101), Handle(0x100)));
+    doc.object_reactors[Handle(0x101)] = {*h};
+    const std::size_t objects = doc.objects.size();
+
+    auto removed = doc.remove_entity(*h);
+    ASSERT_TRUE(removed.has_value());
+    EXPECT_NE(removed->get_if<Line>(), nullptr);
+    EXPECT_EQ(doc.get_entity(*h), nullptr);
+    EXPECT_EQ(doc.objects.size(), objects - 2);
+    EXPECT_FALSE(doc.object_reactors.contains(Handle(0x101)));
+    // The former last entity took the freed position.
+    EXPECT_EQ(doc.entities.front()->handle(), *other);
+    EXPECT_EQ(doc.entity_index.at(*other), 0u);
+    // Lists that named it are left to the caller.
+    EXPECT_EQ(doc.block_records.get("*Model_Space")->entity_handles.size(), 2u);
+}
+
+TEST(DocumentEntities, RemoveArcMovesLastIntoPlace) {
+    CadDocument doc;
+    Handle hs[3];
+    for (Handle& h : hs) h = *doc.add_loaded_entity(Point::make());
+    CadDocument copy = doc;
+    auto removed = doc.remove_entity_arc(hs[0]);
+    ASSERT_NE(removed, nullptr);
+    EXPECT_EQ(removed->handle(), hs[0]);
+    ASSERT_EQ(doc.entity_count(), 2u);
+    EXPECT_EQ(doc.entities[0]->handle(), hs[2]);
+    EXPECT_EQ(doc.entity_index.at(hs[2]), 0u);
+    EXPECT_EQ(doc.entity_index.at(hs[1]), 1u);
+    EXPECT_EQ(copy.entity_count(), 3u);
+    EXPECT_EQ(doc.remove_entity_arc(hs[0]), nullptr);
+}
+
+TEST(DocumentObjects, OwnerChain) {
+    CadDocument doc;
+    // A chain 0x200 -> 0x201 -> ... -> 0x211 (17 owners).
+    for (std::uint64_t i = 0; i < 18; ++i)
+        doc.objects.insert_or_assign(Handle(0x200 + i), xrecord(Handle(0x200 + i), Handle(i < 17 ? 0x201 + i : 0)));
+    EXPECT_TRUE(doc.owner_chain_reaches(Handle(0x999), Handle(0x999)));
+    EXPECT_TRUE(doc.owner_chain_reaches(Handle(0x200), Handle(0x210)));   // 16th owner
+    EXPECT_FALSE(doc.owner_chain_reaches(Handle(0x200), Handle(0x211)));  // 17th owner
+    doc.objects.insert_or_assign(Handle(0x300), xrecord(Handle(0x300), Handle(0x300)));
+    EXPECT_FALSE(doc.owner_chain_reaches(Handle(0x300), Handle(12)));
+    EXPECT_EQ(doc.object_owner(Handle(0x300)), Handle(0x300));
+    EXPECT_EQ(doc.object_owner(Handle(0x999)), std::nullopt);
+    doc.objects.insert_or_assign(Handle(0x301), UnderlayDefinition{});
+    EXPECT_EQ(doc.object_owner(Handle(0x301)), std::nullopt);
+}
+
+TEST(DocumentEntities, HistoryHandle) {
+    CadDocument doc;
+    Solid3D with;
+    with.history_handle = Handle(0x50);
+    Solid3D zero;
+    zero.history_handle = Handle(0);
+    const Handle a = *doc.add_entity(with), b = *doc.add_entity(zero), c = *doc.add_entity(Line::make());
+    EXPECT_EQ(doc.entity_history_handle(a), Handle(0x50));
+    EXPECT_EQ(doc.entity_history_handle(b), std::nullopt);
+    EXPECT_EQ(doc.entity_history_handle(c), std::nullopt);
+    EXPECT_EQ(doc.entity_history_handle(Handle(0x999)), std::nullopt);
+}
+
+TEST(ChangeRecorder, RecordsFirstBeforeState) {
+    CadDocument doc;
+    const Handle kept = *doc.add_entity(Line::between({0, 0, 0}, {1, 0, 0}));
+    auto recorder = std::make_shared<EntityChangeRecorder>();
+    register_entity_change_recorder(doc, recorder);
+    EXPECT_EQ(active_entity_change_recorder(doc), recorder);
+
+    const Handle created = *doc.add_entity(Point::make());
+    doc.get_entity_mut(kept)->get_if_mut<Line>()->end = {2, 0, 0};
+    doc.get_entity_mut(kept)->get_if_mut<Line>()->end = {3, 0, 0};
+    doc.remove_entity(created);
+    unregister_entity_change_recorder(doc);
+    doc.get_entity_mut(kept)->get_if_mut<Line>()->end = {4, 0, 0};
+
+    EXPECT_EQ(recorder->handles(), (std::vector<Handle>{created, kept}));
+    EXPECT_EQ(*recorder->before_state(created), nullptr);
+    const SharedEntity before = *recorder->before_state(kept);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->get_if<Line>()->end, (Vector3{1, 0, 0}));
+    EXPECT_EQ(active_entity_change_recorder(doc), nullptr);
+
+    // Another document on the same thread has no recorder.
+    CadDocument other;
+    register_entity_change_recorder(doc, recorder);
+    EXPECT_EQ(active_entity_change_recorder(other), nullptr);
+    unregister_entity_change_recorder(doc);
+}
+
+TEST(DocumentLayouts, EnsureModelLayout) {
+    // A drawing read without layouts: the registration is made, and a
+    // layout dictionary and a model layout are created.
+    CadDocument doc;
+    for (Handle h : {Handle(0x23), Handle(0x2E), Handle(0x2F)}) doc.objects.erase(h);
+    Dictionary* root = doc.get_object_mut(Handle(12))->get_if_mut<Dictionary>();
+    std::erase_if(root->entries, [](const DictionaryEntry& e) { return e.name == "ACAD_LAYOUT"; });
+    doc.ensure_model_layout();
+    const Handle l = doc.header.acad_layout_dictionary;
+    EXPECT_EQ(doc.get_object(Handle(12))->get_if<Dictionary>()->get("ACAD_LAYOUT"), l);
+    const Dictionary* layouts = doc.get_object(l)->get_if<Dictionary>();
+    ASSERT_NE(layouts, nullptr);
+    EXPECT_EQ(layouts->owner_handle.value, 12u);
+    ASSERT_EQ(layouts->entries.size(), 1u);
+    EXPECT_EQ(layouts->entries[0].name, "Model");
+    const Layout* model = doc.get_object(layouts->entries[0].handle)->get_if<Layout>();
+    EXPECT_EQ(model->block_record_handle.value, 21u);
+    EXPECT_EQ(model->layout_flags, 1);
+    EXPECT_EQ(doc.block_records.get("*Model_Space")->layout_handle, layouts->entries[0].handle);
+    EXPECT_EQ(doc.block_records.get("*Paper_Space")->layout_handle.value, 0u);  // its layout is gone
+
+    // A second run finds the model layout and changes nothing.
+    const std::size_t objects = doc.objects.size();
+    doc.ensure_model_layout();
+    EXPECT_EQ(doc.objects.size(), objects);
+
+    // Two unowned dictionaries and no valid root: refused with a notice.
+    CadDocument ambiguous;
+    ambiguous.objects.erase(Handle(0x2E));
+    ambiguous.header.named_objects_dictionary = Handle(0x999);
+    ambiguous.objects.insert_or_assign(Handle(0x400), Dictionary::make(Handle(0x400), Handle{}));
+    ambiguous.ensure_model_layout();
+    ASSERT_FALSE(ambiguous.notifications.empty());
+    EXPECT_EQ(ambiguous.notifications.notifications().back(),
+              (Notification{"Model layout not synthesized: named root dictionary is ambiguous", kNotificationInfo}));
+}
+
+}  // namespace
+}  // namespace plotwerk
