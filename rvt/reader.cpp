@@ -300,6 +300,23 @@ void RevitFile::note_id_already_held(std::uint32_t id) {
     if (record_stages_ && record_stages_->staged_ids.count(id)) record_stages_->already_held.insert(id);
 }
 
+std::expected<void, Error> RevitFile::set_export_phase(std::string_view) {
+    return std::unexpected(
+        Error::invalid_input("the project phases of the file are not readable, so no export phase can be chosen"));
+}
+
+std::optional<RevitFile::RoomPhaseFallback> RevitFile::room_phase_fallback() const { return std::nullopt; }
+
+SharedProjectUnits RevitFile::project_units() {
+    // The display units live in the project's parameter records, which this
+    // library does not decode; the read says so instead of claiming that the
+    // file declares none.
+    if (!project_units_)
+        project_units_ = std::make_shared<const ProjectUnitsRead>(
+            ProjectUnitsRead{ProjectUnitsRead::Failed{"the project's display units are not read by this build"}});
+    return project_units_;
+}
+
 void RevitFile::reset_export_notes() {
     record_stages_.reset();
     for (auto& t : walk_texts_) t.reset();

@@ -25,6 +25,7 @@
 #include "rvt/compression.hpp"
 #include "rvt/error.hpp"
 #include "rvt/progress.hpp"
+#include "rvt/project_units.hpp"
 #include "rvt/value_source.hpp"
 #include "support/compound_file.hpp"
 
@@ -164,6 +165,24 @@ public:
     std::expected<std::shared_ptr<const std::vector<StringRecord>>, Error> partition_string_records();
 
     std::optional<RecordStages>& record_stages() noexcept { return record_stages_; }
+    // Whether walks keep the per-record stage trace; the export switches it.
+    bool record_stage_switch() const noexcept { return record_stage_switch_; }
+    void set_record_stage_switch(bool on) noexcept { record_stage_switch_ = on; }
+
+    // The project phase whose elements and rooms the export keeps. The
+    // phase list of a file is not read by this library, so every choice is
+    // refused with a message that says so.
+    std::expected<void, Error> set_export_phase(std::string_view phase);
+    // The phase used for rooms when no export phase was chosen, with its
+    // count; none while the phase list is not read.
+    struct RoomPhaseFallback {
+        std::string phase;
+        std::uint64_t count = 0;
+    };
+    std::optional<RoomPhaseFallback> room_phase_fallback() const;
+
+    // The project's display units, read once and shared.
+    SharedProjectUnits project_units();
     void note_id_already_held(std::uint32_t id);
 
     bool export_run() const noexcept { return export_run_; }
@@ -194,6 +213,7 @@ private:
     ArcWallMemo arc_wall_memo_;
     std::shared_ptr<const std::vector<StringRecord>> string_records_;
     std::optional<RecordStages> record_stages_;
+    SharedProjectUnits project_units_;
     std::optional<ValueSources> value_sources_;
     std::vector<UnreadStream> unread_;
     budget::Stops budget_stops_;
@@ -213,6 +233,7 @@ private:
     std::uint64_t current_section_ = 0;
     std::uint64_t section_total_ = 0;
     bool export_run_ = false;
+    bool record_stage_switch_ = false;
 };
 
 }  // namespace rvt

@@ -209,6 +209,7 @@ std::pair<ExportDiagnostics, std::vector<ExportDecision>> build_export_diagnosti
     }
     d.exported = exported_model_diagnostics(model);
     d.property_values = pset_property_value_count(model);
+    d.room_phase_fallback = file.room_phase_fallback();
     for (auto& note : collect_diagnostic_walker_proxy_candidates(file, limits).messages) d.notes.push_back(std::move(note));
     std::uint64_t proxies = 0;
     for (const auto& entity : model.entities) {

@@ -70,10 +70,7 @@ struct ExportDecision {
     std::uint8_t kind = 0;
 };
 
-struct RoomPhaseFallback {
-    std::string phase;
-    std::uint64_t count = 0;
-};
+using RoomPhaseFallback = RevitFile::RoomPhaseFallback;
 
 struct ExportDiagnostics {
     // The release that BasicFileInfo states, when it was read.

@@ -133,16 +133,25 @@ std::expected<ExportRun, Error> run_export_steps(RevitFile& file, const ExportOp
     const ExporterKind kind = exporter_kind(o.exporter);
     const bool placeholder = kind == ExporterKind::Placeholder;
 
-    // 1. Export phase: choosing a phase needs the file's phase list, which
-    // is not read yet, so a requested phase is refused rather than ignored.
-    if (o.export_phase)
-        return std::unexpected(Error::invalid_input(
-            "the project phases of the file are not readable, so no export phase can be chosen"));
+    // 1. Export phase.
+    if (o.export_phase) {
+        if (auto chosen = file.set_export_phase(*o.export_phase); !chosen) return std::unexpected(std::move(chosen.error()));
+    }
 
-    // 2. and 3. Value-source recording and the record-stage trace change
-    // what a walk keeps: a walk made without them is discarded. Neither is
-    // kept by this build's walker, so switching them only drops the memo.
-    if ((o.value_sources && !placeholder) || o.record_stages) file.discard_walk();
+    // 2. The value-source recorder is on exactly when sources are asked for
+    // and the exporter walks; a walk made without it is discarded so that
+    // the next one records.
+    const bool recording = o.value_sources && !placeholder;
+    if (recording && !file.value_sources()) {
+        file.value_sources().emplace();
+        file.discard_walk();
+    } else if (!recording) {
+        file.value_sources().reset();
+    }
+
+    // 3. The record-stage trace: a walk made without it is discarded.
+    if (o.record_stages && !file.record_stage_switch()) file.discard_walk();
+    file.set_record_stage_switch(o.record_stages);
 
     // 4. The exporter.
     std::expected<ExporterResult, Error> exported =

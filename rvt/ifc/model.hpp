@@ -37,10 +37,11 @@ struct LayerSetUsage {
 // The GlobalIds taken from the Revit file. They are outside input: the
 // writer uses a stored GlobalId only when it has the form of one.
 struct RevitGlobalIds {
-    std::optional<std::string> seed;  // first text of every derived GlobalId
+    std::optional<std::string> seed;  // the document GUID; first text of every derived GlobalId
     std::optional<std::string> project;
     std::optional<std::string> site;
     std::optional<std::string> building;
+    std::optional<std::uint32_t> release_year;                 // BasicFileInfo's release
     std::map<std::size_t, std::string> storeys;                // storey position -> GlobalId
     std::map<entities::EntityIndex, std::string> elements;     // entity index -> GlobalId
     std::map<std::uint32_t, std::string> type_by_occurrence;  // occurrence element id -> type GlobalId

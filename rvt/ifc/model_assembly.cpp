@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "rvt/basic_file_info.hpp"
+#include "rvt/ifc/project_units.hpp"
 #include "support/text.hpp"
 
 namespace rvt::ifc {
@@ -38,6 +39,10 @@ struct Assembly {
     std::vector<MaterialInfo> materials;
     std::optional<std::string> name;
     std::optional<std::string> description;
+    std::optional<std::uint32_t> layout_release;
+    TypedSideTables side_tables;
+    std::vector<entities::UnitAssignment> unit_assignments;
+    RevitGlobalIds global_ids;
 
     IfcModel into_model() && {
         IfcModel m;
@@ -47,6 +52,10 @@ struct Assembly {
         m.materials = std::move(materials);
         m.name = std::move(name);
         m.description = std::move(description);
+        m.unit_assignments = std::move(unit_assignments);
+        m.release_year = global_ids.release_year;
+        m.global_ids = std::move(global_ids);
+        m.element_type_ids = std::move(side_tables.type_ids);
         return m;
     }
 };
@@ -115,8 +124,9 @@ std::expected<IfcModel, rvt::error::Error> export_rvt_doc_reporting(RevitFile& f
     // Phase A: identity.
     const auto atom = parsed_stream<PartAtom>(file, "PartAtom");
     const auto info = parsed_stream<BasicFileInfo>(file, "BasicFileInfo");
-    // The layout release (the schema reader's memo) only steers the storey
-    // steps; without it they leave out their release-bound parts.
+    // The layout release only steers the storey steps; without it they
+    // leave out their release-bound parts.
+    if (auto release = file.layout_release()) a.layout_release = *release;
     if (atom && atom->title) a.name = *atom->title;
     else if (info && info->recorded_path) a.name = original_file_stem(*info->recorded_path);
 
@@ -131,18 +141,25 @@ std::expected<IfcModel, rvt::error::Error> export_rvt_doc_reporting(RevitFile& f
     a.entities.push_back(IfcEntity{entities::ProjectInformation{a.name, a.description, atom ? atom->title : std::nullopt}});
 
     // Phase A: the walker's elements into the typed mapping.
-    if (auto intake = append_production_walker_elements(file, limits, control, {a.entities, a.storeys, a.materials}, mode != 1);
-        !intake)
-        return std::unexpected(std::move(intake.error()));
+    auto intake = append_production_walker_elements(file, limits, control, {a.entities, a.storeys, a.materials}, mode != 1);
+    if (!intake) return std::unexpected(std::move(intake.error()));
+    a.side_tables = std::move(*intake);
 
     if (diagnostic) {
         for (const auto& candidate : collect_diagnostic_walker_proxy_candidates(file, limits).candidates)
             a.entities.push_back(diagnostic_proxy(candidate));
     }
 
-    // Storeys, spaces, ports, the hosted-cut and opening passes, units,
-    // GlobalIds and material sets join here as their readers arrive; each
-    // only appends entities or edits them in place.
+    // Storeys, spaces, ports and the hosted-cut and opening passes join here
+    // as their readers arrive; each only appends entities or edits them in
+    // place.
+
+    // Phase C: the project units, then the GlobalIds, which read the file's
+    // BasicFileInfo and level records again.
+    a.unit_assignments = recover_project_units(file).assignments;
+    a.global_ids = model_global_ids(file, a.entities, a.storeys, a.side_tables);
+
+    // The material sets and the completion of the model join here.
 
     return std::move(a).into_model();
 }

@@ -5,8 +5,19 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "rvt/error.hpp"
+
+namespace rvt {
+class RevitFile;
+}
 
 namespace rvt::research::revit_global_ids {
 
@@ -21,5 +32,37 @@ std::string compress_ifc_guid(const std::array<std::uint8_t, 16>& bytes);
 // The MD5 digest of the bytes, read as a GUID in Windows memory order
 // (digest bytes 3 2 1 0, 5 4, 7 6, then 8 to 15), compressed.
 std::string hashed_global_id(std::string_view text);
+
+// The GlobalId Revit gives element id within the document whose creation
+// GUID (in the file's byte order) is guid: the GUID's last four bytes xor
+// the id (most significant byte first), the first three fields
+// byte-reversed, compressed.
+std::string revit_ifc_global_id(const std::array<std::uint8_t, 16>& guid, std::uint32_t element_id);
+
+// The 128-bit number of a 22-character GlobalId, or nothing when a
+// character is outside the alphabet, the length is wrong or the first digit
+// carries more than two bits.
+std::optional<std::array<std::uint8_t, 16>> expand_ifc_guid(std::string_view text);
+
+// The inflated bytes of "Global/History": the first gzip member that
+// inflates (tried at 0, 4, 8 and 16, then searched for), at most 256 MiB;
+// nothing when the stream holds no member.
+std::expected<std::optional<std::vector<std::byte>>, rvt::error::Error> inflate_history(RevitFile& file);
+
+// GlobalIds stored in IFC GlobalId parameters of the file.
+struct StoredGlobalIds {
+    std::optional<std::string> project;   // parameter -1019002
+    std::optional<std::string> site;      // parameter -1019004
+    std::optional<std::string> building;  // parameter -1019003
+    std::map<std::uint32_t, std::string> levels;  // level element id -> parameter -1019000
+};
+// The parameter records that hold them are not decoded by this library:
+// nothing is found.
+StoredGlobalIds stored_global_ids(RevitFile& file, const std::set<std::uint32_t>& level_ids);
+
+// The GlobalId of every element of the element table. It needs the
+// per-element episode GUIDs of the history, which this library does not
+// decode: always an error.
+std::expected<std::map<std::uint32_t, std::string>, rvt::error::Error> revit_global_ids(RevitFile& file);
 
 }  // namespace rvt::research::revit_global_ids

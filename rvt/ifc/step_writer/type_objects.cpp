@@ -78,7 +78,8 @@ void merge_sets(std::vector<PropertySet>& into, const std::vector<PropertySet>& 
     }
 }
 
-// An element id written as an unsigned 32-bit decimal, "+" allowed.
+}  // namespace
+
 std::optional<std::uint32_t> element_id_of(const std::optional<std::string>& tag) {
     if (!tag) return std::nullopt;
     std::string_view t = *tag;
@@ -88,8 +89,6 @@ std::optional<std::uint32_t> element_id_of(const std::optional<std::string>& tag
     if (!v || *v > 0xFFFFFFFFu) return std::nullopt;
     return static_cast<std::uint32_t>(*v);
 }
-
-}  // namespace
 
 const std::string* first_text(const PropertySet* set, std::string_view name) {
     if (!set) return nullptr;

@@ -43,4 +43,7 @@ bool predefined_type_left_out(std::string_view class_name, std::optional<std::ui
 // The value of the first property of that name that holds a Text, or nullptr.
 const std::string* first_text(const entities::PropertySet* set, std::string_view name);
 
+// The element id a tag holds: an unsigned 32-bit decimal, "+" allowed.
+std::optional<std::uint32_t> element_id_of(const std::optional<std::string>& tag);
+
 }  // namespace rvt::ifc::step_writer

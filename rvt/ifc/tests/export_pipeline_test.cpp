@@ -7,11 +7,13 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include <fmt/format.h>
 
 #include "rvt/ifc/export_pipeline.hpp"
 #include "rvt/ifc/model_assembly.hpp"
+#include "rvt/ifc/tests/step_checker.hpp"
 #include "rvt/tests/gzip_fixture.hpp"
 #include "support/tests/compound_file_writer.hpp"
 
@@ -320,7 +322,36 @@ TEST(Pipeline, OptionPassesThatAreNotAvailableLeaveFailureNotes) {
 
     o = ExportOptions{};
     o.export_phase = "New Construction";
-    EXPECT_FALSE(run_export_with_limits(file, o, ExportLimits{}));
+    const auto phased = run_export_with_limits(file, o, ExportLimits{});
+    ASSERT_FALSE(phased);
+    EXPECT_EQ(phased.error().text(), "the project phases of the file are not readable, so no export phase can be chosen");
+}
+
+TEST(Pipeline, RecorderAndRecordStageSwitchFollowTheOptions) {
+    auto file = open_streams({{"BasicFileInfo", basic_file_info("2014", "a.rvt")}});
+    const struct {
+        bool value_sources;
+        bool record_stages;
+        std::uint8_t exporter;
+        bool recorder;
+    } steps[] = {
+        {true, false, 0, true}, {true, true, 0, true}, {false, false, 0, false}, {true, false, 2, false}, {true, true, 1, true},
+    };
+    for (const auto& step : steps) {
+        ExportOptions o;
+        o.value_sources = step.value_sources;
+        o.record_stages = step.record_stages;
+        o.exporter = step.exporter;
+        if (step.recorder && file.value_sources()) file.value_sources()->emplace(7, std::vector<rvt::ValueSource>{});
+        const bool kept = file.value_sources() && !file.value_sources()->empty();
+        ASSERT_TRUE(run_export_with_limits(file, o, ExportLimits{}));
+        EXPECT_EQ(file.value_sources().has_value(), step.recorder);
+        // A recorder that stays on is not replaced.
+        if (step.recorder && kept) {
+            EXPECT_FALSE(file.value_sources()->empty());
+        }
+        EXPECT_EQ(file.record_stage_switch(), step.record_stages);
+    }
 }
 
 TEST(Pipeline, UnreadStreamMakesTheRunPartial) {
@@ -340,6 +371,7 @@ TEST(Pipeline, UnreadStreamMakesTheRunPartial) {
 TEST(Pipeline, CorpusFilesExportTheirIdentity) {
     const std::string dir = SKELVANE_CORPUS_DIR;
     if (dir.empty() || !std::filesystem::exists(dir + "/rvt")) GTEST_SKIP() << "no corpus";
+    std::set<std::string> projects;
     for (const auto& entry : std::filesystem::directory_iterator(dir + "/rvt")) {
         SCOPED_TRACE(entry.path().filename().string());
         auto file = RevitFile::open_with_limits(entry.path(), rvt::OpenLimits{});
@@ -350,7 +382,14 @@ TEST(Pipeline, CorpusFilesExportTheirIdentity) {
         EXPECT_EQ(run->model.description.value_or("").substr(0, 17), "Revit 2014 export");
         ASSERT_TRUE(project_of(run->model));
         EXPECT_EQ(run->diagnostics.release_year, 2014u);
+        EXPECT_EQ(run->model.release_year, 2014u);
         EXPECT_FALSE(run->diagnostics.is_partial());
+        // Files without a document GUID are told apart by their bytes.
+        const std::string text = rvt::ifc::testing::write_model(run->model);
+        EXPECT_EQ(rvt::ifc::testing::check_step(text), std::vector<std::string>{});
+        const auto at = text.find("IFCPROJECT('");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_TRUE(projects.insert(text.substr(at + 12, 22)).second);
     }
 }
 
