@@ -75,6 +75,8 @@ struct MultiLeaderStyle {
     std::optional<Handle> text_style_handle;
     std::int16_t content_type = 2;  // 1 block, 2 multiline text
     std::int16_t leader_line_type = 1;  // 1 straight
+    bool draw_multileader_order = true;  // 171: content first
+    bool draw_leader_order = false;      // 172: leader head first
     std::int32_t max_leader_points = 2;
     double first_segment_angle = 0;
     double second_segment_angle = 0;

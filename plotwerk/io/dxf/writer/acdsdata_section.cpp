@@ -1,16 +1,9 @@
-// The ACDSDATA section (the data store of binary ACIS data) and the OBJECTS
-// section framing.
-
-#include <fmt/format.h>
+// The ACDSDATA section: the data store of binary ACIS data.
 
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
+#include "plotwerk/io/dxf/writer/try.hpp"
 
 namespace plotwerk::io::dxf::writer {
-
-#define TRY(expr)                             \
-    do {                                      \
-        if (auto r_ = (expr); !r_) return r_; \
-    } while (0)
 
 namespace {
 
@@ -101,18 +94,5 @@ DxfResult<void> SectionWriter::write_acdsdata() {
     }
     return w.write_string(0, "ENDSEC");
 }
-
-DxfResult<void> SectionWriter::write_objects() {
-    // The object writers are not built yet: a drawing with objects is
-    // refused rather than written without them.
-    for (const auto& [h, obj] : doc_.objects)
-        return std::unexpected(DxfError::not_implemented(
-            fmt::format("DXF writer for object {} at handle {:X}", obj.dxf_name(), h.value)));
-    TRY(w_.write_string(0, "SECTION"));
-    TRY(w_.write_string(2, "OBJECTS"));
-    return w_.write_string(0, "ENDSEC");
-}
-
-#undef TRY
 
 }  // namespace plotwerk::io::dxf::writer

@@ -6,14 +6,10 @@
 #include <fmt/format.h>
 
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
+#include "plotwerk/io/dxf/writer/try.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dxf::writer {
-
-#define TRY(expr)                             \
-    do {                                      \
-        if (auto r_ = (expr); !r_) return r_; \
-    } while (0)
 
 namespace {
 
@@ -400,7 +396,5 @@ DxfResult<void> SectionWriter::write_entity_body(const EntityType& entity, Handl
     return std::unexpected(DxfError::not_implemented(
         fmt::format("DXF writer for entity {} at handle {:X}", entity.entity_type(), entity.handle().value)));
 }
-
-#undef TRY
 
 }  // namespace plotwerk::io::dxf::writer

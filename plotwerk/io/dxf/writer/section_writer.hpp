@@ -103,6 +103,32 @@ public:
     DxfResult<void> write_mtext_body(const MText& mtext);
     DxfResult<void> write_insert_body(const Insert& insert, Handle owner);
 
+    // ---- objects ----
+    // One object record by its kind (its extended data is written by the caller).
+    DxfResult<void> write_object(const ObjectType& object);
+    DxfResult<void> write_dictionary(const Dictionary& dictionary);
+    // An object kept only as its groups; nothing at all without stored groups.
+    DxfResult<void> write_unknown_object(std::string_view name, Handle handle, Handle owner,
+                                         const PreservedPairs* groups);
+    DxfResult<void> write_xrecord(const XRecord& xrecord);
+    DxfResult<void> write_layout(const Layout& layout);
+    DxfResult<void> write_plot_settings(const PlotSettings& settings);
+    DxfResult<void> write_mline_style(const MLineStyle& style);
+    DxfResult<void> write_mleader_style(const MultiLeaderStyle& style);
+    DxfResult<void> write_table_style(const TableStyle& style);
+    DxfResult<void> write_table_cell_style(const RowCellStyle& style);
+    DxfResult<void> write_visual_style(const VisualStyle& style);
+    // The record opening: 0 name and 5 handle, then the extension dictionary
+    // (when written), the written reactors and 330 owner.
+    DxfResult<void> write_filtered_object_head(std::string_view name, Handle handle,
+                                               const std::optional<Handle>& xdictionary,
+                                               std::span<const Handle> reactors, Handle owner);
+    // 0 and 5, then every reactor, the extension dictionary when held and 330.
+    DxfResult<void> write_stored_object_head(std::string_view name, Handle handle, std::span<const Handle> reactors,
+                                             const std::optional<Handle>& xdictionary, Handle owner);
+    // 0, 5 and 330 only.
+    DxfResult<void> write_short_object_head(std::string_view name, Handle handle, Handle owner);
+
     // ---- state the writers share ----
     DxfStreamWriter& encoder() noexcept { return w_; }
     const CadDocument& document() const noexcept { return doc_; }

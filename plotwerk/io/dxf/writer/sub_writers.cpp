@@ -6,13 +6,9 @@
 
 #include "plotwerk/io/dxf/writer/encode.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
+#include "plotwerk/io/dxf/writer/try.hpp"
 
 namespace plotwerk::io::dxf::writer {
-
-#define TRY(expr)                             \
-    do {                                      \
-        if (auto r_ = (expr); !r_) return r_; \
-    } while (0)
 
 namespace spline_flags {
 
@@ -273,7 +269,5 @@ DxfResult<void> SectionWriter::write_insert_body(const Insert& ins, Handle owner
     Handle seqend = ins.seqend_handle && !ins.seqend_handle->is_null() ? *ins.seqend_handle : take_handle();
     return write_seqend(seqend, ins.common.handle, ins.common);
 }
-
-#undef TRY
 
 }  // namespace plotwerk::io::dxf::writer

@@ -6,14 +6,10 @@
 
 #include "plotwerk/io/dxf/code_page.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
+#include "plotwerk/io/dxf/writer/try.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dxf::writer {
-
-#define TRY(expr)                             \
-    do {                                      \
-        if (auto r_ = (expr); !r_) return r_; \
-    } while (0)
 
 namespace {
 
@@ -590,7 +586,5 @@ DxfResult<void> SectionWriter::write_dimstyle_table() {
     }
     return w.write_string(0, "ENDTAB");
 }
-
-#undef TRY
 
 }  // namespace plotwerk::io::dxf::writer

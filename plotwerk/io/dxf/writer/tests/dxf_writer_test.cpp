@@ -25,14 +25,8 @@ using testing::values_in;
 constexpr DxfVersion kVersions[] = {DxfVersion::AC1012, DxfVersion::AC1014, DxfVersion::AC1015, DxfVersion::AC1018,
                                     DxfVersion::AC1021, DxfVersion::AC1024, DxfVersion::AC1027, DxfVersion::AC1032};
 
-// A new drawing without its non-graphical objects (their writers are not
-// built yet), so that every record it holds can be written.
-CadDocument empty_drawing() {
-    CadDocument doc;
-    doc.objects.clear();
-    for (BlockRecord& b : doc.block_records) b.layout_handle = Handle{};
-    return doc;
-}
+// A new drawing: tables, the two layout blocks and the default objects.
+CadDocument empty_drawing() { return CadDocument{}; }
 
 Handle add(CadDocument& doc, EntityType e, std::string_view block = "*Model_Space") {
     if (const BlockRecord* record = doc.block_records.get(block)) e.common_mut().owner_handle = record->handle;
@@ -283,6 +277,9 @@ TEST(DxfWriter, WriteToFileIsSafe) {
     EXPECT_EQ(nul.error().kind(), DxfError::Kind::Io);
     // A failure while writing (an object without writer) leaves it too.
     CadDocument with_objects;
+    Group group;
+    group.handle = Handle(0x7777);
+    with_objects.objects.insert_or_assign(group.handle, group);
     auto failed = DxfWriter{with_objects, DxfWriter::kDrawingVersion, false}.write_to_file(target.string());
     ASSERT_FALSE(failed);
     EXPECT_EQ(read(), "old");

@@ -16,12 +16,7 @@ using testing::header_variable;
 using testing::Pair;
 using testing::read_pairs;
 
-CadDocument bare() {
-    CadDocument doc;
-    doc.objects.clear();
-    for (BlockRecord& b : doc.block_records) b.layout_handle = Handle{};
-    return doc;
-}
+CadDocument bare() { return CadDocument{}; }
 
 std::vector<Pair> write(const CadDocument& doc, DxfVersion v) {
     std::vector<std::uint8_t> out;

@@ -1,0 +1,244 @@
+// The OBJECTS section: the root dictionary first, then every other object
+// in ascending handle order, each through the dispatch on its kind and
+// followed by its extended data; the header forms the object writers share,
+// dictionaries, xrecords and objects kept only as their groups.
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "plotwerk/io/dxf/writer/section_writer.hpp"
+#include "plotwerk/io/dxf/writer/try.hpp"
+
+namespace plotwerk::io::dxf::writer {
+
+namespace {
+
+DxfResult<void> write_reactor_group(DxfStreamWriter& w, std::span<const Handle> reactors) {
+    if (reactors.empty()) return {};
+    TRY(w.write_string(102, "{ACAD_REACTORS"));
+    for (Handle h : reactors) TRY(w.write_handle(330, h));
+    return w.write_string(102, "}");
+}
+
+DxfResult<void> write_xdictionary_group(DxfStreamWriter& w, Handle h) {
+    TRY(w.write_string(102, "{ACAD_XDICTIONARY"));
+    TRY(w.write_handle(360, h));
+    return w.write_string(102, "}");
+}
+
+// Objects whose writer leaves them out altogether, extended data included.
+bool is_skipped(const ObjectType& object) {
+    if (const DynamicBlockObject* d = object.get_if<DynamicBlockObject>())
+        return is_unrestorable_assoc_object(d->data.class_name);
+    if (const AssociativeObject* a = object.get_if<AssociativeObject>())
+        return is_unrestorable_assoc_object(a->data.class_name);
+    if (const UnsupportedObject* u = object.get_if<UnsupportedObject>())
+        return !u->pairs || is_unrestorable_assoc_object(u->type_name);
+    if (const ArchObject* a = object.get_if<ArchObject>()) return a->data.pairs.empty();
+    return false;
+}
+
+DxfResult<void> write_xrecord_value(DxfStreamWriter& w, std::int32_t code, const XRecordValue& value) {
+    return std::visit(
+        [&](const auto& v) -> DxfResult<void> {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::string>) return w.write_xrecord_string(code, v);
+            else if constexpr (std::is_same_v<T, double>) return w.write_double(code, v);
+            else if constexpr (std::is_same_v<T, std::int16_t>) return w.write_i16(code, v);
+            else if constexpr (std::is_same_v<T, std::int32_t>) return w.write_i32(code, v);
+            else if constexpr (std::is_same_v<T, std::int64_t>) return w.write_i64(code, v);
+            else if constexpr (std::is_same_v<T, std::uint8_t>) return w.write_byte(code, v);
+            else if constexpr (std::is_same_v<T, bool>) return w.write_bool(code, v);
+            else if constexpr (std::is_same_v<T, Handle>) return w.write_handle(code, v);
+            else if constexpr (std::is_same_v<T, Vector3>) return w.write_point3d(code, v);
+            else return w.write_binary(code, v);
+        },
+        value);
+}
+
+}  // namespace
+
+// ---- header forms ----
+
+DxfResult<void> SectionWriter::write_filtered_object_head(std::string_view name, Handle handle,
+                                                          const std::optional<Handle>& xdictionary,
+                                                          std::span<const Handle> reactors, Handle owner) {
+    TRY(w_.write_string(0, name));
+    TRY(w_.write_handle(5, handle));
+    if (xdictionary && !xdictionary->is_null() && is_written(*xdictionary))
+        TRY(write_xdictionary_group(w_, *xdictionary));
+    std::vector<Handle> kept;
+    for (Handle h : reactors)
+        if (written_.empty() || written_.contains(h)) kept.push_back(h);
+    TRY(write_reactor_group(w_, kept));
+    return w_.write_handle(330, owner);
+}
+
+DxfResult<void> SectionWriter::write_stored_object_head(std::string_view name, Handle handle,
+                                                        std::span<const Handle> reactors,
+                                                        const std::optional<Handle>& xdictionary, Handle owner) {
+    TRY(w_.write_string(0, name));
+    TRY(w_.write_handle(5, handle));
+    TRY(write_reactor_group(w_, reactors));
+    if (xdictionary) TRY(write_xdictionary_group(w_, *xdictionary));
+    return w_.write_handle(330, owner);
+}
+
+DxfResult<void> SectionWriter::write_short_object_head(std::string_view name, Handle handle, Handle owner) {
+    TRY(w_.write_string(0, name));
+    TRY(w_.write_handle(5, handle));
+    return w_.write_handle(330, owner);
+}
+
+// ---- the section ----
+
+DxfResult<void> SectionWriter::write_objects() {
+    TRY(w_.write_string(0, "SECTION"));
+    TRY(w_.write_string(2, "OBJECTS"));
+    const auto& objects = doc_.objects;
+    const ObjectType* root = nullptr;
+    if (Handle h = doc_.header.named_objects_dictionary; !h.is_null() && !objects.empty())
+        if (const ObjectType* o = objects.find(h); o && o->get_if<Dictionary>()) root = o;
+    if (!root) {
+        std::size_t most = 0;
+        for (const auto& [h, obj] : objects) {
+            const Dictionary* d = obj.get_if<Dictionary>();
+            if (!d || !d->owner_handle.is_null()) continue;
+            if (!root || d->entries.size() > most || (d->entries.size() == most && h > root->handle())) {
+                root = &obj;
+                most = d->entries.size();
+            }
+        }
+    }
+    Handle root_key{};
+    if (root) {
+        root_key = root->handle();
+        TRY(write_dictionary(*root->get_if<Dictionary>()));
+        TRY(write_object_xdata(root_key, *root));
+    }
+    std::vector<std::pair<Handle, const ObjectType*>> sorted;
+    sorted.reserve(objects.size());
+    for (const auto& [h, obj] : objects) sorted.emplace_back(h, &obj);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [h, obj] : sorted) {
+        if (root && obj == root) continue;
+        if (is_skipped(*obj)) continue;
+        TRY(write_object(*obj));
+        TRY(write_object_xdata(h, *obj));
+    }
+    return w_.write_string(0, "ENDSEC");
+}
+
+DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
+    DxfStreamWriter& w = w_;
+    switch (object.tag()) {
+    case 0: return write_dictionary(*object.get_if<Dictionary>());
+    case 1: return write_layout(*object.get_if<Layout>());
+    case 2: return write_xrecord(*object.get_if<XRecord>());
+    case 4: return write_mline_style(*object.get_if<MLineStyle>());
+    case 7: return write_plot_settings(*object.get_if<PlotSettings>());
+    case 8: return write_mleader_style(*object.get_if<MultiLeaderStyle>());
+    case 9: return write_table_style(*object.get_if<TableStyle>());
+    case 14: {
+        const DictionaryVariable& v = *object.get_if<DictionaryVariable>();
+        TRY(w.write_string(0, "DICTIONARYVAR"));
+        TRY(w.write_handle(5, v.handle));
+        if (!v.owner_handle.is_null()) TRY(write_reactor_group(w, std::span(&v.owner_handle, 1)));
+        TRY(w.write_handle(330, v.owner_handle));
+        TRY(w.write_string(100, "DictionaryVariables"));
+        TRY(w.write_byte(280, v.schema));
+        return w.write_string(1, v.value);
+    }
+    case 15: return write_visual_style(*object.get_if<VisualStyle>());
+    case 22: {
+        const PlaceHolder& p = *object.get_if<PlaceHolder>();
+        TRY(w.write_string(0, "ACDBPLACEHOLDER"));
+        TRY(w.write_handle(5, p.handle));
+        TRY(write_reactor_group(w, std::span(&p.owner_handle, 1)));
+        TRY(w.write_handle(330, p.owner_handle));
+        if (!at_least(DxfVersion::AC1015)) TRY(w.write_string(100, "AcDbPlaceHolder"));
+        return {};
+    }
+    case 23: {
+        const DictionaryWithDefault& d = *object.get_if<DictionaryWithDefault>();
+        TRY(write_short_object_head("ACDBDICTIONARYWDFLT", d.handle, d.owner_handle));
+        TRY(w.write_string(100, "AcDbDictionary"));
+        TRY(w.write_i16(281, static_cast<std::int16_t>(d.cloning_flag)));
+        for (const DictionaryEntry& e : d.entries) {
+            if (!doc_.objects.contains(e.handle)) continue;
+            TRY(w.write_string(3, e.name));
+            TRY(w.write_handle(350, e.handle));
+        }
+        TRY(w.write_string(100, "AcDbDictionaryWithDefault"));
+        return w.write_handle(340, d.default_entry);
+    }
+    case 35: {
+        // An architectural object is written from the native class body it
+        // was read with (the front end refuses one without).
+        const ArchObject& a = *object.get_if<ArchObject>();
+        return write_unknown_object(a.data.class_name, a.handle, a.owner_handle, &a.data.pairs);
+    }
+    case 36: {
+        const UnsupportedObject& u = *object.get_if<UnsupportedObject>();
+        return write_unknown_object(u.type_name, u.handle, u.owner_handle, u.pairs ? &*u.pairs : nullptr);
+    }
+    default: break;
+    }
+    return std::unexpected(DxfError::not_implemented(
+        fmt::format("DXF writer for object {} at handle {:X}", object.dxf_name(), object.handle().value)));
+}
+
+DxfResult<void> SectionWriter::write_unknown_object(std::string_view name, Handle handle, Handle owner,
+                                                    const PreservedPairs* groups) {
+    if (!groups) return {};
+    TRY(write_short_object_head(name, handle, owner));
+    for (const auto& [code, text] : *groups) TRY(w_.write_string(code, text));
+    return {};
+}
+
+// ---- dictionaries and xrecords ----
+
+DxfResult<void> SectionWriter::write_dictionary(const Dictionary& d) {
+    DxfStreamWriter& w = w_;
+    TRY(w.write_string(0, "DICTIONARY"));
+    TRY(w.write_handle(5, d.handle));
+    std::span<const Handle> reactors = d.reactors;
+    if (reactors.empty())
+        if (auto it = doc_.object_reactors.find(d.handle); it != doc_.object_reactors.end()) reactors = it->second;
+    std::vector<Handle> kept;
+    for (Handle h : reactors)
+        if (!h.is_null() && is_written(h)) kept.push_back(h);
+    TRY(write_reactor_group(w, kept));
+    Handle xdictionary{};
+    if (d.xdictionary_handle) xdictionary = *d.xdictionary_handle;
+    else if (auto it = doc_.extension_dictionaries.find(d.handle); it != doc_.extension_dictionaries.end())
+        xdictionary = it->second;
+    if (!xdictionary.is_null() && is_written(xdictionary)) TRY(write_xdictionary_group(w, xdictionary));
+    Handle owner = d.owner_handle;
+    if (!owner.is_null() && !written_.empty() && !written_.contains(owner) && !fallback_root_.is_null())
+        owner = fallback_root_;
+    TRY(w.write_handle(330, owner));
+    TRY(w.write_string(100, "AcDbDictionary"));
+    TRY(w.write_byte(280, d.hard_owner_flag));
+    TRY(w.write_byte(281, static_cast<std::uint8_t>(d.cloning_flag)));
+    for (const DictionaryEntry& e : d.entries) {
+        if (!doc_.objects.contains(e.handle) || !is_written(e.handle)) continue;
+        TRY(w.write_string(3, e.name));
+        TRY(w.write_handle(d.entry_is_owned_hard(e.name) ? 360 : 350, e.handle));
+    }
+    return {};
+}
+
+DxfResult<void> SectionWriter::write_xrecord(const XRecord& x) {
+    // The model keeps no advanced material values, so an ADVMATERIAL
+    // xrecord is written from its own entries like any other.
+    DxfStreamWriter& w = w_;
+    TRY(write_stored_object_head("XRECORD", x.handle, x.reactors, x.xdictionary_handle, x.owner_handle));
+    TRY(w.write_string(100, "AcDbXrecord"));
+    TRY(w.write_byte(280, x.cloning_flag));
+    for (const XRecordEntry& e : x.entries) TRY(write_xrecord_value(w, e.code, e.value));
+    return {};
+}
+
+}  // namespace plotwerk::io::dxf::writer

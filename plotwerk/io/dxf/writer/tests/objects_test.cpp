@@ -1,0 +1,325 @@
+// The OBJECTS section: order, root choice, skipped objects and the groups
+// of the object kinds a new drawing holds.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "dxf_checker.hpp"
+#include "plotwerk/io/dxf/writer/section_writer.hpp"
+#include "plotwerk/io/dxf/writer/text_writer.hpp"
+
+namespace plotwerk::io::dxf::writer {
+namespace {
+
+using testing::Pair;
+using testing::read_pairs;
+using Pairs = std::vector<Pair>;
+
+// The OBJECTS section of the drawing, written alone.
+Pairs objects_of(const CadDocument& doc, DxfVersion v = DxfVersion::AC1018) {
+    std::vector<std::uint8_t> out;
+    DxfSink sink(out);
+    DxfTextWriter w(sink, std::nullopt);
+    SectionWriter s(w, doc, v);
+    auto r = s.write_objects();
+    EXPECT_TRUE(r) << (r ? "" : r.error().to_string());
+    return read_pairs(out);
+}
+
+// The groups after the nth record of the type, up to the next record.
+Pairs record(const Pairs& pairs, std::string_view type, int nth = 0) {
+    int seen = -1;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (pairs[i] != Pair{0, std::string(type)} || ++seen != nth) continue;
+        Pairs out;
+        for (std::size_t j = i + 1; j < pairs.size() && pairs[j].first != 0; ++j) out.push_back(pairs[j]);
+        return out;
+    }
+    return {};
+}
+
+// (type, handle) of every record.
+std::vector<std::pair<std::string, std::string>> records(const Pairs& pairs) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (std::size_t i = 0; i + 1 < pairs.size(); ++i)
+        if (pairs[i].first == 0 && pairs[i + 1].first == 5) out.emplace_back(pairs[i].second, pairs[i + 1].second);
+    return out;
+}
+
+bool has(const Pairs& r, Pair p) { return std::find(r.begin(), r.end(), p) != r.end(); }
+
+std::string hex(Handle h) { return fmt::format("{:X}", h.value); }
+
+// A drawing without any object, to which a test adds its own.
+CadDocument without_objects() {
+    CadDocument doc;
+    doc.objects.clear();
+    doc.header.named_objects_dictionary = Handle{};
+    return doc;
+}
+
+Dictionary dictionary(std::uint64_t handle, std::size_t entries, std::uint64_t owner = 0) {
+    Dictionary d = Dictionary::make(Handle(handle), Handle(owner));
+    for (std::size_t i = 0; i < entries; ++i) d.add_entry(fmt::format("E{}", i), Handle(0x900 + handle * 16 + i));
+    return d;
+}
+
+TEST(ObjectsSection, NewDrawingRootFirstThenHandleOrder) {
+    CadDocument doc;
+    Pairs pairs = objects_of(doc);
+    auto written = records(pairs);
+    ASSERT_EQ(written.size(), doc.objects.size());
+    EXPECT_EQ(written.front(), (std::pair<std::string, std::string>{"DICTIONARY", "C"}));
+    std::vector<std::uint64_t> rest;
+    for (std::size_t i = 1; i < written.size(); ++i) rest.push_back(std::stoull(written[i].second, nullptr, 16));
+    EXPECT_TRUE(std::is_sorted(rest.begin(), rest.end()));
+    std::vector<std::string> kinds;
+    for (const auto& [type, h] : written) kinds.push_back(type);
+    for (const char* k : {"LAYOUT", "MLINESTYLE", "MLEADERSTYLE", "TABLESTYLE", "ACDBDICTIONARYWDFLT", "ACDBPLACEHOLDER"})
+        EXPECT_NE(std::find(kinds.begin(), kinds.end(), k), kinds.end()) << k;
+    // Root entries of a new drawing are all owned softly.
+    Pairs root = record(pairs, "DICTIONARY");
+    EXPECT_TRUE(has(root, {3, "ACAD_GROUP"}));
+    EXPECT_EQ(std::count_if(root.begin(), root.end(), [](const Pair& p) { return p.first == 360; }), 0);
+}
+
+TEST(ObjectsSection, RootChoiceAndOrder) {
+    struct Case {
+        const char* name;
+        std::vector<Dictionary> dictionaries;
+        std::uint64_t root_handle;
+        std::vector<std::string> order;
+    } cases[] = {
+        {"most entries wins", {dictionary(0x20, 3), dictionary(0x30, 5)}, 0, {"30", "20"}},
+        {"tie goes to the higher handle", {dictionary(0x40, 5), dictionary(0x20, 5)}, 0, {"40", "20"}},
+        {"stored root", {dictionary(0x20, 1), dictionary(0x30, 5)}, 0x20, {"20", "30"}},
+        {"handle order", {dictionary(0x2A, 0, 0x100), dictionary(0x100, 0), dictionary(0x1F, 0, 0x100)}, 0,
+         {"100", "1F", "2A"}},
+    };
+    for (const Case& c : cases) {
+        CadDocument doc = without_objects();
+        for (const Dictionary& d : c.dictionaries) doc.objects.insert_or_assign(d.handle, d);
+        doc.header.named_objects_dictionary = Handle(c.root_handle);
+        std::vector<std::string> order;
+        for (const auto& [type, h] : records(objects_of(doc))) order.push_back(h);
+        EXPECT_EQ(order, c.order) << c.name;
+    }
+    // A root handle naming a layout: the layout stays in handle order.
+    CadDocument doc = without_objects();
+    Layout l = Layout::make("L");
+    l.handle = Handle(0x10);
+    doc.objects.insert_or_assign(l.handle, l);
+    Dictionary d = dictionary(0x50, 0);
+    doc.objects.insert_or_assign(d.handle, d);
+    doc.header.named_objects_dictionary = l.handle;
+    EXPECT_EQ(records(objects_of(doc)),
+              (std::vector<std::pair<std::string, std::string>>{{"DICTIONARY", "50"}, {"LAYOUT", "10"}}));
+    EXPECT_EQ(objects_of(without_objects()), (Pairs{{0, "SECTION"}, {2, "OBJECTS"}, {0, "ENDSEC"}}));
+}
+
+TEST(ObjectsSection, SkippedUnknownAndRefusedObjects) {
+    CadDocument doc = without_objects();
+    UnsupportedObject none;
+    none.handle = Handle(0x60);
+    none.type_name = "NOGROUPS";
+    UnsupportedObject empty = none;
+    empty.handle = Handle(0x61);
+    empty.type_name = "EMPTYGROUPS";
+    empty.owner_handle = Handle(0x60);
+    empty.pairs = PreservedPairs{};
+    UnsupportedObject kept = empty;
+    kept.handle = Handle(0x62);
+    kept.type_name = "KEPT";
+    kept.pairs = PreservedPairs{{100, "AcDbKept"}, {90, "7"}};
+    DynamicBlockObject purge;
+    purge.handle = Handle(0x63);
+    purge.data.class_name = "ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION";
+    for (const ObjectType& o : {ObjectType(none), ObjectType(empty), ObjectType(kept), ObjectType(purge)})
+        doc.objects.insert_or_assign(o.handle(), o);
+    ExtendedDataRecord x("ACAD");
+    x.values.push_back(XDataValue::string("xd"));
+    doc.object_xdata[purge.handle].merge_modeled_record(x);
+    Pairs pairs = objects_of(doc);
+    EXPECT_EQ(pairs, (Pairs{{0, "SECTION"},
+                            {2, "OBJECTS"},
+                            {0, "EMPTYGROUPS"},
+                            {5, "61"},
+                            {330, "60"},
+                            {0, "KEPT"},
+                            {5, "62"},
+                            {330, "60"},
+                            {100, "AcDbKept"},
+                            {90, "7"},
+                            {0, "ENDSEC"}}));
+
+    CadDocument refused = without_objects();
+    Group g;
+    g.handle = Handle(0x70);
+    refused.objects.insert_or_assign(g.handle, g);
+    std::vector<std::uint8_t> out;
+    DxfSink sink(out);
+    DxfTextWriter w(sink, std::nullopt);
+    SectionWriter s(w, refused, DxfVersion::AC1018);
+    auto r = s.write_objects();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), DxfError::not_implemented("DXF writer for object GROUP at handle 70"));
+}
+
+TEST(ObjectsSection, DictionaryGroups) {
+    CadDocument doc = without_objects();
+    Dictionary root = dictionary(0x20, 0);
+    Dictionary d = Dictionary::make(Handle(0x30), Handle(0xABC));  // owner not written
+    d.add_entry("acad_field", Handle(0x40));
+    d.add_entry("ACAD_GROUP", Handle(0x41));
+    d.add_entry("LINE", Handle(0x42));  // no such object
+    doc.objects.insert_or_assign(root.handle, root);
+    doc.objects.insert_or_assign(d.handle, d);
+    for (std::uint64_t h : {0x40, 0x41}) doc.objects.insert_or_assign(Handle(h), dictionary(h, 0, 0x30));
+    doc.object_reactors[d.handle] = {Handle{}, Handle(0x20)};
+    Pairs r = record(objects_of(doc), "DICTIONARY", 1);
+    EXPECT_EQ(r, (Pairs{{5, "30"},
+                        {102, "{ACAD_REACTORS"},
+                        {330, "20"},
+                        {102, "}"},
+                        {330, "20"},
+                        {100, "AcDbDictionary"},
+                        {280, "0"},
+                        {281, "1"},
+                        {3, "acad_field"},
+                        {360, "40"},
+                        {3, "ACAD_GROUP"},
+                        {350, "41"}}));
+}
+
+TEST(ObjectsSection, SmallObjectsAndVersionGates) {
+    CadDocument doc = without_objects();
+    PlaceHolder p{Handle(0x50), Handle(0x51)};
+    DictionaryVariable v = DictionaryVariable::make("CANNOSCALE", "1:1");
+    v.handle = Handle(0x52);
+    XRecord x;
+    x.handle = Handle(0x53);
+    x.entries = {{10, Vector3{1, 2, 3}}, {1, std::string("t")}, {70, std::int16_t{4}}};
+    DictionaryWithDefault dw;
+    dw.handle = Handle(0x51);
+    dw.entries = {{"Normal", p.handle}, {"Gone", Handle(0x99)}};
+    dw.default_entry = p.handle;
+    for (const ObjectType& o : {ObjectType(p), ObjectType(v), ObjectType(x), ObjectType(dw)})
+        doc.objects.insert_or_assign(o.handle(), o);
+    Pairs pairs = objects_of(doc, DxfVersion::AC1015);
+    EXPECT_EQ(record(pairs, "ACDBPLACEHOLDER"), (Pairs{{5, "50"}, {102, "{ACAD_REACTORS"}, {330, "51"}, {102, "}"}, {330, "51"}}));
+    EXPECT_TRUE(has(record(objects_of(doc, DxfVersion::AC1014), "ACDBPLACEHOLDER"), {100, "AcDbPlaceHolder"}));
+    EXPECT_EQ(record(pairs, "DICTIONARYVAR"),
+              (Pairs{{5, "52"}, {330, "0"}, {100, "DictionaryVariables"}, {280, "0"}, {1, "1:1"}}));
+    EXPECT_EQ(record(pairs, "XRECORD"), (Pairs{{5, "53"},
+                                              {330, "0"},
+                                              {100, "AcDbXrecord"},
+                                              {280, "1"},
+                                              {10, "1.0"},
+                                              {20, "2.0"},
+                                              {30, "3.0"},
+                                              {1, "t"},
+                                              {70, "     4"}}));
+    EXPECT_EQ(record(pairs, "ACDBDICTIONARYWDFLT"), (Pairs{{5, "51"},
+                                                          {330, "0"},
+                                                          {100, "AcDbDictionary"},
+                                                          {281, "     1"},
+                                                          {3, "Normal"},
+                                                          {350, "50"},
+                                                          {100, "AcDbDictionaryWithDefault"},
+                                                          {340, "50"}}));
+}
+
+TEST(ObjectsSection, LayoutsAndPlotSettings) {
+    CadDocument doc = without_objects();
+    Layout model = Layout::make("Model");
+    model.handle = Handle(0x60);
+    model.paper.plot_flags.use_standard_scale = true;
+    model.block_record_handle = Handle(0x1F);
+    Layout lower = model;
+    lower.handle = Handle(0x61);
+    lower.name = "model";
+    lower.xdictionary_handle = Handle(0xDEAD);  // not written
+    lower.reactors = {Handle(0x60), Handle(0xBEEF)};
+    Layout stored = model;
+    stored.handle = Handle(0x62);
+    stored.preserved_pairs = PreservedPairs{{1, "setup"}, {70, "688"}};
+    stored.last_active_viewport = Handle(0x60);
+    PlotSettings ps = PlotSettings::make("Page");
+    ps.handle = Handle(0x63);
+    for (const ObjectType& o : {ObjectType(model), ObjectType(lower), ObjectType(stored), ObjectType(ps)})
+        doc.objects.insert_or_assign(o.handle(), o);
+    Pairs pairs = objects_of(doc);
+    Pairs m = record(pairs, "LAYOUT", 0);
+    EXPECT_TRUE(has(m, {70, "  1040"}));
+    EXPECT_EQ(m.back(), (Pair{330, "1F"}));
+    Pairs l = record(pairs, "LAYOUT", 1);
+    EXPECT_TRUE(has(l, {70, "    16"}));
+    EXPECT_FALSE(has(l, {102, "{ACAD_XDICTIONARY"}));
+    EXPECT_EQ(Pairs(l.begin(), l.begin() + 5),
+              (Pairs{{5, "61"}, {102, "{ACAD_REACTORS"}, {330, "60"}, {102, "}"}, {330, "0"}}));
+    Pairs s = record(pairs, "LAYOUT", 2);
+    EXPECT_EQ(Pairs(s.begin() + 2, s.begin() + 7),
+              (Pairs{{100, "AcDbPlotSettings"}, {1, "setup"}, {70, "688"}, {100, "AcDbLayout"}, {1, "Model"}}));
+    EXPECT_EQ(s.back(), (Pair{331, "60"}));
+    Pairs p = record(pairs, "PLOTSETTINGS");
+    EXPECT_EQ(p.back(), (Pair{78, "   300"}));
+    EXPECT_TRUE(has(p, {74, "     4"}));
+}
+
+TEST(ObjectsSection, StyleObjects) {
+    CadDocument doc = without_objects();
+    MLineStyle ml = MLineStyle::standard();
+    ml.handle = Handle(0x70);
+    ml.elements[0].color = Color::rgb(1, 2, 3);
+    ml.elements[1].color = Color::by_block();
+    MultiLeaderStyle own;
+    own.handle = Handle(0x71);
+    MultiLeaderStyle fallback = own;
+    fallback.handle = Handle(0x72);
+    own.leader_line_type_handle = Handle(0x14);
+    for (const ObjectType& o : {ObjectType(ml), ObjectType(own), ObjectType(fallback)})
+        doc.objects.insert_or_assign(o.handle(), o);
+    Pairs pairs = objects_of(doc);
+    Pairs m = record(pairs, "MLINESTYLE");
+    EXPECT_EQ(Pairs(m.end() - 6, m.end()),
+              (Pairs{{49, "0.5"}, {62, "   256"}, {6, "BYLAYER"}, {49, "-0.5"}, {62, "     0"}, {6, "BYLAYER"}}));
+    EXPECT_TRUE(has(m, {51, "90.0"}));
+    EXPECT_TRUE(has(record(pairs, "MLEADERSTYLE", 0), {340, "14"}));
+    const Handle by_block = doc.line_types.get("BYBLOCK")->handle;
+    EXPECT_TRUE(has(record(pairs, "MLEADERSTYLE", 1), {340, hex(by_block)}));
+
+    struct Case {
+        const char* name;
+        std::int16_t flags;
+        bool title;
+        std::optional<PreservedPairs> stored;
+        Pairs expected;  // 71, 280 and 281 in order of appearance
+    } cases[] = {
+        {"title flag", 0, true, std::nullopt, {{71, "     1"}, {280, "1"}, {281, "0"}}},
+        {"header bit", 2, false, std::nullopt, {{71, "     2"}, {280, "0"}, {281, "1"}}},
+        {"stored list", 2, false, PreservedPairs{{3, "d"}, {70, "0"}, {40, "0.06"}},
+         {{71, "     2"}, {280, "0"}, {281, "1"}}},
+    };
+    for (const Case& c : cases) {
+        CadDocument d = without_objects();
+        TableStyle t = TableStyle::make("Standard");
+        t.handle = Handle(0x80);
+        t.flags = c.flags;
+        t.title_suppressed = c.title;
+        t.preserved_pairs = c.stored;
+        d.objects.insert_or_assign(t.handle, t);
+        Pairs r = record(objects_of(d), "TABLESTYLE");
+        Pairs flags;
+        for (const Pair& p : r)
+            if (p.first == 71 || p.first == 280 || p.first == 281) flags.push_back(p);
+        EXPECT_EQ(flags, c.expected) << c.name;
+        if (c.stored)
+            EXPECT_EQ(r, (Pairs{{3, "d"}, {71, "     2"}, {280, "0"}, {281, "1"}, {70, "0"}, {40, "0.06"}}));
+        else
+            EXPECT_EQ(std::count_if(r.begin(), r.end(), [](const Pair& p) { return p.first == 7; }), 3) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace plotwerk::io::dxf::writer
