@@ -23,13 +23,10 @@ namespace dw = plotwerk::io::dxf::writer;
 
 constexpr int kEntities = 1'000'000;
 
-// Lines, circles and arcs on a few layers, in model space; the drawing's
-// default objects are left out (their writers come later).
+// Lines, circles and arcs on a few layers, in model space of a new drawing.
 const plotwerk::CadDocument& drawing() {
     static const plotwerk::CadDocument doc = [] {
         plotwerk::CadDocument d;
-        d.objects.clear();
-        for (plotwerk::BlockRecord& b : d.block_records) b.layout_handle = plotwerk::Handle{};
         d.entities.reserve(kEntities);
         for (int k = 0; k < kEntities; ++k) {
             const double x = k * 0.25;
