@@ -1,9 +1,14 @@
 #include "skelvane_dwg/entry.hpp"
 
+#include <cstdio>
+#include <optional>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "skelvane_dwg/exchange.hpp"
+#include "skelvane_dwg/export.hpp"
 #include "support/byte_cursor.hpp"
 #include "support/file.hpp"
 
@@ -38,6 +43,37 @@ bool is_valid_utf8(std::string_view s) {
 
 std::expected<void, std::string> not_built(std::string_view what) {
     return std::unexpected(fmt::format("{} is not built yet", what));
+}
+
+// The exchange JSON through the drawing builder into DXF (DWG is refused
+// until the DWG writer exists). The JSON value and the exchange document
+// are gone before the output bytes are made.
+std::expected<void, std::string> from_json(const std::filesystem::path& input, const std::filesystem::path& output,
+                                           OutputFormat format) {
+    std::optional<export_::Built> built;
+    {
+        auto bytes = support::file::read_file(input, kJsonLimit);
+        if (!bytes) return std::unexpected(fmt::format("cannot read {}: {}", input.string(), bytes.error().message));
+        auto root = exchange::parse(support::as_chars(*bytes));
+        if (!root) return std::unexpected(root.error());
+        bytes->clear();
+        bytes->shrink_to_fit();
+        auto document = exchange::from_value(std::move(*root));
+        if (!document) return std::unexpected(document.error());
+        auto made = export_::build(std::move(*document));
+        if (!made) return std::unexpected(made.error());
+        built.emplace(std::move(*made));
+    }
+    if (format == OutputFormat::Dwg) return std::unexpected(std::string("cannot write the DWG: the DWG writer is not built yet"));
+    plotwerk::io::dxf::writer::DxfWriter writer{built->document};
+    auto dxf = writer.write_to_vec();
+    if (!dxf) return std::unexpected(fmt::format("cannot write the DXF: {}", dxf.error().to_string()));
+    auto data = std::as_bytes(std::span(*dxf));
+    if (auto r = support::file::write_file_safely(output, data, &input); !r)
+        return std::unexpected(fmt::format("cannot write {}: {}", output.string(), r.error().message));
+    const std::string line = built->summary.text() + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    return {};
 }
 
 }  // namespace
@@ -119,15 +155,10 @@ std::expected<void, std::string> run(std::span<const std::string> args) {
         return not_built("reading DXF");
     }
     if (mode == "from-json") {
-        if (auto f = output_format(output); !f) return std::unexpected(f.error());
+        auto format = output_format(output);
+        if (!format) return std::unexpected(format.error());
         if (auto r = check_size_at_most(input, kJsonLimit); !r) return r;
-        auto bytes = support::file::read_file(input, kJsonLimit);
-        if (!bytes) return std::unexpected(fmt::format("cannot read {}: {}", input.string(), bytes.error().message));
-        auto root = exchange::parse(support::as_chars(*bytes));
-        if (!root) return std::unexpected(root.error());
-        auto document = exchange::from_value(std::move(*root));
-        if (!document) return std::unexpected(document.error());
-        return not_built("building a drawing from the exchange JSON");
+        return from_json(input, output, *format);
     }
     return std::unexpected(std::string(kUsage));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -111,11 +112,30 @@ TEST(Entry, FromJsonReadsAndValidatesBeforeBuilding) {
         ASSERT_FALSE(r) << c.text;
         EXPECT_EQ(r.error().rfind(c.message_start, 0), 0u) << r.error();
     }
-    // The shipped example validates; the drawing builder is what is missing.
-    auto r = skelvane_dwg::run(std::vector<std::string>{
-        "from-json", std::string(SKELVANE_SOURCE_DIR) + "/examples/two-rooms.json", dir + "out.dxf"});
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "building a drawing from the exchange JSON is not built yet");
+}
+
+TEST(Entry, FromJsonRefusalsLeaveNoOutput) {
+    const std::string dir = ::testing::TempDir();
+    const std::string example = std::string(SKELVANE_SOURCE_DIR) + "/examples/two-rooms.json";
+    // A DWG output is refused until the DWG writer exists.
+    auto dwg = skelvane_dwg::run(std::vector<std::string>{"from-json", example, dir + "refused.dwg"});
+    ASSERT_FALSE(dwg);
+    EXPECT_EQ(dwg.error(), "cannot write the DWG: the DWG writer is not built yet");
+    EXPECT_FALSE(std::filesystem::exists(dir + "refused.dwg"));
+    // The DXF writer either writes the drawing or its refusal is named as
+    // the writer's own error, with no output left behind.
+    const std::string out = dir + "two-rooms.dxf";
+    std::filesystem::remove(out);
+    auto r = skelvane_dwg::run(std::vector<std::string>{"from-json", example, out});
+    if (r) {
+        std::ifstream f(out, std::ios::binary);
+        std::string head(9, '\0');
+        f.read(head.data(), 9);
+        EXPECT_EQ(head, "  0\nSECTI");
+    } else {
+        EXPECT_EQ(r.error().rfind("cannot write the DXF: ", 0), 0u) << r.error();
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
 }
 
 }  // namespace

@@ -1,0 +1,286 @@
+#include "skelvane_dwg/export.hpp"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "skelvane_dwg/export_steps.hpp"
+#include "support/text.hpp"
+
+namespace skelvane_dwg::export_ {
+
+namespace {
+
+using plotwerk::CadDocument;
+using plotwerk::Handle;
+using plotwerk::Vector3;
+
+bool is_wide(char32_t c) noexcept {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60);
+}
+
+// The arrowhead blocks a dimension style may need, appended when no block of
+// that name exists yet.
+void add_arrowhead_blocks(const exchange::Document& doc, std::vector<exchange::Block>& blocks) {
+    auto uses = [&](exchange::Ends ends) {
+        for (const auto& s : doc.dimension_styles)
+            if (s.ends == ends) return true;
+        return false;
+    };
+    auto exists = [&](std::string_view name) {
+        for (const auto& b : blocks)
+            if (support::text::equals_ignore_ascii_case(b.name, name)) return true;
+        return false;
+    };
+    if (uses(exchange::Ends::Dot) && !exists("_DOTSMALL")) {
+        exchange::Polyline dot;
+        dot.points = {{-0.25, 0, 0}, {0.25, 0, 0}};
+        dot.bulges = {1, 1};
+        dot.closed = true;
+        dot.width = 0.5;
+        exchange::Entity e;
+        e.shape = std::move(dot);
+        exchange::Block b;
+        b.name = "_DOTSMALL";
+        b.entities.push_back(std::move(e));
+        blocks.push_back(std::move(b));
+    }
+    if (uses(exchange::Ends::None) && !exists("_NONE")) {
+        exchange::Block b;
+        b.name = "_NONE";
+        blocks.push_back(std::move(b));
+    }
+}
+
+void set_header(const exchange::Document& doc, CadDocument& cad) {
+    auto& h = cad.header;
+    h.insunits = doc.units;
+    h.lunits = doc.length_format;
+    h.luprec = doc.length_precision;
+    h.measurement = (doc.units >= 4 && doc.units <= 7) ? 1 : 0;
+    h.ltscale = doc.linetype_scale;
+}
+
+// One box per block of the final list, filled in the block order so that an
+// insert finds the finished box of the block it inserts; then the box of
+// model space.
+Box model_space_box(const exchange::Document& doc, const std::vector<exchange::Block>& blocks) {
+    std::vector<Box> boxes(blocks.size());
+    for (std::size_t index : doc.block_order) {
+        if (index >= blocks.size()) continue;
+        Box box;
+        for (const auto& e : blocks[index].entities) entity_bounds(e.shape, boxes, box);
+        boxes[index] = box;
+    }
+    Box model;
+    for (const auto& e : doc.entities) entity_bounds(e.shape, boxes, model);
+    return model;
+}
+
+std::expected<void, std::string> add_block_records(CadDocument& cad, const std::vector<exchange::Block>& blocks,
+                                                   Names& names) {
+    for (const auto& block : blocks) {
+        auto fail = [&](const plotwerk::DxfError& e) {
+            return std::unexpected(fmt::format("cannot add the block \"{}\": {}", block.name, e.to_string()));
+        };
+        plotwerk::BlockRecord record = plotwerk::BlockRecord::make(block.name);
+        for (Handle* slot : {&record.handle, &record.block_entity_handle, &record.block_end_handle}) {
+            auto h = cad.allocate_handle();
+            if (!h) return fail(h.error());
+            *slot = *h;
+        }
+        if (auto r = cad.block_records.add(std::move(record)); !r) return fail(r.error());
+        names.blocks.push_back(block.name);
+    }
+    return {};
+}
+
+std::expected<void, std::string> add_field_definition(CadDocument& cad, const Names& names,
+                                                      const exchange::Field& field) {
+    auto def = plotwerk::AttributeDefinition::make(field.tag, field.prompt, percent_rule(field.value));
+    FieldPlacement at = field_placement(field);
+    def.insertion_point = at.first;
+    def.alignment_point = at.second;
+    def.horizontal_alignment = static_cast<std::uint8_t>(at.align);
+    def.height = field.height;
+    def.rotation = field.rotation * kDegrees;
+    def.width_factor = field.look.width_factor;
+    def.oblique_angle = field.look.oblique * kDegrees;
+    def.flags.invisible = field.invisible;
+    def.style = plotwerk::InternedName(names.text_style(field.look.style));
+    def.common.layer = plotwerk::InternedName(names.layers.empty() ? std::string_view("0") : names.layers[0]);
+    def.common.color = plotwerk::Color::by_block();
+    if (auto r = cad.add_entity(std::move(def)); !r)
+        return std::unexpected(fmt::format("cannot add a field: {}", r.error().to_string()));
+    return {};
+}
+
+// Converts a block's entities and fields into model space, then moves them
+// into the block's own record.
+std::expected<void, std::string> fill_block(CadDocument& cad, const Names& names, Images& images,
+                                            exchange::Block& block) {
+    for (auto& e : block.entities)
+        if (auto r = add_entity(cad, names, images, std::move(e), true, std::nullopt); !r) return r;
+    for (const auto& field : block.attributes)
+        if (auto r = add_field_definition(cad, names, field); !r) return r;
+    plotwerk::BlockRecord* model = cad.block_records.get_mut("*Model_Space");
+    if (!model) return std::unexpected(std::string("the document has no model space"));
+    std::vector<Handle> moved = std::move(model->entity_handles);
+    model->entity_handles.clear();
+    plotwerk::BlockRecord* record = cad.block_records.get_mut(block.name);
+    if (!record) return std::unexpected(std::string("a block went missing"));
+    const Handle owner = record->handle;
+    for (Handle h : moved)
+        if (plotwerk::EntityType* e = cad.get_entity_mut(h)) e->common_mut().owner_handle = owner;
+    // The entity lookups above leave the table alone, so the record is still
+    // where it was.
+    record->entity_handles = std::move(moved);
+    return {};
+}
+
+}  // namespace
+
+void Box::merge(Vector3 p) noexcept {
+    if (!present) {
+        present = true;
+        min = max = p;
+        return;
+    }
+    min = {std::fmin(min.x, p.x), std::fmin(min.y, p.y), std::fmin(min.z, p.z)};
+    max = {std::fmax(max.x, p.x), std::fmax(max.y, p.y), std::fmax(max.z, p.z)};
+}
+
+std::string Summary::text() const {
+    std::string out = fmt::format("wrote {} entities, {} blocks, {} layers", entities, blocks, layers);
+    if (skipped.empty()) return out;
+    std::uint64_t total = 0;
+    std::string list;
+    for (const auto& [reason, count] : skipped) {
+        total += count;
+        if (!list.empty()) list += ", ";
+        list += fmt::format("{} {}", count, reason);
+    }
+    out += fmt::format("; skipped {}: {}", total, list);
+    return out;
+}
+
+std::string_view Names::text_style(std::string_view key) const {
+    auto it = text_styles.find(std::string(key));
+    return it == text_styles.end() ? std::string_view("Standard") : std::string_view(it->second);
+}
+
+std::string percent_rule(std::string_view text) {
+    if (text.find("%%") == std::string_view::npos) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char c : text) {
+        if (c == '%')
+            out += "%%%";
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+double advance_width(std::string_view text, double height) noexcept {
+    double sum = 0;
+    for (const auto& cp : support::text::code_points(text)) sum += is_wide(cp.value) ? 1.0 : 0.6;
+    return sum * height;
+}
+
+plotwerk::Color cad_color(std::uint32_t packed) noexcept {
+    const auto index = static_cast<std::uint8_t>(packed >> 24);
+    if (index != 0) return plotwerk::Color::index(index);
+    const auto r = static_cast<std::uint8_t>(packed), g = static_cast<std::uint8_t>(packed >> 8),
+               b = static_cast<std::uint8_t>(packed >> 16);
+    struct Named {
+        std::uint8_t r, g, b, index;
+    };
+    static constexpr Named named[] = {
+        {255, 0, 0, 1},   {255, 255, 0, 2},   {0, 255, 0, 3},     {0, 255, 255, 4},
+        {0, 0, 255, 5},   {255, 0, 255, 6},   {255, 255, 255, 7}, {128, 128, 128, 8},
+        {192, 192, 192, 9},
+    };
+    for (const auto& n : named)
+        if (n.r == r && n.g == g && n.b == b) return plotwerk::Color::index(n.index);
+    return plotwerk::Color::rgb(r, g, b);
+}
+
+FieldPlacement field_placement(const exchange::Field& field) {
+    const double width = advance_width(field.value, field.height);
+    double offset = 0;
+    if (field.align == exchange::Align::Center) offset = width / 2;
+    if (field.align == exchange::Align::Right) offset = width;
+    const double r = field.rotation * kDegrees;
+    const auto& p = field.position;
+    return {Vector3{p[0] - offset * std::cos(r), p[1] - offset * std::sin(r), p[2]}, Vector3{p[0], p[1], p[2]},
+            field.align};
+}
+
+void lift_dimension_pictures(std::vector<exchange::Entity>& list, std::size_t exchange_blocks,
+                             std::vector<exchange::Block>& lifted) {
+    for (auto& e : list) {
+        auto* dim = std::get_if<exchange::Dimension>(&e.shape);
+        if (!dim) continue;
+        exchange::Block block;
+        block.name = fmt::format("*D{}", lifted.size() + 1);
+        block.entities = std::move(dim->parts);
+        dim->parts.clear();
+        dim->block = exchange_blocks + lifted.size();
+        lifted.push_back(std::move(block));
+    }
+}
+
+std::expected<Built, std::string> build(exchange::Document doc) {
+    // 1-2. The final block list: exchange blocks, lifted dimension pictures,
+    // arrowheads.
+    const std::size_t exchange_blocks = doc.blocks.size();
+    std::vector<exchange::Block> lifted;
+    for (auto& block : doc.blocks) lift_dimension_pictures(block.entities, exchange_blocks, lifted);
+    lift_dimension_pictures(doc.entities, exchange_blocks, lifted);
+    std::vector<exchange::Block> blocks = std::move(doc.blocks);
+    for (auto& b : lifted) blocks.push_back(std::move(b));
+    add_arrowhead_blocks(doc, blocks);
+
+    // 3-4.
+    Built built{CadDocument(), Summary{}};
+    CadDocument& cad = built.document;
+    cad.version = plotwerk::DxfVersion::AC1032;
+    set_header(doc, cad);
+    built.summary.blocks = blocks.size();
+
+    // 5. Linetypes, text styles, layers, the current layer.
+    Names names;
+    if (auto r = add_tables(doc, cad, names); !r) return std::unexpected(r.error());
+
+    // 6. Bounds, while the records are still whole.
+    const Box model_box = model_space_box(doc, blocks);
+
+    // 7-8.
+    if (auto r = add_block_records(cad, blocks, names); !r) return std::unexpected(r.error());
+    if (auto r = add_dimension_styles(doc, cad, names); !r) return std::unexpected(r.error());
+    built.summary.layers = cad.layers.size();
+
+    // 9.
+    for (const auto& [reason, count] : doc.skipped) built.summary.skipped.emplace_back(reason, count);
+
+    // 10-12.
+    Images images;
+    for (auto& block : blocks)
+        if (auto r = fill_block(cad, names, images, block); !r) return std::unexpected(r.error());
+    for (auto& e : doc.entities)
+        if (auto r = add_entity(cad, names, images, std::move(e), false, std::nullopt); !r)
+            return std::unexpected(r.error());
+
+    // 13.
+    if (auto r = add_layouts(cad, names, images, std::move(doc.layouts)); !r) return std::unexpected(r.error());
+    if (model_box.present) frame(cad, model_box);
+
+    // 14.
+    for (const auto& e : cad.entities)
+        if (!e->get_if<plotwerk::Block>() && !e->get_if<plotwerk::BlockEnd>()) ++built.summary.entities;
+    return built;
+}
+
+}  // namespace skelvane_dwg::export_

@@ -1,0 +1,114 @@
+#pragma once
+// The drawing builder: turns a validated exchange document into a
+// CadDocument (version AC1032) and a summary of what it wrote.
+//
+// `build` is the one entry used by the command line; the other functions are
+// the steps and rules that its parts share (entity conversion, bounds, the
+// colour rule, attribute placement and the text rules).
+//
+// ("export" is a C++ keyword, hence the trailing underscore.)
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+
+#include "plotwerk/document.hpp"
+#include "skelvane_dwg/exchange.hpp"
+
+namespace skelvane_dwg::export_ {
+
+// What a build wrote, and the reasons the reader left records out.
+struct Summary {
+    std::vector<std::pair<std::string, std::uint64_t>> skipped;
+    std::uint64_t entities = 0;
+    std::uint64_t blocks = 0;
+    std::uint64_t layers = 0;
+    // "wrote {} entities, {} blocks, {} layers" and, with skipped records,
+    // "; skipped {}: {}" listing each count and reason.
+    std::string text() const;
+};
+
+// The final drawing names that entity conversion needs, indexed by the
+// positions the exchange reader stored in the records.
+struct Names {
+    std::vector<std::string> layers;
+    std::vector<std::string> linetypes;
+    std::vector<std::string> dimension_styles;
+    std::vector<std::string> blocks;
+    // Text style key (ASCII upper-cased) to the style's exchange name.
+    absl::flat_hash_map<std::string, std::string> text_styles;
+
+    // The style mapped to the key, or "Standard".
+    std::string_view text_style(std::string_view key) const;
+};
+
+// Per-build state of the image conversion.
+struct Images {
+    std::optional<plotwerk::Handle> dictionary;
+    absl::flat_hash_map<std::string, plotwerk::Handle> definitions;
+    absl::flat_hash_set<std::string> entry_names;  // upper-cased
+};
+
+// An axis-aligned box in world coordinates; empty until the first point.
+struct Box {
+    bool present = false;
+    plotwerk::Vector3 min{};
+    plotwerk::Vector3 max{};
+    // A NaN coordinate loses against the other number.
+    void merge(plotwerk::Vector3 p) noexcept;
+};
+
+struct Built {
+    plotwerk::CadDocument document;
+    Summary summary;
+};
+
+// Builds the drawing; the first failure ends the build with its message.
+std::expected<Built, std::string> build(exchange::Document document);
+
+// Moves the parts of every dimension of `list` into a new block "*D{n}"
+// appended to `lifted`, and points the dimension at it (block index
+// `exchange_blocks` plus its position in `lifted`).
+void lift_dimension_pictures(std::vector<exchange::Entity>& list, std::size_t exchange_blocks,
+                             std::vector<exchange::Block>& lifted);
+
+// A packed exchange colour (red lowest byte, then green, blue, index).
+plotwerk::Color cad_color(std::uint32_t packed) noexcept;
+
+struct FieldPlacement {
+    plotwerk::Vector3 first;   // insertion point
+    plotwerk::Vector3 second;  // alignment point (the field's position)
+    exchange::Align align = exchange::Align::Left;
+};
+FieldPlacement field_placement(const exchange::Field& field);
+
+// Converts one record and adds what it produces to the drawing: to the
+// named layout when one is given, else to model space (the builder moves
+// block content afterwards).
+std::expected<void, std::string> add_entity(plotwerk::CadDocument& doc, const Names& names, Images& images,
+                                            exchange::Entity entity, bool in_block,
+                                            std::optional<std::string_view> layout);
+
+// Grows `box` by the points of one record; `blocks` holds the boxes of the
+// blocks finished so far, indexed by block position.
+void entity_bounds(const exchange::Shape& shape, std::span<const Box> blocks, Box& box);
+
+// ---- Text rules ---------------------------------------------------------------
+
+inline constexpr double kDegrees = 0.017453292519943295;  // pi / 180
+
+// Every "%" tripled when the text holds "%%"; otherwise unchanged.
+std::string percent_rule(std::string_view text);
+// Height times the sum of the character advances (1.0 wide, 0.6 other).
+double advance_width(std::string_view text, double height) noexcept;
+
+}  // namespace skelvane_dwg::export_
