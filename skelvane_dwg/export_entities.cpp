@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "skelvane_dwg/export_convert.hpp"
-#include "skelvane_dwg/export_layout_ops.hpp"
 
 namespace skelvane_dwg::export_ {
 
@@ -203,7 +202,7 @@ std::expected<void, std::string> add_entity(plotwerk::CadDocument& doc, const Na
         c.linetype = plotwerk::InternedName(shared.linetype);
         c.line_weight = shared.lineweight;
         c.linetype_scale = shared.linetype_scale;
-        auto added = layout ? add_entity_to_layout(doc, std::move(e), *layout) : doc.add_entity(std::move(e));
+        auto added = layout ? doc.add_entity_to_layout(std::move(e), *layout) : doc.add_entity(std::move(e));
         if (!added) return std::unexpected(fmt::format("cannot add an entity: {}", added.error().to_string()));
     }
     return {};

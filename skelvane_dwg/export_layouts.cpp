@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "skelvane_dwg/export_steps.hpp"
-#include "skelvane_dwg/export_layout_ops.hpp"
 #include "support/text.hpp"
 
 namespace skelvane_dwg::export_ {
@@ -15,6 +14,22 @@ namespace skelvane_dwg::export_ {
 namespace {
 
 using plotwerk::CadDocument;
+
+// The layout whose name equals `name` with ASCII letters folded.
+const plotwerk::Layout* find_layout_folded(const plotwerk::CadDocument& cad, std::string_view name) {
+    for (const auto& [handle, object] : cad.objects)
+        if (const auto* layout = object.get_if<plotwerk::Layout>();
+            layout && support::text::equals_ignore_ascii_case(layout->name, name))
+            return layout;
+    return nullptr;
+}
+
+// The layout of exactly that name.
+plotwerk::Layout* find_layout_mut(plotwerk::CadDocument& cad, std::string_view name) {
+    for (auto& [handle, object] : cad.objects)
+        if (auto* layout = object.get_if_mut<plotwerk::Layout>(); layout && layout->name == name) return layout;
+    return nullptr;
+}
 
 std::string paper_size_name(double width, double height) {
     struct Iso {
@@ -76,7 +91,7 @@ std::expected<void, std::string> add_viewports(CadDocument& cad, const Names& na
             if (const plotwerk::Layer* l = cad.layers.get(names.layers[index])) vp.frozen_layers.push_back(l->handle);
         }
         vp.common.layer = plotwerk::InternedName(ex.frame ? "0" : "Defpoints");
-        if (auto r = add_entity_to_layout(cad, std::move(vp), layout); !r)
+        if (auto r = cad.add_entity_to_layout(std::move(vp), layout); !r)
             return fail("cannot add a viewport to \"{}\": {}", layout, r.error().to_string());
     }
     return {};
@@ -91,7 +106,7 @@ std::expected<void, std::string> add_layouts(CadDocument& cad, const Names& name
         if (const plotwerk::Layout* found = find_layout_folded(cad, ex.name)) {
             name = found->name;
         } else {
-            if (auto r = add_layout(cad, ex.name); !r)
+            if (auto r = cad.add_layout(ex.name); !r)
                 return fail("cannot add the layout \"{}\": {}", ex.name, r.error().to_string());
             name = ex.name;
         }

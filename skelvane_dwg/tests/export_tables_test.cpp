@@ -138,7 +138,9 @@ TEST(ExportLayouts, PageSetupViewportsAndDefpoints) {
            "viewports": [{"center": [100, 100], "width": 50, "height": 40, "viewHeight": 30, "twist": 90, "target": [0, 0, 0],
                           "frame": false, "frozen": ["Walls"]},
                          {"center": [10, 10], "width": 5, "height": 5, "viewHeight": 3, "frame": true, "target": [1, 2, 3]}],
-           "entities": [{"type": "line", "start": [0, 0, 0], "end": [1, 1, 0]}]}])");
+           "entities": [{"type": "line", "start": [0, 0, 0], "end": [1, 1, 0]}]},
+          {"name": "Plan", "paper": [420, 297],
+           "viewports": [{"center": [1, 1], "width": 2, "height": 2, "viewHeight": 3, "target": [0, 0, 0]}]}])");
     const auto& cad = built.document;
     const plotwerk::Layout* layout = nullptr;
     std::size_t layouts = 0;
@@ -147,7 +149,7 @@ TEST(ExportLayouts, PageSetupViewportsAndDefpoints) {
             ++layouts;
             if (l->name == "Layout1") layout = l;
         }
-    EXPECT_EQ(layouts, 2u);  // Model and the reused Layout1
+    EXPECT_EQ(layouts, 3u);  // Model, the reused Layout1 and the new Plan
     ASSERT_TRUE(layout);
     EXPECT_EQ(layout->paper_size_name, "ISO_A4_(297.00_x_210.00_MM)");
     EXPECT_EQ(layout->printer_name, "none_device");
@@ -172,6 +174,22 @@ TEST(ExportLayouts, PageSetupViewportsAndDefpoints) {
     EXPECT_EQ(second->common.layer, "0");
     ASSERT_EQ(first->frozen_layers.size(), 1u);
     EXPECT_EQ(first->frozen_layers[0], cad.layers.get("Walls")->handle);
+    // A new layout gets its own paper-space block; its first viewport of
+    // ours is number 2 there too.
+    const plotwerk::Layout* plan = nullptr;
+    for (const auto& [h, object] : cad.objects)
+        if (const auto* l = object.get_if<plotwerk::Layout>(); l && l->name == "Plan") plan = l;
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->paper_size_name, "ISO_A3_(420.00_x_297.00_MM)");
+    const plotwerk::BlockRecord* plan_space = nullptr;
+    for (const auto& b : cad.block_records)
+        if (b.handle == plan->block_record_handle) plan_space = &b;
+    ASSERT_TRUE(plan_space);
+    ASSERT_FALSE(plan_space->entity_handles.empty());
+    const auto* ours = cad.get_entity(plan_space->entity_handles.back())->get_if<plotwerk::Viewport>();
+    ASSERT_TRUE(ours);
+    EXPECT_EQ(ours->viewport_id, 2);
+    EXPECT_EQ(ours->common.layer, "Defpoints");
     // Paper-space content is not measured.
     EXPECT_EQ(cad.header.extmin, plotwerk::CadDocument().header.extmin);
 }
