@@ -3,38 +3,29 @@
 #include <limits>
 
 #include "plotwerk/document.hpp"
+#include "plotwerk/io/dxf/reader/group_readers.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
 namespace {
 
 constexpr double kDegToRad = 0.017453292519943295;
-// A 102 group that is never closed ends at the end of the stream; this only
-// bounds the pairs one group may hold.
-constexpr int kMaxGroupPairs = 1 << 20;
-
-// Reads a 102 group to its closing pair: for reactors and the extension
-// dictionary the next 102 pair, for any other group the 102 pair "}".
+// A 102 group: reactors and the extension dictionary replace the entity's
+// own; any other group opened by "{" is skipped to its "}".
 DxfResult<void> read_group(SectionReader& section, std::string_view opener, EntityCommon& common) {
-    const bool reactors = opener == "{ACAD_REACTORS";
-    const bool xdict = opener == "{ACAD_XDICTIONARY";
-    std::vector<Handle> handles;
-    std::optional<Handle> dictionary;
-    for (int i = 0; i < kMaxGroupPairs; ++i) {
-        auto pair = section.stream.read_pair();
-        if (!pair) return std::unexpected(std::move(pair.error()));
-        if (!*pair) break;
-        const DxfCodePair& p = **pair;
-        if (p.code == 102 && (reactors || xdict || trim_white_space(p.value) == "}")) break;
-        if (reactors && p.code == 330) {
-            if (auto h = p.as_handle()) handles.push_back(*h);
-        } else if (xdict && p.code == 360) {
-            if (auto h = p.as_handle()) dictionary = *h;
-        }
+    if (opener == "{ACAD_REACTORS") {
+        auto handles = read_reactor_handles(section.stream);
+        if (!handles) return std::unexpected(std::move(handles.error()));
+        common.rare_fields_mut().reactors = std::move(*handles);
+        return {};
     }
-    if (reactors) common.rare_fields_mut().reactors = std::move(handles);
-    if (xdict) common.rare_fields_mut().xdictionary_handle = dictionary;
-    return {};
+    if (opener == "{ACAD_XDICTIONARY") {
+        auto dictionary = read_xdictionary_handle(section.stream);
+        if (!dictionary) return std::unexpected(std::move(dictionary.error()));
+        common.rare_fields_mut().xdictionary_handle = *dictionary;
+        return {};
+    }
+    return skip_defined_group(section.stream);
 }
 
 // Gathers the coordinates of one point: x from the base code, y from +10,
@@ -127,10 +118,13 @@ DxfResult<bool> try_read_common_entity_code(SectionReader& section, const DxfCod
         case 440:
             if (auto v = p.as_i32()) c.transparency = Transparency::from_dxf(static_cast<std::uint32_t>(*v));
             return true;
-        case 1001:
-            // The extended-data groups that follow are not kept yet; the
-            // entity reader drops them as unknown codes.
+        case 1001: {
+            // The whole run replaces the entity's extended data.
+            auto data = read_extended_data_from(section.stream, p);
+            if (!data) return std::unexpected(std::move(data.error()));
+            c.extended_data_mut() = std::move(*data);
             return true;
+        }
         default: return false;
     }
 }
