@@ -6,6 +6,7 @@
 
 #include "rvt/basic_file_info.hpp"
 #include "rvt/ifc/project_units.hpp"
+#include "rvt/ifc/storey_properties.hpp"
 #include "support/text.hpp"
 
 namespace rvt::ifc {
@@ -41,6 +42,7 @@ struct Assembly {
     std::optional<std::string> description;
     std::optional<std::uint32_t> layout_release;
     TypedSideTables side_tables;
+    std::map<std::size_t, entities::StoreyProperties> storey_properties;
     std::vector<entities::UnitAssignment> unit_assignments;
     RevitGlobalIds global_ids;
 
@@ -52,6 +54,7 @@ struct Assembly {
         m.materials = std::move(materials);
         m.name = std::move(name);
         m.description = std::move(description);
+        m.storey_properties = std::move(storey_properties);
         m.unit_assignments = std::move(unit_assignments);
         m.release_year = global_ids.release_year;
         m.global_ids = std::move(global_ids);
@@ -150,9 +153,12 @@ std::expected<IfcModel, rvt::error::Error> export_rvt_doc_reporting(RevitFile& f
             a.entities.push_back(diagnostic_proxy(candidate));
     }
 
-    // Storeys, spaces, ports and the hosted-cut and opening passes join here
-    // as their readers arrive; each only appends entities or edits them in
-    // place.
+    // The storeys and the products bound to them; arc walls the mapping
+    // left out become walls.
+    settle_storeys(read_storey_sources(file, a.layout_release, limits), {a.entities, a.storeys, a.storey_properties}, mode);
+
+    // Spaces, ports and the hosted-cut and opening passes join here as their
+    // readers arrive; each only appends entities or edits them in place.
 
     // Phase C: the project units, then the GlobalIds, which read the file's
     // BasicFileInfo and level records again.

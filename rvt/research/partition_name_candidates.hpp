@@ -1,0 +1,18 @@
+#pragma once
+// Two pure classifiers of names found as text in a file: what a candidate
+// name denotes (a material, a storey or level, a room), and whether it is
+// the name of a building storey.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace rvt::research::partition_name_candidates {
+
+// Ordered as listed: callers keep (bucket, name) pairs in ordered sets.
+enum class NameBucket : std::uint8_t { Material = 0, Level = 1, Room = 2 };
+
+std::optional<NameBucket> classify_name(std::string_view text);
+bool is_building_storey_name(std::string_view text);
+
+}  // namespace rvt::research::partition_name_candidates
