@@ -183,14 +183,46 @@ BoundingBox3D hatch_box(const Hatch& h) {
 
 BoundingBox3D extended_box(const ExtendedEntity& e) {
     using V = ExtendedEntityData::Variant;
-    if (e.data.variant == V::Named && !e.data.arch_point_lists.empty()) {
-        Fold f;
-        for (const auto& list : e.data.arch_point_lists) f.add_all(list);
-        return f.box();
+    const ExtendedEntityData& d = e.data;
+    Fold f;
+    switch (d.variant) {
+        case V::SectionObject:
+            if (const auto* g = d.geometry_if<SectionObjectGeometry>()) {
+                f.add_all(g->vertices);
+                f.add_all(g->back_line_vertices);
+            }
+            break;
+        case V::ArcAlignedText:
+            if (const auto* g = d.geometry_if<ArcAlignedTextGeometry>()) f.add(g->center);
+            break;
+        case V::RemoteText:
+            if (const auto* g = d.geometry_if<RemoteTextGeometry>()) f.add(g->insertion_point);
+            break;
+        case V::PositionMarker:
+            if (const auto* g = d.geometry_if<GeoPositionMarkerGeometry>()) f.add(g->position);
+            break;
+        case V::PointCloud:
+            if (const auto* g = d.geometry_if<PointCloudGeometry>()) {
+                f.add(g->extents_min);
+                f.add(g->extents_max);
+            }
+            break;
+        case V::PointCloudEx:
+            if (const auto* g = d.geometry_if<PointCloudExGeometry>()) {
+                const Vector3 lo = g->extents_min, hi = g->extents_max;
+                for (int i = 0; i < 8; ++i) {
+                    const double x = (i & 1) ? hi.x : lo.x, y = (i & 2) ? hi.y : lo.y, z = (i & 4) ? hi.z : lo.z;
+                    f.add(g->location + g->x_axis * x + g->y_axis * y + g->z_axis * z);
+                }
+            }
+            break;
+        case V::Named:
+            for (const auto& list : d.arch_point_lists) f.add_all(list);
+            break;
+        default:
+            break;
     }
-    // The variants' own geometry is kept by their readers as groups; the
-    // model has no points of them to measure.
-    return {};
+    return f.has_points() ? f.box() : BoundingBox3D{};
 }
 
 struct BoxOf {

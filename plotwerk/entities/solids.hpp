@@ -13,6 +13,7 @@
 #include "plotwerk/entities/acis.hpp"
 #include "plotwerk/entities/common.hpp"
 #include "plotwerk/entities/multileader.hpp"
+#include "plotwerk/entities/text.hpp"
 
 namespace plotwerk {
 
@@ -238,6 +239,66 @@ struct Light {
     friend bool operator==(const Light&, const Light&) = default;
 };
 
+// The geometry of the extended-entity classes that boxes and transforms
+// use; their other fields stay in the raw groups.
+struct SectionObjectGeometry {
+    std::vector<Vector3> vertices;
+    std::vector<Vector3> back_line_vertices;
+    Vector3 vertical_direction{0, 0, 1};
+    friend bool operator==(const SectionObjectGeometry&, const SectionObjectGeometry&) = default;
+};
+
+struct ArcAlignedTextGeometry {
+    Vector3 center{};
+    Vector3 normal{0, 0, 1};
+    double start_angle = 0, end_angle = 0;  // radians, in the OCS of normal
+    // The six lengths: arc radius, text height, character spacing, offset
+    // from the arc, right and left offsets.
+    double radius = 0, text_height = 0, char_spacing = 0, offset_from_arc = 0, right_offset = 0, left_offset = 0;
+    friend bool operator==(const ArcAlignedTextGeometry&, const ArcAlignedTextGeometry&) = default;
+};
+
+struct RemoteTextGeometry {
+    Vector3 insertion_point{};
+    Vector3 normal{0, 0, 1};
+    double rotation = 0;  // radians, in the OCS of normal
+    double height = 0;
+    friend bool operator==(const RemoteTextGeometry&, const RemoteTextGeometry&) = default;
+};
+
+struct GeoPositionMarkerGeometry {
+    Vector3 position{};
+    double radius = 0, landing_gap = 0;
+    std::optional<Box<MText>> mtext;
+    friend bool operator==(const GeoPositionMarkerGeometry&, const GeoPositionMarkerGeometry&) = default;
+};
+
+struct CoordinationModelGeometry {
+    Matrix4 placement{};
+    friend bool operator==(const CoordinationModelGeometry&, const CoordinationModelGeometry&) = default;
+};
+
+struct PointCloudGeometry {
+    Vector3 origin{};
+    Vector3 second_point{};
+    Vector3 extents_min{}, extents_max{};  // groups 11 and 12
+    Vector3 x_axis{1, 0, 0}, y_axis{0, 1, 0}, z_axis{0, 0, 1};
+    friend bool operator==(const PointCloudGeometry&, const PointCloudGeometry&) = default;
+};
+
+struct PointCloudExGeometry {
+    Vector3 location{};
+    Vector3 x_axis{1, 0, 0}, y_axis{0, 1, 0}, z_axis{0, 0, 1};  // the orientation
+    Vector3 extents_min{}, extents_max{};
+    friend bool operator==(const PointCloudExGeometry&, const PointCloudExGeometry&) = default;
+};
+
+// Which alternative a variant uses is fixed by the variant (a section
+// object keeps SectionObjectGeometry ...); a mismatch counts as none.
+using ExtendedGeometry =
+    std::variant<std::monostate, SectionObjectGeometry, ArcAlignedTextGeometry, RemoteTextGeometry,
+                 GeoPositionMarkerGeometry, CoordinationModelGeometry, PointCloudGeometry, PointCloudExGeometry>;
+
 // The entity classes without a kind of their own. The readers and writers
 // fill their data; the model keeps the class and the raw groups.
 struct ExtendedEntityData {
@@ -264,6 +325,16 @@ struct ExtendedEntityData {
     std::vector<CodeTextPair> pairs;
     std::vector<std::uint8_t> payload;
     std::vector<std::vector<Vector3>> arch_point_lists;  // architecture data
+    ExtendedGeometry geometry{};
+    // The variant's geometry when it holds the alternative its class uses.
+    template <typename G>
+    const G* geometry_if() const noexcept {
+        return std::get_if<G>(&geometry);
+    }
+    template <typename G>
+    G* geometry_if_mut() noexcept {
+        return std::get_if<G>(&geometry);
+    }
     friend bool operator==(const ExtendedEntityData&, const ExtendedEntityData&) = default;
 };
 

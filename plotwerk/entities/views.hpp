@@ -170,7 +170,10 @@ struct ViewBorder {
     std::int16_t flags = 0;
     Vector2 first_corner{}, second_corner{};
     Handle soft_reference{};
+    // Group 40 four times: the view's scale, the planar point (x, y) and
+    // the rotation (radians).
     double values[4] = {1, 0, 0, 0};
+    static constexpr std::size_t kScale = 0, kPointX = 1, kPointY = 2, kRotation = 3;
     Handle hard_reference{};
     static ViewBorder make() { return {}; }
     friend bool operator==(const ViewBorder&, const ViewBorder&) = default;

@@ -608,6 +608,11 @@ void transform_view_border(ViewBorder& r, const Transform& t) {
     }
     r.first_corner = {box.min.x, box.min.y};
     r.second_corner = {box.max.x, box.max.y};
+    double* v = r.values;
+    const Vector3 p = transform_position(t, {v[ViewBorder::kPointX], v[ViewBorder::kPointY], 0});
+    v[ViewBorder::kPointX] = p.x;
+    v[ViewBorder::kPointY] = p.y;
+    v[ViewBorder::kRotation] = transform_plane_angle(t, v[ViewBorder::kRotation]);
 }
 
 struct ApplyTransform {
@@ -782,11 +787,101 @@ struct ApplyTransform {
         r.sync_display_fields();
     }
     void operator()(ViewBorder& r) const { transform_view_border(r, t); }
-    void operator()(ExtendedEntity&) const {
-        // The variants' geometry is kept by their readers as groups; there
-        // is nothing structured here to move.
-    }
+    void operator()(ExtendedEntity&) const {}  // see transform_extended
 };
+
+// The variants with structured geometry follow the transform; the others
+// (cameras, proxies, OLE frames, dynamic-block parameters ...) and the
+// architectural entities stay as they are. True when something changed.
+bool transform_extended(ExtendedEntityData& d, const Transform& t) {
+    using V = ExtendedEntityData::Variant;
+    switch (d.variant) {
+        case V::SectionObject:
+            if (auto* g = d.geometry_if_mut<SectionObjectGeometry>()) {
+                for (Vector3& p : g->vertices) p = transform_position(t, p);
+                for (Vector3& p : g->back_line_vertices) p = transform_position(t, p);
+                g->vertical_direction = transform_direction(t, g->vertical_direction);
+                return true;
+            }
+            return false;
+        case V::ArcAlignedText:
+            if (auto* g = d.geometry_if_mut<ArcAlignedTextGeometry>()) {
+                const Vector3 old_n = g->normal;
+                const double s = transform_vector(t, Matrix3::arbitrary_axis(old_n).column(0)).length();
+                rotate_ocs_angle(g->start_angle, old_n, t);
+                rotate_ocs_angle(g->end_angle, old_n, t);
+                if (t.determinant() < 0) std::swap(g->start_angle, g->end_angle);
+                g->normal = transform_direction(t, old_n);
+                g->center = transform_position(t, g->center);
+                for (double* v : {&g->radius, &g->text_height, &g->char_spacing, &g->offset_from_arc, &g->right_offset,
+                                  &g->left_offset})
+                    *v *= s;
+                return true;
+            }
+            return false;
+        case V::RemoteText:
+            if (auto* g = d.geometry_if_mut<RemoteTextGeometry>()) {
+                const Vector3 old_n = g->normal;
+                const Vector3 along =
+                    Matrix3::arbitrary_axis(old_n) * Vector3{std::cos(g->rotation), std::sin(g->rotation), 0};
+                g->height *= transform_vector(t, along).length();
+                rotate_ocs_angle(g->rotation, old_n, t);
+                g->normal = transform_direction(t, old_n);
+                g->insertion_point = transform_position(t, g->insertion_point);
+                return true;
+            }
+            return false;
+        case V::PositionMarker:
+            if (auto* g = d.geometry_if_mut<GeoPositionMarkerGeometry>()) {
+                const double s = length_factor(t);
+                g->position = transform_position(t, g->position);
+                g->radius *= s;
+                g->landing_gap *= s;
+                if (g->mtext) transform_mtext(**g->mtext, t);
+                return true;
+            }
+            return false;
+        case V::CoordinationModel:
+            if (auto* g = d.geometry_if_mut<CoordinationModelGeometry>()) {
+                g->placement = t.matrix() * g->placement;
+                return true;
+            }
+            return false;
+        case V::PointCloud:
+            if (auto* g = d.geometry_if_mut<PointCloudGeometry>()) {
+                g->origin = transform_position(t, g->origin);
+                g->second_point = transform_position(t, g->second_point);
+                const Vector3 lo = g->extents_min, hi = g->extents_max;
+                BoundingBox3D box;
+                for (int i = 0; i < 8; ++i) {
+                    const Vector3 c{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z};
+                    const Vector3 p = transform_position(t, c);
+                    if (i == 0)
+                        box = {p, p};
+                    else
+                        box.extend(p);
+                }
+                g->extents_min = box.min;
+                g->extents_max = box.max;
+                g->x_axis = transform_vector(t, g->x_axis);
+                g->y_axis = transform_vector(t, g->y_axis);
+                g->z_axis = transform_vector(t, g->z_axis);
+                return true;
+            }
+            return false;
+        case V::PointCloudEx:
+            if (auto* g = d.geometry_if_mut<PointCloudExGeometry>()) {
+                g->location = transform_position(t, g->location);
+                g->x_axis = transform_vector(t, g->x_axis);
+                g->y_axis = transform_vector(t, g->y_axis);
+                g->z_axis = transform_vector(t, g->z_axis);
+                return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
 
 bool is_noop_kind(const EntityType& e) {
     return e.get_if<BlockEnd>() || e.get_if<Seqend>() || e.get_if<UnknownEntity>() || e.get_if<ExtendedEntity>();
@@ -1038,13 +1133,52 @@ struct Translate {
     void operator()(ViewBorder& r) const {
         r.first_corner = r.first_corner + Vector2{d.x, d.y};
         r.second_corner = r.second_corner + Vector2{d.x, d.y};
+        r.values[ViewBorder::kPointX] += d.x;
+        r.values[ViewBorder::kPointY] += d.y;
     }
-    void operator()(ExtendedEntity&) const {}
+    void operator()(ExtendedEntity& r) const {
+        using V = ExtendedEntityData::Variant;
+        ExtendedEntityData& x = r.data;
+        switch (x.variant) {
+            case V::SectionObject:
+                if (auto* g = x.geometry_if_mut<SectionObjectGeometry>()) {
+                    for (Vector3& p : g->vertices) p = p + d;
+                    for (Vector3& p : g->back_line_vertices) p = p + d;
+                }
+                break;
+            case V::ArcAlignedText:
+                if (auto* g = x.geometry_if_mut<ArcAlignedTextGeometry>()) g->center = g->center + d;
+                break;
+            case V::RemoteText:
+                if (auto* g = x.geometry_if_mut<RemoteTextGeometry>()) g->insertion_point = g->insertion_point + d;
+                break;
+            case V::PositionMarker:  // the embedded text stays where it is
+                if (auto* g = x.geometry_if_mut<GeoPositionMarkerGeometry>()) g->position = g->position + d;
+                break;
+            case V::PointCloud:
+                if (auto* g = x.geometry_if_mut<PointCloudGeometry>()) {
+                    g->origin = g->origin + d;
+                    g->extents_min = g->extents_min + d;
+                    g->extents_max = g->extents_max + d;
+                    g->second_point = g->second_point + d;
+                }
+                break;
+            case V::PointCloudEx:
+                if (auto* g = x.geometry_if_mut<PointCloudExGeometry>()) g->location = g->location + d;
+                break;
+            default:
+                break;
+        }
+    }
 };
 
 }  // namespace
 
 void apply_transform(EntityType& entity, const Transform& t) {
+    if (ExtendedEntity* x = entity.get_if_mut<ExtendedEntity>()) {
+        if (transform_extended(x->data, t)) drop_raw(x->common);
+        return;
+    }
     if (is_noop_kind(entity)) return;
     drop_raw(entity.common_mut());
     entity.visit(ApplyTransform{t});
