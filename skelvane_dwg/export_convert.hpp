@@ -2,7 +2,9 @@
 // Conversions of single exchange records into drawing entities, shared by
 // the entity conversion's source files.
 
+#include <expected>
 #include <string>
+#include <vector>
 
 #include "plotwerk/document.hpp"
 #include "skelvane_dwg/exchange.hpp"
@@ -24,5 +26,15 @@ plotwerk::MText convert_mtext(const exchange::MText& text, const Names& names);
 // Attributes take the insert's layer name and colour.
 plotwerk::Insert convert_insert(exchange::Insert insert, const Names& names, const std::string& layer,
                                plotwerk::Color color);
+
+plotwerk::Hatch convert_hatch(const exchange::Hatch& hatch);
+// Vertices and faces take the record's layer name and colour.
+std::vector<plotwerk::PolyfaceMesh> convert_mesh(const exchange::Mesh& mesh, const std::string& layer,
+                                                 plotwerk::Color color);
+plotwerk::Dimension convert_dimension(const exchange::Dimension& dimension, const Names& names);
+// Adds the image's dictionary, definition and reactor objects; the image
+// carries its preset handle.
+std::expected<plotwerk::RasterImage, std::string> convert_image(const exchange::Image& image,
+                                                                plotwerk::CadDocument& cad, Images& images);
 
 }  // namespace skelvane_dwg::export_

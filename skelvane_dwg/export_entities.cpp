@@ -146,13 +146,12 @@ Produced one(EntityType e) {
     return out;
 }
 
-std::unexpected<std::string> not_built(std::string_view kind) {
-    return std::unexpected(fmt::format("converting {} records is not built yet", kind));
-}
-
-Produced convert(exchange::Shape shape, const Names& names, const Shared& shared) {
+Produced convert(exchange::Shape shape, plotwerk::CadDocument& doc, const Names& names, Images& images,
+                 const Shared& shared) {
     struct Visitor {
+        plotwerk::CadDocument& doc;
         const Names& names;
+        Images& images;
         const Shared& shared;
         Produced operator()(exchange::Line& s) const { return one(line(s)); }
         Produced operator()(exchange::Point& s) const { return one(point(s)); }
@@ -167,12 +166,20 @@ Produced convert(exchange::Shape shape, const Names& names, const Shared& shared
         Produced operator()(exchange::Insert& s) const {
             return one(convert_insert(std::move(s), names, shared.layer, shared.color));
         }
-        Produced operator()(exchange::Hatch&) const { return not_built("hatch"); }
-        Produced operator()(exchange::Mesh&) const { return not_built("mesh"); }
-        Produced operator()(exchange::Dimension&) const { return not_built("dimension"); }
-        Produced operator()(exchange::Image&) const { return not_built("image"); }
+        Produced operator()(exchange::Hatch& s) const { return one(convert_hatch(s)); }
+        Produced operator()(exchange::Mesh& s) const {
+            std::vector<EntityType> out;
+            for (auto& mesh : convert_mesh(s, shared.layer, shared.color)) out.emplace_back(std::move(mesh));
+            return out;
+        }
+        Produced operator()(exchange::Dimension& s) const { return one(convert_dimension(s, names)); }
+        Produced operator()(exchange::Image& s) const {
+            auto image = convert_image(s, doc, images);
+            if (!image) return std::unexpected(image.error());
+            return one(std::move(*image));
+        }
     };
-    return std::visit(Visitor{names, shared}, shape);
+    return std::visit(Visitor{doc, names, images, shared}, shape);
 }
 
 }  // namespace
@@ -191,9 +198,8 @@ double ocs_angle(Vector3 direction, Vector3 normal) noexcept {
 std::expected<void, std::string> add_entity(plotwerk::CadDocument& doc, const Names& names, Images& images,
                                             exchange::Entity entity, bool in_block,
                                             std::optional<std::string_view> layout) {
-    (void)images;
     const Shared shared = shared_properties(entity, names, in_block);
-    auto produced = convert(std::move(entity.shape), names, shared);
+    auto produced = convert(std::move(entity.shape), doc, names, images, shared);
     if (!produced) return std::unexpected(produced.error());
     for (auto& e : *produced) {
         plotwerk::EntityCommon& c = e.common_mut();
