@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,11 @@ struct PartitionLevel {
     std::string name;
     double elevation = 0.0;  // feet
     std::uint32_t element_id = 0;
-    bool building_storey = false;
+    std::optional<bool> building_storey;  // none when the file does not tell
 };
 
-// The level records in their fixed order. Their record layout is not
-// decoded by this library yet, so the answer is an error that says so.
+// The Levels of the partition streams, by ascending elevation; an empty list
+// when the file does not state them completely and consistently.
 std::expected<std::vector<PartitionLevel>, rvt::error::Error> recover_partition_levels(RevitFile& file,
                                                                                       std::uint32_t layout_release);
 

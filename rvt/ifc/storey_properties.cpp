@@ -120,7 +120,7 @@ StoreySources read_storey_sources(RevitFile& file, std::optional<std::uint32_t> 
     std::map<std::uint32_t, std::string> categories;
     std::set<std::uint32_t> ids;
     for (const auto& l : s.levels) {
-        if (!l.building_storey) continue;
+        if (l.building_storey != true) continue;
         categories.emplace(l.element_id, "Level");
         ids.insert(l.element_id);
     }
@@ -157,7 +157,7 @@ void settle_storeys(const StoreySources& s, StoreyLists lists, std::uint8_t mode
         std::vector<Storey> made;
         std::vector<std::pair<std::size_t, std::uint32_t>> pairs;
         for (const auto& l : s.levels) {
-            if (l.building_storey) {
+            if (l.building_storey == true) {
                 made.push_back({l.name, l.elevation});
                 level_map.emplace(l.element_id, made.size() - 1);
                 pairs.emplace_back(made.size() - 1, l.element_id);

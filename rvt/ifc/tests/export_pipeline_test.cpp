@@ -383,6 +383,8 @@ TEST(Pipeline, CorpusFilesExportTheirIdentity) {
         ASSERT_TRUE(project_of(run->model));
         EXPECT_EQ(run->diagnostics.release_year, 2014u);
         EXPECT_EQ(run->model.release_year, 2014u);
+        ASSERT_EQ(run->model.storeys.size(), 2u);  // Level 1 and Level 2 of the level records
+        EXPECT_EQ(run->model.storeys[1].elevation, 10.0);
         EXPECT_FALSE(run->diagnostics.is_partial());
         // Files without a document GUID are told apart by their bytes.
         const std::string text = rvt::ifc::testing::write_model(run->model);
