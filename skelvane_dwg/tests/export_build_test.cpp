@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "plotwerk/io/dxf/reader/dxf_reader.hpp"
+#include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "skelvane_dwg/tests/export_fixture.hpp"
 
 namespace {
@@ -194,6 +196,31 @@ TEST(ExportBuild, BlockContentMovesIntoItsRecord) {
     // Three handles per block record: its own and its two markers.
     EXPECT_EQ(record->block_entity_handle.value, record->handle.value + 1);
     EXPECT_EQ(record->block_end_handle.value, record->handle.value + 2);
+}
+
+TEST(ExportBuild, TheDrawingWritesAndReadsBack) {
+    auto built = build_members(R"("layers": [{"name": "Walls", "color": [255, 0, 0]}], "currentLayer": "Walls",
+        "entities": [{"type": "line", "layer": "Walls", "start": [0, 0, 0], "end": [10, 5, 0]},
+                     {"type": "circle", "center": [2, 2, 0], "radius": 1},
+                     {"type": "arc", "center": [2, 2, 0], "radius": 3, "startAngle": 0, "endAngle": 90}])");
+    plotwerk::io::dxf::writer::DxfWriter writer{built.document};
+    auto bytes = writer.write_to_vec();
+    ASSERT_TRUE(bytes) << bytes.error().to_string();
+    auto reader = plotwerk::io::dxf::reader::DxfReader::from_bytes(std::as_bytes(std::span(*bytes)));
+    ASSERT_TRUE(reader) << reader.error().to_string();
+    auto read = std::move(*reader).read();
+    ASSERT_TRUE(read) << read.error().to_string();
+    EXPECT_EQ(read->version, plotwerk::DxfVersion::AC1032);
+    EXPECT_EQ(read->header.clayer, "Walls");
+    auto model = entities_of(*read, "*Model_Space");
+    ASSERT_EQ(model.size(), 3u);
+    const auto* line = model[0]->get_if<plotwerk::Line>();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->end, (Vector3{10, 5, 0}));
+    EXPECT_EQ(model[0]->layer(), "Walls");
+    ASSERT_TRUE(model[2]->get_if<plotwerk::Arc>());
+    EXPECT_DOUBLE_EQ(model[2]->get_if<plotwerk::Arc>()->end_angle, 90 * xp::kDegrees);
+    EXPECT_EQ(read->header.extmax, (Vector3{10, 5, 0}));
 }
 
 }  // namespace
