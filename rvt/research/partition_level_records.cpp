@@ -10,6 +10,7 @@
 #include "rvt/reader.hpp"
 #include "rvt/research/native_document.hpp"
 #include "rvt/research/partition_element_records_2023.hpp"
+#include "rvt/value_source.hpp"
 #include "support/byte_cursor.hpp"
 #include "support/text.hpp"
 
@@ -436,10 +437,14 @@ std::vector<PartitionLevel> scan_partition_levels(RevitFile& file, std::uint32_t
         }
     }
     std::map<std::uint32_t, std::uint32_t> highest;
+    std::map<std::uint32_t, std::set<std::uint32_t>> holders;  // only with value-source notes on
+    const bool notes = file.value_sources().has_value();
     for (const auto& [n, block] : blocks) {
         auto [it, fresh] = highest.emplace(block.element_id, n);
         if (!fresh) it->second = std::max(it->second, n);
+        if (notes) holders[block.element_id].insert(n);
     }
+    std::map<std::uint32_t, std::pair<std::uint32_t, std::uint64_t>> first_kept;
     std::set<std::uint32_t> l;
     for (const auto id : l0)
         if (!excluded.contains(id)) l.insert(id);
@@ -447,7 +452,9 @@ std::vector<PartitionLevel> scan_partition_levels(RevitFile& file, std::uint32_t
     std::map<std::uint32_t, PartitionLevel> levels;
     std::set<std::uint32_t> conflicting;
     for (const auto& [n, block] : blocks) {
-        if (n != highest[block.element_id] || !l.contains(block.element_id)) continue;
+        if (n != highest[block.element_id]) continue;
+        if (notes) first_kept.emplace(block.element_id, std::pair{n, block.id_offset});
+        if (!l.contains(block.element_id)) continue;
         auto it = levels.find(block.element_id);
         if (it == levels.end()) {
             levels.emplace(block.element_id, PartitionLevel{block.name, block.elevation, block.element_id, block.building_story});
@@ -476,6 +483,20 @@ std::vector<PartitionLevel> scan_partition_levels(RevitFile& file, std::uint32_t
         } else if (scan_partition_level_ids(file, release, declared).size() != 1) {
             return {};
         }
+    }
+    // Where each Level's block was read: the partition and offset of its
+    // kept copy, and the partitions that held a copy.
+    for (const auto& level : out) {
+        const auto kept = first_kept.find(level.element_id);
+        if (kept == first_kept.end()) continue;
+        ValueSource source;
+        source.field = "level_block";
+        source.stream = "Partitions/" + std::to_string(kept->second.first);
+        source.held_at = kept->second.second;
+        const auto& held = holders[level.element_id];
+        source.partitions.assign(held.begin(), held.end());
+        source.kind = 4;
+        file.note_value_source(level.element_id, std::move(source));
     }
     return out;
 }

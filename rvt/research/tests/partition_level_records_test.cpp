@@ -188,6 +188,17 @@ TEST(LevelRecords, CorpusLevels) {
         EXPECT_EQ((*levels)[1].name, "Level 2");
         EXPECT_EQ((*levels)[1].elevation, 10.0);
         EXPECT_EQ((*levels)[1].building_storey, true);
+
+        // With value-source notes on, each Level says where its block was.
+        file->value_sources().emplace();
+        ASSERT_EQ(rvt::recover_partition_levels(*file, *release)->size(), 2u);
+        const auto& notes = *file->value_sources();
+        ASSERT_TRUE(notes.contains((*levels)[0].element_id));
+        const auto& source = notes.at((*levels)[0].element_id).front();
+        EXPECT_EQ(source.field, "level_block");
+        EXPECT_TRUE(source.stream && source.stream->starts_with("Partitions/"));
+        EXPECT_EQ(source.kind, 4u);
+        EXPECT_FALSE(source.partitions.empty());
     }
 }
 
