@@ -19,7 +19,8 @@ struct Layer {
     std::string line_type = "Continuous";  // 6
     std::string material_name;             // further name carried by readers
     std::string plot_style_name;           // further name carried by readers
-    std::optional<std::string> color_book_name;  // 430
+    std::optional<std::string> color_book_name;  // 430, the part before "$"
+    std::optional<std::string> color_name;       // 430, the part after "$"
     std::optional<std::string> description;
     std::optional<Handle> plot_style_handle;  // 390
     std::optional<Handle> material_handle;
@@ -92,6 +93,7 @@ struct TextStyle {
     std::string big_font_file;
     std::string font_family;
     std::int32_t font_flags = 0;
+    bool annotative = false;  // "AcadAnnotative" extended data
 
     static TextStyle make(std::string name) {
         TextStyle s;
@@ -208,6 +210,8 @@ struct DimStyle {
     std::int16_t dimatfit = 3;   // 289
     std::int16_t dimlwd = -2;    // 371
     std::int16_t dimlwe = -2;    // 372
+    bool dimfxlon = false;         // 290
+    bool dimtxtdirection = false;  // 294 / 295
     // 340 to 347: DIMTXSTY, DIMLDRBLK, DIMBLK, DIMBLK1, DIMBLK2, DIMLTYPE,
     // DIMLTEX1, DIMLTEX2.
     std::optional<Handle> dimtxsty_handle, dimldrblk_handle, dimblk_handle, dimblk1_handle, dimblk2_handle,
@@ -313,6 +317,7 @@ struct Ucs {
     std::int16_t value79 = 0;
     double elevation = 0;
     Handle base_ucs_handle{};
+    Handle named_ucs_handle{};  // 345
 
     static Ucs make(std::string name) {
         Ucs u;

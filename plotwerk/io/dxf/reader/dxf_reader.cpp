@@ -8,6 +8,7 @@
 #include "plotwerk/io/dxf/code_page.hpp"
 #include "plotwerk/io/dxf/reader/binary_reader.hpp"
 #include "plotwerk/io/dxf/reader/header_reader.hpp"
+#include "plotwerk/io/dxf/reader/tables_reader.hpp"
 #include "plotwerk/io/dxf/reader/text_reader.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -196,9 +197,7 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
             result = read_classes(stream, doc);
         } else if (name == "TABLES" || name == "ENTITIES") {
             SectionReader section(stream, failsafe_);
-            // Tables are read record by record like entities until their own
-            // reader takes over.
-            result = name == "ENTITIES" ? read_entities_section(section, doc) : skip_section(stream);
+            result = name == "ENTITIES" ? read_entities_section(section, doc) : read_tables(section, doc);
             add_saturating(st.records_read, section.records_read);
             collect_section_recovery(section, doc, name, st.records_skipped, st.diagnostics);
         } else if (name == "BLOCKS" || name == "OBJECTS" || name == "ACDSDATA") {

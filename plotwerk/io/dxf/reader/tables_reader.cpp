@@ -1,0 +1,276 @@
+// The TABLES section loop and the LAYER and BLOCK_RECORD tables.
+
+#include "plotwerk/io/dxf/reader/tables_reader.hpp"
+
+#include <cstdlib>
+
+#include "plotwerk/io/dxf/code_page.hpp"
+#include "plotwerk/io/dxf/reader/tables_reader_common.hpp"
+
+namespace plotwerk::io::dxf::reader {
+
+namespace {
+
+using namespace tables;
+
+// ---- LAYER ----
+
+// 62: the sign says whether the layer is off, the absolute value is the
+// colour number.
+void apply_layer_color_number(Layer& layer, std::int16_t v) {
+    layer.off = v < 0;
+    if (v == -32768) {
+        layer.color = Color::index(255);
+        return;
+    }
+    layer.color = Color::from_index(static_cast<std::int16_t>(std::abs(v)));
+}
+
+// The values a layer takes from its own extended data; the run itself
+// reaches the document with the record's recording.
+void apply_layer_xdata(Layer& layer, const ExtendedData& data) {
+    if (const ExtendedDataRecord* r = data.get_record("AcCmTransparency")) {
+        for (const XDataValue& v : r->values) {
+            if (v.kind() != XDataValue::Kind::Integer32) continue;
+            const auto raw = static_cast<std::uint32_t>(*v.as_integer());
+            const std::uint32_t top = raw >> 24;
+            if (raw == 0) layer.transparency = Transparency::value(0);
+            else if (top == 2 || top == 3) layer.transparency = Transparency::value(static_cast<std::uint8_t>(255 - (raw & 0xFF)));
+            else if (top == 1) layer.transparency = Transparency::by_block();
+            break;
+        }
+    }
+    if (const ExtendedDataRecord* r = data.get_record("AcAecLayerStandard")) {
+        int texts = 0;
+        layer.description = std::string();
+        for (const XDataValue& v : r->values) {
+            if (v.kind() != XDataValue::Kind::String) continue;
+            if (++texts == 2) {
+                layer.description = *v.as_text();
+                break;
+            }
+        }
+    }
+}
+
+DxfResult<void> read_layer(SectionReader& section, CadDocument& doc) {
+    DxfStreamReader& stream = section.stream;
+    Layer layer = Layer::make("0");
+    std::optional<Handle> dictionary;
+    auto read = read_record_pairs(stream, [&](DxfCodePair& p) -> DxfResult<void> {
+        switch (p.code) {
+        case 2: layer.name = std::move(p.value); break;
+        case 5: set_if(layer.handle, record_handle(p)); break;
+        case 6: layer.line_type = std::move(p.value); break;
+        case 62:
+            if (auto v = p.as_i16()) apply_layer_color_number(layer, *v);
+            break;
+        case 420: set_if(layer.color, true_color(p)); break;
+        case 370:
+            if (auto v = p.as_i16()) layer.line_weight = LineWeight::from_dxf(*v);
+            break;
+        case 70:
+            if (auto f = flag_byte(p)) {
+                layer.frozen = (*f & 1) != 0;
+                layer.frozen_in_new_viewports = (*f & 2) != 0;
+                layer.locked = (*f & 4) != 0;
+                layer.xref_dependent = (*f & 16) != 0;
+            }
+            break;
+        case 290: set_if(layer.plotting, p.as_bool()); break;
+        case 430: {
+            auto [book, name] = split_color_book_name(p.value);
+            layer.color_book_name = std::move(book);
+            layer.color_name = std::move(name);
+            break;
+        }
+        case 102:
+            if (trim_white_space(p.value) == "{ACAD_XDICTIONARY") {
+                auto d = read_xdictionary_handle(stream);
+                if (!d) return std::unexpected(std::move(d.error()));
+                dictionary = *d;
+            }
+            break;
+        case 1001: {
+            auto data = read_extended_data_from(stream, std::move(p));
+            if (!data) return std::unexpected(std::move(data.error()));
+            apply_layer_xdata(layer, *data);
+            break;
+        }
+        default: break;
+        }
+        return {};
+    });
+    if (!read) return read;
+    const Handle handle = layer.handle;
+    doc.layers.add_or_replace(std::move(layer));
+    if (dictionary) doc.extension_dictionaries.insert_or_assign(handle, *dictionary);
+    return finish_record(section, doc);
+}
+
+DxfResult<void> read_layer_table(SectionReader& section, CadDocument& doc) {
+    std::optional<Handle> table_dictionary;
+    auto read = read_table_loop(
+        section, doc.layers, doc.header.layers_control, "LAYER", [&] { return read_layer(section, doc); },
+        [&](const DxfCodePair& p) -> DxfResult<void> {
+            if (p.code != 102 || trim_white_space(p.value) != "{ACAD_XDICTIONARY") return {};
+            auto d = read_xdictionary_handle(section.stream);
+            if (!d) return std::unexpected(std::move(d.error()));
+            if (*d) table_dictionary = *d;
+            return {};
+        });
+    if (!read) return read;
+    if (table_dictionary) doc.extension_dictionaries.insert_or_assign(doc.layers.handle(), *table_dictionary);
+    return {};
+}
+
+// ---- BLOCK_RECORD ----
+
+DxfResult<void> read_block_record(SectionReader& section, CadDocument& doc) {
+    BlockRecord record = BlockRecord::make("*Model_Space");
+    std::vector<Handle> reactors;
+    std::string group;  // the open 102 group
+    std::optional<std::vector<std::int16_t>> design_center;
+    bool units_set = false;
+    auto read = read_record_pairs(section.stream, [&](DxfCodePair& p) -> DxfResult<void> {
+        switch (p.code) {
+        case 2: record.name = std::move(p.value); break;
+        case 5: set_if(record.handle, record_handle(p)); break;
+        case 340: set_if(record.layout_handle, record_handle(p)); break;
+        case 70:
+            if (auto v = p.as_i16()) {
+                record.insertion_units = *v;
+                units_set = true;
+            }
+            break;
+        case 280: set_if(record.explodable, switch_value(p)); break;
+        case 281: set_if(record.scale_uniformly, switch_value(p)); break;
+        case 310: append_hex_bytes(record.preview, trim_white_space(p.value)); break;
+        case 102:
+            if (p.value.starts_with("{")) group = std::move(p.value);
+            else group.clear();
+            break;
+        case 330:
+            if (group == "{ACAD_REACTORS")
+                if (auto h = parse_handle_text(p.value)) reactors.push_back(*h);
+            break;
+        case 331:
+            if (group == "{BLKREFS")
+                if (auto h = parse_handle_text(p.value)) record.block_references.push_back(*h);
+            break;
+        case 1000:
+            if (p.value == "DesignCenter Data") design_center.emplace();
+            break;
+        case 1001: design_center.reset(); break;
+        case 1070:
+            if (design_center)
+                if (auto v = p.as_i16()) {
+                    design_center->push_back(*v);
+                    if (design_center->size() == 2 && !units_set) record.insertion_units = *v;
+                }
+            break;
+        default: break;
+        }
+        return {};
+    });
+    if (!read) return read;
+    if (!reactors.empty() && !record.handle.is_null()) doc.object_reactors.insert_or_assign(record.handle, std::move(reactors));
+    BlockRecord* existing = doc.block_records.get_mut(record.name);
+    if (!existing) {
+        (void)doc.block_records.add(std::move(record));
+    } else {
+        // A taken name (the document's own space records among them) merges
+        // into the record already there.
+        if (!record.handle.is_null()) existing->handle = record.handle;
+        if (!record.layout_handle.is_null()) existing->layout_handle = record.layout_handle;
+        existing->block_references = std::move(record.block_references);
+        existing->insertion_units = record.insertion_units;
+    }
+    return finish_record(section, doc);
+}
+
+// The header's space handles follow the file's space records, and the
+// layouts that pointed at the old ones follow them too.
+void after_block_records(CadDocument& doc, Handle old_model, Handle old_paper) {
+    HeaderVariables& h = doc.header;
+    if (const BlockRecord* b = doc.block_records.get("*Model_Space"); b && !b->handle.is_null())
+        h.model_space_block_record = b->handle;
+    if (const BlockRecord* b = doc.block_records.get("*Paper_Space"); b && !b->handle.is_null())
+        h.paper_space_block_record = b->handle;
+    if (h.model_space_block_record == old_model && h.paper_space_block_record == old_paper) return;
+    for (auto& [key, object] : doc.objects) {
+        Layout* layout = object.get_if_mut<Layout>();
+        if (!layout) continue;
+        if (layout->block_record_handle == old_model) layout->block_record_handle = h.model_space_block_record;
+        else if (layout->block_record_handle == old_paper) layout->block_record_handle = h.paper_space_block_record;
+    }
+}
+
+DxfResult<void> read_block_record_table(SectionReader& section, CadDocument& doc) {
+    const Handle old_model = doc.header.model_space_block_record;
+    const Handle old_paper = doc.header.paper_space_block_record;
+    auto read = read_table_loop(section, doc.block_records, doc.header.block_records_control, "BLOCK_RECORD",
+                                [&] { return read_block_record(section, doc); }, no_other_pairs);
+    if (!read) return read;
+    after_block_records(doc, old_model, old_paper);
+    return {};
+}
+
+// ---- the section ----
+
+// A table of another name: dropped up to its "ENDTAB".
+DxfResult<void> skip_table(DxfStreamReader& stream) {
+    for (;;) {
+        auto pair = stream.read_pair();
+        if (!pair) return std::unexpected(std::move(pair.error()));
+        if (!*pair || is_code0(**pair, "ENDTAB")) return {};
+    }
+}
+
+DxfResult<void> read_table(std::string_view name, SectionReader& section, CadDocument& doc) {
+    if (name == "LAYER") return read_layer_table(section, doc);
+    if (name == "BLOCK_RECORD") return read_block_record_table(section, doc);
+    if (name == "DIMSTYLE") return read_dimstyle_table(section, doc);
+    if (name == "UCS") return read_ucs_table(section, doc);
+    if (name == "VIEW") return read_view_table(section, doc);
+    if (name == "APPID") return read_appid_table(section, doc);
+    if (name == "VPORT") return read_vport_table(section, doc);
+    if (name == "LTYPE") return read_linetype_table(section, doc);
+    if (name == "STYLE") return read_textstyle_table(section, doc);
+    return skip_table(section.stream);
+}
+
+}  // namespace
+
+DxfResult<void> read_tables(SectionReader& section, CadDocument& doc) {
+    DxfStreamReader& stream = section.stream;
+    // A table error: strictly the end of the section; in failsafe mode the
+    // rest of the damaged table is left to this loop, which looks only for
+    // the next table.
+    auto table_error = [&](DxfError error) -> DxfResult<void> {
+        if (!section.failsafe) return std::unexpected(std::move(error));
+        section.recover_record(error);
+        return {};
+    };
+    for (;;) {
+        auto pair = stream.read_pair();
+        if (!pair) {
+            if (!section.failsafe) return std::unexpected(std::move(pair.error()));
+            section.recover_record(pair.error());
+            pair = stream.read_pair();
+            if (!pair) return std::unexpected(std::move(pair.error()));
+        }
+        if (!*pair || is_code0(**pair, "ENDSEC")) return {};
+        if (!is_code0(**pair, "TABLE")) continue;
+        auto name = stream.read_pair();
+        if (!name) {
+            if (auto r = table_error(std::move(name.error())); !r) return r;
+            continue;
+        }
+        if (!*name || (*name)->code != 2) continue;
+        if (auto read = read_table((*name)->value, section, doc); !read)
+            if (auto r = table_error(std::move(read.error())); !r) return r;
+    }
+}
+
+}  // namespace plotwerk::io::dxf::reader

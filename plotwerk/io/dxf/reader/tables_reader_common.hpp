@@ -1,0 +1,166 @@
+#pragma once
+// Pieces the symbol-table readers share: the value views of table records,
+// the record and table loops, and the whole-point rule.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "plotwerk/document.hpp"
+#include "plotwerk/io/dxf/reader/group_readers.hpp"
+#include "plotwerk/io/dxf/reader/section_reader.hpp"
+
+namespace plotwerk::io::dxf::reader::tables {
+
+inline constexpr double kDegToRad = 0.017453292519943295;
+
+// A record's handle fields are read from the text as it stands: white
+// space around it makes it unreadable.
+inline std::optional<Handle> record_handle(const DxfCodePair& p) noexcept {
+    if (trim_white_space(p.value).size() != p.value.size()) return std::nullopt;
+    return parse_handle_text(p.value);
+}
+
+inline std::optional<std::uint8_t> flag_byte(const DxfCodePair& p) noexcept {
+    if (auto v = p.as_i16()) return static_cast<std::uint8_t>(static_cast<std::uint16_t>(*v) & 0xFFu);
+    return std::nullopt;
+}
+
+// A short stored as a switch: non-zero is on.
+inline std::optional<bool> switch_value(const DxfCodePair& p) noexcept {
+    if (auto v = p.as_i16()) return *v != 0;
+    return std::nullopt;
+}
+
+inline std::optional<double> angle(const DxfCodePair& p) noexcept {
+    if (auto v = p.as_double()) return *v * kDegToRad;
+    return std::nullopt;
+}
+
+// A 421/420 true colour: an integer in -2^31..2^32-1, red in bits 16..23.
+inline std::optional<Color> true_color(const DxfCodePair& p) noexcept {
+    if (!p.parsed) return std::nullopt;
+    const auto* i = std::get_if<std::int64_t>(&*p.parsed);
+    if (!i || *i < -2147483648LL || *i > 4294967295LL) return std::nullopt;
+    const auto bits = static_cast<std::uint32_t>(*i);
+    return Color::rgb(static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 8),
+                      static_cast<std::uint8_t>(bits));
+}
+
+template <typename T>
+void set_if(T& field, const std::optional<T>& value) {
+    if (value) field = *value;
+}
+
+// The fields that viewports and views share under the same codes; false
+// for any other code.
+template <typename V>
+bool apply_shared_view_field(V& v, const DxfCodePair& p) {
+    switch (p.code) {
+    case 63:
+        if (auto n = p.as_i16()) v.ambient_color = Color::from_index(*n);
+        return true;
+    case 421: set_if(v.ambient_color, true_color(p)); return true;
+    case 79: set_if(v.ucs_ortho_type, p.as_i16()); return true;
+    case 141: set_if(v.brightness, p.as_double()); return true;
+    case 142: set_if(v.contrast, p.as_double()); return true;
+    case 146: set_if(v.elevation, p.as_double()); return true;
+    case 281:
+        // Render modes beyond the six known ones read as 2D optimised.
+        if (auto m = p.as_i16()) v.render_mode = *m >= 1 && *m <= 6 ? static_cast<std::uint8_t>(*m) : 0;
+        return true;
+    case 282: set_if(v.default_lighting_type, p.as_i16()); return true;
+    case 292: set_if(v.default_lighting_on, switch_value(p)); return true;
+    case 332: set_if(v.background_handle, record_handle(p)); return true;
+    case 345: set_if(v.named_ucs_handle, record_handle(p)); return true;
+    case 346: set_if(v.base_ucs_handle, record_handle(p)); return true;
+    case 348: set_if(v.visual_style_handle, record_handle(p)); return true;
+    case 361: set_if(v.sun_handle, record_handle(p)); return true;
+    default: return false;
+    }
+}
+
+// The three slots of a point whose x, y and z come in separate groups; at
+// the end of the record the point is set only when x and y came.
+struct PointSlots {
+    std::optional<double> slot[3];
+
+    void take(int axis, const DxfCodePair& p) {
+        if (auto v = p.as_double()) slot[axis] = *v;
+    }
+    void apply(Vector3& target) const {
+        if (slot[0] && slot[1]) target = Vector3{*slot[0], *slot[1], slot[2].value_or(0.0)};
+    }
+};
+
+// Reads the pairs of one record up to the next code-0 pair (pushed back) or
+// the end of the stream; apply(pair) handles each and may read further.
+template <typename Apply>
+DxfResult<void> read_record_pairs(DxfStreamReader& stream, Apply&& apply) {
+    for (;;) {
+        auto pair = stream.read_pair();
+        if (!pair) return std::unexpected(std::move(pair.error()));
+        if (!*pair) return {};
+        if ((*pair)->code == 0) {
+            stream.push_back(std::move(**pair));
+            return {};
+        }
+        if (auto r = apply(**pair); !r) return r;
+    }
+}
+
+// Counts the record just stored and keeps its extended data.
+inline DxfResult<void> finish_record(SectionReader& section, CadDocument& doc) {
+    add_saturating(section.records_read, 1);
+    return read_object_xdata(section.stream, doc);
+}
+
+// Starts recording, reads one record with read (which also stores it) and
+// stops recording again when it fails.
+template <typename Read>
+DxfResult<void> read_one_record(SectionReader& section, Read&& read) {
+    section.stream.record_xdata(true);
+    auto r = read();
+    if (!r) section.stream.record_xdata(false);
+    return r;
+}
+
+// The loop every table shares: a code-0 "ENDTAB" or the end of the stream
+// ends it; a code-0 pair with the record name reads a record; a code-5
+// pair outside the records is the table's own handle (also its control
+// handle in the header); every other pair goes to other (which may read a
+// group) and is otherwise dropped.
+template <typename Record, typename ReadRecord, typename Other>
+DxfResult<void> read_table_loop(SectionReader& section, Table<Record>& table, Handle& control,
+                                std::string_view record_name, ReadRecord&& read_record, Other&& other) {
+    for (;;) {
+        auto pair = section.stream.read_pair();
+        if (!pair) return std::unexpected(std::move(pair.error()));
+        if (!*pair) return {};
+        DxfCodePair& p = **pair;
+        if (p.code == 0) {
+            if (p.value == "ENDTAB") return {};
+            if (p.value == record_name)
+                if (auto r = read_one_record(section, read_record); !r) return r;
+            continue;
+        }
+        if (p.code == 5) {
+            if (auto h = parse_handle_text(p.value)) {
+                table.set_handle(*h);
+                control = *h;
+            }
+            continue;
+        }
+        if (auto r = other(p); !r) return r;
+    }
+}
+
+inline DxfResult<void> no_other_pairs(const DxfCodePair&) { return {}; }
+
+// The readers of the DIMSTYLE, UCS and VIEW tables.
+DxfResult<void> read_dimstyle_table(SectionReader& section, CadDocument& doc);
+DxfResult<void> read_ucs_table(SectionReader& section, CadDocument& doc);
+DxfResult<void> read_view_table(SectionReader& section, CadDocument& doc);
+
+}  // namespace plotwerk::io::dxf::reader::tables
