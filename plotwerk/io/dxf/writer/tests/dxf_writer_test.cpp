@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "dxf_checker.hpp"
+#include "sample_drawings.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/io/dxf/writer/text_writer.hpp"
@@ -21,52 +22,14 @@ using testing::header_variable;
 using testing::Pair;
 using testing::read_pairs;
 using testing::values_in;
+using testing::add;
+using testing::sample_drawing;
 
 constexpr DxfVersion kVersions[] = {DxfVersion::AC1012, DxfVersion::AC1014, DxfVersion::AC1015, DxfVersion::AC1018,
                                     DxfVersion::AC1021, DxfVersion::AC1024, DxfVersion::AC1027, DxfVersion::AC1032};
 
 // A new drawing: tables, the two layout blocks and the default objects.
 CadDocument empty_drawing() { return CadDocument{}; }
-
-Handle add(CadDocument& doc, EntityType e, std::string_view block = "*Model_Space") {
-    if (const BlockRecord* record = doc.block_records.get(block)) e.common_mut().owner_handle = record->handle;
-    auto h = doc.add_entity(std::move(e));
-    EXPECT_TRUE(h.has_value());
-    return *h;
-}
-
-CadDocument sample_drawing() {
-    CadDocument doc = empty_drawing();
-    add(doc, Line::between({0, 0, 0}, {10, 5, 0}));
-    Arc arc;
-    arc.center = {1, 2, 0};
-    arc.radius = 3;
-    arc.start_angle = 3.141592653589793;
-    arc.end_angle = 6.283185307179586;
-    add(doc, arc);
-    Circle circle;
-    circle.radius = 2.5;
-    circle.thickness = 2;
-    circle.normal = {0, 0, -1};
-    add(doc, circle);
-    Text text;
-    text.value = "Hello^world";
-    text.insertion_point = {1, 1, 0};
-    add(doc, text);
-    MText mtext;
-    mtext.value = std::string(300, 'x') + "\r\nline two";
-    add(doc, mtext);
-    Spline spline = Spline::from_control_points(3, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}});
-    spline.flags.rational = true;
-    spline.weights = {1, 2};
-    add(doc, spline);
-    Insert insert = Insert::make("*Paper_Space", {5, 5, 0});
-    insert.attributes.push_back(AttributeEntity::make("TAG", "value"));
-    insert.attributes.push_back(AttributeEntity::make("TAG2", "two"));
-    add(doc, insert);
-    add(doc, Line::between({0, 0, 0}, {1, 1, 1}), "*Paper_Space");
-    return doc;
-}
 
 std::vector<Pair> write_pairs(const CadDocument& doc, DxfVersion v, bool binary = false) {
     DxfWriter writer{doc, static_cast<std::uint8_t>(v), binary};
@@ -130,9 +93,9 @@ TEST(DxfWriter, SampleDrawingIsSoundAndOrdered) {
             EXPECT_EQ(check_dxf(pairs), std::vector<std::string>{});
             std::vector<std::string> kinds = values_in(pairs, "ENTITIES", 0);
             EXPECT_EQ(kinds, (std::vector<std::string>{"LINE", "ARC", "CIRCLE", "TEXT", "MTEXT", "SPLINE", "INSERT",
-                                                       "ATTRIB", "ATTRIB", "SEQEND", "LINE"}));
-            // Only the paper-space line carries 67.
-            EXPECT_EQ(values_in(pairs, "ENTITIES", 67).size(), 1u);
+                                                       "ATTRIB", "ATTRIB", "SEQEND", "INSERT", "LINE"}));
+            // Only the paper-space insert and line carry 67.
+            EXPECT_EQ(values_in(pairs, "ENTITIES", 67).size(), 2u);
         }
     }
 }
@@ -182,7 +145,7 @@ TEST(DxfWriter, EntityGroups) {
     auto arc = record("ARC");
     EXPECT_TRUE(has(arc, {50, "180.0"}));
     EXPECT_TRUE(has(arc, {51, "360.0"}));
-    auto circle = record("CIRCLE");
+    auto circle = record("CIRCLE", 1);  // the first is in block B
     EXPECT_TRUE(has(circle, {39, "2.0"}));
     EXPECT_TRUE(has(circle, {230, "-1.0"}));
     auto text = record("TEXT");
@@ -199,7 +162,7 @@ TEST(DxfWriter, EntityGroups) {
     EXPECT_EQ(weights, (std::vector<std::string>{"1.0", "2.0", "1.0", "1.0"}));
     auto insert = record("INSERT");
     EXPECT_TRUE(has(insert, {66, "     1"}));
-    EXPECT_TRUE(has(insert, {2, "*Paper_Space"}));
+    EXPECT_TRUE(has(insert, {2, "B"}));
 }
 
 TEST(DxfWriter, NewHandlesForAttributesAndSeqendStayBelowTheSeed) {

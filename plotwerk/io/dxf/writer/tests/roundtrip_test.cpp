@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dxf_checker.hpp"
+#include "sample_drawings.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
@@ -13,6 +14,7 @@ namespace {
 
 using testing::Pair;
 using testing::read_pairs;
+using testing::sample_drawing;
 
 std::vector<std::uint8_t> write_bytes(const CadDocument& doc, DxfVersion v, bool binary) {
     auto bytes = DxfWriter{doc, static_cast<std::uint8_t>(v), binary}.write_to_vec();
@@ -34,41 +36,6 @@ std::vector<Pair> header_pairs(const CadDocument& doc) {
     SectionWriter s(w, doc, DxfVersion::AC1024);
     EXPECT_TRUE(s.write_header());
     return read_pairs(out);
-}
-
-Handle add(CadDocument& doc, EntityType e, std::string_view block = "*Model_Space") {
-    if (const BlockRecord* record = doc.block_records.get(block)) e.common_mut().owner_handle = record->handle;
-    auto h = doc.add_entity(std::move(e));
-    EXPECT_TRUE(h.has_value());
-    return *h;
-}
-
-CadDocument sample_drawing() {
-    CadDocument doc;
-    add(doc, Line::between({0, 0, 0}, {10, 5, 0}));
-    Arc arc;
-    arc.center = {1, 2, 0};
-    arc.radius = 3;
-    arc.start_angle = 3.141592653589793;
-    arc.end_angle = 6.283185307179586;
-    add(doc, arc);
-    Circle circle;
-    circle.radius = 2.5;
-    circle.thickness = 2;
-    circle.normal = {0, 0, -1};
-    add(doc, circle);
-    Text text;
-    text.value = "Hello";
-    text.insertion_point = {1, 1, 0};
-    add(doc, text);
-    MText mtext;
-    mtext.value = std::string(300, 'x') + "\\Pline two";
-    add(doc, mtext);
-    Spline spline = Spline::from_control_points(3, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}});
-    add(doc, spline);
-    add(doc, Insert::make("*Paper_Space", {5, 5, 0}));
-    add(doc, Line::between({0, 0, 0}, {1, 1, 1}), "*Paper_Space");
-    return doc;
 }
 
 constexpr DxfVersion kVersions[] = {DxfVersion::AC1012, DxfVersion::AC1014, DxfVersion::AC1015, DxfVersion::AC1018,
@@ -93,7 +60,7 @@ TEST(DxfRoundTrip, EmptyDrawingAtEveryVersionAndForm) {
 }
 
 TEST(DxfRoundTrip, SampleDrawingModelAndSecondWrite) {
-    const CadDocument doc = sample_drawing();
+    const CadDocument doc = sample_drawing(false);
     for (bool binary : {false, true}) {
         SCOPED_TRACE(binary ? "binary" : "text");
         auto first = write_bytes(doc, DxfVersion::AC1024, binary);
@@ -101,7 +68,11 @@ TEST(DxfRoundTrip, SampleDrawingModelAndSecondWrite) {
         ASSERT_TRUE(read) << read.error().to_string();
         // Every header value the writer writes reads back as it was.
         EXPECT_EQ(header_pairs(*read), header_pairs(doc));
-        ASSERT_EQ(read->entities.size(), doc.entities.size());
+        // Every model- and paper-space entity is read (block contents wait
+        // for the reader's BLOCKS section).
+        for (const char* space : {"*Model_Space", "*Paper_Space"})
+            for (Handle h : doc.block_records.get(space)->entity_handles)
+                EXPECT_TRUE(read->entity_index.contains(h)) << space << " " << h.value;
         std::size_t kept_as_read = 0;
         for (const SharedEntity& e : read->entities) {
             SCOPED_TRACE(fmt::format("{} {:X}", e->entity_type(), e->handle().value));

@@ -1,0 +1,56 @@
+#include "sample_drawings.hpp"
+
+#include <gtest/gtest.h>
+
+namespace plotwerk::io::dxf::writer::testing {
+
+Handle add(CadDocument& doc, EntityType e, std::string_view block) {
+    if (const BlockRecord* record = doc.block_records.get(block)) e.common_mut().owner_handle = record->handle;
+    auto h = doc.add_entity(std::move(e));
+    EXPECT_TRUE(h.has_value());
+    return *h;
+}
+
+CadDocument sample_drawing(bool with_attributes) {
+    CadDocument doc;
+    BlockRecord block = BlockRecord::make("B");
+    for (Handle* h : {&block.handle, &block.block_entity_handle, &block.block_end_handle}) *h = *doc.allocate_handle();
+    EXPECT_TRUE(doc.block_records.add(block));
+    Circle in_block;
+    in_block.radius = 0.5;
+    add(doc, in_block, "B");
+    add(doc, Line::between({0, 0, 0}, {10, 5, 0}));
+    Arc arc;
+    arc.center = {1, 2, 0};
+    arc.radius = 3;
+    arc.start_angle = 3.141592653589793;
+    arc.end_angle = 6.283185307179586;
+    add(doc, arc);
+    Circle circle;
+    circle.radius = 2.5;
+    circle.thickness = 2;
+    circle.normal = {0, 0, -1};
+    add(doc, circle);
+    Text text;
+    text.value = "Hello^world";
+    text.insertion_point = {1, 1, 0};
+    add(doc, text);
+    MText mtext;
+    mtext.value = std::string(300, 'x') + "\r\nline two";
+    add(doc, mtext);
+    Spline spline = Spline::from_control_points(3, {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}});
+    spline.flags.rational = true;
+    spline.weights = {1, 2};
+    add(doc, spline);
+    Insert insert = Insert::make("B", {5, 5, 0});
+    add(doc, insert, "*Paper_Space");
+    if (with_attributes) {
+        insert.attributes.push_back(AttributeEntity::make("TAG", "value"));
+        insert.attributes.push_back(AttributeEntity::make("TAG2", "two"));
+    }
+    add(doc, insert);
+    add(doc, Line::between({0, 0, 0}, {1, 1, 1}), "*Paper_Space");
+    return doc;
+}
+
+}  // namespace plotwerk::io::dxf::writer::testing
