@@ -122,6 +122,11 @@ TEST(Entry, FromJsonRefusalsLeaveNoOutput) {
     ASSERT_FALSE(dwg);
     EXPECT_EQ(dwg.error(), "cannot write the DWG: the DWG writer is not built yet");
     EXPECT_FALSE(std::filesystem::exists(dir + "refused.dwg"));
+    // An output that cannot be created names the output and the system's text.
+    const std::string curves = std::string(SKELVANE_SOURCE_DIR) + "/skelvane_dwg/tests/curves.json";
+    auto missing = skelvane_dwg::run(std::vector<std::string>{"from-json", curves, "/nonexistent/dir/out.dxf"});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().rfind("cannot write /nonexistent/dir/out.dxf: ", 0), 0u) << missing.error();
     // The DXF writer either writes the drawing or its refusal is named as
     // the writer's own error, with no output left behind.
     const std::string out = dir + "two-rooms.dxf";

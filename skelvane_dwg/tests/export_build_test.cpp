@@ -211,6 +211,8 @@ TEST(ExportBuild, TheDrawingWritesAndReadsBack) {
     auto read = std::move(*reader).read();
     ASSERT_TRUE(read) << read.error().to_string();
     EXPECT_EQ(read->version, plotwerk::DxfVersion::AC1032);
+    ASSERT_TRUE(read->layers.get("Walls"));
+    EXPECT_EQ(read->layers.get("Walls")->color, Color::index(1));
     EXPECT_EQ(read->header.clayer, "Walls");
     auto model = entities_of(*read, "*Model_Space");
     ASSERT_EQ(model.size(), 3u);
