@@ -5,6 +5,9 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
 #include <string>
 #include <variant>
 
@@ -12,6 +15,8 @@ namespace rvt {
 
 struct DisplayUnit {
     std::string unit_identifier;  // as stored, prefix and version suffix included
+    std::string symbol;           // empty when none is saved
+    std::optional<double> accuracy;
 };
 
 using ProjectUnits = std::map<std::string, DisplayUnit>;
@@ -26,5 +31,12 @@ struct ProjectUnitsRead {
 };
 
 using SharedProjectUnits = std::shared_ptr<const ProjectUnitsRead>;
+
+// The units the partition's string records give: runs of (spec, unit) text
+// pairs with strictly rising specs, each run of two or more pairs one map.
+// No map: none declared; maps that agree: the first; otherwise a failure
+// that names the graph source's error (absent when it gave no units).
+ProjectUnitsRead project_units_from_strings(std::span<const std::string_view> texts,
+                                            const std::optional<std::string>& graph_error);
 
 }  // namespace rvt

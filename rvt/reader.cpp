@@ -308,12 +308,21 @@ std::expected<void, Error> RevitFile::set_export_phase(std::string_view) {
 std::optional<RevitFile::RoomPhaseFallback> RevitFile::room_phase_fallback() const { return std::nullopt; }
 
 SharedProjectUnits RevitFile::project_units() {
-    // The display units live in the project's parameter records, which this
-    // library does not decode; the read says so instead of claiming that the
-    // file declares none.
-    if (!project_units_)
-        project_units_ = std::make_shared<const ProjectUnitsRead>(
-            ProjectUnitsRead{ProjectUnitsRead::Failed{"the project's display units are not read by this build"}});
+    if (project_units_) return project_units_;
+    // The UnitsElem graphs of releases 2015 to 2027 need the native graph
+    // decoder, which this library does not run for them yet; that source
+    // then counts as unread and the partition's string records decide.
+    std::optional<std::string> graph_error;
+    if (auto release = layout_release(); release && *release >= 2015 && *release <= 2027)
+        graph_error = "the UnitsElem graphs are not decoded by this build";
+    ProjectUnitsRead read{ProjectUnitsRead::NoneDeclared{}};
+    if (auto records = partition_string_records(); records && *records) {
+        std::vector<std::string_view> texts;
+        texts.reserve((*records)->size());
+        for (const auto& r : **records) texts.push_back(r.text);
+        read = project_units_from_strings(texts, graph_error);
+    }
+    project_units_ = std::make_shared<const ProjectUnitsRead>(std::move(read));
     return project_units_;
 }
 

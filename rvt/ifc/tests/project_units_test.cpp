@@ -82,4 +82,47 @@ TEST(ProjectUnits, UnreadOrUndeclaredUnitsGiveNothing) {
     EXPECT_TRUE(none.assignments.empty() && none.units_by_spec.empty());
 }
 
+TEST(ProjectUnits, StringRecordsGiveTheUnitMaps) {
+    const std::string a = "autodesk.spec.aec:area-2.0.0", l = "autodesk.spec.aec:length-2.0.0";
+    const std::string v = "autodesk.spec.aec:volume-2.0.0";
+    const std::string ft = "autodesk.unit.unit:feet-1.0.1", m = "autodesk.unit.unit:meters-1.0.1";
+    const std::string sf = "autodesk.unit.unit:squareFeet-1.0.1";
+    using Units = std::map<std::string, std::string>;
+    const struct {
+        std::vector<std::string> texts;
+        std::optional<Units> units;  // none: nothing declared
+        std::string failure;
+    } cases[] = {
+        {{}, std::nullopt, ""},
+        {{l, ft}, std::nullopt, ""},                                     // one pair is no map
+        {{"x", a, sf, l, ft, "y"}, Units{{a, sf}, {l, ft}}, ""},
+        {{a, sf, l, ft, a, sf}, Units{{a, sf}, {l, ft}}, ""},            // the third spec does not rise
+        {{a, sf, l, ft, "-", a, sf, l, ft}, Units{{a, sf}, {l, ft}}, ""},  // two maps that agree
+        {{a, sf, l, ft, "-", a, sf, l, m}, std::nullopt, "its UnitsElem holds no spec names, and the partition's 2 unit maps disagree"},
+        {{l, ft, v}, std::nullopt, ""},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        std::vector<std::string_view> texts(c.texts.begin(), c.texts.end());
+        const auto read = rvt::project_units_from_strings(texts, std::nullopt);
+        if (!c.failure.empty()) {
+            const auto* failed = std::get_if<ProjectUnitsRead::Failed>(&read.value);
+            ASSERT_TRUE(failed) << i;
+            EXPECT_EQ(failed->message, c.failure);
+        } else if (!c.units) {
+            EXPECT_TRUE(std::holds_alternative<ProjectUnitsRead::NoneDeclared>(read.value)) << i;
+        } else {
+            const auto* units = std::get_if<ProjectUnits>(&read.value);
+            ASSERT_TRUE(units) << i;
+            Units got;
+            for (const auto& [spec, unit] : *units) got[spec] = unit.unit_identifier;
+            EXPECT_EQ(got, *c.units) << i;
+        }
+    }
+    const std::vector<std::string_view> disagree = {a, sf, l, ft, "-", a, sf, l, m};
+    const auto read = rvt::project_units_from_strings(disagree, std::string("no graphs"));
+    EXPECT_EQ(std::get<ProjectUnitsRead::Failed>(read.value).message,
+              "its UnitsElem did not read (no graphs), and the partition's 2 unit maps disagree");
+}
+
 }  // namespace
