@@ -387,10 +387,9 @@ struct BoxOf {
     BoundingBox3D operator()(const ExtendedEntity& r) const { return extended_box(r); }
     BoundingBox3D operator()(const TableEntity& r) const {
         double w = 0, h = 0;
-        for (double c : r.column_widths) w += c;
-        for (double rh : r.row_heights) h += rh;
-        const Vector3 x = r.horizontal_direction.length() > 1e-12 ? r.horizontal_direction.normalized()
-                                                                  : Vector3{1, 0, 0};
+        for (const TableColumn& c : r.columns) w += c.width;
+        for (const TableRow& row : r.rows) h += row.height;
+        const Vector3 x = r.direction.length() > 1e-12 ? r.direction.normalized() : Vector3{1, 0, 0};
         const Vector3 n = r.normal.length() > 1e-12 ? r.normal.normalized() : Vector3{0, 0, 1};
         Vector3 down = x.cross(n);
         down = down.length() > 1e-12 ? down.normalized() : Vector3{0, -1, 0};

@@ -1,43 +1,59 @@
 #pragma once
-// The table entity and the OLE frame records. Their cell grids and
-// payloads are filled by the readers and writers; the model keeps them.
+// The OLE frame record (and the table entity, from its own module).
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "plotwerk/compound_file.hpp"
 #include "plotwerk/entities/common.hpp"
+#include "plotwerk/entities/table_entity.hpp"
 
 namespace plotwerk {
 
-// The ACAD_TABLE entity (named TableEntity here: Table is the symbol-table
-// container).
-struct TableEntity {
-    EntityCommon common;
-    std::string block_name;
-    Vector3 insertion_point{};
-    Vector3 horizontal_direction{1, 0, 0};
-    Vector3 normal{0, 0, 1};
-    std::optional<Handle> style_handle;
-    std::optional<Handle> block_record_handle;
-    std::vector<double> row_heights;
-    std::vector<double> column_widths;
-    std::vector<CodeTextPair> pairs;  // the cell data as read
-    static TableEntity make() { return {}; }
-    friend bool operator==(const TableEntity&, const TableEntity&) = default;
+// The frame header in front of the compound-file image.
+struct OleFrameEnvelope {
+    enum class Kind : std::uint8_t { None, Raw, Structured };
+    Kind kind = Kind::None;
+    std::uint16_t value = 0;              // Structured: the leading 16-bit value
+    std::vector<BinaryRecord> records;    // Raw: the header; Structured: the bytes after the corners
+    friend bool operator==(const OleFrameEnvelope&, const OleFrameEnvelope&) = default;
 };
 
 struct Ole2Frame {
     EntityCommon common;
-    std::int16_t version = 2;
-    std::string user_type;
-    Vector3 upper_left{};
-    Vector3 lower_right{};
-    std::int16_t ole_object_type = 2;
-    bool tile_mode_descriptor = false;
-    std::vector<std::uint8_t> data;
+    std::string user_type;  // 3
+    StructuredStoragePayload payload{};
+    OleFrameEnvelope envelope{};
+    Vector3 upper_left{1, 1, 0};   // 10
+    Vector3 lower_right{0, 0, 0};  // 11
+    std::uint16_t object_type = 2;  // 71: 1 and 3 kept, anything else 2
+    std::uint16_t version = 2;      // 70
+    std::uint16_t tile_mode = 0;    // 72
+    bool tile_mode_flag = false;
+    std::uint8_t value_73 = 0;      // 73
     static Ole2Frame make() { return {}; }
+
+    struct Decoded {
+        StructuredStoragePayload payload;
+        OleFrameEnvelope envelope;
+        Vector3 upper_left{1, 1, 0}, lower_right{0, 0, 0};
+    };
+    // Splits the frame's binary data into the header and the payload. A
+    // header whose four corners form an axis-aligned rectangle becomes
+    // Structured; any other header is kept Raw. Never fails.
+    static Decoded decode_payload(std::span<const std::uint8_t> data);
+    // The header bytes (corners from upper_left and lower_right), then the
+    // encoded payload.
+    std::vector<std::uint8_t> encoded_payload() const;
+
     friend bool operator==(const Ole2Frame&, const Ole2Frame&) = default;
 };
+
+// The user type name of the embedded object, read from the compound file's
+// CompObj stream; nothing when any part is missing or malformed.
+std::optional<std::string> ole_user_type(std::span<const std::uint8_t> data);
 
 }  // namespace plotwerk

@@ -123,7 +123,9 @@ TEST(EntityType, DefaultBoundingBoxes) {
         z,                                        // PolyfaceMesh
         {{0, 0, 0}, {1, 1, 0}},                   // Wipeout
         {{-0.5, -0.5, 0}, {0.5, 0.5, 0}},         // Shape of size 1
-        z, z, z, z, z, z, z, z, z,                // Underlay ... UnknownEntity
+        z, z,                                     // Underlay, Seqend
+        {{0, 0, 0}, {1, 1, 0}},                   // Ole2Frame: corners (1, 1, 0) and (0, 0, 0)
+        z, z, z, z, z, z,                         // PolygonMesh ... UnknownEntity
     };
     auto all = one_of_each();
     ASSERT_EQ(std::size(want), all.size());

@@ -745,10 +745,10 @@ struct ApplyTransform {
     void operator()(TableEntity& r) const {
         const double s = length_factor(t);
         r.insertion_point = transform_position(t, r.insertion_point);
-        r.horizontal_direction = transform_direction(t, r.horizontal_direction);
+        r.direction = transform_direction(t, r.direction);
         r.normal = transform_direction(t, r.normal);
-        for (auto& h : r.row_heights) h *= s;
-        for (auto& w : r.column_widths) w *= s;
+        for (TableRow& row : r.rows) row.height *= s;
+        for (TableColumn& c : r.columns) c.width *= s;
     }
     void operator()(Tolerance& r) const {
         const double s = length_factor(t);

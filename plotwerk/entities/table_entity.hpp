@@ -1,0 +1,244 @@
+#pragma once
+// The ACAD_TABLE entity: a grid of rows and columns of cells placed at an
+// insertion point, with cell styles, contents and merged cell ranges. The
+// same row, column, cell and style types make up the table-content object.
+// The codecs fill the fields this module does not use itself.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plotwerk/entities/common.hpp"
+
+namespace plotwerk {
+
+struct CellBorder {
+    std::optional<Handle> handle;
+    Color color = Color::by_block();
+    LineWeight line_weight = LineWeight::by_block();
+    bool visible = true;
+    std::uint32_t border_flags = 0;
+    friend bool operator==(const CellBorder&, const CellBorder&) = default;
+};
+
+struct CellStyle {
+    std::optional<Handle> text_style;
+    std::array<CellBorder, 4> borders{};
+    std::vector<std::pair<std::int32_t, CellBorder>> extra_borders;
+    std::string text_style_name;  // 7
+    double text_height = 0;       // 140
+    std::int16_t alignment = 0;   // 170
+    Color content_color = Color::by_block();     // 64
+    Color background_color = Color::by_block();  // 63
+    bool background_fill = false;                // 283
+    std::uint32_t override_flags = 0;
+    std::uint32_t legacy_cell_overrides = 0;
+    std::uint32_t border_mask = 0;
+    bool legacy = false;  // still carries overrides in the older per-cell form
+    friend bool operator==(const CellStyle&, const CellStyle&) = default;
+};
+
+// Kinds stored as single-bit values.
+enum class ValueUnitType : std::uint8_t { None = 0, Distance = 1, Angle = 2, Area = 4, Volume = 8, Currency = 16, Percentage = 32 };
+enum class CellValueType : std::uint16_t {
+    Unknown = 0, Long = 1, Double = 2, String = 4, Date = 8, Point2D = 16, Point3D = 32, Handle = 64,
+    Buffer = 128, ResultBuffer = 256, General = 512,
+};
+// The kind with that value when exactly one bit within the kind's range is
+// set, else the kind 0.
+ValueUnitType value_unit_type_from(std::uint32_t v) noexcept;
+CellValueType cell_value_type_from(std::uint32_t v) noexcept;
+
+struct CellValue {
+    std::optional<double> number;
+    std::string text;
+    std::string format;
+    std::optional<Vector3> point;
+    std::optional<std::int32_t> integer;
+    std::uint8_t unit_type = 0;   // a ValueUnitType value
+    std::int32_t format_flags = 0;
+    friend bool operator==(const CellValue&, const CellValue&) = default;
+};
+
+struct TableCustomData {
+    std::string name;
+    CellValue value;
+    friend bool operator==(const TableCustomData&, const TableCustomData&) = default;
+};
+
+struct TableAttribute {
+    Handle definition{};  // 331
+    std::string text;     // 300
+    std::int32_t value = 0;  // DWG only
+    friend bool operator==(const TableAttribute&, const TableAttribute&) = default;
+};
+
+struct CellContent {
+    CellValue value;
+    std::int32_t value_type = 0;  // 0 not set, else a CellValueType value
+    std::int32_t content_flags = 0;
+    std::optional<Handle> block_handle;  // 340
+    std::optional<Handle> field_handle;  // 344
+    std::optional<Handle> text_style;
+    std::string text_style_name;
+    double text_height = 0;
+    Color content_color = Color::by_block();
+    std::vector<TableAttribute> attributes;  // count written as 179
+    double rotation = 0, scale = 1.0;
+    friend bool operator==(const CellContent&, const CellContent&) = default;
+};
+
+struct CellContentGeometry {
+    Vector3 distance_to_top_left{}, distance_to_center{};  // 10, 11
+    double content_width = 0, content_height = 0, width = 0, height = 0;  // 43 to 46
+    std::int32_t flags = 0;  // 95
+    friend bool operator==(const CellContentGeometry&, const CellContentGeometry&) = default;
+};
+
+struct TableCell {
+    std::optional<CellStyle> style;
+    std::vector<CellContent> contents;
+    std::uint8_t cell_type = 1;        // 171
+    std::uint8_t cell_flags = 0;       // 172
+    std::int32_t merged = 0;           // 173
+    std::uint8_t autofit = 0;          // 174
+    std::int32_t column_span = 1;      // 175
+    std::int32_t row_span = 1;         // 176
+    std::int32_t override_flags = 0;   // 177 or 91
+    std::int32_t extended_flags = 0;   // 92 (90 in the table-content form)
+    std::int16_t virtual_edge = 0;     // 178
+    double rotation = 0;               // 145
+    double block_scale = 1.0;          // 144
+    std::string text;                  // 300 of the table-content form
+    std::vector<TableCustomData> custom_data;
+    std::optional<Handle> first_handle, data_link_handle, third_handle;
+    std::uint8_t link_flags = 0;  // bit 1: the data link and its three values are written
+    std::array<std::int32_t, 3> link_values{};
+    std::optional<CellContentGeometry> geometry;
+    std::vector<CellContentGeometry> geometries;
+    double value_40 = 0, value_41 = 0;
+    std::array<std::int32_t, 4> further_values{};
+    double content_scale = 1.0;
+    friend bool operator==(const TableCell&, const TableCell&) = default;
+
+    // The cell as the binary table-content writer needs it: the cell itself
+    // unless its style still carries legacy overrides, else a converted copy.
+    // Points at the cell or at converted (filled on demand).
+    const TableCell& binary_layout(std::optional<TableCell>& converted) const;
+};
+
+struct TableRow {
+    std::optional<CellStyle> style;
+    std::vector<TableCell> cells;
+    std::vector<TableCustomData> custom_data;
+    double height = 0;
+    std::int32_t value1 = 0, value2 = 0;
+    friend bool operator==(const TableRow&, const TableRow&) = default;
+};
+
+struct TableColumn {
+    std::optional<CellStyle> style;
+    std::string name;
+    std::vector<TableCustomData> custom_data;
+    double width = 0;
+    std::int32_t value1 = 0, value2 = 0;
+    friend bool operator==(const TableColumn&, const TableColumn&) = default;
+};
+
+// Inclusive, zero-based.
+struct CellRange {
+    std::size_t row = 0, column = 0, last_row = 0, last_column = 0;
+    friend bool operator==(const CellRange&, const CellRange&) = default;
+};
+
+struct TableBreakData {
+    Vector3 point{};
+    double value = 0;
+    std::int32_t flags = 0;
+    friend bool operator==(const TableBreakData&, const TableBreakData&) = default;
+};
+
+struct TableBreakRange {
+    Vector3 point{};
+    std::int32_t start = 0, end = 0;
+    friend bool operator==(const TableBreakRange&, const TableBreakRange&) = default;
+};
+
+struct LegacyTableStyleOverride {
+    std::uint32_t flags = 0;
+    std::vector<Handle> handles;
+    friend bool operator==(const LegacyTableStyleOverride&, const LegacyTableStyleOverride&) = default;
+};
+
+// Per-border overrides of one property (colours, line weights or
+// visibility), one value per border.
+struct LegacyBorderOverrides {
+    std::uint32_t flags = 0;
+    std::vector<std::int32_t> values;
+    friend bool operator==(const LegacyBorderOverrides&, const LegacyBorderOverrides&) = default;
+};
+
+// The ACAD_TABLE entity (named TableEntity here: Table is the symbol-table
+// container).
+struct TableEntity {
+    EntityCommon common;
+    std::string block_name;
+    Vector3 insertion_point{};
+    Vector3 direction{1, 0, 0};  // the direction in which columns run
+    Vector3 normal{0, 0, 1};
+    std::vector<TableRow> rows;
+    std::vector<TableColumn> columns;
+    std::vector<CellRange> merged_ranges;
+    std::vector<TableBreakData> break_data;
+    std::vector<TableBreakRange> break_ranges;
+    std::optional<Handle> style_handle;         // 342
+    std::optional<Handle> block_record_handle;  // 343
+    std::optional<Handle> further_handle;
+    std::optional<LegacyTableStyleOverride> legacy_override;
+    std::optional<LegacyBorderOverrides> border_color_overrides, border_line_weight_overrides,
+        border_visibility_overrides;
+    std::optional<CellStyle> table_style;
+    std::vector<Handle> further_handles;
+    std::vector<CodeTextPair> pairs;  // the cell data as read
+
+    // No rows and no columns.
+    static TableEntity make() { return {}; }
+    // Rows of height 0.25 with as many default cells as columns; columns of
+    // width 2.5 without names.
+    static TableEntity make(Vector3 insertion_point, std::size_t row_count, std::size_t column_count);
+
+    // Stored ranges first (clamped to the grid; inverted, single-cell and
+    // repeated ones dropped), then the ranges the cells' spans give.
+    std::vector<CellRange> canonical_merged_ranges() const;
+    // Stores the ranges and rewrites the cells' merged flags and spans; the
+    // marking work is bounded by 4 × cells + 65536.
+    void set_merged_ranges(std::vector<CellRange> ranges);
+    void sync_cells_from_merged_ranges() { set_merged_ranges(canonical_merged_ranges()); }
+
+    friend bool operator==(const TableEntity&, const TableEntity&) = default;
+};
+
+// 0, then the running totals of the rows' cell counts (saturating).
+std::vector<std::size_t> row_starts(const std::vector<TableRow>& rows);
+
+// Per cell, in row-major order, the position of the first range that covers
+// it, or kNone.
+struct MergedCellIndex {
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    std::vector<std::size_t> row_starts;
+    std::vector<std::uint32_t> entries;
+    static MergedCellIndex make(const TableEntity& table, const std::vector<CellRange>& ranges);
+    // The range covering (row, column), or nothing.
+    std::optional<std::uint32_t> range_of(std::size_t row, std::size_t column) const noexcept;
+};
+
+// Calls the visitor on each present handle of the style: its text style,
+// the four borders' handles, then every extra border's handle.
+void visit_table_style_handles(CellStyle& style, const std::function<void(Handle&)>& visit);
+
+}  // namespace plotwerk
