@@ -16,10 +16,10 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
     return {};
 }
 
-std::expected<TypedSideTables, rvt::error::Error> append_production_walker_elements(RevitFile& file,
-                                                                                    const WalkScanLimits& limits,
-                                                                                    const WalkerControl& control,
-                                                                                    IntakeLists lists, bool with_bodies) {
+std::expected<IntakeResult, rvt::error::Error> append_production_walker_elements(RevitFile& file,
+                                                                                 const WalkScanLimits& limits,
+                                                                                 const WalkerControl& control,
+                                                                                 IntakeLists lists, bool with_bodies) {
     auto walked = walker::walk_shared(file, kMinCandidateScore, limits, control);
     if (!walked) {
         if (walked.error().kind() == rvt::error::Kind::Cancelled) return std::unexpected(std::move(walked.error()));
@@ -34,7 +34,7 @@ std::expected<TypedSideTables, rvt::error::Error> append_production_walker_eleme
     // materials come back in its result, after any already held.
     auto result = append_typed_production_elements(passed, {lists.entities, lists.storeys}, with_bodies);
     for (auto& m : result.materials) lists.materials.push_back(std::move(m));
-    return std::move(result.side_tables);
+    return IntakeResult{std::move(result.side_tables), std::move(result.handoffs)};
 }
 
 }  // namespace rvt::ifc

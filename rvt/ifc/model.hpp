@@ -70,6 +70,10 @@ struct IfcModel {
     std::map<std::uint32_t, std::uint32_t> element_type_ids;  // element id -> Revit type id
     std::map<std::uint32_t, std::map<std::string, std::vector<entities::PropertySet>>> type_common_sets;
     std::map<entities::EntityIndex, std::vector<entities::EntityIndex>> body_pieces;
+    // Texts of the mapping's "EndNotMarked" and "ProfileStubHeightCheck"
+    // notes, counted for the export diagnostics.
+    std::map<std::string, std::uint64_t> end_mark_tally;
+    std::map<std::string, std::uint64_t> stub_check_tally;
 
     // The GlobalId seed, the empty text when absent.
     const std::string& seed() const {

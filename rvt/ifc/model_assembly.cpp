@@ -42,6 +42,10 @@ struct Assembly {
     std::optional<std::string> description;
     std::optional<std::uint32_t> layout_release;
     TypedSideTables side_tables;
+    HandoffProperties handoffs;  // dropped with the assembly
+    std::map<entities::EntityIndex, entities::OpeningCut> opening_cuts;
+    std::map<std::string, std::uint64_t> end_mark_tally;
+    std::map<std::string, std::uint64_t> stub_check_tally;
     std::map<std::size_t, entities::StoreyProperties> storey_properties;
     std::vector<entities::UnitAssignment> unit_assignments;
     RevitGlobalIds global_ids;
@@ -59,6 +63,9 @@ struct Assembly {
         m.release_year = global_ids.release_year;
         m.global_ids = std::move(global_ids);
         m.element_type_ids = std::move(side_tables.type_ids);
+        m.opening_cuts = std::move(opening_cuts);
+        m.end_mark_tally = std::move(end_mark_tally);
+        m.stub_check_tally = std::move(stub_check_tally);
         return m;
     }
 };
@@ -146,7 +153,8 @@ std::expected<IfcModel, rvt::error::Error> export_rvt_doc_reporting(RevitFile& f
     // Phase A: the walker's elements into the typed mapping.
     auto intake = append_production_walker_elements(file, limits, control, {a.entities, a.storeys, a.materials}, mode != 1);
     if (!intake) return std::unexpected(std::move(intake.error()));
-    a.side_tables = std::move(*intake);
+    a.side_tables = std::move(intake->side_tables);
+    a.handoffs = std::move(intake->handoffs);
 
     if (diagnostic) {
         for (const auto& candidate : collect_diagnostic_walker_proxy_candidates(file, limits).candidates)
@@ -165,7 +173,13 @@ std::expected<IfcModel, rvt::error::Error> export_rvt_doc_reporting(RevitFile& f
     a.unit_assignments = recover_project_units(file).assignments;
     a.global_ids = model_global_ids(file, a.entities, a.storeys, a.side_tables);
 
-    // The material sets and the completion of the model join here.
+    // Phase D: the material sets, the filler sizes and the second opening
+    // pass join here as their readers arrive. Then the tallies and the doors
+    // that move onto their stored origin.
+    a.end_mark_tally = handoff_text_tally(a.handoffs, "EndNotMarked");
+    if (mode != 1 && !a.handoffs.empty() && !a.entities.empty())
+        move_doors_to_stored_origins(a.entities, a.handoffs, a.opening_cuts);
+    a.stub_check_tally = handoff_text_tally(a.handoffs, "ProfileStubHeightCheck");
 
     return std::move(a).into_model();
 }

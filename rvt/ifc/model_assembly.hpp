@@ -15,6 +15,7 @@
 #include "rvt/error.hpp"
 #include "rvt/ifc/export_diagnostics.hpp"
 #include "rvt/ifc/model.hpp"
+#include "rvt/ifc/model_completion.hpp"
 #include "rvt/ifc/model_global_ids.hpp"
 #include "rvt/part_atom.hpp"
 #include "rvt/progress.hpp"
@@ -52,6 +53,7 @@ struct TypedMappingLists {
 struct TypedMappingResult {
     std::vector<MaterialInfo> materials;
     TypedSideTables side_tables;
+    HandoffProperties handoffs;
 };
 TypedMappingResult append_typed_production_elements(std::span<const DecodedElement* const> elements, TypedMappingLists lists,
                                                     bool with_bodies);
@@ -59,16 +61,20 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
 // Phase A's element intake: runs the walker and hands the elements that pass
 // the confidence test to the typed mapping, which appends products to the
 // entity list and storeys to the storey list, and gives back the mapping's
-// side tables. A cancelled walk is the only error; any other walker failure
+// side tables and handoff properties. A cancelled walk is the only error; any other walker failure
 // leaves the intake empty.
 struct IntakeLists {
     std::vector<entities::IfcEntity>& entities;
     std::vector<Storey>& storeys;
     std::vector<MaterialInfo>& materials;
 };
-std::expected<TypedSideTables, rvt::error::Error> append_production_walker_elements(RevitFile& file,
-                                                                                    const WalkScanLimits& limits,
-                                                                                    const WalkerControl& control,
-                                                                                    IntakeLists lists, bool with_bodies);
+struct IntakeResult {
+    TypedSideTables side_tables;
+    HandoffProperties handoffs;
+};
+std::expected<IntakeResult, rvt::error::Error> append_production_walker_elements(RevitFile& file,
+                                                                                 const WalkScanLimits& limits,
+                                                                                 const WalkerControl& control,
+                                                                                 IntakeLists lists, bool with_bodies);
 
 }  // namespace rvt::ifc
