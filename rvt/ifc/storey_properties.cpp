@@ -127,9 +127,10 @@ StoreySources read_storey_sources(RevitFile& file, std::optional<std::uint32_t> 
     if (!ids.empty()) {
         if (auto t = params::system_type_names(file, categories)) s.type_names = std::move(*t);
         if (auto p = params::read_selected(file, ids, storey_properties::is_entrance_level_name, 2, 0)) s.parameters = std::move(*p);
-        // The units are memoised in the file for the steps that follow.
-        (void)file.project_units();
     }
+    // With level records, the units are memoised in the file for the steps
+    // that follow.
+    if (!s.levels.empty()) (void)file.project_units();
     s.arc_walls = memoised_arc_wall_scan(file, *layout_release, limits);
     if (auto strings = file.partition_string_records(); strings && *strings) {
         std::set<std::pair<names::NameBucket, std::string>> candidates;
