@@ -172,6 +172,19 @@ public:
     // Whether the owner chain from start reaches target within 16 steps.
     bool owner_chain_reaches(Handle start, Handle target) const;
 
+    // ---- extension dictionaries and xrecords ----
+    // The owner's extension dictionary: an entity's own handle, then the
+    // extension_dictionaries map, then the handle an object keeps, then any
+    // dictionary owned by the owner. Nothing is created.
+    std::optional<Handle> extension_dictionary_handle(Handle owner) const;
+    // The existing extension dictionary, or a new hard-owned one (recorded in
+    // extension_dictionaries and, for an entity, in the entity).
+    Handle ensure_extension_dictionary(Handle owner);
+    // The xrecord of that name (ignoring ASCII case) in the owner's extension
+    // dictionary, created when missing.
+    Handle ensure_xrecord(Handle owner, std::string_view name);
+    const XRecord* xrecord(Handle owner, std::string_view name) const;
+
     // ---- table keys ----
     // Whether any record of the ten tables is held under a key that no
     // longer matches its name.

@@ -228,3 +228,56 @@ TEST(DocumentLayouts, EnsureModelLayout) {
 
 }  // namespace
 }  // namespace plotwerk
+
+namespace plotwerk {
+namespace {
+
+TEST(ExtensionDictionaries, EnsureOnEntityAndXrecords) {
+    CadDocument doc;
+    const Handle e = *doc.add_entity(Line::make());
+    EXPECT_EQ(doc.extension_dictionary_handle(e), std::nullopt);
+    const Handle d = doc.ensure_extension_dictionary(e);
+    const Dictionary* dict = doc.get_object(d)->get_if<Dictionary>();
+    ASSERT_NE(dict, nullptr);
+    EXPECT_EQ(dict->owner_handle, e);
+    EXPECT_EQ(dict->hard_owner_flag, 1);
+    EXPECT_EQ(doc.get_entity(e)->common().xdictionary_handle(), d);
+    EXPECT_EQ(doc.extension_dictionaries.at(e), d);
+    const std::size_t objects = doc.objects.size();
+    EXPECT_EQ(doc.ensure_extension_dictionary(e), d);
+    EXPECT_EQ(doc.objects.size(), objects);
+
+    const Handle x = doc.ensure_xrecord(e, "MYDATA");
+    EXPECT_EQ(doc.ensure_xrecord(e, "mydata"), x);
+    ASSERT_NE(doc.xrecord(e, "MyData"), nullptr);
+    EXPECT_EQ(doc.xrecord(e, "MyData")->owner_handle, d);
+    EXPECT_EQ(doc.xrecord(e, "other"), nullptr);
+    // An entry of that name that names no xrecord is re-pointed.
+    doc.get_object_mut(d)->get_if_mut<Dictionary>()->add_entry("PLACE", Handle(12));
+    const Handle y = doc.ensure_xrecord(e, "place");
+    EXPECT_NE(y, Handle(12));
+    EXPECT_EQ(doc.get_object(d)->get_if<Dictionary>()->entries.back(), (DictionaryEntry{"PLACE", y}));
+}
+
+TEST(ExtensionDictionaries, LookupOrder) {
+    CadDocument doc;
+    Line zero = Line::make();
+    zero.common.rare_fields_mut().xdictionary_handle = Handle(0);
+    const Handle e = *doc.add_entity(zero);
+    // A present null handle answers nothing; the map and the scan are not asked.
+    doc.extension_dictionaries[e] = Handle(0x300);
+    EXPECT_EQ(doc.extension_dictionary_handle(e), std::nullopt);
+    // An object's own handle, then a dictionary owned by the object.
+    XRecord x;
+    x.handle = Handle(0x310);
+    x.xdictionary_handle = Handle(0x311);
+    doc.objects.insert_or_assign(x.handle, x);
+    EXPECT_EQ(doc.extension_dictionary_handle(x.handle), Handle(0x311));
+    doc.objects.insert_or_assign(Handle(0x320), Dictionary::make(Handle(0x320), Handle(0x999)));
+    EXPECT_EQ(doc.extension_dictionary_handle(Handle(0x999)), Handle(0x320));
+    // A dictionary owns no extension dictionary through the scan.
+    EXPECT_EQ(doc.extension_dictionary_handle(Handle(12)), std::nullopt);
+}
+
+}  // namespace
+}  // namespace plotwerk
