@@ -83,7 +83,7 @@ GlobalIdSources read_global_id_sources(RevitFile& file) {
     std::set<std::uint32_t> level_ids;
     for (const auto& level : s.levels) level_ids.insert(level.element_id);
     s.stored = gids::stored_global_ids(file, level_ids);
-    if (auto history = gids::inflate_history(file); history && *history) s.episode = episode_guid(**history, s.release);
+    if (auto history = gids::inflate_history(file)) s.episode = episode_guid(*history, s.release);
     if (auto table = gids::revit_global_ids(file)) s.element_table = std::move(*table);
     return s;
 }
@@ -110,7 +110,7 @@ RevitGlobalIds global_ids_from_sources(const GlobalIdSources& s, const std::vect
         }
         if (matches != 1) continue;
         std::optional<std::string> g;
-        if (const auto stored = s.stored.levels.find(level->element_id); stored != s.stored.levels.end()) g = stored->second;
+        if (const auto stored = s.stored.by_element.find(level->element_id); stored != s.stored.by_element.end()) g = stored->second;
         if (!g && derive_storeys) g = derived(s.episode, static_cast<std::int32_t>(level->element_id));
         if (!g && within(release, 2023, 2027)) {
             if (const auto t = s.element_table.find(level->element_id); t != s.element_table.end()) g = t->second;

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,24 +46,28 @@ std::string revit_ifc_global_id(const std::array<std::uint8_t, 16>& guid, std::u
 std::optional<std::array<std::uint8_t, 16>> expand_ifc_guid(std::string_view text);
 
 // The inflated bytes of "Global/History": the first gzip member that
-// inflates (tried at 0, 4, 8 and 16, then searched for), at most 256 MiB;
-// nothing when the stream holds no member.
-std::expected<std::optional<std::vector<std::byte>>, rvt::error::Error> inflate_history(RevitFile& file);
+// inflates at 0, 4, 8 or 16, else the automatic inflater over the stream;
+// at most 256 MiB.
+std::expected<std::vector<std::byte>, rvt::error::Error> inflate_history(RevitFile& file);
 
-// GlobalIds stored in IFC GlobalId parameters of the file.
+// GlobalIds stored in IFC GlobalId parameters of the file, each present only
+// when the file holds exactly one distinct value for it.
 struct StoredGlobalIds {
     std::optional<std::string> project;   // parameter -1019002
     std::optional<std::string> site;      // parameter -1019004
     std::optional<std::string> building;  // parameter -1019003
-    std::map<std::uint32_t, std::string> levels;  // level element id -> parameter -1019000
+    std::map<std::uint32_t, std::string> by_element;  // wanted element id -> parameter -1019000
 };
-// The parameter records that hold them are not decoded by this library:
-// nothing is found.
-StoredGlobalIds stored_global_ids(RevitFile& file, const std::set<std::uint32_t>& level_ids);
+StoredGlobalIds stored_global_ids(RevitFile& file, const std::set<std::uint32_t>& wanted);
+StoredGlobalIds stored_global_ids_in(std::span<const std::span<const std::byte>> partitions,
+                                     const std::set<std::uint32_t>& wanted);
 
-// The GlobalId of every element of the element table. It needs the
-// per-element episode GUIDs of the history, which this library does not
-// decode: always an error.
+// The GlobalId of every element of the element table, through the episode
+// of the history in which it was made.
 std::expected<std::map<std::uint32_t, std::string>, rvt::error::Error> revit_global_ids(RevitFile& file);
+// The same over element-table records (raw bytes of 40 or 28) and the
+// inflated history.
+std::map<std::uint32_t, std::string> element_global_ids_from(std::span<const std::vector<std::byte>> records,
+                                                             std::span<const std::byte> history);
 
 }  // namespace rvt::research::revit_global_ids

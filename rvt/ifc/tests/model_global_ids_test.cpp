@@ -82,7 +82,7 @@ TEST(GlobalIds, ProjectSiteBuildingAndStoreysByRelease) {
     // Later releases derive no storeys; they take the element table's value.
     s.release = 2024;
     s.stored.project = "stored-project";
-    s.stored.levels[9946] = "stored-level";
+    s.stored.by_element[9946] = "stored-level";
     ids = global_ids_from_sources(s, {}, storeys, {});
     EXPECT_EQ(ids.project, "stored-project");
     EXPECT_EQ(ids.site, gids::revit_ifc_global_id(kEpisode, static_cast<std::uint32_t>(-14)));
@@ -144,6 +144,108 @@ TEST(GlobalIds, SeedIsTheDocumentGuidOrTheFileDigest) {
     EXPECT_EQ(global_ids_from_sources(s, {}, {}, {}).seed, "sha256:00");
     s.document_guid = "6a3d2f80-0000-4000-8000-000000000001";
     EXPECT_EQ(global_ids_from_sources(s, {}, {}, {}).seed, s.document_guid);
+}
+
+}  // namespace
+
+namespace {
+
+template <typename T>
+void put(std::vector<std::byte>& b, T v) {
+    for (std::size_t k = 0; k < sizeof(T); ++k) b.push_back(std::byte((static_cast<std::uint64_t>(v) >> (8 * k)) & 0xFF));
+}
+
+// A history of episodes e0 (oldest) .. en-1, stored newest first.
+std::vector<std::byte> episodes_history(std::uint32_t n, std::uint32_t k = 2, std::optional<std::uint32_t> again = {}) {
+    std::vector<std::byte> h(106, std::byte{0});
+    for (int i = 0; i < 4; ++i) h[14 + i] = std::byte((n >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i) h[102 + i] = std::byte((k >> (8 * i)) & 0xFF);
+    for (std::uint32_t i = 0; i < k; ++i) put<std::uint32_t>(h, 0);
+    put<std::uint32_t>(h, again.value_or(n));
+    for (std::uint32_t entry = 0; entry < n; ++entry) {
+        for (std::uint8_t g = 0; g < 16; ++g) h.push_back(std::byte(static_cast<std::uint8_t>(0x10 * (n - 1 - entry) + g)));
+        h.push_back(std::byte{0});
+    }
+    return h;
+}
+
+std::vector<std::byte> record28(std::uint32_t first, std::uint32_t second, std::uint32_t episode) {
+    std::vector<std::byte> r;
+    put<std::uint32_t>(r, first);
+    put<std::uint32_t>(r, second);
+    put<std::uint32_t>(r, episode);
+    r.resize(28);
+    return r;
+}
+
+std::array<std::uint8_t, 16> episode_bytes(std::uint8_t e) {
+    std::array<std::uint8_t, 16> g{};
+    for (std::uint8_t k = 0; k < 16; ++k) g[k] = static_cast<std::uint8_t>(0x10 * e + k);
+    return g;
+}
+
+TEST(GlobalIds, ElementTableThroughTheHistoryEpisodes) {
+    const std::vector<std::vector<std::byte>> records = {record28(100, 0, 0), record28(101, 100, 1), record28(102, 7, 2),
+                                                         record28(103, 7, 1), {std::byte{1}}};
+    const auto ids = gids::element_global_ids_from(records, episodes_history(2));
+    EXPECT_EQ(ids, (std::map<std::uint32_t, std::string>{{100, gids::revit_ifc_global_id(episode_bytes(0), 100)},
+                                                          {101, gids::revit_ifc_global_id(episode_bytes(1), 101)},
+                                                          {103, gids::revit_ifc_global_id(episode_bytes(1), 103)},
+                                                          {7, gids::revit_ifc_global_id(episode_bytes(1), 103)}}));
+    EXPECT_TRUE(gids::element_global_ids_from(records, episodes_history(2, 2, 3)).empty());  // N stated twice, unequal
+    EXPECT_TRUE(gids::element_global_ids_from(records, std::vector<std::byte>(105)).empty());
+    EXPECT_TRUE(gids::element_global_ids_from(std::vector<std::vector<std::byte>>{std::vector<std::byte>(12)},
+                                              episodes_history(2))
+                    .empty());
+}
+
+std::vector<std::byte> stored_text(std::int32_t parameter, std::string_view text) {
+    std::vector<std::byte> b;
+    put<std::uint32_t>(b, static_cast<std::uint32_t>(parameter));
+    put<std::uint32_t>(b, 22);
+    for (const char c : text) put<std::uint16_t>(b, static_cast<std::uint8_t>(c));
+    return b;
+}
+
+TEST(GlobalIds, StoredParameterValues) {
+    const std::string g1 = "2MayaW1Gv4Gviu994fLNRG", g2 = "0abcdefghijklmnopqrstu";
+    // A level's IFC GUID with its id 5 bytes before the text's needle and
+    // again 58 bytes before that.
+    auto level = [&](std::uint32_t id, std::size_t gap, std::string_view text) {
+        std::vector<std::byte> b(8, std::byte{0x77});
+        put<std::uint32_t>(b, id);
+        b.resize(b.size() + gap, std::byte{0x77});
+        put<std::uint32_t>(b, id);
+        b.push_back(std::byte{0x77});
+        const auto t = stored_text(-1019000, text);
+        b.insert(b.end(), t.begin(), t.end());
+        return b;
+    };
+    const auto p1 = level(311, 54, g1);
+    const auto far = level(312, 600, g1);
+    const auto twice_a = level(313, 54, g1);
+    const auto twice_b = level(313, 54, g2);
+    const auto project = stored_text(-1019002, g2);
+    const auto bad = stored_text(-1019003, "4abcdefghijklmnopqrstu");
+    const std::vector<std::span<const std::byte>> parts = {p1, far, twice_a, twice_b, project, bad};
+    const auto s = gids::stored_global_ids_in(parts, {311, 312, 313});
+    EXPECT_EQ(s.by_element, (std::map<std::uint32_t, std::string>{{311, g1}}));
+    EXPECT_EQ(s.project, g2);
+    EXPECT_FALSE(s.building || s.site);
+
+    // Under the bare marker: one triple G, G xor 2, G xor 1.
+    auto number = *gids::expand_ifc_guid(g2);
+    auto flipped = [&](std::uint8_t bits) {
+        auto v = number;
+        v[15] ^= bits;
+        return gids::compress_ifc_guid(v);
+    };
+    const auto m0 = stored_text(-1, g2), m1 = stored_text(-1, flipped(1)), m2 = stored_text(-1, flipped(2));
+    const std::vector<std::span<const std::byte>> marked = {m0, m1, m2};
+    const auto t = gids::stored_global_ids_in(marked, {});
+    EXPECT_EQ(t.project, g2);
+    EXPECT_EQ(t.site, flipped(2));
+    EXPECT_EQ(t.building, flipped(1));
 }
 
 }  // namespace
