@@ -28,13 +28,13 @@ DxfResult<CadDocument> read_back(const std::vector<std::uint8_t>& bytes) {
     return std::move(*reader).read();
 }
 
-// The HEADER section the writer makes of the drawing.
-std::vector<Pair> header_pairs(const CadDocument& doc) {
+// One section as the writer makes it of the drawing.
+std::vector<Pair> section_pairs(const CadDocument& doc, DxfResult<void> (SectionWriter::*section)()) {
     std::vector<std::uint8_t> out;
     DxfSink sink(out);
     DxfTextWriter w(sink, std::nullopt);
     SectionWriter s(w, doc, DxfVersion::AC1024);
-    EXPECT_TRUE(s.write_header());
+    EXPECT_TRUE((s.*section)());
     return read_pairs(out);
 }
 
@@ -66,8 +66,9 @@ TEST(DxfRoundTrip, SampleDrawingModelAndSecondWrite) {
         auto first = write_bytes(doc, DxfVersion::AC1024, binary);
         auto read = read_back(first);
         ASSERT_TRUE(read) << read.error().to_string();
-        // Every header value the writer writes reads back as it was.
-        EXPECT_EQ(header_pairs(*read), header_pairs(doc));
+        // Every header value and table record the writer writes reads back as it was.
+        EXPECT_EQ(section_pairs(*read, &SectionWriter::write_header), section_pairs(doc, &SectionWriter::write_header));
+        EXPECT_EQ(section_pairs(*read, &SectionWriter::write_tables), section_pairs(doc, &SectionWriter::write_tables));
         // Every model- and paper-space entity is read (block contents wait
         // for the reader's BLOCKS section).
         for (const char* space : {"*Model_Space", "*Paper_Space"})
