@@ -339,7 +339,9 @@ DxfResult<void> SectionWriter::write_entity_body(const EntityType& entity, Handl
         if (f.invisible_edges != 0) TRY(w.write_i16(70, static_cast<std::int16_t>(f.invisible_edges & 15)));
         return {};
     }
+    case 5: case 6: case 7: case 8: case 27: case 28: case 36: case 42: return write_polyline_body(entity, owner);
     case 17: return write_insert_body(*entity.get_if<Insert>(), owner);
+    case 22: return write_viewport_body(*entity.get_if<Viewport>(), owner);
     case 18: {
         const Block& b = *entity.get_if<Block>();
         TRY(start("BLOCK", b.common));

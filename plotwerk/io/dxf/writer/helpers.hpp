@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "plotwerk/io/dxf/writer/stream_writer.hpp"
 #include "plotwerk/types/color.hpp"
@@ -26,6 +27,19 @@ DxfResult<void> write_color_i32(DxfStreamWriter& w, std::int32_t code, const Col
 std::int32_t color_i32_value(const Color& color) noexcept;
 // 210, 220, 230, left out when the normal is exactly (0, 0, 1).
 DxfResult<void> write_normal(DxfStreamWriter& w, const Vector3& normal);
+// The view groups that VPORT records and VIEWPORT entities share: 12 view
+// centre, 13 snap base, 14 snap spacing, 15 grid spacing (their x and y
+// only), 16 view direction and 17 view target.
+template <typename P>
+DxfResult<void> write_view_points(DxfStreamWriter& w, const P& view_center, const P& snap_base, const P& snap_spacing,
+                                  const P& grid_spacing, const Vector3& view_direction, const Vector3& view_target) {
+    for (const auto& [code, p] : {std::pair{12, &view_center}, std::pair{13, &snap_base}, std::pair{14, &snap_spacing},
+                                  std::pair{15, &grid_spacing}})
+        if (auto r = w.write_point2d(code, p->x, p->y); !r) return r;
+    if (auto r = w.write_point3d(16, view_direction); !r) return r;
+    return w.write_point3d(17, view_target);
+}
+
 // Twelve groups 40 in stored order.
 DxfResult<void> write_matrix_4x3(DxfStreamWriter& w, std::span<const double, 12> matrix);
 

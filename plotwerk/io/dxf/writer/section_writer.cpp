@@ -50,8 +50,17 @@ Handle compute_max_handle(const CadDocument& doc) {
     for (const SharedEntity& e : doc.entities) {
         if (is_block_frame(*e)) continue;
         raise_above(m, e->handle());
-        if (const Insert* ins = e->get_if<Insert>())
+        // Stored sub-record handles are written too, so the seed must lie
+        // above them as well.
+        if (const Insert* ins = e->get_if<Insert>()) {
             for (const AttributeEntity& a : ins->attributes) raise_above(m, a.common.handle);
+            if (ins->seqend_handle) raise_above(m, *ins->seqend_handle);
+        } else if (const Polyline3D* p = e->get_if<Polyline3D>()) {
+            for (const Vertex3DPolyline& v : p->vertices) raise_above(m, v.handle);
+        } else if (const PolyfaceMesh* f = e->get_if<PolyfaceMesh>()) {
+            for (const PolyfaceVertex& v : f->vertices) raise_above(m, v.common.handle);
+            for (const PolyfaceFace& face : f->faces) raise_above(m, face.common.handle);
+        }
     }
     for (const auto& [h, obj] : doc.objects) raise_above(m, h);
     for (const BlockRecord& b : doc.block_records) {

@@ -102,6 +102,13 @@ public:
     DxfResult<void> write_attribute_mtext(std::int16_t kind_value, const AttributeFields& attribute);
     DxfResult<void> write_mtext_body(const MText& mtext);
     DxfResult<void> write_insert_body(const Insert& insert, Handle owner);
+    // POLYLINE with its VERTEX and SEQEND records, LWPOLYLINE, MESH and MLINE.
+    DxfResult<void> write_polyline_body(const EntityType& entity, Handle owner);
+    // 0 VERTEX, 5, 330 polyline, 100 AcDbEntity, 8 layer, the colour when
+    // given (left out by layer), 100 AcDbVertex and the vertex marker.
+    DxfResult<void> write_vertex_head(Handle handle, Handle polyline, std::string_view layer, const Color* color,
+                                      std::string_view marker);
+    DxfResult<void> write_viewport_body(const Viewport& viewport, Handle owner);
 
     // ---- objects ----
     // One object record by its kind (its extended data is written by the caller).

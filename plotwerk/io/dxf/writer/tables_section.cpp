@@ -133,12 +133,8 @@ DxfResult<void> SectionWriter::write_tables() {
         TRY(w.write_i16(70, standard_flags(v.xref_dependent, v.xref_resolved, v.referenced)));
         TRY(w.write_point2d(10, v.lower_left.x, v.lower_left.y));
         TRY(w.write_point2d(11, v.upper_right.x, v.upper_right.y));
-        TRY(w.write_point2d(12, v.view_center.x, v.view_center.y));
-        TRY(w.write_point2d(13, v.snap_base_point.x, v.snap_base_point.y));
-        TRY(w.write_point2d(14, v.snap_spacing.x, v.snap_spacing.y));
-        TRY(w.write_point2d(15, v.grid_spacing.x, v.grid_spacing.y));
-        TRY(w.write_point3d(16, v.view_direction));
-        TRY(w.write_point3d(17, v.view_target));
+        TRY(write_view_points(w, v.view_center, v.snap_base_point, v.snap_spacing, v.grid_spacing, v.view_direction,
+                              v.view_target));
         TRY(w.write_double(40, v.view_height));
         TRY(w.write_double(41, v.aspect_ratio));
         TRY(w.write_double(42, v.lens_length));
