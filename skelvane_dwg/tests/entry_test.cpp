@@ -136,7 +136,7 @@ TEST(Entry, FromJsonRefusalsLeaveNoOutput) {
         std::ifstream f(out, std::ios::binary);
         std::string head(9, '\0');
         f.read(head.data(), 9);
-        EXPECT_EQ(head, "  0\nSECTI");
+        EXPECT_EQ(head, "  0\r\nSECT");  // text DXF lines end in CR LF
     } else {
         EXPECT_EQ(r.error().rfind("cannot write the DXF: ", 0), 0u) << r.error();
         EXPECT_FALSE(std::filesystem::exists(out));
