@@ -185,6 +185,12 @@ public:
     Handle ensure_xrecord(Handle owner, std::string_view name);
     const XRecord* xrecord(Handle owner, std::string_view name) const;
 
+    // ---- passes after reading ----
+    // Gives entities (and the attributes of inserts) whose book colour
+    // handle or "book$colour" name matches a book colour object that
+    // object's handle, colour and names. Raw records are kept.
+    void resolve_book_colors();
+
     // ---- table keys ----
     // Whether any record of the ten tables is held under a key that no
     // longer matches its name.

@@ -281,3 +281,48 @@ TEST(ExtensionDictionaries, LookupOrder) {
 
 }  // namespace
 }  // namespace plotwerk
+
+namespace plotwerk {
+namespace {
+
+TEST(BookColors, ResolvedByNameOrHandle) {
+    CadDocument doc;
+    Line named = Line::make();
+    named.common.rare_fields_mut().color_name = "ral$ral 1000";
+    named.common.raw_record = std::make_shared<const std::vector<std::byte>>(2);
+    Line by_handle = Line::make();
+    by_handle.common.rare_fields_mut().book_color_handle = Handle(0x500);
+    Line plain = Line::make();
+    plain.common.rare_fields_mut().color_name = "RAL 1000";  // no book part
+    Insert insert = Insert::make("B", {});
+    AttributeEntity att = AttributeEntity::make("T", "V");
+    att.common.rare_fields_mut().color_name = "RAL$RAL 1000";
+    insert.attributes.push_back(att);
+    const Handle a = *doc.add_loaded_entity(named), b = *doc.add_entity(by_handle), c = *doc.add_entity(plain),
+                 i = *doc.add_entity(insert);
+
+    CadDocument untouched = doc;
+    untouched.resolve_book_colors();  // no book colours: nothing copied
+    EXPECT_EQ(untouched.entities[0], doc.entities[0]);
+
+    BookColor book;
+    book.handle = Handle(0x500);
+    book.color = Color::rgb(204, 153, 0);
+    book.book_name = "RAL";
+    book.color_name = "RAL 1000";
+    doc.objects.insert_or_assign(book.handle, book);
+    doc.resolve_book_colors();
+    for (Handle h : {a, b}) {
+        const EntityCommon& got = doc.get_entity(h)->common();
+        EXPECT_EQ(got.rare_fields().book_color_handle, Handle(0x500));
+        EXPECT_EQ(got.color, book.color);
+        EXPECT_EQ(got.rare_fields().color_name, "RAL$RAL 1000");
+    }
+    EXPECT_NE(doc.get_entity(a)->common().raw_record, nullptr);  // kept
+    EXPECT_EQ(doc.get_entity(c)->common().rare_fields().book_color_handle, std::nullopt);
+    EXPECT_EQ(doc.get_entity(i)->get_if<Insert>()->attributes[0].common.color, book.color);
+    EXPECT_EQ(untouched.get_entity(a)->common().color, Color::by_layer());
+}
+
+}  // namespace
+}  // namespace plotwerk
