@@ -109,6 +109,7 @@ public:
     std::uint8_t source_version = 255;  // none
     std::uint8_t maintenance_version = 0;
     std::uint8_t flag_byte = 2;
+    std::optional<std::string> source_path;  // the file the drawing was read from
 
     // ---- handles ----
     // Seeded allocation: h = max(next handle, $HANDSEED); both become h + 1.

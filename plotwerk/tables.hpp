@@ -115,6 +115,14 @@ struct BlockRecord {
     Handle block_entity_handle{};          // its Block entity
     Handle block_end_handle{};             // its BlockEnd entity
     std::vector<Handle> entity_handles;
+    // The header values of the block's BLOCK record.
+    std::string xref_path;
+    std::string description;
+    Vector3 base_point{};
+    bool anonymous = false;                  // flag 1
+    bool has_attribute_definitions = false;  // flag 2
+    bool is_xref = false;                    // flag 4
+    bool is_overlay = false;                 // flag 8
 
     static BlockRecord make(std::string name) {
         BlockRecord b;

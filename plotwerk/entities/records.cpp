@@ -323,6 +323,7 @@ std::string_view ExtendedEntity::class_name() const noexcept {
         return data.sub_kind < std::size(names) ? names[data.sub_kind] : "DYNAMICBLOCKENTITY";
     }
     case V::Named: return data.class_name;
+    case V::RegisteredClass: return data.dxf_name;
     }
     return data.class_name;
 }

@@ -14,6 +14,7 @@
 #include "plotwerk/entities/common.hpp"
 #include "plotwerk/entities/multileader.hpp"
 #include "plotwerk/entities/text.hpp"
+#include "plotwerk/objects/semantic_property.hpp"
 
 namespace plotwerk {
 
@@ -73,6 +74,7 @@ struct ModelerGeometry {
     EntityCommon common;
     AcisData acis_data{};
     std::optional<Handle> history_handle;  // 3D solids only
+    std::string identifier;                // DXF code 2
     Vector3 reference_point{};
     std::vector<Wire> wires;
     std::vector<Silhouette> silhouettes;
@@ -318,6 +320,7 @@ struct ExtendedEntityData {
         RepeatControl,       // sub-kind 0..3
         DynamicBlockEntity,  // sub-kind 0..14
         Named,               // carries its class name as text
+        RegisteredClass,     // a registered-class entity: dxf_name, class_name, properties, proxy_payload
     };
     Variant variant = Variant::Camera;
     std::uint8_t sub_kind = 0;
@@ -335,6 +338,9 @@ struct ExtendedEntityData {
     G* geometry_if_mut() noexcept {
         return std::get_if<G>(&geometry);
     }
+    std::string dxf_name;  // the type name as read (registered-class entities)
+    std::vector<objects::semantic_property::SemanticProperty> properties;
+    objects::semantic_property::ProxyPayload proxy_payload;
     friend bool operator==(const ExtendedEntityData&, const ExtendedEntityData&) = default;
 };
 
