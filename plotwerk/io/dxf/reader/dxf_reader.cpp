@@ -6,8 +6,13 @@
 #include <fmt/format.h>
 
 #include "plotwerk/io/dxf/code_page.hpp"
+#include "plotwerk/io/dxf/reader/acdsdata_reader.hpp"
 #include "plotwerk/io/dxf/reader/binary_reader.hpp"
+#include "plotwerk/io/dxf/reader/block_reader.hpp"
 #include "plotwerk/io/dxf/reader/header_reader.hpp"
+#include "plotwerk/io/dxf/reader/object_reader.hpp"
+#include "plotwerk/io/dxf/reader/read_repairs.hpp"
+#include "plotwerk/io/dxf/reader/section_loop.hpp"
 #include "plotwerk/io/dxf/reader/tables_reader.hpp"
 #include "plotwerk/io/dxf/reader/text_reader.hpp"
 
@@ -42,24 +47,12 @@ struct ReadState {
 
 // The ENTITIES section: each code-0 record goes to the entity dispatch.
 DxfResult<void> read_entities_section(SectionReader& section, CadDocument& doc) {
-    for (;;) {
-        auto pair = section.stream.read_pair();
-        if (!pair) {
-            if (!section.failsafe) return std::unexpected(std::move(pair.error()));
-            section.recover_record(pair.error());
-            continue;
-        }
-        if (!*pair || is_code0(**pair, "ENDSEC")) return {};
-        if ((*pair)->code != 0) continue;
+    return read_section_records(section, [&](const DxfCodePair& pair) -> DxfResult<void> {
         const std::size_t before = doc.entities.size();
-        auto done = read_entity((*pair)->value, section, doc);
-        if (!done) {
-            if (!section.failsafe) return std::unexpected(std::move(done.error()));
-            section.recover_record(done.error());
-            continue;
-        }
+        if (auto done = read_entity(pair.value, section, doc); !done) return done;
         add_saturating(section.records_read, doc.entities.size() > before ? doc.entities.size() - before : 0);
-    }
+        return {};
+    });
 }
 
 }  // namespace
@@ -145,6 +138,7 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
     doc.entities.reserve(reserve);
     doc.entity_index.reserve(reserve);
 
+    const DefaultEntrySnapshot defaults = DefaultEntrySnapshot::take(doc);
     ReadState st;
     // A problem that ends the loop in failsafe mode.
     auto fail_loop = [&](std::string code, std::uint8_t kind, std::string message) {
@@ -200,8 +194,12 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
             result = name == "ENTITIES" ? read_entities_section(section, doc) : read_tables(section, doc);
             add_saturating(st.records_read, section.records_read);
             collect_section_recovery(section, doc, name, st.records_skipped, st.diagnostics);
-        } else if (name == "BLOCKS" || name == "OBJECTS" || name == "ACDSDATA") {
-            result = skip_section(stream);
+        } else if (name == "BLOCKS") {
+            result = read_blocks_section(stream, failsafe_, doc, st.records_read, st.records_skipped, st.diagnostics);
+        } else if (name == "OBJECTS") {
+            result = read_objects_section(stream, failsafe_, doc, st.records_read, st.records_skipped, st.diagnostics);
+        } else if (name == "ACDSDATA") {
+            result = read_acdsdata_section(stream, doc);
         } else if (name == "THUMBNAILIMAGE") {
             counted = false;
             doc.notifications.notify(kNotificationUnsupported, "THUMBNAILIMAGE section skipped");
@@ -228,6 +226,9 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
     }
 
     doc.synchronize_handle_allocator();
+    rehandle_colliding_default_entries(doc, defaults);
+    repoint_dangling_text_styles(doc);
+    rewire_dangling_layout_block_records(doc);
     add_saturating(st.records_seen, st.records_skipped);
     const std::array<std::uint64_t, 4> counts{st.sections_read, st.records_seen, st.records_read,
                                               st.records_skipped};
@@ -235,6 +236,7 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
                                             static_cast<std::uint8_t>(st.eof_marker_seen),
                                             static_cast<std::uint8_t>(st.any_section_read), 1};
     ReadStats stats = ReadStats::from_document(doc, std::move(st.diagnostics), counts, flags);
+    doc.source_path = std::move(source_path_);
     return ReadOutcome::make(std::move(doc), std::move(stats));
 }
 

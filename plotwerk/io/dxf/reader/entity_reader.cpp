@@ -3,13 +3,13 @@
 #include <limits>
 
 #include "plotwerk/document.hpp"
+#include "plotwerk/io/dxf/reader/entity_loop.hpp"
 #include "plotwerk/io/dxf/reader/group_readers.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
 // A 102 group: reactors and the extension dictionary replace the entity's
 // own; any other group opened by "{" is skipped to its "}".
 DxfResult<void> read_group(SectionReader& section, std::string_view opener, EntityCommon& common) {
@@ -26,39 +26,6 @@ DxfResult<void> read_group(SectionReader& section, std::string_view opener, Enti
         return {};
     }
     return skip_defined_group(section.stream);
-}
-
-// Gathers the coordinates of one point: x from the base code, y from +10,
-// z from +20; set at the end only when x and y came.
-struct PointBuilder {
-    explicit PointBuilder(std::int32_t base_code) : base(base_code) {}
-    std::int32_t base;
-    std::optional<double> x, y, z;
-    bool take(const DxfCodePair& p) {
-        if (p.code != base && p.code != base + 10 && p.code != base + 20) return false;
-        if (auto v = p.as_double()) (p.code == base ? x : p.code == base + 10 ? y : z) = *v;
-        return true;
-    }
-    void apply(Vector3& target) const {
-        if (x && y) target = Vector3{*x, *y, z.value_or(0.0)};
-    }
-};
-
-// The shared record loop: own codes first, then the common codes.
-template <typename Entity, typename Own>
-DxfResult<Entity> read_record(SectionReader& section, Entity entity, Own&& own) {
-    for (;;) {
-        auto pair = section.stream.read_pair();
-        if (!pair) return std::unexpected(std::move(pair.error()));
-        if (!*pair) return entity;
-        if ((*pair)->code == 0) {
-            section.stream.push_back(std::move(**pair));
-            return entity;
-        }
-        if (own(entity, **pair)) continue;
-        if (auto r = try_read_common_entity_code(section, **pair, entity.common); !r)
-            return std::unexpected(std::move(r.error()));
-    }
 }
 
 }  // namespace

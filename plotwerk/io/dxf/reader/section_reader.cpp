@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "plotwerk/io/dxf/reader/entity_reader.hpp"
+#include "plotwerk/io/dxf/reader/entity_dispatch.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
@@ -94,36 +94,12 @@ DxfResult<void> read_classes(DxfStreamReader& stream, CadDocument& doc) {
     }
 }
 
-namespace {
-
-template <typename Record>
-DxfResult<void> add_read(DxfResult<Record> record, CadDocument& doc) {
-    if (!record) return std::unexpected(std::move(record.error()));
-    if (auto added = doc.add_entity(std::move(*record)); !added) return std::unexpected(std::move(added.error()));
-    return {};
-}
-
-}  // namespace
-
 DxfResult<void> read_entity(std::string_view type_name, SectionReader& section, CadDocument& doc) {
-    if (type_name == "LINE" || type_name == "3DLINE") return add_read(read_line(section), doc);
-    if (type_name == "ARC") return add_read(read_arc(section), doc);
-    if (type_name == "CIRCLE") return add_read(read_circle(section), doc);
-    if (type_name == "POINT") return add_read(read_point(section), doc);
-    if (type_name != "SEQEND") {
-        doc.notifications.notify(kNotificationUnsupported,
-                                 fmt::format("Entity not supported, read as UnknownEntity: {}", type_name));
-        return add_read(read_custom_entity(section, type_name), doc);
-    }
-    for (;;) {
-        auto pair = section.stream.read_pair();
-        if (!pair) return std::unexpected(std::move(pair.error()));
-        if (!*pair) return {};
-        if ((*pair)->code == 0) {
-            section.stream.push_back(std::move(**pair));
-            return {};
-        }
-    }
+    auto entity = read_entity_record(type_name, section, doc, EntityPlace::Entities);
+    if (!entity) return std::unexpected(std::move(entity.error()));
+    if (*entity)
+        if (auto added = doc.add_entity(std::move(**entity)); !added) return std::unexpected(std::move(added.error()));
+    return {};
 }
 
 }  // namespace plotwerk::io::dxf::reader

@@ -59,9 +59,7 @@ DxfResult<void> skip_section(DxfStreamReader& stream);
 DxfResult<void> read_classes(DxfStreamReader& stream, CadDocument& doc);
 
 // Reads one entity whose code-0 pair named type_name, up to the next code-0
-// pair (pushed back). LINE, 3DLINE, ARC, CIRCLE and POINT are read and
-// added; SEQEND is consumed; every other kind is kept as an UnknownEntity
-// with a notice.
+// pair (pushed back), and adds it to the document; SEQEND is consumed.
 DxfResult<void> read_entity(std::string_view type_name, SectionReader& section, CadDocument& doc);
 
 }  // namespace plotwerk::io::dxf::reader

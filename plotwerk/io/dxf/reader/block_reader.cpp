@@ -1,0 +1,172 @@
+#include "plotwerk/io/dxf/reader/block_reader.hpp"
+
+#include <algorithm>
+
+#include "plotwerk/io/dxf/reader/dxf_reader.hpp"
+#include "plotwerk/io/dxf/reader/entity_dispatch.hpp"
+#include "plotwerk/io/dxf/reader/entity_loop.hpp"
+#include "plotwerk/io/dxf/reader/section_loop.hpp"
+#include "support/text.hpp"
+
+namespace plotwerk::io::dxf::reader {
+
+namespace {
+
+struct BlockHeader {
+    Block block;
+    std::string name2;  // code 3
+    std::int16_t flags = 0;
+};
+
+// A handle brought by the file raises both counters past it, so that a
+// handle given later never repeats it.
+void raise_counters(CadDocument& doc, Handle h) {
+    if (h.is_null()) return;
+    const std::uint64_t next = h.value == UINT64_MAX ? h.value : h.value + 1;
+    doc.next_handle = std::max(doc.next_handle, next);
+    doc.header.handle_seed = Handle(std::max(doc.header.handle_seed.value, next));
+}
+
+// The name a block is filed under: "$MODEL_SPACE" and "$PAPER_SPACE" of old
+// files go to the document's model- and paper-space records.
+std::string block_name(const BlockHeader& h, const CadDocument& doc) {
+    const std::string& name = h.block.name.empty() ? h.name2 : h.block.name;
+    using support::text::equals_ignore_ascii_case;
+    std::string_view canonical;
+    if (name.size() == 12 && equals_ignore_ascii_case(name, "$MODEL_SPACE")) canonical = "*Model_Space";
+    else if (name.size() == 12 && equals_ignore_ascii_case(name, "$PAPER_SPACE")) canonical = "*Paper_Space";
+    if (canonical.empty()) return name;
+    if (h.name2.size() == 12 && equals_ignore_ascii_case(h.name2, canonical) && doc.block_records.get(h.name2))
+        return h.name2;
+    if (doc.block_records.get(canonical)) return std::string(canonical);
+    return name;
+}
+
+DxfResult<BlockHeader> read_block_header(SectionReader& section) {
+    BlockHeader h;
+    PointBuilder base{10};
+    for (;;) {
+        auto pair = section.stream.read_pair();
+        if (!pair) return std::unexpected(std::move(pair.error()));
+        if (!*pair) break;
+        DxfCodePair& p = **pair;
+        auto common = try_read_common_entity_code(section, p, h.block.common);
+        if (!common) return std::unexpected(std::move(common.error()));
+        if (*common) continue;
+        if (p.code == 0) {
+            section.stream.push_back(std::move(p));
+            break;
+        }
+        if (base.take(p)) continue;
+        switch (p.code) {
+            case 2: h.block.name = std::move(p.value); break;
+            case 3: h.name2 = std::move(p.value); break;
+            case 1: h.block.xref_path = std::move(p.value); break;
+            case 4: h.block.description = std::move(p.value); break;
+            case 70:
+                if (auto v = p.as_i16()) h.flags = *v;
+                break;
+            default: break;
+        }
+    }
+    base.apply(h.block.base_point);
+    return h;
+}
+
+}  // namespace
+
+DxfResult<BlockEnd> read_block_end(SectionReader& section) {
+    BlockEnd end;
+    for (;;) {
+        auto pair = next_record_pair(section.stream);
+        if (!pair) return std::unexpected(std::move(pair.error()));
+        if (!*pair) return end;
+        DxfCodePair& p = **pair;
+        if (p.code == 5) {
+            // Untrimmed: a handle text with blanks is not a handle here.
+            if (p.value == trim_white_space(p.value))
+                if (auto h = parse_handle_text(p.value)) end.common.handle = *h;
+        } else if (p.code == 8) {
+            end.common.layer = InternedName(p.value);
+        }
+    }
+}
+
+DxfResult<bool> read_block(SectionReader& section, CadDocument& doc) {
+    auto header = read_block_header(section);
+    if (!header) return std::unexpected(std::move(header.error()));
+    const std::string name = block_name(*header, doc);
+
+    std::vector<EntityType> entities;
+    std::optional<BlockEnd> end;
+    while (!end) {
+        auto pair = section.stream.read_pair();
+        if (!pair) return std::unexpected(std::move(pair.error()));
+        if (!*pair) return false;  // no ENDBLK: the block is dropped
+        if ((*pair)->code != 0) continue;
+        if ((*pair)->value == "ENDBLK") {
+            auto e = read_block_end(section);
+            if (!e) return std::unexpected(std::move(e.error()));
+            end = std::move(*e);
+            break;
+        }
+        auto entity = read_entity_record((*pair)->value, section, doc, EntityPlace::Block);
+        if (!entity) return std::unexpected(std::move(entity.error()));
+        if (*entity) entities.push_back(std::move(**entity));
+    }
+
+    std::vector<Handle> handles;
+    handles.reserve(entities.size());
+    for (auto& e : entities) {
+        auto h = doc.add_loaded_entity(std::move(e));
+        if (!h) return std::unexpected(std::move(h.error()));
+        handles.push_back(*h);
+    }
+    if (!doc.block_records.get(name)) {
+        BlockRecord record = BlockRecord::make(name);
+        auto h = doc.allocate_handle();
+        if (!h) return std::unexpected(std::move(h.error()));
+        record.handle = *h;
+        doc.block_records.add_or_replace(std::move(record));
+    }
+    Block& block = header->block;
+    block.name = name;
+    if (block.common.handle.is_null()) {
+        auto h = doc.allocate_handle();
+        if (!h) return std::unexpected(std::move(h.error()));
+        block.common.handle = *h;
+    }
+    raise_counters(doc, end->common.handle);
+    BlockRecord* record = doc.block_records.get_mut(name);
+    record->entity_handles = std::move(handles);
+    record->xref_path = block.xref_path;
+    record->description = block.description;
+    record->base_point = block.base_point;
+    record->anonymous = header->flags & 1;
+    record->has_attribute_definitions = header->flags & 2;
+    record->is_xref = header->flags & 4;
+    record->is_overlay = header->flags & 8;
+    record->block_entity_handle = block.common.handle;
+    record->block_end_handle = end->common.handle;
+    block.common.owner_handle = record->handle;
+    if (auto h = doc.add_loaded_entity(std::move(block)); !h) return std::unexpected(std::move(h.error()));
+    return true;
+}
+
+DxfResult<void> read_blocks_section(DxfStreamReader& stream, bool failsafe, CadDocument& doc,
+                                    std::uint64_t& records_read, std::uint64_t& records_skipped,
+                                    std::vector<ReadDiagnostic>& diagnostics) {
+    SectionReader section(stream, failsafe);
+    auto result = read_section_records(section, [&](const DxfCodePair& pair) -> DxfResult<void> {
+        if (pair.value != "BLOCK") return {};
+        auto stored = read_block(section, doc);
+        if (!stored) return std::unexpected(std::move(stored.error()));
+        if (*stored) add_saturating(section.records_read, 1);
+        return {};
+    });
+    add_saturating(records_read, section.records_read);
+    DxfReader::collect_section_recovery(section, doc, "BLOCKS", records_skipped, diagnostics);
+    return result;
+}
+
+}  // namespace plotwerk::io::dxf::reader

@@ -1,0 +1,128 @@
+// Extended entities, registered-class entities and the name tests of the
+// entity dispatch.
+
+#include <array>
+
+#include "plotwerk/io/dxf/group_code_value.hpp"
+#include "plotwerk/io/dxf/reader/entity_loop.hpp"
+#include "plotwerk/io/dxf/reader/geometry_readers.hpp"
+#include "support/text.hpp"
+
+namespace plotwerk::io::dxf::reader {
+
+namespace sp = objects::semantic_property;
+
+namespace {
+
+bool starts_with_upper(std::string_view upper, std::string_view prefix) noexcept {
+    return upper.size() >= prefix.size() && upper.substr(0, prefix.size()) == prefix;
+}
+
+// The variant (and sub-kind) of an extended entity whose class name is the
+// type name; Named with the name for a name no variant carries.
+ExtendedEntityData extended_data_for(std::string_view name) {
+    using V = ExtendedEntityData::Variant;
+    ExtendedEntity probe;
+    for (auto v = static_cast<std::uint8_t>(V::Camera); v < static_cast<std::uint8_t>(V::Named); ++v) {
+        probe.data.variant = static_cast<V>(v);
+        const std::uint8_t subs = probe.data.variant == V::RepeatControl        ? 4
+                                  : probe.data.variant == V::DynamicBlockEntity ? 15
+                                                                                : 1;
+        for (std::uint8_t sub = 0; sub < subs; ++sub) {
+            probe.data.sub_kind = sub;
+            if (probe.class_name() == name) return probe.data;
+        }
+    }
+    ExtendedEntityData named;
+    named.variant = V::Named;
+    named.class_name = std::string(name);
+    return named;
+}
+
+}  // namespace
+
+bool is_architecture_name(std::string_view name) noexcept {
+    const std::string upper = support::text::to_ascii_upper(trim_white_space(name));
+    return starts_with_upper(upper, "AEC") || starts_with_upper(upper, "AAEC") || starts_with_upper(upper, "ABST_");
+}
+
+std::string_view registered_class_cpp_name(std::string_view dxf_name) noexcept {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 1> kKnown{{{"WALL", "PtDbWall"}}};
+    const std::string upper = support::text::to_ascii_upper(dxf_name);
+    for (const auto& [name, cpp] : kKnown)
+        if (upper == name) return cpp;
+    return "AcDbObject";
+}
+
+sp::SemanticProperty semantic_property_from_pair(std::string_view name, const DxfCodePair& pair) {
+    sp::SemanticProperty out;
+    out.name = std::string(name);
+    out.group_code = pair.code;
+    std::int64_t integer = 0;
+    if (pair.parsed)
+        if (const auto* i = std::get_if<std::int64_t>(&*pair.parsed)) integer = *i;
+    const auto bits = static_cast<std::uint64_t>(integer);
+    switch (GroupCodeValueType::from_raw_code(pair.code)) {
+        case GroupCodeValueType::Bool: out.value = pair.parsed && std::holds_alternative<bool>(*pair.parsed) && std::get<bool>(*pair.parsed); break;
+        case GroupCodeValueType::Byte: out.value = static_cast<std::uint8_t>(bits); break;
+        case GroupCodeValueType::Int16: out.value = static_cast<std::int16_t>(static_cast<std::uint16_t>(bits)); break;
+        case GroupCodeValueType::Int32: out.value = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits)); break;
+        case GroupCodeValueType::Int64: out.value = integer; break;
+        case GroupCodeValueType::Double: out.value = pair.as_double().value_or(0.0); break;
+        case GroupCodeValueType::Handle: out.value = sp::SemanticHandle{pair.as_handle().value_or(Handle{}).value}; break;
+        case GroupCodeValueType::Binary: {
+            std::vector<std::uint8_t> bytes;
+            append_hex_bytes(bytes, trim_white_space(pair.value));
+            out.value = std::move(bytes);
+            break;
+        }
+        default: out.value = pair.value; break;
+    }
+    return out;
+}
+
+DxfResult<ExtendedEntity> read_extended_entity(SectionReader& section, std::string_view type_name) {
+    auto kept = read_custom_entity(section, type_name);
+    if (!kept) return std::unexpected(std::move(kept.error()));
+    ExtendedEntity e;
+    e.common = std::move(kept->common);
+    e.data = extended_data_for(type_name);
+    if (kept->raw_pairs) e.data.pairs = std::move(*kept->raw_pairs);
+    return e;
+}
+
+DxfResult<ExtendedEntity> read_registered_class_entity(SectionReader& section, std::string_view type_name) {
+    ExtendedEntity e;
+    e.data.variant = ExtendedEntityData::Variant::RegisteredClass;
+    e.data.dxf_name = std::string(type_name);
+    e.data.class_name = std::string(registered_class_cpp_name(type_name));
+    std::string marker;
+    for (;;) {
+        auto pair = next_record_pair(section.stream);
+        if (!pair) return std::unexpected(std::move(pair.error()));
+        if (!*pair) break;
+        DxfCodePair& p = **pair;
+        switch (p.code) {
+            case 8: e.common.layer = InternedName(p.value); continue;
+            case 100: marker = p.value; continue;
+            case 62: {
+                auto v = p.as_i16();
+                e.common.color = v ? Color::from_index(*v) : Color::by_layer();
+                continue;
+            }
+            case 370:
+                if (auto v = p.as_i16()) e.common.line_weight = LineWeight::from_dxf(*v);
+                continue;
+            default: break;
+        }
+        if (marker.empty() || marker == "AcDbEntity") {
+            auto taken = try_read_common_entity_code(section, p, e.common);
+            if (!taken) return std::unexpected(std::move(taken.error()));
+            if (*taken) continue;
+        }
+        e.data.properties.push_back(semantic_property_from_pair(marker, p));
+    }
+    return e;
+}
+
+}  // namespace plotwerk::io::dxf::reader

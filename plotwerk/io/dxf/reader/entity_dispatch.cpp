@@ -1,0 +1,164 @@
+#include "plotwerk/io/dxf/reader/entity_dispatch.hpp"
+
+#include <array>
+
+#include <absl/container/flat_hash_map.h>
+#include <fmt/format.h>
+
+#include "plotwerk/io/dxf/reader/entity_reader.hpp"
+#include "plotwerk/io/dxf/reader/geometry_readers.hpp"
+#include "plotwerk/io/dxf/reader/section_loop.hpp"
+#include "support/text.hpp"
+
+namespace plotwerk::io::dxf::reader {
+
+namespace {
+
+enum class Reader : std::uint8_t {
+    Point, Line, Circle, Arc, Text, MText, Solid, Trace, Face3D, XLine, Ray, Shape, Region, Body, Solid3D,
+    Extended,  // list B
+    Unbuilt,   // a kind whose reader is not built yet: kept with its pairs
+    BlockOnlyUnknown,  // LIGHT and the surfaces: no reader inside a block
+};
+
+const absl::flat_hash_map<std::string_view, Reader>& readers() {
+    static const auto* map = [] {
+        auto* m = new absl::flat_hash_map<std::string_view, Reader>{
+            {"POINT", Reader::Point}, {"LINE", Reader::Line}, {"3DLINE", Reader::Line}, {"CIRCLE", Reader::Circle},
+            {"ARC", Reader::Arc}, {"TEXT", Reader::Text}, {"MTEXT", Reader::MText}, {"SOLID", Reader::Solid},
+            {"TRACE", Reader::Trace}, {"3DFACE", Reader::Face3D}, {"XLINE", Reader::XLine}, {"RAY", Reader::Ray},
+            {"SHAPE", Reader::Shape}, {"REGION", Reader::Region}, {"BODY", Reader::Body}, {"3DSOLID", Reader::Solid3D},
+        };
+        for (std::string_view name :
+             {"ELLIPSE", "POLYLINE", "LWPOLYLINE", "SPLINE", "HELIX", "DIMENSION", "ARC_DIMENSION",
+              "LARGE_RADIAL_DIMENSION", "HATCH", "MPOLYGON", "INSERT", "ACIDBLOCKREFERENCE",
+              "ACDBVIEWREPBLOCKREFERENCE", "VIEWPORT", "ATTDEF", "ATTRIB", "LEADER", "TOLERANCE", "MLEADER",
+              "MULTILEADER", "MLINE", "MESH", "IMAGE", "TABLE", "ACAD_TABLE", "WIPEOUT", "PDFUNDERLAY",
+              "DWFUNDERLAY", "DGNUNDERLAY", "OLE2FRAME", "SECTIONLINE", "DRAWINGVIEW"})
+            m->emplace(name, Reader::Unbuilt);
+        for (std::string_view name : {"LIGHT", "SURFACE", "NURBSURFACE", "PLANESURFACE", "SWEPTSURFACE",
+                                      "LOFTEDSURFACE", "EXTRUDEDSURFACE", "REVOLVEDSURFACE"})
+            m->emplace(name, Reader::BlockOnlyUnknown);
+        for (std::string_view name :
+             {"RTEXT", "LOAD", "JUMP", "CAMERA", "FORMAT", "Format", "REPEAT", "ENDREP", "OLEFRAME", "POINTCLOUD",
+              "POINTCLOUDEX", "XYGRIPENTITY", "SECTIONOBJECT", "ARCALIGNEDTEXT", "POSITIONMARKER", "ACDBPOINTCLOUD",
+              "FLIPGRIPENTITY", "NAVISWORKSMODEL", "POLARGRIPENTITY", "ACDBPOINTCLOUDEX", "LINEARGRIPENTITY",
+              "GEOPOSITIONMARKER", "ACAD_PROXY_ENTITY", "LAYOUTPRINTCONFIG", "XYPARAMETERENTITY",
+              "COORDINATION_MODEL", "ROTATIONGRIPENTITY", "FLIPPARAMETERENTITY", "POINTPARAMETERENTITY",
+              "VISIBILITYGRIPENTITY", "LINEARPARAMETERENTITY", "ROTATIONPARAMETERENTITY",
+              "ALIGNMENTPARAMETERENTITY", "BASEPOINTPARAMETERENTITY", "VISIBILITYPARAMETERENTITY",
+              "BLOCKANGULARCONSTRAINTPARAMETERENTITY"})
+            m->emplace(name, Reader::Extended);
+        return m;
+    }();
+    return *map;
+}
+
+bool is_registered_class_name(std::string_view name) {
+    static constexpr std::array<std::string_view, 6> kNames{
+        "WALL", "MCSDBOBJECT", "NOTEPOSITION", "SPDSLEVELMARK", "SPDSRELATIONMARK", "ACAD_PROXY_ENTITY_WRAPPER"};
+    const std::string upper = support::text::to_ascii_upper(name);
+    for (std::string_view n : kNames)
+        if (upper == n) return true;
+    return false;
+}
+
+template <typename Record>
+DxfResult<std::optional<EntityType>> wrap(DxfResult<Record> r) {
+    if (!r) return std::unexpected(std::move(r.error()));
+    return std::optional<EntityType>(EntityType(std::move(*r)));
+}
+
+template <typename To, typename From>
+To same_record(From&& from) {
+    To to;
+    static_cast<ModelerGeometry&>(to) = static_cast<ModelerGeometry&&>(from);
+    return to;
+}
+
+DxfResult<void> drop_pairs(SectionReader& section) {
+    for (;;) {
+        auto pair = next_record_pair(section.stream);
+        if (!pair) return std::unexpected(std::move(pair.error()));
+        if (!*pair) return {};
+    }
+}
+
+// Keeps an entity without a reader as an UnknownEntity, or an architectural
+// one as a named extended entity, with its pairs.
+DxfResult<std::optional<EntityType>> read_kept(SectionReader& section, std::string_view name, bool architecture) {
+    auto kept = read_custom_entity(section, name);
+    if (!kept) return std::unexpected(std::move(kept.error()));
+    if (!architecture) return std::optional<EntityType>(EntityType(std::move(*kept)));
+    ExtendedEntity e;
+    e.common = std::move(kept->common);
+    e.data.variant = ExtendedEntityData::Variant::Named;
+    e.data.class_name = std::string(name);
+    if (kept->raw_pairs) e.data.pairs = std::move(*kept->raw_pairs);
+    return std::optional<EntityType>(EntityType(std::move(e)));
+}
+
+}  // namespace
+
+DxfResult<std::optional<EntityType>> read_entity_record(std::string_view name, SectionReader& section,
+                                                        CadDocument& doc, EntityPlace place) {
+    const auto& map = readers();
+    const auto it = map.find(name);
+    const bool in_block = place == EntityPlace::Block;
+    if (it != map.end()) {
+        switch (it->second) {
+            case Reader::Point: return wrap(read_point(section));
+            case Reader::Line: return wrap(read_line(section));
+            case Reader::Circle: return wrap(read_circle(section));
+            case Reader::Arc: return wrap(read_arc(section));
+            case Reader::Text: return wrap(read_text(section));
+            case Reader::MText: return wrap(read_mtext(section));
+            case Reader::Solid: return wrap(read_solid(section));
+            case Reader::Trace: {
+                auto s = read_solid(section);
+                if (s) s->is_trace = true;
+                return wrap(std::move(s));
+            }
+            case Reader::Face3D: return wrap(read_face3d(section));
+            case Reader::XLine: return wrap(read_xline(section));
+            case Reader::Ray: {
+                auto x = read_xline(section);
+                if (!x) return std::unexpected(std::move(x.error()));
+                Ray r;
+                r.common = std::move(x->common);
+                r.base_point = x->base_point;
+                r.direction = x->direction;
+                return std::optional<EntityType>(EntityType(std::move(r)));
+            }
+            case Reader::Shape: return wrap(read_shape(section));
+            case Reader::Region: return wrap(read_region(section));
+            case Reader::Body: {
+                auto r = read_region(section);
+                if (!r) return std::unexpected(std::move(r.error()));
+                return std::optional<EntityType>(EntityType(same_record<Body>(std::move(*r))));
+            }
+            case Reader::Solid3D: return wrap(read_solid3d(section));
+            case Reader::Extended: {
+                auto e = read_extended_entity(section, name);
+                if (!e) return std::unexpected(std::move(e.error()));
+                return std::optional<EntityType>(EntityType(std::move(*e)));
+            }
+            case Reader::Unbuilt:
+            case Reader::BlockOnlyUnknown: break;
+        }
+    } else if (!in_block && is_registered_class_name(name)) {
+        auto e = read_registered_class_entity(section, name);
+        if (!e) return std::unexpected(std::move(e.error()));
+        return std::optional<EntityType>(EntityType(std::move(*e)));
+    }
+    if (name == "SEQEND") {
+        if (auto r = drop_pairs(section); !r) return std::unexpected(std::move(r.error()));
+        return std::optional<EntityType>();
+    }
+    if (in_block) return read_kept(section, name, false);
+    if (is_architecture_name(name)) return read_kept(section, name, true);
+    doc.notifications.notify(kNotificationUnsupported, fmt::format("Entity not supported, read as UnknownEntity: {}", name));
+    return read_kept(section, name, false);
+}
+
+}  // namespace plotwerk::io::dxf::reader

@@ -1,0 +1,71 @@
+#pragma once
+// The reading loop that the entity readers share: points gathered from
+// their coordinate codes, and the record loop that applies a kind's own
+// codes first and offers the rest to the common entity codes.
+
+#include <cstdint>
+#include <optional>
+#include <type_traits>
+
+#include "plotwerk/entities/entity.hpp"
+#include "plotwerk/io/dxf/reader/entity_reader.hpp"
+#include "plotwerk/io/dxf/reader/section_loop.hpp"
+
+namespace plotwerk::io::dxf::reader {
+
+inline constexpr double kDegToRad = 0.017453292519943295;
+
+// Gathers the coordinates of one point: x from the base code, y from +10,
+// z from +20 (real values only); set at the end only when x and y came.
+struct PointBuilder {
+    explicit PointBuilder(std::int32_t base_code) : base(base_code) {}
+    std::int32_t base;
+    std::optional<double> x, y, z;
+    bool take(const DxfCodePair& p) {
+        if (p.code != base && p.code != base + 10 && p.code != base + 20) return false;
+        if (auto v = p.as_double()) (p.code == base ? x : p.code == base + 10 ? y : z) = *v;
+        return true;
+    }
+    bool complete() const noexcept { return x && y; }
+    std::optional<Vector3> get() const {
+        if (!complete()) return std::nullopt;
+        return Vector3{*x, *y, z.value_or(0.0)};
+    }
+    void apply(Vector3& target) const {
+        if (auto v = get()) target = *v;
+    }
+};
+
+// Reads the entity's pairs up to the next code-0 pair (pushed back) or the
+// end of the input: own(entity, pair) first, then the common codes; a code
+// neither takes is dropped. own gives a bool, or a DxfResult<bool> when it
+// reads nested pairs itself.
+template <typename Entity, typename Own>
+DxfResult<Entity> read_record(SectionReader& section, Entity entity, Own&& own) {
+    for (;;) {
+        auto pair = next_record_pair(section.stream);
+        if (!pair) return std::unexpected(std::move(pair.error()));
+        if (!*pair) return entity;
+        if constexpr (std::is_same_v<decltype(own(entity, **pair)), bool>) {
+            if (own(entity, **pair)) continue;
+        } else {
+            auto taken = own(entity, **pair);
+            if (!taken) return std::unexpected(std::move(taken.error()));
+            if (*taken) continue;
+        }
+        if (auto r = try_read_common_entity_code(section, **pair, record_common(entity)); !r)
+            return std::unexpected(std::move(r.error()));
+    }
+}
+
+// Stores a real value when the pair holds one.
+inline bool set_real(const DxfCodePair& p, double& field) {
+    if (auto v = p.as_double()) field = *v;
+    return true;
+}
+inline bool set_angle(const DxfCodePair& p, double& field) {
+    if (auto v = p.as_double()) field = *v * kDegToRad;
+    return true;
+}
+
+}  // namespace plotwerk::io::dxf::reader

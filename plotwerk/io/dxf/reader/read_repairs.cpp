@@ -1,0 +1,202 @@
+#include "plotwerk/io/dxf/reader/read_repairs.hpp"
+
+#include <algorithm>
+#include <tuple>
+
+#include "plotwerk/io/dxf/dxf_code.hpp"
+#include "support/text.hpp"
+
+namespace plotwerk::io::dxf::reader {
+
+namespace {
+
+// Calls f(key, table) for the ten tables in the order of the repairs.
+template <typename Doc, typename F>
+void for_each_keyed_table(Doc& doc, F&& f) {
+    f("layers", doc.layers);
+    f("line_types", doc.line_types);
+    f("text_styles", doc.text_styles);
+    f("dim_styles", doc.dim_styles);
+    f("app_ids", doc.app_ids);
+    f("views", doc.views);
+    f("vports", doc.vports);
+    f("ucss", doc.ucss);
+    f("vx_table", doc.vx_table);
+    f("block_records", doc.block_records);
+}
+
+void follow(Handle& field, Handle from, Handle to) {
+    if (field == from) field = to;
+}
+
+void follow(std::optional<Handle>& field, Handle from, Handle to) {
+    if (field == from) field = to;
+}
+
+void update_header(CadDocument& doc, std::string_view table, Handle from, Handle to) {
+    HeaderVariables& h = doc.header;
+    if (table == "layers") {
+        follow(h.current_layer_handle, from, to);
+    } else if (table == "line_types") {
+        for (Handle* f : {&h.continuous_line_type, &h.bylayer_line_type, &h.byblock_line_type,
+                          &h.current_line_type_handle, &h.dim_line_type_handle, &h.dim_ext_line1_type_handle,
+                          &h.dim_ext_line2_type_handle})
+            follow(*f, from, to);
+    } else if (table == "dim_styles") {
+        follow(h.current_dim_style_handle, from, to);
+    } else if (table == "text_styles") {
+        follow(h.current_text_style_handle, from, to);
+        follow(h.dim_text_style_handle, from, to);
+        for (DimStyle& d : doc.dim_styles) follow(d.dimtxsty_handle, from, to);
+    } else if (table == "block_records") {
+        follow(h.model_space_block_record, from, to);
+        follow(h.paper_space_block_record, from, to);
+    }
+}
+
+// The number after "*Paper_Space" (digits, one leading "+"), 0 for the bare
+// name; nothing when the name is not of that form.
+std::optional<std::pair<bool, std::uint64_t>> paper_space_suffix(std::string_view name) {
+    constexpr std::string_view kBase = "*Paper_Space";
+    if (name.size() < kBase.size() || !support::text::equals_ignore_ascii_case(name.substr(0, kBase.size()), kBase))
+        return std::nullopt;
+    std::string_view rest = name.substr(kBase.size());
+    if (rest.empty()) return std::pair{true, std::uint64_t{0}};
+    if (rest.front() == '+') rest.remove_prefix(1);
+    if (rest.empty()) return std::nullopt;
+    std::uint64_t v = 0;
+    for (char c : rest) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const auto d = static_cast<std::uint64_t>(c - '0');
+        if (v > (UINT64_MAX - d) / 10) return std::nullopt;
+        v = v * 10 + d;
+    }
+    return std::pair{false, v};
+}
+
+}  // namespace
+
+DefaultEntrySnapshot DefaultEntrySnapshot::take(const CadDocument& doc) {
+    DefaultEntrySnapshot s;
+    for_each_keyed_table(doc, [&](std::string_view key, const auto& table) {
+        for (const auto& r : table)
+            if (!r.handle.is_null()) s.entries.push_back({key, r.name, r.handle});
+    });
+    return s;
+}
+
+void rehandle_colliding_default_entries(CadDocument& doc, const DefaultEntrySnapshot& snapshot) {
+    if (snapshot.entries.empty()) return;
+    HandleHashMap<std::uint32_t> uses;
+    auto use = [&uses](Handle h) {
+        if (!h.is_null()) ++uses[h];
+    };
+    for_each_keyed_table(doc, [&](std::string_view, const auto& table) {
+        for (const auto& r : table) use(r.handle);
+    });
+    for (const BlockRecord& b : doc.block_records) {
+        use(b.block_entity_handle);
+        use(b.block_end_handle);
+    }
+    for (const SharedEntity& e : doc.entities)
+        if (!e->get_if<Block>() && !e->get_if<BlockEnd>()) use(e->handle());
+    for (const auto& [key, obj] : doc.objects) use(obj.handle());
+
+    struct Collision {
+        std::string name;
+        std::string_view table;
+        Handle old;
+    };
+    std::vector<Collision> collisions;
+    for_each_keyed_table(doc, [&](std::string_view key, const auto& table) {
+        for (const auto& r : table) {
+            if (r.handle.is_null()) continue;
+            const bool from_snapshot = std::any_of(snapshot.entries.begin(), snapshot.entries.end(), [&](const auto& e) {
+                return e.table == key && e.name == r.name && e.handle == r.handle;
+            });
+            if (!from_snapshot) continue;
+            if (auto it = uses.find(r.handle); it != uses.end() && it->second > 1)
+                collisions.push_back({r.name, key, r.handle});
+        }
+    });
+    for (const Collision& c : collisions) {
+        auto fresh = doc.allocate_handle();
+        if (!fresh) return;
+        for_each_keyed_table(doc, [&](std::string_view key, auto& table) {
+            if (key != c.table) return;
+            if (auto* r = table.get_mut(c.name)) r->handle = *fresh;
+        });
+        update_header(doc, c.table, c.old, *fresh);
+    }
+}
+
+void repoint_dangling_text_styles(CadDocument& doc) {
+    HandleSet styles;
+    for (const TextStyle& t : doc.text_styles) styles.insert(t.handle);
+    auto dangling = [&styles](const std::optional<Handle>& h) { return h && !h->is_null() && !styles.contains(*h); };
+    for (DimStyle& d : doc.dim_styles)
+        if (dangling(d.dimtxsty_handle))
+            if (const TextStyle* t = doc.text_styles.get(d.name)) d.dimtxsty_handle = t->handle;
+    for (auto& [key, obj] : doc.objects)
+        if (MultiLeaderStyle* m = obj.get_if_mut<MultiLeaderStyle>(); m && dangling(m->text_style_handle))
+            if (const TextStyle* t = doc.text_styles.get(m->name)) m->text_style_handle = t->handle;
+}
+
+void rewire_dangling_layout_block_records(CadDocument& doc) {
+    if (doc.objects.empty()) return;
+    HandleHashMap<std::string> names;
+    for (const BlockRecord& b : doc.block_records) names[b.handle] = support::text::to_ascii_lower(b.name);
+    HandleSet used;
+    struct Dangling {
+        std::int16_t tab_order;
+        Handle layout;
+        bool model;
+    };
+    std::vector<Dangling> dangling;
+    for (const auto& [key, obj] : doc.objects) {
+        const Layout* l = obj.get_if<Layout>();
+        if (!l) continue;
+        if (names.contains(l->block_record_handle)) used.insert(l->block_record_handle);
+        else dangling.push_back({l->tab_order, obj.handle(), support::text::equals_ignore_ascii_case(l->name, "model")});
+    }
+    if (dangling.empty()) return;
+    std::sort(dangling.begin(), dangling.end(), [](const Dangling& a, const Dangling& b) {
+        return std::tuple(a.tab_order, a.layout.value, a.model) < std::tuple(b.tab_order, b.layout.value, b.model);
+    });
+    struct Candidate {
+        bool bare;
+        std::uint64_t number;
+        Handle handle;
+    };
+    std::vector<Candidate> candidates;
+    for (const BlockRecord& b : doc.block_records)
+        if (!used.contains(b.handle))
+            if (auto s = paper_space_suffix(b.name)) candidates.push_back({s->first, s->second, b.handle});
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return std::tuple(!a.bare, a.number, a.handle.value) < std::tuple(!b.bare, b.number, b.handle.value);
+    });
+    std::size_t next_candidate = 0;
+    auto record_of = [&doc](Handle h) -> BlockRecord* {
+        for (BlockRecord& b : doc.block_records)
+            if (b.handle == h) return &b;
+        return nullptr;
+    };
+    for (const Dangling& d : dangling) {
+        Handle chosen{};
+        if (d.model) {
+            const Handle model = doc.header.model_space_block_record;
+            if (names.contains(model) && !used.contains(model)) chosen = model;
+        } else {
+            while (next_candidate < candidates.size() && used.contains(candidates[next_candidate].handle))
+                ++next_candidate;
+            if (next_candidate < candidates.size()) chosen = candidates[next_candidate++].handle;
+        }
+        if (chosen.is_null()) continue;
+        used.insert(chosen);
+        if (ObjectType* o = doc.get_object_mut(d.layout))
+            if (Layout* l = o->get_if_mut<Layout>()) l->block_record_handle = chosen;
+        if (BlockRecord* b = record_of(chosen)) b->layout_handle = d.layout;
+    }
+}
+
+}  // namespace plotwerk::io::dxf::reader

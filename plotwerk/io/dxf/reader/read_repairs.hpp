@@ -1,0 +1,37 @@
+#pragma once
+// Repairs that the DXF reader runs after its section loop: default entries
+// whose handle the file uses for something else, dangling text-style
+// handles of dimension and multileader styles, and layouts whose block
+// record is missing.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plotwerk/document.hpp"
+
+namespace plotwerk::io::dxf::reader {
+
+// The handles of a new document's table entries, taken before reading.
+struct DefaultEntrySnapshot {
+    struct Entry {
+        std::string_view table;  // "layers", "line_types", ...
+        std::string name;        // as stored
+        Handle handle{};
+    };
+    std::vector<Entry> entries;
+
+    static DefaultEntrySnapshot take(const CadDocument& doc);
+};
+
+// Default entries that the file did not replace and whose handle it uses
+// elsewhere get fresh handles (and the header handles follow them).
+void rehandle_colliding_default_entries(CadDocument& doc, const DefaultEntrySnapshot& snapshot);
+// Dimension and multileader styles whose text style is missing point to the
+// text style of their own name.
+void repoint_dangling_text_styles(CadDocument& doc);
+// Layouts whose block record is missing take the model-space record or a
+// paper-space record that no layout uses.
+void rewire_dangling_layout_block_records(CadDocument& doc);
+
+}  // namespace plotwerk::io::dxf::reader

@@ -1,0 +1,42 @@
+#pragma once
+// The record loop of the BLOCKS, ENTITIES and OBJECTS sections.
+
+#include "plotwerk/io/dxf/reader/section_reader.hpp"
+
+namespace plotwerk::io::dxf::reader {
+
+// The next pair of the record being read: nothing at the end of the input
+// or at the next code-0 pair, which is pushed back for the caller.
+inline DxfResult<std::optional<DxfCodePair>> next_record_pair(DxfStreamReader& stream) {
+    auto pair = stream.read_pair();
+    if (pair && *pair && (*pair)->code == 0) {
+        stream.push_back(std::move(**pair));
+        return std::optional<DxfCodePair>();
+    }
+    return pair;
+}
+
+// Reads the section up to "ENDSEC" or the end of the stream and hands every
+// other code-0 pair to step, which reads its record. A stream or step error
+// ends the section, or in failsafe mode is recovered and the loop goes on.
+// Pairs of other codes between records are dropped.
+template <typename Step>
+DxfResult<void> read_section_records(SectionReader& section, Step&& step) {
+    for (;;) {
+        auto pair = section.stream.read_pair();
+        if (!pair) {
+            if (!section.failsafe) return std::unexpected(std::move(pair.error()));
+            section.recover_record(pair.error());
+            continue;
+        }
+        if (!*pair || is_code0(**pair, "ENDSEC")) return {};
+        if ((*pair)->code != 0) continue;
+        auto done = step(**pair);
+        if (!done) {
+            if (!section.failsafe) return std::unexpected(std::move(done.error()));
+            section.recover_record(done.error());
+        }
+    }
+}
+
+}  // namespace plotwerk::io::dxf::reader
