@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <functional>
+
+#include "plotwerk/io/dxf/reader/geometry_readers.hpp"
+#include "plotwerk/io/dxf/reader/text_reader.hpp"
+#include "plotwerk/io/dxf/reader/tests/read_fixture.hpp"
+
+namespace {
+
+using namespace plotwerk;
+using namespace plotwerk::io::dxf;
+using namespace plotwerk::io::dxf::reader;
+using namespace plotwerk::io::dxf::reader::testing;
+namespace sp = plotwerk::objects::semantic_property;
+
+constexpr double kPi = 3.141592653589793;
+
+// The entities of an ENTITIES section with these pairs.
+ReadOutcome read_entities(const Pairs& body) {
+    auto o = read_pairs(section("ENTITIES", body));
+    EXPECT_TRUE(o.has_value()) << o.error().to_string();
+    return std::move(*o);
+}
+
+const EntityType& only(const ReadOutcome& o) {
+    EXPECT_EQ(o.document.entities.size(), 1u);
+    return *o.document.entities.at(0);
+}
+
+void expect_near(Vector3 a, Vector3 b) {
+    EXPECT_NEAR(a.x, b.x, 1e-12);
+    EXPECT_NEAR(a.y, b.y, 1e-12);
+    EXPECT_NEAR(a.z, b.z, 1e-12);
+}
+
+TEST(EntityDispatch, NamesAndKinds) {
+    auto o = read_entities({{0, "line"}, {10, "1"},
+                            {0, "Wall"}, {0, "wall"},
+                            {0, "Format"}, {0, "FORMAT"}, {0, "ForMat"},
+                            {0, "AEC_DOOR"}, {8, "A"},
+                            {0, "3DLINE"}, {0, "ACIDBLOCKREFERENCE"},
+                            {0, "TRACE"}, {10, "1"}, {0, "SOLID"}, {10, "1"},
+                            {0, "RAY"}, {11, "0"}, {21, "2"}, {0, "XLINE"}, {11, "0"}, {21, "2"},
+                            {0, "REGION"}, {5, "51"}, {0, "BODY"}, {5, "52"},
+                            {0, "SEQEND"}, {8, "dropped"}, {0, "POINT"}});
+    const CadDocument& doc = o.document;
+    ASSERT_EQ(doc.entities.size(), 16u);
+    EXPECT_EQ(doc.entities[0]->get_if<UnknownEntity>()->dxf_name, "line");
+    EXPECT_TRUE(has_notice(doc, "Entity not supported, read as UnknownEntity: line"));
+    for (std::size_t i : {1u, 2u}) {
+        const ExtendedEntity* w = doc.entities[i]->get_if<ExtendedEntity>();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->data.variant, ExtendedEntityData::Variant::RegisteredClass);
+        EXPECT_EQ(w->data.class_name, "PtDbWall");
+    }
+    EXPECT_EQ(doc.entities[1]->get_if<ExtendedEntity>()->data.dxf_name, "Wall");
+    EXPECT_EQ(doc.entities[3]->get_if<ExtendedEntity>()->data.variant, ExtendedEntityData::Variant::Format);
+    EXPECT_EQ(doc.entities[4]->get_if<ExtendedEntity>()->class_name(), "FORMAT");
+    EXPECT_EQ(doc.entities[5]->get_if<UnknownEntity>()->dxf_name, "ForMat");
+    const ExtendedEntity* door = doc.entities[6]->get_if<ExtendedEntity>();
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->class_name(), "AEC_DOOR");
+    EXPECT_EQ(door->common.layer, "A");
+    EXPECT_FALSE(has_notice(doc, "Entity not supported, read as UnknownEntity: AEC_DOOR"));
+    EXPECT_NE(doc.entities[7]->get_if<Line>(), nullptr);
+    // Kept with its pairs until the insert reader exists.
+    EXPECT_EQ(doc.entities[8]->get_if<UnknownEntity>()->dxf_name, "ACIDBLOCKREFERENCE");
+    EXPECT_TRUE(doc.entities[9]->get_if<Solid>()->is_trace);
+    EXPECT_FALSE(doc.entities[10]->get_if<Solid>()->is_trace);
+    const Ray* ray = doc.entities[11]->get_if<Ray>();
+    const XLine* xline = doc.entities[12]->get_if<XLine>();
+    ASSERT_TRUE(ray && xline);
+    EXPECT_EQ(ray->direction, xline->direction);
+    EXPECT_EQ(ray->direction, (Vector3{0, 1, 0}));
+    EXPECT_NE(doc.entities[13]->get_if<Region>(), nullptr);
+    EXPECT_NE(doc.entities[14]->get_if<Body>(), nullptr);
+    EXPECT_EQ(doc.entities[15]->get_if<Point>()->location, (Vector3{}));
+    EXPECT_EQ(is_architecture_name(" aecs_member"), true);
+    EXPECT_EQ(is_architecture_name("AE"), false);
+    EXPECT_EQ(is_architecture_name("ABST_X"), true);
+}
+
+TEST(EntityDispatch, RegisteredClassEntityGroups) {
+    auto o = read_entities({{0, "WALL"}, {5, "2A"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "Walls"}, {62, "x"},
+                            {100, "PtDbWall"}, {5, "77"}, {330, "9"}, {40, "2.5"}, {290, "1"}, {70, "65537"}, {310, "0A0b"}});
+    const ExtendedEntity* w = only(o).get_if<ExtendedEntity>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->common.handle, Handle(0x2A));
+    EXPECT_EQ(w->common.layer, "Walls");
+    EXPECT_EQ(w->common.color, Color::by_layer());
+    const std::vector<sp::SemanticProperty> expected{
+        {"PtDbWall", std::string("77"), 5},
+        {"PtDbWall", sp::SemanticHandle{9}, 330},
+        {"PtDbWall", 2.5, 40},
+        {"PtDbWall", true, 290},
+        {"PtDbWall", std::int16_t{1}, 70},
+        {"PtDbWall", std::vector<std::uint8_t>{0x0A, 0x0B}, 310},
+    };
+    EXPECT_EQ(w->data.properties, expected);
+}
+
+TEST(SimpleEntities, PointsCornersAndDirections) {
+    auto o = read_entities({{0, "XLINE"}, {11, "3"}, {21, "4"},
+                            {0, "XLINE"}, {11, "0"}, {21, "0"}, {31, "0"},
+                            {0, "XLINE"}, {11, "5"},
+                            {0, "SOLID"}, {10, "1"}, {20, "1"}, {11, "2"}, {21, "2"}, {12, "3"}, {22, "3"}, {32, "3"},
+                            {0, "3DFACE"}, {12, "4"}, {22, "4"}, {13, "9"}, {70, "255"}, {39, "5"},
+                            {0, "3DFACE"}, {70, "70000"},
+                            {0, "POINT"}, {10, "1"}, {30, "3"}, {210, "0"}, {220, "1"}, {50, "90"},
+                            {0, "CIRCLE"}, {10, "1"}, {20, "2"},
+                            {0, "SHAPE"}, {2, "BOX"}, {50, "90"}, {51, "x"}, {40, "2"}});
+    const auto& e = o.document.entities;
+    ASSERT_EQ(e.size(), 9u);
+    expect_near(e[0]->get_if<XLine>()->direction, {0.6, 0.8, 0});
+    EXPECT_EQ(e[1]->get_if<XLine>()->direction, (Vector3{0, 0, 0}));
+    EXPECT_EQ(e[2]->get_if<XLine>()->direction, (Vector3{1, 0, 0}));
+    const Solid* s = e[3]->get_if<Solid>();
+    EXPECT_EQ(s->fourth_corner, (Vector3{3, 3, 3}));
+    EXPECT_EQ(s->second_corner, (Vector3{2, 2, 0}));
+    const Face3D* f = e[4]->get_if<Face3D>();
+    EXPECT_EQ(f->fourth_corner, f->third_corner);
+    EXPECT_EQ(f->invisible_edges, 15);
+    EXPECT_EQ(e[5]->get_if<Face3D>()->invisible_edges, 0);
+    const Point* p = e[6]->get_if<Point>();
+    EXPECT_EQ(p->location, (Vector3{}));
+    EXPECT_EQ(p->normal, (Vector3{0, 1, 0}));
+    EXPECT_EQ(p->x_axis_angle, 90.0);
+    const Circle* c = e[7]->get_if<Circle>();
+    EXPECT_EQ(c->radius, 1.0);
+    EXPECT_EQ(c->center, (Vector3{1, 2, 0}));
+    const Shape* sh = e[8]->get_if<Shape>();
+    EXPECT_EQ(sh->name, "BOX");
+    EXPECT_EQ(sh->rotation, 1.5707963267948966);
+    EXPECT_EQ(sh->oblique_angle, 0.0);
+    EXPECT_EQ(sh->size, 2.0);
+}
+
+TEST(SimpleEntities, TrueColourAgainstIndexColour) {
+    struct Case {
+        std::string name;
+        Pairs colours;
+        Color expected;
+    };
+    const Color red = Color::rgb(255, 0, 0);
+    const Case cases[] = {
+        {"SOLID", {{420, "16711680"}, {62, "3"}}, red},
+        {"SOLID", {{62, "3"}, {420, "16711680"}}, red},
+        {"3DFACE", {{62, "3"}}, Color::index(3)},
+        {"XLINE", {}, Color::by_layer()},
+        {"POINT", {{420, "16711680"}, {62, "3"}}, Color::index(3)},
+        {"CIRCLE", {{62, "3"}, {420, "16711680"}}, red},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pairs body{{0, c.name}};
+        body.insert(body.end(), c.colours.begin(), c.colours.end());
+        auto o = read_entities(body);
+        EXPECT_EQ(only(o).color(), c.expected);
+    }
+}
+
+TEST(TextEntities, TextFields) {
+    auto o = read_entities({{0, "TEXT"}, {1, "first"}, {1, "Hello"}, {7, "Notes"}, {10, "1"}, {20, "2"}, {40, "2.5"},
+                            {50, "90"}, {72, "7"}, {73, "-1"}, {71, "4"}, {11, "3"}, {31, "1"},
+                            {0, "TEXT"}, {11, "3"}, {21, "4"}, {72, "4"}, {73, "3"}, {39, "x"}});
+    const auto texts = entities_of<Text>(o.document);
+    ASSERT_EQ(texts.size(), 2u);
+    const Text& a = *texts[0];
+    EXPECT_EQ(a.value, "Hello");
+    EXPECT_EQ(a.style, "Notes");
+    EXPECT_EQ(a.insertion_point, (Vector3{1, 2, 0}));
+    EXPECT_EQ(a.height, 2.5);
+    EXPECT_EQ(a.rotation, 90 * 0.017453292519943295);
+    EXPECT_EQ(a.horizontal_alignment, 0);
+    EXPECT_EQ(a.vertical_alignment, 0);
+    EXPECT_EQ(a.generation_flags, 4);
+    EXPECT_FALSE(a.alignment_point.has_value());
+    const Text& b = *texts[1];
+    EXPECT_EQ(b.alignment_point, (Vector3{3, 4, 0}));
+    EXPECT_EQ(b.horizontal_alignment, 4);
+    EXPECT_EQ(b.vertical_alignment, 3);
+    EXPECT_EQ(b.thickness, 0.0);
+}
+
+TEST(TextEntities, MTextValueColumnsAndDirection) {
+    struct Case {
+        Pairs pairs;
+        std::function<void(const MText&)> check;
+    };
+    const Case cases[] = {
+        {{{3, "a"}, {3, "b"}, {3, "c"}, {1, "d"}, {7, "S"}, {46, "0"}, {71, "12"}, {72, "2"}, {73, "3"}},
+         [](const MText& m) {
+             EXPECT_EQ(m.value, "abcd");
+             EXPECT_EQ(m.style, "S");
+             EXPECT_FALSE(m.defined_height.has_value());
+             EXPECT_EQ(m.attachment_point, 1);
+             EXPECT_EQ(m.drawing_direction, 1);
+             EXPECT_EQ(m.line_spacing_style, 1);
+             EXPECT_FALSE(m.direction.has_value());
+         }},
+        {{{48, "2.0"}, {46, "2.5"}, {63, "256"}, {421, "255"}},
+         [](const MText& m) {
+             EXPECT_EQ(m.common.linetype_scale, 2.0);
+             EXPECT_EQ(m.column_width, 0.0);
+             EXPECT_EQ(m.defined_height, 2.5);
+             EXPECT_EQ(m.background_color, Color::rgb(0, 0, 255));
+         }},
+        {{{75, "2"}, {48, "2.0"}, {76, "2"}, {79, "0"}, {50, "10"}, {50, "20"}, {50, "30"}},
+         [](const MText& m) {
+             EXPECT_EQ(m.common.linetype_scale, 1.0);
+             EXPECT_EQ(m.column_width, 2.0);
+             EXPECT_EQ(m.column_heights, (std::vector<double>{10, 20}));
+             EXPECT_FALSE(m.direction.has_value());
+         }},
+        {{{75, "2"}, {76, "2"}, {79, "1"}, {50, "10"}},
+         [](const MText& m) { EXPECT_TRUE(m.column_heights.empty()); }},
+        {{{50, "90"}},
+         [](const MText& m) {
+             ASSERT_TRUE(m.direction.has_value());
+             expect_near(*m.direction, {0, 1, 0});
+             EXPECT_NEAR(m.rotation, kPi / 2, 1e-15);
+         }},
+        {{{11, "1"}, {21, "1"}, {50, "0"}},
+         [](const MText& m) {
+             EXPECT_EQ(m.direction, (Vector3{1, 1, 0}));
+             EXPECT_NEAR(m.rotation, kPi / 4, 1e-15);
+         }},
+        {{{11, "0"}, {21, "0"}, {50, "30"}},
+         [](const MText& m) {
+             EXPECT_FALSE(m.direction.has_value());
+             EXPECT_EQ(m.rotation, 0.0);
+         }},
+        {{{75, "2"}, {44, "9"}, {101, "Embedded Object"}, {71, "1"}, {72, "3"}, {46, "5"}, {46, "6"}, {210, "0"},
+          {220, "1"}},
+         [](const MText& m) {
+             EXPECT_EQ(m.column_type, 1);
+             EXPECT_EQ(m.column_count, 3);
+             EXPECT_EQ(m.column_heights, (std::vector<double>{5, 6}));
+             EXPECT_EQ(m.column_width, 0.0);
+             EXPECT_EQ(m.line_spacing_factor, 9.0);
+             // The block ends at the first code above 999 or code 0; 210 and
+             // 220 inside it are skipped.
+             EXPECT_EQ(m.normal, (Vector3{0, 0, 1}));
+         }},
+        {{{210, "0"}, {220, "1"}},
+         [](const MText& m) { EXPECT_EQ(m.normal, (Vector3{0, 1, 0})); }},
+    };
+    for (const auto& c : cases) {
+        Pairs body{{0, "MTEXT"}};
+        body.insert(body.end(), c.pairs.begin(), c.pairs.end());
+        auto o = read_entities(body);
+        const MText* m = only(o).get_if<MText>();
+        ASSERT_NE(m, nullptr);
+        c.check(*m);
+    }
+}
+
+TEST(TextEntities, EmbeddedMTextStopsAtExtendedData) {
+    const std::string text = dxf_text({{1, "AB"}, {3, "CD"}, {8, "ignored"}, {41, "x"}, {71, "12"}, {72, "5"},
+                                       {50, "90"}, {1001, "ACAD"}, {0, "LINE"}});
+    auto bytes = support::as_bytes(text);
+    XDataRecorder stream(std::make_unique<DxfTextReader>(
+        std::make_unique<MemorySource>(std::vector<std::byte>(bytes.begin(), bytes.end()))));
+    SectionReader section(stream, false);
+    auto m = read_attrib_embedded_mtext(section);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->value, "ABCD");
+    EXPECT_EQ(m->rectangle_width, 0.0);
+    EXPECT_EQ(m->attachment_point, 1);
+    EXPECT_EQ(m->drawing_direction, 5);
+    EXPECT_EQ(m->common.layer, "0");
+    ASSERT_TRUE(m->direction.has_value());
+    expect_near(*m->direction, {0, 1, 0});
+    auto next = stream.read_pair();
+    ASSERT_TRUE(next && *next);
+    EXPECT_EQ((*next)->code, 1001);
+}
+
+TEST(SolidEntities, ModelerGeometryText) {
+    // Codes 1 start lines, codes 3 continue them; version 1 text is encoded.
+    const std::string encoded = AcisData::encode_sat_impl("abc");
+    auto o = read_entities({{0, "3DSOLID"}, {2, "{00000000-0000-0000-0000-000000000000}"}, {70, "1"},
+                            {1, encoded}, {3, AcisData::encode_sat_impl("de")}, {1, AcisData::encode_sat_impl("f")},
+                            {350, "0"},
+                            {0, "REGION"}, {70, "2"}, {1, "plain"}, {350, "2F"}});
+    const auto solids = entities_of<Solid3D>(o.document);
+    const auto regions = entities_of<Region>(o.document);
+    ASSERT_EQ(solids.size(), 1u);
+    ASSERT_EQ(regions.size(), 1u);
+    EXPECT_EQ(solids[0]->acis_data.sat, "abcde\nf\n");
+    EXPECT_EQ(solids[0]->identifier, "{00000000-0000-0000-0000-000000000000}");
+    EXPECT_FALSE(solids[0]->history_handle.has_value());
+    EXPECT_EQ(regions[0]->acis_data.sat, "plain\n");
+    EXPECT_EQ(regions[0]->history_handle, Handle(0x2F));
+}
+
+}  // namespace
