@@ -229,6 +229,7 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
     rehandle_colliding_default_entries(doc, defaults);
     repoint_dangling_text_styles(doc);
     rewire_dangling_layout_block_records(doc);
+    doc.ensure_model_layout();
     add_saturating(st.records_seen, st.records_skipped);
     const std::array<std::uint64_t, 4> counts{st.sections_read, st.records_seen, st.records_read,
                                               st.records_skipped};

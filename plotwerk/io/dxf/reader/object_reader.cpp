@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
-#include "plotwerk/io/dxf/reader/entity_reader.hpp"
+#include "plotwerk/io/dxf/reader/group_readers.hpp"
 #include "plotwerk/io/dxf/reader/section_loop.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -12,7 +12,8 @@ DxfResult<void> read_object(std::string_view type_name, SectionReader& section, 
     UnsupportedObject object;
     object.type_name = std::string(type_name);
     PreservedPairs pairs;
-    EntityCommon groups;
+    std::optional<std::vector<Handle>> reactors;
+    std::optional<Handle> xdictionary;
     bool owner_seen = false;
     for (;;) {
         auto pair = next_record_pair(section.stream);
@@ -30,22 +31,32 @@ DxfResult<void> read_object(std::string_view type_name, SectionReader& section, 
             if (auto h = p.as_handle()) object.owner_handle = *h;
             continue;
         }
-        if (p.code == 102 && trim_white_space(p.value).starts_with("{")) {
+        if (p.code == 102) {
             // Reactors and the extension dictionary go to the document's
-            // maps; other groups are skipped.
-            auto taken = try_read_common_entity_code(section, p, groups);
-            if (!taken) return std::unexpected(std::move(taken.error()));
-            continue;
+            // maps; other groups are kept.
+            const std::string_view text = trim_white_space(p.value);
+            if (text == "{ACAD_REACTORS") {
+                auto handles = read_reactor_handles(section.stream);
+                if (!handles) return std::unexpected(std::move(handles.error()));
+                reactors = std::move(*handles);
+                continue;
+            }
+            if (text == "{ACAD_XDICTIONARY") {
+                auto handle = read_xdictionary_handle(section.stream);
+                if (!handle) return std::unexpected(std::move(handle.error()));
+                xdictionary = *handle;
+                continue;
+            }
         }
+        // Extended data is kept by handle once the object is read.
+        if (p.code >= 1000) continue;
         pairs.emplace_back(p.code, std::move(p.value));
     }
     object.pairs = std::move(pairs);
     doc.notifications.notify(kNotificationUnsupported, fmt::format("Object not supported, read as Unknown: {}", type_name));
     const Handle h = object.handle;
-    if (groups.rare.allocated()) {
-        if (!groups.reactors().empty()) doc.object_reactors[h] = groups.reactors();
-        if (const auto& x = groups.xdictionary_handle()) doc.extension_dictionaries[h] = *x;
-    }
+    if (reactors) doc.object_reactors[h] = std::move(*reactors);
+    if (xdictionary) doc.extension_dictionaries[h] = *xdictionary;
     doc.objects.insert_or_assign(h, std::move(object));
     return {};
 }
@@ -109,12 +120,20 @@ DxfResult<void> read_objects_section(DxfStreamReader& stream, bool failsafe, Cad
                                      std::vector<ReadDiagnostic>& diagnostics) {
     SectionReader section(stream, failsafe);
     doc.objects.clear();
-    auto result = read_section_records(section, [&](const DxfCodePair& pair) -> DxfResult<void> {
+    std::optional<DxfError> fatal;
+    auto step = [&](const DxfCodePair& pair) -> DxfResult<void> {
         const std::size_t before = doc.objects.size();
-        if (auto done = read_object(pair.value, section, doc); !done) return done;
+        stream.record_xdata(true);
+        if (auto done = read_object(pair.value, section, doc); !done) {
+            stream.record_xdata(false);
+            (void)stream.take_recorded_xdata();
+            return done;
+        }
         add_saturating(section.records_read, doc.objects.size() > before ? doc.objects.size() - before : 0);
+        if (auto x = read_object_xdata(stream, doc); !x) fatal = std::move(x.error());
         return {};
-    });
+    };
+    auto result = read_section_records(section, step, &fatal);
     if (result) repair_object_links(doc);
     add_saturating(records_read, section.records_read);
     DxfReader::collect_section_recovery(section, doc, "OBJECTS", records_skipped, diagnostics);

@@ -19,9 +19,10 @@ inline DxfResult<std::optional<DxfCodePair>> next_record_pair(DxfStreamReader& s
 // Reads the section up to "ENDSEC" or the end of the stream and hands every
 // other code-0 pair to step, which reads its record. A stream or step error
 // ends the section, or in failsafe mode is recovered and the loop goes on.
-// Pairs of other codes between records are dropped.
+// Pairs of other codes between records are dropped. An error the step puts
+// in fatal ends the section in both modes.
 template <typename Step>
-DxfResult<void> read_section_records(SectionReader& section, Step&& step) {
+DxfResult<void> read_section_records(SectionReader& section, Step&& step, std::optional<DxfError>* fatal = nullptr) {
     for (;;) {
         auto pair = section.stream.read_pair();
         if (!pair) {
@@ -32,6 +33,7 @@ DxfResult<void> read_section_records(SectionReader& section, Step&& step) {
         if (!*pair || is_code0(**pair, "ENDSEC")) return {};
         if ((*pair)->code != 0) continue;
         auto done = step(**pair);
+        if (fatal && *fatal) return std::unexpected(std::move(**fatal));
         if (!done) {
             if (!section.failsafe) return std::unexpected(std::move(done.error()));
             section.recover_record(done.error());

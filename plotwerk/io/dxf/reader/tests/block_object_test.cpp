@@ -146,7 +146,10 @@ TEST(ObjectsSection, KeepsObjectsOfTheLastSectionAsUnsupported) {
     auto o = read_pairs(file);
     ASSERT_TRUE(o.has_value()) << o.error().to_string();
     const CadDocument& doc = o->document;
-    ASSERT_EQ(doc.objects.size(), 1u);
+    std::size_t unsupported = 0;
+    for (const auto& [h, obj] : doc.objects) unsupported += obj.get_if<UnsupportedObject>() != nullptr;
+    EXPECT_EQ(unsupported, 1u);
+    EXPECT_EQ(doc.get_object(Handle(0xC)), nullptr);
     const UnsupportedObject* x = doc.get_object(Handle(0x7A))->get_if<UnsupportedObject>();
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(x->type_name, "XRECORD");
@@ -156,8 +159,6 @@ TEST(ObjectsSection, KeepsObjectsOfTheLastSectionAsUnsupported) {
     EXPECT_EQ(doc.extension_dictionaries.at(Handle(0x7A)), Handle(0x7B));
     EXPECT_TRUE(has_notice(doc, "Object not supported, read as Unknown: XRECORD"));
     EXPECT_EQ(o->stats.reader_counts[kRecordsRead], 2u);
-    // No dictionary is read yet: the layout dictionary is unknown.
-    EXPECT_TRUE(doc.header.acad_layout_dictionary.is_null());
 }
 
 TEST(ObjectsSection, RootAndLayoutDictionaryRepairs) {
