@@ -113,7 +113,12 @@ TEST(BlockRecordTable, MergesSpacesAndMovesLayouts) {
          {0, "BLOCK_RECORD"}, {2, "Stair"}, {102, "{ACAD_REACTORS"}, {330, "5B"}, {102, "}"}}));
     const BlockRecord& model = *doc.block_records.get("*MODEL_SPACE");
     EXPECT_EQ(model.handle, Handle(0x1F));
-    EXPECT_EQ(model.layout_handle, Handle(0x22));
+    // 0x22 names no layout: the model layout pass after reading points the
+    // record at the drawing's Model layout.
+    const ObjectType* layout = doc.get_object(model.layout_handle);
+    ASSERT_NE(layout, nullptr);
+    ASSERT_NE(layout->get_if<Layout>(), nullptr);
+    EXPECT_EQ(layout->get_if<Layout>()->name, "Model");
     EXPECT_TRUE(model.preview.empty());  // a merged record keeps its own preview and flags
     EXPECT_TRUE(model.explodable);
     EXPECT_EQ(doc.header.model_space_block_record, Handle(0x1F));

@@ -89,6 +89,9 @@ CadDocument drawing_with_tables() {
     door.handle = next();
     door.insertion_units = 4;
     door.explodable = false;
+    // Its BLOCK and ENDBLK come back from the BLOCKS section with these.
+    door.block_entity_handle = next();
+    door.block_end_handle = next();
     doc.block_records.add_or_replace(door);
     return doc;
 }
