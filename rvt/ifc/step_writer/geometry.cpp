@@ -47,6 +47,28 @@ bool triangle_valid(const entities::Triangle& t, std::size_t n) {
     return t[0] < n && t[1] < n && t[2] < n;
 }
 
+// A face set or a closed shell holds at least one face.
+template <typename Mesh>
+bool has_valid_triangle(const Mesh& mesh) {
+    return std::ranges::any_of(mesh.triangles, [&](const auto& t) { return triangle_valid(t, mesh.vertices.size()); });
+}
+
+// Compounds nested deeper than this are not written: their members are
+// written by recursion.
+constexpr int kMaxCompoundDepth = 256;
+
+bool solid_writable_within(const SolidShape& shape, int depth);
+
+// The members of a compound that can be written, in order; the others are
+// left out of it.
+std::vector<const SolidShape*> writable_members(const SolidShape::Compound& compound, int depth = 0) {
+    std::vector<const SolidShape*> out;
+    if (depth >= kMaxCompoundDepth) return out;
+    for (const auto& m : compound.members)
+        if (solid_writable_within(m, depth + 1)) out.push_back(&m);
+    return out;
+}
+
 std::pair<std::uint64_t, std::string_view> emit_faceted_brep(StepWriter& w, std::span<const Point3> vertices,
                                                              std::span<const entities::Triangle> triangles) {
     std::vector<std::uint64_t> points;
@@ -72,11 +94,12 @@ std::string_view boolean_token(entities::IfcBooleanOp op) {
     return ".UNION.";
 }
 
-std::uint64_t emit_union_chain(StepWriter& w, const std::vector<SolidShape>& members, std::uint64_t position,
+std::uint64_t emit_union_chain(StepWriter& w, std::span<const SolidShape* const> members, std::uint64_t position,
                                std::uint64_t direction) {
     std::vector<std::uint64_t> items;
     items.reserve(members.size());
-    for (const auto& m : members) items.push_back(emit_solid_shape(w, m, position, direction, true).first);
+    for (const auto* m : members) items.push_back(emit_solid_shape(w, *m, position, direction, true).first);
+    if (items.empty()) return 0;
     std::uint64_t result = items.front();
     for (std::size_t k = 1; k < items.size(); ++k) {
         result = w.emit("IFCBOOLEANRESULT(.UNION.,#{},#{})", result, items[k]);
@@ -100,8 +123,10 @@ bool profile_writable(const ProfileDef& profile) {
 
 bool extrusion_writable(const Extrusion& extrusion) { return !extrusion.profile || profile_writable(*extrusion.profile); }
 
-bool solid_writable(const SolidShape& shape) {
-    // Booleans and compounds nest; walk them with a stack of our own.
+namespace {
+
+bool solid_writable_within(const SolidShape& shape, int depth) {
+    // Boolean chains can be long; walk them with a stack of our own.
     std::vector<const SolidShape*> pending{&shape};
     while (!pending.empty()) {
         const SolidShape* s = pending.back();
@@ -114,8 +139,10 @@ bool solid_writable(const SolidShape& shape) {
                     pending.push_back(&*v.second);
                     return true;
                 } else if constexpr (std::is_same_v<T, SolidShape::Compound>) {
-                    for (const auto& m : v.members) pending.push_back(&m);
-                    return true;
+                    return !writable_members(v, depth).empty();
+                } else if constexpr (std::is_same_v<T, SolidShape::FacetedBrep> ||
+                                     std::is_same_v<T, SolidShape::TriangulatedMesh>) {
+                    return has_valid_triangle(v);
                 } else if constexpr (std::is_same_v<T, SolidShape::Extruded>) {
                     return extrusion_writable(v.extrusion);
                 } else if constexpr (std::is_same_v<T, SolidShape::SweptPath>) {
@@ -131,6 +158,10 @@ bool solid_writable(const SolidShape& shape) {
     }
     return true;
 }
+
+}  // namespace
+
+bool solid_writable(const SolidShape& shape) { return solid_writable_within(shape, 0); }
 
 std::uint64_t emit_origin_placement_2d(StepWriter& w) {
     const auto p = w.emit("IFCCARTESIANPOINT((0.,0.))");
@@ -255,8 +286,9 @@ std::string_view solid_kind(const SolidShape& shape) {
             else if constexpr (std::is_same_v<T, SolidShape::TriangulatedMesh>) return "Tessellation";
             else if constexpr (std::is_same_v<T, SolidShape::SweptPath>) return "AdvancedSweptSolid";
             else if constexpr (std::is_same_v<T, SolidShape::Compound>) {
-                if (s.members.empty()) return "Tessellation";
-                if (s.members.size() == 1) return solid_kind(s.members.front());
+                const auto members = writable_members(s);
+                if (members.empty()) return "Tessellation";
+                if (members.size() == 1) return solid_kind(*members.front());
                 return "CSG";
             } else return "SweptSolid";
         },
@@ -360,12 +392,9 @@ std::pair<std::uint64_t, std::string_view> emit_solid_shape(StepWriter& w, const
                                R6{s.depth * kFt}),
                         "SweptSolid"};
             } else {
-                if (s.members.empty()) {
-                    return emit_solid_shape(w, SolidShape{SolidShape::TriangulatedMesh{}}, position, direction,
-                                            operand);
-                }
-                if (s.members.size() == 1) return emit_solid_shape(w, s.members.front(), position, direction, operand);
-                return {emit_union_chain(w, s.members, position, direction), "CSG"};
+                const auto members = writable_members(s);
+                if (members.size() == 1) return emit_solid_shape(w, *members.front(), position, direction, operand);
+                return {emit_union_chain(w, members, position, direction), "CSG"};
             }
         },
         shape.shape);
@@ -374,13 +403,15 @@ std::pair<std::uint64_t, std::string_view> emit_solid_shape(StepWriter& w, const
 std::pair<std::vector<std::uint64_t>, std::string_view> emit_solid_items(StepWriter& w, const SolidShape& shape,
                                                                          std::uint64_t position,
                                                                          std::uint64_t direction) {
+    if (!solid_writable(shape)) return {};
     const auto* compound = std::get_if<SolidShape::Compound>(&shape.shape);
-    if (!compound || compound->members.empty()) {
+    if (!compound) {
         auto [item, kind] = emit_solid_shape(w, shape, position, direction, false);
         return {{item}, kind};
     }
+    const auto members = writable_members(*compound);
     std::set<std::string_view> kinds;
-    for (const auto& m : compound->members) kinds.insert(solid_kind(m));
+    for (const auto* m : members) kinds.insert(solid_kind(*m));
     auto all_in = [&](std::initializer_list<std::string_view> allowed) {
         return std::ranges::all_of(kinds, [&](std::string_view k) { return std::ranges::find(allowed, k) != allowed.end(); });
     };
@@ -394,10 +425,10 @@ std::pair<std::vector<std::uint64_t>, std::string_view> emit_solid_items(StepWri
     } else if (all_in({"Brep", "SweptSolid", "Tessellation", "AdvancedSweptSolid"})) {
         kind = "SurfaceOrSolidModel";
     } else {
-        return {{emit_union_chain(w, compound->members, position, direction)}, "CSG"};
+        return {{emit_union_chain(w, members, position, direction)}, "CSG"};
     }
     std::vector<std::uint64_t> items;
-    for (const auto& m : compound->members) items.push_back(emit_solid_shape(w, m, position, direction, false).first);
+    for (const auto* m : members) items.push_back(emit_solid_shape(w, *m, position, direction, false).first);
     return {items, kind};
 }
 

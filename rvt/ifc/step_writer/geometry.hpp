@@ -23,8 +23,10 @@ std::uint64_t emit_indexed_poly_curve(StepWriter& w, std::span<const entities::P
 
 // Whether every polyline and point list of a profile, an extrusion or a
 // shape has the points IFC4 asks for (two in a polyline, one in a point list
-// with one segment). Callers leave out the item that is not writable rather
-// than write an empty curve.
+// with one segment), every mesh or brep one valid triangle and every
+// compound one writable member. Callers leave out the item that is not
+// writable rather than write an empty list; a compound leaves out its
+// members that are not.
 bool polyline_writable(std::span<const entities::Point2> points);
 bool profile_writable(const entities::ProfileDef& profile);
 bool extrusion_writable(const entities::Extrusion& extrusion);
@@ -33,12 +35,14 @@ bool solid_writable(const entities::SolidShape& shape);
 // The representation type of a shape.
 std::string_view solid_kind(const entities::SolidShape& shape);
 
-// One geometric item of the shape and its representation type.
+// One geometric item of the shape and its representation type; the shape
+// must be writable.
 std::pair<std::uint64_t, std::string_view> emit_solid_shape(StepWriter& w, const entities::SolidShape& shape,
                                                             std::uint64_t position, std::uint64_t direction,
                                                             bool operand);
 
-// The items of one shape representation and their representation type.
+// The items of one shape representation and their representation type;
+// none, and nothing written, for a shape that is not writable.
 std::pair<std::vector<std::uint64_t>, std::string_view> emit_solid_items(StepWriter& w,
                                                                          const entities::SolidShape& shape,
                                                                          std::uint64_t position,

@@ -62,10 +62,10 @@ std::optional<std::uint64_t> emit_body(DataContext& c, EntityIndex i, const Elem
         return emit_product_shape(c, "MappedRepresentation", {item});
     }
     if (e.solid) {
-        // A shape with an empty curve is no body at all; its profile is not
-        // a stand-in for it.
-        if (!solid_writable(*e.solid)) return std::nullopt;
+        // A shape that cannot be written is no body at all; its profile is
+        // not a stand-in for it.
         const auto [items, kind] = emit_solid_items(w, *e.solid, c.world_axes_id, c.z_direction_id);
+        if (items.empty()) return std::nullopt;
         return emit_product_shape(c, kind, items);
     }
     if (!e.profile) return std::nullopt;
@@ -73,19 +73,27 @@ std::optional<std::uint64_t> emit_body(DataContext& c, EntityIndex i, const Elem
     if (e.class_name == "IFCOPENINGELEMENT") {
         if (const auto it = c.model.opening_cuts.find(i); it != c.model.opening_cuts.end()) cut = &it->second;
     }
-    if (!cut && !extrusion_writable(*e.profile)) return std::nullopt;
-    const auto point = cut ? w.emit("IFCCARTESIANPOINT(({},{}))", R6{cut->x_offset * kFt}, R6{cut->y_offset * kFt})
-                           : w.emit("IFCCARTESIANPOINT(({},{}))", R6{0.0}, R6{0.0});
-    const auto direction = w.emit("IFCDIRECTION((1.,0.))");
-    const auto pos2 = w.emit("IFCAXIS2PLACEMENT2D(#{},#{})", point, direction);
-    const auto profile = cut ? w.emit("IFCRECTANGLEPROFILEDEF(.AREA.,$,#{},{},{})", pos2, R6{cut->width * kFt},
-                                      R6{cut->height * kFt})
-                             : emit_profile_def(w, *e.profile, pos2);
-    const auto [position, depth] = opening_solid_position(
-        w, c.world_axes_id, cut ? cut->z_range_feet : std::nullopt, e.profile->depth * kFt);
-    std::vector<std::uint64_t> items{
-        w.emit("IFCEXTRUDEDAREASOLID(#{},#{},#{},{})", profile, position, c.z_direction_id, R6{depth})};
-    if (const auto pieces = c.folded.pieces.find(i); pieces != c.folded.pieces.end()) {
+    // The element's own extrusion and its folded pieces are the items; one
+    // that cannot be written is left out, and with none left so is the body.
+    const bool own_writable = cut || extrusion_writable(*e.profile);
+    const auto pieces = c.folded.pieces.find(i);
+    const bool pieces_writable =
+        pieces != c.folded.pieces.end() && std::ranges::any_of(pieces->second, extrusion_writable);
+    if (!own_writable && !pieces_writable) return std::nullopt;
+    std::vector<std::uint64_t> items;
+    if (own_writable) {
+        const auto point = cut ? w.emit("IFCCARTESIANPOINT(({},{}))", R6{cut->x_offset * kFt}, R6{cut->y_offset * kFt})
+                               : w.emit("IFCCARTESIANPOINT(({},{}))", R6{0.0}, R6{0.0});
+        const auto direction = w.emit("IFCDIRECTION((1.,0.))");
+        const auto pos2 = w.emit("IFCAXIS2PLACEMENT2D(#{},#{})", point, direction);
+        const auto profile = cut ? w.emit("IFCRECTANGLEPROFILEDEF(.AREA.,$,#{},{},{})", pos2, R6{cut->width * kFt},
+                                          R6{cut->height * kFt})
+                                 : emit_profile_def(w, *e.profile, pos2);
+        const auto [position, depth] = opening_solid_position(
+            w, c.world_axes_id, cut ? cut->z_range_feet : std::nullopt, e.profile->depth * kFt);
+        items.push_back(w.emit("IFCEXTRUDEDAREASOLID(#{},#{},#{},{})", profile, position, c.z_direction_id, R6{depth}));
+    }
+    if (pieces_writable) {
         for (const auto& piece : pieces->second) {
             if (!extrusion_writable(piece)) continue;
             const auto pp = w.emit("IFCCARTESIANPOINT((0.000000,0.000000))");

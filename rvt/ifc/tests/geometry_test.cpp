@@ -145,11 +145,15 @@ TEST(Solids, BooleanChainsAndMeshOperands) {
               "#1=IFCCARTESIANPOINTLIST3D(((0.000000,0.000000,0.000000),(0.304800,0.000000,0.000000),"
               "(0.000000,0.304800,0.000000)));\n#2=IFCTRIANGULATEDFACESET(#1,$,$,((1,2,3)),$);\n");
 
-    // A triangle naming a position past the vertices is dropped.
+    // A triangle naming a position past the vertices is dropped; a mesh of
+    // none but such triangles is no item at all.
     sw::StepWriter bad(nullptr, 1);
-    sw::emit_solid_shape(bad, SolidShape{SolidShape::TriangulatedMesh{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 3}}}},
-                         90, 91, false);
-    EXPECT_TRUE(bad.buffer().ends_with("#2=IFCTRIANGULATEDFACESET(#1,$,$,(),$);\n"));
+    const std::vector<Point3> tri{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    sw::emit_solid_shape(bad, SolidShape{SolidShape::TriangulatedMesh{tri, {{0, 1, 3}, {0, 1, 2}}}}, 90, 91, false);
+    EXPECT_TRUE(bad.buffer().ends_with("#2=IFCTRIANGULATEDFACESET(#1,$,$,((1,2,3)),$);\n"));
+    sw::StepWriter none(nullptr, 1);
+    EXPECT_TRUE(sw::emit_solid_items(none, SolidShape{SolidShape::TriangulatedMesh{tri, {{0, 1, 3}}}}, 90, 91).first.empty());
+    EXPECT_EQ(none.buffer(), "");
 }
 
 TEST(Solids, OrientedRevolutionsAndPlacedExtrusions) {

@@ -161,7 +161,7 @@ TEST(Products, CurvesTooShortToWriteLeaveTheBodyOut) {
         {"empty directrix", std::nullopt,
          SolidShape{SolidShape::SweptPath{{1, 0, 0}, ProfileDef{ProfileDef::Circle{1}}, {}}}, false},
         {"member of a compound", std::nullopt,
-         SolidShape{SolidShape::Compound{{extruded(ProfileDef{ProfileDef::Circle{1}}), extruded(empty)}}}, false},
+         SolidShape{SolidShape::Compound{{extruded(ProfileDef{ProfileDef::Circle{1}}), extruded(empty)}}}, true},
         {"operand", profile(ProfileDef{ProfileDef::Polygon{tri}}),
          SolidShape{SolidShape::BooleanResult{IfcBooleanOp::Difference, extruded(ProfileDef{ProfileDef::Circle{1}}),
                                               extruded(empty)}},
@@ -197,6 +197,75 @@ TEST(Products, CurvesTooShortToWriteLeaveTheBodyOut) {
     EXPECT_TRUE(only_line(t, "IFCWALL('" + *sw::element_global_ids(m)[2]).find(",$,$,$);") != std::string::npos);
     EXPECT_TRUE(only_line(t, "IFCOPENINGELEMENT(").ends_with(",$,'t',.OPENING.);"));
     EXPECT_EQ(lines_of(t, "IFCRELVOIDSELEMENT(").size(), 1u);
+}
+
+TEST(Products, ShapesWithoutFacesOrMembersLeaveTheirItemOut) {
+    const std::vector<Point3> tri{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const SolidShape mesh{SolidShape::TriangulatedMesh{tri, {{0, 1, 2}}}};
+    const SolidShape bad_mesh{SolidShape::TriangulatedMesh{tri, {{0, 1, 3}}}};
+    const SolidShape bad_brep{SolidShape::FacetedBrep{tri, {{3, 1, 2}}}};
+    const SolidShape box{SolidShape::Extruded{Extrusion::rectangle(1, 1, 1)}};
+    const auto compound = [](std::vector<SolidShape> members) {
+        return SolidShape{SolidShape::Compound{std::move(members)}};
+    };
+    const auto boolean = [](SolidShape a, SolidShape b) {
+        return SolidShape{SolidShape::BooleanResult{IfcBooleanOp::Difference, std::move(a), std::move(b)}};
+    };
+    const struct {
+        std::string_view what;
+        SolidShape solid;
+        std::string_view representation;  // empty: no body
+    } cases[] = {
+        {"mesh", mesh, "'Tessellation',(#"},
+        {"mesh without a valid triangle", bad_mesh, ""},
+        {"brep without a valid triangle", bad_brep, ""},
+        {"empty compound", compound({}), ""},
+        {"compound of empty compounds", compound({compound({}), compound({bad_mesh})}), ""},
+        {"compound member without faces", compound({bad_brep, box}), "'SweptSolid',(#"},
+        {"two items, one left out", compound({box, bad_mesh, mesh}), "'SurfaceOrSolidModel',(#"},
+        {"union member left out", compound({boolean(box, box), bad_mesh, box}), "'CSG',(#"},
+        {"operand without faces", boolean(box, bad_brep), ""},
+    };
+    for (const auto& c : cases) {
+        IfcModel m;
+        Element e = element("IFCSLAB", std::string(c.what));
+        e.solid = c.solid;
+        e.profile = Extrusion::rectangle(1, 1, 1);
+        m.entities = {{e}};
+        const std::string t = written(m);
+        EXPECT_EQ(only_line(t, "IFCSLAB(").ends_with(",$,$,$);"), c.representation.empty()) << c.what;
+        const auto shapes = lines_of(t, "IFCSHAPEREPRESENTATION(");
+        ASSERT_EQ(shapes.size(), c.representation.empty() ? 0u : 1u) << c.what;
+        if (!shapes.empty()) {
+            EXPECT_NE(shapes[0].find(c.representation), std::string::npos) << shapes[0];
+        }
+        EXPECT_EQ(lines_of(t, "IFCCLOSEDSHELL(").size() + lines_of(t, "IFCTRIANGULATEDFACESET(").size(),
+                  c.what == "mesh" || c.what == "two items, one left out" ? 1u : 0u)
+            << c.what;
+    }
+
+    // A whole whose own profile cannot be written keeps its pieces; a map of
+    // nothing writable is left out, and so is its user's body.
+    IfcModel m;
+    Element whole = element("IFCWALL", "whole");
+    whole.profile = Extrusion{ProfileDef{ProfileDef::Polygon{}}, 0, 0, 1};
+    Element piece = element("IFCWALL", "piece");
+    piece.profile = Extrusion::rectangle(1, 1, 2);
+    Element mapped = element("IFCWALL", "mapped");
+    mapped.representation_map = 0;
+    m.representation_maps.push_back({std::nullopt, compound({bad_mesh}), {}});
+    m.entities = {{whole}, {piece}, {mapped}};
+    m.body_pieces[0] = {1};
+    const std::string t = written(m);
+    EXPECT_EQ(lines_of(t, "IFCEXTRUDEDAREASOLID(").size(), 1u);
+    EXPECT_EQ(lines_of(t, "IFCSHAPEREPRESENTATION(").size(), 1u);
+    EXPECT_EQ(lines_of(t, "IFCREPRESENTATIONMAP(").size(), 0u);
+    EXPECT_TRUE(only_line(t, "IFCWALL('" + *sw::element_global_ids(m)[2]).find(",$,$,$);") != std::string::npos);
+
+    // The checker refuses empty lists outside quoted texts.
+    for (const auto& [args, empty] : {std::pair{"(())", true}, {"#1,((1,2)),()", true}, {"'a()',(#1)", false}}) {
+        EXPECT_EQ(rvt::ifc::testing::has_empty_list(args), empty) << args;
+    }
 }
 
 TEST(Products, FoldedPiecesBecomeItemsOfTheirWhole) {

@@ -2,7 +2,7 @@
 // A test-side check of written STEP text: every DATA line is "#n=NAME(...);",
 // numbers are unique, every #ref is defined somewhere in the section, and
 // every GlobalId (first attribute of a rooted entity) is 22 characters of
-// the IFC alphabet, starts with 0 to 3 and is unique.
+// the IFC alphabet, starts with 0 to 3 and is unique, and no list is empty.
 
 #include <map>
 #include <set>
@@ -74,6 +74,16 @@ inline std::vector<std::uint64_t> references_of(const std::string& args) {
     return out;
 }
 
+// Whether an empty list "()" stands outside quoted texts.
+inline bool has_empty_list(const std::string& args) {
+    bool quoted = false;
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == '\'') quoted = !quoted;
+        if (!quoted && args[i] == '(' && args[i + 1] == ')') return true;
+    }
+    return false;
+}
+
 // All problems of the text; empty when it passes.
 inline std::vector<std::string> check_step(const std::string& text) {
     std::vector<std::string> errors;
@@ -98,6 +108,8 @@ inline std::vector<std::string> check_step(const std::string& text) {
         // IFC4 polylines hold at least two points.
         if (l.name == "IFCPOLYLINE" && references_of(l.args).size() < 2)
             errors.push_back("polyline of fewer than two points in #" + std::to_string(l.number));
+        // Every list the writer writes holds at least one member in IFC4.
+        if (has_empty_list(l.args)) errors.push_back("empty list in #" + std::to_string(l.number));
         if (owner.empty() || l.args.empty() || l.args[0] != '\'') continue;
         const auto close = l.args.find('\'', 1);
         if (close == std::string::npos || l.args.compare(close + 1, owner.size(), owner) != 0) continue;
