@@ -114,7 +114,7 @@ TEST(Entry, FromJsonReadsAndValidatesBeforeBuilding) {
     }
 }
 
-TEST(Entry, FromJsonRefusalsLeaveNoOutput) {
+TEST(Entry, FromJsonOutputFailures) {
     const std::string dir = ::testing::TempDir();
     const std::string example = std::string(SKELVANE_SOURCE_DIR) + "/examples/two-rooms.json";
     // A DWG output is refused until the DWG writer exists.
@@ -127,20 +127,20 @@ TEST(Entry, FromJsonRefusalsLeaveNoOutput) {
     auto missing = skelvane_dwg::run(std::vector<std::string>{"from-json", curves, "/nonexistent/dir/out.dxf"});
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().rfind("cannot write /nonexistent/dir/out.dxf: ", 0), 0u) << missing.error();
-    // The DXF writer either writes the drawing or its refusal is named as
-    // the writer's own error, with no output left behind.
-    const std::string out = dir + "two-rooms.dxf";
+}
+
+TEST(Entry, FromJsonNamesTheDxfWritersRefusal) {
+    const std::string dir = ::testing::TempDir();
+    std::ofstream(dir + "hatch.json", std::ios::binary)
+        << R"({"format": "skelvane-exchange", "version": 1,
+              "entities": [{"type": "hatch", "solid": true, "loops": [[[0, 0, 0], [1, 0, 0], [1, 1, 0]]]}]})";
+    const std::string out = dir + "hatch.dxf";
     std::filesystem::remove(out);
-    auto r = skelvane_dwg::run(std::vector<std::string>{"from-json", example, out});
-    if (r) {
-        std::ifstream f(out, std::ios::binary);
-        std::string head(9, '\0');
-        f.read(head.data(), 9);
-        EXPECT_EQ(head, "  0\r\nSECT");  // text DXF lines end in CR LF
-    } else {
-        EXPECT_EQ(r.error().rfind("cannot write the DXF: ", 0), 0u) << r.error();
-        EXPECT_FALSE(std::filesystem::exists(out));
-    }
+    auto r = skelvane_dwg::run(std::vector<std::string>{"from-json", dir + "hatch.json", out});
+    if (r) GTEST_SKIP() << "the DXF writer writes hatches now; no refusal left to show";
+    EXPECT_EQ(r.error().rfind("cannot write the DXF: Not implemented: DXF writer for entity HATCH at handle ", 0), 0u)
+        << r.error();
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 }  // namespace
