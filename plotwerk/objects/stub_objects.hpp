@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "plotwerk/types.hpp"
@@ -77,10 +78,33 @@ struct ObjectContextData : ObjectCommonFields {
     friend bool operator==(const ObjectContextData&, const ObjectContextData&) = default;
 };
 
+// One visual style property: its value and its operation word.
+using VisualStylePropertyValue = std::variant<std::int16_t, std::int32_t, double, bool, Color, std::string>;
+struct VisualStyleProperty {
+    VisualStylePropertyValue value;
+    std::int16_t operation = 1;
+    friend bool operator==(const VisualStyleProperty&, const VisualStyleProperty&) = default;
+};
+
 struct VisualStyle : ObjectCommonFields {
     std::string description;
     std::int16_t style_type = 0;
     PreservedPairs properties;
+    // The face and edge settings of the legacy layout (groups 71 to 74, 90, 91).
+    std::int16_t face_lighting_model = 0, face_lighting_quality = 0, face_color_mode = 0;
+    std::int32_t face_modifiers = 0, edge_style_model = 0, edge_style = 0;
+    std::int16_t flags = 2;     // 177
+    bool internal_use = false;  // 291
+    // The property list as stored (24 legacy, 28 core or 58 full entries).
+    std::vector<VisualStyleProperty> stored_properties;
+
+    // The 28 core properties: defaults, replaced by the stored list, the
+    // six face and edge settings set last.
+    std::vector<VisualStyleProperty> core_properties() const;
+    // The 30 properties after the core ones (stored entries 28 to 57 or defaults).
+    std::vector<VisualStyleProperty> extended_properties() const;
+    // The 24 properties of the legacy order.
+    std::vector<VisualStyleProperty> legacy_properties() const;
     friend bool operator==(const VisualStyle&, const VisualStyle&) = default;
 };
 

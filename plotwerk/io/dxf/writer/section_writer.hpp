@@ -125,6 +125,10 @@ public:
     DxfResult<void> write_table_style(const TableStyle& style);
     DxfResult<void> write_table_cell_style(const RowCellStyle& style);
     DxfResult<void> write_visual_style(const VisualStyle& style);
+    // One property under the given code or the code of its value kind, then
+    // 176 with its operation when asked.
+    DxfResult<void> write_visual_style_dxf_property(const VisualStyleProperty& property,
+                                                    std::optional<std::int32_t> code, bool with_operation);
     // The record opening: 0 name and 5 handle, then the extension dictionary
     // (when written), the written reactors and 330 owner.
     DxfResult<void> write_filtered_object_head(std::string_view name, Handle handle,

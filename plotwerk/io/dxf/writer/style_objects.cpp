@@ -1,7 +1,6 @@
 // Page setups and the style objects of the OBJECTS section: LAYOUT,
-// PLOTSETTINGS, MLINESTYLE, MLEADERSTYLE and TABLESTYLE with its cell styles.
-
-#include <fmt/format.h>
+// PLOTSETTINGS, MLINESTYLE, MLEADERSTYLE, TABLESTYLE with its cell styles
+// and VISUALSTYLE with its property tables.
 
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/io/dxf/writer/try.hpp"
@@ -261,9 +260,72 @@ DxfResult<void> SectionWriter::write_table_style(const TableStyle& s) {
     return {};
 }
 
+DxfResult<void> SectionWriter::write_visual_style_dxf_property(const VisualStyleProperty& p, std::optional<std::int32_t> code,
+                                                                bool with_operation) {
+    DxfStreamWriter& w = w_;
+    auto short_form = [](std::int32_t c) {
+        return (c >= 60 && c <= 79) || (c >= 170 && c <= 179) || (c >= 270 && c <= 289);
+    };
+    auto integer = [&](std::int32_t v) -> DxfResult<void> {
+        const std::int32_t c = code.value_or(90);
+        if (short_form(c)) return w.write_i16(c, static_cast<std::int16_t>(v));
+        return w.write_i32(c, v);
+    };
+    TRY(std::visit(
+        [&](const auto& v) -> DxfResult<void> {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::int16_t> || std::is_same_v<T, std::int32_t>) return integer(v);
+            else if constexpr (std::is_same_v<T, double>) return w.write_double(code.value_or(40), v);
+            else if constexpr (std::is_same_v<T, bool>) return w.write_bool(code.value_or(290), v);
+            else if constexpr (std::is_same_v<T, Color>) {
+                TRY(w.write_color(code.value_or(62), v));
+                if (v.kind() == Color::Kind::Rgb) TRY(w.write_i32(420, static_cast<std::int32_t>(v.rgb_value())));
+                return {};
+            } else return w.write_string(code.value_or(1), v);
+        },
+        p.value));
+    if (with_operation) TRY(w.write_i16(176, p.operation));
+    return {};
+}
+
 DxfResult<void> SectionWriter::write_visual_style(const VisualStyle& s) {
-    return std::unexpected(
-        DxfError::not_implemented(fmt::format("DXF writer for object VISUALSTYLE at handle {:X}", s.handle.value)));
+    DxfStreamWriter& w = w_;
+    TRY(write_stored_object_head("VISUALSTYLE", s.handle, s.reactors, s.xdictionary_handle, s.owner_handle));
+    TRY(w.write_string(100, "AcDbVisualStyle"));
+    TRY(w.write_string(2, s.description));
+    TRY(w.write_i16(70, s.style_type));
+    if (at_least(DxfVersion::AC1027)) {
+        std::vector<VisualStyleProperty> all = s.core_properties();
+        for (VisualStyleProperty& p : s.extended_properties()) all.push_back(std::move(p));
+        const std::size_t n = std::min<std::size_t>(all.size(), 32767);
+        TRY(w.write_i16(177, s.flags));
+        TRY(w.write_bool(291, s.internal_use));
+        TRY(w.write_i16(70, static_cast<std::int16_t>(n)));
+        for (std::size_t i = 0; i < n; ++i) TRY(write_visual_style_dxf_property(all[i], std::nullopt, true));
+        return {};
+    }
+    if (at_least(DxfVersion::AC1024)) {
+        static constexpr std::int32_t codes[] = {71, 72, 73, 90, 40, 41, 63, 74, 91, 64, 65, 75, 175, 42,
+                                                 92, 66, 43, 76, 77, 78, 67, 79, 170, 171, 290, 93, 44, 173};
+        const std::vector<VisualStyleProperty> core = s.core_properties();
+        TRY(w.write_i16(177, s.flags));
+        TRY(w.write_bool(291, s.internal_use));
+        for (std::size_t i = 0; i < std::min(core.size(), std::size(codes)); ++i)
+            TRY(write_visual_style_dxf_property(core[i], codes[i], true));
+        return {};
+    }
+    static constexpr std::int32_t codes[] = {40, 41, 63, 64, 65, 75, 42, 92, 66, 43, 76, 77,
+                                             78, 67, 79, 170, 171, 290, 174, 175, 93, 44, 173, 45};
+    TRY(w.write_i16(71, s.face_lighting_model));
+    TRY(w.write_i16(72, s.face_lighting_quality));
+    TRY(w.write_i16(73, s.face_color_mode));
+    TRY(w.write_i32(90, s.face_modifiers));
+    TRY(w.write_i32(74, s.edge_style_model));
+    TRY(w.write_i32(91, s.edge_style));
+    const std::vector<VisualStyleProperty> legacy = s.legacy_properties();
+    for (std::size_t i = 0; i < std::min(legacy.size(), std::size(codes)); ++i)
+        TRY(write_visual_style_dxf_property(legacy[i], codes[i], false));
+    return w.write_bool(291, s.internal_use);
 }
 
 }  // namespace plotwerk::io::dxf::writer

@@ -321,5 +321,53 @@ TEST(ObjectsSection, StyleObjects) {
     }
 }
 
+TEST(ObjectsSection, VisualStyleLayouts) {
+    VisualStyle vs;
+    vs.handle = Handle(0x90);
+    vs.description = "Shaded";
+    vs.face_modifiers = 1;
+    for (int i = 0; i < 30; ++i) vs.stored_properties.push_back({std::int32_t{i}, 1});
+    vs.stored_properties[6] = {Color::rgb(255, 0, 0), 1};
+    CadDocument doc = without_objects();
+    doc.objects.insert_or_assign(vs.handle, vs);
+    auto codes = [&](DxfVersion v) {
+        std::vector<int> out;
+        for (const Pair& p : record(objects_of(doc, v), "VISUALSTYLE")) out.push_back(p.first);
+        return out;
+    };
+    auto count = [](const std::vector<int>& c, int code) { return std::count(c.begin(), c.end(), code); };
+    // AC1024: the first 28 core properties, the last under 173, each followed by 176.
+    std::vector<int> c24 = codes(DxfVersion::AC1024);
+    EXPECT_EQ(count(c24, 176), 28);
+    EXPECT_EQ(c24[c24.size() - 2], 173);
+    EXPECT_EQ(count(c24, 420), 1);  // the true colour follows its nearest index
+    // AC1027: core and extended properties with their count.
+    Pairs p27 = record(objects_of(doc, DxfVersion::AC1027), "VISUALSTYLE");
+    EXPECT_TRUE(has(p27, {70, "    58"}));
+    EXPECT_EQ(std::count_if(p27.begin(), p27.end(), [](const Pair& p) { return p.first == 176; }), 58);
+    // AC1021: the legacy layout, 24 properties without operations, 291 last.
+    std::vector<int> c21 = codes(DxfVersion::AC1021);
+    EXPECT_EQ(count(c21, 176), 0);
+    EXPECT_EQ(std::vector<int>(c21.begin() + 5, c21.begin() + 11), (std::vector<int>{71, 72, 73, 90, 74, 91}));
+    EXPECT_EQ(c21.back(), 291);
+
+    // A legacy list of 24 goes to its core places, numbers taking the
+    // default's kind; the face and edge settings are set last.
+    VisualStyle legacy;
+    legacy.edge_style = 9;
+    for (int i = 0; i < 24; ++i) legacy.stored_properties.push_back({std::int16_t{static_cast<std::int16_t>(i)}, 2});
+    legacy.stored_properties[0] = {-0.5, 3};
+    auto core = legacy.core_properties();
+    ASSERT_EQ(core.size(), 28u);
+    EXPECT_EQ(core[4], (VisualStyleProperty{0.5, 3}));
+    EXPECT_EQ(core[11], (VisualStyleProperty{std::int32_t{5}, 2}));
+    EXPECT_EQ(core[12], (VisualStyleProperty{std::int32_t{19}, 2}));
+    EXPECT_EQ(core[8], (VisualStyleProperty{std::int32_t{9}, 1}));
+    EXPECT_EQ(legacy.legacy_properties(), legacy.stored_properties);
+    EXPECT_EQ(VisualStyle{}.extended_properties().size(), 30u);
+    // Derived legacy properties: the first real carries bit 0 of the face modifiers as its sign.
+    EXPECT_EQ(VisualStyle{}.legacy_properties()[0], (VisualStyleProperty{-0.6, 1}));
+}
+
 }  // namespace
 }  // namespace plotwerk::io::dxf::writer
