@@ -71,9 +71,12 @@ TEST(DxfRoundTrip, SampleDrawingModelAndSecondWrite) {
         ASSERT_TRUE(read) << read.error().to_string();
         // Objects come back unsupported until their readers exist.
         read->objects = doc.objects;
-        // Every header value and table record the writer writes reads back as it was.
+        // Every header value, table record, block and object the writer writes
+        // reads back as it was.
         EXPECT_EQ(section_pairs(*read, &SectionWriter::write_header), section_pairs(doc, &SectionWriter::write_header));
         EXPECT_EQ(section_pairs(*read, &SectionWriter::write_tables), section_pairs(doc, &SectionWriter::write_tables));
+        EXPECT_EQ(section_pairs(*read, &SectionWriter::write_blocks), section_pairs(doc, &SectionWriter::write_blocks));
+        EXPECT_EQ(section_pairs(*read, &SectionWriter::write_objects), section_pairs(doc, &SectionWriter::write_objects));
         // Every model- and paper-space entity is read.
         for (const char* space : {"*Model_Space", "*Paper_Space"})
             for (Handle h : doc.block_records.get(space)->entity_handles)
