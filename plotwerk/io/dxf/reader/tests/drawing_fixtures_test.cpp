@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
-#include "plotwerk/io/dxf/group_code_value.hpp"
+#include "plotwerk/io/dxf/reader/tests/pair_fixtures.hpp"
 #include "plotwerk/io/dxf/reader/tests/read_fixture.hpp"
 
 namespace {
@@ -15,34 +13,7 @@ using namespace plotwerk::io::dxf::reader;
 using namespace plotwerk::io::dxf::reader::testing;
 using namespace std::string_literals;
 
-// The binary form of the pairs (two-byte codes), values by their code's type.
-std::string binary_dxf(const Pairs& pairs) {
-    std::string out("AutoCAD Binary DXF\r\n\x1A\0", 22);
-    auto le = [&out](auto v) {
-        char b[sizeof v];
-        std::memcpy(b, &v, sizeof v);
-        out.append(b, sizeof v);
-    };
-    for (const auto& [code, value] : pairs) {
-        le(static_cast<std::int16_t>(code));
-        switch (GroupCodeValueType::from_raw_code(code)) {
-            case GroupCodeValueType::Bool: out += static_cast<char>(std::stoi(value) != 0); break;
-            case GroupCodeValueType::Byte:
-            case GroupCodeValueType::Int16: le(static_cast<std::int16_t>(std::stoi(value))); break;
-            case GroupCodeValueType::Int32: le(static_cast<std::int32_t>(std::stol(value))); break;
-            case GroupCodeValueType::Int64: le(static_cast<std::int64_t>(std::stoll(value))); break;
-            case GroupCodeValueType::Double: le(std::stod(value)); break;
-            case GroupCodeValueType::Binary: {
-                out += static_cast<char>(value.size() / 2);
-                for (std::size_t i = 0; i + 1 < value.size(); i += 2)
-                    out += static_cast<char>(std::stoi(value.substr(i, 2), nullptr, 16));
-                break;
-            }
-            default: out += value; out += '\0'; break;
-        }
-    }
-    return out;
-}
+using fixtures::binary_dxf;
 
 Pairs table(std::string name, Pairs records) {
     Pairs out{{0, "TABLE"}, {2, name}, {70, "1"}};
