@@ -1,0 +1,85 @@
+// Reads a text DXF that the benchmark generates (lines, arcs, texts and
+// polylines with handles and layers) into a document. Reports bytes per
+// second and the process's peak resident memory against the input size;
+// the sizes double to show that time and memory grow with the input.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <sys/resource.h>
+
+#include <string>
+#include <vector>
+
+#include "plotwerk/io/dxf/reader/dxf_reader.hpp"
+
+namespace {
+
+using namespace plotwerk::io::dxf::reader;
+
+// The generated input; made once per run of the benchmark.
+std::vector<std::byte> make_drawing(std::size_t megabytes) {
+    std::string s = "  0\nSECTION\n  2\nENTITIES\n";
+    const std::size_t target = megabytes << 20;
+    for (std::uint64_t i = 0; s.size() < target; ++i) {
+        const double x = static_cast<double>(i % 100000) * 0.125 + 1000.0 / static_cast<double>(i % 97 + 1);
+        const std::uint64_t h = 4 * i + 0x100;
+        switch (i % 4) {
+            case 0:
+                s += fmt::format("  0\nLINE\n  5\n{:X}\n100\nAcDbEntity\n  8\nWalls\n 62\n7\n100\nAcDbLine\n"
+                                 " 10\n{}\n 20\n{}\n 30\n0.0\n 11\n{}\n 21\n{}\n 31\n0.0\n",
+                                 h, x, x * 0.75, x + 12.5, x * 0.75 - 3.0);
+                break;
+            case 1:
+                s += fmt::format("  0\nARC\n  5\n{:X}\n100\nAcDbEntity\n  8\nWalls\n100\nAcDbCircle\n"
+                                 " 10\n{}\n 20\n{}\n 30\n0.0\n 40\n{}\n100\nAcDbArc\n 50\n15.0\n 51\n{}\n",
+                                 h, x, -x, 1.0 + x * 0.01, 90.0 + static_cast<double>(i % 180));
+                break;
+            case 2:
+                s += fmt::format("  0\nTEXT\n  5\n{:X}\n100\nAcDbEntity\n  8\nAnnotation\n100\nAcDbText\n"
+                                 " 10\n{}\n 20\n{}\n 30\n0.0\n 40\n2.5\n  1\nRoom {}\n",
+                                 h, x, -x * 0.5, i);
+                break;
+            default:
+                s += fmt::format("  0\nPOLYLINE\n  5\n{:X}\n  8\nWalls\n 66\n1\n 70\n1\n"
+                                 "  0\nVERTEX\n  5\n{:X}\n 10\n{}\n 20\n{}\n"
+                                 "  0\nVERTEX\n  5\n{:X}\n 10\n{}\n 20\n{}\n  0\nSEQEND\n",
+                                 h, h + 1, x, x, h + 2, x + 1, x - 1);
+                break;
+        }
+    }
+    s += "  0\nENDSEC\n  0\nEOF\n";
+    const auto* b = reinterpret_cast<const std::byte*>(s.data());
+    return std::vector<std::byte>(b, b + s.size());
+}
+
+double peak_resident_megabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+void BM_ReadDocument(benchmark::State& state) {
+    const std::vector<std::byte> bytes = make_drawing(static_cast<std::size_t>(state.range(0)));
+    std::size_t entities = 0;
+    for (auto _ : state) {
+        auto reader = DxfReader::from_bytes(bytes);
+        if (!reader) {
+            state.SkipWithError("reader refused the input");
+            return;
+        }
+        auto doc = std::move(*reader).read();
+        if (!doc) {
+            state.SkipWithError("read failed");
+            return;
+        }
+        entities = doc->entities.size();
+        benchmark::DoNotOptimize(entities);
+    }
+    state.counters["entities"] = static_cast<double>(entities);
+    state.counters["peak_rss_mb"] = peak_resident_megabytes();
+    state.counters["input_mb"] = static_cast<double>(bytes.size()) / (1 << 20);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(BM_ReadDocument)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
