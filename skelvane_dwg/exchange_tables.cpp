@@ -65,7 +65,7 @@ Result<Dashes> Reader::dashes(const json& object, std::string_view at, bool allo
 
 Result<std::vector<Layer>> Reader::read_layers(const json* value) {
     std::vector<Layer> out;
-    out.emplace_back().name = "0";
+    out.emplace_back().name.assign(1, '0');
     layer_names.emplace("0", 0);
     if (value == nullptr || value->is_null()) return out;
     if (!value->is_array()) return fail("\"layers\" must be an array");
@@ -100,7 +100,7 @@ Result<std::vector<Layer>> Reader::read_layers(const json* value) {
 
         const std::string& raw = name->get_ref<const std::string&>();
         if (raw == "0") {
-            layer.name = "0";
+            layer.name.assign(1, '0');
             out[0] = std::move(layer);
             continue;
         }

@@ -31,7 +31,9 @@ void append_le(std::vector<std::uint8_t>& out, T v) {
     std::array<std::uint8_t, sizeof(T)> b{};
     std::memcpy(b.data(), &v, sizeof(T));
     if constexpr (std::endian::native == std::endian::big) std::reverse(b.begin(), b.end());
-    out.insert(out.end(), b.begin(), b.end());
+    const std::size_t at = out.size();
+    out.resize(at + b.size());
+    std::memcpy(out.data() + at, b.data(), b.size());
 }
 
 bool agree(double a, double b) noexcept {

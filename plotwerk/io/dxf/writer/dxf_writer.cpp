@@ -7,7 +7,6 @@
 #include "plotwerk/io/dxf/writer/later_stages.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/io/dxf/writer/text_writer.hpp"
-#include "plotwerk/table_key.hpp"
 #include "support/file.hpp"
 #include "support/text.hpp"
 
@@ -63,19 +62,9 @@ DxfResult<std::optional<CadDocument>> prepare(const CadDocument& doc) {
         if (!copy) copy.emplace(doc);
         return *copy;
     };
-    bool stale = false;
-    auto check = [&](const auto& table) { stale = stale || table.has_stale_keys(); };
-    auto resync = [](auto& table) {
-        for (std::size_t i = 0; i < table.size(); ++i) table.rekey_at(i, table_key(table.at(i).name));
-    };
-    const CadDocument& d = current();
-    check(d.layers), check(d.line_types), check(d.text_styles), check(d.block_records), check(d.dim_styles);
-    check(d.app_ids), check(d.views), check(d.vports), check(d.ucss), check(d.vx_table);
-    if (stale) {
-        CadDocument& c = mutable_copy();
-        resync(c.layers), resync(c.line_types), resync(c.text_styles), resync(c.block_records), resync(c.dim_styles);
-        resync(c.app_ids), resync(c.views), resync(c.vports), resync(c.ucss), resync(c.vx_table);
-    }
+    // Renamed records are held under their old keys until the model's own
+    // pass re-keys them and carries the renames into the header and entities.
+    if (current().has_stale_table_keys()) mutable_copy().resync_table_keys();
     if (current().has_null_table_entries()) mutable_copy().assign_table_entry_handles();
     const double elevation = current().header.elevation;
     if (elevation != 0) {

@@ -243,8 +243,8 @@ DxfResult<void> SectionWriter::write_tables() {
         }
         TRY(w.write_i16(62, l.off ? static_cast<std::int16_t>(-color) : color));
         if (l.color.kind() == Color::Kind::Rgb) TRY(w.write_i32(420, static_cast<std::int32_t>(l.color.rgb_value())));
-        if (at_least(DxfVersion::AC1018) && l.color_book_name && !l.color_book_name->empty())
-            TRY(w.write_string(430, *l.color_book_name));
+        if (at_least(DxfVersion::AC1018))
+            if (const auto book = join_color_book_name(l.color_book_name, l.color_name)) TRY(w.write_string(430, *book));
         TRY(w.write_string(6, l.line_type));
         TRY(w.write_i16(370, l.line_weight.to_dxf()));
         if (r15) {

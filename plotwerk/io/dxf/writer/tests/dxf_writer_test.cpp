@@ -126,6 +126,29 @@ TEST(DxfWriter, SecondWriteEqualsTheFirstAndTheDrawingStaysUnchanged) {
     EXPECT_TRUE(doc.layers.get("NOHANDLE")->handle.is_null());
 }
 
+TEST(DxfWriter, RenamedLayerIsWrittenUnderItsNewNameOnACopy) {
+    CadDocument doc = empty_drawing();
+    Layer walls = Layer::make("Walls");
+    walls.handle = *doc.allocate_handle();
+    ASSERT_TRUE(doc.layers.add(walls).has_value());
+    doc.header.clayer = "Walls";
+    Line line = Line::make();
+    line.common.layer = "Walls";
+    const Handle h = *doc.add_entity(line);
+    doc.layers.get_mut("Walls")->name = "Doors";
+    const CadDocument before = doc;
+
+    auto pairs = write_pairs(doc, DxfVersion::AC1018);
+    EXPECT_EQ(check_dxf(pairs), std::vector<std::string>{});
+    EXPECT_EQ(header_variable(pairs, "$CLAYER"), (std::vector<Pair>{{8, "Doors"}}));
+    const auto layer_groups = values_in(pairs, "ENTITIES", 8);
+    EXPECT_NE(std::find(layer_groups.begin(), layer_groups.end(), "Doors"), layer_groups.end());
+    // The caller's drawing keeps its stale key and its old names.
+    EXPECT_TRUE(doc.has_stale_table_keys());
+    EXPECT_EQ(doc.header.clayer, before.header.clayer);
+    EXPECT_EQ(doc.get_entity(h)->layer(), "Walls");
+}
+
 TEST(DxfWriter, EntityGroups) {
     CadDocument doc = sample_drawing();
     auto pairs = write_pairs(doc, DxfVersion::AC1018);

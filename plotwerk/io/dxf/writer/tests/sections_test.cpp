@@ -119,7 +119,8 @@ TEST(TablesSection, LayerRecords) {
     Layer rgb = Layer::make("RGB");
     rgb.handle = Handle(0x601);
     rgb.color = Color::rgb(255, 128, 0);
-    rgb.color_book_name = "BOOK$RED";
+    rgb.color_book_name = "BOOK";
+    rgb.color_name = "RED";
     rgb.transparency = Transparency::value(50);
     rgb.description = "described";
     (void)doc.layers.add(off);
