@@ -59,21 +59,9 @@ void EntityType::translate(Vector3 offset) { modification::translate(*this, offs
 void EntityType::apply_transform(const Transform& t) { modification::apply_transform(*this, t); }
 
 void EntityType::apply_rotation(Vector3 axis, double angle) {
-    const Vector3 u = axis.normalized();
-    const double c = std::cos(angle), s = std::sin(angle), t = 1 - c;
-    Matrix4 r;
-    r.at(0, 0) = c + t * u.x * u.x;
-    r.at(0, 1) = t * u.x * u.y - s * u.z;
-    r.at(0, 2) = t * u.x * u.z + s * u.y;
-    r.at(1, 0) = t * u.x * u.y + s * u.z;
-    r.at(1, 1) = c + t * u.y * u.y;
-    r.at(1, 2) = t * u.y * u.z - s * u.x;
-    r.at(2, 0) = t * u.x * u.z - s * u.y;
-    r.at(2, 1) = t * u.y * u.z + s * u.x;
-    r.at(2, 2) = c + t * u.z * u.z;
-    // Non-finite input reaches the kind as the identity: a Transform is
-    // always finite.
-    apply_transform(Transform::from_matrix(r));
+    // The rotation about the axis through the world origin; non-finite input
+    // or an axis too short to give a direction applies the identity.
+    apply_transform(Transform::from_rotation_with_origin(axis, angle, Vector3{}));
 }
 
 void EntityType::rotate_about_axis(Vector3 point, Vector3 axis, double angle) {

@@ -54,6 +54,11 @@ TEST(Transform, GuardsLeaveEntityUntouched) {
     EXPECT_TRUE(e.common().raw_record);
     e.apply_rotation({0, 0, 1}, 0);  // runs the kind's transform with the identity
     EXPECT_FALSE(e.common().raw_record);
+    // A zero axis gives no direction: the identity, never a scale by cos(angle).
+    EntityType still = Line::between({1, 2, 0}, {3, 4, 0});
+    still.apply_rotation({0, 0, 0}, 1.0);
+    expect_near(still.get_if<Line>()->start, {1, 2, 0});
+    expect_near(still.get_if<Line>()->end, {3, 4, 0});
 
     EntityType a = Line::between({1, 0, 0}, {2, 0, 0});
     a.rotate_about_axis({0, 0, 0}, {0, 0, 1e-7}, kHalfPi);
