@@ -305,10 +305,7 @@ DxfResult<void> SectionWriter::write_style_table() {
             TRY(w.write_string(1000, family));
             TRY(w.write_i32(1071, s.font_flags));
         }
-        // The model keeps no annotative flag for text styles; a stored
-        // "AcadAnnotative" record is written back as it stands rather than
-        // cleared by a flag the model cannot carry.
-        TRY(write_table_xdata(s.handle, {}));
+        TRY(write_table_annotative_xdata(s.handle, s.annotative));
     }
     return w.write_string(0, "ENDTAB");
 }
@@ -557,8 +554,8 @@ DxfResult<void> SectionWriter::write_dimstyle_table() {
         TRY(flag(288, d.dimupt));
         if (r15) {
             TRY(w.write_i16(289, d.dimatfit));
-            // The model keeps neither DIMFXLON nor the text direction per
-            // style, so 290 and 295 (written only when set) never appear.
+            if (d.dimfxlon && at_least(DxfVersion::AC1021)) TRY(w.write_bool(290, true));
+            if (d.dimtxtdirection && at_least(DxfVersion::AC1024)) TRY(w.write_bool(295, true));
         } else {
             TRY(w.write_i16(287, d.dimfit));
         }

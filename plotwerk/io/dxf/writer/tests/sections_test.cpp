@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "dxf_checker.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
@@ -178,6 +179,31 @@ TEST(TablesSection, AppIdsStylesBlocksAndDimStyles) {
     auto old = record(write(doc, DxfVersion::AC1012), "DIMSTYLE", "Standard");
     EXPECT_TRUE(std::any_of(old.begin(), old.end(), [](const Pair& p) { return p.first == 270; }));
     EXPECT_FALSE(std::any_of(old.begin(), old.end(), [](const Pair& p) { return p.first == 289 || p.first == 371; }));
+}
+
+TEST(TablesSection, StyleFlagsTheModelKeeps) {
+    CadDocument doc = bare();
+    doc.text_styles.get_mut("Standard")->annotative = true;
+    DimStyle* dim = doc.dim_styles.get_mut("Standard");
+    dim->dimfxlon = true;
+    dim->dimtxtdirection = true;
+    auto codes = [](const std::vector<Pair>& r) {
+        std::vector<int> out;
+        for (const Pair& p : r) out.push_back(p.first);
+        return out;
+    };
+    auto contains = [](const std::vector<int>& v, int code) { return std::find(v.begin(), v.end(), code) != v.end(); };
+    for (auto [version, fxlon, direction] : {std::tuple{DxfVersion::AC1018, false, false},
+                                             std::tuple{DxfVersion::AC1021, true, false},
+                                             std::tuple{DxfVersion::AC1024, true, true}}) {
+        auto pairs = write(doc, version);
+        auto d = codes(record(pairs, "DIMSTYLE", "Standard"));
+        EXPECT_EQ(contains(d, 290), fxlon) << static_cast<int>(version);
+        EXPECT_EQ(contains(d, 295), direction) << static_cast<int>(version);
+        auto style = record(pairs, "STYLE", "Standard");
+        EXPECT_TRUE(has(style, {1001, "AcadAnnotative"}));
+        EXPECT_TRUE(has(style, {1000, "AnnotativeData"}));
+    }
 }
 
 TEST(HandleSeed, CountsEveryNewHandle) {
