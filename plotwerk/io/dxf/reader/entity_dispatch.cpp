@@ -7,6 +7,8 @@
 
 #include "plotwerk/io/dxf/reader/entity_reader.hpp"
 #include "plotwerk/io/dxf/reader/geometry_readers.hpp"
+#include "plotwerk/io/dxf/reader/leader_reader.hpp"
+#include "plotwerk/io/dxf/reader/polyline_reader.hpp"
 #include "plotwerk/io/dxf/reader/section_loop.hpp"
 #include "support/text.hpp"
 
@@ -16,6 +18,7 @@ namespace {
 
 enum class Reader : std::uint8_t {
     Point, Line, Circle, Arc, Text, MText, Solid, Trace, Face3D, XLine, Ray, Shape, Region, Body, Solid3D,
+    Polyline, Mesh, MLine, Leader, Tolerance,
     Extended,  // list B
     Unbuilt,   // a kind whose reader is not built yet: kept with its pairs
     BlockOnlyUnknown,  // LIGHT and the surfaces: no reader inside a block
@@ -28,12 +31,14 @@ const absl::flat_hash_map<std::string_view, Reader>& readers() {
             {"ARC", Reader::Arc}, {"TEXT", Reader::Text}, {"MTEXT", Reader::MText}, {"SOLID", Reader::Solid},
             {"TRACE", Reader::Trace}, {"3DFACE", Reader::Face3D}, {"XLINE", Reader::XLine}, {"RAY", Reader::Ray},
             {"SHAPE", Reader::Shape}, {"REGION", Reader::Region}, {"BODY", Reader::Body}, {"3DSOLID", Reader::Solid3D},
+            {"POLYLINE", Reader::Polyline}, {"MESH", Reader::Mesh}, {"MLINE", Reader::MLine},
+            {"LEADER", Reader::Leader}, {"TOLERANCE", Reader::Tolerance},
         };
         for (std::string_view name :
-             {"ELLIPSE", "POLYLINE", "LWPOLYLINE", "SPLINE", "HELIX", "DIMENSION", "ARC_DIMENSION",
+             {"ELLIPSE", "LWPOLYLINE", "SPLINE", "HELIX", "DIMENSION", "ARC_DIMENSION",
               "LARGE_RADIAL_DIMENSION", "HATCH", "MPOLYGON", "INSERT", "ACIDBLOCKREFERENCE",
-              "ACDBVIEWREPBLOCKREFERENCE", "VIEWPORT", "ATTDEF", "ATTRIB", "LEADER", "TOLERANCE", "MLEADER",
-              "MULTILEADER", "MLINE", "MESH", "IMAGE", "TABLE", "ACAD_TABLE", "WIPEOUT", "PDFUNDERLAY",
+              "ACDBVIEWREPBLOCKREFERENCE", "VIEWPORT", "ATTDEF", "ATTRIB", "MLEADER",
+              "MULTILEADER", "IMAGE", "TABLE", "ACAD_TABLE", "WIPEOUT", "PDFUNDERLAY",
               "DWFUNDERLAY", "DGNUNDERLAY", "OLE2FRAME", "SECTIONLINE", "DRAWINGVIEW"})
             m->emplace(name, Reader::Unbuilt);
         for (std::string_view name : {"LIGHT", "SURFACE", "NURBSURFACE", "PLANESURFACE", "SWEPTSURFACE",
@@ -74,14 +79,6 @@ To same_record(From&& from) {
     To to;
     static_cast<ModelerGeometry&>(to) = static_cast<ModelerGeometry&&>(from);
     return to;
-}
-
-DxfResult<void> drop_pairs(SectionReader& section) {
-    for (;;) {
-        auto pair = next_record_pair(section.stream);
-        if (!pair) return std::unexpected(std::move(pair.error()));
-        if (!*pair) return {};
-    }
 }
 
 // Keeps an entity without a reader as an UnknownEntity, or an architectural
@@ -138,6 +135,11 @@ DxfResult<std::optional<EntityType>> read_entity_record(std::string_view name, S
                 return std::optional<EntityType>(EntityType(same_record<Body>(std::move(*r))));
             }
             case Reader::Solid3D: return wrap(read_solid3d(section));
+            case Reader::Polyline: return wrap(read_polyline_entity(section));
+            case Reader::Mesh: return wrap(read_mesh(section));
+            case Reader::MLine: return wrap(read_mline(section));
+            case Reader::Leader: return wrap(read_leader(section));
+            case Reader::Tolerance: return wrap(read_tolerance(section));
             case Reader::Extended: {
                 auto e = read_extended_entity(section, name);
                 if (!e) return std::unexpected(std::move(e.error()));
@@ -152,7 +154,7 @@ DxfResult<std::optional<EntityType>> read_entity_record(std::string_view name, S
         return std::optional<EntityType>(EntityType(std::move(*e)));
     }
     if (name == "SEQEND") {
-        if (auto r = drop_pairs(section); !r) return std::unexpected(std::move(r.error()));
+        if (auto r = skip_record(section.stream); !r) return std::unexpected(std::move(r.error()));
         return std::optional<EntityType>();
     }
     if (in_block) return read_kept(section, name, false);

@@ -68,4 +68,11 @@ inline bool set_angle(const DxfCodePair& p, double& field) {
     return true;
 }
 
+// A handle read from the text as it stands: a text with blanks around it
+// is no handle.
+inline std::optional<Handle> untrimmed_handle(const DxfCodePair& p) noexcept {
+    if (p.value != trim_white_space(p.value)) return std::nullopt;
+    return parse_handle_text(p.value);
+}
+
 }  // namespace plotwerk::io::dxf::reader

@@ -30,6 +30,16 @@ DxfResult<void> read_group(SectionReader& section, std::string_view opener, Enti
 
 }  // namespace
 
+std::optional<Color> true_color_of(const DxfCodePair& p) noexcept {
+    if (!p.parsed) return std::nullopt;
+    const auto* i = std::get_if<std::int64_t>(&*p.parsed);
+    if (!i || *i < std::numeric_limits<std::int32_t>::min() || *i > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+    const auto bits = static_cast<std::uint32_t>(*i);
+    return Color::rgb(static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 8),
+                      static_cast<std::uint8_t>(bits));
+}
+
 DxfResult<bool> try_read_common_entity_code(SectionReader& section, const DxfCodePair& p, EntityCommon& c) {
     switch (p.code) {
         case 5:
@@ -73,13 +83,7 @@ DxfResult<bool> try_read_common_entity_code(SectionReader& section, const DxfCod
             if (auto v = p.as_i16()) c.line_weight = LineWeight::from_dxf(*v);
             return true;
         case 420:
-            if (p.parsed)
-                if (const auto* i = std::get_if<std::int64_t>(&*p.parsed);
-                    i && *i >= std::numeric_limits<std::int32_t>::min() && *i <= std::numeric_limits<std::uint32_t>::max()) {
-                    const auto bits = static_cast<std::uint32_t>(*i);
-                    c.color = Color::rgb(static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 8),
-                                         static_cast<std::uint8_t>(bits));
-                }
+            if (auto color = true_color_of(p)) c.color = *color;
             return true;
         case 430: c.rare_fields_mut().color_name = p.value; return true;
         case 440:

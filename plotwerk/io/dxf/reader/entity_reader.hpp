@@ -14,6 +14,10 @@ namespace plotwerk::io::dxf::reader {
 DxfResult<bool> try_read_common_entity_code(SectionReader& section, const DxfCodePair& pair,
                                             EntityCommon& common);
 
+// A true colour (420): an integer from -2^31 to 2^32-1 whose bits 16-23,
+// 8-15 and 0-7 are red, green and blue; a boolean is no colour.
+std::optional<Color> true_color_of(const DxfCodePair& pair) noexcept;
+
 DxfResult<Line> read_line(SectionReader& section);
 DxfResult<Arc> read_arc(SectionReader& section);
 DxfResult<Point> read_point(SectionReader& section);

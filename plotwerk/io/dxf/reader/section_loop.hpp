@@ -16,6 +16,16 @@ inline DxfResult<std::optional<DxfCodePair>> next_record_pair(DxfStreamReader& s
     return pair;
 }
 
+// Drops the pairs of the record being read up to the next code-0 pair
+// (pushed back) or the end of the input.
+inline DxfResult<void> skip_record(DxfStreamReader& stream) {
+    for (;;) {
+        auto pair = next_record_pair(stream);
+        if (!pair) return std::unexpected(std::move(pair.error()));
+        if (!*pair) return {};
+    }
+}
+
 // Reads the section up to "ENDSEC" or the end of the stream and hands every
 // other code-0 pair to step, which reads its record. A stream or step error
 // ends the section, or in failsafe mode is recovered and the loop goes on.
