@@ -1,0 +1,156 @@
+#include "rvt/research/partition_schema_mvp/records.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <compare>
+#include <tuple>
+
+#include "rvt/research/partition_room_parameters.hpp"
+#include "rvt/research/partition_schema_mvp.hpp"
+#include "rvt/research/partition_schema_mvp/fields.hpp"
+#include "rvt/research/partition_schema_mvp/levels.hpp"
+#include "support/saturating_cast.hpp"
+
+namespace rvt::research::partition_schema_mvp::records {
+
+namespace {
+
+using partition_element_records::kNoContainer;
+using partition_element_records::kPlacedInstance;
+
+constexpr std::int64_t kNestedComponentCategories[] = {-2008087, -2001040, -2001060};
+constexpr std::int64_t kWindows = -2000014;
+constexpr std::int64_t kDoors = -2000023;
+constexpr std::string_view kHostProvenance = "partition_element_record_reference_list";
+
+bool is_opening(std::int64_t category) { return category == kWindows || category == kDoors; }
+
+bool lists(const PartitionElementRecord& r, std::uint64_t id) {
+    return std::find(r.references.begin(), r.references.end(), id) != r.references.end();
+}
+
+// The order in which a copy of an element beats another.
+auto copy_rank(const PartitionElementRecord& r) {
+    const auto height = support::saturating_cast<std::int64_t>(std::round((r.upper_corner[2] - r.lower_corner[2]) * 10000.0));
+    return std::tuple(partition_room_parameters::partition_number(r.stream).value_or(0), height, std::string_view(r.stream),
+                      r.offset);
+}
+
+}  // namespace
+
+bool is_placed(const PartitionElementRecord& r) {
+    return r.container_reference == kNoContainer && r.placement_kind == kPlacedInstance;
+}
+
+bool has_volume(const PartitionElementRecord& r) {
+    for (std::size_t k = 0; k < 3; ++k) {
+        const double extent = r.upper_corner[k] - r.lower_corner[k];
+        if (!std::isfinite(extent) || !(extent > 1e-6)) return false;
+    }
+    return true;
+}
+
+SelectedRecords select_instance_records(std::vector<PartitionElementRecord> records) {
+    SelectedRecords selected;
+    for (auto& r : records) {
+        if (!is_placed(r) || !has_volume(r)) continue;
+        auto it = selected.find(r.element_id);
+        if (it == selected.end()) {
+            selected.emplace(r.element_id, std::move(r));
+        } else if (copy_rank(r) > copy_rank(it->second)) {
+            it->second = std::move(r);
+        }
+    }
+    for (const auto id : nested_component_ids(selected)) selected.erase(id);
+    return selected;
+}
+
+std::vector<std::uint32_t> nested_component_ids(const SelectedRecords& selected) {
+    std::vector<std::uint32_t> out;
+    for (const auto& [id, r] : selected) {
+        if (std::find(std::begin(kNestedComponentCategories), std::end(kNestedComponentCategories), r.category) ==
+            std::end(kNestedComponentCategories))
+            continue;
+        for (const auto x : r.references) {
+            if (x > 0xFFFFFFFFull || x >= id) continue;
+            const auto other = selected.find(static_cast<std::uint32_t>(x));
+            if (other == selected.end()) continue;
+            if (other->second.category == r.category && lists(other->second, id)) {
+                out.push_back(id);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+std::set<std::uint32_t> nested_in_openings(const SelectedRecords& selected, std::optional<std::uint16_t> family_instance_tag) {
+    std::set<std::uint32_t> out;
+    if (!family_instance_tag) return out;
+    for (const auto& [id, r] : selected) {
+        if (r.class_tag != *family_instance_tag || is_opening(r.category)) continue;
+        for (const auto x : r.references) {
+            if (x > 0xFFFFFFFFull) continue;
+            const auto opening = selected.find(static_cast<std::uint32_t>(x));
+            if (opening != selected.end() && is_opening(opening->second.category) && lists(opening->second, id)) {
+                out.insert(id);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<DecodedElement> instances_from_records(std::vector<PartitionElementRecord> records, std::string_view class_name,
+                                                   const std::set<std::uint32_t>* level_ids) {
+    std::vector<DecodedElement> out;
+    for (const auto& [id, r] : select_instance_records(std::move(records)))
+        out.push_back(element_record_decoded(r, class_name, level_ids));
+    return out;
+}
+
+void attach_host_candidates(const PartitionElementRecord& record, const std::set<std::uint32_t>& wall_ids,
+                            DecodedElement& element) {
+    if (record.references.empty() || wall_ids.empty()) return;
+    std::vector<std::uint32_t> lower, other;
+    for (const auto x : record.references) {
+        if (x > 0xFFFFFFFFull || x == record.element_id || !wall_ids.contains(static_cast<std::uint32_t>(x))) continue;
+        (x < record.element_id ? lower : other).push_back(static_cast<std::uint32_t>(x));
+    }
+    std::vector<InstanceField> candidates;
+    for (auto it = lower.rbegin(); it != lower.rend(); ++it) candidates.push_back(element_ref(*it));
+    for (const auto id : other) candidates.push_back(element_ref(id));
+    if (candidates.empty()) return;
+    const InstanceField first = candidates.front();
+    push(element.fields, "m_hostCandidateIds", InstanceField::list_of(std::move(candidates)));
+    push(element.fields, "m_hostId", first);
+    push(element.fields, "m_host_provenance", InstanceField::text_value(std::string(kHostProvenance)));
+}
+
+void bind_opening_hosts(std::span<const DecodedElement> walls, std::span<DecodedElement> openings) {
+    std::set<std::uint32_t> curtain_walls;
+    for (const auto& w : walls)
+        if (w.class_name == "CurtainWall" && w.id) curtain_walls.insert(*w.id);
+    for (auto& o : openings) {
+        const auto candidates = levels::element_ids_field(o.fields, "m_hostCandidateIds");
+        if (candidates.empty()) continue;
+        std::optional<std::uint32_t> host;
+        if (std::none_of(o.fields.begin(), o.fields.end(), [](const auto& f) { return f.first == "m_aggregate_whole"; })) {
+            if (curtain_walls.empty()) {
+                host = candidates.front();
+            } else {
+                for (const auto c : candidates)
+                    if (!curtain_walls.contains(c)) {
+                        host = c;
+                        break;
+                    }
+            }
+        }
+        remove_fields(o.fields, {"m_hostId", "m_host_provenance", "m_hostCandidateIds"});
+        if (!host) continue;
+        push(o.fields, "m_hostId", element_ref(*host));
+        push(o.fields, "m_host_provenance", InstanceField::text_value(std::string(kHostProvenance)));
+    }
+}
+
+}  // namespace rvt::research::partition_schema_mvp::records

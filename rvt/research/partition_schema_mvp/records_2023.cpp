@@ -1,0 +1,311 @@
+#include "rvt/research/partition_schema_mvp/records_2023.hpp"
+
+#include <algorithm>
+
+#include "rvt/elem_table.hpp"
+#include "rvt/formats.hpp"
+#include "rvt/reader.hpp"
+#include "rvt/research/partition_names.hpp"
+#include "rvt/research/partition_room_parameters.hpp"
+#include "rvt/research/partition_schema_mvp/fields.hpp"
+#include "rvt/research/partition_schema_mvp/levels.hpp"
+#include "rvt/research/partition_schema_mvp/records.hpp"
+
+namespace rvt::research::partition_schema_mvp::records_2023 {
+
+namespace {
+
+using Mvp = PartitionSchemaMvp;
+using partition_element_records::kTypeSymbol;
+using partition_element_records_2023::LeftOutElement;
+using partition_element_records_2023::RecordStages;
+
+constexpr std::int64_t kColumns = -2000100;
+constexpr std::int64_t kStructuralColumns = -2001330;
+constexpr std::int64_t kSystemFamilyCategories[] = {-2000011, -2000032, -2000035, -2000038};
+
+// Counter n (numbered from 1) of a stage.
+std::uint64_t& counter(RecordStages& stages, std::string_view stream, int n) {
+    return stages.counts_mut(stream)[static_cast<std::size_t>(n - 1)];
+}
+
+bool small(std::uint64_t id) { return id <= 0xFFFFFFFFull; }
+
+// The one entry of a list that passes the test; none when none or several
+// entries (even equal ones) pass.
+template <typename Test>
+std::optional<std::uint32_t> only_entry(std::span<const std::uint64_t> list, Test&& test) {
+    std::optional<std::uint32_t> found;
+    for (const auto x : list) {
+        if (!small(x) || !test(static_cast<std::uint32_t>(x))) continue;
+        if (found) return std::nullopt;
+        found = static_cast<std::uint32_t>(x);
+    }
+    return found;
+}
+
+Mvp::List list_of_class(std::string_view cls) {
+    if (cls == "Room") return Mvp::Rooms;
+    if (cls == "Column") return Mvp::Columns;
+    if (cls == "Wall") return Mvp::Walls;
+    if (cls == "Door") return Mvp::Doors;
+    if (cls == "Window") return Mvp::Windows;
+    if (cls == "Floor" || cls == "BuildingPad") return Mvp::Floors;
+    return Mvp::Instances;
+}
+
+// The copy choice of these layouts: the higher partition, then the later
+// offset.
+bool replaces(const PartitionElementRecord& fresh, const PartitionElementRecord& held) {
+    const auto a = partition_room_parameters::partition_number(fresh.stream).value_or(0);
+    const auto b = partition_room_parameters::partition_number(held.stream).value_or(0);
+    return a > b || (a == b && fresh.offset > held.offset);
+}
+
+void apply_beam_cuts(const records::SelectedRecords& selected, const std::set<std::uint32_t>& nested, Mvp& mvp) {
+    std::vector<const PartitionElementRecord*> columns;
+    for (const auto& [id, r] : selected)
+        if ((r.category == kColumns || r.category == kStructuralColumns) && !nested.contains(id)) columns.push_back(&r);
+    for (auto& e : mvp[Mvp::Instances]) {
+        if (e.class_name != "StructuralFraming" || !e.id) continue;
+        const auto it = selected.find(*e.id);
+        if (it == selected.end()) continue;
+        const auto cut = beam_column_trim(it->second, columns);
+        if (!cut) continue;
+        const std::string_view centre = cut->axis == 0 ? "m_locationX" : "m_locationY";
+        const std::string_view extent = cut->axis == 0 ? "m_bboxWidth" : "m_bboxDepth";
+        for (auto& [name, value] : e.fields) {
+            if (name == centre) value = float8((cut->start + cut->end) * 0.5);
+            if (name == extent) value = float8(cut->end - cut->start);
+        }
+        push(e.fields, "m_beam_body_source", InstanceField::text_value("partition_element_record_column_cut"));
+    }
+}
+
+RecordNames read_names(RevitFile& file, std::uint32_t release, std::span<const PartitionElementRecord> scanned,
+                       const std::set<std::uint32_t>& declared) {
+    RecordNames names;
+    names.entries = partition_names::name_entries_2023(file, declared);
+    std::set<std::uint32_t> wanted;
+    for (const auto& [id, cats] : referencing_categories(scanned, names.entries)) wanted.insert(id);
+    partition_names::NameVotes votes;
+    if (!wanted.empty())
+        for (const auto& stream : file.partition_stream_names()) {
+            auto inflated = file.inflated_partition(stream);
+            if (!inflated || !*inflated) continue;
+            for (auto& [id, name] : partition_names::find_element_data_names_32((*inflated)->data(), release, wanted))
+                votes.note(id, std::move(name));
+        }
+    names.referenced = std::move(votes).decided();
+    return names;
+}
+
+}  // namespace
+
+std::map<std::uint32_t, InstanceType> instance_types_2023(std::span<const PartitionElementRecord> scanned,
+                                                          const std::map<std::uint32_t, std::string>& entries) {
+    std::map<std::uint32_t, InstanceType> out;
+    std::set<std::uint32_t> record_ids;
+    std::map<std::int64_t, std::set<std::uint32_t>> symbols;
+    std::map<std::uint32_t, const PartitionElementRecord*> symbol_records;
+    for (const auto& r : scanned) {
+        record_ids.insert(r.element_id);
+        if (r.placement_kind != kTypeSymbol) continue;
+        symbols[r.category].insert(r.element_id);
+        symbol_records[r.element_id] = &r;
+    }
+    for (const auto& r : scanned) {
+        if (!records::is_placed(r)) continue;
+        const auto s = symbols.find(r.category);
+        if (s == symbols.end()) continue;
+        const auto type = only_entry(r.references, [&](std::uint32_t x) { return s->second.contains(x) && entries.contains(x); });
+        if (!type) continue;
+        const auto* symbol = symbol_records.at(*type);
+        const auto family = only_entry(symbol->references, [&](std::uint32_t x) {
+            return x != *type && !record_ids.contains(x) && entries.contains(x);
+        });
+        if (!family) continue;
+        out[r.element_id] = InstanceType{*type, entries.at(*type), entries.at(*family)};
+    }
+    return out;
+}
+
+std::map<std::uint32_t, std::set<std::int64_t>> referencing_categories(std::span<const PartitionElementRecord> scanned,
+                                                                       const std::map<std::uint32_t, std::string>& entries) {
+    std::set<std::uint32_t> record_ids;
+    for (const auto& r : scanned) record_ids.insert(r.element_id);
+    std::map<std::uint32_t, std::set<std::int64_t>> out;
+    for (const auto& r : scanned)
+        for (const auto x : r.references) {
+            if (!small(x)) continue;
+            const auto id = static_cast<std::uint32_t>(x);
+            if (!record_ids.contains(id) && !entries.contains(id)) out[id].insert(r.category);
+        }
+    return out;
+}
+
+std::map<std::uint32_t, std::pair<std::uint32_t, std::string>> system_type_names_2023(
+    std::span<const PartitionElementRecord> scanned, const std::map<std::uint32_t, std::set<std::int64_t>>& categories,
+    const std::map<std::uint32_t, std::string>& referenced) {
+    std::map<std::uint32_t, std::pair<std::uint32_t, std::string>> out;
+    static const std::set<std::int64_t> none;
+    auto cats = [&](std::uint32_t id) -> const std::set<std::int64_t>& {
+        const auto it = categories.find(id);
+        return it == categories.end() ? none : it->second;
+    };
+    for (const auto& r : scanned) {
+        if (!records::is_placed(r) ||
+            std::find(std::begin(kSystemFamilyCategories), std::end(kSystemFamilyCategories), r.category) ==
+                std::end(kSystemFamilyCategories))
+            continue;
+        std::set<std::uint32_t> candidates;
+        for (const auto x : r.references)
+            if (small(x) && referenced.contains(static_cast<std::uint32_t>(x))) candidates.insert(static_cast<std::uint32_t>(x));
+        for (const auto e : candidates) {
+            const auto& mine = cats(e);
+            const bool below_all = std::all_of(candidates.begin(), candidates.end(), [&](std::uint32_t t) {
+                if (t == e) return true;
+                const auto& theirs = cats(t);
+                return mine.size() < theirs.size() && std::includes(theirs.begin(), theirs.end(), mine.begin(), mine.end());
+            });
+            if (!below_all) continue;
+            out[r.element_id] = {e, referenced.at(e)};
+            break;
+        }
+    }
+    return out;
+}
+
+std::optional<BeamCut> beam_column_trim(const PartitionElementRecord& beam,
+                                        std::span<const PartitionElementRecord* const> columns) {
+    const auto& lo = beam.lower_corner;
+    const auto& hi = beam.upper_corner;
+    const double dx = hi[0] - lo[0];
+    const double dy = hi[1] - lo[1];
+    if (dx == dy) return std::nullopt;
+    const std::size_t axis = dx > dy ? 0 : 1;
+    const std::size_t cross = 1 - axis;
+    const double centre = (lo[cross] + hi[cross]) * 0.5;
+    auto at = [&](double p) {
+        std::vector<const PartitionElementRecord*> found;
+        for (const auto* c : columns) {
+            if (std::find(beam.references.begin(), beam.references.end(), std::uint64_t{c->element_id}) ==
+                beam.references.end())
+                continue;
+            const auto& cl = c->lower_corner;
+            const auto& ch = c->upper_corner;
+            if (cl[axis] <= p && p <= ch[axis] && cl[cross] <= centre && centre <= ch[cross] && cl[2] < hi[2] &&
+                lo[2] < ch[2])
+                found.push_back(c);
+        }
+        return found;
+    };
+    const auto starts = at(lo[axis]);
+    const auto ends = at(hi[axis]);
+    if (starts.size() > 1 || ends.size() > 1 || (starts.empty() && ends.empty())) return std::nullopt;
+    const double start = starts.empty() ? lo[axis] : starts.front()->upper_corner[axis];
+    const double end = ends.empty() ? hi[axis] : ends.front()->lower_corner[axis];
+    if (end <= start) return std::nullopt;
+    return BeamCut{static_cast<int>(axis), start, end};
+}
+
+ReferenceMap build_2023_records(std::vector<PartitionElementRecord> scanned, const RecordNames* names,
+                                std::optional<std::uint16_t> family_instance_tag, const std::set<std::uint32_t>* level_ids,
+                                PartitionSchemaMvp& mvp, RecordStages& stages) {
+    std::map<std::uint32_t, InstanceType> instance_types;
+    std::map<std::uint32_t, std::pair<std::uint32_t, std::string>> system_types;
+    if (names) {
+        instance_types = instance_types_2023(scanned, names->entries);
+        system_types = system_type_names_2023(scanned, referencing_categories(scanned, names->entries), names->referenced);
+    }
+
+    records::SelectedRecords selected;
+    for (auto& r : scanned) {
+        if (!records::is_placed(r)) {
+            ++counter(stages, r.stream, 9);
+            continue;
+        }
+        ++counter(stages, r.stream, 10);
+        if (!records::has_volume(r)) {
+            ++counter(stages, r.stream, 11);
+            if (stages.keep_left_out) stages.left_out.push_back(LeftOutElement{"without_volume", r.stream, r.offset, std::nullopt, r.element_id});
+            continue;
+        }
+        ++counter(stages, r.stream, 12);
+        auto it = selected.find(r.element_id);
+        if (it == selected.end()) {
+            selected.emplace(r.element_id, std::move(r));
+        } else if (replaces(r, it->second)) {
+            ++counter(stages, it->second.stream, 13);
+            it->second = std::move(r);
+        } else {
+            ++counter(stages, r.stream, 13);
+        }
+    }
+    for (const auto id : records::nested_component_ids(selected)) {
+        ++counter(stages, selected.at(id).stream, 14);
+        selected.erase(id);
+    }
+    for (const auto& [id, r] : selected) ++counter(stages, r.stream, 15);
+
+    const auto nested = records::nested_in_openings(selected, family_instance_tag);
+    for (const auto& [id, r] : selected) {
+        if (nested.contains(id)) {
+            ++counter(stages, r.stream, 18);
+            continue;
+        }
+        const auto cls = partition_element_records::recovered_class(r.category);
+        if (!cls) {
+            ++counter(stages, r.stream, 19);
+            continue;
+        }
+        ++counter(stages, r.stream, 20);
+        stages.exported_classes[id] = std::string(*cls);
+        auto e = element_record_decoded(r, *cls, level_ids);
+        if (const auto t = instance_types.find(id); t != instance_types.end()) {
+            push(e.fields, "m_type_id", element_ref(t->second.type_id));
+            push(e.fields, "m_type_name", InstanceField::text_value(t->second.type_name));
+            push(e.fields, "m_family_name", InstanceField::text_value(t->second.family_name));
+        } else if (const auto s = system_types.find(id); s != system_types.end()) {
+            push(e.fields, "m_type_id", element_ref(s->second.first));
+            push(e.fields, "m_type_name", InstanceField::text_value(s->second.second));
+        }
+        mvp[list_of_class(*cls)].push_back(std::move(e));
+    }
+
+    apply_beam_cuts(selected, nested, mvp);
+
+    std::set<std::uint32_t> wall_ids;
+    for (const auto& w : mvp[Mvp::Walls])
+        if (w.id) wall_ids.insert(*w.id);
+    for (const auto list : {Mvp::Doors, Mvp::Windows})
+        for (auto& e : mvp[list]) {
+            if (!e.id) continue;
+            if (const auto it = selected.find(*e.id); it != selected.end())
+                records::attach_host_candidates(it->second, wall_ids, e);
+        }
+
+    ReferenceMap out;
+    for (auto& [id, r] : selected) out.emplace(id, std::move(r.references));
+    return out;
+}
+
+ReferenceMap recover_2023_records(RevitFile& file, std::uint32_t release, PartitionSchemaMvp& mvp) {
+    RecordStages stages;
+    stages.release = release;
+    stages.keep_left_out = file.record_stage_switch();
+    auto scanned = partition_element_records_2023::scan_records_into(file, release, &stages);
+
+    std::optional<RecordNames> names;
+    if (const auto table = elem_table::parse_records(file))
+        names = read_names(file, release, scanned, elem_table::declared_ids(*table));
+
+    std::optional<std::uint16_t> family_instance_tag;
+    if (const auto schema = file.memoised_schema_classes())
+        if (const auto* cls = (*schema)->find("FamilyInstance")) family_instance_tag = cls->tag;
+
+    const auto level_ids = levels::level_element_ids(file, release);
+    return build_2023_records(std::move(scanned), names ? &*names : nullptr, family_instance_tag, &level_ids, mvp, stages);
+}
+
+}  // namespace rvt::research::partition_schema_mvp::records_2023
