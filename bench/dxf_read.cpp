@@ -1,11 +1,14 @@
 // Reads a text DXF that the benchmark generates (lines, arcs, texts and
 // polylines with handles and layers) into a document. Reports bytes per
-// second and the process's peak resident memory against the input size;
-// the sizes double to show that time and memory grow with the input.
+// second and the peak resident memory of the read (the input buffer
+// included, the generation of the input not) against the input size; the
+// sizes double to show that time and memory grow with the input.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <sys/resource.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -51,7 +54,25 @@ std::vector<std::byte> make_drawing(std::size_t megabytes) {
     return std::vector<std::byte>(b, b + s.size());
 }
 
+// Linux keeps the process's high-water mark in /proc/self/status (VmHWM);
+// writing "5" to /proc/self/clear_refs resets it to the current size, so
+// the read's own peak can be taken apart from the input's generation.
+bool reset_peak_resident() {
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f) return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
 double peak_resident_megabytes() {
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        double kb = -1;
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::strtod(line + 6, nullptr);
+        std::fclose(f);
+        if (kb >= 0) return kb / 1024.0;
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
@@ -60,6 +81,7 @@ double peak_resident_megabytes() {
 void BM_ReadDocument(benchmark::State& state) {
     const std::vector<std::byte> bytes = make_drawing(static_cast<std::size_t>(state.range(0)));
     std::size_t entities = 0;
+    const bool peak_is_the_reads = reset_peak_resident();
     for (auto _ : state) {
         auto reader = DxfReader::from_bytes(bytes);
         if (!reader) {
@@ -75,8 +97,12 @@ void BM_ReadDocument(benchmark::State& state) {
         benchmark::DoNotOptimize(entities);
     }
     state.counters["entities"] = static_cast<double>(entities);
-    state.counters["peak_rss_mb"] = peak_resident_megabytes();
-    state.counters["input_mb"] = static_cast<double>(bytes.size()) / (1 << 20);
+    const double peak = peak_resident_megabytes();
+    const double input = static_cast<double>(bytes.size()) / (1 << 20);
+    state.counters["peak_rss_mb"] = peak;
+    state.counters["input_mb"] = input;
+    state.counters["peak_per_input"] = peak / input;
+    if (!peak_is_the_reads) state.SetLabel("peak includes the input's generation");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(bytes.size()));
 }

@@ -1,7 +1,9 @@
 #pragma once
 // EntityType: one entity of a drawing, a tagged union of the 48 entity
-// records in their fixed tag order. Large records are boxed so that the
-// union stays small. Every record holds its EntityCommon.
+// records in their fixed tag order. Records larger than a line (and the
+// polylines, which are as large) are boxed, so that the union stays small:
+// a drawing holds millions of points, lines and arcs. Every record holds
+// its EntityCommon.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,54 +27,54 @@
 namespace plotwerk {
 
 // Tag order is part of the model: readers, writers and statistics use it.
-using EntityVariant = std::variant<Point,                // 0
-                                   Line,                 // 1
-                                   Circle,               // 2
-                                   Arc,                  // 3
-                                   Ellipse,              // 4
-                                   Polyline,             // 5
-                                   Polyline2D,           // 6
-                                   Polyline3D,           // 7
-                                   LwPolyline,           // 8
-                                   Text,                 // 9
-                                   Box<MText>,           // 10
-                                   Spline,               // 11
-                                   Box<Helix>,           // 12
-                                   Box<Dimension>,       // 13
-                                   Box<Hatch>,           // 14
-                                   Solid,                // 15
-                                   Face3D,               // 16
-                                   Insert,               // 17
-                                   Block,                // 18
-                                   BlockEnd,             // 19
-                                   Ray,                  // 20
-                                   XLine,                // 21
-                                   Box<Viewport>,        // 22
-                                   AttributeDefinition,  // 23
-                                   AttributeEntity,      // 24
-                                   Leader,               // 25
-                                   Box<MultiLeader>,     // 26
-                                   MLine,                // 27
-                                   Mesh,                 // 28
-                                   RasterImage,          // 29
-                                   Solid3D,              // 30
-                                   Region,               // 31
-                                   Body,                 // 32
-                                   Box<Surface>,         // 33
-                                   Box<TableEntity>,     // 34
-                                   Tolerance,            // 35
-                                   PolyfaceMesh,         // 36
-                                   Wipeout,              // 37
-                                   Shape,                // 38
-                                   Underlay,             // 39
-                                   Seqend,               // 40
-                                   Box<Ole2Frame>,       // 41
-                                   PolygonMesh,          // 42
-                                   Box<Light>,           // 43
-                                   SectionSymbol,        // 44
-                                   ViewBorder,           // 45
-                                   Box<ExtendedEntity>,  // 46
-                                   UnknownEntity>;       // 47
+using EntityVariant = std::variant<Point,                     // 0
+                                   Line,                      // 1
+                                   Circle,                    // 2
+                                   Arc,                       // 3
+                                   Box<Ellipse>,              // 4
+                                   Polyline,                  // 5
+                                   Polyline2D,                // 6
+                                   Polyline3D,                // 7
+                                   LwPolyline,                // 8
+                                   Box<Text>,                 // 9
+                                   Box<MText>,                // 10
+                                   Box<Spline>,               // 11
+                                   Box<Helix>,                // 12
+                                   Box<Dimension>,            // 13
+                                   Box<Hatch>,                // 14
+                                   Box<Solid>,                // 15
+                                   Box<Face3D>,               // 16
+                                   Box<Insert>,               // 17
+                                   Box<Block>,                // 18
+                                   BlockEnd,                  // 19
+                                   Ray,                       // 20
+                                   XLine,                     // 21
+                                   Box<Viewport>,             // 22
+                                   Box<AttributeDefinition>,  // 23
+                                   Box<AttributeEntity>,      // 24
+                                   Box<Leader>,               // 25
+                                   Box<MultiLeader>,          // 26
+                                   Box<MLine>,                // 27
+                                   Mesh,                      // 28
+                                   Box<RasterImage>,          // 29
+                                   Box<Solid3D>,              // 30
+                                   Box<Region>,               // 31
+                                   Box<Body>,                 // 32
+                                   Box<Surface>,              // 33
+                                   Box<TableEntity>,          // 34
+                                   Box<Tolerance>,            // 35
+                                   Box<PolyfaceMesh>,         // 36
+                                   Box<Wipeout>,              // 37
+                                   Box<Shape>,                // 38
+                                   Box<Underlay>,             // 39
+                                   Seqend,                    // 40
+                                   Box<Ole2Frame>,            // 41
+                                   PolygonMesh,               // 42
+                                   Box<Light>,                // 43
+                                   Box<SectionSymbol>,        // 44
+                                   ViewBorder,                // 45
+                                   Box<ExtendedEntity>,       // 46
+                                   Box<UnknownEntity>>;       // 47
 
 inline constexpr std::size_t kEntityKindCount = std::variant_size_v<EntityVariant>;
 static_assert(kEntityKindCount == 48);

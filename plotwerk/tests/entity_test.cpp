@@ -157,9 +157,10 @@ TEST(EntityType, InsertNameAndCopySemantics) {
 }
 
 TEST(EntityType, SmallCommonData) {
-    // Names are interned and rare fields live in a lazily allocated block.
+    // Names are interned, rare fields live in a lazily allocated block and
+    // records larger than a line are boxed.
     EXPECT_EQ(sizeof(EntityCommon), 88u);
-    EXPECT_EQ(sizeof(EntityType), 344u);
+    EXPECT_EQ(sizeof(EntityType), 184u);
     EntityCommon c;
     EXPECT_FALSE(c.rare.allocated());
     EXPECT_TRUE(c.reactors().empty());

@@ -87,9 +87,12 @@ DefaultEntrySnapshot DefaultEntrySnapshot::take(const CadDocument& doc) {
 
 void rehandle_colliding_default_entries(CadDocument& doc, const DefaultEntrySnapshot& snapshot) {
     if (snapshot.entries.empty()) return;
+    // Only the default entries' handles can collide, so only they are
+    // counted (a drawing has millions of entities and a few defaults).
     HandleHashMap<std::uint32_t> uses;
+    for (const auto& e : snapshot.entries) uses.emplace(e.handle, 0);
     auto use = [&uses](Handle h) {
-        if (!h.is_null()) ++uses[h];
+        if (auto it = uses.find(h); it != uses.end()) ++it->second;
     };
     for_each_keyed_table(doc, [&](std::string_view, const auto& table) {
         for (const auto& r : table) use(r.handle);
