@@ -1,19 +1,499 @@
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <numbers>
+#include <set>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "rvt/elements.hpp"
+#include "rvt/ifc/category_map.hpp"
+#include "rvt/ifc/mapping/element_helpers.hpp"
+#include "rvt/ifc/mapping/fields.hpp"
+#include "rvt/ifc/mapping/outline_bodies.hpp"
+#include "rvt/ifc/mapping/record_geometry.hpp"
+#include "rvt/ifc/mapping/wall_bodies.hpp"
 #include "rvt/ifc/model_assembly.hpp"
+#include "rvt/typed_views.hpp"
 #include "rvt/walker.hpp"
+#include "support/text.hpp"
 
 namespace rvt::ifc {
 
 namespace {
+
+using entities::Element;
+using entities::EntityIndex;
+using entities::Extrusion;
+using entities::IfcEntity;
+using entities::Property;
+using entities::PropertySet;
+using entities::PropertyValue;
+using mapping::Fields;
+using K = InstanceField::Kind;
+
 constexpr std::int64_t kMinCandidateScore = 80;
+
+// Where a product stands and which way its extrusions run, for the facing
+// test of hosted doors and windows.
+struct Footprint {
+    std::optional<double> body_rotation;
+    std::optional<double> held_back_rotation;
+    double x = 0.0, y = 0.0;
+};
+
+struct HostedOpening {
+    EntityIndex entity;
+    std::uint32_t id;
+    std::uint32_t host;
+};
+
+// A profile opening of a product, projected into its plane.
+struct ProfileVoid {
+    std::vector<entities::Point2> outline;
+    double quarter_turn = 0.0;
+    double offset = 0.0;
+    std::uint32_t id = 0;
+    double thickness = 0.0;
+};
+
+struct PieceRange {
+    EntityIndex product, first, end;
+};
+
+bool is_dropped_class(std::string_view c) {
+    return c == "Symbol" || c == "Element" || c == "HostObject" || c == "HostObjAttr";
 }
 
-TypedMappingResult append_typed_production_elements(std::span<const DecodedElement* const>, TypedMappingLists, bool) {
-    // The typed mapping of decoded elements onto IFC products comes with the
-    // element mapping; until then no element becomes a product.
-    return {};
+MaterialInfo material_of(const views::Material& m) {
+    MaterialInfo out;
+    out.name = *m.name;
+    if (m.color) {
+        const std::uint32_t c = *m.color;
+        out.colour = Rgb{static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>((c >> 8) & 0xFF),
+                         static_cast<std::uint8_t>((c >> 16) & 0xFF)};
+    }
+    out.transparency = m.transparency;
+    return out;
+}
+
+bool in_release_table(std::string_view ifc_class, std::int64_t release) {
+    struct Row {
+        std::string_view cls;
+        std::initializer_list<std::int64_t> releases;
+    };
+    static const Row kRows[] = {
+        {"IFCFURNITURE", {2024, 2025, 2026}},          {"IFCROOF", {2024, 2025, 2026}},
+        {"IFCSTAIR", {2024}},                           {"IFCSTAIRFLIGHT", {2024}},
+        {"IFCBUILDINGELEMENTPROXY", {2024, 2025, 2026, 2027}}, {"IFCRAILING", {2024, 2025, 2026}},
+        {"IFCRAMP", {2024}},                            {"IFCGEOGRAPHICELEMENT", {2024}},
+    };
+    for (const auto& r : kRows) {
+        if (r.cls != ifc_class) continue;
+        for (const auto v : r.releases)
+            if (v == release) return true;
+    }
+    return false;
+}
+
+std::optional<std::string> predefined_type(const DecodedElement& e, std::string_view ifc_class, bool changed_by_override,
+                                           const std::optional<category_map::CategoryEntry>& override_row,
+                                           const category_map::CategoryEntry& final_entry) {
+    const Fields fields = mapping::fields_of(e);
+    bool ignored = false;
+    for (const auto& [n, v] : fields)
+        if (n == "m_ifc_export_as" && v.kind == K::Text && category_map::export_value_ignored(v.text, e.class_name))
+            ignored = true;
+    if (!ignored) {
+        for (const auto& [n, v] : fields) {
+            if (n != "m_ifc_predefined_type" || v.kind != K::Text) continue;
+            if (auto t = category_map::predefined_type_for(ifc_class, v.text)) return std::string(*t);
+            if (changed_by_override) {
+                if (auto t = category_map::override_predefined_type_for(ifc_class, v.text)) return std::string(*t);
+            }
+            if (override_row && override_row->ifc_class == "IFCSPACE") {
+                if (auto t = category_map::space_predefined_type_for(v.text)) return std::string(*t);
+            }
+        }
+    }
+    if (ifc_class == "IFCSTAIR") {
+        if (const auto t = mapping::text_field(fields, "m_stair_type")) {
+            for (const std::string_view s : {"STRAIGHT_RUN_STAIR", "TWO_STRAIGHT_RUN_STAIR", "QUARTER_TURN_STAIR",
+                                             "HALF_TURN_STAIR", "DOUBLE_RETURN_STAIR", "THREE_QUARTER_TURN_STAIR",
+                                             "SPIRAL_STAIR"})
+                if (*t == s) return std::string(s);
+        }
+    }
+    if (ifc_class == "IFCSTAIRFLIGHT") {
+        const auto shape = mapping::integer_field(fields, "m_stair_run_shape");
+        if (shape == 0) return "STRAIGHT";
+        if (shape == 2) return "SPIRAL";
+    }
+    if (const auto release = mapping::integer_field(fields, "m_furniture_release");
+        release && *release >= 0 && *release <= 0xFFFFFFFFll && in_release_table(ifc_class, *release)) {
+        bool has_own = false;
+        for (const auto& [n, v] : fields)
+            if (n == "m_ifc_predefined_type" && v.kind == K::Text && !support::text::trim(v.text).empty()) has_own = true;
+        if (!has_own) return "NOTDEFINED";
+    }
+    if (final_entry.predefined_type) return std::string(*final_entry.predefined_type);
+    return std::nullopt;
+}
+
+std::string element_name(const DecodedElement& e) {
+    const Fields fields = mapping::fields_of(e);
+    if (const auto n = mapping::text_field(fields, "m_element_name")) return std::string(*n);
+    if (!e.id) return fmt::format("{}-unnamed", e.class_name);
+    if (e.class_name != "ElectricalEquipment") {
+        if (const auto ft = mapping::family_and_type(fields)) return fmt::format("{}:{}:{}", ft->first, ft->second, *e.id);
+    }
+    return fmt::format("{}-{}", e.class_name, *e.id);
+}
+
+double extrusion_turn(double rotation, const Extrusion& x) { return rotation + (x.width > x.length ? std::numbers::pi / 2 : 0.0); }
+
+// The profile openings of one outline field family, in the product's plane.
+std::vector<ProfileVoid> profile_voids(const DecodedElement& e, std::string_view prefix, const Element& product) {
+    std::vector<ProfileVoid> out;
+    const Extrusion& x = *product.profile;
+    const bool long_in_y = x.width > x.length;
+    const double theta = product.rotation.value_or(0.0) + (long_in_y ? std::numbers::pi / 2 : 0.0);
+    const double c = std::cos(theta), s = std::sin(theta);
+    const auto& o = *product.location;
+    for (auto& outline : mapping::indexed_outlines(e, prefix)) {
+        if (outline.points.empty()) continue;
+        ProfileVoid v;
+        v.id = outline.tag;
+        for (const auto& p : outline.points) v.outline.push_back({(p.x - o.x) * c + (p.y - o.y) * s, p.z - o.z});
+        double area = 0.0;
+        for (std::size_t i = 0; i < v.outline.size(); ++i) {
+            const auto& a = v.outline[i];
+            const auto& b = v.outline[(i + 1) % v.outline.size()];
+            area += a.x * b.y - a.y * b.x;
+        }
+        if (area < 0) std::reverse(v.outline.begin(), v.outline.end());
+        const auto& first = outline.points.front();
+        v.offset = c * (first.y - o.y) - s * (first.x - o.x);
+        v.quarter_turn = long_in_y ? std::numbers::pi / 2 : 0.0;
+        v.thickness = std::min(x.length, x.width);
+        out.push_back(std::move(v));
+    }
+    return out;
+}
+
+}  // namespace
+
+TypedMappingResult append_typed_production_elements(std::span<const DecodedElement* const> elements, TypedMappingLists lists,
+                                                    bool with_bodies) {
+    TypedMappingResult r;
+    auto& entities = lists.entities;
+    std::map<std::uint32_t, std::size_t> level_map;
+    std::map<EntityIndex, Footprint> footprints;
+    std::vector<HostedOpening> hosted_openings;
+    std::vector<std::pair<EntityIndex, std::uint32_t>> host_list;
+    std::set<EntityIndex> void_types;
+    std::vector<std::pair<EntityIndex, std::uint32_t>> part_list;
+    std::map<EntityIndex, Extrusion> held_back;
+    std::map<std::uint32_t, entities::Point2> facings;
+    std::vector<PieceRange> piece_ranges;
+
+    for (const DecodedElement* ep : elements) {
+        if (!ep) continue;
+        const DecodedElement& e = *ep;
+        const Fields fields = mapping::fields_of(e);
+        const std::string& cls = e.class_name;
+        ++r.class_counts[cls];
+
+        if (cls == "Level") {
+            if (auto storey = mapping::storey_from_level(e)) {
+                lists.storeys.push_back(std::move(*storey));
+                if (e.id) level_map[*e.id] = lists.storeys.size() - 1;
+            }
+            continue;
+        }
+        if (is_dropped_class(cls)) continue;
+
+        // Index tables.
+        if (with_bodies) {
+            if (auto layers = mapping::element_layers_from_fields(fields)) {
+                if (e.id) {
+                    std::optional<std::string> family;
+                    if (const auto f = mapping::text_field(fields, "m_family_name")) family = std::string(*f);
+                    else if (const auto s = mapping::system_family(cls, true)) family = std::string(*s);
+                    r.element_layers[*e.id] = {std::move(*layers), std::move(family)};
+                }
+            } else if (!mapping::has_field(fields, "m_wall_exterior_x") && !mapping::has_field(fields, "m_wall_exterior_y")) {
+                for (const auto& [n, v] : fields) {
+                    if (n != "m_wall_layers") continue;
+                    if (auto bands = mapping::layer_bands_from_field(v); bands && e.id) r.layer_bands[*e.id] = std::move(*bands);
+                    break;
+                }
+            }
+        }
+        if (e.id) {
+            std::vector<std::string> names;
+            for (const auto& [n, v] : fields)
+                if (n == "m_type_material" && v.kind == K::Text) names.push_back(v.text);
+            if (!names.empty()) r.type_material_names[*e.id] = std::move(names);
+            if (const auto t = mapping::id_field(fields, "m_type_id")) r.side_tables.type_ids[*e.id] = *t;
+            if (const auto s = mapping::id_field(fields, "m_original_symbol")) r.side_tables.symbol_ids[*e.id] = *s;
+            const auto fx = mapping::float_field(fields, "m_opening_facing_x");
+            const auto fy = mapping::float_field(fields, "m_opening_facing_y");
+            if (fx && fy) facings[*e.id] = {*fx, *fy};
+        }
+
+        if (cls == "ArcWall") continue;
+        if (cls == "Material") {
+            const auto m = views::Material::from_decoded(e);
+            if (m.name && !support::text::trim(*m.name).empty()) r.materials.push_back(material_of(m));
+            continue;
+        }
+
+        // Category entry and the final entry after an export override.
+        std::optional<category_map::CategoryEntry> entry;
+        bool brace = false;
+        if (!fields.empty()) {
+            const auto revit_class = mapping::text_field(fields, "m_revit_class");
+            std::optional<std::uint64_t> usage;
+            for (const auto& [n, v] : fields) {
+                if (n != "m_struct_usage") continue;
+                if (const auto i = mapping::integer_value(v); i && *i >= 0) {
+                    usage = static_cast<std::uint64_t>(*i);
+                    break;
+                }
+            }
+            entry = category_map::lookup_for_record(cls, revit_class, usage);
+            brace = mapping::bool_field(fields, "m_brace_type") == true;
+        } else {
+            entry = category_map::category_row(cls);
+        }
+        if (!entry) continue;
+        const auto override_row = mapping::ifc_export_override(e);
+        if (cls == "Mass" && !override_row) continue;
+        if (*entry == category_map::kHorizontalBracingMember && brace) entry = category_map::kHorizontalBracingBrace;
+        const category_map::CategoryEntry final_entry = override_row ? *override_row : *entry;
+        const std::string ifc_class(final_entry.ifc_class);
+        const bool changed_by_override = final_entry.ifc_class != entry->ifc_class;
+
+        Element product;
+        product.class_name = ifc_class;
+        product.predefined_type = predefined_type(e, ifc_class, changed_by_override, override_row, final_entry);
+        product.name = element_name(e);
+        if (e.id) product.tag = fmt::format("{}", *e.id);
+
+        // Body source.
+        std::vector<Extrusion> piece_extrusions;
+        std::vector<mapping::RecordVoidOpening> void_openings;
+        std::vector<Property> handoff;
+        std::optional<Extrusion> held_back_extrusion;
+        bool body_done = false;
+        bool from_record = false;
+        for (const auto& [n, v] : fields)
+            from_record = from_record || (n == "m_source" && v.kind == K::Text && v.text == "partition_element_record");
+        if (from_record) {
+            if (auto g = mapping::element_record_geometry_from_decoded(e)) {
+                body_done = true;
+                product.location = g->origin;
+                product.rotation = g->rotation;
+                if (cls == "CurtainWall" || cls == "Stair") held_back_extrusion = std::move(g->extrusion);
+                else product.profile = std::move(g->extrusion);
+                piece_extrusions = std::move(g->piece_extrusions);
+                void_openings = std::move(g->void_openings);
+                product.solid = std::move(g->solid);
+                PropertySet set{std::move(g->property_set_name), std::move(g->properties)};
+                if (changed_by_override && entry->ifc_class == "IFCROOF")
+                    set.properties.push_back({"RedirectedRoof", PropertyValue::Boolean(true)});
+                product.property_set = std::move(set);
+                handoff = std::move(g->opening_properties);
+            }
+        }
+        if (!body_done && cls == "Floor") {
+            product.property_set = mapping::floor_boundary_annotation_from_decoded(e);
+        } else if (!body_done && cls == "Area") {
+            // The area property set that describes the body and its sources
+            // comes with the property-set builders; the body stands alone.
+            if (auto area = mapping::area_body_from_decoded(e)) {
+                product.location = entities::Point3{area->centre_x, area->centre_y, area->base};
+                product.profile = std::move(area->body);
+            }
+        } else if (!body_done && cls == "Wall") {
+            if (auto w = mapping::wall_geometry_from_decoded(e)) {
+                product.location = entities::Point3{w->centre.x, w->centre.y, w->base};
+                product.rotation = w->angle;
+                product.profile = Extrusion::rectangle(w->length, w->thickness, w->height);
+                product.property_set = std::move(w->set);
+            }
+        }
+
+        // Doors and windows and their hosts.
+        const bool door_or_window = cls == "Door" || cls == "Window";
+        const bool type_without_geometry =
+            door_or_window && mapping::bool_field(fields, "m_type_without_geometry") == true;
+        const EntityIndex index = entities.size();
+        if (door_or_window) {
+            const auto host = cls == "Door" ? views::Door::from_decoded(e).host_id : views::Window::from_decoded(e).host_id;
+            if (host && host->value > 0 && host->value <= 0xFFFFFFFFll) {
+                const auto host_id = static_cast<std::uint32_t>(host->value);
+                if (e.id) hosted_openings.push_back({index, *e.id, host_id});
+                if (with_bodies) {
+                    host_list.emplace_back(index, host_id);
+                    if (type_without_geometry) void_types.insert(index);
+                }
+            }
+        }
+
+        // Product index, footprint and storey.
+        if (e.id) r.product_by_element_id[*e.id] = index;
+        if (product.location) {
+            Footprint fp;
+            const double rot = product.rotation.value_or(0.0);
+            if (product.profile) fp.body_rotation = extrusion_turn(rot, *product.profile);
+            if (held_back_extrusion) fp.held_back_rotation = extrusion_turn(rot, *held_back_extrusion);
+            fp.x = product.location->x;
+            fp.y = product.location->y;
+            footprints[index] = fp;
+        }
+        if (const auto level = views::level_id_from_decoded(e); level && level->value >= 0 && level->value <= 0xFFFFFFFFll) {
+            if (const auto it = level_map.find(static_cast<std::uint32_t>(level->value)); it != level_map.end()) {
+                product.storey = it->second;
+                ++r.storeyed_products;
+            }
+        }
+
+        // Bodies off: only the record set's identity properties survive.
+        if (!with_bodies) {
+            product.profile.reset();
+            product.solid.reset();
+            held_back_extrusion.reset();
+            piece_extrusions.clear();
+            void_openings.clear();
+            handoff.clear();
+            if (product.property_set && product.property_set->name == "RvtElementRecordGeometry")
+                product.property_set = mapping::identity_property_set(*product.property_set, e);
+            else
+                product.property_set.reset();
+        }
+        if (held_back_extrusion) held_back[index] = std::move(*held_back_extrusion);
+
+        // Profile openings and pockets projected into the product's plane.
+        std::vector<ProfileVoid> profile_openings;
+        if (with_bodies && product.profile && product.location) {
+            profile_openings = profile_voids(e, "m_profile_opening", product);
+            // Pockets have no entity of their own in the model yet and are
+            // left out.
+        }
+
+        if (ifc_class == "IFCSPACE" && product.property_set) {
+            const char* kind = cls == "Space" ? "mep_space" : cls == "Room" ? "room" : cls == "Area" ? "area" : nullptr;
+            if (!kind && override_row && override_row->ifc_class == "IFCSPACE") kind = "family_instance";
+            if (kind) product.property_set->properties.push_back({"SpaceKind", PropertyValue::Text(kind)});
+        }
+
+        std::optional<std::string> opening_name;
+        if (!void_openings.empty() || !profile_openings.empty()) {
+            const auto type_id = mapping::id_field(fields, "m_type_id");
+            const auto ft = mapping::family_and_type(fields);
+            opening_name = type_id && ft ? fmt::format("{}:{}:{}", ft->first, ft->second, *type_id)
+                                         : fmt::format("Opening for {}", product.name);
+        }
+
+        const bool has_solid = product.solid.has_value();
+        const std::string product_name = product.name;
+        entities.push_back(IfcEntity{std::move(product)});
+        if (!handoff.empty()) r.handoffs[index] = std::move(handoff);
+
+        // Piece products: copies of the product with one piece each as body.
+        if (!piece_extrusions.empty() && entities.size() == index + 1) {
+            const EntityIndex first = entities.size();
+            for (std::size_t k = 0; k < piece_extrusions.size(); ++k) {
+                Element copy = *entities[index].as<Element>();
+                copy.name = fmt::format("{}:{}", product_name, k + 2);
+                copy.profile = std::move(piece_extrusions[k]);
+                entities.push_back(IfcEntity{std::move(copy)});
+            }
+            const EntityIndex end = entities.size();
+            if (cls == "Ceiling" && !has_solid) {
+                auto& list = r.ceiling_pieces[index];
+                for (EntityIndex i = first; i < end; ++i) list.push_back(i);
+            }
+            piece_ranges.push_back({index, first, end});
+        }
+        if (opening_name) {
+            for (auto& v : void_openings) {
+                const auto host = static_cast<std::uint64_t>(index) + static_cast<std::uint64_t>(v.selector);
+                entities.push_back(IfcEntity{entities::VoidOpening{fmt::format("{}", v.id), *opening_name,
+                                                                   std::move(v.ring), static_cast<EntityIndex>(host),
+                                                                   v.depth}});
+            }
+            for (auto& v : profile_openings) {
+                entities::WallProfileOpening o;
+                o.tag = fmt::format("{}", v.id);
+                o.name = *opening_name;
+                o.outline = std::move(v.outline);
+                o.host = index;
+                o.angle = v.quarter_turn;
+                o.offset = v.offset;
+                o.depth = v.thickness;
+                entities.push_back(IfcEntity{std::move(o)});
+            }
+        }
+
+        if (const auto whole = mapping::id_field(fields, "m_aggregate_whole")) part_list.emplace_back(index, *whole);
+    }
+
+    // Parts of wholes that became products.
+    std::map<EntityIndex, std::vector<EntityIndex>> parts;
+    for (const auto& [part, whole_id] : part_list) {
+        if (const auto it = r.product_by_element_id.find(whole_id); it != r.product_by_element_id.end())
+            parts[it->second].push_back(part);
+    }
+    // Held-back extrusions of products without parts become their bodies.
+    for (auto& [index, extrusion] : held_back) {
+        if (parts.contains(index)) continue;
+        if (auto* e = std::get_if<Element>(&entities[index].value)) e->profile = extrusion;
+    }
+    // Which way hosted doors and windows face relative to their hosts.
+    for (const auto& h : hosted_openings) {
+        const auto host = r.product_by_element_id.find(h.host);
+        if (host == r.product_by_element_id.end()) continue;
+        const auto fh = footprints.find(host->second);
+        const auto fo = footprints.find(h.entity);
+        const auto facing = facings.find(h.id);
+        if (fh == footprints.end() || fo == footprints.end() || facing == facings.end()) continue;
+        std::optional<double> theta = fh->second.body_rotation;
+        if (!theta && !parts.contains(host->second)) theta = fh->second.held_back_rotation;
+        if (!theta) continue;
+        const double c = std::cos(*theta), s = std::sin(*theta);
+        const double d = c * (fo->second.y - fh->second.y) - s * (fo->second.x - fh->second.x);
+        const double f = c * facing->second.y - s * facing->second.x;
+        r.side_tables.facing_flips[h.id] = (d > -1e-9) != (f > -1e-9);
+    }
+    for (auto& [whole, list] : parts) entities.push_back(IfcEntity{entities::Aggregate{whole, std::move(list)}});
+    if (with_bodies) {
+        for (const auto& [opening, host_id] : host_list) {
+            const auto host = r.product_by_element_id.find(host_id);
+            if (host == r.product_by_element_id.end()) continue;
+            auto* e = std::get_if<Element>(&entities[opening].value);
+            if (!e) continue;
+            e->host = host->second;
+            if (void_types.contains(opening)) {
+                e->class_name = "IFCOPENINGELEMENT";
+                e->predefined_type = "OPENING";
+            }
+        }
+    }
+    // Every piece takes a copy of its product's property sets.
+    for (const auto& range : piece_ranges) {
+        std::vector<PropertySet> sets;
+        for (EntityIndex i = range.product; i < entities.size(); ++i) {
+            const auto* ps = entities[i].as<entities::ElementPropertySet>();
+            if (ps && ps->element == range.product) sets.push_back(ps->set);
+        }
+        for (EntityIndex piece = range.first; piece < range.end; ++piece)
+            for (const auto& set : sets) entities.push_back(IfcEntity{entities::ElementPropertySet{set, piece}});
+    }
+    return r;
 }
 
 std::expected<IntakeResult, rvt::error::Error> append_production_walker_elements(RevitFile& file,
@@ -34,7 +514,8 @@ std::expected<IntakeResult, rvt::error::Error> append_production_walker_elements
     // materials come back in its result, after any already held.
     auto result = append_typed_production_elements(passed, {lists.entities, lists.storeys}, with_bodies);
     for (auto& m : result.materials) lists.materials.push_back(std::move(m));
-    return IntakeResult{std::move(result.side_tables), std::move(result.handoffs)};
+    return IntakeResult{std::move(result.side_tables), std::move(result.handoffs), std::move(result.type_records),
+                        std::move(result.ceiling_pieces)};
 }
 
 }  // namespace rvt::ifc

@@ -43,6 +43,8 @@ struct Assembly {
     std::optional<std::uint32_t> layout_release;
     TypedSideTables side_tables;
     HandoffProperties handoffs;  // dropped with the assembly
+    std::map<std::uint32_t, std::map<std::string, std::vector<entities::PropertySet>>> type_records;
+    std::map<entities::EntityIndex, std::vector<entities::EntityIndex>> ceiling_pieces;
     std::map<entities::EntityIndex, entities::OpeningCut> opening_cuts;
     std::map<std::string, std::uint64_t> end_mark_tally;
     std::map<std::string, std::uint64_t> stub_check_tally;
@@ -63,6 +65,8 @@ struct Assembly {
         m.release_year = global_ids.release_year;
         m.global_ids = std::move(global_ids);
         m.element_type_ids = std::move(side_tables.type_ids);
+        m.type_common_sets = std::move(type_records);
+        m.body_pieces = std::move(ceiling_pieces);
         m.opening_cuts = std::move(opening_cuts);
         m.end_mark_tally = std::move(end_mark_tally);
         m.stub_check_tally = std::move(stub_check_tally);
@@ -155,6 +159,8 @@ std::expected<IfcModel, rvt::error::Error> export_rvt_doc_reporting(RevitFile& f
     if (!intake) return std::unexpected(std::move(intake.error()));
     a.side_tables = std::move(intake->side_tables);
     a.handoffs = std::move(intake->handoffs);
+    a.type_records = std::move(intake->type_records);
+    a.ceiling_pieces = std::move(intake->ceiling_pieces);
 
     if (diagnostic) {
         for (const auto& candidate : collect_diagnostic_walker_proxy_candidates(file, limits).candidates)

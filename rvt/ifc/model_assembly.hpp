@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "rvt/error.hpp"
 #include "rvt/ifc/export_diagnostics.hpp"
+#include "rvt/ifc/mapping/field_readers.hpp"
 #include "rvt/ifc/model.hpp"
 #include "rvt/ifc/model_completion.hpp"
 #include "rvt/ifc/model_global_ids.hpp"
@@ -54,6 +56,17 @@ struct TypedMappingResult {
     std::vector<MaterialInfo> materials;
     TypedSideTables side_tables;
     HandoffProperties handoffs;
+    std::map<std::uint32_t, entities::EntityIndex> product_by_element_id;
+    std::map<std::string, std::uint64_t> class_counts;  // elements that passed the intake
+    std::uint64_t storeyed_products = 0;
+    // Filled only when bodies are wanted.
+    std::map<std::uint32_t, std::pair<mapping::ElementLayers, std::optional<std::string>>> element_layers;
+    std::map<std::uint32_t, std::vector<mapping::LayerBand>> layer_bands;
+    std::map<std::uint32_t, std::vector<std::string>> type_material_names;
+    // Type id -> type class name -> the type object's property sets.
+    std::map<std::uint32_t, std::map<std::string, std::vector<entities::PropertySet>>> type_records;
+    // A ceiling product without a solid -> its piece products.
+    std::map<entities::EntityIndex, std::vector<entities::EntityIndex>> ceiling_pieces;
 };
 TypedMappingResult append_typed_production_elements(std::span<const DecodedElement* const> elements, TypedMappingLists lists,
                                                     bool with_bodies);
@@ -71,6 +84,8 @@ struct IntakeLists {
 struct IntakeResult {
     TypedSideTables side_tables;
     HandoffProperties handoffs;
+    std::map<std::uint32_t, std::map<std::string, std::vector<entities::PropertySet>>> type_records;
+    std::map<entities::EntityIndex, std::vector<entities::EntityIndex>> ceiling_pieces;
 };
 std::expected<IntakeResult, rvt::error::Error> append_production_walker_elements(RevitFile& file,
                                                                                  const WalkScanLimits& limits,

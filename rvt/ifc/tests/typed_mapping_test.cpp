@@ -1,0 +1,498 @@
+// The typed mapping of decoded elements onto IFC products: classification,
+// names, body sources (typed walls, element-record boxes, centreline walls,
+// plan profiles with pieces and voids, areas), hosted doors and windows, and
+// the written STEP text of a small mapped model.
+
+#include <cmath>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "rvt/ifc/category_map.hpp"
+#include "rvt/ifc/mapping/element_helpers.hpp"
+#include "rvt/ifc/mapping/outline_bodies.hpp"
+#include "rvt/ifc/mapping/record_geometry.hpp"
+#include "rvt/ifc/mapping/wall_bodies.hpp"
+#include "rvt/ifc/model_assembly.hpp"
+#include "rvt/ifc/tests/step_checker.hpp"
+
+namespace cm = rvt::ifc::category_map;
+namespace mp = rvt::ifc::mapping;
+using rvt::DecodedElement;
+using rvt::InstanceField;
+using rvt::ifc::IfcModel;
+using rvt::ifc::Storey;
+using rvt::ifc::TypedMappingResult;
+using namespace rvt::ifc::entities;
+
+namespace {
+
+using Field = std::pair<std::string, InstanceField>;
+
+Field num(std::string n, double v) { return {std::move(n), InstanceField::floating(v, 8)}; }
+Field txt(std::string n, std::string v) { return {std::move(n), InstanceField::text_value(std::move(v))}; }
+Field flag(std::string n, bool v) { return {std::move(n), InstanceField::boolean(v)}; }
+Field integer(std::string n, std::int64_t v) {
+    return {std::move(n), InstanceField::integer(static_cast<std::uint64_t>(v), 8, true)};
+}
+Field ref(std::string n, std::uint32_t id) {
+    return {std::move(n), InstanceField::reference(static_cast<std::uint64_t>(id) << 32)};
+}
+InstanceField ring(std::vector<Point2> pts) {
+    std::vector<InstanceField> items;
+    for (const auto& p : pts)
+        items.push_back(InstanceField::list_of({InstanceField::floating(p.x, 8), InstanceField::floating(p.y, 8)}));
+    return InstanceField::list_of(std::move(items));
+}
+
+DecodedElement element(std::string cls, std::optional<std::uint32_t> id, std::vector<Field> fields) {
+    DecodedElement e;
+    e.class_name = std::move(cls);
+    e.id = id;
+    e.fields = std::move(fields);
+    e.provenance.confidence = 0.8f;
+    return e;
+}
+
+// The fields of an element-record box centred at (x, y), base z.
+std::vector<Field> record_box(double x, double y, double z, double w, double d, double h) {
+    return {txt("m_source", "partition_element_record"),
+            num("m_locationX", x),
+            num("m_locationY", y),
+            num("m_locationZ", z),
+            num("m_bboxWidth", w),
+            num("m_bboxDepth", d),
+            num("m_bboxHeight", h)};
+}
+
+std::vector<Field> plus(std::vector<Field> a, std::vector<Field> b) {
+    for (auto& f : b) a.push_back(std::move(f));
+    return a;
+}
+
+struct Mapped {
+    std::vector<IfcEntity> entities;
+    std::vector<Storey> storeys;
+    TypedMappingResult result;
+};
+
+Mapped map_all(const std::vector<DecodedElement>& elements, bool with_bodies = true) {
+    Mapped m;
+    std::vector<const DecodedElement*> ptrs;
+    for (const auto& e : elements) ptrs.push_back(&e);
+    m.result = rvt::ifc::append_typed_production_elements(ptrs, {m.entities, m.storeys}, with_bodies);
+    return m;
+}
+
+const Element* product(const Mapped& m, std::size_t i) { return i < m.entities.size() ? m.entities[i].as<Element>() : nullptr; }
+
+const Property* find(const std::optional<PropertySet>& set, std::string_view name) {
+    if (!set) return nullptr;
+    for (const auto& p : set->properties)
+        if (p.name == name) return &p;
+    return nullptr;
+}
+
+std::string text_of(const std::optional<PropertySet>& set, std::string_view name) {
+    const auto* p = find(set, name);
+    return p ? p->value.text : std::string("<none>");
+}
+
+}  // namespace
+
+TEST(CategoryMap, LookupsAndOverrides) {
+    EXPECT_EQ(cm::lookup_for_record("StructuralFraming", std::nullopt, 8u), cm::kHorizontalBracingMember);
+    EXPECT_EQ(cm::lookup_for_record("StructuralFraming", std::nullopt, 1u)->ifc_class, "IFCBEAM");
+    EXPECT_EQ(cm::lookup_for_record("StructuralFoundation", "Floor", std::nullopt), cm::kFoundationSlab);
+    EXPECT_EQ(cm::lookup_for_record("StructuralFoundation", "floor", std::nullopt)->ifc_class, "IFCFOOTING");
+    EXPECT_FALSE(cm::lookup_for_record("wall", std::nullopt, std::nullopt));
+    EXPECT_EQ(cm::lookup_export_override_for(" ifcpipesegment ", "Gutter")->ifc_class, "IFCPIPESEGMENT");
+    EXPECT_FALSE(cm::lookup_export_override_for("IfcPipeSegment", "Pipe"));
+    EXPECT_FALSE(cm::lookup_export_override_for("IfcSlab", "Ceiling"));
+    EXPECT_TRUE(cm::export_value_ignored("IfcSlab", "Ceiling"));
+    EXPECT_EQ(cm::lookup_export_override_for("IfcSlab", "Floor")->predefined_type, "FLOOR");
+    EXPECT_FALSE(cm::lookup_export_override_for("IfcBeam", "Floor"));
+    EXPECT_FALSE(cm::export_value_ignored("IfcBeam", "Floor"));
+    EXPECT_TRUE(cm::lookup_export_override_for("IfcGeographicElement", "Planting"));
+    EXPECT_FALSE(cm::lookup_export_override_for("IfcGeographicElement", "Wall"));
+    EXPECT_EQ(cm::predefined_type_for("IFCSLAB", "userdefined"), "USERDEFINED");
+    EXPECT_FALSE(cm::predefined_type_for("IfcSlab", "FLOOR"));
+    EXPECT_FALSE(cm::predefined_type_for("IFCBEAM", "Floor"));
+    EXPECT_EQ(cm::space_predefined_type_for(" gfa"), "GFA");
+}
+
+TEST(TypedMapping, ClassesBecomeTheirIfcEntities) {
+    struct Case {
+        const char* what;
+        DecodedElement e;
+        const char* ifc_class;  // nullptr: no product
+        std::optional<std::string> predefined;
+    };
+    const Case cases[] = {
+        {"wall without fields", element("Wall", 1, {}), "IFCWALL", "NOTDEFINED"},
+        {"door", element("Door", 2, {txt("x", "y")}), "IFCDOOR", "DOOR"},
+        {"ceiling", element("Ceiling", 3, {txt("x", "y")}), "IFCCOVERING", "CEILING"},
+        {"horizontal brace", element("StructuralFraming", 4, {integer("m_struct_usage", 8), flag("m_brace_type", true)}),
+         "IFCMEMBER", "BRACE"},
+        {"horizontal member", element("StructuralFraming", 5, {integer("m_struct_usage", 8)}), "IFCMEMBER", std::nullopt},
+        {"foundation slab", element("StructuralFoundation", 6, {txt("m_revit_class", "Floor")}), "IFCSLAB", "BASESLAB"},
+        {"mass without override", element("Mass", 7, {txt("x", "y")}), nullptr, std::nullopt},
+        {"mass with override", element("Mass", 8, {txt("m_ifc_export_as", "IfcShadingDevice")}), "IFCSHADINGDEVICE",
+         "NOTDEFINED"},
+        {"roof of release 2025", element("Roof", 9, {integer("m_furniture_release", 2025)}), "IFCROOF", "NOTDEFINED"},
+        {"roof of release 2023", element("Roof", 10, {integer("m_furniture_release", 2023)}), "IFCROOF", std::nullopt},
+        {"spiral run", element("StairsRun", 11, {integer("m_stair_run_shape", 2)}), "IFCSTAIRFLIGHT", "SPIRAL"},
+        {"other run", element("StairsRun", 12, {integer("m_stair_run_shape", 1)}), "IFCSTAIRFLIGHT", std::nullopt},
+        {"floor typed roof", element("Floor", 13, {txt("m_ifc_predefined_type", " roof ")}), "IFCSLAB", "ROOF"},
+        {"ceiling as slab ignored",
+         element("Ceiling", 14, {txt("m_ifc_export_as", "IfcSlab"), txt("m_ifc_predefined_type", "FLOORING")}),
+         "IFCCOVERING", "CEILING"},
+        {"stair type", element("Stair", 15, {txt("m_stair_type", "HALF_TURN_STAIR")}), "IFCSTAIR", "HALF_TURN_STAIR"},
+        {"unknown class", element("Gizmo", 16, {txt("x", "y")}), nullptr, std::nullopt},
+        {"arc wall", element("ArcWall", 17, {txt("x", "y")}), nullptr, std::nullopt},
+        {"symbol", element("Symbol", 18, {}), nullptr, std::nullopt},
+        {"level", element("Level", 19, {txt("m_name", "L1")}), nullptr, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const Mapped m = map_all({c.e});
+        if (!c.ifc_class) {
+            EXPECT_TRUE(m.entities.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(m.entities.size(), 1u) << c.what;
+        const Element* p = product(m, 0);
+        ASSERT_NE(p, nullptr) << c.what;
+        EXPECT_EQ(p->class_name, c.ifc_class) << c.what;
+        EXPECT_EQ(p->predefined_type, c.predefined) << c.what;
+        EXPECT_EQ(p->tag, std::to_string(*c.e.id)) << c.what;
+        EXPECT_EQ(m.result.class_counts.at(c.e.class_name), 1u) << c.what;
+    }
+}
+
+TEST(TypedMapping, NamesLevelsAndMaterials) {
+    const std::vector<Field> ft{txt("m_family_name", "F"), txt("m_type_name", "T")};
+    const Mapped m = map_all({
+        element("Wall", std::nullopt, {}),
+        element("Wall", 42, ft),
+        element("ElectricalEquipment", 42, ft),
+        element("Door", 43, {txt("m_element_name", "Front door")}),
+        element("Level", 100, {txt("m_name", "Ground"), num("m_elevation", 3.0)}),
+        element("Level", 101, {}),
+        element("Level", std::nullopt, {}),
+        element("Material", 200, {txt("m_name", "Brick"), integer("m_color", 0x0080FF)}),
+        element("Material", 201, {txt("m_name", "  ")}),
+    });
+    ASSERT_EQ(m.entities.size(), 4u);
+    EXPECT_EQ(product(m, 0)->name, "Wall-unnamed");
+    EXPECT_FALSE(product(m, 0)->tag);
+    EXPECT_EQ(product(m, 1)->name, "F:T:42");
+    EXPECT_EQ(product(m, 2)->name, "ElectricalEquipment-42");
+    EXPECT_EQ(product(m, 3)->name, "Front door");
+    ASSERT_EQ(m.storeys.size(), 2u);
+    EXPECT_EQ(m.storeys[0].name, "Ground");
+    EXPECT_EQ(m.storeys[0].elevation, 3.0);
+    EXPECT_EQ(m.storeys[1].name, "Level-101");
+    ASSERT_EQ(m.result.materials.size(), 1u);
+    EXPECT_EQ(m.result.materials[0].name, "Brick");
+    EXPECT_EQ(m.result.class_counts.at("Level"), 3u);
+}
+
+TEST(TypedMapping, RecordBoxesAndTypedWallsGetBodies) {
+    // A typed wall: its own endpoints and height; the default thickness.
+    const auto typed = element("Wall", 1,
+                               {num("m_startX", 0), num("m_startY", 0), num("m_startZ", 1), num("m_endX", 0),
+                                num("m_endY", 10), num("m_endZ", 1), num("m_height", 9)});
+    // A record box with a body bottom and top above its base.
+    const auto column = element("Column", 2,
+                                plus(record_box(5, 5, 1, 2, 2, 10), {num("m_column_body_bottom", 2), num("m_column_body_top", 5)}));
+    // A wall record whose axis and type thickness make a centreline body
+    // inside its box, at an angle.
+    const double c = std::cos(std::numbers::pi / 6), s = std::sin(std::numbers::pi / 6);
+    const double L = 10, T = 1;
+    const auto angled = element("Wall", 3,
+                                plus(record_box(0, 0, 0, L * c + T * s, L * s + T * c, 8),
+                                     {num("m_wall_axis_start_x", -L / 2 * c), num("m_wall_axis_start_y", -L / 2 * s),
+                                      num("m_wall_axis_end_x", L / 2 * c), num("m_wall_axis_end_y", L / 2 * s),
+                                      num("m_wall_type_thickness", T)}));
+    const Mapped m = map_all({typed, column, angled});
+    ASSERT_EQ(m.entities.size(), 3u);
+
+    const Element* w = product(m, 0);
+    ASSERT_TRUE(w->location && w->profile && w->rotation);
+    EXPECT_EQ(*w->location, (Point3{0, 5, 1}));
+    EXPECT_DOUBLE_EQ(*w->rotation, std::numbers::pi / 2);
+    EXPECT_EQ(w->profile->length, 10);
+    EXPECT_EQ(w->profile->width, mp::kDefaultWallThickness);
+    EXPECT_EQ(w->profile->depth, 9);
+    EXPECT_EQ(w->property_set->name, "RvtWallGeometry");
+    EXPECT_EQ(text_of(w->property_set, "LocationCurveSource"), "SchemaEndpoints");
+
+    const Element* col = product(m, 1);
+    ASSERT_TRUE(col->solid && col->profile);
+    EXPECT_EQ(text_of(col->property_set, "BodySource"), "partition_element_record_bbox");
+    EXPECT_EQ(text_of(col->property_set, "BodyHeightSource"), "partition_geometry_node_after_joins");
+    const auto* placed = std::get_if<SolidShape::PlacedExtrusion>(&col->solid->shape);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->origin, (Point3{0, 0, 1}));
+    EXPECT_EQ(placed->depth, 3);
+    EXPECT_FALSE(col->rotation);
+
+    const Element* a = product(m, 2);
+    EXPECT_EQ(text_of(a->property_set, "BodySource"), "partition_wall_centreline");
+    ASSERT_TRUE(a->rotation && a->profile);
+    EXPECT_NEAR(*a->rotation, std::numbers::pi / 6, 1e-12);
+    EXPECT_NEAR(a->profile->length, L, 1e-9);
+    EXPECT_EQ(a->profile->width, T);
+    EXPECT_EQ(find(a->property_set, "Thickness")->value.real, T);
+    EXPECT_FALSE(a->solid);
+}
+
+TEST(TypedMapping, FloorOutlinesPiecesAndVoids) {
+    const std::vector<Point2> square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const std::vector<Point2> piece{{20, 0}, {30, 0}, {30, 10}};
+    const std::vector<Point2> hole{{2, 2}, {4, 2}, {4, 4}};
+    auto pieces = InstanceField::list_of({InstanceField::list_of({ring(piece), InstanceField::list_of({})}),
+                                          InstanceField::list_of({ring(piece), InstanceField::list_of({})})});
+    auto voids = InstanceField::list_of({InstanceField::list_of(
+        {InstanceField::integer(1, 8, false), InstanceField::integer(7, 8, false), ring(hole)})});
+    const auto floor = element("Floor", 50,
+                               plus(record_box(5, 5, 0, 10, 10, 1),
+                                    {{"m_plan_profile_outer", ring(square)},
+                                     {"m_plan_profile_inner", InstanceField::list_of({})},
+                                     txt("m_plan_profile_source", "partition_element_record_sketch_lines"),
+                                     {"m_plan_profile_pieces", pieces},
+                                     {"m_plan_profile_void_openings", voids},
+                                     txt("m_element_name", "Slab")}));
+    const Mapped m = map_all({floor});
+    // The product, its two pieces, then the opening hosted by the first piece.
+    ASSERT_EQ(m.entities.size(), 4u);
+    const Element* slab = product(m, 0);
+    ASSERT_TRUE(slab->profile && slab->profile->profile);
+    const auto* poly = std::get_if<ProfileDef::Polygon>(&slab->profile->profile->shape);
+    ASSERT_NE(poly, nullptr);
+    EXPECT_EQ(poly->points.front(), (Point2{-5, -5}));
+    EXPECT_EQ(find(slab->property_set, "ProfilePieceCount")->value.integer, 3);
+    EXPECT_EQ(text_of(slab->property_set, "ThicknessSource"), "partition_element_record_bbox_z_extent");
+    EXPECT_EQ(product(m, 1)->name, "Slab:2");
+    EXPECT_EQ(product(m, 2)->name, "Slab:3");
+    ASSERT_TRUE(product(m, 1)->profile && product(m, 1)->profile->profile);
+    EXPECT_TRUE(std::holds_alternative<ProfileDef::Polygon>(product(m, 1)->profile->profile->shape));
+    const auto* opening = m.entities[3].as<VoidOpening>();
+    ASSERT_NE(opening, nullptr);
+    EXPECT_EQ(opening->host, 1u);
+    EXPECT_EQ(opening->tag, "7");
+    EXPECT_EQ(opening->name, "Opening for Slab");
+    EXPECT_EQ(opening->outline.front(), (Point2{-3, -3}));
+    EXPECT_EQ(opening->depth, 1);
+    EXPECT_TRUE(m.result.ceiling_pieces.empty());
+
+    // A ceiling with one piece and no solid lists its piece.
+    const auto ceiling = element("Ceiling", 51,
+                                 plus(record_box(5, 5, 0, 10, 10, 1),
+                                      {{"m_plan_profile_outer", ring(square)},
+                                       txt("m_plan_profile_source", "partition_element_record_sketch_lines"),
+                                       {"m_plan_profile_pieces", InstanceField::list_of({pieces.list[0]})}}));
+    const Mapped c = map_all({ceiling});
+    ASSERT_EQ(c.result.ceiling_pieces.size(), 1u);
+    EXPECT_EQ(c.result.ceiling_pieces.at(0), std::vector<EntityIndex>{1});
+}
+
+TEST(TypedMapping, HostedOpeningsAndBodiesOff) {
+    const auto wall = element("Wall", 10, plus(record_box(0, 0, 0, 10, 1, 9), {txt("m_type_name", "W")}));
+    const auto door = element("Door", 11, plus(record_box(2, 0, 0, 3, 1, 7), {ref("m_hostId", 10)}));
+    const auto window = element("Window", 12, {ref("m_hostId", 10), flag("m_type_without_geometry", true)});
+    const auto orphan = element("Window", 13, {ref("m_hostId", 99), flag("m_type_without_geometry", true)});
+    {
+        const Mapped m = map_all({wall, door, window, orphan});
+        ASSERT_EQ(m.entities.size(), 4u);
+        EXPECT_EQ(product(m, 1)->host, 0u);
+        EXPECT_EQ(product(m, 1)->class_name, "IFCDOOR");
+        EXPECT_EQ(product(m, 2)->host, 0u);
+        EXPECT_EQ(product(m, 2)->class_name, "IFCOPENINGELEMENT");
+        EXPECT_EQ(product(m, 2)->predefined_type, "OPENING");
+        EXPECT_FALSE(product(m, 3)->host);
+        EXPECT_EQ(product(m, 3)->class_name, "IFCWINDOW");
+        EXPECT_EQ(m.result.product_by_element_id.at(12), 2u);
+    }
+    {
+        const Mapped m = map_all({wall, door, window}, false);
+        ASSERT_EQ(m.entities.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_FALSE(product(m, i)->profile || product(m, i)->solid || product(m, i)->host) << i;
+        }
+        EXPECT_EQ(product(m, 2)->class_name, "IFCWINDOW");
+        // The record set keeps only what names the element.
+        ASSERT_TRUE(product(m, 0)->property_set);
+        EXPECT_EQ(product(m, 0)->property_set->name, "RvtElementRecordGeometry");
+        EXPECT_EQ(product(m, 0)->property_set->properties.size(), 1u);
+        EXPECT_EQ(text_of(product(m, 0)->property_set, "TypeName"), "W");
+    }
+}
+
+TEST(TypedMapping, CurtainWallExtrusionWaitsForItsParts) {
+    const auto with_parts = element("CurtainWall", 20, record_box(0, 0, 0, 10, 1, 9));
+    const auto panel = element("CurtainWallPanel", 21, plus(record_box(0, 0, 0, 5, 1, 9), {ref("m_aggregate_whole", 20)}));
+    const auto alone = element("CurtainWall", 22, record_box(0, 0, 0, 10, 1, 9));
+    const Mapped m = map_all({with_parts, panel, alone});
+    ASSERT_EQ(m.entities.size(), 4u);
+    EXPECT_FALSE(product(m, 0)->profile);
+    EXPECT_TRUE(product(m, 2)->profile);
+    const auto* agg = m.entities[3].as<Aggregate>();
+    ASSERT_NE(agg, nullptr);
+    EXPECT_EQ(agg->whole, 0u);
+    EXPECT_EQ(agg->parts, std::vector<EntityIndex>{1});
+}
+
+TEST(TypedMapping, AreaAndFloorOutlines) {
+    const std::vector<Point2> rect{{0, 0}, {10, 0}, {10, 4}, {0, 4}};
+    auto area_fields = [&](std::vector<Field> extra, double height = 8) {
+        return plus({{"m_plan_profile_outer", ring(rect)}, txt("m_plan_profile_source", "partition_area_boundary_lines"),
+                     num("m_area_body_base", -3.5), num("m_area_body_height", height)},
+                    std::move(extra));
+    };
+    const auto a = mp::area_body_from_decoded(element("Area", 1, area_fields({})));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->centre_x, 5);
+    EXPECT_EQ(a->centre_y, 2);
+    EXPECT_EQ(a->body.length, 10);
+    EXPECT_EQ(a->body.width, 4);
+    EXPECT_EQ(a->base, -3.5);
+    const auto* poly = std::get_if<ProfileDef::Polygon>(&a->body.profile->shape);
+    ASSERT_NE(poly, nullptr);
+    EXPECT_EQ(poly->points, (std::vector<Point2>{{-5, -2}, {5, -2}, {5, 2}, {-5, 2}}));
+
+    // One edge bulges out through (15, 2): the box reaches x = 15.
+    auto none = InstanceField::list_of({});
+    auto through = InstanceField::list_of({InstanceField::floating(15, 8), InstanceField::floating(2, 8)});
+    const auto arc = mp::area_body_from_decoded(element(
+        "Area", 2, area_fields({{"m_area_body_arcs", InstanceField::list_of({InstanceField::list_of({none, through, none, none})})}})));
+    ASSERT_TRUE(arc);
+    EXPECT_EQ(arc->body.length, 15);
+    const auto* curve = std::get_if<ProfileDef::IndexedPolyCurve>(&arc->body.profile->shape);
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curve->curve.points.size(), 5u);
+    EXPECT_EQ(curve->curve.segments[1].kind, CurveSegment::Kind::Arc);
+
+    // Refusals: a wrong source, no height, an arc table one ring short.
+    EXPECT_FALSE(mp::area_body_from_decoded(element(
+        "Area", 3, {{"m_plan_profile_outer", ring(rect)}, txt("m_plan_profile_source", "partition_room_solid_faces"),
+                    num("m_area_body_base", 0), num("m_area_body_height", 8)})));
+    EXPECT_FALSE(mp::area_body_from_decoded(element("Area", 4, area_fields({}, 0))));
+    EXPECT_FALSE(mp::area_body_from_decoded(element("Area", 4, area_fields({}, std::nan("")))));
+    EXPECT_FALSE(mp::area_body_from_decoded(
+        element("Area", 5, area_fields({{"m_area_body_arcs", InstanceField::list_of({})}}))));
+    // A chord-straight arc is no arc.
+    auto on_chord = InstanceField::list_of({InstanceField::floating(5, 8), InstanceField::floating(0, 8)});
+    EXPECT_FALSE(mp::area_body_from_decoded(element(
+        "Area", 6, area_fields({{"m_area_body_arcs", InstanceField::list_of({InstanceField::list_of({on_chord, none, none, none})})}}))));
+
+    // The mapped area is placed at its centre and base.
+    const Mapped m = map_all({element("Area", 7, area_fields({}))});
+    ASSERT_EQ(m.entities.size(), 1u);
+    EXPECT_EQ(product(m, 0)->class_name, "IFCSPACE");
+    EXPECT_EQ(product(m, 0)->location, (Point3{5, 2, -3.5}));
+}
+
+TEST(WallBodies, CentrelineAndArcOutlines) {
+    const mp::RecordPlanBox box{5, 0, 10, 1};
+    mp::WallAxis axis{std::nullopt, std::nullopt, {0, 0}, {10, 0}, 1.0, false};
+    auto body = mp::wall_centreline_body(axis, box);
+    ASSERT_TRUE(body);
+    const auto* ab = std::get_if<mp::AxisBox>(&*body);
+    ASSERT_NE(ab, nullptr);
+    EXPECT_EQ(ab->size_x, 10);
+    EXPECT_EQ(ab->size_y, 1);
+    // A start trim starts the run before the axis start.
+    axis.start_trim = 0.5;
+    ab = std::get_if<mp::AxisBox>(&*(body = mp::wall_centreline_body(axis, box)));
+    ASSERT_NE(ab, nullptr);
+    EXPECT_EQ(ab->size_x, 10.5);
+    EXPECT_EQ(ab->centre.x, 4.75);
+    // A box thinner than the type is refused.
+    EXPECT_FALSE(mp::wall_centreline_body({std::nullopt, std::nullopt, {0, 0}, {10, 0}, 1.0, false}, {5, 0, 10, 0.9}));
+    // An angled box too large for the wall from joint to joint.
+    const double r = std::sqrt(0.5);
+    const mp::WallAxis diagonal{std::nullopt, std::nullopt, {0, 0}, {10 * r, 10 * r}, 1.0, false};
+    const double joint = 10 * r + r;
+    EXPECT_FALSE(mp::wall_centreline_body(diagonal, {5 * r, 5 * r, joint + 2.5, joint}));
+    auto thick = diagonal;
+    thick.thickness = 1.5;
+    const double joint15 = 10 * r + 1.5 * r;
+    EXPECT_TRUE(mp::wall_centreline_body(thick, {5 * r, 5 * r, joint15 + 2.5, joint15}));
+
+    const double half_turn = std::numbers::pi;
+    const auto outline = mp::wall_arc_outline({{0, 0}, 10, 0, half_turn, {1, 0}, {0, 1}, 1});
+    ASSERT_TRUE(outline);
+    const auto n = static_cast<std::size_t>(std::ceil(half_turn / (2 * std::acos(1 - 0.0005 / 10.5))));
+    EXPECT_EQ(outline->size(), 2 * (n + 1));
+    EXPECT_TRUE(mp::wall_arc_outline({{0, 0}, 10, 0, 2 * std::numbers::pi, {1, 0}, {0, 1}, 1}));
+    EXPECT_FALSE(mp::wall_arc_outline({{0, 0}, 10, 0, 2 * std::numbers::pi + 1e-9, {1, 0}, {0, 1}, 1}));
+    EXPECT_FALSE(mp::wall_arc_outline({{0, 0}, 0.5, 0, 1, {1, 0}, {0, 1}, 1}));
+}
+
+TEST(RecordBoxes, OrientedTurnedAndAxisTurned) {
+    auto ob = mp::oriented_box({Vector3{1, 0, 0}, Vector3{0, 1, 0}, Vector3{0, 0, 1}}, {2, 4, 6});
+    ASSERT_TRUE(ob);
+    EXPECT_EQ(ob->half_extents, (std::array<double, 3>{1, 2, 3}));
+    ob = mp::oriented_box({Vector3{0.6, 0.8, 0}, Vector3{-0.8, 0.6, 0}, Vector3{0, 0, 1}}, {1.4, 1.4, 2});
+    ASSERT_TRUE(ob);
+    EXPECT_NEAR(ob->half_extents[0], 0.5, 1e-12);
+    EXPECT_NEAR(ob->half_extents[2], 1, 1e-12);
+    EXPECT_FALSE(mp::oriented_box({Vector3{0.7071, 0.7071, 0}, Vector3{0.7071, 0.7071, 0}, Vector3{0, 0, 1}}, {1, 1, 1}));
+    const auto tb = mp::turned_box(3, 2, 1, 0);
+    ASSERT_TRUE(tb);
+    EXPECT_EQ(tb->length, 3);
+    EXPECT_EQ(tb->width, 2);
+    EXPECT_FALSE(mp::turned_box(3, 2, 1, 1));
+    EXPECT_EQ(mp::axis_aligned_turn(0, -2), -std::numbers::pi / 2);
+    EXPECT_FALSE(mp::axis_aligned_turn(1, 0.0015));
+    EXPECT_FALSE(mp::axis_aligned_turn(0.3, 0));
+}
+
+TEST(RecordGeometry, GuardsAndProperties) {
+    auto without_z = record_box(0, 0, 0, 1, 1, 1);
+    without_z.erase(without_z.begin() + 3);
+    EXPECT_FALSE(mp::element_record_geometry_from_decoded(element("Wall", 1, without_z)));
+    EXPECT_FALSE(mp::element_record_geometry_from_decoded(element("Wall", 1, record_box(0, 0, 0, 1, 1, 0))));
+    const auto g = mp::element_record_geometry_from_decoded(element(
+        "Floor", 2,
+        plus(record_box(1, 2, 3, 4, 5, 6), {{"m_slab_top_plane", InstanceField::list_of({InstanceField::floating(0, 8),
+                                                                                          InstanceField::floating(0, 8),
+                                                                                          InstanceField::floating(1, 8)})},
+                                            txt("m_type_parameter:Fire Rating", "2h")})));
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->origin, (Point3{1, 2, 3}));
+    EXPECT_EQ(g->extrusion.length, 4);
+    EXPECT_EQ(g->extrusion.width, 5);
+    EXPECT_EQ(g->extrusion.depth, 6);
+    EXPECT_FALSE(g->rotation || g->solid);
+    const std::optional<PropertySet> set = PropertySet{"", g->properties};
+    EXPECT_EQ(text_of(set, "BodySource"), "partition_element_record_bbox");
+    EXPECT_EQ(text_of(set, "SlabShapeRefusal"), "plan_outline_not_read");
+    EXPECT_EQ(text_of(set, "Fire Rating"), "2h");
+    EXPECT_FALSE(find(set, "ProfileResolved")->value.flag);
+}
+
+TEST(TypedMapping, WrittenModelPassesTheStepChecks) {
+    const std::vector<Point2> square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    IfcModel model;
+    model.storeys.push_back({"Level 1", 0.0});
+    const std::vector<DecodedElement> elements{
+        element("Wall", 10, plus(record_box(5, 0, 0, 10, 1, 9), {txt("m_type_name", "W")})),
+        element("Door", 11, plus(record_box(2, 0, 0, 3, 1, 7), {ref("m_hostId", 10)})),
+        element("Floor", 12,
+                plus(record_box(5, 5, -1, 10, 10, 1),
+                     {{"m_plan_profile_outer", ring(square)},
+                      txt("m_plan_profile_source", "partition_element_record_sketch_lines")})),
+        element("Wall", 13, {num("m_startX", 0), num("m_startY", 0), num("m_startZ", 0), num("m_endX", 0),
+                             num("m_endY", 10), num("m_endZ", 0), num("m_height", 9)}),
+    };
+    std::vector<const DecodedElement*> ptrs;
+    for (const auto& e : elements) ptrs.push_back(&e);
+    rvt::ifc::append_typed_production_elements(ptrs, {model.entities, model.storeys}, true);
+    const std::string t = rvt::ifc::testing::write_model(model);
+    EXPECT_EQ(rvt::ifc::testing::check_step(t), std::vector<std::string>{});
+    for (const char* name : {"IFCWALL(", "IFCDOOR(", "IFCSLAB(", "IFCRELVOIDSELEMENT(", "IFCRELFILLSELEMENT(",
+                             "IFCEXTRUDEDAREASOLID(", "IFCARBITRARYCLOSEDPROFILEDEF("})
+        EXPECT_NE(t.find(name), std::string::npos) << name;
+}
