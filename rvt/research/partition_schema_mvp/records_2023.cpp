@@ -210,6 +210,7 @@ std::optional<BeamCut> beam_column_trim(const PartitionElementRecord& beam,
 }
 
 ReferenceMap build_2023_records(std::vector<PartitionElementRecord> scanned, const RecordNames* names,
+                                const partition_design_options::DesignOptions* options,
                                 std::optional<std::uint16_t> family_instance_tag, const std::set<std::uint32_t>* level_ids,
                                 PartitionSchemaMvp& mvp, RecordStages& stages) {
     std::map<std::uint32_t, InstanceType> instance_types;
@@ -247,6 +248,15 @@ ReferenceMap build_2023_records(std::vector<PartitionElementRecord> scanned, con
         selected.erase(id);
     }
     for (const auto& [id, r] : selected) ++counter(stages, r.stream, 15);
+    if (options)
+        for (auto it = selected.begin(); it != selected.end();) {
+            if (it->second.design_option && options->is_non_primary(*it->second.design_option)) {
+                ++counter(stages, it->second.stream, 16);
+                it = selected.erase(it);
+            } else {
+                ++it;
+            }
+        }
 
     const auto nested = records::nested_in_openings(selected, family_instance_tag);
     for (const auto& [id, r] : selected) {
@@ -304,8 +314,14 @@ ReferenceMap recover_2023_records(RevitFile& file, std::uint32_t release, Partit
     if (const auto schema = file.memoised_schema_classes())
         if (const auto* cls = (*schema)->find("FamilyInstance")) family_instance_tag = cls->tag;
 
+    // Design options and the export phase apply from 2015 on. The phase
+    // filter is not read by this library yet, so only the options are.
+    std::optional<partition_design_options::DesignOptions> options;
+    if (release >= 2015) options = partition_design_options::design_options_32(file, release);
+
     const auto level_ids = levels::level_element_ids(file, release);
-    return build_2023_records(std::move(scanned), names ? &*names : nullptr, family_instance_tag, &level_ids, mvp, stages);
+    return build_2023_records(std::move(scanned), names ? &*names : nullptr, options ? &*options : nullptr,
+                              family_instance_tag, &level_ids, mvp, stages);
 }
 
 }  // namespace rvt::research::partition_schema_mvp::records_2023
