@@ -372,3 +372,32 @@ TEST(PartitionNames2023, ElementDataNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PartitionFrames2023, TruncatedStreamsReadWhatIsWhole) {
+    Frame nested_frame;
+    nested_frame.id = 0xFFFFFFFF;
+    nested_frame.refs = {900};
+    Bytes body(24, std::byte{0});
+    const auto nested = frame_bytes(nested_frame);
+    body.insert(body.end(), nested.begin(), nested.end());
+    Bytes whole = chain_record(900, body);
+    const auto own = frame_bytes(Frame{});
+    whole.insert(whole.end(), own.begin(), own.end());
+    const auto entry = name_entry(355, u"Level 1");
+    whole.insert(whole.end(), entry.begin(), entry.end());
+    for (std::size_t n = 0; n <= whole.size(); ++n) {
+        const std::span<const std::byte> cut(whole.data(), n);
+        std::array<std::uint64_t, 21> counts{};
+        const auto records = r23::scan_stream_records("Partitions/1", cut, 2014, {355, 500, 900}, kMarker, &counts, nullptr);
+        EXPECT_LE(records.size(), 2u);
+        EXPECT_EQ(counts[0], records.size() + counts[2] + counts[3] + counts[4] + counts[5]);
+        names::NameVotes votes;
+        names::note_name_entries(cut, {355}, votes);
+        EXPECT_LE(std::move(votes).decided().size(), 1u);
+    }
+    EXPECT_EQ(scan(whole).records.size(), 2u);
+}
+
+}  // namespace
