@@ -6,6 +6,7 @@
 
 #include "rvt/ifc/mapping/element_helpers.hpp"
 #include "rvt/ifc/mapping/fields.hpp"
+#include "rvt/ifc/mapping/frame_bodies.hpp"
 #include "rvt/ifc/mapping/wall_bodies.hpp"
 
 namespace rvt::ifc::mapping {
@@ -251,9 +252,61 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
     const double size_x = use_type_profile ? *f.type_w : W;
     const double size_y = use_type_profile ? *f.type_d : D;
 
-    // Candidate bodies. Beams, pipes, ducts, column sections, stair parts,
-    // slab shape edits and roof solids are read by recoveries that do not
-    // write their fields yet; their candidates stay empty.
+    // Candidate bodies. Stair parts, slab shape edits and roof solids are
+    // not drawn yet; their candidates stay empty.
+    const Vec3 origin{ox, oy, oz};
+    std::optional<BeamAxis> beam_axis;
+    std::optional<BeamFit> beam_axis_body, beam_box_body;
+    if (cls == "StructuralFraming" && (beam_axis = beam_axis_from_fields(fields))) {
+        const std::array<double, 6> box{ox - W / 2, oy - D / 2, oz, ox + W / 2, oy + D / 2, oz + body_height};
+        auto check = beam_check(box, beam_axis->start, beam_axis->end);
+        if (auto* fit = std::get_if<BeamFit>(&check)) {
+            beam_axis_body = *fit;
+        } else {
+            bool unturned = false;
+            for (const auto& [n, v] : fields)
+                unturned = unturned || (n == "m_beam_cross_section_rotation" && v.kind == K::Float && v.number == 0);
+            if (unturned) beam_box_body = beam_body_in_box(box, beam_axis->start, beam_axis->end);
+        }
+    }
+    std::optional<PipeBody> pipe;
+    std::optional<DuctBody> duct;
+    if (cls == "Pipe") pipe = pipe_body_from_fields(fields);
+    if (cls == "Duct") duct = duct_body_from_fields(fields);
+    std::optional<BeamFit> beam_i_body;
+    std::optional<ISection> beam_i;
+    std::optional<HollowSection> beam_hollow;
+    if (beam_axis_body) {
+        if (const auto section = beam_i_section_from_fields(fields);
+            section && std::abs(beam_axis_body->width - section->width) <= 0.01) {
+            const double top = oz + body_height;
+            if (std::abs(beam_axis_body->depth - section->depth) <= 0.01) {
+                beam_i_body = beam_axis_body;
+            } else if (section->depth < beam_axis_body->depth && std::abs(beam_axis_body->direction[2]) <= 1e-9 &&
+                       std::abs(beam_axis->start[2] - top) <= 0.01 && std::abs(beam_axis->end[2] - top) <= 0.01) {
+                beam_i_body = beam_axis_body;
+                beam_i_body->depth = section->depth;
+                beam_i_body->centre[2] = oz + section->depth / 2;
+            }
+            if (beam_i_body) beam_i = section;
+        }
+        if (!beam_i_body) {
+            if (const auto h = hollow_section_from_fields(fields); h &&
+                std::abs(beam_axis_body->width - h->width) <= 0.001 &&
+                std::abs(beam_axis_body->depth - h->height) <= 0.001)
+                beam_hollow = h;
+        }
+    }
+    std::optional<ColumnISection> column_i;
+    if (cls == "StructuralColumn") column_i = column_i_section(fields, W, D);
+    std::optional<HollowSection> column_hollow;
+    if ((cls == "Column" || cls == "StructuralColumn") && !column_i) {
+        if (const auto h = hollow_section_from_fields(fields); h && std::abs(h->width - h->height) <= 0.001 &&
+                                                               std::abs(W - h->width) <= 0.001 &&
+                                                               std::abs(D - h->height) <= 0.001)
+            column_hollow = h;
+    }
+    const bool beam_body = beam_axis_body || beam_box_body;
     std::optional<WallAxis> axis;
     std::optional<WallTaper> exterior;
     std::optional<CentrelineBody> centreline;
@@ -312,7 +365,7 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
     std::optional<TurnedBox> turned;
     const bool turn_excluded = cls == "Column" || cls == "StructuralColumn" || cls == "CurtainWallPanel" ||
                                cls == "StructuralFraming" || cls == "CurtainWallMullion";
-    if (!turn_excluded && !plan_def && !(f.type_w && f.type_d)) {
+    if (!turn_excluded && !plan_def && !beam_body && !(f.type_w && f.type_d)) {
         const auto x = float_field(fields, "m_instance_x_axis_x");
         const auto y = float_field(fields, "m_instance_x_axis_y");
         if (x && y) turned = turned_box(W, D, *x, *y);
@@ -343,6 +396,12 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
     else if (f.column_body_source) body_source = *f.column_body_source;
     else if (plan && f.landing) body_source = "partition_landing_slab";
     else if (f.beam_body_source) body_source = *f.beam_body_source;
+    else if (beam_box_body) body_source = "partition_beam_box_along_axis";
+    else if (beam_axis_body) body_source = "partition_beam_axis";
+    else if (pipe) body_source = "partition_pipe_axis";
+    else if (duct) body_source = "native_duct_line";
+    else if (column_i) body_source = "family_type_i_section";
+    else if (column_hollow) body_source = "family_type_hollow_section";
     else if (turned) body_source = "partition_family_instance_turned_box";
     else if (curtain) body_source = "partition_family_instance_oriented_box";
     else body_source = "partition_element_record_bbox";
@@ -374,6 +433,22 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
         } else if (const auto* o = std::get_if<OrientedWall>(&*centreline)) {
             g.rotation = o->angle;
         }
+    } else if (beam_body) {
+        const BeamFit& b = beam_i_body ? *beam_i_body : beam_axis_body ? *beam_axis_body : *beam_box_body;
+        if (beam_i_body) {
+            g.solid = beam_section_solid(b, i_shape(*beam_i), origin);
+        } else if (beam_hollow) {
+            g.solid = beam_section_solid(b, hollow_section_profile(*beam_hollow), origin);
+        } else if (std::abs(b.direction[2]) <= 1e-9) {
+            g.rotation = std::atan2(b.direction[1], b.direction[0]);
+            g.extrusion = Extrusion::rectangle(b.length, b.width, b.depth);
+        } else {
+            g.solid = beam_swept_solid(b, origin);
+        }
+    } else if (pipe) {
+        g.solid = pipe_solid(*pipe, origin);
+    } else if (duct) {
+        g.solid = duct_solid(*duct, origin);
     } else if (curtain) {
         const auto& z = curtain->axes[2];
         const double ez = curtain->half_extents[2];
@@ -384,6 +459,11 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
         x.depth = 2 * ez;
         x.profile = rectangle(2 * curtain->half_extents[0], 2 * curtain->half_extents[1]);
         g.solid = SolidShape{std::move(x)};
+    } else if (column_hollow) {
+        g.extrusion.profile = hollow_section_profile(*column_hollow);
+    } else if (column_i) {
+        g.rotation = column_i->angle;
+        g.extrusion.profile = i_shape(column_i->section);
     } else if (turned) {
         g.rotation = turned->angle;
         g.extrusion = Extrusion::rectangle(turned->length, turned->width, body_height);
@@ -407,7 +487,8 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
     // Properties.
     auto& p = g.properties;
     p.push_back(text("BodySource", body_source));
-    const bool profile_resolved = plan || type_profile || centreline || arc_outline;
+    const bool profile_resolved =
+        plan || beam_axis_body || type_profile || pipe || duct || centreline || arc_outline || column_i || column_hollow;
     p.push_back(boolean("ProfileResolved", profile_resolved));
     p.push_back(boolean("LevelBindResolved", f.level_id.has_value()));
     p.push_back(length("BoundingBoxHeight", H));
@@ -492,6 +573,28 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
     if (f.number) p.push_back(text("RoomNumber", *f.number));
     if (f.name) p.push_back(text("RoomName", *f.name));
     if (f.cut_walls) p.push_back(integer("JoinCutWallCount", *f.cut_walls));
+    if (beam_body) {
+        const BeamFit& b = beam_axis_body ? *beam_axis_body : *beam_box_body;
+        double axis_length = b.length;
+        if (beam_box_body && beam_axis) {
+            const Vec3 d{beam_axis->end[0] - beam_axis->start[0], beam_axis->end[1] - beam_axis->start[1],
+                         beam_axis->end[2] - beam_axis->start[2]};
+            axis_length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        }
+        p.push_back(length("AxisLength", axis_length));
+        p.push_back(length("SectionWidth", b.width));
+        p.push_back(length("SectionDepth", b.depth));
+        if (beam_box_body) p.push_back(length("BodyLength", beam_box_body->length));
+    }
+    if (const ISection* i = beam_i ? &*beam_i : column_i ? &column_i->section : nullptr) {
+        p.push_back(text("SectionShape", "I"));
+        p.push_back(length("SectionWebThickness", i->web));
+        p.push_back(length("SectionFlangeThickness", i->flange));
+    }
+    if (beam_hollow) {
+        p.push_back(text("SectionShape", "RectangleHollow"));
+        p.push_back(length("SectionWallThickness", beam_hollow->wall));
+    }
     if (f.source_stream) p.push_back(text("SourceStream", *f.source_stream));
     if (f.revit_class) p.push_back(text("RevitClass", *f.revit_class));
     for (const auto& [name, value] : f.type_parameters) p.push_back(text(name, value));

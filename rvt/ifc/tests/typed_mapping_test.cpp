@@ -10,6 +10,7 @@
 
 #include "rvt/ifc/category_map.hpp"
 #include "rvt/ifc/mapping/element_helpers.hpp"
+#include "rvt/ifc/mapping/frame_bodies.hpp"
 #include "rvt/ifc/mapping/outline_bodies.hpp"
 #include "rvt/ifc/mapping/record_geometry.hpp"
 #include "rvt/ifc/mapping/wall_bodies.hpp"
@@ -495,4 +496,93 @@ TEST(TypedMapping, WrittenModelPassesTheStepChecks) {
     for (const char* name : {"IFCWALL(", "IFCDOOR(", "IFCSLAB(", "IFCRELVOIDSELEMENT(", "IFCRELFILLSELEMENT(",
                              "IFCEXTRUDEDAREASOLID(", "IFCARBITRARYCLOSEDPROFILEDEF("})
         EXPECT_NE(t.find(name), std::string::npos) << name;
+}
+
+TEST(FrameBodies, BeamsInTheirBoxes) {
+    const std::array<double, 6> box{0, -0.25, 0, 10, 0.25, 1.5};
+    const auto fit = mp::beam_check(box, {0, 0, 1}, {10, 0, 1});
+    ASSERT_TRUE(std::holds_alternative<mp::BeamFit>(fit));
+    const auto& b = std::get<mp::BeamFit>(fit);
+    EXPECT_EQ(b.length, 10);
+    EXPECT_EQ(b.width, 0.5);
+    EXPECT_EQ(b.depth, 1.5);
+    EXPECT_EQ(b.centre, (mp::Vec3{5, 0, 0.75}));
+    const std::array<double, 6> longer{-0.5, -0.25, 0, 10.5, 0.25, 1.5};
+    EXPECT_EQ(std::get<mp::BeamRefusal>(mp::beam_check(longer, {0, 0, 1}, {10, 0, 1})), mp::BeamRefusal::ExtentMismatch);
+    const auto in_box = mp::beam_body_in_box(longer, {0, 0, 1}, {10, 0, 1});
+    ASSERT_TRUE(in_box);
+    EXPECT_NEAR(in_box->length, 11, 1e-12);
+    EXPECT_EQ(std::get<mp::BeamRefusal>(mp::beam_check(box, {0, 0, 1}, {0, 0, 1})), mp::BeamRefusal::ZeroLength);
+    EXPECT_EQ(std::get<mp::BeamRefusal>(mp::beam_check(box, {0, 0, 1}, {10, 0, std::nan("")})),
+              mp::BeamRefusal::NotFinite);
+    EXPECT_EQ(std::get<mp::BeamRefusal>(mp::beam_check(box, {0, 0, 1}, {10, 0.25 + 2e-6, 1})),
+              mp::BeamRefusal::EndOutsideBox);
+
+    // Mapped: a level beam along y is a turned rectangle; a sloped one is swept.
+    auto beam = [](std::uint32_t id, double dz) {
+        return element("StructuralFraming", id,
+                       plus(record_box(0, 0, 0, 1, 20 + dz / 10, 2 + dz),
+                            {num("m_beam_axis_start_x", 0), num("m_beam_axis_start_y", -10), num("m_beam_axis_start_z", 1),
+                             num("m_beam_axis_end_x", 0), num("m_beam_axis_end_y", 10), num("m_beam_axis_end_z", 1 + dz)}));
+    };
+    const Mapped m = map_all({beam(1, 0), beam(2, 0.5)});
+    const Element* level = product(m, 0);
+    EXPECT_EQ(text_of(level->property_set, "BodySource"), "partition_beam_axis");
+    EXPECT_DOUBLE_EQ(*level->rotation, std::numbers::pi / 2);
+    EXPECT_EQ(level->profile->length, 20);
+    EXPECT_EQ(level->profile->width, 1);
+    EXPECT_EQ(level->profile->depth, 2);
+    EXPECT_FALSE(level->solid);
+    ASSERT_TRUE(product(m, 1)->solid);
+    EXPECT_TRUE(std::holds_alternative<SolidShape::SweptPath>(product(m, 1)->solid->shape));
+}
+
+TEST(FrameBodies, ColumnsPipesAndDucts) {
+    const auto column = element("StructuralColumn", 1,
+                                plus(record_box(0, 0, 0, 0.5, 1, 3),
+                                     {num("m_i_section_width", 1), num("m_i_section_depth", 0.5), num("m_i_section_web", 0.05),
+                                      num("m_i_section_flange", 0.08), num("m_i_section_axis_x", 0),
+                                      num("m_i_section_axis_y", 1)}));
+    const auto hollow = element("Column", 2,
+                                plus(record_box(0, 0, 0, 0.3, 0.3, 3),
+                                     {num("m_hollow_section_width", 0.3), num("m_hollow_section_height", 0.3005),
+                                      num("m_hollow_section_wall", 0.02), num("m_hollow_section_radius", 0)}));
+    const auto pipe = element("Pipe", 3,
+                              plus(record_box(0, 0, 5, 1, 1, 10),
+                                   {num("m_pipe_axis_start_x", 0), num("m_pipe_axis_start_y", 0), num("m_pipe_axis_start_z", 0),
+                                    num("m_pipe_axis_end_x", 0), num("m_pipe_axis_end_y", 0), num("m_pipe_axis_end_z", 10),
+                                    num("m_pipe_radius", 0.25)}));
+    const Mapped m = map_all({column, hollow, pipe});
+    const Element* c = product(m, 0);
+    EXPECT_EQ(text_of(c->property_set, "BodySource"), "family_type_i_section");
+    EXPECT_DOUBLE_EQ(*c->rotation, std::numbers::pi / 2);
+    EXPECT_TRUE(std::holds_alternative<ProfileDef::IShape>(c->profile->profile->shape));
+    EXPECT_EQ(text_of(c->property_set, "SectionShape"), "I");
+    const Element* h = product(m, 1);
+    EXPECT_EQ(text_of(h->property_set, "BodySource"), "family_type_hollow_section");
+    const auto* rounded = std::get_if<ProfileDef::IndexedPolyCurveWithVoids>(&h->profile->profile->shape);
+    ASSERT_NE(rounded, nullptr);
+    EXPECT_EQ(rounded->outer.points.size(), 12u);
+    EXPECT_EQ(rounded->outer.segments.size(), 8u);
+    ASSERT_EQ(rounded->voids.size(), 1u);
+    EXPECT_EQ(rounded->voids[0].points.size(), 12u);
+    const Element* p = product(m, 2);
+    EXPECT_EQ(text_of(p->property_set, "BodySource"), "partition_pipe_axis");
+    const auto* x = std::get_if<SolidShape::PlacedExtrusion>(&p->solid->shape);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->axis, (Point3{0, 0, 1}));
+    EXPECT_EQ(x->reference_direction, (Point3{0, 1, 0}));
+    EXPECT_EQ(x->origin, (Point3{0, 0, -5}));
+    EXPECT_EQ(x->depth, 10);
+
+    // A rectangular duct whose up vector leans a little is squared (and so
+    // made a unit vector); one that leans more is used as it is.
+    mp::DuctBody duct{{0, 0, 0}, {10, 0, 0}, 1, 0.5, {0.0005, 0, 2}, false};
+    const auto d = mp::duct_solid(duct, {0, 0, 0});
+    ASSERT_TRUE(d);
+    const auto& dx = std::get<SolidShape::PlacedExtrusion>(d->shape);
+    EXPECT_EQ(dx.reference_direction, (Point3{0, 1, 0}));
+    duct.up = {0.01, 0, 2};
+    EXPECT_EQ(std::get<SolidShape::PlacedExtrusion>(mp::duct_solid(duct, {0, 0, 0})->shape).reference_direction,
+              (Point3{0, 2, 0}));
 }
