@@ -373,6 +373,17 @@ DxfResult<void> SectionWriter::write_entity_body(const EntityType& entity, Handl
         return w.write_point3d(11, x.direction);
     }
     case 24: return write_attrib(*entity.get_if<AttributeEntity>(), owner);
+    case 13: return write_dimension_body(*entity.get_if<Dimension>(), owner);
+    case 14: return write_hatch(*entity.get_if<Hatch>(), owner);
+    case 23: return write_attdef_body(*entity.get_if<AttributeDefinition>(), owner);
+    case 25: return write_leader_body(*entity.get_if<Leader>(), owner);
+    case 29: return write_image_body(*entity.get_if<RasterImage>(), owner);
+    case 35: return write_tolerance_body(*entity.get_if<Tolerance>(), owner);
+    case 37: return write_wipeout_body(*entity.get_if<Wipeout>(), owner);
+    case 39: return write_underlay_body(*entity.get_if<Underlay>(), owner);
+    case 41: return write_ole_frame_body(*entity.get_if<Ole2Frame>(), owner);
+    case 46: return write_extended_entity_body(*entity.get_if<ExtendedEntity>(), owner);
+    case 47: return write_unknown_entity_body(*entity.get_if<UnknownEntity>(), owner);
     case 38: {
         const Shape& s = *entity.get_if<Shape>();
         constexpr double eps = 1e-10;

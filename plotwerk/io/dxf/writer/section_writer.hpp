@@ -46,6 +46,31 @@ bool is_unrestorable_assoc_object(std::string_view name);
 // " * , / : ; < = > ? \ ` |.
 std::string sanitize_symbol_name(std::string_view name);
 
+// Whether a hatch may claim associativity (group 71): one of its paths
+// names a boundary object the file holds (any non-empty handle list when
+// no written-handle set was built).
+bool hatch_boundary_associated(std::span<const BoundaryPath> paths, const HandleSet& written);
+
+// One object reference of a proxy record: its handle and its kind (0 and
+// 3 soft pointer, 1 soft owner, 2 hard owner, 4 hard pointer).
+struct ProxyReference {
+    Handle handle{};
+    std::uint8_t kind = 0;
+};
+
+// What a proxy record's AcDbProxyEntity part is written from.
+struct ProxyBody {
+    std::int32_t proxy_class_id = 498;
+    std::int32_t application_class_id = 499;
+    std::uint32_t object_version = 0;
+    std::uint32_t maintenance_version = 0;
+    bool data_format = false;
+    const std::vector<std::uint8_t>* graphics = nullptr;  // none when null
+    const objects::semantic_property::ProxyPayload* entity_data = nullptr;
+    const objects::semantic_property::ProxyPayload* string_data = nullptr;
+    std::span<const ProxyReference> references;
+};
+
 class SectionWriter {
 public:
     SectionWriter(DxfStreamWriter& encoder, const CadDocument& doc, DxfVersion version);
@@ -109,6 +134,31 @@ public:
     DxfResult<void> write_vertex_head(Handle handle, Handle polyline, std::string_view layer, const Color* color,
                                       std::string_view marker);
     DxfResult<void> write_viewport_body(const Viewport& viewport, Handle owner);
+    DxfResult<void> write_attdef_body(const AttributeDefinition& definition, Handle owner);
+    // DIMENSION, ARC_DIMENSION and LARGE_RADIAL_DIMENSION records.
+    DxfResult<void> write_dimension_body(const Dimension& dimension, Handle owner);
+    DxfResult<void> write_leader_body(const Leader& leader, Handle owner);
+    DxfResult<void> write_tolerance_body(const Tolerance& tolerance, Handle owner);
+    // HATCH, or MPOLYGON for a hatch with the MPolygon marker.
+    DxfResult<void> write_hatch(const Hatch& hatch, Handle owner);
+    DxfResult<void> write_hatch_boundary_path(const BoundaryPath& path);
+    DxfResult<void> write_hatch_edge(const BoundaryEdge& edge);
+    DxfResult<void> write_hatch_gradient(const Hatch& hatch);
+    DxfResult<void> write_image_body(const RasterImage& image, Handle owner);
+    DxfResult<void> write_wipeout_body(const Wipeout& wipeout, Handle owner);
+    DxfResult<void> write_underlay_body(const Underlay& underlay, Handle owner);
+    DxfResult<void> write_ole_frame_body(const Ole2Frame& frame, Handle owner);
+    DxfResult<void> write_extended_entity_body(const ExtendedEntity& entity, Handle owner);
+    // An unknown entity from its stored groups, or wrapped as a proxy
+    // entity; refused when neither is possible.
+    DxfResult<void> write_unknown_entity_body(const UnknownEntity& entity, Handle owner);
+    // 0 ACAD_PROXY_ENTITY, the common data without its proxy graphics,
+    // which become the body's graphics, and the proxy body.
+    DxfResult<void> write_proxy_record(const EntityCommon& common, Handle owner, ProxyBody body);
+    // The AcDbProxyEntity groups after the subclass marker.
+    DxfResult<void> write_proxy_body_dxf(const ProxyBody& proxy);
+    DxfResult<void> write_semantic_properties(std::span<const objects::semantic_property::SemanticProperty> properties);
+    DxfResult<void> write_proxy_references_dxf(std::span<const ProxyReference> references);
 
     // ---- objects ----
     // One object record by its kind (its extended data is written by the caller).

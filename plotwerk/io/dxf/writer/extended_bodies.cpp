@@ -1,0 +1,228 @@
+// Extended, proxy and unknown entity bodies, and the proxy body, semantic
+// property and proxy reference writers they share.
+
+#include <fmt/format.h>
+
+#include "plotwerk/io/dxf/writer/section_writer.hpp"
+#include "plotwerk/io/dxf/writer/try.hpp"
+
+namespace plotwerk::io::dxf::writer {
+
+namespace sp = objects::semantic_property;
+
+namespace {
+
+using V = ExtendedEntityData::Variant;
+
+// The readers keep the "100 AcDbEntity" marker among the stored groups;
+// the common data writes it again, so the stored one is passed over.
+bool is_entity_marker(const CodeTextPair& p) noexcept { return p.code == 100 && p.value == "AcDbEntity"; }
+
+bool carries_xdata(std::span<const CodeTextPair> pairs) noexcept {
+    for (const CodeTextPair& p : pairs)
+        if (p.code >= 1000) return true;
+    return false;
+}
+
+bool carries_handle(std::span<const CodeTextPair> pairs) noexcept {
+    for (const CodeTextPair& p : pairs)
+        if (p.code == 5) return true;
+    return false;
+}
+
+DxfResult<void> write_stored_pairs(DxfStreamWriter& w, std::span<const CodeTextPair> pairs) {
+    for (const CodeTextPair& p : pairs)
+        if (!is_entity_marker(p)) TRY(w.write_string(p.code, p.value));
+    return {};
+}
+
+// The common data with its proxy graphics taken out (into graphics).
+EntityCommon without_graphics(const EntityCommon& common, std::optional<std::vector<std::uint8_t>>& graphics) {
+    EntityCommon copy = common;
+    if (common.rare_fields().proxy_graphics) {
+        graphics = std::move(copy.rare_fields_mut().proxy_graphics);
+        copy.rare_fields_mut().proxy_graphics.reset();
+    }
+    return copy;
+}
+
+bool has_graphics(const EntityCommon& common) {
+    const auto& g = common.rare_fields().proxy_graphics;
+    return g && !g->empty();
+}
+
+std::string handle_hex(Handle h) { return fmt::format("{:X}", h.value); }
+
+}  // namespace
+
+DxfResult<void> SectionWriter::write_proxy_body_dxf(const ProxyBody& p) {
+    DxfStreamWriter& w = w_;
+    TRY(w.write_i32(90, p.proxy_class_id));
+    TRY(w.write_i32(91, p.application_class_id));
+    if (at_least(DxfVersion::AC1032)) {
+        TRY(w.write_i32(71, static_cast<std::int32_t>(p.object_version)));
+        TRY(w.write_i32(97, static_cast<std::int32_t>(p.maintenance_version)));
+    } else {
+        const std::uint32_t format = (p.maintenance_version << 16) + (p.object_version & 0xFFFF);
+        TRY(w.write_i32(95, static_cast<std::int32_t>(format)));
+    }
+    TRY(w.write_bool(70, p.data_format));
+    if (p.graphics) {
+        if (at_least(DxfVersion::AC1024)) TRY(w.write_i64(160, static_cast<std::int64_t>(p.graphics->size())));
+        else TRY(w.write_i32(92, static_cast<std::int32_t>(std::min<std::size_t>(p.graphics->size(), INT32_MAX))));
+        TRY(write_binary_chunks(w, 310, *p.graphics));
+    }
+    const sp::ProxyPayload empty;
+    const sp::ProxyPayload& data = p.entity_data ? *p.entity_data : empty;
+    const sp::ProxyPayload& strings = p.string_data ? *p.string_data : empty;
+    const bool wide = at_least(DxfVersion::AC1024);
+    auto bits = [&](std::int32_t narrow, std::int32_t wide_code, std::uint32_t n) {
+        return wide ? w.write_i64(wide_code, n) : w.write_i32(narrow, static_cast<std::int32_t>(n));
+    };
+    if (!at_least(DxfVersion::AC1021) || p.object_version < 27) {
+        TRY(bits(93, 161, data.bit_count));
+    } else {
+        TRY(bits(96, 162, strings.bit_count));
+        TRY(bits(93, 161, data.bit_count));
+    }
+    std::vector<std::uint8_t> bytes = data.data();
+    std::vector<std::uint8_t> tail = strings.data();
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    TRY(write_binary_chunks(w, 310, bytes));
+    TRY(write_proxy_references_dxf(p.references));
+    return w.write_i32(94, 0);
+}
+
+DxfResult<void> SectionWriter::write_proxy_record(const EntityCommon& common, Handle owner, ProxyBody body) {
+    std::optional<std::vector<std::uint8_t>> graphics;
+    const EntityCommon copy = without_graphics(common, graphics);
+    TRY(w_.write_string(0, "ACAD_PROXY_ENTITY"));
+    TRY(write_common_entity_data(copy, owner));
+    TRY(w_.write_string(100, "AcDbProxyEntity"));
+    body.graphics = graphics ? &*graphics : nullptr;
+    return write_proxy_body_dxf(body);
+}
+
+DxfResult<void> SectionWriter::write_proxy_references_dxf(std::span<const ProxyReference> references) {
+    for (const ProxyReference& r : references) {
+        std::int32_t code = 330;
+        switch (r.kind) {
+        case 1: code = 350; break;
+        case 2: code = 360; break;
+        case 4: code = 340; break;
+        default: break;
+        }
+        TRY(w_.write_handle(code, r.handle));
+    }
+    return {};
+}
+
+DxfResult<void> SectionWriter::write_semantic_properties(std::span<const sp::SemanticProperty> properties) {
+    DxfStreamWriter& w = w_;
+    const std::string* previous = nullptr;
+    for (const sp::SemanticProperty& p : properties) {
+        if (!p.name.empty() && (!previous || *previous != p.name)) TRY(w.write_string(100, p.name));
+        previous = &p.name;
+        const std::int32_t c = p.group_code;
+        TRY(std::visit(
+            [&](const auto& v) -> DxfResult<void> {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, std::string>) return w.write_string(c, v);
+                else if constexpr (std::is_same_v<T, bool>) return w.write_bool(c, v);
+                else if constexpr (std::is_same_v<T, std::uint8_t>) return w.write_byte(c, v);
+                else if constexpr (std::is_same_v<T, std::int16_t>) return w.write_i16(c, v);
+                else if constexpr (std::is_same_v<T, std::int32_t>) return w.write_i32(c, v);
+                else if constexpr (std::is_same_v<T, std::int64_t>) return w.write_i64(c, v);
+                else if constexpr (std::is_same_v<T, double>) return w.write_double(c, v);
+                else if constexpr (std::is_same_v<T, sp::SemanticHandle>) return w.write_handle(c, Handle(v.value));
+                else return w.write_binary(c, v);
+            },
+            p.value));
+    }
+    return {};
+}
+
+DxfResult<void> SectionWriter::write_extended_entity_body(const ExtendedEntity& x, Handle owner) {
+    DxfStreamWriter& w = w_;
+    const ExtendedEntityData& d = x.data;
+    const std::string_view name = x.class_name();
+    // The model keeps the kinds' own groups as read; they are written back
+    // as they stand after new common data.
+    if (!d.pairs.empty() && d.variant != V::RegisteredClass) {
+        TRY(w.write_string(0, name));
+        // A "Format" record whose stored groups carry its handle carries its
+        // common data too.
+        if (!(d.variant == V::Format && carries_handle(d.pairs))) TRY(write_common_entity_data(x.common, owner));
+        return write_stored_pairs(w, d.pairs);
+    }
+    switch (d.variant) {
+    case V::ProxyEntity: {
+        ProxyBody body;
+        body.entity_data = &d.proxy_payload;
+        return write_proxy_record(x.common, owner, body);
+    }
+    case V::RegisteredClass:
+        TRY(w.write_string(0, name));
+        TRY(write_common_entity_data(x.common, owner));
+        return write_semantic_properties(d.properties);
+    case V::Format:
+        TRY(w.write_string(0, name));
+        TRY(write_common_entity_data(x.common, owner));
+        return w.write_string(100, "mcsDbObjectFormat");
+    case V::Named:
+        TRY(w.write_string(0, name));
+        return write_common_entity_data(x.common, owner);
+    case V::RepeatControl:
+        if (d.sub_kind == 0) {
+            TRY(w.write_string(0, name));
+            return write_common_entity_data(x.common, owner);
+        }
+        break;
+    default: break;
+    }
+    // The other kinds hold their own groups only as read from a file.
+    return std::unexpected(DxfError::not_implemented(
+        fmt::format("DXF writer for entity {} at handle {:X}: no stored groups", name, x.common.handle.value)));
+}
+
+DxfResult<void> SectionWriter::write_unknown_entity_body(const UnknownEntity& u, Handle owner) {
+    DxfStreamWriter& w = w_;
+    if (u.raw_pairs) {
+        TRY(w.write_string(0, u.dxf_name));
+        TRY(write_common_entity_data(u.common, owner));
+        TRY(write_stored_pairs(w, *u.raw_pairs));
+        // The reader keeps the extended data in the common data rather than
+        // among the stored groups; it is written after them.
+        if (carries_xdata(*u.raw_pairs)) return {};
+        return write_xdata(w, u.common.extended_data().records());
+    }
+
+    const std::int32_t application = u.class_number > 0 ? u.class_number : 499;
+    if (!u.raw_record) {
+        if (!has_graphics(u.common))
+            return std::unexpected(DxfError::not_implemented(
+                fmt::format("Cannot export unknown entity {} at handle {}: no DXF data, DWG payload, or proxy graphics",
+                            u.dxf_name, handle_hex(u.common.handle))));
+    } else {
+        // The opaque DWG record must be split into its streams to be framed
+        // as proxy data; the checks that need no DWG object reader come
+        // first.
+        DxfError failure = DxfError::not_implemented("opaque DWG record decoding");
+        const std::uint8_t v = u.dwg_version != 255 && u.dwg_version != 0 ? u.dwg_version
+                                                                           : static_cast<std::uint8_t>(source_version_);
+        if (v == 0) failure = DxfError::not_implemented("missing source DWG version");
+        else if (v == static_cast<std::uint8_t>(DxfVersion::AC1009) || v > static_cast<std::uint8_t>(DxfVersion::AC1032))
+            failure = DxfError::not_implemented("pre-R13 opaque DWG payload");
+        if (!has_graphics(u.common))
+            return std::unexpected(DxfError::not_implemented(fmt::format(
+                "Cannot export unknown entity {} at handle {}: {}", u.dxf_name, handle_hex(u.common.handle),
+                failure.to_string())));
+    }
+    // Graphics only.
+    ProxyBody body;
+    body.application_class_id = application;
+    TRY(write_proxy_record(u.common, owner, body));
+    return write_xdata(w, u.common.extended_data().records());
+}
+
+}  // namespace plotwerk::io::dxf::writer
