@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -129,18 +130,25 @@ TEST(Entry, FromJsonOutputFailures) {
     EXPECT_EQ(missing.error().rfind("cannot write /nonexistent/dir/out.dxf: ", 0), 0u) << missing.error();
 }
 
-TEST(Entry, FromJsonNamesTheDxfWritersRefusal) {
+TEST(Entry, FromJsonWritesHatchesAndDimensionsToDxf) {
     const std::string dir = ::testing::TempDir();
     std::ofstream(dir + "hatch.json", std::ios::binary)
         << R"({"format": "skelvane-exchange", "version": 1,
-              "entities": [{"type": "hatch", "solid": true, "loops": [[[0, 0, 0], [1, 0, 0], [1, 1, 0]]]}]})";
+              "dimensionStyles": [{"name": "D", "textHeight": 2.5, "ends": "arrow", "decimals": 2,
+                "separator": ".", "lengthFactor": 1, "endSize": 2.5, "extensionOffset": 0.625,
+                "extensionBeyond": 1.25, "gap": 0.625}],
+              "entities": [{"type": "hatch", "solid": true, "loops": [[[0, 0, 0], [1, 0, 0], [1, 1, 0]]]},
+                           {"type": "dimension", "kind": "linear", "measurement": 5, "style": "D",
+                            "start": [0, 0, 0], "end": [5, 0, 0], "textAt": [2, 1, 0], "parts": []}]})";
     const std::string out = dir + "hatch.dxf";
     std::filesystem::remove(out);
     auto r = skelvane_dwg::run(std::vector<std::string>{"from-json", dir + "hatch.json", out});
-    if (r) GTEST_SKIP() << "the DXF writer writes hatches now; no refusal left to show";
-    EXPECT_EQ(r.error().rfind("cannot write the DXF: Not implemented: DXF writer for entity HATCH at handle ", 0), 0u)
-        << r.error();
-    EXPECT_FALSE(std::filesystem::exists(out));
+    ASSERT_TRUE(r) << r.error();
+    std::ifstream in(out, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\r\nHATCH\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nDIMENSION\r\n"), std::string::npos);
+    EXPECT_TRUE(text.ends_with("EOF\r\n"));
 }
 
 }  // namespace
