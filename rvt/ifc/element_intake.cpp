@@ -13,6 +13,7 @@
 #include "rvt/ifc/mapping/fields.hpp"
 #include "rvt/ifc/mapping/outline_bodies.hpp"
 #include "rvt/ifc/mapping/record_geometry.hpp"
+#include "rvt/ifc/mapping/type_records.hpp"
 #include "rvt/ifc/mapping/wall_bodies.hpp"
 #include "rvt/ifc/model_assembly.hpp"
 #include "rvt/typed_views.hpp"
@@ -197,6 +198,7 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
     std::map<EntityIndex, Extrusion> held_back;
     std::map<std::uint32_t, entities::Point2> facings;
     std::vector<PieceRange> piece_ranges;
+    mapping::TypeCommonMap type_common;
 
     for (const DecodedElement* ep : elements) {
         if (!ep) continue;
@@ -390,6 +392,8 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
             if (kind) product.property_set->properties.push_back({"SpaceKind", PropertyValue::Text(kind)});
         }
 
+        mapping::record_type_common(type_common, ifc_class, e);
+
         std::optional<std::string> opening_name;
         if (!void_openings.empty() || !profile_openings.empty()) {
             const auto type_id = mapping::id_field(fields, "m_type_id");
@@ -492,6 +496,12 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
         }
         for (EntityIndex piece = range.first; piece < range.end; ++piece)
             for (const auto& set : sets) entities.push_back(IfcEntity{entities::ElementPropertySet{set, piece}});
+    }
+    // The type objects' property sets.
+    for (auto& [key, common] : type_common) {
+        if (!common) continue;
+        auto sets = std::move(*common).into_sets(key.second);
+        if (!sets.empty()) r.type_records[key.first][key.second] = std::move(sets);
     }
     return r;
 }

@@ -586,3 +586,29 @@ TEST(FrameBodies, ColumnsPipesAndDucts) {
     EXPECT_EQ(std::get<SolidShape::PlacedExtrusion>(mp::duct_solid(duct, {0, 0, 0})->shape).reference_direction,
               (Point3{0, 2, 0}));
 }
+
+TEST(TypedMapping, TypeRecordsOfAgreeingTypes) {
+    auto wall = [](std::uint32_t id, std::uint32_t type, std::string rating) {
+        return element("Wall", id, {ref("m_type_id", type), txt("m_type_parameter:Fire Rating", std::move(rating))});
+    };
+    {
+        const Mapped m = map_all({wall(1, 17, "1h"), wall(2, 17, "1h"),
+                                  element("Door", 3, {ref("m_type_id", 17), txt("m_type_parameter:Manufacturer", "Acme")}),
+                                  element("StructuralFraming", 4, {ref("m_type_id", 18)})});
+        const auto& t = m.result.type_records;
+        ASSERT_EQ(t.size(), 2u);
+        const auto& walls = t.at(17).at("IFCWALLTYPE");
+        ASSERT_EQ(walls.size(), 1u);
+        EXPECT_EQ(walls[0].name, "Pset_WallCommon");
+        EXPECT_EQ(walls[0].properties.at(0).value.text, "1h");
+        const auto& doors = t.at(17).at("IFCDOORTYPE");
+        ASSERT_EQ(doors.size(), 1u);
+        EXPECT_EQ(doors[0].name, "Pset_ManufacturerTypeInformation");
+        EXPECT_EQ(t.at(18).at("IFCBEAMTYPE").at(0).properties.at(0).name, "LoadBearing");
+        EXPECT_EQ(m.result.side_tables.type_ids.at(1), 17u);
+    }
+    // A disagreeing wall removes the type's sets; an agreeing one after it
+    // does not bring them back.
+    const Mapped m = map_all({wall(1, 17, "1h"), wall(2, 17, "2h"), wall(3, 17, "1h")});
+    EXPECT_TRUE(m.result.type_records.empty());
+}

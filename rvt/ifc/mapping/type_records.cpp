@@ -1,0 +1,115 @@
+#include "rvt/ifc/mapping/type_records.hpp"
+
+#include <array>
+
+#include "rvt/ifc/mapping/fields.hpp"
+#include "support/text.hpp"
+
+namespace rvt::ifc::mapping {
+
+namespace {
+
+using entities::PropertySet;
+using entities::PropertyValue;
+
+// The standard common sets, with whether their IFC4 definition holds a
+// "FireRating" label and a "LoadBearing" boolean.
+struct CommonSet {
+    std::string_view ifc_class, set;
+    bool fire_rating, load_bearing;
+};
+constexpr std::array<CommonSet, 17> kCommonSets{{
+    {"IFCWALL", "Pset_WallCommon", true, true},
+    {"IFCWALLSTANDARDCASE", "Pset_WallCommon", true, true},
+    {"IFCDOOR", "Pset_DoorCommon", true, false},
+    {"IFCSLAB", "Pset_SlabCommon", true, true},
+    {"IFCROOF", "Pset_RoofCommon", true, false},
+    {"IFCBEAM", "Pset_BeamCommon", true, true},
+    {"IFCRAMP", "Pset_RampCommon", true, true},
+    {"IFCPLATE", "Pset_PlateCommon", true, true},
+    {"IFCSTAIR", "Pset_StairCommon", true, true},
+    {"IFCSPACE", "Pset_SpaceCommon", false, false},
+    {"IFCWINDOW", "Pset_WindowCommon", true, false},
+    {"IFCCOLUMN", "Pset_ColumnCommon", true, true},
+    {"IFCMEMBER", "Pset_MemberCommon", true, true},
+    {"IFCRAILING", "Pset_RailingCommon", false, false},
+    {"IFCCOVERING", "Pset_CoveringCommon", true, false},
+    {"IFCCURTAINWALL", "Pset_CurtainWallCommon", true, false},
+    {"IFCBUILDINGELEMENTPROXY", "Pset_BuildingElementProxyCommon", false, false},
+}};
+
+constexpr std::array<std::string_view, 13> kCommonSetClasses{
+    "IFCWALL",   "IFCDOOR",   "IFCSLAB",   "IFCROOF",     "IFCBEAM",        "IFCSTAIR",       "IFCSPACE",
+    "IFCWINDOW", "IFCCOLUMN", "IFCCOVERING", "IFCCURTAINWALL", "IFCSTAIRFLIGHT", "IFCBUILDINGELEMENTPROXY"};
+
+// The classes the mapping makes that are no IFC element (spatial elements
+// and grids), to which the manufacturer's type information does not apply.
+bool is_element_class(std::string_view c) {
+    return !c.empty() && c != "IFCSPACE" && c != "IFCBUILDINGSTOREY" && c != "IFCGRID" && c != "IFCSITE" &&
+           c != "IFCBUILDING" && c != "IFCSPATIALZONE";
+}
+
+const CommonSet* common_set(std::string_view c) {
+    for (const auto& s : kCommonSets)
+        if (s.ifc_class == c) return &s;
+    return nullptr;
+}
+
+std::optional<std::string> type_parameter(Fields fields, std::string_view name) {
+    const std::string key = std::string("m_type_parameter:") + std::string(name);
+    for (const auto& [n, v] : fields)
+        if (n == key && v.kind == InstanceField::Kind::Text && !v.text.empty()) return v.text;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string_view> is_external_set(std::string_view ifc_class) {
+    if (const auto* s = common_set(ifc_class)) return s->set;
+    return std::nullopt;
+}
+
+void record_type_common(TypeCommonMap& map, std::string_view ifc_class, const DecodedElement& e) {
+    const Fields fields = fields_of(e);
+    const std::string cls = support::text::to_ascii_upper(ifc_class);
+    TypeCommon t;
+    t.manufacturer = type_parameter(fields, "Manufacturer");
+    bool common = false;
+    for (const auto c : kCommonSetClasses) common = common || c == cls;
+    if (!common && !t.manufacturer) return;
+    const auto type_id = id_field(fields, "m_type_id");
+    if (!type_id) return;
+    if (common) {
+        t.fire_rating = type_parameter(fields, "Fire Rating");
+        if (e.class_name == "StructuralColumn" || e.class_name == "StructuralFraming") t.load_bearing = true;
+        else if (e.class_name == "Stair") t.has_riser_count = has_field(fields, "m_stair_riser_count");
+        else if (e.class_name == "StairsRun") t.nosing_length = float_field(fields, "m_stair_nosing_length");
+    }
+    const auto [it, inserted] = map.try_emplace({*type_id, cls + "TYPE"}, t);
+    if (!inserted && it->second && !(*it->second == t)) it->second.reset();
+}
+
+std::vector<PropertySet> TypeCommon::into_sets(std::string_view type_class) && {
+    std::vector<PropertySet> out;
+    if (type_class.size() < 4 || !type_class.ends_with("TYPE")) return out;
+    const std::string_view base = type_class.substr(0, type_class.size() - 4);
+    if (const auto* c = common_set(base)) {
+        PropertySet set{std::string(c->set), {}};
+        if (fire_rating && c->fire_rating) set.properties.push_back({"FireRating", PropertyValue::Label(*fire_rating)});
+        if (load_bearing && c->load_bearing) set.properties.push_back({"LoadBearing", PropertyValue::Boolean(*load_bearing)});
+        if (base == "IFCSTAIR" && has_riser_count) {
+            set.properties.push_back({"NosingLength", PropertyValue::of_real(PropertyValue::Kind::LengthFeet, 0.0)});
+            set.properties.push_back({"NumberOfRiser", PropertyValue::Count(0)});
+            set.properties.push_back({"NumberOfTreads", PropertyValue::Count(0)});
+        }
+        if (!set.properties.empty()) out.push_back(std::move(set));
+    }
+    if (manufacturer && is_element_class(base))
+        out.push_back({"Pset_ManufacturerTypeInformation", {{"Manufacturer", PropertyValue::Label(*manufacturer)}}});
+    if (base == "IFCSTAIRFLIGHT" && nosing_length)
+        out.push_back(
+            {"Pset_StairFlightCommon", {{"NosingLength", PropertyValue::of_real(PropertyValue::Kind::LengthFeet, *nosing_length)}}});
+    return out;
+}
+
+}  // namespace rvt::ifc::mapping
