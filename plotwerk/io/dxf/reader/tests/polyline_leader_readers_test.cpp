@@ -239,10 +239,19 @@ TEST(PolylineReader, EndsWithoutSeqend) {
 }
 
 TEST(PolylineReader, StreamErrorInsideAVertex) {
-    const std::string file = "0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n0\nVERTEX\n10\n1\nnot a code\n1\n";
+    const std::string file = "0\nSECTION\n2\nENTITIES\n0\nPOLYLINE\n0\nVERTEX\n10\n1\nnot a code\n1\n"
+                             "0\nSEQEND\n0\nLINE\n0\nENDSEC\n0\nEOF\n";
     auto o = read_dxf(file);
     ASSERT_FALSE(o);
     EXPECT_NE(o.error().to_string().find("Invalid DXF code"), std::string::npos) << o.error().to_string();
+    // Failsafe: the damaged polyline is dropped with a diagnostic and the
+    // read goes on with the next record.
+    auto safe = read_dxf(file, true);
+    ASSERT_TRUE(safe) << safe.error().to_string();
+    ASSERT_EQ(safe->stats.diagnostics.size(), 1u);
+    EXPECT_EQ(safe->stats.diagnostics[0].code, "record-read-failed");
+    EXPECT_TRUE(entities_of<Polyline2D>(safe->document).empty());
+    EXPECT_EQ(entities_of<Line>(safe->document).size(), 1u);
 }
 
 TEST(MeshReader, SectionsCountsAndCreases) {
