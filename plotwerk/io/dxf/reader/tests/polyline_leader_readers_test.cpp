@@ -448,7 +448,8 @@ TEST(Dispatch, ReadsTheseKindsByName) {
     EXPECT_TRUE(o.document.notifications.notifications().empty());
 }
 
-// Written by our writer and read back, each kind comes back as it was.
+// Written by our writer and read back, each kind comes back as it was
+// (the multiline writer's only test so far).
 TEST(PolylineRoundTrip, WriterToReader) {
     using plotwerk::io::dxf::writer::testing::add;
     CadDocument doc;
@@ -524,6 +525,29 @@ TEST(PolylineRoundTrip, WriterToReader) {
         ml.vertices.push_back(v);
     }
     handles.push_back(add(doc, ml));
+
+    Leader leader;
+    leader.dimension_style = "Standard";
+    leader.vertices = {{0, 0, 0}, {2, 1, 0}, {4, 1, 0.5}};
+    leader.text_height = 0.75;
+    leader.text_width = 3;
+    leader.horizontal_direction = {0, 1, 0};
+    leader.block_offset = {1, 2, 3};
+    leader.annotation_offset = {0.5, 0, 0};
+    leader.arrowhead_enabled = 0;
+    leader.path_type = 1;
+    leader.creation_type = 2;
+    leader.hookline_direction = 1;
+    leader.hookline = 1;
+    leader.dimension_line_color = Color::from_index(4);
+    handles.push_back(add(doc, leader));
+
+    Tolerance tolerance;
+    tolerance.text = "{\\Fgdt;j}%%v0.5";
+    tolerance.insertion_point = {3, 4, 0};
+    tolerance.direction = {0, 1, 0};
+    tolerance.normal = {0, 0, -1};
+    handles.push_back(add(doc, tolerance));
 
     for (DxfVersion version : {DxfVersion::AC1014, DxfVersion::AC1024}) {
         for (bool binary : {false, true}) {
