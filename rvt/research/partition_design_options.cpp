@@ -52,10 +52,8 @@ std::vector<std::pair<std::string, std::uint32_t>> find_set_entries_of_width(Byt
     for (const auto o : options) put_le(needle, o, width);
     put_le(needle, 1, 4);
     std::uint64_t from = 0;
-    while (from < b.size()) {
-        const auto hit = partition_element_records::find_subslice(b.subspan(static_cast<std::size_t>(from)), needle);
-        if (!hit) break;
-        const std::uint64_t t = from + *hit + needle.size();
+    while (const auto hit = partition_element_records::find_subslice_from(b, needle, from)) {
+        const std::uint64_t t = *hit + needle.size();
         from = t;
         const auto m = support::read_le_at<std::uint32_t>(b, t);
         if (!m || *m < 1 || *m > 256 || b.size() - (t + 4) < 2ull * *m) continue;
@@ -96,6 +94,23 @@ void note_set_records_32(Bytes b, std::uint16_t header_tag, const std::set<std::
     }
 }
 
+void note_set_records_64(Bytes b, std::uint16_t closing_tag, SetLists& working, DesignOptions& options) {
+    for (const auto& rec : partition_level_records::partition_record_chain(b, closing_tag)) {
+        if (rec.id > 0xFFFFFFFFull || support::read_le_at<std::int64_t>(b, rec.start + 18) != kDesignOptionSets) continue;
+        const auto n = support::read_le_at<std::uint32_t>(b, rec.start + 86);
+        if (!n || *n < 2 || *n > kMaxSlots || rec.start + 90 + 8ull * *n > rec.end) continue;
+        const auto own = static_cast<std::uint32_t>(rec.id);
+        std::vector<std::uint32_t> list;
+        bool fits = true;
+        for (std::uint32_t k = 1; k < *n && fits; ++k) {
+            const auto o = *support::read_le_at<std::uint64_t>(b, rec.start + 90 + 8ull * k);
+            fits = o <= 0xFFFFFFFFull && o != own && std::find(list.begin(), list.end(), o) == list.end();
+            if (fits) list.push_back(static_cast<std::uint32_t>(o));
+        }
+        if (fits) note_set(working, options, own, std::move(list));
+    }
+}
+
 void resolve_sets(const SetLists& working, std::span<const Bytes> streams, unsigned width, DesignOptions& options) {
     std::size_t searched = 0;
     for (const auto& [set_id, list] : working) {
@@ -118,25 +133,39 @@ void resolve_sets(const SetLists& working, std::span<const Bytes> streams, unsig
     }
 }
 
-DesignOptions design_options_32(RevitFile& file, std::uint32_t release) {
+DesignOptions design_options(RevitFile& file, std::uint32_t release) {
     DesignOptions options;
-    if (release < 2016 || release > 2023) return options;
-    const auto marker = partition_element_records_2023::record_marker(file);
-    if (!marker) return options;
-    const auto table = elem_table::parse_records(file);
-    if (!table) return options;
-    const auto declared = elem_table::declared_ids(*table);
+    if (release < 2016 || release > 2027) return options;
+    const auto schema_marker = partition_element_records_2023::record_marker(file);
+    const bool wide = release >= 2024;
+    std::set<std::uint32_t> declared;
+    std::uint16_t tag = 0;
+    if (wide) {
+        const auto marker = partition_element_records::bbox_marker(release);
+        if (schema_marker && schema_marker->bytes != *marker) return options;
+        tag = partition_element_records::closing_tag(*marker);
+    } else {
+        if (!schema_marker) return options;
+        const auto table = elem_table::parse_records(file);
+        if (!table) return options;
+        declared = elem_table::declared_ids(*table);
+        tag = schema_marker->element_header_tag;
+    }
     std::vector<SharedInflated> held;
     SetLists working;
     for (const auto& name : file.partition_stream_names()) {
         auto inflated = file.inflated_partition(name);
         if (!inflated || !*inflated) continue;
-        note_set_records_32((*inflated)->data(), marker->element_header_tag, declared, working, options);
+        if (wide) {
+            note_set_records_64((*inflated)->data(), tag, working, options);
+        } else {
+            note_set_records_32((*inflated)->data(), tag, declared, working, options);
+        }
         held.push_back(std::move(*inflated));
     }
     std::vector<Bytes> streams;
     for (const auto& s : held) streams.push_back(s->data());
-    resolve_sets(working, streams, 4, options);
+    resolve_sets(working, streams, wide ? 8 : 4, options);
     return options;
 }
 

@@ -47,11 +47,16 @@ std::vector<std::pair<std::string, std::uint32_t>> find_set_entries_of_width(std
 void note_set_records_32(std::span<const std::byte> bytes, std::uint16_t header_tag, const std::set<std::uint32_t>& declared,
                          SetLists& working, DesignOptions& options);
 
+// The set records of one stream of the 2024 to 2027 layouts (chain records
+// with u64 slots), noted into working.
+void note_set_records_64(std::span<const std::byte> bytes, std::uint16_t closing_tag, SetLists& working,
+                         DesignOptions& options);
+
 // Resolves the noted sets against the name entries of the streams.
 void resolve_sets(const SetLists& working, std::span<const std::span<const std::byte>> streams, unsigned width,
                   DesignOptions& options);
 
-// The design options of a file of 2016 to 2023; empty for other releases.
-DesignOptions design_options_32(RevitFile& file, std::uint32_t release);
+// The design options of a file of 2016 to 2027; empty for other releases.
+DesignOptions design_options(RevitFile& file, std::uint32_t release);
 
 }  // namespace rvt::research::partition_design_options

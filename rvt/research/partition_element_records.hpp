@@ -5,11 +5,20 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
+#include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "rvt/error.hpp"
+
+namespace rvt {
+class RevitFile;
+}
 
 namespace rvt::research::partition_element_records {
 
@@ -66,5 +75,36 @@ std::optional<std::uint32_t> slot_before(std::span<const std::uint64_t> list, st
 
 // The first position of needle in haystack.
 std::optional<std::uint64_t> find_subslice(std::span<const std::byte> haystack, std::span<const std::byte> needle);
+// The first position at or after from.
+std::optional<std::uint64_t> find_subslice_from(std::span<const std::byte> haystack, std::span<const std::byte> needle,
+                                                std::uint64_t from);
+
+// Element frames of the 2024 to 2027 layouts (64-bit ids).
+using Marker = std::array<std::byte, 8>;
+// The bounding-box marker of a release of these layouts: the "Outline" tag,
+// FF FF FF FF, the "ElementParents" tag (the closing tag).
+std::optional<Marker> bbox_marker(std::uint32_t release);
+std::uint16_t closing_tag(const Marker& marker);
+
+// The frame at s with the caller's id, when every check holds.
+std::optional<PartitionElementRecord> decode_frame_as(std::string_view stream, std::span<const std::byte> bytes,
+                                                      std::uint64_t s, std::uint32_t id, const Marker& marker);
+
+// Frame offset → ElementId of the second-prologue frames of one stream,
+// taken from the chain record that encloses each.
+using AssignedIds = std::map<std::uint64_t, std::uint32_t>;
+AssignedIds assigned_ids_of_stream(std::span<const std::byte> bytes, std::uint32_t release, const Marker& marker,
+                                   const std::set<std::uint32_t>& declared);
+// The same for every partition stream of the file, by stream name.
+std::map<std::string, AssignedIds> assign_second_prologue_ids(RevitFile& file);
+
+// One list of records per wanted category, in wanted order, for one stream.
+std::vector<std::vector<PartitionElementRecord>> find_categories_records_assigned(
+    std::string_view stream, std::span<const std::byte> bytes, std::span<const std::int64_t> wanted,
+    const std::set<std::uint32_t>& declared, const Marker& marker, const AssignedIds& assigned);
+// The records of the wanted categories over all partitions: by wanted entry,
+// then stream, then offset. Empty outside 2024 to 2027; never an error.
+std::expected<std::vector<PartitionElementRecord>, rvt::error::Error> scan_category_records_multi(
+    RevitFile& file, std::uint32_t release, std::span<const std::int64_t> wanted, const std::set<std::uint32_t>& declared);
 
 }  // namespace rvt::research::partition_element_records

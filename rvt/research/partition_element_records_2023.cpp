@@ -110,10 +110,8 @@ std::vector<PartitionElementRecord> scan_stream_records(std::string_view stream,
     const std::uint64_t back = release == 2008 ? 48 : 52;
     SpanCache cache{b, marker.element_header_tag, &declared, std::nullopt};
     std::uint64_t from = 0;
-    while (from < b.size()) {
-        const auto found = per::find_subslice(b.subspan(static_cast<std::size_t>(from)), marker.bytes);
-        if (!found) break;
-        const std::uint64_t m = from + *found;
+    while (const auto found = per::find_subslice_from(b, marker.bytes, from)) {
+        const std::uint64_t m = *found;
         from = m + 8;
         ++counts[0];
         const auto reason = [&]() -> std::optional<LeftOutReason> {

@@ -9,6 +9,7 @@
 #include "rvt/formats.hpp"
 #include "rvt/reader.hpp"
 #include "rvt/research/native_document.hpp"
+#include "rvt/research/partition_element_records.hpp"
 #include "rvt/research/partition_element_records_2023.hpp"
 #include "rvt/value_source.hpp"
 #include "support/byte_cursor.hpp"
@@ -85,16 +86,6 @@ std::uint32_t partition_number(std::string_view name) {
     return v > 0xFFFFFFFFu ? 0 : static_cast<std::uint32_t>(v);
 }
 
-std::optional<std::array<std::byte, 8>> bbox_marker(std::uint32_t release) {
-    switch (release) {
-        case 2024: return std::array<std::byte, 8>{std::byte{0x46}, std::byte{0x01}, kFF, kFF, kFF, kFF, std::byte{0xAB}, std::byte{0x05}};
-        case 2025: return std::array<std::byte, 8>{std::byte{0x59}, std::byte{0x01}, kFF, kFF, kFF, kFF, std::byte{0xD3}, std::byte{0x05}};
-        case 2026: return std::array<std::byte, 8>{std::byte{0x61}, std::byte{0x01}, kFF, kFF, kFF, kFF, std::byte{0xF1}, std::byte{0x05}};
-        case 2027: return std::array<std::byte, 8>{std::byte{0x64}, std::byte{0x01}, kFF, kFF, kFF, kFF, std::byte{0x10}, std::byte{0x06}};
-        default: return std::nullopt;
-    }
-}
-
 const std::array<std::byte, 8>& category_needle() {
     static const auto needle = [] {
         std::array<std::byte, 8> n{};
@@ -123,7 +114,7 @@ std::vector<std::pair<std::uint32_t, std::uint64_t>> find_id_objects(Bytes b, co
 std::vector<PartitionLevelRecord> level_records_64(RevitFile& file, std::uint32_t release,
                                                    const std::set<std::uint32_t>& declared) {
     std::vector<PartitionLevelRecord> out;
-    const auto marker = *bbox_marker(release);
+    const auto marker = *partition_element_records::bbox_marker(release);
     if (const auto rm = partition_element_records_2023::record_marker(file); rm && rm->bytes != marker) return out;
     const std::uint16_t closing = static_cast<std::uint16_t>(std::to_integer<unsigned>(marker[6]) |
                                                              (std::to_integer<unsigned>(marker[7]) << 8));

@@ -12,17 +12,9 @@ namespace rvt::research::partition_names {
 namespace {
 
 using Bytes = std::span<const std::byte>;
-using partition_element_records::find_subslice;
+using partition_element_records::find_subslice_from;
 
 constexpr std::uint64_t kFramedWindow = 1536;
-
-// The next occurrence of needle at or after from.
-std::optional<std::uint64_t> find_from(Bytes b, Bytes needle, std::uint64_t from) {
-    if (from > b.size()) return std::nullopt;
-    const auto hit = find_subslice(b.subspan(static_cast<std::size_t>(from)), needle);
-    if (!hit) return std::nullopt;
-    return from + *hit;
-}
 
 bool entry_name_ok(std::string_view name) {
     const auto chars = support::text::to_utf32(name);
@@ -69,7 +61,7 @@ void note_name_entries(Bytes b, const std::set<std::uint32_t>& declared, NameVot
     if (declared.empty()) return;
     constexpr std::array<std::byte, 4> one{std::byte{1}, std::byte{0}, std::byte{0}, std::byte{0}};
     std::uint64_t from = 0;
-    while (const auto h = find_from(b, one, from)) {
+    while (const auto h = find_subslice_from(b, one, from)) {
         from = *h + 4;
         const auto id = support::read_le_at<std::uint32_t>(b, *h + 4);
         const auto n = support::read_le_at<std::uint32_t>(b, *h + 8);
@@ -99,7 +91,7 @@ std::optional<std::string> first_framed_name(Bytes b, std::uint64_t start, std::
     const Bytes window = b.first(static_cast<std::size_t>(end));
     constexpr std::array<std::byte, 4> ff{std::byte{0xFF}, std::byte{0xFF}, std::byte{0xFF}, std::byte{0xFF}};
     std::uint64_t from = start;
-    while (const auto h = find_from(window, ff, from)) {
+    while (const auto h = find_subslice_from(window, ff, from)) {
         from = *h + 4;
         if (b.size() - *h < 10) continue;
         if (std::equal(stop.begin(), stop.end(), b.begin() + static_cast<std::ptrdiff_t>(*h))) {
@@ -126,7 +118,7 @@ std::map<std::uint32_t, std::string> find_element_data_names_32(Bytes b, std::ui
                                           std::byte{0},           std::byte{0}};
     NameVotes votes;
     std::uint64_t from = 0;
-    while (const auto u = find_from(b, frame, from)) {
+    while (const auto u = find_subslice_from(b, frame, from)) {
         from = *u + 10;
         const auto id = support::read_le_at<std::uint32_t>(b, *u + 10);
         if (!id || !wanted.contains(*id)) continue;

@@ -5,6 +5,8 @@
 #include <compare>
 #include <tuple>
 
+#include "rvt/elem_table.hpp"
+#include "rvt/reader.hpp"
 #include "rvt/research/partition_room_parameters.hpp"
 #include "rvt/research/partition_schema_mvp.hpp"
 #include "rvt/research/partition_schema_mvp/fields.hpp"
@@ -22,6 +24,41 @@ constexpr std::int64_t kNestedComponentCategories[] = {-2008087, -2001040, -2001
 constexpr std::int64_t kWindows = -2000014;
 constexpr std::int64_t kDoors = -2000023;
 constexpr std::string_view kHostProvenance = "partition_element_record_reference_list";
+
+constexpr std::pair<std::int64_t, std::string_view> kProductCategories[] = {
+    {-2000080, "Furniture"},          {-2001000, "Casework"},
+    {-2001100, "FurnitureSystem"},    {-2001160, "PlumbingFixture"},
+    {-2001350, "SpecialtyEquipment"}, {-2000038, "Ceiling"},
+    {-2000171, "CurtainWallMullion"}, {-2000170, "CurtainWallPanel"},
+    {-2000126, "Railing"},            {-2000181, "WallSweep"},
+    {-2008000, "Duct"},               {-2008010, "DuctFitting"},
+    {-2008044, "Pipe"},               {-2008049, "PipeFitting"},
+    {-2008132, "Conduit"},            {-2008128, "ConduitFitting"},
+    {-2001391, "Gutter"},             {-2001320, "StructuralFraming"},
+    {-2001330, "StructuralColumn"},   {-2001300, "StructuralFoundation"},
+    {-2000151, "GenericModel"},       {-2001120, "LightingFixture"},
+    {-2008013, "DuctTerminal"},       {-2001043, "FoodServiceEquipment"},
+    {-2001360, "Planting"},           {-2001180, "Parking"},
+    {-2001370, "Entourage"},          {-2001036, "Hardscape"},
+    {-2001052, "VerticalCirculation"}, {-2000180, "Ramp"},
+    {-2000120, "Stair"},              {-2000919, "StairsRun"},
+    {-2000920, "StairsLanding"},      {-2000123, "StairsStringer"},
+    {-2000035, "Roof"},               {-2001392, "SlabEdge"},
+    {-2008087, "LightingDevice"},     {-2008085, "FireAlarmDevice"},
+    {-2008083, "DataDevice"},         {-2001060, "ElectricalFixture"},
+    {-2001040, "ElectricalEquipment"}, {-2001140, "MechanicalEquipment"},
+    {-2003400, "Mass"},
+};
+
+bool wide_layout(std::int64_t release) { return release >= 2024 && release <= 2027; }
+
+// The declared ids of a 2024 to 2027 file's element table; none when it does
+// not parse.
+std::set<std::uint32_t> declared_ids_of(RevitFile& file) {
+    const auto table = elem_table::parse_records(file);
+    if (!table) return {};
+    return elem_table::declared_ids(*table);
+}
 
 bool is_opening(std::int64_t category) { return category == kWindows || category == kDoors; }
 
@@ -101,11 +138,59 @@ std::set<std::uint32_t> nested_in_openings(const SelectedRecords& selected, std:
     return out;
 }
 
+std::vector<PartitionElementRecord> without_non_primary_options(const partition_design_options::DesignOptions& options,
+                                                                std::vector<PartitionElementRecord> records) {
+    std::erase_if(records, [&](const PartitionElementRecord& r) { return r.design_option && options.is_non_primary(*r.design_option); });
+    return records;
+}
+
 std::vector<DecodedElement> instances_from_records(std::vector<PartitionElementRecord> records, std::string_view class_name,
                                                    const std::set<std::uint32_t>* level_ids) {
     std::vector<DecodedElement> out;
     for (const auto& [id, r] : select_instance_records(std::move(records)))
         out.push_back(element_record_decoded(r, class_name, level_ids));
+    return out;
+}
+
+std::expected<std::vector<DecodedElement>, rvt::error::Error> product_instances_from_partition_records(
+    RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>* level_ids) {
+    std::vector<DecodedElement> out;
+    if (!wide_layout(release)) return out;
+    const auto declared = declared_ids_of(file);
+    if (declared.empty()) return out;
+    std::vector<std::int64_t> wanted;
+    for (const auto& [category, cls] : kProductCategories) wanted.push_back(category);
+    auto scanned = partition_element_records::scan_category_records_multi(file, release, wanted, declared);
+    if (!scanned) return std::unexpected(std::move(scanned.error()));
+    auto kept = without_non_primary_options(partition_design_options::design_options(file, release), std::move(*scanned));
+    std::map<std::int64_t, std::vector<PartitionElementRecord>> groups;
+    for (auto& r : kept) groups[r.category].push_back(std::move(r));
+    for (const auto& [category, cls] : kProductCategories) {
+        const auto group = groups.find(category);
+        if (group == groups.end()) continue;
+        for (auto& e : instances_from_records(std::move(group->second), cls, level_ids)) out.push_back(std::move(e));
+        groups.erase(group);
+    }
+    return out;
+}
+
+std::expected<std::vector<DecodedElement>, rvt::error::Error> openings_from_partition_category_records(
+    RevitFile& file, std::int32_t release, std::int64_t category, std::string_view class_name,
+    const std::set<std::uint32_t>& wall_ids, const std::set<std::uint32_t>* level_ids) {
+    std::vector<DecodedElement> out;
+    if (!wide_layout(release)) return out;
+    const auto declared = declared_ids_of(file);
+    if (declared.empty()) return out;
+    const auto year = static_cast<std::uint32_t>(release);
+    auto scanned = partition_element_records::scan_category_records_multi(file, year, std::span(&category, 1), declared);
+    if (!scanned) return std::unexpected(std::move(scanned.error()));
+    const auto selected = select_instance_records(
+        without_non_primary_options(partition_design_options::design_options(file, year), std::move(*scanned)));
+    for (const auto& [id, r] : selected) {
+        auto e = element_record_decoded(r, class_name, level_ids);
+        attach_host_candidates(r, wall_ids, e);
+        out.push_back(std::move(e));
+    }
     return out;
 }
 

@@ -12,7 +12,13 @@
 #include <vector>
 
 #include "rvt/elements.hpp"
+#include "rvt/error.hpp"
+#include "rvt/research/partition_design_options.hpp"
 #include "rvt/research/partition_element_records.hpp"
+
+namespace rvt {
+class RevitFile;
+}
 
 namespace rvt::research::partition_schema_mvp::records {
 
@@ -35,9 +41,24 @@ std::vector<std::uint32_t> nested_component_ids(const SelectedRecords& selected)
 // door or window that lists them back.
 std::set<std::uint32_t> nested_in_openings(const SelectedRecords& selected, std::optional<std::uint16_t> family_instance_tag);
 
+// The records that remain after leaving out the alternatives of non-primary
+// design options, in input order. (The export phase is not applied: this
+// library does not read the project's phases yet.)
+std::vector<PartitionElementRecord> without_non_primary_options(const partition_design_options::DesignOptions& options,
+                                                                std::vector<PartitionElementRecord> records);
+
 // One element per selected record, by ascending id.
 std::vector<DecodedElement> instances_from_records(std::vector<PartitionElementRecord> records, std::string_view class_name,
                                                    const std::set<std::uint32_t>* level_ids);
+
+// The product elements of the 43 product categories of a 2024 to 2027 file,
+// category by category, each by ascending id.
+std::expected<std::vector<DecodedElement>, rvt::error::Error> product_instances_from_partition_records(
+    RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>* level_ids);
+// The doors or windows of a 2024 to 2027 file, with their host candidates.
+std::expected<std::vector<DecodedElement>, rvt::error::Error> openings_from_partition_category_records(
+    RevitFile& file, std::int32_t release, std::int64_t category, std::string_view class_name,
+    const std::set<std::uint32_t>& wall_ids, const std::set<std::uint32_t>* level_ids);
 
 // Writes the candidate host walls of an opening from its reference list.
 void attach_host_candidates(const PartitionElementRecord& record, const std::set<std::uint32_t>& wall_ids,

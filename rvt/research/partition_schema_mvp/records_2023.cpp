@@ -317,7 +317,7 @@ ReferenceMap recover_2023_records(RevitFile& file, std::uint32_t release, Partit
     // Design options and the export phase apply from 2015 on. The phase
     // filter is not read by this library yet, so only the options are.
     std::optional<partition_design_options::DesignOptions> options;
-    if (release >= 2015) options = partition_design_options::design_options_32(file, release);
+    if (release >= 2015) options = partition_design_options::design_options(file, release);
 
     const auto level_ids = levels::level_element_ids(file, release);
     return build_2023_records(std::move(scanned), names ? &*names : nullptr, options ? &*options : nullptr,
