@@ -320,8 +320,14 @@ ReferenceMap recover_2023_records(RevitFile& file, std::uint32_t release, Partit
     if (release >= 2015) options = partition_design_options::design_options(file, release);
 
     const auto level_ids = levels::level_element_ids(file, release);
-    return build_2023_records(std::move(scanned), names ? &*names : nullptr, options ? &*options : nullptr,
-                              family_instance_tag, &level_ids, mvp, stages);
+    auto refs = build_2023_records(std::move(scanned), names ? &*names : nullptr, options ? &*options : nullptr,
+                                   family_instance_tag, &level_ids, mvp, stages);
+    // The file keeps which ids this run exported, replacing an earlier run's,
+    // so that the walker can note those it already held.
+    rvt::RecordStages kept;
+    for (const auto& [id, cls] : stages.exported_classes) kept.staged_ids.insert(id);
+    file.record_stages() = std::move(kept);
+    return refs;
 }
 
 }  // namespace rvt::research::partition_schema_mvp::records_2023

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,8 @@ TEST(PartitionRecoveryCorpus, EachFileYieldsItsElements) {
         }
         EXPECT_NEAR(*psm::first_float(e.fields, "m_bboxHeight"), c.height, 1e-6);
         EXPECT_EQ(f->recovery_progress().first, 2u);
+        ASSERT_TRUE(f->record_stages());
+        EXPECT_EQ(f->record_stages()->staged_ids, std::set<std::uint32_t>{c.id});
     }
 }
 
