@@ -137,7 +137,41 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
     case 1: return write_layout(*object.get_if<Layout>());
     case 2: return write_xrecord(*object.get_if<XRecord>());
     case 4: return write_mline_style(*object.get_if<MLineStyle>());
+    case 5: {
+        const ImageDefinition& d = *object.get_if<ImageDefinition>();
+        TRY(write_short_object_head("IMAGEDEF", d.handle, d.owner_handle));
+        TRY(w.write_string(100, "AcDbRasterImageDef"));
+        TRY(w.write_i32(90, d.class_version));
+        TRY(w.write_string(1, d.file_name));
+        TRY(w.write_point2d(10, d.size_in_pixels.x, d.size_in_pixels.y));
+        TRY(w.write_point2d(11, d.default_pixel_size.x, d.default_pixel_size.y));
+        TRY(w.write_byte(280, d.loaded ? 1 : 0));
+        return w.write_byte(281, d.resolution_units);
+    }
     case 7: return write_plot_settings(*object.get_if<PlotSettings>());
+    case 17: {
+        // The reactor's owner is the image it reports for.
+        const ImageDefinitionReactor& r = *object.get_if<ImageDefinitionReactor>();
+        TRY(write_short_object_head("IMAGEDEF_REACTOR", r.handle, r.owner_handle));
+        TRY(w.write_string(100, "AcDbRasterImageDefReactor"));
+        TRY(w.write_i32(90, 2));
+        return w.write_handle(330, r.owner_handle);
+    }
+    case 20: {
+        const RasterVariables& v = *object.get_if<RasterVariables>();
+        TRY(write_short_object_head("RASTERVARIABLES", v.handle, v.owner_handle));
+        TRY(w.write_string(100, "AcDbRasterVariables"));
+        TRY(w.write_i32(90, v.class_version));
+        TRY(w.write_i16(70, v.image_frame));
+        TRY(w.write_i16(71, v.image_quality));
+        return w.write_i16(72, v.units);
+    }
+    case 24: {
+        const WipeoutVariables& v = *object.get_if<WipeoutVariables>();
+        TRY(write_short_object_head("WIPEOUTVARIABLES", v.handle, v.owner_handle));
+        TRY(w.write_string(100, "AcDbWipeoutVariables"));
+        return w.write_i16(70, v.display_frame);
+    }
     case 8: return write_mleader_style(*object.get_if<MultiLeaderStyle>());
     case 9: return write_table_style(*object.get_if<TableStyle>());
     case 14: {

@@ -559,5 +559,75 @@ TEST(EntityBodies, ExtendedEntities) {
     EXPECT_FALSE(write_bytes(refused, DxfVersion::AC1024));
 }
 
+TEST(EntityBodies, ImageWithItsDefinitionObjects) {
+    CadDocument doc;
+    RasterImage image = RasterImage::make("a.png", {0, 0, 0}, 640, 480);
+    ImageDefinition definition;
+    definition.handle = Handle(0x7100);
+    definition.owner_handle = doc.header.named_objects_dictionary;
+    definition.file_name = "a.png";
+    definition.size_in_pixels = {640, 480};
+    image.image_definition_handle = definition.handle;
+    image.definition_reactor_handle = Handle(0x7101);
+    const Handle image_handle = add(doc, image);
+    ImageDefinitionReactor reactor;
+    reactor.handle = Handle(0x7101);
+    reactor.owner_handle = image_handle;
+    doc.objects.insert_or_assign(definition.handle, definition);
+    doc.objects.insert_or_assign(reactor.handle, reactor);
+    Pairs pairs = write(doc, DxfVersion::AC1024);
+    EXPECT_EQ(values(record(write(doc, DxfVersion::AC1024), "IMAGE"), 340), std::vector<std::string>{"7100"});
+    auto at = std::find(pairs.begin(), pairs.end(), Pair{0, "IMAGEDEF"});
+    ASSERT_NE(at, pairs.end());
+    EXPECT_EQ(Pairs(at + 1, at + 13), (Pairs{{5, "7100"}, {330, fmt::format("{:X}", definition.owner_handle.value)},
+                                           {100, "AcDbRasterImageDef"}, {90, "0"}, {1, "a.png"}, {10, "640.0"},
+                                           {20, "480.0"}, {11, "1.0"}, {21, "1.0"}, {280, "1"}, {281, "0"},
+                                           {0, "IMAGEDEF_REACTOR"}}));
+    at = std::find(pairs.begin(), pairs.end(), Pair{0, "IMAGEDEF_REACTOR"});
+    const std::string image_hex = fmt::format("{:X}", image_handle.value);
+    EXPECT_EQ(Pairs(at + 1, at + 6), (Pairs{{5, "7101"}, {330, image_hex}, {100, "AcDbRasterImageDefReactor"},
+                                          {90, "2"}, {330, image_hex}}));
+}
+
+// ---- table style cell borders ----
+
+TEST(EntityBodies, TableStyleTrueColourBorders) {
+    CadDocument doc;
+    TableStyle style = TableStyle::make("Borders");
+    style.handle = Handle(0x7000);
+    style.owner_handle = doc.header.named_objects_dictionary;
+    style.data_row.left.color = Color::rgb(10, 20, 30);    // fourth in the written order
+    style.data_row.top.color = Color::rgb(1, 2, 3);        // first
+    style.data_row.right.color = Color::index(3);          // an index colour writes no 427
+    doc.objects.insert_or_assign(style.handle, style);
+    Pairs pairs = write(doc, DxfVersion::AC1024);
+    auto it = pairs.begin();
+    for (; it + 1 < pairs.end(); ++it)
+        if (*it == Pair{0, "TABLESTYLE"} && it[1] == Pair{5, "7000"}) break;
+    ASSERT_LT(it + 1, pairs.end());
+    Pairs groups;
+    for (++it; it != pairs.end() && it->first != 0; ++it) groups.push_back(*it);
+    // The first cell style is the data row: its borders are top, inside
+    // horizontal, bottom, left, inside vertical, right.
+    auto first_border = std::find_if(groups.begin(), groups.end(), [](const Pair& p) { return p.first == 274; });
+    ASSERT_NE(first_border, groups.end());
+    Pairs data_row(first_border, first_border + 1);
+    for (auto g = first_border + 1; g != groups.end() && g->first != 7; ++g) data_row.push_back(*g);
+    EXPECT_EQ(values(data_row, 422), std::vector<std::string>{"66051"});
+    EXPECT_EQ(values(data_row, 425), std::vector<std::string>{"660510"});
+    EXPECT_TRUE(values(data_row, 427).empty());
+    EXPECT_EQ(values(data_row, 64), std::vector<std::string>{"7"});
+    EXPECT_EQ(values(data_row, 67), std::vector<std::string>{"7"});
+    EXPECT_EQ(values(data_row, 69), std::vector<std::string>{"3"});
+    // Read back, the colour groups give the colours again.
+    const auto rgb = [](const std::string& v) {
+        const long n = std::stol(v);
+        return Color::rgb(static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n));
+    };
+    ASSERT_EQ(values(data_row, 422).size() + values(data_row, 425).size(), 2u);
+    EXPECT_EQ(rgb(values(data_row, 422).front()), style.data_row.top.color);
+    EXPECT_EQ(rgb(values(data_row, 425).front()), style.data_row.left.color);
+}
+
 }  // namespace
 }  // namespace plotwerk::io::dxf::writer
