@@ -8,6 +8,7 @@
 #include "rvt/research/partition_arc_walls.hpp"
 #include "rvt/partition_levels.hpp"
 #include "rvt/research/partition_name_candidates.hpp"
+#include "rvt/research/partition_schema_mvp/curtain_types.hpp"
 #include "rvt/research/partition_schema_mvp/fields.hpp"
 #include "rvt/research/partition_schema_mvp/levels.hpp"
 #include "rvt/research/partition_schema_mvp/records.hpp"
@@ -95,7 +96,7 @@ void bind_framing_tops(const levels::LevelElevations& elevations, levels::ListGr
 
 // The sequence of the 2008 to 2023 layouts after section 1.
 void recover_2008_to_2023(RevitFile& file, std::uint32_t release, Mvp& mvp) {
-    records_2023::recover_2023_records(file, release, mvp);
+    const auto references = records_2023::recover_2023_records(file, release, mvp);
 
     levels::LevelElevations elevations;
     if (auto found = recover_partition_levels(file, release))
@@ -108,6 +109,8 @@ void recover_2008_to_2023(RevitFile& file, std::uint32_t release, Mvp& mvp) {
     levels::resolve_base_constraint_levels(release, elevations, targets);
     levels::resolve_base_at_level(elevations, targets);
     levels::resolve_remaining_levels(elevations, targets);
+
+    curtain::attach_curtain_part_types_32(file, release, mvp[Mvp::Instances], references);
 
     records::bind_opening_hosts(mvp[Mvp::Walls], mvp[Mvp::Doors]);
     records::bind_opening_hosts(mvp[Mvp::Walls], mvp[Mvp::Windows]);

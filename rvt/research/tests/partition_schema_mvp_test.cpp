@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <set>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "rvt/research/partition_schema_mvp.hpp"
+#include "rvt/research/partition_schema_mvp/curtain_types.hpp"
 #include "rvt/research/partition_schema_mvp/fields.hpp"
 #include "rvt/research/partition_schema_mvp/levels.hpp"
 #include "rvt/research/partition_schema_mvp/records.hpp"
@@ -456,6 +458,57 @@ TEST(PartitionSchemaMvp, FlattensListAfterList) {
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all.front().class_name, "Level");
     EXPECT_EQ(all.back().class_name, "Furniture");
+}
+
+}  // namespace
+
+namespace {
+
+namespace curtain = rvt::research::partition_schema_mvp::curtain;
+
+TEST(CurtainPartTypes, TypeAmongTheReferences) {
+    const curtain::ReferenceMap refs{{10, {20, 30, 10}}, {11, {20, 21}}, {12, {20, 20}}, {30, {}}};
+    const curtain::Names names{{20, "Rectangular Mullion"}, {21, "Other"}, {30, "A record"}};
+    EXPECT_EQ(curtain::curtain_part_type(refs, names, 10), 20u);  // 30 is a record
+    EXPECT_FALSE(curtain::curtain_part_type(refs, names, 11));     // two plain types
+    EXPECT_EQ(curtain::curtain_part_type(refs, names, 12), 20u);
+    EXPECT_FALSE(curtain::curtain_part_type(refs, names, 13));
+    EXPECT_FALSE(curtain::curtain_part_type(refs, names, std::nullopt));
+}
+
+TEST(CurtainPartTypes, FamiliesOfTypeRecords) {
+    // 2016's type-record frame (tag 0x0255), the type id, and the family id
+    // 283 bytes after the frame.
+    auto type_record = [](std::uint32_t type, std::uint32_t family) {
+        std::vector<std::byte> b{std::byte{0xFF}, std::byte{0xFF}, std::byte{0xFF}, std::byte{0xFF}, std::byte{0x55},
+                                 std::byte{0x02}, std::byte{1},    std::byte{0},    std::byte{0},    std::byte{0}};
+        b.resize(300, std::byte{0});
+        std::memcpy(b.data() + 10, &type, 4);
+        std::memcpy(b.data() + 283, &family, 4);
+        return b;
+    };
+    const curtain::Names names{{20, "T"}, {21, "U"}, {40, "Family"}, {41, "Other family"}};
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> records;
+        std::optional<std::uint32_t> family;
+    } cases[] = {
+        {"one record", {{20, 40}}, 40},
+        {"the same family twice", {{20, 40}, {20, 40}}, 40},
+        {"two families", {{20, 40}, {20, 41}}, std::nullopt},
+        {"an unnamed family later", {{20, 40}, {20, 99}}, std::nullopt},
+        {"unnamed first, then named", {{20, 99}, {20, 40}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        curtain::FamilySlots slots;
+        for (const auto& [type, family] : c.records) curtain::note_type_families(type_record(type, family), 2016, {20}, names, slots);
+        ASSERT_TRUE(slots.contains(20)) << c.what;
+        EXPECT_EQ(slots.at(20), c.family) << c.what;
+    }
+    curtain::FamilySlots unwanted;
+    curtain::note_type_families(type_record(21, 40), 2016, {20}, names, unwanted);
+    curtain::note_type_families(type_record(20, 40), 2024, {20}, names, unwanted);
+    EXPECT_TRUE(unwanted.empty());
 }
 
 }  // namespace
