@@ -50,6 +50,7 @@ struct Insert {
     std::vector<AttributeEntity> attributes;
     std::optional<Handle> block_record_handle;
     std::optional<Handle> seqend_handle;
+    std::optional<Handle> view_rep_handle;  // the view representation of a view-rep block reference
 
     static Insert make(std::string block_name, Vector3 insertion_point) {
         Insert i;

@@ -84,6 +84,9 @@ struct AttributeFields {
     std::uint8_t lock_position = 0;
     std::uint16_t version = 1;
     LazyBox<AttributeMText> mtext;  // present when allocated()
+    std::uint8_t mtext_flag = 0;    // 0, or 2 (attribute) or 4 (definition) for a multi-line one
+    bool is_multiline = false;
+    std::uint16_t line_count = 1;   // paragraph breaks in the value, plus one
 
     // The value's estimated drawn width: full-width characters count 1.0,
     // others 0.6, times height and width factor.

@@ -7,6 +7,7 @@
 
 #include "plotwerk/io/dxf/reader/entity_reader.hpp"
 #include "plotwerk/io/dxf/reader/geometry_readers.hpp"
+#include "plotwerk/io/dxf/reader/insert_curve_readers.hpp"
 #include "plotwerk/io/dxf/reader/leader_reader.hpp"
 #include "plotwerk/io/dxf/reader/polyline_reader.hpp"
 #include "plotwerk/io/dxf/reader/section_loop.hpp"
@@ -19,6 +20,7 @@ namespace {
 enum class Reader : std::uint8_t {
     Point, Line, Circle, Arc, Text, MText, Solid, Trace, Face3D, XLine, Ray, Shape, Region, Body, Solid3D,
     Polyline, Mesh, MLine, Leader, Tolerance,
+    Ellipse, LwPolyline, Spline, Helix, Insert, AttDef, Attrib,
     Extended,  // list B
     Unbuilt,   // a kind whose reader is not built yet: kept with its pairs
     BlockOnlyUnknown,  // LIGHT and the surfaces: no reader inside a block
@@ -33,11 +35,12 @@ const absl::flat_hash_map<std::string_view, Reader>& readers() {
             {"SHAPE", Reader::Shape}, {"REGION", Reader::Region}, {"BODY", Reader::Body}, {"3DSOLID", Reader::Solid3D},
             {"POLYLINE", Reader::Polyline}, {"MESH", Reader::Mesh}, {"MLINE", Reader::MLine},
             {"LEADER", Reader::Leader}, {"TOLERANCE", Reader::Tolerance},
+            {"ELLIPSE", Reader::Ellipse}, {"LWPOLYLINE", Reader::LwPolyline}, {"SPLINE", Reader::Spline},
+            {"HELIX", Reader::Helix}, {"INSERT", Reader::Insert}, {"ACIDBLOCKREFERENCE", Reader::Insert},
+            {"ACDBVIEWREPBLOCKREFERENCE", Reader::Insert}, {"ATTDEF", Reader::AttDef}, {"ATTRIB", Reader::Attrib},
         };
         for (std::string_view name :
-             {"ELLIPSE", "LWPOLYLINE", "SPLINE", "HELIX", "DIMENSION", "ARC_DIMENSION",
-              "LARGE_RADIAL_DIMENSION", "HATCH", "MPOLYGON", "INSERT", "ACIDBLOCKREFERENCE",
-              "ACDBVIEWREPBLOCKREFERENCE", "VIEWPORT", "ATTDEF", "ATTRIB", "MLEADER",
+             {"DIMENSION", "ARC_DIMENSION", "LARGE_RADIAL_DIMENSION", "HATCH", "MPOLYGON", "VIEWPORT", "MLEADER",
               "MULTILEADER", "IMAGE", "TABLE", "ACAD_TABLE", "WIPEOUT", "PDFUNDERLAY",
               "DWFUNDERLAY", "DGNUNDERLAY", "OLE2FRAME", "SECTIONLINE", "DRAWINGVIEW"})
             m->emplace(name, Reader::Unbuilt);
@@ -140,6 +143,13 @@ DxfResult<std::optional<EntityType>> read_entity_record(std::string_view name, S
             case Reader::MLine: return wrap(read_mline(section));
             case Reader::Leader: return wrap(read_leader(section));
             case Reader::Tolerance: return wrap(read_tolerance(section));
+            case Reader::Ellipse: return wrap(read_ellipse(section));
+            case Reader::LwPolyline: return wrap(read_lwpolyline(section));
+            case Reader::Spline: return wrap(read_spline(section));
+            case Reader::Helix: return wrap(read_helix(section));
+            case Reader::Insert: return wrap(read_insert(section));
+            case Reader::AttDef: return wrap(read_attdef(section));
+            case Reader::Attrib: return wrap(read_attrib(section));
             case Reader::Extended: {
                 auto e = read_extended_entity(section, name);
                 if (!e) return std::unexpected(std::move(e.error()));

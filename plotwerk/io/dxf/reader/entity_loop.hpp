@@ -36,6 +36,20 @@ struct PointBuilder {
     }
 };
 
+// The colour of the last 62 is held apart; a true colour (420) wins over it
+// in either order.
+struct HeldColor {
+    Color held = Color::by_layer();
+    bool take(const DxfCodePair& p) {
+        if (p.code != 62) return false;
+        if (auto v = p.as_i16()) held = Color::from_index(*v);
+        return true;
+    }
+    void apply(EntityCommon& c) const {
+        if (c.color.kind() != Color::Kind::Rgb) c.color = held;
+    }
+};
+
 // Reads the entity's pairs up to the next code-0 pair (pushed back) or the
 // end of the input: own(entity, pair) first, then the common codes; a code
 // neither takes is dropped. own gives a bool, or a DxfResult<bool> when it

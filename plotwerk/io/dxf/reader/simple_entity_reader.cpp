@@ -9,20 +9,6 @@ namespace plotwerk::io::dxf::reader {
 
 namespace {
 
-// The colour of the last 62 is held apart; a true colour (420) wins over it
-// in either order.
-struct HeldColor {
-    Color held = Color::by_layer();
-    bool take(const DxfCodePair& p) {
-        if (p.code != 62) return false;
-        if (auto v = p.as_i16()) held = Color::from_index(*v);
-        return true;
-    }
-    void apply(EntityCommon& c) const {
-        if (c.color.kind() != Color::Kind::Rgb) c.color = held;
-    }
-};
-
 // The four corners of a SOLID or 3DFACE; a missing fourth repeats the third.
 struct Corners {
     PointBuilder p[4]{PointBuilder{10}, PointBuilder{11}, PointBuilder{12}, PointBuilder{13}};

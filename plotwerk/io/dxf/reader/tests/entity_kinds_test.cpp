@@ -66,8 +66,7 @@ TEST(EntityDispatch, NamesAndKinds) {
     EXPECT_EQ(door->common.layer, "A");
     EXPECT_FALSE(has_notice(doc, "Entity not supported, read as UnknownEntity: AEC_DOOR"));
     EXPECT_NE(doc.entities[7]->get_if<Line>(), nullptr);
-    // Kept with its pairs until the insert reader exists.
-    EXPECT_EQ(doc.entities[8]->get_if<UnknownEntity>()->dxf_name, "ACIDBLOCKREFERENCE");
+    EXPECT_NE(doc.entities[8]->get_if<Insert>(), nullptr);
     EXPECT_TRUE(doc.entities[9]->get_if<Solid>()->is_trace);
     EXPECT_FALSE(doc.entities[10]->get_if<Solid>()->is_trace);
     const Ray* ray = doc.entities[11]->get_if<Ray>();

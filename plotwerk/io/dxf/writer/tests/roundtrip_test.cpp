@@ -81,7 +81,6 @@ TEST(DxfRoundTrip, SampleDrawingModelAndSecondWrite) {
         for (const char* space : {"*Model_Space", "*Paper_Space"})
             for (Handle h : doc.block_records.get(space)->entity_handles)
                 EXPECT_TRUE(read->entity_index.contains(h)) << space << " " << h.value;
-        std::size_t kept_as_read = 0;
         for (const SharedEntity& e : read->entities) {
             // A block's BLOCK entity is read from the BLOCKS section; the
             // drawing in memory keeps only its handle in the block record.
@@ -90,11 +89,6 @@ TEST(DxfRoundTrip, SampleDrawingModelAndSecondWrite) {
             auto it = doc.entity_index.find(e->handle());
             ASSERT_NE(it, doc.entity_index.end());
             const EntityType& original = *doc.entities[it->second];
-            if (e->get_if<UnknownEntity>() && !original.get_if<UnknownEntity>()) {
-                // A kind the reader does not read yet is kept with its pairs.
-                ++kept_as_read;
-                continue;
-            }
             EntityType same = *e;
             // The reader records the paper-space group the writer adds.
             if (!original.common().paper_space) same.common_mut().paper_space.reset();
@@ -105,11 +99,15 @@ TEST(DxfRoundTrip, SampleDrawingModelAndSecondWrite) {
                 m->value = std::string(paragraph_breaks(m->value, scratch));
                 if (!m->direction) m->direction = Vector3{std::cos(m->rotation), std::sin(m->rotation), 0};
             }
+            if (Spline* s = expected.get_if_mut<Spline>(); s && s->flags.rational) {
+                // Written with one weight per control point, 1.0 where the
+                // list is shorter.
+                s->weights.resize(s->control_points.size(), 1.0);
+            }
             EXPECT_EQ(same, expected);
         }
-        if (kept_as_read == 0) {
-            EXPECT_EQ(write_bytes(*read, DxfVersion::AC1024, binary), first);
-        }
+        // Written again, the drawing read gives the same bytes.
+        EXPECT_EQ(write_bytes(*read, DxfVersion::AC1024, binary), first);
     }
 }
 

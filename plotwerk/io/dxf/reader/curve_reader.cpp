@@ -1,0 +1,224 @@
+// LWPOLYLINE, SPLINE, HELIX and ELLIPSE.
+
+#include <vector>
+
+#include "plotwerk/io/dxf/reader/entity_loop.hpp"
+#include "plotwerk/io/dxf/reader/insert_curve_readers.hpp"
+
+namespace plotwerk::io::dxf::reader {
+
+namespace {
+
+// The points of a repeated coordinate group (10/20/30 or 11/21/31): each x
+// closes the point before it, which is kept when its x and y came; a y or z
+// before the first x is lost.
+struct PointList {
+    explicit PointList(std::int32_t base_code) : base(base_code) {}
+    std::int32_t base;
+    bool open = false;
+    std::optional<double> x, y, z;
+    std::vector<Vector3> points;
+
+    bool take(const DxfCodePair& p) {
+        if (p.code == base) {
+            close();
+            open = true;
+            x = p.as_double();
+            y.reset();
+            z.reset();
+            return true;
+        }
+        if (p.code != base + 10 && p.code != base + 20) return false;
+        if (auto v = p.as_double(); v && open) (p.code == base + 10 ? y : z) = *v;
+        return true;
+    }
+    void close() {
+        if (open && x && y) points.push_back(Vector3{*x, *y, z.value_or(0.0)});
+        open = false;
+    }
+};
+
+// Group 70 of a spline: the five flags, bit 512, the knot parameterisation
+// (exactly one of 64, 128, 256) and the low bits of the stored spline flag
+// word rebuilt from the fit-method (1024) and 512 bits.
+void apply_spline_flags(Spline& s, std::int16_t value) {
+    const auto v = static_cast<std::uint16_t>(value);
+    s.flags.closed = (v & 1) != 0;
+    s.flags.periodic = (v & 2) != 0;
+    s.flags.rational = (v & 4) != 0;
+    s.flags.planar = (v & 8) != 0;
+    s.flags.linear = (v & 16) != 0;
+    s.flags.dwg_closed = (v & 512) != 0;
+    switch (v & 0x1E0) {
+        case 64: s.knot_parameterization = 1; break;
+        case 128: s.knot_parameterization = 2; break;
+        case 256: s.knot_parameterization = 15; break;
+        default: s.knot_parameterization = 0; break;
+    }
+    std::int32_t low = 0;
+    if (v & 1024) low |= (v & 1) ? 1 | 4 | 8 : 1 | 8;
+    if (v & 512) low |= 2;
+    s.dwg_spline_flags = (s.dwg_spline_flags & ~0xF) | low;
+    s.flags.dwg_scenario_fit = (v & 1024) != 0;
+}
+
+// The spline codes. A helix reads the curve codes (points, start tangent,
+// knots, weights, knot tolerance) only outside its own subclass; the shared
+// codes in both.
+struct SplineParts {
+    PointList control{10}, fit{11};
+    PointBuilder start_tangent{12}, end_tangent{13}, normal{210};
+
+    bool take_curve(Spline& s, const DxfCodePair& p) {
+        if (control.take(p) || fit.take(p) || start_tangent.take(p)) return true;
+        switch (p.code) {
+            case 40:
+                if (auto v = p.as_double()) s.knots.push_back(*v);
+                return true;
+            case 41:
+                if (auto v = p.as_double()) s.weights.push_back(*v);
+                return true;
+            case 42: return set_real(p, s.knot_tolerance);
+            default: return false;
+        }
+    }
+    bool take_shared(Spline& s, const DxfCodePair& p) {
+        if (end_tangent.take(p) || normal.take(p)) return true;
+        switch (p.code) {
+            case 43: return set_real(p, s.control_point_tolerance);
+            case 44: return set_real(p, s.fit_tolerance);
+            case 70:
+                if (auto v = p.as_i16()) apply_spline_flags(s, *v);
+                return true;
+            case 71:
+                if (auto v = p.as_i16()) s.degree = *v;
+                return true;
+            default: return false;
+        }
+    }
+    void finish(Spline& s) {
+        control.close();
+        fit.close();
+        s.control_points = std::move(control.points);
+        s.fit_points = std::move(fit.points);
+        start_tangent.apply(s.start_tangent);
+        end_tangent.apply(s.end_tangent);
+        normal.apply(s.normal);
+    }
+};
+
+}  // namespace
+
+DxfResult<LwPolyline> read_lwpolyline(SectionReader& section) {
+    PointBuilder normal{210};
+    std::optional<double> pending_x;
+    // The stated vertex count (90) decides nothing: the list holds what the
+    // 10/20 pairs make.
+    auto r = read_record(section, LwPolyline::make(), [&](LwPolyline& e, const DxfCodePair& p) {
+        if (normal.take(p)) return true;
+        LwVertex* last = e.vertices.empty() ? nullptr : &e.vertices.back();
+        switch (p.code) {
+            case 10:
+                if (auto v = p.as_double()) pending_x = *v;
+                return true;
+            case 20:
+                if (auto v = p.as_double(); v && pending_x) e.vertices.push_back(LwVertex{*pending_x, *v, 0, 0, 0, 0});
+                pending_x.reset();
+                return true;
+            case 40: return !last || set_real(p, last->start_width);
+            case 41: return !last || set_real(p, last->end_width);
+            case 42: return !last || set_real(p, last->bulge);
+            case 91:
+                if (auto v = p.as_i32(); v && last) last->id = *v;
+                return true;
+            case 70:
+                if (auto v = p.as_i16()) {
+                    e.flags = static_cast<std::uint8_t>(*v & 1);
+                    e.plinegen = (*v & 128) != 0;
+                }
+                return true;
+            case 38: return set_real(p, e.elevation);
+            case 39: return set_real(p, e.thickness);
+            case 43: return set_real(p, e.constant_width);
+            default: return false;
+        }
+    });
+    if (!r) return r;
+    normal.apply(r->normal);
+    return r;
+}
+
+DxfResult<Spline> read_spline(SectionReader& section) {
+    SplineParts parts;
+    // The stated counts (72, 73, 74) decide nothing: each list holds what
+    // its repeated codes give.
+    auto s = read_record(section, Spline::make(), [&](Spline& e, const DxfCodePair& p) {
+        return parts.take_curve(e, p) || parts.take_shared(e, p);
+    });
+    if (!s) return s;
+    parts.finish(*s);
+    return s;
+}
+
+DxfResult<Helix> read_helix(SectionReader& section) {
+    SplineParts parts;
+    PointBuilder base{10}, start{11}, axis{12};
+    bool helix_mode = false;
+    auto h = read_record(section, Helix::make(), [&](Helix& e, const DxfCodePair& p) {
+        if (p.code == 100) {
+            helix_mode = p.value == "AcDbHelix";
+            return true;
+        }
+        if (helix_mode) {
+            if (base.take(p) || start.take(p) || axis.take(p)) return true;
+            switch (p.code) {
+                case 40: return set_real(p, e.radius);
+                case 41: return set_real(p, e.turns);
+                case 42: return set_real(p, e.turn_height);
+                case 90:
+                case 91:
+                    if (auto v = p.as_i32()) (p.code == 90 ? e.major_release : e.maintenance_release) = *v;
+                    return true;
+                default: break;
+            }
+        } else if (parts.take_curve(e.spline, p)) {
+            return true;
+        }
+        if (parts.take_shared(e.spline, p)) return true;
+        switch (p.code) {
+            case 280:
+                if (auto v = p.as_i16()) e.constraint = *v == 1 || *v == 2 ? static_cast<std::uint8_t>(*v) : 0;
+                return true;
+            case 290:
+                if (auto v = p.as_i16()) e.right_handed = *v != 0;
+                return true;
+            default: return false;
+        }
+    });
+    if (!h) return h;
+    parts.finish(h->spline);
+    base.apply(h->axis_base_point);
+    start.apply(h->start_point);
+    axis.apply(h->axis_vector);
+    return h;
+}
+
+DxfResult<Ellipse> read_ellipse(SectionReader& section) {
+    PointBuilder center{10}, major{11}, normal{210};
+    auto e = read_record(section, Ellipse::make(), [&](Ellipse& r, const DxfCodePair& p) {
+        if (center.take(p) || major.take(p) || normal.take(p)) return true;
+        switch (p.code) {
+            case 40: return set_real(p, r.minor_axis_ratio);
+            case 41: return set_real(p, r.start_parameter);
+            case 42: return set_real(p, r.end_parameter);
+            default: return false;
+        }
+    });
+    if (!e) return e;
+    center.apply(e->center);
+    major.apply(e->major_axis);
+    normal.apply(e->normal);
+    return e;
+}
+
+}  // namespace plotwerk::io::dxf::reader
