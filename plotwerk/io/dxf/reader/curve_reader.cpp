@@ -1,42 +1,11 @@
 // LWPOLYLINE, SPLINE, HELIX and ELLIPSE.
 
-#include <vector>
-
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
 #include "plotwerk/io/dxf/reader/insert_curve_readers.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
 namespace {
-
-// The points of a repeated coordinate group (10/20/30 or 11/21/31): each x
-// closes the point before it, which is kept when its x and y came; a y or z
-// before the first x is lost.
-struct PointList {
-    explicit PointList(std::int32_t base_code) : base(base_code) {}
-    std::int32_t base;
-    bool open = false;
-    std::optional<double> x, y, z;
-    std::vector<Vector3> points;
-
-    bool take(const DxfCodePair& p) {
-        if (p.code == base) {
-            close();
-            open = true;
-            x = p.as_double();
-            y.reset();
-            z.reset();
-            return true;
-        }
-        if (p.code != base + 10 && p.code != base + 20) return false;
-        if (auto v = p.as_double(); v && open) (p.code == base + 10 ? y : z) = *v;
-        return true;
-    }
-    void close() {
-        if (open && x && y) points.push_back(Vector3{*x, *y, z.value_or(0.0)});
-        open = false;
-    }
-};
 
 // Group 70 of a spline: the five flags, bit 512, the knot parameterisation
 // (exactly one of 64, 128, 256) and the low bits of the stored spline flag
@@ -70,7 +39,7 @@ struct SplineParts {
     PointBuilder start_tangent{12}, end_tangent{13}, normal{210};
 
     bool take_curve(Spline& s, const DxfCodePair& p) {
-        if (control.take(p) || fit.take(p) || start_tangent.take(p)) return true;
+        if (control.take(p, s.control_points) || fit.take(p, s.fit_points) || start_tangent.take(p)) return true;
         switch (p.code) {
             case 40:
                 if (auto v = p.as_double()) s.knots.push_back(*v);
@@ -97,10 +66,8 @@ struct SplineParts {
         }
     }
     void finish(Spline& s) {
-        control.close();
-        fit.close();
-        s.control_points = std::move(control.points);
-        s.fit_points = std::move(fit.points);
+        control.close(s.control_points);
+        fit.close(s.fit_points);
         start_tangent.apply(s.start_tangent);
         end_tangent.apply(s.end_tangent);
         normal.apply(s.normal);

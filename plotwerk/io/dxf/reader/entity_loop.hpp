@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 #include "plotwerk/entities/entity.hpp"
 #include "plotwerk/io/dxf/reader/entity_reader.hpp"
@@ -33,6 +34,34 @@ struct PointBuilder {
     }
     void apply(Vector3& target) const {
         if (auto v = get()) target = *v;
+    }
+};
+
+// The points of a repeated coordinate group (10/20/30, 11/21/31 ...): each
+// x closes the point before it, which is kept when its x and y came; a y or
+// z before the first x is lost.
+struct PointList {
+    explicit PointList(std::int32_t base_code) : base(base_code) {}
+    std::int32_t base;
+    bool open = false;
+    std::optional<double> x, y, z;
+
+    bool take(const DxfCodePair& p, std::vector<Vector3>& out) {
+        if (p.code == base) {
+            close(out);
+            open = true;
+            x = p.as_double();
+            y.reset();
+            z.reset();
+            return true;
+        }
+        if (p.code != base + 10 && p.code != base + 20) return false;
+        if (auto v = p.as_double(); v && open) (p.code == base + 10 ? y : z) = *v;
+        return true;
+    }
+    void close(std::vector<Vector3>& out) {
+        if (open && x && y) out.push_back(Vector3{*x, *y, z.value_or(0.0)});
+        open = false;
     }
 };
 

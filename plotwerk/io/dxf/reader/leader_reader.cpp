@@ -6,41 +6,8 @@
 
 namespace plotwerk::io::dxf::reader {
 
-namespace {
-
-// Leader vertices: each 10 group closes the vertex before it and opens the
-// next, so a vertex without x or y is dropped and a 20 or 30 before the
-// first 10 is lost.
-struct VertexList {
-    std::optional<double> x, y, z;
-    bool pending = false;
-
-    bool take(const DxfCodePair& p, std::vector<Vector3>& out) {
-        switch (p.code) {
-            case 10:
-                close(out);
-                pending = true;
-                x = p.as_double();
-                y.reset();
-                z.reset();
-                return true;
-            case 20:
-            case 30:
-                if (auto v = p.as_double(); v && pending) (p.code == 20 ? y : z) = *v;
-                return true;
-            default: return false;
-        }
-    }
-    void close(std::vector<Vector3>& out) {
-        if (pending && x && y) out.push_back(Vector3{*x, *y, z.value_or(0.0)});
-        pending = false;
-    }
-};
-
-}  // namespace
-
 DxfResult<Leader> read_leader(SectionReader& section) {
-    VertexList vertices;
+    PointList vertices{10};
     PointBuilder normal{210}, horizontal{211}, block_offset{212}, annotation_offset{213};
     Leader initial = Leader::make();
     // A leader that does not say otherwise was made without annotation
