@@ -46,21 +46,22 @@ struct CorpusCase {
     std::uint32_t id;
     const char* bind_source;  // nullptr: bound by its record alone
     double height;
+    const char* type_name;  // the system type its references name
 };
 
 TEST(PartitionRecoveryCorpus, EachFileYieldsItsElements) {
     const CorpusCase cases[] = {
         // A wall from Level 1 up to Level 2: its record names both Levels, so
         // the base-constraint pass settles on the lower one.
-        {"wall-level1-to-level2-2014.rvt", "Wall", 129148, "partition_element_record_base_constraint", 10.0},
+        {"wall-level1-to-level2-2014.rvt", "Wall", 129148, "partition_element_record_base_constraint", 10.0, "Generic - 8\""},
         // The wall whose elevation profile has a square hole: the hole lives in
         // the wall's profile sketch, not in an opening element of its own.
-        {"wall-profile-square-opening-2014.rvt", "Wall", 129148, "partition_element_record_base_constraint", 10.0},
+        {"wall-profile-square-opening-2014.rvt", "Wall", 129148, "partition_element_record_base_constraint", 10.0, "Generic - 8\""},
         // A ceiling whose record names Level 1 alone.
-        {"ceiling-2014.rvt", "Ceiling", 129200, nullptr, 0.0833333},
+        {"ceiling-2014.rvt", "Ceiling", 129200, nullptr, 0.0833333, "2' x 4' ACT System"},
         // A model line is a flat line record of a category the recovery does
         // not export.
-        {"model-line-2014.rvt", nullptr, 0, nullptr, 0},
+        {"model-line-2014.rvt", nullptr, 0, nullptr, 0, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -90,6 +91,10 @@ TEST(PartitionRecoveryCorpus, EachFileYieldsItsElements) {
             EXPECT_FALSE(source);
         }
         EXPECT_NEAR(*psm::first_float(e.fields, "m_bboxHeight"), c.height, 1e-6);
+        const auto* type_name = text_field(e, "m_type_name");
+        ASSERT_TRUE(type_name);
+        EXPECT_EQ(type_name->text, c.type_name);
+        EXPECT_TRUE(psm::first_ref_id(e.fields, "m_type_id"));
         EXPECT_EQ(f->recovery_progress().first, 2u);
         ASSERT_TRUE(f->record_stages());
         EXPECT_EQ(f->record_stages()->staged_ids, std::set<std::uint32_t>{c.id});
