@@ -382,6 +382,10 @@ DxfResult<void> SectionWriter::write_entity_body(const EntityType& entity, Handl
     case 37: return write_wipeout_body(*entity.get_if<Wipeout>(), owner);
     case 39: return write_underlay_body(*entity.get_if<Underlay>(), owner);
     case 41: return write_ole_frame_body(*entity.get_if<Ole2Frame>(), owner);
+    case 26: return write_multileader_body(*entity.get_if<MultiLeader>(), owner);
+    case 43: return write_light_body(*entity.get_if<Light>(), owner);
+    case 44: return write_section_symbol_body(*entity.get_if<SectionSymbol>(), owner);
+    case 45: return write_view_border_body(*entity.get_if<ViewBorder>(), owner);
     case 46: return write_extended_entity_body(*entity.get_if<ExtendedEntity>(), owner);
     case 47: return write_unknown_entity_body(*entity.get_if<UnknownEntity>(), owner);
     case 38: {

@@ -148,6 +148,13 @@ public:
     DxfResult<void> write_wipeout_body(const Wipeout& wipeout, Handle owner);
     DxfResult<void> write_underlay_body(const Underlay& underlay, Handle owner);
     DxfResult<void> write_ole_frame_body(const Ole2Frame& frame, Handle owner);
+    DxfResult<void> write_light_body(const Light& light, Handle owner);
+    DxfResult<void> write_section_symbol_body(const SectionSymbol& symbol, Handle owner);
+    DxfResult<void> write_view_border_body(const ViewBorder& border, Handle owner);
+    DxfResult<void> write_multileader_body(const MultiLeader& leader, Handle owner);
+    // The 300 "CONTEXT_DATA{" block of a multileader.
+    DxfResult<void> write_mleader_context_data(const MultiLeaderAnnotContext& context);
+    DxfResult<void> write_mleader_line_breaks(const LeaderLine& line);
     DxfResult<void> write_extended_entity_body(const ExtendedEntity& entity, Handle owner);
     // An unknown entity from its stored groups, or wrapped as a proxy
     // entity; refused when neither is possible.

@@ -589,6 +589,98 @@ TEST(EntityBodies, ImageWithItsDefinitionObjects) {
                                           {90, "2"}, {330, image_hex}}));
 }
 
+// ---- lights, view symbols and multileaders ----
+
+TEST(EntityBodies, LightAndViewSymbols) {
+    Light light = Light::make();
+    light.name = "L";
+    Pairs b = body_of(light);
+    EXPECT_EQ(codes(b), (std::vector<int>{100, 90, 1, 70, 290, 63, 291, 40, 10, 20, 30, 11, 21, 31, 72, 292, 41, 42,
+                                          50, 51, 293, 73, 91, 280}));
+    light.color = Color::rgb(10, 20, 30);
+    light.has_photometric_data = true;
+    Pairs photometric = body_of(light);
+    EXPECT_EQ(values(photometric, 421), std::vector<std::string>{"660510"});
+    EXPECT_EQ(photometric.back(), (Pair{295, "0"}));
+    light.photometric_data = LightPhotometricData{};
+    light.photometric_data->web_file = "web.ies";
+    Pairs web = body_of(light);
+    auto at = std::find(web.begin(), web.end(), Pair{295, "1"});
+    ASSERT_NE(at, web.end());
+    EXPECT_EQ(codes(Pairs(at + 1, web.end())),
+              (std::vector<int>{290, 300, 70, 40, 41, 71, 42, 72, 43, 53, 63, 73, 46, 47, 48, 74, 75, 76, 49, 50, 51,
+                                52, 53, 54, 77}));
+
+    SectionSymbol section = SectionSymbol::make();
+    section.symbol_flags[0] = 1;
+    section.symbol_flags[1] = 2;
+    section.section_flags = 3;
+    section.points.push_back(SectionSymbolPoint{"A", {1, 2, 0}, 0.5, {3, 4, 0}, 1});
+    EXPECT_EQ(body_of(section), (Pairs{{100, "AcDbViewSymbol"}, {70, "1"}, {340, "0"}, {40, "1.0"}, {330, "0"},
+                                       {70, "2"}, {100, "AcDbSectionSymbol"}, {70, "3"}, {90, "0"}, {90, "0"},
+                                       {90, "0"}, {10, "1.0"}, {20, "2.0"}, {30, "0.0"}, {40, "0.5"}, {1, "A"},
+                                       {11, "3.0"}, {21, "4.0"}, {31, "0.0"}, {280, "1"}}));
+    ViewBorder border = ViewBorder::make();
+    border.second_corner = {4, 3};
+    EXPECT_EQ(body_of(border), (Pairs{{100, "AcDbViewBorder"}, {70, "0"}, {10, "0.0"}, {20, "0.0"}, {10, "4.0"},
+                                      {20, "3.0"}, {330, "0"}, {40, "1.0"}, {40, "0.0"}, {40, "0.0"}, {40, "0.0"},
+                                      {340, "0"}}));
+}
+
+TEST(EntityBodies, MultiLeaderVersionGates) {
+    MultiLeader m = MultiLeader::make();
+    m.context.has_text_contents = true;
+    m.context.text_label = "note";
+    LeaderLine line;
+    line.points = {{0, 0, 0}, {1, 1, 0}};
+    line.line_weight = LineWeight::by_block();
+    line.segment_breaks = {{{0.2, 0.2, 0}, {0.3, 0.3, 0}}};
+    LeaderRoot root;
+    root.lines = {line};
+    m.context.leader_roots = {root, root};
+    struct Case {
+        DxfVersion version;
+        std::size_t n270, n271, n272, n295;
+    } cases[] = {
+        {DxfVersion::AC1021, 0, 0, 0, 0},
+        {DxfVersion::AC1024, 1, 3, 2, 0},
+        {DxfVersion::AC1027, 1, 3, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(dxf_version_name(c.version));
+        Pairs b = body_of(m, c.version);
+        EXPECT_EQ(values(b, 270).size(), c.n270);
+        EXPECT_EQ(values(b, 271).size(), c.n271);
+        EXPECT_EQ(values(b, 272).size(), c.n272);
+        EXPECT_EQ(values(b, 295).size(), c.n295);
+        std::vector<std::string> braces;
+        for (const Pair& p : b)
+            if (p.first >= 300 && p.first <= 305 && (p.second.ends_with("{") || p.second == "}"))
+                braces.push_back(fmt::format("{} {}", p.first, p.second));
+        EXPECT_EQ(braces, (std::vector<std::string>{"300 CONTEXT_DATA{", "302 LEADER{", "304 LEADER_LINE{", "305 }",
+                                                    "303 }", "302 LEADER{", "304 LEADER_LINE{", "305 }", "303 }",
+                                                    "301 }"}));
+        // A line without line type and arrowhead writes 340 0 and 341 0; by block weighs -2.
+        EXPECT_EQ(std::count(b.begin(), b.end(), Pair{340, "0"}), 2);
+        EXPECT_EQ(std::count(b.begin(), b.end(), Pair{341, "0"}), 2);
+        EXPECT_EQ(std::count(b.begin(), b.end(), Pair{171, "-2"}), 2);
+        EXPECT_EQ(values(b, 11).size(), 5u);  // the text normal, and per root a dogleg vector and a break start
+    }
+    // The drawing's ByBlock line type stands in for a missing leader line type.
+    CadDocument doc;
+    add(doc, m);
+    const std::string by_block = fmt::format("{:X}", doc.line_types.get("BYBLOCK")->handle.value);
+    Pairs b = body(record(write(doc, DxfVersion::AC1024), "MULTILEADER"));
+    auto ctx_end = std::find(b.begin(), b.end(), Pair{301, "}"});
+    EXPECT_EQ(values(Pairs(ctx_end, b.end()), 341), std::vector<std::string>{by_block});
+    m.context.has_text_contents = false;
+    Pairs bare = body_of(m, DxfVersion::AC1024);
+    auto text = std::find(bare.begin(), bare.end(), Pair{290, "0"});
+    ASSERT_NE(text, bare.end());
+    EXPECT_EQ(text[1], (Pair{296, "0"}));
+    EXPECT_EQ(text[2].first, 110);
+}
+
 // ---- table style cell borders ----
 
 TEST(EntityBodies, TableStyleTrueColourBorders) {
