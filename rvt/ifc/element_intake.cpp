@@ -313,9 +313,9 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
         if (!body_done && cls == "Floor") {
             product.property_set = mapping::floor_boundary_annotation_from_decoded(e);
         } else if (!body_done && cls == "Area") {
-            // The area property set that describes the body and its sources
-            // comes with the property-set builders; the body stands alone.
-            if (auto area = mapping::area_body_from_decoded(e)) {
+            auto area = mapping::area_body_from_decoded(e);
+            product.property_set = mapping::area_property_set(e, area ? &*area : nullptr);
+            if (area) {
                 product.location = entities::Point3{area->centre_x, area->centre_y, area->base};
                 product.profile = std::move(area->body);
             }
@@ -386,10 +386,14 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
             // left out.
         }
 
-        if (ifc_class == "IFCSPACE" && product.property_set) {
+        if (ifc_class == "IFCSPACE") {
             const char* kind = cls == "Space" ? "mep_space" : cls == "Room" ? "room" : cls == "Area" ? "area" : nullptr;
             if (!kind && override_row && override_row->ifc_class == "IFCSPACE") kind = "family_instance";
-            if (kind) product.property_set->properties.push_back({"SpaceKind", PropertyValue::Text(kind)});
+            if (kind) {
+                if (!product.property_set) product.property_set = PropertySet{"RvtElementRecordGeometry", {}};
+                if (product.property_set->name == "RvtElementRecordGeometry")
+                    product.property_set->properties.push_back({"SpaceKind", PropertyValue::Text(kind)});
+            }
         }
 
         mapping::record_type_common(type_common, ifc_class, e);

@@ -190,4 +190,40 @@ std::optional<entities::PropertySet> floor_boundary_annotation_from_decoded(cons
     return set;
 }
 
+entities::PropertySet area_property_set(const DecodedElement& e, const AreaDrawn* area) {
+    const Fields fields = fields_of(e);
+    entities::PropertySet set{"RvtElementRecordGeometry", {}};
+    auto& p = set.properties;
+    auto first_non_empty = [&](std::string_view name) -> std::optional<std::string> {
+        for (const auto& [n, v] : fields)
+            if (n == name && v.kind == K::Text && !v.text.empty()) return v.text;
+        return std::nullopt;
+    };
+    if (e.id) p.push_back({"ElementId", PropertyValue::Integer(*e.id)});
+    if (auto n = first_non_empty("m_number")) p.push_back({"RoomNumber", PropertyValue::Text(std::move(*n))});
+    if (auto n = first_non_empty("m_name")) p.push_back({"RoomName", PropertyValue::Text(std::move(*n))});
+    if (const auto level = id_field(fields, "m_levelId")) {
+        p.push_back({"LevelElementId", PropertyValue::Integer(*level)});
+        p.push_back({"LevelBindSource", PropertyValue::Text("partition_element_record_reference_list")});
+    }
+    const bool topology = area && area->plan.source == "native_area_plan_topology";
+    if (area) {
+        const std::string t = topology ? "native_area_plan_topology" : "partition_area_boundary_lines";
+        p.push_back({"BodySource", PropertyValue::Text(t)});
+        p.push_back({"ProfileResolved", PropertyValue::Boolean(true)});
+        p.push_back({"ProfileSource", PropertyValue::Text(t)});
+        p.push_back({"ProfileVertexCount", PropertyValue::Integer(static_cast<std::int64_t>(area->plan.vertex_count()))});
+        p.push_back({"ProfileVoidCount", PropertyValue::Integer(static_cast<std::int64_t>(area->plan.inner.size()))});
+        p.push_back({"BodyHeightSource", PropertyValue::Text("area_level_to_next_storey")});
+    } else if (const auto refusal = text_field(fields, "m_area_body_refusal")) {
+        p.push_back({"AreaBodyRefusal", PropertyValue::Text(std::string(*refusal))});
+    }
+    const char* outline = !area                ? "none"
+                          : topology           ? (area->unchecked ? "area_plan_topology_unchecked" : "area_plan_topology")
+                          : area->joined       ? "area_boundary_joined"
+                                               : "area_boundary";
+    p.push_back({"SpaceOutlineSource", PropertyValue::Text(outline)});
+    return set;
+}
+
 }  // namespace rvt::ifc::mapping

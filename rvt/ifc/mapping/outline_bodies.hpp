@@ -31,4 +31,8 @@ std::optional<ArcTable> area_arcs(Fields fields, const PlanProfile& plan);
 std::optional<AreaDrawn> area_body_from_decoded(const DecodedElement& e);
 std::optional<entities::PropertySet> floor_boundary_annotation_from_decoded(const DecodedElement& e);
 
+// The "RvtElementRecordGeometry" set of an area: where its body and outline
+// came from, or why it has none.
+entities::PropertySet area_property_set(const DecodedElement& e, const AreaDrawn* area);
+
 }  // namespace rvt::ifc::mapping

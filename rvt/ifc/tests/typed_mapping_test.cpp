@@ -392,6 +392,13 @@ TEST(TypedMapping, AreaAndFloorOutlines) {
     ASSERT_EQ(m.entities.size(), 1u);
     EXPECT_EQ(product(m, 0)->class_name, "IFCSPACE");
     EXPECT_EQ(product(m, 0)->location, (Point3{5, 2, -3.5}));
+    EXPECT_EQ(text_of(product(m, 0)->property_set, "BodySource"), "partition_area_boundary_lines");
+    EXPECT_EQ(text_of(product(m, 0)->property_set, "SpaceOutlineSource"), "area_boundary");
+    EXPECT_EQ(text_of(product(m, 0)->property_set, "SpaceKind"), "area");
+    // An area without a body still says why and what kind of space it is.
+    const Mapped refused = map_all({element("Area", 8, {txt("m_area_body_refusal", "no_boundary")})});
+    EXPECT_EQ(text_of(product(refused, 0)->property_set, "AreaBodyRefusal"), "no_boundary");
+    EXPECT_EQ(text_of(product(refused, 0)->property_set, "SpaceOutlineSource"), "none");
 }
 
 TEST(WallBodies, CentrelineAndArcOutlines) {
