@@ -7,6 +7,7 @@
 #include "rvt/ifc/mapping/element_helpers.hpp"
 #include "rvt/ifc/mapping/fields.hpp"
 #include "rvt/ifc/mapping/frame_bodies.hpp"
+#include "rvt/ifc/mapping/section.hpp"
 #include "rvt/ifc/mapping/wall_bodies.hpp"
 
 namespace rvt::ifc::mapping {
@@ -161,6 +162,12 @@ std::optional<std::array<double, 3>> point_of(Fields fields, std::string_view x,
     return std::array<double, 3>{*a, *b, *c};
 }
 
+// A floor whose top was edited into a plane: a slab of constant vertical
+// thickness between the plane and the plane lowered to the outline's lowest
+// height above the base.
+std::optional<SolidShape> slab_edit_solid(Fields fields, const PlanProfile& plan, double ox, double oy, double oz,
+                                          double body_height);
+
 }  // namespace
 
 std::optional<OrientedBox> oriented_box(const std::array<Vector3, 3>& axes, const Vector3& size) {
@@ -232,6 +239,50 @@ bool corners_are_the_outline(Fields fields, const Ring& outline) {
     };
     return covered(corners, outline) && covered(outline, corners);
 }
+
+namespace {
+
+std::optional<SolidShape> slab_edit_solid(Fields fields, const PlanProfile& plan, double ox, double oy, double oz,
+                                          double body_height) {
+    if (!plan.pieces.empty() || !corners_are_the_outline(fields, plan.outer)) return std::nullopt;
+    const auto top = slab_top_plane_from_fields(fields);
+    if (!top) return std::nullopt;
+    auto h = [&](Point2 p) { return top->c + top->a * (p.x + ox) + top->b * (p.y + oy) - oz; };
+    const Ring outline = relative(plan.outer, ox, oy);
+    double lo = INFINITY, hi = -INFINITY;
+    for (const auto& p : outline) {
+        lo = std::min(lo, h(p));
+        hi = std::max(hi, h(p));
+    }
+    if (!std::isfinite(lo) || !(lo > 1e-6) || !(std::abs(hi - body_height) <= 0.0001)) return std::nullopt;
+    std::vector<Ring> voids;
+    for (const auto& r : plan.inner) voids.push_back(relative(r, ox, oy));
+    const auto section = build_section(outline, voids);
+    if (!section) return std::nullopt;
+    SolidShape::FacetedBrep brep;
+    const auto n = static_cast<std::uint32_t>(section->points.size());
+    for (const auto& p : section->points) brep.vertices.push_back({p.x, p.y, h(p) - lo});
+    for (const auto& t : section->triangles) brep.triangles.push_back({t[0], t[2], t[1]});
+    for (const auto& p : section->points) brep.vertices.push_back({p.x, p.y, h(p)});
+    for (const auto& t : section->triangles) brep.triangles.push_back({t[0] + n, t[1] + n, t[2] + n});
+    for (const auto& ring : section->rings) {
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            const Point2 p = ring[i], q = ring[(i + 1) % ring.size()];
+            const auto t = static_cast<std::uint32_t>(brep.vertices.size());
+            brep.vertices.push_back({p.x, p.y, h(p) - lo});
+            brep.vertices.push_back({q.x, q.y, h(q) - lo});
+            brep.vertices.push_back({q.x, q.y, h(q)});
+            brep.vertices.push_back({p.x, p.y, h(p)});
+            brep.triangles.push_back({t, t + 1, t + 2});
+            brep.triangles.push_back({t, t + 2, t + 3});
+        }
+    }
+    for (const auto& v : brep.vertices)
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return std::nullopt;
+    return SolidShape{std::move(brep)};
+}
+
+}  // namespace
 
 std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const DecodedElement& e) {
     const Fields fields = fields_of(e);
@@ -377,6 +428,10 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
         if (x && y) opening_turn = axis_aligned_turn(*x, *y);
     }
 
+    std::optional<SolidShape> slab_edit;
+    if (cls == "Floor" && plan) slab_edit = slab_edit_solid(fields, *plan, ox, oy, oz, body_height);
+    const bool has_slab_edit = slab_edit.has_value();
+
     ElementRecordGeometry g;
     if (plan && cls == "Floor") {
         for (const auto& v : plan->void_openings)
@@ -400,6 +455,7 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
     else if (beam_axis_body) body_source = "partition_beam_axis";
     else if (pipe) body_source = "partition_pipe_axis";
     else if (duct) body_source = "native_duct_line";
+    else if (slab_edit) body_source = "native_slab_shape_edit";
     else if (column_i) body_source = "family_type_i_section";
     else if (column_hollow) body_source = "family_type_hollow_section";
     else if (turned) body_source = "partition_family_instance_turned_box";
@@ -464,6 +520,8 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
     } else if (column_i) {
         g.rotation = column_i->angle;
         g.extrusion.profile = i_shape(column_i->section);
+    } else if (slab_edit) {
+        g.solid = std::move(slab_edit);
     } else if (turned) {
         g.rotation = turned->angle;
         g.extrusion = Extrusion::rectangle(turned->length, turned->width, body_height);
@@ -495,7 +553,7 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
     if (f.bottom && std::abs(body_height - H) > 1e-9)
         p.push_back(text("BodyHeightSource", f.landing ? "native_landing_top_and_type_thickness"
                                                        : "partition_geometry_node_after_joins"));
-    if (cls == "Roof" || cls == "Floor" || cls == "Ceiling") {
+    if ((cls == "Roof" || cls == "Floor" || cls == "Ceiling") && !has_slab_edit) {
         std::optional<std::string> refusal;
         if (const auto unread = text_field(fields, "m_slab_shape_unread")) refusal = std::string(*unread);
         else if (slab_top_plane_from_fields(fields)) {

@@ -619,3 +619,41 @@ TEST(TypedMapping, TypeRecordsOfAgreeingTypes) {
     const Mapped m = map_all({wall(1, 17, "1h"), wall(2, 17, "2h"), wall(3, 17, "1h")});
     EXPECT_TRUE(m.result.type_records.empty());
 }
+
+TEST(RecordGeometry, SlabShapeEdits) {
+    const std::vector<Point2> square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    auto corners = InstanceField::list_of({});
+    for (const auto& p : square) {
+        corners.list.push_back(InstanceField::floating(p.x, 8));
+        corners.list.push_back(InstanceField::floating(p.y, 8));
+    }
+    auto floor = [&](double top_at_far_edge) {
+        const double slope = (top_at_far_edge - 0.5) / 10;
+        return element("Floor", 1,
+                       plus(record_box(5, 5, 0, 10, 10, 1.5),
+                            {{"m_plan_profile_outer", ring(square)},
+                             txt("m_plan_profile_source", "partition_element_record_sketch_lines"),
+                             {"m_slab_shape_corners", corners},
+                             {"m_slab_top_plane", InstanceField::list_of({InstanceField::floating(slope, 8),
+                                                                          InstanceField::floating(0, 8),
+                                                                          InstanceField::floating(0.5, 8)})}}));
+    };
+    // The lowest corner 0.5 above the base, the highest at the body top: a
+    // slab 0.5 thick under the plane.
+    const auto g = mp::element_record_geometry_from_decoded(floor(1.5));
+    ASSERT_TRUE(g && g->solid);
+    const auto* brep = std::get_if<SolidShape::FacetedBrep>(&g->solid->shape);
+    ASSERT_NE(brep, nullptr);
+    EXPECT_EQ(brep->vertices.size(), 8u + 16u);
+    EXPECT_EQ(brep->triangles.size(), 4u + 8u);
+    EXPECT_NEAR(brep->vertices[4].z - brep->vertices[0].z, 0.5, 1e-12);
+    const std::optional<PropertySet> set = PropertySet{"", g->properties};
+    EXPECT_EQ(text_of(set, "BodySource"), "native_slab_shape_edit");
+    EXPECT_FALSE(find(set, "SlabShapeRefusal"));
+    // The highest corner 0.001 below the top: no solid, and the refusal says why.
+    const auto low = mp::element_record_geometry_from_decoded(floor(1.499));
+    ASSERT_TRUE(low);
+    EXPECT_FALSE(low->solid);
+    const std::optional<PropertySet> low_set = PropertySet{"", low->properties};
+    EXPECT_EQ(text_of(low_set, "SlabShapeRefusal"), "plane_does_not_reproduce_record_box");
+}
