@@ -98,7 +98,8 @@ std::uint64_t count_extra_handles(const CadDocument& doc, DxfVersion version) {
             if (ins.attributes.empty()) break;
             add(static_cast<std::uint64_t>(std::count_if(ins.attributes.begin(), ins.attributes.end(),
                                                          [](const AttributeEntity& a) { return a.common.handle.is_null(); })));
-            add(1);
+            // A stored SEQEND handle is written as it is.
+            if (!ins.seqend_handle || ins.seqend_handle->is_null()) add(1);
             break;
         }
         case 36: {

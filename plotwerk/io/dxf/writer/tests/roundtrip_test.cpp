@@ -111,5 +111,28 @@ TEST(DxfRoundTrip, SampleDrawingModelAndSecondWrite) {
     }
 }
 
+TEST(DxfRoundTrip, InsertWithAttributesWritesAgainTheSame) {
+    const CadDocument doc = sample_drawing(true);
+    for (DxfVersion v : {DxfVersion::AC1015, DxfVersion::AC1024, DxfVersion::AC1032}) {
+        for (bool binary : {false, true}) {
+            SCOPED_TRACE(fmt::format("{} {}", dxf_version_name(v), binary ? "binary" : "text"));
+            auto first = write_bytes(doc, v, binary);
+            auto read = read_back(first);
+            ASSERT_TRUE(read) << read.error().to_string();
+            read->objects = doc.objects;
+            const Insert* with_attributes = nullptr;
+            for (const SharedEntity& e : read->entities)
+                if (const Insert* i = e->get_if<Insert>(); i && !i->attributes.empty()) with_attributes = i;
+            ASSERT_NE(with_attributes, nullptr);
+            ASSERT_EQ(with_attributes->attributes.size(), 2u);
+            EXPECT_EQ(with_attributes->attributes[1].tag, "TAG2");
+            EXPECT_EQ(with_attributes->attributes[1].value, "two");
+            EXPECT_TRUE(with_attributes->seqend_handle.has_value());
+            const DxfVersion written = binary && v < DxfVersion::AC1021 ? DxfVersion::AC1024 : v;
+            EXPECT_EQ(write_bytes(*read, written, binary), first);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace plotwerk::io::dxf::writer
