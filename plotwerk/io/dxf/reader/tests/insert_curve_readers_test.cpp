@@ -258,11 +258,23 @@ TEST(InsertReader, WhatFollowsWithoutAttributes) {
     EXPECT_EQ(doc.entities[0]->get_if<Insert>()->attributes.size(), 1u);
 }
 
-TEST(InsertReader, ErrorInsideAnAttributeEndsTheRead) {
-    // A code line that is no number breaks the pair stream inside the ATTRIB.
-    const std::string text = fixtures::text_dxf(section("ENTITIES", {{0, "INSERT"}, {66, "1"}, {0, "ATTRIB"}})) +
-                             "x1\nbad\n0\nENDSEC\n0\nEOF\n";
+TEST(InsertReader, ErrorInsideAnAttributeDropsTheInsert) {
+    // A code line that is no number breaks the pair stream inside the ATTRIB:
+    // a strict read stops, a failsafe one drops the insert with its
+    // attributes and goes on with the next entity.
+    const std::string text =
+        fixtures::text_dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "POINT"}, {0, "INSERT"}, {66, "1"},
+                            {0, "ATTRIB"}, {2, "T"}}) +
+        "x1\nbad\n" + fixtures::text_dxf({{0, "LINE"}, {0, "ENDSEC"}, {0, "EOF"}});
     EXPECT_FALSE(fixtures::read_drawing(text, false).has_value());
+    auto safe = fixtures::read_drawing(text, true);
+    ASSERT_TRUE(safe) << safe.error().to_string();
+    const CadDocument& doc = safe->document;
+    EXPECT_TRUE(entities_of<Insert>(doc).empty());
+    EXPECT_TRUE(entities_of<AttributeEntity>(doc).empty());
+    EXPECT_EQ(entities_of<Point>(doc).size(), 1u);
+    EXPECT_EQ(entities_of<Line>(doc).size(), 1u);
+    EXPECT_FALSE(safe->stats.diagnostics.empty());
 }
 
 TEST(LwPolylineReader, Vertices) {
