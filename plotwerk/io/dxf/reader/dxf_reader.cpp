@@ -43,7 +43,6 @@ struct ReadState {
     std::uint64_t records_skipped = 0;
     bool eof_marker_seen = false;
     bool any_section_read = false;
-    bool objects_read = false;
 };
 
 // The ENTITIES section: each code-0 record goes to the entity dispatch.
@@ -198,7 +197,6 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
         } else if (name == "BLOCKS") {
             result = read_blocks_section(stream, failsafe_, doc, st.records_read, st.records_skipped, st.diagnostics);
         } else if (name == "OBJECTS") {
-            st.objects_read = true;
             result = read_objects_section(stream, failsafe_, doc, st.records_read, st.records_skipped, st.diagnostics);
         } else if (name == "ACDSDATA") {
             result = read_acdsdata_section(stream, doc);
@@ -231,10 +229,7 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
     rehandle_colliding_default_entries(doc, defaults);
     repoint_dangling_text_styles(doc);
     rewire_dangling_layout_block_records(doc);
-    // Objects are kept unsupported until their readers exist, so the file's
-    // own layouts are invisible to this pass, which would then add a second
-    // model layout beside them; it runs only on the new drawing's objects.
-    if (!st.objects_read) doc.ensure_model_layout();
+    doc.ensure_model_layout();
     add_saturating(st.records_seen, st.records_skipped);
     const std::array<std::uint64_t, 4> counts{st.sections_read, st.records_seen, st.records_read,
                                               st.records_skipped};

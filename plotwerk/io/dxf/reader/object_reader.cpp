@@ -3,62 +3,135 @@
 #include <fmt/format.h>
 
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
+#include "plotwerk/io/dxf/reader/geometry_readers.hpp"
 #include "plotwerk/io/dxf/reader/group_readers.hpp"
+#include "plotwerk/io/dxf/reader/object_readers.hpp"
 #include "plotwerk/io/dxf/reader/section_loop.hpp"
+#include "support/text.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
-DxfResult<void> read_object(std::string_view type_name, SectionReader& section, CadDocument& doc) {
-    UnsupportedObject object;
-    object.type_name = std::string(type_name);
-    PreservedPairs pairs;
-    std::optional<std::vector<Handle>> reactors;
-    std::optional<Handle> xdictionary;
-    bool owner_seen = false;
-    for (;;) {
-        auto pair = next_record_pair(section.stream);
-        if (!pair) return std::unexpected(std::move(pair.error()));
-        if (!*pair) break;
-        DxfCodePair& p = **pair;
-        if (p.code == 5 && object.handle.is_null()) {
-            if (auto h = p.as_handle()) {
-                object.handle = *h;
-                continue;
-            }
-        }
-        if (p.code == 330 && !owner_seen) {
-            owner_seen = true;
-            if (auto h = p.as_handle()) object.owner_handle = *h;
-            continue;
-        }
-        if (p.code == 102) {
-            // Reactors and the extension dictionary go to the document's
-            // maps; other groups are kept.
-            const std::string_view text = trim_white_space(p.value);
-            if (text == "{ACAD_REACTORS") {
-                auto handles = read_reactor_handles(section.stream);
-                if (!handles) return std::unexpected(std::move(handles.error()));
-                reactors = std::move(*handles);
-                continue;
-            }
-            if (text == "{ACAD_XDICTIONARY") {
-                auto handle = read_xdictionary_handle(section.stream);
-                if (!handle) return std::unexpected(std::move(handle.error()));
-                xdictionary = *handle;
-                continue;
-            }
-        }
-        // Extended data is kept by handle once the object is read.
-        if (p.code >= 1000) continue;
-        pairs.emplace_back(p.code, std::move(p.value));
-    }
-    object.pairs = std::move(pairs);
-    doc.notifications.notify(kNotificationUnsupported, fmt::format("Object not supported, read as Unknown: {}", type_name));
-    const Handle h = object.handle;
-    if (reactors) doc.object_reactors[h] = std::move(*reactors);
-    if (xdictionary) doc.extension_dictionaries[h] = *xdictionary;
-    doc.objects.insert_or_assign(h, std::move(object));
+namespace {
+
+// The readers the dispatch knows by exact name (case and spaces count).
+enum class Reader : std::uint8_t {
+    None,
+    Group,
+    ImageDefinition,
+    Layout,
+    XRecord,
+    Dictionary,
+    PlotSettings,
+    PlaceHolder,
+    Scale,
+    BookColor,
+    MLineStyle,
+    SortEntitiesTable,
+    DictionaryVariable,
+    WipeoutVariables,
+};
+
+struct NamedReader {
+    std::string_view name;
+    Reader reader;
+};
+
+constexpr NamedReader kReaders[] = {
+    {"GROUP", Reader::Group},
+    {"IMAGEDEF", Reader::ImageDefinition},
+    {"LAYOUT", Reader::Layout},
+    {"XRECORD", Reader::XRecord},
+    {"DICTIONARY", Reader::Dictionary},
+    {"PLOTSETTINGS", Reader::PlotSettings},
+    {"ACDBPLACEHOLDER", Reader::PlaceHolder},
+    {"SCALE", Reader::Scale},
+    {"DBCOLOR", Reader::BookColor},
+    {"MLINESTYLE", Reader::MLineStyle},
+    {"SORTENTSTABLE", Reader::SortEntitiesTable},
+    {"DICTIONARYVAR", Reader::DictionaryVariable},
+    {"WIPEOUTVARIABLES", Reader::WipeoutVariables},
+};
+
+// Compared by length first, in place: no copy of the name.
+Reader reader_for(std::string_view name) noexcept {
+    for (const NamedReader& r : kReaders)
+        if (r.name == name) return r.reader;
+    return Reader::None;
+}
+
+// Registered-class objects have a reader of their own; until it reads them
+// they are kept with their groups like any unknown object, and never taken
+// for architectural objects (one of them begins with "AEC").
+bool is_registered_class_object_name(std::string_view name) {
+    static constexpr std::string_view kNames[] = {"NPOCOLLECTION",       "MCDBCONTAINER2",
+                                                  "XREFPANELOBJECT",     "EXACXREFPANELOBJECT",
+                                                  "ACAD_PROXY_OBJECT_WRAPPER", "AEC_REFEDIT_STATUS_TRACKER"};
+    const std::string upper = support::text::to_ascii_upper(name);
+    for (std::string_view n : kNames)
+        if (upper == n) return true;
+    return false;
+}
+
+// Stores the record under the handle it read; a later record with the same
+// handle replaces it.
+template <typename R>
+DxfResult<void> store(CadDocument& doc, DxfResult<R> record) {
+    if (!record) return std::unexpected(std::move(record.error()));
+    const Handle h = record->handle;
+    doc.objects.insert_or_assign(h, ObjectType(std::move(*record)));
     return {};
+}
+
+// An object no reader claims keeps its groups as read: architectural
+// classes as architectural objects, anything else as an unknown object
+// (with a notice).
+DxfResult<void> read_unsupported(std::string_view type_name, DxfStreamReader& stream, CadDocument& doc) {
+    const bool architectural = !is_registered_class_object_name(type_name) && is_architecture_name(type_name);
+    if (!architectural)
+        doc.notifications.notify(kNotificationUnsupported,
+                                 fmt::format("Object not supported, read as Unknown: {}", type_name));
+    auto read = read_unknown_object_full(stream);
+    if (!read) return std::unexpected(std::move(read.error()));
+    if (architectural) {
+        ArchObject a;
+        a.handle = read->handle;
+        a.owner_handle = read->owner_handle;
+        a.data.class_name = std::string(type_name);
+        a.data.pairs = std::move(read->groups);
+        doc.objects.insert_or_assign(a.handle, std::move(a));
+        return {};
+    }
+    UnsupportedObject u;
+    u.handle = read->handle;
+    u.owner_handle = read->owner_handle;
+    u.type_name = std::string(type_name);
+    if (!read->groups.empty()) u.pairs = std::move(read->groups);
+    doc.objects.insert_or_assign(u.handle, std::move(u));
+    return {};
+}
+
+}  // namespace
+
+DxfResult<void> read_object(std::string_view type_name, SectionReader& section, CadDocument& doc) {
+    DxfStreamReader& stream = section.stream;
+    switch (reader_for(type_name)) {
+    case Reader::Group: return store(doc, read_group(stream));
+    case Reader::ImageDefinition: return store(doc, read_image_definition(stream));
+    case Reader::Layout: return store(doc, read_layout(stream));
+    case Reader::XRecord: return store(doc, read_xrecord(stream));
+    case Reader::Dictionary: return store(doc, read_dictionary(stream));
+    case Reader::PlotSettings: return store(doc, read_plot_settings(stream));
+    case Reader::PlaceHolder: return store(doc, read_stub_object(stream));
+    case Reader::Scale: return store(doc, read_scale(stream));
+    case Reader::BookColor: return store(doc, read_bookcolor(stream));
+    case Reader::MLineStyle: return store(doc, read_mlinestyle_object(stream));
+    case Reader::SortEntitiesTable:
+        return store(doc, read_sort_entities_table(stream, static_cast<std::uint8_t>(doc.version)));
+    case Reader::DictionaryVariable: return store(doc, read_dictionary_variable(stream));
+    case Reader::WipeoutVariables: return store(doc, read_wipeout_variables(stream));
+    case Reader::None: break;
+    }
+    return read_unsupported(type_name, stream, doc);
 }
 
 void repair_object_links(CadDocument& doc) {

@@ -18,9 +18,10 @@ DxfResult<void> read_objects_section(DxfStreamReader& stream, bool failsafe, Cad
                                      std::uint64_t& records_read, std::uint64_t& records_skipped,
                                      std::vector<ReadDiagnostic>& diagnostics);
 
-// Reads one object whose code-0 pair named type_name and stores it. Objects
-// are kept as unsupported objects with their pairs until their own readers
-// exist.
+// Reads one object whose code-0 pair named type_name with the reader of
+// that exact name and stores it under its handle; a name without a reader
+// keeps the object's groups as read (an architectural object for the
+// architectural class names, else an unknown object, with a notice).
 DxfResult<void> read_object(std::string_view type_name, SectionReader& section, CadDocument& doc);
 
 // The repairs after a complete OBJECTS section: layout viewport lists from

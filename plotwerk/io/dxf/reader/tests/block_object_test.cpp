@@ -138,27 +138,29 @@ TEST(BlocksSection, FileHandlesInBlocksAreNeverGivenAgain) {
     EXPECT_GT(entities_of<Line>(o->document).back()->common.handle.value, 0x302u);
 }
 
-TEST(ObjectsSection, KeepsObjectsOfTheLastSectionAsUnsupported) {
+TEST(ObjectsSection, KeepsObjectsOfTheLastSection) {
     const Pairs file = concat({section("OBJECTS", {{0, "DICTIONARY"}, {5, "C"}, {3, "ACAD_GROUP"}, {350, "D"}}),
                                section("OBJECTS", {{0, "XRECORD"}, {5, "7A"}, {102, "{ACAD_REACTORS"}, {330, "C"},
                                                    {102, "}"}, {102, "{ACAD_XDICTIONARY"}, {360, "7B"}, {102, "}"},
-                                                   {330, "C"}, {100, "AcDbXrecord"}, {1, "text"}})});
+                                                   {330, "C"}, {100, "AcDbXrecord"}, {1, "text"},
+                                                   {0, "MYOBJECT"}, {5, "7C"}, {330, "7A"}, {90, "1"}})});
     auto o = read_pairs(file);
     ASSERT_TRUE(o.has_value()) << o.error().to_string();
     const CadDocument& doc = o->document;
-    std::size_t unsupported = 0;
-    for (const auto& [h, obj] : doc.objects) unsupported += obj.get_if<UnsupportedObject>() != nullptr;
-    EXPECT_EQ(unsupported, 1u);
     EXPECT_EQ(doc.get_object(Handle(0xC)), nullptr);
-    const UnsupportedObject* x = doc.get_object(Handle(0x7A))->get_if<UnsupportedObject>();
+    const XRecord* x = doc.get_object(Handle(0x7A))->get_if<XRecord>();
     ASSERT_NE(x, nullptr);
-    EXPECT_EQ(x->type_name, "XRECORD");
     EXPECT_EQ(x->owner_handle, Handle(0xC));
-    EXPECT_EQ(x->pairs, (PreservedPairs{{100, "AcDbXrecord"}, {1, "text"}}));
-    EXPECT_EQ(doc.object_reactors.at(Handle(0x7A)), std::vector<Handle>{Handle(0xC)});
-    EXPECT_EQ(doc.extension_dictionaries.at(Handle(0x7A)), Handle(0x7B));
-    EXPECT_TRUE(has_notice(doc, "Object not supported, read as Unknown: XRECORD"));
-    EXPECT_EQ(o->stats.reader_counts[kRecordsRead], 2u);
+    EXPECT_EQ(x->reactors, std::vector<Handle>{Handle(0xC)});
+    EXPECT_EQ(x->xdictionary_handle, Handle(0x7B));
+    EXPECT_EQ(x->entries, (std::vector<XRecordEntry>{{1, XRecordValue(std::string("text"))}}));
+    const UnsupportedObject* u = doc.get_object(Handle(0x7C))->get_if<UnsupportedObject>();
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(u->owner_handle, Handle(0x7A));
+    EXPECT_EQ(u->pairs, (PreservedPairs{{90, "1"}}));
+    EXPECT_TRUE(has_notice(doc, "Object not supported, read as Unknown: MYOBJECT"));
+    EXPECT_FALSE(has_notice(doc, "Object not supported, read as Unknown: XRECORD"));
+    EXPECT_EQ(o->stats.reader_counts[kRecordsRead], 3u);
 }
 
 TEST(ObjectsSection, RootAndLayoutDictionaryRepairs) {

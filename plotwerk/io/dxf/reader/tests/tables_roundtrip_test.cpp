@@ -12,8 +12,6 @@ using namespace plotwerk::io::dxf::reader::fixtures;
 
 CadDocument drawing_with_tables() {
     CadDocument doc;
-    doc.objects.clear();
-    doc.header.named_objects_dictionary = Handle{};
     auto next = [&doc] { return *doc.allocate_handle(); };
 
     Layer walls = Layer::make("Walls");

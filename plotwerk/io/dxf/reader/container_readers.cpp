@@ -1,0 +1,249 @@
+// The records that carry the drawing's ownership tree and free-form data:
+// placeholders, objects kept as their raw groups, dictionaries and xrecords.
+
+#include <limits>
+
+#include "plotwerk/io/dxf/reader/object_readers.hpp"
+#include "plotwerk/io/dxf/reader/tables_reader_common.hpp"
+
+namespace plotwerk::io::dxf::reader {
+
+using tables::read_record_pairs;
+using tables::record_handle;
+using tables::set_if;
+using tables::switch_value;
+
+DxfResult<PlaceHolder> read_stub_object(DxfStreamReader& stream) {
+    PlaceHolder stub;
+    auto read = read_record_pairs(stream, [&](const DxfCodePair& p) -> DxfResult<void> {
+        if (p.code == 5) set_if(stub.handle, record_handle(p));
+        else if (p.code == 330) set_if(stub.owner_handle, record_handle(p));
+        return {};
+    });
+    if (!read) return std::unexpected(std::move(read.error()));
+    return stub;
+}
+
+DxfResult<UnknownObjectGroups> read_unknown_object_full(DxfStreamReader& stream) {
+    UnknownObjectGroups out;
+    auto read = read_record_pairs(stream, [&](DxfCodePair& p) -> DxfResult<void> {
+        if (p.code == 5) {
+            set_if(out.handle, record_handle(p));
+        } else if (p.code == 330 && out.owner_handle.is_null()) {
+            // Wherever it stands, the first non-zero 330 is the owner.
+            out.owner_handle = record_handle(p).value_or(Handle{});
+        } else {
+            out.groups.emplace_back(p.code, std::move(p.value));
+        }
+        return {};
+    });
+    if (!read) return std::unexpected(std::move(read.error()));
+    return out;
+}
+
+DxfResult<Dictionary> read_dictionary(DxfStreamReader& stream) {
+    Dictionary d;
+    std::optional<std::string> pending;  // the last 3 not yet given a handle
+    auto read = read_record_pairs(stream, [&](DxfCodePair& p) -> DxfResult<void> {
+        switch (p.code) {
+        case 5: set_if(d.handle, record_handle(p)); break;
+        case 3: pending = std::move(p.value); break;
+        case 350:
+        case 360: {
+            if (!pending) break;
+            const auto h = record_handle(p);
+            if (h) {
+                if (p.code == 360 || d.hard_owner_flag != 0 || Dictionary::is_canonical_hard_owner_key(*pending))
+                    d.set_entry_hard_owner(*pending, true);
+                d.add_entry(std::move(*pending), *h);
+            }
+            pending.reset();
+            break;
+        }
+        case 281:
+            if (auto v = p.as_i16()) d.cloning_flag = static_cast<std::uint16_t>(*v);
+            break;
+        case 280:
+            if (auto f = switch_value(p)) d.hard_owner_flag = *f ? 1 : 0;
+            break;
+        case 330: set_if(d.owner_handle, record_handle(p)); break;
+        case 102: {
+            const std::string_view text = trim_white_space(p.value);
+            if (text == "{ACAD_REACTORS") {
+                auto reactors = read_reactor_handles(stream);
+                if (!reactors) return std::unexpected(std::move(reactors.error()));
+                d.reactors = std::move(*reactors);
+            } else if (text == "{ACAD_XDICTIONARY") {
+                auto x = read_xdictionary_handle(stream);
+                if (!x) return std::unexpected(std::move(x.error()));
+                if (*x) d.xdictionary_handle = *x;
+            } else if (text.starts_with("{")) {
+                if (auto skipped = skip_defined_group(stream); !skipped) return skipped;
+            }
+            break;
+        }
+        default: break;
+        }
+        return {};
+    });
+    if (!read) return std::unexpected(std::move(read.error()));
+    return d;
+}
+
+// ---- xrecords ----
+
+namespace {
+
+template <typename T>
+std::optional<T> decimal_in_range(std::string_view text) noexcept {
+    auto v = parse_decimal_i64(text);
+    if (!v || *v < std::numeric_limits<T>::min() || *v > std::numeric_limits<T>::max()) return std::nullopt;
+    return static_cast<T>(*v);
+}
+
+// The entry value of a group whose kind is neither a point nor a binary
+// chunk; a numeric text that does not parse stays text, untrimmed.
+XRecordValue scalar_value(XRecordValueType kind, std::string& text) {
+    switch (kind) {
+    case XRecordValueType::Double:
+        if (auto v = parse_decimal_double(text)) return *v;
+        break;
+    case XRecordValueType::Int8:
+        if (!trim_white_space(text).starts_with('-'))
+            if (auto v = decimal_in_range<std::uint8_t>(text)) return *v;
+        break;
+    case XRecordValueType::Int16:
+        if (auto v = decimal_in_range<std::int16_t>(text)) return *v;
+        break;
+    case XRecordValueType::Int32:
+        if (auto v = decimal_in_range<std::int32_t>(text)) return *v;
+        break;
+    case XRecordValueType::Int64:
+        if (auto v = decimal_in_range<std::int64_t>(text)) return *v;
+        break;
+    case XRecordValueType::Boolean:
+        if (auto v = decimal_in_range<std::int32_t>(text)) return *v != 0;
+        break;
+    case XRecordValueType::Handle:
+    case XRecordValueType::ObjectReference:
+        if (auto h = parse_handle_text(text)) return *h;
+        break;
+    default: break;
+    }
+    return std::move(text);
+}
+
+// The reference kind a handle entry of 330..369 makes: soft pointer,
+// hard pointer, soft owner, hard owner.
+std::uint8_t reference_kind(std::int32_t code) noexcept {
+    if (code <= 339) return 3;
+    if (code <= 349) return 4;
+    if (code <= 359) return 1;
+    return 2;
+}
+
+enum class OpenGroup : std::uint8_t { None, Reactors, XDictionary };
+
+}  // namespace
+
+DxfResult<XRecord> read_xrecord(DxfStreamReader& stream) {
+    XRecord x;
+    x.cloning_flag = 0;
+    bool cloning_read = false;
+    bool owner_read = false;
+    OpenGroup open = OpenGroup::None;
+
+    // A point entry: x from this group, y and z from the next groups when
+    // their codes are this code plus 10 and plus 20.
+    auto read_point = [&](std::int32_t code, std::string_view text) -> DxfResult<Vector3> {
+        Vector3 point{parse_decimal_double(text).value_or(0.0), 0.0, 0.0};
+        for (int axis = 1; axis <= 2; ++axis) {
+            auto next = stream.read_pair();
+            if (!next) return std::unexpected(std::move(next.error()));
+            if (!*next) break;
+            if ((*next)->code != code + 10 * axis) {
+                stream.push_back(std::move(**next));
+                break;
+            }
+            const double v = parse_decimal_double((*next)->value).value_or(0.0);
+            if (axis == 1) point.y = v;
+            else point.z = v;
+        }
+        return point;
+    };
+
+    auto read = read_record_pairs(stream, [&](DxfCodePair& p) -> DxfResult<void> {
+        switch (p.code) {
+        case 5: set_if(x.handle, record_handle(p)); return {};
+        case 100:
+            if (p.value == "AcDbXrecord") return {};
+            break;
+        case 102:
+            if (p.value == "{ACAD_REACTORS") {
+                open = OpenGroup::Reactors;
+                return {};
+            }
+            if (p.value == "{ACAD_XDICTIONARY") {
+                open = OpenGroup::XDictionary;
+                return {};
+            }
+            if (p.value == "}" && open != OpenGroup::None) {
+                open = OpenGroup::None;
+                return {};
+            }
+            break;
+        case 330:
+            if (open == OpenGroup::Reactors) {
+                x.reactors.push_back(parse_dxf_handle(p.value));
+                return {};
+            }
+            if (open == OpenGroup::None && !owner_read) {
+                x.owner_handle = parse_dxf_handle(p.value);
+                owner_read = true;
+                return {};
+            }
+            break;
+        case 360:
+            if (open == OpenGroup::XDictionary) {
+                x.xdictionary_handle = parse_dxf_handle(p.value);
+                return {};
+            }
+            break;
+        case 280:
+            if (!cloning_read) {
+                cloning_read = true;
+                if (auto v = p.as_i16()) {
+                    const auto u = static_cast<std::uint16_t>(*v);
+                    x.cloning_flag = u <= 5 ? static_cast<std::uint8_t>(u) : 0;
+                }
+                return {};
+            }
+            break;
+        default: break;
+        }
+
+        const XRecordValueType kind = xrecord_value_type_from_code(p.code);
+        XRecordEntry entry{p.code, std::string()};
+        if (kind == XRecordValueType::Point3D) {
+            auto point = read_point(p.code, p.value);
+            if (!point) return std::unexpected(std::move(point.error()));
+            entry.value = *point;
+        } else if (kind == XRecordValueType::Binary) {
+            std::vector<std::uint8_t> bytes;
+            append_hex_bytes(bytes, p.value);
+            x.raw_data.insert(x.raw_data.end(), bytes.begin(), bytes.end());
+            entry.value = std::move(bytes);
+        } else {
+            if (kind == XRecordValueType::Invalid) x.entries_authoritative = false;
+            entry.value = scalar_value(kind, p.value);
+            if (const Handle* h = std::get_if<Handle>(&entry.value); h && p.code >= 330 && p.code <= 369)
+                x.references.push_back({*h, reference_kind(p.code)});
+        }
+        x.entries.push_back(std::move(entry));
+        return {};
+    });
+    if (!read) return std::unexpected(std::move(read.error()));
+    return x;
+}
+
+}  // namespace plotwerk::io::dxf::reader

@@ -1,0 +1,59 @@
+#pragma once
+// The readers of single OBJECTS-section records. Each takes the pair stream
+// right after the record's code-0 pair, reads up to the next code-0 pair
+// (pushed back) or the end of the stream and gives its record, or the
+// stream's error. Values that do not parse never fail a read: the field
+// keeps its value, or takes the neutral value its reader names.
+//
+// Value rules most of them share:
+// - handle text: the value as an unsigned 64-bit hexadecimal number with an
+//   optional leading "+", nothing trimmed; anything else leaves the field;
+// - an integer field takes only a parsed integer that fits its width;
+// - a flag takes a parsed integer that fits 16 bits (set when not 0) or a
+//   parsed boolean.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plotwerk/document.hpp"
+#include "plotwerk/io/dxf/reader/stream_reader.hpp"
+
+namespace plotwerk::io::dxf::reader {
+
+// An object no reader understands: its handle, its owner and every other
+// group as read, in file order.
+struct UnknownObjectGroups {
+    Handle handle{};
+    Handle owner_handle{};
+    PreservedPairs groups;
+};
+
+// ACDBPLACEHOLDER: handle and owner (the last valid 330) only.
+DxfResult<PlaceHolder> read_stub_object(DxfStreamReader& stream);
+// Any object: the first 330 with a non-zero handle is the owner, every group
+// but 5 and that 330 is kept raw.
+DxfResult<UnknownObjectGroups> read_unknown_object_full(DxfStreamReader& stream);
+
+DxfResult<Dictionary> read_dictionary(DxfStreamReader& stream);
+DxfResult<XRecord> read_xrecord(DxfStreamReader& stream);
+
+// LAYOUT with its plot-settings part, and PLOTSETTINGS.
+DxfResult<Layout> read_layout(DxfStreamReader& stream);
+DxfResult<PlotSettings> read_plot_settings(DxfStreamReader& stream);
+
+DxfResult<Group> read_group(DxfStreamReader& stream);
+DxfResult<ImageDefinition> read_image_definition(DxfStreamReader& stream);
+
+// The small objects.
+DxfResult<BookColor> read_bookcolor(DxfStreamReader& stream);
+DxfResult<Scale> read_scale(DxfStreamReader& stream);
+DxfResult<MLineStyle> read_mlinestyle_object(DxfStreamReader& stream);
+DxfResult<WipeoutVariables> read_wipeout_variables(DxfStreamReader& stream);
+DxfResult<DictionaryVariable> read_dictionary_variable(DxfStreamReader& stream);
+// The table keeps the drawing's version byte.
+DxfResult<SortEntitiesTable> read_sort_entities_table(DxfStreamReader& stream, std::uint8_t version);
+DxfResult<ProxyObject> read_proxy_object_dxf(DxfStreamReader& stream);
+
+}  // namespace plotwerk::io::dxf::reader
