@@ -90,6 +90,42 @@ DxfResult<Dictionary> read_dictionary(DxfStreamReader& stream) {
     return d;
 }
 
+DxfResult<DictionaryWithDefault> read_dictionary_with_default(DxfStreamReader& stream) {
+    DictionaryWithDefault d;
+    std::optional<std::string> pending;
+    bool default_taken = false;
+    // The hard-owner flag (280) is read by the rule of every flag, but this
+    // record keeps none.
+    auto read = read_record_pairs(stream, [&](DxfCodePair& p) -> DxfResult<void> {
+        switch (p.code) {
+        case 5: set_if(d.handle, record_handle(p)); break;
+        case 330: set_if(d.owner_handle, record_handle(p)); break;
+        case 3: pending = std::move(p.value); break;
+        case 350:
+        case 360:
+            if (!pending) break;
+            if (auto h = record_handle(p)) d.entries.push_back({std::move(*pending), *h});
+            pending.reset();
+            break;
+        case 340:
+            // The first non-zero default outside a pending entry wins.
+            if (!pending && !default_taken)
+                if (auto h = record_handle(p)) {
+                    d.default_entry = *h;
+                    default_taken = !h->is_null();
+                }
+            break;
+        case 281:
+            if (auto v = p.as_i16()) d.cloning_flag = static_cast<std::uint16_t>(*v);
+            break;
+        default: break;
+        }
+        return {};
+    });
+    if (!read) return std::unexpected(std::move(read.error()));
+    return d;
+}
+
 // ---- xrecords ----
 
 namespace {

@@ -21,6 +21,7 @@ enum class Reader : std::uint8_t {
     Layout,
     XRecord,
     Dictionary,
+    DictionaryWithDefault,
     PlotSettings,
     PlaceHolder,
     Scale,
@@ -42,6 +43,7 @@ constexpr NamedReader kReaders[] = {
     {"LAYOUT", Reader::Layout},
     {"XRECORD", Reader::XRecord},
     {"DICTIONARY", Reader::Dictionary},
+    {"ACDBDICTIONARYWDFLT", Reader::DictionaryWithDefault},
     {"PLOTSETTINGS", Reader::PlotSettings},
     {"ACDBPLACEHOLDER", Reader::PlaceHolder},
     {"SCALE", Reader::Scale},
@@ -120,6 +122,7 @@ DxfResult<void> read_object(std::string_view type_name, SectionReader& section, 
     case Reader::Layout: return store(doc, read_layout(stream));
     case Reader::XRecord: return store(doc, read_xrecord(stream));
     case Reader::Dictionary: return store(doc, read_dictionary(stream));
+    case Reader::DictionaryWithDefault: return store(doc, read_dictionary_with_default(stream));
     case Reader::PlotSettings: return store(doc, read_plot_settings(stream));
     case Reader::PlaceHolder: return store(doc, read_stub_object(stream));
     case Reader::Scale: return store(doc, read_scale(stream));

@@ -37,6 +37,9 @@ DxfResult<PlaceHolder> read_stub_object(DxfStreamReader& stream);
 DxfResult<UnknownObjectGroups> read_unknown_object_full(DxfStreamReader& stream);
 
 DxfResult<Dictionary> read_dictionary(DxfStreamReader& stream);
+// ACDBDICTIONARYWDFLT: entries and the default entry (the first non-zero 340
+// while no entry name waits for its handle).
+DxfResult<DictionaryWithDefault> read_dictionary_with_default(DxfStreamReader& stream);
 DxfResult<XRecord> read_xrecord(DxfStreamReader& stream);
 
 // LAYOUT with its plot-settings part, and PLOTSETTINGS.

@@ -53,6 +53,7 @@ TEST(ObjectDispatch, ChoosesTheReaderByExactName) {
         {"DICTIONARYVAR", 14, false},
         {"DBCOLOR", 21, false},
         {"ACDBPLACEHOLDER", 22, false},
+        {"ACDBDICTIONARYWDFLT", 23, false},
         {"WIPEOUTVARIABLES", 24, false},
         // Case and spaces count in the first stage.
         {"dictionary", 36, true},
@@ -213,6 +214,18 @@ TEST(DictionaryReader, EntriesHardOwnersAndCommonGroups) {
     const Dictionary cut = read_record({{5, "C"}}, [](auto& s) { return read_dictionary(s); });
     EXPECT_EQ(cut.handle, Handle(0xC));
     EXPECT_TRUE(cut.entries.empty());
+}
+
+TEST(DictionaryReader, DictionaryWithDefault) {
+    const DictionaryWithDefault d =
+        read_record({{5, "E"}, {330, "1"}, {330, "C"}, {3, "A"}, {340, "5"}, {350, "1F"}, {340, "0"}, {340, "6"},
+                     {340, "7"}, {3, "B"}, {350, "xyz"}, {3, "C"}, {360, "20"}},
+                    [](auto& s) { return read_dictionary_with_default(s); });
+    EXPECT_EQ(d.handle, Handle(0xE));
+    EXPECT_EQ(d.owner_handle, Handle(0xC));
+    EXPECT_EQ(d.entries, (std::vector<DictionaryEntry>{{"A", Handle(0x1F)}, {"C", Handle(0x20)}}));
+    EXPECT_EQ(d.default_entry, Handle(6));
+    EXPECT_EQ(d.cloning_flag, 1);
 }
 
 // ---- xrecords ----

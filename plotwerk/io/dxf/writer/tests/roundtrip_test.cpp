@@ -55,8 +55,7 @@ TEST(DxfRoundTrip, EmptyDrawingAtEveryVersionAndForm) {
             EXPECT_EQ(read->version, written);
             EXPECT_EQ(read->objects.size(), doc.objects.size());
             // Written again at the version it was read with, it gives the same
-            // bytes (objects come back unsupported until their readers exist).
-            read->objects = doc.objects;
+            // bytes.
             EXPECT_EQ(write_bytes(*read, written, binary), first);
         }
     }
@@ -69,8 +68,14 @@ TEST(DxfRoundTrip, SampleDrawingModelAndSecondWrite) {
         auto first = write_bytes(doc, DxfVersion::AC1024, binary);
         auto read = read_back(first);
         ASSERT_TRUE(read) << read.error().to_string();
-        // Objects come back unsupported until their readers exist.
-        read->objects = doc.objects;
+        // Objects of kinds without a reader yet come back as their groups,
+        // whose texts keep the form they were read in, and so do a layout's
+        // plot settings; the rest is compared as read.
+        for (auto& [h, obj] : read->objects) {
+            if (obj.get_if<UnsupportedObject>())
+                if (const ObjectType* original = doc.get_object(h)) obj = *original;
+            if (Layout* l = obj.get_if_mut<Layout>()) l->preserved_pairs.reset();
+        }
         // Every header value, table record, block and object the writer writes
         // reads back as it was.
         EXPECT_EQ(section_pairs(*read, &SectionWriter::write_header), section_pairs(doc, &SectionWriter::write_header));

@@ -1,0 +1,145 @@
+// Objects written by our DXF writer read back as the records they came
+// from, and the drawing read back writes the same bytes again.
+
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "plotwerk/io/dxf/reader/tests/pair_fixtures.hpp"
+#include "plotwerk/io/dxf/writer/dxf_writer.hpp"
+
+namespace {
+
+using namespace plotwerk;
+using io::dxf::writer::DxfWriter;
+
+Dictionary& dictionary(CadDocument& doc, Handle h) { return *doc.get_object_mut(h)->get_if_mut<Dictionary>(); }
+
+// A new drawing (dictionaries, layouts, the plot-style placeholder, the
+// standard styles) with a dictionary of its own holding xrecords, a page
+// setup, a second multiline style and page settings on the paper layout.
+CadDocument drawing_with_objects() {
+    CadDocument doc;
+    auto next = [&doc] { return *doc.allocate_handle(); };
+    const Handle root = doc.header.named_objects_dictionary;
+
+    Dictionary mine = Dictionary::make(next(), root);
+    XRecord data;
+    data.handle = next();
+    data.owner_handle = mine.handle;
+    data.entries = {{1, std::string("text")},
+                    {40, 2.5},
+                    {70, std::int16_t{-3}},
+                    {90, std::int32_t{70000}},
+                    {160, std::int64_t{1} << 40},
+                    {280, std::uint8_t{200}},
+                    {290, true},
+                    {10, Vector3{1, 2, 3}},
+                    {310, std::vector<std::uint8_t>{0xDE, 0xAD}},
+                    {340, mine.handle},
+                    {390, root},
+                    {1000, std::string("extended")}};
+    data.raw_data = {0xDE, 0xAD};
+    data.synchronize_object_references();
+    mine.add_entry("Data", data.handle);
+    mine.set_entry_hard_owner("Data", true);
+    XRecord empty;
+    empty.handle = next();
+    empty.owner_handle = mine.handle;
+    mine.add_entry("Empty", empty.handle);
+    dictionary(doc, root).add_entry("MY_DATA", mine.handle);
+    doc.objects.insert_or_assign(mine.handle, mine);
+    doc.objects.insert_or_assign(data.handle, data);
+    doc.objects.insert_or_assign(empty.handle, empty);
+
+    const Handle setups = *dictionary(doc, root).get("ACAD_PLOTSETTINGS");
+    PlotSettings setup = PlotSettings::make("A4 setup");
+    setup.handle = next();
+    setup.owner_handle = setups;
+    setup.printer_name = "plotter.pc3";
+    setup.paper_size_name = "ISO_A4";
+    setup.paper.paper_width = 210;
+    setup.paper.paper_height = 297;
+    setup.paper.margin_left = 7.5;
+    setup.paper.plot_flags = PlotFlags::from_bits(688);
+    setup.plot_type = 1;
+    setup.plot_rotation = 1;
+    setup.standard_scale_type = 16;
+    setup.shade_plot_custom_dpi = 150;
+    dictionary(doc, setups).add_entry("A4 setup", setup.handle);
+    doc.objects.insert_or_assign(setup.handle, setup);
+
+    const Handle styles = *dictionary(doc, root).get("ACAD_MLINESTYLE");
+    MLineStyle triple = MLineStyle::make("Triple");
+    triple.handle = next();
+    triple.owner_handle = styles;
+    triple.description = "three lines";
+    triple.flags.fill_on = true;
+    triple.fill_color = Color::index(3);
+    triple.start_angle = std::numbers::pi / 3;
+    triple.elements = {{"BYLAYER", 0.5, Color::index(1)}, {"Dashed", 0, Color::by_layer()}, {"BYBLOCK", -0.5, Color::by_block()}};
+    dictionary(doc, styles).add_entry("Triple", triple.handle);
+    doc.objects.insert_or_assign(triple.handle, triple);
+
+    for (auto& [h, object] : doc.objects)
+        if (Layout* l = object.get_if_mut<Layout>(); l && l->name == "Layout1") {
+            l->page_setup_name = "A4 setup";
+            l->paper.paper_width = 210;
+            l->plot_type = 1;
+            l->limits_max = {420, 297};
+        }
+    return doc;
+}
+
+TEST(ObjectRoundTrip, WrittenObjectsReadBackAsTheirRecords) {
+    const CadDocument doc = drawing_with_objects();
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        auto first = DxfWriter{doc, static_cast<std::uint8_t>(DxfVersion::AC1024), binary}.write_to_vec();
+        ASSERT_TRUE(first.has_value()) << first.error().to_string();
+        auto read = io::dxf::reader::fixtures::read_drawing(std::string(first->begin(), first->end()), false);
+        ASSERT_TRUE(read.has_value()) << read.error().to_string();
+        const CadDocument& back = read->document;
+
+        std::size_t kept_as_groups = 0;
+        for (const auto& [h, object] : doc.objects) {
+            SCOPED_TRACE(fmt::format("{} {:X}", object.dxf_name(), h.value));
+            const ObjectType* got = back.get_object(h);
+            ASSERT_NE(got, nullptr);
+            // The kinds this reader reads come back as they were; a layout
+            // also keeps the plot-settings groups it was read with.
+            ObjectType same = *got;
+            if (Layout* l = same.get_if_mut<Layout>()) {
+                EXPECT_TRUE(l->preserved_pairs.has_value());
+                l->preserved_pairs.reset();
+                // The writer marks the model layout's page settings as such.
+                EXPECT_EQ(l->paper.plot_flags.model_type, l->name == "Model");
+                l->paper.plot_flags.model_type = false;
+            }
+            switch (object.tag()) {
+            case 0:   // dictionary
+            case 1:   // layout
+            case 2:   // xrecord
+            case 4:   // multiline style
+            case 7:   // page setup
+            case 22:  // placeholder
+            case 23:  // dictionary with default
+                EXPECT_EQ(same, object);
+                break;
+            default:
+                EXPECT_EQ(got->tag(), 36u);
+                ++kept_as_groups;
+            }
+        }
+        // The multileader and table styles.
+        EXPECT_EQ(kept_as_groups, 2u);
+        EXPECT_EQ(back.header.named_objects_dictionary, doc.header.named_objects_dictionary);
+        EXPECT_EQ(back.header.acad_layout_dictionary, doc.header.acad_layout_dictionary);
+
+        auto second = DxfWriter{back, static_cast<std::uint8_t>(DxfVersion::AC1024), binary}.write_to_vec();
+        ASSERT_TRUE(second.has_value()) << second.error().to_string();
+        EXPECT_EQ(*second, *first);
+    }
+}
+
+}  // namespace
