@@ -18,6 +18,9 @@ enum class Reader : std::uint8_t {
     None,
     Group,
     ImageDefinition,
+    ImageDefinitionReactor,
+    RasterVariables,
+    SpatialFilter,
     Layout,
     XRecord,
     Dictionary,
@@ -40,6 +43,10 @@ struct NamedReader {
 constexpr NamedReader kReaders[] = {
     {"GROUP", Reader::Group},
     {"IMAGEDEF", Reader::ImageDefinition},
+    {"IMAGEDEF_REACTOR", Reader::ImageDefinitionReactor},
+    {"RASTERVARIABLES", Reader::RasterVariables},
+    {"SPATIAL_FILTER", Reader::SpatialFilter},
+    {"SPATIALFILTER", Reader::SpatialFilter},
     {"LAYOUT", Reader::Layout},
     {"XRECORD", Reader::XRecord},
     {"DICTIONARY", Reader::Dictionary},
@@ -119,6 +126,9 @@ DxfResult<void> read_object(std::string_view type_name, SectionReader& section, 
     switch (reader_for(type_name)) {
     case Reader::Group: return store(doc, read_group(stream));
     case Reader::ImageDefinition: return store(doc, read_image_definition(stream));
+    case Reader::ImageDefinitionReactor: return store(doc, read_image_definition_reactor(stream));
+    case Reader::RasterVariables: return store(doc, read_raster_variables(stream));
+    case Reader::SpatialFilter: return store(doc, read_spatial_filter(stream));
     case Reader::Layout: return store(doc, read_layout(stream));
     case Reader::XRecord: return store(doc, read_xrecord(stream));
     case Reader::Dictionary: return store(doc, read_dictionary(stream));

@@ -48,6 +48,12 @@ DxfResult<PlotSettings> read_plot_settings(DxfStreamReader& stream);
 
 DxfResult<Group> read_group(DxfStreamReader& stream);
 DxfResult<ImageDefinition> read_image_definition(DxfStreamReader& stream);
+// IMAGEDEF_REACTOR: handle and owner only.
+DxfResult<ImageDefinitionReactor> read_image_definition_reactor(DxfStreamReader& stream);
+DxfResult<RasterVariables> read_raster_variables(DxfStreamReader& stream);
+// SPATIAL_FILTER: the clip boundary, the clip planes and the two transforms
+// (twelve 40 values each, after the front clip distance when there is one).
+DxfResult<SpatialFilter> read_spatial_filter(DxfStreamReader& stream);
 
 // The small objects.
 DxfResult<BookColor> read_bookcolor(DxfStreamReader& stream);

@@ -1,5 +1,8 @@
-// Groups, image definitions and the small objects: book colours, scales,
-// multiline styles, wipeout and dictionary variables, draw-order tables.
+// Groups, image definitions with their reactors, raster variables, spatial
+// filters and the small objects: book colours, scales, multiline styles,
+// wipeout and dictionary variables, draw-order tables.
+
+#include <algorithm>
 
 #include "plotwerk/io/dxf/reader/object_readers.hpp"
 #include "plotwerk/io/dxf/reader/tables_reader_common.hpp"
@@ -84,6 +87,92 @@ DxfResult<ImageDefinition> read_image_definition(DxfStreamReader& stream) {
     });
     if (!read) return std::unexpected(std::move(read.error()));
     return d;
+}
+
+DxfResult<ImageDefinitionReactor> read_image_definition_reactor(DxfStreamReader& stream) {
+    ImageDefinitionReactor r;
+    r.class_version = 0;
+    auto read = read_record_pairs(stream, [&](const DxfCodePair& p) -> DxfResult<void> {
+        take_identity(r, p);
+        return {};
+    });
+    if (!read) return std::unexpected(std::move(read.error()));
+    return r;
+}
+
+DxfResult<RasterVariables> read_raster_variables(DxfStreamReader& stream) {
+    RasterVariables v;
+    auto read = read_record_pairs(stream, [&](const DxfCodePair& p) -> DxfResult<void> {
+        if (take_identity(v, p)) return {};
+        switch (p.code) {
+        case 90: set_if(v.class_version, p.as_i32()); break;
+        case 70: set_if(v.image_frame, p.as_i16()); break;
+        case 71: set_if(v.image_quality, p.as_i16()); break;
+        case 72: set_if(v.units, p.as_i16()); break;
+        default: break;
+        }
+        return {};
+    });
+    if (!read) return std::unexpected(std::move(read.error()));
+    return v;
+}
+
+DxfResult<SpatialFilter> read_spatial_filter(DxfStreamReader& stream) {
+    static constexpr double kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    SpatialFilter f;
+    f.display_boundary = true;
+    f.inverse_block_transform.assign(std::begin(kIdentity), std::end(kIdentity));
+    f.clip_transform = f.inverse_block_transform;
+    std::optional<double> pending_x;
+    std::vector<double> values;  // the 40 groups after the front clip distance
+    bool front_taken = false;
+    auto read = read_record_pairs(stream, [&](const DxfCodePair& p) -> DxfResult<void> {
+        if (take_identity(f, p)) return {};
+        const std::optional<double> d = p.as_double();
+        switch (p.code) {
+        case 10:
+            if (d) pending_x = *d;
+            break;
+        case 20:
+            if (d && pending_x) f.boundary.push_back({*pending_x, *d});
+            if (d) pending_x.reset();
+            break;
+        case 11: set_if(f.origin.x, d); break;
+        case 21: set_if(f.origin.y, d); break;
+        case 31: set_if(f.origin.z, d); break;
+        case 210: set_if(f.normal.x, d); break;
+        case 220: set_if(f.normal.y, d); break;
+        case 230: set_if(f.normal.z, d); break;
+        case 71: {
+            const auto v = p.as_i16();
+            f.display_boundary = !(v && *v == 0);
+            break;
+        }
+        case 72: f.front_clip = switch_value(p).value_or(false); break;
+        case 40:
+            if (!d) break;
+            if (f.front_clip && !front_taken && values.empty()) {
+                f.front_distance = *d;
+                front_taken = true;
+            } else if (values.size() < 24) {
+                values.push_back(*d);
+            }
+            break;
+        case 41:
+            if (d) {
+                f.back_distance = *d;
+                f.back_clip = true;
+            }
+            break;
+        default: break;
+        }
+        return {};
+    });
+    if (!read) return std::unexpected(std::move(read.error()));
+    // Twelve values each, stored by rows; the last row stays 0, 0, 0, 1.
+    if (values.size() >= 12) std::copy_n(values.begin(), 12, f.inverse_block_transform.begin());
+    if (values.size() >= 24) std::copy_n(values.begin() + 12, 12, f.clip_transform.begin());
+    return f;
 }
 
 DxfResult<BookColor> read_bookcolor(DxfStreamReader& stream) {

@@ -47,6 +47,10 @@ TEST(ObjectDispatch, ChoosesTheReaderByExactName) {
         {"GROUP", 3, false},
         {"MLINESTYLE", 4, false},
         {"IMAGEDEF", 5, false},
+        {"IMAGEDEF_REACTOR", 17, false},
+        {"SPATIAL_FILTER", 19, false},
+        {"SPATIALFILTER", 19, false},
+        {"RASTERVARIABLES", 20, false},
         {"PLOTSETTINGS", 7, false},
         {"SCALE", 11, false},
         {"SORTENTSTABLE", 13, false},
@@ -501,6 +505,63 @@ TEST(GroupAndImageReaders, FieldsAndDefaults) {
     EXPECT_EQ(empty.size_in_pixels.x, 4294967295.0);
     EXPECT_EQ(empty.default_pixel_size, (Vector2{0, 0}));
     EXPECT_FALSE(empty.loaded);
+}
+
+TEST(GroupAndImageReaders, RasterVariablesReactorsAndSpatialFilters) {
+    const RasterVariables none = read_record({}, [](auto& s) { return read_raster_variables(s); });
+    EXPECT_EQ(none.class_version, 0);
+    EXPECT_EQ(none.image_frame, 1);
+    EXPECT_EQ(none.image_quality, 1);
+    EXPECT_EQ(none.units, 0);
+    const RasterVariables set = read_record({{90, "1"}, {70, "70000"}, {71, "0"}, {72, "5"}},
+                                            [](auto& s) { return read_raster_variables(s); });
+    EXPECT_EQ(set.class_version, 1);
+    EXPECT_EQ(set.image_frame, 1);
+    EXPECT_EQ(set.image_quality, 0);
+    EXPECT_EQ(set.units, 5);
+
+    const ImageDefinitionReactor r = read_record({{5, "82"}, {330, "81"}, {90, "2"}, {330, "80"}},
+                                                 [](auto& s) { return read_image_definition_reactor(s); });
+    EXPECT_EQ(r.handle, Handle(0x82));
+    EXPECT_EQ(r.owner_handle, Handle(0x80));
+    EXPECT_EQ(r.class_version, 0);
+
+    // Twenty-five 40 values: with the front clip on, the first is its
+    // distance; without, the last is dropped.
+    auto forties = [](Pairs head) {
+        for (int i = 1; i <= 25; ++i) head.push_back({40, std::to_string(i)});
+        return head;
+    };
+    std::vector<double> first(16), second(16);
+    for (int i = 0; i < 12; ++i) {
+        first[i] = i + 1;
+        second[i] = i + 13;
+    }
+    first[15] = second[15] = 1;
+    const SpatialFilter front = read_record(forties({{72, "1"}}), [](auto& s) { return read_spatial_filter(s); });
+    EXPECT_TRUE(front.front_clip);
+    EXPECT_EQ(front.front_distance, 1);
+    std::vector<double> shifted_first = first, shifted_second = second;
+    for (int i = 0; i < 12; ++i) {
+        shifted_first[i] += 1;
+        shifted_second[i] += 1;
+    }
+    EXPECT_EQ(front.inverse_block_transform, shifted_first);
+    EXPECT_EQ(front.clip_transform, shifted_second);
+    const SpatialFilter plain = read_record(forties({{72, "0"}, {41, "2"}, {10, "1"}, {10, "2"}, {20, "3"}, {20, "4"},
+                                                     {71, "0"}, {210, "0.5"}}),
+                                            [](auto& s) { return read_spatial_filter(s); });
+    EXPECT_FALSE(plain.front_clip);
+    EXPECT_EQ(plain.inverse_block_transform, first);
+    EXPECT_EQ(plain.clip_transform, second);
+    EXPECT_EQ(plain.back_distance, 2);
+    EXPECT_EQ(plain.boundary, (std::vector<Vector2>{{2, 3}}));
+    EXPECT_FALSE(plain.display_boundary);
+    EXPECT_EQ(plain.normal, (Vector3{0.5, 0, 1}));
+    const SpatialFilter few = read_record({{40, "1"}, {40, "2"}}, [](auto& s) { return read_spatial_filter(s); });
+    EXPECT_TRUE(few.display_boundary);
+    EXPECT_EQ(few.inverse_block_transform[0], 1);
+    EXPECT_EQ(few.inverse_block_transform[1], 0);
 }
 
 // ---- small objects ----
