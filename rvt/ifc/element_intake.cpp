@@ -167,13 +167,7 @@ std::vector<ProfileVoid> profile_voids(const DecodedElement& e, std::string_view
         ProfileVoid v;
         v.id = outline.tag;
         for (const auto& p : outline.points) v.outline.push_back({(p.x - o.x) * c + (p.y - o.y) * s, p.z - o.z});
-        double area = 0.0;
-        for (std::size_t i = 0; i < v.outline.size(); ++i) {
-            const auto& a = v.outline[i];
-            const auto& b = v.outline[(i + 1) % v.outline.size()];
-            area += a.x * b.y - a.y * b.x;
-        }
-        if (area < 0) std::reverse(v.outline.begin(), v.outline.end());
+        if (mapping::doubled_signed_area(v.outline) < 0) std::reverse(v.outline.begin(), v.outline.end());
         const auto& first = outline.points.front();
         v.offset = c * (first.y - o.y) - s * (first.x - o.x);
         v.quarter_turn = long_in_y ? std::numbers::pi / 2 : 0.0;

@@ -39,6 +39,16 @@ std::size_t PlanProfile::vertex_count() const {
     return n;
 }
 
+double doubled_signed_area(const Ring& ring) {
+    double s = 0.0;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const auto& a = ring[i];
+        const auto& b = ring[(i + 1) % ring.size()];
+        s += a.x * b.y - a.y * b.x;
+    }
+    return s;
+}
+
 std::optional<Ring> points_from_field(const InstanceField& value) {
     if (value.kind != K::List) return std::nullopt;
     Ring ring;
@@ -122,14 +132,6 @@ std::optional<std::vector<LayerBand>> layer_bands_from_field(const InstanceField
     }
     return bands;
 }
-
-namespace {
-const InstanceField* first_named(Fields fields, std::string_view name) {
-    for (const auto& [n, v] : fields)
-        if (n == name) return &v;
-    return nullptr;
-}
-}  // namespace
 
 std::optional<ElementLayers> element_layers_from_fields(Fields fields) {
     if (const auto* slab = first_named(fields, "m_slab_layers")) {

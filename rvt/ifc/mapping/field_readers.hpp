@@ -43,6 +43,9 @@ struct PlanProfile {
 std::optional<Ring> points_from_field(const InstanceField& value);
 std::optional<PlanProfile> plan_profile_from_fields(Fields fields);
 
+// Twice the signed area of a ring (positive when counter-clockwise).
+double doubled_signed_area(const Ring& ring);
+
 struct LayerBand {
     std::optional<std::string> name;
     double width = 0.0;

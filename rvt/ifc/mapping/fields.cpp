@@ -13,6 +13,12 @@ bool has_field(Fields fields, std::string_view name) {
     return false;
 }
 
+const InstanceField* first_named(Fields fields, std::string_view name) {
+    for (const auto& [n, v] : fields)
+        if (n == name) return &v;
+    return nullptr;
+}
+
 const InstanceField* first_of_kind(Fields fields, std::string_view name, InstanceField::Kind kind) {
     for (const auto& [n, v] : fields)
         if (v.kind == kind && n == name) return &v;

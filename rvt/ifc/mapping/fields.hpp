@@ -23,6 +23,8 @@ inline Fields fields_of(const DecodedElement& e) { return e.fields; }
 
 // Whether a field of that name exists, of any kind.
 bool has_field(Fields fields, std::string_view name);
+// The first field of that name, of any kind.
+const InstanceField* first_named(Fields fields, std::string_view name);
 const InstanceField* first_of_kind(Fields fields, std::string_view name, InstanceField::Kind kind);
 
 std::optional<std::string_view> text_field(Fields fields, std::string_view name);

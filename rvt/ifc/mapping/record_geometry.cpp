@@ -8,6 +8,7 @@
 #include "rvt/ifc/mapping/fields.hpp"
 #include "rvt/ifc/mapping/frame_bodies.hpp"
 #include "rvt/ifc/mapping/section.hpp"
+#include "rvt/ifc/mapping/stair_bodies.hpp"
 #include "rvt/ifc/mapping/wall_bodies.hpp"
 
 namespace rvt::ifc::mapping {
@@ -303,8 +304,8 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
     const double size_x = use_type_profile ? *f.type_w : W;
     const double size_y = use_type_profile ? *f.type_d : D;
 
-    // Candidate bodies. Stair parts, slab shape edits and roof solids are
-    // not drawn yet; their candidates stay empty.
+    // Candidate bodies. Roof solids are not drawn yet; their candidates
+    // stay empty.
     const Vec3 origin{ox, oy, oz};
     std::optional<BeamAxis> beam_axis;
     std::optional<BeamFit> beam_axis_body, beam_box_body;
@@ -358,6 +359,12 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
             column_hollow = h;
     }
     const bool beam_body = beam_axis_body || beam_box_body;
+    std::optional<StairRunBody> stair_run;
+    std::optional<SpiralRunBody> spiral_run;
+    std::optional<LandingTreadBody> landing_tread;
+    if (cls == "StairsRun" && !(stair_run = stair_run_body_from_fields(fields))) spiral_run = spiral_run_body_from_fields(fields);
+    if (cls == "StairsLanding") landing_tread = landing_tread_body_from_fields(fields);
+    const bool stair_body = stair_run || spiral_run || landing_tread;
     std::optional<WallAxis> axis;
     std::optional<WallTaper> exterior;
     std::optional<CentrelineBody> centreline;
@@ -416,7 +423,7 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
     std::optional<TurnedBox> turned;
     const bool turn_excluded = cls == "Column" || cls == "StructuralColumn" || cls == "CurtainWallPanel" ||
                                cls == "StructuralFraming" || cls == "CurtainWallMullion";
-    if (!turn_excluded && !plan_def && !beam_body && !(f.type_w && f.type_d)) {
+    if (!turn_excluded && !plan_def && !stair_body && !beam_body && !(f.type_w && f.type_d)) {
         const auto x = float_field(fields, "m_instance_x_axis_x");
         const auto y = float_field(fields, "m_instance_x_axis_y");
         if (x && y) turned = turned_box(W, D, *x, *y);
@@ -455,6 +462,9 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
     else if (beam_axis_body) body_source = "partition_beam_axis";
     else if (pipe) body_source = "partition_pipe_axis";
     else if (duct) body_source = "native_duct_line";
+    else if (stair_run) body_source = "partition_stair_run_sketch";
+    else if (spiral_run) body_source = "native_spiral_run_treads";
+    else if (landing_tread) body_source = "native_landing_tread";
     else if (slab_edit) body_source = "native_slab_shape_edit";
     else if (column_i) body_source = "family_type_i_section";
     else if (column_hollow) body_source = "family_type_hollow_section";
@@ -520,6 +530,12 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
     } else if (column_i) {
         g.rotation = column_i->angle;
         g.extrusion.profile = i_shape(column_i->section);
+    } else if (stair_run) {
+        g.solid = stair_run_solid(*stair_run, origin);
+    } else if (spiral_run) {
+        g.solid = spiral_run_solid(*spiral_run, origin);
+    } else if (landing_tread) {
+        g.solid = landing_tread_solid(std::move(*landing_tread), origin);
     } else if (slab_edit) {
         g.solid = std::move(slab_edit);
     } else if (turned) {
@@ -546,7 +562,8 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
     auto& p = g.properties;
     p.push_back(text("BodySource", body_source));
     const bool profile_resolved =
-        plan || beam_axis_body || type_profile || pipe || duct || centreline || arc_outline || column_i || column_hollow;
+        plan || beam_axis_body || type_profile || pipe || duct || stair_run || spiral_run || centreline || landing_tread ||
+        arc_outline || column_i || column_hollow;
     p.push_back(boolean("ProfileResolved", profile_resolved));
     p.push_back(boolean("LevelBindResolved", f.level_id.has_value()));
     p.push_back(length("BoundingBoxHeight", H));

@@ -142,13 +142,7 @@ std::optional<SolidShape> tapered_wall_solid(const CentrelineBody& body, const W
     const double off = H * std::tan(taper.angle) / 2;
     const double s = (d.x / L) * taper.direction.y - (d.y / L) * taper.direction.x >= 0 ? 1.0 : -1.0;
     std::vector<Point2> ring{{-s * (half + off), 0}, {s * (half + off), 0}, {s * (half - off), H}, {-s * (half + off), H}};
-    double area = 0.0;
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-        const auto& p = ring[i];
-        const auto& q = ring[(i + 1) % ring.size()];
-        area += p.x * q.y - p.y * q.x;
-    }
-    if (area < 0) std::reverse(ring.begin(), ring.end());
+    if (doubled_signed_area(ring) < 0) std::reverse(ring.begin(), ring.end());
     if (!(H > 0) || !(length > 0)) return std::nullopt;
     SolidShape::PlacedExtrusion x;
     x.origin = {-length / 2, 0, 0};

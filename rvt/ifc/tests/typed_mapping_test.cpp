@@ -657,3 +657,71 @@ TEST(RecordGeometry, SlabShapeEdits) {
     const std::optional<PropertySet> low_set = PropertySet{"", low->properties};
     EXPECT_EQ(text_of(low_set, "SlabShapeRefusal"), "plane_does_not_reproduce_record_box");
 }
+
+TEST(RecordGeometry, StairRunsSpiralsAndLandings) {
+    const std::vector<Point2> side{{0, 0}, {3, 0}, {3, 2}};
+    auto run = [&](double across_y, std::vector<Field> extra) {
+        return element("StairsRun", 1,
+                       plus(plus(record_box(0, 0, 0, 3, 4, 2),
+                                 {{"m_stair_run_profile", ring(side)}, num("m_stair_run_origin_x", 0),
+                                  num("m_stair_run_origin_y", 0), num("m_stair_run_origin_z", 0), num("m_stair_run_climb_x", 1),
+                                  num("m_stair_run_climb_y", 0), num("m_stair_run_across_x", 0),
+                                  num("m_stair_run_across_y", across_y), num("m_stair_run_width", 4)}),
+                            std::move(extra)));
+    };
+    for (const double across : {1.0, -1.0}) {
+        const auto g = mp::element_record_geometry_from_decoded(run(across, {}));
+        ASSERT_TRUE(g && g->solid);
+        const auto& x = std::get<SolidShape::PlacedExtrusion>(g->solid->shape);
+        EXPECT_EQ(x.axis, (Point3{0, across, 0}));
+        const auto& pts = std::get<ProfileDef::Polygon>(x.profile.shape).points;
+        ASSERT_EQ(pts.size(), 3u);
+        // (z, s) or (z, -s), counter-clockwise either way.
+        for (const auto& p : pts) EXPECT_TRUE(p.y == 0 || p.y == 3 * across) << p.y;
+        EXPECT_EQ(text_of(std::optional<PropertySet>(PropertySet{"", g->properties}), "BodySource"),
+                  "partition_stair_run_sketch");
+    }
+    const auto pieced = mp::element_record_geometry_from_decoded(
+        run(1, {{"m_stair_run_pieces", InstanceField::list_of({ring({{3, 2}, {4, 2}, {4, 3}})})}}));
+    ASSERT_TRUE(pieced && pieced->solid);
+    const auto& mesh = std::get<SolidShape::TriangulatedMesh>(pieced->solid->shape);
+    EXPECT_EQ(mesh.vertices.size(), 12u);
+    EXPECT_EQ(mesh.triangles.size(), 16u);  // per triangle: two caps and six sides
+
+    auto tread = InstanceField::list_of({InstanceField::floating(0, 8), InstanceField::floating(0.5, 8),
+                                         InstanceField::floating(0.5, 8), InstanceField::floating(1, 8),
+                                         InstanceField::floating(1.1, 8)});
+    const auto spiral = mp::element_record_geometry_from_decoded(element(
+        "StairsRun", 2,
+        plus(record_box(0, 0, 0, 4, 4, 3), {{"m_spiral_run_treads", InstanceField::list_of({tread})},
+                                            num("m_spiral_run_centre_x", 0), num("m_spiral_run_centre_y", 0),
+                                            num("m_spiral_run_inner_radius", 1), num("m_spiral_run_outer_radius", 2)})));
+    ASSERT_TRUE(spiral && spiral->solid);
+    const auto& members = std::get<SolidShape::Compound>(spiral->solid->shape).members;
+    ASSERT_EQ(members.size(), 1u);
+    const auto& curve = std::get<ProfileDef::IndexedPolyCurve>(std::get<SolidShape::PlacedExtrusion>(members[0].shape).profile.shape).curve;
+    EXPECT_NEAR(curve.points[1].x, 2 * std::cos(0.75), 1e-12);
+    EXPECT_NEAR(curve.points[4].y, std::sin(0.8), 1e-12);
+
+    auto line = [](double a, double b, double c, double d) {
+        return InstanceField::list_of({InstanceField::floating(0, 8), InstanceField::floating(a, 8), InstanceField::floating(b, 8),
+                                       InstanceField::floating(c, 8), InstanceField::floating(d, 8)});
+    };
+    auto arc = InstanceField::list_of({InstanceField::floating(1, 8), InstanceField::floating(0, 8),
+                                       InstanceField::floating(2, 8), InstanceField::floating(-1, 8),
+                                       InstanceField::floating(1, 8), InstanceField::floating(0, 8),
+                                       InstanceField::floating(0, 8)});
+    const auto landing = mp::element_record_geometry_from_decoded(element(
+        "StairsLanding", 3,
+        plus(record_box(1, 1, 0, 3, 3, 1),
+             {{"m_landing_tread_outline", InstanceField::list_of({line(0, 0, 2, 0), line(2, 0, 2, 2), line(2, 2, 0, 2), arc})},
+              num("m_landing_tread_bottom", 0.5), num("m_landing_tread_top", 1)})));
+    ASSERT_TRUE(landing && landing->solid);
+    const auto& lx = std::get<SolidShape::PlacedExtrusion>(landing->solid->shape);
+    const auto& lc = std::get<ProfileDef::IndexedPolyCurve>(lx.profile.shape).curve;
+    EXPECT_EQ(lc.points.size(), 5u);
+    ASSERT_EQ(lc.segments.size(), 4u);
+    EXPECT_EQ(lc.segments[3].kind, CurveSegment::Kind::Arc);
+    EXPECT_EQ(lc.points[4], (Point2{-1, 1}));
+    EXPECT_EQ(lx.depth, 0.5);
+}
