@@ -681,6 +681,46 @@ TEST(EntityBodies, MultiLeaderVersionGates) {
     EXPECT_EQ(text[2].first, 110);
 }
 
+// ---- written, read back, written again ----
+
+TEST(EntityBodies, WriteReadCompare) {
+    AttributeDefinition attdef = AttributeDefinition::make("TAG", "Prompt", "value");
+    attdef.rotation = 0.5;
+    attdef.flags.preset = true;
+    attdef.lock_position = 1;
+    Leader leader = Leader::make();
+    leader.vertices = {{0, 0, 0}, {2, 1, 0}, {3, 1, 0}};
+    leader.dimension_line_color = Color::index(2);
+    Tolerance tolerance = Tolerance::make();
+    tolerance.text = "{\\Fgdt;n}%%v0.2";
+    tolerance.normal = {0, 0, -1};
+    struct Case {
+        const char* record;
+        EntityType entity;
+    } cases[] = {{"ATTDEF", attdef}, {"LEADER", leader}, {"TOLERANCE", tolerance}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        CadDocument doc;
+        add(doc, c.entity);
+        // From AC1021 on, when ATTDEF carries its lock-position flag.
+        for (DxfVersion v : {DxfVersion::AC1021, DxfVersion::AC1032}) {
+            SCOPED_TRACE(dxf_version_name(v));
+            auto bytes = write_bytes(doc, v);
+            ASSERT_TRUE(bytes) << bytes.error().to_string();
+            auto back = read_back(*bytes);
+            ASSERT_TRUE(back) << back.error().to_string();
+            const EntityType* read = nullptr;
+            for (const SharedEntity& e : back->entities)
+                if (e->tag() == c.entity.tag()) read = e.get();
+            ASSERT_NE(read, nullptr);
+            EntityType same = *read;
+            same.common_mut() = c.entity.common();
+            EXPECT_TRUE(same == c.entity);
+            EXPECT_EQ(record(write(*back, v), c.record), record(write(doc, v), c.record));
+        }
+    }
+}
+
 // ---- table style cell borders ----
 
 TEST(EntityBodies, TableStyleTrueColourBorders) {
