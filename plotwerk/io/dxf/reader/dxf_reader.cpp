@@ -230,6 +230,7 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
     repoint_dangling_text_styles(doc);
     rewire_dangling_layout_block_records(doc);
     doc.ensure_model_layout();
+    restore_r12_viewports(doc);
     add_saturating(st.records_seen, st.records_skipped);
     const std::array<std::uint64_t, 4> counts{st.sections_read, st.records_seen, st.records_read,
                                               st.records_skipped};

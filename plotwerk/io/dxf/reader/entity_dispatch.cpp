@@ -5,6 +5,7 @@
 #include <absl/container/flat_hash_map.h>
 #include <fmt/format.h>
 
+#include "plotwerk/io/dxf/reader/annotation_readers.hpp"
 #include "plotwerk/io/dxf/reader/entity_reader.hpp"
 #include "plotwerk/io/dxf/reader/geometry_readers.hpp"
 #include "plotwerk/io/dxf/reader/insert_curve_readers.hpp"
@@ -21,6 +22,7 @@ enum class Reader : std::uint8_t {
     Point, Line, Circle, Arc, Text, MText, Solid, Trace, Face3D, XLine, Ray, Shape, Region, Body, Solid3D,
     Polyline, Mesh, MLine, Leader, Tolerance,
     Ellipse, LwPolyline, Spline, Helix, Insert, AttDef, Attrib,
+    Dimension, Hatch, MPolygon, Viewport, Wipeout, Underlay, Ole2Frame,
     Extended,  // list B
     Unbuilt,   // a kind whose reader is not built yet: kept with its pairs
     BlockOnlyUnknown,  // LIGHT and the surfaces: no reader inside a block
@@ -38,11 +40,12 @@ const absl::flat_hash_map<std::string_view, Reader>& readers() {
             {"ELLIPSE", Reader::Ellipse}, {"LWPOLYLINE", Reader::LwPolyline}, {"SPLINE", Reader::Spline},
             {"HELIX", Reader::Helix}, {"INSERT", Reader::Insert}, {"ACIDBLOCKREFERENCE", Reader::Insert},
             {"ACDBVIEWREPBLOCKREFERENCE", Reader::Insert}, {"ATTDEF", Reader::AttDef}, {"ATTRIB", Reader::Attrib},
+            {"DIMENSION", Reader::Dimension}, {"HATCH", Reader::Hatch}, {"MPOLYGON", Reader::MPolygon},
+            {"VIEWPORT", Reader::Viewport}, {"WIPEOUT", Reader::Wipeout}, {"PDFUNDERLAY", Reader::Underlay},
+            {"DWFUNDERLAY", Reader::Underlay}, {"DGNUNDERLAY", Reader::Underlay}, {"OLE2FRAME", Reader::Ole2Frame},
         };
-        for (std::string_view name :
-             {"DIMENSION", "ARC_DIMENSION", "LARGE_RADIAL_DIMENSION", "HATCH", "MPOLYGON", "VIEWPORT", "MLEADER",
-              "MULTILEADER", "IMAGE", "TABLE", "ACAD_TABLE", "WIPEOUT", "PDFUNDERLAY",
-              "DWFUNDERLAY", "DGNUNDERLAY", "OLE2FRAME", "SECTIONLINE", "DRAWINGVIEW"})
+        for (std::string_view name : {"ARC_DIMENSION", "LARGE_RADIAL_DIMENSION", "MLEADER", "MULTILEADER", "IMAGE",
+                                      "TABLE", "ACAD_TABLE", "SECTIONLINE", "DRAWINGVIEW"})
             m->emplace(name, Reader::Unbuilt);
         for (std::string_view name : {"LIGHT", "SURFACE", "NURBSURFACE", "PLANESURFACE", "SWEPTSURFACE",
                                       "LOFTEDSURFACE", "EXTRUDEDSURFACE", "REVOLVEDSURFACE"})
@@ -150,6 +153,13 @@ DxfResult<std::optional<EntityType>> read_entity_record(std::string_view name, S
             case Reader::Insert: return wrap(read_insert(section));
             case Reader::AttDef: return wrap(read_attdef(section));
             case Reader::Attrib: return wrap(read_attrib(section));
+            case Reader::Dimension: return wrap(read_dimension(section));
+            case Reader::Hatch: return wrap(read_hatch_kind(section, false));
+            case Reader::MPolygon: return wrap(read_hatch_kind(section, true));
+            case Reader::Viewport: return wrap(read_viewport(section));
+            case Reader::Wipeout: return wrap(read_wipeout(section));
+            case Reader::Underlay: return wrap(read_underlay(section, name));
+            case Reader::Ole2Frame: return wrap(read_ole2frame(section));
             case Reader::Extended: {
                 auto e = read_extended_entity(section, name);
                 if (!e) return std::unexpected(std::move(e.error()));

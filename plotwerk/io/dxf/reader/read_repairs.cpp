@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "plotwerk/io/dxf/dxf_code.hpp"
+#include "plotwerk/io/dxf/reader/legacy_viewport.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -199,6 +200,19 @@ void rewire_dangling_layout_block_records(CadDocument& doc) {
         if (ObjectType* o = doc.get_object_mut(d.layout))
             if (Layout* l = o->get_if_mut<Layout>()) l->block_record_handle = chosen;
         if (BlockRecord* b = record_of(chosen)) b->layout_handle = d.layout;
+    }
+}
+
+void restore_r12_viewports(CadDocument& doc) {
+    if (doc.version != DxfVersion::AC1009) return;
+    const legacy_viewport::LayerLookup lookup = [&doc](std::string_view name) -> std::optional<Handle> {
+        if (const Layer* l = doc.layers.get(name)) return l->handle;
+        return std::nullopt;
+    };
+    for (SharedEntity& e : doc.entities_mut_keep_raw()) {
+        if (!e->get_if<Viewport>()) continue;
+        if (e.use_count() > 1) e = std::make_shared<EntityType>(*e);
+        legacy_viewport::restore_impl(*e->get_if_mut<Viewport>(), lookup);
     }
 }
 

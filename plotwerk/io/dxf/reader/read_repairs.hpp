@@ -1,8 +1,8 @@
 #pragma once
 // Repairs that the DXF reader runs after its section loop: default entries
 // whose handle the file uses for something else, dangling text-style
-// handles of dimension and multileader styles, and layouts whose block
-// record is missing.
+// handles of dimension and multileader styles, layouts whose block record
+// is missing, and the view settings of R12 viewports.
 
 #include <cstdint>
 #include <string>
@@ -33,5 +33,8 @@ void repoint_dangling_text_styles(CadDocument& doc);
 // Layouts whose block record is missing take the model-space record or a
 // paper-space record that no layout uses.
 void rewire_dangling_layout_block_records(CadDocument& doc);
+// R12 (AC1009) drawings: viewports take their view settings and frozen
+// layers from the "MVIEW" group of their extended data.
+void restore_r12_viewports(CadDocument& doc);
 
 }  // namespace plotwerk::io::dxf::reader
