@@ -1,6 +1,7 @@
 #pragma once
-// Readers of the annotation and placement entities: DIMENSION, HATCH and
-// MPOLYGON, VIEWPORT, WIPEOUT, the PDF, DWF and DGN underlays and OLE2FRAME.
+// Readers of the annotation and placement entities: DIMENSION,
+// ARC_DIMENSION and LARGE_RADIAL_DIMENSION, HATCH and MPOLYGON, VIEWPORT,
+// WIPEOUT, the PDF, DWF and DGN underlays and OLE2FRAME.
 // Each reads after the entity's code-0 pair up to the next one (pushed
 // back) or the end of the input.
 
@@ -17,6 +18,9 @@ namespace plotwerk::io::dxf::reader {
 // DIMENSION: the kind number of code 70 picks one of the seven kinds once
 // the entity has been read.
 DxfResult<Dimension> read_dimension(SectionReader& section);
+// ARC_DIMENSION (in any letter case) gives the arc-length kind, any other
+// name (LARGE_RADIAL_DIMENSION) the large-radial kind.
+DxfResult<Dimension> read_extended_dimension(SectionReader& section, std::string_view type_name);
 // HATCH (mpolygon false) and MPOLYGON (mpolygon true).
 DxfResult<Hatch> read_hatch_kind(SectionReader& section, bool mpolygon);
 DxfResult<Viewport> read_viewport(SectionReader& section);

@@ -6,6 +6,7 @@
 #include "plotwerk/io/dxf/reader/annotation_readers.hpp"
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
 #include "support/saturating_cast.hpp"
+#include "support/text.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
@@ -132,9 +133,12 @@ Dimension build(DimensionValues& d) {
             return finish(std::move(a), 0.0);
         }
         case 3: {
+            // The record keeps the definition point on the curve (10) as its
+            // chord point and the opposite point (15) as the far one, as the
+            // writer does.
             DimensionDiameter a;
-            a.far_chord_point = p10;
-            a.chord_point = p15;
+            a.chord_point = p10;
+            a.far_chord_point = p15;
             a.leader_length = d.leader_length;
             return finish(std::move(a), (p15 - p10).length());
         }
@@ -182,6 +186,115 @@ DxfResult<Dimension> read_dimension(SectionReader& section) {
     auto values = read_record(section, DimensionValues{}, take);
     if (!values) return std::unexpected(std::move(values.error()));
     return build(*values);
+}
+
+namespace {
+
+// The values of an ARC_DIMENSION or LARGE_RADIAL_DIMENSION; several codes
+// count only under one subclass marker.
+struct ExtendedDimensionValues {
+    EntityCommon common;
+    DimensionBase base;
+    std::string marker;
+    // Points 10, 11, 13, 14, 15, 16 and 17, in this order.
+    std::array<PointBuilder, 7> points{PointBuilder{10}, PointBuilder{11}, PointBuilder{13}, PointBuilder{14},
+                                       PointBuilder{15}, PointBuilder{16}, PointBuilder{17}};
+    double param40 = 0, param41 = 0;
+    bool partial = false, leader = false;
+
+    Vector3 point(std::size_t i) const { return points[i].get().value_or(Vector3{}); }
+};
+
+bool nonzero_flag(const DxfCodePair& p) { return p.as_i16().value_or(0) != 0; }
+
+bool take_extended(ExtendedDimensionValues& d, const DxfCodePair& p) {
+    for (PointBuilder& b : d.points)
+        if (b.take(p)) return true;
+    DimensionBase& b = d.base;
+    const bool dimension = d.marker == "AcDbDimension";
+    const bool arc = d.marker == "AcDbArcDimension";
+    switch (p.code) {
+        case 100: d.marker = p.value; return true;
+        case 2: b.block_name = p.value; return true;
+        case 3: b.style_name = p.value; return true;
+        case 210: b.normal.x = p.as_double().value_or(0); return true;
+        case 220: b.normal.y = p.as_double().value_or(0); return true;
+        case 230: b.normal.z = p.as_double().value_or(1.0); return true;
+        default: break;
+    }
+    if (dimension) {
+        switch (p.code) {
+            case 1: b.text_override = p.value; return true;
+            case 41: b.line_spacing_factor = p.as_double().value_or(1.0); return true;
+            case 42: b.actual_measurement = p.as_double().value_or(0); return true;
+            case 53: b.text_rotation = p.as_double().value_or(0) * kDegToRad; return true;
+            case 70: {
+                const auto v = p.as_i16();
+                b.user_positioned_text = v && !std::holds_alternative<bool>(*p.parsed) && (*v & 128) != 0;
+                return true;
+            }
+            case 71: {
+                const auto v = p.as_i16();
+                b.attachment_point = v && *v >= 1 && *v <= 9 ? static_cast<std::uint8_t>(*v) : 5;
+                return true;
+            }
+            case 72:
+                b.line_spacing_style = support::saturating_cast<std::uint8_t>(p.as_i16().value_or(1));
+                return true;
+            default: return false;
+        }
+    }
+    if (p.code == 40 && (arc || d.marker == "AcDbRadialDimensionLarge")) {
+        d.param40 = p.as_double().value_or(0);
+        return true;
+    }
+    if (!arc) return false;
+    switch (p.code) {
+        case 41: d.param41 = p.as_double().value_or(0); return true;
+        case 70: d.partial = nonzero_flag(p); return true;
+        case 71: d.leader = nonzero_flag(p); return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+DxfResult<Dimension> read_extended_dimension(SectionReader& section, std::string_view type_name) {
+    const bool arc = support::text::equals_ignore_ascii_case(type_name, "ARC_DIMENSION");
+    ExtendedDimensionValues start;
+    start.base = DimensionBase::make(arc ? 8 : 9);
+    auto read = read_record(section, std::move(start), take_extended);
+    if (!read) return std::unexpected(std::move(read.error()));
+    ExtendedDimensionValues& d = *read;
+    DimensionBase& b = d.base;
+    b.common = std::move(d.common);
+    b.definition_point = d.point(0);
+    b.text_middle_point = d.point(1);
+    if (arc) {
+        DimensionArc k;
+        k.base = std::move(b);
+        k.definition_point = k.base.definition_point;
+        k.first_point = d.point(2);
+        k.second_point = d.point(3);
+        k.arc_center = d.point(4);
+        k.leader1_point = d.point(5);
+        k.leader2_point = d.point(6);
+        k.is_partial = d.partial;
+        k.start_angle = d.param40;
+        k.end_angle = d.param41;
+        k.has_leader = d.leader;
+        return Dimension(std::move(k));
+    }
+    // Point 10 is the centre; 13, 14 and 15 are the override centre, the
+    // jog point and the chord point, the layout the writer uses.
+    DimensionLargeRadial k;
+    k.base = std::move(b);
+    k.center = k.base.definition_point;
+    k.override_center = d.point(2);
+    k.jog_point = d.point(3);
+    k.chord_point = d.point(4);
+    k.jog_angle = d.param40;
+    return Dimension(std::move(k));
 }
 
 }  // namespace plotwerk::io::dxf::reader

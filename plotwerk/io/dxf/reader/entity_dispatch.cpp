@@ -22,7 +22,7 @@ enum class Reader : std::uint8_t {
     Point, Line, Circle, Arc, Text, MText, Solid, Trace, Face3D, XLine, Ray, Shape, Region, Body, Solid3D,
     Polyline, Mesh, MLine, Leader, Tolerance,
     Ellipse, LwPolyline, Spline, Helix, Insert, AttDef, Attrib,
-    Dimension, Hatch, MPolygon, Viewport, Wipeout, Underlay, Ole2Frame,
+    Dimension, ExtendedDimension, Hatch, MPolygon, Viewport, Wipeout, Underlay, Ole2Frame,
     Extended,  // list B
     Unbuilt,   // a kind whose reader is not built yet: kept with its pairs
     BlockOnlyUnknown,  // LIGHT and the surfaces: no reader inside a block
@@ -40,12 +40,13 @@ const absl::flat_hash_map<std::string_view, Reader>& readers() {
             {"ELLIPSE", Reader::Ellipse}, {"LWPOLYLINE", Reader::LwPolyline}, {"SPLINE", Reader::Spline},
             {"HELIX", Reader::Helix}, {"INSERT", Reader::Insert}, {"ACIDBLOCKREFERENCE", Reader::Insert},
             {"ACDBVIEWREPBLOCKREFERENCE", Reader::Insert}, {"ATTDEF", Reader::AttDef}, {"ATTRIB", Reader::Attrib},
-            {"DIMENSION", Reader::Dimension}, {"HATCH", Reader::Hatch}, {"MPOLYGON", Reader::MPolygon},
+            {"DIMENSION", Reader::Dimension}, {"ARC_DIMENSION", Reader::ExtendedDimension},
+            {"LARGE_RADIAL_DIMENSION", Reader::ExtendedDimension}, {"HATCH", Reader::Hatch}, {"MPOLYGON", Reader::MPolygon},
             {"VIEWPORT", Reader::Viewport}, {"WIPEOUT", Reader::Wipeout}, {"PDFUNDERLAY", Reader::Underlay},
             {"DWFUNDERLAY", Reader::Underlay}, {"DGNUNDERLAY", Reader::Underlay}, {"OLE2FRAME", Reader::Ole2Frame},
         };
-        for (std::string_view name : {"ARC_DIMENSION", "LARGE_RADIAL_DIMENSION", "MLEADER", "MULTILEADER", "IMAGE",
-                                      "TABLE", "ACAD_TABLE", "SECTIONLINE", "DRAWINGVIEW"})
+        for (std::string_view name :
+             {"MLEADER", "MULTILEADER", "IMAGE", "TABLE", "ACAD_TABLE", "SECTIONLINE", "DRAWINGVIEW"})
             m->emplace(name, Reader::Unbuilt);
         for (std::string_view name : {"LIGHT", "SURFACE", "NURBSURFACE", "PLANESURFACE", "SWEPTSURFACE",
                                       "LOFTEDSURFACE", "EXTRUDEDSURFACE", "REVOLVEDSURFACE"})
@@ -154,6 +155,7 @@ DxfResult<std::optional<EntityType>> read_entity_record(std::string_view name, S
             case Reader::AttDef: return wrap(read_attdef(section));
             case Reader::Attrib: return wrap(read_attrib(section));
             case Reader::Dimension: return wrap(read_dimension(section));
+            case Reader::ExtendedDimension: return wrap(read_extended_dimension(section, name));
             case Reader::Hatch: return wrap(read_hatch_kind(section, false));
             case Reader::MPolygon: return wrap(read_hatch_kind(section, true));
             case Reader::Viewport: return wrap(read_viewport(section));

@@ -99,7 +99,8 @@ TEST(DimensionReader, KindsFromCode70) {
         {"diameter has both", {{70, "3"}, {10, "1"}, {20, "1"}, {15, "4"}, {25, "5"}, {40, "2.5"}},
          [](const Dimension& d) {
              const auto& k = std::get<DimensionDiameter>(d.kind);
-             EXPECT_EQ(k.far_chord_point, (Vector3{1, 1, 0}));
+             EXPECT_EQ(k.chord_point, (Vector3{1, 1, 0}));
+             EXPECT_EQ(k.far_chord_point, (Vector3{4, 5, 0}));
              EXPECT_EQ(k.base.definition_point, (Vector3{1, 1, 0}));
              EXPECT_EQ(k.leader_length, 2.5);
              EXPECT_EQ(k.base.actual_measurement, 5);
@@ -178,6 +179,46 @@ TEST(DimensionReader, ColoursAndEndOfInput) {
     auto d = read_dimension(section);
     ASSERT_TRUE(d.has_value());
     EXPECT_EQ(d->base().actual_measurement, 5);
+}
+
+TEST(DimensionReader, ArcAndLargeRadial) {
+    auto extended = [](const Pairs& pairs, std::string_view name) {
+        return read_one(pairs, [name](SectionReader& s) { return read_extended_dimension(s, name); });
+    };
+    const Dimension arc = extended({{100, "AcDbDimension"}, {1, "arc"}, {41, "1.5"}, {70, "128"}, {71, "12"},
+                                    {72, "2"}, {10, "1"}, {20, "1"}, {220, "x"}, {230, "y"},
+                                    {100, "AcDbArcDimension"}, {40, "0.25"}, {41, "2"}, {70, "1"}, {71, "0"},
+                                    {13, "4"}, {23, "0"}, {15, "0"}, {25, "0"}, {17, "3"}, {27, "3"}},
+                                   "arc_dimension");
+    const auto& a = std::get<DimensionArc>(arc.kind);
+    EXPECT_EQ(a.base.kind_code, 8);
+    EXPECT_EQ(a.base.text_override, "arc");
+    EXPECT_EQ(a.base.line_spacing_factor, 1.5);
+    EXPECT_TRUE(a.base.user_positioned_text);
+    EXPECT_EQ(a.base.attachment_point, 5);
+    EXPECT_EQ(a.base.line_spacing_style, 2);
+    EXPECT_EQ(a.base.normal, (Vector3{0, 0, 1}));
+    EXPECT_EQ(a.base.definition_point, (Vector3{1, 1, 0}));
+    EXPECT_EQ(a.definition_point, (Vector3{1, 1, 0}));
+    EXPECT_EQ(a.start_angle, 0.25);
+    EXPECT_EQ(a.end_angle, 2);
+    EXPECT_TRUE(a.is_partial);
+    EXPECT_FALSE(a.has_leader);
+    EXPECT_EQ(a.first_point, (Vector3{4, 0, 0}));
+    EXPECT_EQ(a.leader2_point, (Vector3{3, 3, 0}));
+
+    const Dimension large = extended({{100, "AcDbDimension"}, {70, "0"}, {10, "5"}, {20, "5"},
+                                      {100, "AcDbRadialDimensionLarge"}, {40, "0.5"}, {13, "1"}, {23, "2"},
+                                      {14, "3"}, {24, "4"}, {15, "6"}, {25, "7"}, {16, "9"}, {26, "9"}},
+                                     "LARGE_RADIAL_DIMENSION");
+    const auto& r = std::get<DimensionLargeRadial>(large.kind);
+    EXPECT_EQ(r.base.kind_code, 9);
+    EXPECT_FALSE(r.base.user_positioned_text);
+    EXPECT_EQ(r.center, (Vector3{5, 5, 0}));
+    EXPECT_EQ(r.override_center, (Vector3{1, 2, 0}));
+    EXPECT_EQ(r.jog_point, (Vector3{3, 4, 0}));
+    EXPECT_EQ(r.chord_point, (Vector3{6, 7, 0}));
+    EXPECT_EQ(r.jog_angle, 0.5);
 }
 
 TEST(HatchReader, EmptyHatchAndMPolygon) {
@@ -565,19 +606,21 @@ TEST(ImageEntityReaders, OleFrame) {
 }
 
 TEST(AnnotationDispatch, NamesReachTheirReaders) {
-    auto o = rt::read_pairs(rt::section("ENTITIES", {{0, "DIMENSION"}, {70, "4"}, {0, "HATCH"}, {0, "MPOLYGON"},
+    auto o = rt::read_pairs(rt::section("ENTITIES", {{0, "DIMENSION"}, {70, "4"}, {0, "ARC_DIMENSION"},
+                                                     {0, "HATCH"}, {0, "MPOLYGON"},
                                                      {0, "VIEWPORT"}, {0, "WIPEOUT"}, {0, "DGNUNDERLAY"},
                                                      {0, "OLE2FRAME"}, {0, "ENDSEC"}}));
     ASSERT_TRUE(o.has_value()) << o.error().to_string();
     const CadDocument& doc = o->document;
-    ASSERT_EQ(doc.entities.size(), 7u);
+    ASSERT_EQ(doc.entities.size(), 8u);
     EXPECT_TRUE(std::holds_alternative<DimensionRadius>(doc.entities[0]->get_if<Dimension>()->kind));
-    EXPECT_FALSE(doc.entities[1]->get_if<Hatch>()->is_mpolygon);
-    EXPECT_TRUE(doc.entities[2]->get_if<Hatch>()->is_mpolygon);
-    EXPECT_NE(doc.entities[3]->get_if<Viewport>(), nullptr);
-    EXPECT_NE(doc.entities[4]->get_if<Wipeout>(), nullptr);
-    EXPECT_EQ(doc.entities[5]->get_if<Underlay>()->kind, UnderlayKind::Dgn);
-    EXPECT_NE(doc.entities[6]->get_if<Ole2Frame>(), nullptr);
+    EXPECT_TRUE(std::holds_alternative<DimensionArc>(doc.entities[1]->get_if<Dimension>()->kind));
+    EXPECT_FALSE(doc.entities[2]->get_if<Hatch>()->is_mpolygon);
+    EXPECT_TRUE(doc.entities[3]->get_if<Hatch>()->is_mpolygon);
+    EXPECT_NE(doc.entities[4]->get_if<Viewport>(), nullptr);
+    EXPECT_NE(doc.entities[5]->get_if<Wipeout>(), nullptr);
+    EXPECT_EQ(doc.entities[6]->get_if<Underlay>()->kind, UnderlayKind::Dgn);
+    EXPECT_NE(doc.entities[7]->get_if<Ole2Frame>(), nullptr);
     EXPECT_TRUE(doc.notifications.notifications().empty());
 }
 
