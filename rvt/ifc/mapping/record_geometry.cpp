@@ -7,6 +7,7 @@
 #include "rvt/ifc/mapping/element_helpers.hpp"
 #include "rvt/ifc/mapping/fields.hpp"
 #include "rvt/ifc/mapping/frame_bodies.hpp"
+#include "rvt/ifc/mapping/roof_bodies.hpp"
 #include "rvt/ifc/mapping/section.hpp"
 #include "rvt/ifc/mapping/stair_bodies.hpp"
 #include "rvt/ifc/mapping/wall_bodies.hpp"
@@ -304,8 +305,8 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
     const double size_x = use_type_profile ? *f.type_w : W;
     const double size_y = use_type_profile ? *f.type_d : D;
 
-    // Candidate bodies. Roof solids are not drawn yet; their candidates
-    // stay empty.
+    // Candidate bodies. The roof planes solid of footprint roofs is not
+    // drawn yet; its candidate stays empty.
     const Vec3 origin{ox, oy, oz};
     std::optional<BeamAxis> beam_axis;
     std::optional<BeamFit> beam_axis_body, beam_box_body;
@@ -438,6 +439,10 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
     std::optional<SolidShape> slab_edit;
     if (cls == "Floor" && plan) slab_edit = slab_edit_solid(fields, *plan, ox, oy, oz, body_height);
     const bool has_slab_edit = slab_edit.has_value();
+    std::optional<SolidShape> roof_extrusion;
+    if (cls == "Roof") {
+        if (const auto data = roof_extrusion_from_fields(fields)) roof_extrusion = roof_extrusion_solid(ox, W, oy, D, oz, *data);
+    }
 
     ElementRecordGeometry g;
     if (plan && cls == "Floor") {
@@ -466,6 +471,7 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
     else if (spiral_run) body_source = "native_spiral_run_treads";
     else if (landing_tread) body_source = "native_landing_tread";
     else if (slab_edit) body_source = "native_slab_shape_edit";
+    else if (roof_extrusion) body_source = "partition_roof_extrusion";
     else if (column_i) body_source = "family_type_i_section";
     else if (column_hollow) body_source = "family_type_hollow_section";
     else if (turned) body_source = "partition_family_instance_turned_box";
@@ -538,6 +544,8 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
         g.solid = landing_tread_solid(std::move(*landing_tread), origin);
     } else if (slab_edit) {
         g.solid = std::move(slab_edit);
+    } else if (roof_extrusion) {
+        g.solid = std::move(roof_extrusion);
     } else if (turned) {
         g.rotation = turned->angle;
         g.extrusion = Extrusion::rectangle(turned->length, turned->width, body_height);

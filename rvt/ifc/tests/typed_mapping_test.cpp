@@ -13,6 +13,7 @@
 #include "rvt/ifc/mapping/frame_bodies.hpp"
 #include "rvt/ifc/mapping/outline_bodies.hpp"
 #include "rvt/ifc/mapping/record_geometry.hpp"
+#include "rvt/ifc/mapping/roof_bodies.hpp"
 #include "rvt/ifc/mapping/wall_bodies.hpp"
 #include "rvt/ifc/model_assembly.hpp"
 #include "rvt/ifc/tests/step_checker.hpp"
@@ -724,4 +725,29 @@ TEST(RecordGeometry, StairRunsSpiralsAndLandings) {
     EXPECT_EQ(lc.segments[3].kind, CurveSegment::Kind::Arc);
     EXPECT_EQ(lc.points[4], (Point2{-1, 1}));
     EXPECT_EQ(lx.depth, 0.5);
+}
+
+TEST(RecordGeometry, ExtrusionRoofsAreClosedOutwardSolids) {
+    const auto roof = element("Roof", 1,
+                              plus(record_box(0, 0, 0, 10, 10, 3),
+                                   {integer("m_roof_extrusion_axis", 0),
+                                    {"m_roof_extrusion_top", ring({{-5, 1}, {0, 3}, {5, 1}})},
+                                    {"m_roof_extrusion_bottom", ring({{-5, 0}, {5, 0}})}}));
+    const auto g = mp::element_record_geometry_from_decoded(roof);
+    ASSERT_TRUE(g && g->solid);
+    EXPECT_EQ(text_of(std::optional<PropertySet>(PropertySet{"", g->properties}), "BodySource"), "partition_roof_extrusion");
+    const auto& brep = std::get<SolidShape::FacetedBrep>(g->solid->shape);
+    EXPECT_EQ(brep.vertices.size(), 10u);
+    ASSERT_EQ(brep.triangles.size(), 16u);
+    // Outward faces enclose the section's area times the length.
+    double volume = 0.0;
+    for (const auto& t : brep.triangles) {
+        const auto& a = brep.vertices[t[0]];
+        const auto& b = brep.vertices[t[1]];
+        const auto& c = brep.vertices[t[2]];
+        volume += (a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x)) / 6;
+    }
+    EXPECT_NEAR(volume, 200, 1e-9);
+    // An axis other than 0 or 1 is no extrusion roof.
+    EXPECT_FALSE(mp::roof_extrusion_from_fields(std::vector<Field>{integer("m_roof_extrusion_axis", 2)}));
 }
