@@ -721,6 +721,39 @@ TEST(EntityBodies, WriteReadCompare) {
     }
 }
 
+TEST(EntityBodies, EveryKindInBothForms) {
+    CadDocument doc;
+    Hatch pattern = Hatch::with_pattern(HatchPattern{"ANSI31", {}, {HatchPatternLine{0.5, {0, 0}, {0, 1}, {1, -1}}}});
+    pattern.boundary_paths.push_back(polyline_path(0, {{0, 0, 0.3}, {1, 0, 0}, {1, 1, 0}}));
+    pattern.gradient = true;
+    pattern.gradient_colors = {{0, Color::rgb(1, 2, 3)}};
+    Hatch mpolygon = pattern;
+    mpolygon.is_mpolygon = true;
+    MultiLeader leader = MultiLeader::make();
+    leader.context.leader_roots.push_back(LeaderRoot{});
+    leader.context.leader_roots[0].lines.push_back(LeaderLine{});
+    const EntityType kinds[] = {AttributeDefinition::make("T", "P", "V"), Dimension(DimensionAligned{}),
+                                Dimension(DimensionArc{}),               Dimension(DimensionLargeRadial{}),
+                                Leader::make(),                          Tolerance::make(),
+                                pattern,                                 mpolygon,
+                                RasterImage::make("a.png", {}, 2, 2),    Wipeout::make(),
+                                Underlay::make(UnderlayKind::Pdf),       Ole2Frame::make(),
+                                Light::make(),                           SectionSymbol::make(),
+                                ViewBorder::make(),                      leader};
+    for (const EntityType& e : kinds) add(doc, e);
+    for (DxfVersion v : {DxfVersion::AC1015, DxfVersion::AC1024, DxfVersion::AC1032})
+        for (bool binary : {false, true}) {
+            SCOPED_TRACE(fmt::format("{} {}", dxf_version_name(v), binary ? "binary" : "text"));
+            Pairs pairs = write(doc, v, binary);
+            // One record per entity, none of them with sub-records.
+            auto at = std::find(pairs.begin(), pairs.end(), Pair{2, "ENTITIES"});
+            ASSERT_NE(at, pairs.end());
+            std::size_t records = 0;
+            for (++at; at != pairs.end() && *at != Pair{0, "ENDSEC"}; ++at) records += at->first == 0 ? 1 : 0;
+            EXPECT_EQ(records, std::size(kinds));
+        }
+}
+
 // ---- table style cell borders ----
 
 TEST(EntityBodies, TableStyleTrueColourBorders) {
