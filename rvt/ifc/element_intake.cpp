@@ -3,6 +3,7 @@
 #include <limits>
 #include <numbers>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 #include <fmt/format.h>
@@ -177,6 +178,63 @@ std::vector<ProfileVoid> profile_voids(const DecodedElement& e, std::string_view
     return out;
 }
 
+// Whether every number of a body is finite; the file's values reach the
+// bodies unchecked in places, and one bad number would make the whole model
+// unwritable.
+bool finite(const entities::IndexedCurve& c);
+bool finite(const std::vector<entities::Point2>& ring);
+bool finite(const Extrusion& x);
+bool finite(const entities::SolidShape& solid);
+bool finite(double v) { return std::isfinite(v); }
+bool finite(const entities::Point2& p) { return finite(p.x) && finite(p.y); }
+bool finite(const entities::Point3& p) { return finite(p.x) && finite(p.y) && finite(p.z); }
+template <typename T>
+bool all_finite(const std::vector<T>& items) {
+    for (const auto& i : items)
+        if (!finite(i)) return false;
+    return true;
+}
+bool finite(const entities::IndexedCurve& c) { return all_finite(c.points); }
+bool finite(const std::vector<entities::Point2>& ring) { return all_finite(ring); }
+bool finite(const entities::ProfileDef& p) {
+    using P = entities::ProfileDef;
+    return std::visit(
+        [](const auto& s) {
+            using S = std::decay_t<decltype(s)>;
+            if constexpr (std::is_same_v<S, P::Polygon>) return all_finite(s.points);
+            else if constexpr (std::is_same_v<S, P::PolygonWithVoids>) return all_finite(s.outer) && all_finite(s.voids);
+            else if constexpr (std::is_same_v<S, P::IndexedPolyCurve>) return finite(s.curve);
+            else if constexpr (std::is_same_v<S, P::IndexedPolyCurveWithVoids>) return finite(s.outer) && all_finite(s.voids);
+            else if constexpr (std::is_same_v<S, P::Circle>) return finite(s.radius);
+            else if constexpr (std::is_same_v<S, P::Rectangle>) return finite(s.x_dim) && finite(s.y_dim);
+            else if constexpr (std::is_same_v<S, P::IShape>)
+                return finite(s.overall_width) && finite(s.overall_depth) && finite(s.web_thickness) &&
+                       finite(s.flange_thickness);
+            else return true;  // kinds the mapping does not make
+        },
+        p.shape);
+}
+bool finite(const Extrusion& x) {
+    return finite(x.length) && finite(x.width) && finite(x.depth) && (!x.profile || finite(*x.profile));
+}
+bool finite(const entities::SolidShape& solid) {
+    using S = entities::SolidShape;
+    return std::visit(
+        [](const auto& s) {
+            using T = std::decay_t<decltype(s)>;
+            if constexpr (std::is_same_v<T, S::PlacedExtrusion>)
+                return finite(s.origin) && finite(s.axis) && finite(s.reference_direction) && finite(s.depth) &&
+                       finite(s.profile);
+            else if constexpr (std::is_same_v<T, S::SweptPath>)
+                return finite(s.reference_direction) && finite(s.profile) && all_finite(s.directrix);
+            else if constexpr (std::is_same_v<T, S::FacetedBrep> || std::is_same_v<T, S::TriangulatedMesh>)
+                return all_finite(s.vertices);
+            else if constexpr (std::is_same_v<T, S::Compound>) return all_finite(s.members);
+            else return true;  // kinds the mapping does not make
+        },
+        solid.shape);
+}
+
 }  // namespace
 
 TypedMappingResult append_typed_production_elements(std::span<const DecodedElement* const> elements, TypedMappingLists lists,
@@ -320,6 +378,22 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
                 product.profile = Extrusion::rectangle(w->length, w->thickness, w->height);
                 product.property_set = std::move(w->set);
             }
+        }
+
+        const bool body_finite = (!product.location || finite(*product.location)) &&
+                                 (!product.rotation || finite(*product.rotation)) &&
+                                 (!product.profile || finite(*product.profile)) && (!product.solid || finite(*product.solid)) &&
+                                 (!held_back_extrusion || finite(*held_back_extrusion)) && all_finite(piece_extrusions);
+        if (!body_finite) {
+            product.location.reset();
+            product.rotation.reset();
+            product.profile.reset();
+            product.solid.reset();
+            held_back_extrusion.reset();
+            piece_extrusions.clear();
+            void_openings.clear();
+            if (product.property_set)
+                product.property_set->properties.push_back({"BodyRefusal", PropertyValue::Text("non_finite_geometry")});
         }
 
         // Doors and windows and their hosts.

@@ -751,3 +751,47 @@ TEST(RecordGeometry, ExtrusionRoofsAreClosedOutwardSolids) {
     // An axis other than 0 or 1 is no extrusion roof.
     EXPECT_FALSE(mp::roof_extrusion_from_fields(std::vector<Field>{integer("m_roof_extrusion_axis", 2)}));
 }
+
+TEST(TypedMapping, MalformedFieldsGiveNoBodyRatherThanBadNumbers) {
+    const double nan = std::nan("");
+    const double inf = INFINITY;
+    auto huge_void = InstanceField::list_of({InstanceField::list_of(
+        {InstanceField::integer(1ull << 62, 8, false), InstanceField::integer(1, 8, false), ring({{0, 0}, {1, 0}, {1, 1}})})});
+    const std::vector<DecodedElement> elements{
+        element("Wall", 1, record_box(nan, 0, 0, 1, 1, 1)),
+        element("Wall", 2, record_box(0, 0, 0, inf, 1, 1)),
+        element("Wall", 3, plus(record_box(0, 0, 0, 10, 1, 3),
+                                {num("m_wall_axis_start_x", nan), num("m_wall_axis_start_y", 0), num("m_wall_axis_end_x", 10),
+                                 num("m_wall_axis_end_y", 0), num("m_wall_type_thickness", 1)})),
+        element("Wall", 4, {num("m_startX", 0), num("m_startY", 0), num("m_endX", inf), num("m_endY", 0), num("m_height", 3)}),
+        element("Floor", 5, plus(record_box(0, 0, 0, 1, 1, 1),
+                                 {{"m_plan_profile_outer", ring({{0, 0}, {nan, 0}, {1, 1}})},
+                                  txt("m_plan_profile_source", "partition_element_record_sketch_lines"),
+                                  {"m_plan_profile_void_openings", huge_void}})),
+        element("StructuralFraming", 6, plus(record_box(0, 0, 0, 1, 1, 1),
+                                             {num("m_beam_axis_start_x", 0), num("m_beam_axis_start_y", 0),
+                                              num("m_beam_axis_start_z", 0), num("m_beam_axis_end_x", 0),
+                                              num("m_beam_axis_end_y", 0), num("m_beam_axis_end_z", nan)})),
+        element("Pipe", 7, plus(record_box(0, 0, 0, 1, 1, 1),
+                                {num("m_pipe_axis_start_x", 0), num("m_pipe_axis_start_y", 0), num("m_pipe_axis_start_z", 0),
+                                 num("m_pipe_axis_end_x", 0), num("m_pipe_axis_end_y", 0), num("m_pipe_axis_end_z", 0),
+                                 num("m_pipe_radius", 1)})),
+        element("Door", 8, {ref("m_hostId", 8)}),
+        element("Door", 9, {txt("m_hostId", "12")}),
+        element("Area", 10, {{"m_plan_profile_outer", InstanceField::text_value("x")}}),
+        element("StairsLanding", 11, plus(record_box(0, 0, 0, 1, 1, 1),
+                                          {{"m_landing_tread_outline", InstanceField::list_of({InstanceField::list_of({})})}})),
+    };
+    IfcModel model;
+    std::vector<const DecodedElement*> ptrs;
+    for (const auto& e : elements) ptrs.push_back(&e);
+    rvt::ifc::append_typed_production_elements(ptrs, {model.entities, model.storeys}, true);
+    for (const auto& entity : model.entities) {
+        const auto* e = entity.as<Element>();
+        if (!e || !e->location) continue;
+        EXPECT_TRUE(std::isfinite(e->location->x) && std::isfinite(e->location->y) && std::isfinite(e->location->z))
+            << e->name;
+    }
+    const std::string t = rvt::ifc::testing::write_model(model);
+    EXPECT_EQ(rvt::ifc::testing::check_step(t), std::vector<std::string>{});
+}
