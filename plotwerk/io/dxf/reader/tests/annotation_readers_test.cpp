@@ -624,6 +624,28 @@ TEST(AnnotationDispatch, NamesReachTheirReaders) {
     EXPECT_TRUE(doc.notifications.notifications().empty());
 }
 
+TEST(AnnotationDispatch, BrokenPairsInsideNestedListsEndTheEntity) {
+    // A bad code line inside a hatch's gradient group or any of the other
+    // records: a strict read fails; a failsafe read drops the entity with a
+    // diagnostic and keeps the one before it.
+    for (const char* name : {"HATCH", "VIEWPORT", "DIMENSION", "WIPEOUT", "OLE2FRAME"}) {
+        SCOPED_TRACE(name);
+        const Pairs head{{0, "SECTION"}, {2, "ENTITIES"}, {0, "POINT"}, {0, name}, {92, "2"}, {93, "3"},
+                         {10, "1"}, {20, "1"}, {450, "1"}, {463, "0"}};
+        const std::string text = fixtures::text_dxf(head) + "bad\n8\n" +
+                                 fixtures::text_dxf({{0, "ENDSEC"}, {0, "EOF"}});
+        EXPECT_FALSE(rt::read_dxf(text, false).has_value());
+        auto safe = rt::read_dxf(text, true);
+        ASSERT_TRUE(safe.has_value());
+        const CadDocument& doc = safe->document;
+        ASSERT_FALSE(doc.entities.empty());
+        EXPECT_NE(doc.entities[0]->get_if<Point>(), nullptr);
+        for (const auto& e : doc.entities) EXPECT_EQ(e->get_if<UnknownEntity>() == nullptr, e->get_if<Point>() != nullptr);
+        ASSERT_FALSE(safe->stats.diagnostics.empty());
+        EXPECT_EQ(safe->stats.diagnostics[0].code, "record-read-failed");
+    }
+}
+
 // A drawing of the given version with one viewport whose "ACAD" extended
 // data holds an R12 "MVIEW" group.
 Pairs drawing_with_mview(const std::string& version) {
