@@ -1,0 +1,195 @@
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/polylines.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plotwerk::io::dwg::object_reader::entities {
+namespace {
+
+std::int32_t read_owned_count(DwgBitReader& m, DwgVersion dwg) {
+    return dwg >= DwgVersion::AC18 ? m.read_bit_long() : 0;
+}
+
+template <typename T>
+T at_or_zero(const std::vector<T>& v, std::size_t i) {
+    return i < v.size() ? v[i] : T{};
+}
+
+}  // namespace
+
+Vertex2dData read_vertex2d(DwgMergedReader& r, DwgVersion dwg) {
+    DwgBitReader& m = r.main();
+    Vertex2dData d;
+    d.flags = m.read_byte();
+    d.point = m.read_3bit_double();
+    d.start_width = m.read_bit_double();
+    if (d.start_width < 0) {
+        d.start_width = d.end_width = std::fabs(d.start_width);
+    } else {
+        d.end_width = m.read_bit_double();
+    }
+    d.bulge = m.read_bit_double();
+    if (dwg >= DwgVersion::AC24) d.vertex_id = m.read_bit_long();
+    d.tangent_direction = m.read_bit_double();
+    return d;
+}
+
+Vertex3dData read_vertex3d(DwgMergedReader& r) {
+    DwgBitReader& m = r.main();
+    Vertex3dData d;
+    d.flags = m.read_byte();
+    d.point = m.read_3bit_double();
+    return d;
+}
+
+PfaceFaceData read_pface_face(DwgMergedReader& r) {
+    PfaceFaceData d;
+    for (auto& i : d.indices) i = r.main().read_bit_short();
+    return d;
+}
+
+Polyline2dData read_polyline2d(DwgMergedReader& r, DwgVersion dwg) {
+    DwgBitReader& m = r.main();
+    Polyline2dData d;
+    d.flags = m.read_bit_short();
+    d.curve_type = m.read_bit_short();
+    d.start_width = m.read_bit_double();
+    d.end_width = m.read_bit_double();
+    d.thickness = m.read_bit_thickness();
+    d.elevation = m.read_bit_double();
+    d.extrusion = m.read_bit_extrusion();
+    d.owned_count = read_owned_count(m, dwg);
+    return d;
+}
+
+Polyline3dData read_polyline3d(DwgMergedReader& r, DwgVersion dwg) {
+    DwgBitReader& m = r.main();
+    Polyline3dData d;
+    d.spline_flags = m.read_byte();
+    d.closed_flags = m.read_byte();
+    d.owned_count = read_owned_count(m, dwg);
+    return d;
+}
+
+PolygonMeshData read_polygon_mesh(DwgMergedReader& r, DwgVersion dwg) {
+    DwgBitReader& m = r.main();
+    PolygonMeshData d;
+    d.flags = m.read_bit_short();
+    d.curve_type = m.read_bit_short();
+    d.m_vertex_count = m.read_bit_short();
+    d.n_vertex_count = m.read_bit_short();
+    d.m_density = m.read_bit_short();
+    d.n_density = m.read_bit_short();
+    d.owned_count = read_owned_count(m, dwg);
+    return d;
+}
+
+PolyfaceMeshData read_polyface_mesh(DwgMergedReader& r, DwgVersion dwg) {
+    DwgBitReader& m = r.main();
+    PolyfaceMeshData d;
+    d.vertex_count = m.read_bit_short();
+    d.face_count = m.read_bit_short();
+    d.owned_count = read_owned_count(m, dwg);
+    return d;
+}
+
+void read_lwpolyline_impl(DwgMergedReader& r, DwgVersion dwg, bool raw_points, LwPolylineData& out) {
+    DwgBitReader& m = r.main();
+    out.flags = m.read_bit_short();
+    const auto flags = static_cast<std::uint16_t>(out.flags);
+    if (flags & 4) out.constant_width = m.read_bit_double();
+    if (flags & 8) out.elevation = m.read_bit_double();
+    if (flags & 2) out.thickness = m.read_bit_double();
+    out.normal = (flags & 1) ? m.read_3bit_double() : DwgPoint3{0, 0, 1};
+
+    if (dwg <= DwgVersion::AC12) raw_points = true;
+    const std::int64_t n = r.checked_main_count(m.read_bit_long(), raw_points ? 128 : 4);
+    const std::int64_t bulges = (flags & 0x10) ? r.read_count() : 0;
+    const std::int64_t ids = (flags & 0x400) ? r.read_count() : 0;
+    const std::int64_t widths = (flags & 0x20) ? r.read_count() : 0;
+    // Every count is at most the record's bits, so these sums stay far
+    // below the 64-bit range.
+    const std::int64_t point_bits = n == 0 ? 0 : raw_points ? 128 * n : 128 + 4 * (n - 1);
+    (void)r.checked_main_count(2 * bulges + 4 * widths + 2 * ids + point_bits, 1);
+    if (n < bulges || n < ids || n < widths) r.invalidate("LWPOLYLINE optional array exceeds vertex count");
+    const bool keep = r.check_error().has_value();
+
+    std::vector<std::array<double, 2>> points;
+    for (std::int64_t i = 0; i < n && keep; ++i) {
+        if (raw_points || i == 0) {
+            points.push_back(m.read_2raw_double());
+        } else {
+            const auto& prev = points.back();
+            const double x = m.read_bit_double_with_default(prev[0]);
+            points.push_back({x, m.read_bit_double_with_default(prev[1])});
+        }
+    }
+    std::vector<double> bulge_values;
+    for (std::int64_t i = 0; i < bulges; ++i) bulge_values.push_back(m.read_bit_double());
+    std::vector<std::int32_t> id_values;
+    for (std::int64_t i = 0; i < ids; ++i) id_values.push_back(m.read_bit_long());
+    std::vector<std::array<double, 2>> width_values;
+    for (std::int64_t i = 0; i < widths; ++i) {
+        const double s = m.read_bit_double();
+        width_values.push_back({s, m.read_bit_double()});
+    }
+    out.vertices.clear();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const auto w = at_or_zero(width_values, i);
+        out.vertices.push_back({points[i][0], points[i][1], at_or_zero(bulge_values, i), w[0], w[1],
+                                at_or_zero(id_values, i)});
+    }
+}
+
+void read_mesh_with_budget(DwgMergedReader& r, std::uint64_t face_budget, std::uint64_t index_budget, MeshData& out) {
+    DwgBitReader& m = r.main();
+    out.version = m.read_bit_short();
+    out.blend_crease = m.read_bit();
+    out.subdivision_level = m.read_bit_long();
+    const std::int64_t vertex_count = r.read_count();
+    for (std::int64_t i = 0; i < vertex_count; ++i) out.vertices.push_back(m.read_3bit_double());
+
+    const std::int64_t n = m.read_bit_long();
+    const std::int64_t left = r.main_remaining_bits();
+    // Each entry of the list takes at least two bits.
+    if (n < 0 || (left - 6) / 2 < n) {
+        r.invalidate("MESH face count exceeds remaining main data");
+    } else {
+        std::uint64_t kept_indices = 0;
+        std::vector<std::int32_t> face;
+        for (std::int64_t j = 0; j < n;) {
+            const std::int64_t t = m.read_bit_long();
+            if (t < 0 || t > n - j - 1) {
+                for (std::int64_t k = j + 1; k < n; ++k) (void)m.read_bit_long();
+                break;
+            }
+            const bool shape_ok = t >= 3 && t <= vertex_count;
+            const bool in_budget = out.faces.size() < face_budget &&
+                                   kept_indices + static_cast<std::uint64_t>(t) <= index_budget;
+            if (shape_ok && !in_budget) out.budget_reached = true;
+            bool keep = shape_ok && in_budget;
+            face.clear();
+            for (std::int64_t k = 0; k < t; ++k) {
+                const std::int32_t index = m.read_bit_long();
+                if (index < 0 || index >= vertex_count) keep = false;
+                if (keep) face.push_back(index);
+            }
+            if (keep) {
+                out.faces.push_back(face);
+                kept_indices += static_cast<std::uint64_t>(t);
+            }
+            j += t + 1;
+        }
+    }
+
+    const std::int64_t edges = r.read_count();
+    for (std::int64_t i = 0; i < edges; ++i) {
+        const std::int32_t a = m.read_bit_long();
+        out.edges.emplace_back(a, m.read_bit_long());
+    }
+    const std::int64_t creases = r.read_count();
+    for (std::int64_t i = 0; i < creases; ++i) out.creases.push_back(m.read_bit_double());
+    out.trailing = m.read_bit_long();
+}
+
+}  // namespace plotwerk::io::dwg::object_reader::entities

@@ -1,0 +1,95 @@
+#pragma once
+// DwgObjectReader: the objects section of an AC1012 to AC1032 drawing. It
+// owns the section's bytes and the handle-to-offset map, frames the record
+// at an offset (size prefix, R2010+ handle-stream size) and splits it into a
+// DwgMergedReader: main data, R2007+ text stream and handle stream, all over
+// one shared copy of the record's bytes. It decodes nothing beyond the
+// framing and the type code; it is never changed by a read.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "plotwerk/error.hpp"
+#include "plotwerk/handle_map.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/merged_reader.hpp"
+#include "plotwerk/io/dwg/dwg_version.hpp"
+#include "plotwerk/io/dxf/code_page.hpp"
+#include "plotwerk/types/version.hpp"
+
+namespace plotwerk::io::dwg {
+
+// The two limits of the MESH decoder: kept faces and kept face-vertex
+// references.
+struct MeshFaceBudget {
+    std::uint64_t faces = 250000;
+    std::uint64_t indices = 1000000;
+
+    // From the machine's memory size: bytes / 1920 faces and bytes / 384
+    // indices, never below the defaults.
+    static MeshFaceBudget from_system() noexcept;
+    static MeshFaceBudget from_memory_bytes(std::optional<std::uint64_t> bytes) noexcept;
+};
+
+// The family of a drawing version; UnsupportedVersion("Unknown") for the
+// unknown version.
+DxfResult<DwgVersion> dwg_version_from_dxf_version(DxfVersion version);
+
+// One framed record: its object type code and its readers, positioned after
+// the type.
+struct FramedRecord {
+    std::uint16_t type_code = 0;
+    DwgMergedReader reader;
+};
+
+class DwgObjectReader {
+public:
+    using HandleOffsets = HandleHashMap<std::uint64_t>;
+
+    // The reader with the windows-1252 code page.
+    static DxfResult<DwgObjectReader> create(std::vector<std::byte> data, DxfVersion version, HandleOffsets offsets);
+    static DxfResult<DwgObjectReader> with_encoding(std::vector<std::byte> data, DxfVersion version,
+                                                    HandleOffsets offsets, io::dxf::LegacyEncoding encoding);
+
+    // Every handle key of the map, in the map's order.
+    std::vector<Handle> handles() const;
+    std::optional<std::uint64_t> offset_of(Handle handle) const;
+
+    // The type code of the record at a byte offset, read from at most its
+    // first 32 bytes.
+    DxfResult<std::uint16_t> type_code_at(std::uint64_t offset) const;
+    DxfResult<FramedRecord> read_record_at(std::uint64_t offset) const;
+    // Splits one record given without its size framing; handle_stream_bits
+    // is the R2010+ handle-stream size (ignored before R2007).
+    DxfResult<FramedRecord> read_raw_record(std::span<const std::byte> record,
+                                            std::uint64_t handle_stream_bits) const;
+
+    DwgVersion dwg_version() const noexcept { return dwg_version_; }
+    DxfVersion dxf_version() const noexcept { return dxf_version_; }
+    const io::dxf::LegacyEncoding& encoding() const noexcept { return encoding_; }
+    const MeshFaceBudget& mesh_face_budget() const noexcept { return budget_; }
+    void set_mesh_face_budget(MeshFaceBudget budget) noexcept { budget_ = budget; }
+    std::span<const std::byte> data() const noexcept { return data_; }
+
+private:
+    struct Framing {
+        std::uint64_t size = 0;
+        std::uint64_t handle_stream_bits = 0;
+        std::uint64_t body = 0;  // offset of the record bytes
+    };
+
+    DwgObjectReader(std::vector<std::byte> data, DxfVersion version, DwgVersion family, HandleOffsets offsets,
+                    io::dxf::LegacyEncoding encoding);
+    DxfResult<Framing> frame(std::uint64_t offset) const;
+
+    std::vector<std::byte> data_;
+    io::dxf::LegacyEncoding encoding_;
+    HandleOffsets offsets_;
+    MeshFaceBudget budget_;
+    DwgVersion dwg_version_;
+    DxfVersion dxf_version_;
+};
+
+}  // namespace plotwerk::io::dwg

@@ -1,0 +1,114 @@
+#pragma once
+// Builds object records with the bit writers, framed as the objects
+// section holds them, for the record reader's tests.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/object_reader.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/merged_writer.hpp"
+#include "plotwerk/types/color.hpp"
+
+namespace plotwerk::io::dwg::testing {
+
+using Bytes = std::vector<std::byte>;
+
+inline DwgVersion family_of(DxfVersion v) { return dwg_version_from_dxf_version(v).value(); }
+
+// The size prefix: 15-bit little-endian words.
+inline void append_modular_short(Bytes& out, std::uint64_t v) {
+    do {
+        std::uint16_t word = v & 0x7FFF;
+        v >>= 15;
+        if (v) word |= 0x8000;
+        out.push_back(std::byte(word & 0xFF));
+        out.push_back(std::byte(word >> 8));
+    } while (v);
+}
+
+inline void append_modular_char(Bytes& out, std::uint64_t v) {
+    do {
+        std::uint8_t b = v & 0x7F;
+        v >>= 7;
+        if (v) b |= 0x80;
+        out.push_back(std::byte(b));
+    } while (v);
+}
+
+// The record bytes framed with their size (and the R2010+ handle-stream
+// size, taken from the writer).
+inline Bytes frame_record(const Bytes& record, DwgVersion family, std::int64_t handle_start) {
+    Bytes out;
+    append_modular_short(out, record.size());
+    if (family >= DwgVersion::AC24)
+        append_modular_char(out, static_cast<std::uint64_t>(static_cast<std::int64_t>(record.size()) * 8 - handle_start));
+    out.insert(out.end(), record.begin(), record.end());
+    return out;
+}
+
+struct EntityFixture {
+    std::uint64_t handle = 0x2A;
+    std::uint64_t owner = 0x1F;
+    std::uint64_t layer = 0x10;
+    Color color = Color::index(3);
+    std::uint8_t entity_mode = 0;
+};
+
+// A framed entity record: type, common data, then the body the callback
+// writes into the merged writer.
+inline Bytes entity_record(DxfVersion version, std::uint16_t type, const EntityFixture& e,
+                           const std::function<void(DwgMergedWriter&)>& body) {
+    const DwgVersion f = family_of(version);
+    auto w = DwgMergedWriter::with_encoding(f, version, std::nullopt);
+    DwgBitWriter& m = w.main();
+    DwgBitWriter& h = w.handles();
+    m.write_object_type(type);
+    if (f == DwgVersion::AC15 || f == DwgVersion::AC18 || f == DwgVersion::AC21) w.reserve_size_field();
+    m.write_handle(0, e.handle);
+    m.write_bit_short(0);  // no extended data
+    m.write_bit(false);    // no graphics
+    if (f <= DwgVersion::AC12) w.reserve_size_field();
+    m.write_2bits(e.entity_mode);
+    if (e.entity_mode == 0) h.write_handle(4, e.owner);
+    m.write_bit_long(0);  // reactors
+    if (f < DwgVersion::AC18) {
+        h.write_handle(3, 0);
+    } else {
+        m.write_bit(true);
+    }
+    if (version >= DxfVersion::AC1027) m.write_bit(false);
+    if (f <= DwgVersion::AC12) {
+        h.write_handle(5, e.layer);
+        m.write_bit(true);
+    }
+    if (f <= DwgVersion::AC15) m.write_bit(true);  // no links
+    if (f <= DwgVersion::AC12) {
+        m.write_bit_short(static_cast<std::int16_t>(e.color.approximate_index()));
+    } else {
+        m.write_en_color_with_book(e.color, Transparency::by_layer(), false);
+    }
+    m.write_bit_double(1.0);
+    if (f <= DwgVersion::AC12) {
+        m.write_bit_short(0);
+    } else {
+        h.write_handle(5, e.layer);
+        m.write_2bits(0);
+        if (f >= DwgVersion::AC21) {
+            m.write_2bits(0);
+            m.write_byte(0);
+        }
+        m.write_2bits(0);
+        if (f >= DwgVersion::AC24) {
+            for (int i = 0; i < 3; ++i) m.write_bit(false);
+        }
+        m.write_bit_short(0);
+        m.write_byte(29);
+    }
+    body(w);
+    const Bytes record = w.merge();
+    return frame_record(record, f, *w.handle_stream_start());
+}
+
+}  // namespace plotwerk::io::dwg::testing
