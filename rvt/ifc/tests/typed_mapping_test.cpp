@@ -4,11 +4,13 @@
 // the written STEP text of a small mapped model.
 
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 
 #include <gtest/gtest.h>
 
 #include "rvt/ifc/category_map.hpp"
+#include "rvt/ifc/export_pipeline.hpp"
 #include "rvt/ifc/mapping/element_helpers.hpp"
 #include "rvt/ifc/mapping/frame_bodies.hpp"
 #include "rvt/ifc/mapping/outline_bodies.hpp"
@@ -794,4 +796,35 @@ TEST(TypedMapping, MalformedFieldsGiveNoBodyRatherThanBadNumbers) {
     }
     const std::string t = rvt::ifc::testing::write_model(model);
     EXPECT_EQ(rvt::ifc::testing::check_step(t), std::vector<std::string>{});
+}
+
+TEST(TypedMapping, CorpusElementsBecomeProductsWithBodies) {
+    const std::string dir = SKELVANE_CORPUS_DIR;
+    if (dir.empty() || !std::filesystem::exists(dir + "/rvt")) GTEST_SKIP() << "no corpus";
+    struct Case {
+        const char* file;
+        const char* ifc_class;
+        std::optional<std::string> predefined;
+    };
+    const Case cases[] = {
+        {"ceiling-2014.rvt", "IFCCOVERING", "CEILING"},
+        {"wall-level1-to-level2-2014.rvt", "IFCWALL", "NOTDEFINED"},
+        {"wall-profile-square-opening-2014.rvt", "IFCWALL", "NOTDEFINED"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto file = rvt::RevitFile::open_with_limits(dir + "/rvt/" + c.file, rvt::OpenLimits{});
+        ASSERT_TRUE(file) << file.error().text();
+        auto run = rvt::ifc::run_export_with_limits(*file, rvt::ifc::ExportOptions{}, rvt::ifc::ExportLimits{});
+        ASSERT_TRUE(run) << run.error().text();
+        const Element* found = nullptr;
+        for (const auto& entity : run->model.entities)
+            if (const auto* e = entity.as<Element>(); e && e->class_name == c.ifc_class) found = e;
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->predefined_type, c.predefined);
+        EXPECT_TRUE(found->location && found->profile && found->profile->depth > 0);
+        EXPECT_EQ(text_of(found->property_set, "BodySource"), "partition_element_record_bbox");
+        const std::string text = rvt::ifc::testing::write_model(run->model);
+        EXPECT_EQ(rvt::ifc::testing::check_step(text), std::vector<std::string>{});
+    }
 }
