@@ -149,6 +149,7 @@ struct MultiLeader {
     bool annotation_scale_enabled = false;
     std::vector<MultiLeaderArrowheadOverride> arrowhead_overrides;
     std::vector<BlockAttribute> block_attributes;
+    double attribute_width = 0.18;  // the entity's own attribute width, apart from each attribute's
     bool text_direction_negative = false;
     std::int16_t text_align_in_ipe = 0;
     std::uint16_t text_attachment_point = 2;

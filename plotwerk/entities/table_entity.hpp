@@ -62,6 +62,12 @@ struct CellValue {
     std::optional<std::int32_t> integer;
     std::uint8_t unit_type = 0;   // a ValueUnitType value
     std::int32_t format_flags = 0;
+    // The value as the inline cells of a DXF table carry it.
+    std::optional<Handle> object_handle;         // 330
+    std::string formatted_text;                  // 302
+    std::vector<std::uint8_t> bytes;             // 310
+    std::int32_t raw_data_type = 0, raw_unit_type = 0;  // 90 and 94 as read
+    std::int32_t size = 0;                       // 92
     friend bool operator==(const CellValue&, const CellValue&) = default;
 };
 
@@ -81,6 +87,7 @@ struct TableAttribute {
 struct CellContent {
     CellValue value;
     std::int32_t value_type = 0;  // 0 not set, else a CellValueType value
+    std::uint8_t content_type = 0;  // 0 none, 1 value, 2 field, 4 block
     std::int32_t content_flags = 0;
     std::optional<Handle> block_handle;  // 340
     std::optional<Handle> field_handle;  // 344
@@ -172,6 +179,14 @@ struct TableBreakRange {
 struct LegacyTableStyleOverride {
     std::uint32_t flags = 0;
     std::vector<Handle> handles;
+    std::optional<double> horizontal_margin, vertical_margin;  // 40, 41
+    std::vector<Color> text_colors, fill_colors;               // 64, 63
+    std::vector<bool> fill_on;                                 // 283
+    std::vector<std::int16_t> alignments;                      // 170
+    std::vector<std::string> text_style_names;                 // 7
+    std::vector<double> text_heights;                          // 140
+    std::optional<std::int16_t> flow_direction;                // 70
+    std::optional<bool> title_suppressed, header_suppressed;   // 280, 281
     friend bool operator==(const LegacyTableStyleOverride&, const LegacyTableStyleOverride&) = default;
 };
 
@@ -198,6 +213,8 @@ struct TableEntity {
     std::vector<TableBreakRange> break_ranges;
     std::optional<Handle> style_handle;         // 342
     std::optional<Handle> block_record_handle;  // 343
+    std::int16_t version = 0;                   // 280
+    std::int32_t value_flags = 0;               // 90
     std::optional<Handle> further_handle;
     std::optional<LegacyTableStyleOverride> legacy_override;
     std::optional<LegacyBorderOverrides> border_color_overrides, border_line_weight_overrides,

@@ -10,8 +10,10 @@
 #include "plotwerk/io/dxf/reader/geometry_readers.hpp"
 #include "plotwerk/io/dxf/reader/insert_curve_readers.hpp"
 #include "plotwerk/io/dxf/reader/leader_reader.hpp"
+#include "plotwerk/io/dxf/reader/multileader_reader.hpp"
 #include "plotwerk/io/dxf/reader/polyline_reader.hpp"
 #include "plotwerk/io/dxf/reader/section_loop.hpp"
+#include "plotwerk/io/dxf/reader/table_entity_reader.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -23,6 +25,7 @@ enum class Reader : std::uint8_t {
     Polyline, Mesh, MLine, Leader, Tolerance,
     Ellipse, LwPolyline, Spline, Helix, Insert, AttDef, Attrib,
     Dimension, ExtendedDimension, Hatch, MPolygon, Viewport, Wipeout, Underlay, Ole2Frame,
+    MultiLeader, Table,
     Extended,  // list B
     Unbuilt,   // a kind whose reader is not built yet: kept with its pairs
     BlockOnlyUnknown,  // LIGHT and the surfaces: no reader inside a block
@@ -44,9 +47,10 @@ const absl::flat_hash_map<std::string_view, Reader>& readers() {
             {"LARGE_RADIAL_DIMENSION", Reader::ExtendedDimension}, {"HATCH", Reader::Hatch}, {"MPOLYGON", Reader::MPolygon},
             {"VIEWPORT", Reader::Viewport}, {"WIPEOUT", Reader::Wipeout}, {"PDFUNDERLAY", Reader::Underlay},
             {"DWFUNDERLAY", Reader::Underlay}, {"DGNUNDERLAY", Reader::Underlay}, {"OLE2FRAME", Reader::Ole2Frame},
+            {"MULTILEADER", Reader::MultiLeader}, {"MLEADER", Reader::MultiLeader}, {"ACAD_TABLE", Reader::Table},
+            {"TABLE", Reader::Table},
         };
-        for (std::string_view name :
-             {"MLEADER", "MULTILEADER", "IMAGE", "TABLE", "ACAD_TABLE", "SECTIONLINE", "DRAWINGVIEW"})
+        for (std::string_view name : {"IMAGE", "SECTIONLINE", "DRAWINGVIEW"})
             m->emplace(name, Reader::Unbuilt);
         for (std::string_view name : {"LIGHT", "SURFACE", "NURBSURFACE", "PLANESURFACE", "SWEPTSURFACE",
                                       "LOFTEDSURFACE", "EXTRUDEDSURFACE", "REVOLVEDSURFACE"})
@@ -162,6 +166,8 @@ DxfResult<std::optional<EntityType>> read_entity_record(std::string_view name, S
             case Reader::Wipeout: return wrap(read_wipeout(section));
             case Reader::Underlay: return wrap(read_underlay(section, name));
             case Reader::Ole2Frame: return wrap(read_ole2frame(section));
+            case Reader::MultiLeader: return wrap(read_multileader(section));
+            case Reader::Table: return wrap(read_table_entity(section));
             case Reader::Extended: {
                 auto e = read_extended_entity(section, name);
                 if (!e) return std::unexpected(std::move(e.error()));
