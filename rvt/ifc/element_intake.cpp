@@ -17,6 +17,7 @@
 #include "rvt/ifc/mapping/type_records.hpp"
 #include "rvt/ifc/mapping/wall_bodies.hpp"
 #include "rvt/ifc/model_assembly.hpp"
+#include "rvt/ifc/psets/element_assembly.hpp"
 #include "rvt/typed_views.hpp"
 #include "rvt/walker.hpp"
 #include "support/text.hpp"
@@ -251,6 +252,9 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
     std::map<std::uint32_t, entities::Point2> facings;
     std::vector<PieceRange> piece_ranges;
     mapping::TypeCommonMap type_common;
+    export_content::ReferenceSetMemo reference_sets;
+    // Attached after the loop: a product's pieces follow it directly.
+    std::vector<std::pair<EntityIndex, export_content::SetList>> standard_sets;
 
     for (const DecodedElement* ep : elements) {
         if (!ep) continue;
@@ -343,11 +347,16 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
         std::optional<Extrusion> held_back_extrusion;
         bool body_done = false;
         bool from_record = false;
+        std::optional<export_content::RecordBox> record_box;
         for (const auto& [n, v] : fields)
             from_record = from_record || (n == "m_source" && v.kind == K::Text && v.text == "partition_element_record");
         if (from_record) {
             if (auto g = mapping::element_record_geometry_from_decoded(e)) {
                 body_done = true;
+                std::vector<entities::ProfileDef> pieces;
+                for (const auto& x : g->piece_extrusions)
+                    if (x.profile) pieces.push_back(*x.profile);
+                record_box = export_content::record_box_from_fields(fields, g->extrusion.profile, std::move(pieces));
                 product.location = g->origin;
                 product.rotation = g->rotation;
                 if (cls == "CurtainWall" || cls == "Stair") held_back_extrusion = std::move(g->extrusion);
@@ -477,6 +486,16 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
         const bool has_solid = product.solid.has_value();
         const std::string product_name = product.name;
         entities.push_back(IfcEntity{std::move(product)});
+        if (with_bodies) {
+            const auto& placed = *entities[index].as<Element>();
+            const auto* geometry_set =
+                placed.property_set && placed.property_set->name == "RvtElementRecordGeometry" ? &*placed.property_set : nullptr;
+            const export_content::ElementFacts facts{&ifc_class, &placed.predefined_type, record_box ? &*record_box : nullptr,
+                                                     placed.solid ? &*placed.solid : nullptr, geometry_set,
+                                                     placed.profile ? &*placed.profile : nullptr};
+            auto sets = export_content::element_standard_sets(e, facts, reference_sets);
+            if (!sets.empty()) standard_sets.emplace_back(index, std::move(sets));
+        }
         if (!handoff.empty()) r.handoffs[index] = std::move(handoff);
 
         // Piece products: copies of the product with one piece each as body.
@@ -559,6 +578,8 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
             }
         }
     }
+    for (auto& [index, sets] : standard_sets)
+        for (auto& set : sets) export_content::add_element_set(entities, index, std::move(set));
     // Every piece takes a copy of its product's property sets.
     for (const auto& range : piece_ranges) {
         std::vector<PropertySet> sets;

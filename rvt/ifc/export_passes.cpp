@@ -90,10 +90,23 @@ std::expected<Counts, rvt::error::Error> attach(RevitFile&, IfcModel&) {
 }
 }  // namespace revit_set_placement
 
-std::uint64_t leave_out_base_quantities(IfcModel&) {
-    // The base quantities arrive with the quantity builder; until then the
-    // model holds none to leave out.
-    return 0;
+std::uint64_t leave_out_base_quantities(IfcModel& model) {
+    std::uint64_t removed = 0;
+    const auto empty = [&](entities::PropertySet& set) {
+        if (!set.is_quantity_set()) return;
+        removed += set.properties.size();
+        set.properties.clear();
+    };
+    for (auto& entity : model.entities) {
+        if (auto* e = std::get_if<Element>(&entity.value); e && e->property_set) empty(*e->property_set);
+        else if (auto* ps = std::get_if<entities::ElementPropertySet>(&entity.value)) empty(ps->set);
+    }
+    for (auto& [type, sets] : model.type_property_sets) {
+        for (const auto& set : sets)
+            if (set.is_quantity_set()) removed += set.properties.size();
+        std::erase_if(sets, [](const entities::PropertySet& set) { return set.is_quantity_set(); });
+    }
+    return removed;
 }
 
 namespace multistory_stairs {

@@ -88,6 +88,13 @@ Mapped map_all(const std::vector<DecodedElement>& elements, bool with_bodies = t
     return m;
 }
 
+// The entities other than the standard property sets attached after them.
+std::size_t without_sets(const Mapped& m) {
+    std::size_t n = 0;
+    for (const auto& e : m.entities) n += e.as<ElementPropertySet>() ? 0 : 1;
+    return n;
+}
+
 const Element* product(const Mapped& m, std::size_t i) { return i < m.entities.size() ? m.entities[i].as<Element>() : nullptr; }
 
 const Property* find(const std::optional<PropertySet>& set, std::string_view name) {
@@ -186,7 +193,7 @@ TEST(TypedMapping, NamesLevelsAndMaterials) {
         element("Material", 200, {txt("m_name", "Brick"), integer("m_color", 0x0080FF)}),
         element("Material", 201, {txt("m_name", "  ")}),
     });
-    ASSERT_EQ(m.entities.size(), 4u);
+    ASSERT_EQ(without_sets(m), 4u);
     EXPECT_EQ(product(m, 0)->name, "Wall-unnamed");
     EXPECT_FALSE(product(m, 0)->tag);
     EXPECT_EQ(product(m, 1)->name, "F:T:42");
@@ -219,7 +226,7 @@ TEST(TypedMapping, RecordBoxesAndTypedWallsGetBodies) {
                                       num("m_wall_axis_end_x", L / 2 * c), num("m_wall_axis_end_y", L / 2 * s),
                                       num("m_wall_type_thickness", T)}));
     const Mapped m = map_all({typed, column, angled});
-    ASSERT_EQ(m.entities.size(), 3u);
+    ASSERT_EQ(without_sets(m), 3u);
 
     const Element* w = product(m, 0);
     ASSERT_TRUE(w->location && w->profile && w->rotation);
@@ -308,7 +315,7 @@ TEST(TypedMapping, HostedOpeningsAndBodiesOff) {
     const auto orphan = element("Window", 13, {ref("m_hostId", 99), flag("m_type_without_geometry", true)});
     {
         const Mapped m = map_all({wall, door, window, orphan});
-        ASSERT_EQ(m.entities.size(), 4u);
+        ASSERT_EQ(without_sets(m), 4u);
         EXPECT_EQ(product(m, 1)->host, 0u);
         EXPECT_EQ(product(m, 1)->class_name, "IFCDOOR");
         EXPECT_EQ(product(m, 2)->host, 0u);

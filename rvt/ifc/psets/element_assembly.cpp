@@ -1,0 +1,67 @@
+#include "rvt/ifc/psets/element_assembly.hpp"
+
+#include <cmath>
+
+#include "rvt/ifc/mapping/element_helpers.hpp"
+#include "rvt/ifc/mapping/field_readers.hpp"
+
+namespace rvt::ifc::export_content {
+
+const std::vector<std::pair<std::string_view, standard_property_sets::StandardPropertyKind>>& ReferenceSetMemo::kinds(
+    std::string_view ifc_class, const std::optional<std::string>& predefined_type) {
+    auto key = std::pair{std::string(ifc_class), predefined_type};
+    if (const auto it = memo_.find(key); it != memo_.end()) return it->second;
+    std::optional<std::string_view> p;
+    if (predefined_type) p = *predefined_type;
+    return memo_.emplace(std::move(key), reference_set_kinds(ifc_class, p)).first->second;
+}
+
+SetList element_standard_sets(const DecodedElement& e, const ElementFacts& facts, ReferenceSetMemo& memo) {
+    SetList sets;
+    if (!facts.ifc_class) return sets;
+    const std::string& cls = *facts.ifc_class;
+    const mapping::Fields fields = mapping::fields_of(e);
+    static const std::optional<std::string> kNone;
+    const auto& predefined = facts.predefined_type ? *facts.predefined_type : kNone;
+
+    // The reference sets name the element's type; without a type name there
+    // is nothing to refer to.
+    if (const auto type_name = mapping::text_field(fields, "m_type_name"))
+        sets = reference_property_sets(memo.kinds(cls, predefined), *type_name);
+
+    const bool skip = (e.class_name == "Door" || e.class_name == "Window") &&
+                      mapping::bool_field(fields, "m_type_without_geometry") == true;
+    add_is_external(sets, cls, e, skip);
+    add_load_bearing(sets, cls, e, skip);
+    add_covering_finish(sets, cls, e);
+
+    const RecordBox* box = facts.body ? nullptr : facts.record_box;
+    add_wall_quantities(sets, cls, e);
+    add_wall_height(sets, cls, e, box);
+    add_wall_areas_and_volumes(sets, cls, e, box, facts.geometry_set);
+    add_curtain_wall_length(sets, cls, e);
+    add_body_quantities(sets, cls, e, facts.record_box, facts.body);
+    add_tube_beam_quantities(sets, cls, facts.body);
+
+    bool shape_edit = false;
+    if (cls == "IFCSLAB" && facts.geometry_set) {
+        for (const auto& p : facts.geometry_set->properties)
+            shape_edit = shape_edit || (p.name == "BodySource" && p.value.kind == entities::PropertyValue::Kind::Text &&
+                                        p.value.text == "native_slab_shape_edit");
+    }
+    if (shape_edit) {
+        if (const auto plane = mapping::slab_top_plane_from_fields(fields)) {
+            const double pitch = std::atan(std::sqrt(plane->a * plane->a + plane->b * plane->b));
+            if (std::isfinite(pitch) && pitch > 0) add_slab_pitch(sets, pitch);
+        }
+    }
+    if (mapping::level_slab(cls, e, facts.extrusion, facts.body != nullptr, facts.geometry_set)) add_slab_pitch(sets, 0.0);
+    const bool allow = facts.record_box && facts.record_box->pieces.empty() && (!facts.body || shape_edit);
+    add_slab_gross_area(sets, cls, e, facts.record_box, allow, shape_edit);
+    add_ceiling_quantities(sets, cls, e, facts.record_box, facts.body == nullptr);
+
+    add_extend_to_structure(sets, cls, e);
+    return sets;
+}
+
+}  // namespace rvt::ifc::export_content

@@ -1,0 +1,44 @@
+#pragma once
+// The standard property sets and base quantities of one exported element,
+// built in their fixed order (reference sets, IsExternal and LoadBearing,
+// covering finish, wall, column, slab and ceiling quantities, the wall's
+// ExtendToStructure last) and attached to the element's entity.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "rvt/elements.hpp"
+#include "rvt/ifc/entities.hpp"
+#include "rvt/ifc/psets/quantities.hpp"
+
+namespace rvt::ifc::export_content {
+
+// reference_set_kinds, asked once per (class, predefined type) in a run.
+class ReferenceSetMemo {
+public:
+    const std::vector<std::pair<std::string_view, standard_property_sets::StandardPropertyKind>>& kinds(
+        std::string_view ifc_class, const std::optional<std::string>& predefined_type);
+
+private:
+    std::map<std::pair<std::string, std::optional<std::string>>,
+             std::vector<std::pair<std::string_view, standard_property_sets::StandardPropertyKind>>>
+        memo_;
+};
+
+struct ElementFacts {
+    const std::string* ifc_class = nullptr;                  // upper case
+    const std::optional<std::string>* predefined_type = nullptr;
+    const RecordBox* record_box = nullptr;                   // the element's record geometry
+    const entities::SolidShape* body = nullptr;              // its separate body shape
+    const entities::PropertySet* geometry_set = nullptr;     // its "RvtElementRecordGeometry" set
+    const entities::Extrusion* extrusion = nullptr;          // its extruded body, for the level-slab test
+};
+
+// The element's sets, in the order they are built.
+SetList element_standard_sets(const DecodedElement& e, const ElementFacts& facts, ReferenceSetMemo& memo);
+
+}  // namespace rvt::ifc::export_content

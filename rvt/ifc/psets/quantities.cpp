@@ -1,0 +1,430 @@
+#include "rvt/ifc/psets/quantities.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "rvt/ifc/mapping/field_readers.hpp"
+#include "rvt/ifc/mapping/wall_bodies.hpp"
+
+namespace rvt::ifc::export_content {
+
+using entities::IndexedCurve;
+using entities::Point2;
+using entities::ProfileDef;
+using entities::Property;
+using entities::PropertySet;
+using entities::PropertyValue;
+using Kind = entities::PropertyValue::Kind;
+using mapping::Fields;
+
+namespace {
+
+constexpr std::string_view kWallQuantities = "Qto_WallBaseQuantities";
+
+bool positive_finite(double v) { return std::isfinite(v) && v > 0.0; }
+bool is_wall(std::string_view c) { return c == "IFCWALL" || c == "IFCWALLSTANDARDCASE"; }
+bool is_true(Fields fields, std::string_view name) { return mapping::bool_field(fields, name) == true; }
+
+Property measure(const char* name, Kind kind, double v) { return Property{name, PropertyValue::of_real(kind, v)}; }
+Property length(const char* name, double v) { return measure(name, Kind::PositiveLengthFeet, v); }
+Property area(const char* name, double v) { return measure(name, Kind::AreaSquareFeet, v); }
+Property volume(const char* name, double v) { return measure(name, Kind::VolumeCubicFeet, v); }
+
+PropertySet* first_set(SetList& sets, std::string_view name) {
+    for (auto& s : sets)
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
+double ring_area(std::span<const Point2> ring) {
+    double twice = 0.0;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const Point2 p = ring[i], q = ring[(i + 1) % ring.size()];
+        twice += p.x * q.y - q.x * p.y;
+    }
+    return twice / 2.0;
+}
+
+// Sum of the band thicknesses in band order, from negative zero.
+double band_sum(const std::vector<mapping::LayerBand>& bands) {
+    double sum = -0.0;
+    for (const auto& b : bands) sum += b.width;
+    return sum;
+}
+
+std::optional<double> positive(std::optional<double> v) {
+    if (v && positive_finite(*v)) return v;
+    return std::nullopt;
+}
+
+// The slab layers (read from "m_slab_layers", at least one band).
+std::optional<std::vector<mapping::LayerBand>> slab_layers(Fields fields) {
+    auto layers = mapping::element_layers_from_fields(fields);
+    if (!layers || !layers->stacked || layers->bands.empty()) return std::nullopt;
+    return std::move(layers->bands);
+}
+
+bool layers_match(const std::optional<std::vector<mapping::LayerBand>>& layers, double extent_z) {
+    return layers && std::abs(band_sum(*layers) - extent_z) <= 0.001;
+}
+
+bool text_field_holds(Fields fields, std::string_view name, std::string_view value) {
+    for (const auto& [n, v] : fields)
+        if (n == name && v.kind == InstanceField::Kind::Text && v.text == value) return true;
+    return false;
+}
+
+// The two curve forms of a profile: the outer curve and its voids.
+struct CurveSection {
+    const IndexedCurve* outer = nullptr;
+    std::span<const IndexedCurve> voids;
+};
+std::optional<CurveSection> curve_section(const ProfileDef& p) {
+    if (const auto* c = std::get_if<ProfileDef::IndexedPolyCurve>(&p.shape)) return CurveSection{&c->curve, {}};
+    if (const auto* c = std::get_if<ProfileDef::IndexedPolyCurveWithVoids>(&p.shape)) return CurveSection{&c->outer, c->voids};
+    return std::nullopt;
+}
+
+const entities::Extrusion* extruded(const entities::SolidShape* body) {
+    if (!body) return nullptr;
+    const auto* x = std::get_if<entities::SolidShape::Extruded>(&body->shape);
+    return x ? &x->extrusion : nullptr;
+}
+
+// The area of the axis-aligned box of the curve's points.
+std::optional<double> point_box_area(const IndexedCurve& c) {
+    if (c.points.empty()) return std::nullopt;
+    double x0 = c.points[0].x, x1 = x0, y0 = c.points[0].y, y1 = y0;
+    for (const auto& p : c.points) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    return (x1 - x0) * (y1 - y0);
+}
+
+}  // namespace
+
+std::optional<RecordBox> record_box_from_fields(Fields fields, std::optional<ProfileDef> profile,
+                                                std::vector<ProfileDef> pieces) {
+    const auto x = mapping::float_field(fields, "m_bboxWidth");
+    const auto y = mapping::float_field(fields, "m_bboxDepth");
+    const auto z = mapping::float_field(fields, "m_bboxHeight");
+    if (!x || !y || !z) return std::nullopt;
+    return RecordBox{std::move(profile), *x, *y, *z, std::move(pieces)};
+}
+
+std::optional<std::pair<double, double>> curve_area_length(const IndexedCurve& curve) {
+    const auto& pts = curve.points;
+    double twice_area = 0.0, len = 0.0;
+    const auto point = [&](std::uint32_t i) -> const Point2* { return i < pts.size() ? &pts[i] : nullptr; };
+    if (curve.segments.empty()) {
+        if (pts.size() < 2) return std::nullopt;
+        twice_area = 2.0 * ring_area(pts);
+        for (std::size_t i = 0; i < pts.size(); ++i)
+            len += std::hypot(pts[(i + 1) % pts.size()].x - pts[i].x, pts[(i + 1) % pts.size()].y - pts[i].y);
+    }
+    for (const auto& s : curve.segments) {
+        const Point2* a = point(s.positions[0]);
+        const Point2* b = point(s.positions[1]);
+        if (!a || !b) return std::nullopt;
+        if (s.kind == entities::CurveSegment::Kind::Line) {
+            twice_area += a->x * b->y - b->x * a->y;
+            len += std::hypot(b->x - a->x, b->y - a->y);
+            continue;
+        }
+        // An arc from a through b to c.
+        const Point2* c = point(s.positions[2]);
+        if (!c) return std::nullopt;
+        const double bx = b->x - a->x, by = b->y - a->y, cx = c->x - a->x, cy = c->y - a->y;
+        const double d = 2.0 * (bx * cy - by * cx);
+        const double scale = std::max({std::abs(bx), std::abs(by), std::abs(cx), std::abs(cy)});
+        if (!(std::abs(d) > 1e-12 * scale * scale)) return std::nullopt;
+        const double ux = (cy * (bx * bx + by * by) - by * (cx * cx + cy * cy)) / d;
+        const double uy = (bx * (cx * cx + cy * cy) - cx * (bx * bx + by * by)) / d;
+        const double r = std::hypot(ux, uy);
+        constexpr double kTurn = 2.0 * std::numbers::pi;
+        const auto turn = [&](const Point2& p) { return std::atan2(p.y - a->y - uy, p.x - a->x - ux); };
+        const auto ccw = [&](double from, double to) {
+            double t = std::fmod(to - from, kTurn);
+            return t < 0 ? t + kTurn : t;
+        };
+        const double ta = turn(*a);
+        const double to_c = ccw(ta, turn(*c));
+        const double to_b = ccw(ta, turn(*b));
+        const double sweep = to_b < to_c ? to_c : to_c - kTurn;
+        // The chord's term plus the signed circular segment beyond it.
+        twice_area += a->x * c->y - c->x * a->y + r * r * (sweep - std::sin(sweep));
+        len += r * std::abs(sweep);
+    }
+    const double area_value = twice_area / 2.0;
+    if (!std::isfinite(area_value) || !std::isfinite(len)) return std::nullopt;
+    return std::pair{area_value, len};
+}
+
+std::optional<double> profile_area(const ProfileDef& profile) {
+    using P = ProfileDef;
+    std::optional<double> a;
+    constexpr double pi = std::numbers::pi;
+    if (const auto* r = std::get_if<P::Rectangle>(&profile.shape)) a = r->x_dim * r->y_dim;
+    else if (const auto* c = std::get_if<P::Circle>(&profile.shape)) a = pi * c->radius * c->radius;
+    else if (const auto* h = std::get_if<P::RectangleHollow>(&profile.shape))
+        a = h->x_dim * h->y_dim - (h->x_dim - 2 * h->wall_thickness) * (h->y_dim - 2 * h->wall_thickness);
+    else if (const auto* h = std::get_if<P::CircleHollow>(&profile.shape)) {
+        const double inner = h->radius - h->wall_thickness;
+        a = pi * (h->radius * h->radius - inner * inner);
+    } else if (const auto* g = std::get_if<P::Polygon>(&profile.shape)) a = std::abs(ring_area(g->points));
+    else if (const auto* g = std::get_if<P::PolygonWithVoids>(&profile.shape)) {
+        double v = std::abs(ring_area(g->outer));
+        for (const auto& ring : g->voids) v -= std::abs(ring_area(ring));
+        a = v;
+    } else if (const auto s = curve_section(profile)) {
+        const auto outer = curve_area_length(*s->outer);
+        if (!outer) return std::nullopt;
+        double v = std::abs(outer->first);
+        for (const auto& inner : s->voids) {
+            const auto m = curve_area_length(inner);
+            if (!m) return std::nullopt;
+            v -= std::abs(m->first);
+        }
+        a = v;
+    }
+    return positive(a);
+}
+
+std::optional<std::vector<Property>> prism_quantities(const RecordBox& box, double width) {
+    for (const double v : {box.extent_x, box.extent_y, box.extent_z, width})
+        if (!positive_finite(v)) return std::nullopt;
+    const double l = std::max(box.extent_x, box.extent_y);
+    const double side = l * box.extent_z;
+    std::vector<Property> out;
+    out.push_back(area("GrossSideArea", side));
+    out.push_back(area("NetSideArea", side));
+    out.push_back(volume("GrossVolume", width * side));
+    out.push_back(volume("NetVolume", (box.extent_x * box.extent_y) * box.extent_z));
+    return out;
+}
+
+void add_wall_quantities(SetList& sets, std::string_view ifc_class, const DecodedElement& e) {
+    if (!is_wall(ifc_class)) return;
+    const Fields fields = mapping::fields_of(e);
+    double width = 0.0;
+    if (const auto axis = mapping::wall_axis_from_fields(fields)) {
+        width = axis->thickness;
+    } else if (const auto arc = mapping::wall_arc_from_fields(fields)) {
+        width = arc->thickness;
+    } else {
+        const InstanceField* layers = nullptr;
+        for (const auto& [n, v] : fields) {
+            if (n == "m_wall_layers") {
+                layers = &v;
+                break;
+            }
+        }
+        if (!layers) return;
+        const auto bands = mapping::layer_bands_from_field(*layers);
+        if (!bands || bands->empty()) return;
+        width = band_sum(*bands);
+    }
+    if (!positive_finite(width)) return;
+    PropertySet set{std::string(kWallQuantities), {}};
+    if (const auto l = positive(mapping::float_field(fields, "m_wall_length"))) set.properties.push_back(length("Length", *l));
+    set.properties.push_back(length("Width", width));
+    sets.push_back(std::move(set));
+}
+
+void add_wall_height(SetList& sets, std::string_view ifc_class, const DecodedElement& e, const RecordBox* box) {
+    if (!is_wall(ifc_class) || !box || !is_true(mapping::fields_of(e), "m_wall_uncut")) return;
+    if (positive_finite(box->extent_z)) add_to_set(sets, kWallQuantities, length("Height", box->extent_z));
+}
+
+void add_wall_areas_and_volumes(SetList& sets, std::string_view ifc_class, const DecodedElement& e, const RecordBox* box,
+                                const PropertySet* geometry_set) {
+    const Fields fields = mapping::fields_of(e);
+    if (!is_wall(ifc_class) || mapping::layered_wall(fields) || !geometry_set) return;
+    bool trimmed = false;
+    for (const auto& p : geometry_set->properties)
+        trimmed = trimmed || (p.name == "BodySource" && p.value.kind == Kind::Text &&
+                              p.value.text == "partition_element_record_join_trimmed");
+    if (!trimmed || !is_true(fields, "m_wall_uncut") || !is_true(fields, "m_wall_whole")) return;
+    if (!box || box->profile) return;
+    PropertySet* set = first_set(sets, kWallQuantities);
+    if (!set) return;
+    const Property* width = nullptr;
+    for (const auto& p : set->properties) {
+        if (p.name == "Width" && p.value.kind == Kind::PositiveLengthFeet) {
+            width = &p;
+            break;
+        }
+    }
+    if (!width) return;
+    const double w = width->value.real;
+    auto prism = prism_quantities(*box, w);
+    if (!prism) return;
+    for (auto& p : *prism) set->properties.push_back(std::move(p));
+    const double l = std::max(box->extent_x, box->extent_y);
+    if (l > 3 * w) set->properties.push_back(area("GrossFootprintArea", w * l));
+}
+
+void add_curtain_wall_length(SetList& sets, std::string_view ifc_class, const DecodedElement& e) {
+    if (ifc_class != "IFCCURTAINWALL" || e.class_name != "CurtainWall") return;
+    if (const auto l = mapping::float_field(mapping::fields_of(e), "m_wall_length"))
+        sets.push_back(PropertySet{"Qto_CurtainWallQuantities", {length("Length", *l)}});
+}
+
+void add_extend_to_structure(SetList& sets, std::string_view ifc_class, const DecodedElement& e) {
+    if (!is_wall(ifc_class)) return;
+    if (const auto v = mapping::bool_field(mapping::fields_of(e), "m_wall_top_joined"))
+        add_to_set(sets, "Pset_WallCommon", Property{"ExtendToStructure", PropertyValue::Boolean(*v)});
+}
+
+void add_body_quantities(SetList& sets, std::string_view ifc_class, const DecodedElement& e, const RecordBox* box,
+                         const entities::SolidShape* body) {
+    const Fields fields = mapping::fields_of(e);
+    if (ifc_class != "IFCCOLUMN" || !is_true(fields, "m_column_unjoined")) return;
+    double l = 0.0;
+    const ProfileDef* section = nullptr;
+    if (box && !body) {
+        l = box->extent_z;
+        if (box->profile) section = &*box->profile;
+    } else if (body) {
+        const auto* x = extruded(body);
+        if (!x) return;
+        l = x->depth;
+    } else {
+        return;
+    }
+    if (!positive_finite(l)) return;
+    PropertySet set{"Qto_ColumnBaseQuantities", {length("Length", l)}};
+    const auto hollow = [&]() -> std::optional<std::array<double, 3>> {
+        if (!section || !is_true(fields, "m_column_hollow_quantities")) return std::nullopt;
+        const auto s = curve_section(*section);
+        if (!s) return std::nullopt;
+        const auto outer = curve_area_length(*s->outer);
+        const auto outer_box = point_box_area(*s->outer);
+        if (!outer || !outer_box || !positive_finite(*outer_box)) return std::nullopt;
+        double a = std::abs(outer->first), p = outer->second, b = *outer_box;
+        for (const auto& inner : s->voids) {
+            const auto m = curve_area_length(inner);
+            const auto bb = point_box_area(inner);
+            if (!m || !bb || !positive_finite(*bb)) return std::nullopt;
+            p += m->second;
+            a -= std::abs(m->first);
+            b -= *bb;
+        }
+        if (!positive_finite(a) || !std::isfinite(p) || !positive_finite(b)) return std::nullopt;
+        return std::array<double, 3>{a, p, b};
+    }();
+    if (hollow) {
+        const auto [a, p, b] = *hollow;
+        set.properties.push_back(area("CrossSectionArea", a));
+        set.properties.push_back(area("OuterSurfaceArea", l * p));
+        set.properties.push_back(volume("GrossVolume", l * a));
+        set.properties.push_back(volume("NetVolume", l * b));
+    }
+    sets.push_back(std::move(set));
+}
+
+void add_tube_beam_quantities(SetList& sets, std::string_view ifc_class, const entities::SolidShape* body) {
+    const auto* x = extruded(body);
+    if (ifc_class != "IFCBEAM" || !x || !x->profile || sets.empty()) return;
+    const auto s = curve_section(*x->profile);
+    if (!s) return;
+    PropertySet* set = first_set(sets, "Qto_BeamBaseQuantities");
+    if (!set) return;
+    for (const auto& p : set->properties)
+        if (p.name == "CrossSectionArea") return;
+    const auto outer = curve_area_length(*s->outer);
+    if (!outer) return;
+    double a = std::abs(outer->first), sum = 0.0;
+    const double p = outer->second;
+    for (const auto& inner : s->voids) {
+        const auto m = curve_area_length(inner);
+        if (!m) return;
+        a -= std::abs(m->first);
+        sum += m->second;
+    }
+    const double d = x->depth;
+    if (!positive_finite(a) || !positive_finite(d)) return;
+    set->properties.push_back(area("CrossSectionArea", a));
+    set->properties.push_back(area("OuterSurfaceArea", p * d));
+    set->properties.push_back(area("GrossSurfaceArea", (a + a) + p * d));
+    set->properties.push_back(area("NetSurfaceArea", (a + a) + (p + sum) * d));
+    set->properties.push_back(volume("GrossVolume", a * d));
+    set->properties.push_back(volume("NetVolume", a * d));
+}
+
+void add_slab_pitch(SetList& sets, double angle) {
+    add_to_set(sets, "Pset_SlabCommon", measure("PitchAngle", Kind::PlaneAngle, angle));
+}
+
+void add_slab_gross_area(SetList& sets, std::string_view ifc_class, const DecodedElement& e, const RecordBox* box,
+                         bool allow, bool shape_edit) {
+    // Only the floor case: a flat sketched roof exported as a slab needs the
+    // roof's slope list, which is not read here, so it gets no quantities.
+    if (ifc_class != "IFCSLAB" || !allow || e.class_name != "Floor" || !box || !box->profile) return;
+    const auto n = profile_area(*box->profile);
+    if (!n) return;
+    const Fields fields = mapping::fields_of(e);
+    const auto layers = slab_layers(fields);
+    const bool match = layers_match(layers, box->extent_z);
+    PropertySet set{"Qto_SlabBaseQuantities", {area("GrossArea", *n)}};
+    std::optional<double> depth;
+    if (shape_edit && is_true(fields, "m_sloped_floor_quantities")) {
+        const auto plane = mapping::slab_top_plane_from_fields(fields);
+        const auto t = mapping::float_field(fields, "m_slab_type_thickness");
+        if (plane && t) {
+            const double g = std::sqrt(plane->a * plane->a + plane->b * plane->b);
+            if (positive_finite(g) && positive_finite(*t)) depth = *t / std::sqrt(g * g + 1.0);
+        }
+    }
+    if (!depth && match && layers->size() == 1) depth = box->extent_z;
+    if (depth && positive_finite(*depth)) {
+        set.properties.push_back(length("Depth", *depth));
+        set.properties.push_back(volume("GrossVolume", *n * *depth));
+    }
+    if (is_true(fields, "m_slab_uncut")) {
+        if (const auto t = positive(mapping::float_field(fields, "m_slab_type_thickness")))
+            set.properties.push_back(volume("NetVolume", *n * *t));
+    }
+    sets.push_back(std::move(set));
+}
+
+void add_ceiling_quantities(SetList& sets, std::string_view ifc_class, const DecodedElement& e, const RecordBox* box,
+                            bool no_body_shape) {
+    if (ifc_class != "IFCCOVERING" || e.class_name != "Ceiling" || !box || !no_body_shape) return;
+    const Fields fields = mapping::fields_of(e);
+    const bool refused = !layers_match(slab_layers(fields), box->extent_z) ||
+                         !text_field_holds(fields, "m_plan_profile_source", "partition_element_record_sketch_lines") ||
+                         !is_true(fields, "m_slab_uncut");
+    const ProfileDef* chosen = nullptr;
+    if (box->pieces.empty()) {
+        chosen = box->profile ? &*box->profile : nullptr;
+    } else {
+        std::optional<std::int64_t> k;
+        for (const auto& [name, v] : fields) {
+            if (name != "m_plan_profile_first_piece") continue;
+            if (const auto i = mapping::integer_value(v); i && *i >= 0) {
+                k = i;
+                break;
+            }
+        }
+        if (!k) return;
+        if (*k == 0) chosen = box->profile ? &*box->profile : nullptr;
+        else if (static_cast<std::uint64_t>(*k) <= box->pieces.size()) chosen = &box->pieces[static_cast<std::size_t>(*k - 1)];
+        else return;
+    }
+    if (refused || !chosen) return;
+    if (const auto a = profile_area(*chosen)) sets.push_back(PropertySet{"Qto_CoveringBaseQuantities", {area("GrossArea", *a)}});
+}
+
+void add_covering_finish(SetList& sets, std::string_view ifc_class, const DecodedElement& e) {
+    if (ifc_class != "IFCCOVERING") return;
+    const auto finish = mapping::text_field(mapping::fields_of(e), "m_covering_finish");
+    if (!finish) return;
+    if (PropertySet* set = first_set(sets, "Pset_CoveringCommon"))
+        set->properties.push_back(Property{"Finish", PropertyValue::Text(std::string(*finish))});
+}
+
+}  // namespace rvt::ifc::export_content

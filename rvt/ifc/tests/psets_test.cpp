@@ -1,0 +1,411 @@
+// The standard property set table, the assembly of element property sets
+// (Reference, IsExternal, LoadBearing), the base quantities of walls,
+// columns, slabs and ceilings, and leaving the quantities out again.
+
+#include <cmath>
+#include <numbers>
+
+#include <gtest/gtest.h>
+
+#include "rvt/ifc/export_passes.hpp"
+#include "rvt/ifc/model.hpp"
+#include "rvt/ifc/psets/element_assembly.hpp"
+#include "rvt/ifc/psets/element_sets.hpp"
+#include "rvt/ifc/psets/quantities.hpp"
+#include "rvt/ifc/psets/standard_property_sets.hpp"
+
+namespace ec = rvt::ifc::export_content;
+namespace sps = rvt::ifc::standard_property_sets;
+using rvt::DecodedElement;
+using rvt::InstanceField;
+using namespace rvt::ifc::entities;
+using Kind = PropertyValue::Kind;
+
+namespace {
+
+using Field = std::pair<std::string, InstanceField>;
+Field num(std::string n, double v) { return {std::move(n), InstanceField::floating(v, 8)}; }
+Field txt(std::string n, std::string v) { return {std::move(n), InstanceField::text_value(std::move(v))}; }
+Field flag(std::string n, bool v) { return {std::move(n), InstanceField::boolean(v)}; }
+Field integer(std::string n, std::int64_t v) {
+    return {std::move(n), InstanceField::integer(static_cast<std::uint64_t>(v), 8, true)};
+}
+Field bands(std::string n, std::vector<double> widths) {
+    std::vector<InstanceField> items;
+    for (double w : widths)
+        items.push_back(InstanceField::list_of(
+            {InstanceField::floating(w, 8), InstanceField::integer(0, 4, false), InstanceField::floating(0, 8)}));
+    return {std::move(n), InstanceField::list_of(std::move(items))};
+}
+
+DecodedElement element(std::string cls, std::vector<Field> fields) {
+    DecodedElement e;
+    e.class_name = std::move(cls);
+    e.id = 7;
+    e.fields = std::move(fields);
+    return e;
+}
+
+const PropertySet* find_set(const ec::SetList& sets, std::string_view name) {
+    for (const auto& s : sets)
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
+// "Name=value" for each property, measures as numbers, booleans as T/F.
+std::vector<std::string> shown(const PropertySet* set) {
+    std::vector<std::string> out;
+    if (!set) return out;
+    for (const auto& p : set->properties) {
+        const auto& v = p.value;
+        std::string s;
+        if (v.kind == Kind::Boolean) s = v.flag ? "T" : "F";
+        else if (v.kind == Kind::Text || v.kind == Kind::Label || v.kind == Kind::Identifier) s = v.text;
+        else {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.6g", v.real);
+            s = buf;
+        }
+        out.push_back(p.name + "=" + s);
+    }
+    return out;
+}
+using Strings = std::vector<std::string>;
+
+ProfileDef polygon(std::vector<Point2> pts) { return ProfileDef{ProfileDef::Polygon{std::move(pts)}}; }
+ProfileDef square(double side) { return polygon({{0, 0}, {side, 0}, {side, side}, {0, side}}); }
+IndexedCurve square_curve(double x0, double y0, double x1, double y1) {
+    return IndexedCurve{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}},
+                        {CurveSegment::line(0, 1), CurveSegment::line(1, 2), CurveSegment::line(2, 3), CurveSegment::line(3, 0)}};
+}
+
+TEST(StandardPropertySets, TableLookupsAndApplicability) {
+    const auto all = sps::all_sets();
+    ASSERT_EQ(all.size(), 278u);
+    EXPECT_EQ(sps::standard_set("Pset_ZoneCommon"), &all.back());
+    EXPECT_EQ(sps::standard_set("Pset_ActionRequest"), &all.front());
+    EXPECT_EQ(sps::standard_set("pset_wallcommon"), nullptr);
+    EXPECT_EQ(sps::standard_set("Pset_WallCommon "), nullptr);
+
+    struct Case {
+        const char* set;
+        const char* cls;
+        std::optional<std::string_view> type;
+        bool applies;
+    };
+    const Case cases[] = {
+        {"Pset_WallCommon", "IFCWALL", std::nullopt, true},
+        {"Pset_WallCommon", "IFCWALLSTANDARDCASE", "STANDARD", true},
+        {"Pset_WallCommon", "IFCSLAB", std::nullopt, false},
+        {"Pset_CoveringCeiling", "IFCCOVERING", "CEILING", true},
+        {"Pset_CoveringCeiling", "IFCCOVERING", "FLOORING", false},
+        {"Pset_CoveringCeiling", "IFCCOVERING", std::nullopt, false},
+        {"Pset_ManufacturerTypeInformation", "IFCDOOR", std::nullopt, true},
+        {"Pset_ManufacturerTypeInformation", "IFCFURNITURE", std::nullopt, true},
+        {"Pset_ManufacturerTypeInformation", "IFCSPACE", std::nullopt, false},
+        {"Pset_ManufacturerTypeInformation", "IfcDoor", std::nullopt, false},
+        {"Pset_SanitaryTerminalTypeBath", "IFCSANITARYTERMINAL", "BATH", true},
+        {"Pset_SanitaryTerminalTypeBath", "IFCSANITARYTERMINAL", std::nullopt, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sps::standard_set(c.set)->applies_to(c.cls, c.type), c.applies) << c.set << " " << c.cls;
+
+    const auto* wall = sps::standard_set("Pset_WallCommon");
+    EXPECT_EQ(wall->property_kind("Reference"), sps::StandardPropertyKind::Identifier);
+    EXPECT_EQ(wall->property_kind("ThermalTransmittance"), sps::StandardPropertyKind::ThermalTransmittance);
+    EXPECT_EQ(wall->property_kind("Status"), std::nullopt);
+    EXPECT_EQ(sps::standard_set("Pset_StairFlightCommon")->property_kind("NosingLength"), sps::StandardPropertyKind::Length);
+    EXPECT_EQ(sps::standard_set("Pset_ReinforcementBarPitchOfWall")->property_kind("Reference"),
+              sps::StandardPropertyKind::Label);
+}
+
+TEST(ElementSets, SetPropertyAndAttachMergeByName) {
+    PropertySet set{"Pset_WallCommon", {{"IsExternal", PropertyValue::Boolean(true)}}};
+    ec::set_property(set, {"LoadBearing", PropertyValue::Boolean(false)});
+    ec::set_property(set, {"IsExternal", PropertyValue::Boolean(false)});
+    EXPECT_EQ(shown(&set), (Strings{"IsExternal=F", "LoadBearing=F"}));
+
+    std::vector<IfcEntity> entities{IfcEntity{Element{}}, IfcEntity{Element{}}};
+    ec::add_element_set(entities, 0, {"Qto_WallBaseQuantities", {{"Width", PropertyValue::of_real(Kind::PositiveLengthFeet, 1)}}});
+    ec::add_element_set(entities, 0,
+                        {"Qto_WallBaseQuantities",
+                         {{"Width", PropertyValue::of_real(Kind::PositiveLengthFeet, 2)},
+                          {"Length", PropertyValue::of_real(Kind::PositiveLengthFeet, 3)}}});
+    ec::add_element_set(entities, 1, {"Qto_WallBaseQuantities", {}});
+    ec::add_element_set(entities, 99, {"Qto_WallBaseQuantities", {}});
+    ASSERT_EQ(entities.size(), 5u);
+    EXPECT_EQ(shown(&entities[2].as<ElementPropertySet>()->set), (Strings{"Width=2", "Length=3"}));
+    EXPECT_EQ(entities[3].as<ElementPropertySet>()->element, 1u);
+    EXPECT_EQ(entities[4].as<ElementPropertySet>()->element, 99u);
+}
+
+TEST(ElementSets, ReferenceSetKinds) {
+    using K = sps::StandardPropertyKind;
+    const auto wall = ec::reference_set_kinds("IFCWALL", std::nullopt);
+    const std::vector<std::pair<std::string_view, K>> expected{
+        {"Pset_EnvironmentalImpactIndicators", K::Identifier},
+        {"Pset_ReinforcementBarPitchOfWall", K::Label},
+        {"Pset_WallCommon", K::Identifier}};
+    EXPECT_EQ(wall, expected);
+    EXPECT_TRUE(ec::reference_set_kinds("IFCSYSTEMFURNITUREELEMENT", std::nullopt).empty());
+    EXPECT_TRUE(ec::reference_set_kinds("IFCSPACE", std::nullopt).empty());
+
+    const auto sets = ec::reference_property_sets(wall, "Basic Wall 200");
+    ASSERT_EQ(sets.size(), 3u);
+    EXPECT_EQ(sets[1].properties[0].value.kind, Kind::Label);
+    EXPECT_EQ(sets[2].name, "Pset_WallCommon");
+    EXPECT_EQ(shown(&sets[2]), (Strings{"Reference=Basic Wall 200"}));
+}
+
+TEST(ElementSets, IsExternalAndLoadBearing) {
+    struct Case {
+        const char* what;
+        const char* cls;
+        std::vector<Field> fields;
+        bool skip;
+        ec::SetList start;
+        const char* set;
+        Strings expected;
+    };
+    const std::vector<Case> cases = {
+        {"own parameter wins", "IFCWALL",
+         {flag("m_is_external", true), flag("m_named_parameter:Pset_WallCommon.IsExternal", false)}, false,
+         {{"Pset_WallCommon", {{"Reference", PropertyValue::Identifier("W")}}}}, "Pset_WallCommon",
+         {"Reference=W", "IsExternal=F"}},
+        {"new member set", "IFCMEMBER", {flag("m_is_external", true)}, false, {}, "Pset_MemberCommon", {"IsExternal=T"}},
+        {"space gets nothing", "IFCSPACE", {flag("m_is_external", true)}, false, {}, "Pset_SpaceCommon", {}},
+        {"skipped door", "IFCDOOR", {flag("m_is_external", true), flag("m_load_bearing", true)}, true, {}, "Pset_DoorCommon", {}},
+        {"door has no LoadBearing", "IFCDOOR", {flag("m_load_bearing", true)}, false, {}, "Pset_DoorCommon", {}},
+        {"slab load bearing false", "IFCSLAB", {flag("m_load_bearing", false)}, false, {}, "Pset_SlabCommon", {"LoadBearing=F"}},
+        {"integer ignored", "IFCWALL", {integer("m_is_external", 1)}, false, {}, "Pset_WallCommon", {}},
+        {"no common set", "IFCFURNITURE", {flag("m_is_external", true)}, false, {}, "Pset_FurnitureTypeCommon", {}},
+    };
+    for (const auto& c : cases) {
+        auto sets = c.start;
+        const auto e = element("X", c.fields);
+        ec::add_is_external(sets, c.cls, e, c.skip);
+        ec::add_load_bearing(sets, c.cls, e, c.skip);
+        EXPECT_EQ(shown(find_set(sets, c.set)), c.expected) << c.what;
+    }
+}
+
+TEST(Quantities, WallLengthWidthHeightAreas) {
+    const auto trimmed = PropertySet{"RvtElementRecordGeometry",
+                                     {{"BodySource", PropertyValue::Text("partition_element_record_join_trimmed")}}};
+    const std::vector<Field> axis = {num("m_wall_axis_start_x", 0), num("m_wall_axis_start_y", 0), num("m_wall_axis_end_x", 10),
+                                     num("m_wall_axis_end_y", 0)};
+    const auto with = [](std::vector<Field> a, std::vector<Field> b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const ec::RecordBox box{std::nullopt, 10, 0.5, 8, {}};
+    const ec::RecordBox profiled{square(1), 10, 0.5, 8, {}};
+    struct Case {
+        const char* what;
+        std::vector<Field> fields;
+        const ec::RecordBox* box;
+        Strings qto;
+        Strings common;
+    };
+    const std::vector<Case> cases = {
+        {"axis thickness zero: no set", with(axis, {num("m_wall_type_thickness", 0), bands("m_wall_layers", {0.5})}), &box, {}, {}},
+        {"length NaN: width only", with(axis, {num("m_wall_type_thickness", 1), num("m_wall_length", NAN)}), nullptr, {"Width=1"}, {}},
+        {"layers give the width, layered: no areas",
+         {bands("m_wall_layers", {0.5, 0.25}), num("m_wall_length", 10), flag("m_wall_uncut", true), flag("m_wall_whole", true)},
+         &box, {"Length=10", "Width=0.75", "Height=8"}, {}},
+        {"uncut false: no height or areas",
+         with(axis, {num("m_wall_type_thickness", 1), num("m_wall_length", 10), flag("m_wall_whole", true),
+                     flag("m_wall_top_joined", false)}),
+         &box, {"Length=10", "Width=1"}, {"ExtendToStructure=F"}},
+        {"box quantities and footprint",
+         with(axis, {num("m_wall_type_thickness", 1), num("m_wall_length", 10), flag("m_wall_uncut", true), flag("m_wall_whole", true)}),
+         &box,
+         {"Length=10", "Width=1", "Height=8", "GrossSideArea=80", "NetSideArea=80", "GrossVolume=80", "NetVolume=40",
+          "GrossFootprintArea=10"},
+         {}},
+        {"wide wall: no footprint",
+         with(axis, {num("m_wall_type_thickness", 4), flag("m_wall_uncut", true), flag("m_wall_whole", true)}), &box,
+         {"Width=4", "Height=8", "GrossSideArea=80", "NetSideArea=80", "GrossVolume=320", "NetVolume=40"}, {}},
+        {"box with a profile: no areas",
+         with(axis, {num("m_wall_type_thickness", 1), flag("m_wall_uncut", true), flag("m_wall_whole", true)}), &profiled,
+         {"Width=1", "Height=8"}, {}},
+    };
+    for (const auto& c : cases) {
+        ec::SetList sets;
+        const auto e = element("Wall", c.fields);
+        ec::add_wall_quantities(sets, "IFCWALL", e);
+        ec::add_wall_height(sets, "IFCWALL", e, c.box);
+        ec::add_wall_areas_and_volumes(sets, "IFCWALL", e, c.box, &trimmed);
+        ec::add_extend_to_structure(sets, "IFCWALL", e);
+        EXPECT_EQ(shown(find_set(sets, "Qto_WallBaseQuantities")), c.qto) << c.what;
+        EXPECT_EQ(shown(find_set(sets, "Pset_WallCommon")), c.common) << c.what;
+    }
+
+    ec::SetList sets;
+    ec::add_curtain_wall_length(sets, "IFCCURTAINWALL", element("CurtainWall", {num("m_wall_length", -2)}));
+    ec::add_curtain_wall_length(sets, "IFCCURTAINWALL", element("CurtainPanelWall", {num("m_wall_length", 3)}));
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(shown(&sets[0]), (Strings{"Length=-2"}));
+}
+
+TEST(Quantities, CurveMeasuresAndColumnsAndTubes) {
+    // A unit circle drawn as two arcs through four points.
+    const IndexedCurve circle{{{1, 0}, {0, 1}, {-1, 0}, {0, -1}}, {CurveSegment::arc(0, 1, 2), CurveSegment::arc(2, 3, 0)}};
+    const auto m = ec::curve_area_length(circle);
+    ASSERT_TRUE(m);
+    EXPECT_NEAR(m->first, std::numbers::pi, 1e-12);
+    EXPECT_NEAR(m->second, 2 * std::numbers::pi, 1e-12);
+    EXPECT_FALSE(ec::curve_area_length({{{0, 0}, {1, 0}, {2, 0}}, {CurveSegment::arc(0, 1, 2)}}));
+
+    const auto hollow = ProfileDef{ProfileDef::IndexedPolyCurveWithVoids{square_curve(0, 0, 1, 1), {square_curve(0.25, 0.25, 0.75, 0.75)}}};
+    const ec::RecordBox column_box{hollow, 1, 1, 10, {}};
+    const auto column = element("Column", {flag("m_column_unjoined", true), flag("m_column_hollow_quantities", true)});
+    ec::SetList sets;
+    ec::add_body_quantities(sets, "IFCCOLUMN", column, &column_box, nullptr);
+    EXPECT_EQ(shown(find_set(sets, "Qto_ColumnBaseQuantities")),
+              (Strings{"Length=10", "CrossSectionArea=0.75", "OuterSurfaceArea=60", "GrossVolume=7.5", "NetVolume=7.5"}));
+
+    const ec::RecordBox round_box{ProfileDef{ProfileDef::IndexedPolyCurve{circle}}, 2, 2, 10, {}};
+    sets.clear();
+    ec::add_body_quantities(sets, "IFCCOLUMN", column, &round_box, nullptr);
+    EXPECT_EQ(shown(find_set(sets, "Qto_ColumnBaseQuantities")),
+              (Strings{"Length=10", "CrossSectionArea=3.14159", "OuterSurfaceArea=62.8319", "GrossVolume=31.4159", "NetVolume=40"}));
+
+    // An extruded body gives the length only; a joined column nothing.
+    const SolidShape body{SolidShape::Extruded{Extrusion{hollow, 0, 0, 12}}};
+    sets.clear();
+    ec::add_body_quantities(sets, "IFCCOLUMN", column, &column_box, &body);
+    ec::add_body_quantities(sets, "IFCCOLUMN", element("Column", {}), &column_box, nullptr);
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(shown(&sets[0]), (Strings{"Length=12"}));
+
+    const SolidShape tube{SolidShape::Extruded{
+        Extrusion{ProfileDef{ProfileDef::IndexedPolyCurveWithVoids{square_curve(0, 0, 4, 2), {square_curve(0.5, 0.5, 3.5, 1.5)}}}, 0, 0, 10}}};
+    sets = {{"Qto_BeamBaseQuantities", {{"Length", PropertyValue::of_real(Kind::PositiveLengthFeet, 10)}}}};
+    ec::add_tube_beam_quantities(sets, "IFCBEAM", &tube);
+    EXPECT_EQ(shown(&sets[0]), (Strings{"Length=10", "CrossSectionArea=5", "OuterSurfaceArea=120", "GrossSurfaceArea=130",
+                                        "NetSurfaceArea=210", "GrossVolume=50", "NetVolume=50"}));
+    ec::add_tube_beam_quantities(sets, "IFCBEAM", &tube);  // already has a CrossSectionArea
+    EXPECT_EQ(sets[0].properties.size(), 7u);
+}
+
+TEST(Quantities, SlabsAndCeilings) {
+    const auto area200 = square(std::sqrt(200.0));
+    struct Case {
+        const char* what;
+        std::vector<Field> fields;
+        double extent_z;
+        bool shape_edit;
+        Strings expected;
+    };
+    const std::vector<Case> cases = {
+        {"one layer matching the box", {bands("m_slab_layers", {0.5})}, 0.5004, false,
+         {"GrossArea=200", "Depth=0.5004", "GrossVolume=100.08"}},
+        {"two layers: area and net volume",
+         {bands("m_slab_layers", {0.25, 0.25}), flag("m_slab_uncut", true), num("m_slab_type_thickness", 0.5)}, 0.5, false,
+         {"GrossArea=200", "NetVolume=100"}},
+        {"layers off the box", {bands("m_slab_layers", {0.5})}, 0.502, false, {"GrossArea=200"}},
+        {"sloped shape edit",
+         {flag("m_sloped_floor_quantities", true), num("m_slab_type_thickness", 1.0), {"m_slab_top_plane", InstanceField::list_of({InstanceField::floating(0.75, 8), InstanceField::floating(0, 8),
+                                                       InstanceField::floating(3, 8)})}},
+         0.5, true, {"GrossArea=200", "Depth=0.8", "GrossVolume=160"}},
+    };
+    for (const auto& c : cases) {
+        ec::SetList sets;
+        const ec::RecordBox box{area200, 20, 10, c.extent_z, {}};
+        ec::add_slab_gross_area(sets, "IFCSLAB", element("Floor", c.fields), &box, true, c.shape_edit);
+        EXPECT_EQ(shown(find_set(sets, "Qto_SlabBaseQuantities")), c.expected) << c.what;
+    }
+    ec::SetList none;
+    const ec::RecordBox box{area200, 20, 10, 0.5, {}};
+    ec::add_slab_gross_area(none, "IFCSLAB", element("Floor", {}), &box, false, false);
+    EXPECT_TRUE(none.empty());
+
+    const std::vector<Field> ceiling_ok = {bands("m_slab_layers", {0.1}), txt("m_plan_profile_source", "partition_element_record_sketch_lines"),
+                                           flag("m_slab_uncut", true)};
+    const ec::RecordBox pieces{square(10), 10, 10, 0.1, {square(2), square(3)}};
+    struct CeilingCase {
+        std::optional<std::int64_t> first_piece;
+        bool uncut;
+        Strings expected;
+    };
+    const CeilingCase ceilings[] = {
+        {2, true, {"GrossArea=9"}}, {3, true, {}}, {0, true, {"GrossArea=100"}}, {2, false, {}}, {std::nullopt, true, {}}};
+    for (const auto& c : ceilings) {
+        auto fields = ceiling_ok;
+        if (!c.uncut) fields[2] = flag("m_slab_uncut", false);
+        if (c.first_piece) fields.push_back(integer("m_plan_profile_first_piece", *c.first_piece));
+        ec::SetList sets;
+        ec::add_ceiling_quantities(sets, "IFCCOVERING", element("Ceiling", fields), &pieces, true);
+        EXPECT_EQ(shown(find_set(sets, "Qto_CoveringBaseQuantities")), c.expected) << c.first_piece.value_or(-1);
+    }
+
+    ec::SetList sets;
+    ec::add_covering_finish(sets, "IFCCOVERING", element("Ceiling", {txt("m_covering_finish", "Paint")}));
+    EXPECT_TRUE(sets.empty());
+    ec::add_slab_pitch(sets, 0.5);
+    ec::add_slab_pitch(sets, 0.0);
+    EXPECT_EQ(shown(find_set(sets, "Pset_SlabCommon")), (Strings{"PitchAngle=0.5", "PitchAngle=0"}));
+}
+
+TEST(ElementAssembly, WallCeilingColumnWithAndWithoutFacts) {
+    ec::ReferenceSetMemo memo;
+    const std::string wall_class = "IFCWALL";
+    const auto wall = element("Wall", {txt("m_type_name", "Generic 200"), num("m_wall_axis_start_x", 0), num("m_wall_axis_start_y", 0),
+                                       num("m_wall_axis_end_x", 10), num("m_wall_axis_end_y", 0), num("m_wall_type_thickness", 0.5),
+                                       num("m_wall_length", 10), flag("m_is_external", true), flag("m_wall_top_joined", true)});
+    ec::ElementFacts facts{&wall_class};
+    auto sets = ec::element_standard_sets(wall, facts, memo);
+    EXPECT_EQ(shown(find_set(sets, "Pset_WallCommon")), (Strings{"Reference=Generic 200", "IsExternal=T", "ExtendToStructure=T"}));
+    EXPECT_EQ(shown(find_set(sets, "Qto_WallBaseQuantities")), (Strings{"Length=10", "Width=0.5"}));
+
+    // Without a type name or recovered facts a column gets no sets at all.
+    const std::string column_class = "IFCCOLUMN";
+    EXPECT_TRUE(ec::element_standard_sets(element("Column", {}), ec::ElementFacts{&column_class}, memo).empty());
+    const auto column = element("Column", {txt("m_type_name", "C1"), flag("m_load_bearing", true)});
+    sets = ec::element_standard_sets(column, ec::ElementFacts{&column_class}, memo);
+    EXPECT_EQ(shown(find_set(sets, "Pset_ColumnCommon")), (Strings{"Reference=C1", "LoadBearing=T"}));
+
+    const std::string covering = "IFCCOVERING";
+    const std::optional<std::string> ceiling_type = "CEILING";
+    const ec::RecordBox box{square(10), 10, 10, 0.1, {}};
+    const auto ceiling = element("Ceiling", {txt("m_type_name", "Tile"), txt("m_covering_finish", "Paint"), bands("m_slab_layers", {0.1}),
+                                             txt("m_plan_profile_source", "partition_element_record_sketch_lines"),
+                                             flag("m_slab_uncut", true)});
+    sets = ec::element_standard_sets(ceiling, ec::ElementFacts{&covering, &ceiling_type, &box}, memo);
+    EXPECT_EQ(shown(find_set(sets, "Pset_CoveringCommon")), (Strings{"Reference=Tile", "Finish=Paint"}));
+    EXPECT_EQ(shown(find_set(sets, "Qto_CoveringBaseQuantities")), (Strings{"GrossArea=100"}));
+}
+
+TEST(LeaveOutBaseQuantities, EmptiesQuantitySetsOnly) {
+    rvt::ifc::IfcModel model;
+    const auto q = [](const char* name, int n) {
+        PropertySet s{name, {}};
+        for (int i = 0; i < n; ++i) s.properties.push_back({"P", PropertyValue::Count(i)});
+        return s;
+    };
+    for (EntityIndex w = 0; w < 2; ++w) {
+        const EntityIndex at = model.entities.size();
+        model.entities.push_back(IfcEntity{Element{}});
+        model.entities.push_back(IfcEntity{ElementPropertySet{q("Qto_WallBaseQuantities", 5), at}});
+        model.entities.push_back(IfcEntity{ElementPropertySet{q("Pset_WallCommon", 2), at}});
+    }
+    Element own;
+    own.property_set = q("Qto_ColumnBaseQuantities", 1);
+    model.entities.push_back(IfcEntity{std::move(own)});
+    model.entities.push_back(IfcEntity{ElementPropertySet{q("Qto", 1), 0}});
+    model.entities.push_back(IfcEntity{ElementPropertySet{q("qto_Lower", 1), 0}});
+    model.type_property_sets[3] = {q("Pset_DoorCommon", 1), q("Qto_DoorBaseQuantities", 2)};
+
+    EXPECT_EQ(rvt::ifc::leave_out_base_quantities(model), 2u * 5 + 1 + 2);
+    EXPECT_TRUE(model.entities[1].as<ElementPropertySet>()->set.properties.empty());
+    EXPECT_EQ(model.entities[2].as<ElementPropertySet>()->set.properties.size(), 2u);
+    EXPECT_TRUE(model.entities[6].as<Element>()->property_set->properties.empty());
+    EXPECT_EQ(model.entities[7].as<ElementPropertySet>()->set.properties.size(), 1u);
+    EXPECT_EQ(model.entities[8].as<ElementPropertySet>()->set.properties.size(), 1u);
+    ASSERT_EQ(model.type_property_sets[3].size(), 1u);
+    EXPECT_EQ(model.type_property_sets[3][0].name, "Pset_DoorCommon");
+    EXPECT_EQ(rvt::ifc::leave_out_base_quantities(model), 0u);
+}
+
+}  // namespace
