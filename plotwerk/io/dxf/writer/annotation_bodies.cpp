@@ -8,32 +8,7 @@
 namespace plotwerk::io::dxf::writer {
 
 DxfResult<void> SectionWriter::write_attdef_body(const AttributeDefinition& a, Handle owner) {
-    DxfStreamWriter& w = w_;
-    const bool multiline = at_least(DxfVersion::AC1032) && a.mtext.allocated();
-    TRY(w.write_string(0, "ATTDEF"));
-    TRY(write_common_entity_data(a.common, owner));
-    TRY(w.write_string(100, "AcDbText"));
-    TRY(w.write_point3d(10, a.insertion_point));
-    TRY(w.write_double(40, a.height));
-    TRY(write_attribute_text_value(multiline, a.value, a.mtext.allocated() ? &a.mtext.get() : nullptr));
-    TRY(w.write_double(50, degrees(a.rotation)));
-    TRY(w.write_double(41, a.width_factor));
-    TRY(w.write_double(51, degrees(a.oblique_angle)));
-    TRY(w.write_string(7, a.style));
-    TRY(w.write_i16(71, static_cast<std::int16_t>(a.generation_flags)));
-    TRY(w.write_i16(72, a.horizontal_alignment));
-    TRY(w.write_point3d(11, a.alignment_point));
-    TRY(w.write_point3d(210, a.normal));
-    TRY(w.write_string(100, "AcDbAttributeDefinition"));
-    if (at_least(DxfVersion::AC1024)) TRY(w.write_byte(280, 0));
-    TRY(w.write_string(3, a.prompt));
-    TRY(w.write_string(2, a.tag));
-    TRY(w.write_i16(70, a.flags.to_bits()));
-    TRY(w.write_i16(73, static_cast<std::int16_t>(a.field_length)));
-    TRY(w.write_i16(74, a.vertical_alignment));
-    if (at_least(DxfVersion::AC1021)) TRY(w.write_byte(280, a.lock_position));
-    if (multiline) TRY(write_attribute_mtext(4, a));
-    return {};
+    return write_attribute_record(a, owner, &a.prompt);
 }
 
 DxfResult<void> SectionWriter::write_dimension_body(const Dimension& dimension, Handle owner) {

@@ -123,6 +123,8 @@ public:
     DxfResult<void> write_dimension_base(const DimensionBase& base, const Vector3& definition_point,
                                          std::int16_t type_value, Handle owner);
     DxfResult<void> write_attrib(const AttributeEntity& attribute, Handle owner);
+    // An ATTDEF when prompt is given, else an ATTRIB (without extended data).
+    DxfResult<void> write_attribute_record(const AttributeFields& attribute, Handle owner, const std::string* prompt);
     DxfResult<void> write_attribute_text_value(bool multiline, std::string_view value, const AttributeMText* mtext);
     DxfResult<void> write_attribute_mtext(std::int16_t kind_value, const AttributeFields& attribute);
     DxfResult<void> write_mtext_body(const MText& mtext);

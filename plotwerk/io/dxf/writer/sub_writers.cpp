@@ -207,10 +207,13 @@ DxfResult<void> SectionWriter::write_attribute_mtext(std::int16_t kind_value, co
     return w.write_double(44, 1.0);
 }
 
-DxfResult<void> SectionWriter::write_attrib(const AttributeEntity& a, Handle owner) {
+// ATTRIB and ATTDEF share their text part and differ in the record name,
+// the subclass, a definition's prompt and the embedded text's kind value.
+DxfResult<void> SectionWriter::write_attribute_record(const AttributeFields& a, Handle owner,
+                                                      const std::string* prompt) {
     DxfStreamWriter& w = w_;
     const bool multiline = at_least(DxfVersion::AC1032) && a.mtext.allocated();
-    TRY(w.write_string(0, "ATTRIB"));
+    TRY(w.write_string(0, prompt ? "ATTDEF" : "ATTRIB"));
     TRY(write_common_entity_data(a.common, owner));
     TRY(w.write_string(100, "AcDbText"));
     TRY(w.write_point3d(10, a.insertion_point));
@@ -223,18 +226,22 @@ DxfResult<void> SectionWriter::write_attrib(const AttributeEntity& a, Handle own
     TRY(w.write_i16(71, static_cast<std::int16_t>(a.generation_flags)));
     TRY(w.write_i16(72, a.horizontal_alignment));
     TRY(w.write_point3d(11, a.alignment_point));
-    TRY(w.write_double(210, a.normal.x));
-    TRY(w.write_double(220, a.normal.y));
-    TRY(w.write_double(230, a.normal.z));
-    TRY(w.write_string(100, "AcDbAttribute"));
+    TRY(w.write_point3d(210, a.normal));
+    TRY(w.write_string(100, prompt ? "AcDbAttributeDefinition" : "AcDbAttribute"));
     if (at_least(DxfVersion::AC1024)) TRY(w.write_byte(280, 0));
+    if (prompt) TRY(w.write_string(3, *prompt));
     TRY(w.write_string(2, a.tag));
     TRY(w.write_i16(70, a.flags.to_bits()));
     TRY(w.write_i16(73, static_cast<std::int16_t>(a.field_length)));
     TRY(w.write_i16(74, a.vertical_alignment));
     if (at_least(DxfVersion::AC1021)) TRY(w.write_byte(280, a.lock_position));
-    if (multiline) TRY(write_attribute_mtext(2, a));
-    return write_xdata(w, a.common.extended_data().records());
+    if (multiline) TRY(write_attribute_mtext(prompt ? 4 : 2, a));
+    return {};
+}
+
+DxfResult<void> SectionWriter::write_attrib(const AttributeEntity& a, Handle owner) {
+    TRY(write_attribute_record(a, owner, nullptr));
+    return write_xdata(w_, a.common.extended_data().records());
 }
 
 DxfResult<void> SectionWriter::write_insert_body(const Insert& ins, Handle owner) {
