@@ -78,6 +78,8 @@ struct HeaderVariables {
     double filletrad = 0;  // $FILLETRAD
     double chamfera = 0;  // $CHAMFERA
     double chamferb = 0;  // $CHAMFERB
+    double chamferc = 0;  // $CHAMFERC
+    double chamferd = 0;  // $CHAMFERD
     double angbase = 0;  // $ANGBASE
     double elevation = 0;  // $ELEVATION
     double pelevation = 0;  // $PELEVATION
@@ -288,6 +290,7 @@ struct HeaderVariables {
     bool olestartup = false;  // $OLESTARTUP
     bool usrtimer = true;  // $USRTIMER
     bool xedit = true;  // $XEDIT
+    bool pellipse = false;  // $PELLIPSE
     // A 64-bit integer
     std::int64_t requiredversions = 0;  // $REQUIREDVERSIONS
 
@@ -341,6 +344,9 @@ struct HeaderVariables {
     Handle interference_object_visual_style{};
     Handle interference_viewport_visual_style{};
     Handle drag_visual_style{};
+    Handle current_viewport_entity_header{};  // DWG before AC1018
+    Handle ucsorthoref{};  // $UCSORTHOREF
+    Handle pucsorthoref{};  // $PUCSORTHOREF
 
     friend bool operator==(const HeaderVariables&, const HeaderVariables&) = default;
 };

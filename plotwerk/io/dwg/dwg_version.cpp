@@ -16,6 +16,22 @@ DwgVersion dwg_version_from_string(std::string_view text) noexcept {
     return DwgVersion::Unknown;
 }
 
+DwgVersion dwg_version_from_dxf(DxfVersion v) noexcept {
+    switch (v) {
+    case DxfVersion::AC1009: return DwgVersion::AC9;
+    case DxfVersion::AC1012:
+    case DxfVersion::AC1014: return DwgVersion::AC12;
+    case DxfVersion::AC1015: return DwgVersion::AC15;
+    case DxfVersion::AC1018: return DwgVersion::AC18;
+    case DxfVersion::AC1021: return DwgVersion::AC21;
+    case DxfVersion::AC1024:
+    case DxfVersion::AC1027:
+    case DxfVersion::AC1032: return DwgVersion::AC24;
+    case DxfVersion::Unknown: break;
+    }
+    return DwgVersion::Unknown;
+}
+
 std::string_view dwg_version_debug_name(DwgVersion v) noexcept {
     switch (v) {
     case DwgVersion::AC9: return "AC9";

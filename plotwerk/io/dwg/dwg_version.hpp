@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "plotwerk/types/version.hpp"
+
 namespace plotwerk::io::dwg {
 
 enum class DwgVersion : std::uint8_t {
@@ -20,6 +22,8 @@ enum class DwgVersion : std::uint8_t {
 // The family of a six-byte version text ("AC10xx" or "AD10xx"); Unknown for
 // any other text or length.
 DwgVersion dwg_version_from_string(std::string_view text) noexcept;
+// The family of a drawing version; Unknown for DxfVersion::Unknown.
+DwgVersion dwg_version_from_dxf(DxfVersion v) noexcept;
 // "AC9", "AC12", "AC15", "AC18", "AC21", "AC24", or "Unknown".
 std::string_view dwg_version_debug_name(DwgVersion v) noexcept;
 

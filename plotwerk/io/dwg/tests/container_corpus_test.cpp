@@ -9,19 +9,14 @@
 #include "plotwerk/io/dwg/checksum.hpp"
 #include "plotwerk/io/dwg/container_reader.hpp"
 #include "plotwerk/io/dwg/crc.hpp"
+#include "plotwerk/io/dwg/tests/corpus_sections.hpp"
 #include "support/byte_cursor.hpp"
 #include "support/file.hpp"
 
 namespace plotwerk::io::dwg {
 namespace {
 
-std::shared_ptr<const std::vector<std::byte>> corpus_file(const char* name) {
-    const std::string dir = SKELVANE_CORPUS_DIR;
-    if (dir.empty()) return nullptr;
-    auto bytes = support::file::read_file(std::filesystem::path(dir) / "dwg" / name, 64u << 20);
-    if (!bytes) return nullptr;
-    return std::make_shared<const std::vector<std::byte>>(std::move(*bytes));
-}
+using corpus_test::corpus_file;
 
 std::uint32_t u32(std::span<const std::byte> b, std::size_t off) {
     return support::read_le_at<std::uint32_t>(b, off).value_or(0);

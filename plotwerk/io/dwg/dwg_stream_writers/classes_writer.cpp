@@ -1,0 +1,54 @@
+#include "plotwerk/io/dwg/dwg_stream_writers/classes_writer.hpp"
+
+#include <algorithm>
+
+#include "plotwerk/io/dwg/dwg_stream_readers/classes_reader.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/merged_writer.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/section_envelope_writer.hpp"
+#include "plotwerk/io/dwg/dwg_version.hpp"
+
+namespace plotwerk::io::dwg::dwg_stream_writers::classes_writer {
+
+std::vector<std::byte> write_classes_with_encoding(DxfVersion version, std::span<const DxfClass> classes,
+                                                   std::uint8_t maintenance_version,
+                                                   std::optional<io::dxf::LegacyEncoding> encoding) {
+    auto w = DwgMergedWriter::with_encoding(dwg_version_from_dxf(version), version, std::move(encoding));
+    const bool text_stream = version >= DxfVersion::AC1021;
+    if (text_stream) w.reserve_size_field();
+    DwgBitWriter& main = w.main();
+    DwgBitWriter& texts = text_stream ? w.text() : w.main();
+    if (version >= DxfVersion::AC1018) {
+        std::int16_t max_class = 0;
+        for (const auto& c : classes) max_class = std::max(max_class, c.class_number);
+        main.write_bit_short(max_class);
+        main.write_byte(0);
+        main.write_byte(0);
+        main.write_bit(true);
+    }
+    for (const auto& c : classes) {
+        main.write_bit_short(c.class_number);
+        main.write_bit_short(static_cast<std::int16_t>(c.proxy_flags));
+        texts.write_variable_text(c.application_name);
+        texts.write_variable_text(c.object_class_name);
+        texts.write_variable_text(c.dxf_name);
+        main.write_bit(c.was_a_zombie);
+        main.write_bit_short(static_cast<std::int16_t>(c.item_class_id));
+        if (version >= DxfVersion::AC1018) {
+            main.write_bit_long(c.instance_count);
+            main.write_bit_long(static_cast<std::int32_t>(c.dwg_version));
+            main.write_bit_long(static_cast<std::int32_t>(c.maintenance_version));
+            main.write_bit_long(static_cast<std::int32_t>(c.unknown1));
+            main.write_bit_long(static_cast<std::int32_t>(c.unknown2));
+        }
+    }
+    const auto data = w.merge();
+    return write_size_and_crc(version, maintenance_version, data);
+}
+
+std::vector<std::byte> write_size_and_crc(DxfVersion version, std::uint8_t maintenance_version,
+                                          std::span<const std::byte> data) {
+    using namespace dwg_stream_readers::classes_reader;
+    return wrap_section(kClassesStartSentinel, kClassesEndSentinel, version, maintenance_version, data);
+}
+
+}  // namespace plotwerk::io::dwg::dwg_stream_writers::classes_writer

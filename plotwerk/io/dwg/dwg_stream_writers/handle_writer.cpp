@@ -1,0 +1,83 @@
+#include "plotwerk/io/dwg/dwg_stream_writers/handle_writer.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "plotwerk/io/dwg/crc.hpp"
+
+namespace plotwerk::io::dwg::dwg_stream_writers::handle_writer {
+namespace {
+
+using Encoded = std::pair<std::array<std::byte, 10>, std::size_t>;
+
+Encoded modular_char(std::uint64_t v) {
+    Encoded e{};
+    do {
+        std::uint8_t b = v & 0x7F;
+        v >>= 7;
+        if (v) b |= 0x80;
+        e.first[e.second++] = std::byte{b};
+    } while (v);
+    return e;
+}
+
+Encoded signed_modular_char(std::int32_t delta) {
+    std::uint32_t mag = delta < 0 ? 0u - static_cast<std::uint32_t>(delta) : static_cast<std::uint32_t>(delta);
+    Encoded e{};
+    while (mag > 0x3F) {
+        e.first[e.second++] = std::byte{static_cast<std::uint8_t>((mag & 0x7F) | 0x80)};
+        mag >>= 7;
+    }
+    e.first[e.second++] = std::byte{static_cast<std::uint8_t>(mag | (delta < 0 ? 0x40 : 0))};
+    return e;
+}
+
+void append(std::vector<std::byte>& out, const Encoded& e) {
+    out.insert(out.end(), e.first.begin(), e.first.begin() + static_cast<std::ptrdiff_t>(e.second));
+}
+
+}  // namespace
+
+void finalize_chunk(std::vector<std::byte>& out, std::size_t start) {
+    const std::size_t size = out.size() - start;
+    out[start] = static_cast<std::byte>((size >> 8) & 0xFF);
+    out[start + 1] = static_cast<std::byte>(size & 0xFF);
+    const std::uint16_t crc = dwg_crc16(kDwgCrc16Seed, std::span(out).subspan(start));
+    out.push_back(static_cast<std::byte>(crc >> 8));
+    out.push_back(static_cast<std::byte>(crc & 0xFF));
+}
+
+std::vector<std::byte> write_handles(std::span<const std::pair<std::uint64_t, std::uint32_t>> pairs,
+                                     std::uint32_t bias) {
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted(pairs.begin(), pairs.end());
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::byte> out;
+    out.reserve(sorted.size() * 4 + 64);
+    std::size_t start = 0;
+    out.resize(2);
+    std::uint64_t last_handle = 0;
+    std::uint32_t last_location = 0;
+    for (const auto& [handle, offset] : sorted) {
+        const std::uint32_t location = offset + bias;
+        Encoded h = modular_char(handle - last_handle);
+        Encoded l = signed_modular_char(static_cast<std::int32_t>(location - last_location));
+        if (out.size() - start + h.second + l.second > kMaxWrittenChunk) {
+            finalize_chunk(out, start);
+            start = out.size();
+            out.resize(out.size() + 2);
+            h = modular_char(handle);
+            l = signed_modular_char(static_cast<std::int32_t>(location));
+        }
+        append(out, h);
+        append(out, l);
+        last_handle = handle;
+        last_location = location;
+    }
+    finalize_chunk(out, start);
+    start = out.size();
+    out.resize(out.size() + 2);
+    finalize_chunk(out, start);
+    return out;
+}
+
+}  // namespace plotwerk::io::dwg::dwg_stream_writers::handle_writer

@@ -1,0 +1,207 @@
+// The header variables section: envelope checks, the version-dependent
+// variable list over built data, and the corpus drawings' headers.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "plotwerk/io/dwg/dwg_stream_readers/header_reader.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/handle_reader.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/bit_writer.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/header_writer.hpp"
+#include "plotwerk/io/dwg/dwg_version.hpp"
+#include "plotwerk/io/dwg/tests/corpus_sections.hpp"
+
+namespace plotwerk::io::dwg {
+namespace {
+
+using namespace dwg_stream_readers::header_reader;
+using dwg_stream_writers::header_writer::wrap_with_sentinels_and_crc;
+using Bytes = std::vector<std::byte>;
+
+Bytes sentinel_bytes() {
+    Bytes b;
+    for (auto v : kHeaderStartSentinel) b.push_back(std::byte{v});
+    return b;
+}
+
+Bytes with_size(Bytes b, std::uint32_t size, std::size_t total) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::byte>((size >> (8 * i)) & 0xFF));
+    b.resize(total);
+    return b;
+}
+
+TEST(DwgHeaderSection, EnvelopeErrors) {
+    Bytes bad_sentinel = with_size(sentinel_bytes(), 0, 40);
+    bad_sentinel[3] = std::byte{0};
+    struct Case {
+        const char* what;
+        Bytes section;
+        DxfError::Kind kind;
+        const char* message;
+    } cases[] = {
+        {"35 bytes", with_size(sentinel_bytes(), 0, 35), DxfError::Kind::Parse, "Header section too short"},
+        {"bad sentinel", bad_sentinel, DxfError::Kind::InvalidSentinel, "Header section start sentinel mismatch"},
+        {"top bit", with_size(sentinel_bytes(), 0x80000000u, 40), DxfError::Kind::Parse,
+         "Header section has a negative size"},
+        {"past end", with_size(sentinel_bytes(), 100, 60), DxfError::Kind::Parse,
+         "Header section extends past input: offset=20, size=100, data_len=60"},
+    };
+    for (const auto& c : cases) {
+        auto r = read_header_with_encoding(c.section, DxfVersion::AC1015, 0, std::nullopt);
+        ASSERT_FALSE(r) << c.what;
+        EXPECT_EQ(r.error().kind(), c.kind) << c.what;
+        EXPECT_EQ(r.error().text(), c.message) << c.what;
+    }
+    // 36 bytes with size 0 pass the envelope and run out inside the list.
+    auto empty = read_header_with_encoding(with_size(sentinel_bytes(), 0, 36), DxfVersion::AC1015, 0, std::nullopt);
+    ASSERT_FALSE(empty);
+    EXPECT_EQ(empty.error().kind(), DxfError::Kind::Parse);
+    EXPECT_NE(empty.error().text().find("Truncated DWG stream"), std::string::npos) << empty.error().text();
+    // Version Unknown is refused once the envelope holds.
+    auto unknown = read_header_with_encoding(wrap_with_sentinels_and_crc(DxfVersion::AC1015, 0, Bytes(600)),
+                                             DxfVersion::Unknown, 0, std::nullopt);
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().to_string(), "Unsupported CAD version: \"Unknown\"");
+}
+
+TEST(DwgHeaderSection, DataOffsetByVersionAndMaintenance) {
+    struct Case {
+        DxfVersion version;
+        std::uint8_t maintenance;
+        std::size_t offset;
+    } cases[] = {
+        {DxfVersion::AC1015, 9, 20}, {DxfVersion::AC1024, 3, 20}, {DxfVersion::AC1024, 4, 24},
+        {DxfVersion::AC1027, 2, 20}, {DxfVersion::AC1027, 4, 24}, {DxfVersion::AC1032, 0, 24},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(section_data_offset(c.version, c.maintenance), c.offset);
+        // The envelope writer places the data there, and the reader finds it.
+        const Bytes wrapped = wrap_with_sentinels_and_crc(c.version, c.maintenance, Bytes(3, std::byte{0xAB}));
+        EXPECT_EQ(wrapped[c.offset], std::byte{0xAB});
+        EXPECT_EQ(wrapped.size(), c.offset + 3 + 2 + 16 + (c.version >= DxfVersion::AC1018 ? 8 : 0));
+    }
+}
+
+// Bits of an all-zero variable list of the version up to its end: every
+// value reads as zero, so a zero buffer of ample size walks the whole list.
+std::int64_t zero_list_bits(DxfVersion v) {
+    auto data = std::make_shared<const Bytes>(4096);
+    auto r = SectionReader::with_encoding(data, v, std::nullopt);
+    EXPECT_TRUE(r);
+    HeaderVariables h;
+    read_header_fields(*r, v, h);
+    EXPECT_TRUE(r->check_error());
+    return r->position_in_bits();
+}
+
+Bytes zero_bits_then(std::int64_t bits, int shorts, int extra_bits, DxfVersion v) {
+    DwgBitWriter w(dwg_version_from_dxf(v), v);
+    for (std::int64_t i = 0; i < bits; ++i) w.write_bit(false);
+    for (int i = 0; i < shorts; ++i) w.write_bit_short(static_cast<std::int16_t>(1000 + i));
+    for (int i = 0; i < extra_bits; ++i) w.write_bit(false);
+    w.flush();
+    return w.take();
+}
+
+TEST(DwgHeaderSection, Ac1014TrailingShortsAreOptional) {
+    // AC1012 ends after the line-type handles; AC1014 shares every earlier
+    // position and adds the four trailing shorts.
+    const std::int64_t base = zero_list_bits(DxfVersion::AC1012);
+    ASSERT_EQ(zero_list_bits(DxfVersion::AC1014), base + 4 * 18);
+    struct Case {
+        int shorts;
+        int extra_bits;  // a cut short after them
+    } cases[] = {{0, 0}, {2, 0}, {2, 5}, {4, 0}};
+    for (const auto& c : cases) {
+        const Bytes data = zero_bits_then(base, c.shorts, c.extra_bits, DxfVersion::AC1014);
+        auto h = read_header_with_encoding(wrap_with_sentinels_and_crc(DxfVersion::AC1014, 0, data),
+                                           DxfVersion::AC1014, 0, std::nullopt);
+        EXPECT_TRUE(h) << c.shorts << ": " << h.error().to_string();
+    }
+    // AC1015 requires them: a list cut inside them fails, and no partial
+    // header is returned.
+    const std::int64_t full15 = zero_list_bits(DxfVersion::AC1015);
+    const Bytes cut = zero_bits_then(full15 - 40, 0, 0, DxfVersion::AC1015);
+    auto h = read_header_with_encoding(wrap_with_sentinels_and_crc(DxfVersion::AC1015, 0, cut), DxfVersion::AC1015,
+                                       0, std::nullopt);
+    ASSERT_FALSE(h);
+    EXPECT_EQ(h.error().kind(), DxfError::Kind::Parse);
+}
+
+// What each corpus drawing's header holds.
+struct CorpusHeader {
+    const char* file;
+    DxfVersion version;
+    std::uint64_t layers_control, named_objects, model_space, bylayer, seed;
+    Vector3 extmin, extmax;
+    std::int16_t insunits;
+    double textsize;
+};
+
+class DwgHeaderCorpus : public ::testing::TestWithParam<CorpusHeader> {};
+
+TEST_P(DwgHeaderCorpus, ReadsTheWholeList) {
+    const auto& c = GetParam();
+    auto d = corpus_test::open_corpus_drawing(c.file);
+    if (!d) GTEST_SKIP() << "corpus not present";
+    ASSERT_EQ(parse_dxf_version(d->info.version_text), c.version);
+    // The front end names the code page from the file header.
+    EXPECT_EQ(io::dxf::dwg_code_page_name(d->info.code_page), "ANSI_1252");
+    const auto encoding = io::dxf::encoding_from_dwg_code_page(d->info.code_page);
+    auto h = read_header_with_encoding(d->section("AcDb:Header"), c.version, d->info.maintenance_version, encoding);
+    ASSERT_TRUE(h) << h.error().to_string();
+
+    // Values from the start, the middle and the end of the list.
+    EXPECT_EQ(h->textsize, c.textsize);
+    EXPECT_EQ(h->handle_seed, Handle(c.seed));
+    EXPECT_EQ(h->insbase, (Vector3{0, 0, 0}));
+    EXPECT_EQ(h->extmin, c.extmin);
+    EXPECT_EQ(h->extmax, c.extmax);
+    EXPECT_EQ(h->insunits, c.insunits);
+    EXPECT_EQ(h->block_records_control, Handle(1));
+    EXPECT_EQ(h->layers_control, Handle(c.layers_control));
+    EXPECT_EQ(h->named_objects_dictionary, Handle(c.named_objects));
+    EXPECT_EQ(h->model_space_block_record, Handle(c.model_space));
+    EXPECT_EQ(h->bylayer_line_type, Handle(c.bylayer));
+    EXPECT_EQ(h->celweight, -1);
+    EXPECT_EQ(h->dimdsep, '.');
+    EXPECT_EQ(h->fingerprintguid.size(), 38u) << h->fingerprintguid;  // {8-4-4-4-12}
+    EXPECT_EQ(h->fingerprintguid.front(), '{');
+    EXPECT_EQ(h->versionguid.back(), '}');
+
+    // Plain drawing settings.
+    EXPECT_GT(h->ltscale, 0.0);
+    EXPECT_GE(h->lunits, 1);
+    EXPECT_LE(h->lunits, 5);
+    EXPECT_EQ(h->ucsxdir, (Vector3{1, 0, 0}));
+    EXPECT_EQ(h->ucsydir, (Vector3{0, 1, 0}));
+    EXPECT_GT(h->tdcreate, 2400000.0);  // a Julian day of our era
+    EXPECT_LE(h->tdcreate, h->tdupdate);
+    EXPECT_EQ(h->tducreate, h->tdcreate);
+
+    // The handle seed lies above every handle of the object map.
+    auto map = dwg_stream_readers::handle_reader::read_handles(d->section("AcDb:Handles"));
+    ASSERT_FALSE(map.empty());
+    for (const auto& [handle, location] : map) EXPECT_LT(handle, h->handle_seed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DwgHeaderCorpus,
+    ::testing::Values(CorpusHeader{"stakeout-ac1015.dwg", DxfVersion::AC1015, 0x12, 0x9, 0x2, 0x278F, 0x2917,
+                                   Vector3{855811.4460377936, 436946.82503378903, 0},
+                                   Vector3{855960.2614663161, 437192.89044634136, 693.2651999999999}, 0, 8.4},
+                      CorpusHeader{"foundation-plan-ac1018.dwg", DxfVersion::AC1018, 0x2, 0xC, 0x70, 0x5C, 0x1688,
+                                   Vector3{-466.825811534479, -642.5470902393721, 0},
+                                   Vector3{1491.6216310896139, -143.6324129586028, 0}, 1, 0.2},
+                      CorpusHeader{"roof-plan-ac1027.dwg", DxfVersion::AC1027, 0x2, 0xC, 0x70, 0x5C, 0x457,
+                                   Vector3{-499.03020263756804, -700.0953831597102, -1e-08},
+                                   Vector3{667.2847331238775, -94.33549100056115, 1e-08}, 1, 0.2},
+                      CorpusHeader{"site-plan-ac1027.dwg", DxfVersion::AC1027, 0x2, 0xC, 0x70, 0x5C, 0x6E2,
+                                   Vector3{-2713.0280121107367, -8656.649816581941, -1.0000000000000002e-08},
+                                   Vector3{2441.5150189350043, 120.91975319344752, 1.0000000000000002e-08}, 1,
+                                   0.2}));
+
+}  // namespace
+}  // namespace plotwerk::io::dwg
