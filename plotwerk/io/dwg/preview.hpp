@@ -31,4 +31,9 @@ struct PreviewImage {
 // entry gives the image; nothing when there is none.
 std::optional<PreviewImage> parse_preview(std::span<const std::byte> data, std::uint64_t position);
 
+// The block for an optional image whose first byte will stand at the
+// absolute file position; without an image (or with an empty one) the
+// block holds no entries.
+std::vector<std::byte> build_preview(const std::optional<PreviewImage>& image, std::uint64_t position);
+
 }  // namespace plotwerk::io::dwg::preview

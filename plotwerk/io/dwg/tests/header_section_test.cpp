@@ -18,6 +18,7 @@ namespace {
 
 using namespace dwg_stream_readers::header_reader;
 using dwg_stream_writers::header_writer::wrap_with_sentinels_and_crc;
+using dwg_stream_writers::header_writer::write_header_with_encoding;
 using Bytes = std::vector<std::byte>;
 
 Bytes sentinel_bytes() {
@@ -130,6 +131,82 @@ TEST(DwgHeaderSection, Ac1014TrailingShortsAreOptional) {
     EXPECT_EQ(h.error().kind(), DxfError::Kind::Parse);
 }
 
+HeaderVariables sample_header() {
+    HeaderVariables h;
+    h.textsize = 7.5;
+    h.menu = "men\u00FC";
+    h.cecolor = Color::index(5);
+    h.handle_seed = Handle(0x1234);
+    h.extmin = {-1, -2, -3};
+    h.extmax = {10, 20, 30};
+    h.limmax = {420, 297};
+    h.layers_control = Handle(2);
+    h.continuous_line_type = Handle(0x16);
+    h.dimadec = 3;
+    h.dimdec = 5;
+    h.dimtdec = 2;
+    h.dimaltu = 4;
+    h.dimalttd = 6;
+    h.dimatfit = 1;
+    h.dimclrd = Color::index(3);
+    h.tdcreate = 2459000.5;  // TDUCREATE stays 0
+    h.celweight = -1;
+    h.lwdisplay = true;
+    h.dimjogang = 0.0;
+    h.v3ddwfprec = 9.0;
+    h.psolwidth = -1.0;
+    h.showhist = 5;
+    h.fingerprintguid = "{guid}";
+    return h;
+}
+
+TEST(DwgHeaderSection, WrittenListReadsBack) {
+    for (auto v : {DxfVersion::AC1012, DxfVersion::AC1014, DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021,
+                   DxfVersion::AC1024, DxfVersion::AC1027, DxfVersion::AC1032}) {
+        const auto enc = io::dxf::LegacyEncoding::windows_1252();
+        const Bytes first = write_header_with_encoding(sample_header(), v, 4, enc);
+        auto h = read_header_with_encoding(first, v, 4, enc);
+        ASSERT_TRUE(h) << dxf_version_name(v) << ": " << h.error().to_string();
+        // Writing what was read reads back the same again.
+        auto again = read_header_with_encoding(write_header_with_encoding(*h, v, 4, enc), v, 4, enc);
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(*again == *h) << dxf_version_name(v);
+
+        EXPECT_EQ(h->textsize, 7.5);
+        EXPECT_EQ(h->menu, "men\u00FC");
+        EXPECT_EQ(h->cecolor, Color::index(5));
+        EXPECT_EQ(h->handle_seed, Handle(0x1234));
+        EXPECT_EQ(h->extmin, (Vector3{-1, -2, -3}));
+        EXPECT_EQ(h->extmax, (Vector3{10, 20, 30}));
+        EXPECT_EQ(h->limmax, (Vector2{420, 297}));
+        EXPECT_EQ(h->layers_control, Handle(2));
+        EXPECT_EQ(h->continuous_line_type, Handle(0x16));
+        EXPECT_EQ(h->dimadec, 3);
+        EXPECT_EQ(h->dimalttd, 6);
+        EXPECT_EQ(h->dimatfit, 1);
+        EXPECT_EQ(h->dimclrd, Color::index(3));
+        EXPECT_EQ(h->tdcreate, 2459000.5);
+        EXPECT_EQ(h->tducreate, 2459000.5);
+        if (v >= DxfVersion::AC1015) {
+            EXPECT_EQ(h->celweight, -1);
+            EXPECT_TRUE(h->lwdisplay);
+            EXPECT_EQ(h->fingerprintguid, "{guid}");
+        }
+        if (v >= DxfVersion::AC1021) {
+            EXPECT_EQ(h->dimjogang, 0.0872665);
+            EXPECT_EQ(h->v3ddwfprec, 6.0);
+            EXPECT_EQ(h->psolwidth, 0.25);
+            EXPECT_EQ(h->showhist, 2);
+        }
+        // The envelope's tail by version.
+        const std::size_t tail = v >= DxfVersion::AC1018 ? 8 : 0;
+        Bytes end_sentinel;
+        for (auto x : kHeaderEndSentinel) end_sentinel.push_back(std::byte{x});
+        const auto end_at = first.end() - static_cast<std::ptrdiff_t>(16 + tail);
+        EXPECT_EQ(Bytes(end_at, end_at + 16), end_sentinel) << dxf_version_name(v);
+    }
+}
+
 // What each corpus drawing's header holds.
 struct CorpusHeader {
     const char* file;
@@ -180,6 +257,19 @@ TEST_P(DwgHeaderCorpus, ReadsTheWholeList) {
     EXPECT_GT(h->tdcreate, 2400000.0);  // a Julian day of our era
     EXPECT_LE(h->tdcreate, h->tdupdate);
     EXPECT_EQ(h->tducreate, h->tdcreate);
+
+    // Written again in the file's own version, the header reads back equal
+    // (dates to the millisecond, which the day fraction does not always
+    // carry exactly).
+    auto back = read_header_with_encoding(write_header_with_encoding(*h, c.version, d->info.maintenance_version, encoding),
+                                          c.version, d->info.maintenance_version, encoding);
+    ASSERT_TRUE(back);
+    for (auto date : {&HeaderVariables::tdcreate, &HeaderVariables::tducreate, &HeaderVariables::tdupdate,
+                      &HeaderVariables::tduupdate, &HeaderVariables::tdindwg, &HeaderVariables::tdusrtimer}) {
+        EXPECT_NEAR((*back).*date, (*h).*date, 2e-8);
+        (*back).*date = (*h).*date;
+    }
+    EXPECT_TRUE(*back == *h);
 
     // The handle seed lies above every handle of the object map.
     auto map = dwg_stream_readers::handle_reader::read_handles(d->section("AcDb:Handles"));

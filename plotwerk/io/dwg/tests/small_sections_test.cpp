@@ -6,14 +6,18 @@
 #include <cstring>
 #include <vector>
 
+#include "plotwerk/io/dwg/dwg_stream_writers/small_section_writers.hpp"
 #include "plotwerk/io/dwg/preview.hpp"
 #include "plotwerk/io/dwg/small_sections.hpp"
 #include "plotwerk/io/dwg/tests/corpus_sections.hpp"
+#include "support/byte_cursor.hpp"
 
 namespace plotwerk::io::dwg {
 namespace {
 
 using namespace dwg_reader;
+using namespace dwg_writer;
+using preview::build_preview;
 using preview::parse_preview;
 using preview::PreviewKind;
 using Bytes = std::vector<std::byte>;
@@ -184,6 +188,93 @@ TEST(DwgSectionName, Field) {
     Bytes full(64, std::byte{'A'});
     full[3] = std::byte{0xFF};
     EXPECT_EQ(section_name_from_field(full), "AAA\uFFFD" + std::string(60, 'A'));
+}
+
+TEST(DwgSmallSectionBuilders, SummaryInfoRoundTrip) {
+    SummaryInfo info;
+    info.title = "abc";
+    info.author = "\u00E9crit";
+    info.custom_properties = {{"", ""}, {"Client", "ACME"}};
+    struct Case {
+        DxfVersion version;
+        Bytes head;
+    } cases[] = {
+        {DxfVersion::AC1018, Bytes{std::byte{4}, std::byte{0}, std::byte{'a'}, std::byte{'b'}, std::byte{'c'}, std::byte{0}}},
+        {DxfVersion::AC1021, Bytes{std::byte{4}, std::byte{0}, std::byte{'a'}, std::byte{0}, std::byte{'b'}, std::byte{0},
+                                   std::byte{'c'}, std::byte{0}, std::byte{0}, std::byte{0}}},
+    };
+    const auto cp1252 = io::dxf::LegacyEncoding::windows_1252();
+    for (const auto& c : cases) {
+        const Bytes b = build_summary_info(c.version, info, cp1252);
+        EXPECT_EQ(Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(c.head.size())), c.head);
+        const SummaryInfo back = parse_summary_info(b, c.version >= DxfVersion::AC1021, cp1252);
+        EXPECT_EQ(back.title, "abc");
+        EXPECT_EQ(back.author, info.author);
+        // The empty pair is not written.
+        ASSERT_EQ(back.custom_properties.size(), 1u);
+        EXPECT_EQ(back.custom_properties[0].first, "Client");
+    }
+}
+
+TEST(DwgSmallSectionBuilders, PreviewLayouts) {
+    EXPECT_EQ(build_preview(std::nullopt, 0x2000).size(), 37u);
+    EXPECT_FALSE(parse_preview(build_preview(std::nullopt, 0x2000), 0x2000));
+    for (auto kind : {PreviewKind::Bmp, PreviewKind::Wmf, PreviewKind::Png}) {
+        const preview::PreviewImage image{kind, std::vector<std::uint8_t>(1000, 0x5A)};
+        const Bytes block = build_preview(image, 0x2000);
+        EXPECT_EQ(parse_preview(block, 0x2000), image);
+        if (kind != PreviewKind::Bmp) continue;
+        const auto rl = [&](std::size_t at) {
+            std::uint32_t v = 0;
+            for (int i = 0; i < 4; ++i) v |= std::uint32_t{std::to_integer<std::uint8_t>(block[at + i])} << (8 * i);
+            return v;
+        };
+        EXPECT_EQ(rl(16), 1099u);
+        EXPECT_EQ(rl(22), 0x2027u);
+        EXPECT_EQ(rl(31), 0x2077u);
+        EXPECT_EQ(block.size(), 20u + 1099 + 16);
+    }
+}
+
+TEST(DwgSmallSectionBuilders, TemplateAndFixedSections) {
+    const Bytes description = {std::byte{'d'}, std::byte{'e'}};
+    auto t = build_template(description, 1);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(parse_template(*t, DxfVersion::AC1018).value(), 1);
+    EXPECT_EQ(build_template(description, 2).error().text(), "Invalid MEASUREMENT value: 2");
+    EXPECT_EQ(build_template(Bytes(32768), 0).error().text(), "Template description is too long");
+    EXPECT_EQ(build_file_dep_list(), Bytes(8));
+    EXPECT_EQ(build_rev_history().size(), 16u);
+    EXPECT_EQ(build_rev_history()[8], std::byte{1});
+    const Bytes free_space = build_obj_free_space(1234);
+    ASSERT_EQ(free_space.size(), 53u);
+    EXPECT_EQ(free_space[4], std::byte{0xD2});
+    EXPECT_EQ(free_space[20], std::byte{4});
+    EXPECT_EQ(Bytes(free_space.begin() + 45, free_space.end()),
+              (Bytes{std::byte{0xFF}, std::byte{0xFF}, std::byte{0xFF}, std::byte{0xFF}, std::byte{0}, std::byte{0},
+                     std::byte{0}, std::byte{0}}));
+}
+
+TEST(DwgSmallSectionBuilders, AuxHeaderAndAppInfo) {
+    using dwg_stream_writers::app_info_writer::write_app_info;
+    using dwg_stream_writers::aux_header_writer::write_aux_header;
+    HeaderVariables h;
+    h.tdcreate = 2459000.5;
+    const Bytes a27 = write_aux_header(DxfVersion::AC1027, h);
+    const Bytes a32 = write_aux_header(DxfVersion::AC1032, h);
+    EXPECT_EQ(a32.size(), a27.size() + 6);
+    EXPECT_EQ(Bytes(a27.begin(), a27.begin() + 7),
+              (Bytes{std::byte{0xFF}, std::byte{0x77}, std::byte{0x01}, std::byte{31}, std::byte{0}, std::byte{29},
+                     std::byte{0}}));
+    // The creation date: days 2459000, then half a day in milliseconds.
+    const std::size_t date = 3 + 4 + 4 + 4 + 2 + 2 + 4 + 4 * 2 + 6 * 2 + 20;
+    EXPECT_EQ(support::read_le_at<std::uint32_t>(a27, date).value(), 2459000u);
+    EXPECT_EQ(support::read_le_at<std::uint32_t>(a27, date + 4).value(), 43200000u);
+    EXPECT_EQ(write_app_info(DxfVersion::AC1027)[0], std::byte{3});
+    const Bytes app = write_app_info(DxfVersion::AC1018);
+    EXPECT_EQ(app[0], std::byte{2});
+    EXPECT_EQ(app[4], std::byte{16});  // "AppInfoDataList" and one
+    EXPECT_EQ(app[6], std::byte{'A'});
 }
 
 struct CorpusSmall {
