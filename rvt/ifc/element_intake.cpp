@@ -12,6 +12,7 @@
 #include "rvt/ifc/category_map.hpp"
 #include "rvt/ifc/mapping/element_helpers.hpp"
 #include "rvt/ifc/mapping/fields.hpp"
+#include "rvt/ifc/mapping/host_fit.hpp"
 #include "rvt/ifc/mapping/outline_bodies.hpp"
 #include "rvt/ifc/mapping/record_geometry.hpp"
 #include "rvt/ifc/mapping/type_records.hpp"
@@ -572,6 +573,7 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
             auto* e = std::get_if<Element>(&entities[opening].value);
             if (!e) continue;
             e->host = host->second;
+            if (const auto* h = entities[host->second].as<Element>(); h && h != e) mapping::fit_into_host(*e, *h);
             if (void_types.contains(opening)) {
                 e->class_name = "IFCOPENINGELEMENT";
                 e->predefined_type = "OPENING";

@@ -338,6 +338,20 @@ TEST(TypedMapping, HostedOpeningsAndBodiesOff) {
         EXPECT_EQ(product(m, 0)->property_set->properties.size(), 1u);
         EXPECT_EQ(text_of(product(m, 0)->property_set, "TypeName"), "W");
     }
+    {
+        // A window whose record box reaches 1.2 past the wall face is cut
+        // back to the wall; its opening, the window's box, is then as deep
+        // as the wall.
+        const auto outside = element("Window", 14, plus(record_box(4, 0.6, 3, 1.5, 2.2, 2), {ref("m_hostId", 10)}));
+        const Mapped m = map_all({wall, outside});
+        const Element* w = product(m, 1);
+        ASSERT_TRUE(w && w->host && w->location && w->profile);
+        EXPECT_NEAR(w->location->y, 0.0, 1e-12);
+        EXPECT_EQ(w->location->x, 4.0);
+        EXPECT_NEAR(w->profile->width, 1.0, 1e-12);
+        EXPECT_EQ(w->profile->length, 1.5);
+        EXPECT_EQ(w->profile->depth, 2.0);
+    }
 }
 
 TEST(TypedMapping, CurtainWallExtrusionWaitsForItsParts) {
