@@ -331,7 +331,17 @@ void RevitFile::reset_export_notes() {
     for (auto& t : walk_texts_) t.reset();
     unread_type_ids_.clear();
     marked_pairs_.clear();
+    type_text_conflicts_.clear();
     if (value_sources_) value_sources_->clear();
+}
+
+std::shared_ptr<const void> RevitFile::kept_result(std::string_view key) const {
+    const auto it = kept_results_.find(key);
+    return it == kept_results_.end() ? nullptr : it->second;
+}
+
+void RevitFile::keep_result(std::string key, std::shared_ptr<const void> value) {
+    kept_results_.insert_or_assign(std::move(key), std::move(value));
 }
 
 void RevitFile::note_value_source(std::uint32_t id, ValueSource source) {

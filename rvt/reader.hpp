@@ -185,6 +185,16 @@ public:
     SharedProjectUnits project_units();
     void note_id_already_held(std::uint32_t id);
 
+    // Results that the partition scanners keep for the rest of the run, each
+    // under keys of its own (one value type per key). Entries are replaced,
+    // never removed.
+    std::shared_ptr<const void> kept_result(std::string_view key) const;
+    void keep_result(std::string key, std::shared_ptr<const void> value);
+
+    // (type id, parameter name) pairs whose type texts disagreed; emptied by
+    // reset_export_notes.
+    std::set<std::pair<std::uint32_t, std::string>>& type_text_conflicts() noexcept { return type_text_conflicts_; }
+
     bool export_run() const noexcept { return export_run_; }
     void set_export_run(bool on) noexcept { export_run_ = on; }
 
@@ -223,6 +233,8 @@ private:
     std::set<std::uint64_t> recovery_set_a_;
     std::set<std::uint64_t> recovery_set_b_;
     std::array<std::optional<std::string>, 3> walk_texts_;
+    std::map<std::string, std::shared_ptr<const void>, std::less<>> kept_results_;
+    std::set<std::pair<std::uint32_t, std::string>> type_text_conflicts_;
 
     OpenLimits limits_;
     std::optional<std::uint32_t> layout_release_;

@@ -2,9 +2,14 @@
 // Where an exported value came from: its field, the stream and position that
 // hold it, and the trail of copies that brought it to its element.
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rvt {
@@ -28,6 +33,36 @@ struct ValueSource {
     std::uint8_t flags = 0;
     std::uint8_t kind = 0;  // 3: gathered from several elements' sources
     bool operator==(const ValueSource&) const = default;
+};
+
+// What a partition scanner remembers, per element id, while it reads every
+// copy of a record: the first copy that gave a value, the partitions in which
+// the record was seen and those whose copy gave a value.
+struct CopyTrail {
+    std::map<std::uint32_t, std::pair<std::uint32_t, std::uint64_t>> first_copy;
+    std::map<std::uint32_t, std::set<std::uint32_t>> seen_in;
+    std::map<std::uint32_t, std::set<std::uint32_t>> gave_in;
+
+    void saw(std::uint32_t id, std::uint32_t partition) { seen_in[id].insert(partition); }
+    void gave(std::uint32_t id, std::uint32_t partition, std::uint64_t offset) {
+        first_copy.try_emplace(id, partition, offset);
+        gave_in[id].insert(partition);
+    }
+    // The value source of an id whose copies all agreed (kind 1), or none
+    // when no copy of it gave a value.
+    std::optional<ValueSource> agreed_source(std::uint32_t id, std::string_view label) const {
+        const auto first = first_copy.find(id);
+        if (first == first_copy.end()) return std::nullopt;
+        ValueSource v;
+        v.field = std::string(label);
+        v.stream = "Partitions/" + std::to_string(first->second.first);
+        v.held_at = first->second.second;
+        if (const auto g = gave_in.find(id); g != gave_in.end()) v.partitions.assign(g->second.begin(), g->second.end());
+        if (const auto s = seen_in.find(id); s != seen_in.end())
+            v.trail_parts = static_cast<std::uint32_t>(std::min<std::size_t>(s->second.size(), UINT32_MAX));
+        v.kind = 1;
+        return v;
+    }
 };
 
 }  // namespace rvt

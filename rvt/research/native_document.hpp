@@ -9,6 +9,7 @@
 #include <expected>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "rvt/error.hpp"
+#include "rvt/research/native_parameters.hpp"
 #include "rvt/research/native_segments.hpp"
 
 namespace rvt {
@@ -89,6 +91,8 @@ struct Record {
     std::optional<std::string> refusal;
     std::optional<std::vector<std::byte>> body;
     std::uint64_t channel = 0;
+    // The decoded object graph, present only when it decoded completely.
+    std::optional<native_parameters::ObjectGraph> graph;
 };
 
 // What a walk reports.
@@ -125,6 +129,27 @@ struct StreamEnvelope {
 // of the stream's one gzip member and its envelope.
 std::expected<std::pair<std::vector<std::byte>, StreamEnvelope>, rvt::error::Error> read_single_envelope(
     RevitFile& file, std::string_view path);
+
+// Where the records of one channel start, as a walk that builds an index
+// leaves it on the file.
+struct RecordIndexEntry {
+    std::uint64_t channel = 0;
+    std::uint64_t element_id = 0;
+    std::uint32_t partition = 0;
+    std::optional<std::uint16_t> class_word;
+    std::optional<std::uint64_t> start;  // offset in the partition's inflated stream, when known
+};
+struct RecordIndex {
+    std::vector<RecordIndexEntry> entries;
+};
+// The record index kept on the file under a key, or null before a walk built one.
+std::shared_ptr<const RecordIndex> remembered_record_index(const RevitFile& file, std::uint64_t key);
+void remember_record_index(RevitFile& file, std::uint64_t key, RecordIndex index);
+
+// For each element id, of the partitions that hold a copy of its record, the
+// one that holds its current copy; ids that cannot be placed are absent.
+std::map<std::uint32_t, std::uint32_t> current_partitions(RevitFile& file,
+                                                          const std::map<std::uint32_t, std::set<std::uint32_t>>& holders);
 
 // The one walk over the element records of the partition streams. It gates
 // on the file's layout release first: record framing is validated for

@@ -11,6 +11,7 @@
 
 #include "rvt/ifc/entities.hpp"
 #include "rvt/ifc/mapping/fields.hpp"
+#include "rvt/research/partition_schema_mvp/layers.hpp"
 
 namespace rvt::ifc::mapping {
 
@@ -36,7 +37,8 @@ struct PlanProfile {
     std::vector<PlanVoidOpening> void_openings;
     std::optional<std::int64_t> first_piece;
     std::string source;
-    std::size_t vertex_count() const;
+    std::size_t vertices = 0;  // ring points of the outline and every piece, holes included
+    std::size_t vertex_count() const noexcept { return vertices; }
 };
 
 // A ring of [x, y] float pairs; an empty list is an empty ring.
@@ -46,21 +48,11 @@ std::optional<PlanProfile> plan_profile_from_fields(Fields fields);
 // Twice the signed area of a ring (positive when counter-clockwise).
 double doubled_signed_area(const Ring& ring);
 
-struct LayerBand {
-    std::optional<std::string> name;
-    double width = 0.0;
-    std::optional<std::uint32_t> colour;
-    double transparency = 0.0;
-};
-std::optional<std::vector<LayerBand>> layer_bands_from_field(const InstanceField& field);
-
-struct ElementLayers {
-    std::vector<LayerBand> bands;
-    double exterior_x = 0.0;
-    double exterior_y = 0.0;
-    bool stacked = false;  // slab layers; otherwise wall layers
-};
-std::optional<ElementLayers> element_layers_from_fields(Fields fields);
+// Layer bands and the layers of an element, as the layer step writes them.
+using research::partition_schema_mvp::layers::ElementLayers;
+using research::partition_schema_mvp::layers::element_layers_from_fields;
+using research::partition_schema_mvp::layers::LayerBand;
+using research::partition_schema_mvp::layers::layer_bands_from_field;
 
 struct WallAxis {
     std::optional<double> start_trim;

@@ -10,21 +10,17 @@
 
 #include "rvt/ifc/entities.hpp"
 #include "rvt/ifc/mapping/fields.hpp"
+#include "rvt/research/partition_beam_axes.hpp"
 
 namespace rvt::ifc::mapping {
 
 using Vec3 = std::array<double, 3>;
 
-struct BeamFit {
-    Vec3 centre{};
-    Vec3 direction{};
-    double length = 0.0, width = 0.0, depth = 0.0;
-};
-enum class BeamRefusal : std::uint8_t { NotFinite, BoxInverted, EndOutsideBox, ZeroLength, NearVertical, NoSection, ExtentMismatch };
-
-// box: lowest x, y, z, highest x, y, z.
-std::variant<BeamFit, BeamRefusal> beam_check(const std::array<double, 6>& box, const Vec3& start, const Vec3& end);
-std::optional<BeamFit> beam_body_in_box(const std::array<double, 6>& box, const Vec3& start, const Vec3& end);
+// The beam body fitted to its axis and record box.
+using research::partition_beam_axes::BeamFit;
+using research::partition_beam_axes::BeamRefusal;
+using research::partition_beam_axes::beam_body_in_box;
+using research::partition_beam_axes::beam_check;
 
 struct BeamAxis {
     Vec3 start{}, end{};
