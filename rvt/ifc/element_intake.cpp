@@ -535,6 +535,11 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
             }
         }
 
+        // A stair's or stair run's own set stands apart; the standard sets
+        // attached after the loop merge into it.
+        if (auto stair = export_content::stair_property_set(e))
+            entities.push_back(IfcEntity{entities::ElementPropertySet{std::move(*stair), index}});
+
         if (const auto whole = mapping::id_field(fields, "m_aggregate_whole")) part_list.emplace_back(index, *whole);
     }
 

@@ -34,6 +34,7 @@ SetList element_standard_sets(const DecodedElement& e, const ElementFacts& facts
     add_is_external(sets, cls, e, skip);
     add_load_bearing(sets, cls, e, skip);
     add_covering_finish(sets, cls, e);
+    add_door_window_quantities(sets, cls, e);
 
     const RecordBox* box = facts.body ? nullptr : facts.record_box;
     add_wall_quantities(sets, cls, e);
@@ -41,7 +42,11 @@ SetList element_standard_sets(const DecodedElement& e, const ElementFacts& facts
     add_wall_areas_and_volumes(sets, cls, e, box, facts.geometry_set);
     add_curtain_wall_length(sets, cls, e);
     add_body_quantities(sets, cls, e, facts.record_box, facts.body);
+    add_beam_length(sets, cls, facts.geometry_set, e);
     add_tube_beam_quantities(sets, cls, facts.body);
+    add_beam_span(sets, cls);
+    add_beam_slope(sets, cls, e);
+    add_beam_roll(sets, cls, e);
 
     bool shape_edit = false;
     if (cls == "IFCSLAB" && facts.geometry_set) {
@@ -59,6 +64,9 @@ SetList element_standard_sets(const DecodedElement& e, const ElementFacts& facts
     const bool allow = facts.record_box && facts.record_box->pieces.empty() && (!facts.body || shape_edit);
     add_slab_gross_area(sets, cls, e, facts.record_box, allow, shape_edit);
     add_ceiling_quantities(sets, cls, e, facts.record_box, facts.body == nullptr);
+    add_stair_flight_quantities(sets, cls, e);
+    add_railing_height(sets, cls, e);
+    add_railing_length(sets, cls, e);
 
     add_extend_to_structure(sets, cls, e);
     return sets;

@@ -1,8 +1,9 @@
 #pragma once
 // The standard property sets and base quantities of one exported element,
 // built in their fixed order (reference sets, IsExternal and LoadBearing,
-// covering finish, wall, column, slab and ceiling quantities, the wall's
-// ExtendToStructure last) and attached to the element's entity.
+// covering finish, door and window, wall, column, beam, slab, ceiling, stair
+// flight and railing quantities, the wall's ExtendToStructure last) and
+// attached to the element's entity.
 
 #include <map>
 #include <optional>

@@ -1,11 +1,13 @@
 #include "rvt/ifc/psets/quantities.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <string>
 
 #include "rvt/ifc/mapping/field_readers.hpp"
+#include "rvt/ifc/mapping/stair_bodies.hpp"
 #include "rvt/ifc/mapping/wall_bodies.hpp"
 
 namespace rvt::ifc::export_content {
@@ -426,5 +428,141 @@ void add_covering_finish(SetList& sets, std::string_view ifc_class, const Decode
     if (PropertySet* set = first_set(sets, "Pset_CoveringCommon"))
         set->properties.push_back(Property{"Finish", PropertyValue::Text(std::string(*finish))});
 }
+
+void add_door_window_quantities(SetList& sets, std::string_view ifc_class, const DecodedElement& e) {
+    const char* name = ifc_class == "IFCWINDOW" ? "Qto_WindowBaseQuantities" : ifc_class == "IFCDOOR" ? "Qto_DoorBaseQuantities" : nullptr;
+    if (!name) return;
+    const Fields fields = mapping::fields_of(e);
+    const auto w = mapping::float_field(fields, "m_drawn_symbol_width");
+    const auto h = mapping::float_field(fields, "m_drawn_symbol_height");
+    if (!w || !h) return;
+    PropertySet set{name, {length("Width", *w), length("Height", *h)}};
+    if (!is_true(fields, "m_drawn_area_left_out")) set.properties.push_back(area("Area", *w * *h));
+    sets.push_back(std::move(set));
+}
+
+void add_stair_flight_quantities(SetList& sets, std::string_view ifc_class, const DecodedElement& e) {
+    if (ifc_class != "IFCSTAIRFLIGHT" || e.class_name != "StairsRun") return;
+    const Fields fields = mapping::fields_of(e);
+    const auto run = mapping::stair_run_body_from_fields(fields);
+    if (!run || run->profile.size() < 3) return;
+    double section = std::abs(ring_area(run->profile));
+    for (const auto& piece : run->pieces) section += std::abs(ring_area(piece));
+    const double v = section * run->width;
+    if (!positive_finite(v)) return;
+    PropertySet set{"Qto_StairFlightBaseQuantities", {}};
+    if (const auto l = positive(mapping::float_field(fields, "m_stair_run_length"))) set.properties.push_back(length("Length", *l));
+    set.properties.push_back(volume("NetVolume", v));
+    sets.push_back(std::move(set));
+}
+
+std::optional<PropertySet> stair_property_set(const DecodedElement& e) {
+    const bool flight = e.class_name == "StairsRun";
+    if (!flight && e.class_name != "Stair") return std::nullopt;
+    PropertySet set{flight ? "Pset_StairFlightCommon" : "Pset_StairCommon", {}};
+    auto count = [&](const char* name, const InstanceField& v) {
+        if (const auto n = mapping::integer_value(v)) set.properties.push_back({name, PropertyValue::Count(*n)});
+    };
+    for (const auto& [n, v] : e.fields) {
+        const bool is_float = v.kind == InstanceField::Kind::Float;
+        const bool is_integer = v.kind == InstanceField::Kind::Integer;
+        if (n == "m_stair_tread_depth" && is_float) {
+            for (const char* name : {"TreadLengthAtOffset", "TreadLengthAtInnerSide", "TreadLength"})
+                set.properties.push_back(length(name, v.number));
+        } else if (n == "m_stair_tread_count" && is_integer && flight) {
+            count("NumberOfTreads", v);
+        } else if (n == "m_stair_riser_count" && is_integer) {
+            count("NumberOfRiser", v);
+        } else if (n == "m_stair_riser_height" && is_float) {
+            set.properties.push_back(length("RiserHeight", v.number));
+        } else if (n == "m_stair_nosing_length" && is_float) {
+            set.properties.push_back(measure("NosingLength", Kind::LengthFeet, v.number));
+        }
+    }
+    if (set.properties.empty()) return std::nullopt;
+    return set;
+}
+
+void add_railing_height(SetList& sets, std::string_view ifc_class, const DecodedElement& e) {
+    if (ifc_class != "IFCRAILING") return;
+    if (const auto h = mapping::float_field(mapping::fields_of(e), "m_railing_height"))
+        add_to_set(sets, "Pset_RailingCommon", length("Height", *h));
+}
+
+void add_railing_length(SetList& sets, std::string_view ifc_class, const DecodedElement& e) {
+    if (ifc_class != "IFCRAILING") return;
+    if (const auto l = mapping::float_field(mapping::fields_of(e), "m_railing_length"))
+        sets.push_back(PropertySet{"Qto_RailingBaseQuantities", {length("Length", *l)}});
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kLineStart{"m_beam_line_start_x", "m_beam_line_start_y", "m_beam_line_start_z"};
+constexpr std::array<std::string_view, 3> kLineEnd{"m_beam_line_end_x", "m_beam_line_end_y", "m_beam_line_end_z"};
+
+// The "Length" of the first beam quantity set, when it has one.
+std::optional<double> beam_length(SetList& sets, std::string_view ifc_class) {
+    if (ifc_class != "IFCBEAM") return std::nullopt;
+    const PropertySet* set = first_set(sets, "Qto_BeamBaseQuantities");
+    if (!set) return std::nullopt;
+    for (const auto& p : set->properties)
+        if (p.name == "Length" && p.value.kind == Kind::PositiveLengthFeet) return p.value.real;
+    return std::nullopt;
+}
+
+}  // namespace
+
+void add_beam_length(SetList& sets, std::string_view ifc_class, const PropertySet* geometry_set, const DecodedElement& e) {
+    if (ifc_class != "IFCBEAM") return;
+    std::optional<double> l;
+    if (geometry_set) {
+        bool along_axis = false;
+        const Property* axis_length = nullptr;
+        for (const auto& p : geometry_set->properties) {
+            along_axis = along_axis || (p.name == "BodySource" && p.value.kind == Kind::Text && p.value.text == "partition_beam_axis");
+            if (!axis_length && p.name == "AxisLength" && p.value.kind == Kind::LengthFeet) axis_length = &p;
+        }
+        if (along_axis && axis_length) l = axis_length->value.real;
+    }
+    if (!l) {
+        const Fields fields = mapping::fields_of(e);
+        const auto a = mapping::floats_named(fields, kLineStart);
+        const auto b = mapping::floats_named(fields, kLineEnd);
+        if (!a || !b) return;
+        const double dx = (*b)[0] - (*a)[0], dy = (*b)[1] - (*a)[1], dz = (*b)[2] - (*a)[2];
+        l = std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+    if (positive_finite(*l)) sets.push_back(PropertySet{"Qto_BeamBaseQuantities", {length("Length", *l)}});
+}
+
+void add_beam_span(SetList& sets, std::string_view ifc_class) {
+    if (const auto l = beam_length(sets, ifc_class)) add_to_set(sets, "Pset_BeamCommon", length("Span", *l));
+}
+
+void add_beam_slope(SetList& sets, std::string_view ifc_class, const DecodedElement& e) {
+    if (!beam_length(sets, ifc_class)) return;
+    const Fields fields = mapping::fields_of(e);
+    auto a = mapping::floats_named(fields, kLineStart);
+    auto b = mapping::floats_named(fields, kLineEnd);
+    if (!a || !b) {
+        a = mapping::floats_named(fields, std::array<std::string_view, 3>{"m_beam_axis_start_x", "m_beam_axis_start_y",
+                                                                          "m_beam_axis_start_z"});
+        b = mapping::floats_named(fields, std::array<std::string_view, 3>{"m_beam_axis_end_x", "m_beam_axis_end_y",
+                                                                          "m_beam_axis_end_z"});
+    }
+    if (!a || !b) return;
+    const double dx = (*b)[0] - (*a)[0], dy = (*b)[1] - (*a)[1], dz = (*b)[2] - (*a)[2];
+    const double s = dx * dx + dy * dy + dz * dz;
+    if (!(s > 0) || !std::isfinite(std::sqrt(s))) return;
+    const double slope = std::abs(dz) / std::sqrt(s) > 1e-9 ? std::atan2(std::abs(dz), std::hypot(dx, dy)) : 0.0;
+    add_to_set(sets, "Pset_BeamCommon", measure("Slope", Kind::PlaneAngle, slope));
+}
+
+void add_beam_roll(SetList& sets, std::string_view ifc_class, const DecodedElement& e) {
+    if (!beam_length(sets, ifc_class)) return;
+    if (mapping::float_field(mapping::fields_of(e), "m_beam_cross_section_rotation") == 0.0)
+        add_to_set(sets, "Pset_BeamCommon", measure("Roll", Kind::PlaneAngle, 0.0));
+}
+
 
 }  // namespace rvt::ifc::export_content

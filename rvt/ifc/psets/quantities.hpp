@@ -1,9 +1,9 @@
 #pragma once
 // Base quantities ("Qto_" sets) and the common properties that go with them
-// for walls, curtain walls, columns, tube beams, slabs and ceilings, built
-// from the element's record box, body shape and instance fields. Values keep
-// the units of the fields (feet, square and cubic feet, radians); the writer
-// converts. The builders never fail and never change the element: a value
+// for walls, curtain walls, columns, beams, slabs, ceilings, doors, windows,
+// stairs and railings, built from the element's record box, body shape and
+// instance fields. Values keep the units of the fields (feet, square and
+// cubic feet, radians); the writer converts. The builders never fail and never change the element: a value
 // they cannot trust is left out.
 
 #include <optional>
@@ -56,5 +56,23 @@ void add_slab_gross_area(SetList& sets, std::string_view ifc_class, const Decode
 void add_ceiling_quantities(SetList& sets, std::string_view ifc_class, const DecodedElement& e, const RecordBox* box,
                             bool no_body_shape);
 void add_covering_finish(SetList& sets, std::string_view ifc_class, const DecodedElement& e);
+
+// Doors and windows, stairs, stair flights and railings, from the drawn
+// symbol sizes and the stair and railing values the recovery read.
+void add_door_window_quantities(SetList& sets, std::string_view ifc_class, const DecodedElement& e);
+void add_stair_flight_quantities(SetList& sets, std::string_view ifc_class, const DecodedElement& e);
+// "Pset_StairFlightCommon" of a stair run or "Pset_StairCommon" of a stair;
+// none without a value. Written as a set of its own, not merged.
+std::optional<entities::PropertySet> stair_property_set(const DecodedElement& e);
+void add_railing_height(SetList& sets, std::string_view ifc_class, const DecodedElement& e);
+void add_railing_length(SetList& sets, std::string_view ifc_class, const DecodedElement& e);
+
+// Beams: the length along the recovered axis or the location line, and the
+// span, slope and roll that follow from it.
+void add_beam_length(SetList& sets, std::string_view ifc_class, const entities::PropertySet* geometry_set,
+                     const DecodedElement& e);
+void add_beam_span(SetList& sets, std::string_view ifc_class);
+void add_beam_slope(SetList& sets, std::string_view ifc_class, const DecodedElement& e);
+void add_beam_roll(SetList& sets, std::string_view ifc_class, const DecodedElement& e);
 
 }  // namespace rvt::ifc::export_content

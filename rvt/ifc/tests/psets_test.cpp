@@ -1,6 +1,8 @@
 // The standard property set table, the assembly of element property sets
 // (Reference, IsExternal, LoadBearing), the base quantities of walls,
-// columns, slabs and ceilings, and leaving the quantities out again.
+// columns, beams, slabs, ceilings, doors, windows, stair flights and
+// railings with the stair and railing sets, and leaving the quantities out
+// again.
 
 #include <cmath>
 #include <numbers>
@@ -61,6 +63,7 @@ std::vector<std::string> shown(const PropertySet* set) {
         std::string s;
         if (v.kind == Kind::Boolean) s = v.flag ? "T" : "F";
         else if (v.kind == Kind::Text || v.kind == Kind::Label || v.kind == Kind::Identifier) s = v.text;
+        else if (v.kind == Kind::Integer || v.kind == Kind::Count) s = std::to_string(v.integer);
         else {
             char buf[32];
             std::snprintf(buf, sizeof buf, "%.6g", v.real);
@@ -346,6 +349,127 @@ TEST(Quantities, SlabsAndCeilings) {
     ec::add_slab_pitch(sets, 0.5);
     ec::add_slab_pitch(sets, 0.0);
     EXPECT_EQ(shown(find_set(sets, "Pset_SlabCommon")), (Strings{"PitchAngle=0.5", "PitchAngle=0"}));
+}
+
+InstanceField points(std::vector<Point2> pts) {
+    std::vector<InstanceField> items;
+    for (const auto& p : pts) items.push_back(InstanceField::list_of({InstanceField::floating(p.x, 8), InstanceField::floating(p.y, 8)}));
+    return InstanceField::list_of(std::move(items));
+}
+
+TEST(Quantities, DoorsWindowsStairsAndRailings) {
+    struct Case {
+        const char* what;
+        const char* ifc_class;
+        std::vector<Field> fields;
+        const char* set;
+        Strings expected;
+    };
+    auto run_of = [](double width) {
+        return std::vector<Field>{{"m_stair_run_profile", points({{0, 0}, {10, 0}, {10, 7}})},
+                                  num("m_stair_run_origin_x", 0), num("m_stair_run_origin_y", 0), num("m_stair_run_origin_z", 0),
+                                  num("m_stair_run_climb_x", 1), num("m_stair_run_climb_y", 0), num("m_stair_run_across_x", 0),
+                                  num("m_stair_run_across_y", 1), num("m_stair_run_width", width)};
+    };
+    const auto run = run_of(4);
+    auto with = [](std::vector<Field> a, std::vector<Field> b) {
+        for (auto& f : b) a.push_back(std::move(f));
+        return a;
+    };
+    const std::vector<Case> cases = {
+        {"door", "IFCDOOR", {num("m_drawn_symbol_width", 3), num("m_drawn_symbol_height", 7)}, "Qto_DoorBaseQuantities",
+         {"Width=3", "Height=7", "Area=21"}},
+        {"door without area", "IFCDOOR",
+         {num("m_drawn_symbol_width", 3), num("m_drawn_symbol_height", 7), flag("m_drawn_area_left_out", true)},
+         "Qto_DoorBaseQuantities", {"Width=3", "Height=7"}},
+        {"window as stored", "IFCWINDOW", {num("m_drawn_symbol_width", -1), num("m_drawn_symbol_height", 7)},
+         "Qto_WindowBaseQuantities", {"Width=-1", "Height=7", "Area=-7"}},
+        {"window without height", "IFCWINDOW", {num("m_drawn_symbol_width", 3)}, "Qto_WindowBaseQuantities", {}},
+        {"stair flight", "IFCSTAIRFLIGHT", with(run, {num("m_stair_run_length", 12)}), "Qto_StairFlightBaseQuantities",
+         {"Length=12", "NetVolume=140"}},
+        {"stair flight of zero length", "IFCSTAIRFLIGHT", with(run, {num("m_stair_run_length", 0)}),
+         "Qto_StairFlightBaseQuantities", {"NetVolume=140"}},
+        {"stair flight of zero width", "IFCSTAIRFLIGHT", run_of(0), "Qto_StairFlightBaseQuantities", {}},
+        {"railing", "IFCRAILING", {num("m_railing_height", 3.5), num("m_railing_length", 20)}, "Pset_RailingCommon",
+         {"Height=3.5"}},
+        {"railing length", "IFCRAILING", {num("m_railing_length", 20)}, "Qto_RailingBaseQuantities", {"Length=20"}},
+    };
+    for (const auto& c : cases) {
+        ec::SetList sets;
+        const auto e = element(std::string_view(c.ifc_class) == "IFCSTAIRFLIGHT" ? "StairsRun" : "Other", c.fields);
+        ec::add_door_window_quantities(sets, c.ifc_class, e);
+        ec::add_stair_flight_quantities(sets, c.ifc_class, e);
+        ec::add_railing_height(sets, c.ifc_class, e);
+        ec::add_railing_length(sets, c.ifc_class, e);
+        EXPECT_EQ(shown(find_set(sets, c.set)), c.expected) << c.what;
+    }
+    ec::SetList none;
+    ec::add_stair_flight_quantities(none, "IFCSTAIRFLIGHT", element("StairsRun", {{"m_stair_run_profile", points({{0, 0}, {1, 0}})}}));
+    ec::add_door_window_quantities(none, "IFCSLAB", element("Floor", cases[0].fields));
+    EXPECT_TRUE(none.empty());
+
+    const std::vector<Field> stair = {num("m_stair_tread_depth", 0.92), integer("m_stair_tread_count", 12),
+                                      integer("m_stair_riser_count", 13), num("m_stair_riser_height", 0.6),
+                                      num("m_stair_nosing_length", 0.1)};
+    const auto flight = ec::stair_property_set(element("StairsRun", stair));
+    ASSERT_TRUE(flight);
+    EXPECT_EQ(flight->name, "Pset_StairFlightCommon");
+    EXPECT_EQ(shown(&*flight), (Strings{"TreadLengthAtOffset=0.92", "TreadLengthAtInnerSide=0.92", "TreadLength=0.92",
+                                        "NumberOfTreads=12", "NumberOfRiser=13", "RiserHeight=0.6", "NosingLength=0.1"}));
+    const auto whole = ec::stair_property_set(element("Stair", stair));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->name, "Pset_StairCommon");
+    EXPECT_EQ(whole->properties.size(), 6u);  // no tread count on a whole stair
+    EXPECT_FALSE(ec::stair_property_set(element("Stair", {integer("m_stair_tread_count", 12)})));
+    EXPECT_FALSE(ec::stair_property_set(element("Railing", stair)));
+}
+
+TEST(Quantities, BeamLengthSpanSlopeRoll) {
+    const std::vector<Field> line = {num("m_beam_line_start_x", 0), num("m_beam_line_start_y", 0), num("m_beam_line_start_z", 0),
+                                     num("m_beam_line_end_x", 4),   num("m_beam_line_end_y", 0),   num("m_beam_line_end_z", 3)};
+    const std::vector<Field> axis = {num("m_beam_axis_start_x", 0), num("m_beam_axis_start_y", 0), num("m_beam_axis_start_z", 0),
+                                     num("m_beam_axis_end_x", 10),  num("m_beam_axis_end_y", 0),   num("m_beam_axis_end_z", 0)};
+    const PropertySet on_axis{"RvtElementRecordGeometry",
+                              {{"BodySource", PropertyValue::Text("partition_beam_axis")},
+                               {"AxisLength", PropertyValue::of_real(Kind::LengthFeet, 10)}}};
+    const PropertySet axis_without_length{"RvtElementRecordGeometry", {{"BodySource", PropertyValue::Text("partition_beam_axis")}}};
+    auto with = [](std::vector<Field> a, std::vector<Field> b) {
+        for (auto& f : b) a.push_back(std::move(f));
+        return a;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Field> fields;
+        const PropertySet* geometry;
+        Strings length, common;
+    };
+    const std::vector<Case> cases = {
+        {"location line rising 3 over 4", with(line, {num("m_beam_cross_section_rotation", -0.0)}), nullptr, {"Length=5"},
+         {"Span=5", "Slope=0.643501", "Roll=0"}},
+        {"recovered axis", with(axis, {num("m_beam_cross_section_rotation", 0.2)}), &on_axis, {"Length=10"},
+         {"Span=10", "Slope=0"}},
+        {"axis body without its length", line, &axis_without_length, {"Length=5"}, {"Span=5", "Slope=0.643501"}},
+        {"axis points only", axis, nullptr, {}, {}},
+    };
+    for (const auto& c : cases) {
+        ec::SetList sets;
+        const auto e = element("StructuralFraming", c.fields);
+        ec::add_beam_length(sets, "IFCBEAM", c.geometry, e);
+        ec::add_beam_span(sets, "IFCBEAM");
+        ec::add_beam_slope(sets, "IFCBEAM", e);
+        ec::add_beam_roll(sets, "IFCBEAM", e);
+        EXPECT_EQ(shown(find_set(sets, "Qto_BeamBaseQuantities")), c.length) << c.what;
+        EXPECT_EQ(shown(find_set(sets, "Pset_BeamCommon")), c.common) << c.what;
+    }
+    // A member is not a beam; a second length set is appended, and span
+    // reads only the first.
+    ec::SetList sets;
+    ec::add_beam_length(sets, "IFCMEMBER", nullptr, element("StructuralFraming", line));
+    EXPECT_TRUE(sets.empty());
+    sets.push_back(PropertySet{"Qto_BeamBaseQuantities", {}});
+    ec::add_beam_length(sets, "IFCBEAM", nullptr, element("StructuralFraming", line));
+    ec::add_beam_span(sets, "IFCBEAM");
+    EXPECT_EQ(sets.size(), 2u);
 }
 
 TEST(ElementAssembly, WallCeilingColumnWithAndWithoutFacts) {

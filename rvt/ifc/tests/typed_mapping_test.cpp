@@ -354,6 +354,19 @@ TEST(TypedMapping, HostedOpeningsAndBodiesOff) {
     }
 }
 
+TEST(TypedMapping, StairRunSetStandsApartAndTakesTheReference) {
+    const auto run = element("StairsRun", 20, plus(record_box(0, 0, 0, 4, 10, 7), {txt("m_type_name", "Run"), integer("m_stair_riser_count", 13)}));
+    const Mapped m = map_all({run});
+    std::vector<const PropertySet*> flight_sets;
+    for (const auto& e : m.entities)
+        if (const auto* ps = e.as<ElementPropertySet>(); ps && ps->element == 0 && ps->set.name == "Pset_StairFlightCommon")
+            flight_sets.push_back(&ps->set);
+    ASSERT_EQ(flight_sets.size(), 1u);
+    ASSERT_EQ(flight_sets[0]->properties.size(), 2u);
+    EXPECT_EQ(flight_sets[0]->properties[0].name, "NumberOfRiser");
+    EXPECT_EQ(flight_sets[0]->properties[1].name, "Reference");
+}
+
 TEST(TypedMapping, CurtainWallExtrusionWaitsForItsParts) {
     const auto with_parts = element("CurtainWall", 20, record_box(0, 0, 0, 10, 1, 9));
     const auto panel = element("CurtainWallPanel", 21, plus(record_box(0, 0, 0, 5, 1, 9), {ref("m_aggregate_whole", 20)}));
