@@ -1,5 +1,6 @@
 // The DIMSTYLE, UCS and VIEW tables.
 
+#include "plotwerk/io/dxf/dimstyle_fields.hpp"
 #include "plotwerk/io/dxf/reader/tables_reader_common.hpp"
 
 namespace plotwerk::io::dxf::reader::tables {
@@ -7,57 +8,6 @@ namespace plotwerk::io::dxf::reader::tables {
 namespace {
 
 // ---- DIMSTYLE ----
-
-template <typename T>
-struct Field {
-    std::int32_t code;
-    T DimStyle::*field;
-};
-
-constexpr Field<double> kReals[] = {
-    {40, &DimStyle::dimscale}, {41, &DimStyle::dimasz},   {42, &DimStyle::dimexo},    {43, &DimStyle::dimdli},
-    {44, &DimStyle::dimexe},   {45, &DimStyle::dimrnd},   {46, &DimStyle::dimdle},    {47, &DimStyle::dimtp},
-    {48, &DimStyle::dimtm},    {49, &DimStyle::dimfxl},   {140, &DimStyle::dimtxt},   {141, &DimStyle::dimcen},
-    {142, &DimStyle::dimtsz},  {143, &DimStyle::dimaltf}, {144, &DimStyle::dimlfac},  {145, &DimStyle::dimtvp},
-    {146, &DimStyle::dimtfac}, {147, &DimStyle::dimgap},  {148, &DimStyle::dimaltrnd},
-};
-
-constexpr Field<std::int16_t> kShorts[] = {
-    {69, &DimStyle::dimtfill},   {77, &DimStyle::dimtad},    {78, &DimStyle::dimzin},   {79, &DimStyle::dimazin},
-    {171, &DimStyle::dimaltd},   {179, &DimStyle::dimadec},  {270, &DimStyle::dimunit}, {271, &DimStyle::dimdec},
-    {272, &DimStyle::dimtdec},   {273, &DimStyle::dimaltu},  {274, &DimStyle::dimalttd}, {275, &DimStyle::dimaunit},
-    {276, &DimStyle::dimfrac},   {277, &DimStyle::dimlunit}, {278, &DimStyle::dimdsep}, {279, &DimStyle::dimtmove},
-    {280, &DimStyle::dimjust},   {283, &DimStyle::dimtolj},  {284, &DimStyle::dimtzin}, {285, &DimStyle::dimaltz},
-    {286, &DimStyle::dimalttz},  {287, &DimStyle::dimfit},   {289, &DimStyle::dimatfit}, {371, &DimStyle::dimlwd},
-    {372, &DimStyle::dimlwe},
-};
-
-constexpr Field<bool> kSwitches[] = {
-    {71, &DimStyle::dimtol},   {72, &DimStyle::dimlim},   {73, &DimStyle::dimtih},   {74, &DimStyle::dimtoh},
-    {75, &DimStyle::dimse1},   {76, &DimStyle::dimse2},   {170, &DimStyle::dimalt},  {172, &DimStyle::dimtofl},
-    {173, &DimStyle::dimsah},  {174, &DimStyle::dimtix},  {175, &DimStyle::dimsoxd}, {281, &DimStyle::dimsd1},
-    {282, &DimStyle::dimsd2},  {288, &DimStyle::dimupt},  {290, &DimStyle::dimfxlon},
-    {294, &DimStyle::dimtxtdirection}, {295, &DimStyle::dimtxtdirection},
-};
-
-// Colour numbers, kept as the colour they name.
-constexpr Field<Color> kColors[] = {{176, &DimStyle::dimclrd}, {177, &DimStyle::dimclre}, {178, &DimStyle::dimclrt}};
-
-constexpr Field<std::optional<Handle>> kHandles[] = {
-    {340, &DimStyle::dimtxsty_handle}, {341, &DimStyle::dimldrblk_handle}, {342, &DimStyle::dimblk_handle},
-    {343, &DimStyle::dimblk1_handle},  {344, &DimStyle::dimblk2_handle},   {345, &DimStyle::dimltype_handle},
-    {346, &DimStyle::dimltex1_handle}, {347, &DimStyle::dimltex2_handle},
-};
-
-constexpr Field<std::string> kTexts[] = {{3, &DimStyle::dimpost}, {4, &DimStyle::dimapost}, {5, &DimStyle::dimblk},
-                                         {6, &DimStyle::dimblk1}, {7, &DimStyle::dimblk2}};
-
-template <typename T, std::size_t N>
-const Field<T>* find_field(const Field<T> (&fields)[N], std::int32_t code) {
-    for (const Field<T>& f : fields)
-        if (f.code == code) return &f;
-    return nullptr;
-}
 
 DimStyle dimstyle_defaults() {
     DimStyle d = DimStyle::make("Standard");
@@ -79,26 +29,35 @@ DimStyle dimstyle_defaults() {
     return d;
 }
 
+// A dimension variable of the record.
+void apply_dimstyle_field(DimStyle& d, const dimstyle_fields::Field& f, DxfCodePair& p) {
+    using K = dimstyle_fields::Kind;
+    using dimstyle_fields::value;
+    switch (f.kind) {
+    case K::Text: value<std::string>(d, f.member) = std::move(p.value); return;
+    case K::Real: return set_if(value<double>(d, f.member), p.as_double());
+    case K::Angle: return set_if(value<double>(d, f.member), angle(p));
+    case K::Short: return set_if(value<std::int16_t>(d, f.member), p.as_i16());
+    case K::Switch:
+    case K::OnFlag: return set_if(value<bool>(d, f.member), switch_value(p));
+    case K::Long:
+        if (auto v = p.as_i32())
+            value<std::int16_t>(d, f.member) = static_cast<std::int16_t>(static_cast<std::uint32_t>(*v) & 0xFFFFu);
+        return;
+    case K::Color:
+        if (auto n = p.as_i16()) value<Color>(d, f.member) = Color::from_index(*n);
+        return;
+    case K::Handle:
+        if (auto h = record_handle(p)) value<std::optional<Handle>>(d, f.member) = *h;
+        return;
+    }
+}
+
 // One pair of the record's value range (codes 2 to 372).
 void apply_dimstyle(DimStyle& d, DxfCodePair& p, bool& flags_read) {
-    if (const auto* f = find_field(kReals, p.code)) return set_if(d.*(f->field), p.as_double());
-    if (const auto* f = find_field(kShorts, p.code)) return set_if(d.*(f->field), p.as_i16());
-    if (const auto* f = find_field(kSwitches, p.code)) return set_if(d.*(f->field), switch_value(p));
-    if (const auto* f = find_field(kHandles, p.code)) {
-        if (auto h = record_handle(p)) d.*(f->field) = *h;
-        return;
-    }
-    if (const auto* f = find_field(kColors, p.code)) {
-        if (auto n = p.as_i16()) d.*(f->field) = Color::from_index(*n);
-        return;
-    }
-    if (const auto* f = find_field(kTexts, p.code)) {
-        d.*(f->field) = std::move(p.value);
-        return;
-    }
+    if (const dimstyle_fields::Field* f = dimstyle_fields::find(p.code)) return apply_dimstyle_field(d, *f, p);
     switch (p.code) {
     case 2: d.name = std::move(p.value); return;
-    case 50: set_if(d.dimjogang, angle(p)); return;
     case 70:
         // The first 70 holds the record's flags, a later one the fill colour.
         if (auto v = p.as_i16()) {
@@ -112,9 +71,6 @@ void apply_dimstyle(DimStyle& d, DxfCodePair& p, bool& flags_read) {
                 d.dimtfillclr = Color::from_index(*v);
             }
         }
-        return;
-    case 90:
-        if (auto v = p.as_i32()) d.dimarcsym = static_cast<std::int16_t>(static_cast<std::uint32_t>(*v) & 0xFFFFu);
         return;
     case 105: set_if(d.handle, record_handle(p)); return;
     default: return;

@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
-#include "plotwerk/io/dxf/writer/try.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dxf::writer {
@@ -27,27 +26,31 @@ bool writes_own_xdata(std::size_t tag) noexcept {
 // ---- ENTITIES and BLOCKS ----
 
 DxfResult<void> SectionWriter::write_entities() {
-    TRY(w_.write_string(0, "SECTION"));
-    TRY(w_.write_string(2, "ENTITIES"));
+    w_.write_string(0, "SECTION");
+    w_.write_string(2, "ENTITIES");
     paper_space_ = false;
     if (const BlockRecord* model = doc_.block_records.get("*MODEL_SPACE"); model && !doc_.entity_index.empty()) {
-        for (Handle h : model->entity_handles)
-            if (const EntityType* e = entity_at(h)) TRY(write_entity_with_owner(*e, model->handle));
+        for (Handle h : model->entity_handles) {
+            if (const EntityType* e = entity_at(h)) write_entity_with_owner(*e, model->handle);
+            if (w_.failed()) return w_.status();
+        }
     }
     paper_space_ = true;
     if (const BlockRecord* paper = doc_.block_records.get("*PAPER_SPACE")) {
         number_paper_space_viewports(paper->entity_handles);
-        for (Handle h : paper->entity_handles)
-            if (const EntityType* e = entity_at(h)) TRY(write_entity_with_owner(*e, paper->handle));
+        for (Handle h : paper->entity_handles) {
+            if (const EntityType* e = entity_at(h)) write_entity_with_owner(*e, paper->handle);
+            if (w_.failed()) return w_.status();
+        }
     }
     paper_space_ = false;
     return w_.write_string(0, "ENDSEC");
 }
 
 DxfResult<void> SectionWriter::write_blocks() {
-    DxfStreamWriter& w = w_;
-    TRY(w.write_string(0, "SECTION"));
-    TRY(w.write_string(2, "BLOCKS"));
+    StickyWriter& w = w_;
+    w.write_string(0, "SECTION");
+    w.write_string(2, "BLOCKS");
     for (const BlockRecord& b : doc_.block_records) {
         const bool paper = b.is_paper_space();
         const bool model = b.is_model_space();
@@ -63,43 +66,45 @@ DxfResult<void> SectionWriter::write_blocks() {
         } else {
             common.handle = b.block_entity_handle;
         }
-        TRY(w.write_string(0, "BLOCK"));
-        TRY(write_common_entity_data(common, b.handle));
-        if (paper) TRY(w.write_i16(67, 1));
-        TRY(w.write_string(8, "0"));
-        TRY(w.write_string(100, "AcDbBlockBegin"));
-        TRY(w.write_string(2, b.name));
+        w.write_string(0, "BLOCK");
+        write_common_entity_data(common, b.handle);
+        if (paper) w.write_i16(67, 1);
+        w.write_string(8, "0");
+        w.write_string(100, "AcDbBlockBegin");
+        w.write_string(2, b.name);
         const bool xref = block && !block->xref_path.empty();
-        TRY(w.write_i16(70, static_cast<std::int16_t>((anonymous ? 1 : 0) | (xref ? 4 : 0))));
-        TRY(w.write_point3d(10, block ? block->base_point : Vector3{}));
-        TRY(w.write_string(3, b.name));
-        TRY(w.write_string(1, block ? std::string_view(block->xref_path) : std::string_view()));
-        if (block && !block->description.empty()) TRY(w.write_string(4, block->description));
-        TRY(write_xdata(w, common.extended_data().records()));
+        w.write_i16(70, static_cast<std::int16_t>((anonymous ? 1 : 0) | (xref ? 4 : 0)));
+        w.write_point3d(10, block ? block->base_point : Vector3{});
+        w.write_string(3, b.name);
+        w.write_string(1, block ? std::string_view(block->xref_path) : std::string_view());
+        if (block && !block->description.empty()) w.write_string(4, block->description);
+        write_xdata(w, common.extended_data().records());
 
         if (!xref && !model && !support::text::equals_ignore_ascii_case(b.name, "*Paper_Space")) {
             bool saved = paper_space_;
             paper_space_ = paper;
-            auto r = write_block_entities(b);
+            write_block_entities(b);
             paper_space_ = saved;
-            TRY(r);
         }
 
-        TRY(w.write_string(0, "ENDBLK"));
-        TRY(w.write_handle(5, b.block_end_handle));
-        TRY(w.write_handle(330, b.handle));
-        TRY(w.write_string(100, "AcDbEntity"));
-        if (paper) TRY(w.write_i16(67, 1));
-        TRY(w.write_string(8, "0"));
-        TRY(w.write_string(100, "AcDbBlockEnd"));
+        w.write_string(0, "ENDBLK");
+        w.write_handle(5, b.block_end_handle);
+        w.write_handle(330, b.handle);
+        w.write_string(100, "AcDbEntity");
+        if (paper) w.write_i16(67, 1);
+        w.write_string(8, "0");
+        w.write_string(100, "AcDbBlockEnd");
+        if (w.failed()) break;
     }
     return w.write_string(0, "ENDSEC");
 }
 
 DxfResult<void> SectionWriter::write_block_entities(const BlockRecord& record) {
-    for (Handle h : record.entity_handles)
-        if (const EntityType* e = entity_at(h)) TRY(write_entity_with_owner(*e, record.handle));
-    return {};
+    for (Handle h : record.entity_handles) {
+        if (const EntityType* e = entity_at(h)) write_entity_with_owner(*e, record.handle);
+        if (w_.failed()) break;
+    }
+    return w_.status();
 }
 
 void SectionWriter::number_paper_space_viewports(std::span<const Handle> handles) {
@@ -122,8 +127,7 @@ void SectionWriter::number_paper_space_viewports(std::span<const Handle> handles
 // ---- envelope and common groups ----
 
 DxfResult<void> SectionWriter::write_entity_with_owner(const EntityType& entity, Handle owner) {
-    TRY(write_entity_body(entity, owner));
-    if (writes_own_xdata(entity.tag())) return {};
+    if (!write_entity_body(entity, owner) || writes_own_xdata(entity.tag())) return w_.status();
     const EntityCommon& common = entity.common();
     if (const Surface* s = entity.get_if<Surface>()) {
         if (const LoftedSurfaceData* loft = std::get_if<LoftedSurfaceData>(&s->surface_data)) {
@@ -146,230 +150,229 @@ DxfResult<void> SectionWriter::write_entity_with_owner(const EntityType& entity,
 }
 
 DxfResult<void> SectionWriter::write_common_entity_data(const EntityCommon& c, Handle owner) {
-    DxfStreamWriter& w = w_;
+    StickyWriter& w = w_;
     Handle settled = owner;
     if (!owner.is_null() && !written_.empty() && !written_.contains(owner) && !model_space_.is_null()) settled = model_space_;
-    TRY(w.write_handle(5, c.handle));
-    TRY(w.write_handle(330, settled));
+    w.write_handle(5, c.handle);
+    w.write_handle(330, settled);
     const EntityCommonRare& rare = c.rare_fields();
     if (rare.xdictionary_handle && !rare.xdictionary_handle->is_null() && is_written(*rare.xdictionary_handle)) {
-        TRY(w.write_string(102, "{ACAD_XDICTIONARY"));
-        TRY(w.write_handle(360, *rare.xdictionary_handle));
-        TRY(w.write_string(102, "}"));
+        w.write_string(102, "{ACAD_XDICTIONARY");
+        w.write_handle(360, *rare.xdictionary_handle);
+        w.write_string(102, "}");
     }
     bool any_reactor = false;
     for (Handle h : rare.reactors)
         if (is_written(h)) any_reactor = true;
     if (any_reactor) {
-        TRY(w.write_string(102, "{ACAD_REACTORS"));
+        w.write_string(102, "{ACAD_REACTORS");
         for (Handle h : rare.reactors)
-            if (is_written(h)) TRY(w.write_handle(330, h));
-        TRY(w.write_string(102, "}"));
+            if (is_written(h)) w.write_handle(330, h);
+        w.write_string(102, "}");
     }
-    TRY(w.write_string(100, "AcDbEntity"));
-    if (paper_space_) TRY(w.write_i16(67, 1));
-    TRY(w.write_string(8, c.layer));
+    w.write_string(100, "AcDbEntity");
+    if (paper_space_) w.write_i16(67, 1);
+    w.write_string(8, c.layer);
     if (rare.proxy_graphics) {
         const std::vector<std::uint8_t>& g = *rare.proxy_graphics;
-        if (at_least(DxfVersion::AC1024)) TRY(w.write_i64(160, static_cast<std::int64_t>(g.size())));
-        else TRY(w.write_i32(92, static_cast<std::int32_t>(std::min<std::size_t>(g.size(), INT32_MAX))));
-        TRY(write_binary_chunks(w, 310, g));
+        if (at_least(DxfVersion::AC1024)) w.write_i64(160, static_cast<std::int64_t>(g.size()));
+        else w.write_i32(92, static_cast<std::int32_t>(std::min<std::size_t>(g.size(), INT32_MAX)));
+        write_binary_chunks(w, 310, g);
     }
     std::string_view linetype = c.linetype;
-    if (!linetype.empty() && linetype != "ByLayer") TRY(w.write_string(6, linetype));
-    if (c.color.kind() != Color::Kind::ByLayer) TRY(w.write_color(62, c.color));
+    if (!linetype.empty() && linetype != "ByLayer") w.write_string(6, linetype);
+    if (c.color.kind() != Color::Kind::ByLayer) w.write_color(62, c.color);
     if (at_least(DxfVersion::AC1018)) {
-        if (c.color.kind() == Color::Kind::Rgb) TRY(w.write_i32(420, static_cast<std::int32_t>(c.color.rgb_value())));
-        if (rare.color_name) TRY(w.write_string(430, *rare.color_name));
+        if (c.color.kind() == Color::Kind::Rgb) w.write_i32(420, static_cast<std::int32_t>(c.color.rgb_value()));
+        if (rare.color_name) w.write_string(430, *rare.color_name);
     }
-    if (std::fabs(c.linetype_scale - 1.0) > 1e-12) TRY(w.write_double(48, c.linetype_scale));
-    if (c.line_weight.kind() != LineWeight::Kind::ByLayer) TRY(w.write_i16(370, c.line_weight.to_dxf()));
-    if (c.invisible) TRY(w.write_i16(60, 1));
+    if (std::fabs(c.linetype_scale - 1.0) > 1e-12) w.write_double(48, c.linetype_scale);
+    if (c.line_weight.kind() != LineWeight::Kind::ByLayer) w.write_i16(370, c.line_weight.to_dxf());
+    if (c.invisible) w.write_i16(60, 1);
     if (at_least(DxfVersion::AC1018) && c.transparency.kind() != Transparency::Kind::ByLayer) {
         std::int32_t v = c.transparency.kind() == Transparency::Kind::ByBlock
                              ? 0x1000000
                              : 0x2000000 + (255 - c.transparency.level());
-        TRY(w.write_i32(440, v));
+        w.write_i32(440, v);
     }
     if (at_least(DxfVersion::AC1024)) {
         for (const std::optional<Handle>* vs :
              {&rare.full_visual_style_handle, &rare.face_visual_style_handle, &rare.edge_visual_style_handle})
-            if (*vs && !(*vs)->is_null() && is_written(**vs)) TRY(w.write_handle(348, **vs));
+            if (*vs && !(*vs)->is_null() && is_written(**vs)) w.write_handle(348, **vs);
     }
-    return {};
+    return w.status();
 }
 
 DxfResult<void> SectionWriter::write_seqend(Handle handle, Handle owner, const EntityCommon& main) {
-    TRY(w_.write_string(0, "SEQEND"));
-    TRY(w_.write_handle(5, handle));
-    TRY(w_.write_handle(330, owner));
-    TRY(w_.write_string(100, "AcDbEntity"));
-    if (paper_space_) TRY(w_.write_i16(67, 1));
+    w_.write_string(0, "SEQEND");
+    w_.write_handle(5, handle);
+    w_.write_handle(330, owner);
+    w_.write_string(100, "AcDbEntity");
+    if (paper_space_) w_.write_i16(67, 1);
     return w_.write_string(8, main.layer);
 }
 
 // ---- dispatch and basic bodies ----
 
 DxfResult<void> SectionWriter::write_entity_body(const EntityType& entity, Handle owner) {
-    DxfStreamWriter& w = w_;
-    auto start = [&](std::string_view name, const EntityCommon& c) -> DxfResult<void> {
-        TRY(w.write_string(0, name));
-        return write_common_entity_data(c, owner);
+    StickyWriter& w = w_;
+    auto start = [&](std::string_view name, const EntityCommon& c) {
+        w.write_string(0, name);
+        write_common_entity_data(c, owner);
     };
-    auto thickness = [&](double t) -> DxfResult<void> {
-        if (t == 0) return {};
-        return w.write_double(39, t);
+    auto thickness = [&](double t) {
+        if (t != 0) w.write_double(39, t);
     };
     switch (entity.tag()) {
     case 0: {
         const Point& p = *entity.get_if<Point>();
-        TRY(start("POINT", p.common));
-        TRY(w.write_string(100, "AcDbPoint"));
-        TRY(w.write_point3d(10, p.location));
-        TRY(thickness(p.thickness));
-        TRY(write_normal(w, p.normal));
-        if (p.x_axis_angle != 0) TRY(w.write_double(50, p.x_axis_angle));
-        return {};
+        start("POINT", p.common);
+        w.write_string(100, "AcDbPoint");
+        w.write_point3d(10, p.location);
+        thickness(p.thickness);
+        write_normal(w, p.normal);
+        if (p.x_axis_angle != 0) w.write_double(50, p.x_axis_angle);
+        return w.status();
     }
     case 1: {
         const Line& l = *entity.get_if<Line>();
-        TRY(start("LINE", l.common));
-        TRY(w.write_string(100, "AcDbLine"));
-        TRY(w.write_point3d(10, l.start));
-        TRY(w.write_point3d(11, l.end));
-        TRY(thickness(l.thickness));
+        start("LINE", l.common);
+        w.write_string(100, "AcDbLine");
+        w.write_point3d(10, l.start);
+        w.write_point3d(11, l.end);
+        thickness(l.thickness);
         return write_normal(w, l.normal);
     }
     case 2: {
         const Circle& c = *entity.get_if<Circle>();
-        TRY(start("CIRCLE", c.common));
-        TRY(w.write_string(100, "AcDbCircle"));
-        TRY(w.write_point3d(10, c.center));
-        TRY(w.write_double(40, c.radius));
-        TRY(thickness(c.thickness));
+        start("CIRCLE", c.common);
+        w.write_string(100, "AcDbCircle");
+        w.write_point3d(10, c.center);
+        w.write_double(40, c.radius);
+        thickness(c.thickness);
         return write_normal(w, c.normal);
     }
     case 3: {
         const Arc& a = *entity.get_if<Arc>();
-        TRY(start("ARC", a.common));
-        TRY(w.write_string(100, "AcDbCircle"));
-        TRY(w.write_point3d(10, a.center));
-        TRY(w.write_double(40, a.radius));
-        TRY(thickness(a.thickness));
-        TRY(write_normal(w, a.normal));
-        TRY(w.write_string(100, "AcDbArc"));
-        TRY(w.write_double(50, degrees(a.start_angle)));
+        start("ARC", a.common);
+        w.write_string(100, "AcDbCircle");
+        w.write_point3d(10, a.center);
+        w.write_double(40, a.radius);
+        thickness(a.thickness);
+        write_normal(w, a.normal);
+        w.write_string(100, "AcDbArc");
+        w.write_double(50, degrees(a.start_angle));
         return w.write_double(51, degrees(a.end_angle));
     }
     case 4: {
         const Ellipse& e = *entity.get_if<Ellipse>();
-        TRY(start("ELLIPSE", e.common));
-        TRY(w.write_string(100, "AcDbEllipse"));
-        TRY(w.write_point3d(10, e.center));
-        TRY(w.write_point3d(11, e.major_axis));
-        TRY(w.write_double(40, e.minor_axis_ratio));
-        TRY(write_normal(w, e.normal));
-        TRY(w.write_double(41, e.start_parameter));
+        start("ELLIPSE", e.common);
+        w.write_string(100, "AcDbEllipse");
+        w.write_point3d(10, e.center);
+        w.write_point3d(11, e.major_axis);
+        w.write_double(40, e.minor_axis_ratio);
+        write_normal(w, e.normal);
+        w.write_double(41, e.start_parameter);
         return w.write_double(42, e.end_parameter);
     }
     case 9: {
         const Text& t = *entity.get_if<Text>();
-        TRY(start("TEXT", t.common));
-        TRY(w.write_string(100, "AcDbText"));
-        TRY(thickness(t.thickness));
-        TRY(w.write_point3d(10, t.insertion_point));
-        TRY(w.write_double(40, t.height));
-        TRY(w.write_string(1, t.value));
-        if (t.rotation != 0) TRY(w.write_double(50, degrees(t.rotation)));
-        if (t.width_factor != 1) TRY(w.write_double(41, t.width_factor));
-        if (t.oblique_angle != 0) TRY(w.write_double(51, degrees(t.oblique_angle)));
-        TRY(w.write_string(7, t.style));
-        if (t.generation_flags != 0) TRY(w.write_i16(71, static_cast<std::int16_t>(t.generation_flags)));
-        TRY(w.write_i16(72, t.horizontal_alignment));
-        if (t.alignment_point) TRY(w.write_point3d(11, *t.alignment_point));
-        TRY(write_normal(w, t.normal));
-        TRY(w.write_string(100, "AcDbText"));
+        start("TEXT", t.common);
+        w.write_string(100, "AcDbText");
+        thickness(t.thickness);
+        w.write_point3d(10, t.insertion_point);
+        w.write_double(40, t.height);
+        w.write_string(1, t.value);
+        if (t.rotation != 0) w.write_double(50, degrees(t.rotation));
+        if (t.width_factor != 1) w.write_double(41, t.width_factor);
+        if (t.oblique_angle != 0) w.write_double(51, degrees(t.oblique_angle));
+        w.write_string(7, t.style);
+        if (t.generation_flags != 0) w.write_i16(71, static_cast<std::int16_t>(t.generation_flags));
+        w.write_i16(72, t.horizontal_alignment);
+        if (t.alignment_point) w.write_point3d(11, *t.alignment_point);
+        write_normal(w, t.normal);
+        w.write_string(100, "AcDbText");
         return w.write_i16(73, t.vertical_alignment);
     }
     case 10: {
         const MText& m = *entity.get_if<MText>();
-        TRY(start("MTEXT", m.common));
+        start("MTEXT", m.common);
         return write_mtext_body(m);
     }
     case 11: {
         const Spline& s = *entity.get_if<Spline>();
-        TRY(start("SPLINE", s.common));
+        start("SPLINE", s.common);
         return write_spline_body(s);
     }
     case 12: {
         const Helix& h = *entity.get_if<Helix>();
-        TRY(start("HELIX", h.common));
-        TRY(write_spline_body(h.spline));
-        TRY(w.write_string(100, "AcDbHelix"));
-        TRY(w.write_i32(90, h.major_release));
-        TRY(w.write_i32(91, h.maintenance_release));
-        TRY(w.write_point3d(10, h.axis_base_point));
-        TRY(w.write_point3d(11, h.start_point));
-        TRY(w.write_point3d(12, h.axis_vector));
-        TRY(w.write_double(40, h.radius));
-        TRY(w.write_double(41, h.turns));
-        TRY(w.write_double(42, h.turn_height));
-        TRY(w.write_bool(290, h.right_handed));
+        start("HELIX", h.common);
+        write_spline_body(h.spline);
+        w.write_string(100, "AcDbHelix");
+        w.write_i32(90, h.major_release);
+        w.write_i32(91, h.maintenance_release);
+        w.write_point3d(10, h.axis_base_point);
+        w.write_point3d(11, h.start_point);
+        w.write_point3d(12, h.axis_vector);
+        w.write_double(40, h.radius);
+        w.write_double(41, h.turns);
+        w.write_double(42, h.turn_height);
+        w.write_bool(290, h.right_handed);
         return w.write_byte(280, h.constraint);
     }
     case 15: {
         const Solid& s = *entity.get_if<Solid>();
-        TRY(start(s.is_trace ? "TRACE" : "SOLID", s.common));
-        TRY(w.write_string(100, "AcDbTrace"));
-        TRY(w.write_point3d(10, s.first_corner));
-        TRY(w.write_point3d(11, s.second_corner));
-        TRY(w.write_point3d(12, s.third_corner));
-        TRY(w.write_point3d(13, s.fourth_corner));
-        TRY(thickness(s.thickness));
+        start(s.is_trace ? "TRACE" : "SOLID", s.common);
+        w.write_string(100, "AcDbTrace");
+        w.write_point3d(10, s.first_corner);
+        w.write_point3d(11, s.second_corner);
+        w.write_point3d(12, s.third_corner);
+        w.write_point3d(13, s.fourth_corner);
+        thickness(s.thickness);
         return write_normal(w, s.normal);
     }
     case 16: {
         const Face3D& f = *entity.get_if<Face3D>();
-        TRY(start("3DFACE", f.common));
-        TRY(w.write_string(100, "AcDbFace"));
-        TRY(w.write_point3d(10, f.first_corner));
-        TRY(w.write_point3d(11, f.second_corner));
-        TRY(w.write_point3d(12, f.third_corner));
-        TRY(w.write_point3d(13, f.fourth_corner));
-        if (f.invisible_edges != 0) TRY(w.write_i16(70, static_cast<std::int16_t>(f.invisible_edges & 15)));
-        return {};
+        start("3DFACE", f.common);
+        w.write_string(100, "AcDbFace");
+        w.write_point3d(10, f.first_corner);
+        w.write_point3d(11, f.second_corner);
+        w.write_point3d(12, f.third_corner);
+        w.write_point3d(13, f.fourth_corner);
+        if (f.invisible_edges != 0) w.write_i16(70, static_cast<std::int16_t>(f.invisible_edges & 15));
+        return w.status();
     }
     case 5: case 6: case 7: case 8: case 27: case 28: case 36: case 42: return write_polyline_body(entity, owner);
     case 17: return write_insert_body(*entity.get_if<Insert>(), owner);
     case 22: return write_viewport_body(*entity.get_if<Viewport>(), owner);
     case 18: {
         const Block& b = *entity.get_if<Block>();
-        TRY(start("BLOCK", b.common));
-        TRY(w.write_string(100, "AcDbBlockBegin"));
-        TRY(w.write_string(2, b.name));
-        TRY(w.write_i16(70, 0));
-        TRY(w.write_point3d(10, b.base_point));
-        TRY(w.write_string(3, b.name));
-        if (!b.xref_path.empty()) TRY(w.write_string(1, b.xref_path));
-        if (!b.description.empty()) TRY(w.write_string(4, b.description));
-        return {};
+        start("BLOCK", b.common);
+        w.write_string(100, "AcDbBlockBegin");
+        w.write_string(2, b.name);
+        w.write_i16(70, 0);
+        w.write_point3d(10, b.base_point);
+        w.write_string(3, b.name);
+        if (!b.xref_path.empty()) w.write_string(1, b.xref_path);
+        if (!b.description.empty()) w.write_string(4, b.description);
+        return w.status();
     }
     case 19: {
-        TRY(start("ENDBLK", entity.common()));
+        start("ENDBLK", entity.common());
         return w.write_string(100, "AcDbBlockEnd");
     }
     case 20: {
         const Ray& r = *entity.get_if<Ray>();
-        TRY(start("RAY", r.common));
-        TRY(w.write_string(100, "AcDbRay"));
-        TRY(w.write_point3d(10, r.base_point));
+        start("RAY", r.common);
+        w.write_string(100, "AcDbRay");
+        w.write_point3d(10, r.base_point);
         return w.write_point3d(11, r.direction);
     }
     case 21: {
         const XLine& x = *entity.get_if<XLine>();
-        TRY(start("XLINE", x.common));
-        TRY(w.write_string(100, "AcDbXline"));
-        TRY(w.write_point3d(10, x.base_point));
+        start("XLINE", x.common);
+        w.write_string(100, "AcDbXline");
+        w.write_point3d(10, x.base_point);
         return w.write_point3d(11, x.direction);
     }
     case 24: return write_attrib(*entity.get_if<AttributeEntity>(), owner);
@@ -391,26 +394,28 @@ DxfResult<void> SectionWriter::write_entity_body(const EntityType& entity, Handl
     case 38: {
         const Shape& s = *entity.get_if<Shape>();
         constexpr double eps = 1e-10;
-        TRY(start("SHAPE", s.common));
-        TRY(w.write_string(100, "AcDbShape"));
-        if (std::fabs(s.thickness) > eps) TRY(w.write_double(39, s.thickness));
-        TRY(w.write_point3d(10, s.insertion_point));
-        TRY(w.write_double(40, s.size));
-        TRY(w.write_string(2, s.name));
-        if (std::fabs(s.rotation) > eps) TRY(w.write_double(50, degrees(s.rotation)));
-        if (std::fabs(s.relative_x_scale - 1) > eps) TRY(w.write_double(41, s.relative_x_scale));
-        if (std::fabs(s.oblique_angle) > eps) TRY(w.write_double(51, degrees(s.oblique_angle)));
+        start("SHAPE", s.common);
+        w.write_string(100, "AcDbShape");
+        if (std::fabs(s.thickness) > eps) w.write_double(39, s.thickness);
+        w.write_point3d(10, s.insertion_point);
+        w.write_double(40, s.size);
+        w.write_string(2, s.name);
+        if (std::fabs(s.rotation) > eps) w.write_double(50, degrees(s.rotation));
+        if (std::fabs(s.relative_x_scale - 1) > eps) w.write_double(41, s.relative_x_scale);
+        if (std::fabs(s.oblique_angle) > eps) w.write_double(51, degrees(s.oblique_angle));
         if (!(std::fabs(s.normal.x) <= eps && std::fabs(s.normal.y) <= eps && std::fabs(s.normal.z - 1) <= eps)) {
-            TRY(w.write_double(210, s.normal.x));
-            TRY(w.write_double(220, s.normal.y));
-            TRY(w.write_double(230, s.normal.z));
+            w.write_double(210, s.normal.x);
+            w.write_double(220, s.normal.y);
+            w.write_double(230, s.normal.z);
         }
-        return {};
+        return w.status();
     }
-    case 40: return start("SEQEND", entity.common());
+    case 40:
+        start("SEQEND", entity.common());
+        return w.status();
     default: break;
     }
-    return std::unexpected(DxfError::not_implemented(
+    return w.fail(DxfError::not_implemented(
         fmt::format("DXF writer for entity {} at handle {:X}", entity.entity_type(), entity.handle().value)));
 }
 

@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
-#include "plotwerk/io/dxf/writer/try.hpp"
 
 namespace plotwerk::io::dxf::writer {
 
@@ -30,10 +29,10 @@ bool carries_handle(std::span<const CodeTextPair> pairs) noexcept {
     return false;
 }
 
-DxfResult<void> write_stored_pairs(DxfStreamWriter& w, std::span<const CodeTextPair> pairs) {
+DxfResult<void> write_stored_pairs(StickyWriter& w, std::span<const CodeTextPair> pairs) {
     for (const CodeTextPair& p : pairs)
-        if (!is_entity_marker(p)) TRY(w.write_string(p.code, p.value));
-    return {};
+        if (!is_entity_marker(p)) w.write_string(p.code, p.value);
+    return w.status();
 }
 
 // The common data with its proxy graphics taken out (into graphics).
@@ -56,21 +55,21 @@ std::string handle_hex(Handle h) { return fmt::format("{:X}", h.value); }
 }  // namespace
 
 DxfResult<void> SectionWriter::write_proxy_body_dxf(const ProxyBody& p) {
-    DxfStreamWriter& w = w_;
-    TRY(w.write_i32(90, p.proxy_class_id));
-    TRY(w.write_i32(91, p.application_class_id));
+    StickyWriter& w = w_;
+    w.write_i32(90, p.proxy_class_id);
+    w.write_i32(91, p.application_class_id);
     if (at_least(DxfVersion::AC1032)) {
-        TRY(w.write_i32(71, static_cast<std::int32_t>(p.object_version)));
-        TRY(w.write_i32(97, static_cast<std::int32_t>(p.maintenance_version)));
+        w.write_i32(71, static_cast<std::int32_t>(p.object_version));
+        w.write_i32(97, static_cast<std::int32_t>(p.maintenance_version));
     } else {
         const std::uint32_t format = (p.maintenance_version << 16) + (p.object_version & 0xFFFF);
-        TRY(w.write_i32(95, static_cast<std::int32_t>(format)));
+        w.write_i32(95, static_cast<std::int32_t>(format));
     }
-    TRY(w.write_bool(70, p.data_format));
+    w.write_bool(70, p.data_format);
     if (p.graphics) {
-        if (at_least(DxfVersion::AC1024)) TRY(w.write_i64(160, static_cast<std::int64_t>(p.graphics->size())));
-        else TRY(w.write_i32(92, static_cast<std::int32_t>(std::min<std::size_t>(p.graphics->size(), INT32_MAX))));
-        TRY(write_binary_chunks(w, 310, *p.graphics));
+        if (at_least(DxfVersion::AC1024)) w.write_i64(160, static_cast<std::int64_t>(p.graphics->size()));
+        else w.write_i32(92, static_cast<std::int32_t>(std::min<std::size_t>(p.graphics->size(), INT32_MAX)));
+        write_binary_chunks(w, 310, *p.graphics);
     }
     const sp::ProxyPayload empty;
     const sp::ProxyPayload& data = p.entity_data ? *p.entity_data : empty;
@@ -80,25 +79,25 @@ DxfResult<void> SectionWriter::write_proxy_body_dxf(const ProxyBody& p) {
         return wide ? w.write_i64(wide_code, n) : w.write_i32(narrow, static_cast<std::int32_t>(n));
     };
     if (!at_least(DxfVersion::AC1021) || p.object_version < 27) {
-        TRY(bits(93, 161, data.bit_count));
+        bits(93, 161, data.bit_count);
     } else {
-        TRY(bits(96, 162, strings.bit_count));
-        TRY(bits(93, 161, data.bit_count));
+        bits(96, 162, strings.bit_count);
+        bits(93, 161, data.bit_count);
     }
     std::vector<std::uint8_t> bytes = data.data();
     std::vector<std::uint8_t> tail = strings.data();
     bytes.insert(bytes.end(), tail.begin(), tail.end());
-    TRY(write_binary_chunks(w, 310, bytes));
-    TRY(write_proxy_references_dxf(p.references));
+    write_binary_chunks(w, 310, bytes);
+    write_proxy_references_dxf(p.references);
     return w.write_i32(94, 0);
 }
 
 DxfResult<void> SectionWriter::write_proxy_record(const EntityCommon& common, Handle owner, ProxyBody body) {
     std::optional<std::vector<std::uint8_t>> graphics;
     const EntityCommon copy = without_graphics(common, graphics);
-    TRY(w_.write_string(0, "ACAD_PROXY_ENTITY"));
-    TRY(write_common_entity_data(copy, owner));
-    TRY(w_.write_string(100, "AcDbProxyEntity"));
+    w_.write_string(0, "ACAD_PROXY_ENTITY");
+    write_common_entity_data(copy, owner);
+    w_.write_string(100, "AcDbProxyEntity");
     body.graphics = graphics ? &*graphics : nullptr;
     return write_proxy_body_dxf(body);
 }
@@ -112,19 +111,19 @@ DxfResult<void> SectionWriter::write_proxy_references_dxf(std::span<const ProxyR
         case 4: code = 340; break;
         default: break;
         }
-        TRY(w_.write_handle(code, r.handle));
+        w_.write_handle(code, r.handle);
     }
-    return {};
+    return w_.status();
 }
 
 DxfResult<void> SectionWriter::write_semantic_properties(std::span<const sp::SemanticProperty> properties) {
-    DxfStreamWriter& w = w_;
+    StickyWriter& w = w_;
     const std::string* previous = nullptr;
     for (const sp::SemanticProperty& p : properties) {
-        if (!p.name.empty() && (!previous || *previous != p.name)) TRY(w.write_string(100, p.name));
+        if (!p.name.empty() && (!previous || *previous != p.name)) w.write_string(100, p.name);
         previous = &p.name;
         const std::int32_t c = p.group_code;
-        TRY(std::visit(
+        std::visit(
             [&](const auto& v) -> DxfResult<void> {
                 using T = std::decay_t<decltype(v)>;
                 if constexpr (std::is_same_v<T, std::string>) return w.write_string(c, v);
@@ -137,22 +136,22 @@ DxfResult<void> SectionWriter::write_semantic_properties(std::span<const sp::Sem
                 else if constexpr (std::is_same_v<T, sp::SemanticHandle>) return w.write_handle(c, Handle(v.value));
                 else return w.write_binary(c, v);
             },
-            p.value));
+            p.value);
     }
-    return {};
+    return w.status();
 }
 
 DxfResult<void> SectionWriter::write_extended_entity_body(const ExtendedEntity& x, Handle owner) {
-    DxfStreamWriter& w = w_;
+    StickyWriter& w = w_;
     const ExtendedEntityData& d = x.data;
     const std::string_view name = x.class_name();
     // The model keeps the kinds' own groups as read; they are written back
     // as they stand after new common data.
     if (!d.pairs.empty() && d.variant != V::RegisteredClass) {
-        TRY(w.write_string(0, name));
+        w.write_string(0, name);
         // A "Format" record whose stored groups carry its handle carries its
         // common data too.
-        if (!(d.variant == V::Format && carries_handle(d.pairs))) TRY(write_common_entity_data(x.common, owner));
+        if (!(d.variant == V::Format && carries_handle(d.pairs))) write_common_entity_data(x.common, owner);
         return write_stored_pairs(w, d.pairs);
     }
     switch (d.variant) {
@@ -162,45 +161,45 @@ DxfResult<void> SectionWriter::write_extended_entity_body(const ExtendedEntity& 
         return write_proxy_record(x.common, owner, body);
     }
     case V::RegisteredClass:
-        TRY(w.write_string(0, name));
-        TRY(write_common_entity_data(x.common, owner));
+        w.write_string(0, name);
+        write_common_entity_data(x.common, owner);
         return write_semantic_properties(d.properties);
     case V::Format:
-        TRY(w.write_string(0, name));
-        TRY(write_common_entity_data(x.common, owner));
+        w.write_string(0, name);
+        write_common_entity_data(x.common, owner);
         return w.write_string(100, "mcsDbObjectFormat");
     case V::Named:
-        TRY(w.write_string(0, name));
+        w.write_string(0, name);
         return write_common_entity_data(x.common, owner);
     case V::RepeatControl:
         if (d.sub_kind == 0) {
-            TRY(w.write_string(0, name));
+            w.write_string(0, name);
             return write_common_entity_data(x.common, owner);
         }
         break;
     default: break;
     }
     // The other kinds hold their own groups only as read from a file.
-    return std::unexpected(DxfError::not_implemented(
+    return w.fail(DxfError::not_implemented(
         fmt::format("DXF writer for entity {} at handle {:X}: no stored groups", name, x.common.handle.value)));
 }
 
 DxfResult<void> SectionWriter::write_unknown_entity_body(const UnknownEntity& u, Handle owner) {
-    DxfStreamWriter& w = w_;
+    StickyWriter& w = w_;
     if (u.raw_pairs) {
-        TRY(w.write_string(0, u.dxf_name));
-        TRY(write_common_entity_data(u.common, owner));
-        TRY(write_stored_pairs(w, *u.raw_pairs));
+        w.write_string(0, u.dxf_name);
+        write_common_entity_data(u.common, owner);
+        write_stored_pairs(w, *u.raw_pairs);
         // The reader keeps the extended data in the common data rather than
         // among the stored groups; it is written after them.
-        if (carries_xdata(*u.raw_pairs)) return {};
+        if (carries_xdata(*u.raw_pairs)) return w.status();
         return write_xdata(w, u.common.extended_data().records());
     }
 
     const std::int32_t application = u.class_number > 0 ? u.class_number : 499;
     if (!u.raw_record) {
         if (!has_graphics(u.common))
-            return std::unexpected(DxfError::not_implemented(
+            return w.fail(DxfError::not_implemented(
                 fmt::format("Cannot export unknown entity {} at handle {}: no DXF data, DWG payload, or proxy graphics",
                             u.dxf_name, handle_hex(u.common.handle))));
     } else {
@@ -214,14 +213,14 @@ DxfResult<void> SectionWriter::write_unknown_entity_body(const UnknownEntity& u,
         else if (v == static_cast<std::uint8_t>(DxfVersion::AC1009) || v > static_cast<std::uint8_t>(DxfVersion::AC1032))
             failure = DxfError::not_implemented("pre-R13 opaque DWG payload");
         if (!has_graphics(u.common))
-            return std::unexpected(DxfError::not_implemented(fmt::format(
+            return w.fail(DxfError::not_implemented(fmt::format(
                 "Cannot export unknown entity {} at handle {}: {}", u.dxf_name, handle_hex(u.common.handle),
                 failure.to_string())));
     }
     // Graphics only.
     ProxyBody body;
     body.application_class_id = application;
-    TRY(write_proxy_record(u.common, owner, body));
+    write_proxy_record(u.common, owner, body);
     return write_xdata(w, u.common.extended_data().records());
 }
 

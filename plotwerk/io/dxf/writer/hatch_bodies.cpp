@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
-#include "plotwerk/io/dxf/writer/try.hpp"
 
 namespace plotwerk::io::dxf::writer {
 
@@ -32,107 +31,107 @@ bool hatch_boundary_associated(std::span<const BoundaryPath> paths, const Handle
 }
 
 DxfResult<void> SectionWriter::write_hatch_edge(const BoundaryEdge& edge) {
-    DxfStreamWriter& w = w_;
+    StickyWriter& w = w_;
     return std::visit(
         [&](const auto& e) -> DxfResult<void> {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, LineEdge>) {
-                TRY(w.write_i16(72, 1));
-                TRY(w.write_point2d(10, e.start.x, e.start.y));
+                w.write_i16(72, 1);
+                w.write_point2d(10, e.start.x, e.start.y);
                 return w.write_point2d(11, e.end.x, e.end.y);
             } else if constexpr (std::is_same_v<E, CircularArcEdge>) {
-                TRY(w.write_i16(72, 2));
-                TRY(w.write_point2d(10, e.center.x, e.center.y));
-                TRY(w.write_double(40, e.radius));
-                TRY(w.write_double(50, degrees(e.start_angle)));
-                TRY(w.write_double(51, degrees(e.end_angle)));
+                w.write_i16(72, 2);
+                w.write_point2d(10, e.center.x, e.center.y);
+                w.write_double(40, e.radius);
+                w.write_double(50, degrees(e.start_angle));
+                w.write_double(51, degrees(e.end_angle));
                 return w.write_i16(73, e.counter_clockwise ? 1 : 0);
             } else if constexpr (std::is_same_v<E, EllipticArcEdge>) {
-                TRY(w.write_i16(72, 3));
-                TRY(w.write_point2d(10, e.center.x, e.center.y));
-                TRY(w.write_point2d(11, e.major_axis_end.x, e.major_axis_end.y));
-                TRY(w.write_double(40, e.minor_to_major_ratio));
-                TRY(w.write_double(50, e.start_angle * kRadToDeg));
-                TRY(w.write_double(51, e.end_angle * kRadToDeg));
+                w.write_i16(72, 3);
+                w.write_point2d(10, e.center.x, e.center.y);
+                w.write_point2d(11, e.major_axis_end.x, e.major_axis_end.y);
+                w.write_double(40, e.minor_to_major_ratio);
+                w.write_double(50, e.start_angle * kRadToDeg);
+                w.write_double(51, e.end_angle * kRadToDeg);
                 return w.write_i16(73, e.counter_clockwise ? 1 : 0);
             } else if constexpr (std::is_same_v<E, SplineEdge>) {
-                TRY(w.write_i16(72, 4));
-                TRY(w.write_i32(94, e.degree));
-                TRY(w.write_i16(73, e.rational ? 1 : 0));
-                TRY(w.write_i16(74, e.periodic ? 1 : 0));
-                TRY(w.write_i32(95, count32(e.knots.size())));
-                TRY(w.write_i32(96, count32(e.control_points.size())));
-                for (double k : e.knots) TRY(w.write_double(40, k));
+                w.write_i16(72, 4);
+                w.write_i32(94, e.degree);
+                w.write_i16(73, e.rational ? 1 : 0);
+                w.write_i16(74, e.periodic ? 1 : 0);
+                w.write_i32(95, count32(e.knots.size()));
+                w.write_i32(96, count32(e.control_points.size()));
+                for (double k : e.knots) w.write_double(40, k);
                 for (const SplineControlPoint& c : e.control_points) {
-                    TRY(w.write_point2d(10, c.x, c.y));
-                    if (e.rational) TRY(w.write_double(42, c.weight));
+                    w.write_point2d(10, c.x, c.y);
+                    if (e.rational) w.write_double(42, c.weight);
                 }
-                if (!at_least(DxfVersion::AC1024)) return {};
-                TRY(w.write_i32(97, count32(e.fit_points.size())));
-                if (e.fit_points.empty()) return {};
-                for (const Vector2& f : e.fit_points) TRY(w.write_point2d(11, f.x, f.y));
-                TRY(w.write_point2d(12, e.start_tangent.x, e.start_tangent.y));
+                if (!at_least(DxfVersion::AC1024)) return w.status();
+                w.write_i32(97, count32(e.fit_points.size()));
+                if (e.fit_points.empty()) return w.status();
+                for (const Vector2& f : e.fit_points) w.write_point2d(11, f.x, f.y);
+                w.write_point2d(12, e.start_tangent.x, e.start_tangent.y);
                 return w.write_point2d(13, e.end_tangent.x, e.end_tangent.y);
             } else {
                 static_assert(std::is_same_v<E, PolylineEdge>);
                 bool bulges = false;
                 for (const BulgeVertex& v : e.vertices)
                     if (std::fabs(v.bulge) > 1e-10) bulges = true;
-                TRY(w.write_i16(72, bulges ? 1 : 0));
-                TRY(w.write_i16(73, e.closed ? 1 : 0));
-                TRY(w.write_i32(93, count32(e.vertices.size())));
+                w.write_i16(72, bulges ? 1 : 0);
+                w.write_i16(73, e.closed ? 1 : 0);
+                w.write_i32(93, count32(e.vertices.size()));
                 for (const BulgeVertex& v : e.vertices) {
-                    TRY(w.write_point2d(10, v.x, v.y));
-                    if (bulges) TRY(w.write_double(42, v.bulge));
+                    w.write_point2d(10, v.x, v.y);
+                    if (bulges) w.write_double(42, v.bulge);
                 }
-                return {};
+                return w.status();
             }
         },
         edge);
 }
 
 DxfResult<void> SectionWriter::write_hatch_boundary_path(const BoundaryPath& path) {
-    DxfStreamWriter& w = w_;
-    TRY(w.write_i32(92, static_cast<std::int32_t>(path.flags)));
-    if (!(path.flags & 2)) TRY(w.write_i32(93, count32(path.edges.size())));
-    for (const BoundaryEdge& e : path.edges) TRY(write_hatch_edge(e));
+    StickyWriter& w = w_;
+    w.write_i32(92, static_cast<std::int32_t>(path.flags));
+    if (!(path.flags & 2)) w.write_i32(93, count32(path.edges.size()));
+    for (const BoundaryEdge& e : path.edges) write_hatch_edge(e);
     std::vector<Handle> sources;
     for (Handle h : path.boundary_handles)
         if (written_.empty() || (!h.is_null() && written_.contains(h))) sources.push_back(h);
-    TRY(w.write_i32(97, count32(sources.size())));
-    for (Handle h : sources) TRY(w.write_handle(330, h));
-    return {};
+    w.write_i32(97, count32(sources.size()));
+    for (Handle h : sources) w.write_handle(330, h);
+    return w.status();
 }
 
 DxfResult<void> SectionWriter::write_hatch_gradient(const Hatch& h) {
-    DxfStreamWriter& w = w_;
-    if (!h.gradient) return {};
-    TRY(w.write_i32(450, 1));
-    TRY(w.write_i32(451, h.gradient_reserved));
-    TRY(w.write_double(460, h.gradient_angle));
-    TRY(w.write_double(461, h.gradient_shift));
-    TRY(w.write_i32(452, h.single_color_gradient ? 1 : 0));
-    TRY(w.write_double(462, h.gradient_tint));
-    TRY(w.write_i32(453, count32(h.gradient_colors.size())));
+    StickyWriter& w = w_;
+    if (!h.gradient) return w.status();
+    w.write_i32(450, 1);
+    w.write_i32(451, h.gradient_reserved);
+    w.write_double(460, h.gradient_angle);
+    w.write_double(461, h.gradient_shift);
+    w.write_i32(452, h.single_color_gradient ? 1 : 0);
+    w.write_double(462, h.gradient_tint);
+    w.write_i32(453, count32(h.gradient_colors.size()));
     for (const GradientColor& c : h.gradient_colors) {
-        TRY(w.write_double(463, c.value));
-        TRY(w.write_color(63, c.color));
-        if (c.color.kind() == Color::Kind::Rgb) TRY(w.write_i32(421, static_cast<std::int32_t>(c.color.rgb_value())));
+        w.write_double(463, c.value);
+        w.write_color(63, c.color);
+        if (c.color.kind() == Color::Kind::Rgb) w.write_i32(421, static_cast<std::int32_t>(c.color.rgb_value()));
     }
     return w.write_string(470, h.gradient_name);
 }
 
 DxfResult<void> SectionWriter::write_hatch(const Hatch& h, Handle owner) {
-    DxfStreamWriter& w = w_;
+    StickyWriter& w = w_;
     const bool mpolygon = h.is_mpolygon;
-    TRY(w.write_string(0, mpolygon ? "MPOLYGON" : "HATCH"));
-    TRY(write_common_entity_data(h.common, owner));
-    TRY(w.write_string(100, mpolygon ? "AcDbMPolygon" : "AcDbHatch"));
-    if (mpolygon) TRY(w.write_i16(75, h.hatch_style));
-    TRY(w.write_point3d(10, Vector3{0, 0, h.elevation}));
-    TRY(w.write_point3d(210, h.normal));
-    TRY(w.write_string(2, h.pattern.name));
-    TRY(w.write_i16(70, h.solid_fill ? 1 : 0));
+    w.write_string(0, mpolygon ? "MPOLYGON" : "HATCH");
+    write_common_entity_data(h.common, owner);
+    w.write_string(100, mpolygon ? "AcDbMPolygon" : "AcDbHatch");
+    if (mpolygon) w.write_i16(75, h.hatch_style);
+    w.write_point3d(10, Vector3{0, 0, h.elevation});
+    w.write_point3d(210, h.normal);
+    w.write_string(2, h.pattern.name);
+    w.write_i16(70, h.solid_fill ? 1 : 0);
     bool associated = false;
     if (h.associative) {
         if (mpolygon) {
@@ -143,38 +142,38 @@ DxfResult<void> SectionWriter::write_hatch(const Hatch& h, Handle owner) {
             associated = hatch_boundary_associated(h.boundary_paths, written_);
         }
     }
-    TRY(w.write_i16(71, associated ? 1 : 0));
-    TRY(w.write_i32(91, count32(h.boundary_paths.size())));
-    for (const BoundaryPath& p : h.boundary_paths) TRY(write_hatch_boundary_path(p));
-    TRY(w.write_i16(75, h.hatch_style));
-    TRY(w.write_i16(76, h.pattern_type));
+    w.write_i16(71, associated ? 1 : 0);
+    w.write_i32(91, count32(h.boundary_paths.size()));
+    for (const BoundaryPath& p : h.boundary_paths) write_hatch_boundary_path(p);
+    w.write_i16(75, h.hatch_style);
+    w.write_i16(76, h.pattern_type);
     if (!h.solid_fill) {
-        TRY(w.write_double(52, degrees(h.pattern_angle)));
-        TRY(w.write_double(41, h.pattern_scale));
-        TRY(w.write_i16(77, h.pattern_double ? 1 : 0));
-        TRY(w.write_i16(78, count16(h.pattern.lines.size())));
+        w.write_double(52, degrees(h.pattern_angle));
+        w.write_double(41, h.pattern_scale);
+        w.write_i16(77, h.pattern_double ? 1 : 0);
+        w.write_i16(78, count16(h.pattern.lines.size()));
         for (const HatchPatternLine& l : h.pattern.lines) {
-            TRY(w.write_double(53, degrees(l.angle)));
-            TRY(w.write_double(43, l.base_point.x));
-            TRY(w.write_double(44, l.base_point.y));
-            TRY(w.write_double(45, l.offset.x));
-            TRY(w.write_double(46, l.offset.y));
-            TRY(w.write_i16(79, count16(l.dash_lengths.size())));
-            for (double d : l.dash_lengths) TRY(w.write_double(49, d));
+            w.write_double(53, degrees(l.angle));
+            w.write_double(43, l.base_point.x);
+            w.write_double(44, l.base_point.y);
+            w.write_double(45, l.offset.x);
+            w.write_double(46, l.offset.y);
+            w.write_i16(79, count16(l.dash_lengths.size()));
+            for (double d : l.dash_lengths) w.write_double(49, d);
         }
     }
     if (mpolygon) {
-        TRY(w.write_color(62, h.fill_color));
-        TRY(w.write_double(11, h.offset_vector.x));
-        TRY(w.write_double(21, h.offset_vector.y));
-        TRY(w.write_i32(99, 0));
+        w.write_color(62, h.fill_color);
+        w.write_double(11, h.offset_vector.x);
+        w.write_double(21, h.offset_vector.y);
+        w.write_i32(99, 0);
     } else {
         bool derived = false;
         for (const BoundaryPath& p : h.boundary_paths)
             if (p.flags & 4) derived = true;
-        if (derived) TRY(w.write_double(47, h.pixel_size));
-        TRY(w.write_i32(98, count32(h.seed_points.size())));
-        for (const Vector2& s : h.seed_points) TRY(w.write_point2d(10, s.x, s.y));
+        if (derived) w.write_double(47, h.pixel_size);
+        w.write_i32(98, count32(h.seed_points.size()));
+        for (const Vector2& s : h.seed_points) w.write_point2d(10, s.x, s.y);
     }
     return write_hatch_gradient(h);
 }
@@ -183,92 +182,92 @@ namespace {
 
 // The groups images and wipeouts share, from the class version to the
 // reactor handle.
-DxfResult<void> write_image_fields(DxfStreamWriter& w, const ImageFields& im) {
-    TRY(w.write_i32(90, im.class_version));
-    TRY(w.write_point3d(10, im.insertion_point));
-    TRY(w.write_point3d(11, im.u_vector));
-    TRY(w.write_point3d(12, im.v_vector));
-    TRY(w.write_point2d(13, im.image_size.x, im.image_size.y));
-    if (im.image_definition_handle) TRY(w.write_handle(340, *im.image_definition_handle));
-    TRY(w.write_i16(70, static_cast<std::int16_t>(im.display_flags)));
-    TRY(w.write_byte(280, im.clipping_enabled ? 1 : 0));
-    TRY(w.write_byte(281, im.brightness));
-    TRY(w.write_byte(282, im.contrast));
-    TRY(w.write_byte(283, im.fade));
-    if (im.definition_reactor_handle) TRY(w.write_handle(360, *im.definition_reactor_handle));
-    return {};
+DxfResult<void> write_image_fields(StickyWriter& w, const ImageFields& im) {
+    w.write_i32(90, im.class_version);
+    w.write_point3d(10, im.insertion_point);
+    w.write_point3d(11, im.u_vector);
+    w.write_point3d(12, im.v_vector);
+    w.write_point2d(13, im.image_size.x, im.image_size.y);
+    if (im.image_definition_handle) w.write_handle(340, *im.image_definition_handle);
+    w.write_i16(70, static_cast<std::int16_t>(im.display_flags));
+    w.write_byte(280, im.clipping_enabled ? 1 : 0);
+    w.write_byte(281, im.brightness);
+    w.write_byte(282, im.contrast);
+    w.write_byte(283, im.fade);
+    if (im.definition_reactor_handle) w.write_handle(360, *im.definition_reactor_handle);
+    return w.status();
 }
 
 }  // namespace
 
 DxfResult<void> SectionWriter::write_image_body(const RasterImage& im, Handle owner) {
-    DxfStreamWriter& w = w_;
-    TRY(w.write_string(0, "IMAGE"));
-    TRY(write_common_entity_data(im.common, owner));
-    TRY(w.write_string(100, "AcDbRasterImage"));
-    TRY(write_image_fields(w, im));
-    TRY(w.write_i16(71, static_cast<std::int16_t>(im.clip_boundary_type)));
-    TRY(w.write_i32(91, count32(im.clip_vertices.size())));
-    for (const Vector2& v : im.clip_vertices) TRY(w.write_point2d(14, v.x, v.y));
-    return {};
+    StickyWriter& w = w_;
+    w.write_string(0, "IMAGE");
+    write_common_entity_data(im.common, owner);
+    w.write_string(100, "AcDbRasterImage");
+    write_image_fields(w, im);
+    w.write_i16(71, static_cast<std::int16_t>(im.clip_boundary_type));
+    w.write_i32(91, count32(im.clip_vertices.size()));
+    for (const Vector2& v : im.clip_vertices) w.write_point2d(14, v.x, v.y);
+    return w.status();
 }
 
 DxfResult<void> SectionWriter::write_wipeout_body(const Wipeout& wo, Handle owner) {
-    DxfStreamWriter& w = w_;
-    TRY(w.write_string(0, "WIPEOUT"));
-    TRY(write_common_entity_data(wo.common, owner));
-    TRY(w.write_string(100, "AcDbWipeout"));
-    TRY(write_image_fields(w, wo));
-    if (at_least(DxfVersion::AC1024)) TRY(w.write_bool(290, wo.clip_inverted));
-    TRY(w.write_i16(71, static_cast<std::int16_t>(wo.clip_boundary_type)));
+    StickyWriter& w = w_;
+    w.write_string(0, "WIPEOUT");
+    write_common_entity_data(wo.common, owner);
+    w.write_string(100, "AcDbWipeout");
+    write_image_fields(w, wo);
+    if (at_least(DxfVersion::AC1024)) w.write_bool(290, wo.clip_inverted);
+    w.write_i16(71, static_cast<std::int16_t>(wo.clip_boundary_type));
     const std::vector<Vector2>& v = wo.clip_vertices;
     // A polygon boundary is written closed.
     const bool close = wo.clip_boundary_type == 2 && v.size() > 2 &&
                        (v.front().x != v.back().x || v.front().y != v.back().y);
-    TRY(w.write_i32(91, count32(v.size() + (close ? 1 : 0))));
-    for (const Vector2& p : v) TRY(w.write_point2d(14, p.x, p.y));
-    if (close) TRY(w.write_point2d(14, v.front().x, v.front().y));
-    return {};
+    w.write_i32(91, count32(v.size() + (close ? 1 : 0)));
+    for (const Vector2& p : v) w.write_point2d(14, p.x, p.y);
+    if (close) w.write_point2d(14, v.front().x, v.front().y);
+    return w.status();
 }
 
 DxfResult<void> SectionWriter::write_underlay_body(const Underlay& u, Handle owner) {
-    DxfStreamWriter& w = w_;
+    StickyWriter& w = w_;
     std::string_view name = "PDFUNDERLAY";
     if (u.kind == UnderlayKind::Dwf) name = "DWFUNDERLAY";
     else if (u.kind == UnderlayKind::Dgn) name = "DGNUNDERLAY";
-    TRY(w.write_string(0, name));
-    TRY(write_common_entity_data(u.common, owner));
-    TRY(w.write_string(100, "AcDbUnderlayReference"));
-    TRY(w.write_handle(340, u.definition_handle));
-    TRY(w.write_point3d(10, u.insertion_point));
-    TRY(w.write_double(41, u.scale.x));
-    TRY(w.write_double(42, u.scale.y));
-    TRY(w.write_double(43, u.scale.z));
-    TRY(w.write_double(50, degrees(u.rotation)));
-    TRY(w.write_point3d(210, u.normal));
-    TRY(w.write_byte(280, static_cast<std::uint8_t>((u.flags & 0xEF) | (u.clip_inverted ? 16 : 0))));
-    TRY(w.write_byte(281, u.contrast));
-    TRY(w.write_byte(282, u.fade));
-    for (const Vector2& v : u.clip_vertices) TRY(w.write_point2d(11, v.x, v.y));
-    return {};
+    w.write_string(0, name);
+    write_common_entity_data(u.common, owner);
+    w.write_string(100, "AcDbUnderlayReference");
+    w.write_handle(340, u.definition_handle);
+    w.write_point3d(10, u.insertion_point);
+    w.write_double(41, u.scale.x);
+    w.write_double(42, u.scale.y);
+    w.write_double(43, u.scale.z);
+    w.write_double(50, degrees(u.rotation));
+    w.write_point3d(210, u.normal);
+    w.write_byte(280, static_cast<std::uint8_t>((u.flags & 0xEF) | (u.clip_inverted ? 16 : 0)));
+    w.write_byte(281, u.contrast);
+    w.write_byte(282, u.fade);
+    for (const Vector2& v : u.clip_vertices) w.write_point2d(11, v.x, v.y);
+    return w.status();
 }
 
 DxfResult<void> SectionWriter::write_ole_frame_body(const Ole2Frame& f, Handle owner) {
-    DxfStreamWriter& w = w_;
-    TRY(w.write_string(0, "OLE2FRAME"));
-    TRY(write_common_entity_data(f.common, owner));
-    TRY(w.write_string(100, "AcDbOle2Frame"));
-    TRY(w.write_i16(70, static_cast<std::int16_t>(f.version)));
-    if (!f.user_type.empty()) TRY(w.write_string(3, f.user_type));
-    TRY(w.write_point3d(10, f.upper_left));
-    TRY(w.write_point3d(11, f.lower_right));
-    TRY(w.write_i16(71, static_cast<std::int16_t>(f.object_type)));
-    TRY(w.write_i16(72, static_cast<std::int16_t>(f.tile_mode)));
-    TRY(w.write_i16(73, f.value_73));
+    StickyWriter& w = w_;
+    w.write_string(0, "OLE2FRAME");
+    write_common_entity_data(f.common, owner);
+    w.write_string(100, "AcDbOle2Frame");
+    w.write_i16(70, static_cast<std::int16_t>(f.version));
+    if (!f.user_type.empty()) w.write_string(3, f.user_type);
+    w.write_point3d(10, f.upper_left);
+    w.write_point3d(11, f.lower_right);
+    w.write_i16(71, static_cast<std::int16_t>(f.object_type));
+    w.write_i16(72, static_cast<std::int16_t>(f.tile_mode));
+    w.write_i16(73, f.value_73);
     const std::vector<std::uint8_t> payload = f.encoded_payload();
     if (!payload.empty()) {
-        TRY(w.write_i32(90, count32(payload.size())));
-        TRY(write_binary_chunks(w, 310, payload));
+        w.write_i32(90, count32(payload.size()));
+        write_binary_chunks(w, 310, payload);
     }
     return w.write_string(1, "OLE");
 }

@@ -1,92 +1,91 @@
 // LIGHT, and the drawing-view annotations SECTIONLINE and DRAWINGVIEW.
 
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
-#include "plotwerk/io/dxf/writer/try.hpp"
 
 namespace plotwerk::io::dxf::writer {
 
 DxfResult<void> SectionWriter::write_light_body(const Light& l, Handle owner) {
-    DxfStreamWriter& w = w_;
-    TRY(w.write_string(0, "LIGHT"));
-    TRY(write_common_entity_data(l.common, owner));
-    TRY(w.write_string(100, "AcDbLight"));
-    TRY(w.write_i32(90, l.class_version));
-    TRY(w.write_string(1, l.name));
-    TRY(w.write_i16(70, l.light_type));
-    TRY(w.write_bool(290, l.is_on));
-    TRY(w.write_color(63, l.color));
-    if (l.color.kind() == Color::Kind::Rgb) TRY(w.write_i32(421, static_cast<std::int32_t>(l.color.rgb_value())));
-    TRY(w.write_bool(291, l.plot_glyph));
-    TRY(w.write_double(40, l.intensity));
-    TRY(w.write_point3d(10, l.position));
-    TRY(w.write_point3d(11, l.target));
-    TRY(w.write_i16(72, l.attenuation_type));
-    TRY(w.write_bool(292, l.use_attenuation_limits));
-    TRY(w.write_double(41, l.attenuation_start));
-    TRY(w.write_double(42, l.attenuation_end));
-    TRY(w.write_double(50, l.hotspot_angle));
-    TRY(w.write_double(51, l.falloff_angle));
-    TRY(w.write_bool(293, l.cast_shadows));
-    TRY(w.write_i16(73, l.shadow_type));
-    TRY(w.write_i32(91, l.shadow_map_size));
-    TRY(w.write_byte(280, l.shadow_map_softness));
-    if (!l.has_photometric_data) return {};
-    TRY(w.write_bool(295, l.photometric_data.has_value()));
-    if (!l.photometric_data) return {};
+    StickyWriter& w = w_;
+    w.write_string(0, "LIGHT");
+    write_common_entity_data(l.common, owner);
+    w.write_string(100, "AcDbLight");
+    w.write_i32(90, l.class_version);
+    w.write_string(1, l.name);
+    w.write_i16(70, l.light_type);
+    w.write_bool(290, l.is_on);
+    w.write_color(63, l.color);
+    if (l.color.kind() == Color::Kind::Rgb) w.write_i32(421, static_cast<std::int32_t>(l.color.rgb_value()));
+    w.write_bool(291, l.plot_glyph);
+    w.write_double(40, l.intensity);
+    w.write_point3d(10, l.position);
+    w.write_point3d(11, l.target);
+    w.write_i16(72, l.attenuation_type);
+    w.write_bool(292, l.use_attenuation_limits);
+    w.write_double(41, l.attenuation_start);
+    w.write_double(42, l.attenuation_end);
+    w.write_double(50, l.hotspot_angle);
+    w.write_double(51, l.falloff_angle);
+    w.write_bool(293, l.cast_shadows);
+    w.write_i16(73, l.shadow_type);
+    w.write_i32(91, l.shadow_map_size);
+    w.write_byte(280, l.shadow_map_softness);
+    if (!l.has_photometric_data) return w.status();
+    w.write_bool(295, l.photometric_data.has_value());
+    if (!l.photometric_data) return w.status();
     const LightPhotometricData& p = *l.photometric_data;
-    TRY(w.write_bool(290, p.has_web));
-    TRY(w.write_string(300, p.web_file));
-    TRY(w.write_i16(70, p.value70));
-    TRY(w.write_double(40, p.value40));
-    TRY(w.write_double(41, p.value41));
-    TRY(w.write_i16(71, p.value71));
-    TRY(w.write_double(42, p.value42));
-    TRY(w.write_i16(72, p.value72));
-    TRY(w.write_point3d(43, p.point43));
-    TRY(w.write_i16(73, p.value73));
+    w.write_bool(290, p.has_web);
+    w.write_string(300, p.web_file);
+    w.write_i16(70, p.value70);
+    w.write_double(40, p.value40);
+    w.write_double(41, p.value41);
+    w.write_i16(71, p.value71);
+    w.write_double(42, p.value42);
+    w.write_i16(72, p.value72);
+    w.write_point3d(43, p.point43);
+    w.write_i16(73, p.value73);
     for (const auto& [code, v] : {std::pair{46, p.value46}, std::pair{47, p.value47}, std::pair{48, p.value48}})
-        TRY(w.write_double(code, v));
+        w.write_double(code, v);
     for (const auto& [code, v] : {std::pair{74, p.value74}, std::pair{75, p.value75}, std::pair{76, p.value76}})
-        TRY(w.write_i16(code, v));
+        w.write_i16(code, v);
     for (const auto& [code, v] : {std::pair{49, p.value49}, std::pair{50, p.value50}, std::pair{51, p.value51},
                                   std::pair{52, p.value52}, std::pair{53, p.value53}, std::pair{54, p.value54}})
-        TRY(w.write_double(code, v));
+        w.write_double(code, v);
     return w.write_i16(77, p.value77);
 }
 
 DxfResult<void> SectionWriter::write_section_symbol_body(const SectionSymbol& s, Handle owner) {
-    DxfStreamWriter& w = w_;
-    TRY(w.write_string(0, "SECTIONLINE"));
-    TRY(write_common_entity_data(s.common, owner));
-    TRY(w.write_string(100, "AcDbViewSymbol"));
-    TRY(w.write_i16(70, s.symbol_flags[0]));
-    TRY(w.write_handle(340, s.hard_reference));
-    TRY(w.write_double(40, s.scale));
-    TRY(w.write_handle(330, s.soft_reference));
-    TRY(w.write_i16(70, s.symbol_flags[1]));
-    TRY(w.write_string(100, "AcDbSectionSymbol"));
-    TRY(w.write_i16(70, s.section_flags));
-    for (std::int32_t v : s.section_values) TRY(w.write_i32(90, v));
+    StickyWriter& w = w_;
+    w.write_string(0, "SECTIONLINE");
+    write_common_entity_data(s.common, owner);
+    w.write_string(100, "AcDbViewSymbol");
+    w.write_i16(70, s.symbol_flags[0]);
+    w.write_handle(340, s.hard_reference);
+    w.write_double(40, s.scale);
+    w.write_handle(330, s.soft_reference);
+    w.write_i16(70, s.symbol_flags[1]);
+    w.write_string(100, "AcDbSectionSymbol");
+    w.write_i16(70, s.section_flags);
+    for (std::int32_t v : s.section_values) w.write_i32(90, v);
     for (const SectionSymbolPoint& p : s.points) {
-        TRY(w.write_point3d(10, p.position));
-        TRY(w.write_double(40, p.value));
-        TRY(w.write_string(1, p.label));
-        TRY(w.write_point3d(11, p.second_point));
-        TRY(w.write_byte(280, p.flags));
+        w.write_point3d(10, p.position);
+        w.write_double(40, p.value);
+        w.write_string(1, p.label);
+        w.write_point3d(11, p.second_point);
+        w.write_byte(280, p.flags);
     }
-    return {};
+    return w.status();
 }
 
 DxfResult<void> SectionWriter::write_view_border_body(const ViewBorder& v, Handle owner) {
-    DxfStreamWriter& w = w_;
-    TRY(w.write_string(0, "DRAWINGVIEW"));
-    TRY(write_common_entity_data(v.common, owner));
-    TRY(w.write_string(100, "AcDbViewBorder"));
-    TRY(w.write_i16(70, v.flags));
-    TRY(w.write_point2d(10, v.first_corner.x, v.first_corner.y));
-    TRY(w.write_point2d(10, v.second_corner.x, v.second_corner.y));
-    TRY(w.write_handle(330, v.soft_reference));
-    for (double value : v.values) TRY(w.write_double(40, value));
+    StickyWriter& w = w_;
+    w.write_string(0, "DRAWINGVIEW");
+    write_common_entity_data(v.common, owner);
+    w.write_string(100, "AcDbViewBorder");
+    w.write_i16(70, v.flags);
+    w.write_point2d(10, v.first_corner.x, v.first_corner.y);
+    w.write_point2d(10, v.second_corner.x, v.second_corner.y);
+    w.write_handle(330, v.soft_reference);
+    for (double value : v.values) w.write_double(40, value);
     return w.write_handle(340, v.hard_reference);
 }
 

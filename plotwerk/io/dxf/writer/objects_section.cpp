@@ -8,22 +8,21 @@
 #include <fmt/format.h>
 
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
-#include "plotwerk/io/dxf/writer/try.hpp"
 
 namespace plotwerk::io::dxf::writer {
 
 namespace {
 
-DxfResult<void> write_reactor_group(DxfStreamWriter& w, std::span<const Handle> reactors) {
-    if (reactors.empty()) return {};
-    TRY(w.write_string(102, "{ACAD_REACTORS"));
-    for (Handle h : reactors) TRY(w.write_handle(330, h));
+DxfResult<void> write_reactor_group(StickyWriter& w, std::span<const Handle> reactors) {
+    if (reactors.empty()) return w.status();
+    w.write_string(102, "{ACAD_REACTORS");
+    for (Handle h : reactors) w.write_handle(330, h);
     return w.write_string(102, "}");
 }
 
-DxfResult<void> write_xdictionary_group(DxfStreamWriter& w, Handle h) {
-    TRY(w.write_string(102, "{ACAD_XDICTIONARY"));
-    TRY(w.write_handle(360, h));
+DxfResult<void> write_xdictionary_group(StickyWriter& w, Handle h) {
+    w.write_string(102, "{ACAD_XDICTIONARY");
+    w.write_handle(360, h);
     return w.write_string(102, "}");
 }
 
@@ -39,7 +38,7 @@ bool is_skipped(const ObjectType& object) {
     return false;
 }
 
-DxfResult<void> write_xrecord_value(DxfStreamWriter& w, std::int32_t code, const XRecordValue& value) {
+DxfResult<void> write_xrecord_value(StickyWriter& w, std::int32_t code, const XRecordValue& value) {
     return std::visit(
         [&](const auto& v) -> DxfResult<void> {
             using T = std::decay_t<decltype(v)>;
@@ -64,38 +63,38 @@ DxfResult<void> write_xrecord_value(DxfStreamWriter& w, std::int32_t code, const
 DxfResult<void> SectionWriter::write_filtered_object_head(std::string_view name, Handle handle,
                                                           const std::optional<Handle>& xdictionary,
                                                           std::span<const Handle> reactors, Handle owner) {
-    TRY(w_.write_string(0, name));
-    TRY(w_.write_handle(5, handle));
+    w_.write_string(0, name);
+    w_.write_handle(5, handle);
     if (xdictionary && !xdictionary->is_null() && is_written(*xdictionary))
-        TRY(write_xdictionary_group(w_, *xdictionary));
+        write_xdictionary_group(w_, *xdictionary);
     std::vector<Handle> kept;
     for (Handle h : reactors)
         if (written_.empty() || written_.contains(h)) kept.push_back(h);
-    TRY(write_reactor_group(w_, kept));
+    write_reactor_group(w_, kept);
     return w_.write_handle(330, owner);
 }
 
 DxfResult<void> SectionWriter::write_stored_object_head(std::string_view name, Handle handle,
                                                         std::span<const Handle> reactors,
                                                         const std::optional<Handle>& xdictionary, Handle owner) {
-    TRY(w_.write_string(0, name));
-    TRY(w_.write_handle(5, handle));
-    TRY(write_reactor_group(w_, reactors));
-    if (xdictionary) TRY(write_xdictionary_group(w_, *xdictionary));
+    w_.write_string(0, name);
+    w_.write_handle(5, handle);
+    write_reactor_group(w_, reactors);
+    if (xdictionary) write_xdictionary_group(w_, *xdictionary);
     return w_.write_handle(330, owner);
 }
 
 DxfResult<void> SectionWriter::write_short_object_head(std::string_view name, Handle handle, Handle owner) {
-    TRY(w_.write_string(0, name));
-    TRY(w_.write_handle(5, handle));
+    w_.write_string(0, name);
+    w_.write_handle(5, handle);
     return w_.write_handle(330, owner);
 }
 
 // ---- the section ----
 
 DxfResult<void> SectionWriter::write_objects() {
-    TRY(w_.write_string(0, "SECTION"));
-    TRY(w_.write_string(2, "OBJECTS"));
+    w_.write_string(0, "SECTION");
+    w_.write_string(2, "OBJECTS");
     const auto& objects = doc_.objects;
     const ObjectType* root = nullptr;
     if (Handle h = doc_.header.named_objects_dictionary; !h.is_null() && !objects.empty())
@@ -114,8 +113,8 @@ DxfResult<void> SectionWriter::write_objects() {
     Handle root_key{};
     if (root) {
         root_key = root->handle();
-        TRY(write_dictionary(*root->get_if<Dictionary>()));
-        TRY(write_object_xdata(root_key, *root));
+        write_dictionary(*root->get_if<Dictionary>());
+        write_object_xdata(root_key, *root);
     }
     std::vector<std::pair<Handle, const ObjectType*>> sorted;
     sorted.reserve(objects.size());
@@ -124,14 +123,15 @@ DxfResult<void> SectionWriter::write_objects() {
     for (const auto& [h, obj] : sorted) {
         if (root && obj == root) continue;
         if (is_skipped(*obj)) continue;
-        TRY(write_object(*obj));
-        TRY(write_object_xdata(h, *obj));
+        write_object(*obj);
+        write_object_xdata(h, *obj);
+        if (w_.failed()) break;
     }
     return w_.write_string(0, "ENDSEC");
 }
 
 DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
-    DxfStreamWriter& w = w_;
+    StickyWriter& w = w_;
     switch (object.tag()) {
     case 0: return write_dictionary(*object.get_if<Dictionary>());
     case 1: return write_layout(*object.get_if<Layout>());
@@ -139,72 +139,72 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
     case 4: return write_mline_style(*object.get_if<MLineStyle>());
     case 5: {
         const ImageDefinition& d = *object.get_if<ImageDefinition>();
-        TRY(write_short_object_head("IMAGEDEF", d.handle, d.owner_handle));
-        TRY(w.write_string(100, "AcDbRasterImageDef"));
-        TRY(w.write_i32(90, d.class_version));
-        TRY(w.write_string(1, d.file_name));
-        TRY(w.write_point2d(10, d.size_in_pixels.x, d.size_in_pixels.y));
-        TRY(w.write_point2d(11, d.default_pixel_size.x, d.default_pixel_size.y));
-        TRY(w.write_byte(280, d.loaded ? 1 : 0));
+        write_short_object_head("IMAGEDEF", d.handle, d.owner_handle);
+        w.write_string(100, "AcDbRasterImageDef");
+        w.write_i32(90, d.class_version);
+        w.write_string(1, d.file_name);
+        w.write_point2d(10, d.size_in_pixels.x, d.size_in_pixels.y);
+        w.write_point2d(11, d.default_pixel_size.x, d.default_pixel_size.y);
+        w.write_byte(280, d.loaded ? 1 : 0);
         return w.write_byte(281, d.resolution_units);
     }
     case 7: return write_plot_settings(*object.get_if<PlotSettings>());
     case 17: {
         // The reactor's owner is the image it reports for.
         const ImageDefinitionReactor& r = *object.get_if<ImageDefinitionReactor>();
-        TRY(write_short_object_head("IMAGEDEF_REACTOR", r.handle, r.owner_handle));
-        TRY(w.write_string(100, "AcDbRasterImageDefReactor"));
-        TRY(w.write_i32(90, 2));
+        write_short_object_head("IMAGEDEF_REACTOR", r.handle, r.owner_handle);
+        w.write_string(100, "AcDbRasterImageDefReactor");
+        w.write_i32(90, 2);
         return w.write_handle(330, r.owner_handle);
     }
     case 20: {
         const RasterVariables& v = *object.get_if<RasterVariables>();
-        TRY(write_short_object_head("RASTERVARIABLES", v.handle, v.owner_handle));
-        TRY(w.write_string(100, "AcDbRasterVariables"));
-        TRY(w.write_i32(90, v.class_version));
-        TRY(w.write_i16(70, v.image_frame));
-        TRY(w.write_i16(71, v.image_quality));
+        write_short_object_head("RASTERVARIABLES", v.handle, v.owner_handle);
+        w.write_string(100, "AcDbRasterVariables");
+        w.write_i32(90, v.class_version);
+        w.write_i16(70, v.image_frame);
+        w.write_i16(71, v.image_quality);
         return w.write_i16(72, v.units);
     }
     case 24: {
         const WipeoutVariables& v = *object.get_if<WipeoutVariables>();
-        TRY(write_short_object_head("WIPEOUTVARIABLES", v.handle, v.owner_handle));
-        TRY(w.write_string(100, "AcDbWipeoutVariables"));
+        write_short_object_head("WIPEOUTVARIABLES", v.handle, v.owner_handle);
+        w.write_string(100, "AcDbWipeoutVariables");
         return w.write_i16(70, v.display_frame);
     }
     case 8: return write_mleader_style(*object.get_if<MultiLeaderStyle>());
     case 9: return write_table_style(*object.get_if<TableStyle>());
     case 14: {
         const DictionaryVariable& v = *object.get_if<DictionaryVariable>();
-        TRY(w.write_string(0, "DICTIONARYVAR"));
-        TRY(w.write_handle(5, v.handle));
-        if (!v.owner_handle.is_null()) TRY(write_reactor_group(w, std::span(&v.owner_handle, 1)));
-        TRY(w.write_handle(330, v.owner_handle));
-        TRY(w.write_string(100, "DictionaryVariables"));
-        TRY(w.write_byte(280, v.schema));
+        w.write_string(0, "DICTIONARYVAR");
+        w.write_handle(5, v.handle);
+        if (!v.owner_handle.is_null()) write_reactor_group(w, std::span(&v.owner_handle, 1));
+        w.write_handle(330, v.owner_handle);
+        w.write_string(100, "DictionaryVariables");
+        w.write_byte(280, v.schema);
         return w.write_string(1, v.value);
     }
     case 15: return write_visual_style(*object.get_if<VisualStyle>());
     case 22: {
         const PlaceHolder& p = *object.get_if<PlaceHolder>();
-        TRY(w.write_string(0, "ACDBPLACEHOLDER"));
-        TRY(w.write_handle(5, p.handle));
-        TRY(write_reactor_group(w, std::span(&p.owner_handle, 1)));
-        TRY(w.write_handle(330, p.owner_handle));
-        if (!at_least(DxfVersion::AC1015)) TRY(w.write_string(100, "AcDbPlaceHolder"));
-        return {};
+        w.write_string(0, "ACDBPLACEHOLDER");
+        w.write_handle(5, p.handle);
+        write_reactor_group(w, std::span(&p.owner_handle, 1));
+        w.write_handle(330, p.owner_handle);
+        if (!at_least(DxfVersion::AC1015)) w.write_string(100, "AcDbPlaceHolder");
+        return w.status();
     }
     case 23: {
         const DictionaryWithDefault& d = *object.get_if<DictionaryWithDefault>();
-        TRY(write_short_object_head("ACDBDICTIONARYWDFLT", d.handle, d.owner_handle));
-        TRY(w.write_string(100, "AcDbDictionary"));
-        TRY(w.write_i16(281, static_cast<std::int16_t>(d.cloning_flag)));
+        write_short_object_head("ACDBDICTIONARYWDFLT", d.handle, d.owner_handle);
+        w.write_string(100, "AcDbDictionary");
+        w.write_i16(281, static_cast<std::int16_t>(d.cloning_flag));
         for (const DictionaryEntry& e : d.entries) {
             if (!doc_.objects.contains(e.handle)) continue;
-            TRY(w.write_string(3, e.name));
-            TRY(w.write_handle(350, e.handle));
+            w.write_string(3, e.name);
+            w.write_handle(350, e.handle);
         }
-        TRY(w.write_string(100, "AcDbDictionaryWithDefault"));
+        w.write_string(100, "AcDbDictionaryWithDefault");
         return w.write_handle(340, d.default_entry);
     }
     case 35: {
@@ -219,60 +219,60 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
     }
     default: break;
     }
-    return std::unexpected(DxfError::not_implemented(
+    return w.fail(DxfError::not_implemented(
         fmt::format("DXF writer for object {} at handle {:X}", object.dxf_name(), object.handle().value)));
 }
 
 DxfResult<void> SectionWriter::write_unknown_object(std::string_view name, Handle handle, Handle owner,
                                                     const PreservedPairs* groups) {
-    if (!groups) return {};
-    TRY(write_short_object_head(name, handle, owner));
-    for (const auto& [code, text] : *groups) TRY(w_.write_string(code, text));
-    return {};
+    if (!groups) return w_.status();
+    write_short_object_head(name, handle, owner);
+    for (const auto& [code, text] : *groups) w_.write_string(code, text);
+    return w_.status();
 }
 
 // ---- dictionaries and xrecords ----
 
 DxfResult<void> SectionWriter::write_dictionary(const Dictionary& d) {
-    DxfStreamWriter& w = w_;
-    TRY(w.write_string(0, "DICTIONARY"));
-    TRY(w.write_handle(5, d.handle));
+    StickyWriter& w = w_;
+    w.write_string(0, "DICTIONARY");
+    w.write_handle(5, d.handle);
     std::span<const Handle> reactors = d.reactors;
     if (reactors.empty())
         if (auto it = doc_.object_reactors.find(d.handle); it != doc_.object_reactors.end()) reactors = it->second;
     std::vector<Handle> kept;
     for (Handle h : reactors)
         if (!h.is_null() && is_written(h)) kept.push_back(h);
-    TRY(write_reactor_group(w, kept));
+    write_reactor_group(w, kept);
     Handle xdictionary{};
     if (d.xdictionary_handle) xdictionary = *d.xdictionary_handle;
     else if (auto it = doc_.extension_dictionaries.find(d.handle); it != doc_.extension_dictionaries.end())
         xdictionary = it->second;
-    if (!xdictionary.is_null() && is_written(xdictionary)) TRY(write_xdictionary_group(w, xdictionary));
+    if (!xdictionary.is_null() && is_written(xdictionary)) write_xdictionary_group(w, xdictionary);
     Handle owner = d.owner_handle;
     if (!owner.is_null() && !written_.empty() && !written_.contains(owner) && !fallback_root_.is_null())
         owner = fallback_root_;
-    TRY(w.write_handle(330, owner));
-    TRY(w.write_string(100, "AcDbDictionary"));
-    TRY(w.write_byte(280, d.hard_owner_flag));
-    TRY(w.write_byte(281, static_cast<std::uint8_t>(d.cloning_flag)));
+    w.write_handle(330, owner);
+    w.write_string(100, "AcDbDictionary");
+    w.write_byte(280, d.hard_owner_flag);
+    w.write_byte(281, static_cast<std::uint8_t>(d.cloning_flag));
     for (const DictionaryEntry& e : d.entries) {
         if (!doc_.objects.contains(e.handle) || !is_written(e.handle)) continue;
-        TRY(w.write_string(3, e.name));
-        TRY(w.write_handle(d.entry_is_owned_hard(e.name) ? 360 : 350, e.handle));
+        w.write_string(3, e.name);
+        w.write_handle(d.entry_is_owned_hard(e.name) ? 360 : 350, e.handle);
     }
-    return {};
+    return w.status();
 }
 
 DxfResult<void> SectionWriter::write_xrecord(const XRecord& x) {
     // The model keeps no advanced material values, so an ADVMATERIAL
     // xrecord is written from its own entries like any other.
-    DxfStreamWriter& w = w_;
-    TRY(write_stored_object_head("XRECORD", x.handle, x.reactors, x.xdictionary_handle, x.owner_handle));
-    TRY(w.write_string(100, "AcDbXrecord"));
-    TRY(w.write_byte(280, x.cloning_flag));
-    for (const XRecordEntry& e : x.entries) TRY(write_xrecord_value(w, e.code, e.value));
-    return {};
+    StickyWriter& w = w_;
+    write_stored_object_head("XRECORD", x.handle, x.reactors, x.xdictionary_handle, x.owner_handle);
+    w.write_string(100, "AcDbXrecord");
+    w.write_byte(280, x.cloning_flag);
+    for (const XRecordEntry& e : x.entries) write_xrecord_value(w, e.code, e.value);
+    return w.status();
 }
 
 }  // namespace plotwerk::io::dxf::writer

@@ -257,30 +257,29 @@ const EntityType* SectionWriter::entity_at(Handle h) const {
 }
 
 DxfResult<void> SectionWriter::write_classes() {
-    if (auto r = w_.write_string(0, "SECTION"); !r) return r;
-    if (auto r = w_.write_string(2, "CLASSES"); !r) return r;
+    StickyWriter& w = w_;
+    w.write_string(0, "SECTION");
+    w.write_string(2, "CLASSES");
     for (const DxfClass& c : doc_.classes) {
-        if (auto r = w_.write_string(0, "CLASS"); !r) return r;
-        if (auto r = w_.write_string(1, c.dxf_name); !r) return r;
-        if (auto r = w_.write_string(2, c.object_class_name); !r) return r;
-        if (auto r = w_.write_string(3, c.application_name); !r) return r;
-        if (auto r = w_.write_i32(90, c.proxy_flags); !r) return r;
-        if (at_least(DxfVersion::AC1018))
-            if (auto r = w_.write_i32(91, c.instance_count); !r) return r;
-        if (auto r = w_.write_byte(280, c.was_a_zombie ? 1 : 0); !r) return r;
-        if (auto r = w_.write_byte(281, c.is_an_entity ? 1 : 0); !r) return r;
+        w.write_string(0, "CLASS");
+        w.write_string(1, c.dxf_name);
+        w.write_string(2, c.object_class_name);
+        w.write_string(3, c.application_name);
+        w.write_i32(90, c.proxy_flags);
+        if (at_least(DxfVersion::AC1018)) w.write_i32(91, c.instance_count);
+        w.write_byte(280, c.was_a_zombie ? 1 : 0);
+        w.write_byte(281, c.is_an_entity ? 1 : 0);
+        if (w.failed()) break;
     }
-    return w_.write_string(0, "ENDSEC");
+    return w.write_string(0, "ENDSEC");
 }
 
 DxfResult<void> SectionWriter::write_all() {
-    if (auto r = write_header(); !r) return r;
-    if (auto r = write_classes(); !r) return r;
-    if (auto r = write_tables(); !r) return r;
-    if (auto r = write_blocks(); !r) return r;
-    if (auto r = write_entities(); !r) return r;
-    if (auto r = write_objects(); !r) return r;
-    if (auto r = write_acdsdata(); !r) return r;
+    using Section = DxfResult<void> (SectionWriter::*)();
+    for (Section section : {&SectionWriter::write_header, &SectionWriter::write_classes, &SectionWriter::write_tables,
+                            &SectionWriter::write_blocks, &SectionWriter::write_entities, &SectionWriter::write_objects,
+                            &SectionWriter::write_acdsdata})
+        if (!(this->*section)()) return w_.status();
     return w_.write_string(0, "EOF");
 }
 

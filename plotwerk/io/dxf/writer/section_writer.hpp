@@ -15,7 +15,11 @@
 #include "plotwerk/document.hpp"
 #include "plotwerk/handle_map.hpp"
 #include "plotwerk/io/dxf/writer/helpers.hpp"
-#include "plotwerk/io/dxf/writer/stream_writer.hpp"
+#include "plotwerk/io/dxf/writer/sticky_writer.hpp"
+
+namespace plotwerk::io::dxf::header_fields {
+struct Field;
+}
 
 namespace plotwerk::io::dxf::writer {
 
@@ -88,10 +92,12 @@ public:
     DxfResult<void> write_acdsdata();
 
     // ---- header pieces ----
+    // The pair 9 with the name, then, when that was written, the value
+    // pairs that `value` writes.
     template <typename F>
     DxfResult<void> write_header_variable(std::string_view name, F&& value) {
-        if (auto r = w_.write_string(9, name); !r) return r;
-        return value();
+        if (w_.write_string(9, name)) value();
+        return w_.status();
     }
     DxfResult<void> write_summary_info();
 
@@ -200,7 +206,8 @@ public:
     DxfResult<void> write_short_object_head(std::string_view name, Handle handle, Handle owner);
 
     // ---- state the writers share ----
-    DxfStreamWriter& encoder() noexcept { return w_; }
+    // The encoder behind a sticky first error (see sticky_writer.hpp).
+    StickyWriter& encoder() noexcept { return w_; }
     const CadDocument& document() const noexcept { return doc_; }
     DxfVersion version() const noexcept { return version_; }
     bool at_least(DxfVersion v) const noexcept { return version_ >= v; }
@@ -231,10 +238,11 @@ public:
 private:
     void build_context();
     const EntityType* entity_at(Handle h) const;
+    void write_special_header_variable(const header_fields::Field& field);
     DxfResult<void> write_block_entities(const BlockRecord& record);
     DxfResult<void> write_seqend(Handle handle, Handle owner, const EntityCommon& main);
 
-    DxfStreamWriter& w_;
+    StickyWriter w_;
     const CadDocument& doc_;
     DxfVersion version_;
     std::optional<Handle> loft_app_;

@@ -3,7 +3,6 @@
 // and VISUALSTYLE with its property tables.
 
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
-#include "plotwerk/io/dxf/writer/try.hpp"
 
 namespace plotwerk::io::dxf::writer {
 
@@ -21,13 +20,13 @@ struct PlotValues {
     std::int16_t shade_plot_mode, shade_plot_resolution_level, shade_plot_custom_dpi;
 };
 
-DxfResult<void> write_plot_values(DxfStreamWriter& w, const PlotValues& v, std::uint32_t extra_flags) {
+DxfResult<void> write_plot_values(StickyWriter& w, const PlotValues& v, std::uint32_t extra_flags) {
     const PaperFields& p = v.paper;
-    TRY(w.write_string(1, v.page_setup_name));
-    TRY(w.write_string(2, v.printer_name));
-    TRY(w.write_string(4, v.paper_size_name));
-    TRY(w.write_string(6, v.plot_view_name));
-    TRY(w.write_string(7, v.current_style_sheet));
+    w.write_string(1, v.page_setup_name);
+    w.write_string(2, v.printer_name);
+    w.write_string(4, v.paper_size_name);
+    w.write_string(6, v.plot_view_name);
+    w.write_string(7, v.current_style_sheet);
     const double reals[][2] = {
         {40, p.margin_left},          {41, p.margin_bottom},        {42, p.margin_right},
         {43, p.margin_top},           {44, p.paper_width},          {45, p.paper_height},
@@ -36,17 +35,17 @@ DxfResult<void> write_plot_values(DxfStreamWriter& w, const PlotValues& v, std::
         {142, p.real_world_units},    {143, p.drawing_units},       {147, p.custom_scale_factor},
         {148, p.paper_image_origin_x}, {149, p.paper_image_origin_y},
     };
-    for (const auto& [code, value] : reals) TRY(w.write_double(static_cast<std::int32_t>(code), value));
-    TRY(w.write_i16(70, static_cast<std::int16_t>((p.plot_flags.to_bits() | extra_flags) & 0xFFFF)));
-    TRY(w.write_i16(72, v.paper_units));
-    TRY(w.write_i16(73, v.plot_rotation));
-    TRY(w.write_i16(74, v.plot_type));
-    TRY(w.write_i16(75, v.standard_scale_type));
-    TRY(w.write_i16(76, v.shade_plot_mode));
-    TRY(w.write_i16(77, v.shade_plot_resolution_level));
-    TRY(w.write_i16(78, v.shade_plot_custom_dpi));
-    if (!p.shade_plot_handle.is_null()) TRY(w.write_handle(333, p.shade_plot_handle));
-    return {};
+    for (const auto& [code, value] : reals) w.write_double(static_cast<std::int32_t>(code), value);
+    w.write_i16(70, static_cast<std::int16_t>((p.plot_flags.to_bits() | extra_flags) & 0xFFFF));
+    w.write_i16(72, v.paper_units);
+    w.write_i16(73, v.plot_rotation);
+    w.write_i16(74, v.plot_type);
+    w.write_i16(75, v.standard_scale_type);
+    w.write_i16(76, v.shade_plot_mode);
+    w.write_i16(77, v.shade_plot_resolution_level);
+    w.write_i16(78, v.shade_plot_custom_dpi);
+    if (!p.shade_plot_handle.is_null()) w.write_handle(333, p.shade_plot_handle);
+    return w.status();
 }
 
 // The multiline style's colour number: special kinds by their number, an
@@ -69,43 +68,43 @@ std::int16_t flag16(bool b) noexcept { return b ? 1 : 0; }
 // ---- layouts and plot settings ----
 
 DxfResult<void> SectionWriter::write_layout(const Layout& l) {
-    DxfStreamWriter& w = w_;
-    TRY(write_filtered_object_head("LAYOUT", l.handle, l.xdictionary_handle, l.reactors, l.owner_handle));
-    TRY(w.write_string(100, "AcDbPlotSettings"));
+    StickyWriter& w = w_;
+    write_filtered_object_head("LAYOUT", l.handle, l.xdictionary_handle, l.reactors, l.owner_handle);
+    w.write_string(100, "AcDbPlotSettings");
     if (l.preserved_pairs) {
-        for (const auto& [code, text] : *l.preserved_pairs) TRY(w.write_string(code, text));
+        for (const auto& [code, text] : *l.preserved_pairs) w.write_string(code, text);
     } else {
         const PlotValues v{l.page_setup_name,      l.printer_name,    l.paper_size_name, l.plot_view_name,
                            l.current_style_sheet,  l.paper,           l.paper_units,     l.plot_rotation,
                            l.plot_type,            l.standard_scale_type, l.shade_plot_mode,
                            l.shade_plot_resolution_level, l.shade_plot_custom_dpi};
-        TRY(write_plot_values(w, v, l.name == "Model" ? 0x400u : 0u));
+        write_plot_values(w, v, l.name == "Model" ? 0x400u : 0u);
     }
-    TRY(w.write_string(100, "AcDbLayout"));
-    TRY(w.write_string(1, l.name));
-    TRY(w.write_i16(70, l.layout_flags));
-    TRY(w.write_i16(71, l.tab_order));
-    TRY(w.write_point2d(10, l.limits_min.x, l.limits_min.y));
-    TRY(w.write_point2d(11, l.limits_max.x, l.limits_max.y));
-    TRY(w.write_point3d(12, l.insertion_base));
-    TRY(w.write_point3d(14, l.extents_min));
-    TRY(w.write_point3d(15, l.extents_max));
-    TRY(w.write_double(146, l.elevation));
-    TRY(w.write_point3d(13, l.ucs_origin));
-    TRY(w.write_point3d(16, l.ucs_x_axis));
-    TRY(w.write_point3d(17, l.ucs_y_axis));
-    TRY(w.write_i16(76, l.ucs_ortho_type));
-    TRY(w.write_handle(330, l.block_record_handle));
-    if (!l.last_active_viewport.is_null()) TRY(w.write_handle(331, l.last_active_viewport));
-    if (!l.named_ucs_handle.is_null()) TRY(w.write_handle(345, l.named_ucs_handle));
-    if (!l.base_ucs_handle.is_null()) TRY(w.write_handle(346, l.base_ucs_handle));
-    return {};
+    w.write_string(100, "AcDbLayout");
+    w.write_string(1, l.name);
+    w.write_i16(70, l.layout_flags);
+    w.write_i16(71, l.tab_order);
+    w.write_point2d(10, l.limits_min.x, l.limits_min.y);
+    w.write_point2d(11, l.limits_max.x, l.limits_max.y);
+    w.write_point3d(12, l.insertion_base);
+    w.write_point3d(14, l.extents_min);
+    w.write_point3d(15, l.extents_max);
+    w.write_double(146, l.elevation);
+    w.write_point3d(13, l.ucs_origin);
+    w.write_point3d(16, l.ucs_x_axis);
+    w.write_point3d(17, l.ucs_y_axis);
+    w.write_i16(76, l.ucs_ortho_type);
+    w.write_handle(330, l.block_record_handle);
+    if (!l.last_active_viewport.is_null()) w.write_handle(331, l.last_active_viewport);
+    if (!l.named_ucs_handle.is_null()) w.write_handle(345, l.named_ucs_handle);
+    if (!l.base_ucs_handle.is_null()) w.write_handle(346, l.base_ucs_handle);
+    return w.status();
 }
 
 DxfResult<void> SectionWriter::write_plot_settings(const PlotSettings& s) {
-    DxfStreamWriter& w = w_;
-    TRY(write_stored_object_head("PLOTSETTINGS", s.handle, s.reactors, s.xdictionary_handle, s.owner_handle));
-    TRY(w.write_string(100, "AcDbPlotSettings"));
+    StickyWriter& w = w_;
+    write_stored_object_head("PLOTSETTINGS", s.handle, s.reactors, s.xdictionary_handle, s.owner_handle);
+    w.write_string(100, "AcDbPlotSettings");
     const PlotValues v{s.page_setup_name,     s.printer_name,  s.paper_size_name, s.plot_view_name,
                        s.current_style_sheet, s.paper,         s.paper_units,     s.plot_rotation,
                        s.plot_type,           s.standard_scale_type, s.shade_plot_mode,
@@ -116,119 +115,119 @@ DxfResult<void> SectionWriter::write_plot_settings(const PlotSettings& s) {
 // ---- style objects ----
 
 DxfResult<void> SectionWriter::write_mline_style(const MLineStyle& s) {
-    DxfStreamWriter& w = w_;
-    TRY(write_short_object_head("MLINESTYLE", s.handle, s.owner_handle));
-    TRY(w.write_string(100, "AcDbMlineStyle"));
-    TRY(w.write_string(2, s.name));
-    TRY(w.write_i16(70, static_cast<std::int16_t>(s.flags.to_bits())));
-    TRY(w.write_string(3, s.description));
-    TRY(w.write_i16(62, mline_color_number(s.fill_color)));
-    TRY(w.write_double(51, degrees(s.start_angle)));
-    TRY(w.write_double(52, degrees(s.end_angle)));
-    TRY(w.write_i16(71, static_cast<std::int16_t>(std::min<std::size_t>(s.elements.size(), 32767))));
+    StickyWriter& w = w_;
+    write_short_object_head("MLINESTYLE", s.handle, s.owner_handle);
+    w.write_string(100, "AcDbMlineStyle");
+    w.write_string(2, s.name);
+    w.write_i16(70, static_cast<std::int16_t>(s.flags.to_bits()));
+    w.write_string(3, s.description);
+    w.write_i16(62, mline_color_number(s.fill_color));
+    w.write_double(51, degrees(s.start_angle));
+    w.write_double(52, degrees(s.end_angle));
+    w.write_i16(71, static_cast<std::int16_t>(std::min<std::size_t>(s.elements.size(), 32767)));
     for (const MLineStyleElement& e : s.elements) {
-        TRY(w.write_double(49, e.offset));
-        TRY(w.write_i16(62, mline_color_number(e.color)));
-        TRY(w.write_string(6, e.line_type));
+        w.write_double(49, e.offset);
+        w.write_i16(62, mline_color_number(e.color));
+        w.write_string(6, e.line_type);
     }
-    return {};
+    return w.status();
 }
 
 DxfResult<void> SectionWriter::write_mleader_style(const MultiLeaderStyle& s) {
-    DxfStreamWriter& w = w_;
-    TRY(write_short_object_head("MLEADERSTYLE", s.handle, s.owner_handle));
-    TRY(w.write_string(100, "AcDbMLeaderStyle"));
-    TRY(w.write_i16(170, s.content_type));
-    TRY(w.write_i16(171, flag16(s.draw_multileader_order)));
-    TRY(w.write_i16(172, flag16(s.draw_leader_order)));
-    TRY(w.write_i32(90, s.max_leader_points));
-    TRY(w.write_double(40, s.first_segment_angle));
-    TRY(w.write_double(41, s.second_segment_angle));
-    TRY(w.write_i16(173, s.leader_line_type));
-    TRY(write_color_i32(w, 91, s.leader_line_color));
+    StickyWriter& w = w_;
+    write_short_object_head("MLEADERSTYLE", s.handle, s.owner_handle);
+    w.write_string(100, "AcDbMLeaderStyle");
+    w.write_i16(170, s.content_type);
+    w.write_i16(171, flag16(s.draw_multileader_order));
+    w.write_i16(172, flag16(s.draw_leader_order));
+    w.write_i32(90, s.max_leader_points);
+    w.write_double(40, s.first_segment_angle);
+    w.write_double(41, s.second_segment_angle);
+    w.write_i16(173, s.leader_line_type);
+    write_color_i32(w, 91, s.leader_line_color);
     Handle line_type = s.leader_line_type_handle && !s.leader_line_type_handle->is_null() ? *s.leader_line_type_handle
                                                                                           : by_block_line_type_;
-    if (!line_type.is_null()) TRY(w.write_handle(340, line_type));
-    TRY(w.write_i32(92, s.leader_line_weight.to_dxf()));
-    TRY(w.write_bool(290, s.landing_enabled));
-    TRY(w.write_double(42, s.landing_gap));
-    TRY(w.write_bool(291, s.dogleg_enabled));
-    TRY(w.write_double(43, s.dogleg_length));
-    TRY(w.write_string(3, s.description));
-    if (s.arrow_head_block) TRY(w.write_handle(341, *s.arrow_head_block));
-    TRY(w.write_double(44, s.arrow_head_size));
-    TRY(w.write_string(300, s.default_text));
-    if (s.text_style_handle) TRY(w.write_handle(342, *s.text_style_handle));
-    TRY(w.write_i16(174, s.text_left_attachment));
-    TRY(w.write_i16(175, s.text_angle_type));
-    TRY(w.write_i16(176, s.text_alignment));
-    TRY(w.write_i16(178, s.text_right_attachment));
-    TRY(write_color_i32(w, 93, s.text_color));
-    TRY(w.write_double(45, s.text_height));
-    TRY(w.write_bool(292, s.text_frame));
-    TRY(w.write_bool(297, s.text_always_left));
-    TRY(w.write_double(46, s.align_space));
-    if (s.block_content) TRY(w.write_handle(343, *s.block_content));
-    TRY(write_color_i32(w, 94, s.block_content_color));
-    TRY(w.write_double(47, s.block_content_scale.x));
-    TRY(w.write_double(49, s.block_content_scale.y));
-    TRY(w.write_double(140, s.block_content_scale.z));
-    TRY(w.write_bool(293, s.block_content_scale_enabled));
-    TRY(w.write_double(141, s.block_content_rotation));
-    TRY(w.write_bool(294, s.block_content_rotation_enabled));
-    TRY(w.write_i16(177, s.block_content_connection));
-    TRY(w.write_double(142, s.scale_factor));
-    TRY(w.write_bool(295, s.property_changed));
-    TRY(w.write_bool(296, s.annotative));
+    if (!line_type.is_null()) w.write_handle(340, line_type);
+    w.write_i32(92, s.leader_line_weight.to_dxf());
+    w.write_bool(290, s.landing_enabled);
+    w.write_double(42, s.landing_gap);
+    w.write_bool(291, s.dogleg_enabled);
+    w.write_double(43, s.dogleg_length);
+    w.write_string(3, s.description);
+    if (s.arrow_head_block) w.write_handle(341, *s.arrow_head_block);
+    w.write_double(44, s.arrow_head_size);
+    w.write_string(300, s.default_text);
+    if (s.text_style_handle) w.write_handle(342, *s.text_style_handle);
+    w.write_i16(174, s.text_left_attachment);
+    w.write_i16(175, s.text_angle_type);
+    w.write_i16(176, s.text_alignment);
+    w.write_i16(178, s.text_right_attachment);
+    write_color_i32(w, 93, s.text_color);
+    w.write_double(45, s.text_height);
+    w.write_bool(292, s.text_frame);
+    w.write_bool(297, s.text_always_left);
+    w.write_double(46, s.align_space);
+    if (s.block_content) w.write_handle(343, *s.block_content);
+    write_color_i32(w, 94, s.block_content_color);
+    w.write_double(47, s.block_content_scale.x);
+    w.write_double(49, s.block_content_scale.y);
+    w.write_double(140, s.block_content_scale.z);
+    w.write_bool(293, s.block_content_scale_enabled);
+    w.write_double(141, s.block_content_rotation);
+    w.write_bool(294, s.block_content_rotation_enabled);
+    w.write_i16(177, s.block_content_connection);
+    w.write_double(142, s.scale_factor);
+    w.write_bool(295, s.property_changed);
+    w.write_bool(296, s.annotative);
     return w.write_double(143, s.break_size);
 }
 
 DxfResult<void> SectionWriter::write_table_cell_style(const RowCellStyle& s) {
-    DxfStreamWriter& w = w_;
-    TRY(w.write_string(7, s.text_style_name));
-    TRY(w.write_double(140, s.text_height));
-    TRY(w.write_i16(170, s.alignment));
-    TRY(write_color_i16(w, 62, s.text_color));
-    TRY(write_color_i16(w, 63, s.fill_color));
-    TRY(w.write_byte(283, s.background_fill ? 1 : 0));
-    TRY(w.write_i32(90, s.data_type));
-    TRY(w.write_i32(91, s.unit_type));
-    TRY(w.write_string(1, s.format_string));
+    StickyWriter& w = w_;
+    w.write_string(7, s.text_style_name);
+    w.write_double(140, s.text_height);
+    w.write_i16(170, s.alignment);
+    write_color_i16(w, 62, s.text_color);
+    write_color_i16(w, 63, s.fill_color);
+    w.write_byte(283, s.background_fill ? 1 : 0);
+    w.write_i32(90, s.data_type);
+    w.write_i32(91, s.unit_type);
+    w.write_string(1, s.format_string);
     const TableCellBorder* borders[] = {&s.top, &s.inside_horizontal, &s.bottom, &s.left, &s.inside_vertical, &s.right};
     for (std::int32_t k = 0; k < 6; ++k) {
         const TableCellBorder& b = *borders[k];
-        TRY(w.write_i16(274 + k, b.line_weight.to_dxf()));
-        TRY(w.write_i16(284 + k, b.hidden ? 0 : 1));
-        TRY(write_color_i16(w, 64 + k, b.color));
+        w.write_i16(274 + k, b.line_weight.to_dxf());
+        w.write_i16(284 + k, b.hidden ? 0 : 1);
+        write_color_i16(w, 64 + k, b.color);
         if (b.color.kind() == Color::Kind::Rgb)
-            TRY(w.write_i32(422 + k, static_cast<std::int32_t>(b.color.rgb_value())));
+            w.write_i32(422 + k, static_cast<std::int32_t>(b.color.rgb_value()));
     }
-    if (s.text_color.kind() == Color::Kind::Rgb) TRY(w.write_i32(420, static_cast<std::int32_t>(s.text_color.rgb_value())));
-    if (s.fill_color.kind() == Color::Kind::Rgb) TRY(w.write_i32(421, static_cast<std::int32_t>(s.fill_color.rgb_value())));
-    return {};
+    if (s.text_color.kind() == Color::Kind::Rgb) w.write_i32(420, static_cast<std::int32_t>(s.text_color.rgb_value()));
+    if (s.fill_color.kind() == Color::Kind::Rgb) w.write_i32(421, static_cast<std::int32_t>(s.fill_color.rgb_value()));
+    return w.status();
 }
 
 DxfResult<void> SectionWriter::write_table_style(const TableStyle& s) {
-    DxfStreamWriter& w = w_;
+    StickyWriter& w = w_;
     const bool title = s.title_suppressed || (s.flags & 1) != 0;
     const bool header = s.header_suppressed || (s.flags & 2) != 0;
     const auto flags = static_cast<std::int16_t>((s.flags & ~2) | (title ? 1 : 0) | (header ? 2 : 0));
     if (!s.preserved_pairs) {
-        TRY(write_short_object_head("TABLESTYLE", s.handle, s.owner_handle));
-        TRY(w.write_string(100, "AcDbTableStyle"));
-        TRY(w.write_string(3, s.description));
-        TRY(w.write_i16(70, s.flow_direction));
-        TRY(w.write_i16(71, flags));
-        TRY(w.write_double(40, s.horizontal_margin));
-        TRY(w.write_double(41, s.vertical_margin));
-        TRY(w.write_byte(280, title ? 1 : 0));
-        TRY(w.write_byte(281, header ? 1 : 0));
-        for (const RowCellStyle* row : {&s.data_row, &s.header_row, &s.title_row}) TRY(write_table_cell_style(*row));
+        write_short_object_head("TABLESTYLE", s.handle, s.owner_handle);
+        w.write_string(100, "AcDbTableStyle");
+        w.write_string(3, s.description);
+        w.write_i16(70, s.flow_direction);
+        w.write_i16(71, flags);
+        w.write_double(40, s.horizontal_margin);
+        w.write_double(41, s.vertical_margin);
+        w.write_byte(280, title ? 1 : 0);
+        w.write_byte(281, header ? 1 : 0);
+        for (const RowCellStyle* row : {&s.data_row, &s.header_row, &s.title_row}) write_table_cell_style(*row);
         return write_annotative_xdata(w, s.annotative);
     }
     // Replay the groups the style was read with, the three flag groups
     // recomputed from the model.
-    TRY(w.write_string(0, "TABLESTYLE"));
+    w.write_string(0, "TABLESTYLE");
     const auto& groups = *s.preserved_pairs;
     std::size_t first_description = groups.size();
     for (std::size_t i = 0; i < groups.size(); ++i)
@@ -246,23 +245,23 @@ DxfResult<void> SectionWriter::write_table_style(const TableStyle& s) {
     const bool has_281 = any_code(281, 0);
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const auto& [code, text] = groups[i];
-        if (code == 71) TRY(w.write_i16(71, flags));
+        if (code == 71) w.write_i16(71, flags);
         else if (code == 280 && i > first_description && first_description < groups.size())
-            TRY(w.write_byte(280, title ? 1 : 0));
-        else if (code == 281) TRY(w.write_byte(281, header ? 1 : 0));
-        else TRY(w.write_string(code, text));
+            w.write_byte(280, title ? 1 : 0);
+        else if (code == 281) w.write_byte(281, header ? 1 : 0);
+        else w.write_string(code, text);
         if (i == first_description) {
-            if (!has_71) TRY(w.write_i16(71, flags));
-            if (!has_280_after) TRY(w.write_byte(280, title ? 1 : 0));
-            if (!has_281) TRY(w.write_byte(281, header ? 1 : 0));
+            if (!has_71) w.write_i16(71, flags);
+            if (!has_280_after) w.write_byte(280, title ? 1 : 0);
+            if (!has_281) w.write_byte(281, header ? 1 : 0);
         }
     }
-    return {};
+    return w.status();
 }
 
 DxfResult<void> SectionWriter::write_visual_style_dxf_property(const VisualStyleProperty& p, std::optional<std::int32_t> code,
                                                                 bool with_operation) {
-    DxfStreamWriter& w = w_;
+    StickyWriter& w = w_;
     auto short_form = [](std::int32_t c) {
         return (c >= 60 && c <= 79) || (c >= 170 && c <= 179) || (c >= 270 && c <= 289);
     };
@@ -271,60 +270,60 @@ DxfResult<void> SectionWriter::write_visual_style_dxf_property(const VisualStyle
         if (short_form(c)) return w.write_i16(c, static_cast<std::int16_t>(v));
         return w.write_i32(c, v);
     };
-    TRY(std::visit(
+    std::visit(
         [&](const auto& v) -> DxfResult<void> {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, std::int16_t> || std::is_same_v<T, std::int32_t>) return integer(v);
             else if constexpr (std::is_same_v<T, double>) return w.write_double(code.value_or(40), v);
             else if constexpr (std::is_same_v<T, bool>) return w.write_bool(code.value_or(290), v);
             else if constexpr (std::is_same_v<T, Color>) {
-                TRY(w.write_color(code.value_or(62), v));
-                if (v.kind() == Color::Kind::Rgb) TRY(w.write_i32(420, static_cast<std::int32_t>(v.rgb_value())));
-                return {};
+                w.write_color(code.value_or(62), v);
+                if (v.kind() == Color::Kind::Rgb) w.write_i32(420, static_cast<std::int32_t>(v.rgb_value()));
+                return w.status();
             } else return w.write_string(code.value_or(1), v);
         },
-        p.value));
-    if (with_operation) TRY(w.write_i16(176, p.operation));
-    return {};
+        p.value);
+    if (with_operation) w.write_i16(176, p.operation);
+    return w.status();
 }
 
 DxfResult<void> SectionWriter::write_visual_style(const VisualStyle& s) {
-    DxfStreamWriter& w = w_;
-    TRY(write_stored_object_head("VISUALSTYLE", s.handle, s.reactors, s.xdictionary_handle, s.owner_handle));
-    TRY(w.write_string(100, "AcDbVisualStyle"));
-    TRY(w.write_string(2, s.description));
-    TRY(w.write_i16(70, s.style_type));
+    StickyWriter& w = w_;
+    write_stored_object_head("VISUALSTYLE", s.handle, s.reactors, s.xdictionary_handle, s.owner_handle);
+    w.write_string(100, "AcDbVisualStyle");
+    w.write_string(2, s.description);
+    w.write_i16(70, s.style_type);
     if (at_least(DxfVersion::AC1027)) {
         std::vector<VisualStyleProperty> all = s.core_properties();
         for (VisualStyleProperty& p : s.extended_properties()) all.push_back(std::move(p));
         const std::size_t n = std::min<std::size_t>(all.size(), 32767);
-        TRY(w.write_i16(177, s.flags));
-        TRY(w.write_bool(291, s.internal_use));
-        TRY(w.write_i16(70, static_cast<std::int16_t>(n)));
-        for (std::size_t i = 0; i < n; ++i) TRY(write_visual_style_dxf_property(all[i], std::nullopt, true));
-        return {};
+        w.write_i16(177, s.flags);
+        w.write_bool(291, s.internal_use);
+        w.write_i16(70, static_cast<std::int16_t>(n));
+        for (std::size_t i = 0; i < n; ++i) write_visual_style_dxf_property(all[i], std::nullopt, true);
+        return w.status();
     }
     if (at_least(DxfVersion::AC1024)) {
         static constexpr std::int32_t codes[] = {71, 72, 73, 90, 40, 41, 63, 74, 91, 64, 65, 75, 175, 42,
                                                  92, 66, 43, 76, 77, 78, 67, 79, 170, 171, 290, 93, 44, 173};
         const std::vector<VisualStyleProperty> core = s.core_properties();
-        TRY(w.write_i16(177, s.flags));
-        TRY(w.write_bool(291, s.internal_use));
+        w.write_i16(177, s.flags);
+        w.write_bool(291, s.internal_use);
         for (std::size_t i = 0; i < std::min(core.size(), std::size(codes)); ++i)
-            TRY(write_visual_style_dxf_property(core[i], codes[i], true));
-        return {};
+            write_visual_style_dxf_property(core[i], codes[i], true);
+        return w.status();
     }
     static constexpr std::int32_t codes[] = {40, 41, 63, 64, 65, 75, 42, 92, 66, 43, 76, 77,
                                              78, 67, 79, 170, 171, 290, 174, 175, 93, 44, 173, 45};
-    TRY(w.write_i16(71, s.face_lighting_model));
-    TRY(w.write_i16(72, s.face_lighting_quality));
-    TRY(w.write_i16(73, s.face_color_mode));
-    TRY(w.write_i32(90, s.face_modifiers));
-    TRY(w.write_i32(74, s.edge_style_model));
-    TRY(w.write_i32(91, s.edge_style));
+    w.write_i16(71, s.face_lighting_model);
+    w.write_i16(72, s.face_lighting_quality);
+    w.write_i16(73, s.face_color_mode);
+    w.write_i32(90, s.face_modifiers);
+    w.write_i32(74, s.edge_style_model);
+    w.write_i32(91, s.edge_style);
     const std::vector<VisualStyleProperty> legacy = s.legacy_properties();
     for (std::size_t i = 0; i < std::min(legacy.size(), std::size(codes)); ++i)
-        TRY(write_visual_style_dxf_property(legacy[i], codes[i], false));
+        write_visual_style_dxf_property(legacy[i], codes[i], false);
     return w.write_bool(291, s.internal_use);
 }
 

@@ -6,7 +6,6 @@
 
 #include "plotwerk/io/dxf/writer/encode.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
-#include "plotwerk/io/dxf/writer/try.hpp"
 
 namespace plotwerk::io::dxf::writer {
 
@@ -39,28 +38,28 @@ std::int16_t write(const Spline& s) noexcept {
 }  // namespace spline_flags
 
 DxfResult<void> SectionWriter::write_spline_body(const Spline& s) {
-    DxfStreamWriter& w = w_;
+    StickyWriter& w = w_;
     auto count = [](std::size_t n) { return static_cast<std::int16_t>(std::min<std::size_t>(n, 32767)); };
-    TRY(w.write_string(100, "AcDbSpline"));
-    TRY(write_normal(w, s.normal));
-    TRY(w.write_i16(70, spline_flags::write(s)));
-    TRY(w.write_i16(71, static_cast<std::int16_t>(std::clamp<std::int32_t>(s.degree, INT16_MIN, INT16_MAX))));
-    TRY(w.write_i16(72, count(s.knots.size())));
-    TRY(w.write_i16(73, count(s.control_points.size())));
-    TRY(w.write_i16(74, count(s.fit_points.size())));
-    TRY(w.write_double(42, s.knot_tolerance));
-    TRY(w.write_double(43, s.control_point_tolerance));
-    TRY(w.write_double(44, s.fit_tolerance));
+    w.write_string(100, "AcDbSpline");
+    write_normal(w, s.normal);
+    w.write_i16(70, spline_flags::write(s));
+    w.write_i16(71, static_cast<std::int16_t>(std::clamp<std::int32_t>(s.degree, INT16_MIN, INT16_MAX)));
+    w.write_i16(72, count(s.knots.size()));
+    w.write_i16(73, count(s.control_points.size()));
+    w.write_i16(74, count(s.fit_points.size()));
+    w.write_double(42, s.knot_tolerance);
+    w.write_double(43, s.control_point_tolerance);
+    w.write_double(44, s.fit_tolerance);
     auto zero = [](const Vector3& v) { return v.x == 0 && v.y == 0 && v.z == 0; };
-    if (!zero(s.start_tangent)) TRY(w.write_point3d(12, s.start_tangent));
-    if (!zero(s.end_tangent)) TRY(w.write_point3d(13, s.end_tangent));
-    for (double k : s.knots) TRY(w.write_double(40, k));
+    if (!zero(s.start_tangent)) w.write_point3d(12, s.start_tangent);
+    if (!zero(s.end_tangent)) w.write_point3d(13, s.end_tangent);
+    for (double k : s.knots) w.write_double(40, k);
     for (std::size_t i = 0; i < s.control_points.size(); ++i) {
-        TRY(w.write_point3d(10, s.control_points[i]));
-        if (s.flags.rational) TRY(w.write_double(41, i < s.weights.size() ? s.weights[i] : 1.0));
+        w.write_point3d(10, s.control_points[i]);
+        if (s.flags.rational) w.write_double(41, i < s.weights.size() ? s.weights[i] : 1.0);
     }
-    for (const Vector3& p : s.fit_points) TRY(w.write_point3d(11, p));
-    return {};
+    for (const Vector3& p : s.fit_points) w.write_point3d(11, p);
+    return w.status();
 }
 
 DxfResult<void> SectionWriter::write_mtext_value(std::string_view text) {
@@ -73,103 +72,103 @@ DxfResult<void> SectionWriter::write_mtext_value(std::string_view text) {
         // at 250 as it stands).
         while (n > 0 && (static_cast<unsigned char>(t[n]) & 0xC0) == 0x80) --n;
         if (n == 0) n = 250;
-        TRY(w_.write_string(3, t.substr(0, n)));
+        w_.write_string(3, t.substr(0, n));
         t.remove_prefix(n);
     }
     return w_.write_string(1, t);
 }
 
 DxfResult<void> SectionWriter::write_mtext_body(const MText& m) {
-    DxfStreamWriter& w = w_;
-    TRY(w.write_string(100, "AcDbMText"));
-    TRY(w.write_point3d(10, m.insertion_point));
-    TRY(w.write_double(40, m.height));
-    TRY(w.write_double(41, m.rectangle_width));
-    TRY(w.write_i16(71, m.attachment_point));
-    TRY(w.write_i16(72, m.drawing_direction));
-    TRY(write_mtext_value(m.value));
-    TRY(w.write_string(7, m.style));
-    TRY(w.write_point3d(11, m.direction ? *m.direction : Vector3{std::cos(m.rotation), std::sin(m.rotation), 0}));
-    if (m.horizontal_width > 0) TRY(w.write_double(42, m.horizontal_width));
-    if (m.vertical_height > 0) TRY(w.write_double(43, m.vertical_height));
-    TRY(w.write_i16(73, m.line_spacing_style));
-    TRY(w.write_double(44, m.line_spacing_factor));
-    if (m.defined_height) TRY(w.write_double(46, *m.defined_height));
+    StickyWriter& w = w_;
+    w.write_string(100, "AcDbMText");
+    w.write_point3d(10, m.insertion_point);
+    w.write_double(40, m.height);
+    w.write_double(41, m.rectangle_width);
+    w.write_i16(71, m.attachment_point);
+    w.write_i16(72, m.drawing_direction);
+    write_mtext_value(m.value);
+    w.write_string(7, m.style);
+    w.write_point3d(11, m.direction ? *m.direction : Vector3{std::cos(m.rotation), std::sin(m.rotation), 0});
+    if (m.horizontal_width > 0) w.write_double(42, m.horizontal_width);
+    if (m.vertical_height > 0) w.write_double(43, m.vertical_height);
+    w.write_i16(73, m.line_spacing_style);
+    w.write_double(44, m.line_spacing_factor);
+    if (m.defined_height) w.write_double(46, *m.defined_height);
     if (m.background_flags != 0) {
-        TRY(w.write_i32(90, m.background_flags));
-        TRY(w.write_double(45, m.fill_box_scale));
+        w.write_i32(90, m.background_flags);
+        w.write_double(45, m.fill_box_scale);
         switch (m.background_color.kind()) {
-        case Color::Kind::ByLayer: TRY(w.write_i16(63, 256)); break;
-        case Color::Kind::ByEntity: TRY(w.write_i16(63, 257)); break;
-        case Color::Kind::ByBlock: TRY(w.write_i16(63, 0)); break;
-        case Color::Kind::Index: TRY(w.write_i16(63, m.background_color.palette_index())); break;
-        case Color::Kind::Rgb: TRY(w.write_i32(421, static_cast<std::int32_t>(m.background_color.rgb_value()))); break;
+        case Color::Kind::ByLayer: w.write_i16(63, 256); break;
+        case Color::Kind::ByEntity: w.write_i16(63, 257); break;
+        case Color::Kind::ByBlock: w.write_i16(63, 0); break;
+        case Color::Kind::Index: w.write_i16(63, m.background_color.palette_index()); break;
+        case Color::Kind::Rgb: w.write_i32(421, static_cast<std::int32_t>(m.background_color.rgb_value())); break;
         }
-        if (m.background_transparency != 0) TRY(w.write_i32(441, m.background_transparency));
+        if (m.background_transparency != 0) w.write_i32(441, m.background_transparency);
     }
     const bool heights = !(m.column_auto_height || m.column_type != 2);
     const std::int32_t count = heights ? static_cast<std::int32_t>(std::min<std::size_t>(m.column_heights.size(), 32767))
                                        : std::clamp<std::int32_t>(m.column_count, 0, 32767);
     if (at_least(DxfVersion::AC1032) && m.column_type != 0) {
-        TRY(write_normal(w, m.normal));
-        TRY(w.write_string(101, "Embedded Object"));
-        TRY(w.write_i16(70, m.attachment_point));
-        TRY(w.write_point3d(10, Vector3{std::cos(m.rotation), std::sin(m.rotation), 0}));
-        TRY(w.write_point3d(11, m.insertion_point));
-        TRY(w.write_double(40, m.rectangle_width));
-        TRY(w.write_double(41, m.defined_height.value_or(0.0)));
-        TRY(w.write_double(42, m.horizontal_width));
-        TRY(w.write_double(43, m.vertical_height));
-        TRY(w.write_i16(71, m.column_type));
-        TRY(w.write_i16(72, static_cast<std::int16_t>(count)));
-        TRY(w.write_double(44, m.column_width));
-        TRY(w.write_double(45, m.column_gutter));
-        TRY(w.write_i16(73, m.column_auto_height ? 1 : 0));
-        TRY(w.write_i16(74, m.column_flow_reversed ? 1 : 0));
+        write_normal(w, m.normal);
+        w.write_string(101, "Embedded Object");
+        w.write_i16(70, m.attachment_point);
+        w.write_point3d(10, Vector3{std::cos(m.rotation), std::sin(m.rotation), 0});
+        w.write_point3d(11, m.insertion_point);
+        w.write_double(40, m.rectangle_width);
+        w.write_double(41, m.defined_height.value_or(0.0));
+        w.write_double(42, m.horizontal_width);
+        w.write_double(43, m.vertical_height);
+        w.write_i16(71, m.column_type);
+        w.write_i16(72, static_cast<std::int16_t>(count));
+        w.write_double(44, m.column_width);
+        w.write_double(45, m.column_gutter);
+        w.write_i16(73, m.column_auto_height ? 1 : 0);
+        w.write_i16(74, m.column_flow_reversed ? 1 : 0);
         if (heights)
-            for (double h : m.column_heights) TRY(w.write_double(46, h));
-        return {};
+            for (double h : m.column_heights) w.write_double(46, h);
+        return w.status();
     }
     if (m.column_type != 0) {
-        TRY(w.write_i16(75, m.column_type));
-        TRY(w.write_i16(76, static_cast<std::int16_t>(count)));
-        TRY(w.write_i16(78, m.column_flow_reversed ? 1 : 0));
-        TRY(w.write_i16(79, m.column_auto_height ? 1 : 0));
-        TRY(w.write_double(48, m.column_width));
-        TRY(w.write_double(49, m.column_gutter));
+        w.write_i16(75, m.column_type);
+        w.write_i16(76, static_cast<std::int16_t>(count));
+        w.write_i16(78, m.column_flow_reversed ? 1 : 0);
+        w.write_i16(79, m.column_auto_height ? 1 : 0);
+        w.write_double(48, m.column_width);
+        w.write_double(49, m.column_gutter);
         if (heights && count != 0)
-            for (std::int32_t i = 0; i < count; ++i) TRY(w.write_double(50, m.column_heights[static_cast<std::size_t>(i)]));
+            for (std::int32_t i = 0; i < count; ++i) w.write_double(50, m.column_heights[static_cast<std::size_t>(i)]);
     }
     return write_normal(w, m.normal);
 }
 
 DxfResult<void> SectionWriter::write_dimension_base(const DimensionBase& b, const Vector3& definition_point,
                                                     std::int16_t type_value, Handle owner) {
-    DxfStreamWriter& w = w_;
-    TRY(write_common_entity_data(b.common, owner));
-    TRY(w.write_string(100, "AcDbDimension"));
-    if (!b.block_name.empty()) TRY(w.write_string(2, b.block_name));
-    TRY(w.write_point3d(10, definition_point));
-    TRY(w.write_point3d(11, b.text_middle_point));
+    StickyWriter& w = w_;
+    write_common_entity_data(b.common, owner);
+    w.write_string(100, "AcDbDimension");
+    if (!b.block_name.empty()) w.write_string(2, b.block_name);
+    w.write_point3d(10, definition_point);
+    w.write_point3d(11, b.text_middle_point);
     const Vector3& c = b.clone_insertion_point;
-    if (!(c.x == 0 && c.y == 0 && c.z == 0)) TRY(w.write_point3d(12, c));
-    TRY(w.write_i16(70, static_cast<std::int16_t>(type_value | 32 | (b.user_positioned_text ? 128 : 0))));
-    TRY(w.write_double(42, b.actual_measurement));
-    TRY(w.write_double(53, degrees(b.text_rotation)));
-    if (std::fabs(b.horizontal_direction) > 1e-12) TRY(w.write_double(51, degrees(b.horizontal_direction)));
-    TRY(w.write_i16(71, b.attachment_point));
-    TRY(w.write_i16(72, b.line_spacing_style));
-    TRY(w.write_string(3, b.style_name));
-    if (b.replacement_text) TRY(w.write_string(1, *b.replacement_text));
-    else if (!b.text_override.empty()) TRY(w.write_string(1, b.text_override));
-    if (std::fabs(b.line_spacing_factor - 1) > 1e-10) TRY(w.write_double(41, b.line_spacing_factor));
+    if (!(c.x == 0 && c.y == 0 && c.z == 0)) w.write_point3d(12, c);
+    w.write_i16(70, static_cast<std::int16_t>(type_value | 32 | (b.user_positioned_text ? 128 : 0)));
+    w.write_double(42, b.actual_measurement);
+    w.write_double(53, degrees(b.text_rotation));
+    if (std::fabs(b.horizontal_direction) > 1e-12) w.write_double(51, degrees(b.horizontal_direction));
+    w.write_i16(71, b.attachment_point);
+    w.write_i16(72, b.line_spacing_style);
+    w.write_string(3, b.style_name);
+    if (b.replacement_text) w.write_string(1, *b.replacement_text);
+    else if (!b.text_override.empty()) w.write_string(1, b.text_override);
+    if (std::fabs(b.line_spacing_factor - 1) > 1e-10) w.write_double(41, b.line_spacing_factor);
     const Vector3& n = b.normal;
     if (!(std::fabs(n.x) <= 1e-12 && std::fabs(n.y) <= 1e-12 && std::fabs(n.z - 1) <= 1e-12)) {
-        TRY(w.write_double(210, n.x));
-        TRY(w.write_double(220, n.y));
-        TRY(w.write_double(230, n.z));
+        w.write_double(210, n.x);
+        w.write_double(220, n.y);
+        w.write_double(230, n.z);
     }
-    return {};
+    return w.status();
 }
 
 DxfResult<void> SectionWriter::write_attribute_text_value(bool multiline, std::string_view value,
@@ -180,7 +179,7 @@ DxfResult<void> SectionWriter::write_attribute_text_value(bool multiline, std::s
 }
 
 DxfResult<void> SectionWriter::write_attribute_mtext(std::int16_t kind_value, const AttributeFields& a) {
-    DxfStreamWriter& w = w_;
+    StickyWriter& w = w_;
     // The model's multi-line part keeps text, insertion, height and width;
     // the rest comes from the attribute, as for an attribute without one.
     const AttributeMText* embedded = a.mtext.allocated() ? &a.mtext.get() : nullptr;
@@ -188,22 +187,22 @@ DxfResult<void> SectionWriter::write_attribute_mtext(std::int16_t kind_value, co
     Vector3 insertion = embedded ? embedded->insertion_point : a.insertion_point;
     double height = embedded ? embedded->height : a.height;
     double width = embedded ? embedded->rectangle_width : 10.0;
-    TRY(w.write_i16(71, kind_value));
-    TRY(w.write_i16(72, 0));
-    TRY(w.write_point3d(11, a.alignment_point));
-    TRY(w.write_string(101, "Embedded Object"));
-    TRY(w.write_point3d(10, insertion));
-    TRY(w.write_double(40, height));
-    TRY(w.write_double(41, width));
-    TRY(w.write_double(46, 0.0));
-    TRY(w.write_i16(71, 1));
-    TRY(w.write_i16(72, 1));
-    TRY(write_mtext_value(value));
-    TRY(w.write_string(7, a.style));
-    TRY(write_normal(w, a.normal));
-    if (a.rotation != 0) TRY(w.write_point3d(11, Vector3{std::cos(a.rotation), std::sin(a.rotation), 0}));
-    if (a.rotation != 0) TRY(w.write_double(50, degrees(a.rotation)));
-    TRY(w.write_i16(73, 1));
+    w.write_i16(71, kind_value);
+    w.write_i16(72, 0);
+    w.write_point3d(11, a.alignment_point);
+    w.write_string(101, "Embedded Object");
+    w.write_point3d(10, insertion);
+    w.write_double(40, height);
+    w.write_double(41, width);
+    w.write_double(46, 0.0);
+    w.write_i16(71, 1);
+    w.write_i16(72, 1);
+    write_mtext_value(value);
+    w.write_string(7, a.style);
+    write_normal(w, a.normal);
+    if (a.rotation != 0) w.write_point3d(11, Vector3{std::cos(a.rotation), std::sin(a.rotation), 0});
+    if (a.rotation != 0) w.write_double(50, degrees(a.rotation));
+    w.write_i16(73, 1);
     return w.write_double(44, 1.0);
 }
 
@@ -211,68 +210,68 @@ DxfResult<void> SectionWriter::write_attribute_mtext(std::int16_t kind_value, co
 // the subclass, a definition's prompt and the embedded text's kind value.
 DxfResult<void> SectionWriter::write_attribute_record(const AttributeFields& a, Handle owner,
                                                       const std::string* prompt) {
-    DxfStreamWriter& w = w_;
+    StickyWriter& w = w_;
     const bool multiline = at_least(DxfVersion::AC1032) && a.mtext.allocated();
-    TRY(w.write_string(0, prompt ? "ATTDEF" : "ATTRIB"));
-    TRY(write_common_entity_data(a.common, owner));
-    TRY(w.write_string(100, "AcDbText"));
-    TRY(w.write_point3d(10, a.insertion_point));
-    TRY(w.write_double(40, a.height));
-    TRY(write_attribute_text_value(multiline, a.value, a.mtext.allocated() ? &a.mtext.get() : nullptr));
-    TRY(w.write_double(50, degrees(a.rotation)));
-    TRY(w.write_double(41, a.width_factor));
-    TRY(w.write_double(51, degrees(a.oblique_angle)));
-    TRY(w.write_string(7, a.style));
-    TRY(w.write_i16(71, static_cast<std::int16_t>(a.generation_flags)));
-    TRY(w.write_i16(72, a.horizontal_alignment));
-    TRY(w.write_point3d(11, a.alignment_point));
-    TRY(w.write_point3d(210, a.normal));
-    TRY(w.write_string(100, prompt ? "AcDbAttributeDefinition" : "AcDbAttribute"));
-    if (at_least(DxfVersion::AC1024)) TRY(w.write_byte(280, 0));
-    if (prompt) TRY(w.write_string(3, *prompt));
-    TRY(w.write_string(2, a.tag));
-    TRY(w.write_i16(70, a.flags.to_bits()));
-    TRY(w.write_i16(73, static_cast<std::int16_t>(a.field_length)));
-    TRY(w.write_i16(74, a.vertical_alignment));
-    if (at_least(DxfVersion::AC1021)) TRY(w.write_byte(280, a.lock_position));
-    if (multiline) TRY(write_attribute_mtext(prompt ? 4 : 2, a));
-    return {};
+    w.write_string(0, prompt ? "ATTDEF" : "ATTRIB");
+    write_common_entity_data(a.common, owner);
+    w.write_string(100, "AcDbText");
+    w.write_point3d(10, a.insertion_point);
+    w.write_double(40, a.height);
+    write_attribute_text_value(multiline, a.value, a.mtext.allocated() ? &a.mtext.get() : nullptr);
+    w.write_double(50, degrees(a.rotation));
+    w.write_double(41, a.width_factor);
+    w.write_double(51, degrees(a.oblique_angle));
+    w.write_string(7, a.style);
+    w.write_i16(71, static_cast<std::int16_t>(a.generation_flags));
+    w.write_i16(72, a.horizontal_alignment);
+    w.write_point3d(11, a.alignment_point);
+    w.write_point3d(210, a.normal);
+    w.write_string(100, prompt ? "AcDbAttributeDefinition" : "AcDbAttribute");
+    if (at_least(DxfVersion::AC1024)) w.write_byte(280, 0);
+    if (prompt) w.write_string(3, *prompt);
+    w.write_string(2, a.tag);
+    w.write_i16(70, a.flags.to_bits());
+    w.write_i16(73, static_cast<std::int16_t>(a.field_length));
+    w.write_i16(74, a.vertical_alignment);
+    if (at_least(DxfVersion::AC1021)) w.write_byte(280, a.lock_position);
+    if (multiline) write_attribute_mtext(prompt ? 4 : 2, a);
+    return w.status();
 }
 
 DxfResult<void> SectionWriter::write_attrib(const AttributeEntity& a, Handle owner) {
-    TRY(write_attribute_record(a, owner, nullptr));
+    write_attribute_record(a, owner, nullptr);
     return write_xdata(w_, a.common.extended_data().records());
 }
 
 DxfResult<void> SectionWriter::write_insert_body(const Insert& ins, Handle owner) {
-    DxfStreamWriter& w = w_;
-    TRY(w.write_string(0, "INSERT"));
-    TRY(write_common_entity_data(ins.common, owner));
+    StickyWriter& w = w_;
+    w.write_string(0, "INSERT");
+    write_common_entity_data(ins.common, owner);
     const bool minsert = ins.column_count >= 2 || ins.row_count >= 2 || ins.is_multiple;
-    TRY(w.write_string(100, minsert ? "AcDbMInsertBlock" : "AcDbBlockReference"));
-    if (!ins.attributes.empty()) TRY(w.write_i16(66, 1));
-    TRY(w.write_string(2, ins.block_name));
-    TRY(w.write_point3d(10, ins.insertion_point));
-    if (ins.x_scale != 1) TRY(w.write_double(41, ins.x_scale));
-    if (ins.y_scale != 1) TRY(w.write_double(42, ins.y_scale));
-    if (ins.z_scale != 1) TRY(w.write_double(43, ins.z_scale));
-    if (ins.rotation != 0) TRY(w.write_double(50, degrees(ins.rotation)));
-    if (ins.column_count > 1) TRY(w.write_i16(70, static_cast<std::int16_t>(ins.column_count)));
-    if (ins.row_count > 1) TRY(w.write_i16(71, static_cast<std::int16_t>(ins.row_count)));
-    if (ins.column_spacing != 0) TRY(w.write_double(44, ins.column_spacing));
-    if (ins.row_spacing != 0) TRY(w.write_double(45, ins.row_spacing));
-    TRY(write_normal(w, ins.normal));
-    TRY(write_xdata(w, ins.common.extended_data().records()));
+    w.write_string(100, minsert ? "AcDbMInsertBlock" : "AcDbBlockReference");
+    if (!ins.attributes.empty()) w.write_i16(66, 1);
+    w.write_string(2, ins.block_name);
+    w.write_point3d(10, ins.insertion_point);
+    if (ins.x_scale != 1) w.write_double(41, ins.x_scale);
+    if (ins.y_scale != 1) w.write_double(42, ins.y_scale);
+    if (ins.z_scale != 1) w.write_double(43, ins.z_scale);
+    if (ins.rotation != 0) w.write_double(50, degrees(ins.rotation));
+    if (ins.column_count > 1) w.write_i16(70, static_cast<std::int16_t>(ins.column_count));
+    if (ins.row_count > 1) w.write_i16(71, static_cast<std::int16_t>(ins.row_count));
+    if (ins.column_spacing != 0) w.write_double(44, ins.column_spacing);
+    if (ins.row_spacing != 0) w.write_double(45, ins.row_spacing);
+    write_normal(w, ins.normal);
+    write_xdata(w, ins.common.extended_data().records());
     for (const AttributeEntity& a : ins.attributes) {
         if (!a.common.handle.is_null()) {
-            TRY(write_attrib(a, ins.common.handle));
+            write_attrib(a, ins.common.handle);
         } else {
             AttributeEntity copy = a;
             copy.common.handle = take_handle();
-            TRY(write_attrib(copy, ins.common.handle));
+            write_attrib(copy, ins.common.handle);
         }
     }
-    if (ins.attributes.empty()) return {};
+    if (ins.attributes.empty()) return w.status();
     Handle seqend = ins.seqend_handle && !ins.seqend_handle->is_null() ? *ins.seqend_handle : take_handle();
     return write_seqend(seqend, ins.common.handle, ins.common);
 }

@@ -1,0 +1,83 @@
+#pragma once
+// StickyWriter: the encoder as the section writers see it. It passes each
+// pair on to the encoder until a write fails, keeps that first error and
+// from then on writes nothing, answering every write with the kept error.
+// The section, table, entity and object writers therefore state their
+// pairs as the plain sequence they are and look at the outcome once per
+// record or section; nothing is written after the first error, so the
+// output up to it is the same as with a check after every pair.
+
+#include <optional>
+#include <utility>
+
+#include "plotwerk/io/dxf/writer/stream_writer.hpp"
+
+namespace plotwerk::io::dxf::writer {
+
+class StickyWriter final : public DxfStreamWriter {
+public:
+    explicit StickyWriter(DxfStreamWriter& encoder) noexcept : encoder_(&encoder) {}
+
+    DxfResult<void> write_string(std::int32_t code, std::string_view text) override {
+        return pass([&] { return encoder_->write_string(code, text); });
+    }
+    DxfResult<void> write_xrecord_string(std::int32_t code, std::string_view text) override {
+        return pass([&] { return encoder_->write_xrecord_string(code, text); });
+    }
+    DxfResult<void> write_double(std::int32_t code, double value) override {
+        return pass([&] { return encoder_->write_double(code, value); });
+    }
+    DxfResult<void> write_i16(std::int32_t code, std::int16_t value) override {
+        return pass([&] { return encoder_->write_i16(code, value); });
+    }
+    DxfResult<void> write_i32(std::int32_t code, std::int32_t value) override {
+        return pass([&] { return encoder_->write_i32(code, value); });
+    }
+    DxfResult<void> write_i64(std::int32_t code, std::int64_t value) override {
+        return pass([&] { return encoder_->write_i64(code, value); });
+    }
+    DxfResult<void> write_byte(std::int32_t code, std::uint8_t value) override {
+        return pass([&] { return encoder_->write_byte(code, value); });
+    }
+    DxfResult<void> write_bool(std::int32_t code, bool value) override {
+        return pass([&] { return encoder_->write_bool(code, value); });
+    }
+    DxfResult<void> write_handle(std::int32_t code, Handle handle) override {
+        return pass([&] { return encoder_->write_handle(code, handle); });
+    }
+    DxfResult<void> write_binary(std::int32_t code, std::span<const std::uint8_t> bytes) override {
+        return pass([&] { return encoder_->write_binary(code, bytes); });
+    }
+
+    bool failed() const noexcept { return error_.has_value(); }
+    // Nothing, or the first error.
+    DxfResult<void> status() const {
+        if (error_) return std::unexpected(*error_);
+        return {};
+    }
+    // Keeps an error a writer found itself (unless an earlier one is kept)
+    // and answers with the kept one.
+    DxfResult<void> fail(DxfError error) {
+        if (!error_) error_ = std::move(error);
+        return status();
+    }
+    // Keeps the error of a result made elsewhere, as fail does.
+    DxfResult<void> take(DxfResult<void> result) {
+        if (!result) return fail(std::move(result.error()));
+        return status();
+    }
+
+private:
+    template <typename F>
+    DxfResult<void> pass(F&& write) {
+        if (error_) return std::unexpected(*error_);
+        DxfResult<void> r = write();
+        if (!r) error_ = r.error();
+        return r;
+    }
+
+    DxfStreamWriter* encoder_;
+    std::optional<DxfError> error_;
+};
+
+}  // namespace plotwerk::io::dxf::writer
