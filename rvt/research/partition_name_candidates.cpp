@@ -76,4 +76,11 @@ bool is_building_storey_name(std::string_view x) {
     return true;
 }
 
+std::set<std::pair<NameBucket, std::string>> collect_name_candidates(std::span<const std::string_view> texts) {
+    std::set<std::pair<NameBucket, std::string>> out;
+    for (const auto text : texts)
+        if (const auto bucket = classify_name(text)) out.emplace(*bucket, std::string(support::text::trim(text)));
+    return out;
+}
+
 }  // namespace rvt::research::partition_name_candidates

@@ -5,6 +5,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <utility>
 #include <string_view>
 
 namespace rvt::research::partition_name_candidates {
@@ -14,5 +18,8 @@ enum class NameBucket : std::uint8_t { Material = 0, Level = 1, Room = 2 };
 
 std::optional<NameBucket> classify_name(std::string_view text);
 bool is_building_storey_name(std::string_view text);
+
+// The texts that classify_name accepts, each trimmed, with its bucket.
+std::set<std::pair<NameBucket, std::string>> collect_name_candidates(std::span<const std::string_view> texts);
 
 }  // namespace rvt::research::partition_name_candidates
