@@ -9,6 +9,7 @@
 #include "rvt/formats.hpp"
 #include "rvt/reader.hpp"
 #include "rvt/research/native_document.hpp"
+#include "rvt/research/partition_id_objects.hpp"
 #include "rvt/research/partition_element_records.hpp"
 #include "rvt/research/partition_element_records_2023.hpp"
 #include "rvt/value_source.hpp"
@@ -94,21 +95,6 @@ const std::array<std::byte, 8>& category_needle() {
         return n;
     }();
     return needle;
-}
-
-// Occurrences of a u32 1 followed by a wanted id as a u64 below 2^32.
-std::vector<std::pair<std::uint32_t, std::uint64_t>> find_id_objects(Bytes b, const std::set<std::uint32_t>& wanted) {
-    std::vector<std::pair<std::uint32_t, std::uint64_t>> out;
-    if (wanted.empty()) return out;
-    const std::array<std::byte, 4> one{std::byte{1}, std::byte{0}, std::byte{0}, std::byte{0}};
-    std::uint64_t from = 0;
-    while (const auto h = find_in(b, one, from, b.size())) {
-        from = *h + 4;
-        if (*h + 12 > b.size() || at<std::uint32_t>(b, *h + 8) != 0u) continue;
-        const auto id = *at<std::uint32_t>(b, *h + 4);
-        if (id >= *wanted.begin() && id <= *wanted.rbegin() && wanted.contains(id)) out.emplace_back(id, *h + 4);
-    }
-    return out;
 }
 
 std::vector<PartitionLevelRecord> level_records_64(RevitFile& file, std::uint32_t release,
@@ -397,6 +383,50 @@ std::set<std::uint32_t> scan_partition_level_ids(RevitFile& file, std::uint32_t 
     return ids;
 }
 
+std::map<std::uint32_t, std::uint32_t> level_objects_of(std::span<const Bytes> streams,
+                                                        const std::set<std::uint32_t>& declared,
+                                                        const std::set<std::uint32_t>& levels) {
+    std::map<std::uint32_t, std::optional<std::uint32_t>> candidates;
+    if (declared.empty()) return {};
+    constexpr std::array<std::byte, 4> one{std::byte{1}, std::byte{0}, std::byte{0}, std::byte{0}};
+    for (const Bytes b : streams) {
+        std::uint64_t from = 0;
+        while (const auto h = find_in(b, one, from, b.size())) {
+            from = *h + 4;
+            const auto element = at<std::uint64_t>(b, *h + 4);
+            const auto level = at<std::uint64_t>(b, *h + 12);
+            if (!element || !level || *element > 0xFFFFFFFFull || *level > 0xFFFFFFFFull) continue;
+            const auto e = static_cast<std::uint32_t>(*element);
+            const auto l = static_cast<std::uint32_t>(*level);
+            if (!declared.contains(e) || !levels.contains(l)) continue;
+            auto [it, fresh] = candidates.try_emplace(e, l);
+            if (!fresh && it->second != l) it->second.reset();
+        }
+    }
+    std::map<std::uint32_t, std::uint32_t> out;
+    for (const auto& [e, l] : candidates)
+        if (l) out.emplace(e, *l);
+    return out;
+}
+
+std::map<std::uint32_t, std::uint32_t> scan_level_objects(RevitFile& file, const std::set<std::uint32_t>& declared,
+                                                          const std::set<std::uint32_t>& levels) {
+    if (declared.empty()) return {};
+    const auto streams = held_partitions(file);
+    return level_objects_of(streams.bytes, declared, levels);
+}
+
+HeldPartitions held_partitions(RevitFile& file) {
+    HeldPartitions out;
+    for (const auto& name : file.partition_stream_names()) {
+        auto inflated = file.inflated_partition(name);
+        if (!inflated || !*inflated) continue;
+        out.bytes.push_back((*inflated)->data());
+        out.held.push_back(std::move(*inflated));
+    }
+    return out;
+}
+
 std::vector<PartitionLevel> scan_partition_levels(RevitFile& file, std::uint32_t release,
                                                   const std::set<std::uint32_t>& declared) {
     if (release < 2008 || release > 2027 || declared.empty()) return {};
@@ -419,7 +449,7 @@ std::vector<PartitionLevel> scan_partition_levels(RevitFile& file, std::uint32_t
             blocks.emplace_back(n, std::move(block));
         if (!wide) continue;
         // A Level block that names another element after its own id.
-        for (const auto& [id, o] : find_id_objects(b, l0)) {
+        for (const auto& [id, o] : partition_id_objects::find_id_objects(b, l0)) {
             const auto tail = at<std::uint32_t>(b, o + 67);
             const auto other = at<std::uint64_t>(b, o + 16);
             if (tail && *tail >= 1 && *tail <= 128 && all_equal(b, o + 8, 8, kFF) && other && *other >= 1 &&
@@ -467,13 +497,14 @@ std::vector<PartitionLevel> scan_partition_levels(RevitFile& file, std::uint32_t
     for (const auto& level : out)
         if (level.building_storey != false && !storey_elevations.insert(std::bit_cast<std::uint64_t>(level.elevation)).second)
             return {};
+    // A single Level is confirmed by a second reader: the native records
+    // of class "Level" where the native walk reads the file, else (and on
+    // the 64-bit layouts) the Level element records, which must name that
+    // one Level only.
     if (out.size() == 1) {
-        if (!wide) {
-            const auto ids = native_level_ids(file);
-            if (!ids || *ids != std::set<std::uint32_t>{out.front().element_id}) return {};
-        } else if (scan_partition_level_ids(file, release, declared).size() != 1) {
-            return {};
-        }
+        const std::set<std::uint32_t> one{out.front().element_id};
+        const auto ids = wide ? std::nullopt : native_level_ids(file);
+        if (ids ? *ids != one : scan_partition_level_ids(file, release, declared) != one) return {};
     }
     // Where each Level's block was read: the partition and offset of its
     // kept copy, and the partitions that held a copy.

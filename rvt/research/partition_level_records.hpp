@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -65,6 +67,23 @@ std::vector<PartitionLevelRecord> level_records(RevitFile& file, std::uint32_t r
                                                 const std::set<std::uint32_t>& declared);
 std::set<std::uint32_t> scan_partition_level_ids(RevitFile& file, std::uint32_t release,
                                                  const std::set<std::uint32_t>& declared);
+
+// The inflated bytes of every partition stream that inflates, in stream
+// order, with the shared buffers that keep them alive.
+struct HeldPartitions {
+    std::vector<std::shared_ptr<const void>> held;
+    std::vector<std::span<const std::byte>> bytes;
+};
+HeldPartitions held_partitions(RevitFile& file);
+
+// Level objects: u32 1, an element's id and then its Level's id, each as a
+// u64 below 2^32. Per declared element the one Level its objects agree on
+// over all partitions; an element given two Levels is left out for good.
+std::map<std::uint32_t, std::uint32_t> level_objects_of(std::span<const std::span<const std::byte>> streams,
+                                                        const std::set<std::uint32_t>& declared,
+                                                        const std::set<std::uint32_t>& levels);
+std::map<std::uint32_t, std::uint32_t> scan_level_objects(RevitFile& file, const std::set<std::uint32_t>& declared,
+                                                          const std::set<std::uint32_t>& levels);
 
 // Empty unless every Level element has one consistent block and no two
 // storeys share an elevation.

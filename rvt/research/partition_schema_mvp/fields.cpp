@@ -16,6 +16,10 @@ const InstanceField* last_of(const Fields& fields, std::string_view name, Instan
     return nullptr;
 }
 
+bool has_field(const Fields& fields, std::string_view name) {
+    return std::any_of(fields.begin(), fields.end(), [&](const auto& f) { return f.first == name; });
+}
+
 std::optional<double> first_float(const Fields& fields, std::string_view name) {
     if (const auto* f = first_of(fields, name, InstanceField::Kind::Float)) return f->number;
     return std::nullopt;

@@ -30,6 +30,9 @@ inline void push(Fields& fields, std::string_view name, InstanceField value) {
 const InstanceField* first_of(const Fields& fields, std::string_view name, InstanceField::Kind kind);
 const InstanceField* last_of(const Fields& fields, std::string_view name, InstanceField::Kind kind);
 
+// Whether a field of that name exists, whatever its kind.
+bool has_field(const Fields& fields, std::string_view name);
+
 std::optional<double> first_float(const Fields& fields, std::string_view name);
 std::optional<std::uint32_t> first_ref_id(const Fields& fields, std::string_view name);
 

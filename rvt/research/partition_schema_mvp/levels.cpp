@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "rvt/elem_table.hpp"
 #include "rvt/reader.hpp"
+#include "rvt/research/partition_element_records.hpp"
+#include "rvt/research/partition_level_parameters.hpp"
 #include "rvt/research/partition_level_records.hpp"
 
 namespace rvt::research::partition_schema_mvp::levels {
@@ -210,6 +213,60 @@ void resolve_base_at_level(const LevelElevations& levels, ListGroup lists) {
     });
 }
 
+void resolve_hosted_levels(RevitFile& file, const LevelElevations& levels, ListGroup lists) {
+    if (levels.empty()) return;
+    bool wanted = false;
+    for_each_element(lists, [&](DecodedElement& e) {
+        wanted = wanted || (unbound(e) && !element_ids_field(e.fields, "m_referenceIds").empty());
+    });
+    if (!wanted) return;
+    std::optional<std::map<std::uint32_t, std::uint32_t>> objects;
+    if (const auto table = elem_table::parse_records(file)) {
+        std::set<std::uint32_t> level_ids;
+        for (const auto& [id, elevation] : levels) level_ids.insert(id);
+        objects = partition_level_records::scan_level_objects(file, elem_table::declared_ids(*table), level_ids);
+    }
+    resolve_hosted_levels_with(objects, levels, lists);
+}
+
+void resolve_hosted_levels_with(const std::optional<std::map<std::uint32_t, std::uint32_t>>& level_objects,
+                                const LevelElevations& levels, ListGroup lists) {
+    if (levels.empty() || !level_objects) return;
+    std::map<std::uint32_t, std::optional<std::uint32_t>> stairs;
+    for_each_element(lists, [&](DecodedElement& e) {
+        if (e.id && (e.class_name == "Ramp" || e.class_name == "Stair")) stairs[*e.id] = first_ref_id(e.fields, "m_levelId");
+    });
+    for_each_element(lists, [&](DecodedElement& e) {
+        if (!unbound(e)) return;
+        const auto refs = element_ids_field(e.fields, "m_referenceIds");
+        if (refs.empty()) return;
+        if (e.class_name == "Railing") {
+            if (stairs.empty()) return;
+            int found = 0;
+            std::optional<std::uint32_t> level;
+            for (const auto r : refs)
+                if (const auto it = stairs.find(r); it != stairs.end()) {
+                    ++found;
+                    level = it->second;
+                }
+            if (found == 1 && level) bind_record_level(e, *level, "partition_element_record_host");
+            return;
+        }
+        std::set<std::uint32_t> given;
+        for (const auto r : refs)
+            if (const auto it = level_objects->find(r); it != level_objects->end()) given.insert(it->second);
+        if (given.size() != 1) return;
+        const std::uint32_t level = *given.begin();
+        if (e.class_name == "PlumbingFixture") {
+            bind_record_level(e, level, "partition_element_record_plumbing_level_object");
+            return;
+        }
+        const auto z = first_float(e.fields, "m_locationZ");
+        if (z && level_at_or_below(levels, *z) == level)
+            bind_record_level(e, level, "partition_element_record_level_object");
+    });
+}
+
 void resolve_remaining_levels(const LevelElevations& levels, ListGroup lists) {
     if (levels.empty()) return;
     std::map<std::uint32_t, std::pair<std::string, std::uint32_t>> hosts;
@@ -236,6 +293,59 @@ void resolve_remaining_levels(const LevelElevations& levels, ListGroup lists) {
         if (!z || !std::isfinite(*z)) return;
         if (const auto level = level_by_base_elevation(levels, *z))
             bind_record_level(e, *level, "partition_element_record_base_elevation");
+    });
+}
+
+void attach_level_parameters(RevitFile& file, std::uint32_t release, ListGroup lists) {
+    const auto scan = partition_level_parameters::level_parameters(file, release);
+    if (scan.names.empty()) return;
+    std::set<std::uint32_t> known;
+    for (const auto& [id, name] : scan.names) known.insert(id);
+    auto text = [](const std::string& v) { return InstanceField::text_value(v); };
+    for_each_element(lists, [&](DecodedElement& e) {
+        for (const auto& [name, value] : e.fields)
+            if (name == "m_level_parameter") return;
+        if (e.id) {
+            const auto it = scan.parameters.find(*e.id);
+            if (it != scan.parameters.end() && (!it->second.stair_level_names || e.class_name == "Stair")) {
+                const auto& p = it->second;
+                if (p.level_name) push(e.fields, "m_level_parameter", text(*p.level_name));
+                if (p.top_level_name) push(e.fields, "m_top_level_parameter", text(*p.top_level_name));
+                if (p.stair_level_names) push(e.fields, "m_top_level_parameter", text(p.stair_level_names->second));
+                return;
+            }
+        }
+        const auto* stream = first_of(e.fields, "m_source_stream", Kind::Text);
+        const InstanceField* offset = nullptr;
+        for (const auto& [name, value] : e.fields)
+            if (name == "m_source_offset" && value.kind == Kind::Integer && static_cast<std::int64_t>(value.value) >= 0) {
+                offset = &value;
+                break;
+            }
+        if (!stream || !offset || offset->value > std::numeric_limits<std::uint64_t>::max() - 136) return;
+        auto inflated = file.inflated_partition(stream->text);
+        if (!inflated || !*inflated) return;
+        const auto bytes = (*inflated)->data();
+        const std::uint64_t at = offset->value + 136;
+        const auto first = partition_element_records::decode_reference_list(bytes, at);
+        if (!first) return;
+        const auto second =
+            partition_element_records::decode_reference_list(bytes, at + 4 + 8ull * first->size()).value_or(std::vector<std::uint64_t>{});
+        auto list = named_levels(second, known);
+        if (list.empty()) list = named_levels(*first, known);
+        if (list.size() >= 2 && e.class_name == "Stair") {
+            if (const auto pair = stair_levels_from_list(list, scan.elevations)) {
+                push(e.fields, "m_level_parameter", text(scan.names.at(pair->first)));
+                push(e.fields, "m_top_level_parameter", text(scan.names.at(pair->second)));
+                push(e.fields, "m_level_parameter_from_list", InstanceField::boolean(true));
+            }
+        } else if (list.size() >= 2) {
+            if (const auto high = highest_level(list, scan.elevations))
+                push(e.fields, "m_reference_level_from_list", text(scan.names.at(*high)));
+        } else if (list.size() == 1) {
+            push(e.fields, "m_level_parameter", text(scan.names.at(list.front())));
+            push(e.fields, "m_level_parameter_from_list", InstanceField::boolean(true));
+        }
     });
 }
 

@@ -51,8 +51,20 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> stair_levels_from_list(st
 void resolve_base_constraint_levels(std::uint32_t release, const LevelElevations& levels, ListGroup lists);
 // Ramps and stairs that stand exactly on one Level.
 void resolve_base_at_level(const LevelElevations& levels, ListGroup lists);
+// Railings on the Level of their one stair or ramp, and elements on the one
+// Level that the file's level objects give the elements they name.
+void resolve_hosted_levels(RevitFile& file, const LevelElevations& levels, ListGroup lists);
+// The same with the level objects already read (object id → Level id);
+// none stands for an element table that does not parse.
+void resolve_hosted_levels_with(const std::optional<std::map<std::uint32_t, std::uint32_t>>& level_objects,
+                                const LevelElevations& levels, ListGroup lists);
 // The Level of a referenced element of the same class, then, for a few
 // classes, the Level at the element's elevation.
 void resolve_remaining_levels(const LevelElevations& levels, ListGroup lists);
+
+// Writes the base, top or reference Level names of record-built elements of
+// a 2024 file: from its level parameter objects, else from the Level list of
+// the element's own record.
+void attach_level_parameters(RevitFile& file, std::uint32_t release, ListGroup lists);
 
 }  // namespace rvt::research::partition_schema_mvp::levels

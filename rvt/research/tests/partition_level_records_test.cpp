@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "rvt/partition_levels.hpp"
 #include "rvt/reader.hpp"
@@ -174,24 +175,44 @@ TEST(LevelRecords, ChainsAndSpans) {
 TEST(LevelRecords, CorpusLevels) {
     const std::string dir = SKELVANE_CORPUS_DIR;
     if (dir.empty() || !std::filesystem::exists(dir + "/rvt")) GTEST_SKIP() << "no corpus";
+    // The names and elevations (feet) of each file's Levels, bottom to top.
+    using Levels = std::vector<std::pair<std::string, double>>;
+    const Levels two_storeys{{"Level 1", 0.0}, {"Level 2", 10.0}};
+    const std::map<std::string, Levels> expected{
+        {"ceiling-2014.rvt", two_storeys},
+        {"model-line-2014.rvt", two_storeys},
+        {"wall-level1-to-level2-2014.rvt", two_storeys},
+        {"wall-profile-square-opening-2014.rvt", two_storeys},
+        {"structural-model-2016.rvt", two_storeys},
+        {"little-house-2019.rvt", {{"Level 1", 0.0}, {"Level 2", 13.1234}}},
+        {"openings-2022.rvt", {{"Level 1", 0.0}, {"Level 2", 20.0}, {"Level 3", 30.0}}},
+        // One Level, confirmed by the Level element records.
+        {"walls-2020.rvt", {{"Level 1", 0.0}}},
+        {"template-2024.rte", {{"Level 1", 0.0}}},
+        {"desk-family-2017.rfa", {}},
+    };
     for (const auto& entry : std::filesystem::directory_iterator(dir + "/rvt")) {
-        SCOPED_TRACE(entry.path().filename().string());
+        const auto name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        const auto want = expected.find(name);
+        if (want == expected.end()) continue;
         auto file = rvt::RevitFile::open_with_limits(entry.path(), rvt::OpenLimits{});
         ASSERT_TRUE(file);
         auto release = file->layout_release();
         ASSERT_TRUE(release);
         auto levels = rvt::recover_partition_levels(*file, *release);
         ASSERT_TRUE(levels);
-        ASSERT_EQ(levels->size(), 2u);
-        EXPECT_EQ((*levels)[0].name, "Level 1");
-        EXPECT_EQ((*levels)[0].elevation, 0.0);
-        EXPECT_EQ((*levels)[1].name, "Level 2");
-        EXPECT_EQ((*levels)[1].elevation, 10.0);
-        EXPECT_EQ((*levels)[1].building_storey, true);
+        ASSERT_EQ(levels->size(), want->second.size());
+        for (std::size_t k = 0; k < levels->size(); ++k) {
+            EXPECT_EQ((*levels)[k].name, want->second[k].first);
+            EXPECT_NEAR((*levels)[k].elevation, want->second[k].second, 1e-4);
+            EXPECT_EQ((*levels)[k].building_storey, true);
+        }
+        if (levels->empty()) continue;
 
         // With value-source notes on, each Level says where its block was.
         file->value_sources().emplace();
-        ASSERT_EQ(rvt::recover_partition_levels(*file, *release)->size(), 2u);
+        ASSERT_EQ(rvt::recover_partition_levels(*file, *release)->size(), levels->size());
         const auto& notes = *file->value_sources();
         ASSERT_TRUE(notes.contains((*levels)[0].element_id));
         const auto& source = notes.at((*levels)[0].element_id).front();
