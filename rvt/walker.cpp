@@ -392,7 +392,7 @@ std::expected<SharedElements, Error> walk_inner(RevitFile& file, std::int64_t mi
             }
             elements.push_back(std::move(e));
         }
-        if (auto rec = research::recover_partition_schema_mvp(file, *release, limits)) {
+        if (auto rec = research::recover_partition_schema_mvp(file, *release, limits, control)) {
             for (auto& e : std::move(*rec).into_elements()) {
                 if (e.id) {
                     if (!seen.insert(*e.id).second) {

@@ -4,15 +4,20 @@
 #include <limits>
 
 #include "rvt/arc_wall_scan.hpp"
+#include "rvt/elem_table.hpp"
 #include "rvt/object_graph.hpp"
-#include "rvt/research/partition_arc_walls.hpp"
 #include "rvt/partition_levels.hpp"
+#include "rvt/research/partition_arc_walls.hpp"
+#include "rvt/research/partition_area_records.hpp"
 #include "rvt/research/partition_name_candidates.hpp"
 #include "rvt/research/partition_schema_mvp/curtain_types.hpp"
 #include "rvt/research/partition_schema_mvp/fields.hpp"
 #include "rvt/research/partition_schema_mvp/levels.hpp"
 #include "rvt/research/partition_schema_mvp/records.hpp"
 #include "rvt/research/partition_schema_mvp/records_2023.hpp"
+#include "rvt/research/partition_schema_mvp/sections.hpp"
+#include "rvt/research/partition_schema_mvp/steps.hpp"
+#include "rvt/research/partition_type_records.hpp"
 
 namespace rvt::research {
 
@@ -24,6 +29,7 @@ using Kind = InstanceField::Kind;
 using Mvp = PartitionSchemaMvp;
 
 constexpr std::uint64_t kFrameHead = 136;  // where the reference lists of a frame begin
+constexpr std::int64_t kMaterials = -2000700;
 
 InstanceField id_list(std::span<const std::uint32_t> ids) {
     std::vector<InstanceField> items;
@@ -35,24 +41,29 @@ bool binds_many_levels(std::string_view cls) {
     return cls == "StructuralColumn" || cls == "StructuralFraming" || cls == "StructuralFoundation";
 }
 
-// The building storey names among the partition's strings, sorted, once each.
-std::vector<std::string> storey_names(RevitFile& file) {
+// The texts of the partition's string records; none on an error.
+std::vector<std::string_view> string_texts(const std::shared_ptr<const std::vector<StringRecord>>& records) {
+    std::vector<std::string_view> texts;
+    if (!records) return texts;
+    texts.reserve(records->size());
+    for (const auto& r : *records) texts.push_back(r.text);
+    return texts;
+}
+
+// The building storey names among the texts, sorted, once each.
+std::vector<std::string> storey_names(std::span<const std::string_view> texts) {
     std::vector<std::string> names;
-    const auto records = file.partition_string_records();
-    if (!records || !*records) return names;
-    for (const auto& r : **records) {
-        if (partition_name_candidates::classify_name(r.text) == partition_name_candidates::NameBucket::Level &&
-            partition_name_candidates::is_building_storey_name(r.text))
-            names.push_back(r.text);
-    }
+    for (const auto& [bucket, text] : partition_name_candidates::collect_name_candidates(texts))
+        if (bucket == partition_name_candidates::NameBucket::Level && partition_name_candidates::is_building_storey_name(text))
+            names.push_back(text);
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
 }
 
 // Section 0: one Level element per storey of the arc walls.
-void storeys_from_arc_walls(RevitFile& file, std::uint32_t release, const WalkScanLimits& limits, Mvp& mvp) {
-    const auto names = storey_names(file);
+void storeys_from_arc_walls(RevitFile& file, std::uint32_t release, const WalkScanLimits& limits,
+                            std::span<const std::string> names, Mvp& mvp) {
     const auto scan = memoised_arc_wall_scan(file, release, limits);
     if (!scan) return;
     const auto storeys = partition_arc_walls::recover_storeys_from_arc_walls(scan->walls, names);
@@ -69,6 +80,39 @@ void storeys_from_arc_walls(RevitFile& file, std::uint32_t release, const WalkSc
                                                     std::nullopt, 0.75f);
         mvp[Mvp::Levels].push_back(std::move(e));
     }
+}
+
+// Section 0: the Material elements of the element table's material records,
+// or of the name candidates when the records cannot be read.
+ElementList materials(RevitFile& file, std::uint32_t release, const RecoverySteps& steps, const NameCandidates& candidates) {
+    auto from_records = [&]() -> Result<ElementList> {
+        const auto table = elem_table::parse_records(file);
+        if (!table) return std::unexpected(table.error());
+        const auto declared = elem_table::declared_ids(*table);
+        std::set<std::uint32_t> ids;
+        std::map<std::uint32_t, std::string> names;
+        const auto unavailable = [] { return std::unexpected(rvt::error::Error::not_located("material scan")); };
+        if (release - 2008u >= 16) {
+            auto types = partition_type_records::scan_type_records(file, release, kMaterials, declared);
+            if (!types) return std::unexpected(types.error());
+            for (const auto& t : *types) ids.insert(t.element_id);
+            if (!steps.material_names) return unavailable();
+            auto scanned = steps.material_names(file, release, declared);
+            if (!scanned) return std::unexpected(scanned.error());
+            names = std::move(*scanned);
+        } else {
+            if (!steps.materials_32) return unavailable();
+            auto scanned = steps.materials_32(file, release, declared);
+            if (!scanned) return std::unexpected(scanned.error());
+            for (const auto& [id, name] : *scanned) ids.insert(id);
+            names = std::move(*scanned);
+        }
+        if (!steps.materials_from_records) return unavailable();
+        return steps.materials_from_records(file, release, declared, ids, names);
+    };
+    if (release - 2008u <= 19)
+        if (auto built = from_records()) return std::move(*built);
+    return steps.materials_from_names ? steps.materials_from_names(candidates) : ElementList{};
 }
 
 // Step 4 of the 2008 to 2023 sequence: a beam whose top lies on exactly one
@@ -94,26 +138,148 @@ void bind_framing_tops(const levels::LevelElevations& elevations, levels::ListGr
         }
 }
 
+// Step 8: the hosts the native records give doors and windows, where the
+// host is a wall that is not a curtain wall.
+void native_opening_hosts(RevitFile& file, const RecoverySteps& steps, Mvp& mvp) {
+    if (!steps.instance_hosts) return;
+    std::set<std::uint32_t> openings, hosts;
+    for (const auto l : {Mvp::Doors, Mvp::Windows})
+        for (const auto& e : mvp[l])
+            if (e.id) openings.insert(*e.id);
+    for (const auto& w : mvp[Mvp::Walls])
+        if (w.id && w.class_name != "CurtainWall") hosts.insert(*w.id);
+    if (openings.empty()) return;
+    const auto found = steps.instance_hosts(file, openings);
+    if (!found) return;
+    for (const auto l : {Mvp::Doors, Mvp::Windows})
+        for (auto& e : mvp[l]) {
+            if (!e.id) continue;
+            const auto it = found->find(*e.id);
+            if (it == found->end() || it->second > 0xFFFFFFFFull || !hosts.contains(static_cast<std::uint32_t>(it->second)))
+                continue;
+            for (auto& [name, value] : e.fields)
+                if (name == "m_hostId" && value.kind == Kind::Reference) value = element_ref(static_cast<std::uint32_t>(it->second));
+        }
+}
+
+// Step 9: the width and height of each opening's cut loop.
+void cut_loop_sizes(RevitFile& file, const RecoverySteps& steps, StepContext& context, Mvp& mvp) {
+    if (!steps.instance_cut_loops) return;
+    std::set<std::uint32_t> openings;
+    for (const auto l : {Mvp::Doors, Mvp::Windows})
+        for (const auto& e : mvp[l])
+            if (e.id) openings.insert(*e.id);
+    const auto loops = steps.instance_cut_loops(file, openings);
+    if (!loops) return;
+    for (const auto l : {Mvp::Doors, Mvp::Windows})
+        for (auto& e : mvp[l]) {
+            if (!e.id) continue;
+            const auto it = loops->find(*e.id);
+            if (it == loops->end()) continue;
+            push(e.fields, "m_cut_loop_width", float8(it->second[2] - it->second[0]));
+            push(e.fields, "m_cut_loop_height", float8(it->second[3] - it->second[1]));
+        }
+    steps.run("push_filler_openings", context, {&mvp[Mvp::Doors], &mvp[Mvp::Windows]});
+}
+
+// Step 16: the type function of each wall that has none.
+void wall_type_functions(RevitFile& file, std::uint32_t release, const RecoverySteps& steps, WallReads& reads, Mvp& mvp) {
+    if (release - 2015u > 8 || !steps.wall_type_functions) return;
+    std::set<std::uint32_t> all, missing;
+    for (const auto& w : mvp[Mvp::Walls]) {
+        if (!w.id) continue;
+        all.insert(*w.id);
+        if (!has_field(w.fields, "m_type_function")) missing.insert(*w.id);
+    }
+    const auto functions = steps.wall_type_functions(file, reads, all, missing);
+    if (!functions) return;
+    for (auto& w : mvp[Mvp::Walls])
+        if (w.id && !has_field(w.fields, "m_type_function"))
+            if (const auto it = functions->find(*w.id); it != functions->end()) push(w.fields, "m_type_function", signed8(it->second));
+}
+
 // The sequence of the 2008 to 2023 layouts after section 1.
-void recover_2008_to_2023(RevitFile& file, std::uint32_t release, Mvp& mvp) {
-    const auto references = records_2023::recover_2023_records(file, release, mvp);
+void recover_2008_to_2023(RevitFile& file, std::uint32_t release, const RecoverySteps& steps, Mvp& mvp) {
+    WallReads wall_reads;
+    records_2023::NativeTypes native_types;
+    if (steps.native_types)
+        native_types = [&](const std::set<std::uint32_t>& ids) { return steps.native_types(file, ids); };
+    const auto references = records_2023::recover_2023_records(file, release, mvp, &native_types);
+    if (release == 2023 && steps.curtain_wall_types_2023) {
+        std::set<std::uint64_t> wall_ids;
+        for (const auto& w : mvp[Mvp::Walls])
+            if (w.id) wall_ids.insert(*w.id);
+        records_2023::mark_curtain_walls_2023(steps.curtain_wall_types_2023(file, wall_reads, wall_ids), mvp[Mvp::Walls],
+                                              mvp[Mvp::Instances], references);
+    }
+    StepContext context{file, release, wall_reads, &references};
+    auto& walls = mvp[Mvp::Walls];
+    auto& columns = mvp[Mvp::Columns];
+    auto& doors = mvp[Mvp::Doors];
+    auto& windows = mvp[Mvp::Windows];
+    auto& floors = mvp[Mvp::Floors];
+    auto& instances = mvp[Mvp::Instances];
+    steps.run("attach_room_outlines", context, {&mvp[Mvp::Rooms]});
+    for (const auto name : {"attach_native_pipes", "attach_native_ducts", "attach_connector_pairs"})
+        steps.run(name, context, {&instances});
 
+    std::vector<PartitionLevel> partition_levels;
+    if (auto found = recover_partition_levels(file, release)) partition_levels = std::move(*found);
     levels::LevelElevations elevations;
-    if (auto found = recover_partition_levels(file, release))
-        for (const auto& level : *found) elevations[level.element_id] = level.elevation;
+    for (const auto& level : partition_levels) elevations[level.element_id] = level.elevation;
+    const auto level_ids = levels::level_element_ids(file, release);
+    mvp[Mvp::Areas] =
+        partition_area_records::areas_from_partition_chain_records(file, release, level_ids, partition_levels, &steps.areas);
 
-    std::array<std::vector<DecodedElement>*, 7> targets{&mvp[Mvp::Walls],  &mvp[Mvp::Columns], &mvp[Mvp::Doors],
-                                                        &mvp[Mvp::Windows], &mvp[Mvp::Floors], &mvp[Mvp::Rooms],
-                                                        &mvp[Mvp::Instances]};
+    const std::array<ElementList*, 7> targets{&walls, &columns, &doors, &windows, &floors, &mvp[Mvp::Rooms], &instances};
     bind_framing_tops(elevations, targets);
     levels::resolve_base_constraint_levels(release, elevations, targets);
     levels::resolve_base_at_level(elevations, targets);
     levels::resolve_remaining_levels(elevations, targets);
 
-    curtain::attach_curtain_part_types_32(file, release, mvp[Mvp::Instances], references);
+    if (release - 2015u <= 8) {
+        steps.run("attach_curtain_walls", context, {&walls, &instances, &doors, &windows});
+        steps.run("attach_curtain_axes", context, {&instances});
+    }
+    curtain::attach_curtain_part_types_32(file, release, instances, references);
 
-    records::bind_opening_hosts(mvp[Mvp::Walls], mvp[Mvp::Doors]);
-    records::bind_opening_hosts(mvp[Mvp::Walls], mvp[Mvp::Windows]);
+    records::bind_opening_hosts(walls, doors);
+    records::bind_opening_hosts(walls, windows);
+    native_opening_hosts(file, steps, mvp);
+    cut_loop_sizes(file, steps, context, mvp);
+
+    const std::array<ElementList*, 6> products{&walls, &columns, &doors, &windows, &floors, &instances};
+    levels::attach_levels_32(partition_levels, products, steps.level_walks);
+
+    if (release - 2015u < 13) {
+        steps.run("attach_beam_rotations", context, {&instances});
+        steps.run("attach_beam_axes", context, {&instances});
+    }
+    steps.run("attach_beam_sections", context, {&instances});
+    steps.run("attach_system_family_names", context, {&walls, &floors, &instances});
+    steps.run("attach_wall_layers", context, {&walls});
+    steps.run("attach_slab_layers", context, {&floors, &instances});
+
+    if (steps.type_material_names_32) {
+        const auto names = steps.type_material_names_32(file, release);
+        if (!names.empty() && steps.attach_type_materials)
+            for (ElementList* list : {&columns, &doors, &windows, &instances}) steps.attach_type_materials(names, *list);
+        steps.run("attach_curtain_materials", context, {&instances});
+    }
+    wall_type_functions(file, release, steps, wall_reads, mvp);
+
+    parameters::attach_named_parameters_32(release, targets, steps.parameters);
+    steps.run("attach_curtain_member_is_external", context, {&walls, &instances});
+    steps.run("attach_load_bearing", context, {&columns, &instances});
+
+    if (release - 2015u <= 8 && steps.phases_created) {
+        const auto phases = steps.phases_created(file);
+        for (auto* list : products)
+            for (auto& e : *list)
+                if (e.id)
+                    if (const auto it = phases.find(*e.id); it != phases.end())
+                        push(e.fields, "m_phase_created", InstanceField::text_value(it->second));
+    }
 }
 
 }  // namespace
@@ -130,12 +296,36 @@ std::vector<DecodedElement> PartitionSchemaMvp::into_elements() && {
 
 std::expected<PartitionSchemaMvp, rvt::error::Error> recover_partition_schema_mvp(RevitFile& file, std::uint32_t release,
                                                                                  const WalkScanLimits& limits) {
+    return recover_partition_schema_mvp(file, release, limits, WalkerControl{}, standard_steps());
+}
+
+std::expected<PartitionSchemaMvp, rvt::error::Error> recover_partition_schema_mvp(RevitFile& file, std::uint32_t release,
+                                                                                 const WalkScanLimits& limits,
+                                                                                 const WalkerControl& control) {
+    return recover_partition_schema_mvp(file, release, limits, control, standard_steps());
+}
+
+std::expected<PartitionSchemaMvp, rvt::error::Error> recover_partition_schema_mvp(RevitFile& file, std::uint32_t release,
+                                                                                 const WalkScanLimits& limits,
+                                                                                 const WalkerControl& control,
+                                                                                 const RecoverySteps& steps) {
     PartitionSchemaMvp mvp;
+    if (control.cancelled()) return std::unexpected(rvt::error::Error::cancelled());
     file.report_recovery_section(0);
-    storeys_from_arc_walls(file, release, limits, mvp);
+    std::shared_ptr<const std::vector<StringRecord>> records;
+    if (auto r = file.partition_string_records()) records = std::move(*r);
+    const auto texts = string_texts(records);
+    storeys_from_arc_walls(file, release, limits, storey_names(texts), mvp);
+    mvp[Mvp::Materials] = materials(file, release, steps, partition_name_candidates::collect_name_candidates(texts));
+
+    if (control.cancelled()) return std::unexpected(rvt::error::Error::cancelled());
     file.report_recovery_section(1);
-    const std::uint32_t r = release - 2008u;
-    if (r < 16) recover_2008_to_2023(file, release, mvp);
+    if (release - 2008u < 16) {
+        recover_2008_to_2023(file, release, steps, mvp);
+        return mvp;
+    }
+    auto recovered = recover_numbered_sections(file, release, control, steps, mvp);
+    if (!recovered) return std::unexpected(std::move(recovered.error()));
     return mvp;
 }
 

@@ -29,10 +29,25 @@ struct PartitionSchemaMvp {
     std::vector<DecodedElement> into_elements() &&;
 };
 
-// Runs the recovery for a file of the given release. The recovery of the
-// 2008 to 2023 layouts never fails; other releases recover no element yet.
+namespace partition_schema_mvp {
+struct RecoverySteps;
+}
+
+// Runs the recovery for a file of the given release with the standard
+// steps. Progress goes to the file as numbered sections; the recovery of the
+// 2008 to 2023 layouts never fails, later releases fail only for the scans
+// whose records every later section needs.
 std::expected<PartitionSchemaMvp, rvt::error::Error> recover_partition_schema_mvp(RevitFile& file, std::uint32_t release,
                                                                                  const WalkScanLimits& limits);
+// The same with the walk's control, whose cancel flag is looked at before
+// each section (a cancelled run ends with the cancel error), and optionally
+// the steps of the other recoveries to call.
+std::expected<PartitionSchemaMvp, rvt::error::Error> recover_partition_schema_mvp(RevitFile& file, std::uint32_t release,
+                                                                                 const WalkScanLimits& limits,
+                                                                                 const WalkerControl& control);
+std::expected<PartitionSchemaMvp, rvt::error::Error> recover_partition_schema_mvp(
+    RevitFile& file, std::uint32_t release, const WalkScanLimits& limits, const WalkerControl& control,
+    const partition_schema_mvp::RecoverySteps& steps);
 
 using partition_element_records::PartitionElementRecord;
 

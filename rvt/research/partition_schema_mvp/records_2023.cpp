@@ -22,6 +22,8 @@ using partition_element_records_2023::RecordStages;
 
 constexpr std::int64_t kColumns = -2000100;
 constexpr std::int64_t kStructuralColumns = -2001330;
+constexpr std::int64_t kWindows = -2000014;
+constexpr std::int64_t kDoors = -2000023;
 constexpr std::int64_t kSystemFamilyCategories[] = {-2000011, -2000032, -2000035, -2000038};
 
 // Counter n (numbered from 1) of a stage.
@@ -209,10 +211,35 @@ std::optional<BeamCut> beam_column_trim(const PartitionElementRecord& beam,
     return BeamCut{static_cast<int>(axis), start, end};
 }
 
+void mark_curtain_walls_2023(const std::map<std::uint32_t, CurtainWallType>& types, std::vector<DecodedElement>& walls,
+                             std::vector<DecodedElement>& instances, const ReferenceMap& references) {
+    std::set<std::uint32_t> curtain_walls;
+    for (auto& w : walls) {
+        if (!w.id) continue;
+        const auto it = types.find(*w.id);
+        if (it == types.end() || it->second.type_id > 0xFFFFFFFFull) continue;
+        curtain_walls.insert(*w.id);
+        w.class_name = "CurtainWall";
+        remove_fields(w.fields, {"m_family_name", "m_type_name", "m_type_id"});
+        push(w.fields, "m_type_id", element_ref(static_cast<std::uint32_t>(it->second.type_id)));
+        if (it->second.name) push(w.fields, "m_type_name", InstanceField::text_value(*it->second.name));
+    }
+    if (curtain_walls.empty()) return;
+    for (auto& e : instances) {
+        if ((e.class_name != "CurtainWallMullion" && e.class_name != "CurtainWallPanel") || !e.id) continue;
+        const auto refs = references.find(*e.id);
+        if (refs == references.end()) continue;
+        std::set<std::uint32_t> wholes;
+        for (const auto r : refs->second)
+            if (r <= 0xFFFFFFFFull && curtain_walls.contains(static_cast<std::uint32_t>(r))) wholes.insert(static_cast<std::uint32_t>(r));
+        if (wholes.size() == 1) push(e.fields, "m_aggregate_whole", element_ref(*wholes.begin()));
+    }
+}
+
 ReferenceMap build_2023_records(std::vector<PartitionElementRecord> scanned, const RecordNames* names,
                                 const partition_design_options::DesignOptions* options,
                                 std::optional<std::uint16_t> family_instance_tag, const std::set<std::uint32_t>* level_ids,
-                                PartitionSchemaMvp& mvp, RecordStages& stages) {
+                                PartitionSchemaMvp& mvp, RecordStages& stages, const NativeTypes* native_types) {
     std::map<std::uint32_t, InstanceType> instance_types;
     std::map<std::uint32_t, std::pair<std::uint32_t, std::string>> system_types;
     if (names) {
@@ -259,6 +286,16 @@ ReferenceMap build_2023_records(std::vector<PartitionElementRecord> scanned, con
         }
 
     const auto nested = records::nested_in_openings(selected, family_instance_tag);
+    // Doors and windows the records leave without a type take it from their
+    // native records.
+    std::map<std::uint32_t, NativeType> native;
+    if (native_types && *native_types) {
+        std::set<std::uint32_t> untyped;
+        for (const auto& [id, r] : selected)
+            if ((r.category == kWindows || r.category == kDoors) && !nested.contains(id) && !instance_types.contains(id))
+                untyped.insert(id);
+        if (!untyped.empty()) native = (*native_types)(untyped);
+    }
     for (const auto& [id, r] : selected) {
         if (nested.contains(id)) {
             ++counter(stages, r.stream, 18);
@@ -276,6 +313,11 @@ ReferenceMap build_2023_records(std::vector<PartitionElementRecord> scanned, con
             push(e.fields, "m_type_id", element_ref(t->second.type_id));
             push(e.fields, "m_type_name", InstanceField::text_value(t->second.type_name));
             push(e.fields, "m_family_name", InstanceField::text_value(t->second.family_name));
+        } else if (const auto n = native.find(id); n != native.end() && n->second.type_id <= 0xFFFFFFFFull) {
+            push(e.fields, "m_type_id", element_ref(static_cast<std::uint32_t>(n->second.type_id)));
+            push(e.fields, "m_type_name", InstanceField::text_value(n->second.type_name));
+            push(e.fields, "m_family_name", InstanceField::text_value(n->second.family_name));
+            push(e.fields, "m_type_from_native_record", InstanceField::boolean(true));
         } else if (const auto s = system_types.find(id); s != system_types.end()) {
             push(e.fields, "m_type_id", element_ref(s->second.first));
             push(e.fields, "m_type_name", InstanceField::text_value(s->second.second));
@@ -300,7 +342,8 @@ ReferenceMap build_2023_records(std::vector<PartitionElementRecord> scanned, con
     return out;
 }
 
-ReferenceMap recover_2023_records(RevitFile& file, std::uint32_t release, PartitionSchemaMvp& mvp) {
+ReferenceMap recover_2023_records(RevitFile& file, std::uint32_t release, PartitionSchemaMvp& mvp,
+                                  const NativeTypes* native_types) {
     RecordStages stages;
     stages.release = release;
     stages.keep_left_out = file.record_stage_switch();
@@ -321,7 +364,7 @@ ReferenceMap recover_2023_records(RevitFile& file, std::uint32_t release, Partit
 
     const auto level_ids = levels::level_element_ids(file, release);
     auto refs = build_2023_records(std::move(scanned), names ? &*names : nullptr, options ? &*options : nullptr,
-                                   family_instance_tag, &level_ids, mvp, stages);
+                                   family_instance_tag, &level_ids, mvp, stages, native_types);
     // The file keeps which ids this run exported, replacing an earlier run's,
     // so that the walker can note those it already held.
     rvt::RecordStages kept;

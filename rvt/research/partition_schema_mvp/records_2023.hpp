@@ -5,6 +5,7 @@
 // doors and windows.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -22,9 +23,19 @@ namespace rvt::research::partition_schema_mvp::records_2023 {
 using partition_element_records::PartitionElementRecord;
 using ReferenceMap = std::map<std::uint32_t, std::vector<std::uint64_t>>;
 
+// The types of doors and windows read from their native records, by
+// element id, for the wanted ids.
+struct NativeType {
+    std::uint64_t type_id = 0;
+    std::string type_name;
+    std::string family_name;
+};
+using NativeTypes = std::function<std::map<std::uint32_t, NativeType>(const std::set<std::uint32_t>&)>;
+
 // Builds the elements into the lists of mvp and returns the first reference
 // list of every selected record. Never fails.
-ReferenceMap recover_2023_records(RevitFile& file, std::uint32_t release, PartitionSchemaMvp& mvp);
+ReferenceMap recover_2023_records(RevitFile& file, std::uint32_t release, PartitionSchemaMvp& mvp,
+                                  const NativeTypes* native_types = nullptr);
 
 // The same from records already scanned, with the name entries of the
 // partitions (id → name) and the element-data names of the ids that records
@@ -38,7 +49,8 @@ struct RecordNames {
 ReferenceMap build_2023_records(std::vector<PartitionElementRecord> scanned, const RecordNames* names,
                                 const partition_design_options::DesignOptions* options,
                                 std::optional<std::uint16_t> family_instance_tag, const std::set<std::uint32_t>* level_ids,
-                                PartitionSchemaMvp& mvp, partition_element_records_2023::RecordStages& stages);
+                                PartitionSchemaMvp& mvp, partition_element_records_2023::RecordStages& stages,
+                                const NativeTypes* native_types = nullptr);
 
 // The type, and family, of each record-built element.
 struct InstanceType {
@@ -57,6 +69,17 @@ std::map<std::uint32_t, std::set<std::int64_t>> referencing_categories(std::span
 std::map<std::uint32_t, std::pair<std::uint32_t, std::string>> system_type_names_2023(
     std::span<const PartitionElementRecord> scanned, const std::map<std::uint32_t, std::set<std::int64_t>>& categories,
     const std::map<std::uint32_t, std::string>& referenced);
+
+// The curtain-wall type of a wall (its type id and name), for the walls of a
+// curtain-wall type that are not panels of another curtain wall.
+struct CurtainWallType {
+    std::uint64_t type_id = 0;
+    std::optional<std::string> name;
+};
+// Walls of a curtain-wall type become curtain walls of that type, and the
+// mullions and panels whose records name one of them become its parts.
+void mark_curtain_walls_2023(const std::map<std::uint32_t, CurtainWallType>& types, std::vector<DecodedElement>& walls,
+                             std::vector<DecodedElement>& instances, const ReferenceMap& references);
 
 // Beams cut back to the faces of the columns their records name: per beam
 // id the axis (0 x, 1 y) and the new start and end along it.
