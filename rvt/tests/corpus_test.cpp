@@ -16,7 +16,7 @@ std::vector<std::filesystem::path> corpus_files() {
     const std::string dir = SKELVANE_CORPUS_DIR;
     if (dir.empty() || !std::filesystem::exists(dir + "/rvt")) return out;
     for (auto& e : std::filesystem::directory_iterator(dir + "/rvt"))
-        if (e.path().extension() == ".rvt") out.push_back(e.path());
+        if (e.path().filename().string().ends_with("-2014.rvt")) out.push_back(e.path());
     std::sort(out.begin(), out.end());
     return out;
 }

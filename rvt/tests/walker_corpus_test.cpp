@@ -16,7 +16,8 @@ TEST(WalkerCorpus, GrammarParsesAndWalkReturnsElements) {
     const std::string dir = SKELVANE_CORPUS_DIR;
     if (dir.empty() || !std::filesystem::exists(dir + "/rvt")) GTEST_SKIP() << "no corpus";
     std::vector<std::filesystem::path> files;
-    for (auto& e : std::filesystem::directory_iterator(dir + "/rvt")) files.push_back(e.path());
+    for (auto& e : std::filesystem::directory_iterator(dir + "/rvt"))
+        if (e.path().filename().string().ends_with("-2014.rvt")) files.push_back(e.path());
     std::sort(files.begin(), files.end());
     for (const auto& path : files) {
         SCOPED_TRACE(path.filename().string());

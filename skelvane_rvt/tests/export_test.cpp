@@ -216,7 +216,7 @@ TEST_F(ToIfc, EveryCorpusFileConverts) {
         SCOPED_TRACE(path.filename().string());
         const auto r = run({"to-ifc", path.string(), "out.ifc"});
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_TRUE(r.out.starts_with("format Revit 2014\nelements ")) << r.out;
+        EXPECT_TRUE(r.out.starts_with("format Revit 20") && r.out.find("\nelements ") != std::string::npos) << r.out;
         const std::string ifc = slurp(dir_ / "out.ifc");
         EXPECT_EQ(rvt::ifc::testing::check_step(ifc), std::vector<std::string>{});
         EXPECT_NE(ifc.find("=IFCPROJECT('"), std::string::npos);

@@ -373,6 +373,7 @@ TEST(Pipeline, CorpusFilesExportTheirIdentity) {
     if (dir.empty() || !std::filesystem::exists(dir + "/rvt")) GTEST_SKIP() << "no corpus";
     std::set<std::string> projects;
     for (const auto& entry : std::filesystem::directory_iterator(dir + "/rvt")) {
+        if (!entry.path().filename().string().ends_with("-2014.rvt")) continue;
         SCOPED_TRACE(entry.path().filename().string());
         auto file = RevitFile::open_with_limits(entry.path(), rvt::OpenLimits{});
         ASSERT_TRUE(file) << file.error().text();

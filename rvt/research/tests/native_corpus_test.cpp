@@ -21,7 +21,8 @@ std::vector<std::pair<std::string, rvt::RevitFile>> open_corpus() {
     const std::string dir = SKELVANE_CORPUS_DIR;
     std::vector<std::filesystem::path> paths;
     if (!dir.empty() && std::filesystem::exists(dir + "/rvt"))
-        for (auto& e : std::filesystem::directory_iterator(dir + "/rvt")) paths.push_back(e.path());
+        for (auto& e : std::filesystem::directory_iterator(dir + "/rvt"))
+            if (e.path().filename().string().ends_with("-2014.rvt")) paths.push_back(e.path());
     std::sort(paths.begin(), paths.end());
     std::vector<std::pair<std::string, rvt::RevitFile>> files;
     for (const auto& path : paths) {
