@@ -133,7 +133,9 @@ void resolve_sets(const SetLists& working, std::span<const Bytes> streams, unsig
     }
 }
 
-DesignOptions design_options(RevitFile& file, std::uint32_t release) {
+namespace {
+
+DesignOptions read_design_options(RevitFile& file, std::uint32_t release) {
     DesignOptions options;
     if (release < 2016 || release > 2027) return options;
     const auto schema_marker = partition_element_records_2023::record_marker(file);
@@ -167,6 +169,17 @@ DesignOptions design_options(RevitFile& file, std::uint32_t release) {
     for (const auto& s : held) streams.push_back(s->data());
     resolve_sets(working, streams, wide ? 8 : 4, options);
     return options;
+}
+
+}  // namespace
+
+DesignOptions design_options(RevitFile& file, std::uint32_t release) {
+    // Read once per file and release: every record scan of a run asks.
+    const std::string key = "partition_design_options::" + std::to_string(release);
+    if (const auto kept = file.kept_result(key)) return *std::static_pointer_cast<const DesignOptions>(kept);
+    auto options = std::make_shared<const DesignOptions>(read_design_options(file, release));
+    file.keep_result(key, options);
+    return *options;
 }
 
 }  // namespace rvt::research::partition_design_options
