@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "rvt/reader.hpp"
+#include "rvt/research/partition_data_objects.hpp"
 #include "rvt/research/partition_element_records_2023.hpp"
 #include "support/byte_cursor.hpp"
 
@@ -119,8 +120,16 @@ bool regions_agree(const AreaRegion& r, const AreaFace& f) {
 
 AreaFace face_of_region(const AreaRegion& r) { return AreaFace{r.outline, r.outline_arcs, r.holes, r.hole_arcs, r.line_ids, false}; }
 
-// The data objects of a stream, for the points of the wide layout.
-std::vector<DataObject> data_objects_of(RevitFile&, std::string_view) { return {}; }
+// The data objects of a stream, for the points of the wide layout: the tag
+// is the object's first payload word, 16 bytes after its start.
+std::vector<DataObject> data_objects_of(RevitFile& file, std::string_view stream) {
+    std::vector<DataObject> out;
+    const auto objects = partition_data_objects::memoised_partition_data_objects(file, stream);
+    if (!objects || !*objects) return out;
+    out.reserve((*objects)->size());
+    for (const auto& [start, o] : **objects) out.push_back({start, o.end, o.id, o.head});
+    return out;
+}
 
 // A value source gathered from several parts, its trail capped.
 ValueSource gathered(std::string field, std::uint8_t kind, std::vector<SourcePart> parts) {

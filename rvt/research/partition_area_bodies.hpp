@@ -200,16 +200,8 @@ AreaBodies area_bodies(RevitFile& file, std::uint32_t release, const AreaRecords
 namespace rvt::research::partition_area_records {
 
 struct AreaServices {
-    // The number and the name of each wanted Area.
-    std::function<std::map<std::uint32_t, std::pair<std::string, std::string>>(RevitFile&, std::uint32_t,
-                                                                                const std::set<std::uint32_t>&)>
-        numbers_and_names;
     // The regions of Revit's own area plan by Area id.
     std::function<partition_area_bodies::AreaRegions(RevitFile&, const std::set<std::uint64_t>&)> area_regions;
-    // The plan profile fields of a body's face: its outline, its holes and
-    // its boundary lines.
-    std::function<std::vector<std::pair<std::string, InstanceField>>(const partition_area_boundaries::AreaFace&)>
-        plan_profile_fields;
 };
 
 // The Areas a run left out, by refusal code, for the export's diagnostics.

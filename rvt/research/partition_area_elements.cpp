@@ -7,7 +7,9 @@
 #include "rvt/reader.hpp"
 #include "rvt/research/partition_area_bodies.hpp"
 #include "rvt/research/partition_area_records.hpp"
+#include "rvt/research/element_record_plan_profiles.hpp"
 #include "rvt/research/partition_element_records_2023.hpp"
+#include "rvt/research/partition_room_parameters.hpp"
 
 namespace rvt::research::partition_area_records {
 
@@ -51,13 +53,24 @@ InstanceField body_arcs(const partition_area_boundaries::AreaFace& f) {
     return InstanceField::list_of(std::move(loops));
 }
 
-void write_body(Fields& fields, const AreaBody& body, std::uint32_t release, const AreaServices* services) {
-    if (services && services->plan_profile_fields)
-        for (auto [name, value] : services->plan_profile_fields(body.face)) {
-            if (name == "m_plan_profile_source")
-                value = InstanceField::text_value(body.plan_topology ? "native_area_plan_topology" : "partition_area_boundary_lines");
-            fields.emplace_back(std::move(name), std::move(value));
-        }
+element_record_plan_profiles::Ring ring_of(const std::vector<partition_area_boundaries::Point>& points) {
+    element_record_plan_profiles::Ring ring;
+    for (const auto& p : points) ring.push_back({p.x, p.y});
+    return ring;
+}
+
+// The body's face as a plan profile: its outline, its holes and its
+// boundary lines, from the lines or the plan topology.
+void write_body(Fields& fields, const AreaBody& body, std::uint32_t release) {
+    element_record_plan_profiles::PlanProfile profile;
+    profile.outer = ring_of(body.face.outline);
+    for (const auto& hole : body.face.holes) profile.inner.push_back(ring_of(hole));
+    profile.segments.assign(body.face.line_ids.begin(), body.face.line_ids.end());
+    for (auto [name, value] : profile.fields()) {
+        if (name == "m_plan_profile_source")
+            value = InstanceField::text_value(body.plan_topology ? "native_area_plan_topology" : "partition_area_boundary_lines");
+        fields.emplace_back(std::move(name), std::move(value));
+    }
     push(fields, "m_area_body_base", InstanceField::floating(body.base, 8));
     push(fields, "m_area_body_height", InstanceField::floating(body.height, 8));
     if (release >= 2024 && release <= 2027) push(fields, "m_area_space_height", InstanceField::floating(body.height, 8));
@@ -122,12 +135,9 @@ std::vector<DecodedElement> areas_from_partition_chain_records(RevitFile& file, 
         if (kept.empty()) return {};
     }
 
-    std::map<std::uint32_t, std::pair<std::string, std::string>> entries;
-    if (services && services->numbers_and_names) {
-        std::set<std::uint32_t> ids;
-        for (const auto& [id, r] : kept) ids.insert(id);
-        entries = services->numbers_and_names(file, release, ids);
-    }
+    std::set<std::uint32_t> kept_ids;
+    for (const auto& [id, r] : kept) kept_ids.insert(id);
+    const auto entries = partition_room_parameters::scan_room_parameter_entries(file, release, kept_ids);
     std::vector<DecodedElement> out;
     for (const auto& [id, record] : kept) {
         const auto level = record.named_one(level_ids);
@@ -148,12 +158,12 @@ std::vector<DecodedElement> areas_from_partition_chain_records(RevitFile& file, 
         push(f, "m_level_bound", InstanceField::boolean(level.has_value()));
         if (level) push(f, "m_levelId", InstanceField::reference(std::uint64_t{*level} << 32));
         if (const auto it = entries.find(id); it != entries.end()) {
-            push(f, "m_name", InstanceField::text_value(it->second.second));
-            push(f, "m_number", InstanceField::text_value(it->second.first));
+            push(f, "m_name", InstanceField::text_value(it->second.name));
+            push(f, "m_number", InstanceField::text_value(it->second.number));
         }
         if (const auto refusal = bodies.refusals.find(id); refusal != bodies.refusals.end())
             push(f, "m_area_body_refusal", InstanceField::text_value(refusal->second));
-        if (const auto body = bodies.bodies.find(id); body != bodies.bodies.end()) write_body(f, body->second, release, services);
+        if (const auto body = bodies.bodies.find(id); body != bodies.bodies.end()) write_body(f, body->second, release);
         out.push_back(std::move(e));
     }
     return out;

@@ -1,5 +1,7 @@
 #include "rvt/research/partition_schema_mvp/steps.hpp"
 
+#include "rvt/research/partition_schema_mvp/layers.hpp"
+
 namespace rvt::research::partition_schema_mvp {
 
 void RecoverySteps::run(std::string_view name, StepContext& context, std::initializer_list<ElementList*> lists) const {
@@ -9,8 +11,26 @@ void RecoverySteps::run(std::string_view name, StepContext& context, std::initia
     it->second(context, group);
 }
 
+namespace {
+
+// The elements of the lists, list after list.
+std::vector<DecodedElement*> elements_of(Lists lists) {
+    std::vector<DecodedElement*> out;
+    for (auto* list : lists)
+        for (auto& e : *list) out.push_back(&e);
+    return out;
+}
+
+}  // namespace
+
 const RecoverySteps& standard_steps() {
-    static const RecoverySteps steps;
+    static const RecoverySteps steps = [] {
+        RecoverySteps s;
+        s.attach["attach_slab_layers"] = [](StepContext& c, Lists lists) {
+            layers::attach_slab_layers(c.file, c.release, elements_of(lists));
+        };
+        return s;
+    }();
     return steps;
 }
 
