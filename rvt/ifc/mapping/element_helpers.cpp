@@ -78,27 +78,6 @@ std::optional<category_map::CategoryEntry> ifc_export_override(const DecodedElem
 
 namespace rvt::ifc::mapping {
 
-std::optional<std::string_view> system_family(std::string_view c, bool layered) {
-    struct Row {
-        std::string_view cls, plain, layered;
-    };
-    static constexpr Row kRows[] = {
-        {"Wall", "", "Basic Wall"},          {"Roof", "", "Basic Roof"},
-        {"Ceiling", "", "Compound Ceiling"}, {"CurtainWallPanel", "", "Basic Wall"},
-        {"Floor", "Floor", "Floor"},         {"Pipe", "Pipe Types", "Pipe Types"},
-        {"Ramp", "Ramp", "Ramp"},            {"Railing", "Railing", "Railing"},
-        {"SlabEdge", "Slab Edge", "Slab Edge"}, {"BuildingPad", "Pad", "Pad"},
-        {"CurtainWall", "Curtain Wall", "Curtain Wall"},
-    };
-    for (const auto& r : kRows) {
-        if (r.cls != c) continue;
-        const std::string_view v = layered ? r.layered : r.plain;
-        if (v.empty()) return std::nullopt;
-        return v;
-    }
-    return std::nullopt;
-}
-
 entities::PropertySet identity_property_set(const entities::PropertySet& set, const DecodedElement& e) {
     constexpr std::array<std::string_view, 10> kKept{"RoomName",     "TypeName",   "ElementId",     "RoomNumber",
                                                      "RevitClass",   "FamilyName", "SourceStream",  "LevelElementId",

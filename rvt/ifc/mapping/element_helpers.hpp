@@ -12,6 +12,7 @@
 #include "rvt/ifc/category_map.hpp"
 #include "rvt/ifc/entities.hpp"
 #include "rvt/ifc/model.hpp"
+#include "rvt/research/system_families.hpp"
 
 namespace rvt::ifc::mapping {
 
@@ -30,7 +31,7 @@ namespace rvt::ifc::mapping {
 
 // The family of a system family by class name ("Basic Wall" for a layered
 // "Wall"); none for other classes.
-std::optional<std::string_view> system_family(std::string_view class_name, bool layered);
+using research::system_families::system_family;
 
 // The record-geometry set with only its identity properties kept (the
 // properties that name the element rather than describe its body).
