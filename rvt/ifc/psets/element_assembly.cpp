@@ -16,6 +16,16 @@ const std::vector<std::pair<std::string_view, standard_property_sets::StandardPr
     return memo_.emplace(std::move(key), reference_set_kinds(ifc_class, p)).first->second;
 }
 
+std::optional<std::string> reference_text(const DecodedElement& e, bool type_without_geometry) {
+    const mapping::Fields fields = mapping::fields_of(e);
+    if (!mapping::text_field(fields, "m_element_name") && !type_without_geometry)
+        if (auto pair = mapping::family_and_type(fields)) return std::move(pair->second);
+    const std::string& c = e.class_name;
+    if (c == "Duct" || c == "Stair" || c == "StairsRun" || c == "StairsLanding")
+        if (const auto t = mapping::text_field(fields, "m_type_name")) return std::string(*t);
+    return std::nullopt;
+}
+
 SetList element_standard_sets(const DecodedElement& e, const ElementFacts& facts, ReferenceSetMemo& memo) {
     SetList sets;
     if (!facts.ifc_class) return sets;
@@ -24,13 +34,10 @@ SetList element_standard_sets(const DecodedElement& e, const ElementFacts& facts
     static const std::optional<std::string> kNone;
     const auto& predefined = facts.predefined_type ? *facts.predefined_type : kNone;
 
-    // The reference sets name the element's type; without a type name there
-    // is nothing to refer to.
-    if (const auto type_name = mapping::text_field(fields, "m_type_name"))
-        sets = reference_property_sets(memo.kinds(cls, predefined), *type_name);
-
     const bool skip = (e.class_name == "Door" || e.class_name == "Window") &&
                       mapping::bool_field(fields, "m_type_without_geometry") == true;
+    if (const auto reference = reference_text(e, skip)) sets = reference_property_sets(memo.kinds(cls, predefined), *reference);
+
     add_is_external(sets, cls, e, skip);
     add_load_bearing(sets, cls, e, skip);
     add_covering_finish(sets, cls, e);

@@ -39,6 +39,12 @@ struct ElementFacts {
     const entities::Extrusion* extrusion = nullptr;          // its extruded body, for the level-slab test
 };
 
+// The type an element's reference sets name: the type of its family and
+// type pair, unless it is named by its own id or is a door or window of a
+// type without geometry; for ducts, stairs, stair runs and landings the type
+// name alone will do.
+std::optional<std::string> reference_text(const DecodedElement& e, bool type_without_geometry);
+
 // The element's sets, in the order they are built.
 SetList element_standard_sets(const DecodedElement& e, const ElementFacts& facts, ReferenceSetMemo& memo);
 

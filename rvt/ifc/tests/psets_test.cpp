@@ -158,6 +158,28 @@ TEST(ElementSets, ReferenceSetKinds) {
     EXPECT_EQ(sets[1].properties[0].value.kind, Kind::Label);
     EXPECT_EQ(sets[2].name, "Pset_WallCommon");
     EXPECT_EQ(shown(&sets[2]), (Strings{"Reference=Basic Wall 200"}));
+
+    // The reference names the type of the family and type pair.
+    struct Case {
+        const char* cls;
+        std::vector<Field> fields;
+        bool type_without_geometry;
+        std::optional<std::string> reference;
+    };
+    const Field family = txt("m_family_name", "Basic Wall"), type = txt("m_type_name", "Generic 200");
+    const Case cases[] = {
+        {"Wall", {family, type}, false, "Generic 200"},
+        {"Wall", {type}, false, std::nullopt},
+        {"Wall", {family}, false, std::nullopt},
+        {"WallSweep", {family, type, txt("m_element_name", "Sweep 5")}, false, std::nullopt},
+        {"Window", {family, type}, true, std::nullopt},
+        {"Window", {family, type}, false, "Generic 200"},
+        {"Stair", {type}, false, "Generic 200"},
+        {"StairsLanding", {type}, false, "Generic 200"},
+        {"Duct", {type}, false, "Generic 200"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ec::reference_text(element(c.cls, c.fields), c.type_without_geometry), c.reference) << c.cls;
 }
 
 TEST(ElementSets, IsExternalAndLoadBearing) {
@@ -475,7 +497,7 @@ TEST(Quantities, BeamLengthSpanSlopeRoll) {
 TEST(ElementAssembly, WallCeilingColumnWithAndWithoutFacts) {
     ec::ReferenceSetMemo memo;
     const std::string wall_class = "IFCWALL";
-    const auto wall = element("Wall", {txt("m_type_name", "Generic 200"), num("m_wall_axis_start_x", 0), num("m_wall_axis_start_y", 0),
+    const auto wall = element("Wall", {txt("m_family_name", "Basic Wall"), txt("m_type_name", "Generic 200"), num("m_wall_axis_start_x", 0), num("m_wall_axis_start_y", 0),
                                        num("m_wall_axis_end_x", 10), num("m_wall_axis_end_y", 0), num("m_wall_type_thickness", 0.5),
                                        num("m_wall_length", 10), flag("m_is_external", true), flag("m_wall_top_joined", true)});
     ec::ElementFacts facts{&wall_class};
@@ -483,17 +505,17 @@ TEST(ElementAssembly, WallCeilingColumnWithAndWithoutFacts) {
     EXPECT_EQ(shown(find_set(sets, "Pset_WallCommon")), (Strings{"Reference=Generic 200", "IsExternal=T", "ExtendToStructure=T"}));
     EXPECT_EQ(shown(find_set(sets, "Qto_WallBaseQuantities")), (Strings{"Length=10", "Width=0.5"}));
 
-    // Without a type name or recovered facts a column gets no sets at all.
+    // Without a family and type or recovered facts a column gets no sets at all.
     const std::string column_class = "IFCCOLUMN";
     EXPECT_TRUE(ec::element_standard_sets(element("Column", {}), ec::ElementFacts{&column_class}, memo).empty());
-    const auto column = element("Column", {txt("m_type_name", "C1"), flag("m_load_bearing", true)});
+    const auto column = element("Column", {txt("m_family_name", "Round"), txt("m_type_name", "C1"), flag("m_load_bearing", true)});
     sets = ec::element_standard_sets(column, ec::ElementFacts{&column_class}, memo);
     EXPECT_EQ(shown(find_set(sets, "Pset_ColumnCommon")), (Strings{"Reference=C1", "LoadBearing=T"}));
 
     const std::string covering = "IFCCOVERING";
     const std::optional<std::string> ceiling_type = "CEILING";
     const ec::RecordBox box{square(10), 10, 10, 0.1, {}};
-    const auto ceiling = element("Ceiling", {txt("m_type_name", "Tile"), txt("m_covering_finish", "Paint"), bands("m_slab_layers", {0.1}),
+    const auto ceiling = element("Ceiling", {txt("m_family_name", "Compound Ceiling"), txt("m_type_name", "Tile"), txt("m_covering_finish", "Paint"), bands("m_slab_layers", {0.1}),
                                              txt("m_plan_profile_source", "partition_element_record_sketch_lines"),
                                              flag("m_slab_uncut", true)});
     sets = ec::element_standard_sets(ceiling, ec::ElementFacts{&covering, &ceiling_type, &box}, memo);

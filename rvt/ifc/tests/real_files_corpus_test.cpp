@@ -19,6 +19,7 @@
 #include "rvt/ifc/export_pipeline.hpp"
 #include "rvt/ifc/mapping/field_readers.hpp"
 #include "rvt/ifc/mapping/type_records.hpp"
+#include "rvt/ifc/psets/element_assembly.hpp"
 #include "rvt/ifc/psets/element_sets.hpp"
 #include "rvt/ifc/tests/step_checker.hpp"
 #include "rvt/walker.hpp"
@@ -40,6 +41,17 @@ namespace {
 const std::map<std::string, std::size_t> kOffStoreyAllowed = {
     {"little-house-2019.rvt", 3},
     {"walls-2020.rvt", 14},
+};
+
+// The names and object types of the products and types that the authoring
+// application's own exporter gives the same models, as written here.
+const std::map<std::string, std::vector<std::string>> kReferenceNames = {
+    {"wall-level1-to-level2-2014.rvt",
+     {"'Basic Wall:Generic - 8\":129148',$,'Basic Wall:Generic - 8\"'", "IFCWALLTYPE('", "'Basic Wall:Generic - 8\"'"}},
+    {"wall-profile-square-opening-2014.rvt",
+     {"'Basic Wall:Generic - 8\":129148',$,'Basic Wall:Generic - 8\"'", "IFCWALLTYPE('"}},
+    {"ceiling-2014.rvt",
+     {"'Compound Ceiling:2'' x 4'' ACT System:129200',$,'Compound Ceiling:2'' x 4'' ACT System'", "IFCCOVERINGTYPE('"}},
 };
 
 std::vector<std::filesystem::path> corpus_files() {
@@ -153,11 +165,10 @@ TEST(RealFiles, WhatAViewerShows) {
 
             // Named by family, type and id where the file names both, and
             // the writer's ObjectType reads the same pair.
-            const auto type_name = mp::text_field(fields, "m_type_name");
-            if (type_name) ++typed;
-            if (const auto ft = mp::family_and_type(fields);
-                ft && !mp::text_field(fields, "m_element_name") && e.class_name != "ElectricalEquipment") {
-                ++family_typed;
+            if (mp::text_field(fields, "m_type_name")) ++typed;
+            const auto ft = mp::family_and_type(fields);
+            if (ft) ++family_typed;
+            if (ft && !mp::text_field(fields, "m_element_name") && e.class_name != "ElectricalEquipment") {
                 EXPECT_EQ(p->name, fmt::format("{}:{}:{}", ft->first, ft->second, id));
                 const std::string* family = text(p->property_set, "FamilyName");
                 const std::string* type = text(p->property_set, "TypeName");
@@ -172,15 +183,16 @@ TEST(RealFiles, WhatAViewerShows) {
             if (p->predefined_type) predefined = *p->predefined_type;
             const auto kinds = ec::reference_set_kinds(p->class_name, predefined);
             const bool referenced = std::any_of(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == *common; });
-            if (type_name && referenced) {
+            const bool door_or_window = e.class_name == "Door" || e.class_name == "Window";
+            const bool void_type = door_or_window && mp::bool_field(fields, "m_type_without_geometry") == true;
+            if (const auto reference_text = ec::reference_text(e, void_type); reference_text && referenced) {
                 const auto it = mine.find(std::string(*common));
                 ASSERT_NE(it, mine.end()) << p->name << " has no " << *common;
                 const auto* reference = property(*it->second, "Reference");
                 ASSERT_TRUE(reference) << p->name;
-                EXPECT_EQ(reference->value.text, *type_name) << p->name;
+                EXPECT_EQ(reference->value.text, *reference_text) << p->name;
             }
-            const bool door_or_window = e.class_name == "Door" || e.class_name == "Window";
-            if (door_or_window && mp::bool_field(fields, "m_type_without_geometry") == true) continue;
+            if (void_type) continue;
             if (*common != "Pset_SpaceCommon")
                 if (const auto v = ec::is_external_value(fields, *common)) expect_value(mine, *common, "IsExternal", *v, p->name);
             if (const auto* row = rvt::ifc::standard_property_sets::standard_set(*common);
@@ -210,6 +222,14 @@ TEST(RealFiles, WhatAViewerShows) {
             if (!(thickness <= 3.0 && thickness < std::max(host->profile->length, host->profile->width) / 2)) continue;
             ++fillers;
             EXPECT_TRUE(inside_host(*f, *host)) << f->name << " sticks out of " << host->name;
+        }
+
+        // Every type the file names belongs to a family: the instance's own
+        // family or the system family of its class and layers.
+        EXPECT_EQ(family_typed, typed);
+        if (const auto named = kReferenceNames.find(file_name); named != kReferenceNames.end()) {
+            const std::string text = rvt::ifc::testing::write_model(model);
+            for (const auto& line : named->second) EXPECT_NE(text.find(line), std::string::npos) << line;
         }
 
         const auto allowed = kOffStoreyAllowed.find(file_name);

@@ -1,6 +1,7 @@
 #include "rvt/research/partition_schema_mvp/steps.hpp"
 
 #include "rvt/research/partition_schema_mvp/layers.hpp"
+#include "rvt/research/system_families.hpp"
 
 namespace rvt::research::partition_schema_mvp {
 
@@ -28,6 +29,9 @@ const RecoverySteps& standard_steps() {
         RecoverySteps s;
         s.attach["attach_slab_layers"] = [](StepContext& c, Lists lists) {
             layers::attach_slab_layers(c.file, c.release, elements_of(lists));
+        };
+        s.attach["attach_system_family_names"] = [](StepContext& c, Lists lists) {
+            system_families::attach_system_family_names(c.file, c.release, lists);
         };
         return s;
     }();
