@@ -1,0 +1,352 @@
+// The plan kernel of the wall passes and the wall top cuts, on small
+// synthesised models: walls and slabs as placed rectangle extrusions.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "rvt/budget.hpp"
+#include "rvt/ifc/wall_tops.hpp"
+
+namespace wt = rvt::ifc::wall_tops;
+using rvt::ifc::entities::Element;
+using rvt::ifc::entities::Extrusion;
+using rvt::ifc::entities::IfcEntity;
+using rvt::ifc::entities::Point2;
+using rvt::ifc::entities::Point3;
+using rvt::ifc::entities::ProfileDef;
+using rvt::ifc::entities::Property;
+using rvt::ifc::entities::PropertySet;
+using rvt::ifc::entities::PropertyValue;
+using rvt::ifc::entities::SolidShape;
+using wt::Ring;
+
+namespace {
+
+Ring square(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+
+double total(const std::vector<Ring>& rings) {
+    double a = 0.0;
+    for (const auto& r : rings) a += wt::area(r);
+    return a;
+}
+
+// A box-shaped element centred at (x, y) on height z.
+Element box(const char* cls, double x, double y, double z, double length, double width, double depth,
+            std::optional<std::string> tag = std::nullopt) {
+    Element e;
+    e.class_name = cls;
+    e.location = Point3{x, y, z};
+    e.rotation = 0.0;
+    e.profile = Extrusion::rectangle(length, width, depth);
+    e.tag = std::move(tag);
+    e.property_set = PropertySet{"RvtElementRecordGeometry", {}};
+    return e;
+}
+
+const PropertyValue* row(const Element& e, std::string_view name) {
+    for (const auto& p : e.property_set->properties)
+        if (p.name == name) return &p.value;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(WallTopsKernel, AreasAndHalfPlanes) {
+    EXPECT_EQ(wt::area({}), 0.0);
+    EXPECT_EQ(wt::area({{1, 1}}), 0.0);
+    EXPECT_EQ(wt::area({{0, 0}, {1, 1}}), 0.0);
+    const Ring cw{{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    EXPECT_DOUBLE_EQ(wt::area(cw), -1.0);
+    EXPECT_DOUBLE_EQ(wt::area(wt::counter_clockwise(cw)), 1.0);
+
+    // A line through two corners keeps them without crossing points.
+    const Ring sq = square(0, 0, 1, 1);
+    const Ring half = wt::half_plane(sq, true, {0, 0}, {1, 1});
+    // The crossings fall on the kept corners: only repeats of them appear.
+    for (const Point2 p : half) EXPECT_TRUE((p == Point2{0, 0} || p == Point2{1, 1} || p == Point2{0, 1}));
+    EXPECT_DOUBLE_EQ(wt::area(half), 0.5);
+    EXPECT_TRUE(wt::half_plane(sq, true, {5, 1}, {5, 0}).empty());
+    EXPECT_TRUE(wt::half_plane({}, true, {0, 0}, {1, 0}).empty());
+
+    EXPECT_TRUE(wt::clip_convex(sq, square(3, 3, 4, 4)).empty());
+    EXPECT_EQ(wt::clip_convex(sq, {}), sq);
+    // A ring that is not convex gains a point per crossing.
+    const Ring comb{{0, 0}, {5, 0}, {5, 2}, {4, 2}, {4, 1}, {3, 1}, {3, 2}, {2, 2}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+    EXPECT_NEAR(wt::area(wt::clip_convex(comb, square(-1, 0.5, 6, 1.5))), 5 * 0.5 + 3 * 0.5, 1e-12);
+}
+
+TEST(WallTopsKernel, SubtractAndJoin) {
+    const Ring sq = square(0, 0, 4, 4);
+    EXPECT_EQ(wt::subtract_convex(sq, square(4, 0, 5, 4)), std::vector<Ring>{sq});
+    const auto rest = wt::subtract_convex(sq, square(1, 1, 2, 2));
+    EXPECT_LE(rest.size(), 4u);
+    for (const auto& r : rest) EXPECT_GT(wt::area(r), 1e-9);
+    EXPECT_NEAR(total(rest), 15.0, 1e-12);
+
+    struct Case {
+        const char* what;
+        std::vector<Ring> pieces;
+        std::size_t count;
+        std::size_t first_size;
+    };
+    const Case cases[] = {
+        {"diagonal halves of a square", {{{0, 0}, {1, 0}, {1, 1}}, {{0, 0}, {1, 1}, {0, 1}}}, 1, 4},
+        {"union not convex", {{{0, 0}, {2, 0}, {1, 1}}, {{0, 0}, {1, 1}, {0, 3}}}, 2, 3},
+        {"edge matched within 1e-7", {{{0, 0}, {1, 0}, {1, 1}}, {{5e-8, 0}, {1, 1 + 5e-8}, {0, 1}}}, 1, 4},
+        {"collinear middle point dropped", {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{1, 0}, {2, 0}, {2, 1}, {1, 1}}}, 1, 4},
+    };
+    for (const auto& c : cases) {
+        const auto joined = wt::join_pieces(c.pieces);
+        ASSERT_EQ(joined.size(), c.count) << c.what;
+        EXPECT_EQ(joined.front().size(), c.first_size) << c.what;
+    }
+}
+
+TEST(WallTopsKernel, ConvexPiecesTrianglesAndOverlap) {
+    const Ring l{{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+    const auto pieces = wt::convex_pieces(l);
+    ASSERT_TRUE(pieces);
+    EXPECT_GE(pieces->size(), 2u);
+    EXPECT_NEAR(total(*pieces), 3.0, 1e-12);
+    Ring reversed(l.rbegin(), l.rend());
+    EXPECT_FALSE(wt::convex_pieces(reversed));
+
+    wt::PlanPlacement turned{10, 0, 0, 0, 1};  // a quarter turn
+    const auto triangles = wt::ring_triangles(l, turned);
+    ASSERT_TRUE(triangles);
+    double sum = 0.0;
+    for (const auto& t : *triangles) sum += std::abs(wt::area({t[0], t[1], t[2]}));
+    EXPECT_NEAR(sum, 3.0, 1e-12);
+
+    wt::Wall w;
+    w.outline = square(0, 0, 10, 1);
+    w.low_x = 0, w.low_y = 0, w.high_x = 10, w.high_y = 1;
+    EXPECT_EQ(wt::overlap(w, {{{10, 0}, {11, 0}, {11, 1}}}), 0.0);  // boxes only touch
+    const wt::PlanTriangle ccw{{{1, 0}, {3, 0}, {3, 1}}};
+    const wt::PlanTriangle cw{{{1, 0}, {3, 1}, {3, 0}}};
+    EXPECT_DOUBLE_EQ(wt::overlap(w, ccw), 1.0);
+    EXPECT_DOUBLE_EQ(wt::overlap(w, cw), 1.0);
+}
+
+TEST(WallTopsKernel, WallsCuttersAndGather) {
+    const Element plain = box("IFCWALL", 5, 0, 0, 10, 1, 4);
+    const auto w = wt::build_wall(IfcEntity{plain});
+    ASSERT_TRUE(w);
+    EXPECT_DOUBLE_EQ(w->plan_area, 10.0);
+    EXPECT_DOUBLE_EQ(w->top, 4.0);
+    EXPECT_DOUBLE_EQ(w->high_x, 10.0);
+
+    Element holed = plain;
+    holed.profile->profile = ProfileDef{ProfileDef::PolygonWithVoids{square(-5, -0.5, 5, 0.5), {square(-1, -0.2, 1, 0.2)}}};
+    Element flat = plain;
+    flat.profile->depth = 0;
+    Element mapped = plain;
+    mapped.representation_map = 0;
+    Element replaced = plain;
+    replaced.solid = SolidShape{SolidShape::Extruded{Extrusion::rectangle(1, 1, 1)}};
+    for (const auto& e : {holed, flat, mapped, replaced}) EXPECT_FALSE(wt::build_wall(IfcEntity{e}));
+    Element clockwise = plain;
+    clockwise.profile->profile = ProfileDef{ProfileDef::Polygon{{{-5, -0.5}, {-5, 0.5}, {5, 0.5}, {5, -0.5}}}};
+    ASSERT_TRUE(wt::build_wall(IfcEntity{clockwise}));
+    EXPECT_GT(wt::area(wt::build_wall(IfcEntity{clockwise})->outline), 0.0);
+
+    // One covering element on two levels, and shape-edited slabs.
+    std::vector<IfcEntity> list{IfcEntity{box("IFCSLAB", 0, 0, 3, 4, 4, 1)}, IfcEntity{box("IFCSLAB", 4, 0, 3.001, 4, 4, 1)},
+                                IfcEntity{box("IFCSLAB", 8, 0, 3.002, 4, 4, 1)}};
+    EXPECT_TRUE(wt::build_cutter(list, {0, 1}, {}, false));
+    EXPECT_FALSE(wt::build_cutter(list, {0, 2}, {}, false));
+    EXPECT_FALSE(wt::build_cutter(list, {}, {}, false));
+    auto edited = [](double depth, bool marked) {
+        Element e = box("IFCSLAB", 0, 0, 0, 4, 4, depth);
+        e.solid = SolidShape{SolidShape::FacetedBrep{}};
+        if (marked) e.property_set->properties.push_back({"BodySource", PropertyValue::Text("native_slab_shape_edit")});
+        return IfcEntity{e};
+    };
+    std::vector<IfcEntity> shaped{edited(1, true), edited(1.0005, true), edited(1.01, true), edited(1, false)};
+    EXPECT_TRUE(wt::build_cutter(shaped, {0, 1}, {}, true));
+    EXPECT_FALSE(wt::build_cutter(shaped, {0, 2}, {}, true));
+    EXPECT_FALSE(wt::build_cutter(shaped, {3}, {}, true));
+    EXPECT_FALSE(wt::build_cutter(shaped, {0}, {}, false));
+
+    // A self-crossing opening ring still voids its bounding box.
+    const Ring bow{{-1, -1}, {1, 1}, {1, -1}, {-1, 1}};
+    const std::map<wt::EntityIndex, std::vector<const Ring*>> openings{{0, {&bow}}};
+    const auto c = wt::build_cutter(list, {0}, openings, false);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->holes.size(), 2u);
+    EXPECT_DOUBLE_EQ(c->bottom, 3.0);
+    EXPECT_DOUBLE_EQ(c->top, 4.0);
+
+    std::vector<IfcEntity> tagged;
+    for (const char* tag : {"", "+", "-", "12a", "4294967296", "+17", "17"})
+        tagged.push_back(IfcEntity{box("IFCSLAB", 0, 0, 0, 1, 1, 1, tag)});
+    tagged.push_back(IfcEntity{box("IFCWALL", 0, 0, 0, 1, 1, 1, "17")});
+    const auto g = wt::gather(tagged);
+    ASSERT_EQ(g.covers_by_tag.size(), 1u);
+    EXPECT_EQ(g.covers_by_tag.at(17), (std::vector<wt::EntityIndex>{5, 6}));
+}
+
+namespace {
+
+struct TopModel {
+    std::vector<IfcEntity> entities;
+    std::vector<wt::Pending> pending;
+    wt::RoofFlags roofs;
+    std::set<std::uint32_t> roof_cuts;
+
+    std::size_t add(Element e) {
+        entities.push_back(IfcEntity{std::move(e)});
+        return entities.size() - 1;
+    }
+    const Element& at(std::size_t i) const { return *entities[i].as<Element>(); }
+    void run() { wt::cut_wall_tops(entities, pending, roofs, roof_cuts); }
+};
+
+}  // namespace
+
+TEST(WallTops, FlatCuts) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, std::uint32_t>> covers;  // underside height, id; covers the whole wall
+        std::vector<std::uint32_t> pair_only;
+        std::optional<double> depth;
+        std::uint32_t cover;
+    };
+    const Case cases[] = {
+        {"one whole cover", {{0.3, 17}}, {}, 0.3, 17},
+        {"underside at the wall top", {{2.2995, 17}}, {}, std::nullopt, 0},
+        {"underside at the wall base", {{0.0005, 17}}, {}, std::nullopt, 0},
+        {"the lowest whole cover", {{1.5, 17}, {1.0, 18}}, {}, 1.0, 18},
+        {"equal heights keep the first", {{1.0, 18}, {1.0, 17}}, {}, 1.0, 18},
+        {"pair-only slab below the top", {{1.0, 17}}, {17}, std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        TopModel m;
+        const auto wall = m.add(box("IFCWALL", 5, 0, 0, 10, 1, 2.3));
+        wt::Pending p{{}, c.pair_only, wall};
+        for (const auto& [z, id] : c.covers) {
+            m.add(box("IFCSLAB", 5, 0, z, 20, 20, 0.5, std::to_string(id)));
+            p.cutters.push_back(id);
+        }
+        m.pending.push_back(p);
+        m.run();
+        const Element& w = m.at(wall);
+        if (!c.depth) {
+            EXPECT_DOUBLE_EQ(w.profile->depth, 2.3) << c.what;
+            EXPECT_TRUE(w.property_set->properties.empty()) << c.what;
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(w.profile->depth, *c.depth) << c.what;
+        EXPECT_FALSE(w.solid) << c.what;
+        ASSERT_TRUE(row(w, "BodyHeightSource")) << c.what;
+        EXPECT_EQ(row(w, "BodyHeightSource")->text, "wall_top_cut_at_covering_floor");
+        EXPECT_EQ(row(w, "TopCoverElementId")->integer, c.cover) << c.what;
+        EXPECT_FALSE(row(w, "TopCoverElementIds")) << c.what;
+    }
+}
+
+TEST(WallTops, SteppedCutsHolesAndStubs) {
+    {
+        // Two slabs each over half the wall.
+        TopModel m;
+        const auto wall = m.add(box("IFCWALL", 5, 0, 0, 10, 1, 5));
+        m.add(box("IFCSLAB", 2.5, 0, 2.5, 5, 4, 0.5, "21"));
+        m.add(box("IFCSLAB", 7.5, 0, 3.5, 5, 4, 0.5, "22"));
+        m.add(box("IFCSLAB", 7.5, 0, 3.5005, 1, 1, 0.5, "23"));  // joins the second step
+        m.pending.push_back({{22, 21, 23}, {}, wall});
+        m.run();
+        const Element& w = m.at(wall);
+        ASSERT_TRUE(w.solid);
+        const auto& list = std::get<SolidShape::Compound>(w.solid->shape).members;
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_DOUBLE_EQ(std::get<SolidShape::Extruded>(list[0].shape).extrusion.depth, 2.5);
+        const auto& upper = std::get<SolidShape::PlacedExtrusion>(list[1].shape);
+        EXPECT_DOUBLE_EQ(upper.origin.z, 2.5);
+        EXPECT_DOUBLE_EQ(upper.depth, 1.0);
+        const auto& ring = std::get<ProfileDef::Polygon>(upper.profile.shape).points;
+        EXPECT_NEAR(wt::area(ring), 5.0, 1e-9);
+        for (const auto& p : ring) EXPECT_GE(p.x, -1e-9);  // the half beyond the middle, in wall coordinates
+        EXPECT_EQ(row(w, "BodyHeightSource")->text, "wall_top_stepped_at_covering_floor");
+        EXPECT_EQ(row(w, "TopCoverElementId")->integer, 21);
+        EXPECT_EQ(row(w, "TopCoverElementIds")->text, "21,22,23");
+    }
+    {
+        // A slab with an opening over the wall gives the wall back under it.
+        TopModel m;
+        const auto wall = m.add(box("IFCWALL", 5, 0, 0, 10, 1, 5));
+        const auto slab = m.add(box("IFCSLAB", 5, 0, 3, 20, 20, 0.5, "31"));
+        m.entities.push_back(IfcEntity{rvt::ifc::entities::VoidOpening{"9", "hole", square(-1, -1, 1, 1), slab, 0.5}});
+        m.pending.push_back({{31}, {}, wall});
+        m.run();
+        const Element& w = m.at(wall);
+        ASSERT_TRUE(w.solid);
+        const auto& list = std::get<SolidShape::Compound>(w.solid->shape).members;
+        ASSERT_EQ(list.size(), 2u);
+        const auto& upper = std::get<SolidShape::PlacedExtrusion>(list[1].shape);
+        EXPECT_NEAR(wt::area(std::get<ProfileDef::Polygon>(upper.profile.shape).points), 2.0, 1e-9);
+        EXPECT_DOUBLE_EQ(upper.depth, 2.0);
+
+        // The same slab with a second partial cover gives no decision.
+        TopModel two = m;
+        two.entities[wall] = IfcEntity{box("IFCWALL", 5, 0, 0, 10, 1, 5)};
+        two.add(box("IFCSLAB", 15, 0, 3.5, 12, 4, 0.5, "32"));
+        two.pending = {{{31, 32}, {}, wall}};
+        two.run();
+        EXPECT_FALSE(two.at(wall).solid);
+        EXPECT_DOUBLE_EQ(two.at(wall).profile->depth, 5.0);
+    }
+    {
+        // What stands above the slab is a sliver inside a crossing wall.
+        TopModel m;
+        const auto wall = m.add(box("IFCWALL", 5, 0, 0, 10, 1, 4));
+        m.add(box("IFCWALL", 10, 0, 0, 1, 4, 4));
+        m.add(box("IFCSLAB", 4.99, 0, 2.5, 9.98, 4, 0.5, "41"));
+        m.pending.push_back({{41}, {}, wall});
+        m.run();
+        const Element& w = m.at(wall);
+        EXPECT_FALSE(w.solid);
+        EXPECT_DOUBLE_EQ(w.profile->depth, 2.5);
+        EXPECT_EQ(row(w, "TopCoverStub")->text, "inside_another_wall");
+    }
+    {
+        // A wall that hosts a profile opening is left alone.
+        TopModel m;
+        const auto wall = m.add(box("IFCWALL", 5, 0, 0, 10, 1, 4));
+        m.add(box("IFCSLAB", 5, 0, 2, 20, 20, 0.5, "51"));
+        rvt::ifc::entities::WallProfileOpening o;
+        o.host = wall;
+        m.entities.push_back(IfcEntity{o});
+        m.pending.push_back({{51}, {}, wall});
+        m.run();
+        EXPECT_DOUBLE_EQ(m.at(wall).profile->depth, 4.0);
+    }
+}
+
+TEST(WallTops, SlopedRoof) {
+    auto model = [](double low_end) {
+        TopModel m;
+        const auto wall = m.add(box("IFCWALL", 5, 0, 0, 10, 1, 5));
+        Element roof = box("IFCROOF", 0, 0, 0, 1, 1, 1, "61");
+        // The underside rises from low_end at x = -1 to low_end + 1.2 at x = 11.
+        SolidShape::FacetedBrep mesh;
+        mesh.vertices = {{-1, -2, low_end}, {11, -2, low_end + 1.2}, {11, 2, low_end + 1.2}, {-1, 2, low_end}};
+        mesh.triangles = {{0, 2, 1}, {0, 3, 2}};
+        roof.solid = SolidShape{mesh};
+        m.add(roof);
+        m.roof_cuts = {61};
+        m.pending.push_back({{61}, {}, wall});
+        m.run();
+        return m;
+    };
+    const TopModel cut = model(2.9);
+    const Element& w = cut.at(0);
+    ASSERT_TRUE(w.solid);
+    EXPECT_TRUE(std::holds_alternative<SolidShape::Compound>(w.solid->shape));
+    EXPECT_EQ(row(w, "BodyHeightSource")->text, "wall_top_cut_along_sloped_roof");
+    EXPECT_EQ(row(w, "TopCoverElementId")->integer, 61);
+    const TopModel low = model(-0.0995);  // dips to within 0.001 of the base
+    EXPECT_FALSE(low.at(0).solid);
+    EXPECT_TRUE(low.at(0).property_set->properties.empty());
+}
