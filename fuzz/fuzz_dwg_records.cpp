@@ -1,15 +1,23 @@
 // Reads arbitrary bytes as an objects section: the first byte picks the
-// drawing version, the rest is framed record by record from offset 0, and
-// each record that frames has its common data and, for the kinds decoded
-// here, its body read.
+// drawing version and a few decoder switches, the rest is framed record by
+// record from offset 0. Each record that frames has its common data read
+// and then its body: entity records through the type-code dispatch (every
+// entity decoder), any other record through one of the decoders that other
+// records and objects share (table content, multileader context, proxy
+// payload, hatch boundary path, history and inline modeler data).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "plotwerk/entities/entity.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/common_data.hpp"
-#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/curves.hpp"
-#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/polylines.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/acis.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/dispatch.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/hatch.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/multileader.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/proxy.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/tables.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/object_reader.hpp"
 
 using namespace plotwerk;
@@ -18,42 +26,38 @@ using namespace plotwerk::io::dwg::object_reader::entities;
 
 namespace {
 
-void decode(const DwgObjectReader& reader, FramedRecord& f) {
-    DwgMergedReader& r = f.reader;
+// A decoder of embedded entities that accepts every other code, so that
+// both outcomes of the surface lists are reached.
+const EmbeddedEntityDecoder kEmbedded = [](std::uint32_t code, std::span<const std::uint8_t>, std::int64_t,
+                                           DwgVersion, DxfVersion) -> std::optional<EmbeddedEntity> {
+    if (code % 2) return std::nullopt;
+    return std::make_shared<const EntityType>();
+};
+
+void decode_other(const DwgObjectReader& reader, DwgMergedReader& r, std::uint16_t code) {
     const DwgVersion dwg = reader.dwg_version();
-    (void)read_common_entity_data(reader, r, f.type_code);
-    switch (f.type_code) {
-    case 7: (void)read_insert(r, dwg); break;
-    case 8: (void)read_minsert(r, dwg); break;
-    case 10: (void)read_vertex2d(r, dwg); break;
-    case 11:
-    case 12:
-    case 13: (void)read_vertex3d(r); break;
-    case 14: (void)read_pface_face(r); break;
-    case 15: (void)read_polyline2d(r, dwg); break;
-    case 16: (void)read_polyline3d(r, dwg); break;
-    case 17: (void)read_arc(r); break;
-    case 18: (void)read_circle(r); break;
-    case 19: (void)read_line(r, dwg); break;
-    case 27: (void)read_point(r); break;
-    case 28: (void)read_face3d(r, dwg); break;
-    case 29: (void)read_polyface_mesh(r, dwg); break;
-    case 30: (void)read_polygon_mesh(r, dwg); break;
-    case 31:
-    case 32: (void)read_solid(r); break;
-    case 33: (void)read_shape(r); break;
-    case 35: (void)read_ellipse(r); break;
-    case 36: (void)read_spline(r, reader.dxf_version()); break;
-    case 77: {
-        LwPolylineData out;
-        read_lwpolyline_impl(r, dwg, false, out);
-        break;
+    const DxfVersion dxf = reader.dxf_version();
+    (void)read_common_non_entity_data(reader, r, code);
+    switch (code % 6) {
+    case 0: (void)read_table_content(r, dwg); break;
+    case 1: (void)read_multileader_annotation_context(r, dwg, true); break;
+    case 2: (void)read_proxy_payload(r, r.own_handle); break;
+    case 3: (void)read_hatch_boundary_path_contents(r, dwg, code & 2, false); break;
+    case 4: (void)read_history_acis_entity(r, dwg, dxf); break;
+    default: (void)read_inline_acis_entity(r, dwg, dxf, r.main_remaining_bits() - (code & 7)); break;
     }
-    default: {
-        MeshData out;
-        read_mesh_with_budget(r, 1000, 4000, out);
-        break;
-    }
+}
+
+void decode(const DwgObjectReader& reader, FramedRecord& f, std::uint8_t switches) {
+    DwgMergedReader& r = f.reader;
+    if (!is_entity_type_code(f.type_code)) {
+        decode_other(reader, r, f.type_code);
+    } else {
+        const auto common = read_common_entity_data(reader, r, f.type_code);
+        EntityDecodeOptions options;
+        options.photometric = (switches & 1) != 0;
+        if (switches & 2) options.embedded = &kEmbedded;
+        (void)decode_entity_body(reader, r, f.type_code, common, options);
     }
     (void)r.check_error();
 }
@@ -63,10 +67,12 @@ void decode(const DwgObjectReader& reader, FramedRecord& f) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     const auto version = static_cast<DxfVersion>(2 + data[0] % 8);
+    const std::uint8_t switches = data[0] >> 4;
     std::vector<std::byte> bytes(reinterpret_cast<const std::byte*>(data) + 1,
                                  reinterpret_cast<const std::byte*>(data) + size);
     auto reader = DwgObjectReader::create(std::move(bytes), version, {});
     if (!reader) return 0;
+    reader->set_mesh_face_budget({1000, 4000});
     const std::uint64_t len = reader->data().size();
     std::uint64_t offset = 0;
     for (int i = 0; i < 4096 && offset < len; ++i) {
@@ -76,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ++offset;
             continue;
         }
-        decode(*reader, *f);
+        decode(*reader, *f, switches);
         // The next record follows this one's bytes; step at least one byte.
         offset += 2 + std::max<std::uint64_t>(1, f->reader.main().length());
     }

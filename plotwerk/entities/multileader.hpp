@@ -100,6 +100,11 @@ struct MultiLeaderAnnotContext {
     bool normal_reversed = false;
     std::vector<LeaderRoot> leader_roots;
     std::uint16_t bottom_attachment = 9, top_attachment = 9;
+    // The DWG form's further fields: the flag after the word-break flag,
+    // and the root flags of an object context stored without a root count.
+    bool text_extra_flag = false;
+    std::uint8_t root_variant_mask = 0;
+    bool root_variant_read = false;
     friend bool operator==(const MultiLeaderAnnotContext&, const MultiLeaderAnnotContext&) = default;
 };
 

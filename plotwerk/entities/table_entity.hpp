@@ -23,6 +23,8 @@ struct CellBorder {
     LineWeight line_weight = LineWeight::by_block();
     bool visible = true;
     std::uint32_t border_flags = 0;
+    std::uint16_t border_type = 1;  // 1 single, 2 double
+    double double_line_spacing = 0;
     friend bool operator==(const CellBorder&, const CellBorder&) = default;
 };
 
@@ -40,6 +42,18 @@ struct CellStyle {
     std::uint32_t legacy_cell_overrides = 0;
     std::uint32_t border_mask = 0;
     bool legacy = false;  // still carries overrides in the older per-cell form
+    // The binary (DWG) form's further fields.
+    std::uint8_t style_type = 1;
+    std::uint32_t property_flags = 0;
+    std::uint32_t content_layout_flags = 1;
+    std::uint16_t margin_override_flags = 0;  // bit 0: the margins and spacings were stored
+    double margin_top = 0.06, margin_left = 0.06, margin_bottom = 0.06, margin_right = 0.06;
+    double spacing_horizontal = 0, spacing_vertical = 0;
+    // The style's content format.
+    std::uint32_t content_override_flags = 0, content_property_flags = 0;
+    std::uint32_t value_data_type = 0, value_unit_type = 0;
+    std::string value_format;
+    double rotation = 0, block_scale = 1.0;
     friend bool operator==(const CellStyle&, const CellStyle&) = default;
 };
 
@@ -68,6 +82,7 @@ struct CellValue {
     std::vector<std::uint8_t> bytes;             // 310
     std::int32_t raw_data_type = 0, raw_unit_type = 0;  // 90 and 94 as read
     std::int32_t size = 0;                       // 92
+    CellValueType value_type = CellValueType::Unknown;  // the kind the value was read as
     friend bool operator==(const CellValue&, const CellValue&) = default;
 };
 
@@ -84,6 +99,13 @@ struct TableAttribute {
     friend bool operator==(const TableAttribute&, const TableAttribute&) = default;
 };
 
+struct CellContentGeometry {
+    Vector3 distance_to_top_left{}, distance_to_center{};  // 10, 11
+    double content_width = 0, content_height = 0, width = 0, height = 0;  // 43 to 46
+    std::int32_t flags = 0;  // 95
+    friend bool operator==(const CellContentGeometry&, const CellContentGeometry&) = default;
+};
+
 struct CellContent {
     CellValue value;
     std::int32_t value_type = 0;  // 0 not set, else a CellValueType value
@@ -97,14 +119,12 @@ struct CellContent {
     Color content_color = Color::by_block();
     std::vector<TableAttribute> attributes;  // count written as 179
     double rotation = 0, scale = 1.0;
+    // The rest of the binary (DWG) content format, and the content's own
+    // geometry entry.
+    std::uint32_t content_property_flags = 0, value_data_type = 0, value_unit_type = 0, alignment = 0;
+    std::string value_format;
+    std::optional<CellContentGeometry> geometry;
     friend bool operator==(const CellContent&, const CellContent&) = default;
-};
-
-struct CellContentGeometry {
-    Vector3 distance_to_top_left{}, distance_to_center{};  // 10, 11
-    double content_width = 0, content_height = 0, width = 0, height = 0;  // 43 to 46
-    std::int32_t flags = 0;  // 95
-    friend bool operator==(const CellContentGeometry&, const CellContentGeometry&) = default;
 };
 
 struct TableCell {
@@ -131,6 +151,8 @@ struct TableCell {
     double value_40 = 0, value_41 = 0;
     std::array<std::int32_t, 4> further_values{};
     double content_scale = 1.0;
+    // The binary (DWG) form's cell style id and geometry block words.
+    std::uint32_t style_id = 0, geometry_flags = 0, geometry_count = 0;
     friend bool operator==(const TableCell&, const TableCell&) = default;
 
     // The cell as the binary table-content writer needs it: the cell itself

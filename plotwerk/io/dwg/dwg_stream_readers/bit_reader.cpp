@@ -108,7 +108,7 @@ void DwgBitReader::apply_shift_to_arr(std::span<std::byte> buffer) {
     if (bit_offset_ == 0) {
         const std::size_t avail = byte_pos_ < length() ? length() - byte_pos_ : 0;
         const std::size_t n = std::min(avail, buffer.size());
-        std::memcpy(buffer.data(), data_->data() + byte_pos_, n);
+        if (n > 0) std::memcpy(buffer.data(), data_->data() + byte_pos_, n);
         byte_pos_ += buffer.size();
         if (n < buffer.size()) set_error("Read past the end of DWG data");
         return;

@@ -57,6 +57,8 @@ public:
     std::vector<std::byte> raw_merged_data() const;
     void invalidate(std::string message) { main_.set_error(std::move(message)); }
     DxfResult<void> check_error() const;
+    // Whether any stream of the record holds its sticky error.
+    bool has_error() const { return any_error(); }
 
 private:
     bool any_error() const;

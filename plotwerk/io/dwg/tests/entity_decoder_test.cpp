@@ -476,5 +476,22 @@ TEST(PolylineDecoders, MeshFacesAndBudget) {
     EXPECT_EQ(r.check_error().error().text(), "MESH face count exceeds remaining main data");
 }
 
+TEST(MeshDecoder, EmptyFaceListWithoutRoomForTheRest) {
+    // 23 bits of head, one vertex and an empty face list leave one bit:
+    // (1 - 6) / 2 is below 0, not a huge unsigned bound.
+    Body b(DxfVersion::AC1027);
+    b.w.write_bit_short(0);
+    b.w.write_bit(false);
+    b.w.write_bit_long(0);
+    b.w.write_bit_long(1);
+    b.w.write_3bit_double({0, 0, 0});
+    b.w.write_bit_long(0);
+    auto r = b.reader();
+    MeshData out;
+    read_mesh_with_budget(r, 10, 1000, out);
+    EXPECT_EQ(out.vertices.size(), 1u);
+    EXPECT_EQ(r.check_error().error().text(), "MESH face count exceeds remaining main data");
+}
+
 }  // namespace
 }  // namespace plotwerk::io::dwg::object_reader::entities

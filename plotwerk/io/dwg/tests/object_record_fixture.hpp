@@ -111,4 +111,30 @@ inline Bytes entity_record(DxfVersion version, std::uint16_t type, const EntityF
     return frame_record(record, f, *w.handle_stream_start());
 }
 
+// A record body in a merged writer, split back through the record reader
+// so that texts (R2007+) and handles come from their own streams; the
+// reader stands where the common data would have ended.
+struct BodyRecord {
+    DxfVersion version;
+    DwgVersion family;
+    DwgMergedWriter w;
+    explicit BodyRecord(DxfVersion v)
+        : version(v), family(family_of(v)), w(DwgMergedWriter::with_encoding(family, v, std::nullopt)) {
+        w.main().write_object_type(1);
+        if (family != DwgVersion::AC24) w.reserve_size_field();
+    }
+    DwgBitWriter& m() { return w.main(); }
+    DwgBitWriter& t() { return w.has_text_stream() ? w.text() : w.main(); }
+    DwgBitWriter& h() { return w.handles(); }
+    DwgMergedReader reader() {
+        const auto bytes = w.merge();
+        const auto reader = DwgObjectReader::create({}, version, {}).value();
+        auto framed = reader.read_raw_record(bytes, bytes.size() * 8 - *w.handle_stream_start());
+        DwgMergedReader r = std::move(framed.value().reader);
+        if (family == DwgVersion::AC15 || family == DwgVersion::AC18) (void)r.main().read_raw_long();
+        if (family <= DwgVersion::AC12) r.reposition_handle_reader(r.main().read_raw_long());
+        return r;
+    }
+};
+
 }  // namespace plotwerk::io::dwg::testing

@@ -14,32 +14,7 @@
 namespace plotwerk::io::dwg::object_reader::entities {
 namespace {
 
-// A body in a merged writer, split back through the record reader so that
-// texts (R2007+) and handles come from their own streams.
-struct Record {
-    DxfVersion version;
-    DwgVersion family;
-    DwgMergedWriter w;
-    explicit Record(DxfVersion v)
-        : version(v), family(testing::family_of(v)), w(DwgMergedWriter::with_encoding(family, v, std::nullopt)) {
-        w.main().write_object_type(1);
-        if (family == DwgVersion::AC15 || family == DwgVersion::AC18 || family == DwgVersion::AC21)
-            w.reserve_size_field();
-    }
-    DwgBitWriter& m() { return w.main(); }
-    DwgBitWriter& t() { return w.has_text_stream() ? w.text() : w.main(); }
-    DwgBitWriter& h() { return w.handles(); }
-    DwgMergedReader reader() {
-        const auto bytes = w.merge();
-        const auto reader = DwgObjectReader::create({}, version, {}).value();
-        auto framed = reader.read_raw_record(bytes, bytes.size() * 8 - *w.handle_stream_start());
-        EXPECT_TRUE(framed.has_value());
-        DwgMergedReader r = std::move(framed->reader);
-        // Stand where the common data would have ended.
-        if (family == DwgVersion::AC15 || family == DwgVersion::AC18) (void)r.main().read_raw_long();
-        return r;
-    }
-};
+using Record = testing::BodyRecord;
 
 TEST(TextDecoders, TextDataFlags) {
     {

@@ -116,19 +116,9 @@ MeshFaceBudget MeshFaceBudget::from_system() noexcept {
 }
 
 DxfResult<DwgVersion> dwg_version_from_dxf_version(DxfVersion version) {
-    switch (version) {
-    case DxfVersion::AC1009: return DwgVersion::AC9;
-    case DxfVersion::AC1012:
-    case DxfVersion::AC1014: return DwgVersion::AC12;
-    case DxfVersion::AC1015: return DwgVersion::AC15;
-    case DxfVersion::AC1018: return DwgVersion::AC18;
-    case DxfVersion::AC1021: return DwgVersion::AC21;
-    case DxfVersion::AC1024:
-    case DxfVersion::AC1027:
-    case DxfVersion::AC1032: return DwgVersion::AC24;
-    case DxfVersion::Unknown: break;
-    }
-    return std::unexpected(DxfError::unsupported_version("Unknown"));
+    const DwgVersion family = dwg_version_from_dxf(version);
+    if (family == DwgVersion::Unknown) return std::unexpected(DxfError::unsupported_version("Unknown"));
+    return family;
 }
 
 DwgObjectReader::DwgObjectReader(std::vector<std::byte> data, DxfVersion version, DwgVersion family,

@@ -1,6 +1,10 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/curves.hpp"
 
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/read_helpers.hpp"
+
 namespace plotwerk::io::dwg::object_reader::entities {
+
+using detail::more;
 
 PointData read_point(DwgMergedReader& r) {
     DwgBitReader& m = r.main();
@@ -108,7 +112,7 @@ ShapeData read_shape(DwgMergedReader& r) {
     d.thickness = m.read_bit_double();
     d.shape_number = m.read_bit_short();
     d.extrusion = m.read_3bit_double();
-    d.style = Handle(r.read_handle());
+    d.style = detail::read_h(r);
     return d;
 }
 
@@ -131,8 +135,8 @@ SplineData read_spline(DwgMergedReader& r, DxfVersion dxf) {
         const std::int64_t knots = r.read_count();
         const std::int64_t points = r.read_count();
         const bool weighted = m.read_bit();
-        for (std::int64_t i = 0; i < knots; ++i) d.knots.push_back(m.read_bit_double());
-        for (std::int64_t i = 0; i < points; ++i) {
+        for (std::int64_t i = 0; i < knots && more(r); ++i) d.knots.push_back(m.read_bit_double());
+        for (std::int64_t i = 0; i < points && more(r); ++i) {
             d.control_points.push_back(m.read_3bit_double());
             if (weighted) d.weights.push_back(m.read_bit_double());
         }
@@ -142,7 +146,7 @@ SplineData read_spline(DwgMergedReader& r, DxfVersion dxf) {
     d.start_tangent = m.read_3bit_double();
     d.end_tangent = m.read_3bit_double();
     const std::int64_t fits = r.read_count();
-    for (std::int64_t i = 0; i < fits; ++i) d.fit_points.push_back(m.read_3bit_double());
+    for (std::int64_t i = 0; i < fits && more(r); ++i) d.fit_points.push_back(m.read_3bit_double());
     d.closed = (d.spline_flags & 4) != 0;
     return d;
 }
@@ -178,7 +182,7 @@ InsertData read_insert(DwgMergedReader& r, DwgVersion dwg) {
     d.extrusion = m.read_3bit_double();
     d.has_attributes = m.read_bit();
     if (dwg >= DwgVersion::AC18 && d.has_attributes) (void)m.read_bit_long();
-    d.block_header = Handle(r.read_handle());
+    d.block_header = detail::read_h(r);
     return d;
 }
 

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/read_helpers.hpp"
+
 namespace plotwerk::io::dwg::object_reader::entities {
+
+using detail::more;
+
 namespace {
 
 std::int32_t read_owned_count(DwgBitReader& m, DwgVersion dwg) {
@@ -125,11 +130,11 @@ void read_lwpolyline_impl(DwgMergedReader& r, DwgVersion dwg, bool raw_points, L
         }
     }
     std::vector<double> bulge_values;
-    for (std::int64_t i = 0; i < bulges; ++i) bulge_values.push_back(m.read_bit_double());
+    for (std::int64_t i = 0; i < bulges && more(r); ++i) bulge_values.push_back(m.read_bit_double());
     std::vector<std::int32_t> id_values;
-    for (std::int64_t i = 0; i < ids; ++i) id_values.push_back(m.read_bit_long());
+    for (std::int64_t i = 0; i < ids && more(r); ++i) id_values.push_back(m.read_bit_long());
     std::vector<std::array<double, 2>> width_values;
-    for (std::int64_t i = 0; i < widths; ++i) {
+    for (std::int64_t i = 0; i < widths && more(r); ++i) {
         const double s = m.read_bit_double();
         width_values.push_back({s, m.read_bit_double()});
     }
@@ -147,7 +152,7 @@ void read_mesh_with_budget(DwgMergedReader& r, std::uint64_t face_budget, std::u
     out.blend_crease = m.read_bit();
     out.subdivision_level = m.read_bit_long();
     const std::int64_t vertex_count = r.read_count();
-    for (std::int64_t i = 0; i < vertex_count; ++i) out.vertices.push_back(m.read_3bit_double());
+    for (std::int64_t i = 0; i < vertex_count && more(r); ++i) out.vertices.push_back(m.read_3bit_double());
 
     const std::int64_t n = m.read_bit_long();
     const std::int64_t left = r.main_remaining_bits();
@@ -157,10 +162,10 @@ void read_mesh_with_budget(DwgMergedReader& r, std::uint64_t face_budget, std::u
     } else {
         std::uint64_t kept_indices = 0;
         std::vector<std::int32_t> face;
-        for (std::int64_t j = 0; j < n;) {
+        for (std::int64_t j = 0; j < n && more(r);) {
             const std::int64_t t = m.read_bit_long();
             if (t < 0 || t > n - j - 1) {
-                for (std::int64_t k = j + 1; k < n; ++k) (void)m.read_bit_long();
+                for (std::int64_t k = j + 1; k < n && more(r); ++k) (void)m.read_bit_long();
                 break;
             }
             const bool shape_ok = t >= 3 && t <= vertex_count;
@@ -169,7 +174,7 @@ void read_mesh_with_budget(DwgMergedReader& r, std::uint64_t face_budget, std::u
             if (shape_ok && !in_budget) out.budget_reached = true;
             bool keep = shape_ok && in_budget;
             face.clear();
-            for (std::int64_t k = 0; k < t; ++k) {
+            for (std::int64_t k = 0; k < t && more(r); ++k) {
                 const std::int32_t index = m.read_bit_long();
                 if (index < 0 || index >= vertex_count) keep = false;
                 if (keep) face.push_back(index);
@@ -183,12 +188,12 @@ void read_mesh_with_budget(DwgMergedReader& r, std::uint64_t face_budget, std::u
     }
 
     const std::int64_t edges = r.read_count();
-    for (std::int64_t i = 0; i < edges; ++i) {
+    for (std::int64_t i = 0; i < edges && more(r); ++i) {
         const std::int32_t a = m.read_bit_long();
         out.edges.emplace_back(a, m.read_bit_long());
     }
     const std::int64_t creases = r.read_count();
-    for (std::int64_t i = 0; i < creases; ++i) out.creases.push_back(m.read_bit_double());
+    for (std::int64_t i = 0; i < creases && more(r); ++i) out.creases.push_back(m.read_bit_double());
     out.trailing = m.read_bit_long();
 }
 

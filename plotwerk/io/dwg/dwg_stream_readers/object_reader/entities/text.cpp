@@ -1,14 +1,14 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/text.hpp"
 
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/read_helpers.hpp"
 #include "support/number.hpp"
 
 namespace plotwerk::io::dwg::object_reader::entities {
 namespace {
 
-// Texts come from the text stream when the record has one.
-DwgBitReader& tv(DwgMergedReader& r) { return r.text ? *r.text : r.main(); }
-
-Handle read_h(DwgMergedReader& r) { return Handle(r.read_handle()); }
+using detail::more;
+using detail::read_h;
+using detail::tv;
 
 // Which parts of the MTEXT body a reading includes.
 struct MTextLayout {
@@ -66,7 +66,7 @@ void read_mtext_body(DwgMergedReader& r, const MTextLayout& layout, MTextData& d
     d.auto_height = m.read_bit();
     d.flow_reversed = m.read_bit();
     if (d.column_count >= 1 && d.column_type == 2 && !d.auto_height)
-        for (std::int32_t i = 0; i < d.column_count; ++i) d.column_heights.push_back(m.read_bit_double());
+        for (std::int32_t i = 0; i < d.column_count && more(r); ++i) d.column_heights.push_back(m.read_bit_double());
 }
 
 AttributeData read_attribute_common(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
@@ -189,7 +189,7 @@ MTextData read_embedded_mtext(DwgMergedReader& r, DxfVersion layout_version) {
     // The embedded entity's own common part, read and dropped.
     if (m.read_2bits() == 0) (void)r.read_handle();
     const std::int64_t reactors = r.read_count();
-    for (std::int64_t i = 0; i < reactors; ++i) (void)r.read_handle();
+    for (std::int64_t i = 0; i < reactors && more(r); ++i) (void)r.read_handle();
     if (!m.read_bit()) (void)r.read_handle();
     (void)m.read_bit();
     if (m.read_en_color().has_book) (void)r.read_handle();

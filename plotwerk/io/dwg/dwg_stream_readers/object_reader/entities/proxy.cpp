@@ -1,0 +1,104 @@
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/proxy.hpp"
+
+#include <algorithm>
+
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/read_helpers.hpp"
+
+namespace plotwerk::io::dwg::object_reader::entities {
+namespace {
+
+std::uint32_t bit_count_of(std::int64_t n) {
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(n, 0, 0xFFFFFFFF));
+}
+
+std::uint8_t kind_of(std::uint8_t code) {
+    switch (code) {
+    case 2: return 1;
+    case 3: return 2;
+    case 4: return 3;
+    case 5: return 4;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+ProxyPayloadData read_proxy_payload(DwgMergedReader& r, std::uint64_t reference) {
+    ProxyPayloadData out;
+    const bool clean = !r.has_error();
+
+    const std::int64_t n = clean ? r.main_remaining_bits() : 0;
+    const auto main_bytes = detail::read_bit_run(r.main(), n);
+    out.main = ProxyPayload::from_data(main_bytes, bit_count_of(n), true);
+
+    // The text stream from where it stands to its end.
+    std::int64_t t = 0;
+    std::vector<std::uint8_t> text_bytes;
+    if (clean && r.text && !r.text->has_error() && r.text->text_cursor() >= 0 && r.text->text_stream_end() >= 0) {
+        DwgBitReader& text = *r.text;
+        t = std::max<std::int64_t>(0, text.text_stream_end() - text.text_cursor());
+        DwgBitReader copy = text;
+        copy.set_position_in_bits(text.text_cursor());
+        copy.set_end_bit_limit(text.text_stream_end());
+        text_bytes = detail::read_bit_run(copy, t);
+        if (copy.has_error()) {
+            t = 0;
+            text_bytes.clear();
+        } else {
+            text.set_text_cursor(text.text_stream_end());
+        }
+    }
+    out.text = ProxyPayload::from_data(text_bytes, bit_count_of(t), true);
+
+    // From AC1024 the handle stream ends where its framed size says.
+    DwgBitReader& h = r.handles ? *r.handles : r.main();
+    const std::int64_t left = r.handle_remaining_bits();
+    const std::int64_t budget =
+        h.version() >= DxfVersion::AC1024 ? std::max<std::int64_t>(0, r.handle_stream_size) : left;
+    std::int64_t a = std::min(left, budget);
+    while (a > 7) {
+        // A handle that does not read ends the list without marking the
+        // record as damaged.
+        DwgBitReader probe = h;
+        const std::int64_t before = probe.position_in_bits();
+        const DwgHandleReference ref = probe.read_handle_reference(reference);
+        const std::int64_t used = probe.position_in_bits() - before;
+        if (probe.has_error() || used <= 0 || used > a) break;
+        h = std::move(probe);
+        out.handles.push_back({Handle(ref.handle), kind_of(ref.code)});
+        a -= used;
+    }
+    return out;
+}
+
+ProxyEntityResult read_proxy_entity(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf,
+                                    const std::vector<std::byte>& graphics, std::uint64_t reference) {
+    DwgBitReader& m = r.main();
+    ProxyEntityData d;
+    d.application_class_id = static_cast<std::uint32_t>(m.read_bit_long());
+    if (dxf < DxfVersion::AC1018) {
+        d.format_word = static_cast<std::uint32_t>(m.read_bit_long());
+    } else {
+        d.class_name = detail::read_tv(r);
+        if (dxf < DxfVersion::AC1032) {
+            d.format_word = static_cast<std::uint32_t>(m.read_bit_long());
+        } else {
+            const auto version = static_cast<std::uint32_t>(m.read_bit_long());
+            const auto maintenance = static_cast<std::uint32_t>(m.read_bit_long());
+            d.format_word = maintenance << 16 | (version & 0xFFFF);
+        }
+    }
+    d.version = d.format_word & 0xFFFF;
+    d.maintenance_release = d.format_word >> 16;
+    if (dwg >= DwgVersion::AC15) d.data_format = m.read_bit();
+    d.payload = read_proxy_payload(r, reference);
+
+    if (auto envelope = objects::semantic_property::decode_registered_class_envelope(d.payload.main))
+        return RegisteredClassData{std::move(*envelope), std::move(d.payload.text), std::move(d.payload.handles)};
+
+    const auto bytes = detail::to_octets(graphics);
+    d.graphics = ProxyPayload::from_data(bytes, bit_count_of(static_cast<std::int64_t>(bytes.size()) * 8), false);
+    return d;
+}
+
+}  // namespace plotwerk::io::dwg::object_reader::entities

@@ -1,0 +1,64 @@
+#pragma once
+// Decoders of proxy entities and of the opaque remainder of any record:
+// the main-data and text-stream bits left and the handle references that
+// follow, kept so that they can be written back unchanged. A proxy whose
+// payload is this library's registered-class envelope becomes that class's
+// data again.
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "plotwerk/io/dwg/dwg_stream_readers/merged_reader.hpp"
+#include "plotwerk/io/dwg/dwg_version.hpp"
+#include "plotwerk/objects/semantic_property.hpp"
+#include "plotwerk/types/handle.hpp"
+#include "plotwerk/types/version.hpp"
+
+namespace plotwerk::io::dwg::object_reader::entities {
+
+using objects::semantic_property::ProxyPayload;
+
+// A handle of the payload with the kind of its reference: 1 soft owner, 2
+// hard owner, 3 soft pointer, 4 hard pointer, 0 any other (relative codes
+// included).
+struct ProxyHandle {
+    Handle handle;
+    std::uint8_t kind = 0;
+};
+
+struct ProxyPayloadData {
+    ProxyPayload main;
+    ProxyPayload text;
+    std::vector<ProxyHandle> handles;
+};
+
+struct ProxyEntityData {
+    std::string class_name;  // empty before AC1018
+    ProxyPayload graphics;
+    ProxyPayloadData payload;
+    std::uint32_t proxy_class_id = 498;
+    std::uint32_t application_class_id = 0;
+    std::uint32_t format_word = 0;  // version in the low 16 bits, maintenance release in the high
+    std::uint32_t version = 0;
+    std::uint32_t maintenance_release = 0;
+    bool data_format = false;
+};
+
+struct RegisteredClassData {
+    objects::semantic_property::RegisteredClassEnvelope envelope;
+    ProxyPayload text;
+    std::vector<ProxyHandle> handles;
+};
+
+using ProxyEntityResult = std::variant<ProxyEntityData, RegisteredClassData>;
+
+// Reads what is left of each stream of the record; reference resolves the
+// relative handle codes (normally the record's own handle).
+ProxyPayloadData read_proxy_payload(DwgMergedReader& r, std::uint64_t reference);
+// graphics: the proxy graphics bytes of the common entity data.
+ProxyEntityResult read_proxy_entity(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf,
+                                    const std::vector<std::byte>& graphics, std::uint64_t reference);
+
+}  // namespace plotwerk::io::dwg::object_reader::entities
