@@ -304,9 +304,9 @@ TEST(CommonData, ExtendedDataAndErrors) {
     }
 }
 
-TEST(CommonData, LinksAndHandleOrder) {
-    // R2000 with no-links 0: previous and next precede the layer.
-    testing::EntityFixture e;
+// An R2000 LINE record up to its reactor count: no extended data, no
+// graphics, owner by the block (entity mode 1).
+DwgMergedWriter r2000_line_start(const testing::EntityFixture& e) {
     auto w = DwgMergedWriter::with_encoding(DwgVersion::AC15, DxfVersion::AC1015, std::nullopt);
     DwgBitWriter& m = w.main();
     m.write_object_type(19);
@@ -315,6 +315,14 @@ TEST(CommonData, LinksAndHandleOrder) {
     m.write_bit_short(0);
     m.write_bit(false);
     m.write_2bits(1);
+    return w;
+}
+
+TEST(CommonData, LinksAndHandleOrder) {
+    // R2000 with no-links 0: previous and next precede the layer.
+    testing::EntityFixture e;
+    auto w = r2000_line_start(e);
+    DwgBitWriter& m = w.main();
     m.write_bit_long(1);
     w.handles().write_handle(4, 0x99);  // reactor
     w.handles().write_handle(3, 0x33);  // xdictionary
@@ -346,6 +354,26 @@ TEST(CommonData, LinksAndHandleOrder) {
     EXPECT_EQ(common.line_type_scale, 2.5);
     EXPECT_TRUE(common.invisible);
     EXPECT_EQ(common.line_weight, 13);
+}
+
+// A reactor count that the record's bits allow but its handle stream cannot
+// hold: the reactors that read are kept, and the list ends at the first
+// handle that does not read.
+TEST(CommonData, HostileReactorCount) {
+    testing::EntityFixture e;
+    auto w = r2000_line_start(e);
+    DwgBitWriter& m = w.main();
+    m.write_bit_long(200);
+    for (int i = 0; i < 40; ++i) m.write_byte(0);  // main bits the count may claim
+    w.handles().write_handle(4, 0x99);
+    w.handles().write_handle(4, 0x9A);
+    const auto reader = make_reader({}, DxfVersion::AC1015);
+    auto framed = reader.read_raw_record(w.merge(), 0);
+    ASSERT_TRUE(framed.has_value());
+    const auto common = read_common_entity_data(reader, framed->reader, 19);
+    EXPECT_FALSE(framed->reader.check_error().has_value());
+    ASSERT_EQ(common.reactors.size(), 2u);
+    EXPECT_EQ(common.reactors[1], Handle(0x9A));
 }
 
 TEST(CommonData, R14ObjectSizeBeyondRecord) {

@@ -14,8 +14,14 @@ std::optional<Handle> read_optional_nonzero(DwgMergedReader& r) {
 }
 
 void read_reactors(DwgMergedReader& r, std::vector<Handle>& out) {
+    // The count is bounded by the bits of all streams, not by the handles the
+    // handle stream holds: stop at the first handle that does not read.
     const std::int64_t count = r.read_count();
-    for (std::int64_t i = 0; i < count; ++i) out.push_back(read_h(r));
+    for (std::int64_t i = 0; i < count; ++i) {
+        const Handle h = read_h(r);
+        if (r.has_error()) break;
+        out.push_back(h);
+    }
 }
 
 std::optional<Handle> read_xdictionary(DwgVersion v, DwgMergedReader& r) {
