@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "rvt/research/native_column_joins.hpp"
+#include "rvt/research/native_wall_cuts.hpp"
+#include "rvt/research/tests/native_graph_fixtures.hpp"
+
+namespace {
+
+using namespace native_graph_fixture;
+namespace cuts = rvt::research::native_wall_cuts;
+namespace columns = rvt::research::native_column_joins;
+using Ids = std::set<std::uint64_t>;
+using Kind = cuts::WallCutKind;
+
+TEST(NativeWallCuts, StepsAreReadOncePerFileAndAFailedWalkKeepsNothing) {
+    FakeWalk fake;
+    fake.records = {
+        record(10, "SWall",
+               {object("Wall", {}),
+                object("WallCutoutGStep", {{"m_instId", id(70)}, {"m_bCutSomething", i(2)}, {"m_id", u(5)}}),
+                object("WallShadowCutoutGStep", {{"m_instId", id(71)}, {"m_otherWallId", id(11)}, {"m_ggId", u(9)}}),
+                object("WallRectOpeningGStep", {{"m_id", u(6)}}),  // no cutting element: no step
+                object("WallEmbedWallGStep", {{"m_instId", id(72)}, {"m_bCutSomething", Fv::boolean(false)}, {"m_id", i(7)}}),
+                object("JoinToRoofGStep", {{"m_baseOrTop", i(1)}})}),
+        record(11, "ArcWall", {object("Wall", {}), object("JoinToRoofGStep", {{"m_baseOrTop", i(0)}})}),
+        record(12, "Floor", {object("Floor", {})}),
+    };
+    auto file = small_file();
+    fake.fail = true;
+    EXPECT_FALSE(cuts::wall_cut_steps(file, {10}, fake.walk()));
+    EXPECT_TRUE(cuts::wall_cut_memo(file).asked_wall_ids.empty());
+    fake.fail = false;
+
+    auto steps = cuts::wall_cut_steps(file, {10, 11, 12, 13}, fake.walk());
+    ASSERT_TRUE(steps);
+    const std::vector<cuts::WallCutStep> expected{
+        {.step_id = 5, .source = std::nullopt, .instance_id = 70, .cuts_something = true, .kind = Kind::Cutout},
+        {.step_id = std::nullopt, .source = std::pair{11ull, 9ull}, .instance_id = 71, .cuts_something = std::nullopt,
+         .kind = Kind::ShadowCutout},
+        {.step_id = std::nullopt, .source = std::nullopt, .instance_id = 72, .cuts_something = false, .kind = Kind::EmbedWall},
+    };
+    EXPECT_EQ(steps->at(10), expected);
+    EXPECT_TRUE(steps->at(11).empty() && steps->at(12).empty());
+    EXPECT_FALSE(steps->contains(13));
+    EXPECT_EQ(cuts::wall_cut_memo(file).walls_without_roof_join, Ids{10});
+
+    // Asked before, found or not: no second walk.
+    const int walks = fake.walks;
+    EXPECT_TRUE(cuts::wall_cut_steps(file, {13, 10}, fake.walk()));
+    EXPECT_TRUE(cuts::remember_wall_records(file, {11}, fake.walk()));
+    EXPECT_TRUE(cuts::wall_cut_steps(file, {}, fake.walk())->empty());
+    EXPECT_EQ(fake.walks, walks);
+}
+
+TEST(NativeColumnJoins, PairStepsAndWallSides) {
+    auto pair = [](std::string cls, std::optional<std::int64_t> step, Fv other) {
+        Members m{{"m_otherId", std::move(other)}};
+        if (step) m.push_back({"m_id", i(*step)});
+        return object(std::move(cls), std::move(m));
+    };
+    FakeWalk fake;
+    fake.records = {
+        record(1, "Column",
+               {object("Column", {}), pair("CutPairGStep", 9, id(30)), pair("CutPairGStep", 2, id(31)),
+                pair("CutPairGStep", std::nullopt, id(32)), pair("CleanPairGStep", 1, id(40))}),
+        record(2, "Column", {object("Column", {}), pair("CutPairGStep", 1, id(33)), pair("CleanPairGStep", 2, id(-4))}),
+        record(3, "Column", {object("Column", {})}),
+    };
+    auto file = small_file();
+    auto joins = columns::joins(file, {1, 2, 3}, fake.walk());
+    ASSERT_TRUE(joins);
+    EXPECT_EQ(joins->cut_order.at(1), (std::vector<std::uint64_t>{31, 30}));
+    EXPECT_EQ(joins->cut_pairs.at(1), (Ids{30, 31, 32}));
+    EXPECT_EQ(joins->clean_pairs.at(1), Ids{40});
+    // An unreadable pair drops both pair sets but not the order.
+    EXPECT_FALSE(joins->cut_pairs.contains(2) || joins->clean_pairs.contains(2));
+    EXPECT_EQ(joins->cut_order.at(2), std::vector<std::uint64_t>{33});
+    EXPECT_EQ(joins->without_clean_pair, Ids{3});
+    EXPECT_TRUE(joins->cut_pairs.at(3).empty());
+    EXPECT_TRUE(columns::joins(file, {}, fake.walk())->cut_pairs.empty());
+    EXPECT_EQ(fake.walks, 1);
+
+    auto wall = [](std::uint64_t wall_id, std::optional<bool> flipped) {
+        Members own;
+        if (flipped) own.push_back({"m_isFlipped", Fv::boolean(*flipped)});
+        return record(wall_id, "SWall",
+                      {object("Wall", std::move(own)), object("VWallDriver", {{"m_pCrv", obj({{"offset", u(8)}})}}),
+                       object("GLine", {{"m_origin", nums({1, 2, 0})}, {"m_dirVec", nums({0, 2, 0})}})},
+                      {{.source = 1, .offset = 8, .target = 2}});
+    };
+    fake.records = {wall(5, false), wall(6, true), wall(7, std::nullopt)};
+    auto sides = columns::wall_sides(file, {5, 6, 7}, fake.walk());
+    ASSERT_TRUE(sides);
+    EXPECT_EQ(*sides, (std::map<std::uint64_t, columns::WallSide>{{5, {1, 2, -1, 0}}, {6, {1, 2, 1, -0.0}}}));
+}
+
+}  // namespace
