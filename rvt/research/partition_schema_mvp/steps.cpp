@@ -1,6 +1,7 @@
 #include "rvt/research/partition_schema_mvp/steps.hpp"
 
 #include "rvt/research/partition_schema_mvp/layers.hpp"
+#include "rvt/research/partition_schema_mvp/walls.hpp"
 #include "rvt/research/system_families.hpp"
 
 namespace rvt::research::partition_schema_mvp {
@@ -29,6 +30,20 @@ const RecoverySteps& standard_steps() {
         RecoverySteps s;
         s.attach["attach_slab_layers"] = [](StepContext& c, Lists lists) {
             layers::attach_slab_layers(c.file, c.release, elements_of(lists));
+        };
+        s.attach["attach_wall_layers"] = [](StepContext& c, Lists lists) {
+            if (!lists.empty()) walls::attach_wall_layers(c.file, c.release, *lists[0], c.wall_reads);
+        };
+        s.wall_type_functions = [](RevitFile& file, WallReads& reads, const std::set<std::uint32_t>& all,
+                                   const std::set<std::uint32_t>&) -> Result<std::map<std::uint32_t, std::int64_t>> {
+            auto found = reads.type_functions(file, native_walls::Ids(all.begin(), all.end()));
+            if (!found) return std::unexpected(std::move(found.error()));
+            std::map<std::uint32_t, std::int64_t> out;
+            for (const auto& [wall, function] : *found) out.emplace(static_cast<std::uint32_t>(wall), function);
+            return out;
+        };
+        s.curtain_wall_types_2023 = [](RevitFile& file, WallReads& reads, const std::set<std::uint64_t>& walls) {
+            return walls::curtain_walls_of(file, reads, walls);
         };
         s.attach["attach_system_family_names"] = [](StepContext& c, Lists lists) {
             system_families::attach_system_family_names(c.file, c.release, lists);

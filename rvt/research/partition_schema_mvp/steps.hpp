@@ -20,6 +20,7 @@
 #include "rvt/elements.hpp"
 #include "rvt/error.hpp"
 #include "rvt/partition_levels.hpp"
+#include "rvt/research/native_walls.hpp"
 #include "rvt/research/partition_area_bodies.hpp"
 #include "rvt/research/partition_element_records.hpp"
 #include "rvt/research/partition_name_candidates.hpp"
@@ -43,9 +44,7 @@ using NameCandidates = std::set<std::pair<partition_name_candidates::NameBucket,
 
 // The object-graph reads of walls that the wall, curtain and wall-type steps
 // of one run share; the wall readers keep what they read here.
-struct WallReads {
-    virtual ~WallReads() = default;
-};
+using WallReads = native_walls::WallReads;
 
 // What every step of a run is given besides its lists.
 struct StepContext {
