@@ -1,6 +1,7 @@
 #include "rvt/research/partition_schema_mvp/steps.hpp"
 
 #include "rvt/research/partition_schema_mvp/layers.hpp"
+#include "rvt/research/partition_schema_mvp/parameters.hpp"
 #include "rvt/research/partition_schema_mvp/walls.hpp"
 #include "rvt/research/system_families.hpp"
 
@@ -48,6 +49,17 @@ const RecoverySteps& standard_steps() {
         s.attach["attach_system_family_names"] = [](StepContext& c, Lists lists) {
             system_families::attach_system_family_names(c.file, c.release, lists);
         };
+        s.attach["attach_type_functions"] = [](StepContext& c, Lists lists) {
+            parameters::attach_type_functions(c.file, c.release, lists);
+        };
+        s.attach["attach_is_external"] = [](StepContext& c, Lists lists) {
+            parameters::attach_is_external(c.file, c.release, lists);
+        };
+        s.attach["attach_load_bearing"] = [](StepContext&, Lists lists) { parameters::attach_load_bearing(lists); };
+        s.attach["attach_structural_load_bearing"] = [](StepContext& c, Lists lists) {
+            parameters::attach_structural_load_bearing(c.file, c.release, lists);
+        };
+        s.parameters.calculated_is_external = parameters::calculated_is_external;
         return s;
     }();
     return steps;
