@@ -235,6 +235,7 @@ void recover_2008_to_2023(RevitFile& file, std::uint32_t release, const Recovery
     bind_framing_tops(elevations, targets);
     levels::resolve_base_constraint_levels(release, elevations, targets);
     levels::resolve_base_at_level(elevations, targets);
+    levels::resolve_hosted_levels(file, elevations, targets);
     levels::resolve_remaining_levels(elevations, targets);
 
     if (release - 2015u <= 8) {

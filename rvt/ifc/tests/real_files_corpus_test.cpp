@@ -35,12 +35,11 @@ namespace ec = rvt::ifc::export_content;
 
 namespace {
 
-// Products that stand on no storey yet: the storeys of these files are lost
-// in recovery (files saved again after an IFC round trip, levels that the
-// level records do not name). Lower these as the storey recovery improves.
+// Products that stand on no storey yet. The little house holds a family
+// instance of the wall category whose record names no Level and whose
+// references give none.
 const std::map<std::string, std::size_t> kOffStoreyAllowed = {
-    {"little-house-2019.rvt", 3},
-    {"walls-2020.rvt", 14},
+    {"little-house-2019.rvt", 1},
 };
 
 // The names and object types of the products and types that the authoring
