@@ -51,8 +51,12 @@ struct Range {
 };
 
 // Cuts [-extent/2, extent/2] back to the host range; the new extent and the
-// shift of its middle, or none when nothing changes.
+// shift of its middle, or none when nothing changes. A box that does not
+// reach the host's middle plane is not the box of something set into the
+// host but a misplaced one, and is not cut: it stays visible as it is.
 std::optional<std::pair<double, double>> cut_back(double extent, const Range& host) {
+    const double middle = (host.low + host.high) / 2;
+    if (!(middle >= -extent / 2 && middle <= extent / 2)) return std::nullopt;
     const double low = std::max(-extent / 2, host.low);
     const double high = std::min(extent / 2, host.high);
     if (!(high - low > kSlack)) return std::nullopt;  // wholly outside, or not a number

@@ -15,8 +15,9 @@ namespace rvt::ifc::mapping {
 // box with a location and no solid, hosted by an element with a location
 // and a box or polygon plan body and no solid, whose plan outline is at most
 // 3 feet thick across the filler and less than half as thick as it is long.
-// True when the filler changed; a filler that lies wholly outside its host
-// is left as it is.
+// True when the filler changed; a filler whose box does not reach across
+// the host's middle plane (wholly outside, or offset so that it only
+// overlaps a face) is left as it is, so that a misplaced box stays visible.
 bool fit_into_host(entities::Element& filler, const entities::Element& host);
 
 }  // namespace rvt::ifc::mapping

@@ -49,6 +49,11 @@ TEST(HostFit, FillersAreCutBackToTheirWall) {
         {"polygon host", boxed({-0.5, 0, 3}, 1.8, 1.3, 2), polygon_wall, true, 0.0, 0, 0.6, 1.3},
         {"already inside", boxed({0, 0, 3}, 0.6, 1.3, 2), boxed({0, 0, 0}, 0.6, 40, 9), false, 0, 0, 0.6, 1.3},
         {"wholly outside", boxed({-5, 0, 3}, 1.8, 1.3, 2), boxed({0, 0, 0}, 0.6, 40, 9), false, -5, 0, 1.8, 1.3},
+        // A box that overlaps one face but misses the wall's middle is offset
+        // from its wall, not set into it: it is not cut to look right.
+        {"offset past one face", boxed({-1.0, 0, 3}, 1.8, 1.3, 2), boxed({0, 0, 0}, 0.6, 40, 9), false, -1.0, 0, 1.8, 1.3},
+        {"offset along a turned wall", boxed({-s * 2.0, c * 2.0, 0}, 3, 2.5, 7, turn), boxed({0, 0, 0}, 30, 0.5, 9, turn), false,
+         -s * 2.0, c * 2.0, 3, 2.5},
         {"thick host", boxed({-0.6, 0, 3}, 1.8, 1.3, 2), boxed({0, 0, 0}, 3.5, 3.5, 9), false, -0.6, 0, 1.8, 1.3},
         {"filler with a solid", with_solid, boxed({0, 0, 0}, 0.6, 40, 9), false, -0.5, 0, 1.8, 1.3},
     };
