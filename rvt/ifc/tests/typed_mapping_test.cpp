@@ -857,7 +857,11 @@ TEST(TypedMapping, CorpusElementsBecomeProductsWithBodies) {
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(found->predefined_type, c.predefined);
         EXPECT_TRUE(found->location && found->profile && found->profile->depth > 0);
-        EXPECT_EQ(text_of(found->property_set, "BodySource"), "partition_element_record_bbox");
+        // Walls are cut back at their joins (by nothing when they stand alone);
+        // the ceiling keeps its record box.
+        EXPECT_EQ(text_of(found->property_set, "BodySource"), std::string_view(c.ifc_class) == "IFCWALL"
+                                                                  ? "partition_element_record_join_trimmed"
+                                                                  : "partition_element_record_bbox");
         const std::string text = rvt::ifc::testing::write_model(run->model);
         EXPECT_EQ(rvt::ifc::testing::check_step(text), std::vector<std::string>{});
     }

@@ -10,6 +10,7 @@
 #include "rvt/research/partition_schema_mvp/fields.hpp"
 #include "rvt/research/partition_schema_mvp/levels.hpp"
 #include "rvt/research/partition_schema_mvp/records.hpp"
+#include "rvt/research/partition_schema_mvp/wall_joins.hpp"
 
 namespace rvt::research::partition_schema_mvp::records_2023 {
 
@@ -325,6 +326,13 @@ ReferenceMap build_2023_records(std::vector<PartitionElementRecord> scanned, con
         mvp[list_of_class(*cls)].push_back(std::move(e));
     }
 
+    {
+        std::vector<PartitionElementRecord> wall_records;
+        for (const auto& w : mvp[Mvp::Walls])
+            if (w.id)
+                if (const auto it = selected.find(*w.id); it != selected.end()) wall_records.push_back(it->second);
+        wall_joins::apply_join_trims(wall_records, mvp[Mvp::Walls]);
+    }
     apply_beam_cuts(selected, nested, mvp);
 
     std::set<std::uint32_t> wall_ids;

@@ -1,7 +1,9 @@
 #include "rvt/research/partition_schema_mvp/steps.hpp"
 
+#include "rvt/research/partition_schema_mvp/curtain_walls.hpp"
 #include "rvt/research/partition_schema_mvp/layers.hpp"
 #include "rvt/research/partition_schema_mvp/parameters.hpp"
+#include "rvt/research/partition_schema_mvp/wall_joins.hpp"
 #include "rvt/research/partition_schema_mvp/walls.hpp"
 #include "rvt/research/system_families.hpp"
 
@@ -34,6 +36,21 @@ const RecoverySteps& standard_steps() {
         };
         s.attach["attach_wall_layers"] = [](StepContext& c, Lists lists) {
             if (!lists.empty()) walls::attach_wall_layers(c.file, c.release, *lists[0], c.wall_reads);
+        };
+        s.attach["attach_wall_load_bearing"] = [](StepContext& c, Lists lists) {
+            std::vector<DecodedElement*> chained;
+            for (std::size_t k = 0; k < lists.size(); ++k)
+                for (auto& e : *lists[k])
+                    if (k == 0 || e.class_name == "CurtainPanelWall") chained.push_back(&e);
+            walls::attach_wall_load_bearing(c.file, c.release, std::move(chained), c.wall_reads);
+        };
+        s.attach["attach_curtain_walls"] = [](StepContext& c, Lists lists) {
+            if (lists.size() < 4) return;
+            const auto services = curtain::file_services(c.file, c.release, c.references, c.wall_reads);
+            curtain::attach_curtain_walls(*lists[0], *lists[1], *lists[2], *lists[3], services);
+        };
+        s.wall_join_trims = [](std::span<const PartitionElementRecord> records, ElementList& walls) {
+            wall_joins::apply_join_trims(records, walls);
         };
         s.wall_type_functions = [](RevitFile& file, WallReads& reads, const std::set<std::uint32_t>& all,
                                    const std::set<std::uint32_t>&) -> Result<std::map<std::uint32_t, std::int64_t>> {

@@ -8,6 +8,7 @@
 #include "rvt/elem_table.hpp"
 #include "rvt/reader.hpp"
 #include "rvt/research/partition_schema_mvp/layers.hpp"
+#include "rvt/research/partition_schema_mvp/wall_joins.hpp"
 
 namespace rvt::research::partition_schema_mvp::walls {
 
@@ -43,6 +44,15 @@ const typename Map::mapped_type* find_in(const Map& map, std::uint64_t key) {
 }
 
 using Scans = WallScans;
+
+// Layers without a material of their own take the category's.
+Layers with_category_material(Layers layers, std::optional<std::uint32_t> material) {
+    if (material)
+        for (auto& [type, list] : layers)
+            for (auto& l : list)
+                if (!l.material) l.material = *material;
+    return layers;
+}
 
 void attribute(RevitFile& file, std::uint32_t type, std::string_view from, std::uint32_t wall, std::string_view to) {
     if (file.value_sources()) file.attribute_value_source(type, from, wall, to);
@@ -221,16 +231,18 @@ void attach_wall_layers(RevitFile& file, std::uint32_t release, std::vector<Deco
     attach_native_wall_facts(walls, release, native);
     auto category = partition_materials::scan_category_material(file, release, kWallCategory);
     if (category && !scans->names.contains(*category)) category.reset();
+    const auto layers = with_category_material(scans->layers, category);
     write_wall_layers(file, release, walls, std::move(*scans), native, category);
+    if (release < 2015) return;
+    wall_joins::attach_wall_butt_joins(file, release, walls, layers, native.native_walls);
+    wall_joins::attach_native_tee_reaches(walls, native.native_walls);
+    wall_joins::attach_wall_corner_reaches(walls, layers, native.native_walls);
+    wall_joins::attach_wall_lengths(walls, native.native_walls, native.location_lines);
 }
 
 void write_wall_layers(RevitFile& file, std::uint32_t release, std::vector<DecodedElement>& walls, WallScans scans,
                        const native_walls::NativeWalls& native, std::optional<std::uint32_t> category_material) {
-    Layers& layers = scans.layers;
-    if (category_material)
-        for (auto& [type, list] : layers)
-            for (auto& l : list)
-                if (!l.material) l.material = *category_material;
+    const Layers layers = with_category_material(std::move(scans.layers), category_material);
 
     for (auto& w : walls) {
         const auto type = first_ref_id(w.fields, "m_type_id");
@@ -246,6 +258,20 @@ void write_wall_layers(RevitFile& file, std::uint32_t release, std::vector<Decod
         push(w.fields, "m_wall_layers", std::move(bands));
         if (w.id) attribute(file, *type, "type_layers", *w.id, "wall_type_layers");
     }
+}
+
+void attach_wall_load_bearing(RevitFile& file, std::uint32_t release, std::vector<DecodedElement*> elements,
+                              native_walls::WallReads& reads) {
+    if (release < 2024 || release > 2027) return;
+    std::erase_if(elements, [](const DecodedElement* e) { return has_field(e->fields, "m_load_bearing"); });
+    native_walls::Ids ids;
+    for (const auto* e : elements)
+        if (e->id) ids.insert(*e->id);
+    if (ids.empty() || !reads.read_with(file, {}, {}, ids)) return;
+    for (auto* e : elements)
+        if (e->id)
+            if (const auto it = reads.load_bearing.find(*e->id); it != reads.load_bearing.end())
+                push(e->fields, "m_load_bearing", InstanceField::boolean(it->second));
 }
 
 std::map<std::uint32_t, records_2023::CurtainWallType> curtain_walls_of(RevitFile& file, native_walls::WallReads& reads,

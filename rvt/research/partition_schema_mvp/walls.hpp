@@ -68,6 +68,12 @@ std::optional<WallScans> scan_walls(RevitFile& file, std::uint32_t release, cons
 void write_wall_layers(RevitFile& file, std::uint32_t release, std::vector<DecodedElement>& walls, WallScans scans,
                        const native_walls::NativeWalls& native, std::optional<std::uint32_t> category_material);
 
+// Marks walls, and the curtain panels of the other list that are basic
+// walls, as load-bearing or not from their native wall objects (2024 to
+// 2027).
+void attach_wall_load_bearing(RevitFile& file, std::uint32_t release, std::vector<DecodedElement*> elements,
+                              native_walls::WallReads& reads);
+
 // Copies the facts of the native wall records onto the walls.
 void attach_native_wall_facts(std::vector<DecodedElement>& walls, std::uint32_t release,
                               const native_walls::NativeWalls& records);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "rvt/research/native_column_joins.hpp"
+#include "rvt/research/native_mullion_hosts.hpp"
 #include "rvt/research/native_wall_cuts.hpp"
 #include "rvt/research/tests/native_graph_fixtures.hpp"
 
@@ -92,6 +93,51 @@ TEST(NativeColumnJoins, PairStepsAndWallSides) {
     auto sides = columns::wall_sides(file, {5, 6, 7}, fake.walk());
     ASSERT_TRUE(sides);
     EXPECT_EQ(*sides, (std::map<std::uint64_t, columns::WallSide>{{5, {1, 2, -1, 0}}, {6, {1, 2, 1, -0.0}}}));
+}
+
+}  // namespace
+
+namespace {
+
+namespace mh = rvt::research::native_mullion_hosts;
+
+TEST(NativeMullionHosts, PlainHostsAndLinks) {
+    auto mullion = [](std::uint64_t self, std::optional<std::int64_t> host, std::optional<std::int64_t> symbol) {
+        Members m;
+        if (host) m.push_back({"m_hostId", id(*host)});
+        if (symbol) m.push_back({"m_masterSymbolId", id(*symbol)});
+        return record(self, "Mullion", {object("Mullion", std::move(m))});
+    };
+    auto symbol = [](std::uint64_t self, Members own, bool rect) {
+        std::vector<GraphObject> objects{object("SysMullionFamSym", std::move(own))};
+        if (rect) objects.push_back(object("SysRectMullionProfile", {}));
+        return record(self, "SysMullionFamSym", std::move(objects));
+    };
+    FakeWalk fake;
+    fake.records = {
+        mullion(1, 10, 20), mullion(2, 11, 20), mullion(3, 12, 20), mullion(4, 10, std::nullopt), mullion(5, 10, 21),
+        mullion(6, 10, 22),
+        record(10, "SWall", {object("Wall", {})}),
+        record(11, "ArcWall", {object("Wall", {})}),
+        record(12, "SWall", {object("Wall", {}), object("ExtrusionGStep", {})}),
+        symbol(20, {{"m_profileId", id(-1)}}, true),
+        symbol(21, {{"m_profileId", id(4711)}}, true),
+        symbol(22, {{"m_other", i(1)}}, true),
+    };
+    // The walk visits wanted ids and every record of the three classes.
+    auto file = small_file();
+    auto hosts = mh::mullion_hosts(file, {1, 2, 3, 4, 5, 6}, fake.walk());
+    ASSERT_TRUE(hosts);
+    EXPECT_EQ(hosts->host_walls, (std::map<std::uint64_t, std::uint64_t>{{1, 10}, {2, 11}, {3, 12}, {5, 10}, {6, 10}}));
+    EXPECT_EQ(hosts->master_symbols.at(1), 20u);
+    EXPECT_EQ(hosts->plain_hosted, Ids{1});
+
+    // The first object with the member decides: -1 gives no host, a text
+    // passes on to the next object.
+    const std::vector<GraphObject> negative{object("A", {{"m_hostId", id(-1)}}), object("B", {{"m_hostId", id(5)}})};
+    EXPECT_FALSE(mh::linked(negative, "m_hostId"));
+    const std::vector<GraphObject> text{object("A", {{"m_hostId", Fv::str("x")}}), object("B", {{"m_hostId", id(5)}})};
+    EXPECT_EQ(mh::linked(text, "m_hostId"), 5u);
 }
 
 }  // namespace

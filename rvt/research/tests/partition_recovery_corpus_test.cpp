@@ -1,8 +1,9 @@
-// What the partition-schema recovery finds in the Revit 2014 files of the
+// What the partition-schema recovery finds in the Revit files of the
 // shared corpus, read in place.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include "rvt/reader.hpp"
 #include "rvt/research/partition_schema_mvp.hpp"
 #include "rvt/research/partition_schema_mvp/fields.hpp"
+#include "rvt/research/partition_schema_mvp/layers.hpp"
 #include "rvt/walker.hpp"
 
 namespace {
@@ -115,6 +117,70 @@ TEST(PartitionRecoveryCorpus, WalkerHandsOnTheRecoveredWall) {
             EXPECT_NEAR(*psm::first_float(e.fields, "m_bboxDepth"), 0.6667, 1e-3);
         }
     EXPECT_EQ(walls, 1u);
+}
+
+// The walls of the Revit 2019 and 2020 projects: their lengths, cut back at
+// their joins, thicknesses, heights and layers.
+constexpr double kMillimetre = 0.001 / 0.3048;  // in feet
+
+struct Expected {
+    std::uint32_t id;
+    double length, thickness, height;
+    std::size_t layers;
+};
+
+TEST(PartitionWallsCorpus, WallsCarryTheirLengthsThicknessesAndLayers) {
+    struct FileCase {
+        const char* name;
+        std::uint32_t release;
+        std::size_t walls;
+        std::vector<Expected> expected;
+    };
+    const FileCase files[] = {
+        // Fourteen walls drawn to whole feet: 10" walls of three layers
+        // (1", 8", 1"), 8" walls of one, and a 15" wall of five; the walls
+        // that a corner joins are cut back by half the thickness they meet.
+        {"walls-2020.rvt", 2020, 14, {{2484, 18, 10.0 / 12, 20, 3}, {2485, 16, 10.0 / 12, 20, 3}, {2672, 26 + 2.0 / 12, 8.0 / 12, 10, 1},
+                                      {2689, 21 + 8.0 / 12, 10.0 / 12, 10, 3}, {4188, 16, 15.0 / 12, 20, 5}}},
+        // 200 mm walls of one layer, the outer ones joined at the corners.
+        {"little-house-2019.rvt", 2019, 5, {{128388, 23.0 / 0.3048, 0.2 / 0.3048, 4 / 0.3048, 1}}},
+    };
+    for (const auto& c : files) {
+        SCOPED_TRACE(c.name);
+        auto f = open_corpus(c.name);
+        if (!f) GTEST_SKIP() << "no corpus";
+        auto result = rvt::research::recover_partition_schema_mvp(*f, c.release, {});
+        ASSERT_TRUE(result);
+        const auto& walls = (*result)[rvt::research::PartitionSchemaMvp::Walls];
+        EXPECT_EQ(walls.size(), c.walls);
+        for (const auto& w : walls) {
+            // Where a wall has layers, they make up its thickness.
+            const auto* layers = psm::first_of(w.fields, "m_wall_layers", InstanceField::Kind::List);
+            const auto thickness = psm::first_float(w.fields, "m_wall_thickness");
+            if (!layers || !thickness) continue;
+            const auto bands = psm::layers::layer_bands_from_field(*layers);
+            ASSERT_TRUE(bands);
+            double sum = 0;
+            for (const auto& b : *bands) sum += b.width;
+            EXPECT_NEAR(sum, *thickness, kMillimetre) << w.id.value_or(0);
+        }
+        for (const auto& e : c.expected) {
+            SCOPED_TRACE(e.id);
+            const auto it = std::find_if(walls.begin(), walls.end(), [&](const auto& w) { return w.id == e.id; });
+            ASSERT_NE(it, walls.end());
+            const auto width = psm::first_float(it->fields, "m_bboxWidth");
+            const auto depth = psm::first_float(it->fields, "m_bboxDepth");
+            const auto thickness = psm::first_float(it->fields, "m_wall_thickness");
+            ASSERT_TRUE(width && depth && thickness);
+            EXPECT_NEAR(std::max(*width, *depth), e.length, kMillimetre);
+            EXPECT_NEAR(*thickness, e.thickness, kMillimetre);
+            EXPECT_NEAR(std::min(*width, *depth), e.thickness, kMillimetre);
+            EXPECT_NEAR(*psm::first_float(it->fields, "m_bboxHeight"), e.height, kMillimetre);
+            const auto* layers = psm::first_of(it->fields, "m_wall_layers", InstanceField::Kind::List);
+            ASSERT_TRUE(layers);
+            EXPECT_EQ(layers->list.size(), e.layers);
+        }
+    }
 }
 
 }  // namespace

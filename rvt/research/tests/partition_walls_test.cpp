@@ -231,3 +231,41 @@ TEST(WallLayers, FieldReaders) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WallLayers, LoadBearingFromTheNativeWalls) {
+    using namespace native_graph_fixture;
+    FakeWalk fake;
+    fake.records = {
+        record(1, "SWall", {object("Wall", {{"m_isStructuralSignificant", i(1)}, {"m_wallStructuralUsage", i(1)}})}),
+        record(2, "SWall", {object("Wall", {{"m_isStructuralSignificant", i(0)}, {"m_wallStructuralUsage", i(1)}})}),
+        record(3, "SWall", {object("Wall", {{"m_isStructuralSignificant", i(1)}})}),
+        record(4, "SWall", {object("Wall", {{"m_isStructuralSignificant", i(1)}, {"m_wallStructuralUsage", i(1)}})}),
+        record(5, "SWall", {object("Wall", {{"m_isStructuralSignificant", i(1)}, {"m_wallStructuralUsage", i(1)}})}),
+    };
+    auto file = small_file(2024);
+    nw::WallReads reads(fake.walk());
+    auto panel = wall(4, std::nullopt);
+    panel.class_name = "CurtainPanelWall";
+    auto marked = wall(5, std::nullopt);
+    mvp::push(marked.fields, "m_load_bearing", InstanceField::boolean(false));
+    std::vector<DecodedElement> list{wall(1, 100), wall(2, 100), wall(3, 100), panel, marked};
+    std::vector<DecodedElement*> chained;
+    for (auto& e : list) chained.push_back(&e);
+    walls::attach_wall_load_bearing(file, 2023, chained, reads);
+    EXPECT_EQ(fake.walks, 0);
+    walls::attach_wall_load_bearing(file, 2024, chained, reads);
+    EXPECT_EQ(fake.asked.back(), (std::set<std::uint64_t>{1, 2, 3, 4}));
+    auto flag = [&](std::size_t k) -> std::optional<bool> {
+        const auto* f = mvp::first_of(list[k].fields, "m_load_bearing", K::Bool);
+        return f ? std::optional(f->flag) : std::nullopt;
+    };
+    EXPECT_EQ(flag(0), true);
+    EXPECT_EQ(flag(1), false);
+    EXPECT_EQ(flag(2), std::nullopt);
+    EXPECT_EQ(flag(3), true);
+    EXPECT_EQ(std::count_if(list[4].fields.begin(), list[4].fields.end(), [](const auto& f) { return f.first == "m_load_bearing"; }), 1);
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include "rvt/research/partition_schema_mvp/curtain_walls.hpp"
+#include "rvt/research/partition_schema_mvp/fields.hpp"
+#include "rvt/research/tests/partition_file_fixture.hpp"
+
+namespace {
+
+namespace cw = rvt::research::partition_schema_mvp::curtain;
+namespace mvp = rvt::research::partition_schema_mvp;
+using rvt::DecodedElement;
+using rvt::InstanceField;
+using Ids = std::set<std::uint32_t>;
+
+DecodedElement element(std::string cls, std::uint32_t id, std::array<double, 3> at = {0, 0, 0}, double size = 1) {
+    DecodedElement e;
+    e.class_name = std::move(cls);
+    e.id = id;
+    for (const auto& [n, v] : {std::pair{"m_locationX", at[0]}, {"m_locationY", at[1]}, {"m_locationZ", at[2]},
+                               {"m_bboxWidth", size}, {"m_bboxDepth", size}, {"m_bboxHeight", size}})
+        mvp::push(e.fields, n, mvp::float8(v));
+    return e;
+}
+
+std::optional<std::uint32_t> whole(const DecodedElement& e) { return mvp::first_ref_id(e.fields, "m_aggregate_whole"); }
+
+TEST(CurtainWalls, WallsAndTheirParts) {
+    std::vector<DecodedElement> walls{element("Wall", 10, {0, 0, 0}, 10), element("Wall", 11, {50, 0, 0}, 10), element("Wall", 20)};
+    std::vector<DecodedElement> instances{
+        element("CurtainWallMullion", 1), element("CurtainWallPanel", 2),  element("CurtainWallPanel", 3, {100, 0, 0}),
+        element("CurtainWallPanel", 4),   element("CurtainWallMullion", 5), element("CurtainWallMullion", 6),
+        element("CurtainWallPanel", 7, {1, 1, 1}, 0.5), element("CurtainWallPanel", 8, {30, 0, 0}, 0.5),
+    };
+    std::vector<DecodedElement> doors{element("Door", 60), element("Door", 61)};
+    std::vector<DecodedElement> windows{element("Window", 62)};
+    const std::map<std::uint32_t, std::vector<std::uint64_t>> lists{
+        {1, {10, 1}},       // a mullion makes 10 a curtain wall
+        {2, {10}},          // a panel of 10
+        {3, {20}},          // panels alone do not make 20 one; outside every box
+        {4, {30, 10}},      // its grid names 11: the grid goes first
+        {5, {10, 11, 40}},  // the element data of 40 names 11
+        {6, {10, 11}},      // unsettled: the walls it names
+        {7, {}},            // inside the box of 10 only
+        {8, {}},            // inside no box
+        {60, {10}},         // a door in curtain wall 10
+        {61, {10, 20}},     // and one naming its host too, unsettled
+        {62, {11, 20, 40}}, // settled by the element data
+    };
+    Ids asked_grids, asked_data;
+    cw::CurtainServices services;
+    services.references = [&](const DecodedElement& e) -> std::optional<std::vector<std::uint64_t>> {
+        const auto it = lists.find(*e.id);
+        if (it == lists.end()) return std::nullopt;
+        return it->second;
+    };
+    services.grid_walls = [&](const Ids& grids, const Ids&) {
+        asked_grids = grids;
+        return std::map<std::uint32_t, std::uint32_t>{{30, 11}};
+    };
+    services.walls_in_data = [&](const Ids& elements, const Ids&) {
+        asked_data.insert(elements.begin(), elements.end());
+        return std::map<std::uint32_t, Ids>{{40, {11}}};
+    };
+    services.typed_curtain_walls = [](const Ids&) { return Ids{}; };
+    cw::attach_curtain_walls(walls, instances, doors, windows, services);
+
+    EXPECT_EQ(walls[0].class_name, "CurtainWall");
+    EXPECT_EQ(walls[1].class_name, "CurtainWall");
+    EXPECT_EQ(walls[2].class_name, "Wall");
+    EXPECT_EQ(asked_grids, (Ids{1, 30, 40}));
+    EXPECT_EQ(whole(instances[0]), 10u);
+    EXPECT_EQ(whole(instances[1]), 10u);
+    EXPECT_FALSE(whole(instances[2]));
+    EXPECT_EQ(whole(instances[3]), 11u);
+    EXPECT_EQ(whole(instances[4]), 11u);
+    EXPECT_FALSE(whole(instances[5]));
+    const auto* named = mvp::first_of(instances[5].fields, "m_curtain_walls_named", InstanceField::Kind::List);
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->list.size(), 2u);
+    EXPECT_EQ(whole(instances[6]), 10u);
+    EXPECT_FALSE(whole(instances[7]));
+    EXPECT_EQ(whole(doors[0]), 10u);
+    EXPECT_FALSE(whole(doors[1]));
+    EXPECT_EQ(whole(windows[0]), 11u);
+}
+
+TEST(CurtainWalls, ElementDataScans) {
+    using partition_fixture::Builder;
+    // Grid 7 names wall 5 at both offsets twice; grid 8 names two walls at
+    // its two offsets; grid 9 names two walls in two records and stays
+    // disputed when a third names the first again.
+    auto grid = [](Builder& b, std::uint64_t id, std::uint64_t first, std::uint64_t second) {
+        const std::size_t h = b.size();
+        b.put<std::uint32_t>(0xFFFFFFFF).put<std::uint16_t>(723).put<std::uint32_t>(1).put<std::uint64_t>(id);
+        b.put_at<std::uint64_t>(h + 103, first).put_at<std::uint64_t>(h + 496, second);
+        b.fill(8, 0);
+        return h;
+    };
+    Builder b;
+    std::vector<std::size_t> hits{grid(b, 7, 5, 5), grid(b, 8, 5, 6), grid(b, 7, 5, 5),
+                                  grid(b, 9, 5, 5), grid(b, 9, 6, 6), grid(b, 9, 5, 5)};
+    std::map<std::uint32_t, std::optional<std::uint32_t>> found;
+    cw::grid_walls_in(b.b, hits, 8, {7, 8, 9}, {5, 6}, found);
+    EXPECT_EQ(found, (std::map<std::uint32_t, std::optional<std::uint32_t>>{{7, 5}, {9, std::nullopt}}));
+
+    // Element data naming wall 5 twice and wall 6 once.
+    Builder d;
+    d.put<std::uint32_t>(0xFFFFFFFF).put<std::uint16_t>(723).put<std::uint32_t>(1).put<std::uint64_t>(40);
+    d.put<std::uint64_t>(5).fill(30, 0).put<std::uint64_t>(5).put<std::uint64_t>(6);
+    std::map<std::uint32_t, std::optional<Ids>> named;
+    const std::vector<std::size_t> one{0};
+    cw::walls_in_element_data(d.b, one, 8, {40}, {5, 6}, named);
+    EXPECT_EQ(named, (std::map<std::uint32_t, std::optional<Ids>>{{40, Ids{5}}}));
+
+    auto file = partition_fixture::open_file({.year = 2023});
+    EXPECT_TRUE(cw::scan_curtain_grid_walls(file, 2023, {7}, {5}).empty());
+}
+
+}  // namespace
