@@ -79,10 +79,11 @@ std::optional<std::vector<CompoundLayer>> layer_list_in(std::span<const std::byt
     const std::uint16_t tag = kLayerListTags[release - 2008];
     const RecordLayout r = layout_of(release);
     for (std::uint64_t c = 6; c + 5 <= w.size(); ++c) {
-        const bool tagged = at<std::uint32_t>(w, c - 6) == UINT32_MAX && at<std::uint16_t>(w, c - 2) == tag;
-        if (!tagged && !(at<std::uint32_t>(w, c - 4) == 0u && named_prefix(w, c))) continue;
+        // The count is the cheapest test, so it goes first; a position needs all of them.
         const auto n = *at<std::uint32_t>(w, c);
         if (n < 1 || n > 32) continue;
+        const bool tagged = at<std::uint32_t>(w, c - 6) == UINT32_MAX && at<std::uint16_t>(w, c - 2) == tag;
+        if (!tagged && !(at<std::uint32_t>(w, c - 4) == 0u && named_prefix(w, c))) continue;
         std::vector<CompoundLayer> layers;
         for (std::uint32_t i = 0; i < n; ++i) {
             const std::uint64_t s = c + 4 + i * r.stride;

@@ -69,9 +69,18 @@ std::optional<BoxGrid> candidate_grid(const std::vector<std::pair<std::uint32_t,
             return std::nullopt;
         }
         total += count;
-        for (std::int64_t x = lo[0]; x <= hi[0]; ++x)
-            for (std::int64_t y = lo[1]; y <= hi[1]; ++y)
-                for (std::int64_t z = lo[2]; z <= hi[2]; ++z) grid.cells[{x, y, z}].push_back(i);
+        // Each loop stops at its top cell rather than stepping past it: a
+        // bound that saturated at the largest cell would overflow.
+        for (std::int64_t x = lo[0];; ++x) {
+            for (std::int64_t y = lo[1];; ++y) {
+                for (std::int64_t z = lo[2];; ++z) {
+                    grid.cells[{x, y, z}].push_back(i);
+                    if (z == hi[2]) break;
+                }
+                if (y == hi[1]) break;
+            }
+            if (x == hi[0]) break;
+        }
     }
     return grid;
 }
