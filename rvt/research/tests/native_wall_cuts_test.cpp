@@ -141,3 +141,43 @@ TEST(NativeMullionHosts, PlainHostsAndLinks) {
 }
 
 }  // namespace
+
+#include "rvt/research/native_symbol_cuts.hpp"
+
+namespace {
+
+namespace sc = rvt::research::native_symbol_cuts;
+
+GraphObject line_object(std::array<double, 3> a, std::array<double, 3> b) {
+    return object("GLine", {{"m_origin", nums({a[0], a[1], a[2]})},
+                            {"m_dirVec", nums({b[0] - a[0], b[1] - a[1], b[2] - a[2]})},
+                            {"m_endParams", nums({0, 1})}});
+}
+
+TEST(NativeSymbolCuts, CutLoopOfASymbolAndInstanceHosts) {
+    // The symbol's one cut loop: a 3 by 7 rectangle in the plane y = 0.
+    auto pointer = [](std::uint64_t offset) { return Fv::pointer_value(1, std::nullopt, offset); };
+    ObjectGraph g;
+    g.objects = {object("FamilySymbol", {{"m_pCutLoops", list({pointer(10)})}}),
+                 object("CurveLoop", {{"m_open", Fv::boolean(false)}, {"m_curves", list({pointer(20), pointer(21), pointer(22), pointer(23)})}}),
+                 line_object({0, 0, 0}, {3, 0, 0}), line_object({3, 0, 0}, {3, 0, 7}), line_object({3, 0, 7}, {0, 0, 7}),
+                 line_object({0, 0, 7}, {0, 0, 0})};
+    g.edges = {{.source = 0, .offset = 10, .target = 1}, {.source = 1, .offset = 20, .target = 2}, {.source = 1, .offset = 21, .target = 3},
+               {.source = 1, .offset = 22, .target = 4}, {.source = 1, .offset = 23, .target = 5}};
+    EXPECT_EQ(sc::cut_loop(g), (sc::CutLoop{0, 0, 0, 3, 0, 7}));
+    // A loop that does not close gives nothing.
+    auto open = g;
+    open.objects[4] = line_object({3, 0, 7}, {0, 0, 6});
+    EXPECT_FALSE(sc::cut_loop(open));
+
+    FakeWalk fake;
+    fake.records = {record(1, "FamilyInstance", {object("FamilyInstance", {{"m_hostId", id(-1)}}), object("Info", {{"m_hostId", id(40)}})}),
+                    record(2, "FamilyInstance", {object("FamilyInstance", {})})};
+    auto file = small_file();
+    auto hosts = sc::instance_hosts(file, {1, 2}, fake.walk());
+    ASSERT_TRUE(hosts);
+    EXPECT_EQ(*hosts, (std::map<std::uint64_t, std::uint64_t>{{1, 40}}));
+    EXPECT_FALSE(sc::point2(nullptr));
+}
+
+}  // namespace
