@@ -1,6 +1,9 @@
 #include "rvt/research/partition_schema_mvp/curtain_walls.hpp"
 
+#include <cmath>
+
 #include "rvt/research/element_data_header.hpp"
+#include "rvt/research/partition_instance_transforms.hpp"
 #include "rvt/research/partition_schema_mvp.hpp"
 #include "rvt/research/partition_schema_mvp/fields.hpp"
 #include "support/byte_cursor.hpp"
@@ -282,6 +285,52 @@ void attach_curtain_walls(std::vector<DecodedElement>& walls, std::vector<Decode
             else if (const auto w = data_confirmed_wall(e.id, list, a, opening_data)) set_whole(e, *w);
         }
     });
+}
+
+// ---- Part axes -----------------------------------------------------------------
+
+void write_curtain_axes(std::vector<DecodedElement>& instances, const std::map<std::uint32_t, std::array<double, 9>>& axes) {
+    constexpr double kZero = 1e-4;
+    for (auto& e : instances) {
+        if (!e.id) continue;
+        const auto it = axes.find(*e.id);
+        if (it == axes.end()) continue;
+        const auto& a = it->second;
+        bool square = true;
+        for (int axis = 0; axis < 3; ++axis) {
+            int non_zero = 0;
+            for (int k = 0; k < 3; ++k) non_zero += std::abs(a[static_cast<std::size_t>(3 * axis + k)]) > kZero ? 1 : 0;
+            square = square && non_zero == 1;
+        }
+        if (!square) {
+            for (std::size_t k = 0; k < CURTAIN_AXIS_FIELDS.size(); ++k) push(e.fields, CURTAIN_AXIS_FIELDS[k], float8(a[k]));
+        } else if (e.class_name == "CurtainWallMullion") {
+            const std::uint64_t along = std::abs(a[6]) > kZero ? 0 : std::abs(a[7]) > kZero ? 1 : 2;
+            push(e.fields, "m_curtain_mullion_along", InstanceField::integer(along, 4, false));
+        }
+    }
+}
+
+void attach_curtain_axes(RevitFile& file, std::uint32_t release, std::vector<DecodedElement>& instances) {
+    Ids parts;
+    for (const auto& e : instances)
+        if (is_part(e) && e.id) parts.insert(*e.id);
+    if (parts.empty()) return;
+    const auto transforms = partition_instance_transforms::scan_transforms_in_layout(file, release, parts);
+    if (!transforms) return;
+    std::map<std::uint32_t, std::array<double, 9>> axes;
+    for (const auto& [id, t] : *transforms) axes.emplace(id, t.rotation);
+    write_curtain_axes(instances, axes);
+}
+
+std::optional<std::array<double, 9>> curtain_axes_from_fields(const std::vector<std::pair<std::string, InstanceField>>& fields) {
+    std::array<double, 9> out{};
+    for (std::size_t k = 0; k < CURTAIN_AXIS_FIELDS.size(); ++k) {
+        const auto v = first_float(fields, CURTAIN_AXIS_FIELDS[k]);
+        if (!v) return std::nullopt;
+        out[k] = *v;
+    }
+    return out;
 }
 
 }  // namespace rvt::research::partition_schema_mvp::curtain

@@ -7,6 +7,7 @@
 // elements it names, or, naming none, by the one curtain wall box that holds
 // it.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -66,5 +67,18 @@ CurtainServices file_services(RevitFile& file, std::uint32_t release, const Refe
 void attach_curtain_walls(std::vector<DecodedElement>& walls, std::vector<DecodedElement>& instances,
                           std::vector<DecodedElement>& doors, std::vector<DecodedElement>& windows,
                           const CurtainServices& services);
+
+// ---- Part axes -----------------------------------------------------------------
+
+inline constexpr std::array<std::string_view, 9> CURTAIN_AXIS_FIELDS{
+    "m_curtain_axis_xx", "m_curtain_axis_xy", "m_curtain_axis_xz", "m_curtain_axis_yx", "m_curtain_axis_yy",
+    "m_curtain_axis_yz", "m_curtain_axis_zx", "m_curtain_axis_zy", "m_curtain_axis_zz"};
+
+// Gives turned or tilted curtain panels and mullions their three axes, and
+// square mullions the model axis they run along, from their placements.
+void attach_curtain_axes(RevitFile& file, std::uint32_t release, std::vector<DecodedElement>& instances);
+// The same from placements already read: id -> the x, y and z axes in order.
+void write_curtain_axes(std::vector<DecodedElement>& instances, const std::map<std::uint32_t, std::array<double, 9>>& axes);
+std::optional<std::array<double, 9>> curtain_axes_from_fields(const std::vector<std::pair<std::string, InstanceField>>& fields);
 
 }  // namespace rvt::research::partition_schema_mvp::curtain

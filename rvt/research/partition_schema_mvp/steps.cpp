@@ -49,6 +49,9 @@ const RecoverySteps& standard_steps() {
             const auto services = curtain::file_services(c.file, c.release, c.references, c.wall_reads);
             curtain::attach_curtain_walls(*lists[0], *lists[1], *lists[2], *lists[3], services);
         };
+        s.attach["attach_curtain_axes"] = [](StepContext& c, Lists lists) {
+            if (!lists.empty() && c.release >= 2015 && c.release <= 2027) curtain::attach_curtain_axes(c.file, c.release, *lists[0]);
+        };
         s.wall_join_trims = [](std::span<const PartitionElementRecord> records, ElementList& walls) {
             wall_joins::apply_join_trims(records, walls);
         };

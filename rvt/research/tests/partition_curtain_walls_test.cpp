@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "rvt/research/partition_schema_mvp/curtain_walls.hpp"
 #include "rvt/research/partition_schema_mvp/fields.hpp"
 #include "rvt/research/tests/partition_file_fixture.hpp"
@@ -114,6 +116,47 @@ TEST(CurtainWalls, ElementDataScans) {
 
     auto file = partition_fixture::open_file({.year = 2023});
     EXPECT_TRUE(cw::scan_curtain_grid_walls(file, 2023, {7}, {5}).empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CurtainWalls, PartAxes) {
+    const double c = std::cos(0.1745), s = std::sin(0.1745);
+    const std::map<std::uint32_t, std::array<double, 9>> axes{
+        {1, {1, 0, 0, 0, 1, 0, 0, 0, 1}},              // a square panel
+        {2, {1, 0, 0, 0, 1, 0, 0, 0, 1}},              // a square mullion, vertical
+        {3, {1, 0, 0, 0, 0, 1, 0, 1, 0}},              // running along y
+        {4, {0, 0, 1, 0, 1, 0, -1, 0, 0}},             // along x, whatever the sign
+        {5, {c, s, 0, -s, c, 0, 0, 0, 1}},             // turned about the vertical
+        {6, {1, 0.0001, 0, 0, 1, 0, 0, 0, 1}},         // 0.0001 counts as zero
+        {7, {1, 0.00011, 0, 0, 1, 0, 0, 0, 1}},        // 0.00011 does not
+    };
+    std::vector<DecodedElement> parts;
+    for (std::uint32_t id = 1; id <= 7; ++id) {
+        DecodedElement e;
+        e.class_name = id == 1 ? "CurtainWallPanel" : "CurtainWallMullion";
+        e.id = id;
+        parts.push_back(std::move(e));
+    }
+    cw::write_curtain_axes(parts, axes);
+    auto along = [&](std::size_t k) { return mvp::first_of(parts[k].fields, "m_curtain_mullion_along", InstanceField::Kind::Integer); };
+    EXPECT_TRUE(parts[0].fields.empty());
+    for (const auto& [k, want] : {std::pair{1, 2u}, {2, 1u}, {3, 0u}, {5, 2u}}) {
+        ASSERT_TRUE(along(static_cast<std::size_t>(k))) << k;
+        EXPECT_EQ(along(static_cast<std::size_t>(k))->value, want) << k;
+    }
+    const auto turned = cw::curtain_axes_from_fields(parts[4].fields);
+    ASSERT_TRUE(turned);
+    EXPECT_EQ((*turned)[8], 1.0);
+    EXPECT_FALSE(along(4));
+    EXPECT_TRUE(cw::curtain_axes_from_fields(parts[6].fields));
+
+    // A first field of another kind is passed over.
+    mvp::Fields f = parts[4].fields;
+    f.insert(f.begin(), {"m_curtain_axis_yz", InstanceField::integer(1, 4, false)});
+    EXPECT_EQ(cw::curtain_axes_from_fields(f), turned);
 }
 
 }  // namespace
