@@ -287,6 +287,31 @@ void attach_curtain_walls(std::vector<DecodedElement>& walls, std::vector<Decode
     });
 }
 
+void attach_curtain_member_is_external(const std::vector<DecodedElement>& walls, std::vector<DecodedElement>& instances) {
+    using K = InstanceField::Kind;
+    std::map<std::uint32_t, bool> external;
+    for (const auto& w : walls)
+        if (w.class_name == CURTAIN_WALL_CLASS && w.id)
+            if (const auto* f = first_of(w.fields, "m_is_external", K::Bool)) external.emplace(*w.id, f->flag);
+    for (auto& e : instances) {
+        if (!is_part(e) || has_field(e.fields, "m_is_external")) continue;
+        std::optional<bool> value;
+        if (const auto whole = first_ref_id(e.fields, "m_aggregate_whole")) {
+            if (const auto it = external.find(*whole); it != external.end()) value = it->second;
+        } else if (const auto* named = first_of(e.fields, "m_curtain_walls_named", K::List); named && !named->list.empty()) {
+            for (const auto& item : named->list) {
+                const auto it = item.kind == K::Reference ? external.find(item.reference_id()) : external.end();
+                if (it == external.end() || (value && *value != it->second)) {
+                    value.reset();
+                    break;
+                }
+                value = it->second;
+            }
+        }
+        if (value) push(e.fields, "m_is_external", InstanceField::boolean(*value));
+    }
+}
+
 // ---- Part axes -----------------------------------------------------------------
 
 void write_curtain_axes(std::vector<DecodedElement>& instances, const std::map<std::uint32_t, std::array<double, 9>>& axes) {

@@ -68,6 +68,10 @@ void attach_curtain_walls(std::vector<DecodedElement>& walls, std::vector<Decode
                           std::vector<DecodedElement>& doors, std::vector<DecodedElement>& windows,
                           const CurtainServices& services);
 
+// Gives each curtain mullion and panel without an IsExternal value the one
+// of its curtain wall, or the one all the curtain walls it names share.
+void attach_curtain_member_is_external(const std::vector<DecodedElement>& walls, std::vector<DecodedElement>& instances);
+
 // ---- Part axes -----------------------------------------------------------------
 
 inline constexpr std::array<std::string_view, 9> CURTAIN_AXIS_FIELDS{

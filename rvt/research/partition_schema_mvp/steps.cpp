@@ -52,6 +52,9 @@ const RecoverySteps& standard_steps() {
         s.attach["attach_curtain_axes"] = [](StepContext& c, Lists lists) {
             if (!lists.empty() && c.release >= 2015 && c.release <= 2027) curtain::attach_curtain_axes(c.file, c.release, *lists[0]);
         };
+        s.attach["attach_curtain_member_is_external"] = [](StepContext&, Lists lists) {
+            if (lists.size() >= 2) curtain::attach_curtain_member_is_external(*lists[0], *lists[1]);
+        };
         s.wall_join_trims = [](std::span<const PartitionElementRecord> records, ElementList& walls) {
             wall_joins::apply_join_trims(records, walls);
         };

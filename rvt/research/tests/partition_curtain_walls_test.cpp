@@ -160,3 +160,52 @@ TEST(CurtainWalls, PartAxes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CurtainWalls, MembersTakeTheIsExternalOfTheirCurtainWall) {
+    auto curtain = [](std::uint32_t id, std::optional<bool> external) {
+        DecodedElement w;
+        w.class_name = "CurtainWall";
+        w.id = id;
+        if (external) mvp::push(w.fields, "m_is_external", InstanceField::boolean(*external));
+        return w;
+    };
+    DecodedElement plain;
+    plain.class_name = "Wall";
+    plain.id = 14;
+    mvp::push(plain.fields, "m_is_external", InstanceField::boolean(true));
+    const std::vector<DecodedElement> walls{curtain(10, true), curtain(11, true), curtain(12, false), curtain(13, std::nullopt), plain};
+    auto part = [](std::string cls, std::optional<std::uint32_t> whole, std::vector<std::uint32_t> named) {
+        DecodedElement e;
+        e.class_name = std::move(cls);
+        e.id = 1;
+        if (whole) mvp::push(e.fields, "m_aggregate_whole", mvp::element_ref(*whole));
+        if (!named.empty()) {
+            std::vector<InstanceField> refs;
+            for (const auto n : named) refs.push_back(mvp::element_ref(n));
+            mvp::push(e.fields, "m_curtain_walls_named", InstanceField::list_of(std::move(refs)));
+        }
+        return e;
+    };
+    std::vector<DecodedElement> instances{part("CurtainWallMullion", 12, {}), part("CurtainWallMullion", 13, {10, 11}),
+                                          part("CurtainWallPanel", std::nullopt, {10, 11}), part("CurtainWallPanel", std::nullopt, {10, 12}),
+                                          part("CurtainWallPanel", std::nullopt, {10, 14}), part("Furniture", 10, {})};
+    auto held = part("CurtainWallPanel", 10, {});
+    mvp::push(held.fields, "m_is_external", InstanceField::integer(0, 1, false));
+    instances.push_back(held);
+    cw::attach_curtain_member_is_external(walls, instances);
+    auto value = [&](std::size_t k) -> std::optional<bool> {
+        const auto* f = mvp::first_of(instances[k].fields, "m_is_external", InstanceField::Kind::Bool);
+        return f ? std::optional(f->flag) : std::nullopt;
+    };
+    EXPECT_EQ(value(0), false);
+    EXPECT_EQ(value(1), std::nullopt);  // its whole has no value: the named walls are not asked
+    EXPECT_EQ(value(2), true);
+    EXPECT_EQ(value(3), std::nullopt);
+    EXPECT_EQ(value(4), std::nullopt);  // 14 is not a curtain wall
+    EXPECT_EQ(value(5), std::nullopt);
+    EXPECT_EQ(value(6), std::nullopt);
+}
+
+}  // namespace
