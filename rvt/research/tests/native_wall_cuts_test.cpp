@@ -181,3 +181,51 @@ TEST(NativeSymbolCuts, CutLoopOfASymbolAndInstanceHosts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NativeWallCuts, RectangularOpeningAndInstanceCutBoxes) {
+    FakeWalk fake;
+    fake.records = {
+        // Two corner points of the opening.
+        record(1, "Opening", {object("RectOpeningData", {{"m_aPoint", list({nums({1, 2, 3}), nums({0, 5, 1})})}})}),
+        // Corners along the host wall's line and above its origin.
+        record(2, "Opening",
+               {object("RectOpeningData", {{"m_lowerLeftCorner", nums({1, 0.5})}, {"m_upperRightCorner", nums({3, 2.5})}}),
+                object("SWallRectOpening", {{"m_hostId", id(10)}})}),
+        // A second point that is a text: no box at all.
+        record(3, "Opening", {object("RectOpeningData", {{"m_aPoint", list({nums({1, 2, 3}), Fv::str("x")})}})}),
+        record(10, "SWall",
+               {object("Wall", {}), object("VWallDriver", {{"m_pCrv", obj({{"pointer_token", u(7)}})}}),
+                object("GLine", {{"m_origin", nums({5, 5, 1})}, {"m_dirVec", nums({0, 1, 0})}, {"m_endParams", nums({0, 4})}}, 7)}),
+    };
+    auto file = small_file();
+    auto boxes = cuts::rect_opening_boxes(file, {1, 2, 3}, fake.walk());
+    ASSERT_TRUE(boxes);
+    EXPECT_EQ(*boxes, (std::map<std::uint64_t, cuts::Box>{{1, {0, 2, 1, 1, 5, 3}}, {2, {5, 6, 1.5, 5, 8, 3.5}}}));
+
+    // An instance placed turned a quarter about z and moved, whose symbol's
+    // cut geometry has the two points (0,0,0) and (1,2,3).
+    fake.records = {
+        record(20, "FamilyInstance",
+               {object("FamilyInstance", {}),
+                object("InstanceInfo", {{"m_symbolId", id(30)},
+                                        {"m_Trf", obj({{"m_3x3", list({nums({0, -1, 0}), nums({1, 0, 0}), nums({0, 0, 1})})},
+                                                       {"m_or", nums({10, 20, 0})}})}})}),
+        record(30, "FamilySymbol",
+               {object("FamilySymbol", {{"m_complexCutGeoms", list({Fv::pointer_value(1, std::nullopt, 8)})}}),
+                object("Geometry", {{"m_pFaces", list({Fv::pointer_value(2, std::nullopt, 16)})}}), object("Face", {})},
+               {{.source = 0, .offset = 8, .target = 1}, {.source = 1, .offset = 16, .target = 2}}),
+    };
+    const rvt::research::native_graph_reads::FaceMesher mesher =
+        [](const ObjectGraph&, std::size_t) -> std::expected<std::optional<std::vector<rvt::research::native_graph_reads::Point3>>,
+                                                              rvt::error::Error> {
+        return std::vector<rvt::research::native_graph_reads::Point3>{{0, 0, 0}, {1, 2, 3}};
+    };
+    auto placed = cuts::instance_cut_boxes(file, {20}, fake.walk(), mesher);
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(*placed, (std::map<std::uint64_t, cuts::Box>{{20, {8, 20, 0, 10, 21, 3}}}));
+    EXPECT_EQ(fake.walks, 4);
+}
+
+}  // namespace
