@@ -346,4 +346,11 @@ std::vector<std::byte> DwgBitWriter::take() noexcept {
     return out;
 }
 
+void DwgBitWriter::clear() noexcept {
+    buf_.clear();
+    pos_ = 0;
+    offset_ = 0;
+    pending_ = 0;
+}
+
 }  // namespace plotwerk::io::dwg

@@ -58,6 +58,8 @@ public:
     std::vector<std::byte> to_bytes_snapshot() const;
     std::vector<std::byte>& buffer() noexcept { return buf_; }
     std::vector<std::byte> take() noexcept;
+    // Empties the stream and keeps its buffer's room.
+    void clear() noexcept;
     DwgVersion family() const noexcept { return family_; }
     DxfVersion version() const noexcept { return version_; }
 

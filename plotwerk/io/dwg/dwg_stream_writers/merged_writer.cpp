@@ -76,4 +76,12 @@ std::vector<std::byte> DwgMergedWriter::merge() {
     return main_.take();
 }
 
+void DwgMergedWriter::reset() noexcept {
+    main_.clear();
+    text_.clear();
+    handles_.clear();
+    size_field_.reset();
+    handle_start_.reset();
+}
+
 }  // namespace plotwerk::io::dwg

@@ -38,6 +38,8 @@ public:
     // The joined record bytes; the main writer is left empty.
     std::vector<std::byte> merge();
     std::optional<std::int64_t> handle_stream_start() const noexcept { return handle_start_; }
+    // Empties the three streams and forgets the size field and handle start.
+    void reset() noexcept;
 
 private:
     DwgMergedWriter(DwgVersion family, DxfVersion version, std::optional<io::dxf::LegacyEncoding> encoding);

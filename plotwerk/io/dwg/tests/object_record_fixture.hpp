@@ -9,6 +9,7 @@
 
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/object_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/merged_writer.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/record_framing.hpp"
 #include "plotwerk/types/color.hpp"
 
 namespace plotwerk::io::dwg::testing {
@@ -17,33 +18,13 @@ using Bytes = std::vector<std::byte>;
 
 inline DwgVersion family_of(DxfVersion v) { return dwg_version_from_dxf_version(v).value(); }
 
-// The size prefix: 15-bit little-endian words.
-inline void append_modular_short(Bytes& out, std::uint64_t v) {
-    do {
-        std::uint16_t word = v & 0x7FFF;
-        v >>= 15;
-        if (v) word |= 0x8000;
-        out.push_back(std::byte(word & 0xFF));
-        out.push_back(std::byte(word >> 8));
-    } while (v);
-}
-
-inline void append_modular_char(Bytes& out, std::uint64_t v) {
-    do {
-        std::uint8_t b = v & 0x7F;
-        v >>= 7;
-        if (v) b |= 0x80;
-        out.push_back(std::byte(b));
-    } while (v);
-}
-
 // The record bytes framed with their size (and the R2010+ handle-stream
 // size, taken from the writer).
 inline Bytes frame_record(const Bytes& record, DwgVersion family, std::int64_t handle_start) {
     Bytes out;
     append_modular_short(out, record.size());
     if (family >= DwgVersion::AC24)
-        append_modular_char(out, static_cast<std::uint64_t>(static_cast<std::int64_t>(record.size()) * 8 - handle_start));
+        append_unsigned_modular_char(out, static_cast<std::uint64_t>(static_cast<std::int64_t>(record.size()) * 8 - handle_start));
     out.insert(out.end(), record.begin(), record.end());
     return out;
 }

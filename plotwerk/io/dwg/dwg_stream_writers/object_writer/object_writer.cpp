@@ -1,0 +1,328 @@
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/record_framing.hpp"
+#include "plotwerk/io/dxf/code_page.hpp"
+#include "support/text.hpp"
+
+namespace plotwerk::io::dwg {
+
+namespace {
+
+constexpr std::size_t kSectionRoom = 65536;
+constexpr std::size_t kPairRoom = 1024;
+
+bool is_block_delimiter(const EntityType& e) { return e.get_if<Block>() || e.get_if<BlockEnd>(); }
+
+void raise_to(std::uint64_t& next, Handle h) {
+    if (h.value != 0 && h.value != std::numeric_limits<std::uint64_t>::max()) next = std::max(next, h.value + 1);
+}
+
+template <typename T>
+void raise_over_table(std::uint64_t& next, const Table<T>& table) {
+    for (const T& r : table) raise_to(next, r.handle);
+}
+
+Handle find_paper_space_block(const CadDocument& doc) {
+    const Handle wanted = doc.header.paper_space_block_record;
+    for (const BlockRecord& b : doc.block_records)
+        if (b.handle == wanted && !wanted.is_null() && b.is_paper_space()) return b.handle;
+    if (const BlockRecord* b = doc.block_records.get("*Paper_Space")) return b->handle;
+    for (const BlockRecord& b : doc.block_records)
+        if (b.is_paper_space()) return b.handle;
+    return Handle{};
+}
+
+// Owner -> its extension dictionary: a dictionary owned by anything but
+// another dictionary; the lowest-handled dictionary of an owner wins.
+HandleHashMap<Handle> build_xdic_owner_index(const CadDocument& doc) {
+    std::vector<Handle> handles;
+    handles.reserve(doc.objects.size());
+    for (const auto& [h, o] : doc.objects) handles.push_back(h);
+    std::sort(handles.begin(), handles.end());
+    HandleHashMap<Handle> out;
+    for (Handle h : handles) {
+        const Dictionary* d = doc.objects.find(h)->get_if<Dictionary>();
+        if (!d || d->handle.is_null() || d->owner_handle.is_null()) continue;
+        if (const ObjectType* owner = doc.objects.find(d->owner_handle); owner && owner->get_if<Dictionary>()) continue;
+        out.try_emplace(d->owner_handle, d->handle);
+    }
+    return out;
+}
+
+HandleHashMap<std::vector<Handle>> build_insert_references(const CadDocument& doc) {
+    HandleHashMap<std::vector<Handle>> out;
+    for (const SharedEntity& e : doc.entities) {
+        const Insert* insert = e->get_if<Insert>();
+        if (!insert) continue;
+        const BlockRecord* b = doc.block_records.get(insert->block_name);
+        if (!b || b->handle.is_null()) continue;
+        out[b->handle].push_back(e->handle());
+    }
+    for (auto& [h, list] : out) std::sort(list.begin(), list.end());
+    return out;
+}
+
+HandleHashMap<std::uint8_t> build_block_space_kinds(const CadDocument& doc, Handle paper_space) {
+    HandleHashMap<std::uint8_t> out;
+    for (const BlockRecord& b : doc.block_records) {
+        const std::uint8_t kind = b.is_model_space() ? 2 : (b.handle == paper_space ? 1 : 0);
+        out.try_emplace(b.handle, kind);
+    }
+    return out;
+}
+
+}  // namespace
+
+DwgObjectWriter::DwgObjectWriter(const CadDocument& doc, DwgVersion v, DxfVersion dv,
+                                 std::optional<io::dxf::LegacyEncoding> encoding)
+    : merged(DwgMergedWriter::with_encoding(v, dv, std::move(encoding))),
+      document(&doc),
+      raw_excluded(std::make_shared<const HandleSet>()),
+      version(v),
+      dxf_version(dv) {}
+
+DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc) {
+    const DwgVersion family = dwg_version_from_dxf(doc.version);
+    if (family == DwgVersion::Unknown) return std::unexpected(DxfError::unsupported_version("Unknown"));
+    const std::uint16_t code_page = io::dxf::dwg_code_page_index(doc.header.dwgcodepage);
+    DwgObjectWriter w(doc, family, doc.version, io::dxf::encoding_from_dwg_code_page(code_page));
+    w.code_page = code_page;
+
+    // The next free handle lies above every handle the section will hold,
+    // the stored raw records and their sub-records included.
+    std::uint64_t next = doc.header.handle_seed.value;
+    for (const SharedEntity& e : doc.entities)
+        if (!is_block_delimiter(*e)) raise_to(next, e->handle());
+    for (const auto& [h, o] : doc.objects) raise_to(next, h);
+    for (const BlockRecord& b : doc.block_records) {
+        raise_to(next, b.handle);
+        raise_to(next, b.block_entity_handle);
+        raise_to(next, b.block_end_handle);
+    }
+    raise_over_table(next, doc.layers);
+    raise_over_table(next, doc.line_types);
+    raise_over_table(next, doc.text_styles);
+    raise_over_table(next, doc.app_ids);
+    raise_over_table(next, doc.dim_styles);
+    raise_over_table(next, doc.views);
+    raise_over_table(next, doc.vports);
+    raise_over_table(next, doc.ucss);
+    for (const auto& [h, raw] : doc.raw_records) raise_to(next, Handle(h));
+    w.next_handle = next;
+
+    w.paper_space_block = find_paper_space_block(doc);
+    w.objects_data.reserve(kSectionRoom);
+    w.handle_offsets.reserve(kPairRoom);
+    w.xdic_owner_index = std::make_shared<const HandleHashMap<Handle>>(build_xdic_owner_index(doc));
+    w.insert_references =
+        std::make_shared<const HandleHashMap<std::vector<Handle>>>(build_insert_references(doc));
+    w.block_space_kinds =
+        std::make_shared<const HandleHashMap<std::uint8_t>>(build_block_space_kinds(doc, w.paper_space_block));
+    return w;
+}
+
+DxfResult<void> DwgObjectWriter::register_object(Handle handle) {
+    if (!handle.is_null() && !written_handles.insert(handle).second) {
+        merged.reset();
+        pending_type_code.reset();
+        return {};
+    }
+    const std::vector<std::byte> record = merged.merge();
+    const std::int64_t handle_start = merged.handle_stream_start().value_or(0);
+    const std::uint64_t handle_bits =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(0, static_cast<std::int64_t>(record.size()) * 8 - handle_start));
+    const std::size_t start = objects_data.size();
+    merged.reset();
+    const std::optional<std::int16_t> type = std::exchange(pending_type_code, std::nullopt);
+    if (start > std::numeric_limits<std::uint32_t>::max()) {
+        if (!error_) error_ = DxfError::custom("The objects section is larger than 4 GiB");
+        return std::unexpected(*error_);
+    }
+    append_framed_record(objects_data, record, version >= DwgVersion::AC24, handle_bits);
+    if (!handle.is_null()) handle_offsets.emplace_back(handle.value, static_cast<std::uint32_t>(start));
+    if (type && *type >= 500) ++class_instance_counts[*type];
+    return {};
+}
+
+void DwgObjectWriter::register_raw_object(Handle handle, std::span<const std::byte> bytes,
+                                          std::uint64_t handle_stream_bits) {
+    all_records_native = false;
+    if (!handle.is_null() && !written_handles.insert(handle).second) return;
+    const std::size_t start = objects_data.size();
+    if (start > std::numeric_limits<std::uint32_t>::max()) {
+        if (!error_) error_ = DxfError::custom("The objects section is larger than 4 GiB");
+        return;
+    }
+    append_framed_record(objects_data, bytes, version >= DwgVersion::AC24, handle_stream_bits);
+    if (!handle.is_null()) handle_offsets.emplace_back(handle.value, static_cast<std::uint32_t>(start));
+}
+
+// ---- the section ----
+
+void DwgObjectWriter::write_model_space_extents() {
+    const BlockRecord* ms = document->block_records.get(kModelSpaceName);
+    if (!ms) return;
+    std::optional<BoundingBox3D> box;
+    for (Handle h : ms->entity_handles) {
+        const EntityType* e = document->get_entity(h);
+        if (!e) continue;
+        const BoundingBox3D b = e->bounding_box();
+        if (!box) {
+            box = b;
+        } else {
+            box->min = {nan_min(box->min.x, b.min.x), nan_min(box->min.y, b.min.y), nan_min(box->min.z, b.min.z)};
+            box->max = {nan_max(box->max.x, b.max.x), nan_max(box->max.y, b.max.y), nan_max(box->max.z, b.max.z)};
+        }
+    }
+    model_space_extents = box;
+}
+
+void DwgObjectWriter::queue_named_object_dictionary() {
+    Handle nod = document->header.named_objects_dictionary;
+    if (nod.is_null()) {
+        std::size_t best = 0;
+        for (const auto& [h, o] : document->objects) {
+            const Dictionary* d = o.get_if<Dictionary>();
+            if (!d || !d->owner_handle.is_null()) continue;
+            if (nod.is_null() || d->entries.size() > best || (d->entries.size() == best && h > nod)) {
+                nod = h;
+                best = d->entries.size();
+            }
+        }
+        if (nod.is_null()) return;
+    }
+    object_queue.push_back(nod);
+}
+
+namespace {
+
+bool is_named(std::string_view name, std::string_view wanted) {
+    return support::text::equals_ignore_ascii_case(name, wanted);
+}
+
+}  // namespace
+
+void DwgObjectWriter::write_control_objects() {
+    const CadDocument& doc = *document;
+    auto control = [&](std::int16_t type, Handle own, const std::vector<Handle>& entries, bool short_count,
+                       auto&& extra) {
+        write_common_non_entity_data(type, own, Handle{}, {}, std::nullopt);
+        if (short_count) {
+            merged.main().write_bit_short(static_cast<std::int16_t>(entries.size()));
+        } else {
+            merged.main().write_bit_long(static_cast<std::int32_t>(entries.size()));
+        }
+        for (Handle h : entries) merged.handles().write_handle(2, h.value);
+        extra();
+        (void)register_object(own);
+    };
+    auto all = [](const auto& table) {
+        std::vector<Handle> out;
+        out.reserve(table.size());
+        for (const auto& r : table) out.push_back(r.handle);
+        return out;
+    };
+    auto none = [] {};
+
+    Handle model_space{};
+    std::vector<Handle> blocks;
+    for (const BlockRecord& b : doc.block_records) {
+        if (b.is_model_space()) {
+            if (model_space.is_null()) model_space = b.handle;
+            continue;
+        }
+        if (b.handle == paper_space_block) continue;
+        blocks.push_back(b.handle);
+    }
+    auto hard_owners = [this](Handle a, Handle b) {
+        return [this, a, b] {
+            merged.handles().write_handle(3, a.value);
+            merged.handles().write_handle(3, b.value);
+        };
+    };
+    control(48, doc.block_records.handle(), blocks, false, hard_owners(model_space, paper_space_block));
+    control(50, doc.layers.handle(), all(doc.layers), false, none);
+    control(52, doc.text_styles.handle(), all(doc.text_styles), false, none);
+
+    Handle by_block{}, by_layer{};
+    std::vector<Handle> line_types;
+    for (const LineType& lt : doc.line_types) {
+        if (is_named(lt.name, "ByBlock")) {
+            if (by_block.is_null()) by_block = lt.handle;
+        } else if (is_named(lt.name, "ByLayer")) {
+            if (by_layer.is_null()) by_layer = lt.handle;
+        } else {
+            line_types.push_back(lt.handle);
+        }
+    }
+    control(56, doc.line_types.handle(), line_types, false, hard_owners(by_block, by_layer));
+    control(60, doc.views.handle(), all(doc.views), false, none);
+    control(62, doc.ucss.handle(), all(doc.ucss), false, none);
+    control(64, doc.vports.handle(), all(doc.vports), false, none);
+
+    std::vector<Handle> apps;
+    for (const AppId& a : doc.app_ids)
+        if (is_named(a.name, "ACAD")) apps.push_back(a.handle);
+    for (const AppId& a : doc.app_ids)
+        if (!is_named(a.name, "ACAD")) apps.push_back(a.handle);
+    control(66, doc.app_ids.handle(), apps, false, none);
+    control(68, doc.dim_styles.handle(), all(doc.dim_styles), false, [&] {
+        if (version >= DwgVersion::AC15) merged.main().write_byte(0);
+    });
+
+    if ((version == DwgVersion::AC12 || version == DwgVersion::AC15) && !doc.vx_table.handle().is_null()) {
+        std::vector<Handle> vx = all(doc.vx_table);
+        control(70, doc.vx_table.handle(), vx, true, none);
+    }
+}
+
+void DwgObjectWriter::write_queued_objects() {
+    while (!object_queue.empty()) {
+        const Handle h = object_queue.front();
+        object_queue.pop_front();
+        if (visited_objects.contains(h) || !document->objects.contains(h)) continue;
+        visited_objects.insert(h);
+        write_object(h);
+    }
+}
+
+void DwgObjectWriter::write_objects() {
+    write_queued_objects();
+    for (const auto& [h, offset] : handle_offsets) visited_objects.insert(Handle(h));
+    std::vector<Handle> remaining;
+    for (const auto& [h, o] : document->objects)
+        if (!visited_objects.contains(h)) remaining.push_back(h);
+    std::sort(remaining.begin(), remaining.end());
+    for (Handle h : remaining) {
+        if (!visited_objects.insert(h).second) continue;
+        write_object(h);
+        write_queued_objects();
+    }
+}
+
+DxfResult<ObjectsSectionOutput> DwgObjectWriter::write_with_class_metadata(DwgObjectWriter w) {
+    w.write_model_space_extents();
+    if (w.version >= DwgVersion::AC18) {
+        const std::byte prefix[] = {std::byte{0xCA}, std::byte{0x0D}, std::byte{0}, std::byte{0}};
+        w.objects_data.insert(w.objects_data.end(), std::begin(prefix), std::end(prefix));
+    }
+    w.queue_named_object_dictionary();
+    w.write_control_objects();
+    w.write_table_records();
+    w.write_block_entities();
+    w.write_objects();
+    if (w.error_) return std::unexpected(*w.error_);
+    ObjectsSectionOutput out;
+    out.model_space_extents = w.model_space_extents;
+    out.objects_data = std::move(w.objects_data);
+    out.handle_offsets = std::move(w.handle_offsets);
+    out.sab_entries = std::move(w.sab_entries);
+    out.class_instance_counts = std::move(w.class_instance_counts);
+    out.all_records_native = w.all_records_native;
+    return out;
+}
+
+}  // namespace plotwerk::io::dwg

@@ -1,0 +1,255 @@
+// The objects-section writer: record framing, extended data, the control
+// objects and the order of the handle pairs, read back with the record
+// reader.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/common_data.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/object_reader.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/record_framing.hpp"
+
+namespace plotwerk::io::dwg {
+namespace {
+
+using Bytes = std::vector<std::byte>;
+
+Bytes bytes_of(std::initializer_list<unsigned> list) {
+    Bytes out;
+    for (unsigned b : list) out.push_back(std::byte(b));
+    return out;
+}
+
+Bytes text_bytes(std::string_view s) {
+    Bytes out;
+    for (char c : s) out.push_back(std::byte(static_cast<unsigned char>(c)));
+    return out;
+}
+
+CadDocument drawing(DxfVersion v) {
+    CadDocument doc;
+    doc.version = v;
+    return doc;
+}
+
+TEST(DwgObjectWriterFraming, KnownRecords) {
+    Bytes r2000;
+    append_framed_record(r2000, text_bytes("abc"), false, 0);
+    EXPECT_EQ(r2000, bytes_of({0x03, 0x00, 0x61, 0x62, 0x63, 0x7D, 0x46}));
+    Bytes r2010;
+    append_framed_record(r2010, text_bytes("abc"), true, 8);
+    EXPECT_EQ(r2010, bytes_of({0x03, 0x00, 0x08, 0x61, 0x62, 0x63, 0x2A, 0x04}));
+
+    struct Case {
+        std::uint64_t value;
+        bool modular_short;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {32768, true, bytes_of({0x00, 0x80, 0x01, 0x00})}, {40000, true, bytes_of({0x40, 0x9C, 0x01, 0x00})},
+        {100, false, bytes_of({0x64})},                    {200, false, bytes_of({0xC8, 0x01})},
+        {0, false, bytes_of({0x00})},
+    };
+    for (const Case& c : cases) {
+        Bytes out;
+        if (c.modular_short) {
+            append_modular_short(out, c.value);
+        } else {
+            append_unsigned_modular_char(out, c.value);
+        }
+        EXPECT_EQ(out, c.expected) << c.value;
+    }
+}
+
+TEST(DwgObjectWriter, UnknownVersionIsRefused) {
+    CadDocument doc = drawing(DxfVersion::Unknown);
+    auto w = DwgObjectWriter::create(doc);
+    ASSERT_FALSE(w);
+    EXPECT_NE(w.error().to_string().find("\"Unknown\""), std::string::npos) << w.error().to_string();
+}
+
+TEST(DwgObjectWriter, DuplicateAndNullHandles) {
+    CadDocument doc = drawing(DxfVersion::AC1015);
+    auto w = DwgObjectWriter::create(doc).value();
+    auto record = [&](std::int16_t type, Handle h) {
+        w.write_common_non_entity_data(type, h, Handle{}, {}, std::nullopt);
+        ASSERT_TRUE(w.register_object(h));
+    };
+    record(500, Handle(0x40));
+    const Bytes once = w.objects_data;
+    record(500, Handle(0x40));
+    EXPECT_EQ(w.objects_data, once);
+    EXPECT_EQ(w.handle_offsets.size(), 1u);
+    EXPECT_EQ(w.class_instance_counts.at(500), 1u);
+    record(42, Handle{});
+    record(42, Handle{});
+    EXPECT_GT(w.objects_data.size(), once.size() * 2);
+    EXPECT_EQ(w.handle_offsets.size(), 1u);
+
+    w.register_raw_object(Handle(0x40), text_bytes("abc"), 0);
+    EXPECT_FALSE(w.all_records_native);
+    EXPECT_EQ(w.handle_offsets.size(), 1u);
+}
+
+// The bytes of the one extended-data block a record writes, read back from
+// the record's main stream.
+TEST(DwgObjectWriterExtendedData, KnownBlocks) {
+    struct Case {
+        const char* name;
+        DxfVersion version;
+        std::vector<XDataValue> values;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"code-page string and short", DxfVersion::AC1018,
+         {XDataValue::string("abc"), XDataValue::integer16(5)},
+         bytes_of({0x00, 0x03, 0x00, 0x1E, 0x61, 0x62, 0x63, 0x46, 0x05, 0x00})},
+        {"UTF-16 string and short", DxfVersion::AC1021,
+         {XDataValue::string("abc"), XDataValue::integer16(5)},
+         bytes_of({0x00, 0x03, 0x00, 0x61, 0x00, 0x62, 0x00, 0x63, 0x00, 0x46, 0x05, 0x00})},
+        {"control strings", DxfVersion::AC1015,
+         {XDataValue::control_string("{"), XDataValue::control_string("}"), XDataValue::control_string("}}")},
+         bytes_of({0x02, 0x00, 0x02, 0x01, 0x02, 0x00})},
+    };
+    for (const Case& c : cases) {
+        CadDocument doc = drawing(c.version);
+        ExtendedDataRecord r("ACAD");
+        r.values = c.values;
+        auto w = DwgObjectWriter::create(doc).value();
+        auto block = w.encode_xdata_record(r);
+        ASSERT_TRUE(block) << c.name;
+        EXPECT_EQ(block->first, doc.app_ids.get("ACAD")->handle.value) << c.name;
+        EXPECT_EQ(block->second, c.expected) << c.name;
+    }
+}
+
+TEST(DwgObjectWriterExtendedData, LimitsAndPieces) {
+    CadDocument doc = drawing(DxfVersion::AC1018);
+    auto w = DwgObjectWriter::create(doc).value();
+    ExtendedDataRecord binary("ACAD");
+    binary.values.push_back(XDataValue::binary_data(std::vector<std::uint8_t>(600, 7)));
+    const Bytes pieces = w.encode_xdata_record(binary)->second;
+    ASSERT_EQ(pieces.size(), 606u);
+    EXPECT_EQ(pieces[0], std::byte{4});
+    EXPECT_EQ(pieces[1], std::byte{255});
+    EXPECT_EQ(pieces[258], std::byte{255});
+    EXPECT_EQ(pieces[514], std::byte{4});
+    EXPECT_EQ(pieces[515], std::byte{90});
+
+    // 32,767 bytes fit a block, 32,768 do not: 2 + 255 per full piece.
+    auto sized = [](std::size_t payload) {
+        ExtendedDataRecord r("ACAD");
+        r.values.push_back(XDataValue::binary_data(std::vector<std::uint8_t>(payload, 1)));
+        return r;
+    };
+    EXPECT_EQ(w.encode_xdata_record(sized(32511))->second.size(), 32767u);
+    EXPECT_FALSE(w.encode_xdata_record(sized(32512)));
+    ExtendedDataRecord unknown("NOT_REGISTERED");
+    unknown.values.push_back(XDataValue::integer16(1));
+    EXPECT_FALSE(w.encode_xdata_record(unknown));
+
+    // A long code-page string is cut at 255 bytes on a character boundary.
+    ExtendedDataRecord text("ACAD");
+    text.values.push_back(XDataValue::string("a" + std::string(200, 'b') + std::string(40, 'c') + "\xc3\xa9\xc3\xa9" +
+                                             std::string(30, 'd')));
+    const Bytes cut = w.encode_xdata_record(text)->second;
+    const std::size_t n = static_cast<std::size_t>(cut[1]);
+    EXPECT_LE(n, 255u);
+    EXPECT_EQ(cut.size(), 4 + n);
+}
+
+TEST(DwgObjectWriterExtendedData, AnnotativeBlock) {
+    CadDocument doc = drawing(DxfVersion::AC1015);
+    if (!doc.app_ids.get("AcadAnnotative")) doc.app_ids.add(AppId::make("AcadAnnotative")).value();
+    doc.app_ids.get_mut("AcadAnnotative")->handle = Handle(0x99);
+    auto w = DwgObjectWriter::create(doc).value();
+    EXPECT_FALSE(w.annotative_eed_block_for_handle(Handle(0x10), false));
+    auto block = w.annotative_eed_block_for_handle(Handle(0x10), true);
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->first, 0x99u);
+    Bytes expected = bytes_of({0x00, 0x0E, 0x00, 0x00});
+    const Bytes text = text_bytes("AnnotativeData");
+    expected.insert(expected.end(), text.begin(), text.end());
+    const Bytes tail = bytes_of({0x02, 0x00, 0x46, 0x01, 0x00, 0x46, 0x01, 0x00, 0x02, 0x01});
+    expected.insert(expected.end(), tail.begin(), tail.end());
+    EXPECT_EQ(block->second, expected);
+}
+
+DwgObjectReader reader_of(const ObjectsSectionOutput& out, DxfVersion v) {
+    DwgObjectReader::HandleOffsets offsets;
+    for (const auto& [h, off] : out.handle_offsets) offsets.emplace(Handle(h), off);
+    return DwgObjectReader::create(out.objects_data, v, std::move(offsets)).value();
+}
+
+// Every version writes the ten tables' control objects first, each framed
+// so that the record reader finds its type, handle and entries.
+TEST(DwgObjectWriter, ControlObjectsReadBack) {
+    for (DxfVersion v : {DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021, DxfVersion::AC1024,
+                         DxfVersion::AC1032}) {
+        CadDocument doc = drawing(v);
+        ExtendedDataRecord x("ACAD");
+        x.values.push_back(XDataValue::string("note"));
+        doc.object_xdata[doc.layers.handle()].add_record(x);
+        const auto out = DwgObjectWriter::write_with_class_metadata(DwgObjectWriter::create(doc).value()).value();
+        const DwgObjectReader reader = reader_of(out, v);
+        ASSERT_GE(out.handle_offsets.size(), 9u);
+        EXPECT_EQ(out.handle_offsets.front().second, v >= DxfVersion::AC1018 ? 4u : 0u);
+        const std::uint16_t types[] = {48, 50, 52, 56, 60, 62, 64, 66, 68};
+        const Handle tables[] = {doc.block_records.handle(), doc.layers.handle(), doc.text_styles.handle(),
+                                 doc.line_types.handle(),    doc.views.handle(),  doc.ucss.handle(),
+                                 doc.vports.handle(),        doc.app_ids.handle(), doc.dim_styles.handle()};
+        for (std::size_t i = 0; i < std::size(types); ++i) {
+            SCOPED_TRACE(std::string(dxf_version_name(v)) + " control " + std::to_string(types[i]));
+            EXPECT_EQ(out.handle_offsets[i].first, tables[i].value);
+            auto rec = reader.read_record_at(out.handle_offsets[i].second);
+            ASSERT_TRUE(rec);
+            EXPECT_EQ(rec->type_code, types[i]);
+            NonEntityCommonData common = read_common_non_entity_data(reader, rec->reader, rec->type_code);
+            EXPECT_EQ(common.common.handle, tables[i]);
+            EXPECT_EQ(common.owner, Handle{});
+            const std::int32_t count = rec->reader.main().read_bit_long();
+            EXPECT_FALSE(rec->reader.main().has_error());
+            if (types[i] == 50) {
+                EXPECT_EQ(count, static_cast<std::int32_t>(doc.layers.size()));
+                ASSERT_EQ(common.common.extended_data.size(), 1u);
+                EXPECT_EQ(common.common.extended_data[0].first, doc.app_ids.get("ACAD")->handle);
+                for (const Layer& l : doc.layers) EXPECT_EQ(Handle(rec->reader.read_handle()), l.handle);
+            }
+            if (types[i] == 56) {
+                std::size_t listed = 0;
+                for (const LineType& lt : doc.line_types)
+                    if (lt.name != "ByBlock" && lt.name != "ByLayer") ++listed;
+                EXPECT_EQ(count, static_cast<std::int32_t>(listed));
+                for (std::size_t k = 0; k < listed; ++k) rec->reader.read_handle();
+                EXPECT_EQ(Handle(rec->reader.read_handle()), doc.line_types.get("ByBlock")->handle);
+                EXPECT_EQ(Handle(rec->reader.read_handle()), doc.line_types.get("ByLayer")->handle);
+            }
+        }
+    }
+}
+
+TEST(DwgObjectWriter, ApplicationsListAcadFirst) {
+    CadDocument doc = drawing(DxfVersion::AC1018);
+    doc.app_ids = {};
+    doc.app_ids.set_handle(Handle(0x9));
+    std::uint64_t next = 0x300;
+    for (const char* name : {"AcadAnnotative", "acad", "ACAD_PSTYLEMODE"}) {
+        AppId a = AppId::make(name);
+        a.handle = Handle(next++);
+        doc.app_ids.add(a).value();
+    }
+    const auto out = DwgObjectWriter::write_with_class_metadata(DwgObjectWriter::create(doc).value()).value();
+    const DwgObjectReader reader = reader_of(out, DxfVersion::AC1018);
+    auto rec = reader.read_record_at(reader.offset_of(Handle(0x9)).value()).value();
+    read_common_non_entity_data(reader, rec.reader, rec.type_code);
+    ASSERT_EQ(rec.reader.main().read_bit_long(), 3);
+    EXPECT_EQ(rec.reader.read_handle(), 0x301u);
+    EXPECT_EQ(rec.reader.read_handle(), 0x300u);
+    EXPECT_EQ(rec.reader.read_handle(), 0x302u);
+}
+
+}  // namespace
+}  // namespace plotwerk::io::dwg
