@@ -21,6 +21,8 @@ public:
     DwgBitWriter& text() noexcept { return text_; }
     DwgBitWriter& handles() noexcept { return handles_; }
     bool has_text_stream() const noexcept { return has_text_stream_; }
+    // Where T fields go: the text stream from R2007, else the main stream.
+    DwgBitWriter& text_stream() noexcept { return has_text_stream_ ? text_ : main_; }
 
     void write_bit(bool b) { main_.write_bit(b); }
     void write_byte(std::uint8_t b) { main_.write_byte(b); }

@@ -2,9 +2,157 @@
 // entities of each block, in order and linked.
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
 
-void DwgObjectWriter::write_block_entities() {}
+namespace {
+
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// "*U12" is written as "*U": the number of an anonymous block is dropped.
+std::string anonymous_name(const BlockRecord& b, std::string_view name) {
+    if (!b.anonymous || name.empty() || name.front() != '*') return std::string(name);
+    std::size_t i = 1;
+    while (i < name.size() && is_ascii_letter(name[i])) ++i;
+    for (std::size_t k = i; k < name.size(); ++k)
+        if (!is_ascii_digit(name[k])) return std::string(name);
+    return std::string(name.substr(0, i));
+}
+
+}  // namespace
+
+std::string DwgObjectWriter::dwg_block_name(const BlockRecord& b) const {
+    if (b.is_paper_space()) {
+        if (b.handle == paper_space_block) return "*Paper_Space";
+        if (support::text::equals_ignore_ascii_case(b.name, "*Paper_Space"))
+            for (const BlockRecord& other : document->block_records)
+                if (other.handle == paper_space_block && !paper_space_block.is_null()) return other.name;
+    }
+    return anonymous_name(b, b.name);
+}
+
+std::vector<Handle> DwgObjectWriter::block_insert_handles(const BlockRecord& b) const {
+    std::vector<Handle> out;
+    for (Handle h : b.block_references)
+        if (document->entity_index.contains(h) && std::find(out.begin(), out.end(), h) == out.end()) out.push_back(h);
+    if (auto it = insert_references->find(b.handle); it != insert_references->end())
+        for (Handle h : it->second)
+            if (std::find(out.begin(), out.end(), h) == out.end()) out.push_back(h);
+    return out;
+}
+
+std::vector<Handle> DwgObjectWriter::block_entity_list(const BlockRecord& b) const {
+    std::vector<Handle> out;
+    if (b.is_xref || b.is_overlay) return out;
+    for (Handle h : b.entity_handles) {
+        const EntityType* e = document->get_entity(h);
+        // Kinds without an encoder are left out everywhere, so that no
+        // handle of the block names a record the file lacks.
+        if (e && has_entity_encoder(*e)) out.push_back(h);
+    }
+    return out;
+}
+
+void DwgObjectWriter::write_block_delimiter(const BlockRecord& b, Handle handle, bool begin) {
+    const EntityType* e = document->get_entity(handle);
+    EntityCommon common;
+    if (e && (begin ? e->get_if<Block>() != nullptr : e->get_if<BlockEnd>() != nullptr)) common = e->common();
+    common.handle = handle;
+    common.owner_handle = b.handle;
+    write_common_entity_data(begin ? 4 : 5, common);
+    if (begin) merged.text_stream().write_variable_text(dwg_block_name(b));
+    (void)register_object(handle);
+}
+
+void DwgObjectWriter::write_block_record(const BlockRecord& b, const std::vector<Handle>& entities) {
+    const CadDocument& doc = *document;
+    NonEntityOptions options;
+    if (version <= DwgVersion::AC18) {
+        bool units = b.insertion_units != 0;
+        if (!units)
+            if (auto existing = existing_xdata_values(doc, dxf_version, b.handle, "ACAD"))
+                for (const XDataValue& v : *existing)
+                    if (v.kind() == XDataValue::Kind::String && *v.as_text() == "DesignCenter Data") units = true;
+        if (units) {
+            ExtendedDataRecord r("ACAD");
+            r.values = BlockRecord::design_center_units_values(b.insertion_units);
+            if (auto block = encode_xdata_record(r)) options.extra_blocks.push_back(std::move(*block));
+        }
+    }
+    write_common_non_entity_data(49, b.handle, doc.block_records.handle(), {}, std::nullopt, options);
+    DwgBitWriter& m = merged.main();
+    DwgBitWriter& t = merged.text_stream();
+    DwgBitWriter& h = merged.handles();
+    t.write_variable_text(dwg_block_name(b));
+    write_xref_table_flags(false, false, false);
+    const bool xref = b.is_xref || b.is_overlay;
+    bool attributes = b.has_attribute_definitions;
+    Vector3 base = b.base_point;
+    bool base_found = false;
+    for (Handle eh : b.entity_handles) {
+        const EntityType* e = doc.get_entity(eh);
+        if (!e) continue;
+        if (e->get_if<AttributeDefinition>()) attributes = true;
+        if (const Block* blk = e->get_if<Block>(); blk && !base_found) {
+            base = blk->base_point;
+            base_found = true;
+        }
+    }
+    m.write_bit(b.anonymous);
+    m.write_bit(attributes);
+    m.write_bit(b.is_xref);
+    m.write_bit(b.is_overlay);
+    if (version >= DwgVersion::AC15) m.write_bit(true);  // loaded
+    if (version >= DwgVersion::AC18 && !xref) m.write_bit_long(static_cast<std::int32_t>(entities.size()));
+    m.write_3bit_double({base.x, base.y, base.z});
+    t.write_variable_text(b.xref_path);
+    const std::vector<Handle> inserts = version >= DwgVersion::AC15 ? block_insert_handles(b) : std::vector<Handle>{};
+    if (version >= DwgVersion::AC15) {
+        for (std::size_t i = 0; i < inserts.size(); ++i) m.write_byte(1);
+        m.write_byte(0);
+        t.write_variable_text(b.description);
+        m.write_bit_long(static_cast<std::int32_t>(b.preview.size()));
+        m.write_bytes(std::as_bytes(std::span(b.preview)));
+    }
+    if (version >= DwgVersion::AC21) {
+        m.write_bit_short(b.insertion_units);
+        m.write_bit(b.explodable);
+        m.write_byte(b.scale_uniformly ? 1 : 0);
+    }
+    h.write_handle(5, 0);
+    h.write_handle(3, b.block_entity_handle.value);
+    if (!xref) {
+        if (version <= DwgVersion::AC15) {
+            h.write_handle(4, entities.empty() ? 0 : entities.front().value);
+            h.write_handle(4, entities.empty() ? 0 : entities.back().value);
+        } else {
+            for (Handle eh : entities) h.write_handle(3, eh.value);
+        }
+    }
+    h.write_handle(3, b.block_end_handle.value);
+    if (version >= DwgVersion::AC15) {
+        for (Handle ih : inserts) h.write_handle(4, ih.value);
+        h.write_handle(5, b.layout_handle.value);
+    }
+    (void)register_object(b.handle);
+}
+
+void DwgObjectWriter::write_block_entities() {
+    for (const BlockRecord& b : document->block_records) {
+        const std::vector<Handle> entities = block_entity_list(b);
+        write_block_record(b, entities);
+        write_block_delimiter(b, b.block_entity_handle, true);
+        for (std::size_t i = 0; i < entities.size(); ++i) {
+            previous_entity = i > 0 ? std::optional<Handle>(entities[i - 1]) : std::nullopt;
+            next_entity = i + 1 < entities.size() ? std::optional<Handle>(entities[i + 1]) : std::nullopt;
+            (void)write_entity(*document->get_entity(entities[i]));
+        }
+        previous_entity.reset();
+        next_entity.reset();
+        write_block_delimiter(b, b.block_end_handle, false);
+    }
+}
 
 }  // namespace plotwerk::io::dwg

@@ -5,6 +5,7 @@
 // instance counts and the model-space extents, and hands them back as one
 // ObjectsSectionOutput. The first record written for a handle wins.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -83,6 +84,14 @@ public:
     std::optional<Handle> extension_dictionary_handle(Handle handle) const;
     // Whether a referenced handle names an object that this writer writes.
     bool is_writable_object(Handle handle) const;
+    // Kinds without an encoder are not written, and nothing refers to them.
+    static bool has_entity_encoder(const EntityType& entity);
+    // Writes one entity; kinds without an encoder are left out.
+    DxfResult<void> write_entity(const EntityType& entity);
+    // The name a block record is written under.
+    std::string dwg_block_name(const BlockRecord& block) const;
+    // The inserts that reference a block: its stored list, then the others.
+    std::vector<Handle> block_insert_handles(const BlockRecord& block) const;
 
     // ---- state shared by the encoders ----
     std::optional<Handle> previous_entity;
@@ -111,20 +120,69 @@ public:
     DxfVersion dxf_version;
     std::uint16_t code_page = 30;
 
-private:
-    DwgObjectWriter(const CadDocument& document, DwgVersion version, DxfVersion dxf_version,
-                    std::optional<io::dxf::LegacyEncoding> encoding);
-
+    // ---- the phases of a section and the record encoders ----
     void write_model_space_extents();
     void queue_named_object_dictionary();
     void write_control_objects();
     void write_table_records();
+    void write_xref_table_flags(bool referenced, bool resolved, bool dependent);
+    // Common data, name and external-reference flags of a table record.
+    void write_table_record_start(std::int16_t type, Handle handle, Handle table, std::string_view name,
+                                  std::vector<EedBlock> extra, bool referenced, bool resolved, bool dependent);
+    void write_layer(const Layer& layer);
+    void write_text_style(const TextStyle& style);
+    void write_line_type(const LineType& line_type);
+    // What views and viewports share: the view, its clipping and lighting.
+    struct ViewFrame {
+        double height, width;
+        Vector2 center;
+        Vector3 target, direction;
+        double twist, lens_length, front_clip, back_clip;
+        std::array<bool, 4> view_mode;
+        std::uint8_t render_mode;
+        bool default_lights;
+        std::int16_t lighting_type;
+        double brightness, contrast;
+        const Color* ambient;
+    };
+    void write_view_frame(const ViewFrame& frame);
+    void write_view(const View& view);
+    void write_ucs(const Ucs& ucs);
+    void write_vport(const VPort& vport);
+    void write_appid(const AppId& app);
+    void write_dimstyle(const DimStyle& style);
+    void write_vx_record(const VxTableRecord& record);
     void write_block_entities();
+    void write_block_record(const BlockRecord& block, const std::vector<Handle>& entities);
+    void write_block_delimiter(const BlockRecord& block, Handle handle, bool begin);
+    // The block's entities that reach the file, in order.
+    std::vector<Handle> block_entity_list(const BlockRecord& block) const;
+    struct PlotSettingsFields {
+        const std::string* page_setup_name;
+        const std::string* printer_name;
+        const std::string* paper_size_name;
+        const std::string* plot_view_name;
+        const std::string* current_style_sheet;
+        const PaperFields* paper;
+        std::int16_t paper_units, plot_rotation, plot_type, standard_scale_type;
+        std::int16_t shade_plot_mode, shade_plot_resolution_level, shade_plot_custom_dpi;
+        bool model;
+    };
+    void write_plot_settings_block(const PlotSettingsFields& fields);
+    void write_plot_settings_object(const PlotSettings& settings);
+    void write_layout(const Layout& layout);
+    void write_dictionary(const Dictionary& dictionary);
+    void write_dictionary_with_default(const DictionaryWithDefault& dictionary);
+    std::int16_t class_number_or(std::string_view dxf_name, std::int16_t fallback) const;
     void write_objects();
     void write_queued_objects();
     // Writes one non-graphical object; kinds without an encoder are left out.
     void write_object(Handle handle);
     void write_extra_data_of_record(Handle handle, const NonEntityOptions& options);
+
+private:
+    DwgObjectWriter(const CadDocument& document, DwgVersion version, DxfVersion dxf_version,
+                    std::optional<io::dxf::LegacyEncoding> encoding);
 
     std::optional<DxfError> error_;
 };

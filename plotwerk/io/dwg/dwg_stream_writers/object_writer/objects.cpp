@@ -1,26 +1,190 @@
-// The non-graphical objects: which ones this writer writes, and their
-// dispatch to the encoders.
+// The non-graphical objects: which records this writer writes, their
+// dispatch, and the dictionary, layout, plot settings and placeholder
+// records.
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
 
 namespace {
 
 // Kinds without an encoder are not written, so nothing may refer to them.
-bool has_encoder(const ObjectType&) { return false; }
+bool has_object_encoder(const ObjectType& o) {
+    return o.get_if<Dictionary>() || o.get_if<DictionaryWithDefault>() || o.get_if<Layout>() ||
+           o.get_if<PlotSettings>() || o.get_if<PlaceHolder>();
+}
+
+// Entries a drawing made in memory must not carry into an R13/R14 file.
+bool is_post_r14_entry(std::string_view name) {
+    for (std::string_view n : {"ACAD_COLOR", "ACAD_LAYOUT", "ACAD_MATERIAL", "ACAD_VISUALSTYLE", "ACAD_PLOTSETTINGS",
+                               "ACAD_PLOTSTYLENAME"})
+        if (name == n) return true;
+    return false;
+}
 
 }  // namespace
 
+std::int16_t DwgObjectWriter::class_number_or(std::string_view dxf_name, std::int16_t fallback) const {
+    const DxfClass* c = document->classes.get_by_name(dxf_name);
+    return c && c->class_number != 0 ? c->class_number : fallback;
+}
+
 bool DwgObjectWriter::is_writable_object(Handle handle) const {
     if (handle.is_null() || raw_excluded->contains(handle)) return false;
-    const ObjectType* o = document->objects.find(handle);
-    return o && has_encoder(*o);
+    if (const ObjectType* o = document->objects.find(handle)) return has_object_encoder(*o);
+    if (const EntityType* e = document->get_entity(handle)) return has_entity_encoder(*e);
+    return false;
 }
 
 void DwgObjectWriter::write_object(Handle handle) {
     const ObjectType* o = document->objects.find(handle);
-    if (!o || !has_encoder(*o)) return;
+    if (!o) return;
+    if (const Dictionary* d = o->get_if<Dictionary>()) {
+        write_dictionary(*d);
+    } else if (const DictionaryWithDefault* dd = o->get_if<DictionaryWithDefault>()) {
+        write_dictionary_with_default(*dd);
+    } else if (const Layout* l = o->get_if<Layout>()) {
+        write_layout(*l);
+    } else if (const PlotSettings* p = o->get_if<PlotSettings>()) {
+        write_plot_settings_object(*p);
+    } else if (const PlaceHolder* ph = o->get_if<PlaceHolder>()) {
+        write_common_non_entity_data(80, ph->handle, ph->owner_handle, {}, std::nullopt,
+                                     NonEntityOptions{.as_given = true});
+        (void)register_object(ph->handle);
+    }
+}
+
+void DwgObjectWriter::write_dictionary(const Dictionary& d) {
+    const bool drop_new = version == DwgVersion::AC9 ||
+                          (version == DwgVersion::AC12 && document->source_version != static_cast<std::uint8_t>(dxf_version));
+    std::vector<const DictionaryEntry*> kept;
+    for (const DictionaryEntry& e : d.entries) {
+        if (e.handle.is_null() || !is_writable_object(e.handle)) continue;
+        if (drop_new && is_post_r14_entry(e.name)) continue;
+        kept.push_back(&e);
+    }
+    write_common_non_entity_data(42, d.handle, d.owner_handle, d.reactors, d.xdictionary_handle);
+    DwgBitWriter& m = merged.main();
+    m.write_bit_long(static_cast<std::int32_t>(kept.size()));
+    if (dxf_version == DxfVersion::AC1014) m.write_byte(0);
+    if (version >= DwgVersion::AC15) {
+        m.write_bit_short(static_cast<std::int16_t>(d.cloning_flag));
+        m.write_byte(d.hard_owner_flag);
+    }
+    for (const DictionaryEntry* e : kept) {
+        merged.text_stream().write_variable_text(e->name);
+        merged.handles().write_handle(2, e->handle.value);
+        object_queue.push_back(e->handle);
+    }
+    (void)register_object(d.handle);
+}
+
+void DwgObjectWriter::write_dictionary_with_default(const DictionaryWithDefault& d) {
+    std::vector<const DictionaryEntry*> kept;
+    for (const DictionaryEntry& e : d.entries)
+        if (e.handle.is_null() || is_writable_object(e.handle)) kept.push_back(&e);
+    write_common_non_entity_data(class_number_or("ACDBDICTIONARYWDFLT", 120), d.handle, d.owner_handle, {},
+                                 std::nullopt);
+    DwgBitWriter& m = merged.main();
+    m.write_bit_long(static_cast<std::int32_t>(kept.size()));
+    m.write_bit_short(static_cast<std::int16_t>(d.cloning_flag));
+    m.write_byte(0);
+    for (const DictionaryEntry* e : kept) {
+        merged.text_stream().write_variable_text(e->name);
+        merged.handles().write_handle(2, e->handle.value);
+        if (!e->handle.is_null()) object_queue.push_back(e->handle);
+    }
+    const bool default_written = is_writable_object(d.default_entry);
+    merged.handles().write_handle(5, default_written ? d.default_entry.value : 0);
+    (void)register_object(d.handle);
+}
+
+void DwgObjectWriter::write_plot_settings_block(const PlotSettingsFields& p) {
+    DwgBitWriter& m = merged.main();
+    DwgBitWriter& t = merged.text_stream();
+    DwgBitWriter& h = merged.handles();
+    const PaperFields& f = *p.paper;
+    std::uint32_t flags = f.plot_flags.to_bits() & 0x7EFFu;
+    flags |= f.plot_flags.raw & 0x8100u;
+    if (p.model) flags |= 1024;
+    t.write_variable_text(*p.page_setup_name);
+    t.write_variable_text(*p.printer_name);
+    m.write_bit_short(static_cast<std::int16_t>(flags));
+    for (double v : {f.margin_left, f.margin_bottom, f.margin_right, f.margin_top, f.paper_width, f.paper_height})
+        m.write_bit_double(v);
+    t.write_variable_text(*p.paper_size_name);
+    m.write_bit_double(f.plot_origin_x);
+    m.write_bit_double(f.plot_origin_y);
+    m.write_bit_short(p.paper_units);
+    m.write_bit_short(p.plot_rotation);
+    m.write_bit_short(p.plot_type);
+    for (double v : {f.window_lower_left_x, f.window_lower_left_y, f.window_upper_right_x, f.window_upper_right_y})
+        m.write_bit_double(v);
+    if (version <= DwgVersion::AC15) t.write_variable_text(*p.plot_view_name);
+    m.write_bit_double(f.real_world_units);
+    m.write_bit_double(f.drawing_units);
+    t.write_variable_text(*p.current_style_sheet);
+    m.write_bit_short(p.standard_scale_type);
+    m.write_bit_double(f.custom_scale_factor);
+    m.write_bit_double(f.paper_image_origin_x);
+    m.write_bit_double(f.paper_image_origin_y);
+    if (version >= DwgVersion::AC18) {
+        m.write_bit_short(p.shade_plot_mode);
+        m.write_bit_short(p.shade_plot_resolution_level);
+        m.write_bit_short(p.shade_plot_custom_dpi);
+        Handle view = f.plot_view_handle;
+        if (view.is_null())
+            if (const View* v = document->views.get(*p.plot_view_name)) view = v->handle;
+        h.write_handle(5, view.value);
+    }
+    if (version >= DwgVersion::AC21) h.write_handle(4, f.shade_plot_handle.value);
+}
+
+void DwgObjectWriter::write_plot_settings_object(const PlotSettings& p) {
+    write_common_non_entity_data(class_number_or("PLOTSETTINGS", 122), p.handle, p.owner_handle, p.reactors,
+                                 p.xdictionary_handle);
+    write_plot_settings_block({&p.page_setup_name, &p.printer_name, &p.paper_size_name, &p.plot_view_name,
+                               &p.current_style_sheet, &p.paper, p.paper_units, p.plot_rotation, p.plot_type,
+                               p.standard_scale_type, p.shade_plot_mode, p.shade_plot_resolution_level,
+                               p.shade_plot_custom_dpi, false});
+    (void)register_object(p.handle);
+}
+
+void DwgObjectWriter::write_layout(const Layout& l) {
+    const std::int16_t type = version <= DwgVersion::AC15 ? class_number_or("LAYOUT", 82) : 82;
+    write_common_non_entity_data(type, l.handle, l.owner_handle, l.reactors, l.xdictionary_handle);
+    write_plot_settings_block({&l.page_setup_name, &l.printer_name, &l.paper_size_name, &l.plot_view_name,
+                               &l.current_style_sheet, &l.paper, l.paper_units, l.plot_rotation, l.plot_type,
+                               l.standard_scale_type, l.shade_plot_mode, l.shade_plot_resolution_level,
+                               l.shade_plot_custom_dpi, l.name == "Model"});
+    DwgBitWriter& m = merged.main();
+    DwgBitWriter& h = merged.handles();
+    auto p3 = [](Vector3 v) { return DwgPoint3{v.x, v.y, v.z}; };
+    merged.text_stream().write_variable_text(l.name);
+    m.write_bit_short(l.tab_order);
+    m.write_bit_short(l.layout_flags);
+    m.write_3bit_double(p3(l.ucs_origin));
+    m.write_2raw_double(l.limits_min.x, l.limits_min.y);
+    m.write_2raw_double(l.limits_max.x, l.limits_max.y);
+    m.write_3bit_double(p3(l.insertion_base));
+    m.write_3bit_double(p3(l.ucs_x_axis));
+    m.write_3bit_double(p3(l.ucs_y_axis));
+    m.write_bit_double(l.elevation);
+    m.write_bit_short(l.ucs_ortho_type);
+    m.write_3bit_double(p3(l.extents_min));
+    m.write_3bit_double(p3(l.extents_max));
+    std::vector<Handle> viewports;
+    for (Handle v : l.viewport_handles)
+        if (is_writable_object(v)) viewports.push_back(v);
+    if (version >= DwgVersion::AC18) m.write_bit_long(static_cast<std::int32_t>(viewports.size()));
+    h.write_handle(4, l.block_record_handle.value);
+    h.write_handle(4, is_writable_object(l.last_active_viewport) ? l.last_active_viewport.value : 0);
+    h.write_handle(5, l.base_ucs_handle.value);
+    h.write_handle(5, l.named_ucs_handle.value);
+    if (version >= DwgVersion::AC18)
+        for (Handle v : viewports) h.write_handle(4, v.value);
+    (void)register_object(l.handle);
 }
 
 }  // namespace plotwerk::io::dwg

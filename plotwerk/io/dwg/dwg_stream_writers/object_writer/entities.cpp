@@ -1,0 +1,126 @@
+// The entity dispatcher and the encoders of the simple entity kinds.
+
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+
+namespace plotwerk::io::dwg {
+
+namespace {
+
+DwgPoint3 p3(Vector3 v) { return {v.x, v.y, v.z}; }
+
+}  // namespace
+
+bool DwgObjectWriter::has_entity_encoder(const EntityType& e) {
+    return e.get_if<Point>() || e.get_if<Line>() || e.get_if<Circle>() || e.get_if<Arc>() || e.get_if<Ellipse>() ||
+           e.get_if<Solid>() || e.get_if<Face3D>() || e.get_if<Ray>() || e.get_if<XLine>() || e.get_if<Shape>() ||
+           e.get_if<Seqend>();
+}
+
+DxfResult<void> DwgObjectWriter::write_entity(const EntityType& entity) {
+    if (written_handles.contains(entity.handle())) return {};
+    DwgBitWriter& m = merged.main();
+    const EntityCommon& c = entity.common();
+    auto start = [&](std::int16_t type) { write_common_entity_data(type, c); };
+    auto round = [&](Vector3 center, double radius, double thickness, Vector3 normal) {
+        m.write_3bit_double(p3(center));
+        m.write_bit_double(radius);
+        m.write_bit_thickness(thickness);
+        m.write_bit_extrusion(p3(normal));
+    };
+    if (const Line* l = entity.get_if<Line>()) {
+        start(19);
+        if (version <= DwgVersion::AC12) {
+            m.write_3bit_double(p3(l->start));
+            m.write_3bit_double(p3(l->end));
+        } else {
+            const bool flat = l->start.z == 0.0 && l->end.z == 0.0;
+            m.write_bit(flat);
+            m.write_raw_double(l->start.x);
+            m.write_bit_double_with_default(l->end.x, l->start.x);
+            m.write_raw_double(l->start.y);
+            m.write_bit_double_with_default(l->end.y, l->start.y);
+            if (!flat) {
+                m.write_raw_double(l->start.z);
+                m.write_bit_double_with_default(l->end.z, l->start.z);
+            }
+        }
+        m.write_bit_thickness(l->thickness);
+        m.write_bit_extrusion(p3(l->normal));
+    } else if (const Point* p = entity.get_if<Point>()) {
+        start(27);
+        m.write_3bit_double(p3(p->location));
+        m.write_bit_thickness(p->thickness);
+        m.write_bit_extrusion(p3(p->normal));
+        m.write_bit_double(p->x_axis_angle);
+    } else if (const Circle* ci = entity.get_if<Circle>()) {
+        start(18);
+        round(ci->center, ci->radius, ci->thickness, ci->normal);
+    } else if (const Arc* a = entity.get_if<Arc>()) {
+        start(17);
+        round(a->center, a->radius, a->thickness, a->normal);
+        m.write_bit_double(a->start_angle);
+        m.write_bit_double(a->end_angle);
+    } else if (const Ellipse* el = entity.get_if<Ellipse>()) {
+        start(35);
+        m.write_3bit_double(p3(el->center));
+        m.write_3bit_double(p3(el->major_axis));
+        m.write_3bit_double(p3(el->normal));
+        m.write_bit_double(el->minor_axis_ratio);
+        m.write_bit_double(el->start_parameter);
+        m.write_bit_double(el->end_parameter);
+    } else if (const Ray* r = entity.get_if<Ray>()) {
+        start(40);
+        m.write_3bit_double(p3(r->base_point));
+        m.write_3bit_double(p3(r->direction));
+    } else if (const XLine* x = entity.get_if<XLine>()) {
+        start(41);
+        m.write_3bit_double(p3(x->base_point));
+        m.write_3bit_double(p3(x->direction));
+    } else if (const Solid* s = entity.get_if<Solid>()) {
+        start(s->is_trace ? 32 : 31);
+        m.write_bit_thickness(s->thickness);
+        m.write_bit_double(s->first_corner.z);
+        for (const Vector3* v : {&s->first_corner, &s->second_corner, &s->third_corner, &s->fourth_corner})
+            m.write_2raw_double(v->x, v->y);
+        m.write_bit_extrusion(p3(s->normal));
+    } else if (const Face3D* f = entity.get_if<Face3D>()) {
+        start(28);
+        const Vector3* corners[] = {&f->first_corner, &f->second_corner, &f->third_corner, &f->fourth_corner};
+        if (version <= DwgVersion::AC12) {
+            for (const Vector3* v : corners) m.write_3bit_double(p3(*v));
+            m.write_bit_short(f->invisible_edges);
+        } else {
+            m.write_bit(f->invisible_edges == 0);
+            bool flat = true;
+            for (const Vector3* v : corners) flat = flat && v->z == 0.0;
+            m.write_bit(flat);
+            m.write_raw_double(f->first_corner.x);
+            m.write_raw_double(f->first_corner.y);
+            if (!flat) m.write_raw_double(f->first_corner.z);
+            for (int i = 1; i < 4; ++i) {
+                m.write_bit_double_with_default(corners[i]->x, corners[i - 1]->x);
+                m.write_bit_double_with_default(corners[i]->y, corners[i - 1]->y);
+                m.write_bit_double_with_default(corners[i]->z, corners[i - 1]->z);
+            }
+            if (f->invisible_edges != 0) m.write_bit_short(f->invisible_edges);
+        }
+    } else if (const Shape* sh = entity.get_if<Shape>()) {
+        start(33);
+        m.write_3bit_double(p3(sh->insertion_point));
+        m.write_bit_double(sh->size);
+        m.write_bit_double(sh->rotation);
+        m.write_bit_double(sh->relative_x_scale);
+        m.write_bit_double(sh->oblique_angle);
+        m.write_bit_double(sh->thickness);
+        m.write_bit_short(sh->shape_number);
+        m.write_3bit_double(p3(sh->normal));
+        merged.handles().write_handle(5, sh->style_handle.value_or(Handle{}).value);
+    } else if (entity.get_if<Seqend>()) {
+        start(6);
+    } else {
+        return {};
+    }
+    return register_object(entity.handle());
+}
+
+}  // namespace plotwerk::io::dwg
