@@ -33,6 +33,21 @@ struct ValueSource {
     std::uint8_t flags = 0;
     std::uint8_t kind = 0;  // 3: gathered from several elements' sources
     bool operator==(const ValueSource&) const = default;
+
+    // A source gathered from parts: their number, at most kMaxTrail of them
+    // kept and how many were left out.
+    static ValueSource from_parts(std::string field, std::uint8_t kind, std::vector<SourcePart> parts) {
+        ValueSource v;
+        v.field = std::move(field);
+        v.kind = kind;
+        v.trail_parts = static_cast<std::uint32_t>(std::min<std::size_t>(parts.size(), UINT32_MAX));
+        if (parts.size() > kMaxTrail) {
+            v.dropped_parts = static_cast<std::uint32_t>(std::min<std::size_t>(parts.size() - kMaxTrail, UINT32_MAX));
+            parts.resize(kMaxTrail);
+        }
+        v.trail = std::move(parts);
+        return v;
+    }
 };
 
 // What a partition scanner remembers, per element id, while it reads every

@@ -77,6 +77,9 @@ struct Vertices {
     // The vertex within 1e-6 of (x, y), added when new; none once the work
     // budget is spent.
     std::optional<std::size_t> intern(double x, double y);
+    // Adds to the work; false once the budget is spent (the stop is recorded
+    // by the call that crossed it).
+    bool charge(std::uint64_t amount);
 };
 using Edges = std::vector<std::pair<std::size_t, std::size_t>>;
 // Adds the edge unless it is degenerate, repeated, or a third edge at a vertex.

@@ -144,6 +144,8 @@ double signed_area(const Ring& ring) noexcept {
     return s / 2;
 }
 
+bool Vertices::charge(std::uint64_t amount) { return spend(work, amount); }
+
 std::optional<std::size_t> Vertices::intern(double x, double y) {
     if (!spend(work, points.size())) return std::nullopt;
     for (std::size_t i = 0; i < points.size(); ++i)

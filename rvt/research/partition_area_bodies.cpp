@@ -131,20 +131,6 @@ std::vector<DataObject> data_objects_of(RevitFile& file, std::string_view stream
     return out;
 }
 
-// A value source gathered from several parts, its trail capped.
-ValueSource gathered(std::string field, std::uint8_t kind, std::vector<SourcePart> parts) {
-    ValueSource v;
-    v.field = std::move(field);
-    v.kind = kind;
-    v.trail_parts = static_cast<std::uint32_t>(std::min<std::size_t>(parts.size(), 0xFFFFFFFFu));
-    if (parts.size() > ValueSource::kMaxTrail) {
-        v.dropped_parts = static_cast<std::uint32_t>(std::min<std::size_t>(parts.size() - ValueSource::kMaxTrail, 0xFFFFFFFFu));
-        parts.resize(ValueSource::kMaxTrail);
-    }
-    v.trail = std::move(parts);
-    return v;
-}
-
 }  // namespace
 
 BoundaryLines boundary_lines_from(std::span<const PartitionElementRecord> records, const LineReading& reading) {
@@ -460,14 +446,14 @@ void note_sources(RevitFile& file, std::uint32_t id, const AreaBody& body, const
     for (const auto& l : levels) level_ids.insert(l.element_id);
     file.attribute_value_sources(level_ids, "level_block", id, "area_levels");
     if (body.plan_topology) {
-        if (!body.sources.empty()) file.note_value_source(id, gathered("area_plan_topology", 3, body.sources));
+        if (!body.sources.empty()) file.note_value_source(id, ValueSource::from_parts("area_plan_topology", 3, body.sources));
         return;
     }
     std::vector<SourcePart> parts;
     for (const auto line : body.face.line_ids)
         if (const auto it = lines.sources.find(line); it != lines.sources.end())
             parts.push_back({it->second.first, it->second.second, line});
-    if (!parts.empty()) file.note_value_source(id, gathered("area_boundary_lines", 1, std::move(parts)));
+    if (!parts.empty()) file.note_value_source(id, ValueSource::from_parts("area_boundary_lines", 1, std::move(parts)));
     if (const auto p = points.find(id); p != points.end()) {
         ValueSource point;
         point.field = "area_point";

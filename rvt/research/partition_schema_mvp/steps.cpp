@@ -6,6 +6,11 @@
 #include "rvt/research/partition_schema_mvp/wall_joins.hpp"
 #include "rvt/research/partition_schema_mvp/walls.hpp"
 #include "rvt/research/system_families.hpp"
+#include "rvt/research/partition_schema_mvp/roof_extrusion.hpp"
+#include "rvt/research/partition_schema_mvp/roof_steps.hpp"
+#include "rvt/research/partition_schema_mvp/rooms.hpp"
+#include "rvt/research/partition_schema_mvp/slab_profiles.hpp"
+#include "rvt/research/partition_schema_mvp/slab_steps.hpp"
 
 namespace rvt::research::partition_schema_mvp {
 
@@ -83,6 +88,39 @@ const RecoverySteps& standard_steps() {
             parameters::attach_structural_load_bearing(c.file, c.release, lists);
         };
         s.parameters.calculated_is_external = parameters::calculated_is_external;
+        s.sketch_plan_profiles = [](RevitFile& file, std::uint32_t release, std::span<const PartitionElementRecord>,
+                                    const std::map<std::uint32_t, std::array<double, 4>>& boxes,
+                                    std::span<const PartitionElementRecord> sketch_lines) {
+            std::map<std::uint32_t, Fields> out;
+            for (const auto& [id, profile] : slabs::sketch_plan_profiles(file, release, sketch_lines, boxes, {}, true))
+                out.emplace(id, profile.fields());
+            return out;
+        };
+        s.has_slab_top_plane = [](const Fields& fields) { return slabs::slab_top_plane_from_fields(fields).has_value(); };
+        s.attach["attach_slab_uncut"] = [](StepContext& c, Lists lists) {
+            slabs::attach_slab_uncut(c.file, slabs::SlabLists(lists.begin(), lists.end()));
+        };
+        s.attach["attach_shaft_voids"] = [](StepContext& c, Lists lists) {
+            slabs::attach_shaft_voids(c.file, c.release, slabs::SlabLists(lists.begin(), lists.end()));
+        };
+        s.attach["attach_roof_profiles"] = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) roofs::attach_roof_profiles(c.file, c.release, *list);
+        };
+        s.attach["attach_roof_slopes"] = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) roofs::attach_roof_slopes(c.file, c.release, *list);
+        };
+        s.attach["attach_extrusion_roofs"] = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) roofs::attach_extrusion_roofs(c.file, c.release, *list);
+        };
+        s.rooms = [](RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>* level_ids) {
+            return rooms::rooms_from_partition_category_records(file, release, level_ids ? *level_ids : std::set<std::uint32_t>{});
+        };
+        s.attach["attach_room_outlines"] = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) rooms::attach_room_outlines(c.file, c.release, *list);
+        };
+        s.attach["attach_room_heights"] = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) rooms::attach_room_heights(c.file, c.release, *list);
+        };
         return s;
     }();
     return steps;

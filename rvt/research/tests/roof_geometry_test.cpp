@@ -1,0 +1,172 @@
+// Roof slope records, slope and line sources, and the profile geometry of
+// extrusion roofs.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "rvt/research/partition_roof_edge_slopes.hpp"
+#include "rvt/research/partition_schema_mvp/fields.hpp"
+#include "rvt/research/partition_schema_mvp/roof_extrusion.hpp"
+#include "rvt/research/partition_schema_mvp/roof_steps.hpp"
+#include "rvt/research/tests/partition_file_fixture.hpp"
+
+namespace {
+
+namespace mvp = rvt::research::partition_schema_mvp;
+namespace rs = rvt::research::partition_roof_slopes;
+using partition_fixture::Builder;
+using Curve = mvp::roofs::ProfileCurve;
+
+// A slope record: header, id, then the block with its marker at byte 80.
+Builder slope_record(std::uint16_t tag, std::uint64_t id, double angle, std::array<std::uint8_t, 4> flags, double value) {
+    Builder b;
+    b.put<std::uint32_t>(0xFFFFFFFF).put(tag).put<std::uint32_t>(1).put(id);
+    b.put_at<double>(18 + 56, angle);  // m - 24 with the marker at m = 18 + 80
+    b.fill(18 + 80 - b.size(), 0);
+    b.fill(32, 0xFF);
+    b.put<std::int64_t>(-3).put<std::uint32_t>(0).put<std::uint32_t>(7);
+    for (const auto f : flags) b.put(f);
+    b.fill(7, 0).put(value).fill(16, 0);
+    return b;
+}
+
+TEST(RoofEdgeSlopes, SlopeRecordsAndTheirCopies) {
+    const double a = 0.5;
+    const std::array<std::uint8_t, 4> defines{1, 1, 1, 0}, flat{0, 0, 1, 0};
+    struct Case {
+        const char* what;
+        std::uint32_t release;
+        std::vector<Builder> copies;  // one per partition
+        std::optional<rs::EdgeSlope> slope;
+    } cases[] = {
+        {"2025 copies that agree", 2025, {slope_record(751, 9, a, defines, 1.5), slope_record(751, 9, a, defines, 1.5)},
+         rs::EdgeSlope{a, 1.5, true}},
+        {"2025 copies that differ in the value", 2025,
+         {slope_record(751, 9, a, defines, 1.5), slope_record(751, 9, a, defines, 2.5)}, std::nullopt},
+        {"2024 slope with its tangent", 2024, {slope_record(723, 9, a, defines, -std::tan(a))}, rs::EdgeSlope{a, 0, true}},
+        {"2024 slope without its tangent", 2024, {slope_record(723, 9, a, defines, 1.0)}, std::nullopt},
+        {"2024 flat line", 2024, {slope_record(723, 9, a, flat, 1.0)}, rs::EdgeSlope{a, 0, false}},
+        {"an angle of pi/2", 2025, {slope_record(751, 9, std::numbers::pi / 2, defines, 1)}, std::nullopt},
+        {"an id that is not wanted", 2025, {slope_record(751, 10, a, defines, 1)}, std::nullopt},
+        {"the header of another release", 2025, {slope_record(723, 9, a, defines, 1)}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::map<std::string, partition_fixture::Bytes> partitions;
+        for (std::size_t k = 0; k < c.copies.size(); ++k) partitions["Partitions/" + std::to_string(10 - k)] = c.copies[k].b;
+        auto file = partition_fixture::open_file({.year = static_cast<int>(c.release), .declared = {9}, .partitions = partitions});
+        file.value_sources().emplace();
+        const auto found = rs::scan_edge_slopes(file, c.release, {9});
+        if (!c.slope) {
+            EXPECT_TRUE(found.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u) << c.what;
+        EXPECT_EQ(found.at(9), *c.slope) << c.what;
+        const auto& source = file.value_sources()->at(9).front();
+        EXPECT_EQ(source.field, "edge_slope");
+        // The first copy in the file's partition order gives the position.
+        EXPECT_EQ(source.stream, c.copies.size() == 2 ? "Partitions/9" : "Partitions/10") << c.what;
+        EXPECT_EQ(source.trail_parts, c.copies.size()) << c.what;
+    }
+}
+
+TEST(RoofSlopeFields, RafterCutAndLineSources) {
+    using rvt::InstanceField;
+    const std::vector<std::pair<std::string, InstanceField>> fields = {
+        {"m_roof_rafter_cut", InstanceField::text_value("square")},
+        {"m_roof_rafter_cut", InstanceField::text_value("plumb")},
+    };
+    EXPECT_EQ(mvp::roofs::roof_rafter_cut_from_fields(fields), rs::RafterCut::Plumb);
+    EXPECT_FALSE(mvp::roofs::roof_rafter_cut_from_fields({fields[0]}));
+
+    auto file = partition_fixture::open_file({.year = 2025, .declared = {1}});
+    file.value_sources().emplace();
+    std::set<std::uint32_t> lines;
+    for (std::uint32_t id = 100; id < 170; ++id) {
+        lines.insert(id);
+        rvt::ValueSource s;
+        s.field = "sketch_line";
+        s.stream = "Partitions/4";
+        s.held_at = id;
+        s.kind = id == 120 ? 2 : 1;
+        file.note_value_source(id, s);
+    }
+    // A first matching source without a position gives no part.
+    rvt::ValueSource unplaced;
+    unplaced.field = "edge_slope";
+    file.note_value_source(200, unplaced);
+    rvt::ValueSource placed = unplaced;
+    placed.field = "sketch_line";
+    placed.stream = "Partitions/5";
+    placed.held_at = 1;
+    file.note_value_source(200, placed);
+    lines.insert(200);
+    mvp::roofs::note_line_source(file, 7, "roof_line_data", lines, {"edge_slope", "sketch_line"});
+    const auto& source = file.value_sources()->at(7).front();
+    EXPECT_EQ(source.field, "roof_line_data");
+    EXPECT_EQ(source.trail.size(), 64u);
+    EXPECT_EQ(source.trail_parts, 70u);
+    EXPECT_EQ(source.dropped_parts, 6u);
+    EXPECT_EQ(source.kind, 2);
+    EXPECT_FALSE(source.stream);
+}
+
+TEST(ExtrusionRoofGeometry, UndersidesOfTopCurves) {
+    // A level line: the underside lies the thickness below it.
+    EXPECT_EQ(mvp::roofs::roof_extrusion_bottom({{0, 5}, {4, 5}}, 1), (Curve{{0, 4}, {4, 4}}));
+    // A line rising to the right: the plumb cut at u0, the first offset
+    // vertex, the plumb cut at the far end.
+    const auto rising = mvp::roofs::roof_extrusion_bottom({{0, 0}, {4, 4}}, 1);
+    ASSERT_TRUE(rising);
+    ASSERT_EQ(rising->size(), 3u);
+    EXPECT_NEAR(rising->front().second, -std::sqrt(2.0), 1e-9);
+    EXPECT_NEAR((*rising)[1].first, std::sqrt(0.5), 1e-9);
+    EXPECT_DOUBLE_EQ(rising->back().first, 4);
+    for (const double h : {0.0, -1.0, std::nan("")}) EXPECT_FALSE(mvp::roofs::roof_extrusion_bottom({{0, 0}, {4, 4}}, h));
+    EXPECT_FALSE(mvp::roofs::roof_extrusion_bottom({{0, 0}}, 1));
+    // Two segments turning back on each other have no mitre.
+    EXPECT_FALSE(mvp::roofs::roof_extrusion_bottom({{0, 0}, {4, 0}, {0, 0}}, 1));
+}
+
+TEST(ExtrusionRoofGeometry, SplinesFlattenInsideTheirBox) {
+    // A clamped quadratic arch from (0, 0, 0) to (4, 0, 0) through (2, 0, 2).
+    rvt::research::partition_beam_axes::BoundedSpline arch;
+    arch.degree = 2;
+    arch.control_points = {{1, 0, 0, 0}, {1, 2, 0, 4}, {1, 4, 0, 0}};
+    arch.knots = {0, 0, 0, 1, 1, 1};
+    arch.start_param = 0;
+    arch.end_param = 1;
+    const std::array<double, 6> box{0, 0, 0, 4, 0, 4};
+    const auto points = mvp::roofs::roof_extrusion_spline_points(arch, box);
+    ASSERT_TRUE(points);
+    EXPECT_GE(points->size(), 100u);
+    EXPECT_EQ(points->front(), (std::array<double, 3>{0, 0, 0}));
+    EXPECT_NEAR(points->back()[0], 4, 1e-12);
+    auto outside = arch;
+    outside.control_points[1].z = 4 + 2e-6;
+    EXPECT_FALSE(mvp::roofs::roof_extrusion_spline_points(outside, box));
+    outside.control_points[1].z = 4 + 5e-7;
+    EXPECT_TRUE(mvp::roofs::roof_extrusion_spline_points(outside, box));
+}
+
+TEST(ExtrusionRoofGeometry, FieldsReadBack) {
+    using rvt::InstanceField;
+    auto pair = [](double u, double z) { return InstanceField::list_of({mvp::float8(u), mvp::float8(z)}); };
+    std::vector<std::pair<std::string, InstanceField>> fields = {
+        {"m_roof_extrusion_axis", InstanceField::integer(1, 8, false)},
+        {"m_roof_extrusion_top", InstanceField::list_of({pair(0, 5), pair(4, 5)})},
+        {"m_roof_extrusion_bottom", InstanceField::list_of({pair(0, 4), pair(4, 4)})},
+    };
+    const auto read = mvp::roofs::roof_extrusion_from_fields(fields);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->axis, 1u);
+    EXPECT_EQ(read->bottom, (Curve{{0, 4}, {4, 4}}));
+    fields[0].second = InstanceField::integer(2, 8, false);
+    EXPECT_FALSE(mvp::roofs::roof_extrusion_from_fields(fields));
+    fields[0].second = mvp::float8(1);
+    EXPECT_FALSE(mvp::roofs::roof_extrusion_from_fields(fields));
+}
+
+}  // namespace
