@@ -6,6 +6,7 @@
 
 #include "rvt/basic_file_info.hpp"
 #include "rvt/ifc/project_units.hpp"
+#include "rvt/ifc/space_containment.hpp"
 #include "rvt/ifc/storey_properties.hpp"
 #include "support/text.hpp"
 
@@ -171,8 +172,10 @@ std::expected<IfcModel, rvt::error::Error> export_rvt_doc_reporting(RevitFile& f
     // left out become walls.
     settle_storeys(read_storey_sources(file, a.layout_release, limits), {a.entities, a.storeys, a.storey_properties}, mode);
 
-    // Spaces, ports and the hosted-cut and opening passes join here as their
-    // readers arrive; each only appends entities or edits them in place.
+    // Furnishings and terminals into the rooms of their storey. Ports and the
+    // hosted-cut and opening passes join here as their readers arrive; each
+    // only appends entities or edits them in place.
+    contain_in_spaces(a.entities);
 
     // Phase C: the project units, then the GlobalIds, which read the file's
     // BasicFileInfo and level records again.

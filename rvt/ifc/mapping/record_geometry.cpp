@@ -8,6 +8,7 @@
 #include "rvt/ifc/mapping/fields.hpp"
 #include "rvt/ifc/mapping/frame_bodies.hpp"
 #include "rvt/ifc/mapping/roof_bodies.hpp"
+#include "rvt/ifc/mapping/roof_slope_bodies.hpp"
 #include "rvt/ifc/mapping/section.hpp"
 #include "rvt/ifc/mapping/stair_bodies.hpp"
 #include "rvt/ifc/mapping/wall_bodies.hpp"
@@ -305,8 +306,7 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
     const double size_x = use_type_profile ? *f.type_w : W;
     const double size_y = use_type_profile ? *f.type_d : D;
 
-    // Candidate bodies. The roof planes solid of footprint roofs is not
-    // drawn yet; its candidate stays empty.
+    // Candidate bodies.
     const Vec3 origin{ox, oy, oz};
     std::optional<BeamAxis> beam_axis;
     std::optional<BeamFit> beam_axis_body, beam_box_body;
@@ -439,9 +439,11 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
     std::optional<SolidShape> slab_edit;
     if (cls == "Floor" && plan) slab_edit = slab_edit_solid(fields, *plan, ox, oy, oz, body_height);
     const bool has_slab_edit = slab_edit.has_value();
-    std::optional<SolidShape> roof_extrusion;
+    std::optional<SolidShape> roof_slope, roof_extrusion;
     if (cls == "Roof") {
-        if (const auto data = roof_extrusion_from_fields(fields)) roof_extrusion = roof_extrusion_solid(ox, W, oy, D, oz, *data);
+        if (plan && plan->pieces.empty()) roof_slope = roof_slope_solid(fields, ox, oy, body_height, *plan);
+        if (!roof_slope)
+            if (const auto data = roof_extrusion_from_fields(fields)) roof_extrusion = roof_extrusion_solid(ox, W, oy, D, oz, *data);
     }
 
     ElementRecordGeometry g;
@@ -470,6 +472,7 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
     else if (stair_run) body_source = "partition_stair_run_sketch";
     else if (spiral_run) body_source = "native_spiral_run_treads";
     else if (landing_tread) body_source = "native_landing_tread";
+    else if (roof_slope) body_source = "partition_roof_slope";
     else if (slab_edit) body_source = "native_slab_shape_edit";
     else if (roof_extrusion) body_source = "partition_roof_extrusion";
     else if (column_i) body_source = "family_type_i_section";
@@ -542,6 +545,8 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
         g.solid = spiral_run_solid(*spiral_run, origin);
     } else if (landing_tread) {
         g.solid = landing_tread_solid(std::move(*landing_tread), origin);
+    } else if (roof_slope) {
+        g.solid = std::move(roof_slope);
     } else if (slab_edit) {
         g.solid = std::move(slab_edit);
     } else if (roof_extrusion) {
