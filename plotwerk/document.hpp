@@ -44,6 +44,8 @@ struct SummaryInfo {
 struct StoredRawRecord {
     std::uint16_t type_code = 0;
     std::shared_ptr<const std::vector<std::byte>> bytes;
+    std::int64_t handle_stream_bits = 0;  // the R2010+ handle-stream size as framed
+    std::uint8_t version = 0;             // the DxfVersion index of the file
     friend bool operator==(const StoredRawRecord&, const StoredRawRecord&) = default;
 };
 
@@ -104,6 +106,14 @@ public:
     HandleHashMap<std::vector<std::uint8_t>> reader_map;
     HandleHashMap<std::vector<Handle>> reader_reactor_map2;
     std::vector<Handle> reader_list2;
+    // Kept by the DWG reader for writing the drawing back: the records with
+    // data-store binary data, the owners of vertices, SEQENDs and attributes
+    // kept inside their owners, each block record's owned-object list as
+    // read, and each block record's entities in the file's chain order.
+    HandleSet ds_binary_handles;
+    HandleHashMap<Handle> raw_sub_entity_owners;
+    HandleHashMap<std::vector<Handle>> block_owned_handles;
+    HandleHashMap<std::vector<Handle>> block_entity_order;
     std::uint64_t next_handle = 16;
     DxfVersion version = DxfVersion::AC1032;
     std::uint8_t source_version = 255;  // none

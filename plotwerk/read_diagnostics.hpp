@@ -31,6 +31,10 @@ struct ReadDiagnostic {
     std::optional<std::string> section;
     std::optional<std::string> offset_unit;
     std::optional<std::string> context;
+    // The record a DWG object-section diagnostic is about: its handle and
+    // its type code as decimal text.
+    std::optional<std::uint64_t> handle;
+    std::optional<std::string> record_type;
 
     // The message cut as for notifications; all optional fields empty.
     static ReadDiagnostic make(std::string code, std::string message, std::uint8_t stage);

@@ -62,6 +62,7 @@ struct UnderlayDefinition {
     std::uint8_t kind = 0;  // 0 PDF, 1 DWF, 2 DGN
     std::string file_path;
     std::string item_name;
+    bool not_loaded = false;  // the file is not loaded ("NOLOAD")
     friend bool operator==(const UnderlayDefinition&, const UnderlayDefinition&) = default;
 };
 
@@ -248,6 +249,10 @@ struct UnsupportedObject {
     std::string type_name;
     std::optional<PreservedPairs> pairs;
     std::optional<std::vector<std::uint8_t>> raw_record;
+    // Of a DWG record: its handle-stream size in bits as framed and the
+    // DxfVersion index of the file.
+    std::int64_t raw_handle_stream_bits = 0;
+    std::uint8_t source_version = 255;
     friend bool operator==(const UnsupportedObject&, const UnsupportedObject&) = default;
 };
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/object_reader.hpp"
@@ -35,6 +37,8 @@ struct EntityFixture {
     std::uint64_t layer = 0x10;
     Color color = Color::index(3);
     std::uint8_t entity_mode = 0;
+    // Previous and next entity (R13 to R2000); none writes the no-links bit.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> links;
 };
 
 // A framed entity record: type, common data, then the body the callback
@@ -64,7 +68,13 @@ inline Bytes entity_record(DxfVersion version, std::uint16_t type, const EntityF
         h.write_handle(5, e.layer);
         m.write_bit(true);
     }
-    if (f <= DwgVersion::AC15) m.write_bit(true);  // no links
+    if (f <= DwgVersion::AC15) {
+        m.write_bit(!e.links);
+        if (e.links) {
+            h.write_handle(4, e.links->first);
+            h.write_handle(4, e.links->second);
+        }
+    }
     if (f <= DwgVersion::AC12) {
         m.write_bit_short(static_cast<std::int16_t>(e.color.approximate_index()));
     } else {

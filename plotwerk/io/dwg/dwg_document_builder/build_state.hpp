@@ -1,0 +1,282 @@
+#pragma once
+// The working state that the phases of one build share, and the phases
+// themselves. Everything here lives for one build; only the document, the
+// notifications and the diagnostics outlast it.
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+
+#include "plotwerk/document.hpp"
+#include "plotwerk/io/dwg/dwg_document_builder/dwg_document_builder.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/common_data.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/polylines.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/tables/tables.hpp"
+
+namespace plotwerk::io::dwg::builder {
+
+namespace tables = object_reader::tables;
+
+// ---- catalogue (record list and class maps) ----
+
+struct CatalogEntry {
+    Handle handle;
+    std::uint64_t offset = 0;
+    std::int16_t raw_type = 0;
+    std::int16_t type = 0;  // the raw code, or the fixed code of its class
+};
+
+struct ClassMaps {
+    absl::flat_hash_map<std::int16_t, std::int16_t> type_codes;  // class number -> fixed code
+    absl::flat_hash_set<std::int16_t> entity_classes;
+    absl::flat_hash_map<std::int16_t, std::string> names;      // class number -> C++ class name
+    absl::flat_hash_map<std::int16_t, std::string> dxf_names;  // class number -> DXF name
+
+    const std::string* dxf_name(std::int16_t code) const {
+        auto it = dxf_names.find(code);
+        return it == dxf_names.end() ? nullptr : &it->second;
+    }
+    const std::string* class_name(std::int16_t code) const {
+        auto it = names.find(code);
+        return it == names.end() ? nullptr : &it->second;
+    }
+};
+
+ClassMaps build_class_maps(const DxfClassCollection& classes);
+// The DXF class name of a class number, or "DWG_OBJ_{}" with the number.
+std::string unknown_object_type_name(const ClassMaps& maps, std::int16_t type_code);
+// The auxiliary classes whose failed records are kept as raw objects.
+bool is_recoverable_auxiliary_class(const ClassMaps& maps, std::int16_t raw_type, std::int16_t type);
+
+// ---- the name maps of pass 1 ----
+
+class HandleMaps {
+public:
+    std::vector<std::string> line_type_name_list;  // in catalogue order, without BYLAYER and BYBLOCK
+    HandleHashMap<std::string> layers, blocks, text_styles, line_types, dim_styles, views;
+
+    // "*U" and the handle in decimal when unknown.
+    std::string block_name(Handle h) const;
+    // "Standard" when unknown.
+    std::string style_name(Handle h) const;
+    std::string dimstyle_name(Handle h) const;
+    static const std::string* find(const HandleHashMap<std::string>& map, Handle h) {
+        auto it = map.find(h);
+        return it == map.end() ? nullptr : &it->second;
+    }
+};
+
+// ---- pass 1 ----
+
+struct AppIdData {
+    std::string name;
+    Handle xref_block;
+    std::uint32_t xref_flags = 0;
+    std::uint8_t raw_byte = 0;
+};
+
+using ParsedData = std::variant<tables::BlockHeaderData, tables::LayerData, tables::TextStyleData,
+                                tables::LinetypeData, tables::ViewData, tables::UcsData, tables::VPortData, AppIdData,
+                                tables::DimStyleData, tables::VxTableRecordData>;
+
+struct ParsedEntry {
+    Handle handle;  // the record's own handle
+    ParsedData data;
+};
+
+// ---- pass 2 ----
+
+struct PendingVertex2D {
+    object_reader::entities::Vertex2dData data;
+    Handle handle;
+};
+struct PendingVertex3D {
+    EntityCommon common;
+    Handle handle;
+    Vector3 location{};
+    std::uint8_t flags = 0;
+};
+struct PendingFace {
+    EntityCommon common;
+    Handle handle;
+    std::array<std::int16_t, 4> indices{};
+};
+using PendingVertex = std::variant<PendingVertex2D, PendingVertex3D, PendingFace>;
+inline Handle pending_vertex_handle(const PendingVertex& v) {
+    return std::visit([](const auto& x) { return x.handle; }, v);
+}
+
+struct PendingPolylines {
+    std::vector<std::pair<Handle, EntityType>> polylines;
+    HandleHashMap<std::vector<PendingVertex>> vertices;  // owner -> vertices in record order
+    HandleHashMap<Handle> seqends;                       // owner -> SEQEND
+    HandleHashMap<std::vector<Handle>> owned_vertices;   // polyline -> vertex handles it lists
+};
+
+using AttributeMap = HandleHashMap<std::vector<AttributeEntity>>;
+using RawExtendedData = std::vector<std::pair<Handle, std::vector<std::uint8_t>>>;
+
+struct Pass2Output {
+    std::vector<SharedEntity> entities;
+    OrderedHandleMap<ObjectType> objects;
+    HandleHashMap<RawExtendedData> raw_xdata;
+    HandleHashMap<Handle> xdictionaries;
+    HandleHashMap<std::vector<Handle>> reactors;
+    HandleSet ds_binary;
+    HandleHashMap<Handle> context_scales;
+    HandleHashMap<Handle> block_representations;
+    HandleHashMap<Handle> next_entity;
+    std::vector<std::pair<Handle, std::string>> notices;
+    Handle model_space, paper_space;
+    DxfVersion version = DxfVersion::Unknown;
+
+    void add_entity(EntityType e) { entities.push_back(std::make_shared<EntityType>(std::move(e))); }
+};
+
+struct RecordFailure {
+    std::string message;
+    const char* code = "";
+    Handle handle;
+    std::uint64_t offset = 0;
+    std::uint16_t type = 0;
+    bool preserved = false;
+};
+
+struct RawCopy {
+    Handle handle;
+    std::int16_t raw_type = 0;
+    std::shared_ptr<const std::vector<std::byte>> bytes;
+    std::int64_t handle_stream_bits = 0;
+};
+
+struct Pass2Chunk {
+    Pass2Output out;
+    PendingPolylines pending;
+    std::vector<RecordFailure> failures;
+    std::vector<RawCopy> raw;
+    AttributeMap attributes;
+    // Kinds kept as raw records because their decoders are not there yet,
+    // with their record counts.
+    std::map<std::string, std::uint64_t> undecoded;
+};
+
+// What every chunk decoder reads and never changes.
+struct DecodeContext {
+    const DwgObjectReader* reader = nullptr;
+    const ClassMaps* classes = nullptr;
+    const HandleMaps* names = nullptr;
+    DxfVersion version = DxfVersion::Unknown;
+    Handle model_space, paper_space;
+    bool failsafe = false;
+    bool raw_all = false;
+    bool lighting_units = false;
+};
+
+// ---- the build ----
+
+using Clock = std::chrono::steady_clock;
+
+struct BuildState {
+    BuildState(const DwgObjectReader& r, CadDocument& d, const DwgEntityVisitor* v, DwgProgressCallback p, bool fs)
+        : reader(r), doc(d), visitor(v), progress(std::move(p)), failsafe(fs) {}
+
+    const DwgObjectReader& reader;
+    CadDocument& doc;
+    const DwgEntityVisitor* visitor;
+    DwgProgressCallback progress;
+    bool failsafe;
+    bool perf = false;
+    Clock::time_point build_start;
+
+    NotificationCollection notifications;
+    std::vector<ReadDiagnostic> diagnostics;
+
+    std::vector<Handle> handles;  // every handle of the map, ascending
+    std::vector<CatalogEntry> catalogue;
+    std::uint64_t catalogue_failures = 0;
+    ClassMaps classes;
+
+    HandleMaps names;
+    std::vector<ParsedEntry> parsed;
+    std::vector<Handle> block_control_entries;
+    std::vector<Handle> vx_control_entries;
+    HandleHashMap<Handle> owner_links;
+    std::uint32_t pass1_failures = 0;
+
+    HandleHashMap<Handle> next_entity;
+    PendingPolylines pending;
+    AttributeMap attributes;
+    std::uint64_t handled = 0;
+    std::uint32_t pass2_failures = 0;
+    std::map<std::string, std::uint64_t> undecoded;
+
+    bool r2007_strings() const { return reader.dwg_version() >= DwgVersion::AC21; }
+    void report_progress(std::uint16_t value) const {
+        if (progress && *progress) (*progress)(value);
+    }
+    // One record-level problem: a kind-3 notification and a diagnostic of
+    // the objects section.
+    void report_record(const char* code, std::string message, Handle handle, std::optional<std::uint64_t> offset,
+                       std::optional<std::int16_t> record_type);
+    // "[perf] dwg-build {line}" on standard error when timing is on.
+    void perf_line(const std::string& line) const;
+};
+
+// Milliseconds from a start instant to now (0 when the clock went back).
+double millis_since(Clock::time_point start);
+// Upper-case hexadecimal after "0x".
+std::string hex_handle(Handle h);
+// Whether an environment variable is present (with any value).
+bool env_present(const char* name);
+
+void build_catalogue(BuildState& s);
+void read_table_records(BuildState& s);
+void repair_block_names(BuildState& s);
+void commit_table_records(BuildState& s);
+void run_pass2(BuildState& s);
+Pass2Chunk decode_chunk(const DecodeContext& ctx, std::span<const CatalogEntry> records);
+void commit_chunk(BuildState& s, Pass2Chunk chunk, bool raw_all);
+void run_post_pass(BuildState& s);
+void run_ownership(BuildState& s);
+void repair_handles_and_root_dictionary(BuildState& s);
+void run_annotative_pass(BuildState& s);
+void run_extended_data_pass(BuildState& s);
+void run_acis_order_pass(BuildState& s);
+void run_repair_pass(BuildState& s);
+
+// The entity of a slot made ready for a change: its before-state recorded,
+// its value made unique, its cached raw record dropped.
+EntityType& change_entity_slot(CadDocument& doc, SharedEntity& slot);
+
+// Sets every entity's owner and rebuilds every block record's entity list.
+void rebuild_block_membership(CadDocument& doc, const HandleHashMap<Handle>* owner_overrides,
+                              const HandleHashMap<std::uint64_t>* record_offsets);
+
+// The handles of a map's keys, ascending: the walking order of every rule
+// that takes the first match, so that a build is reproducible.
+template <typename Map>
+std::vector<Handle> sorted_keys(const Map& map) {
+    std::vector<Handle> out;
+    out.reserve(map.size());
+    for (const auto& [h, _] : map) out.push_back(h);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// One more, never wrapping to the null handle.
+inline std::uint64_t plus_one(std::uint64_t v) { return v == UINT64_MAX ? v : v + 1; }
+
+}  // namespace plotwerk::io::dwg::builder

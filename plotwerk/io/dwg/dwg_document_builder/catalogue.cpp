@@ -1,0 +1,94 @@
+// The record catalogue: every handle of the objects section with its
+// offset and type code, read without decoding a record, and the class maps
+// that turn class numbers into fixed type codes and names.
+
+#include <fmt/format.h>
+
+#include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/type_codes.hpp"
+#include "support/text.hpp"
+
+namespace plotwerk::io::dwg::builder {
+
+ClassMaps build_class_maps(const DxfClassCollection& classes) {
+    ClassMaps m;
+    // A later class with the same number replaces the earlier one.
+    for (const DxfClass& c : classes) {
+        const std::int16_t number = c.class_number;
+        if (number >= 500) {
+            if (auto code = object_reader::dxf_name_to_type_code(c.dxf_name))
+                m.type_codes[number] = static_cast<std::int16_t>(*code);
+            if (c.is_an_entity) m.entity_classes.insert(number);
+        }
+        m.names[number] = c.object_class_name;
+        m.dxf_names[number] = c.dxf_name;
+    }
+    return m;
+}
+
+std::string unknown_object_type_name(const ClassMaps& maps, std::int16_t type_code) {
+    if (const std::string* name = maps.dxf_name(type_code)) return *name;
+    return fmt::format("DWG_OBJ_{}", type_code);
+}
+
+bool is_recoverable_auxiliary_class(const ClassMaps& maps, std::int16_t raw_type, std::int16_t type) {
+    const std::string* name = maps.dxf_name(raw_type);
+    if (!name) name = maps.dxf_name(type);
+    if (!name) return false;
+    static constexpr std::string_view kRecoverable[] = {
+        "LSDEFINITION",          "LSSTROKEPATTERNCOMPONENT",   "ASSOCGEOMDEPENDENCY",
+        "ACDBASSOCGEOMDEPENDENCY", "ASSOCEDGEACTIONPARAM",     "ACDBASSOCEDGEACTIONPARAM",
+        "ASSOC2DCONSTRAINTGROUP", "ACDBASSOC2DCONSTRAINTGROUP", "ACDBASSOCARRAYACTIONBODY",
+        "ACDB_MLEADEROBJECTCONTEXTDATA_CLASS",
+    };
+    const std::string upper = support::text::to_ascii_upper(*name);
+    for (std::string_view n : kRecoverable)
+        if (upper == n) return true;
+    return false;
+}
+
+void build_catalogue(BuildState& s) {
+    s.handles = s.reader.handles();
+    std::sort(s.handles.begin(), s.handles.end());
+    s.report_progress(55);
+    s.classes = build_class_maps(s.doc.classes);
+
+    const auto start = Clock::now();
+    s.catalogue.reserve(s.handles.size());
+    for (const Handle h : s.handles) {
+        const auto offset = s.reader.offset_of(h);
+        if (!offset) {
+            s.catalogue_failures = saturating_add(s.catalogue_failures, 1);
+            s.report_record("record-catalog-failed", fmt::format("No source offset for handle {}", hex_handle(h)), h,
+                            std::nullopt, std::nullopt);
+            continue;
+        }
+        if (static_cast<std::int64_t>(*offset) < 0) {
+            s.catalogue_failures = saturating_add(s.catalogue_failures, 1);
+            s.report_record("record-catalog-failed",
+                            fmt::format("Negative source offset {} for handle {}", static_cast<std::int64_t>(*offset),
+                                        hex_handle(h)),
+                            h, std::nullopt, std::nullopt);
+            continue;
+        }
+        auto code = s.reader.type_code_at(*offset);
+        if (!code) {
+            s.catalogue_failures = saturating_add(s.catalogue_failures, 1);
+            s.report_record("record-catalog-failed", fmt::format("Could not read record type at handle {}", hex_handle(h)),
+                            h, *offset, std::nullopt);
+            continue;
+        }
+        CatalogEntry e;
+        e.handle = h;
+        e.offset = *offset;
+        e.raw_type = static_cast<std::int16_t>(*code);
+        e.type = e.raw_type;
+        if (e.raw_type >= 500)
+            if (auto it = s.classes.type_codes.find(e.raw_type); it != s.classes.type_codes.end()) e.type = it->second;
+        s.catalogue.push_back(e);
+    }
+    s.report_progress(75);
+    s.perf_line(fmt::format("catalog={:.1f}ms records={}", millis_since(start), s.catalogue.size()));
+}
+
+}  // namespace plotwerk::io::dwg::builder

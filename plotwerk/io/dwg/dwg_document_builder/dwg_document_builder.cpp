@@ -1,0 +1,91 @@
+#include "plotwerk/io/dwg/dwg_document_builder/dwg_document_builder.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "plotwerk/document_changes.hpp"
+#include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
+
+namespace plotwerk::io::dwg {
+
+namespace builder {
+
+double millis_since(Clock::time_point start) {
+    const auto now = Clock::now();
+    if (now < start) return 0.0;
+    return std::chrono::duration<double, std::milli>(now - start).count();
+}
+
+std::string hex_handle(Handle h) { return fmt::format("0x{:X}", h.value); }
+
+bool env_present(const char* name) { return std::getenv(name) != nullptr; }
+
+void BuildState::report_record(const char* code, std::string message, Handle handle,
+                               std::optional<std::uint64_t> offset, std::optional<std::int16_t> record_type) {
+    notifications.notify(kNotificationError, message);
+    ReadDiagnostic d = ReadDiagnostic::make(code, std::move(message), static_cast<std::uint8_t>(ReadStage::Records));
+    d.section = "AcDb:AcDbObjects";
+    d.offset_unit = "object-section-byte";
+    d.offset = offset;
+    d.handle = handle.value;
+    if (record_type) d.record_type = std::to_string(*record_type);
+    push_read_diagnostic(diagnostics, std::move(d));
+}
+
+EntityType& change_entity_slot(CadDocument& doc, SharedEntity& slot) {
+    record_entity_before(doc, slot->handle(), slot);
+    if (slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
+    slot->common_mut().raw_record.reset();
+    return *slot;
+}
+
+void BuildState::perf_line(const std::string& line) const {
+    if (!perf) return;
+    std::fputs(fmt::format("[perf] dwg-build {}\n", line).c_str(), stderr);
+}
+
+}  // namespace builder
+
+DwgDocumentBuilder::DwgDocumentBuilder(DwgObjectReader reader, bool failsafe)
+    : reader_(std::move(reader)), failsafe_(failsafe) {}
+
+DwgBuildOutcome DwgDocumentBuilder::build_with_optional_visitor(CadDocument& document,
+                                                                const DwgEntityVisitor* visitor) && {
+    using namespace builder;
+    BuildState s(reader_, document, visitor, progress_, failsafe_);
+    s.perf = env_present("PERF");
+    s.build_start = Clock::now();
+
+    build_catalogue(s);
+
+    s.report_progress(110);
+    const auto pass1_start = Clock::now();
+    read_table_records(s);
+    repair_block_names(s);
+    commit_table_records(s);
+    s.perf_line(fmt::format("pass1={:.1f}ms tables={} blocks={} owner-links={}", millis_since(pass1_start),
+                            s.parsed.size(), document.block_records.size(), s.owner_links.size()));
+
+    run_pass2(s);
+    run_post_pass(s);
+    run_ownership(s);
+
+    const auto tail_start = Clock::now();
+    repair_handles_and_root_dictionary(s);
+    run_annotative_pass(s);
+    run_extended_data_pass(s);
+    run_acis_order_pass(s);
+    run_repair_pass(s);
+    s.perf_line(fmt::format("tail={:.1f}ms total={:.1f}ms", millis_since(tail_start), millis_since(s.build_start)));
+
+    DwgBuildOutcome out;
+    out.notifications = std::move(s.notifications);
+    out.diagnostics = std::move(s.diagnostics);
+    out.records = saturating_add(s.parsed.size(), s.handled);
+    out.failed = saturating_add(saturating_add(s.catalogue_failures, s.pass1_failures), s.pass2_failures);
+    return out;
+}
+
+}  // namespace plotwerk::io::dwg

@@ -1,0 +1,54 @@
+#pragma once
+// DwgDocumentBuilder: turns the object records of an AC1012 to AC1032
+// drawing into a CadDocument, in fixed phases: a catalogue of every
+// record, pass 1 over control objects and table records, pass 2 over all
+// other records, then the post-decoding, ownership, handle and
+// root-dictionary repair, annotative, extended-data, ACIS-order and repair
+// passes. The build never fails as a whole: a record that cannot be read
+// or decoded is skipped, reported and counted.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "plotwerk/document.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/object_reader.hpp"
+#include "plotwerk/notification.hpp"
+#include "plotwerk/read_diagnostics.hpp"
+
+namespace plotwerk::io::dwg {
+
+struct DwgBuildOutcome {
+    NotificationCollection notifications;
+    std::vector<ReadDiagnostic> diagnostics;
+    std::uint64_t records = 0;  // table records accepted plus records committed
+    std::uint64_t failed = 0;   // records that could not be located, read or decoded
+};
+
+// Progress in thousandths of the whole read.
+using DwgProgressCallback = std::shared_ptr<const std::function<void(std::uint16_t)>>;
+
+// Handed each decoded entity instead of the document taking it; the entity
+// it returns is added, none drops it.
+using DwgEntityVisitor = std::function<std::optional<EntityType>(CadDocument&, EntityType)>;
+
+class DwgDocumentBuilder {
+public:
+    DwgDocumentBuilder(DwgObjectReader reader, bool failsafe);
+
+    void set_progress_callback(DwgProgressCallback callback) { progress_ = std::move(callback); }
+
+    // Fills the document (its header and classes already read) and returns
+    // what the build reported. The builder is used up.
+    DwgBuildOutcome build_with_optional_visitor(CadDocument& document, const DwgEntityVisitor* visitor) &&;
+    DwgBuildOutcome build(CadDocument& document) && { return std::move(*this).build_with_optional_visitor(document, nullptr); }
+
+private:
+    DwgObjectReader reader_;
+    DwgProgressCallback progress_;
+    bool failsafe_;
+};
+
+}  // namespace plotwerk::io::dwg

@@ -1,0 +1,541 @@
+// Pass 2, entity records: the common part of every entity, and the mapping
+// of each decoded kind onto its entity, parked for its owner (vertices,
+// attributes, polylines, sequence ends) or committed to the chunk. Kinds
+// whose decoders are not there yet stay unknown entities that keep their
+// record for writing back.
+
+#include <cmath>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "plotwerk/io/dwg/dwg_document_builder/record_dispatch.hpp"
+#include "plotwerk/io/dwg/dwg_document_builder/record_helpers.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/curves.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/polylines.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/text.hpp"
+#include "support/saturating_cast.hpp"
+#include "support/text.hpp"
+
+namespace plotwerk::io::dwg::builder {
+namespace {
+
+namespace ent = object_reader::entities;
+using support::saturating_cast;
+
+Vector3 vec(DwgPoint3 p) { return {p.x, p.y, p.z}; }
+
+EntityCommon make_common(const DecodeContext& ctx, Handle h, const EntityCommonData& d, const DwgMergedReader& r) {
+    EntityCommon c = EntityCommon::make();
+    c.handle = h;
+    c.owner_handle = d.entity_mode == 2 ? ctx.model_space : d.entity_mode == 1 ? ctx.paper_space : d.owner;
+    const std::string* layer = HandleMaps::find(ctx.names->layers, d.layer);
+    c.layer = InternedName(layer ? std::string_view(*layer) : std::string_view("0"));
+    switch (d.line_type_flags) {
+    case 1: c.linetype = InternedName("ByBlock"); break;
+    case 2: c.linetype = InternedName("Continuous"); break;
+    case 3:
+        if (const std::string* lt = HandleMaps::find(ctx.names->line_types, d.line_type)) c.linetype = InternedName(*lt);
+        break;
+    default: break;
+    }
+    c.linetype_scale = d.line_type_scale;
+    c.line_weight = LineWeight::from_dxf(tables::line_weight_from_index(d.line_weight));
+    c.color = d.color;
+    c.transparency = d.transparency.value_or(Transparency::by_layer());
+    c.invisible = d.invisible;
+    c.acis_in_data_section = d.has_ds_binary_data;
+    c.material_flags = d.material_flags;
+    c.shadow_flags = d.shadow_flags;
+    c.plot_style_flags = d.plot_style_flags;
+    c.paper_space = d.entity_mode;
+    c.raw_record = r.main().data();
+    // The rarely set fields are allocated only when the record has one.
+    const bool rare = !d.layer.is_null() || !d.line_type.is_null() || !d.reactors.empty() || d.graphics ||
+                      d.xdictionary || d.color_handle || d.material || d.plot_style || d.full_visual_style ||
+                      d.face_visual_style || d.edge_visual_style;
+    if (rare) {
+        EntityCommonRare& x = c.rare_fields_mut();
+        if (!d.layer.is_null()) x.layer_handle = d.layer;
+        if (!d.line_type.is_null()) x.linetype_handle = d.line_type;
+        x.reactors = d.reactors;
+        if (d.graphics) {
+            x.proxy_graphics.emplace(d.graphics->size());
+            std::memcpy(x.proxy_graphics->data(), d.graphics->data(), d.graphics->size());
+        }
+        x.xdictionary_handle = d.xdictionary;
+        x.book_color_handle = d.color_handle;
+        x.material_handle = d.material;
+        x.plot_style_handle = d.plot_style;
+        x.full_visual_style_handle = d.full_visual_style;
+        x.face_visual_style_handle = d.face_visual_style;
+        x.edge_visual_style_handle = d.edge_visual_style;
+    }
+    return c;
+}
+
+std::uint8_t clamp_text_horizontal(std::int16_t v) { return v >= 0 && v <= 5 ? static_cast<std::uint8_t>(v) : 0; }
+std::uint8_t clamp_text_vertical(std::int16_t v) { return v >= 1 && v <= 3 ? static_cast<std::uint8_t>(v) : 0; }
+
+Text map_text(ent::TextData d, EntityCommon common, const HandleMaps& names) {
+    Text t = Text::make();
+    t.common = std::move(common);
+    t.value = std::move(d.text);
+    t.style = names.style_name(d.style);
+    t.insertion_point = vec(d.insertion_point);
+    if (d.horizontal_alignment != 0 || d.vertical_alignment != 0) t.alignment_point = vec(d.alignment_point);
+    t.height = d.height;
+    t.rotation = d.rotation;
+    t.width_factor = d.width_factor;
+    t.oblique_angle = d.oblique_angle;
+    t.normal = vec(d.extrusion);
+    t.thickness = d.thickness;
+    t.generation_flags = static_cast<std::uint16_t>(d.generation);
+    t.horizontal_alignment = clamp_text_horizontal(d.horizontal_alignment);
+    t.vertical_alignment = clamp_text_vertical(d.vertical_alignment);
+    return t;
+}
+
+std::uint16_t paragraph_count(std::string_view text) {
+    std::uint32_t n = 1;
+    for (std::size_t at = text.find("\\P"); at != std::string_view::npos; at = text.find("\\P", at + 2)) ++n;
+    return saturating_cast<std::uint16_t>(n);
+}
+
+void map_attribute_fields(AttributeFields& a, ent::AttributeData& d, EntityCommon common, const HandleMaps& names) {
+    a.common = std::move(common);
+    a.style = InternedName(names.style_name(d.text.style));
+    a.insertion_point = vec(d.text.insertion_point);
+    if (d.text.horizontal_alignment != 0 || d.text.vertical_alignment != 0) a.alignment_point = vec(d.text.alignment_point);
+    a.height = d.text.height;
+    a.rotation = d.text.rotation;
+    a.width_factor = d.text.width_factor;
+    a.oblique_angle = d.text.oblique_angle;
+    a.normal = vec(d.text.extrusion);
+    a.generation_flags = static_cast<std::uint16_t>(d.text.generation);
+    a.horizontal_alignment = clamp_text_horizontal(d.text.horizontal_alignment);
+    a.vertical_alignment = clamp_text_vertical(d.text.vertical_alignment);
+    a.flags = AttributeFlags::from_bits(d.flags);
+    a.field_length = static_cast<std::uint16_t>(d.field_length);
+    a.lock_position = d.lock_position ? 1 : 0;
+    a.mtext_flag = d.attribute_type == 2 || d.attribute_type == 4 ? d.attribute_type : 0;
+    a.is_multiline = d.attribute_type >= 2;
+    a.line_count = paragraph_count(a.value);
+    if (d.mtext) {
+        AttributeMText& m = a.mtext.mut();
+        m.value = d.mtext->text;
+        m.insertion_point = vec(d.mtext->insertion_point);
+        m.height = d.mtext->text_height;
+        m.rectangle_width = d.mtext->rectangle_width;
+    }
+}
+
+double insert_scale(double v) { return std::fabs(v) < 1e-12 ? 1e-12 : v; }
+
+Insert map_insert(const ent::InsertData& d, EntityCommon common, const HandleMaps& names) {
+    Insert i = Insert::make(names.block_name(d.block_header), vec(d.insertion_point));
+    i.common = std::move(common);
+    i.x_scale = insert_scale(d.scale_x);
+    i.y_scale = insert_scale(d.scale_y);
+    i.z_scale = insert_scale(d.scale_z);
+    i.rotation = d.rotation;
+    i.normal = vec(d.extrusion);
+    if (!d.block_header.is_null()) i.block_record_handle = d.block_header;
+    return i;
+}
+
+std::uint8_t curve_type(std::int16_t v) { return v == 5 || v == 6 || v == 8 ? static_cast<std::uint8_t>(v) : 0; }
+
+Spline map_spline(ent::SplineData d) {
+    Spline s = Spline::make();
+    s.knots = std::move(d.knots);
+    for (const DwgPoint3& p : d.control_points) s.control_points.push_back(vec(p));
+    s.weights = std::move(d.weights);
+    for (const DwgPoint3& p : d.fit_points) s.fit_points.push_back(vec(p));
+    s.knot_tolerance = d.knot_tolerance;
+    s.control_point_tolerance = d.control_tolerance;
+    s.fit_tolerance = d.fit_tolerance;
+    s.start_tangent = vec(d.start_tangent);
+    s.end_tangent = vec(d.end_tangent);
+    s.degree = d.degree;
+    s.knot_parameterization = d.knot_parameter;
+    s.flags.rational = d.rational;
+    s.flags.closed = d.closed;
+    s.flags.periodic = d.periodic;
+    s.dwg_scenario = d.scenario;
+    s.dwg_spline_flags = d.spline_flags;
+    s.flags.dwg_closed = (d.spline_flags & 2) != 0;
+    return s;
+}
+
+// The DXF name an undecoded fixed-code entity keeps.
+std::string_view fixed_entity_name(std::int16_t type) {
+    switch (type) {
+    case 20: return "DIMENSION_ORDINATE";
+    case 21: return "DIMENSION_LINEAR";
+    case 22: return "DIMENSION_ALIGNED";
+    case 23: return "DIMENSION_ANG_3PT";
+    case 24: return "DIMENSION_ANG_2LN";
+    case 25: return "DIMENSION_RADIUS";
+    case 26: return "DIMENSION_DIAMETER";
+    case 34: return "VIEWPORT";
+    case 37: return "REGION";
+    case 38: return "3DSOLID";
+    case 39: return "BODY";
+    case 43: return "OLEFRAME";
+    case 45: return "LEADER";
+    case 46: return "TOLERANCE";
+    case 47: return "MLINE";
+    case 74: return "OLE2FRAME";
+    case 78: return "HATCH";
+    case 498: return "ACAD_PROXY_ENTITY";
+    default: return {};
+    }
+}
+
+// A record kept as read: the kinds without a decoder yet, and the class
+// records that no kind claims.
+UnknownEntity unknown_entity(const DecodeContext& ctx, const RecordInput& rec, std::string name, EntityCommon common,
+                             const DwgMergedReader& r) {
+    UnknownEntity u = UnknownEntity::make(std::move(name));
+    u.common = std::move(common);
+    const auto& bytes = *r.main().data();
+    u.raw_record.emplace(bytes.size());
+    std::memcpy(u.raw_record->data(), bytes.data(), bytes.size());
+    u.raw_record_bits = static_cast<std::uint64_t>(std::max<std::int64_t>(r.handle_stream_size, 0));
+    u.class_number = rec.type;
+    u.dwg_version = static_cast<std::uint8_t>(ctx.version);
+    return u;
+}
+
+std::string undecoded_name(const DecodeContext& ctx, const RecordInput& rec) {
+    if (std::string_view n = fixed_entity_name(rec.type); !n.empty()) return std::string(n);
+    if (const std::string* n = ctx.classes->dxf_name(rec.raw_type); n && !n->empty()) return *n;
+    return fmt::format("DWG_TYPE_{}", rec.raw_type);
+}
+
+// Class records without a kind of their own.
+void class_entity_fallback(const DecodeContext& ctx, const RecordInput& rec, EntityCommon common, DwgMergedReader& r,
+                           Pass2Chunk& chunk) {
+    const std::string* cls = ctx.classes->class_name(rec.raw_type);
+    if (cls && *cls == "AcDbViewBorder") {
+        ViewBorder v = ViewBorder::make();
+        v.common = std::move(common);
+        v.soft_reference = Handle(r.read_handle());
+        v.hard_reference = Handle(r.read_handle());
+        DwgBitReader& m = r.main();
+        v.flags = m.read_bit_short();
+        v.first_corner = {m.read_raw_double(), m.read_raw_double()};
+        v.second_corner = {m.read_raw_double(), m.read_raw_double()};
+        for (double& x : v.values) x = m.read_raw_double();
+        chunk.out.add_entity(std::move(v));
+        return;
+    }
+    if (cls && *cls == "AcDbSectionSymbol") {
+        SectionSymbol s = decode_section_symbol(r).value_or(SectionSymbol::make());
+        s.common = std::move(common);
+        chunk.out.add_entity(std::move(s));
+        return;
+    }
+    const std::string* dxf = ctx.classes->dxf_name(rec.raw_type);
+    std::string name = dxf && !dxf->empty() ? *dxf : fmt::format("DWG_TYPE_{}", rec.raw_type);
+    chunk.out.add_entity(unknown_entity(ctx, rec, std::move(name), std::move(common), r));
+}
+
+void park_polyline(DwgMergedReader& r, Handle h, std::int32_t owned_count, EntityType e, Pass2Chunk& chunk) {
+    chunk.pending.owned_vertices.insert_or_assign(h, read_owned_vertex_handles(r, owned_count));
+    chunk.pending.polylines.emplace_back(h, std::move(e));
+}
+
+}  // namespace
+
+void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, DwgMergedReader& r, Pass2Chunk& chunk) {
+    const DwgObjectReader& reader = *ctx.reader;
+    const DwgVersion dwg = reader.dwg_version();
+    const DxfVersion dxf = reader.dxf_version();
+    EntityCommonData d = read_common_entity_data(reader, r, rec.type);
+    if (d.common.handle != rec.handle) r.main().set_error("DWG entity handle disagrees with handle map");
+    if (any_stream_error(r)) return;
+    const Handle h = rec.handle;
+    if (dwg < DwgVersion::AC18) chunk.out.next_entity.insert_or_assign(h, d.next_entity.value_or(Handle(plus_one(h.value))));
+    if (!d.common.extended_data.empty()) chunk.out.raw_xdata.insert_or_assign(h, raw_extended_data(d.common.extended_data));
+    EntityCommon common = make_common(ctx, h, d, r);
+    const HandleMaps& names = *ctx.names;
+    Pass2Output& out = chunk.out;
+
+    switch (rec.type) {
+    case 1: out.add_entity(map_text(ent::read_text(r, dwg), std::move(common), names)); return;
+    case 2: {
+        ent::AttributeData a = ent::read_attribute_entity(r, dwg, dxf);
+        AttributeEntity e = AttributeEntity::make(std::move(a.tag), std::move(a.text.text));
+        map_attribute_fields(e, a, std::move(common), names);
+        chunk.attributes[d.owner].push_back(std::move(e));
+        return;
+    }
+    case 3: {
+        ent::AttributeData a = ent::read_attribute_definition(r, dwg, dxf);
+        AttributeDefinition e = AttributeDefinition::make(std::move(a.tag), std::move(a.prompt), std::move(a.text.text));
+        map_attribute_fields(e, a, std::move(common), names);
+        out.add_entity(std::move(e));
+        return;
+    }
+    case 4: {
+        Block b = Block::make(object_reader::read_record_text(r));
+        b.common = std::move(common);
+        out.add_entity(std::move(b));
+        return;
+    }
+    case 5: {
+        BlockEnd b = BlockEnd::make();
+        b.common = std::move(common);
+        out.add_entity(std::move(b));
+        return;
+    }
+    case 6: chunk.pending.seqends.insert_or_assign(d.owner, h); return;
+    case 7: {
+        Insert i = map_insert(ent::read_insert(r, dwg), std::move(common), names);
+        if (const std::string* n = ctx.classes->dxf_name(rec.raw_type);
+            n && support::text::equals_ignore_ascii_case(*n, "ACIDBLOCKREFERENCE"))
+            if (const Handle extra(r.read_handle()); !extra.is_null()) i.view_rep_handle = extra;
+        out.add_entity(std::move(i));
+        return;
+    }
+    case 8: {
+        const ent::MInsertData m = ent::read_minsert(r, dwg);
+        Insert i = map_insert(m.insert, std::move(common), names);
+        i.column_count = saturating_cast<std::uint16_t>(m.column_count);
+        i.row_count = saturating_cast<std::uint16_t>(m.row_count);
+        i.column_spacing = m.column_spacing;
+        i.row_spacing = m.row_spacing;
+        i.is_multiple = true;
+        out.add_entity(std::move(i));
+        return;
+    }
+    case 10: chunk.pending.vertices[d.owner].push_back(PendingVertex2D{ent::read_vertex2d(r, dwg), h}); return;
+    case 11:
+    case 12:
+    case 13: {
+        const ent::Vertex3dData v = ent::read_vertex3d(r);
+        chunk.pending.vertices[d.owner].push_back(PendingVertex3D{std::move(common), h, vec(v.point), v.flags});
+        return;
+    }
+    case 14:
+        chunk.pending.vertices[d.owner].push_back(PendingFace{std::move(common), h, ent::read_pface_face(r).indices});
+        return;
+    case 15: {
+        const ent::Polyline2dData p = ent::read_polyline2d(r, dwg);
+        Polyline2D e = Polyline2D::make();
+        e.common = std::move(common);
+        e.flags = static_cast<std::uint16_t>(p.flags);
+        e.smooth_surface_type = curve_type(p.curve_type);
+        e.start_width = p.start_width;
+        e.end_width = p.end_width;
+        e.thickness = p.thickness;
+        e.elevation = p.elevation;
+        e.normal = vec(p.extrusion);
+        park_polyline(r, h, p.owned_count, std::move(e), chunk);
+        return;
+    }
+    case 16: {
+        const ent::Polyline3dData p = ent::read_polyline3d(r, dwg);
+        Polyline3D e = Polyline3D::make();
+        e.common = std::move(common);
+        e.flags.closed = p.closed_flags & 1;
+        e.smooth_surface_type = p.spline_flags == 1 ? 5 : p.spline_flags == 2 ? 6 : 0;
+        e.flags.spline_fit = p.spline_flags != 0;
+        park_polyline(r, h, p.owned_count, std::move(e), chunk);
+        return;
+    }
+    case 17: {
+        const ent::ArcData a = ent::read_arc(r);
+        Arc e = Arc::make();
+        e.common = std::move(common);
+        e.center = vec(a.center), e.radius = a.radius, e.thickness = a.thickness, e.normal = vec(a.extrusion);
+        e.start_angle = a.start_angle, e.end_angle = a.end_angle;
+        out.add_entity(std::move(e));
+        return;
+    }
+    case 18: {
+        const ent::CircleData c = ent::read_circle(r);
+        Circle e = Circle::make();
+        e.common = std::move(common);
+        e.center = vec(c.center), e.radius = c.radius, e.thickness = c.thickness, e.normal = vec(c.extrusion);
+        out.add_entity(std::move(e));
+        return;
+    }
+    case 19: {
+        const ent::LineData l = ent::read_line(r, dwg);
+        Line e = Line::make();
+        e.common = std::move(common);
+        e.start = vec(l.start), e.end = vec(l.end), e.thickness = l.thickness, e.normal = vec(l.extrusion);
+        out.add_entity(std::move(e));
+        return;
+    }
+    case 27: {
+        const ent::PointData p = ent::read_point(r);
+        Point e = Point::make();
+        e.common = std::move(common);
+        e.location = vec(p.position), e.thickness = p.thickness, e.normal = vec(p.extrusion);
+        e.x_axis_angle = p.x_axis_angle;
+        out.add_entity(std::move(e));
+        return;
+    }
+    case 28: {
+        const ent::Face3dData f = ent::read_face3d(r, dwg);
+        Face3D e = Face3D::make(vec(f.corners[0]), vec(f.corners[1]), vec(f.corners[2]), vec(f.corners[3]));
+        e.common = std::move(common);
+        e.invisible_edges = static_cast<std::uint8_t>(f.invisible_edges & 0xFF);
+        out.add_entity(std::move(e));
+        return;
+    }
+    case 29: {
+        const ent::PolyfaceMeshData p = ent::read_polyface_mesh(r, dwg);
+        PolyfaceMesh e = PolyfaceMesh::make();
+        e.common = std::move(common);
+        park_polyline(r, h, p.owned_count, std::move(e), chunk);
+        return;
+    }
+    case 30: {
+        const ent::PolygonMeshData p = ent::read_polygon_mesh(r, dwg);
+        PolygonMesh e = PolygonMesh::make();
+        e.common = std::move(common);
+        e.flags = static_cast<std::uint16_t>(p.flags) & 0xB7;
+        e.smooth_surface_type = curve_type(p.curve_type);
+        e.m_vertex_count = static_cast<std::uint16_t>(p.m_vertex_count);
+        e.n_vertex_count = static_cast<std::uint16_t>(p.n_vertex_count);
+        e.m_density = static_cast<std::uint16_t>(p.m_density);
+        e.n_density = static_cast<std::uint16_t>(p.n_density);
+        park_polyline(r, h, p.owned_count, std::move(e), chunk);
+        return;
+    }
+    case 31:
+    case 32: {
+        const ent::SolidData s = ent::read_solid(r);
+        auto corner = [&](int i) {
+            const auto& c = s.corners[static_cast<std::size_t>(i)];
+            return Vector3{c[0], c[1], s.elevation};
+        };
+        Solid e = Solid::make(corner(0), corner(1), corner(2), corner(3));
+        e.common = std::move(common);
+        e.thickness = s.thickness;
+        e.normal = vec(s.extrusion);
+        e.is_trace = rec.type == 32;
+        out.add_entity(std::move(e));
+        return;
+    }
+    case 33: {
+        const ent::ShapeData s = ent::read_shape(r);
+        Shape e = Shape::make();
+        e.common = std::move(common);
+        e.insertion_point = vec(s.insertion_point), e.size = s.scale, e.rotation = s.rotation;
+        e.relative_x_scale = s.width_factor, e.oblique_angle = s.oblique_angle, e.thickness = s.thickness;
+        e.shape_number = s.shape_number, e.normal = vec(s.extrusion), e.style_handle = s.style;
+        out.add_entity(std::move(e));
+        return;
+    }
+    case 35: {
+        const ent::EllipseData el = ent::read_ellipse(r);
+        Ellipse e = Ellipse::make();
+        e.common = std::move(common);
+        e.center = vec(el.center), e.major_axis = vec(el.major_axis), e.normal = vec(el.extrusion);
+        e.minor_axis_ratio = el.axis_ratio, e.start_parameter = el.start_parameter, e.end_parameter = el.end_parameter;
+        out.add_entity(std::move(e));
+        return;
+    }
+    case 36: {
+        Spline s = map_spline(ent::read_spline(r, dxf));
+        s.common = std::move(common);
+        out.add_entity(std::move(s));
+        return;
+    }
+    case 40:
+    case 41: {
+        DwgBitReader& m = r.main();
+        const Vector3 base = vec(m.read_3bit_double());
+        const Vector3 direction = vec(m.read_3bit_double());
+        if (rec.type == 40) {
+            Ray e = Ray::make(base, direction);
+            e.common = std::move(common);
+            out.add_entity(std::move(e));
+        } else {
+            XLine e = XLine::make(base, direction);
+            e.common = std::move(common);
+            out.add_entity(std::move(e));
+        }
+        return;
+    }
+    case 44: out.add_entity(mtext_from_data(ent::read_mtext(r, dwg, dxf), std::move(common), names)); return;
+    case 77: {
+        ent::LwPolylineData p;
+        ent::read_lwpolyline_impl(r, dwg, false, p);
+        LwPolyline e = LwPolyline::make();
+        e.common = std::move(common);
+        e.vertices.reserve(p.vertices.size());
+        for (const ent::LwPolylineVertex& v : p.vertices)
+            e.vertices.push_back({v.x, v.y, v.bulge, v.start_width, v.end_width, v.vertex_id});
+        e.constant_width = p.constant_width, e.elevation = p.elevation, e.thickness = p.thickness;
+        e.normal = vec(p.normal);
+        e.flags = (p.flags & 512) ? 1 : 0;
+        e.plinegen = (p.flags & 256) != 0;
+        out.add_entity(std::move(e));
+        return;
+    }
+    case -2: {
+        ent::MeshData m;
+        const MeshFaceBudget& budget = reader.mesh_face_budget();
+        ent::read_mesh_with_budget(r, budget.faces, budget.indices, m);
+        Mesh e = Mesh::make();
+        e.common = std::move(common);
+        e.version = m.version, e.blend_crease = m.blend_crease, e.subdivision_level = m.subdivision_level;
+        for (const DwgPoint3& p : m.vertices) e.vertices.push_back(vec(p));
+        std::uint64_t indices = 0;
+        for (auto& f : m.faces) {
+            indices += f.size();
+            e.faces.push_back(MeshFace{std::move(f)});
+        }
+        for (std::size_t i = 0; i < m.edges.size(); ++i) {
+            const double crease = i < m.creases.size() ? m.creases[i] : 0.0;
+            e.edges.push_back({m.edges[i].first, m.edges[i].second, crease});
+        }
+        if (m.budget_reached)
+            out.notices.emplace_back(
+                h, fmt::format("MESH {} exceeded the reader face budget ({} faces and {} indices kept; limit {} faces / "
+                               "{} indices). Set DwgReadOptions.max_mesh_faces and max_mesh_face_indices to raise or "
+                               "remove the limit",
+                               hex_handle(h), e.faces.size(), indices, budget.faces, budget.indices));
+        out.add_entity(std::move(e));
+        return;
+    }
+    case -15: {
+        Helix e = Helix::make();
+        e.spline = map_spline(ent::read_spline(r, dxf));
+        e.common = std::move(common);
+        DwgBitReader& m = r.main();
+        e.major_release = m.read_bit_long();
+        e.maintenance_release = m.read_bit_long();
+        e.axis_base_point = vec(m.read_3bit_double());
+        e.start_point = vec(m.read_3bit_double());
+        e.axis_vector = vec(m.read_3bit_double());
+        e.radius = m.read_bit_double();
+        e.turns = m.read_bit_double();
+        e.turn_height = m.read_bit_double();
+        e.right_handed = m.read_bit();
+        const std::uint8_t constraint = m.read_byte();
+        e.constraint = constraint == 1 || constraint == 2 ? constraint : 0;
+        out.add_entity(std::move(e));
+        return;
+    }
+    default: break;
+    }
+
+    if (rec.type >= 500 || (rec.type > 0 && fixed_entity_name(rec.type).empty())) {
+        class_entity_fallback(ctx, rec, std::move(common), r, chunk);
+        return;
+    }
+    // A kind whose decoder is not there yet: kept as read.
+    std::string name = undecoded_name(ctx, rec);
+    ++chunk.undecoded[name];
+    out.add_entity(unknown_entity(ctx, rec, std::move(name), std::move(common), r));
+}
+
+}  // namespace plotwerk::io::dwg::builder

@@ -1,0 +1,193 @@
+// After pass 2: polylines and meshes get their vertices and faces, inserts
+// their attributes and sequence ends, and the names that only the whole
+// drawing knows are filled in. Entities are tested read-only; only those
+// that change are copied, so that cached raw records stay with the rest.
+
+#include <fmt/format.h>
+
+#include "plotwerk/document_changes.hpp"
+#include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
+
+namespace plotwerk::io::dwg::builder {
+namespace {
+
+// The order of one polyline's vertices: as the polyline's record lists
+// them, else along their next-entity chain, else as the records came.
+void order_pending_vertices(std::vector<PendingVertex>& list, const std::vector<Handle>* owned,
+                            const HandleHashMap<Handle>& next) {
+    if (list.size() < 2) return;
+    HandleHashMap<std::size_t> position;
+    if (owned && !owned->empty()) {
+        for (const Handle h : *owned) position.try_emplace(h, position.size());
+    } else if (!next.empty()) {
+        HandleSet vertices;
+        bool usable = true;
+        for (const PendingVertex& v : list) {
+            const Handle h = pending_vertex_handle(v);
+            usable = usable && !h.is_null() && vertices.insert(h).second;
+        }
+        if (!usable) return;
+        HandleSet successors;
+        for (const Handle h : vertices)
+            if (auto it = next.find(h); it != next.end() && vertices.contains(it->second)) successors.insert(it->second);
+        std::vector<Handle> heads;
+        for (const PendingVertex& v : list)
+            if (!successors.contains(pending_vertex_handle(v))) heads.push_back(pending_vertex_handle(v));
+        if (heads.size() != 1) return;
+        for (Handle at = heads[0]; vertices.contains(at) && !position.contains(at);) {
+            position.emplace(at, position.size());
+            auto it = next.find(at);
+            if (it == next.end()) break;
+            at = it->second;
+        }
+        if (position.size() != vertices.size()) return;
+    } else {
+        return;
+    }
+    std::stable_sort(list.begin(), list.end(), [&](const PendingVertex& a, const PendingVertex& b) {
+        auto pa = position.find(pending_vertex_handle(a));
+        auto pb = position.find(pending_vertex_handle(b));
+        const std::size_t ka = pa == position.end() ? SIZE_MAX : pa->second;
+        const std::size_t kb = pb == position.end() ? SIZE_MAX : pb->second;
+        return ka < kb;
+    });
+}
+
+void attach_vertices(EntityType& e, std::vector<PendingVertex> list) {
+    if (Polyline2D* p = e.get_if_mut<Polyline2D>()) {
+        for (PendingVertex& v : list)
+            if (auto* v2 = std::get_if<PendingVertex2D>(&v)) {
+                const auto& d = v2->data;
+                p->vertices.push_back({{d.point.x, d.point.y, d.point.z}, d.start_width, d.end_width, d.bulge,
+                                       d.tangent_direction, d.vertex_id, d.flags});
+            }
+    } else if (Polyline3D* p = e.get_if_mut<Polyline3D>()) {
+        for (PendingVertex& v : list)
+            if (auto* v3 = std::get_if<PendingVertex3D>(&v)) {
+                Vertex3DPolyline out;
+                out.handle = v3->handle;
+                out.location = v3->location;
+                out.flags = v3->flags;
+                p->vertices.push_back(std::move(out));
+            }
+    } else if (PolyfaceMesh* p = e.get_if_mut<PolyfaceMesh>()) {
+        for (PendingVertex& v : list) {
+            if (auto* v3 = std::get_if<PendingVertex3D>(&v)) {
+                PolyfaceVertex out = PolyfaceVertex::make(v3->location);
+                out.common = std::move(v3->common);
+                out.flags = static_cast<std::uint16_t>(v3->flags & ~4u);
+                out.extra1 = out.extra2 = out.extra3 = 0;
+                p->vertices.push_back(std::move(out));
+            } else if (auto* f = std::get_if<PendingFace>(&v)) {
+                PolyfaceFace out = PolyfaceFace::quad(f->indices[0], f->indices[1], f->indices[2], f->indices[3]);
+                out.common = std::move(f->common);
+                p->faces.push_back(std::move(out));
+            }
+        }
+    } else if (PolygonMesh* p = e.get_if_mut<PolygonMesh>()) {
+        for (PendingVertex& v : list)
+            if (auto* v3 = std::get_if<PendingVertex3D>(&v)) p->vertices.push_back({v3->location, 0});
+    }
+}
+
+// Xrecords and dictionary variables take their names from the dictionary
+// entries that own them, dictionaries in handle order.
+// TODO(document passes): the document's own xrecord naming and its
+// xrecord-backed properties replace this when they exist.
+void name_owned_records(CadDocument& doc) {
+    std::vector<std::pair<Handle, std::string>> names;
+    for (const auto& [key, obj] : doc.objects)
+        if (const Dictionary* d = obj.get_if<Dictionary>())
+            for (const DictionaryEntry& e : d->entries) names.emplace_back(e.handle, e.name);
+    for (const auto& [h, name] : names)
+        if (ObjectType* o = doc.objects.find_mut(h)) {
+            if (XRecord* x = o->get_if_mut<XRecord>(); x && x->name.empty()) x->name = name;
+            if (DictionaryVariable* v = o->get_if_mut<DictionaryVariable>(); v && v->name.empty()) v->name = name;
+        }
+}
+
+}  // namespace
+
+void run_post_pass(BuildState& s) {
+    CadDocument& doc = s.doc;
+    s.report_progress(875);
+    const auto start = Clock::now();
+
+    // Polylines and meshes with their vertices.
+    for (auto& [h, entity] : s.pending.polylines) {
+        std::vector<PendingVertex> list;
+        if (auto it = s.pending.vertices.find(h); it != s.pending.vertices.end()) {
+            list = std::move(it->second);
+            s.pending.vertices.erase(it);
+        }
+        auto owned = s.pending.owned_vertices.find(h);
+        order_pending_vertices(list, owned == s.pending.owned_vertices.end() ? nullptr : &owned->second,
+                               s.next_entity);
+        attach_vertices(entity, std::move(list));
+        s.handled = saturating_add(s.handled, 1);
+        if (s.visitor) {
+            if (auto kept = (*s.visitor)(doc, std::move(entity))) (void)doc.add_loaded_entity(std::move(*kept));
+        } else {
+            (void)doc.add_loaded_entity(std::move(entity));
+        }
+    }
+    s.pending.polylines.clear();
+
+    // Inserts with their attributes and sequence ends.
+    for (SharedEntity& slot : doc.entities) {
+        const Insert* insert = slot->get_if<Insert>();
+        if (!insert) continue;
+        const Handle h = insert->common.handle;
+        auto attributes = s.attributes.find(h);
+        auto seqend = s.pending.seqends.find(h);
+        if (attributes == s.attributes.end() && seqend == s.pending.seqends.end()) continue;
+        Insert& changed = *change_entity_slot(doc, slot).get_if_mut<Insert>();
+        if (attributes != s.attributes.end()) {
+            changed.attributes = std::move(attributes->second);
+            s.attributes.erase(attributes);
+        }
+        if (seqend != s.pending.seqends.end()) changed.seqend_handle = seqend->second;
+    }
+
+    // Names of multiline styles, tolerance dimension styles and groups.
+    HandleHashMap<std::string> mline_styles;
+    for (const auto& [key, obj] : doc.objects)
+        if (const MLineStyle* m = obj.get_if<MLineStyle>()) mline_styles.insert_or_assign(m->handle, m->name);
+    HandleHashMap<std::string> dim_styles;
+    for (const DimStyle& d : doc.dim_styles) dim_styles.insert_or_assign(d.handle, d.name);
+    HandleHashMap<std::string> image_files;
+    for (const auto& [key, obj] : doc.objects)
+        if (const ImageDefinition* i = obj.get_if<ImageDefinition>(); i && !i->file_name.empty())
+            image_files.insert_or_assign(i->handle, i->file_name);
+    for (SharedEntity& slot : doc.entities) {
+        if (const MLine* m = slot->get_if<MLine>(); m && m->style_handle) {
+            auto it = mline_styles.find(*m->style_handle);
+            if (it != mline_styles.end() && it->second != m->style_name)
+                change_entity_slot(doc, slot).get_if_mut<MLine>()->style_name = it->second;
+        } else if (const Tolerance* t = slot->get_if<Tolerance>(); t && t->dimension_style_handle) {
+            auto it = dim_styles.find(*t->dimension_style_handle);
+            if (it != dim_styles.end() && it->second != t->dimension_style)
+                change_entity_slot(doc, slot).get_if_mut<Tolerance>()->dimension_style = it->second;
+        } else if (const RasterImage* i = slot->get_if<RasterImage>(); i && i->file_path.empty() && i->image_definition_handle) {
+            auto it = image_files.find(*i->image_definition_handle);
+            if (it != image_files.end()) change_entity_slot(doc, slot).get_if_mut<RasterImage>()->file_path = it->second;
+        }
+    }
+
+    // A group takes the name of the last dictionary entry that names it,
+    // dictionaries in handle order.
+    std::vector<std::pair<Handle, std::string>> group_names;
+    for (const Handle key : sorted_keys(doc.objects))
+        if (const Dictionary* d = doc.objects.find(key)->get_if<Dictionary>())
+            for (const DictionaryEntry& e : d->entries)
+                if (const ObjectType* o = doc.objects.find(e.handle); o && o->get_if<Group>())
+                    group_names.emplace_back(e.handle, e.name);
+    for (auto& [h, name] : group_names) doc.objects.find_mut(h)->get_if_mut<Group>()->name = std::move(name);
+
+    name_owned_records(doc);
+
+    s.perf_line(fmt::format("post={:.1f}ms", millis_since(start)));
+    s.report_progress(925);
+}
+
+}  // namespace plotwerk::io::dwg::builder

@@ -1,0 +1,52 @@
+#pragma once
+// Pass 2, one record: classified as an entity or an object by its type
+// code and class, its common data read and checked, then decoded by the
+// branch of its kind into the chunk it belongs to.
+
+#include <cstdint>
+
+#include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
+
+namespace plotwerk::io::dwg::builder {
+
+struct RecordInput {
+    Handle handle;
+    std::int16_t raw_type = 0;  // as stored: a fixed code or a class number
+    std::int16_t type = 0;      // the fixed code of its class, where it has one
+};
+
+// Whether a record of this (resolved) type code is an entity.
+bool is_entity_record(const ClassMaps& classes, std::int16_t type);
+
+// The record's effects go into the chunk; a failure shows as a sticky
+// error in the reader, or as an exception.
+void process_pass2_record(const DecodeContext& ctx, const RecordInput& rec, DwgMergedReader& r, Pass2Chunk& chunk);
+
+// The branches of process_pass2_record.
+void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, DwgMergedReader& r, Pass2Chunk& chunk);
+// A fixed object kind (codes 42 to 142); false when the code has no branch.
+bool process_standard_object(const DecodeContext& ctx, const RecordInput& rec, const NonEntityCommonData& common,
+                             DwgMergedReader& r, Pass2Chunk& chunk);
+void process_proxy_object(const DecodeContext& ctx, const RecordInput& rec, const NonEntityCommonData& common,
+                          DwgMergedReader& r, Pass2Chunk& chunk);
+void process_class_object(const DecodeContext& ctx, const RecordInput& rec, const NonEntityCommonData& common,
+                          DwgMergedReader& r, Pass2Chunk& chunk);
+
+// The four common fields of an object: handle, owner, extension
+// dictionary and reactors.
+template <typename T>
+void set_object_common(T& o, Handle h, const NonEntityCommonData& c) {
+    o.handle = h;
+    o.owner_handle = c.owner;
+    o.xdictionary_handle = c.xdictionary;
+    o.reactors = c.reactors;
+}
+
+// Whether a stream of the record holds a sticky error.
+bool any_stream_error(const DwgMergedReader& r);
+
+// The unknown object that keeps a record as read.
+UnsupportedObject unknown_object(const DecodeContext& ctx, const RecordInput& rec, const NonEntityCommonData& common,
+                                 const DwgMergedReader& r);
+
+}  // namespace plotwerk::io::dwg::builder

@@ -1,0 +1,253 @@
+// The last phase: table entries whose handle belongs to another record get
+// fresh handles (the header follows them), missing model and paper space
+// block records are made, book colours and the current annotation scale
+// are resolved, BLOCK entities follow their block records, paper-space
+// viewports get their ids, a model layout is ensured and the objects that
+// keep a raw record are copied for the writer.
+
+#include <fmt/format.h>
+
+#include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
+#include "support/text.hpp"
+
+namespace plotwerk::io::dwg::builder {
+namespace {
+
+using support::text::equals_ignore_ascii_case;
+
+// h = the greater of the header seed and the allocator; both become h + 1.
+Handle fresh_handle(CadDocument& doc) {
+    const std::uint64_t h = std::max(doc.header.handle_seed.value, doc.next_handle);
+    doc.header.handle_seed = Handle(plus_one(h));
+    doc.next_handle = plus_one(h);
+    return Handle(h);
+}
+
+// Every entry of the table whose handle is catalogued but was read for
+// another record gets a fresh handle, and the header handles follow it.
+template <typename T, typename Known>
+void rehandle_foreign(CadDocument& doc, Table<T>& table, const HandleSet& catalogued, const Known& known,
+                      std::initializer_list<Handle*> header) {
+    std::vector<Handle> foreign;
+    for (const T& r : table)
+        if (!r.handle.is_null() && catalogued.contains(r.handle) && !known(r.handle)) foreign.push_back(r.handle);
+    for (const Handle h : foreign) {
+        const Handle n = fresh_handle(doc);
+        for (T& r : table)
+            if (r.handle == h) r.handle = n;
+        for (Handle* slot : header)
+            if (*slot == h) *slot = n;
+    }
+}
+
+bool handle_taken(const CadDocument& doc, Handle h) {
+    if (doc.objects.contains(h) || doc.entity_index.contains(h)) return true;
+    if (h == doc.layers.handle() || h == doc.line_types.handle() || h == doc.text_styles.handle() ||
+        h == doc.dim_styles.handle())
+        return true;
+    for (const Layer& l : doc.layers)
+        if (l.handle == h) return true;
+    return false;
+}
+
+bool block_record_exists(const CadDocument& doc, Handle h) {
+    for (const BlockRecord& b : doc.block_records)
+        if (b.handle == h) return true;
+    return false;
+}
+
+// A space block record the header names but the tables lack; true when one
+// was made.
+bool make_space_record(CadDocument& doc, Handle& space, const char* name) {
+    if (space.is_null() || block_record_exists(doc, space)) return false;
+    BlockRecord b = BlockRecord::make(name);
+    b.handle = space;
+    if (handle_taken(doc, space)) {
+        const Handle old = space;
+        const Handle n = fresh_handle(doc);
+        space = n;
+        b.handle = n;
+        for (auto& [key, obj] : doc.objects)
+            if (Layout* l = obj.get_if_mut<Layout>(); l && l->block_record_handle == old) l->block_record_handle = n;
+        for (SharedEntity& slot : doc.entities)
+            if (slot->common().owner_handle == old) change_entity_slot(doc, slot).common_mut().owner_handle = n;
+    }
+    b.block_entity_handle = fresh_handle(doc);
+    b.block_end_handle = fresh_handle(doc);
+    Handle layout;
+    for (const auto& [key, obj] : doc.objects)
+        if (const Layout* l = obj.get_if<Layout>(); l && l->block_record_handle == b.handle)
+            if (layout.is_null() || l->handle < layout) layout = l->handle;
+    b.layout_handle = layout;
+    (void)doc.block_records.add(std::move(b));
+    return true;
+}
+
+void resolve_annotation_scale(CadDocument& doc) {
+    for (const Handle key : sorted_keys(doc.objects)) {
+        const Dictionary* d = doc.objects.find(key)->get_if<Dictionary>();
+        if (!d) continue;
+        for (const DictionaryEntry& e : d->entries) {
+            if (e.name.size() != 10 || !equals_ignore_ascii_case(e.name, "CANNOSCALE")) continue;
+            const ObjectType* o = doc.objects.find(e.handle);
+            if (!o) return;
+            const DictionaryVariable* v = o->get_if<DictionaryVariable>();
+            if (!v) break;
+            if (support::text::trim(v->value).empty()) break;
+            doc.header.cannoscale = v->value;
+            for (const Handle sh : sorted_keys(doc.objects))
+                if (const Scale* sc = doc.objects.find(sh)->get_if<Scale>();
+                    sc && sc->name.size() == v->value.size() && equals_ignore_ascii_case(sc->name, v->value) &&
+                    sc->drawing_units != 0.0) {
+                    doc.header.cannoscalevalue = sc->paper_units / sc->drawing_units;
+                    break;
+                }
+            break;
+        }
+    }
+}
+
+void sync_block_entities(CadDocument& doc) {
+    for (const BlockRecord& b : doc.block_records) {
+        if (b.block_entity_handle.is_null()) continue;
+        auto it = doc.entity_index.find(b.block_entity_handle);
+        if (it == doc.entity_index.end()) continue;
+        SharedEntity& slot = doc.entities[it->second];
+        const Block* block = slot->get_if<Block>();
+        if (!block) continue;
+        if (block->name == b.name && block->base_point == b.base_point && block->common.owner_handle == b.handle)
+            continue;
+        Block& changed = *change_entity_slot(doc, slot).get_if_mut<Block>();
+        changed.name = b.name;
+        changed.base_point = b.base_point;
+        changed.common.owner_handle = b.handle;
+    }
+}
+
+void number_paper_space_viewports(CadDocument& doc) {
+    for (const BlockRecord& b : doc.block_records) {
+        if (!b.is_paper_space()) continue;
+        std::vector<Handle> viewports;
+        absl::flat_hash_set<std::int16_t> used;
+        for (const Handle h : b.entity_handles)
+            if (const EntityType* e = doc.get_entity(h))
+                if (const Viewport* v = e->get_if<Viewport>()) {
+                    viewports.push_back(h);
+                    if (v->viewport_id >= 1) used.insert(v->viewport_id);
+                }
+        if (viewports.empty()) continue;
+        auto is_viewport = [&](Handle h) { return std::find(viewports.begin(), viewports.end(), h) != viewports.end(); };
+        Handle first = viewports.front();
+        for (const Handle key : sorted_keys(doc.objects))
+            if (const Layout* l = doc.objects.find(key)->get_if<Layout>(); l && l->block_record_handle == b.handle) {
+                if (!l->viewport_handles.empty() && is_viewport(l->viewport_handles.front()))
+                    first = l->viewport_handles.front();
+                else if (is_viewport(l->last_active_viewport))
+                    first = l->last_active_viewport;
+                break;
+            }
+        std::vector<Handle> order{first};
+        for (const Handle h : viewports)
+            if (h != first) order.push_back(h);
+        std::int32_t c = 1;
+        bool exhausted = false;
+        for (const Handle h : order) {
+            Viewport* v = doc.get_entity_mut(h)->get_if_mut<Viewport>();
+            if (!v || v->viewport_id != 0 || exhausted) continue;
+            while (c < 32767 && used.contains(static_cast<std::int16_t>(c))) ++c;
+            exhausted = c >= 32767;
+            if (c == 32767 && used.contains(32767)) continue;
+            v->viewport_id = static_cast<std::int16_t>(c);
+            used.insert(v->viewport_id);
+            ++c;
+        }
+    }
+}
+
+}  // namespace
+
+void run_repair_pass(BuildState& s) {
+    CadDocument& doc = s.doc;
+    HeaderVariables& hv = doc.header;
+    const auto start = Clock::now();
+
+    HandleSet catalogued;
+    catalogued.reserve(s.catalogue.size());
+    for (const CatalogEntry& e : s.catalogue) catalogued.insert(e.handle);
+    HandleSet views, ucss, vports;
+    HandleHashMap<std::string> appids;
+    for (const ParsedEntry& e : s.parsed) {
+        if (std::holds_alternative<tables::ViewData>(e.data)) views.insert(e.handle);
+        if (std::holds_alternative<tables::UcsData>(e.data)) ucss.insert(e.handle);
+        if (std::holds_alternative<tables::VPortData>(e.data)) vports.insert(e.handle);
+        if (auto* a = std::get_if<AppIdData>(&e.data))
+            appids.insert_or_assign(e.handle, support::text::to_ascii_upper(a->name));
+    }
+    auto in = [](const auto& set) { return [p = &set](Handle h) { return p->contains(h); }; };
+
+    // 1. Table entries with foreign handles.
+    rehandle_foreign(doc, doc.layers, catalogued, in(s.names.layers), {&hv.current_layer_handle});
+    rehandle_foreign(doc, doc.line_types, catalogued, in(s.names.line_types),
+                     {&hv.current_line_type_handle, &hv.continuous_line_type, &hv.bylayer_line_type,
+                      &hv.byblock_line_type, &hv.dim_line_type_handle, &hv.dim_ext_line1_type_handle,
+                      &hv.dim_ext_line2_type_handle});
+    rehandle_foreign(doc, doc.text_styles, catalogued, in(s.names.text_styles),
+                     {&hv.current_text_style_handle, &hv.dim_text_style_handle});
+    rehandle_foreign(doc, doc.dim_styles, catalogued, in(s.names.dim_styles), {&hv.current_dim_style_handle});
+    rehandle_foreign(doc, doc.views, catalogued, in(views), {});
+    rehandle_foreign(doc, doc.ucss, catalogued, in(ucss), {});
+    rehandle_foreign(doc, doc.vports, catalogued, in(vports), {});
+    std::vector<std::string> foreign_apps;
+    for (const AppId& a : doc.app_ids) {
+        if (a.handle.is_null()) continue;
+        auto read = appids.find(a.handle);
+        if (read == appids.end() ? catalogued.contains(a.handle)
+                                 : read->second != support::text::to_ascii_upper(a.name))
+            foreign_apps.push_back(a.name);
+    }
+    for (const std::string& name : foreign_apps) {
+        const Handle n = fresh_handle(doc);
+        if (AppId* a = doc.app_ids.get_mut(name)) a->handle = n;
+    }
+
+    // 2. Dimension styles that share a block record's handle.
+    std::vector<Handle> shared;
+    for (const DimStyle& d : doc.dim_styles)
+        if (block_record_exists(doc, d.handle)) shared.push_back(d.handle);
+    for (const Handle h : shared) {
+        const Handle n = fresh_handle(doc);
+        for (DimStyle& d : doc.dim_styles)
+            if (d.handle == h) d.handle = n;
+        if (hv.current_dim_style_handle == h) hv.current_dim_style_handle = n;
+    }
+
+    // 3. The current layer's name.
+    hv.clayer.clear();
+    for (const Layer& l : doc.layers)
+        if (l.handle == hv.current_layer_handle) {
+            hv.clayer = l.name;
+            break;
+        }
+
+    // 4. Model and paper space block records.
+    const bool made_model = make_space_record(doc, hv.model_space_block_record, "*Model_Space");
+    const bool made_paper = make_space_record(doc, hv.paper_space_block_record, "*Paper_Space");
+    if (made_model || made_paper) rebuild_block_membership(doc, nullptr, nullptr);
+
+    // 5. to 9.
+    doc.resolve_book_colors();
+    resolve_annotation_scale(doc);
+    sync_block_entities(doc);
+    number_paper_space_viewports(doc);
+    doc.ensure_model_layout();
+
+    // 10. The objects that keep a raw record, copied as read.
+    HandleHashMap<ObjectType> snapshots;
+    for (const auto& [key, obj] : doc.objects)
+        if (doc.raw_records.contains(key.value)) snapshots.insert_or_assign(key, obj);
+    doc.loaded_objects = std::move(snapshots);
+
+    s.perf_line(fmt::format("repair={:.1f}ms", millis_since(start)));
+}
+
+}  // namespace plotwerk::io::dwg::builder

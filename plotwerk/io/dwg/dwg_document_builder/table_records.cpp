@@ -1,0 +1,178 @@
+// Pass 1, first half: the control objects and table records of the
+// catalogue, read, checked and decoded into parsed entries, with the
+// handle-to-name maps that pass 2 names layers, blocks and styles by.
+
+#include <fmt/format.h>
+
+#include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
+#include "plotwerk/io/dwg/dwg_document_builder/record_helpers.hpp"
+#include "support/text.hpp"
+
+namespace plotwerk::io::dwg::builder {
+namespace {
+
+struct Decoded {
+    std::variant<std::monostate, tables::BlockControlData, tables::VxControlData, ParsedData> value;
+};
+
+Decoded decode_table_record(std::uint16_t type, DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
+    Decoded d;
+    switch (type) {
+    case 48: d.value = tables::read_block_control(r); break;
+    case 49: d.value = ParsedData(tables::read_block_header(r, dwg)); break;
+    case 51: d.value = ParsedData(tables::read_layer(r, dwg, dxf)); break;
+    case 53: d.value = ParsedData(tables::read_text_style(r, dwg)); break;
+    case 57: d.value = ParsedData(tables::read_linetype(r, dwg)); break;
+    case 61: d.value = ParsedData(tables::read_view(r, dwg)); break;
+    case 63: d.value = ParsedData(tables::read_ucs(r, dwg)); break;
+    case 65: d.value = ParsedData(tables::read_vport(r, dwg)); break;
+    case 67: {
+        AppIdData a;
+        a.name = object_reader::read_record_text(r);
+        a.xref_flags = tables::read_xref_table_flags(r, dwg);
+        a.raw_byte = r.main().read_byte();
+        a.xref_block = Handle(r.read_handle());
+        d.value = ParsedData(std::move(a));
+        break;
+    }
+    case 69: d.value = ParsedData(tables::read_dimstyle(r, dwg)); break;
+    case 70: d.value = tables::read_vx_control(r); break;
+    case 71: d.value = ParsedData(tables::read_vx_table_record(r)); break;
+    default: break;
+    }
+    return d;
+}
+
+// The table and header control handle of a control object's type code.
+void store_control_handle(CadDocument& doc, std::uint16_t type, Handle h) {
+    HeaderVariables& hv = doc.header;
+    switch (type) {
+    case 48: doc.block_records.set_handle(h), hv.block_records_control = h; break;
+    case 50: doc.layers.set_handle(h), hv.layers_control = h; break;
+    case 52: doc.text_styles.set_handle(h), hv.text_styles_control = h; break;
+    case 56: doc.line_types.set_handle(h), hv.line_types_control = h; break;
+    case 60: doc.views.set_handle(h), hv.views_control = h; break;
+    case 62: doc.ucss.set_handle(h), hv.ucss_control = h; break;
+    case 64: doc.vports.set_handle(h), hv.vports_control = h; break;
+    case 66: doc.app_ids.set_handle(h), hv.app_ids_control = h; break;
+    case 68: doc.dim_styles.set_handle(h), hv.dim_styles_control = h; break;
+    case 70: doc.vx_table.set_handle(h), hv.vx_table_control = h; break;
+    default: break;
+    }
+}
+
+void register_names(HandleMaps& names, const ParsedEntry& e) {
+    const Handle h = e.handle;
+    std::visit(
+        [&](const auto& d) {
+            using T = std::decay_t<decltype(d)>;
+            if constexpr (std::is_same_v<T, tables::LayerData>) {
+                auto base = viewport_override_base_layer(d.name);
+                names.layers[h] = base ? std::move(*base) : d.name;
+            } else if constexpr (std::is_same_v<T, tables::BlockHeaderData>) {
+                names.blocks[h] = d.name;
+            } else if constexpr (std::is_same_v<T, tables::TextStyleData>) {
+                names.text_styles[h] = d.name;
+            } else if constexpr (std::is_same_v<T, tables::LinetypeData>) {
+                names.line_types[h] = d.name;
+                if (!support::text::equals_ignore_ascii_case(d.name, "BYLAYER") &&
+                    !support::text::equals_ignore_ascii_case(d.name, "BYBLOCK"))
+                    names.line_type_name_list.push_back(d.name);
+            } else if constexpr (std::is_same_v<T, tables::DimStyleData>) {
+                names.dim_styles[h] = d.name;
+            } else if constexpr (std::is_same_v<T, tables::ViewData>) {
+                names.views[h] = d.name;
+            }
+        },
+        e.data);
+}
+
+}  // namespace
+
+void read_table_records(BuildState& s) {
+    CadDocument& doc = s.doc;
+    const DwgVersion dwg = s.reader.dwg_version();
+    const DxfVersion dxf = s.reader.dxf_version();
+    // The drawing's own VX records replace whatever the new document holds.
+    doc.vx_table = Table<VxTableRecord>();
+    doc.vx_table.set_handle(doc.header.vx_table_control);
+    s.vx_control_entries.clear();
+
+    const bool raw_all = env_present("PLOTWERK_RAW_ALL");
+    for (const CatalogEntry& e : s.catalogue) {
+        const auto type = static_cast<std::uint16_t>(e.type);
+        if (type < 48 || type > 71) continue;
+        auto record = s.reader.read_record_at(e.offset);
+        if (!record) {
+            s.report_record("record-read-failed",
+                            fmt::format("Could not read table record at handle {}: {}", hex_handle(e.handle),
+                                        record.error().to_string()),
+                            e.handle, e.offset, e.type);
+            ++s.pass1_failures;
+            continue;
+        }
+        DwgMergedReader& r = record->reader;
+        if (raw_all) doc.raw_records[e.handle.value] = stored_raw_record(r, type, dxf);
+
+        const NonEntityCommonData common = read_common_non_entity_data(s.reader, r, e.type);
+        if (auto err = r.check_error(); !err) {
+            s.report_record("record-decode-failed",
+                            fmt::format("Invalid table common data at handle {}: {}", hex_handle(e.handle),
+                                        err.error().to_string()),
+                            e.handle, e.offset, e.type);
+            ++s.pass1_failures;
+            continue;
+        }
+        const Handle own = common.common.handle;
+        store_control_handle(doc, type, own);
+        keep_common_data(doc, own, common);
+
+        Decoded decoded;
+        std::optional<std::string> panic;
+        try {
+            decoded = decode_table_record(type, r, dwg, dxf);
+        } catch (const std::exception& ex) {
+            panic = unwind_message(&ex);
+        } catch (...) {
+            panic = unwind_message(nullptr);
+        }
+        auto err = r.check_error();
+        if (!err || panic) {
+            const std::string reason = !err ? err.error().to_string() : *panic;
+            s.report_record("record-decode-failed",
+                            fmt::format("Skipped corrupt table record at handle {}, type_code={}: {}",
+                                        hex_handle(e.handle), e.type, reason),
+                            e.handle, e.offset, e.type);
+            ++s.pass1_failures;
+            continue;
+        }
+        if (auto* control = std::get_if<tables::BlockControlData>(&decoded.value)) {
+            s.block_control_entries = control->entries;
+            if (!control->model_space.is_null()) doc.header.model_space_block_record = control->model_space;
+            if (!control->paper_space.is_null()) doc.header.paper_space_block_record = control->paper_space;
+        } else if (auto* vx = std::get_if<tables::VxControlData>(&decoded.value)) {
+            s.vx_control_entries = vx->entries;
+        } else if (auto* data = std::get_if<ParsedData>(&decoded.value)) {
+            ParsedEntry entry{own, std::move(*data)};
+            register_names(s.names, entry);
+            s.parsed.push_back(std::move(entry));
+        }
+    }
+}
+
+std::string HandleMaps::block_name(Handle h) const {
+    if (const std::string* n = find(blocks, h)) return *n;
+    return fmt::format("*U{}", h.value);
+}
+
+std::string HandleMaps::style_name(Handle h) const {
+    if (const std::string* n = find(text_styles, h)) return *n;
+    return "Standard";
+}
+
+std::string HandleMaps::dimstyle_name(Handle h) const {
+    if (const std::string* n = find(dim_styles, h)) return *n;
+    return "Standard";
+}
+
+}  // namespace plotwerk::io::dwg::builder

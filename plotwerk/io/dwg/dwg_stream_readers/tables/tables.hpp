@@ -1,0 +1,204 @@
+#pragma once
+// Decoders of the symbol-table records and their control objects: each
+// reads one record body (after the common object data) from the record's
+// merged reader into a plain data record. None fails: a read past the data
+// or a rejected count becomes the reader's sticky error, later reads give
+// zeros, and the caller drops the record after checking the streams.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plotwerk/io/dwg/dwg_stream_readers/merged_reader.hpp"
+#include "plotwerk/io/dwg/dwg_version.hpp"
+#include "plotwerk/types/color.hpp"
+#include "plotwerk/types/handle.hpp"
+#include "plotwerk/types/version.hpp"
+
+namespace plotwerk::io::dwg::object_reader {
+
+// The reader of a record's texts: its text stream when it has one, else its
+// main data.
+inline DwgBitReader& text_reader(DwgMergedReader& r) { return r.text ? *r.text : r.main(); }
+inline std::string read_record_text(DwgMergedReader& r) { return text_reader(r).read_variable_text(); }
+
+}  // namespace plotwerk::io::dwg::object_reader
+
+namespace plotwerk::io::dwg::object_reader::tables {
+
+// Bits of the packed xref flags.
+inline constexpr std::uint32_t kXrefReferenced = 1u << 0;  // the 64-flag
+inline constexpr std::uint32_t kXrefResolved = 1u << 8;    // xref index 256
+inline constexpr std::uint32_t kXrefDependent = 1u << 16;
+
+struct LayerData {
+    std::string name;
+    Color color = Color::by_block();
+    std::optional<std::string> color_name;
+    std::optional<std::string> book_name;
+    Handle xref_block;
+    std::optional<Handle> plot_style;  // from AC1015
+    std::optional<Handle> material;    // from AC1021
+    Handle line_type;
+    std::optional<Handle> extra;  // from AC1027
+    std::int16_t line_weight = 0;
+    bool xref_dependent = false;
+    bool frozen = false, on = true, frozen_in_new_viewports = false, locked = false;
+    bool plot = true;
+};
+
+struct TextStyleData {
+    std::string name, font_name, big_font_name;
+    double fixed_height = 0, width_factor = 0, oblique_angle = 0, last_height = 0;
+    Handle xref_block;
+    std::uint8_t generation_flags = 0;
+    bool xref_dependent = false;
+    bool vertical = false, shape_file = false;
+};
+
+struct LinetypeSegment {
+    std::string text;
+    double length = 0, x_offset = 0, y_offset = 0, scale = 0, rotation = 0;
+    std::int16_t shape_number = 0;
+    std::int16_t flags = 0;  // 2 text dash, 4 shape dash
+};
+
+struct LinetypeData {
+    std::string name, description;
+    double pattern_length = 0;
+    std::vector<LinetypeSegment> segments;
+    std::vector<Handle> shape_styles;  // one per dash
+    Handle xref_block;
+    std::uint8_t alignment = 0;
+    bool xref_dependent = false;
+};
+
+struct BlockControlData {
+    std::vector<Handle> entries;
+    std::int32_t count = 0;
+    Handle model_space, paper_space;
+};
+
+struct VxControlData {
+    std::vector<Handle> entries;
+    std::int16_t count = 0;
+};
+
+struct VxTableRecordData {
+    std::string name;
+    Handle xref_block, viewport_entity, previous_record;
+    bool referenced = false, xref_resolved = false, xref_dependent = false, on = false;
+};
+
+struct VPortData {
+    std::string name;
+    std::array<double, 2> view_center{}, lower_left{}, upper_right{}, grid_spacing{}, snap_base{}, snap_spacing{};
+    DwgPoint3 view_target{}, view_direction{};
+    DwgPoint3 ucs_origin{0, 0, 0}, ucs_x_axis{1, 0, 0}, ucs_y_axis{0, 1, 0};
+    double view_height = 0, aspect_ratio = 0, view_twist = 0, lens_length = 0, front_clip = 0, back_clip = 0;
+    double brightness = 0, contrast = 0, snap_rotation = 0, ucs_elevation = 0;
+    Color ambient_color = Color::index(250);
+    Handle xref_block, background, visual_style, sun, named_ucs, base_ucs;
+    std::optional<std::uint8_t> render_mode;  // from AC1015
+    std::int16_t circle_zoom = 0, snap_isopair = 0, ucs_ortho_type = 0;
+    std::int16_t grid_flags = 2, grid_major = 5;
+    std::uint8_t default_lighting_type = 1;
+    std::array<bool, 4> view_mode{};
+    std::array<bool, 2> ucs_icon{};
+    bool referenced = false, xref_resolved = false, xref_dependent = false;
+    bool use_default_lights = true;
+    bool ucs_follow = false, fast_zoom = false, grid_on = false, snap_on = false, snap_style = false;
+    bool extra_ucs_flag = false, ucs_per_viewport = true;
+};
+
+struct ViewData {
+    std::string name;
+    std::array<double, 2> view_center{};
+    DwgPoint3 target{}, view_direction{};
+    DwgPoint3 ucs_origin{0, 0, 0}, ucs_x_axis{1, 0, 0}, ucs_y_axis{0, 1, 0};
+    double view_height = 0, view_width = 0, twist = 0, lens_length = 0, front_clip = 0, back_clip = 0;
+    double brightness = 0, contrast = 0, ucs_elevation = 0;
+    Color ambient_color = Color::index(250);
+    Handle xref_block, background, visual_style, sun, live_section, base_ucs, named_ucs;
+    std::optional<std::uint8_t> render_mode;
+    std::int16_t ucs_ortho_view_type = 0;
+    std::uint8_t default_lighting_type = 1;
+    std::array<bool, 4> view_mode{};
+    bool referenced = false, xref_resolved = false, xref_dependent = false;
+    bool use_default_lights = true, paper_space = false, has_ucs = false, camera_plottable = false;
+};
+
+struct UcsData {
+    std::string name;
+    DwgPoint3 origin{}, x_axis{}, y_axis{};
+    std::optional<double> elevation;
+    std::optional<std::int16_t> ortho_view_type, ortho_type;
+    Handle xref_block, base_ucs, named_ucs;
+    bool referenced = false, xref_resolved = false, xref_dependent = false;
+};
+
+struct BlockHeaderData {
+    std::string name;
+    std::string xref_path;
+    DwgPoint3 base_point{};
+    std::vector<std::uint8_t> insert_count_bytes;
+    std::optional<std::string> description;
+    std::optional<std::int32_t> preview_size;
+    std::vector<std::uint8_t> preview;
+    std::optional<bool> loaded;
+    std::optional<std::int32_t> owned_object_count;
+    std::optional<std::int16_t> insert_units;
+    std::optional<bool> explodable;
+    std::optional<std::uint8_t> block_scaling;
+    Handle xref_block, block_entity, end_block_entity;
+    std::optional<Handle> first_entity, last_entity;
+    std::vector<Handle> owned_entities;
+    std::vector<Handle> inserts;
+    std::optional<Handle> layout;
+    bool anonymous = false, has_attributes = false, is_xref = false, is_xref_overlay = false;
+};
+
+// The dimension variables, each at its default until the record gives it.
+struct DimStyleData {
+    std::string name;
+    std::string dimpost, dimapost, dimaltmzs, dimmzs;
+    std::string dimblk_name, dimblk1_name, dimblk2_name;  // AC1012 and AC1014
+    double dimscale = 1.0, dimasz = 0.18, dimexo = 0.0625, dimdli = 0.38, dimexe = 0.18, dimrnd = 0, dimdle = 0;
+    double dimtp = 0, dimtm = 0, dimtxt = 0.18, dimcen = 0.09, dimtsz = 0, dimaltf = 25.4, dimlfac = 1.0;
+    double dimtvp = 0, dimtfac = 1.0, dimgap = 0.09, dimaltrnd = 0, dimfxl = 0, dimjogang = 0, dimaltmzf = 0;
+    double dimmzf = 0;
+    std::int16_t dimtad = 0, dimzin = 0, dimazin = 0, dimaltd = 2, dimadec = 0, dimdec = 4, dimtdec = 4;
+    std::int16_t dimaltu = 2, dimalttd = 2, dimaunit = 0, dimfrac = 0, dimlunit = 2, dimdsep = 46, dimtmove = 0;
+    std::int16_t dimjust = 0, dimtolj = 1, dimtzin = 0, dimaltz = 0, dimalttz = 0, dimfit = 0, dimatfit = 3;
+    std::int16_t dimunit = 2, dimlwd = 0, dimlwe = 0, dimtfill = 0, dimarcsym = 0;
+    Color dimclrd = Color::by_block(), dimclre = Color::by_block(), dimclrt = Color::by_block();
+    Color dimtfillclr = Color::by_block();
+    Handle xref_block, dimtxsty;
+    std::optional<Handle> dimldrblk, dimblk, dimblk1, dimblk2;  // from AC1015
+    Handle dimltype, dimltex1, dimltex2;                       // from AC1021
+    bool referenced = false, xref_resolved = false, xref_dependent = false;
+    bool dimtol = false, dimlim = false, dimtih = true, dimtoh = true, dimse1 = false, dimse2 = false;
+    bool dimalt = false, dimtofl = false, dimsah = false, dimtix = false, dimsoxd = false, dimsd1 = false;
+    bool dimsd2 = false, dimupt = false, dimfxlon = false, dimtxtdirection = false;
+};
+
+// The lineweight of a 5-bit DWG index: a width in 1/100 mm, or -1 by
+// layer, -2 by block, -3 default.
+std::int16_t line_weight_from_index(unsigned index) noexcept;
+
+std::uint32_t read_xref_table_flags(DwgMergedReader& r, DwgVersion dwg);
+LayerData read_layer(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf);
+TextStyleData read_text_style(DwgMergedReader& r, DwgVersion dwg);
+LinetypeData read_linetype(DwgMergedReader& r, DwgVersion dwg);
+BlockControlData read_block_control(DwgMergedReader& r);
+VxControlData read_vx_control(DwgMergedReader& r);
+VxTableRecordData read_vx_table_record(DwgMergedReader& r);
+VPortData read_vport(DwgMergedReader& r, DwgVersion dwg);
+ViewData read_view(DwgMergedReader& r, DwgVersion dwg);
+UcsData read_ucs(DwgMergedReader& r, DwgVersion dwg);
+BlockHeaderData read_block_header(DwgMergedReader& r, DwgVersion dwg);
+DimStyleData read_dimstyle(DwgMergedReader& r, DwgVersion dwg);
+
+}  // namespace plotwerk::io::dwg::object_reader::tables

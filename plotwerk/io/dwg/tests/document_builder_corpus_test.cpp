@@ -1,0 +1,153 @@
+// Every DWG drawing of the shared corpus builds a document: its layers,
+// blocks, layouts and entities by kind are printed, every entity has an
+// owner that exists, every block record lists its entities in the file's
+// order, and two builds give the same document.
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "plotwerk/io/dwg/tests/corpus_sections.hpp"
+#include "plotwerk/io/dwg/tests/dwg_build_fixture.hpp"
+
+namespace plotwerk::io::dwg {
+namespace {
+
+class DwgBuilderCorpus : public ::testing::TestWithParam<const char*> {};
+
+std::string summary(const CadDocument& doc, const DwgBuildOutcome& outcome) {
+    std::string out = fmt::format("layers={} blocks={} entities={} objects={} records={} failed={} diagnostics={}\n",
+                                  doc.layers.size(), doc.block_records.size(), doc.entities.size(), doc.objects.size(),
+                                  outcome.records, outcome.failed, outcome.diagnostics.size());
+    std::vector<std::string> layers;
+    for (const Layer& l : doc.layers)
+        layers.push_back(l.name + (l.off ? " (off)" : "") + (l.frozen ? " (frozen)" : ""));
+    out += fmt::format("  layers: {}\n", fmt::join(layers, ", "));
+    std::vector<std::string> blocks;
+    for (const BlockRecord& b : doc.block_records)
+        blocks.push_back(fmt::format("{} ({})", b.name, b.entity_handles.size()));
+    out += fmt::format("  blocks: {}\n", fmt::join(blocks, ", "));
+    std::vector<std::string> layouts;
+    for (const auto& [h, o] : doc.objects)
+        if (const Layout* l = o.get_if<Layout>()) layouts.push_back(l->name);
+    out += fmt::format("  layouts: {}\n", fmt::join(layouts, ", "));
+    std::map<std::string, std::size_t> kinds;
+    for (const SharedEntity& e : doc.entities) {
+        if (const UnknownEntity* u = e->get_if<UnknownEntity>())
+            ++kinds[fmt::format("kept:{}", u->dxf_name)];
+        else
+            ++kinds[std::string(e->entity_type())];
+    }
+    std::vector<std::string> counts;
+    for (const auto& [k, n] : kinds) counts.push_back(fmt::format("{} {}", k, n));
+    out += fmt::format("  entities: {}\n", fmt::join(counts, ", "));
+    std::map<std::string, std::size_t> objects;
+    for (const auto& [h, o] : doc.objects) ++objects[std::string(o.dxf_name())];
+    std::vector<std::string> object_counts;
+    for (const auto& [k, n] : objects) object_counts.push_back(fmt::format("{} {}", k.empty() ? "?" : k, n));
+    out += fmt::format("  objects: {}\n", fmt::join(object_counts, ", "));
+    for (const ReadDiagnostic& d : outcome.diagnostics) out += fmt::format("  {}: {}\n", d.code, d.message);
+    return out;
+}
+
+// Takes out the cached records of an entity and of the parts it holds
+// (polyface vertices and faces, attributes), in order.
+std::vector<RawRecord> take_raw_records(EntityType& e) {
+    std::vector<RawRecord> out;
+    auto take = [&out](EntityCommon& c) { out.push_back(std::exchange(c.raw_record, nullptr)); };
+    take(e.common_mut());
+    if (PolyfaceMesh* p = e.get_if_mut<PolyfaceMesh>()) {
+        for (PolyfaceVertex& v : p->vertices) take(v.common);
+        for (PolyfaceFace& f : p->faces) take(f.common);
+    }
+    if (Insert* i = e.get_if_mut<Insert>())
+        for (AttributeEntity& a : i->attributes) take(a.common);
+    return out;
+}
+
+// Equal values, the cached records compared by their bytes.
+bool same_entity(const EntityType& a, const EntityType& b) {
+    EntityType x = a, y = b;
+    const std::vector<RawRecord> rx = take_raw_records(x), ry = take_raw_records(y);
+    if (rx.size() != ry.size()) return false;
+    for (std::size_t i = 0; i < rx.size(); ++i)
+        if (!rx[i] != !ry[i] || (rx[i] && *rx[i] != *ry[i])) return false;
+    return x == y;
+}
+
+TEST_P(DwgBuilderCorpus, BuildsTheDrawing) {
+    auto file = corpus_test::corpus_file(GetParam());
+    if (!file) GTEST_SKIP() << "corpus not present";
+    auto built = testing::build_dwg_file(file);
+    ASSERT_TRUE(built) << built.error().to_string();
+    const CadDocument& doc = built->document;
+    std::cout << GetParam() << ": " << summary(doc, built->outcome);
+
+    EXPECT_EQ(built->outcome.failed, 0u);
+    EXPECT_GT(doc.entities.size(), 0u);
+    EXPECT_NE(doc.block_records.get("*Model_Space"), nullptr);
+    // The DXF that wrote this drawing shows each of its layers on.
+    if (std::string_view(GetParam()) == "moulding-package-ac1015.dwg")
+        for (const Layer& l : doc.layers) EXPECT_FALSE(l.off) << l.name;
+
+    // Every entity's owner exists; each block record lists exactly the
+    // entities it owns, in the order of the file.
+    HandleSet records;
+    for (const BlockRecord& b : doc.block_records) records.insert(b.handle);
+    HandleHashMap<std::vector<Handle>> owned;
+    for (const SharedEntity& e : doc.entities) {
+        const Handle owner = e->common().owner_handle;
+        const bool exists = records.contains(owner) || doc.entity_index.contains(owner) || doc.objects.contains(owner);
+        EXPECT_TRUE(exists) << e->entity_type() << " " << e->handle().to_string() << " owner " << owner.to_string();
+        if (records.contains(owner) && !e->get_if<Block>() && !e->get_if<BlockEnd>()) owned[owner].push_back(e->handle());
+    }
+    const bool chained = doc.version <= DxfVersion::AC1015;
+    for (const BlockRecord& b : doc.block_records) {
+        const std::vector<Handle>& mine = owned[b.handle];
+        if (!chained) {
+            // R2004 on: the entity-list order.
+            EXPECT_EQ(b.entity_handles, mine) << b.name;
+            continue;
+        }
+        // R13 to R2000: the same entities, the chain from the block
+        // header's first entity first, in chain order.
+        std::vector<Handle> sorted_list = b.entity_handles, sorted_mine = mine;
+        std::sort(sorted_list.begin(), sorted_list.end());
+        std::sort(sorted_mine.begin(), sorted_mine.end());
+        EXPECT_EQ(sorted_list, sorted_mine) << b.name;
+        auto chain = doc.block_entity_order.find(b.handle);
+        ASSERT_NE(chain, doc.block_entity_order.end()) << b.name;
+        ASSERT_LE(chain->second.size(), b.entity_handles.size()) << b.name;
+        EXPECT_TRUE(std::equal(chain->second.begin(), chain->second.end(), b.entity_handles.begin())) << b.name;
+    }
+
+    // A second build gives the same document.
+    auto again = testing::build_dwg_file(file);
+    ASSERT_TRUE(again);
+    const CadDocument& doc2 = again->document;
+    ASSERT_EQ(doc2.entities.size(), doc.entities.size());
+    for (std::size_t i = 0; i < doc.entities.size(); ++i) EXPECT_TRUE(same_entity(*doc.entities[i], *doc2.entities[i])) << i;
+    EXPECT_TRUE(doc.objects == doc2.objects);
+    for (std::size_t i = 0; i < doc.block_records.size(); ++i)
+        EXPECT_TRUE(doc.block_records.at(i) == doc2.block_records.at(i));
+    EXPECT_EQ(doc.layers.keys(), doc2.layers.keys());
+    EXPECT_EQ(doc.header.handle_seed, doc2.header.handle_seed);
+    EXPECT_EQ(built->outcome.diagnostics, again->outcome.diagnostics);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DwgBuilderCorpus,
+                         ::testing::Values("stakeout-ac1015.dwg", "moulding-package-ac1015.dwg",
+                                           "foundation-plan-ac1018.dwg", "desk-ac1021.dwg", "title-block-ac1024.dwg",
+                                           "roof-plan-ac1027.dwg", "site-plan-ac1027.dwg", "print-template-ac1032.dwg"),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
+
+}  // namespace
+}  // namespace plotwerk::io::dwg

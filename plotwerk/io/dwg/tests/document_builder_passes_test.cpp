@@ -1,0 +1,405 @@
+// The builder's phases one at a time over small objects sections: block
+// names, table values from extended data, polylines and inserts joined
+// with their parts, R2000 entity chains, handle and root-dictionary
+// repair, the extended-data passes, the repair pass, progress and timing.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "plotwerk/io/dwg/tests/document_builder_fixture.hpp"
+
+namespace plotwerk::io::dwg {
+namespace {
+
+using namespace testing;
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+
+std::vector<std::uint8_t> eed_string(std::string_view text) {
+    std::vector<std::uint8_t> out{0, static_cast<std::uint8_t>(text.size()), 0, 30};
+    out.insert(out.end(), text.begin(), text.end());
+    return out;
+}
+Bytes as_bytes(const std::vector<std::uint8_t>& v) {
+    Bytes out;
+    for (std::uint8_t b : v) out.push_back(std::byte(b));
+    return out;
+}
+std::vector<std::uint8_t> concat(std::initializer_list<std::vector<std::uint8_t>> parts) {
+    std::vector<std::uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+template <typename T>
+std::vector<std::string> names_of(const Table<T>& table) {
+    std::vector<std::string> out;
+    for (const T& r : table) out.push_back(r.name);
+    return out;
+}
+
+TEST(DwgBuilderPasses, BlockNamesAreRepaired) {
+    ObjectsSection s(DxfVersion::AC1018);
+    s.object(48, {0x1}, control({0x1F, 0x20, 0x30, 0x33, 0x31, 0x32, 0x34, 0x35}, 0x34, 0x20));
+    s.object(67, {0x17, 0x9}, app_id("AcDbDynamicBlockTrueName"));
+    s.object(49, {0x1F, 0x1}, block_header("*Model_Space", 0x70, 0x71, {}));
+    s.object(49, {0x20, 0x1}, block_header("*Paper_Space", 0x72, 0x73, {}));
+    // A dynamic-block instance named by its definition in extended data.
+    ObjectFixture u{0x30, 0x1};
+    u.extended_data = {{0x17, as_bytes(concat({eed_string("*X"), eed_string("Door")}))}};
+    s.object(49, u, block_header("*U12", 0x80, 0x81, {}, 0, true));
+    // *T1 whose BLOCK entity carries the number, and one whose does not.
+    s.object(49, {0x31, 0x1}, block_header("*T1", 0x90, 0x91, {}));
+    s.object(49, {0x32, 0x1}, block_header("*T1", 0x92, 0x93, {}));
+    s.entity(4, {0x90, 0x31, 0}, block_name("*T12"));
+    s.entity(4, {0x92, 0x32, 0}, block_name("*T1A"));
+    // A bare two-character name at position 3 of the block control.
+    s.object(49, {0x33, 0x1}, block_header("*D", 0x94, 0x95, {}));
+    // A second model space: the block control's model-space handle keeps
+    // the name.
+    s.object(49, {0x34, 0x1}, block_header("*MODEL_SPACE", 0x96, 0x97, {}));
+    // Extended data whose last item runs past its bytes gives no name.
+    ObjectFixture cut{0x35, 0x1};
+    cut.extended_data = {{0x17, as_bytes(concat({eed_string("Window"), {0, 9, 0, 30, 'x'}}))}};
+    s.object(49, cut, block_header("*U7", 0x98, 0x99, {}, 0, true));
+    Built b = build(s);
+
+    EXPECT_EQ(names_of(b.doc.block_records), (std::vector<std::string>{"*Model_Space0", "*Paper_Space", "Door", "*T12",
+                                                                       "*T1", "*D3", "*MODEL_SPACE", "*U7"}));
+    EXPECT_FALSE(b.doc.block_records.get("Door")->anonymous);
+    EXPECT_TRUE(b.doc.block_records.get("*U7")->anonymous);
+    EXPECT_EQ(b.doc.header.model_space_block_record, Handle(0x34));
+    EXPECT_EQ(b.outcome.failed, 0u);
+}
+
+TEST(DwgBuilderPasses, LayerValuesFromExtendedData) {
+    ObjectsSection s(DxfVersion::AC1018);
+    s.object(67, {0x17, 0x9}, app_id("AcCmTransparency"));
+    s.object(67, {0x18, 0x9}, app_id("AcAecLayerStandard"));
+    ObjectFixture glass{0x10, 0x2};
+    glass.extended_data = {{0x17, as_bytes({71, 64, 0, 0, 2})},
+                           {0x18, as_bytes(concat({eed_string("STD"), eed_string("Glazing")}))}};
+    s.object(51, glass, layer("Glass", 0, static_cast<std::int16_t>(28 << 5)));
+    s.object(51, {0x11, 0x2}, layer("Plain", 0x99));
+    s.object(53, {0x20, 0x3}, text_style(""));
+    s.object(53, {0x21, 0x3}, text_style(""));
+    Built b = build(s);
+    const Layer* g = b.doc.layers.get("Glass");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->transparency, Transparency::value(191));
+    EXPECT_EQ(g->description, "Glazing");
+    EXPECT_EQ(g->line_weight, LineWeight::by_layer());
+    EXPECT_EQ(g->line_type, "Continuous");
+    EXPECT_EQ(b.doc.layers.get("Plain")->transparency, Transparency::value(0));
+    EXPECT_EQ(b.doc.layers.get("0"), nullptr);  // the drawing has its own layers
+    std::size_t shape_files = 0;
+    for (const TextStyle& t : b.doc.text_styles) shape_files += t.name.empty();
+    EXPECT_EQ(shape_files, 2u);
+}
+
+// A 3D polyline whose record lists its vertices in another order than the
+// records come, an insert with two attributes and a sequence end, and a
+// line that nothing changes.
+TEST(DwgBuilderPasses, PolylinesAndInsertsGetTheirParts) {
+    ObjectsSection s(DxfVersion::AC1018);
+    s.object(48, {0x1}, control({0x1F}, 0x1F, 0));
+    s.object(49, {0x1F, 0x1}, block_header("*Model_Space", 0x70, 0x71, {0x40, 0x50, 0x60}));
+    s.entity(16, {0x40, 0x1F, 0}, [](W& w) {
+        w.main().write_byte(0);
+        w.main().write_byte(1);
+        w.main().write_bit_long(3);
+        for (std::uint64_t v : {0x43u, 0x41u, 0x42u}) w.handles().write_handle(4, v);
+    });
+    for (std::uint64_t v : {0x41u, 0x42u, 0x43u})
+        s.entity(11, {v, 0x40, 0}, [v](W& w) {
+            w.main().write_byte(0x20);
+            w.main().write_3bit_double({static_cast<double>(v - 0x40), 0, 0});
+        });
+    s.entity(6, {0x44, 0x40, 0});
+    s.entity(7, {0x50, 0x1F, 0}, [](W& w) {
+        DwgBitWriter& m = w.main();
+        m.write_3bit_double({5, 5, 0});
+        m.write_2bits(0);
+        m.write_raw_double(0);  // a zero scale becomes 1e-12
+        m.write_bit_double_with_default(2, 0);
+        m.write_bit_double_with_default(0, 0);
+        m.write_bit_double(0);
+        m.write_3bit_double({0, 0, 1});
+        m.write_bit(true);
+        m.write_bit_long(2);
+        w.handles().write_handle(5, 0x1F);
+    });
+    for (std::uint64_t a : {0x51u, 0x52u})
+        s.entity(2, {a, 0x50, 0}, [a](W& w) {
+            DwgBitWriter& m = w.main();
+            m.write_byte(0xFF);
+            m.write_2raw_double(0, 0);
+            m.write_bit_extrusion({0, 0, 1});
+            m.write_bit_thickness(0);
+            m.write_raw_double(2.5);
+            text_writer(w).write_variable_text(a == 0x51 ? "first\\Psecond\\Pthird" : "B");
+            w.handles().write_handle(5, 0);
+            text_writer(w).write_variable_text(a == 0x51 ? "TAG1" : "TAG2");
+            m.write_bit_short(0);
+            m.write_byte(0);
+        });
+    s.entity(6, {0x53, 0x50, 0});
+    s.entity(19, {0x60, 0x1F, 0}, line_body(1));
+    Built b = build(s);
+    ASSERT_EQ(b.outcome.failed, 0u) << b.outcome.diagnostics.front().message;
+
+    const Polyline3D* p = b.doc.get_entity(Handle(0x40))->get_if<Polyline3D>();
+    ASSERT_NE(p, nullptr);
+    std::vector<std::uint64_t> order;
+    for (const Vertex3DPolyline& v : p->vertices) order.push_back(v.handle.value);
+    EXPECT_THAT(order, ElementsAre(0x43, 0x41, 0x42));
+    EXPECT_TRUE(p->flags.closed);
+
+    const Insert* insert = b.doc.get_entity(Handle(0x50))->get_if<Insert>();
+    ASSERT_NE(insert, nullptr);
+    EXPECT_EQ(insert->block_name, "*Model_Space");
+    EXPECT_EQ(insert->x_scale, 1e-12);
+    EXPECT_EQ(insert->y_scale, 2);
+    ASSERT_EQ(insert->attributes.size(), 2u);
+    EXPECT_EQ(insert->attributes[0].tag, "TAG1");
+    EXPECT_EQ(insert->attributes[0].line_count, 3);
+    EXPECT_EQ(insert->seqend_handle, Handle(0x53));
+    // Only the entities that changed lost their cached records.
+    EXPECT_EQ(insert->common.raw_record, nullptr);
+    EXPECT_NE(b.doc.get_entity(Handle(0x60))->common().raw_record, nullptr);
+    // From R2004 on a block lists its entities in the order they joined the
+    // document: the polyline, completed last, comes last.
+    EXPECT_EQ(b.doc.block_records.get("*Model_Space")->entity_handles,
+              (std::vector<Handle>{Handle(0x50), Handle(0x60), Handle(0x40)}));
+}
+
+// R2000 block members follow their next-entity chain from the block
+// header's first entity, whatever the handle or file order.
+TEST(DwgBuilderPasses, R2000ChainsOrderTheBlocks) {
+    ObjectsSection s(DxfVersion::AC1015);
+    s.object(48, {0x1}, control({0x1F}, 0x1F, 0));
+    s.object(49, {0x1F, 0x1}, [](W& w) {
+        head(w, "*Model_Space");
+        for (bool v : {false, false, false, false, true}) w.main().write_bit(v);
+        w.main().write_3bit_double({0, 0, 0});
+        text_writer(w).write_variable_text("");
+        w.main().write_byte(0);
+        text_writer(w).write_variable_text("");
+        w.main().write_bit_long(0);
+        for (std::uint64_t h : {0u, 0x70u, 0xA2u, 0xA1u, 0x71u, 0u}) w.handles().write_handle(4, h);
+    });
+    EntityFixture a{0xA2, 0x1F, 0};
+    a.links = std::pair{0u, 0xA0u};
+    EntityFixture bb{0xA0, 0x1F, 0};
+    bb.links = std::pair{0xA2u, 0xA1u};
+    EntityFixture c{0xA1, 0x1F, 0};
+    c.links = std::pair{0xA0u, 0u};
+    s.entity(19, c, line_body(3));
+    s.entity(19, bb, line_body(2));
+    s.entity(19, a, line_body(1));
+    Built b = build(s);
+    EXPECT_EQ(b.doc.block_records.get("*Model_Space")->entity_handles,
+              (std::vector<Handle>{Handle(0xA2), Handle(0xA0), Handle(0xA1)}));
+    EXPECT_EQ(b.doc.block_entity_order.at(Handle(0x1F)),
+              (std::vector<Handle>{Handle(0xA2), Handle(0xA0), Handle(0xA1)}));
+}
+
+TEST(DwgBuilderPasses, HandlesAndRootDictionaryAreRepaired) {
+    ObjectsSection s(DxfVersion::AC1018);
+    s.object(48, {0x1}, control({0x1F, 0x20}, 0x1F, 0x20));
+    // Two block records naming the same begin entity handle.
+    s.object(49, {0x1F, 0x1}, block_header("*Model_Space", 0x30, 0x31, {}));
+    s.object(49, {0x20, 0x1}, block_header("*Paper_Space", 0x30, 0x32, {}));
+    // No root dictionary; two dictionaries that name a vanished root.
+    ObjectFixture styles{0x40, 0x2A0};
+    styles.reactors = {0x2A0};
+    s.object(42, styles, dictionary({{"Standard", 0x41}}));
+    s.object(73, {0x41, 0x40}, [](W& w) {
+        text_writer(w).write_variable_text("Standard");
+        text_writer(w).write_variable_text("");
+        w.main().write_bit_short(0);
+        w.write_cm_color(Color::by_layer());
+        w.main().write_bit_double(1.5);
+        w.main().write_bit_double(1.5);
+        w.main().write_byte(0);
+    });
+    ObjectFixture more{0x1F0, 0x2A0};
+    more.reactors = {0x2A0};
+    s.object(42, more, dictionary({{"Other", 0x41}}));
+    Built b = build(s, [](CadDocument& doc) {
+        doc.header.handle_seed = Handle(0x100);
+        doc.header.acad_mlinestyle_dictionary = Handle(0x40);
+        doc.header.named_objects_dictionary = Handle(0x2A0);
+    });
+    const HeaderVariables& h = b.doc.header;
+    const Handle root = h.named_objects_dictionary;
+    EXPECT_GE(root.value, 0x1F1u);
+    const Dictionary* d = b.doc.get_object(root)->get_if<Dictionary>();
+    ASSERT_NE(d, nullptr);
+    ASSERT_GE(d->entries.size(), 2u);  // and the layout dictionary that the model layout needs
+    EXPECT_EQ(d->entries[0].name, "ACAD_MLINESTYLE");
+    EXPECT_EQ(d->entries[0].handle, Handle(0x40));
+    EXPECT_EQ(d->entries[1].name, "RECOVERED_1F0");
+    EXPECT_EQ(b.doc.get_object(Handle(0x40))->owner_handle(), root);
+    EXPECT_EQ(b.doc.object_reactors.at(Handle(0x1F0)), std::vector<Handle>{root});
+    EXPECT_GT(h.handle_seed, root);
+
+    const BlockRecord* paper = b.doc.block_records.get("*Paper_Space");
+    EXPECT_EQ(b.doc.block_records.get("*Model_Space")->block_entity_handle, Handle(0x30));
+    EXPECT_NE(paper->block_entity_handle, Handle(0x30));
+    EXPECT_GE(paper->block_entity_handle.value, 0x1F1u);
+}
+
+TEST(DwgBuilderPasses, AllOnesHandlesSaturate) {
+    ObjectsSection s(DxfVersion::AC1015);
+    EntityFixture last{UINT64_MAX, 0x1F, 0};
+    s.entity(19, last, line_body(0));
+    Built b = build(s, [](CadDocument& doc) { doc.header.model_space_block_record = Handle(0x1F); });
+    EXPECT_EQ(b.outcome.failed, 0u);
+    EXPECT_EQ(b.doc.header.handle_seed, Handle(UINT64_MAX));
+    ASSERT_NE(b.doc.get_entity(Handle(UINT64_MAX)), nullptr);
+}
+
+TEST(DwgBuilderPasses, StyleAndObjectExtendedData) {
+    ObjectsSection s(DxfVersion::AC1018);
+    s.object(66, {0x9}, control({0x17, 0x18}));
+    s.object(67, {0x17, 0x9}, app_id("ACAD"));
+    s.object(67, {0x18, 0x9}, app_id("AcadAnnotative"));
+    ObjectFixture arial{0x20, 0x3};
+    arial.extended_data = {{0x17, as_bytes(concat({eed_string("Arial"), {71, 34, 0, 0, 0}}))},
+                           {0x18, as_bytes(concat({eed_string("AnnotativeData"), {2, 0, 70, 1, 0, 70, 1, 0, 2, 1}}))}};
+    s.object(53, arial, text_style("Notes"));
+    ObjectFixture plain{0x21, 0x3};
+    plain.extended_data = {{0x17, as_bytes({71, 34, 0, 0, 0})},
+                           {0x18, as_bytes(concat({eed_string("AnnotativeData"), {70, 1, 0, 70, 0, 0}}))}};
+    s.object(53, plain, text_style("Plain"));
+    ObjectFixture dict{0xC, 0};
+    dict.extended_data = {{0x17, as_bytes({70, 7, 0})}, {0x99, as_bytes({70, 1, 0})}};
+    s.object(42, dict, dictionary({}));
+    Built b = build(s, [](CadDocument& doc) { doc.header.named_objects_dictionary = Handle(0xC); });
+
+    const TextStyle* notes = b.doc.text_styles.get("Notes");
+    EXPECT_EQ(notes->font_family, "Arial");
+    EXPECT_EQ(notes->font_flags, 34);
+    EXPECT_TRUE(notes->annotative);
+    const TextStyle* p = b.doc.text_styles.get("Plain");
+    EXPECT_EQ(p->font_family, "");
+    EXPECT_FALSE(p->annotative);
+    // The font record leaves the raw data; the others are decoded.
+    EXPECT_EQ(b.doc.object_raw_xdata.at(Handle(0x20)).size(), 1u);
+    ASSERT_TRUE(b.doc.object_xdata.contains(Handle(0xC)));
+    const auto& records = b.doc.object_xdata.at(Handle(0xC)).records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].application_name, "ACAD");
+    EXPECT_EQ(records[0].values, std::vector{XDataValue::integer16(7)});
+}
+
+TEST(DwgBuilderPasses, RepairPass) {
+    // No LAYER records, so the new document's layer "0" stays; its handle
+    // (0x10) belongs to a record of the file, so it gets a fresh one.
+    ObjectsSection s(DxfVersion::AC1018);
+    s.object(42, {0xC, 0}, dictionary({{"CANNOSCALE", 0x10}, {"1:50", 0x31}}));
+    s.object(121, {0x10, 0xC}, [](W& w) {
+        w.main().write_byte(0);
+        text_writer(w).write_variable_text("1:50");
+    });
+    s.object(126, {0x31, 0xC}, [](W& w) {
+        w.main().write_bit_short(0);
+        text_writer(w).write_variable_text("1:50");
+        w.main().write_bit_double(1);
+        w.main().write_bit_double(50);
+        w.main().write_bit(false);
+    });
+    Built b = build(s, [](CadDocument& doc) {
+        doc.header.named_objects_dictionary = Handle(0xC);
+        doc.header.model_space_block_record = Handle(0x31);  // a handle the scale has too
+    });
+    const HeaderVariables& h = b.doc.header;
+    EXPECT_EQ(h.cannoscale, "1:50");
+    EXPECT_EQ(h.cannoscalevalue, 0.02);
+    const Layer* zero = b.doc.layers.get("0");
+    ASSERT_NE(zero, nullptr);
+    EXPECT_NE(zero->handle, Handle(0x10));
+    EXPECT_EQ(h.current_layer_handle, zero->handle);
+    EXPECT_EQ(h.clayer, "0");
+    const BlockRecord* model = b.doc.block_records.get("*Model_Space");
+    ASSERT_NE(model, nullptr);
+    EXPECT_NE(model->handle, Handle(0x31));
+    EXPECT_EQ(h.model_space_block_record, model->handle);
+    EXPECT_EQ(b.doc.get_object(Handle(0x10))->get_if<DictionaryVariable>()->name, "CANNOSCALE");
+}
+
+TEST(DwgBuilderPasses, FailedAuxiliaryObjectsAreKeptInFailsafeReads) {
+    auto section = [] {
+        ObjectsSection s(DxfVersion::AC1018);
+        s.object(500, {0x40, 0x41}, [](W& w) { w.main().write_bit_short(3); });  // stops after its version
+        s.object(501, {0x42, 0x41}, [](W& w) { w.handles().write_handle(5, 0x77); });
+        s.object(502, {0x43, 0x41}, [](W& w) { w.main().write_bit_short(1); });
+        return s;
+    };
+    auto classes = [](CadDocument& doc) {
+        const std::pair<const char*, const char*> names[] = {
+            {"ACDB_TEXTOBJECTCONTEXTDATA_CLASS", "AcDbTextObjectContextData"},
+            {"ACDB_MLEADEROBJECTCONTEXTDATA_CLASS", "AcDbMLeaderObjectContextData"},
+            {"SOMETHING", "AcDbSomething"}};
+        std::int16_t number = 500;
+        for (const auto& [dxf, cls] : names) {
+            DxfClass c = DxfClass::make(dxf, cls);
+            c.class_number = number++;
+            doc.classes.add_or_update(c);
+        }
+    };
+    for (bool failsafe : {false, true}) {
+        Built b = build(section(), classes, failsafe);
+        ASSERT_EQ(b.outcome.diagnostics.size(), 1u);
+        const ReadDiagnostic& d = b.outcome.diagnostics[0];
+        if (failsafe) {
+            EXPECT_EQ(d.code, "auxiliary-object-preserved");
+            EXPECT_THAT(d.message, StartsWith("Preserved auxiliary object ACDB_TEXTOBJECTCONTEXTDATA_CLASS at handle "
+                                              "0x40, type_code=500 as raw DWG data after decode failure: Parse error: "));
+            EXPECT_EQ(b.outcome.failed, 0u);
+            const UnsupportedObject* kept = b.doc.get_object(Handle(0x40))->get_if<UnsupportedObject>();
+            ASSERT_NE(kept, nullptr);
+            EXPECT_TRUE(kept->raw_record.has_value());
+        } else {
+            EXPECT_EQ(d.code, "record-decode-failed");
+            EXPECT_THAT(d.message, StartsWith("Invalid record at handle 0x40, type_code=500: Parse error: "));
+            EXPECT_EQ(b.outcome.failed, 1u);
+            EXPECT_EQ(b.doc.get_object(Handle(0x40)), nullptr);
+        }
+        // A context class without a decoder keeps its first handle as its
+        // scale; an unknown class is kept as an unknown object.
+        EXPECT_EQ(b.doc.context_data_links.at(Handle(0x42)), Handle(0x77));
+        EXPECT_EQ(b.doc.get_object(Handle(0x43))->get_if<UnsupportedObject>()->type_name, "SOMETHING");
+    }
+}
+
+TEST(DwgBuilderPasses, ProgressAndTiming) {
+    std::vector<std::uint16_t> progress;
+    auto callback = std::make_shared<const std::function<void(std::uint16_t)>>(
+        [&progress](std::uint16_t v) { progress.push_back(v); });
+    ObjectsSection empty(DxfVersion::AC1018);
+    CadDocument doc;
+    doc.version = DxfVersion::AC1018;
+    DwgDocumentBuilder builder(empty.reader(), false);
+    builder.set_progress_callback(callback);
+    ::setenv("PERF", "", 1);
+    ::testing::internal::CaptureStderr();
+    const DwgBuildOutcome out = std::move(builder).build(doc);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ::unsetenv("PERF");
+    EXPECT_EQ(progress, (std::vector<std::uint16_t>{55, 75, 110, 875, 925}));
+    EXPECT_EQ(out.records, 0u);
+    EXPECT_EQ(out.failed, 0u);
+    std::vector<std::string> labels;
+    for (std::size_t at = 0; (at = err.find("[perf] dwg-build ", at)) != std::string::npos; ++at)
+        labels.push_back(err.substr(at + 17, err.find('=', at) - at - 17));
+    EXPECT_THAT(labels, ElementsAre("catalog", "pass1", "pass2", "post", "ownership", "annotative", "eed",
+                                    "acis-order", "repair", "tail"));
+    EXPECT_THAT(err, ::testing::HasSubstr("records=0 threads=1"));
+}
+
+}  // namespace
+}  // namespace plotwerk::io::dwg
