@@ -1,8 +1,9 @@
 // Pass 2, entity records: the common part of every entity, and the mapping
 // of each decoded kind onto its entity, parked for its owner (vertices,
-// attributes, polylines, sequence ends) or committed to the chunk. Kinds
-// whose decoders are not there yet stay unknown entities that keep their
-// record for writing back.
+// attributes, polylines, sequence ends) or committed to the chunk (the
+// annotation and geometry kinds with more to map are in entity_mapping).
+// Kinds without a mapping yet stay unknown entities that keep their record
+// for writing back.
 
 #include <cmath>
 #include <cstring>
@@ -527,6 +528,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
     }
     default: break;
     }
+    if (process_mapped_entity(ctx, rec, r, common, chunk)) return;
 
     if (rec.type >= 500 || (rec.type > 0 && fixed_entity_name(rec.type).empty())) {
         class_entity_fallback(ctx, rec, std::move(common), r, chunk);

@@ -24,6 +24,11 @@ void process_pass2_record(const DecodeContext& ctx, const RecordInput& rec, DwgM
 
 // The branches of process_pass2_record.
 void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, DwgMergedReader& r, Pass2Chunk& chunk);
+// Dimensions, leaders, tolerances, viewports, multilines, hatches, images,
+// wipeouts, underlays and OLE2 frames; false (the common part left alone)
+// for any other code.
+bool process_mapped_entity(const DecodeContext& ctx, const RecordInput& rec, DwgMergedReader& r, EntityCommon& common,
+                           Pass2Chunk& chunk);
 // A fixed object kind (codes 42 to 142); false when the code has no branch.
 bool process_standard_object(const DecodeContext& ctx, const RecordInput& rec, const NonEntityCommonData& common,
                              DwgMergedReader& r, Pass2Chunk& chunk);

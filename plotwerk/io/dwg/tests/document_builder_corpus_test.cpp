@@ -90,8 +90,9 @@ TEST_P(DwgBuilderCorpus, BuildsTheDrawing) {
     EXPECT_GT(doc.entities.size(), 0u);
     EXPECT_NE(doc.block_records.get("*Model_Space"), nullptr);
     // The DXF that wrote this drawing shows each of its layers on.
-    if (std::string_view(GetParam()) == "moulding-package-ac1015.dwg")
+    if (std::string_view(GetParam()) == "moulding-package-ac1015.dwg") {
         for (const Layer& l : doc.layers) EXPECT_FALSE(l.off) << l.name;
+    }
 
     // Every entity's owner exists; each block record lists exactly the
     // entities it owns, in the order of the file.

@@ -1,0 +1,489 @@
+// Pass 2, the annotation and geometry kinds whose records carry more than
+// plain geometry: dimensions, leaders, tolerances, viewports, multilines,
+// hatches, images, wipeouts, underlays and OLE2 frames. Each decoded
+// record becomes its entity with the constructor's defaults, values that a
+// file may hold out of range clamped to their fallbacks, names looked up
+// from pass 1's maps, and the handles the builder reads itself.
+
+#include <fmt/format.h>
+
+#include "plotwerk/io/dwg/dwg_document_builder/record_dispatch.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/dimensions.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/hatch.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/leader.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/references.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/viewports.hpp"
+#include "support/saturating_cast.hpp"
+
+namespace plotwerk::io::dwg::builder {
+namespace {
+
+namespace ent = object_reader::entities;
+using support::saturating_cast;
+
+Vector3 vec(DwgPoint3 p) { return {p.x, p.y, p.z}; }
+Vector3 flat(const std::array<double, 2>& p) { return {p[0], p[1], 0}; }
+Vector2 vec2(const std::array<double, 2>& p) { return {p[0], p[1]}; }
+std::optional<Handle> optional_handle(Handle h) {
+    if (h.is_null()) return std::nullopt;
+    return h;
+}
+
+void map_dimension_common(DimensionBase& b, const ent::CommonDimensionData& d, const HandleMaps& names) {
+    b.version = d.version;
+    b.normal = vec(d.extrusion);
+    b.text_middle_point = {d.text_midpoint[0], d.text_midpoint[1], d.elevation};
+    b.flag_byte = d.flags;
+    b.user_positioned_text = (d.flags & 1) == 0;
+    b.text_override = d.user_text;
+    b.text_rotation = d.text_rotation;
+    b.horizontal_direction = d.horizontal_direction;
+    b.insertion_scale = {d.insertion_scale.x, d.insertion_scale.y, d.insertion_scale.z};
+    b.insertion_rotation = d.insertion_rotation;
+    b.attachment_point = d.attachment_point >= 1 && d.attachment_point <= 9
+                             ? static_cast<std::uint8_t>(d.attachment_point)
+                             : 5;
+    b.line_spacing_style = saturating_cast<std::uint8_t>(d.line_spacing_style);
+    b.line_spacing_factor = d.line_spacing_factor;
+    b.actual_measurement = d.actual_measurement;
+    b.newer_flag = d.first_flag;
+    b.flip_arrow1 = d.flip_arrow1;
+    b.flip_arrow2 = d.flip_arrow2;
+    b.clone_insertion_point = flat(d.clone_insertion_point);
+    b.style_name = names.dimstyle_name(d.dimension_style);
+    b.block_name = names.block_name(d.block);
+}
+
+// The base of a kind: its common part, the shared dimension data and the
+// definition point.
+template <typename K>
+Dimension finish_dimension(K k, const ent::CommonDimensionData& d, Vector3 definition, EntityCommon common,
+                           const HandleMaps& names) {
+    k.base.common = std::move(common);
+    map_dimension_common(k.base, d, names);
+    k.base.definition_point = definition;
+    return Dimension(std::move(k));
+}
+
+std::optional<Dimension> map_dimension(std::int16_t type, DwgMergedReader& r, DwgVersion dwg, EntityCommon& common,
+                                       const HandleMaps& names) {
+    switch (type) {
+    case 20: {
+        const auto d = ent::read_dimension_ordinate(r, dwg);
+        DimensionOrdinate k = DimensionOrdinate::make(vec(d.point13), vec(d.point14), d.x_type);
+        k.origin = vec(d.point10);
+        Dimension out = finish_dimension(std::move(k), d.common, vec(d.point10), std::move(common), names);
+        std::get<DimensionOrdinate>(out.kind).refresh_measurement();
+        return out;
+    }
+    case 21: {
+        const auto d = ent::read_dimension_linear(r, dwg);
+        DimensionLinear k = DimensionLinear::make(vec(d.point13), vec(d.point14));
+        k.definition_point = vec(d.point10);
+        k.oblique_angle = d.extension_line_rotation;
+        k.rotation = d.rotation;
+        return finish_dimension(std::move(k), d.common, vec(d.point10), std::move(common), names);
+    }
+    case 22: {
+        const auto d = ent::read_dimension_aligned(r, dwg);
+        DimensionAligned k = DimensionAligned::make(vec(d.point13), vec(d.point14));
+        k.definition_point = vec(d.point10);
+        k.oblique_angle = d.extension_line_rotation;
+        return finish_dimension(std::move(k), d.common, vec(d.point10), std::move(common), names);
+    }
+    case 23: {
+        const auto d = ent::read_dimension_angular_3pt(r, dwg);
+        DimensionAngular3Pt k;
+        k.dimension_arc = vec(d.point10);
+        k.first_point = vec(d.point13);
+        k.second_point = vec(d.point14);
+        k.vertex = vec(d.point15);
+        return finish_dimension(std::move(k), d.common, vec(d.point10), std::move(common), names);
+    }
+    case 24: {
+        const auto d = ent::read_dimension_angular_2ln(r, dwg);
+        DimensionAngular2Ln k;
+        k.dimension_arc = flat(d.point16);
+        k.first_start = vec(d.point13);
+        k.first_end = vec(d.point14);
+        k.second_start = vec(d.point15);
+        k.second_end = vec(d.point10);
+        return finish_dimension(std::move(k), d.common, vec(d.point10), std::move(common), names);
+    }
+    case 25:
+    case 26: {
+        // Read order: point 10 (the centre, or the chord point of a
+        // diameter), then point 15.
+        const auto d = ent::read_dimension_radius(r, dwg);
+        const Vector3 p10 = vec(d.second_point), p15 = vec(d.first_point);
+        if (type == 25) {
+            DimensionRadius k = DimensionRadius::make(p10, p15);
+            k.leader_length = d.leader_length;
+            return finish_dimension(std::move(k), d.common, p15, std::move(common), names);
+        }
+        DimensionDiameter k = DimensionDiameter::make(p15, p10);
+        k.leader_length = d.leader_length;
+        return finish_dimension(std::move(k), d.common, p15, std::move(common), names);
+    }
+    case -19: {  // LARGE_RADIAL_DIMENSION
+        const auto d = ent::read_dimension_large_radial(r, dwg);
+        DimensionLargeRadial k;
+        k.center = vec(d.first_point);
+        k.chord_point = vec(d.second_point);
+        k.jog_angle = d.jog_angle;
+        k.override_center = vec(d.third_point);
+        k.jog_point = vec(d.fourth_point);
+        return finish_dimension(std::move(k), d.common, vec(d.first_point), std::move(common), names);
+    }
+    case -18: {  // ARC_DIMENSION
+        const auto d = ent::read_dimension_arc(r, dwg);
+        DimensionArc k;
+        k.definition_point = vec(d.point10);
+        k.first_point = vec(d.point13);
+        k.second_point = vec(d.point14);
+        k.arc_center = vec(d.point15);
+        k.is_partial = d.partial;
+        k.start_angle = d.arc_start;
+        k.end_angle = d.arc_end;
+        k.has_leader = d.has_leader;
+        k.leader1_point = vec(d.leader_point1);
+        k.leader2_point = vec(d.leader_point2);
+        return finish_dimension(std::move(k), d.common, vec(d.point10), std::move(common), names);
+    }
+    default: return std::nullopt;
+    }
+}
+
+Leader map_leader(const ent::LeaderData& d, DwgVersion dwg, DxfVersion dxf, EntityCommon common,
+                  const HandleMaps& names) {
+    Leader l = Leader::make();
+    l.common = std::move(common);
+    l.dimension_style = names.dimstyle_name(d.dimension_style);
+    l.creation_type = d.annotation_type >= 0 && d.annotation_type <= 3 ? static_cast<std::uint8_t>(d.annotation_type) : 0;
+    l.path_type = d.path_type == 1 ? 1 : 0;
+    for (const DwgPoint3& p : d.vertices) l.vertices.push_back(vec(p));
+    l.normal = vec(d.extrusion);
+    l.horizontal_direction = vec(d.x_direction);
+    l.block_offset = vec(d.block_offset);
+    l.end_point_projection = vec(d.end_point_projection);
+    if (dxf < DxfVersion::AC1024) {
+        l.text_height = d.box_height;
+        l.text_width = d.box_width;
+    }
+    l.annotation_handle = d.annotation;
+    l.arrowhead_enabled = d.arrowhead_on ? 1 : 0;
+    l.hookline_direction = d.hook_line_on_x_direction ? 1 : 0;
+    l.dwg_real1 = d.dimension_gap;
+    l.dwg_real2 = d.arrowhead_size;
+    l.dwg_short1 = d.arrowhead_type;
+    l.dwg_short2 = d.leader_value;
+    l.dwg_short3 = d.by_block_color;
+    l.dwg_flag1 = d.leading_flag;
+    l.dwg_flag2 = d.r14_flag1;
+    l.dwg_flag3 = d.r14_flag2;
+    l.dwg_flag4 = d.trailing_flag1;
+    l.dwg_flag5 = d.trailing_flag2;
+    if (dwg == DwgVersion::AC12)
+        l.hookline = (d.arrowhead_type & 8) != 0 ? 1 : 0;
+    else
+        l.hookline = l.derived_hookline_enabled() ? 1 : 0;
+    return l;
+}
+
+Tolerance map_tolerance(const ent::ToleranceData& d, EntityCommon common) {
+    Tolerance t = Tolerance::make();
+    t.common = std::move(common);
+    t.text = d.text;
+    t.insertion_point = vec(d.insertion_point);
+    t.direction = vec(d.x_direction);
+    t.normal = vec(d.extrusion);
+    t.text_height = d.height;
+    t.dimension_gap = d.gap;
+    t.legacy_value = d.value;
+    // Named later from the dimension style record its handle names.
+    t.dimension_style_handle = d.dimension_style;
+    t.dimension_style.clear();
+    return t;
+}
+
+MLine map_mline(const ent::MLineData& d, EntityCommon common) {
+    MLine m = MLine::make();
+    m.common = std::move(common);
+    m.scale_factor = d.scale;
+    m.start_point = vec(d.base_point);
+    m.normal = vec(d.extrusion);
+    m.justification = d.justification == 0 || d.justification == 2 ? d.justification : 1;
+    m.flags = static_cast<std::uint16_t>(d.open_closed & 0xF);
+    m.element_count = d.lines_per_vertex;
+    m.style_handle = optional_handle(d.style);
+    for (const ent::MLineVertexData& v : d.vertices) {
+        MLineVertex out;
+        out.position = vec(v.point);
+        out.direction = vec(v.direction);
+        out.miter = vec(v.miter_direction);
+        for (const ent::MLineSegment& s : v.segments) {
+            out.segment_parameters.push_back(s.parameters);
+            out.fill_parameters.push_back(s.area_fill_parameters);
+        }
+        m.vertices.push_back(std::move(out));
+    }
+    return m;
+}
+
+// Reads a handle list of the record; zero handles are left out. The list
+// ends at the first handle that does not read.
+void read_nonzero_handles(DwgMergedReader& r, std::int64_t count, std::vector<Handle>& out) {
+    for (std::int64_t i = 0; i < count; ++i) {
+        const Handle h(r.read_handle());
+        if (r.has_error()) return;
+        if (!h.is_null()) out.push_back(h);
+    }
+}
+
+void set_nonzero(Handle& field, DwgMergedReader& r) {
+    if (const Handle h(r.read_handle()); !h.is_null()) field = h;
+}
+
+Viewport map_viewport(const ent::ViewportData& d, DwgVersion dwg, DwgMergedReader& r, EntityCommon common) {
+    Viewport v = Viewport::make();
+    v.common = std::move(common);
+    v.center = vec(d.center);
+    v.width = d.width;
+    v.height = d.height;
+    v.view_target = vec(d.view_target);
+    v.view_direction = vec(d.view_direction);
+    v.twist_angle = d.twist_angle;
+    v.view_height = d.view_height;
+    v.lens_length = d.lens_length;
+    v.front_clip = d.front_clip;
+    v.back_clip = d.back_clip;
+    v.snap_angle = d.snap_angle;
+    v.view_center = flat(d.view_center);
+    v.snap_base_point = flat(d.snap_base);
+    v.snap_spacing = flat(d.snap_spacing);
+    v.grid_spacing = flat(d.grid_spacing);
+    v.circle_zoom_percent = d.circle_zoom;
+    v.style_sheet = d.style_sheet;
+    v.render_mode = d.render_mode <= 6 ? d.render_mode : 0;
+    const auto status = static_cast<std::uint32_t>(d.status_flags);
+    v.status_flags = ViewportStatusFlags::from_bits(status);
+    for (int i = 0; i < 4; ++i) v.grid_flags[i] = (status >> (18 + i)) & 1;
+    v.ucs_at_origin = d.ucs_at_origin;
+    v.ucs_per_viewport = d.ucs_per_viewport;
+    v.ucs_origin = vec(d.ucs_origin);
+    v.ucs_x_axis = vec(d.ucs_x_axis);
+    v.ucs_y_axis = vec(d.ucs_y_axis);
+    v.elevation = d.ucs_elevation;
+    v.ucs_ortho_type = d.ucs_ortho_view_type;
+    if (dwg >= DwgVersion::AC18) v.shade_plot_mode = d.shade_plot_mode;
+    if (dwg >= DwgVersion::AC21) {
+        v.grid_major = d.grid_major;
+        v.default_lighting_on = d.use_default_lights;
+        v.default_lighting_type = d.default_lighting_type;
+        v.brightness = d.brightness;
+        v.contrast = d.contrast;
+        v.ambient_color = d.ambient_color;
+    }
+    // The handles, in record order.
+    read_nonzero_handles(r, std::max<std::int32_t>(d.frozen_layer_count, 0), v.frozen_layers);
+    if (dwg <= DwgVersion::AC12) {
+        (void)r.read_handle();
+        return v;
+    }
+    set_nonzero(v.clip_boundary_handle, r);
+    if (dwg == DwgVersion::AC15) (void)r.read_handle();
+    set_nonzero(v.named_ucs_handle, r);
+    set_nonzero(v.base_ucs_handle, r);
+    if (dwg >= DwgVersion::AC21) {
+        set_nonzero(v.background_handle, r);
+        set_nonzero(v.visual_style_handle, r);
+        set_nonzero(v.shade_plot_handle, r);
+        set_nonzero(v.sun_handle, r);
+    }
+    return v;
+}
+
+BoundaryEdge boundary_edge(const ent::HatchEdge& e) {
+    return std::visit(
+        [](const auto& x) -> BoundaryEdge {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, ent::HatchLineEdge>) {
+                return LineEdge{vec2(x.start), vec2(x.end)};
+            } else if constexpr (std::is_same_v<T, ent::HatchCircularArcEdge>) {
+                return CircularArcEdge{vec2(x.center), x.radius, x.start_angle, x.end_angle, x.counter_clockwise};
+            } else if constexpr (std::is_same_v<T, ent::HatchEllipticArcEdge>) {
+                return EllipticArcEdge{vec2(x.center),   vec2(x.major_axis_end), x.minor_to_major_ratio,
+                                       x.start_angle,    x.end_angle,            x.counter_clockwise};
+            } else {
+                SplineEdge s;
+                s.degree = x.degree;
+                s.rational = x.rational;
+                s.periodic = x.periodic;
+                s.knots = x.knots;
+                for (const auto& c : x.control_points) s.control_points.push_back({c.x, c.y, c.weight});
+                for (const auto& p : x.fit_points) s.fit_points.push_back(vec2(p));
+                s.start_tangent = vec2(x.start_tangent);
+                s.end_tangent = vec2(x.end_tangent);
+                return s;
+            }
+        },
+        e);
+}
+
+// A decoded boundary path: its polyline (flag 2) first, then its edges.
+BoundaryPath boundary_path_from_dwg(const ent::HatchBoundaryPath& d) {
+    BoundaryPath p;
+    p.flags = d.flags;
+    if (!d.polyline_vertices.empty()) {
+        PolylineEdge e;
+        for (const auto& v : d.polyline_vertices) e.vertices.push_back({v.x, v.y, v.bulge});
+        e.closed = d.closed;
+        p.edges.emplace_back(std::move(e));
+        p.flags |= 2;
+    }
+    for (const ent::HatchEdge& e : d.edges) p.edges.push_back(boundary_edge(e));
+    return p;
+}
+
+Hatch map_hatch(const ent::HatchData& d, DwgMergedReader& r, EntityCommon common) {
+    Hatch h = Hatch::make();
+    h.common = std::move(common);
+    h.pattern.name = d.pattern_name;
+    for (const ent::HatchPatternLine& l : d.pattern_lines)
+        h.pattern.lines.push_back({l.angle, vec2(l.base_point), vec2(l.offset), l.dash_lengths});
+    h.gradient = d.is_gradient;
+    h.gradient_name = d.gradient_name;
+    h.gradient_angle = d.gradient_angle;
+    h.gradient_shift = d.gradient_shift;
+    h.gradient_tint = d.gradient_tint;
+    h.gradient_reserved = d.gradient_reserved;
+    h.single_color_gradient = d.single_color_gradient;
+    for (const ent::HatchGradientColor& c : d.gradient_colors) h.gradient_colors.push_back({c.value, c.color});
+    for (const auto& s : d.seed_points) h.seed_points.push_back(vec2(s));
+    for (const ent::HatchBoundaryPath& p : d.paths) h.boundary_paths.push_back(boundary_path_from_dwg(p));
+    for (const ent::HatchBoundaryPath& p : d.extra_loops) h.secondary_loops.push_back(boundary_path_from_dwg(p));
+    h.elevation = d.elevation;
+    h.normal = vec(d.extrusion);
+    h.pattern_angle = d.pattern_angle;
+    h.pattern_scale = d.pattern_scale;
+    h.pixel_size = d.pixel_size;
+    if (d.is_mpolygon) {
+        h.offset_vector = vec2(d.x_direction);
+        h.fill_color = d.fill_color;
+    }
+    h.is_mpolygon = d.is_mpolygon;
+    h.solid_fill = d.solid_fill;
+    h.associative = d.associative;
+    h.pattern_double = d.double_pattern;
+    h.hatch_style = d.hatch_style == 1 || d.hatch_style == 2 ? static_cast<std::uint8_t>(d.hatch_style) : 0;
+    h.pattern_type = d.pattern_type == 0 || d.pattern_type == 2 ? static_cast<std::uint8_t>(d.pattern_type) : 1;
+    // The boundary objects of each path, in path order.
+    const std::size_t paths = std::min(h.boundary_paths.size(), d.paths.size());
+    for (std::size_t i = 0; i < paths; ++i)
+        read_nonzero_handles(r, d.paths[i].boundary_handle_count, h.boundary_paths[i].boundary_handles);
+    return h;
+}
+
+void map_image_fields(ImageFields& f, const ent::RasterImageData& d) {
+    f.class_version = d.class_version;
+    f.u_vector = vec(d.u_vector);
+    f.v_vector = vec(d.v_vector);
+    f.insertion_point = vec(d.insertion_point);
+    f.image_size = vec2(d.size);
+    f.clipping_enabled = d.clipping;
+    f.brightness = d.brightness;
+    f.contrast = d.contrast;
+    f.fade = d.fade;
+    f.clip_inverted = d.clip_mode;
+    f.clip_vertices.clear();
+    for (const auto& p : d.clip_vertices) f.clip_vertices.push_back(vec2(p));
+    f.display_flags = static_cast<std::uint16_t>(d.display_flags & 0xF);
+    f.clip_boundary_type = d.clip_boundary_type == 1 ? 1 : 2;
+    f.image_definition_handle = optional_handle(d.definition);
+    f.definition_reactor_handle = optional_handle(d.reactor);
+}
+
+Underlay map_underlay(const ent::UnderlayData& d, UnderlayKind kind, EntityCommon common) {
+    Underlay u = Underlay::make(kind);
+    u.common = std::move(common);
+    u.insertion_point = vec(d.insertion_point);
+    u.scale = {d.scale_x, d.scale_y, d.scale_z};
+    u.rotation = d.rotation;
+    u.normal = vec(d.extrusion);
+    for (const auto& p : d.clip_vertices) u.clip_vertices.push_back(vec2(p));
+    u.flags = d.flags & 0x1F;
+    u.clip_inverted = (d.flags & 16) != 0;
+    u.contrast = d.contrast;
+    u.fade = d.fade;
+    if (!d.definition.is_null()) u.definition_handle = d.definition;
+    return u;
+}
+
+Ole2Frame map_ole2frame(ent::Ole2FrameData d, EntityCommon common) {
+    Ole2Frame o = Ole2Frame::make();
+    o.common = std::move(common);
+    o.object_type = d.version == 1 || d.version == 3 ? static_cast<std::uint16_t>(d.version) : 2;
+    o.tile_mode = static_cast<std::uint16_t>(d.mode);
+    o.tile_mode_flag = d.mode == 1;
+    o.value_73 = d.trailing;
+    o.payload = std::move(d.payload.payload);
+    o.envelope = std::move(d.payload.envelope);
+    o.upper_left = d.payload.upper_left;
+    o.lower_right = d.payload.lower_right;
+    const std::vector<std::uint8_t> encoded = o.encoded_payload();
+    o.user_type = ole_user_type(encoded).value_or(std::string());
+    return o;
+}
+
+}  // namespace
+
+bool process_mapped_entity(const DecodeContext& ctx, const RecordInput& rec, DwgMergedReader& r, EntityCommon& common,
+                           Pass2Chunk& chunk) {
+    const DwgVersion dwg = ctx.reader->dwg_version();
+    const DxfVersion dxf = ctx.reader->dxf_version();
+    const HandleMaps& names = *ctx.names;
+    Pass2Output& out = chunk.out;
+    if (auto dim = map_dimension(rec.type, r, dwg, common, names)) {
+        out.add_entity(std::move(*dim));
+        return true;
+    }
+    switch (rec.type) {
+    case 34: out.add_entity(map_viewport(ent::read_viewport(r, dwg), dwg, r, std::move(common))); return true;
+    case 45: out.add_entity(map_leader(ent::read_leader(r, dwg, dxf), dwg, dxf, std::move(common), names)); return true;
+    case 46: out.add_entity(map_tolerance(ent::read_tolerance(r, dwg), std::move(common))); return true;
+    case 47: out.add_entity(map_mline(ent::read_mline(r), std::move(common))); return true;
+    case 74: out.add_entity(map_ole2frame(ent::read_ole2frame(r, dwg), std::move(common))); return true;
+    case 78:
+    case -28: {  // HATCH, MPOLYGON
+        const ent::HatchData d = ent::read_hatch_kind(r, dwg, rec.type == -28);
+        out.add_entity(map_hatch(d, r, std::move(common)));
+        return true;
+    }
+    case -1: {  // IMAGE
+        const ent::RasterImageData d = ent::read_raster_image(r, dwg);
+        RasterImage i = RasterImage::make(std::string(), vec(d.insertion_point), d.size[0], d.size[1]);
+        i.common = std::move(common);
+        map_image_fields(i, d);
+        out.add_entity(std::move(i));
+        return true;
+    }
+    case -4: {  // WIPEOUT
+        const ent::RasterImageData d = ent::read_raster_image(r, dwg);
+        Wipeout w = Wipeout::make();
+        w.common = std::move(common);
+        map_image_fields(w, d);
+        out.add_entity(std::move(w));
+        return true;
+    }
+    case -14:
+    case -13:
+    case -12: {  // DGN, DWF and PDF underlays
+        const UnderlayKind kind = rec.type == -14 ? UnderlayKind::Dgn : rec.type == -13 ? UnderlayKind::Dwf : UnderlayKind::Pdf;
+        out.add_entity(map_underlay(ent::read_underlay(r), kind, std::move(common)));
+        return true;
+    }
+    default: return false;
+    }
+}
+
+}  // namespace plotwerk::io::dwg::builder
