@@ -9,6 +9,7 @@
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "skelvane_dwg/exchange.hpp"
 #include "skelvane_dwg/export.hpp"
+#include "skelvane_dwg/to_dxf.hpp"
 #include "support/byte_cursor.hpp"
 #include "support/file.hpp"
 
@@ -146,10 +147,7 @@ std::expected<void, std::string> run(std::span<const std::string> args) {
     const std::string& mode = args[0];
     const std::filesystem::path input = args[1];
     const std::filesystem::path output = args[2];
-    if (mode == "to-dxf") {
-        if (auto r = check_size_at_most(input, kDrawingLimit); !r) return r;
-        return not_built("reading DWG");
-    }
+    if (mode == "to-dxf") return to_dxf(input, output);
     if (mode == "to-dwg") {
         if (auto r = check_size_at_most(input, kDrawingLimit); !r) return r;
         return not_built("reading DXF");

@@ -1,0 +1,255 @@
+#include "plotwerk/io/dwg/dwg_reader.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "plotwerk/io/dwg/acds_reader.hpp"
+#include "plotwerk/io/dwg/container_reader.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/classes_reader.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/handle_reader.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/header_reader.hpp"
+#include "plotwerk/io/dwg/small_sections.hpp"
+#include "support/file.hpp"
+
+namespace plotwerk::io::dwg::dwg_reader {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double elapsed_ms(Clock::time_point start) {
+    const auto d = Clock::now() - start;
+    return d.count() < 0 ? 0.0 : std::chrono::duration<double, std::milli>(d).count();
+}
+
+std::uint64_t entity_count(const CadDocument& doc) {
+    std::uint64_t n = 0;
+    for (const auto& e : doc.entities)
+        if (!e->get_if<Block>() && !e->get_if<BlockEnd>()) ++n;
+    return n;
+}
+
+bool is_modeler_kind(const EntityType& e) {
+    return e.get_if<Solid3D>() || e.get_if<Region>() || e.get_if<Body>() || e.get_if<Surface>();
+}
+
+}  // namespace
+
+void report_read_error(NotificationCollection& notifications, std::vector<ReadDiagnostic>& diagnostics,
+                       std::string code, std::uint8_t kind, std::optional<std::string> section, std::string message) {
+    notifications.notify(3, message);
+    ReadDiagnostic d = ReadDiagnostic::make(std::move(code), std::move(message), kind);
+    d.section = std::move(section);
+    push_read_diagnostic(diagnostics, std::move(d));
+}
+
+DxfResult<DwgReader> DwgReader::from_file_with_options(const std::filesystem::path& path, DwgReadOptions options) {
+    auto bytes = support::file::read_file(path, std::numeric_limits<std::uint64_t>::max());
+    if (!bytes) return std::unexpected(DxfError::io(std::move(bytes.error())));
+    auto file = std::make_shared<const std::vector<std::byte>>(std::move(*bytes));
+    return DwgReader(std::move(file), path.string(), options);
+}
+
+void DwgReader::progress(std::uint16_t value) const {
+    if (progress_ && *progress_) (*progress_)(value);
+}
+
+DxfResult<CadDocument> DwgReader::read() && {
+    auto outcome = read_drawing();
+    if (!outcome) return std::unexpected(std::move(outcome.error()));
+    return std::move(outcome->document);
+}
+
+// The outcome of a failsafe read whose file header failed: an empty
+// drawing with the reader's notifications.
+ReadOutcome DwgReader::failed_outcome(std::vector<ReadDiagnostic> diagnostics) {
+    CadDocument doc;
+    doc.notifications.extend(std::move(notifications_));
+    notifications_ = NotificationCollection();
+    ReadStats stats = ReadStats::from_document(doc, std::move(diagnostics), {0, 0, 0, 0}, {0, 0, 1, 0});
+    return ReadOutcome::make(std::move(doc), std::move(stats));
+}
+
+DxfResult<ReadOutcome> DwgReader::read_drawing() {
+    const bool perf = std::getenv("PERF") != nullptr;
+    const Clock::time_point total_start = Clock::now();
+    std::vector<ReadDiagnostic> diagnostics;
+    const bool failsafe = options_.failsafe;
+    progress(0);
+
+    if (file_->size() < 6) return std::unexpected(DxfError::io_errno(EIO));
+    const std::string_view magic(reinterpret_cast<const char*>(file_->data()), 6);
+    if (magic == "AC1009" || magic == "AD1009") {
+        // The AC1009 reader is a road of its own that is not built yet; a
+        // failsafe read cannot stand in for it with an empty drawing.
+        return std::unexpected(DxfError::not_implemented("reading AC1009 DWG files is not built yet"));
+    }
+
+    const Clock::time_point header_start = Clock::now();
+    DwgContainerReader container(file_, failsafe);
+    auto info = container.read_file_header();
+    if (!info) {
+        if (!failsafe) return std::unexpected(std::move(info.error()));
+        report_read_error(notifications_, diagnostics, "file-header-read-failed", 0, std::nullopt,
+                          fmt::format("Failsafe: file header read failed, returning partial document: {}",
+                                      info.error().to_string()));
+        return failed_outcome(std::move(diagnostics));
+    }
+    if (perf)
+        std::fputs(fmt::format("[perf] dwg-read header={:.1f}ms sections={} pages={}\n", elapsed_ms(header_start),
+                               info->sections.size(), info->page_map.size())
+                       .c_str(),
+                   stderr);
+
+    const DxfVersion version = parse_dxf_version(info->version_text).value_or(DxfVersion::Unknown);
+    progress(20);
+    CadDocument doc;
+    doc.version = version;
+    doc.source_version = static_cast<std::uint8_t>(version);
+    doc.maintenance_version = info->maintenance_version;
+    const auto encoding = io::dxf::encoding_from_dwg_code_page(info->code_page);
+    auto section = [&](std::string_view name) { return container.get_section_buffer(name, *info); };
+    auto report = [&](const char* code, std::uint8_t kind, const char* name, std::string message) {
+        report_read_error(notifications_, diagnostics, code, kind, std::string(name), std::move(message));
+    };
+
+    // Classes: failures are diagnostics in both modes.
+    if (auto bytes = section("AcDb:Classes"); !bytes) {
+        report("classes-extract-failed", 1, "AcDb:Classes",
+               fmt::format("Failed to extract classes section: {}", bytes.error().to_string()));
+    } else if (auto classes = dwg_stream_readers::classes_reader::read_classes_with_encoding(
+                   *bytes, version, info->maintenance_version, encoding);
+               !classes) {
+        report("classes-decode-failed", 1, "AcDb:Classes", fmt::format("Failed to read classes: {}", classes.error().to_string()));
+    } else {
+        doc.classes = DxfClassCollection();
+        for (DxfClass& c : classes->classes) doc.classes.add_or_update(std::move(c));
+    }
+
+    progress(30);
+    if (auto bytes = section("AcDb:Header"); !bytes) {
+        report("header-extract-failed", 2, "AcDb:Header",
+               fmt::format("Failed to extract header section: {}", bytes.error().to_string()));
+    } else if (auto header = dwg_stream_readers::header_reader::read_header_with_encoding(
+                   *bytes, version, info->maintenance_version, encoding);
+               !header) {
+        if (!failsafe) return std::unexpected(std::move(header.error()));
+        report("header-decode-failed", 2, "AcDb:Header", fmt::format("Failed to read header: {}", header.error().to_string()));
+    } else {
+        doc.header = std::move(*header);
+    }
+    doc.header.dwgcodepage = std::string(io::dxf::dwg_code_page_name(info->code_page));
+
+    if (auto bytes = section("AcDb:Template")) {
+        auto measurement = parse_template(*bytes, version);
+        if (measurement) {
+            doc.header.measurement = *measurement;
+        } else {
+            if (!failsafe) return std::unexpected(std::move(measurement.error()));
+            report("template-decode-failed", 2, "AcDb:Template", measurement.error().to_string());
+        }
+    }
+
+    progress(40);
+    DwgObjectReader::HandleOffsets offsets;
+    std::uint64_t sections_read = 0;
+    if (auto bytes = section("AcDb:Handles"); !bytes) {
+        report("handles-extract-failed", 3, "AcDb:Handles",
+               fmt::format("Failed to extract handles section: {}", bytes.error().to_string()));
+    } else {
+        sections_read = 1;
+        // The R13 to R2000 map counts from the start of the file, the
+        // paged layouts from the start of the objects section.
+        const std::int64_t base = info->r2007 || info->ac18_layout ? 0 : info->objects_start;
+        for (const auto& [h, location] : dwg_stream_readers::handle_reader::read_handles(*bytes))
+            offsets[h] = static_cast<std::uint64_t>(location - base);
+    }
+    const std::uint64_t handle_count = offsets.size();
+
+    progress(50);
+    const Clock::time_point objects_start = Clock::now();
+    DwgBuildOutcome built;
+    bool objects_flag = false;
+    if (!offsets.empty()) {
+        if (auto bytes = section("AcDb:AcDbObjects"); !bytes) {
+            report("objects-extract-failed", 4, "AcDb:AcDbObjects",
+                   fmt::format("Failed to extract objects section: {}", bytes.error().to_string()));
+        } else if (++sections_read;
+                   auto reader = DwgObjectReader::with_encoding(std::move(*bytes), version, std::move(offsets), encoding)) {
+            objects_flag = true;
+            MeshFaceBudget budget = MeshFaceBudget::from_system();
+            if (options_.max_mesh_faces) budget.faces = *options_.max_mesh_faces;
+            if (options_.max_mesh_face_indices) budget.indices = *options_.max_mesh_face_indices;
+            reader->set_mesh_face_budget(budget);
+            DwgDocumentBuilder builder(std::move(*reader), failsafe);
+            if (progress_) builder.set_progress_callback(progress_);
+            built = std::move(builder).build_with_optional_visitor(doc, nullptr);
+            if (!failsafe && built.failed != 0) {
+                // The first diagnostic that tells a failure, not a record
+                // kept as an auxiliary object.
+                for (const ReadDiagnostic& d : built.diagnostics)
+                    if (d.code != "auxiliary-object-preserved") return std::unexpected(DxfError::parse(d.message));
+                return std::unexpected(DxfError::parse("Invalid DWG object records"));
+            }
+            for (ReadDiagnostic& d : built.diagnostics) push_read_diagnostic(diagnostics, std::move(d));
+            notifications_.extend(std::move(built.notifications));
+        } else {
+            report("objects-init-failed", 4, "AcDb:AcDbObjects",
+                   fmt::format("Failed to init object reader: {}", reader.error().to_string()));
+        }
+    }
+    progress(930);
+    if (perf)
+        std::fputs(fmt::format("[perf] dwg-read objects={:.1f}ms handles={} entities={} objects={}\n",
+                               elapsed_ms(objects_start), handle_count, entity_count(doc), doc.objects.size())
+                       .c_str(),
+                   stderr);
+
+    // The modeler data kept in the data-storage section.
+    if (auto bytes = section("AcDb:AcDsPrototype_1b")) {
+        const std::span<const std::byte> data(*bytes);
+        HandleSet flagged;
+        for (const auto& e : doc.entities)
+            if (is_modeler_kind(*e) && e->common().acis_in_data_section) flagged.insert(e->handle());
+        std::size_t attached = 0;
+        if (auto records = extract_acds_record_blobs(data, flagged); !records.empty()) {
+            attached = attach_acds_record_blobs(doc, records);
+        } else if (auto blobs = extract_acds_sab_blobs(data); !blobs.empty()) {
+            attached = attach_acds_sab_blobs(doc, blobs);
+        }
+        std::vector<std::uint8_t> kept(bytes->size());
+        std::memcpy(kept.data(), bytes->data(), bytes->size());
+        doc.acds_data = std::make_shared<const std::vector<std::uint8_t>>(std::move(kept));
+        if (attached > 0) notifications_.notify(2, fmt::format("AcDs: attached {} SAB blob(s) to modeler entities", attached));
+    }
+    progress(970);
+    doc.source_path = name_;
+
+    if (auto bytes = section("AcDb:SummaryInfo")) {
+        const bool utf16 = version >= DxfVersion::AC1021 || version == DxfVersion::Unknown;
+        doc.summary_info = parse_summary_info(*bytes, utf16, encoding);
+    }
+    notifications_.extend(std::move(container.notifications()));
+    doc.notifications.extend(std::move(notifications_));
+    notifications_ = NotificationCollection();
+    if (perf)
+        std::fputs(fmt::format("[perf] dwg-read total={:.1f}ms entities={} objects={} classes={}\n",
+                               elapsed_ms(total_start), entity_count(doc), doc.objects.size(), doc.classes.size())
+                       .c_str(),
+                   stderr);
+    progress(1000);
+
+    std::vector<ReadDiagnostic>& from_sections = container.diagnostics();
+    for (ReadDiagnostic& d : section_diagnostics_) push_read_diagnostic(diagnostics, std::move(d));
+    for (ReadDiagnostic& d : from_sections) push_read_diagnostic(diagnostics, std::move(d));
+    section_diagnostics_.clear();
+    ReadStats stats = ReadStats::from_document(doc, std::move(diagnostics), {sections_read, handle_count, built.records, built.failed},
+                                               {0, objects_flag, failsafe, 1});
+    return ReadOutcome::make(std::move(doc), std::move(stats));
+}
+
+}  // namespace plotwerk::io::dwg::dwg_reader

@@ -1,0 +1,64 @@
+#pragma once
+// DwgReader: the library's entry for turning an R13 to AC1032 DWG file into
+// a CadDocument (AC1009 files are refused until their reader exists). It reads the file header and the named sections through
+// the container, hands the objects section to the document builder and
+// returns the drawing with its read statistics and diagnostics. A strict
+// read fails on a bad file header, header or template section or on
+// records that do not decode; a failsafe read turns those into
+// diagnostics and keeps what it could read.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plotwerk/error.hpp"
+#include "plotwerk/io/dwg/dwg_document_builder/dwg_document_builder.hpp"
+#include "plotwerk/notification.hpp"
+#include "plotwerk/read_diagnostics.hpp"
+#include "plotwerk/read_outcome.hpp"
+
+namespace plotwerk::io::dwg::dwg_reader {
+
+struct DwgReadOptions {
+    std::optional<std::uint64_t> max_mesh_faces;
+    std::optional<std::uint64_t> max_mesh_face_indices;
+    bool failsafe = false;
+};
+
+class DwgReader {
+public:
+    // Reads the file into memory; a file that cannot be opened or read is
+    // an I/O error.
+    static DxfResult<DwgReader> from_file_with_options(const std::filesystem::path& path, DwgReadOptions options);
+
+    void set_progress_callback(DwgProgressCallback callback) { progress_ = std::move(callback); }
+
+    // The drawing alone.
+    DxfResult<CadDocument> read() &&;
+    // The drawing, its statistics and the diagnostics of the read.
+    DxfResult<ReadOutcome> read_drawing();
+
+private:
+    DwgReader(std::shared_ptr<const std::vector<std::byte>> file, std::string name, DwgReadOptions options)
+        : file_(std::move(file)), name_(std::move(name)), options_(options) {}
+    void progress(std::uint16_t value) const;
+    ReadOutcome failed_outcome(std::vector<ReadDiagnostic> diagnostics);
+
+    std::shared_ptr<const std::vector<std::byte>> file_;
+    std::string name_;
+    DwgReadOptions options_;
+    NotificationCollection notifications_;
+    std::vector<ReadDiagnostic> section_diagnostics_;
+    DwgProgressCallback progress_;
+};
+
+// Records one failure of the read: a notification of kind 3 with the
+// message, then a diagnostic of the code and kind, with the section name
+// when there is one.
+void report_read_error(NotificationCollection& notifications, std::vector<ReadDiagnostic>& diagnostics,
+                       std::string code, std::uint8_t kind, std::optional<std::string> section, std::string message);
+
+}  // namespace plotwerk::io::dwg::dwg_reader

@@ -1,0 +1,67 @@
+#include "skelvane_dwg/to_dxf.hpp"
+
+#include <cstdio>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "plotwerk/io/dwg/dwg_reader.hpp"
+#include "plotwerk/io/dxf/writer/dxf_writer.hpp"
+#include "skelvane_dwg/entry.hpp"
+#include "support/file.hpp"
+#include "support/text.hpp"
+
+namespace skelvane_dwg {
+namespace {
+
+constexpr std::uint64_t kDrawingLimit = 536870912;  // 512 MiB
+
+using plotwerk::CadDocument;
+using plotwerk::DxfResult;
+using plotwerk::io::dwg::dwg_reader::DwgReader;
+using plotwerk::io::dwg::dwg_reader::DwgReadOptions;
+
+DxfResult<CadDocument> read_once(const std::filesystem::path& input, bool failsafe) {
+    DwgReadOptions options;
+    options.failsafe = failsafe;
+    auto reader = DwgReader::from_file_with_options(input, options);
+    if (!reader) return std::unexpected(std::move(reader.error()));
+    return std::move(*reader).read();
+}
+
+}  // namespace
+
+std::expected<void, std::string> to_dxf(const std::filesystem::path& input, const std::filesystem::path& output) {
+    if (auto r = check_size_at_most(input, kDrawingLimit); !r) return r;
+    auto head = support::file::read_file_prefix(input, 6);
+    if (!head) return std::unexpected(fmt::format("cannot read {}: {}", input.string(), head.error().message));
+    if (head->size() < 6) return std::unexpected(fmt::format("cannot read {}: unexpected end of file", input.string()));
+    const std::string version = support::text::utf8_lossy(std::span<const std::byte>(*head));
+    if (!version.starts_with("AC10")) return std::unexpected(std::string("this is no DWG file"));
+
+    // A strict read first; when it fails, one failsafe read.
+    std::uint64_t recovered = 0;
+    auto doc = read_once(input, false);
+    if (!doc) {
+        const std::string first = doc.error().to_string();
+        doc = read_once(input, true);
+        if (!doc) return std::unexpected(fmt::format("cannot read the DWG ({}): {}", version, first));
+        recovered = std::max<std::uint64_t>(doc->notifications.error_count(), 1);
+    }
+
+    plotwerk::io::dxf::writer::DxfWriter writer{*doc};
+    auto dxf = writer.write_to_vec();
+    if (!dxf) return std::unexpected(fmt::format("cannot write DXF: {}", dxf.error().to_string()));
+    if (auto r = support::file::write_file_safely(output, std::as_bytes(std::span(*dxf)), &input); !r)
+        return std::unexpected(fmt::format("cannot write DXF: {}", r.error().message));
+
+    std::uint64_t entities = 0;
+    for (const auto& e : doc->entities)
+        if (!e->get_if<plotwerk::Block>() && !e->get_if<plotwerk::BlockEnd>()) ++entities;
+    std::string lines = fmt::format("format {} {}\nentities {}\n", version, release(version), entities);
+    if (recovered != 0) lines += fmt::format("recovered {}\n", recovered);
+    std::fwrite(lines.data(), 1, lines.size(), stdout);
+    return {};
+}
+
+}  // namespace skelvane_dwg
