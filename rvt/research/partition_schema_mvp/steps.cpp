@@ -4,6 +4,7 @@
 #include "rvt/research/partition_schema_mvp/layers.hpp"
 #include "rvt/research/partition_schema_mvp/parameters.hpp"
 #include "rvt/research/partition_schema_mvp/wall_joins.hpp"
+#include "rvt/research/partition_schema_mvp/wall_profiles.hpp"
 #include "rvt/research/partition_schema_mvp/walls.hpp"
 #include "rvt/research/system_families.hpp"
 #include "rvt/research/partition_schema_mvp/roof_extrusion.hpp"
@@ -59,6 +60,9 @@ const RecoverySteps& standard_steps() {
         };
         s.attach["attach_curtain_member_is_external"] = [](StepContext&, Lists lists) {
             if (lists.size() >= 2) curtain::attach_curtain_member_is_external(*lists[0], *lists[1]);
+        };
+        s.attach["attach_wall_profile_openings"] = [](StepContext& c, Lists lists) {
+            if (!lists.empty()) wall_profiles::attach_wall_profile_openings(c.file, c.release, *lists[0]);
         };
         s.wall_join_trims = [](std::span<const PartitionElementRecord> records, ElementList& walls) {
             wall_joins::apply_join_trims(records, walls);

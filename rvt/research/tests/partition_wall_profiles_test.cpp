@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "rvt/research/partition_schema_mvp/fields.hpp"
+#include "rvt/research/partition_schema_mvp/wall_profiles.hpp"
+
+namespace {
+
+namespace wp = rvt::research::partition_schema_mvp::wall_profiles;
+namespace mvp = rvt::research::partition_schema_mvp;
+using P = wp::Point2;
+
+// A loop in the plane y = 0 along x; edge i has the id 100 + i.
+wp::ProfileLoop loop_of(std::vector<P> points) {
+    wp::ProfileLoop l;
+    l.points = std::move(points);
+    for (std::size_t i = 0; i < l.points.size(); ++i) l.edges.push_back(100 + static_cast<std::uint32_t>(i));
+    l.base = {0, 0};
+    l.direction = {1, 0};
+    return l;
+}
+
+std::vector<P> plane(const std::vector<wp::Point3>& polygon) {
+    std::vector<P> out;
+    for (const auto& p : polygon) out.emplace_back(p[0], p[2]);
+    return out;
+}
+
+TEST(WallProfiles, OpeningsAndPockets) {
+    struct Case {
+        std::vector<P> loop;
+        std::vector<std::pair<std::vector<P>, std::uint32_t>> openings, pockets;
+    };
+    const Case cases[] = {
+        {{{0, 0}, {10, 0}, {10, 2}, {8, 3}, {0, 3}}, {{{{10, 3}, {8, 3}, {10, 2}}, 102}}, {}},
+        {{{0, 0}, {10, 0}, {10, 2}, {0, 3}}, {{{{10, 3}, {0, 3}, {10, 2}}, 102}}, {}},
+        {{{0, 0}, {10, 0}, {10, 3}, {6, 3}, {6, 2}, {4, 2}, {4, 3}, {0, 3}},
+         {{{{4, 3}, {4, 2}, {6, 2}, {6, 3}}, 105}},
+         {{{{4, 3}, {4, 2}, {6, 2}, {6, 3}}, 103}}},
+        {{{0, 0}, {10, 0}, {10, 1}, {4, 1}, {4, 3}, {0, 3}},
+         {{{{10, 3}, {4, 3}, {4, 1}, {10, 1}}, 103}},
+         {{{{10, 3}, {4, 3}, {4, 1}, {10, 1}}, 102}}},
+        {{{0, 0}, {10, 0}, {10, 3}, {0, 3}}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        const auto loop = loop_of(c.loop);
+        const auto openings = wp::elevation_profile_cuts(loop);
+        ASSERT_EQ(openings.size(), c.openings.size()) << c.loop.size();
+        for (std::size_t k = 0; k < openings.size(); ++k) {
+            EXPECT_EQ(plane(openings[k].polygon), c.openings[k].first);
+            EXPECT_EQ(openings[k].tag, c.openings[k].second);
+        }
+        const auto pockets = wp::profile_pockets(loop);
+        ASSERT_EQ(pockets.size(), c.pockets.size()) << c.loop.size();
+        for (std::size_t k = 0; k < pockets.size(); ++k) {
+            EXPECT_EQ(plane(pockets[k].polygon), c.pockets[k].first);
+            EXPECT_EQ(pockets[k].tag, c.pockets[k].second);
+        }
+    }
+    // Points on a hull edge that are not corners are on the hull; the corners
+    // run counter-clockwise.
+    const std::vector<P> top{{0, 0}, {10, 0}, {10, 3}, {5, 3}, {0, 3}};
+    EXPECT_EQ(wp::hull_corners(top), (std::vector<std::size_t>{0, 1, 2, 4}));
+}
+
+TEST(WallProfiles, LoopsFromSketchLines) {
+    // A clockwise outline in the plane x = 2 along y, one line reversed.
+    const std::vector<wp::Segment> clockwise{
+        {{2, 0, 0}, 1, {2, 0, 3}}, {{2, 0, 3}, 2, {2, 4, 3}}, {{2, 4, 0}, 3, {2, 4, 3}}, {{2, 4, 0}, 4, {2, 0, 0}}};
+    const auto loop = wp::profile_loop(clockwise);
+    ASSERT_TRUE(loop);
+    EXPECT_EQ(loop->points, (std::vector<P>{{0, 0}, {4, 0}, {4, 3}, {0, 3}}));
+    EXPECT_EQ(loop->edges, (std::vector<std::uint32_t>{4, 3, 2, 1}));
+    EXPECT_EQ(loop->direction, (std::array<double, 2>{0, 1}));
+
+    // Off the plane, or with an inner loop: no loop.
+    auto bent = clockwise;
+    bent[1].end = {2.01, 4, 3};
+    bent[2].end = {2.01, 4, 3};
+    EXPECT_FALSE(wp::profile_loop(bent));
+    auto holed = clockwise;
+    holed.push_back({{2, 1, 1}, 5, {2, 2, 1}});
+    holed.push_back({{2, 2, 1}, 6, {2, 1, 1}});
+    EXPECT_FALSE(wp::profile_loop(holed));
+
+    // The rectangle alone writes nothing; a cut corner writes the extent,
+    // the height and the opening with its tag.
+    std::vector<std::pair<std::string, rvt::InstanceField>> fields;
+    wp::write_profile_fields(fields, clockwise);
+    EXPECT_TRUE(fields.empty());
+    const std::vector<wp::Segment> cut{{{2, 0, 0}, 1, {2, 4, 0}}, {{2, 4, 0}, 2, {2, 4, 2}}, {{2, 4, 2}, 3, {2, 3, 3}},
+                                       {{2, 3, 3}, 4, {2, 0, 3}}, {{2, 0, 3}, 5, {2, 0, 0}}};
+    wp::write_profile_fields(fields, cut);
+    std::vector<std::string> names;
+    for (const auto& [n, v] : fields) names.push_back(n);
+    EXPECT_EQ(names, (std::vector<std::string>{"m_profile_extent", "m_profile_height", "m_profile_opening_0", "m_profile_opening_0_tag"}));
+    EXPECT_EQ(mvp::first_ref_id(fields, "m_profile_opening_0_tag"), 3u);
+    const auto& extent = fields[0].second.list;
+    EXPECT_EQ(extent[0].list[1].number, 0);
+    EXPECT_EQ(extent[1].list[1].number, 4);
+}
+
+}  // namespace
