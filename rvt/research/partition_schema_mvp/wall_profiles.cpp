@@ -374,4 +374,54 @@ void attach_wall_profile_openings(RevitFile& file, std::uint32_t release, std::v
     }
 }
 
+// ---- Readers -------------------------------------------------------------------
+
+namespace {
+
+std::optional<Point3> point_item(const InstanceField& item) {
+    using K = InstanceField::Kind;
+    if (item.kind != K::List || item.list.size() < 3) return std::nullopt;
+    Point3 p{};
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (item.list[k].kind != K::Float) return std::nullopt;
+        p[k] = item.list[k].number;
+    }
+    return p;
+}
+
+}  // namespace
+
+std::optional<std::array<Point3, 2>> profile_extent_from_fields(const Fields& fields) {
+    const auto* f = first_of(fields, "m_profile_extent", InstanceField::Kind::List);
+    if (!f || f->list.size() != 2) return std::nullopt;
+    const auto lo = point_item(f->list[0]);
+    const auto hi = point_item(f->list[1]);
+    if (!lo || !hi) return std::nullopt;
+    return std::array<Point3, 2>{*lo, *hi};
+}
+
+std::vector<Outline> indexed_outlines(const Fields& fields, std::string_view prefix) {
+    std::vector<Outline> out;
+    for (std::size_t k = 0;; ++k) {
+        const auto name = fmt::format("{}_{}", prefix, k);
+        const auto* list = first_of(fields, name, InstanceField::Kind::List);
+        const auto tag = first_ref_id(fields, fmt::format("{}_tag", name));
+        if (!list || !tag) break;
+        Outline o;
+        o.tag = *tag;
+        bool readable = true;
+        for (const auto& item : list->list) {
+            const auto p = point_item(item);
+            if (!p) {
+                readable = false;
+                break;
+            }
+            o.polygon.push_back(*p);
+        }
+        if (!readable) break;
+        out.push_back(std::move(o));
+    }
+    return out;
+}
+
 }  // namespace rvt::research::partition_schema_mvp::wall_profiles

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,5 +51,15 @@ std::vector<Outline> profile_pockets(const ProfileLoop& loop);
 void attach_wall_profile_openings(RevitFile& file, std::uint32_t release, std::vector<DecodedElement>& walls);
 // The fields of one wall from its segments (nothing when it has no opening).
 void write_profile_fields(std::vector<std::pair<std::string, InstanceField>>& fields, std::span<const Segment> segments);
+
+// ---- Readers -------------------------------------------------------------------
+
+using Fields = std::vector<std::pair<std::string, InstanceField>>;
+
+// The lower and the higher point of the profile extent.
+std::optional<std::array<Point3, 2>> profile_extent_from_fields(const Fields& fields);
+// The numbered outlines of a prefix ("m_profile_opening", "m_profile_pocket")
+// up to the first number that is missing or does not read.
+std::vector<Outline> indexed_outlines(const Fields& fields, std::string_view prefix);
 
 }  // namespace rvt::research::partition_schema_mvp::wall_profiles

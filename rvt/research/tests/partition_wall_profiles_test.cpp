@@ -100,3 +100,41 @@ TEST(WallProfiles, LoopsFromSketchLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WallProfiles, FieldReaders) {
+    using rvt::InstanceField;
+    auto point = [](std::vector<double> vs) {
+        std::vector<InstanceField> items;
+        for (const double v : vs) items.push_back(mvp::float8(v));
+        return InstanceField::list_of(std::move(items));
+    };
+    wp::Fields f;
+    mvp::push(f, "m_profile_extent", InstanceField::text_value("x"));
+    mvp::push(f, "m_profile_extent", InstanceField::list_of({point({0, 1, 2}), point({3, 4, 5, 6})}));
+    const auto extent = wp::profile_extent_from_fields(f);
+    ASSERT_TRUE(extent);
+    EXPECT_EQ((*extent)[1], (wp::Point3{3, 4, 5}));
+    wp::Fields short_point;
+    mvp::push(short_point, "m_profile_extent", InstanceField::list_of({point({0, 1, 2}), point({3, 4})}));
+    EXPECT_FALSE(wp::profile_extent_from_fields(short_point));
+
+    wp::Fields outlines;
+    mvp::push(outlines, "m_profile_opening_0", InstanceField::list_of({}));
+    mvp::push(outlines, "m_profile_opening_0_tag", mvp::element_ref(7));
+    mvp::push(outlines, "m_profile_opening_1", InstanceField::list_of({point({1, 2, 3, 4})}));
+    mvp::push(outlines, "m_profile_opening_1_tag", mvp::element_ref(8));
+    mvp::push(outlines, "m_profile_opening_3", InstanceField::list_of({point({1, 2, 3})}));
+    mvp::push(outlines, "m_profile_opening_3_tag", mvp::element_ref(9));
+    const auto read = wp::indexed_outlines(outlines, "m_profile_opening");
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_TRUE(read[0].polygon.empty());
+    EXPECT_EQ(read[1].tag, 8u);
+    EXPECT_EQ(read[1].polygon, (std::vector<wp::Point3>{{1, 2, 3}}));
+    wp::Fields untagged;
+    mvp::push(untagged, "m_profile_pocket_0", InstanceField::list_of({}));
+    EXPECT_TRUE(wp::indexed_outlines(untagged, "m_profile_pocket").empty());
+}
+
+}  // namespace
