@@ -1,6 +1,7 @@
 // Pass 2, the annotation and geometry kinds whose records carry more than
 // plain geometry: dimensions, leaders, tolerances, viewports, multilines,
-// hatches, images, wipeouts, underlays and OLE2 frames. Each decoded
+// hatches, images, wipeouts, underlays, OLE2 frames and the modeler
+// entities (regions, 3D solids, bodies). Each decoded
 // record becomes its entity with the constructor's defaults, values that a
 // file may hold out of range clamped to their fallbacks, names looked up
 // from pass 1's maps, and the handles the builder reads itself.
@@ -8,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "plotwerk/io/dwg/dwg_document_builder/record_dispatch.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/acis.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/dimensions.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/hatch.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/leader.hpp"
@@ -435,6 +437,34 @@ Ole2Frame map_ole2frame(ent::Ole2FrameData d, EntityCommon common) {
     return o;
 }
 
+// REGION, 3DSOLID and BODY: the modeler payload, wires and silhouettes;
+// the reference point is the wireframe point unless it is the origin, then
+// the centre or the placement of the model where it has one. From R2007 a
+// solid, and a body whose payload is in the record, name their history.
+template <typename T>
+T map_modeler_entity(std::int16_t type, DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf, EntityCommon common) {
+    ent::AcisEntityData d = ent::read_acis_entity(r, dwg, dxf, common.acis_in_data_section);
+    T e = T::make();
+    e.acis_data.sat = std::move(d.sat_text);
+    e.acis_data.sab = std::move(d.sab_bytes);
+    e.acis_data.is_binary = d.is_binary;
+    e.acis_data.modeler_version = d.is_binary ? 2 : 1;
+    e.wires = std::move(d.wires);
+    e.silhouettes = std::move(d.silhouettes);
+    const Vector3 w = d.wireframe_point;
+    if (w.x != 0.0 || w.y != 0.0 || w.z != 0.0)
+        e.reference_point = w;
+    else
+        e.reference_point = e.acis_data.geometry_centre().value_or(e.acis_data.placement_origin().value_or(Vector3{}));
+    if (dwg >= DwgVersion::AC21) {
+        const bool read_history =
+            type == 38 || (type == 39 && !common.acis_in_data_section && r.handle_remaining_bits() >= 8);
+        if (read_history) e.history_handle = optional_handle(Handle(r.read_handle()));
+    }
+    e.common = std::move(common);
+    return e;
+}
+
 }  // namespace
 
 bool process_mapped_entity(const DecodeContext& ctx, const RecordInput& rec, DwgMergedReader& r, EntityCommon& common,
@@ -448,6 +478,9 @@ bool process_mapped_entity(const DecodeContext& ctx, const RecordInput& rec, Dwg
         return true;
     }
     switch (rec.type) {
+    case 37: out.add_entity(map_modeler_entity<Region>(rec.type, r, dwg, dxf, std::move(common))); return true;
+    case 38: out.add_entity(map_modeler_entity<Solid3D>(rec.type, r, dwg, dxf, std::move(common))); return true;
+    case 39: out.add_entity(map_modeler_entity<Body>(rec.type, r, dwg, dxf, std::move(common))); return true;
     case 34: out.add_entity(map_viewport(ent::read_viewport(r, dwg), dwg, r, std::move(common))); return true;
     case 45: out.add_entity(map_leader(ent::read_leader(r, dwg, dxf), dwg, dxf, std::move(common), names)); return true;
     case 46: out.add_entity(map_tolerance(ent::read_tolerance(r, dwg), std::move(common))); return true;

@@ -201,5 +201,37 @@ TEST(DwgEntityMapping, HatchBoundaryObjectsPerPath) {
     EXPECT_EQ(h->pattern.name, "SOLID");
 }
 
+// A 3D solid with SAT text and no wireframe point: the payload as text,
+// modeler version 1, and (for text that is no model) the origin as its
+// reference point; before R2007 no history handle.
+TEST(DwgEntityMapping, ModelerEntities) {
+    ObjectsSection s(DxfVersion::AC1018);
+    s.entity(38, {0x40, 0x1F, 0}, [](W& w) {
+        DwgBitWriter& m = w.main();
+        m.write_bit(false);  // not empty
+        m.write_bit(false);
+        m.write_bit_short(1);
+        std::vector<std::byte> bytes;
+        for (char c : std::string_view("ab c\n")) {
+            const auto b = static_cast<std::uint8_t>(c);
+            bytes.push_back(std::byte(b >= 33 ? static_cast<std::uint8_t>(159 - b) : b));
+        }
+        m.write_bit_long(static_cast<std::int32_t>(bytes.size()));
+        m.write_bytes(bytes);
+        m.write_bit_long(0);
+        m.write_bit(false);  // no wireframe
+        m.write_bit(true);   // trailing: empty
+    });
+    Built b = build(s);
+    ASSERT_EQ(b.outcome.failed, 0u) << b.outcome.diagnostics.front().message;
+    const Solid3D* solid = entity_of<Solid3D>(b, 0x40);
+    ASSERT_NE(solid, nullptr);
+    EXPECT_EQ(solid->acis_data.sat, "ab c\n");
+    EXPECT_EQ(solid->acis_data.modeler_version, 1);
+    EXPECT_FALSE(solid->acis_data.is_binary);
+    EXPECT_EQ(solid->reference_point, (Vector3{0, 0, 0}));
+    EXPECT_FALSE(solid->history_handle);
+}
+
 }  // namespace
 }  // namespace plotwerk::io::dwg
