@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "rvt/basic_file_info.hpp"
+#include "rvt/ifc/material_layer_sets.hpp"
 #include "rvt/ifc/project_units.hpp"
 #include "rvt/ifc/space_containment.hpp"
 #include "rvt/ifc/storey_properties.hpp"
@@ -46,6 +47,8 @@ struct Assembly {
     HandoffProperties handoffs;  // dropped with the assembly
     std::map<std::uint32_t, std::map<std::string, std::vector<entities::PropertySet>>> type_records;
     std::map<entities::EntityIndex, std::vector<entities::EntityIndex>> ceiling_pieces;
+    ElementLayerTable element_layers;
+    LayerSets layer_sets;
     std::map<entities::EntityIndex, entities::OpeningCut> opening_cuts;
     std::map<std::string, std::uint64_t> end_mark_tally;
     std::map<std::string, std::uint64_t> stub_check_tally;
@@ -59,6 +62,8 @@ struct Assembly {
         m.classifications = std::move(classifications);
         m.storeys = std::move(storeys);
         m.materials = std::move(materials);
+        m.material_layer_sets = std::move(layer_sets.sets);
+        m.material_layer_usages = std::move(layer_sets.usages);
         m.name = std::move(name);
         m.description = std::move(description);
         m.storey_properties = std::move(storey_properties);
@@ -162,6 +167,7 @@ std::expected<IfcModel, rvt::error::Error> export_rvt_doc_reporting(RevitFile& f
     a.handoffs = std::move(intake->handoffs);
     a.type_records = std::move(intake->type_records);
     a.ceiling_pieces = std::move(intake->ceiling_pieces);
+    a.element_layers = std::move(intake->element_layers);
 
     if (diagnostic) {
         for (const auto& candidate : collect_diagnostic_walker_proxy_candidates(file, limits).candidates)
@@ -182,7 +188,10 @@ std::expected<IfcModel, rvt::error::Error> export_rvt_doc_reporting(RevitFile& f
     a.unit_assignments = recover_project_units(file).assignments;
     a.global_ids = model_global_ids(file, a.entities, a.storeys, a.side_tables);
 
-    // Phase D: the material sets, the filler sizes and the second opening
+    // Phase D: the material layer sets of the layered products first.
+    a.layer_sets = material_layer_sets_from_layers(a.entities, a.element_layers, a.materials);
+
+    // The constituent and profile sets, the filler sizes and the second opening
     // pass join here as their readers arrive. Then the tallies and the doors
     // that move onto their stored origin.
     a.end_mark_tally = handoff_text_tally(a.handoffs, "EndNotMarked");
