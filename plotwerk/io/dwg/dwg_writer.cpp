@@ -1,0 +1,383 @@
+#include "plotwerk/io/dwg/dwg_writer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "plotwerk/io/dwg/crc.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/classes_writer.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/handle_writer.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/header_writer.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/small_section_writers.hpp"
+#include "plotwerk/io/dwg/file_headers/file_header_ac18.hpp"
+#include "plotwerk/io/dwg/output_cursor.hpp"
+#include "plotwerk/io/dwg/preview.hpp"
+#include "plotwerk/io/dxf/code_page.hpp"
+#include "support/file.hpp"
+#include "support/text.hpp"
+
+namespace plotwerk::io::dwg::dwg_writer {
+
+namespace {
+
+using Bytes = std::vector<std::byte>;
+
+bool named_color(const EntityCommon& c) {
+    const EntityCommonRare& r = c.rare_fields();
+    return (r.color_name && !r.color_name->empty()) || (r.book_color_handle && !r.book_color_handle->is_null());
+}
+
+template <typename T>
+bool present(const Table<T>& table, Handle h) {
+    if (h.is_null()) return false;
+    for (const T& r : table)
+        if (r.handle == h) return true;
+    return false;
+}
+
+template <typename T>
+Handle handle_of(const Table<T>& table, std::string_view name, Handle fallback) {
+    const T* r = table.get(name);
+    return r ? r->handle : fallback;
+}
+
+bool extents_valid(Vector3 lo, Vector3 hi) {
+    for (double v : {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z})
+        if (!std::isfinite(v) || std::fabs(v) >= 1e20) return false;
+    return lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z;
+}
+
+std::optional<preview::PreviewImage> preview_of(const CadDocument& doc) {
+    if (!doc.preview || doc.preview->empty()) return std::nullopt;
+    preview::PreviewImage image;
+    const auto& b = *doc.preview;
+    if (b.size() >= 8 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G') image.kind = preview::PreviewKind::Png;
+    image.bytes = b;
+    return image;
+}
+
+struct Prepared {
+    ObjectsSectionOutput objects;
+    Bytes header;
+    Bytes classes;
+    std::uint16_t code_page = 30;
+};
+
+DxfResult<Prepared> prepare(const CadDocument& doc, std::uint8_t maintenance) {
+    auto writer = DwgObjectWriter::create(doc);
+    if (!writer) return std::unexpected(writer.error());
+    auto objects = DwgObjectWriter::write_with_class_metadata(std::move(*writer));
+    if (!objects) return std::unexpected(objects.error());
+    Prepared p;
+    p.code_page = io::dxf::dwg_code_page_index(doc.header.dwgcodepage);
+    const io::dxf::LegacyEncoding encoding = io::dxf::encoding_from_dwg_code_page(p.code_page);
+    const HeaderVariables header = prepare_header(doc, *objects);
+    p.header = dwg_stream_writers::header_writer::write_header_with_encoding(header, doc.version, maintenance, encoding);
+    const std::vector<DxfClass> classes =
+        reconciled_classes(doc, objects->class_instance_counts, objects->all_records_native);
+    p.classes =
+        dwg_stream_writers::classes_writer::write_classes_with_encoding(doc.version, classes, maintenance, encoding);
+    p.objects = std::move(*objects);
+    return p;
+}
+
+DxfResult<Bytes> template_section(const CadDocument& doc) {
+    if (static_cast<std::uint16_t>(doc.header.measurement) > 1)
+        return std::unexpected(DxfError::invalid_format(fmt::format("Invalid MEASUREMENT value: {}", doc.header.measurement)));
+    return build_template({}, doc.header.measurement);
+}
+
+// R13 to R2000: the file header with its section locators, then the
+// sections in file order.
+DxfResult<Bytes> write_ac15(const CadDocument& doc) {
+    const DxfVersion v = doc.version;
+    auto prepared = prepare(doc, doc.maintenance_version);
+    if (!prepared) return std::unexpected(prepared.error());
+    Prepared& p = *prepared;
+    auto templ = template_section(doc);
+    if (!templ) return std::unexpected(templ.error());
+    struct Section {
+        std::string_view name;
+        int number;  // -1: no locator record
+        Bytes data;
+    };
+    std::vector<Section> sections;
+    const bool r2000 = v == DxfVersion::AC1015;
+    sections.push_back({"AcDb:Header", 0, std::move(p.header)});
+    sections.push_back({"AcDb:Classes", 1, std::move(p.classes)});
+    Bytes free_space = build_obj_free_space(static_cast<std::uint32_t>(p.objects.handle_offsets.size()));
+    if (r2000) {
+        sections.push_back({"AcDb:ObjFreeSpace", 3, std::move(free_space)});
+        sections.push_back({"AcDb:Template", 4, std::move(*templ)});
+        sections.push_back({"AcDb:AuxHeader", 5, dwg_stream_writers::aux_header_writer::write_aux_header(v, doc.header)});
+        sections.push_back({"AcDb:AcDbObjects", -1, std::move(p.objects.objects_data)});
+        sections.push_back({"AcDb:Handles", 2, {}});
+    } else {
+        sections.push_back({"AcDb:AcDbObjects", -1, std::move(p.objects.objects_data)});
+        sections.push_back({"AcDb:Handles", 2, {}});
+        sections.push_back({"AcDb:ObjFreeSpace", 3, std::move(free_space)});
+        sections.push_back({"AcDb:Template", 4, std::move(*templ)});
+    }
+    sections.push_back({"AcDb:Preview", -1, {}});
+    const std::size_t records = r2000 ? 6 : 5;
+    const std::uint64_t header_size = 25 + 9 * records + 2 + 16;
+    std::uint64_t objects_offset = header_size;
+    for (const Section& s : sections) {
+        if (s.name == "AcDb:AcDbObjects") break;
+        objects_offset += s.data.size();
+    }
+    if (objects_offset > UINT32_MAX) return std::unexpected(DxfError::custom("The DWG file is larger than 4 GiB"));
+    for (Section& s : sections)
+        if (s.name == "AcDb:Handles")
+            s.data = dwg_stream_writers::handle_writer::write_handles(p.objects.handle_offsets,
+                                                                       static_cast<std::uint32_t>(objects_offset));
+    std::uint64_t preview_at = header_size;
+    for (const Section& s : sections)
+        if (s.name != "AcDb:Preview") preview_at += s.data.size();
+    sections.back().data = preview::build_preview(preview_of(doc), preview_at);
+    if (preview_at + sections.back().data.size() > UINT32_MAX)
+        return std::unexpected(DxfError::custom("The DWG file is larger than 4 GiB"));
+
+    Bytes out;
+    const std::string_view name = dxf_version_name(v);
+    for (char c : name) out.push_back(std::byte(static_cast<unsigned char>(c)));
+    out.insert(out.end(), 5, std::byte{0});
+    out.push_back(std::byte(doc.maintenance_version == 0 ? 15 : doc.maintenance_version));
+    out.push_back(std::byte{1});
+    put_le(out, static_cast<std::uint32_t>(preview_at));
+    out.push_back(std::byte{0x1B});
+    out.push_back(std::byte{0x19});
+    put_le(out, p.code_page);
+    put_le(out, static_cast<std::uint32_t>(records));
+    std::vector<std::pair<int, std::pair<std::uint32_t, std::uint32_t>>> locators;
+    std::uint64_t at = header_size;
+    for (const Section& s : sections) {
+        if (s.number >= 0)
+            locators.push_back({s.number, {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(s.data.size())}});
+        at += s.data.size();
+    }
+    std::sort(locators.begin(), locators.end());
+    for (const auto& [number, loc] : locators) {
+        out.push_back(std::byte(number));
+        put_le(out, loc.first);
+        put_le(out, loc.second);
+    }
+    put_le(out, dwg_crc16(kDwgCrc16Seed, out));
+    for (unsigned b : {0x95, 0xA0, 0x4E, 0x28, 0x99, 0x82, 0x1A, 0xE5, 0x5E, 0x41, 0xE0, 0x5F, 0x9D, 0x3A, 0x4D, 0x00})
+        out.push_back(std::byte(b));
+    for (const Section& s : sections) out.insert(out.end(), s.data.begin(), s.data.end());
+    return out;
+}
+
+std::uint8_t ac18_maintenance(DxfVersion v) {
+    switch (v) {
+        case DxfVersion::AC1024:
+            return 30;
+        case DxfVersion::AC1027:
+            return 29;
+        case DxfVersion::AC1032:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+// R2004 and later: the paged layout.
+DxfResult<Bytes> write_ac18(const CadDocument& doc) {
+    const DxfVersion v = doc.version;
+    const std::uint8_t maintenance = ac18_maintenance(v);
+    OutputCursor out;
+    out.write(Bytes(256, std::byte{0}));
+    auto prepared = prepare(doc, maintenance);
+    if (!prepared) return std::unexpected(prepared.error());
+    Prepared& p = *prepared;
+    auto templ = template_section(doc);
+    if (!templ) return std::unexpected(templ.error());
+    DwgFileHeaderWriterAC18 file(std::string(dxf_version_name(v)), p.code_page, maintenance);
+    constexpr std::size_t kPage = 0x7400;
+    const io::dxf::LegacyEncoding encoding = io::dxf::encoding_from_dwg_code_page(p.code_page);
+    auto add = [&](std::string_view name, const Bytes& data, bool compressed, std::size_t page) {
+        return file.add_section(out, name, data, compressed, page);
+    };
+    DxfResult<void> r = add("AcDb:Header", p.header, true, kPage);
+    if (r) r = add("AcDb:Classes", p.classes, true, kPage);
+    if (r) r = add("AcDb:SummaryInfo", build_summary_info(v, doc.summary_info, encoding), false, 0x100);
+    if (r) {
+        const std::uint64_t pos = out.position();
+        const Bytes pv = preview::build_preview(preview_of(doc), pos + pos % 32 + 32);
+        const std::size_t page = std::max<std::size_t>(32, (pv.size() + 31) / 32 * 32);
+        r = add("AcDb:Preview", pv, false, page);
+    }
+    if (r) r = add("AcDb:AppInfo", dwg_stream_writers::app_info_writer::write_app_info(v), false, 0x80);
+    if (r) r = add("AcDb:FileDepList", build_file_dep_list(), false, 0x80);
+    if (r) r = add("AcDb:RevHistory", build_rev_history(), true, kPage);
+    if (r) r = add("AcDb:AuxHeader", dwg_stream_writers::aux_header_writer::write_aux_header(v, doc.header), true, kPage);
+    if (r) r = add("AcDb:AcDbObjects", p.objects.objects_data, true, kPage);
+    if (r)
+        r = add("AcDb:ObjFreeSpace", build_obj_free_space(static_cast<std::uint32_t>(p.objects.handle_offsets.size())),
+                true, kPage);
+    if (r) r = add("AcDb:Template", *templ, true, kPage);
+    if (r) r = add("AcDb:Handles", dwg_stream_writers::handle_writer::write_handles(p.objects.handle_offsets, 0), true, kPage);
+    if (r) r = file.write_file(out);
+    if (!r) return std::unexpected(r.error());
+    return out.take();
+}
+
+}  // namespace
+
+DxfResult<void> validate_unknown_records(const CadDocument& doc) {
+    if (doc.version >= DxfVersion::AC1018) return {};
+    for (const SharedEntity& e : doc.entities) {
+        if (e->get_if<Block>() || e->get_if<BlockEnd>()) continue;
+        if (const Insert* insert = e->get_if<Insert>())
+            for (const AttributeEntity& a : insert->attributes)
+                if (named_color(a.common))
+                    return std::unexpected(DxfError::not_implemented(
+                        fmt::format("Named color on attribute {} requires DWG R2004 or later", a.common.handle.to_string())));
+        if (named_color(e->common()))
+            return std::unexpected(DxfError::not_implemented(
+                fmt::format("Named color on entity {} requires DWG R2004 or later", e->handle().to_string())));
+    }
+    return {};
+}
+
+HeaderVariables prepare_header(const CadDocument& doc, const ObjectsSectionOutput& objects) {
+    HeaderVariables h = doc.header;
+    h.block_records_control = doc.block_records.handle();
+    h.layers_control = doc.layers.handle();
+    h.text_styles_control = doc.text_styles.handle();
+    h.line_types_control = doc.line_types.handle();
+    h.views_control = doc.views.handle();
+    h.ucss_control = doc.ucss.handle();
+    h.vports_control = doc.vports.handle();
+    h.app_ids_control = doc.app_ids.handle();
+    h.dim_styles_control = doc.dim_styles.handle();
+
+    if (h.named_objects_dictionary.is_null() || !doc.objects.contains(h.named_objects_dictionary)) {
+        Handle best{};
+        std::size_t most = 0;
+        for (const auto& [handle, o] : doc.objects) {
+            const Dictionary* d = o.get_if<Dictionary>();
+            if (!d || !d->owner_handle.is_null()) continue;
+            if (best.is_null() || d->entries.size() > most || (d->entries.size() == most && handle > best)) {
+                best = handle;
+                most = d->entries.size();
+            }
+        }
+        h.named_objects_dictionary = best;
+    }
+    const ObjectType* root_object = doc.objects.find(h.named_objects_dictionary);
+    const Dictionary* root = root_object ? root_object->get_if<Dictionary>() : nullptr;
+    auto entry = [&](std::string_view name) {
+        return root ? root->get(name).value_or(Handle{}) : Handle{};
+    };
+    h.acad_group_dictionary = entry("ACAD_GROUP");
+    h.acad_mlinestyle_dictionary = entry("ACAD_MLINESTYLE");
+    h.acad_layout_dictionary = entry("ACAD_LAYOUT");
+    h.acad_plotsettings_dictionary = entry("ACAD_PLOTSETTINGS");
+    h.acad_plotstylename_dictionary = entry("ACAD_PLOTSTYLENAME");
+    h.acad_material_dictionary = entry("ACAD_MATERIAL");
+    h.acad_color_dictionary = entry("ACAD_COLOR");
+    h.acad_visualstyle_dictionary = entry("ACAD_VISUALSTYLE");
+
+    h.bylayer_line_type = handle_of(doc.line_types, "ByLayer", h.bylayer_line_type);
+    h.byblock_line_type = handle_of(doc.line_types, "ByBlock", h.byblock_line_type);
+    h.continuous_line_type = handle_of(doc.line_types, "Continuous", h.continuous_line_type);
+    h.model_space_block_record = handle_of(doc.block_records, "*Model_Space", h.model_space_block_record);
+    bool paper_ok = false;
+    for (const BlockRecord& b : doc.block_records)
+        if (b.handle == h.paper_space_block_record && b.is_paper_space()) paper_ok = true;
+    if (!paper_ok) {
+        Handle paper{};
+        if (const BlockRecord* b = doc.block_records.get("*Paper_Space")) {
+            paper = b->handle;
+        } else {
+            for (const BlockRecord& b2 : doc.block_records)
+                if (b2.is_paper_space()) {
+                    paper = b2.handle;
+                    break;
+                }
+        }
+        h.paper_space_block_record = paper;
+    }
+    if (!present(doc.layers, h.current_layer_handle))
+        h.current_layer_handle = handle_of(doc.layers, "0", h.current_layer_handle);
+    if (!present(doc.text_styles, h.current_text_style_handle))
+        h.current_text_style_handle = handle_of(doc.text_styles, "Standard", Handle{});
+    if (!present(doc.dim_styles, h.current_dim_style_handle))
+        h.current_dim_style_handle = handle_of(doc.dim_styles, "Standard", Handle{});
+    if (!present(doc.line_types, h.current_line_type_handle)) h.current_line_type_handle = h.bylayer_line_type;
+    // Multiline styles are not written yet, so nothing may name one.
+    h.current_mline_style_handle = Handle{};
+    bool material_written = false;
+    for (const auto& [handle, offset] : objects.handle_offsets)
+        if (handle == h.current_material_handle.value && handle != 0) material_written = true;
+    if (!material_written) h.current_material_handle = Handle{};
+    if (!present(doc.text_styles, h.dim_text_style_handle))
+        h.dim_text_style_handle = handle_of(doc.text_styles, "Standard", Handle{});
+    if (!present(doc.ucss, h.ucsorthoref)) h.ucsorthoref = Handle{};
+    if (!present(doc.ucss, h.pucsorthoref)) h.pucsorthoref = Handle{};
+    for (Handle* lt : {&h.dim_line_type_handle, &h.dim_ext_line1_type_handle, &h.dim_ext_line2_type_handle})
+        if (!present(doc.line_types, *lt)) *lt = Handle{};
+    for (Handle* blk : {&h.dimblk_handle, &h.dimblk1_handle, &h.dimblk2_handle, &h.dimldrblk_handle})
+        if (!present(doc.block_records, *blk)) *blk = Handle{};
+
+    std::uint64_t largest = 0;
+    for (const auto& [handle, offset] : objects.handle_offsets) largest = std::max(largest, handle);
+    if (h.handle_seed.value <= largest) h.handle_seed = Handle(largest + 1);
+    if (!extents_valid(h.extmin, h.extmax) && objects.model_space_extents) {
+        h.extmin = objects.model_space_extents->min;
+        h.extmax = objects.model_space_extents->max;
+    }
+    return h;
+}
+
+std::vector<DxfClass> reconciled_classes(const CadDocument& doc, const std::map<std::int16_t, std::uint32_t>& counts,
+                                         bool all_native) {
+    std::vector<DxfClass> out(doc.classes.begin(), doc.classes.end());
+    for (DxfClass& c : out) {
+        if (auto it = counts.find(c.class_number); it != counts.end()) {
+            c.instance_count = static_cast<std::int32_t>(it->second);
+            c.was_a_zombie = false;
+        } else if (all_native) {
+            c.instance_count = 0;
+            bool keep = c.dwg_version != 0 || c.maintenance_version != 0;
+            for (std::string_view n : {"SCALE", "LAYOUT", "PLOTSETTINGS", "DICTIONARYVAR", "ACDBPLACEHOLDER",
+                                       "ACDBDICTIONARYWDFLT"})
+                keep = keep || support::text::equals_ignore_ascii_case(c.dxf_name, n);
+            if (!keep) c.was_a_zombie = true;
+        }
+    }
+    return out;
+}
+
+DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc) {
+    if (auto v = validate_unknown_records(doc); !v) return std::unexpected(v.error());
+    switch (doc.version) {
+        case DxfVersion::Unknown:
+            return std::unexpected(DxfError::unsupported_version("Unknown version"));
+        case DxfVersion::AC1012:
+        case DxfVersion::AC1014:
+        case DxfVersion::AC1015:
+            return write_ac15(doc);
+        case DxfVersion::AC1018:
+        case DxfVersion::AC1024:
+        case DxfVersion::AC1027:
+        case DxfVersion::AC1032:
+            return write_ac18(doc);
+        default:
+            return std::unexpected(DxfError::not_implemented(
+                fmt::format("Writing DWG {} files", dxf_version_name(doc.version))));
+    }
+}
+
+DxfResult<void> write_to_file(const CadDocument& doc, const std::filesystem::path& path,
+                              const std::filesystem::path* input) {
+    auto bytes = write_to_vec(doc);
+    if (!bytes) return std::unexpected(bytes.error());
+    if (auto w = support::file::write_file_safely(path, *bytes, input); !w) return std::unexpected(DxfError::io(w.error()));
+    return {};
+}
+
+}  // namespace plotwerk::io::dwg::dwg_writer

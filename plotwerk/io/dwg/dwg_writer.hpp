@@ -1,0 +1,36 @@
+#pragma once
+// DwgWriter: a drawing as the bytes of a DWG file of its own version. It
+// refuses what the version cannot carry, prepares the header variables and
+// the class list against what the objects section holds, and assembles
+// the R13 to R2000 layout or the paged R2004 layout (AC1018, AC1024,
+// AC1027, AC1032). The caller's drawing is never changed.
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "plotwerk/document.hpp"
+#include "plotwerk/error.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+
+namespace plotwerk::io::dwg::dwg_writer {
+
+// What the drawing holds that a DWG file of its version cannot carry.
+DxfResult<void> validate_unknown_records(const CadDocument& document);
+
+DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& document);
+// Writes through a partial file beside the target: a failed write leaves
+// no file and an existing target untouched. input, when given, names the
+// file the drawing was read from, which the output may not replace.
+DxfResult<void> write_to_file(const CadDocument& document, const std::filesystem::path& path,
+                              const std::filesystem::path* input = nullptr);
+
+// The header variables to write: handles repaired against the tables,
+// objects and written records.
+HeaderVariables prepare_header(const CadDocument& document, const ObjectsSectionOutput& objects);
+// The class list to write, with the instance counts of the section.
+std::vector<DxfClass> reconciled_classes(const CadDocument& document,
+                                         const std::map<std::int16_t, std::uint32_t>& counts, bool all_native);
+
+}  // namespace plotwerk::io::dwg::dwg_writer
