@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "plotwerk/io/dwg/dwg_writer.hpp"
+#include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "skelvane_dwg/exchange.hpp"
 #include "skelvane_dwg/export.hpp"
@@ -65,15 +67,41 @@ std::expected<void, std::string> from_json(const std::filesystem::path& input, c
         if (!made) return std::unexpected(made.error());
         built.emplace(std::move(*made));
     }
-    if (format == OutputFormat::Dwg) return std::unexpected(std::string("cannot write the DWG: the DWG writer is not built yet"));
-    plotwerk::io::dxf::writer::DxfWriter writer{built->document};
-    auto dxf = writer.write_to_vec();
-    if (!dxf) return std::unexpected(fmt::format("cannot write the DXF: {}", dxf.error().to_string()));
-    auto data = std::as_bytes(std::span(*dxf));
+    std::vector<std::byte> data;
+    if (format == OutputFormat::Dwg) {
+        auto dwg = plotwerk::io::dwg::dwg_writer::write_to_vec(built->document);
+        if (!dwg) return std::unexpected(fmt::format("cannot write the DWG: {}", dwg.error().to_string()));
+        data = std::move(*dwg);
+    } else {
+        plotwerk::io::dxf::writer::DxfWriter writer{built->document};
+        auto dxf = writer.write_to_vec();
+        if (!dxf) return std::unexpected(fmt::format("cannot write the DXF: {}", dxf.error().to_string()));
+        const auto bytes = std::as_bytes(std::span(*dxf));
+        data.assign(bytes.begin(), bytes.end());
+    }
     if (auto r = support::file::write_file_safely(output, data, &input); !r)
         return std::unexpected(fmt::format("cannot write {}: {}", output.string(), r.error().message));
     const std::string line = built->summary.text() + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
+    return {};
+}
+
+// A text or binary DXF file as an AC1032 DWG file, written through a
+// partial file beside the output.
+std::expected<void, std::string> to_dwg(const std::filesystem::path& input, const std::filesystem::path& output) {
+    std::optional<plotwerk::CadDocument> document;
+    {
+        auto bytes = support::file::read_file(input, kDrawingLimit);
+        if (!bytes) return std::unexpected(fmt::format("cannot read the DXF: {}", bytes.error().message));
+        auto reader = plotwerk::io::dxf::reader::DxfReader::from_bytes(*bytes);
+        if (!reader) return std::unexpected(fmt::format("cannot read the DXF: {}", reader.error().to_string()));
+        auto read = std::move(*reader).read();
+        if (!read) return std::unexpected(fmt::format("cannot read the DXF: {}", read.error().to_string()));
+        document.emplace(std::move(*read));
+    }
+    document->version = plotwerk::DxfVersion::AC1032;
+    if (auto r = plotwerk::io::dwg::dwg_writer::write_to_file(*document, output, &input); !r)
+        return std::unexpected(fmt::format("cannot write DWG: {}", r.error().to_string()));
     return {};
 }
 
@@ -150,7 +178,7 @@ std::expected<void, std::string> run(std::span<const std::string> args) {
     if (mode == "to-dxf") return to_dxf(input, output);
     if (mode == "to-dwg") {
         if (auto r = check_size_at_most(input, kDrawingLimit); !r) return r;
-        return not_built("reading DXF");
+        return to_dwg(input, output);
     }
     if (mode == "from-json") {
         auto format = output_format(output);

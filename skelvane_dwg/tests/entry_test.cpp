@@ -6,7 +6,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <map>
+#include <memory>
 #include <vector>
+
+#include "plotwerk/io/dwg/container_reader.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/handle_reader.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/object_reader.hpp"
+#include "support/file.hpp"
 
 namespace {
 
@@ -118,11 +125,7 @@ TEST(Entry, FromJsonReadsAndValidatesBeforeBuilding) {
 TEST(Entry, FromJsonOutputFailures) {
     const std::string dir = ::testing::TempDir();
     const std::string example = std::string(SKELVANE_SOURCE_DIR) + "/examples/two-rooms.json";
-    // A DWG output is refused until the DWG writer exists.
-    auto dwg = skelvane_dwg::run(std::vector<std::string>{"from-json", example, dir + "refused.dwg"});
-    ASSERT_FALSE(dwg);
-    EXPECT_EQ(dwg.error(), "cannot write the DWG: the DWG writer is not built yet");
-    EXPECT_FALSE(std::filesystem::exists(dir + "refused.dwg"));
+    (void)example;
     // An output that cannot be created names the output and the system's text.
     const std::string curves = std::string(SKELVANE_SOURCE_DIR) + "/skelvane_dwg/tests/curves.json";
     auto missing = skelvane_dwg::run(std::vector<std::string>{"from-json", curves, "/nonexistent/dir/out.dxf"});
@@ -149,6 +152,60 @@ TEST(Entry, FromJsonWritesHatchesAndDimensionsToDxf) {
     EXPECT_NE(text.find("\r\nHATCH\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\nDIMENSION\r\n"), std::string::npos);
     EXPECT_TRUE(text.ends_with("EOF\r\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// The records of a written DWG file by type code, every one framed.
+std::map<std::uint16_t, int> dwg_record_kinds(const std::string& path) {
+    using namespace plotwerk::io::dwg;
+    std::map<std::uint16_t, int> kinds;
+    auto bytes = support::file::read_file(path, 1 << 26);
+    EXPECT_TRUE(bytes);
+    if (!bytes) return kinds;
+    DwgContainerReader reader(std::make_shared<const std::vector<std::byte>>(*bytes), false);
+    auto info = reader.read_file_header();
+    EXPECT_TRUE(info);
+    if (!info) return kinds;
+    EXPECT_EQ(info->version_text, "AC1032");
+    auto handles = reader.get_section_buffer("AcDb:Handles", *info);
+    auto objects = reader.get_section_buffer("AcDb:AcDbObjects", *info);
+    EXPECT_TRUE(handles && objects);
+    if (!handles || !objects) return kinds;
+    const auto locations = dwg_stream_readers::handle_reader::read_handles(*handles);
+    DwgObjectReader::HandleOffsets offsets;
+    for (const auto& [h, at] : locations) offsets.emplace(h, static_cast<std::uint64_t>(at));
+    const auto records = DwgObjectReader::create(*objects, plotwerk::DxfVersion::AC1032, offsets).value();
+    for (const auto& [h, at] : locations) {
+        auto rec = records.read_record_at(static_cast<std::uint64_t>(at));
+        EXPECT_TRUE(rec) << h.to_string();
+        if (rec) ++kinds[rec->type_code];
+    }
+    return kinds;
+}
+
+// from-json writes the examples as DWG; to-dwg turns the DXF of the same
+// drawing into a DWG with the same records by kind.
+TEST(Entry, FromJsonAndToDwgWriteDwg) {
+    const std::string dir = ::testing::TempDir();
+    for (const std::string example : {std::string(SKELVANE_SOURCE_DIR) + "/examples/two-rooms.json",
+                                      std::string(SKELVANE_SOURCE_DIR) + "/skelvane_dwg/tests/curves.json"}) {
+        SCOPED_TRACE(example);
+        const std::string dwg = dir + "from-json.dwg", dxf = dir + "from-json.dxf", back = dir + "to-dwg.dwg";
+        ASSERT_TRUE(skelvane_dwg::run(std::vector<std::string>{"from-json", example, dwg}));
+        ASSERT_TRUE(skelvane_dwg::run(std::vector<std::string>{"from-json", example, dxf}));
+        auto r = skelvane_dwg::run(std::vector<std::string>{"to-dwg", dxf, back});
+        ASSERT_TRUE(r) << r.error();
+        const auto direct = dwg_record_kinds(dwg);
+        EXPECT_EQ(direct.at(49), dwg_record_kinds(back).at(49));
+        EXPECT_EQ(direct, dwg_record_kinds(back));
+    }
+    auto bad = skelvane_dwg::run(std::vector<std::string>{"to-dwg", dir + "from-json.dwg", dir + "refused.dwg"});
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().rfind("cannot read the DXF: ", 0), 0u) << bad.error();
+    EXPECT_FALSE(std::filesystem::exists(dir + "refused.dwg"));
 }
 
 }  // namespace
