@@ -14,6 +14,7 @@
 #include "plotwerk/document.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/io/dxf/writer/text_writer.hpp"
+#include "bench/generated_drawing.hpp"
 #include "bench/scratch_file.hpp"
 #include "support/file.hpp"
 
@@ -21,39 +22,7 @@ namespace {
 
 namespace dw = plotwerk::io::dxf::writer;
 
-constexpr int kEntities = 1'000'000;
-
-// Lines, circles and arcs on a few layers, in model space of a new drawing.
-const plotwerk::CadDocument& drawing() {
-    static const plotwerk::CadDocument doc = [] {
-        plotwerk::CadDocument d;
-        d.entities.reserve(kEntities);
-        for (int k = 0; k < kEntities; ++k) {
-            const double x = k * 0.25;
-            plotwerk::EntityType e;
-            switch (k % 3) {
-            case 0: e = plotwerk::Line::between({x, -x * 0.5, 0}, {x + 1.125, x * 0.3048, 0}); break;
-            case 1: {
-                plotwerk::Circle c;
-                c.center = {x, 2.5, 0};
-                c.radius = 0.1 + k % 7;
-                e = c;
-                break;
-            }
-            default: {
-                plotwerk::Arc a;
-                a.center = {-x, x, 1};
-                a.radius = 3.3;
-                a.start_angle = 0.1 * (k % 31);
-                e = a;
-            }
-            }
-            (void)d.add_entity(std::move(e));
-        }
-        return d;
-    }();
-    return doc;
-}
+using bench::drawing;
 
 void BM_DxfWriter(benchmark::State& state) {
     const plotwerk::CadDocument& doc = drawing();

@@ -190,7 +190,7 @@ std::map<std::uint16_t, int> dwg_record_kinds(const std::string& path) {
 // drawing into a DWG with the same records by kind.
 TEST(Entry, FromJsonAndToDwgWriteDwg) {
     const std::string dir = ::testing::TempDir();
-    for (const std::string example : {std::string(SKELVANE_SOURCE_DIR) + "/examples/two-rooms.json",
+    for (const std::string& example : {std::string(SKELVANE_SOURCE_DIR) + "/examples/two-rooms.json",
                                       std::string(SKELVANE_SOURCE_DIR) + "/skelvane_dwg/tests/curves.json"}) {
         SCOPED_TRACE(example);
         const std::string dwg = dir + "from-json.dwg", dxf = dir + "from-json.dxf", back = dir + "to-dwg.dwg";

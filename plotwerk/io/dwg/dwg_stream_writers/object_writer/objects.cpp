@@ -49,8 +49,9 @@ void DwgObjectWriter::write_object(Handle handle) {
     } else if (const PlotSettings* p = o->get_if<PlotSettings>()) {
         write_plot_settings_object(*p);
     } else if (const PlaceHolder* ph = o->get_if<PlaceHolder>()) {
-        write_common_non_entity_data(80, ph->handle, ph->owner_handle, {}, std::nullopt,
-                                     NonEntityOptions{.as_given = true});
+        NonEntityOptions options;
+        options.as_given = true;
+        write_common_non_entity_data(80, ph->handle, ph->owner_handle, {}, std::nullopt, options);
         (void)register_object(ph->handle);
     }
 }
