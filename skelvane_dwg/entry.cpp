@@ -44,10 +44,6 @@ bool is_valid_utf8(std::string_view s) {
     return true;
 }
 
-std::expected<void, std::string> not_built(std::string_view what) {
-    return std::unexpected(fmt::format("{} is not built yet", what));
-}
-
 // The exchange JSON through the drawing builder into DXF (DWG is refused
 // until the DWG writer exists). The JSON value and the exchange document
 // are gone before the output bytes are made.

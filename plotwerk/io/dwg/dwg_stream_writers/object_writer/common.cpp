@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/eed_codec.hpp"
 #include "plotwerk/io/dwg/output_cursor.hpp"
 #include "plotwerk/io/dxf/code_page.hpp"
-#include "support/byte_cursor.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
@@ -73,119 +72,9 @@ std::string layer_name_of(const CadDocument& doc, std::uint64_t h) {
 // value runs past the end. Strings take the code-page form before R2007.
 std::optional<std::vector<XDataValue>> decode_block(const CadDocument& doc, std::span<const std::byte> bytes,
                                                     bool unicode_strings) {
-    support::ByteCursor c(bytes);
-    std::vector<XDataValue> out;
-    auto u8 = [&]() { return c.u8(); };
-    auto f64 = [&]() -> std::optional<double> {
-        auto v = c.read_le<std::uint64_t>();
-        if (!v) return std::nullopt;
-        return std::bit_cast<double>(*v);
-    };
-    auto be64 = [&]() -> std::optional<std::uint64_t> {
-        std::uint64_t v = 0;
-        for (int i = 0; i < 8; ++i) {
-            auto b = c.u8();
-            if (!b) return std::nullopt;
-            v = (v << 8) | *b;
-        }
-        return v;
-    };
-    auto point = [&]() -> std::optional<Vector3> {
-        auto x = f64(), y = f64(), z = f64();
-        if (!x || !y || !z) return std::nullopt;
-        return Vector3{*x, *y, *z};
-    };
-    while (c.remaining() > 0) {
-        const auto code = u8();
-        if (!code) return std::nullopt;
-        switch (*code) {
-            case 0: {
-                if (unicode_strings) {
-                    auto n = c.read_le<std::uint16_t>();
-                    if (!n) return std::nullopt;
-                    auto units = c.bytes(std::size_t{*n} * 2);
-                    if (!units) return std::nullopt;
-                    out.push_back(XDataValue::string(support::text::utf16le_lossy(*units)));
-                } else {
-                    auto n = u8();
-                    auto hi = u8(), lo = u8();
-                    if (!n || !hi || !lo) return std::nullopt;
-                    std::uint16_t page = static_cast<std::uint16_t>((*hi << 8) | *lo);
-                    const std::uint16_t swapped = static_cast<std::uint16_t>((*lo << 8) | *hi);
-                    if (page > 44 && swapped < 45) page = swapped;
-                    auto text = c.bytes(*n);
-                    if (!text) return std::nullopt;
-                    const std::string decoded = io::dxf::encoding_from_dwg_code_page(page).decode(*text).text;
-                    out.push_back(XDataValue::string(io::dxf::decode_cif_escapes(io::dxf::decode_mif_escapes(decoded))));
-                }
-                break;
-            }
-            case 2: {
-                auto b = u8();
-                if (!b) return std::nullopt;
-                out.push_back(XDataValue::control_string(*b == 1 ? "}" : "{"));
-                break;
-            }
-            case 3: {
-                auto h = be64();
-                if (!h) return std::nullopt;
-                out.push_back(XDataValue::layer_name(layer_name_of(doc, *h)));
-                break;
-            }
-            case 4: {
-                auto n = u8();
-                if (!n) return std::nullopt;
-                auto data = c.bytes(*n);
-                if (!data) return std::nullopt;
-                std::vector<std::uint8_t> v(data->size());
-                std::memcpy(v.data(), data->data(), data->size());
-                out.push_back(XDataValue::binary_data(std::move(v)));
-                break;
-            }
-            case 5: {
-                auto h = be64();
-                if (!h) return std::nullopt;
-                out.push_back(XDataValue::database_handle(Handle(*h)));
-                break;
-            }
-            case 10:
-            case 11:
-            case 12:
-            case 13: {
-                auto p = point();
-                if (!p) return std::nullopt;
-                static constexpr XDataValue::Kind kinds[] = {XDataValue::Kind::Point3D, XDataValue::Kind::WorldPosition,
-                                                             XDataValue::Kind::WorldDisplacement,
-                                                             XDataValue::Kind::WorldDirection};
-                out.push_back(XDataValue::point(kinds[*code - 10], *p));
-                break;
-            }
-            case 40:
-            case 41:
-            case 42: {
-                auto v = f64();
-                if (!v) return std::nullopt;
-                out.push_back(*code == 40 ? XDataValue::real(*v)
-                                          : *code == 41 ? XDataValue::distance(*v) : XDataValue::scale_factor(*v));
-                break;
-            }
-            case 70: {
-                auto v = c.read_le<std::uint16_t>();
-                if (!v) return std::nullopt;
-                out.push_back(XDataValue::integer16(static_cast<std::int16_t>(*v)));
-                break;
-            }
-            case 71: {
-                auto v = c.read_le<std::uint32_t>();
-                if (!v) return std::nullopt;
-                out.push_back(XDataValue::integer32(static_cast<std::int32_t>(*v)));
-                break;
-            }
-            default:
-                return std::nullopt;
-        }
-    }
-    return out;
+    return eed_codec::decode_values(bytes, unicode_strings, [&doc](Handle h) -> std::optional<std::string> {
+        return layer_name_of(doc, h.value);
+    });
 }
 
 std::span<const std::byte> as_bytes(const std::vector<std::uint8_t>& v) {
