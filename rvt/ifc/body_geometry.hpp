@@ -80,6 +80,10 @@ struct PlanPlacement {
     Point2 place(Point2 p) const { return {cos * p.x - sin * p.y + x, sin * p.x + cos * p.y + y}; }
 };
 
+// The placement of an element: its location (zeros when absent) and its
+// rotation (none when absent or not finite).
+PlanPlacement placement_of(const entities::Element& e);
+
 // ---- plan primitives ---------------------------------------------------------
 
 // Half the shoelace sum; -0.0 for an empty ring.

@@ -458,10 +458,10 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
 
         // Profile openings and pockets projected into the product's plane.
         std::vector<ProfileVoid> profile_openings;
+        std::vector<ProfileVoid> profile_pockets;
         if (with_bodies && product.profile && product.location) {
             profile_openings = profile_voids(e, "m_profile_opening", product);
-            // Pockets have no entity of their own in the model yet and are
-            // left out.
+            profile_pockets = profile_voids(e, "m_profile_pocket", product);
         }
 
         if (ifc_class == "IFCSPACE") {
@@ -477,7 +477,7 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
         mapping::record_type_common(type_common, ifc_class, e);
 
         std::optional<std::string> opening_name;
-        if (!void_openings.empty() || !profile_openings.empty()) {
+        if (!void_openings.empty() || !profile_openings.empty() || !profile_pockets.empty()) {
             const auto type_id = mapping::id_field(fields, "m_type_id");
             const auto ft = mapping::family_and_type(fields);
             opening_name = type_id && ft ? fmt::format("{}:{}:{}", ft->first, ft->second, *type_id)
@@ -522,7 +522,7 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
                                                                    std::move(v.ring), static_cast<EntityIndex>(host),
                                                                    v.depth}});
             }
-            for (auto& v : profile_openings) {
+            auto profile_entity = [&](ProfileVoid& v) {
                 entities::WallProfileOpening o;
                 o.tag = fmt::format("{}", v.id);
                 o.name = *opening_name;
@@ -531,8 +531,10 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
                 o.angle = v.quarter_turn;
                 o.offset = v.offset;
                 o.depth = v.thickness;
-                entities.push_back(IfcEntity{std::move(o)});
-            }
+                return o;
+            };
+            for (auto& v : profile_openings) entities.push_back(IfcEntity{profile_entity(v)});
+            for (auto& v : profile_pockets) entities.push_back(IfcEntity{entities::WallProfilePocket{profile_entity(v)}});
         }
 
         // A stair's or stair run's own set stands apart; the standard sets

@@ -376,6 +376,11 @@ struct WallCutOpening {
 // layout of a wall-profile opening; written the same way.
 struct LayeredWallOpening : WallProfileOpening {};
 
+// A recess of a wall's edited profile, with the field layout of a
+// wall-profile opening. Not written itself: the profile cut turns the
+// pockets of walls it cuts into profile openings.
+struct WallProfilePocket : WallProfileOpening {};
+
 struct OpeningPropertySet {
     std::string set_name;
     std::vector<Property> properties;
@@ -393,7 +398,7 @@ struct ProjectInformation {
 struct IfcEntity {
     std::variant<Element, Aggregate, ElementPropertySet, PortConnection, Port, System, VoidOpening,
                  WallProfileOpening, SpaceContainment, NumberedOpening, WallCutOpening,
-                 LayeredWallOpening, OpeningPropertySet, ProjectInformation>
+                 LayeredWallOpening, OpeningPropertySet, ProjectInformation, WallProfilePocket>
         value;
 
     template <typename T>

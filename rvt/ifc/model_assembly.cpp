@@ -6,9 +6,11 @@
 
 #include "rvt/basic_file_info.hpp"
 #include "rvt/ifc/material_layer_sets.hpp"
+#include "rvt/ifc/opening_cuts.hpp"
 #include "rvt/ifc/project_units.hpp"
 #include "rvt/ifc/space_containment.hpp"
 #include "rvt/ifc/storey_properties.hpp"
+#include "rvt/ifc/wall_profile.hpp"
 #include "support/text.hpp"
 
 namespace rvt::ifc {
@@ -50,6 +52,7 @@ struct Assembly {
     ElementLayerTable element_layers;
     LayerSets layer_sets;
     std::map<entities::EntityIndex, entities::OpeningCut> opening_cuts;
+    std::map<entities::EntityIndex, entities::FillerSize> filler_sizes;
     std::map<std::string, std::uint64_t> end_mark_tally;
     std::map<std::string, std::uint64_t> stub_check_tally;
     std::map<std::size_t, entities::StoreyProperties> storey_properties;
@@ -74,6 +77,7 @@ struct Assembly {
         m.type_common_sets = std::move(type_records);
         m.body_pieces = std::move(ceiling_pieces);
         m.opening_cuts = std::move(opening_cuts);
+        m.filler_sizes = std::move(filler_sizes);
         m.end_mark_tally = std::move(end_mark_tally);
         m.stub_check_tally = std::move(stub_check_tally);
         return m;
@@ -179,9 +183,11 @@ std::expected<IfcModel, rvt::error::Error> export_rvt_doc_reporting(RevitFile& f
     settle_storeys(read_storey_sources(file, a.layout_release, limits), {a.entities, a.storeys, a.storey_properties}, mode);
 
     // Furnishings and terminals into the rooms of their storey. Ports and the
-    // hosted-cut and opening passes join here as their readers arrive; each
-    // only appends entities or edits them in place.
+    // hosted-cut passes join here as their readers arrive; each only appends
+    // entities or edits them in place.
     contain_in_spaces(a.entities);
+    // Phase B: the openings of hosted doors and windows through their hosts.
+    if (mode != 1) a.opening_cuts = opening_cuts_through_hosts(a.entities, a.handoffs);
 
     // Phase C: the project units, then the GlobalIds, which read the file's
     // BasicFileInfo and level records again.
@@ -191,12 +197,16 @@ std::expected<IfcModel, rvt::error::Error> export_rvt_doc_reporting(RevitFile& f
     // Phase D: the material layer sets of the layered products first.
     a.layer_sets = material_layer_sets_from_layers(a.entities, a.element_layers, a.materials);
 
-    // The constituent and profile sets, the filler sizes and the second opening
-    // pass join here as their readers arrive. Then the tallies and the doors
-    // that move onto their stored origin.
+    // The constituent and profile sets and the second opening pass join here
+    // as their readers arrive. Then the opening cuts (worked out only now with
+    // geometry off), the filler sizes, the tallies, the doors that move onto
+    // their stored origin and the wall profile cuts.
+    if (mode == 1) a.opening_cuts = opening_cuts_through_hosts(a.entities, a.handoffs);
+    a.filler_sizes = filler_sizes_from_handoffs(a.handoffs);
     a.end_mark_tally = handoff_text_tally(a.handoffs, "EndNotMarked");
     if (mode != 1 && !a.handoffs.empty() && !a.entities.empty())
         move_doors_to_stored_origins(a.entities, a.handoffs, a.opening_cuts);
+    if (mode != 1) wall_profile::cut_wall_profiles(a.entities);
     a.stub_check_tally = handoff_text_tally(a.handoffs, "ProfileStubHeightCheck");
 
     return std::move(a).into_model();

@@ -21,6 +21,7 @@
 
 namespace rvt::ifc::wall_tops {
 
+using body_geometry::placement_of;
 using body_geometry::PlanPlacement;
 using body_geometry::Ring;
 using entities::EntityIndex;
@@ -73,8 +74,6 @@ double overlap(const Wall& wall, const PlanTriangle& triangle);
 
 // ---- records from the model ---------------------------------------------------
 
-// The placement of an element: origin and rotation (0 unless present and finite).
-PlanPlacement placement_of(const entities::Element& e);
 std::optional<Wall> build_wall(const IfcEntity& entity);
 std::optional<Cutter> build_cutter(const std::vector<IfcEntity>& entities, const std::vector<EntityIndex>& indices,
                                    const std::map<EntityIndex, std::vector<const Ring*>>& openings_by_host,

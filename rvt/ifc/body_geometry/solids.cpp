@@ -251,6 +251,20 @@ Ring placed(const Ring& ring, const PlanPlacement& placement) {
 
 }  // namespace
 
+PlanPlacement placement_of(const entities::Element& e) {
+    PlanPlacement p;
+    if (e.location) {
+        p.x = e.location->x;
+        p.y = e.location->y;
+        p.z = e.location->z;
+    }
+    if (e.rotation && std::isfinite(*e.rotation)) {
+        p.cos = std::cos(*e.rotation);
+        p.sin = std::sin(*e.rotation);
+    }
+    return p;
+}
+
 std::optional<Rings> plan_outline(const entities::Extrusion& extrusion, const PlanPlacement& placement) {
     const auto rings = extrusion_rings(extrusion);
     if (!rings) return std::nullopt;

@@ -221,20 +221,6 @@ double overlap(const Wall& wall, const PlanTriangle& triangle) {
     return std::max(area(ring), 0.0);
 }
 
-PlanPlacement placement_of(const Element& e) {
-    PlanPlacement p;
-    if (e.location) {
-        p.x = e.location->x;
-        p.y = e.location->y;
-        p.z = e.location->z;
-    }
-    if (e.rotation && std::isfinite(*e.rotation)) {
-        p.cos = std::cos(*e.rotation);
-        p.sin = std::sin(*e.rotation);
-    }
-    return p;
-}
-
 std::optional<Wall> build_wall(const IfcEntity& entity) {
     const auto* e = entity.as<Element>();
     if (!e || !e->profile || e->solid || e->representation_map || !e->location) return std::nullopt;

@@ -1,0 +1,224 @@
+// Openings of hosted doors and windows through their hosts, filler sizes,
+// and the cut of edited wall profiles, on small synthesised models.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "rvt/ifc/opening_cuts.hpp"
+#include "rvt/ifc/wall_profile.hpp"
+
+using namespace rvt::ifc;
+using entities::Element;
+using entities::Extrusion;
+using entities::IfcEntity;
+using entities::Point2;
+using entities::Point3;
+using entities::Property;
+using entities::PropertySet;
+using entities::PropertyValue;
+using entities::SolidShape;
+using entities::WallProfileOpening;
+using entities::WallProfilePocket;
+using Kind = PropertyValue::Kind;
+
+namespace {
+
+Element box(const char* cls, Point3 at, double x, double y, double z) {
+    Element e;
+    e.class_name = cls;
+    e.location = at;
+    e.rotation = 0.0;
+    e.profile = Extrusion::rectangle(x, y, z);
+    return e;
+}
+
+Property length(const char* name, double v) { return {name, PropertyValue::of_real(Kind::LengthFeet, v)}; }
+Property positive(const char* name, double v) { return {name, PropertyValue::of_real(Kind::PositiveLengthFeet, v)}; }
+Property real(const char* name, double v) { return {name, PropertyValue::of_real(Kind::Real, v)}; }
+
+// A host wall and one filler at (5, 0.1, 0) in it: box 3 wide, 0.5 deep, 7 high.
+struct Hosted {
+    std::vector<IfcEntity> entities;
+    HandoffProperties handoffs;
+    Hosted(Element host, const char* filler_class) {
+        entities.push_back(IfcEntity{std::move(host)});
+        Element f = box(filler_class, {5, 0.1, 0}, 3, 0.5, 7);
+        f.host = 0;
+        entities.push_back(IfcEntity{std::move(f)});
+    }
+    std::optional<entities::OpeningCut> cut() const {
+        const auto cuts = opening_cuts_through_hosts(entities, handoffs);
+        const auto it = cuts.find(1);
+        if (it == cuts.end()) return std::nullopt;
+        return it->second;
+    }
+};
+
+std::vector<Property> measured(double centre_x, double width, double base = 0.0) {
+    return {length("OpeningCentreX", centre_x), length("OpeningCentreY", 0.1), real("OpeningAxisX", 1.0),
+            real("OpeningAxisY", 0.0),          length("OpeningBaseElevation", base), positive("OpeningWidth", width),
+            positive("OpeningHeight", 7.0 - base)};
+}
+
+}  // namespace
+
+TEST(OpeningCuts, ThicknessFromTheHostOutline) {
+    // A wall 20 long and 0.8 thick: the cut runs through its thickness.
+    Hosted thin(box("IFCWALL", {10, 0, 0}, 20, 0.8, 10), "IFCWINDOW");
+    const auto cut = thin.cut();
+    ASSERT_TRUE(cut);
+    EXPECT_FALSE(cut->z_range_feet);
+    EXPECT_DOUBLE_EQ(cut->width, 3.0);
+    EXPECT_NEAR(cut->height, 0.8, 1e-12);
+    EXPECT_DOUBLE_EQ(cut->x_offset, 0.0);
+    EXPECT_NEAR(cut->y_offset, -0.1, 1e-12);
+
+    // A wall turned a quarter: thin along the filler's axes.
+    Element turned = box("IFCWALL", {5, 0, 0}, 20, 0.8, 10);
+    turned.rotation = std::numbers::pi / 2;
+    Hosted along(turned, "IFCDOOR");
+    ASSERT_TRUE(along.cut());
+    EXPECT_NEAR(along.cut()->width, 0.8, 1e-12);
+    EXPECT_DOUBLE_EQ(along.cut()->height, 0.5);
+
+    // Hosts too thick either way, or not thin enough against their length.
+    for (const auto& host : {box("IFCCOLUMN", {5, 0, 0}, 3.5, 3.5, 10), box("IFCWALL", {5, 0, 0}, 3.9, 2.0, 10)})
+        EXPECT_FALSE(Hosted(host, "IFCDOOR").cut());
+
+    // A window's cut solid gives the depth and the height below its top;
+    // with a host thick both ways it gives no cut at all, measured or not.
+    Hosted solid(box("IFCWALL", {10, 0, 0}, 20, 0.8, 10), "IFCWINDOW");
+    solid.handoffs[1] = {positive("CutSolidWidth", 3), positive("CutSolidDepth", 0.6), positive("CutSolidHeight", 4)};
+    ASSERT_TRUE(solid.cut());
+    EXPECT_DOUBLE_EQ(solid.cut()->height, 0.6);
+    EXPECT_EQ(solid.cut()->z_range_feet, (std::pair{3.0, 4.0}));
+    Hosted block(box("IFCWALL", {5, 0, 0}, 5, 5, 10), "IFCWINDOW");
+    block.handoffs[1] = solid.handoffs[1];
+    for (auto& p : measured(5.0, 3.0)) block.handoffs[1].push_back(p);
+    EXPECT_FALSE(block.cut());
+}
+
+TEST(OpeningCuts, MeasuredOpeningsRefine) {
+    struct Case {
+        const char* what;
+        double centre_x, width, base;
+        bool refined;
+    };
+    const Case cases[] = {
+        {"flush", 5.0, 3.0, 0.0, true},
+        {"0.3 narrower on one side", 5.15, 2.7, 0.0, true},
+        {"0.6 narrower on one side", 5.3, 2.4, 0.0, false},
+        {"base 0.6 above the filler's", 5.0, 3.0, 0.6, false},
+    };
+    for (const auto& c : cases) {
+        Hosted h(box("IFCCOLUMN", {5, 0, 0}, 3.5, 3.5, 10), "IFCDOOR");  // no cut from the outline
+        h.handoffs[1] = measured(c.centre_x, c.width, c.base);
+        const auto cut = h.cut();
+        ASSERT_EQ(cut.has_value(), c.refined) << c.what;
+        if (!cut) continue;
+        EXPECT_NEAR(cut->width, c.width, 1e-12) << c.what;
+        EXPECT_NEAR(cut->x_offset, c.centre_x - 5.0, 1e-12) << c.what;
+        EXPECT_DOUBLE_EQ(cut->height, 0.5) << c.what;
+        EXPECT_EQ(cut->z_range_feet, (std::pair{c.base, 7.0 - c.base})) << c.what;
+    }
+    Hosted skew(box("IFCCOLUMN", {5, 0, 0}, 3.5, 3.5, 10), "IFCDOOR");
+    skew.handoffs[1] = measured(5.0, 3.0);
+    skew.handoffs[1][2] = real("OpeningAxisX", std::sqrt(0.5));
+    skew.handoffs[1][3] = real("OpeningAxisY", std::sqrt(0.5));
+    EXPECT_FALSE(skew.cut());
+}
+
+TEST(OpeningCuts, TaperedHostWindow) {
+    Element host = box("IFCWALL", {5, 0, 0}, 20, 0.8, 10);
+    host.profile->profile = entities::ProfileDef{entities::ProfileDef::Polygon{{{-10, -1}, {10, -0.2}, {10, 0.2}, {-10, 1}}}};
+    host.property_set = PropertySet{"RvtElementRecordGeometry",
+                                    {{"BodySource", PropertyValue::Text("partition_wall_tapered_section")},
+                                     length("Thickness", 0.7)}};
+    Hosted h(host, "IFCWINDOW");
+    h.handoffs[1] = {length("InstanceOriginX", 5), length("InstanceOriginY", 0.3)};
+    const auto cut = h.cut();
+    ASSERT_TRUE(cut);
+    EXPECT_DOUBLE_EQ(cut->height, 0.7);
+    EXPECT_NEAR(cut->y_offset, 0.2, 1e-12);
+}
+
+TEST(OpeningCuts, FillerSizes) {
+    HandoffProperties h;
+    h[3] = {positive("CutWidth", 2), positive("OpeningWidth", 3), positive("OpeningHeight", 7)};
+    h[4] = {positive("BoxWidth", 4), positive("BoxHeight", 8), positive("SymbolWireWidth", 3.5)};
+    h[5] = {positive("TypeWidth", 1), length("TypeHeight", 2)};
+    const auto sizes = filler_sizes_from_handoffs(h);
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_DOUBLE_EQ(sizes.at(3).width, 3.0);
+    EXPECT_TRUE(sizes.at(3).flag);
+    EXPECT_DOUBLE_EQ(sizes.at(4).width, 3.5);
+    EXPECT_DOUBLE_EQ(sizes.at(4).height, 8.0);
+    EXPECT_FALSE(sizes.at(4).flag);
+}
+
+TEST(WallProfile, CornersAndRepeats) {
+    const std::vector<Point2> plain{{0, 0}, {2, 0}, {2, 1}, {0, 1}};
+    const std::vector<Point2> noisy{{0, 0}, {1, 0.0005}, {2, 0}, {2, 1}, {2, 1}, {0, 1}, {0, 0}};
+    EXPECT_EQ(wall_profile::outline_corners(noisy), plain);
+    EXPECT_TRUE(wall_profile::repeats_outline({{2, 1}, {0, 1}, {0, 0}, {2, 0}}, plain));
+    EXPECT_FALSE(wall_profile::repeats_outline({{0, 1}, {2, 1}, {2, 0}, {0, 0}}, plain));
+}
+
+namespace {
+
+WallProfileOpening opening(entities::EntityIndex host, std::vector<Point2> outline, double depth = 0.5) {
+    WallProfileOpening o;
+    o.tag = "7";
+    o.outline = std::move(outline);
+    o.host = host;
+    o.depth = depth;
+    return o;
+}
+
+std::size_t difference_depth(const SolidShape& s) {
+    const auto* b = std::get_if<SolidShape::BooleanResult>(&s.shape);
+    return b ? 1 + difference_depth(*b->first) : 0;
+}
+
+}  // namespace
+
+TEST(WallProfile, CutsOpeningsOutOfWalls) {
+    const std::vector<Point2> square{{1, 1}, {3, 1}, {3, 3}, {1, 3}};
+    const std::vector<Point2> other{{5, 1}, {6, 1}, {6, 2}, {5, 2}};
+    Element wall = box("IfcWallStandardCase", {5, 0, 0}, 10, 0.5, 9);
+    wall.property_set = PropertySet{"RvtElementRecordGeometry", {}};
+    std::vector<IfcEntity> list{IfcEntity{wall}, IfcEntity{opening(0, square)}, IfcEntity{opening(0, other)}};
+    WallProfilePocket pocket;
+    static_cast<WallProfileOpening&>(pocket) = opening(0, {{3, 1}, {3, 3}, {1, 3}, {1, 1}});
+    list.push_back(IfcEntity{pocket});
+    wall_profile::cut_wall_profiles(list);
+    const auto& cut = *list[0].as<Element>();
+    ASSERT_TRUE(cut.solid);
+    EXPECT_EQ(difference_depth(*cut.solid), 1u);  // the square repeats the pocket
+    EXPECT_EQ(cut.property_set->properties.back().value.text, "wall_profile_cut_in_body");
+    EXPECT_TRUE(list[1].as<WallProfileOpening>()->outline.empty());
+    EXPECT_TRUE(list[2].as<WallProfileOpening>()->outline.empty());
+    ASSERT_TRUE(list[3].as<WallProfileOpening>());
+    EXPECT_EQ(list[3].as<WallProfileOpening>()->outline.size(), 4u);
+
+    // A second cut nests on the first body.
+    std::vector<IfcEntity> again{list[0], IfcEntity{opening(0, other)}};
+    wall_profile::cut_wall_profiles(again);
+    EXPECT_EQ(difference_depth(*again[0].as<Element>()->solid), 2u);
+
+    // Left alone: a zero thickness among the openings, a slab host, too many openings.
+    std::vector<IfcEntity> thin{IfcEntity{wall}, IfcEntity{opening(0, square)}, IfcEntity{opening(0, other, 0.0)}};
+    wall_profile::cut_wall_profiles(thin);
+    EXPECT_FALSE(thin[0].as<Element>()->solid);
+    EXPECT_EQ(thin[1].as<WallProfileOpening>()->outline.size(), 4u);
+    std::vector<IfcEntity> slab{IfcEntity{box("IFCSLAB", {0, 0, 0}, 10, 10, 1)}, IfcEntity{opening(0, square)}};
+    wall_profile::cut_wall_profiles(slab);
+    EXPECT_FALSE(slab[0].as<Element>()->solid);
+    std::vector<IfcEntity> many{IfcEntity{wall}};
+    for (int i = 0; i < 513; ++i) many.push_back(IfcEntity{opening(0, square)});
+    wall_profile::cut_wall_profiles(many);
+    EXPECT_FALSE(many[0].as<Element>()->solid);
+    EXPECT_EQ(many[513].as<WallProfileOpening>()->outline.size(), 4u);
+}
