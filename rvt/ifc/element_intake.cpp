@@ -19,6 +19,9 @@
 #include "rvt/ifc/mapping/wall_bodies.hpp"
 #include "rvt/ifc/model_assembly.hpp"
 #include "rvt/ifc/psets/element_assembly.hpp"
+#include "rvt/ifc/wall_areas.hpp"
+#include "rvt/ifc/wall_tops.hpp"
+#include "rvt/research/partition_schema_mvp/walls.hpp"
 #include "rvt/typed_views.hpp"
 #include "rvt/walker.hpp"
 #include "support/text.hpp"
@@ -256,6 +259,13 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
     export_content::ReferenceSetMemo reference_sets;
     // Attached after the loop: a product's pieces follow it directly.
     std::vector<std::pair<EntityIndex, export_content::SetList>> standard_sets;
+    // The facts of the wall passes that run over the finished list.
+    std::vector<wall_tops::Pending> wall_top_cuts;
+    std::vector<wall_tops::BaseItem> wall_bases;
+    std::vector<wall_areas::BoundedWall> bounded_walls;
+    wall_tops::SlabTops slab_tops;
+    wall_tops::RoofFlags roof_layers;
+    std::set<std::uint32_t> roof_cuts;
 
     for (const DecodedElement* ep : elements) {
         if (!ep) continue;
@@ -498,6 +508,40 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
             if (!sets.empty()) standard_sets.emplace_back(index, std::move(sets));
         }
         if (!handoff.empty()) r.handoffs[index] = std::move(handoff);
+        if (with_bodies && cls == "Wall") {
+            auto cutters = research::partition_schema_mvp::walls::wall_top_cutters_from_fields(e.fields);
+            if (!cutters.empty())
+                wall_top_cuts.push_back(
+                    {std::move(cutters), research::partition_schema_mvp::walls::wall_top_pair_only_from_fields(e.fields),
+                     index});
+            auto bases = research::partition_schema_mvp::walls::wall_base_cutters_from_fields(e.fields);
+            if (!bases.empty()) wall_bases.push_back({std::move(bases), index});
+            if (auto bounding = research::partition_schema_mvp::walls::wall_bounded_from_fields(e.fields)) {
+                const auto length = mapping::float_field(fields, "m_wall_length");
+                const auto cutback = mapping::float_field(fields, "m_wall_cutback_length");
+                if ((length || cutback) && !mapping::layered_wall(fields))
+                    bounded_walls.push_back({cutback, std::move(*bounding), index, length.has_value()});
+            }
+        }
+        if (with_bodies && (cls == "Floor" || cls == "Ceiling" || cls == "Roof") && e.id) {
+            using State = wall_tops::SlabTop::State;
+            wall_tops::SlabTop top;
+            const auto plane = mapping::slab_top_plane_from_fields(fields);
+            if (!mapping::text_field(fields, "m_slab_shape_unread") && mapping::bool_field(fields, "m_slab_shape_read") == true) {
+                top.state = !plane ? State::Level : cls == "Floor" ? State::Sloped : State::ShapeNotRead;
+                if (plane && cls == "Floor") {
+                    top.a = plane->a;
+                    top.b = plane->b;
+                    top.c = plane->c;
+                }
+            }
+            slab_tops[*e.id] = top;
+        }
+        if (with_bodies && cls == "Roof" && e.id) {
+            const auto layers = mapping::element_layers_from_fields(fields);
+            roof_layers[*e.id] = mapping::plan_profile_from_fields(fields) && layers && layers->stacked;
+            if (mapping::bool_field(fields, "m_roof_cuts_wall_tops") == true) roof_cuts.insert(*e.id);
+        }
 
         // Piece products: copies of the product with one piece each as body.
         if (!piece_extrusions.empty() && entities.size() == index + 1) {
@@ -587,8 +631,12 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
             }
         }
     }
+    wall_tops::cut_wall_tops(entities, wall_top_cuts, roof_layers, roof_cuts);
+    wall_tops::cut_wall_bases(entities, wall_bases, slab_tops, roof_layers);
     for (auto& [index, sets] : standard_sets)
         for (auto& set : sets) export_content::add_element_set(entities, index, std::move(set));
+    // Needs the wall widths of the standard sets.
+    wall_areas::add_bounded_wall_quantities(entities, bounded_walls);
     // Every piece takes a copy of its product's property sets.
     for (const auto& range : piece_ranges) {
         std::vector<PropertySet> sets;

@@ -74,12 +74,24 @@ double overlap(const Wall& wall, const PlanTriangle& triangle);
 
 // ---- records from the model ---------------------------------------------------
 
+// A plan ring taken into the placed element's own coordinates.
+Ring to_local(const Ring& plan, const PlanPlacement& at);
+
 std::optional<Wall> build_wall(const IfcEntity& entity);
 std::optional<Cutter> build_cutter(const std::vector<IfcEntity>& entities, const std::vector<EntityIndex>& indices,
                                    const std::map<EntityIndex, std::vector<const Ring*>>& openings_by_host,
                                    bool shape_edited);
 // Borrows the opening rings from the entity list, which must outlive it.
 Gathered gather(const std::vector<IfcEntity>& entities);
+
+// Roof element id -> whether the roof may cover walls (absent ids may).
+using RoofFlags = std::map<std::uint32_t, bool>;
+// Covering element id -> its cutter, built on first use; absent ones too.
+using CutterCache = std::map<std::uint32_t, std::optional<Cutter>>;
+// The cutter of a covering element: none when no entity carries its id, its
+// roof flag is false or its entities do not make one.
+const Cutter* cover_cutter(CutterCache& cache, const std::vector<IfcEntity>& entities, const Gathered& gathered,
+                           const RoofFlags& roof_flags, std::uint32_t id, bool shape_edited);
 
 // ---- top cuts -------------------------------------------------------------------
 
@@ -108,9 +120,6 @@ struct Decision {
     std::variant<FlatCut, SteppedCut> cut;
 };
 
-// Roof element id -> whether the roof may cut wall tops (absent ids may).
-using RoofFlags = std::map<std::uint32_t, bool>;
-
 std::vector<Decision> decide(const std::vector<IfcEntity>& entities, const std::vector<Pending>& pending,
                              const RoofFlags& roof_flags);
 struct SlopedTop {
@@ -124,5 +133,50 @@ std::optional<SlopedTop> sloped_top_solid(const std::vector<IfcEntity>& entities
 // element-record geometry sets.
 void cut_wall_tops(std::vector<IfcEntity>& entities, const std::vector<Pending>& pending, const RoofFlags& roof_flags,
                    const std::set<std::uint32_t>& roof_cuts);
+
+// ---- base cuts ------------------------------------------------------------------
+
+// The top of a floor, ceiling or roof by its element id.
+struct SlabTop {
+    enum class State : std::uint8_t { Level, Sloped, ShapeNotRead };
+    State state = State::ShapeNotRead;
+    double a = 0.0, b = 0.0, c = 0.0;  // sloped: height a·x + b·y + c
+};
+using SlabTops = std::map<std::uint32_t, SlabTop>;
+
+// A wall whose base join names the elements it stands on.
+struct BaseItem {
+    std::vector<std::uint32_t> cutters;
+    EntityIndex index = 0;
+};
+
+struct BaseCut {
+    enum class Kind : std::uint8_t { Level, SlopedWhole, SlopedPart };
+    Kind kind = Kind::Level;
+    std::uint32_t cover = 0;
+    double height = 0.0;       // level: the absolute cut height
+    bool whole = true;         // level: the whole plan rather than the pieces
+    std::vector<Ring> pieces;  // convex covered parts of the plan
+    double a = 0.0, b = 0.0, c = 0.0;
+};
+// A cut or a refusal word.
+using BaseDecision = std::variant<BaseCut, const char*>;
+
+struct BaseContext {
+    const std::vector<IfcEntity>& entities;
+    Gathered gathered;
+    const SlabTops& slab_tops;
+    const RoofFlags& roof_flags;
+};
+
+BaseDecision decide_base(const BaseContext& context, CutterCache& cache, const std::optional<Wall>& wall,
+                         const std::vector<std::uint32_t>& cutters);
+// The replacement body of a wall standing on the cut, in its own coordinates.
+std::optional<entities::SolidShape> wall_base_solid(const entities::Extrusion& body, const entities::Point3& origin,
+                                                    std::optional<double> rotation, const BaseCut& cut);
+// Starts the walls at the tops of the elements they stand on and records how,
+// or why not, in their element-record geometry sets.
+void cut_wall_bases(std::vector<IfcEntity>& entities, const std::vector<BaseItem>& items, const SlabTops& slab_tops,
+                    const RoofFlags& roof_flags);
 
 }  // namespace rvt::ifc::wall_tops

@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <iostream>
 #include <numbers>
+#include <set>
 
+#include "rvt/ifc/export_pipeline.hpp"
 #include "rvt/ifc/opening_cuts.hpp"
+#include "rvt/ifc/tests/step_checker.hpp"
 #include "rvt/ifc/wall_profile.hpp"
 
 using namespace rvt::ifc;
@@ -221,4 +227,45 @@ TEST(WallProfile, CutsOpeningsOutOfWalls) {
     wall_profile::cut_wall_profiles(many);
     EXPECT_FALSE(many[0].as<Element>()->solid);
     EXPECT_EQ(many[513].as<WallProfileOpening>()->outline.size(), 4u);
+}
+
+// Every hosted door and window of the corpus files fills an opening that
+// voids its host in the written file.
+TEST(OpeningCuts, CorpusFillersCutTheirHosts) {
+    const std::string dir = SKELVANE_CORPUS_DIR;
+    if (dir.empty() || !std::filesystem::exists(dir + "/rvt")) GTEST_SKIP() << "no corpus";
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir + "/rvt")) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        auto file = rvt::RevitFile::open_with_limits(path, rvt::OpenLimits{});
+        ASSERT_TRUE(file) << file.error().text();
+        auto run = run_export_with_limits(*file, ExportOptions{}, ExportLimits{});
+        ASSERT_TRUE(run) << run.error().text();
+        std::size_t hosted = 0;
+        for (const auto& entity : run->model.entities) {
+            const auto* e = entity.as<Element>();
+            if (e && e->host && e->profile && (e->class_name == "IFCDOOR" || e->class_name == "IFCWINDOW")) ++hosted;
+        }
+        std::vector<std::string> errors;
+        const auto lines = rvt::ifc::testing::parse_data(rvt::ifc::testing::write_model(run->model), errors);
+        ASSERT_TRUE(errors.empty());
+        std::set<std::uint64_t> fillers, voided, filled_openings;
+        for (const auto& l : lines) {
+            const auto refs = rvt::ifc::testing::references_of(l.args);
+            if (l.name == "IFCRELFILLSELEMENT" && refs.size() >= 3) {
+                filled_openings.insert(refs[refs.size() - 2]);
+                fillers.insert(refs.back());
+            }
+            if (l.name == "IFCRELVOIDSELEMENT" && !refs.empty()) voided.insert(refs.back());
+        }
+        std::size_t filling = 0;
+        for (const auto& l : lines)
+            if ((l.name == "IFCDOOR" || l.name == "IFCWINDOW") && fillers.contains(l.number)) ++filling;
+        EXPECT_EQ(filling, hosted);
+        for (const auto o : filled_openings) EXPECT_TRUE(voided.contains(o)) << "opening #" << o;
+        std::cout << path.filename().string() << ": " << hosted << " hosted fillers, " << run->model.opening_cuts.size()
+                  << " cut through their hosts\n";
+    }
 }

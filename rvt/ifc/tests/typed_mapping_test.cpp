@@ -866,3 +866,23 @@ TEST(TypedMapping, CorpusElementsBecomeProductsWithBodies) {
         EXPECT_EQ(rvt::ifc::testing::check_step(text), std::vector<std::string>{});
     }
 }
+
+TEST(TypedMapping, WallTopsAreCutAtTheFloorsTheirRecordsName) {
+    // A wall 10 long with its top under a floor slab 2.5 above its base.
+    auto cutters = InstanceField::list_of({InstanceField::reference(std::uint64_t{77} << 32)});
+    std::vector<DecodedElement> elements{
+        element("Wall", 70, plus(record_box(5, 0, 0, 10, 1, 4), {{"m_wall_top_cutters", cutters}})),
+        element("Floor", 77, record_box(5, 0, 2.5, 20, 20, 0.5)),
+    };
+    const Mapped m = map_all(elements);
+    const Element* wall = product(m, 0);
+    ASSERT_TRUE(wall && wall->profile && wall->property_set);
+    EXPECT_DOUBLE_EQ(wall->profile->depth, 2.5);
+    const Property* source = find(wall->property_set, "BodyHeightSource");
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->value.text, "wall_top_cut_at_covering_floor");
+    EXPECT_EQ(find(wall->property_set, "TopCoverElementId")->value.integer, 77);
+    // Without bodies the wall keeps what the record says.
+    const Mapped bare = map_all(elements, false);
+    EXPECT_FALSE(find(product(bare, 0)->property_set, "BodyHeightSource"));
+}

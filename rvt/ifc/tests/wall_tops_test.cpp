@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "rvt/budget.hpp"
+#include "rvt/ifc/wall_areas.hpp"
 #include "rvt/ifc/wall_tops.hpp"
 
 namespace wt = rvt::ifc::wall_tops;
@@ -349,4 +351,174 @@ TEST(WallTops, SlopedRoof) {
     const TopModel low = model(-0.0995);  // dips to within 0.001 of the base
     EXPECT_FALSE(low.at(0).solid);
     EXPECT_TRUE(low.at(0).property_set->properties.empty());
+}
+
+namespace {
+
+struct BaseModel {
+    std::vector<IfcEntity> entities{IfcEntity{box("IFCWALL", 5, 0, 0, 10, 1, 4)}};
+    std::vector<wt::BaseItem> items;
+    wt::SlabTops tops;
+    wt::RoofFlags roofs;
+
+    // A floor slab under the wall whose top lies at top_z.
+    void floor(std::uint32_t id, double x, double length, double top_z, wt::SlabTop::State state = wt::SlabTop::State::Level,
+               double slope = 0.0) {
+        Element e = box("IFCSLAB", x, 0, top_z - 0.5, length, 4, 0.5, std::to_string(id));
+        wt::SlabTop t{state, slope, 0.0, top_z - slope * x};
+        if (state == wt::SlabTop::State::Sloped) {
+            e.solid = SolidShape{SolidShape::FacetedBrep{}};
+            e.property_set->properties.push_back({"BodySource", PropertyValue::Text("native_slab_shape_edit")});
+        }
+        entities.push_back(IfcEntity{e});
+        tops[id] = t;
+    }
+    const Element& wall() const { return *entities[0].as<Element>(); }
+    std::string refusal() const {
+        const auto* r = row(wall(), "BaseCoverRefusal");
+        return r ? r->text : "";
+    }
+    void run(std::vector<std::uint32_t> ids) {
+        items.push_back({std::move(ids), 0});
+        wt::cut_wall_bases(entities, items, tops, roofs);
+    }
+};
+
+}  // namespace
+
+TEST(WallBases, WholeAndPartialCovers) {
+    using State = wt::SlabTop::State;
+    {
+        BaseModel m;
+        m.floor(81, 5, 20, 0.5);
+        m.run({81});
+        const Element& w = m.wall();
+        ASSERT_TRUE(w.solid);
+        const auto& x = std::get<SolidShape::PlacedExtrusion>(w.solid->shape);
+        EXPECT_DOUBLE_EQ(x.origin.z, 0.5);
+        EXPECT_DOUBLE_EQ(x.depth, 3.5);
+        EXPECT_EQ(row(w, "BodyBaseSource")->text, "wall_base_cut_at_covering_floor");
+        EXPECT_EQ(row(w, "BaseCoverElementId")->integer, 81);
+    }
+    {
+        // A level floor under half the wall: the covered half starts on it.
+        BaseModel m;
+        m.floor(82, 2.5, 5, 0.5);
+        m.run({82});
+        const Element& w = m.wall();
+        ASSERT_TRUE(w.solid);
+        const auto& list = std::get<SolidShape::Compound>(w.solid->shape).members;
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_DOUBLE_EQ(std::get<SolidShape::PlacedExtrusion>(list[0].shape).origin.z, 0.5);
+        EXPECT_DOUBLE_EQ(std::get<SolidShape::Extruded>(list[1].shape).extrusion.depth, 4.0);
+        EXPECT_EQ(row(w, "BodyBaseSource")->text, "wall_base_cut_at_floor_covering_in_part");
+    }
+    {
+        // A sloped floor between the wall's base and top gives a mesh.
+        BaseModel m;
+        m.floor(83, 5, 20, 1.0, State::Sloped, 0.05);
+        m.run({83});
+        ASSERT_TRUE(m.wall().solid);
+        EXPECT_TRUE(std::holds_alternative<SolidShape::TriangulatedMesh>(m.wall().solid->shape));
+        EXPECT_EQ(row(m.wall(), "BodyBaseSource")->text, "wall_base_sloped_at_covering_floor");
+    }
+}
+
+TEST(WallBases, Refusals) {
+    using State = wt::SlabTop::State;
+    struct Case {
+        const char* what;
+        std::function<void(BaseModel&)> build;
+        std::vector<std::uint32_t> ids;
+        const char* refusal;  // "" when nothing is written
+    };
+    const Case cases[] = {
+        {"top at the base, level floors only", [](BaseModel& m) { m.floor(1, 5, 20, 0.0005); }, {1}, ""},
+        {"top at the base, a sloped floor named",
+         [](BaseModel& m) {
+             m.floor(1, 5, 20, 0.0005);
+             m.tops[2] = {State::Sloped, 0, 0, 0};
+         },
+         {1, 2},
+         "top_at_or_below_the_wall_base"},
+        {"sloped plane crossing the wall top", [](BaseModel& m) { m.floor(1, 5, 20, 2.0, State::Sloped, 0.5); }, {1},
+         "top_crosses_the_wall_base_or_top"},
+        {"two whole covers",
+         [](BaseModel& m) {
+             m.floor(1, 5, 20, 0.5);
+             m.floor(2, 5, 20, 0.7, State::Sloped);
+         },
+         {1, 2},
+         "several_elements_cover_the_wall"},
+        {"a whole cover too high beside a partial one",
+         [](BaseModel& m) {
+             m.floor(1, 5, 20, 3.9995, State::Sloped);
+             m.floor(2, 2.5, 5, 0.5);
+         },
+         {1, 2},
+         "top_at_or_above_the_wall_top"},
+        {"a shape not read decides at once",
+         [](BaseModel& m) {
+             m.tops[1] = {State::ShapeNotRead, 0, 0, 0};
+             m.floor(2, 5, 20, 0.5);
+         },
+         {1, 2},
+         "slab_shape_not_read"},
+    };
+    for (const auto& c : cases) {
+        BaseModel m;
+        c.build(m);
+        m.run(c.ids);
+        EXPECT_EQ(m.refusal(), c.refusal) << c.what;
+        EXPECT_FALSE(row(m.wall(), "BodyBaseSource")) << c.what;
+    }
+    // A wall whose top follows a sloped roof keeps its body.
+    BaseModel m;
+    m.floor(1, 5, 20, 0.5, State::Sloped);
+    auto& w = std::get<Element>(m.entities[0].value);
+    w.property_set->properties.push_back({"BodyHeightSource", PropertyValue::Text("wall_top_cut_along_sloped_roof")});
+    m.run({1});
+    EXPECT_FALSE(m.wall().solid);
+    EXPECT_EQ(m.refusal(), "base_cut_left_under_a_sloped_top");
+}
+
+TEST(WallAreas, BoundedWallsMeasuredByTheirBox) {
+    namespace wa = rvt::ifc::wall_areas;
+    using rvt::ifc::entities::ElementPropertySet;
+    auto model = [](double floor_top, std::optional<double> cutback, bool has_length, const char* source) {
+        Element wall = box("IFCWALL", 2, 0, 0, 4, 0.2, 3);
+        wall.property_set->properties.push_back({"BodySource", PropertyValue::Text(source)});
+        std::vector<IfcEntity> list{IfcEntity{wall}, IfcEntity{box("IFCSLAB", 2, 0, floor_top - 0.3, 6, 6, 0.3, "9")}};
+        list.push_back(IfcEntity{ElementPropertySet{
+            PropertySet{"Qto_WallBaseQuantities", {{"Width", PropertyValue::of_real(PropertyValue::Kind::PositiveLengthFeet, 0.2)}}},
+            0}});
+        wa::add_bounded_wall_quantities(list, {{cutback, {9}, 0, has_length}});
+        return list[2].as<ElementPropertySet>()->set.properties;
+    };
+    const auto added = model(0.0, std::nullopt, true, "partition_element_record_join_trimmed");
+    ASSERT_EQ(added.size(), 6u);
+    const std::pair<const char*, double> expected[] = {{"Width", 0.2},      {"GrossSideArea", 12}, {"NetSideArea", 12},
+                                                       {"GrossVolume", 2.4}, {"NetVolume", 2.4},   {"Height", 3}};
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(added[i].name, expected[i].first);
+        EXPECT_NEAR(added[i].value.real, expected[i].second, 1e-12);
+    }
+    struct Case {
+        const char* what;
+        double floor_top;
+        std::optional<double> cutback;
+        bool has_length;
+        const char* source;
+        bool measured;
+    };
+    const Case cases[] = {
+        {"floor top 0.0009 into the wall", 0.0009, std::nullopt, true, "partition_element_record_join_trimmed", true},
+        {"floor top 0.002 into the wall", 0.002, std::nullopt, true, "partition_element_record_join_trimmed", false},
+        {"cutback within 1e-4 of the box", 0.0, 4.00005, false, "partition_element_record_join_trimmed", true},
+        {"cutback 2e-4 off the box", 0.0, 4.0002, false, "partition_element_record_join_trimmed", false},
+        {"any cutback beside a wall length", 0.0, 7.0, true, "partition_element_record_join_trimmed", true},
+        {"another body source", 0.0, std::nullopt, true, "partition_element_record_bbox", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(model(c.floor_top, c.cutback, c.has_length, c.source).size() == 6, c.measured) << c.what;
 }

@@ -221,6 +221,16 @@ double overlap(const Wall& wall, const PlanTriangle& triangle) {
     return std::max(area(ring), 0.0);
 }
 
+Ring to_local(const Ring& plan, const PlanPlacement& at) {
+    Ring out;
+    out.reserve(plan.size());
+    for (const Point2 p : plan) {
+        const double dx = p.x - at.x, dy = p.y - at.y;
+        out.push_back({at.cos * dx + at.sin * dy, at.cos * dy - at.sin * dx});
+    }
+    return out;
+}
+
 std::optional<Wall> build_wall(const IfcEntity& entity) {
     const auto* e = entity.as<Element>();
     if (!e || !e->profile || e->solid || e->representation_map || !e->location) return std::nullopt;
@@ -312,6 +322,16 @@ std::optional<Cutter> build_cutter(const std::vector<IfcEntity>& entities, const
     c.bottom = lowest;
     c.top = top;
     return c;
+}
+
+const Cutter* cover_cutter(CutterCache& cache, const std::vector<IfcEntity>& entities, const Gathered& gathered,
+                           const RoofFlags& roof_flags, std::uint32_t id, bool shape_edited) {
+    const auto covers = gathered.covers_by_tag.find(id);
+    if (covers == gathered.covers_by_tag.end()) return nullptr;
+    if (const auto flag = roof_flags.find(id); flag != roof_flags.end() && !flag->second) return nullptr;
+    auto [it, fresh] = cache.try_emplace(id);
+    if (fresh) it->second = build_cutter(entities, covers->second, gathered.openings_by_host, shape_edited);
+    return it->second ? &*it->second : nullptr;
 }
 
 Gathered gather(const std::vector<IfcEntity>& entities) {

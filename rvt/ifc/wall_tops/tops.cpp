@@ -124,12 +124,7 @@ public:
 
 private:
     const Cutter* cutter(std::uint32_t id) {
-        const auto covers = gathered_.covers_by_tag.find(id);
-        if (covers == gathered_.covers_by_tag.end()) return nullptr;
-        if (const auto flag = roof_flags_.find(id); flag != roof_flags_.end() && !flag->second) return nullptr;
-        auto [it, fresh] = cache_.try_emplace(id);
-        if (fresh) it->second = build_cutter(entities_, covers->second, gathered_.openings_by_host, false);
-        return it->second ? &*it->second : nullptr;
+        return cover_cutter(cache_, entities_, gathered_, roof_flags_, id, false);
     }
 
     std::vector<const Wall*> neighbours(EntityIndex index, const Wall& w) const {
@@ -212,19 +207,8 @@ private:
     const RoofFlags& roof_flags_;
     Gathered gathered_;
     std::vector<IndexedWall> walls_;
-    std::map<std::uint32_t, std::optional<Cutter>> cache_;
+    CutterCache cache_;
 };
-
-// A plan ring of the wall's plan in the wall's own coordinates.
-Ring to_local(const Ring& ring, const PlanPlacement& at) {
-    Ring out;
-    out.reserve(ring.size());
-    for (const Point2 p : ring) {
-        const double dx = p.x - at.x, dy = p.y - at.y;
-        out.push_back({at.cos * dx + at.sin * dy, -at.sin * dx + at.cos * dy});
-    }
-    return out;
-}
 
 struct Patch {
     PlanTriangle plan;
