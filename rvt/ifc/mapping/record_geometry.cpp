@@ -4,6 +4,7 @@
 #include <numbers>
 #include <string_view>
 
+#include "rvt/ifc/layered_wall_profile.hpp"
 #include "rvt/ifc/mapping/element_helpers.hpp"
 #include "rvt/ifc/mapping/fields.hpp"
 #include "rvt/ifc/mapping/frame_bodies.hpp"
@@ -12,6 +13,7 @@
 #include "rvt/ifc/mapping/section.hpp"
 #include "rvt/ifc/mapping/stair_bodies.hpp"
 #include "rvt/ifc/mapping/wall_bodies.hpp"
+#include "rvt/research/partition_schema_mvp/wall_joins.hpp"
 
 namespace rvt::ifc::mapping {
 
@@ -369,6 +371,7 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
     std::optional<WallAxis> axis;
     std::optional<WallTaper> exterior;
     std::optional<CentrelineBody> centreline;
+    std::optional<std::vector<Point2>> layered;
     if (cls == "Wall") {
         axis = wall_axis_from_fields(fields);
         const auto ex = float_field(fields, "m_wall_exterior_x");
@@ -395,9 +398,30 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
             b && !exterior && !layer_ends && std::abs(b->centre.x - ox) <= 1e-9 && std::abs(b->centre.y - oy) <= 1e-9 &&
             std::abs(b->size_x - W) <= 1e-9 && std::abs(b->size_y - D) <= 1e-9)
             centreline.reset();
-        // The layered plan profile needs the stepped layer ends of the
-        // wall-end geometry, which is not built; without it the wall keeps
-        // its centreline body.
+        if (layer_ends && centreline) {
+            if (const auto ends = research::partition_schema_mvp::wall_joins::wall_layer_ends_from_fields(e.fields)) {
+                LayeredWall w;
+                w.start = axis->start;
+                w.end = axis->end;
+                w.thickness = axis->thickness;
+                if (const auto* b = std::get_if<AxisBox>(&*centreline)) {
+                    w.centre = b->centre;
+                    w.extent_x = b->size_x;
+                    w.extent_y = b->size_y;
+                } else {
+                    const auto& o = std::get<OrientedWall>(*centreline);
+                    w.centre = o.centre;
+                    w.extent_x = o.length;
+                    w.extent_y = o.width;
+                    w.rotation = o.angle;
+                }
+                w.layers = ends->widths;
+                w.start_offsets = ends->ends[0];
+                w.end_offsets = ends->ends[1];
+                w.exterior = {ends->exterior[0], ends->exterior[1]};
+                layered = layered_wall_profile(w);
+            }
+        }
     }
 
     const auto plan = plan_profile_from_fields(fields);
@@ -505,8 +529,9 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
         if (tapered) {
             g.solid = std::move(tapered);
             g.rotation = std::atan2(axis->end.y - axis->start.y, axis->end.x - axis->start.x);
-        } else if (const auto* o = std::get_if<OrientedWall>(&*centreline)) {
-            g.rotation = o->angle;
+        } else {
+            if (layered) g.extrusion.profile = ProfileDef{ProfileDef::Polygon{std::move(*layered)}};
+            if (const auto* o = std::get_if<OrientedWall>(&*centreline)) g.rotation = o->angle;
         }
     } else if (beam_body) {
         const BeamFit& b = beam_i_body ? *beam_i_body : beam_axis_body ? *beam_axis_body : *beam_box_body;

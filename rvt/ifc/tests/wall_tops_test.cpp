@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "rvt/budget.hpp"
+#include "rvt/ifc/layered_wall_profile.hpp"
 #include "rvt/ifc/wall_areas.hpp"
 #include "rvt/ifc/wall_tops.hpp"
 
@@ -521,4 +522,64 @@ TEST(WallAreas, BoundedWallsMeasuredByTheirBox) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(model(c.floor_top, c.cutback, c.has_length, c.source).size() == 6, c.measured) << c.what;
+}
+
+TEST(LayeredWallProfile, FollowsEveryLayersEnds) {
+    using rvt::ifc::LayeredWall;
+    // A wall along x, 10 long, two layers 0.1 and 0.2, exterior towards +y.
+    LayeredWall base;
+    base.start = {0, 0};
+    base.end = {10, 0};
+    base.centre = {5, 0};
+    base.extent_x = 10;
+    base.extent_y = 0.3;
+    base.thickness = 0.3;
+    base.layers = {0.1, 0.2};
+    base.exterior = {0, 1};
+    const auto plain = rvt::ifc::layered_wall_profile(base);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->size(), 4u);
+    EXPECT_NEAR(wt::area(*plain), 3.0, 1e-12);
+
+    LayeredWall stepped = base;
+    stepped.end_offsets = std::vector<std::pair<double, double>>{{0.2, 0.2}, {0, 0}};
+    const auto step = rvt::ifc::layered_wall_profile(stepped);
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->size(), 6u);
+    EXPECT_NEAR(wt::area(*step), 3.0 + 0.2 * 0.1, 1e-12);
+
+    // Turned a quarter in its placement: the same ring in its own axes.
+    LayeredWall turned = base;
+    turned.end = {0, 10};
+    turned.centre = {0, 5};
+    turned.rotation = std::numbers::pi / 2;
+    turned.exterior = {-1, 0};
+    const auto local = rvt::ifc::layered_wall_profile(turned);
+    ASSERT_TRUE(local);
+    EXPECT_NEAR(wt::area(*local), 3.0, 1e-12);
+    for (const auto& p : *local) EXPECT_NEAR(std::abs(p.x), 5.0, 1e-12);
+
+    // The exterior on the right of the axis comes back counter-clockwise.
+    LayeredWall right = base;
+    right.exterior = {0, -1};
+    ASSERT_TRUE(rvt::ifc::layered_wall_profile(right));
+    EXPECT_GT(wt::area(*rvt::ifc::layered_wall_profile(right)), 0.0);
+
+    struct Case {
+        const char* what;
+        std::function<void(LayeredWall&)> change;
+    };
+    const Case refused[] = {
+        {"layers not the wall thickness", [](LayeredWall& w) { w.layers = {0.1, 0.2002}; }},
+        {"exterior not of unit length", [](LayeredWall& w) { w.exterior = {0, 1.00001}; }},
+        {"exterior not square to the axis",
+         [](LayeredWall& w) { w.exterior = {std::cos(std::numbers::pi / 2 * 0.9999), std::sin(std::numbers::pi / 2 * 0.9999)}; }},
+        {"a face too short", [](LayeredWall& w) { w.start_offsets = std::vector<std::pair<double, double>>{{-10, 0}, {0, 0}}; }},
+        {"no axis", [](LayeredWall& w) { w.end = w.start; }},
+    };
+    for (const auto& c : refused) {
+        LayeredWall w = base;
+        c.change(w);
+        EXPECT_FALSE(rvt::ifc::layered_wall_profile(w)) << c.what;
+    }
 }
