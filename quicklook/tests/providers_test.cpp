@@ -266,16 +266,19 @@ TEST(ExtensionHost, ServesOneRequestFromTheCommandLine) {
     const auto none = dir.write("none.orrin", *orrin::io::pack("{}")).string();
     const Outcome thumb_none = run(dir, {QUILLANE_THUMBNAIL_EXTENSION, none, "512", "512", thumbnail + "2"});
     EXPECT_EQ(thumb_none.status, 1);
-    EXPECT_EQ(thumb_none.error, "NSCocoaErrorDomain 259\n");
+    EXPECT_EQ(thumb_none.error, "cannot make a thumbnail of " + none +
+                                    " within 512 x 512: the file is not in the correct format (NSCocoaErrorDomain 259)\n");
     const Outcome prev_none = run(dir, {QUILLANE_PREVIEW_EXTENSION, none, preview + "2"});
     EXPECT_EQ(prev_none.status, 1);
-    EXPECT_EQ(prev_none.error, "NSCocoaErrorDomain 259\n");
+    EXPECT_EQ(prev_none.error,
+              "cannot make a preview of " + none + ": the file is not in the correct format (NSCocoaErrorDomain 259)\n");
     EXPECT_FALSE(std::filesystem::exists(thumbnail + "2"));
     EXPECT_FALSE(std::filesystem::exists(preview + "2"));
 
     const Outcome tiny = run(dir, {QUILLANE_THUMBNAIL_EXTENSION, document, "127", "127", thumbnail});
     EXPECT_EQ(tiny.status, 1);
-    EXPECT_EQ(tiny.error, "NSCocoaErrorDomain 3328\n");
+    EXPECT_EQ(tiny.error, "cannot make a thumbnail of " + document +
+                              " within 127 x 127: the feature is not supported (NSCocoaErrorDomain 3328)\n");
 
     // Wrong arguments, and an output that would overwrite the document.
     EXPECT_EQ(run(dir, {QUILLANE_THUMBNAIL_EXTENSION, document, "512", thumbnail}).status, 2);

@@ -27,8 +27,21 @@ int fail(std::string_view message) {
     return kFailed;
 }
 
-int report(const NSError& error) {
-    fmt::print(stderr, "{} {}\n", error.domain(), error.code());
+// What an error code means, as the system's own description says it.
+std::string_view meaning(const NSError& error) {
+    if (error.domain() == NSCocoaErrorDomain) {
+        switch (error.code()) {
+            case NSFileReadCorruptFileError: return "the file is not in the correct format";
+            case NSFeatureUnsupportedError: return "the feature is not supported";
+            default: break;
+        }
+    }
+    return "the provider reported an error";
+}
+
+// One line: what was asked, what went wrong, and the error's domain and code.
+int report(std::string_view request, const NSError& error) {
+    fmt::print(stderr, "cannot make {}: {} ({} {})\n", request, meaning(error), error.domain(), error.code());
     return kFailed;
 }
 
@@ -53,9 +66,9 @@ struct Answer {
             error = std::move(e);
         };
     }
-    std::optional<int> problem() const {
+    std::optional<int> problem(std::string_view request) const {
         if (calls != 1) return fail(fmt::format("the provider answered {} times", calls));
-        if (error) return report(*error);
+        if (error) return report(request, *error);
         if (!reply) return fail("the provider answered without a reply");
         return std::nullopt;
     }
@@ -80,7 +93,8 @@ int serve_thumbnail(QLThumbnailProvider& provider, int argc, char* argv[]) {
     const QLFileThumbnailRequest request(NSURL::fileURLWithPath(argv[1]), CGSizeMake(*width, *height));
     Answer<QLThumbnailReply> answer;
     provider.provideThumbnailForFileRequest(request, answer.handler());
-    if (auto problem = answer.problem()) return *problem;
+    const std::string asked = fmt::format("a thumbnail of {} within {} x {}", argv[1], argv[2], argv[3]);
+    if (auto problem = answer.problem(asked)) return *problem;
 
     const CGSize size = answer.reply->contextSize();
     const auto columns = context_side(size.width);
@@ -103,12 +117,13 @@ int serve_preview(QLPreviewProvider& provider, int argc, char* argv[]) {
     const QLFilePreviewRequest request(NSURL::fileURLWithPath(argv[1]));
     Answer<QLPreviewReply> answer;
     provider.providePreviewForFileRequest(request, answer.handler());
-    if (auto problem = answer.problem()) return *problem;
+    const std::string asked = fmt::format("a preview of {}", argv[1]);
+    if (auto problem = answer.problem(asked)) return *problem;
 
     std::shared_ptr<NSError> error;
     const auto& create = answer.reply->dataCreationBlock();
     const auto data = create ? create(*answer.reply, error) : nullptr;
-    if (!data) return error ? report(*error) : fail("the preview has no data");
+    if (!data) return error ? report(asked, *error) : fail("the preview has no data");
     return write_reply(argv[2], std::span(data->bytes(), data->length()), argv[1]);
 }
 

@@ -10,8 +10,10 @@
 //
 // It writes the thumbnail drawn into a bitmap context as a PNG file, or the
 // preview reply's data as a file. A provider's error is printed on standard
-// error as its domain and code ("NSCocoaErrorDomain 259") with status 1;
-// wrong arguments give a usage line and status 2.
+// error as one line saying what was asked and what went wrong, with the
+// error's domain and code ("cannot make a preview of a.orrin: the file is
+// not in the correct format (NSCocoaErrorDomain 259)"), and status 1; wrong
+// arguments give a usage line and status 2.
 
 #include <memory>
 
