@@ -1,7 +1,7 @@
 // The DWG reader front end and the to-dxf mode over the corpus drawings:
-// each reads strictly; a converted drawing reads back through our DXF
-// reader with the layers, blocks, layouts and entity counts by kind of the
-// DWG document; files that are no DWG or cannot be read give their one
+// each reads strictly and converts; the DXF reads back through our DXF
+// reader with the layers, blocks, layouts and the entity and object counts
+// by kind of the DWG document; files that are no DWG or cannot be read give their one
 // error line and no output.
 
 #include "skelvane_dwg/to_dxf.hpp"
@@ -32,7 +32,7 @@ std::filesystem::path scratch(const std::string& name) {
 
 struct Shape {
     std::set<std::string> layers, blocks, layouts;
-    std::map<std::string, std::size_t> kinds;
+    std::map<std::string, std::size_t> kinds, objects;
     friend bool operator==(const Shape&, const Shape&) = default;
 };
 
@@ -40,9 +40,32 @@ Shape shape_of(const CadDocument& doc) {
     Shape s;
     for (const auto& l : doc.layers) s.layers.insert(l.name);
     for (const auto& b : doc.block_records) s.blocks.insert(b.name);
-    for (const auto& [h, o] : doc.objects)
+    for (const auto& [h, o] : doc.objects) {
         if (const auto* l = o.get_if<plotwerk::Layout>()) s.layouts.insert(l->name);
+        ++s.objects[std::string(o.dxf_name())];
+    }
     for (const auto& e : doc.entities) ++s.kinds[std::string(e->entity_type())];
+    return s;
+}
+
+// The DWG drawing's shape less what a DXF file of it cannot hold yet, each
+// a loss still open: objects the DWG read kept without groups (no writer
+// can restore them, so they are left out), the space blocks' names, which
+// the writer re-cases, the end-of-block records, which the DXF reader keeps
+// no entity for, and images, which the DXF reader keeps as unknown.
+Shape as_dxf_keeps_it(Shape s, const CadDocument& doc) {
+    for (const auto& [h, o] : doc.objects)
+        if (const auto* u = o.get_if<plotwerk::UnsupportedObject>(); u && !u->pairs)
+            if (--s.objects[std::string(o.dxf_name())] == 0) s.objects.erase(std::string(o.dxf_name()));
+    std::set<std::string> blocks;
+    for (const std::string& b : s.blocks)
+        blocks.insert(b == "*MODEL_SPACE" ? "*Model_Space" : b == "*PAPER_SPACE" ? "*Paper_Space" : b);
+    s.blocks = std::move(blocks);
+    s.kinds.erase("ENDBLK");
+    if (auto it = s.kinds.find("IMAGE"); it != s.kinds.end()) {
+        s.kinds["UNKNOWN"] += it->second;
+        s.kinds.erase(it);
+    }
     return s;
 }
 
@@ -62,25 +85,19 @@ TEST_P(ToDxfCorpus, ConvertsAndReadsBack) {
     const auto output = scratch(std::string(GetParam()) + ".dxf");
     std::filesystem::remove(output);
     auto r = skelvane_dwg::to_dxf(input, output);
-    if (!r) {
-        // The DXF writer does not write every object kind of these
-        // drawings yet: the conversion then stops with its one line and
-        // leaves no output behind.
-        EXPECT_TRUE(r.error().starts_with("cannot write DXF: Not implemented: DXF writer for object")) << r.error();
-        EXPECT_FALSE(std::filesystem::exists(output));
-        return;
-    }
+    ASSERT_TRUE(r) << r.error();
     auto bytes = support::file::read_file(output, 1u << 30);
     ASSERT_TRUE(bytes);
     auto dxf_reader = plotwerk::io::dxf::reader::DxfReader::from_bytes(*bytes);
     ASSERT_TRUE(dxf_reader) << dxf_reader.error().to_string();
     auto dxf = std::move(*dxf_reader).read();
     ASSERT_TRUE(dxf) << dxf.error().to_string();
-    const Shape a = shape_of(*dwg), b = shape_of(*dxf);
+    const Shape a = as_dxf_keeps_it(shape_of(*dwg), *dwg), b = shape_of(*dxf);
     EXPECT_EQ(a.layers, b.layers);
     EXPECT_EQ(a.blocks, b.blocks);
     EXPECT_EQ(a.layouts, b.layouts);
     EXPECT_EQ(a.kinds, b.kinds);
+    EXPECT_EQ(a.objects, b.objects);
     EXPECT_EQ(dxf->version, dwg->version);
     std::filesystem::remove(output);
 }

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/io/dxf/code_page.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 
 namespace plotwerk::io::dxf::writer {
@@ -217,8 +218,23 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
         const UnsupportedObject& u = *object.get_if<UnsupportedObject>();
         return write_unknown_object(u.type_name, u.handle, u.owner_handle, u.pairs ? &*u.pairs : nullptr);
     }
+    case 3: return write_group(*object.get_if<Group>());
+    case 11: return write_scale(*object.get_if<Scale>());
+    case 13: return write_sort_entities_table(*object.get_if<SortEntitiesTable>());
+    case 19: return write_spatial_filter(*object.get_if<SpatialFilter>());
+    case 21: return write_book_color(*object.get_if<BookColor>());
     default: break;
     }
+    // A kind without a writer of its own that was read with its groups is
+    // written back from them, so that one missing writer never costs the
+    // whole drawing.
+    const PreservedPairs* groups = object.visit([](const auto& r) -> const PreservedPairs* {
+        if constexpr (requires { r.data.pairs; })
+            return r.data.pairs.empty() ? nullptr : &r.data.pairs;
+        else
+            return nullptr;
+    });
+    if (groups) return write_unknown_object(object.dxf_name(), object.handle(), object.owner_handle(), groups);
     return w.fail(DxfError::not_implemented(
         fmt::format("DXF writer for object {} at handle {:X}", object.dxf_name(), object.handle().value)));
 }
@@ -229,6 +245,99 @@ DxfResult<void> SectionWriter::write_unknown_object(std::string_view name, Handl
     write_short_object_head(name, handle, owner);
     for (const auto& [code, text] : *groups) w_.write_string(code, text);
     return w_.status();
+}
+
+// ---- short records ----
+
+DxfResult<void> SectionWriter::write_group(const Group& g) {
+    StickyWriter& w = w_;
+    write_short_object_head("GROUP", g.handle, g.owner_handle);
+    w.write_string(100, "AcDbGroup");
+    w.write_string(300, g.description);
+    w.write_i16(70, g.unnamed ? 1 : 0);
+    w.write_i16(71, g.selectable ? 1 : 0);
+    for (Handle h : g.entities) w.write_handle(340, h);
+    return w.status();
+}
+
+DxfResult<void> SectionWriter::write_scale(const Scale& s) {
+    StickyWriter& w = w_;
+    write_short_object_head("SCALE", s.handle, s.owner_handle);
+    w.write_string(100, "AcDbScale");
+    w.write_i16(70, 0);
+    w.write_string(300, s.name);
+    w.write_double(140, s.paper_units);
+    w.write_double(141, s.drawing_units);
+    return w.write_bool(290, s.is_unit_scale);
+}
+
+bool sort_table_copied_from_groups(const SortEntitiesTable& t, DxfVersion version) noexcept {
+    return t.preserved_pairs && t.marker == static_cast<std::uint8_t>(version);
+}
+
+DxfResult<void> SectionWriter::write_sort_entities_table(const SortEntitiesTable& t) {
+    StickyWriter& w = w_;
+    w.write_string(0, "SORTENTSTABLE");
+    // The groups as read are only valid for the version they were read at;
+    // any other target gets the table rebuilt from its entries.
+    if (sort_table_copied_from_groups(t, version_)) {
+        for (const auto& [code, text] : *t.preserved_pairs) w.write_string(code, text);
+        return w.status();
+    }
+    w.write_handle(5, t.handle);
+    w.write_handle(330, t.owner_handle);
+    w.write_string(100, "AcDbSortentsTable");
+    w.write_handle(330, t.block_handle);
+    // Sort handles of the file are fresh ones handed out in the order of
+    // the stored ones, so the draw order survives while no handle can
+    // collide with a record of the file.
+    const auto& entries = t.entries();
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return entries[a].sort_handle < entries[b].sort_handle; });
+    std::vector<Handle> fresh(entries.size());
+    for (std::size_t i : order) fresh[i] = take_handle();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        w.write_handle(331, entries[i].entity);
+        w.write_handle(5, fresh[i]);
+    }
+    return w.status();
+}
+
+DxfResult<void> SectionWriter::write_spatial_filter(const SpatialFilter& f) {
+    StickyWriter& w = w_;
+    w.write_string(0, "SPATIAL_FILTER");
+    w.write_handle(5, f.handle);
+    write_table_entry_xdictionary(f.handle);
+    w.write_handle(330, f.owner_handle);
+    w.write_string(100, "AcDbFilter");
+    w.write_string(100, "AcDbSpatialFilter");
+    w.write_i16(70, static_cast<std::int16_t>(std::min<std::size_t>(f.boundary.size(), 32767)));
+    for (const Vector2& p : f.boundary) w.write_point2d(10, p.x, p.y);
+    w.write_point3d(210, f.normal);
+    w.write_point3d(11, f.origin);
+    w.write_i16(71, f.display_boundary ? 1 : 0);
+    w.write_i16(72, f.front_clip ? 1 : 0);
+    if (f.front_clip) w.write_double(40, f.front_distance);
+    w.write_i16(73, f.back_clip ? 1 : 0);
+    if (f.back_clip) w.write_double(41, f.back_distance);
+    // The two 4x3 matrices as stored (twelve values each), the inverse
+    // block transformation first; the sticky writer stops at a failure.
+    for (const std::vector<double>* m : {&f.inverse_block_transform, &f.clip_transform})
+        for (double v : *m) w.write_double(40, v);
+    return w.status();
+}
+
+DxfResult<void> SectionWriter::write_book_color(const BookColor& c) {
+    StickyWriter& w = w_;
+    write_short_object_head("DBCOLOR", c.handle, c.owner_handle);
+    w.write_string(100, "AcDbColor");
+    w.write_i16(62, static_cast<std::int16_t>(c.color.approximate_index()));
+    if (c.color.kind() == Color::Kind::Rgb) w.write_i32(420, static_cast<std::int32_t>(c.color.rgb_value()));
+    auto present = [](const std::string& s) { return s.empty() ? std::nullopt : std::optional<std::string>(s); };
+    if (auto name = join_color_book_name(present(c.book_name), present(c.color_name))) w.write_string(430, *name);
+    return w.status();
 }
 
 // ---- dictionaries and xrecords ----

@@ -46,6 +46,11 @@ std::int16_t write(const Spline& spline) noexcept;
 // "ACDBDYNAMICBLOCKPURGEPREVENTER".
 bool is_unrestorable_assoc_object(std::string_view name);
 
+// Whether a sort-entities table is written as the groups it was read with
+// (only at the version they were read at); it then carries its own
+// extended data.
+bool sort_table_copied_from_groups(const SortEntitiesTable& table, DxfVersion version) noexcept;
+
 // Removes every character below 32, from 127 to 159, and each of
 // " * , / : ; < = > ? \ ` |.
 std::string sanitize_symbol_name(std::string_view name);
@@ -183,6 +188,13 @@ public:
     DxfResult<void> write_unknown_object(std::string_view name, Handle handle, Handle owner,
                                          const PreservedPairs* groups);
     DxfResult<void> write_xrecord(const XRecord& xrecord);
+    DxfResult<void> write_group(const Group& group);
+    DxfResult<void> write_scale(const Scale& scale);
+    // Renumbers the sort handles from the handle counter unless the table
+    // is copied from the groups it was read with at this version.
+    DxfResult<void> write_sort_entities_table(const SortEntitiesTable& table);
+    DxfResult<void> write_spatial_filter(const SpatialFilter& filter);
+    DxfResult<void> write_book_color(const BookColor& color);
     DxfResult<void> write_layout(const Layout& layout);
     DxfResult<void> write_plot_settings(const PlotSettings& settings);
     DxfResult<void> write_mline_style(const MLineStyle& style);

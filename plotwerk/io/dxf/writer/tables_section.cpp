@@ -89,7 +89,8 @@ DxfResult<void> SectionWriter::write_object_xdata(Handle handle, const ObjectTyp
         return w_.status();
     default: break;
     }
-    if (const SortEntitiesTable* t = object.get_if<SortEntitiesTable>(); t && t->preserved_pairs) return w_.status();
+    if (const SortEntitiesTable* t = object.get_if<SortEntitiesTable>(); t && sort_table_copied_from_groups(*t, version_))
+        return w_.status();
     const ExtendedData* stored = stored_xdata(doc_, handle);
     if (!stored) return w_.status();
     return write_xdata(w_, stored->records());

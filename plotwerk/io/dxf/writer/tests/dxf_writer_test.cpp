@@ -261,11 +261,12 @@ TEST(DxfWriter, WriteToFileIsSafe) {
     auto nul = DxfWriter{doc, DxfWriter::kDrawingVersion, false}.write_to_file(std::string("a\0b", 3));
     ASSERT_FALSE(nul);
     EXPECT_EQ(nul.error().kind(), DxfError::Kind::Io);
-    // A failure while writing (an object without writer) leaves it too.
+    // A failure while writing (an object without writer and without the
+    // groups it was read with) leaves it too.
     CadDocument with_objects;
-    Group group;
-    group.handle = Handle(0x7777);
-    with_objects.objects.insert_or_assign(group.handle, group);
+    TableContent content;
+    content.handle = Handle(0x7777);
+    with_objects.objects.insert_or_assign(content.handle, content);
     auto failed = DxfWriter{with_objects, DxfWriter::kDrawingVersion, false}.write_to_file(target.string());
     ASSERT_FALSE(failed);
     EXPECT_EQ(read(), "old");

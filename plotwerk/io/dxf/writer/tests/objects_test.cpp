@@ -153,17 +153,155 @@ TEST(ObjectsSection, SkippedUnknownAndRefusedObjects) {
                             {90, "7"},
                             {0, "ENDSEC"}}));
 
+    // A kind without a writer of its own: written from the groups it was
+    // read with, refused only without any.
+    TableContent content;
+    content.handle = Handle(0x70);
+    content.owner_handle = Handle(0x60);
     CadDocument refused = without_objects();
-    Group g;
-    g.handle = Handle(0x70);
-    refused.objects.insert_or_assign(g.handle, g);
+    refused.objects.insert_or_assign(content.handle, content);
     std::vector<std::uint8_t> out;
     DxfSink sink(out);
     DxfTextWriter w(sink, std::nullopt);
     SectionWriter s(w, refused, DxfVersion::AC1018);
     auto r = s.write_objects();
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), DxfError::not_implemented("DXF writer for object GROUP at handle 70"));
+    EXPECT_EQ(r.error(), DxfError::not_implemented("DXF writer for object TABLECONTENT at handle 70"));
+    content.data.pairs = {{100, "AcDbDataTableContent"}, {90, "2"}};
+    CadDocument kept_groups = without_objects();
+    kept_groups.objects.insert_or_assign(content.handle, content);
+    EXPECT_EQ(record(objects_of(kept_groups), "TABLECONTENT"),
+              (Pairs{{5, "70"}, {330, "60"}, {100, "AcDbDataTableContent"}, {90, "2"}}));
+}
+
+TEST(ObjectsSection, ShortRecords) {
+    Group g;
+    g.handle = Handle(0xA0);
+    g.owner_handle = Handle(0xD);
+    g.description = "doors";
+    g.unnamed = true;
+    g.entities = {Handle(0x31), Handle(0x30)};
+    Scale sc = Scale::make("1:50", 1, 50);
+    sc.handle = Handle(0xA1);
+    sc.owner_handle = Handle(0xE);
+    SpatialFilter clip;
+    clip.handle = Handle(0xA2);
+    clip.owner_handle = Handle(0xF);
+    clip.boundary = {{0, 0}, {4, 3}};
+    clip.back_clip = true;
+    clip.back_distance = -2;
+    clip.inverse_block_transform.assign(12, 1.0);
+    clip.clip_transform.assign(12, 2.0);
+    BookColor book;
+    book.handle = Handle(0xA3);
+    book.color = Color::rgb(1, 2, 3);
+    book.book_name = "RAL";
+    book.color_name = "3000";
+    BookColor indexed = book;
+    indexed.handle = Handle(0xA4);
+    indexed.color = Color::index(5);
+    indexed.book_name.clear();
+    CadDocument doc = without_objects();
+    for (const ObjectType& o : {ObjectType(g), ObjectType(sc), ObjectType(clip), ObjectType(book), ObjectType(indexed)})
+        doc.objects.insert_or_assign(o.handle(), o);
+    doc.extension_dictionaries[clip.handle] = Handle(0xA0);
+    Pairs pairs = objects_of(doc);
+    EXPECT_EQ(record(pairs, "GROUP"), (Pairs{{5, "A0"},
+                                            {330, "D"},
+                                            {100, "AcDbGroup"},
+                                            {300, "doors"},
+                                            {70, "     1"},
+                                            {71, "     1"},
+                                            {340, "31"},
+                                            {340, "30"}}));
+    EXPECT_EQ(record(pairs, "SCALE"), (Pairs{{5, "A1"},
+                                            {330, "E"},
+                                            {100, "AcDbScale"},
+                                            {70, "     0"},
+                                            {300, "1:50"},
+                                            {140, "1.0"},
+                                            {141, "50.0"},
+                                            {290, "     0"}}));
+    Pairs f = record(pairs, "SPATIAL_FILTER");
+    ASSERT_EQ(f.size(), 46u);
+    EXPECT_EQ(Pairs(f.begin(), f.begin() + 27), (Pairs{{5, "A2"},
+                                                       {102, "{ACAD_XDICTIONARY"},
+                                                       {360, "A0"},
+                                                       {102, "}"},
+                                                       {330, "F"},
+                                                       {100, "AcDbFilter"},
+                                                       {100, "AcDbSpatialFilter"},
+                                                       {70, "     2"},
+                                                       {10, "0.0"},
+                                                       {20, "0.0"},
+                                                       {10, "4.0"},
+                                                       {20, "3.0"},
+                                                       {210, "0.0"},
+                                                       {220, "0.0"},
+                                                       {230, "1.0"},
+                                                       {11, "0.0"},
+                                                       {21, "0.0"},
+                                                       {31, "0.0"},
+                                                       {71, "     0"},
+                                                       {72, "     0"},
+                                                       {73, "     1"},
+                                                       {41, "-2.0"},
+                                                       {40, "1.0"},
+                                                       {40, "1.0"},
+                                                       {40, "1.0"},
+                                                       {40, "1.0"},
+                                                       {40, "1.0"}}));
+    EXPECT_EQ(f.back(), (Pair{40, "2.0"}));
+    Pairs b = record(pairs, "DBCOLOR", 0);
+    EXPECT_EQ(Pairs(b.begin() + 2, b.end()),
+              (Pairs{{100, "AcDbColor"}, {62, fmt::format("{:>6}", book.color.approximate_index())},
+                     {420, " 66051"}, {430, "RAL$3000"}}));
+    Pairs i = record(pairs, "DBCOLOR", 1);
+    EXPECT_EQ(Pairs(i.begin() + 2, i.end()), (Pairs{{100, "AcDbColor"}, {62, "     5"}, {430, "3000"}}));
+}
+
+// Sort handles are handed out afresh in the order of the stored ones; the
+// groups as read are copied only at the version they were read at.
+TEST(ObjectsSection, SortEntitiesTable) {
+    SortEntitiesTable t;
+    t.handle = Handle(0xB0);
+    t.owner_handle = Handle(0xB1);
+    t.block_handle = Handle(0x1F);
+    t.add_entry(Handle(0xE1), Handle(0x50));
+    t.add_entry(Handle(0xE2), Handle(0x20));
+    t.add_entry(Handle(0xE3), Handle(0x30));
+    CadDocument doc = without_objects();
+    doc.objects.insert_or_assign(t.handle, t);
+    std::vector<std::uint8_t> out;
+    DxfSink sink(out);
+    DxfTextWriter w(sink, std::nullopt);
+    SectionWriter s(w, doc, DxfVersion::AC1018);
+    const Handle first = s.handle_counter();
+    ASSERT_TRUE(s.write_objects());
+    EXPECT_EQ(s.handle_counter().value, first.value + 3);
+    auto fresh = [&](std::uint64_t i) { return hex(Handle(first.value + i)); };
+    EXPECT_EQ(record(read_pairs(out), "SORTENTSTABLE"), (Pairs{{5, "B0"},
+                                                              {330, "B1"},
+                                                              {100, "AcDbSortentsTable"},
+                                                              {330, "1F"},
+                                                              {331, "E1"},
+                                                              {5, fresh(2)},
+                                                              {331, "E2"},
+                                                              {5, fresh(0)},
+                                                              {331, "E3"},
+                                                              {5, fresh(1)}}));
+
+    t.preserved_pairs = PreservedPairs{{5, "B0"}, {330, "B1"}, {100, "AcDbSortentsTable"}, {1001, "APP"}};
+    t.marker = static_cast<std::uint8_t>(DxfVersion::AC1018);
+    doc.objects.insert_or_assign(t.handle, t);
+    ExtendedDataRecord x("ACAD");
+    x.values.push_back(XDataValue::string("xd"));
+    doc.object_xdata[t.handle].merge_modeled_record(x);
+    Pairs copied = record(objects_of(doc, DxfVersion::AC1018), "SORTENTSTABLE");
+    EXPECT_EQ(copied, Pairs(t.preserved_pairs->begin(), t.preserved_pairs->end()));
+    Pairs rebuilt = record(objects_of(doc, DxfVersion::AC1032), "SORTENTSTABLE");
+    EXPECT_EQ(std::count_if(rebuilt.begin(), rebuilt.end(), [](const Pair& p) { return p.first == 331; }), 3);
+    EXPECT_TRUE(has(rebuilt, {1001, "ACAD"}));
 }
 
 TEST(ObjectsSection, DictionaryGroups) {
