@@ -2,23 +2,54 @@
 #
 # Sources are collected by directory so that adding a module is adding its
 # files; CONFIGURE_DEPENDS makes the build notice new files.
+#
+# Each library is a layer: it owns the sources and headers of its
+# directories and may include only its own headers and those of the layers
+# it declares in LIBS (and theirs, transitively). skelvane_check_layers(),
+# called once after every library is declared, refuses a cycle among the
+# declared layers and adds a build step that fails when a file includes a
+# header of a layer it does not depend on.
 
-# skelvane_library(<name> DIRS <dir>... [EXCLUDE <regex>] LIBS <dep>...)
-#   A static library of every .cpp under DIRS (recursively), except tests/
-#   directories. The repository root is the include root, so headers are
-#   included by module path: #include "rvt/reader.hpp".
+set_property(GLOBAL PROPERTY SKELVANE_LAYERS "")
+
+# The files of DIRS (recursively, tests/ directories left out) and FILES
+# whose names match the regex, less those matching an EXCLUDE regex.
+function(_skelvane_collect out regex dirs files excludes)
+  set(found_all)
+  foreach(dir IN LISTS dirs)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.hpp" "${dir}/*.h")
+    list(APPEND found_all ${found})
+  endforeach()
+  list(APPEND found_all ${files})
+  list(FILTER found_all INCLUDE REGEX "${regex}")
+  list(FILTER found_all EXCLUDE REGEX "/tests/")
+  foreach(rx IN LISTS excludes)
+    list(FILTER found_all EXCLUDE REGEX "${rx}")
+  endforeach()
+  list(REMOVE_DUPLICATES found_all)
+  set(${out} ${found_all} PARENT_SCOPE)
+endfunction()
+
+# Records a layer, the repository files it owns and the layers it uses.
+function(_skelvane_layer name owned libs)
+  set_property(GLOBAL APPEND PROPERTY SKELVANE_LAYERS ${name})
+  set_property(GLOBAL PROPERTY SKELVANE_LAYER_FILES_${name} ${owned})
+  set_property(GLOBAL PROPERTY SKELVANE_LAYER_LIBS_${name} ${libs})
+endfunction()
+
+# skelvane_library(<name> DIRS <dir>... [FILES <file>...] [EXCLUDE <regex>...]
+#                  LIBS <dep>...)
+#   A static library of every .cpp under DIRS (recursively) and in FILES,
+#   except tests/ directories, main.cpp and what an EXCLUDE regex matches.
+#   The headers found the same way belong to it as well. The repository
+#   root is the include root, so headers are included by module path:
+#   #include "rvt/reader.hpp".
 function(skelvane_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;LIBS;EXCLUDE" ${ARGN})
-  set(sources)
-  foreach(dir IN LISTS ARG_DIRS)
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.cpp")
-    list(APPEND sources ${found})
-  endforeach()
-  list(FILTER sources EXCLUDE REGEX "/tests/")
+  cmake_parse_arguments(ARG "" "" "DIRS;FILES;LIBS;EXCLUDE" ${ARGN})
+  set(excludes ${ARG_EXCLUDE})
+  _skelvane_collect(sources "\\.cpp$" "${ARG_DIRS}" "${ARG_FILES}" "${excludes}")
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
-  foreach(rx IN LISTS ARG_EXCLUDE)
-    list(FILTER sources EXCLUDE REGEX "${rx}")
-  endforeach()
+  _skelvane_collect(headers "\\.(hpp|h)$" "${ARG_DIRS}" "${ARG_FILES}" "${excludes}")
   if(NOT sources)
     set(stub "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
     file(WRITE "${stub}" "// no sources yet\n")
@@ -27,6 +58,92 @@ function(skelvane_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  _skelvane_layer(${name} "${sources};${headers}" "${ARG_LIBS}")
+endfunction()
+
+# skelvane_library_group(<name> LIBS <layer>...)
+#   One name for several layers (an interface library), for the programs,
+#   tests and benchmarks that use a whole library.
+function(skelvane_library_group name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  add_library(${name} INTERFACE)
+  target_link_libraries(${name} INTERFACE ${ARG_LIBS})
+  _skelvane_layer(${name} "" "${ARG_LIBS}")
+endfunction()
+
+# The layers a layer may include from: itself and everything it declares,
+# transitively. A declared cycle stops the configuration.
+function(_skelvane_closure name stack out)
+  if(name IN_LIST stack)
+    list(APPEND stack ${name})
+    list(JOIN stack " -> " path)
+    message(FATAL_ERROR "library layers form a cycle: ${path}")
+  endif()
+  get_property(known GLOBAL PROPERTY SKELVANE_LAYERS)
+  set(result ${name})
+  get_property(libs GLOBAL PROPERTY SKELVANE_LAYER_LIBS_${name})
+  foreach(dep IN LISTS libs)
+    if(dep IN_LIST known)
+      set(deeper ${stack})
+      list(APPEND deeper ${name})
+      _skelvane_closure(${dep} "${deeper}" sub)
+      list(APPEND result ${sub})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES result)
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# skelvane_check_layers()
+#   Writes the layer manifest and adds the build step (and a test) that
+#   checks every include of every layer's files against it.
+function(skelvane_check_layers)
+  get_property(layers GLOBAL PROPERTY SKELVANE_LAYERS)
+  set(manifest "${CMAKE_BINARY_DIR}/skelvane_layers.cmake")
+  set(text "# Generated: which layer owns each file and whom each layer may include.\n")
+  string(APPEND text "set(SKELVANE_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")\n")
+  string(APPEND text "set(SKELVANE_LAYERS \"${layers}\")\n")
+  set(all_files)
+  foreach(layer IN LISTS layers)
+    _skelvane_closure(${layer} "" allowed)
+    string(APPEND text "set(\"allowed_${layer}\" \"${allowed}\")\n")
+    get_property(owned GLOBAL PROPERTY SKELVANE_LAYER_FILES_${layer})
+    set(rel_files)
+    foreach(f IN LISTS owned)
+      file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${f}")
+      if(rel MATCHES "^\\.\\./")
+        continue()  # a generated stub
+      endif()
+      get_property(prev GLOBAL PROPERTY "SKELVANE_OWNER_${rel}")
+      if(prev AND NOT prev STREQUAL layer)
+        message(FATAL_ERROR "${rel} belongs to two layers: ${prev} and ${layer}")
+      endif()
+      set_property(GLOBAL PROPERTY "SKELVANE_OWNER_${rel}" ${layer})
+      string(APPEND text "set(\"owner_${rel}\" ${layer})\n")
+      list(APPEND rel_files "${rel}")
+      list(APPEND all_files "${f}")
+    endforeach()
+    string(APPEND text "set(\"files_${layer}\" \"${rel_files}\")\n")
+  endforeach()
+  file(CONFIGURE OUTPUT "${manifest}" CONTENT "${text}")
+
+  set(script "${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake")
+  set(stamp "${CMAKE_BINARY_DIR}/skelvane_layers.stamp")
+  add_custom_command(OUTPUT "${stamp}"
+    COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest} -DSTAMP=${stamp} -P ${script}
+    DEPENDS ${all_files} "${manifest}" "${script}"
+    COMMENT "Checking that each library includes only the layers it depends on"
+    VERBATIM)
+  add_custom_target(skelvane_layers ALL DEPENDS "${stamp}")
+  foreach(layer IN LISTS layers)
+    get_target_property(type ${layer} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      add_dependencies(${layer} skelvane_layers)
+    endif()
+  endforeach()
+  if(SKELVANE_TESTS)
+    add_test(NAME skelvane_layers COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest} -P ${script})
+  endif()
 endfunction()
 
 # skelvane_tests(<name> DIRS <dir>... LIBS <dep>...)

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "rvt/reader.hpp"
-#include "rvt/walker.hpp"
+#include "rvt/research/element_walk.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::byte> bytes(reinterpret_cast<const std::byte*>(data), reinterpret_cast<const std::byte*>(data) + size);
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!f) return 0;
     rvt::WalkScanLimits limits;
     limits.max_trial_offsets = 100'000;
-    (void)rvt::walker::walk_shared(*f, 0, limits, {});
+    (void)rvt::research::element_walk::walk_shared(*f, 0, limits, {});
     (void)f->partition_string_records();
     return 0;
 }

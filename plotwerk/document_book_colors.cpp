@@ -2,8 +2,8 @@
 // its "book$colour" text; the drawing keeps the book colour object's handle
 // and colour beside it.
 
+#include "plotwerk/code_page.hpp"
 #include "plotwerk/document.hpp"
-#include "plotwerk/io/dxf/code_page.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk {
@@ -23,7 +23,7 @@ const BookColorEntry* match(const std::vector<BookColorEntry>& list, const Entit
         for (const BookColorEntry& e : list)
             if (e.handle == *rare.book_color_handle) return &e;
     if (!rare.color_name) return nullptr;
-    const auto [book, color] = io::dxf::split_color_book_name(*rare.color_name);
+    const auto [book, color] = split_color_book_name(*rare.color_name);
     if (!book || !color) return nullptr;
     for (const BookColorEntry& e : list)
         if (support::text::equals_ignore_ascii_case(e.book_name, *book) &&
@@ -36,7 +36,7 @@ void apply(const BookColorEntry& e, EntityCommon& c) {
     EntityCommonRare& rare = c.rare_fields_mut();
     rare.book_color_handle = e.handle;
     c.color = e.color;
-    rare.color_name = io::dxf::join_color_book_name(e.book_name, e.color_name);
+    rare.color_name = join_color_book_name(e.book_name, e.color_name);
 }
 
 }  // namespace

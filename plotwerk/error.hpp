@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "support/file.hpp"
+#include "support/io_error.hpp"
 
 namespace plotwerk {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/file.hpp"
+#include "support/io_error.hpp"
 
 namespace rvt::error {
 

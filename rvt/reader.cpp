@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "rvt/arc_wall_scan.hpp"
 #include "rvt/basic_file_info.hpp"
+#include "rvt/element_record_marker.hpp"
 #include "rvt/formats.hpp"
 #include "rvt/object_graph.hpp"
-#include "rvt/research/partition_element_records_2023.hpp"
-#include "rvt/research/partition_room_parameters.hpp"
+#include "rvt/partition_number.hpp"
+#include "support/file.hpp"
 #include "support/text.hpp"
 
 namespace rvt {
@@ -162,8 +162,8 @@ std::vector<std::string> RevitFile::partition_stream_names() const {
     for (auto& n : stream_names())
         if (n.size() > 10 && n.starts_with("Partitions/")) names.push_back(std::move(n));
     std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const std::uint32_t na = partition_room_parameters::partition_number(a).value_or(0);
-        const std::uint32_t nb = partition_room_parameters::partition_number(b).value_or(0);
+        const std::uint32_t na = partition_number(a).value_or(0);
+        const std::uint32_t nb = partition_number(b).value_or(0);
         if (na != nb) return na < nb;
         return a < b;
     });
@@ -449,7 +449,7 @@ std::expected<std::uint32_t, Error> RevitFile::layout_release() {
     if (!info) return std::unexpected(std::move(info.error()));
     const std::uint32_t year = info->release_year;
     std::uint32_t result = year;
-    if (const auto marker = partition_element_records_2023::record_marker(*this)) {
+    if (const auto marker = record_marker(*this)) {
         bool known = false;
         for (const auto& m : kMarkers)
             if (m.outline == marker->outline_tag && m.parents == marker->parents_tag) {

@@ -7,11 +7,8 @@
 #include <set>
 #include <unordered_map>
 
-#include "rvt/arc_wall_record.hpp"
-#include "rvt/arc_wall_scan.hpp"
 #include "rvt/budget.hpp"
 #include "rvt/compression.hpp"
-#include "rvt/research/partition_schema_mvp.hpp"
 #include "rvt/typed_views.hpp"
 #include "support/byte_cursor.hpp"
 
@@ -333,8 +330,10 @@ std::expected<Bytes, Error> inflated_stream(RevitFile& file, std::string_view na
     return out;
 }
 
-std::expected<SharedElements, Error> walk_inner(RevitFile& file, std::int64_t min_score, const WalkScanLimits& limits,
-                                                const WalkerControl& control) {
+}  // namespace
+
+std::expected<InstanceWalk, Error> walk_instances(RevitFile& file, std::int64_t min_score, const WalkScanLimits& limits,
+                                                  const WalkerControl& control) {
     control.report({0, 0, std::nullopt});
     auto formats_bytes = inflated_stream(file, "Formats/Latest", false);
     if (!formats_bytes) return std::unexpected(std::move(formats_bytes.error()));
@@ -346,8 +345,9 @@ std::expected<SharedElements, Error> walk_inner(RevitFile& file, std::int64_t mi
     for (const auto& c : table.classes) by_name[c.name] = &c;
     auto scan = scan_candidates_with_control(table, *global, min_score, limits, control);
     if (!scan) return std::unexpected(std::move(scan.error()));
-    ElementList elements;
-    std::set<std::uint32_t> seen;
+    InstanceWalk walk;
+    ElementList& elements = walk.elements;
+    std::set<std::uint32_t>& seen = walk.seen;
     const std::uint64_t count = scan->candidates.size();
     for (std::size_t i = 0; i < scan->candidates.size(); ++i) {
         if (i % 256 == 0) {
@@ -380,58 +380,7 @@ std::expected<SharedElements, Error> walk_inner(RevitFile& file, std::int64_t mi
     }
     if (control.cancelled()) return std::unexpected(Error::cancelled());
     control.report({2, count, count});
-    control.report({3, 0, std::nullopt});
-    file.reset_export_notes();
-    if (auto release = file.layout_release()) {
-        const auto arc = memoised_arc_wall_scan(file, *release, limits);
-        for (const auto& wall : arc->walls) {
-            ArcWall view = ArcWall::from_scanned(wall);
-            DecodedElement e = view.to_decoded_element(wall.stream, wall.offset);
-            if (e.id) {
-                if (!seen.insert(*e.id).second) continue;
-            }
-            elements.push_back(std::move(e));
-        }
-        if (auto rec = research::recover_partition_schema_mvp(file, *release, limits, control)) {
-            for (auto& e : std::move(*rec).into_elements()) {
-                if (e.id) {
-                    if (!seen.insert(*e.id).second) {
-                        if (e.provenance.strategy == "partition_element_record") file.note_id_already_held(*e.id);
-                        continue;
-                    }
-                }
-                elements.push_back(std::move(e));
-            }
-        }
-    }
-    if (control.cancelled()) return std::unexpected(Error::cancelled());
-    control.report({3, 1, 1});
-    auto shared = std::make_shared<const ElementList>(std::move(elements));
-    file.store_walk(static_cast<std::uint64_t>(min_score), limits, shared);
-    return shared;
-}
-
-}  // namespace
-
-std::expected<SharedElements, Error> walk_shared(RevitFile& file, std::int64_t min_score, const WalkScanLimits& limits,
-                                                 const WalkerControl& control) {
-    if (control.cancelled()) return std::unexpected(Error::cancelled());
-    if (auto memo = file.walk_memo(static_cast<std::uint64_t>(min_score), limits)) {
-        control.report({3, 1, 1});
-        return memo;
-    }
-    auto notes = budget::Notes::open();
-    auto r = walk_inner(file, min_score, limits, control);
-    file.keep_budget_stops(std::move(notes).close());
-    return r;
-}
-
-std::expected<ElementList, Error> iter_elements_with_control(RevitFile& file, std::int64_t min_score,
-                                                             const WalkScanLimits& limits, const WalkerControl& control) {
-    auto shared = walk_shared(file, min_score, limits, control);
-    if (!shared) return std::unexpected(std::move(shared.error()));
-    // The memo keeps a reference, so the list is copied element by element.
-    return ElementList(**shared);
+    return walk;
 }
 
 }  // namespace rvt::walker

@@ -2,15 +2,14 @@
 // The instance walker: finds schema instances in "Global/Latest" by trying,
 // at every even offset, the classes whose tag matches the u16 found there,
 // keeps trials that read cleanly and score well by their reference fields,
-// decodes them best first, and appends the arc walls and the partition
-// recovery's elements, skipping ids already held. The result is memoised on
-// the RevitFile.
+// and decodes them best first.
 
 #include <cstdint>
 #include <expected>
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,10 +60,16 @@ std::expected<CandidateScan, Error> scan_candidates_with_control(const formats::
 CandidateScan scan_candidates_with_limits(const formats::SchemaTable& table, std::span<const std::byte> global,
                                           std::int64_t min_score, const WalkScanLimits& limits);
 
-std::expected<SharedElements, Error> walk_shared(RevitFile& file, std::int64_t min_score, const WalkScanLimits& limits,
-                                                 const WalkerControl& control);
-std::expected<ElementList, Error> iter_elements_with_control(RevitFile& file, std::int64_t min_score,
-                                                             const WalkScanLimits& limits, const WalkerControl& control);
+// The schema instances of Global/Latest, decoded best first (progress
+// stages 0 to 2). An instance whose id is already held is skipped; one
+// without an id is kept only for a low minimum score. The full walk, with the
+// arc walls and the partition recovery appended, is research::element_walk.
+struct InstanceWalk {
+    ElementList elements;
+    std::set<std::uint32_t> seen;  // the ids of the elements
+};
+std::expected<InstanceWalk, Error> walk_instances(RevitFile& file, std::int64_t min_score, const WalkScanLimits& limits,
+                                                  const WalkerControl& control);
 
 // ---- Element decoder registry ---------------------------------------------------
 

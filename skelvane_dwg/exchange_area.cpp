@@ -6,6 +6,7 @@
 #include "skelvane_dwg/exchange_reader.hpp"
 #include "support/saturating_cast.hpp"
 #include "support/text.hpp"
+#include "support/try.hpp"
 
 namespace skelvane_dwg::exchange {
 
@@ -84,24 +85,24 @@ Result<PlanLoops> plan_loops(const json& object, std::string_view at) {
     PlanLoops out;
     std::size_t total = 0;
     for (const json& element : *loops) {
-        EXCHANGE_TRY(pts, points(&element, "loops", kMaxLoopPoints, at));
-        total += pts->size();
+        auto pts = TRY(points(&element, "loops", kMaxLoopPoints, at));
+        total += pts.size();
         if (total > kMaxBoundaryPoints) return fail("{}: more than {} boundary points", at, kMaxBoundaryPoints);
-        if (!out.elevation && !pts->empty()) out.elevation = pts->front()[2];
-        if (auto loop = plan_loop(*pts)) out.loops.push_back(std::move(*loop));
+        if (!out.elevation && !pts.empty()) out.elevation = pts.front()[2];
+        if (auto loop = plan_loop(pts)) out.loops.push_back(std::move(*loop));
     }
     return out;
 }
 
 ShapeResult hatch(const json& object, std::string_view at) {
     Hatch shape;
-    EXCHANGE_TRY(solid, flag(object, "solid", at));
-    shape.solid = *solid;
+    auto solid = TRY(flag(object, "solid", at));
+    shape.solid = solid;
     if (const json* pattern = member(object, "pattern")) {
         if (!pattern->is_string()) return fail("{}: \"pattern\" must be a string", at);
         shape.pattern = pattern->get_ref<const std::string&>();
     }
-    EXCHANGE_TRY(loops, plan_loops(object, at));
+    auto loops = TRY(plan_loops(object, at));
     if (const json* lines = member(object, "lines")) {
         if (!lines->is_array()) return fail("{}: \"lines\" must be an array", at);
         if (lines->size() > kMaxPatternLines) return fail("{}: more than {} pattern lines", at, kMaxPatternLines);
@@ -118,16 +119,16 @@ ShapeResult hatch(const json& object, std::string_view at) {
         }
     }
     const bool patterned = !shape.lines.empty() && std::ranges::all_of(shape.lines, has_spacing);
-    if (loops->loops.empty() || !(shape.solid || patterned)) return std::optional<Shape>{};
-    shape.loops = std::move(loops->loops);
-    shape.elevation = loops->elevation.value_or(0);
+    if (loops.loops.empty() || !(shape.solid || patterned)) return std::optional<Shape>{};
+    shape.loops = std::move(loops.loops);
+    shape.elevation = loops.elevation.value_or(0);
     return Shape{std::move(shape)};
 }
 
 ShapeResult wipeout(const json& object, std::string_view at) {
-    EXCHANGE_TRY(loops, plan_loops(object, at));
-    if (loops->loops.empty()) return std::optional<Shape>{};
-    return Shape{Wipeout{std::move(loops->loops.front()), loops->elevation.value_or(0)}};
+    auto loops = TRY(plan_loops(object, at));
+    if (loops.loops.empty()) return std::optional<Shape>{};
+    return Shape{Wipeout{std::move(loops.loops.front()), loops.elevation.value_or(0)}};
 }
 
 ShapeResult image(const json& object, std::string_view at) {
@@ -138,15 +139,15 @@ ShapeResult image(const json& object, std::string_view at) {
         return fail("{}: \"source\" is longer than {} bytes", at, kMaxSourceBytes);
     }
     shape.source = source->get_ref<const std::string&>();
-    EXCHANGE_TRY(origin, point(object, "origin", at));
-    EXCHANGE_TRY(u, point(object, "u", at));
-    EXCHANGE_TRY(v, point(object, "v", at));
-    shape.origin = *origin;
-    shape.u = *u;
-    shape.v = *v;
-    EXCHANGE_TRY(fade, number_or(object, "fade", at, 0));
-    if (*fade < 0 || *fade > 90) return fail("{}: \"fade\" must be from 0 to {}", at, 90);
-    shape.fade = support::saturating_cast<std::uint8_t>(std::round(*fade));
+    auto origin = TRY(point(object, "origin", at));
+    auto u = TRY(point(object, "u", at));
+    auto v = TRY(point(object, "v", at));
+    shape.origin = origin;
+    shape.u = u;
+    shape.v = v;
+    auto fade = TRY(number_or(object, "fade", at, 0));
+    if (fade < 0 || fade > 90) return fail("{}: \"fade\" must be from 0 to {}", at, 90);
+    shape.fade = support::saturating_cast<std::uint8_t>(std::round(fade));
     if (const json* pixels = member(object, "pixels")) {
         const auto whole = [](const json& p) { return p.is_number_unsigned() && p.get<std::uint64_t>() <= kMaxPixels; };
         if (!pixels->is_array() || pixels->size() != 2 || !whole((*pixels)[0]) || !whole((*pixels)[1])) {
@@ -168,12 +169,12 @@ ShapeResult image(const json& object, std::string_view at) {
             shape.clip.push_back(*c);
         }
     }
-    const Point3 cross{(*u)[1] * (*v)[2] - (*u)[2] * (*v)[1], (*u)[2] * (*v)[0] - (*u)[0] * (*v)[2],
-                       (*u)[0] * (*v)[1] - (*u)[1] * (*v)[0]};
+    const Point3 cross{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                       u[0] * v[1] - u[1] * v[0]};
     if (!(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2] > 0)) return std::optional<Shape>{};
     if (shape.pixel_width == 0 || shape.pixel_height == 0) {
         shape.pixel_width = 1000;
-        const double h = std::round(1000 * length(*v) / length(*u));
+        const double h = std::round(1000 * length(v) / length(u));
         shape.pixel_height = support::saturating_cast<std::uint32_t>(std::clamp(h, 1.0, 1000000.0));
     }
     if (shape.clip.size() < 3) shape.clip.clear();
@@ -211,10 +212,10 @@ ShapeResult Reader::dimension(json& object, std::string_view at) {
             }
         }
     }
-    EXCHANGE_TRY(rotation, number_or(object, "rotation", at, 0));
-    shape.rotation = *rotation;
-    EXCHANGE_TRY(measurement, required_number(object, "measurement", at));
-    shape.measurement = *measurement;
+    auto rotation = TRY(number_or(object, "rotation", at, 0));
+    shape.rotation = rotation;
+    auto measurement = TRY(required_number(object, "measurement", at));
+    shape.measurement = measurement;
     if (const json* text_value = member(object, "text")) {
         if (!text_value->is_string()) return fail("{}: \"text\" must be a string", at);
         shape.text = without_controls(text_value->get_ref<const std::string&>(), kMaxDimensionTextChars);
@@ -226,16 +227,16 @@ ShapeResult Reader::dimension(json& object, std::string_view at) {
         return fail("{}: there is no dimension style \"{}\"", at, style->get_ref<const std::string&>());
     }
     shape.style = found->second;
-    EXCHANGE_TRY(start, point(object, "start", at));
-    EXCHANGE_TRY(end, point(object, "end", at));
-    EXCHANGE_TRY(line, optional_point(object, "line", at));
-    EXCHANGE_TRY(vertex, optional_point(object, "vertex", at));
-    EXCHANGE_TRY(text_at, point(object, "textAt", at));
-    shape.start = *start;
-    shape.end = *end;
-    shape.line = line->value_or(*end);
-    shape.vertex = vertex->value_or(*start);
-    shape.text_at = *text_at;
+    auto start = TRY(point(object, "start", at));
+    auto end = TRY(point(object, "end", at));
+    auto line = TRY(optional_point(object, "line", at));
+    auto vertex = TRY(optional_point(object, "vertex", at));
+    auto text_at = TRY(point(object, "textAt", at));
+    shape.start = start;
+    shape.end = end;
+    shape.line = line.value_or(end);
+    shape.vertex = vertex.value_or(start);
+    shape.text_at = text_at;
 
     json parts = take(object, "parts");
     if (!parts.is_array() || parts.size() > kMaxParts) {
@@ -254,8 +255,8 @@ ShapeResult Reader::dimension(json& object, std::string_view at) {
         if (auto r = count_entities(1); !r) return std::unexpected(std::move(r.error()));
         where.clear();
         fmt::format_to(std::back_inserter(where), "parts[{}]", j);
-        EXCHANGE_TRY(entity, read_entity(part, where));
-        if (*entity) shape.parts.push_back(std::move(**entity));
+        auto entity = TRY(read_entity(part, where));
+        if (entity) shape.parts.push_back(std::move(*entity));
     }
     if (std::fabs(shape.rotation) > 360) return std::optional<Shape>{};
     return Shape{std::move(shape)};

@@ -7,6 +7,7 @@
 
 #include "skelvane_dwg/exchange_reader.hpp"
 #include "support/text.hpp"
+#include "support/try.hpp"
 
 namespace skelvane_dwg::exchange {
 
@@ -48,60 +49,60 @@ std::string unknown_type_reason(std::string_view type) {
 }
 
 ShapeResult line(const json& object, std::string_view at) {
-    EXCHANGE_TRY(start, point(object, "start", at));
-    EXCHANGE_TRY(end, point(object, "end", at));
-    return Shape{Line{*start, *end}};
+    auto start = TRY(point(object, "start", at));
+    auto end = TRY(point(object, "end", at));
+    return Shape{Line{start, end}};
 }
 
 ShapeResult point_shape(const json& object, std::string_view at) {
-    EXCHANGE_TRY(position, point(object, "position", at));
-    return Shape{Point{*position}};
+    auto position = TRY(point(object, "position", at));
+    return Shape{Point{position}};
 }
 
 ShapeResult xline(const json& object, std::string_view at, bool ray) {
-    EXCHANGE_TRY(base, point(object, "point", at));
-    EXCHANGE_TRY(direction, point(object, "direction", at));
-    const auto u = unit(*direction);
+    auto base = TRY(point(object, "point", at));
+    auto direction = TRY(point(object, "direction", at));
+    const auto u = unit(direction);
     if (!u) return std::optional<Shape>{};
-    return Shape{XLine{*base, *u, ray}};
+    return Shape{XLine{base, *u, ray}};
 }
 
 }  // namespace
 
 ShapeResult circle(const json& object, std::string_view at, bool arc) {
-    EXCHANGE_TRY(center, point(object, "center", at));
-    EXCHANGE_TRY(radius, required_number(object, "radius", at));
-    EXCHANGE_TRY(normal, optional_point(object, "normal", at));
-    const std::optional<Point3> n = *normal ? unit(**normal) : std::optional<Point3>(Point3{0, 0, 1});
+    auto center = TRY(point(object, "center", at));
+    auto radius = TRY(required_number(object, "radius", at));
+    auto normal = TRY(optional_point(object, "normal", at));
+    const std::optional<Point3> n = normal ? unit(*normal) : std::optional<Point3>(Point3{0, 0, 1});
     if (!arc) {
-        if (!(*radius > 0) || !n) return std::optional<Shape>{};
-        return Shape{Circle{*center, *radius, *n}};
+        if (!(radius > 0) || !n) return std::optional<Shape>{};
+        return Shape{Circle{center, radius, *n}};
     }
-    EXCHANGE_TRY(start, required_number(object, "startAngle", at));
-    EXCHANGE_TRY(end, required_number(object, "endAngle", at));
-    if (!(*radius > 0) || !n) return std::optional<Shape>{};
-    return Shape{Arc{*center, *radius, *start, *end, *n}};
+    auto start = TRY(required_number(object, "startAngle", at));
+    auto end = TRY(required_number(object, "endAngle", at));
+    if (!(radius > 0) || !n) return std::optional<Shape>{};
+    return Shape{Arc{center, radius, start, end, *n}};
 }
 
 ShapeResult ellipse(const json& object, std::string_view at) {
-    EXCHANGE_TRY(center, point(object, "center", at));
-    EXCHANGE_TRY(major, point(object, "major", at));
-    EXCHANGE_TRY(ratio, required_number(object, "ratio", at));
-    EXCHANGE_TRY(start, required_number(object, "startParam", at));
-    EXCHANGE_TRY(end, required_number(object, "endParam", at));
-    EXCHANGE_TRY(normal, optional_point(object, "normal", at));
-    const std::optional<Point3> n = *normal ? unit(**normal) : std::optional<Point3>(Point3{0, 0, 1});
-    const bool zero_major = (*major)[0] == 0 && (*major)[1] == 0 && (*major)[2] == 0;
-    if (!n || !(*ratio > 0) || *ratio > 1 || zero_major) return std::optional<Shape>{};
-    return Shape{Ellipse{*center, *major, *ratio, *start, *end, *n}};
+    auto center = TRY(point(object, "center", at));
+    auto major = TRY(point(object, "major", at));
+    auto ratio = TRY(required_number(object, "ratio", at));
+    auto start = TRY(required_number(object, "startParam", at));
+    auto end = TRY(required_number(object, "endParam", at));
+    auto normal = TRY(optional_point(object, "normal", at));
+    const std::optional<Point3> n = normal ? unit(*normal) : std::optional<Point3>(Point3{0, 0, 1});
+    const bool zero_major = major[0] == 0 && major[1] == 0 && major[2] == 0;
+    if (!n || !(ratio > 0) || ratio > 1 || zero_major) return std::optional<Shape>{};
+    return Shape{Ellipse{center, major, ratio, start, end, *n}};
 }
 
 ShapeResult polyline(const json& object, std::string_view at) {
-    EXCHANGE_TRY(pts, points(member(object, "points"), "points", kMaxPolylinePoints, at));
-    EXCHANGE_TRY(closed, flag(object, "closed", at));
+    auto pts = TRY(points(member(object, "points"), "points", kMaxPolylinePoints, at));
+    auto closed = TRY(flag(object, "closed", at));
     Polyline shape;
     if (const json* bulges = member(object, "bulges")) {
-        if (!bulges->is_array() || bulges->size() != pts->size()) {
+        if (!bulges->is_array() || bulges->size() != pts.size()) {
             return fail("{}: \"bulges\" must be an array with one number per point", at);
         }
         shape.bulges.reserve(bulges->size());
@@ -116,14 +117,14 @@ ShapeResult polyline(const json& object, std::string_view at) {
         if (!w || *w < 0) return fail("{}: \"width\" must be a finite number of at least 0", at);
         shape.width = *w + 0.0;  // -0 becomes 0
     }
-    if (pts->size() < 2) return std::optional<Shape>{};
-    shape.points = std::move(*pts);
-    shape.closed = *closed;
+    if (pts.size() < 2) return std::optional<Shape>{};
+    shape.points = std::move(pts);
+    shape.closed = closed;
     return Shape{std::move(shape)};
 }
 
 ShapeResult mesh(const json& object, std::string_view at) {
-    EXCHANGE_TRY(positions, points(member(object, "positions"), "positions", kMaxMeshPositions, at));
+    auto positions = TRY(points(member(object, "positions"), "positions", kMaxMeshPositions, at));
     const json* triangles = member(object, "triangles");
     if (triangles == nullptr || !triangles->is_array()) {
         return fail("{}: \"triangles\" must be an array of vertex indices", at);
@@ -132,7 +133,7 @@ ShapeResult mesh(const json& object, std::string_view at) {
     if (triangles->size() / 3 > kMaxTriangles) return fail("{}: more than {} triangles", at, kMaxTriangles);
     Mesh shape;
     shape.triangles.reserve(triangles->size() / 3);
-    const std::size_t count = positions->size();
+    const std::size_t count = positions.size();
     for (std::size_t t = 0; t < triangles->size(); t += 3) {
         std::array<std::uint32_t, 3> tri{};
         for (std::size_t k = 0; k < 3; ++k) {
@@ -146,7 +147,7 @@ ShapeResult mesh(const json& object, std::string_view at) {
         shape.triangles.push_back(tri);
     }
     if (shape.triangles.empty()) return std::optional<Shape>{};
-    shape.positions = std::move(*positions);
+    shape.positions = std::move(positions);
     return Shape{std::move(shape)};
 }
 
@@ -180,12 +181,12 @@ Result<std::optional<Entity>> Reader::read_entity(json& value, std::string_view 
         const auto it = layer_names.find(layer->get_ref<const std::string&>());
         if (it != layer_names.end()) entity.layer = it->second;
     }
-    EXCHANGE_TRY(packed, color(value, at));
-    entity.color = *packed;
-    EXCHANGE_TRY(linetype, dashes(value, at, true));
-    entity.linetype = *linetype;
-    EXCHANGE_TRY(weight, lineweight(value, at));
-    entity.lineweight = *weight;
+    auto packed = TRY(color(value, at));
+    entity.color = packed;
+    auto linetype = TRY(dashes(value, at, true));
+    entity.linetype = linetype;
+    auto weight = TRY(lineweight(value, at));
+    entity.lineweight = weight;
     if (const json* scale = member(value, "linetypeScale")) {
         const auto s = number(*scale);
         if (!s || !(*s > 0)) return fail("{}: \"linetypeScale\" must be a number greater than 0", at);

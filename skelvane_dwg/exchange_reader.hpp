@@ -29,11 +29,6 @@ namespace skelvane_dwg::exchange {
 
 using json = nlohmann::json;
 
-// Reads `expr` into `var`, returning its message from the caller on failure.
-#define EXCHANGE_TRY(var, expr) \
-    auto var = (expr);          \
-    if (!var) return std::unexpected(std::move(var.error()))
-
 template <typename T>
 using Result = std::expected<T, std::string>;
 

@@ -5,6 +5,7 @@
 
 #include "skelvane_dwg/exchange_reader.hpp"
 #include "support/text.hpp"
+#include "support/try.hpp"
 
 namespace skelvane_dwg::exchange {
 
@@ -51,22 +52,22 @@ Result<Look> look(const json& object, std::string_view at) {
         if (!style->is_string()) return fail("{}: \"style\" must be a string", at);
         out.style = support::text::to_ascii_upper(style->get_ref<const std::string&>());
     }
-    EXCHANGE_TRY(width_factor, number_or(object, "widthFactor", at, 1));
-    if (*width_factor < 0.01 || *width_factor > 100) return fail("{}: \"widthFactor\" must be from 0.01 to 100", at);
-    out.width_factor = *width_factor;
-    EXCHANGE_TRY(oblique, number_or(object, "oblique", at, 0));
-    if (std::fabs(*oblique) > 85) return fail("{}: \"oblique\" must be from -85 to 85 degrees", at);
-    out.oblique = *oblique;
+    auto width_factor = TRY(number_or(object, "widthFactor", at, 1));
+    if (width_factor < 0.01 || width_factor > 100) return fail("{}: \"widthFactor\" must be from 0.01 to 100", at);
+    out.width_factor = width_factor;
+    auto oblique = TRY(number_or(object, "oblique", at, 0));
+    if (std::fabs(oblique) > 85) return fail("{}: \"oblique\" must be from -85 to 85 degrees", at);
+    out.oblique = oblique;
     return out;
 }
 
 Result<std::optional<TextPlane>> text_plane(const json& object, std::string_view at) {
-    EXCHANGE_TRY(normal, optional_point(object, "normal", at));
-    EXCHANGE_TRY(direction, optional_point(object, "direction", at));
-    if (!*normal && !*direction) return std::optional<TextPlane>{};
-    if (!*normal || !*direction) return fail("{}: a text's \"normal\" and \"direction\" go together", at);
-    const auto n = unit(**normal);
-    const auto d = unit(**direction);
+    auto normal = TRY(optional_point(object, "normal", at));
+    auto direction = TRY(optional_point(object, "direction", at));
+    if (!normal && !direction) return std::optional<TextPlane>{};
+    if (!normal || !direction) return fail("{}: a text's \"normal\" and \"direction\" go together", at);
+    const auto n = unit(*normal);
+    const auto d = unit(*direction);
     if (!n || !d) return fail("{}: a text's \"normal\" and \"direction\" must not be zero", at);
     return std::optional<TextPlane>{TextPlane{*n, *d}};
 }
@@ -84,16 +85,16 @@ struct TextStart {
 
 Result<TextStart> text_start(const json& object, std::string_view at, std::size_t max_chars, bool keep_line_feed) {
     TextStart out;
-    EXCHANGE_TRY(position, point(object, "position", at));
-    EXCHANGE_TRY(height, required_number(object, "height", at));
-    EXCHANGE_TRY(rotation, number_or(object, "rotation", at, 0));
-    EXCHANGE_TRY(raw, text_member(object, at, max_chars));
-    out.text = controls_to_spaces(**raw, keep_line_feed);
-    EXCHANGE_TRY(align, alignment(object, at, kAlignMessage));
-    out.position = *position;
-    out.height = *height;
-    out.rotation = *rotation;
-    out.align = *align;
+    auto position = TRY(point(object, "position", at));
+    auto height = TRY(required_number(object, "height", at));
+    auto rotation = TRY(number_or(object, "rotation", at, 0));
+    auto raw = TRY(text_member(object, at, max_chars));
+    out.text = controls_to_spaces(*raw, keep_line_feed);
+    auto align = TRY(alignment(object, at, kAlignMessage));
+    out.position = position;
+    out.height = height;
+    out.rotation = rotation;
+    out.align = align;
     return out;
 }
 
@@ -103,16 +104,16 @@ bool blank(const TextStart& start) { return !(start.height > 0) || support::text
 }  // namespace
 
 ShapeResult text(const json& object, std::string_view at) {
-    EXCHANGE_TRY(start, text_start(object, at, kMaxTextChars, false));
-    EXCHANGE_TRY(text_look, look(object, at));
-    EXCHANGE_TRY(plane, text_plane(object, at));
-    if (blank(*start)) return std::optional<Shape>{};
-    return Shape{Text{start->position, start->height, start->rotation, std::move(start->text), start->align,
-                      std::move(*text_look), *plane}};
+    auto start = TRY(text_start(object, at, kMaxTextChars, false));
+    auto text_look = TRY(look(object, at));
+    auto plane = TRY(text_plane(object, at));
+    if (blank(start)) return std::optional<Shape>{};
+    return Shape{Text{start.position, start.height, start.rotation, std::move(start.text), start.align,
+                      std::move(text_look), plane}};
 }
 
 ShapeResult mtext(const json& object, std::string_view at) {
-    EXCHANGE_TRY(start, text_start(object, at, kMaxMTextChars, true));
+    auto start = TRY(text_start(object, at, kMaxMTextChars, true));
     MText shape;
     if (const json* attach = member(object, "attach")) {
         const std::string* s = attach->is_string() ? &attach->get_ref<const std::string&>() : nullptr;
@@ -126,28 +127,28 @@ ShapeResult mtext(const json& object, std::string_view at) {
             return fail("{}: \"attach\" must be \"top\", \"middle\" or \"bottom\"", at);
         }
     }
-    EXCHANGE_TRY(width, number_or(object, "width", at, 0));
-    EXCHANGE_TRY(spacing, number_or(object, "lineSpacing", at, 1));
-    EXCHANGE_TRY(text_look, look(object, at));
-    EXCHANGE_TRY(plane, text_plane(object, at));
+    auto width = TRY(number_or(object, "width", at, 0));
+    auto spacing = TRY(number_or(object, "lineSpacing", at, 1));
+    auto text_look = TRY(look(object, at));
+    auto plane = TRY(text_plane(object, at));
     if (const json* codes = member(object, "codes")) {
         if (!codes->is_string()) return fail("{}: \"codes\" must be a text", at);
         const std::string& s = codes->get_ref<const std::string&>();
         if (support::text::count_code_points(s) > kMaxCodesChars) return fail("{}: \"codes\" are too long", at);
         shape.codes = controls_to_spaces(s);
     }
-    EXCHANGE_TRY(mask, optional_number(object, "mask", at));
-    if (blank(*start)) return std::optional<Shape>{};
-    shape.position = start->position;
-    shape.height = start->height;
-    shape.rotation = start->rotation;
-    shape.text = std::move(start->text);
-    shape.align = start->align;
-    shape.width = std::max(*width, 0.0);
-    shape.line_spacing = std::clamp(*spacing, 0.25, 4.0);
-    shape.look = std::move(*text_look);
-    shape.plane = *plane;
-    if (*mask) shape.mask = std::clamp(**mask, 1.0, 5.0);
+    auto mask = TRY(optional_number(object, "mask", at));
+    if (blank(start)) return std::optional<Shape>{};
+    shape.position = start.position;
+    shape.height = start.height;
+    shape.rotation = start.rotation;
+    shape.text = std::move(start.text);
+    shape.align = start.align;
+    shape.width = std::max(width, 0.0);
+    shape.line_spacing = std::clamp(spacing, 0.25, 4.0);
+    shape.look = std::move(text_look);
+    shape.plane = plane;
+    if (mask) shape.mask = std::clamp(*mask, 1.0, 5.0);
     return Shape{std::move(shape)};
 }
 
@@ -168,11 +169,11 @@ Result<std::vector<Field>> fields(const json* value, std::string_view at) {
         if (trimmed.empty() || support::text::count_code_points(raw_tag) > kMaxFieldChars) {
             return fail("{}: a field's \"tag\" must not be empty", at);
         }
-        EXCHANGE_TRY(align, alignment(element, at, R"(a field's "align" must be "left", "center" or "right")"));
-        field.align = *align;
-        EXCHANGE_TRY(height, required_number(element, "height", at));
-        if (!(*height > 0)) return fail("{}: a field's \"height\" must be above 0", at);
-        field.height = *height;
+        auto align = TRY(alignment(element, at, R"(a field's "align" must be "left", "center" or "right")"));
+        field.align = align;
+        auto height = TRY(required_number(element, "height", at));
+        if (!(height > 0)) return fail("{}: a field's \"height\" must be above 0", at);
+        field.height = height;
         field.tag = controls_to_spaces(trimmed);
         std::ranges::replace(field.tag, ' ', '_');
         for (auto [key, target] : {std::pair{"prompt", &field.prompt}, std::pair{"value", &field.value}}) {
@@ -184,14 +185,14 @@ Result<std::vector<Field>> fields(const json* value, std::string_view at) {
             }
             *target = controls_to_spaces(text_value->get_ref<const std::string&>());
         }
-        EXCHANGE_TRY(position, point(element, "position", at));
-        field.position = *position;
-        EXCHANGE_TRY(rotation, number_or(element, "rotation", at, 0));
-        field.rotation = *rotation;
-        EXCHANGE_TRY(invisible, flag(element, "invisible", at));
-        field.invisible = *invisible;
-        EXCHANGE_TRY(field_look, look(element, at));
-        field.look = std::move(*field_look);
+        auto position = TRY(point(element, "position", at));
+        field.position = position;
+        auto rotation = TRY(number_or(element, "rotation", at, 0));
+        field.rotation = rotation;
+        auto invisible = TRY(flag(element, "invisible", at));
+        field.invisible = invisible;
+        auto field_look = TRY(look(element, at));
+        field.look = std::move(field_look);
         out.push_back(std::move(field));
     }
     return out;
@@ -205,14 +206,14 @@ ShapeResult insert(const json& object, std::string_view at, const NameMap& block
     if (it == blocks.end()) return fail("{}: the block \"{}\" is not in \"blocks\"", at, name);
     Insert shape;
     shape.block = it->second;
-    EXCHANGE_TRY(position, point(object, "position", at));
-    shape.position = *position;
-    EXCHANGE_TRY(scale, optional_point(object, "scale", at));
-    if (*scale) shape.scale = **scale;
-    EXCHANGE_TRY(rotation, number_or(object, "rotation", at, 0));
-    shape.rotation = *rotation;
-    EXCHANGE_TRY(attributes, fields(member(object, "attributes"), at));
-    shape.attributes = std::move(*attributes);
+    auto position = TRY(point(object, "position", at));
+    shape.position = position;
+    auto scale = TRY(optional_point(object, "scale", at));
+    if (scale) shape.scale = *scale;
+    auto rotation = TRY(number_or(object, "rotation", at, 0));
+    shape.rotation = rotation;
+    auto attributes = TRY(fields(member(object, "attributes"), at));
+    shape.attributes = std::move(attributes);
     if (std::ranges::any_of(shape.scale, [](double s) { return std::fabs(s) < kMinScale; })) {
         return std::optional<Shape>{};
     }

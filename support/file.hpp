@@ -14,25 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "support/io_error.hpp"
+
 namespace support::file {
-
-struct IoError {
-    enum class Kind {
-        NotFound,     // no such file
-        IsDirectory,  // a directory where a file was expected
-        TooLarge,     // over the caller's byte limit
-        SameAsInput,  // an output that names the input
-        Io,           // any other operating-system failure
-    };
-    Kind kind = Kind::Io;
-    int os_error = 0;     // errno when the system reported one, else 0
-    std::string message;  // lower-case text, e.g. "no such file or directory"
-};
-
-// The operating system's text for an errno value, lower-cased at the start
-// ("No such file" becomes "no such file").
-std::string os_message(int err);
-IoError from_errno(int err);
 
 struct FileInfo {
     std::uint64_t size = 0;

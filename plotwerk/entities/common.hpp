@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "plotwerk/dxf_code.hpp"
 #include "plotwerk/entities/box.hpp"
 #include "plotwerk/entities/interned_name.hpp"
-#include "plotwerk/io/dxf/dxf_code.hpp"
 #include "plotwerk/types.hpp"
 #include "plotwerk/xdata.hpp"
 
@@ -42,7 +42,7 @@ struct EntityCommonRare {
     std::optional<Handle> xdictionary_handle;
     std::vector<Handle> reactors;
     ExtendedData extended_data;
-    std::vector<io::dxf::DxfCodePair> recorded_xdata;  // exactly as the DXF reader met it
+    std::vector<DxfCodePair> recorded_xdata;  // exactly as the DXF reader met it
     std::optional<std::vector<std::uint8_t>> proxy_graphics;
     std::optional<Handle> full_visual_style_handle;
     std::optional<Handle> face_visual_style_handle;

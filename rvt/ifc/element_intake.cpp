@@ -21,9 +21,9 @@
 #include "rvt/ifc/psets/element_assembly.hpp"
 #include "rvt/ifc/wall_areas.hpp"
 #include "rvt/ifc/wall_tops.hpp"
+#include "rvt/research/element_walk.hpp"
 #include "rvt/research/partition_schema_mvp/walls.hpp"
 #include "rvt/typed_views.hpp"
-#include "rvt/walker.hpp"
 #include "support/text.hpp"
 
 namespace rvt::ifc {
@@ -660,7 +660,7 @@ std::expected<IntakeResult, rvt::error::Error> append_production_walker_elements
                                                                                  const WalkScanLimits& limits,
                                                                                  const WalkerControl& control,
                                                                                  IntakeLists lists, bool with_bodies) {
-    auto walked = walker::walk_shared(file, kMinCandidateScore, limits, control);
+    auto walked = research::element_walk::walk_shared(file, kMinCandidateScore, limits, control);
     if (!walked) {
         if (walked.error().kind() == rvt::error::Kind::Cancelled) return std::unexpected(std::move(walked.error()));
         return {};

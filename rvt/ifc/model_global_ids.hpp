@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "rvt/ifc/model.hpp"
-#include "rvt/partition_levels.hpp"
 #include "rvt/reader.hpp"
+#include "rvt/research/partition_levels.hpp"
 #include "rvt/research/revit_global_ids.hpp"
 
 namespace rvt::ifc {

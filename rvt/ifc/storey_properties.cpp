@@ -7,10 +7,10 @@
 
 #include <fmt/format.h>
 
+#include "rvt/ifc/step_writer/type_objects.hpp"
 #include "rvt/object_graph.hpp"
 #include "rvt/research/partition_arc_walls.hpp"
 #include "rvt/research/partition_name_candidates.hpp"
-#include "rvt/ifc/step_writer/type_objects.hpp"
 #include "support/saturating_cast.hpp"
 #include "support/text.hpp"
 
@@ -184,7 +184,8 @@ void settle_storeys(const StoreySources& s, StoreyLists lists, std::uint8_t mode
     const auto& walls = s.arc_walls ? s.arc_walls->walls : no_walls;
     if (s.release_known) {
         auto from_walls = arc::recover_storeys_from_arc_walls(walls, s.name_candidates);
-        if (storeys.empty() && !empty_levels) storeys = std::move(from_walls.storeys);
+        if (storeys.empty() && !empty_levels)
+            for (auto& storey : from_walls.storeys) storeys.push_back({std::move(storey.name), storey.elevation});
     }
 
     // 5. Arc walls the typed mapping did not export.

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "rvt/arc_wall_scan.hpp"
 #include "rvt/ifc/model.hpp"
-#include "rvt/partition_levels.hpp"
 #include "rvt/reader.hpp"
+#include "rvt/research/arc_wall_scan.hpp"
 #include "rvt/research/native_parameter_values.hpp"
+#include "rvt/research/partition_levels.hpp"
 
 namespace rvt::ifc {
 

@@ -7,6 +7,7 @@
 #include "support/hash.hpp"
 #include "support/inflate.hpp"
 #include "support/text.hpp"
+#include "support/try.hpp"
 
 namespace rvt::research::native_segments {
 
@@ -135,17 +136,12 @@ std::expected<std::uint64_t, Error> Reader::u64() {
     return std::uint64_t{le32(*s, 0)} | (std::uint64_t{le32(*s, 4)} << 32);
 }
 
-#define NATIVE_TRY(var, expr)                                   \
-    auto var##_r = (expr);                                      \
-    if (!var##_r) return std::unexpected(var##_r.error());      \
-    auto var = *var##_r
-
 std::expected<Statistics, Error> walk_selected(std::span<const std::byte> stream, std::uint32_t /*partition*/,
                                                const compression::InflatedStream* memo, std::uint64_t group_budget,
                                                const schema_registry::Registry& registry, const Selection& select,
                                                const GroupHandler& handler) {
     if (group_budget == 0) return std::unexpected(fail("zero partition group budget"));
-    NATIVE_TRY(tags, marker_tags(registry));
+    auto tags = TRY(marker_tags(registry));
     if (stream.size() < 8) return std::unexpected(fail("truncated partition marker at 0"));
     Reader r(stream, 8);
     Statistics stats;
@@ -156,22 +152,22 @@ std::expected<Statistics, Error> walk_selected(std::span<const std::byte> stream
     // Every marker consumes at least six bytes, so the loop ends with the stream.
     while (true) {
         const std::uint64_t at = r.position();
-        NATIVE_TRY(tag, r.u16());
+        auto tag = TRY(r.u16());
         if (tag == tags.content_marker) {
             if (open) return std::unexpected(fail("content boundary interrupts continued segment"));
-            NATIVE_TRY(pointer, r.u32());
+            auto pointer = TRY(r.u32());
             if (pointer == 0xFFFFFFFFu) {
-                NATIVE_TRY(key_tag, r.u16());
+                auto key_tag = TRY(r.u16());
                 if (key_tag != tags.content_key) return std::unexpected(fail("unsupported content key pointer"));
-                NATIVE_TRY(count, r.u32());
-                NATIVE_TRY(bytes, r.take(16));
+                auto count = TRY(r.u32());
+                auto bytes = TRY(r.take(16));
                 std::array<std::uint8_t, 16> k{};
                 for (std::size_t i = 0; i < 16; ++i) k[i] = std::to_integer<std::uint8_t>(bytes[i]);
                 key = k;
                 key_count = count;
                 ++stats.content_markers;
             } else if (pointer == 0) {
-                NATIVE_TRY(word, r.u32());
+                auto word = TRY(r.u32());
                 if (word != 0xFFFFFFFFu) {
                     key.reset();
                     key_count.reset();
@@ -191,18 +187,18 @@ std::expected<Statistics, Error> walk_selected(std::span<const std::byte> stream
                 return std::unexpected(fail("unsupported content key pointer"));
             }
         } else if (tag == tags.segment_marker) {
-            NATIVE_TRY(flags, r.u32());
-            NATIVE_TRY(objects, r.u32());
-            NATIVE_TRY(size, r.u32());
-            NATIVE_TRY(body_bytes, r.u32());
+            auto flags = TRY(r.u32());
+            auto objects = TRY(r.u32());
+            auto size = TRY(r.u32());
+            auto body_bytes = TRY(r.u32());
             if (size == 0) {
                 if (!open && flags == 0 && objects == 0 && body_bytes == 0) continue;
                 return std::unexpected(fail("invalid empty segment marker"));
             }
             if (size < 18 || flags < 4) return std::unexpected(fail(fmt::format("unsupported segment flags/size at {}", at)));
-            NATIVE_TRY(channel, r.u64());
+            auto channel = TRY(r.u64());
             const std::uint64_t payload_offset = r.position();
-            NATIVE_TRY(payload, r.take(std::uint64_t{size} - 8));
+            auto payload = TRY(r.take(std::uint64_t{size} - 8));
             const bool continues = (flags & 1) != 0;
             bool skipped = false;
             if (!open && !continues) skipped = !select(at, key.has_value());
@@ -279,19 +275,19 @@ std::expected<Statistics, Error> walk_selected(std::span<const std::byte> stream
             stats.inflated_bytes += inflated.bytes.size();
             awaiting_checkback = size;
         } else if (tag == tags.segment_checkback) {
-            NATIVE_TRY(value, r.u32());
+            auto value = TRY(r.u32());
             if (!awaiting_checkback || *awaiting_checkback != value)
                 return std::unexpected(fail(fmt::format("segment checkback mismatch at {}", at)));
             awaiting_checkback.reset();
         } else if (tags.signature && tag == *tags.signature) {
             if (open) return std::unexpected(fail("signature interrupts continued segment"));
-            NATIVE_TRY(n, r.u32());
+            auto n = TRY(r.u32());
             if (n > kSignatureLimit) return std::unexpected(fail("partition signature budget exceeded"));
-            NATIVE_TRY(skipped_bytes, r.take(n));
+            auto skipped_bytes = TRY(r.take(n));
             (void)skipped_bytes;
-            NATIVE_TRY(m, r.u32());
+            auto m = TRY(r.u32());
             if (m > kSignatureLimit) return std::unexpected(fail("partition signature string budget exceeded"));
-            NATIVE_TRY(units, r.take(std::uint64_t{m} * 2));
+            auto units = TRY(r.take(std::uint64_t{m} * 2));
             auto text = support::text::utf16le_strict(units);
             if (!text) return std::unexpected(fail(text.error().message));
         } else {

@@ -10,8 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rvt/arc_wall_scan.hpp"
-#include "rvt/ifc/model.hpp"
+#include "rvt/research/arc_wall_scan.hpp"
 
 namespace rvt::research::partition_arc_walls {
 
@@ -21,8 +20,13 @@ std::optional<std::uint32_t> parse_level_number(std::string_view text);
 // The same names, unchanged, ordered bottom to top.
 std::vector<std::string> order_building_storey_names(std::span<const std::string> names);
 
+struct ArcWallStorey {
+    std::string name;
+    double elevation = 0.0;  // feet
+};
+
 struct ArcWallStoreys {
-    std::vector<rvt::ifc::Storey> storeys;  // ascending elevation, one per distinct elevation
+    std::vector<ArcWallStorey> storeys;  // ascending elevation, one per distinct elevation
 };
 
 ArcWallStoreys recover_storeys_from_arc_walls(std::span<const PartitionArcWall> walls,

@@ -1,7 +1,6 @@
 #pragma once
-// The element record marker of the 2023-and-later partition layouts, built
-// from the schema: the "Outline" tag, four 0xFF bytes, the "ElementParents"
-// tag, together with the "ElementHeader" tag.
+// The element records of the 2023-and-later partition layouts, found by the
+// element record marker.
 
 #include <array>
 #include <cstddef>
@@ -14,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rvt/element_record_marker.hpp"
 #include "rvt/research/partition_element_records.hpp"
 
 namespace rvt {
@@ -22,15 +22,8 @@ class RevitFile;
 
 namespace rvt::partition_element_records_2023 {
 
-struct RecordMarker {
-    std::array<std::byte, 8> bytes{};
-    std::uint16_t outline_tag = 0;
-    std::uint16_t parents_tag = 0;
-    std::uint16_t element_header_tag = 0;
-};
-
-// Nothing when the schema cannot be read or a class is missing.
-std::optional<RecordMarker> record_marker(RevitFile& file);
+using rvt::record_marker;
+using rvt::RecordMarker;
 
 using research::partition_element_records::LeftOutElement;
 using research::partition_element_records::PartitionElementRecord;

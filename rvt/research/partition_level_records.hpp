@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "rvt/partition_levels.hpp"
+#include "rvt/research/partition_levels.hpp"
 
 namespace rvt {
 class RevitFile;

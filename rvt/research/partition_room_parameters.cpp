@@ -1,7 +1,5 @@
 #include "rvt/research/partition_room_parameters.hpp"
 
-#include <charconv>
-
 #include "rvt/research/element_data_header.hpp"
 #include "rvt/research/partition_data_objects.hpp"
 #include "rvt/research/partition_needles.hpp"
@@ -16,18 +14,6 @@ constexpr std::int64_t kRoomName = -1006900;
 constexpr std::uint64_t kGap = 1024;
 
 }  // namespace
-
-std::optional<std::uint32_t> partition_number(std::string_view name) {
-    if (auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
-    if (name.starts_with('+')) name.remove_prefix(1);
-    if (name.empty()) return std::nullopt;
-    for (char c : name)
-        if (c < '0' || c > '9') return std::nullopt;
-    std::uint32_t v = 0;
-    auto [p, ec] = std::from_chars(name.data(), name.data() + name.size(), v);
-    if (ec != std::errc() || p != name.data() + name.size()) return std::nullopt;
-    return v;
-}
 
 std::optional<std::pair<std::string, std::uint64_t>> counted_text_at(std::span<const std::byte> bytes, std::uint64_t offset,
                                                                     std::uint32_t cap) {

@@ -15,15 +15,16 @@
 #include <string_view>
 #include <utility>
 
+#include "rvt/partition_number.hpp"
+
 namespace rvt {
 class RevitFile;
 }
 
 namespace rvt::partition_room_parameters {
 
-// "Partitions/5" and "Partitions/+5" give 5; a sign "-", other characters,
-// no digits or a value over 4294967295 give nothing.
-std::optional<std::uint32_t> partition_number(std::string_view name);
+// The container's partition numbers, under the name the scanners use.
+using rvt::partition_number;
 
 // The lenient reading: 0 for a name without a valid number, which ranks such
 // a stream as the oldest generation.

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <limits>
 
-#include "rvt/arc_wall_scan.hpp"
 #include "rvt/elem_table.hpp"
 #include "rvt/object_graph.hpp"
-#include "rvt/partition_levels.hpp"
+#include "rvt/research/arc_wall_scan.hpp"
 #include "rvt/research/partition_arc_walls.hpp"
 #include "rvt/research/partition_area_records.hpp"
+#include "rvt/research/partition_levels.hpp"
 #include "rvt/research/partition_name_candidates.hpp"
 #include "rvt/research/partition_schema_mvp/curtain_types.hpp"
 #include "rvt/research/partition_schema_mvp/fields.hpp"

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "rvt/error.hpp"
+#include "support/ifc_guid.hpp"
 
 namespace rvt {
 class RevitFile;
@@ -22,28 +23,17 @@ class RevitFile;
 
 namespace rvt::research::revit_global_ids {
 
-// The IFC base-64 alphabet; a digit's value is its position here.
-inline constexpr std::string_view kIfcGuidAlphabet =
-    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$";
-
-// Reads the 16 bytes as one big-endian 128-bit number and writes it as 22
-// digits of the IFC alphabet: 2 bits in the first digit, 6 in each other.
-std::string compress_ifc_guid(const std::array<std::uint8_t, 16>& bytes);
-
-// The MD5 digest of the bytes, read as a GUID in Windows memory order
-// (digest bytes 3 2 1 0, 5 4, 7 6, then 8 to 15), compressed.
-std::string hashed_global_id(std::string_view text);
+// The GlobalId text forms (compression, expansion, hashed GlobalIds).
+using support::ifc_guid::compress_ifc_guid;
+using support::ifc_guid::expand_ifc_guid;
+using support::ifc_guid::hashed_global_id;
+using support::ifc_guid::kIfcGuidAlphabet;
 
 // The GlobalId Revit gives element id within the document whose creation
 // GUID (in the file's byte order) is guid: the GUID's last four bytes xor
 // the id (most significant byte first), the first three fields
 // byte-reversed, compressed.
 std::string revit_ifc_global_id(const std::array<std::uint8_t, 16>& guid, std::uint32_t element_id);
-
-// The 128-bit number of a 22-character GlobalId, or nothing when a
-// character is outside the alphabet, the length is wrong or the first digit
-// carries more than two bits.
-std::optional<std::array<std::uint8_t, 16>> expand_ifc_guid(std::string_view text);
 
 // The inflated bytes of "Global/History": the first gzip member that
 // inflates at 0, 4, 8 or 16, else the automatic inflater over the stream;

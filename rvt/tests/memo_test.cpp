@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "rvt/arc_wall_record.hpp"
-#include "rvt/arc_wall_scan.hpp"
 #include "rvt/formats.hpp"
 #include "rvt/object_graph.hpp"
 #include "rvt/reader.hpp"
+#include "rvt/research/arc_wall_record.hpp"
+#include "rvt/research/arc_wall_scan.hpp"
 #include "rvt/tests/schema_fixture.hpp"
 #include "support/tests/compound_file_writer.hpp"
 

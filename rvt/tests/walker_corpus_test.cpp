@@ -8,7 +8,7 @@
 #include "rvt/compression.hpp"
 #include "rvt/formats.hpp"
 #include "rvt/reader.hpp"
-#include "rvt/walker.hpp"
+#include "rvt/research/element_walk.hpp"
 
 namespace {
 
@@ -49,7 +49,7 @@ TEST(WalkerCorpus, GrammarParsesAndWalkReturnsElements) {
                 EXPECT_LT(c.fields.size(), 3u);
             }
         }
-        auto walked = rvt::walker::walk_shared(*f, 80, {}, {});
+        auto walked = rvt::research::element_walk::walk_shared(*f, 80, {}, {});
         ASSERT_TRUE(walked) << walked.error().text();
         std::map<std::string, int> classes;
         for (const auto& e : **walked) ++classes[e.class_name];

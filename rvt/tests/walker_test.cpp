@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "rvt/research/element_walk.hpp"
 #include "rvt/tests/schema_fixture.hpp"
 #include "support/tests/compound_file_writer.hpp"
 
@@ -87,7 +88,7 @@ TEST(Walker, SyntheticFileYieldsElementsWithProvenance) {
     std::vector<rvt::ProgressEvent> events;
     rvt::WalkerControl control;
     control.progress = std::make_shared<const rvt::ProgressFn>([&](const rvt::ProgressEvent& e) { events.push_back(e); });
-    auto r = rvt::walker::walk_shared(f, 80, {}, control);
+    auto r = rvt::research::element_walk::walk_shared(f, 80, {}, control);
     ASSERT_TRUE(r) << r.error().text();
     const auto& list = **r;
     ASSERT_EQ(list.size(), 2u);
@@ -115,17 +116,17 @@ TEST(Walker, SyntheticFileYieldsElementsWithProvenance) {
                                                        {3, 1, 1}}));
     // The second walk answers from the memo.
     events.clear();
-    auto again = rvt::walker::walk_shared(f, 80, {}, control);
+    auto again = rvt::research::element_walk::walk_shared(f, 80, {}, control);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->get(), r->get());
     EXPECT_EQ(events, (std::vector<rvt::ProgressEvent>{{3, 1, 1}}));
-    auto owned = rvt::walker::iter_elements_with_control(f, 80, {}, control);
+    auto owned = rvt::research::element_walk::iter_elements_with_control(f, 80, {}, control);
     ASSERT_TRUE(owned);
     EXPECT_EQ(owned->size(), 2u);
 
     auto cancel = std::make_shared<std::atomic<bool>>(true);
     control.cancel = cancel;
-    auto c = rvt::walker::walk_shared(f, 80, {}, control);
+    auto c = rvt::research::element_walk::walk_shared(f, 80, {}, control);
     ASSERT_FALSE(c);
     EXPECT_EQ(c.error().text(), "operation cancelled by caller");
 }
@@ -133,13 +134,13 @@ TEST(Walker, SyntheticFileYieldsElementsWithProvenance) {
 TEST(Walker, StreamErrorsEndTheWalk) {
     const auto s = synthetic();
     auto missing = rvt::RevitFile::open_bytes_with_limits(cfb_test::Writer(3).build({{"Formats/Latest", gzip_member(s.formats)}}), {});
-    auto r = rvt::walker::walk_shared(*missing, 80, {}, {});
+    auto r = rvt::research::element_walk::walk_shared(*missing, 80, {}, {});
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(), "Stream not found: Global/Latest");
     auto small = rvt::RevitFile::open_bytes_with_limits(
         cfb_test::Writer(3).build({{"Formats/Latest", gzip_member(s.formats)}, {"Global/Latest", gzip_member(s.global)}}),
         {1 << 24, 1 << 24, 16});
-    auto over = rvt::walker::walk_shared(*small, 80, {}, {});
+    auto over = rvt::research::element_walk::walk_shared(*small, 80, {}, {});
     ASSERT_FALSE(over);
     EXPECT_EQ(over.error().kind(), rvt::error::Kind::DecompressLimitExceeded);
     ASSERT_EQ(small->unread_streams().size(), 1u);

@@ -21,7 +21,7 @@ void drop_trailing_nuls(std::string& s) {
 }  // namespace
 
 std::string read_t16(std::span<const std::byte> data, std::size_t& pos, bool utf16,
-                     const std::optional<io::dxf::LegacyEncoding>& encoding) {
+                     const std::optional<LegacyEncoding>& encoding) {
     const std::size_t remaining = pos <= data.size() ? data.size() - pos : 0;
     if (remaining < 2) {
         pos = data.size();
@@ -43,12 +43,12 @@ std::string read_t16(std::span<const std::byte> data, std::size_t& pos, bool utf
     pos += take;
     text = encoding ? encoding->decode_without_bom(bytes).text : support::text::utf8_lossy(bytes);
     drop_trailing_nuls(text);
-    if (io::dxf::has_legacy_escape(text)) text = io::dxf::decode_legacy_escapes(text);
+    if (has_legacy_escape(text)) text = decode_legacy_escapes(text);
     return text;
 }
 
 SummaryInfo parse_summary_info(std::span<const std::byte> data, bool utf16,
-                               const std::optional<io::dxf::LegacyEncoding>& encoding) {
+                               const std::optional<LegacyEncoding>& encoding) {
     SummaryInfo info;
     std::size_t pos = 0;
     for (std::string* field : {&info.title, &info.subject, &info.author, &info.keywords, &info.comments,

@@ -11,7 +11,7 @@
 
 #include "plotwerk/document.hpp"
 #include "plotwerk/error.hpp"
-#include "plotwerk/io/dxf/code_page.hpp"
+#include "plotwerk/code_page.hpp"
 #include "plotwerk/types/version.hpp"
 
 namespace plotwerk::io::dwg::dwg_reader {
@@ -23,11 +23,11 @@ inline constexpr std::size_t kMaxSummaryProperties = 256;
 // or bytes in the drawing code page; trailing NULs dropped. With fewer than
 // two bytes left the text is empty and the rest is consumed.
 std::string read_t16(std::span<const std::byte> data, std::size_t& pos, bool utf16,
-                     const std::optional<io::dxf::LegacyEncoding>& encoding);
+                     const std::optional<LegacyEncoding>& encoding);
 
 // Never fails: short or damaged data gives empty texts or fewer properties.
 SummaryInfo parse_summary_info(std::span<const std::byte> data, bool utf16,
-                               const std::optional<io::dxf::LegacyEncoding>& encoding);
+                               const std::optional<LegacyEncoding>& encoding);
 
 // The MEASUREMENT value (0 or 1) after the template description.
 DxfResult<std::int16_t> parse_template(std::span<const std::byte> data, DxfVersion version);

@@ -5,8 +5,8 @@
 #include <absl/container/flat_hash_map.h>
 #include <fmt/format.h>
 
-#include "rvt/research/revit_global_ids.hpp"
 #include "support/hash.hpp"
+#include "support/ifc_guid.hpp"
 
 namespace rvt::ifc::step_writer {
 
@@ -27,7 +27,7 @@ std::string stable_guid_of(std::string_view seed, const Parts& parts) {
     for (std::size_t i = 0; i < 16; ++i) b[i] = d[i];
     b[6] = static_cast<std::uint8_t>((b[6] & 0x0F) | 0x80);
     b[8] = static_cast<std::uint8_t>((b[8] & 0x3F) | 0x80);
-    return rvt::research::revit_global_ids::compress_ifc_guid(b);
+    return support::ifc_guid::compress_ifc_guid(b);
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ std::string stable_guid(std::string_view seed, const std::vector<std::string>& p
 bool is_valid_global_id(std::string_view text) {
     if (text.size() != 22 || text[0] < '0' || text[0] > '3') return false;
     for (const char c : text) {
-        if (rvt::research::revit_global_ids::kIfcGuidAlphabet.find(c) == std::string_view::npos) return false;
+        if (support::ifc_guid::kIfcGuidAlphabet.find(c) == std::string_view::npos) return false;
     }
     return true;
 }

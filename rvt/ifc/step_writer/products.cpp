@@ -15,7 +15,7 @@
 #include "rvt/ifc/step_writer/geometry.hpp"
 #include "rvt/ifc/step_writer/property_sets.hpp"
 #include "rvt/ifc/step_writer/type_objects.hpp"
-#include "rvt/research/revit_global_ids.hpp"
+#include "support/ifc_guid.hpp"
 #include "support/text.hpp"
 
 namespace rvt::ifc::step_writer {
@@ -275,7 +275,7 @@ void emit_vertical_opening(DataContext& c, const OpeningSets& sets, const Openin
     const std::string hg = host_gid(c, o.host);
     std::string candidate;
     if constexpr (std::is_same_v<Opening, entities::NumberedOpening>) {
-        candidate = rvt::research::revit_global_ids::hashed_global_id(fmt::format("IfcOpeningElement:{}:{}", o.number, hg));
+        candidate = support::ifc_guid::hashed_global_id(fmt::format("IfcOpeningElement:{}:{}", o.number, hg));
     } else {
         candidate = stable_guid(hg, {"void-opening", hg, o.tag});
     }
@@ -470,7 +470,7 @@ void emit_element_products(DataContext& c) {
         if (!o || !host_written(c, o->host)) continue;
         const std::string hg = host_gid(c, o->host);
         std::string candidate = o->source && !hg.empty()
-                                    ? rvt::research::revit_global_ids::hashed_global_id(
+                                    ? support::ifc_guid::hashed_global_id(
                                           fmt::format("Opening:{}Solid:1{}{}", o->number, hg, *o->source))
                                     : stable_guid(hg, {"wall-cut-opening", hg, o->tag});
         emit_wall_opening(c, sets, *o, std::move(candidate), o->recess ? ".RECESS." : ".OPENING.");

@@ -12,7 +12,7 @@
 #include "rvt/ifc/step_writer/data_context.hpp"
 #include "rvt/ifc/step_writer/property_sets.hpp"
 #include "rvt/ifc/step_writer/type_objects.hpp"
-#include "rvt/research/revit_global_ids.hpp"
+#include "support/ifc_guid.hpp"
 #include "support/text.hpp"
 
 namespace rvt::ifc::step_writer {
@@ -313,7 +313,7 @@ std::optional<std::string_view> mixed_case_type(std::string_view class_text) {
 // again; nothing when the text is no valid GlobalId.
 std::optional<std::string> flip_bit_43(const std::string& g) {
     if (!is_valid_global_id(g)) return std::nullopt;
-    const auto alphabet = rvt::research::revit_global_ids::kIfcGuidAlphabet;
+    const auto alphabet = support::ifc_guid::kIfcGuidAlphabet;
     unsigned __int128 v = 0;
     for (const char ch : g) v = (v << 6) | static_cast<unsigned>(alphabet.find(ch));
     v ^= static_cast<unsigned __int128>(1) << 43;
@@ -322,7 +322,7 @@ std::optional<std::string> flip_bit_43(const std::string& g) {
         bytes[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(v & 0xFF);
         v >>= 8;
     }
-    return rvt::research::revit_global_ids::compress_ifc_guid(bytes);
+    return support::ifc_guid::compress_ifc_guid(bytes);
 }
 
 void emit_type_objects(DataContext& c) {
@@ -346,7 +346,7 @@ void emit_type_objects(DataContext& c) {
                 if (ch != chosen.end() && ch->second.second == i) {
                     candidate = s->second;
                 } else if (const auto mixed = mixed_case_type(t.class_text)) {
-                    candidate = rvt::research::revit_global_ids::hashed_global_id(fmt::format(
+                    candidate = support::ifc_guid::hashed_global_id(fmt::format(
                         "{}Sub-element: Entity: {}:{}{}", s->second, *mixed, t.predefined_type_token, suffix));
                 }
             }

@@ -32,7 +32,8 @@ rvt::PartitionArcWall wall(std::uint32_t id, std::array<double, 6> ends, std::op
     return w;
 }
 
-std::vector<std::string> storey_names(const std::vector<Storey>& storeys) {
+template <typename S>
+std::vector<std::string> storey_names(const std::vector<S>& storeys) {
     std::vector<std::string> out;
     for (const auto& s : storeys) out.push_back(s.name);
     return out;

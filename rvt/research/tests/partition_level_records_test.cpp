@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <map>
 
-#include "rvt/partition_levels.hpp"
 #include "rvt/reader.hpp"
 #include "rvt/research/partition_level_records.hpp"
+#include "rvt/research/partition_levels.hpp"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "rvt/reader.hpp"
+#include "rvt/research/element_walk.hpp"
 #include "rvt/research/partition_schema_mvp.hpp"
 #include "rvt/research/partition_schema_mvp/fields.hpp"
 #include "rvt/research/partition_schema_mvp/layers.hpp"
-#include "rvt/walker.hpp"
 
 namespace {
 
@@ -106,7 +106,7 @@ TEST(PartitionRecoveryCorpus, EachFileYieldsItsElements) {
 TEST(PartitionRecoveryCorpus, WalkerHandsOnTheRecoveredWall) {
     auto f = open_corpus("wall-level1-to-level2-2014.rvt");
     if (!f) GTEST_SKIP() << "no corpus";
-    auto walked = rvt::walker::walk_shared(*f, 80, {}, {});
+    auto walked = rvt::research::element_walk::walk_shared(*f, 80, {}, {});
     ASSERT_TRUE(walked);
     std::size_t walls = 0;
     for (const auto& e : **walked)

@@ -16,12 +16,12 @@ void drop_nuls(std::string& s) { s.erase(std::remove(s.begin(), s.end(), '\0'), 
 }  // namespace
 
 std::string decode_mif(std::string text) {
-    if (!io::dxf::has_legacy_escape(text)) return text;
-    return io::dxf::decode_legacy_escapes(text);
+    if (!has_legacy_escape(text)) return text;
+    return decode_legacy_escapes(text);
 }
 
 DwgBitReader::DwgBitReader(Bytes data, DxfVersion version, DwgVersion family,
-                           std::optional<io::dxf::LegacyEncoding> encoding)
+                           std::optional<LegacyEncoding> encoding)
     : data_(std::move(data)), version_(version), family_(family), encoding_(std::move(encoding)) {
     const std::uint64_t bits = static_cast<std::uint64_t>(length());
     end_bits_ = bits > (static_cast<std::uint64_t>(INT64_MAX) >> 3) ? INT64_MAX : static_cast<std::int64_t>(bits * 8);
@@ -308,7 +308,7 @@ DwgEntityColor DwgBitReader::read_en_color() {
 std::string DwgBitReader::decode_legacy_text(std::span<const std::byte> bytes) const {
     std::string text = encoding_ ? encoding_->decode_without_bom(bytes).text : support::text::utf8_lossy(bytes);
     drop_nuls(text);
-    return io::dxf::decode_legacy_escapes(text);
+    return decode_legacy_escapes(text);
 }
 
 std::string DwgBitReader::read_tu_here(std::int16_t count) {

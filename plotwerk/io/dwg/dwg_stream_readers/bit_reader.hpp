@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "plotwerk/code_page.hpp"
 #include "plotwerk/error.hpp"
 #include "plotwerk/io/dwg/dwg_version.hpp"
-#include "plotwerk/io/dxf/code_page.hpp"
 #include "plotwerk/types/color.hpp"
 #include "plotwerk/types/version.hpp"
 
@@ -49,7 +49,7 @@ public:
 
     // encoding: the code page of 8-bit texts; none means UTF-8.
     DwgBitReader(Bytes data, DxfVersion version, DwgVersion family,
-                 std::optional<io::dxf::LegacyEncoding> encoding = std::nullopt);
+                 std::optional<LegacyEncoding> encoding = std::nullopt);
 
     bool require_bits(std::uint64_t n);
     bool read_bit();
@@ -109,7 +109,7 @@ public:
     DxfVersion version() const noexcept { return version_; }
     DwgVersion family() const noexcept { return family_; }
     const Bytes& data() const noexcept { return data_; }
-    const std::optional<io::dxf::LegacyEncoding>& encoding() const noexcept { return encoding_; }
+    const std::optional<LegacyEncoding>& encoding() const noexcept { return encoding_; }
 
 private:
     bool next_bit();
@@ -127,7 +127,7 @@ private:
     bool no_text_stream_ = false;
     DxfVersion version_;
     DwgVersion family_;
-    std::optional<io::dxf::LegacyEncoding> encoding_;
+    std::optional<LegacyEncoding> encoding_;
     std::optional<std::string> error_;
 };
 

@@ -10,7 +10,7 @@ namespace plotwerk::io::dwg::dwg_stream_readers::classes_reader {
 
 DxfResult<ClassesSection> read_classes_with_encoding(std::span<const std::byte> section, DxfVersion version,
                                                      std::uint8_t maintenance_version,
-                                                     std::optional<io::dxf::LegacyEncoding> encoding) {
+                                                     std::optional<LegacyEncoding> encoding) {
     if (version == DxfVersion::Unknown) return std::unexpected(DxfError::unsupported_version("Unknown"));
     if (section.size() <= 33) return std::unexpected(DxfError::parse("Classes section too short"));
     if (!starts_with_sentinel(section, kClassesStartSentinel))

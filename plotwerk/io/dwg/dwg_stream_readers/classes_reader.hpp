@@ -13,9 +13,9 @@
 #include <absl/container/flat_hash_map.h>
 
 #include "plotwerk/classes.hpp"
+#include "plotwerk/code_page.hpp"
 #include "plotwerk/error.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/section_envelope.hpp"
-#include "plotwerk/io/dxf/code_page.hpp"
 #include "plotwerk/types/version.hpp"
 
 namespace plotwerk::io::dwg::dwg_stream_readers::classes_reader {
@@ -36,6 +36,6 @@ struct ClassesSection {
 // not verified.
 DxfResult<ClassesSection> read_classes_with_encoding(std::span<const std::byte> section, DxfVersion version,
                                                      std::uint8_t maintenance_version,
-                                                     std::optional<io::dxf::LegacyEncoding> encoding);
+                                                     std::optional<LegacyEncoding> encoding);
 
 }  // namespace plotwerk::io::dwg::dwg_stream_readers::classes_reader

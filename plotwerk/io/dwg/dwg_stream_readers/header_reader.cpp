@@ -53,7 +53,7 @@ struct ReadDirection {
 
 DxfResult<SectionReader> SectionReader::with_encoding(std::shared_ptr<const std::vector<std::byte>> data,
                                                       DxfVersion version,
-                                                      std::optional<io::dxf::LegacyEncoding> encoding) {
+                                                      std::optional<LegacyEncoding> encoding) {
     if (version == DxfVersion::Unknown) return std::unexpected(DxfError::unsupported_version("Unknown"));
     const DwgVersion family = dwg_version_from_dxf(version);
     if (version < DxfVersion::AC1021)
@@ -106,7 +106,7 @@ void read_header_fields(SectionReader& r, DxfVersion v, HeaderVariables& h) {
 
 DxfResult<HeaderVariables> read_header_with_encoding(std::span<const std::byte> section, DxfVersion version,
                                                      std::uint8_t maintenance_version,
-                                                     std::optional<io::dxf::LegacyEncoding> encoding) {
+                                                     std::optional<LegacyEncoding> encoding) {
     if (section.size() <= 35) return std::unexpected(DxfError::parse("Header section too short"));
     if (!starts_with_sentinel(section, kHeaderStartSentinel))
         return std::unexpected(DxfError::invalid_sentinel("Header section start sentinel mismatch"));

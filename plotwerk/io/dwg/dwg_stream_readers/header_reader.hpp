@@ -13,12 +13,12 @@
 #include <variant>
 #include <vector>
 
+#include "plotwerk/code_page.hpp"
 #include "plotwerk/error.hpp"
 #include "plotwerk/header.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/bit_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/merged_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/section_envelope.hpp"
-#include "plotwerk/io/dxf/code_page.hpp"
 
 namespace plotwerk::io::dwg::dwg_stream_readers::header_reader {
 
@@ -35,7 +35,7 @@ public:
     // stream's size in bits). Version Unknown is refused.
     static DxfResult<SectionReader> with_encoding(std::shared_ptr<const std::vector<std::byte>> data,
                                                   DxfVersion version,
-                                                  std::optional<io::dxf::LegacyEncoding> encoding);
+                                                  std::optional<LegacyEncoding> encoding);
 
     DxfVersion version() const noexcept { return version_; }
 
@@ -79,6 +79,6 @@ void read_header_fields(SectionReader& reader, DxfVersion version, HeaderVariabl
 // CRC and the end sentinel are not verified.
 DxfResult<HeaderVariables> read_header_with_encoding(std::span<const std::byte> section, DxfVersion version,
                                                      std::uint8_t maintenance_version,
-                                                     std::optional<io::dxf::LegacyEncoding> encoding);
+                                                     std::optional<LegacyEncoding> encoding);
 
 }  // namespace plotwerk::io::dwg::dwg_stream_readers::header_reader

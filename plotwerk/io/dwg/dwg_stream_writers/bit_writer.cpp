@@ -18,7 +18,7 @@ unsigned significant_bytes(std::uint64_t v) {
 
 }  // namespace
 
-DwgBitWriter::DwgBitWriter(DwgVersion family, DxfVersion version, std::optional<io::dxf::LegacyEncoding> encoding,
+DwgBitWriter::DwgBitWriter(DwgVersion family, DxfVersion version, std::optional<LegacyEncoding> encoding,
                            std::size_t capacity)
     : family_(family), version_(version), encoding_(std::move(encoding)) {
     buf_.reserve(capacity);
@@ -242,7 +242,7 @@ void DwgBitWriter::write_variable_text(std::string_view text) {
     }
     std::vector<std::uint8_t> bytes;
     if (encoding_) {
-        bytes = io::dxf::encode_legacy_string(text, *encoding_);
+        bytes = encode_legacy_string(text, *encoding_);
     } else {
         bytes.assign(text.begin(), text.end());
     }

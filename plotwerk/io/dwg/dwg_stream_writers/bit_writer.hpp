@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "plotwerk/code_page.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/bit_reader.hpp"
 #include "plotwerk/io/dwg/dwg_version.hpp"
-#include "plotwerk/io/dxf/code_page.hpp"
 #include "plotwerk/types/color.hpp"
 #include "plotwerk/types/version.hpp"
 
@@ -19,7 +19,7 @@ namespace plotwerk::io::dwg {
 
 class DwgBitWriter {
 public:
-    DwgBitWriter(DwgVersion family, DxfVersion version, std::optional<io::dxf::LegacyEncoding> encoding = std::nullopt,
+    DwgBitWriter(DwgVersion family, DxfVersion version, std::optional<LegacyEncoding> encoding = std::nullopt,
                  std::size_t capacity = 0);
 
     void write_bit(bool b);
@@ -74,7 +74,7 @@ private:
     std::uint8_t pending_ = 0;
     DwgVersion family_;
     DxfVersion version_;
-    std::optional<io::dxf::LegacyEncoding> encoding_;
+    std::optional<LegacyEncoding> encoding_;
 };
 
 }  // namespace plotwerk::io::dwg

@@ -11,7 +11,7 @@ namespace plotwerk::io::dwg::dwg_stream_writers::classes_writer {
 
 std::vector<std::byte> write_classes_with_encoding(DxfVersion version, std::span<const DxfClass> classes,
                                                    std::uint8_t maintenance_version,
-                                                   std::optional<io::dxf::LegacyEncoding> encoding) {
+                                                   std::optional<LegacyEncoding> encoding) {
     auto w = DwgMergedWriter::with_encoding(dwg_version_from_dxf(version), version, std::move(encoding));
     const bool text_stream = version >= DxfVersion::AC1021;
     if (text_stream) w.reserve_size_field();

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "plotwerk/classes.hpp"
-#include "plotwerk/io/dxf/code_page.hpp"
+#include "plotwerk/code_page.hpp"
 #include "plotwerk/types/version.hpp"
 
 namespace plotwerk::io::dwg::dwg_stream_writers::classes_writer {
 
 std::vector<std::byte> write_classes_with_encoding(DxfVersion version, std::span<const DxfClass> classes,
                                                    std::uint8_t maintenance_version,
-                                                   std::optional<io::dxf::LegacyEncoding> encoding);
+                                                   std::optional<LegacyEncoding> encoding);
 
 // The class data in the classes section's envelope.
 std::vector<std::byte> write_size_and_crc(DxfVersion version, std::uint8_t maintenance_version,

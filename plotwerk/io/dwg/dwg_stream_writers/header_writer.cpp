@@ -50,7 +50,7 @@ struct WriteDirection {
 
 }  // namespace
 
-SectionWriter SectionWriter::with_encoding(DxfVersion version, std::optional<io::dxf::LegacyEncoding> encoding) {
+SectionWriter SectionWriter::with_encoding(DxfVersion version, std::optional<LegacyEncoding> encoding) {
     const DwgVersion family = dwg_version_from_dxf(version);
     if (version < DxfVersion::AC1021)
         return SectionWriter(Writer(std::in_place_type<DwgBitWriter>, family, version, std::move(encoding), 4096),
@@ -103,7 +103,7 @@ void write_header_fields(SectionWriter& w, DxfVersion v, const HeaderVariables& 
 
 std::vector<std::byte> write_header_with_encoding(const HeaderVariables& header, DxfVersion version,
                                                   std::uint8_t maintenance_version,
-                                                  std::optional<io::dxf::LegacyEncoding> encoding) {
+                                                  std::optional<LegacyEncoding> encoding) {
     SectionWriter w = SectionWriter::with_encoding(version, std::move(encoding));
     write_header_fields(w, version, header);
     const auto data = w.finalize();

@@ -10,10 +10,10 @@
 #include <variant>
 #include <vector>
 
+#include "plotwerk/code_page.hpp"
 #include "plotwerk/header.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/bit_writer.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/merged_writer.hpp"
-#include "plotwerk/io/dxf/code_page.hpp"
 #include "plotwerk/types/version.hpp"
 
 namespace plotwerk::io::dwg::dwg_stream_writers::header_writer {
@@ -22,7 +22,7 @@ namespace plotwerk::io::dwg::dwg_stream_writers::header_writer {
 // (HANDSEED always in the main stream).
 class SectionWriter {
 public:
-    static SectionWriter with_encoding(DxfVersion version, std::optional<io::dxf::LegacyEncoding> encoding);
+    static SectionWriter with_encoding(DxfVersion version, std::optional<LegacyEncoding> encoding);
 
     DxfVersion version() const noexcept { return version_; }
     DwgBitWriter& main();
@@ -49,7 +49,7 @@ void write_header_fields(SectionWriter& w, DxfVersion version, const HeaderVaria
 
 std::vector<std::byte> write_header_with_encoding(const HeaderVariables& header, DxfVersion version,
                                                   std::uint8_t maintenance_version,
-                                                  std::optional<io::dxf::LegacyEncoding> encoding);
+                                                  std::optional<LegacyEncoding> encoding);
 
 // The variable data in the header section's envelope.
 std::vector<std::byte> wrap_with_sentinels_and_crc(DxfVersion version, std::uint8_t maintenance_version,

@@ -3,14 +3,14 @@
 namespace plotwerk::io::dwg {
 
 DwgMergedWriter::DwgMergedWriter(DwgVersion family, DxfVersion version,
-                                 std::optional<io::dxf::LegacyEncoding> encoding)
+                                 std::optional<LegacyEncoding> encoding)
     : main_(family, version, encoding, 4096),
       text_(family, version, encoding, 4096),
       handles_(family, version, encoding, 4096),
       has_text_stream_(family >= DwgVersion::AC21) {}
 
 DwgMergedWriter DwgMergedWriter::with_encoding(DwgVersion family, DxfVersion version,
-                                               std::optional<io::dxf::LegacyEncoding> encoding) {
+                                               std::optional<LegacyEncoding> encoding) {
     return DwgMergedWriter(family, version, std::move(encoding));
 }
 

@@ -15,7 +15,7 @@ namespace plotwerk::io::dwg {
 class DwgMergedWriter {
 public:
     static DwgMergedWriter with_encoding(DwgVersion family, DxfVersion version,
-                                         std::optional<io::dxf::LegacyEncoding> encoding);
+                                         std::optional<LegacyEncoding> encoding);
 
     DwgBitWriter& main() noexcept { return main_; }
     DwgBitWriter& text() noexcept { return text_; }
@@ -44,7 +44,7 @@ public:
     void reset() noexcept;
 
 private:
-    DwgMergedWriter(DwgVersion family, DxfVersion version, std::optional<io::dxf::LegacyEncoding> encoding);
+    DwgMergedWriter(DwgVersion family, DxfVersion version, std::optional<LegacyEncoding> encoding);
 
     DwgBitWriter main_;
     DwgBitWriter text_;

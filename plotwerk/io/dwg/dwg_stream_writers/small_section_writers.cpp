@@ -128,7 +128,7 @@ std::vector<std::byte> write_app_info(DxfVersion version) {
 namespace dwg_writer {
 
 std::vector<std::byte> build_summary_info(DxfVersion version, const SummaryInfo& info,
-                                          const std::optional<io::dxf::LegacyEncoding>& encoding) {
+                                          const std::optional<LegacyEncoding>& encoding) {
     Out o;
     auto put = [&](std::string_view text) {
         if (version >= DxfVersion::AC1021) {
@@ -137,7 +137,7 @@ std::vector<std::byte> build_summary_info(DxfVersion version, const SummaryInfo&
         }
         std::vector<std::uint8_t> bytes;
         if (encoding) {
-            bytes = io::dxf::encode_legacy_string(text, *encoding);
+            bytes = encode_legacy_string(text, *encoding);
         } else {
             bytes.assign(text.begin(), text.end());
         }

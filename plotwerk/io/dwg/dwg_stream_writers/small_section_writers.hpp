@@ -12,7 +12,7 @@
 #include "plotwerk/document.hpp"
 #include "plotwerk/error.hpp"
 #include "plotwerk/header.hpp"
-#include "plotwerk/io/dxf/code_page.hpp"
+#include "plotwerk/code_page.hpp"
 #include "plotwerk/types/version.hpp"
 
 namespace plotwerk::io::dwg::dwg_stream_writers::aux_header_writer {
@@ -26,7 +26,7 @@ std::vector<std::byte> write_app_info(DxfVersion version);
 namespace plotwerk::io::dwg::dwg_writer {
 
 std::vector<std::byte> build_summary_info(DxfVersion version, const SummaryInfo& info,
-                                          const std::optional<io::dxf::LegacyEncoding>& encoding);
+                                          const std::optional<LegacyEncoding>& encoding);
 // The description and MEASUREMENT (0 or 1); refuses a description of 32768
 // bytes or more and any other MEASUREMENT.
 DxfResult<std::vector<std::byte>> build_template(std::span<const std::byte> description, std::int16_t measurement);

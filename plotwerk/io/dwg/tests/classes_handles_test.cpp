@@ -226,7 +226,7 @@ TEST_P(DwgClassesCorpus, ClassesAndObjectMap) {
     auto d = corpus_test::open_corpus_drawing(c.file);
     if (!d) GTEST_SKIP() << "corpus not present";
     const auto version = parse_dxf_version(d->info.version_text).value();
-    const auto encoding = io::dxf::encoding_from_dwg_code_page(d->info.code_page);
+    const auto encoding = encoding_from_dwg_code_page(d->info.code_page);
     auto r = read_classes_with_encoding(d->section("AcDb:Classes"), version, d->info.maintenance_version, encoding);
     ASSERT_TRUE(r) << r.error().to_string();
     EXPECT_EQ(r->classes.size(), c.count);

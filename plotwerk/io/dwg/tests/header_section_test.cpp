@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "plotwerk/io/dwg/dwg_stream_readers/header_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/handle_reader.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/header_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/bit_writer.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/header_writer.hpp"
 #include "plotwerk/io/dwg/dwg_version.hpp"
@@ -163,7 +163,7 @@ HeaderVariables sample_header() {
 TEST(DwgHeaderSection, WrittenListReadsBack) {
     for (auto v : {DxfVersion::AC1012, DxfVersion::AC1014, DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021,
                    DxfVersion::AC1024, DxfVersion::AC1027, DxfVersion::AC1032}) {
-        const auto enc = io::dxf::LegacyEncoding::windows_1252();
+        const auto enc = LegacyEncoding::windows_1252();
         const Bytes first = write_header_with_encoding(sample_header(), v, 4, enc);
         auto h = read_header_with_encoding(first, v, 4, enc);
         ASSERT_TRUE(h) << dxf_version_name(v) << ": " << h.error().to_string();
@@ -225,8 +225,8 @@ TEST_P(DwgHeaderCorpus, ReadsTheWholeList) {
     if (!d) GTEST_SKIP() << "corpus not present";
     ASSERT_EQ(parse_dxf_version(d->info.version_text), c.version);
     // The front end names the code page from the file header.
-    EXPECT_EQ(io::dxf::dwg_code_page_name(d->info.code_page), "ANSI_1252");
-    const auto encoding = io::dxf::encoding_from_dwg_code_page(d->info.code_page);
+    EXPECT_EQ(dwg_code_page_name(d->info.code_page), "ANSI_1252");
+    const auto encoding = encoding_from_dwg_code_page(d->info.code_page);
     auto h = read_header_with_encoding(d->section("AcDb:Header"), c.version, d->info.maintenance_version, encoding);
     ASSERT_TRUE(h) << h.error().to_string();
 

@@ -99,7 +99,7 @@ TEST(DwgSummaryInfo, ShortAndOversizedData) {
     Bytes latin;
     put_rs(latin, 9);
     for (int c : {0xE9, int{'\\'}, int{'U'}, int{'+'}, int{'0'}, int{'0'}, int{'F'}, int{'C'}, 0}) latin.push_back(static_cast<std::byte>(c));
-    const auto cp1252 = io::dxf::LegacyEncoding::windows_1252();
+    const auto cp1252 = LegacyEncoding::windows_1252();
     EXPECT_EQ(parse_summary_info(latin, false, cp1252).title, "\u00E9\u00FC");
 }
 
@@ -203,7 +203,7 @@ TEST(DwgSmallSectionBuilders, SummaryInfoRoundTrip) {
         {DxfVersion::AC1021, Bytes{std::byte{4}, std::byte{0}, std::byte{'a'}, std::byte{0}, std::byte{'b'}, std::byte{0},
                                    std::byte{'c'}, std::byte{0}, std::byte{0}, std::byte{0}}},
     };
-    const auto cp1252 = io::dxf::LegacyEncoding::windows_1252();
+    const auto cp1252 = LegacyEncoding::windows_1252();
     for (const auto& c : cases) {
         const Bytes b = build_summary_info(c.version, info, cp1252);
         EXPECT_EQ(Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(c.head.size())), c.head);
@@ -298,7 +298,7 @@ TEST_P(DwgSmallCorpus, TemplateSummaryAndPreview) {
     EXPECT_EQ(summary.empty(), c.saved_by == nullptr);
     if (c.saved_by) {
         const SummaryInfo s = parse_summary_info(summary, version >= DxfVersion::AC1021,
-                                                 io::dxf::encoding_from_dwg_code_page(d->info.code_page));
+                                                 encoding_from_dwg_code_page(d->info.code_page));
         EXPECT_EQ(s.last_saved_by, c.saved_by);
         EXPECT_EQ(s.title, "");
         EXPECT_TRUE(s.custom_properties.empty());

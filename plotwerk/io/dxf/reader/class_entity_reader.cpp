@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "plotwerk/io/dxf/group_code_value.hpp"
+#include "plotwerk/group_code_value.hpp"
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
 #include "plotwerk/io/dxf/reader/geometry_readers.hpp"
 #include "support/text.hpp"

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "plotwerk/io/dxf/code_page.hpp"
+#include "plotwerk/code_page.hpp"
 #include "plotwerk/io/dxf/reader/acdsdata_reader.hpp"
 #include "plotwerk/io/dxf/reader/binary_reader.hpp"
 #include "plotwerk/io/dxf/reader/block_reader.hpp"

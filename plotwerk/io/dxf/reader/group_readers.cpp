@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "plotwerk/io/dxf/group_code_value.hpp"
+#include "plotwerk/group_code_value.hpp"
 
 namespace plotwerk::io::dxf::reader {
 

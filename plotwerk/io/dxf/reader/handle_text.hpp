@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "plotwerk/io/dxf/dxf_code.hpp"
+#include "plotwerk/dxf_code.hpp"
 
 namespace plotwerk::io::dxf::reader {
 

@@ -11,6 +11,7 @@
 #include "plotwerk/io/dxf/reader/annotation_readers.hpp"
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
 #include "plotwerk/io/dxf/reader/entity_reader.hpp"
+#include "support/try.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
@@ -49,10 +50,6 @@ struct SubReader {
 double real_or(const DxfCodePair& p, double fallback) { return p.as_double().value_or(fallback); }
 bool flag_of(const DxfCodePair& p) { return p.as_i16().value_or(0) != 0; }
 
-#define HATCH_TRY_PAIR(var, expr)                                        \
-    auto var = (expr);                                                   \
-    if (!var) return std::unexpected(std::move(var.error()));
-
 // A polyline path: its header (72 bulge, 73 closed, 93 count), then up to
 // count vertices of 10, 20 and (with bulges) 42.
 DxfResult<PolylineEdge> read_polyline_path(SubReader& in) {
@@ -60,23 +57,23 @@ DxfResult<PolylineEdge> read_polyline_path(SubReader& in) {
     bool bulges = false;
     std::int32_t count = 0;
     for (int i = 0; i < 3; ++i) {
-        HATCH_TRY_PAIR(p, in.expect(std::array<std::int32_t, 3>{72, 73, 93}));
-        if (!*p) break;
-        const DxfCodePair& q = **p;
+        auto p = TRY(in.expect(std::array<std::int32_t, 3>{72, 73, 93}));
+        if (!p) break;
+        const DxfCodePair& q = *p;
         if (q.code == 72) bulges = flag_of(q);
         else if (q.code == 73) edge.closed = flag_of(q);
         else count = q.as_i32().value_or(0);
     }
     for (std::int32_t i = 0; i < count; ++i) {
-        HATCH_TRY_PAIR(x, in.expect(10));
-        if (!*x) break;
+        auto x = TRY(in.expect(10));
+        if (!x) break;
         BulgeVertex v;
-        v.x = real_or(**x, 0);
-        HATCH_TRY_PAIR(y, in.expect(20));
-        if (*y) v.y = real_or(**y, 0);
+        v.x = real_or(*x, 0);
+        auto y = TRY(in.expect(20));
+        if (y) v.y = real_or(*y, 0);
         if (bulges) {
-            HATCH_TRY_PAIR(b, in.expect(42));
-            if (*b) v.bulge = real_or(**b, 0);
+            auto b = TRY(in.expect(42));
+            if (b) v.bulge = real_or(*b, 0);
         }
         edge.vertices.push_back(v);
     }
@@ -88,10 +85,10 @@ DxfResult<PolylineEdge> read_polyline_path(SubReader& in) {
 template <typename Apply>
 DxfResult<void> read_edge_pairs(SubReader& in, int max_pairs, Apply&& apply) {
     for (int i = 0; i < max_pairs; ++i) {
-        HATCH_TRY_PAIR(p, in.next());
-        if (!*p) break;
-        if (!apply(**p)) {
-            in.give_back(std::move(**p));
+        auto p = TRY(in.next());
+        if (!p) break;
+        if (!apply(*p)) {
+            in.give_back(std::move(*p));
             break;
         }
     }
@@ -107,9 +104,9 @@ DxfResult<SplineEdge> read_spline_edge(SubReader& in) {
     SplineEdge s;
     std::int32_t knots = 0, controls = 0;
     for (int i = 0; i < 5; ++i) {
-        HATCH_TRY_PAIR(p, in.expect(std::array<std::int32_t, 5>{73, 74, 94, 95, 96}));
-        if (!*p) break;
-        const DxfCodePair& q = **p;
+        auto p = TRY(in.expect(std::array<std::int32_t, 5>{73, 74, 94, 95, 96}));
+        if (!p) break;
+        const DxfCodePair& q = *p;
         switch (q.code) {
             case 73: s.rational = flag_of(q); break;
             case 74: s.periodic = flag_of(q); break;
@@ -119,30 +116,30 @@ DxfResult<SplineEdge> read_spline_edge(SubReader& in) {
         }
     }
     for (std::int32_t i = 0; i < knots; ++i) {
-        HATCH_TRY_PAIR(p, in.expect(40));
-        if (!*p) break;
-        s.knots.push_back(real_or(**p, 0));
+        auto p = TRY(in.expect(40));
+        if (!p) break;
+        s.knots.push_back(real_or(*p, 0));
     }
     for (std::int32_t i = 0; i < controls; ++i) {
-        HATCH_TRY_PAIR(x, in.expect(10));
-        if (!*x) break;
+        auto x = TRY(in.expect(10));
+        if (!x) break;
         SplineControlPoint c;
-        c.x = real_or(**x, 0);
-        HATCH_TRY_PAIR(y, in.expect(20));
-        if (*y) c.y = real_or(**y, 0);
-        HATCH_TRY_PAIR(w, in.expect(42));
-        if (*w) c.weight = real_or(**w, 1);
+        c.x = real_or(*x, 0);
+        auto y = TRY(in.expect(20));
+        if (y) c.y = real_or(*y, 0);
+        auto w = TRY(in.expect(42));
+        if (w) c.weight = real_or(*w, 1);
         s.control_points.push_back(c);
     }
-    HATCH_TRY_PAIR(fit, in.expect(97));
-    if (*fit) {
-        const std::int32_t n = (*fit)->as_i32().value_or(0);
+    auto fit = TRY(in.expect(97));
+    if (fit) {
+        const std::int32_t n = fit->as_i32().value_or(0);
         for (std::int32_t i = 0; i < n; ++i) {
-            HATCH_TRY_PAIR(x, in.expect(11));
-            if (!*x) break;
-            Vector2 f{real_or(**x, 0), 0};
-            HATCH_TRY_PAIR(y, in.expect(21));
-            if (*y) f.y = real_or(**y, 0);
+            auto x = TRY(in.expect(11));
+            if (!x) break;
+            Vector2 f{real_or(*x, 0), 0};
+            auto y = TRY(in.expect(21));
+            if (y) f.y = real_or(*y, 0);
             s.fit_points.push_back(f);
         }
     }
@@ -233,9 +230,9 @@ DxfResult<void> read_pattern_lines(SubReader& in, std::int16_t n, std::vector<Ha
         HatchPatternLine line;
         bool own_pairs = false;
         for (;;) {
-            HATCH_TRY_PAIR(p, in.next());
-            if (!*p) break;
-            const DxfCodePair& q = **p;
+            auto p = TRY(in.next());
+            if (!p) break;
+            const DxfCodePair& q = *p;
             if (q.code == 53) line.angle = real_or(q, 0) * kDegToRad;
             else if (q.code == 43) line.base_point.x = real_or(q, 0);
             else if (q.code == 44) line.base_point.y = real_or(q, 0);
@@ -245,13 +242,13 @@ DxfResult<void> read_pattern_lines(SubReader& in, std::int16_t n, std::vector<Ha
                 own_pairs = true;
                 const std::int16_t m = std::max<std::int16_t>(q.as_i16().value_or(0), 0);
                 for (std::int16_t k = 0; k < m; ++k) {
-                    HATCH_TRY_PAIR(d, in.expect(49));
-                    if (!*d) break;
-                    line.dash_lengths.push_back(real_or(**d, 0));
+                    auto d = TRY(in.expect(49));
+                    if (!d) break;
+                    line.dash_lengths.push_back(real_or(*d, 0));
                 }
                 break;
             } else {
-                in.give_back(std::move(**p));
+                in.give_back(std::move(*p));
                 break;
             }
             own_pairs = true;
@@ -265,11 +262,11 @@ DxfResult<void> read_pattern_lines(SubReader& in, std::int16_t n, std::vector<Ha
 // n seed points after a code 98.
 DxfResult<void> read_seed_points(SubReader& in, std::int32_t n, std::vector<Vector2>& seeds) {
     for (std::int32_t i = 0; i < n; ++i) {
-        HATCH_TRY_PAIR(x, in.expect(10));
-        if (!*x) break;
-        Vector2 s{real_or(**x, 0), 0};
-        HATCH_TRY_PAIR(y, in.expect(20));
-        if (*y) s.y = real_or(**y, 0);
+        auto x = TRY(in.expect(10));
+        if (!x) break;
+        Vector2 s{real_or(*x, 0), 0};
+        auto y = TRY(in.expect(20));
+        if (y) s.y = real_or(*y, 0);
         seeds.push_back(s);
     }
     return {};
@@ -280,14 +277,14 @@ DxfResult<void> read_seed_points(SubReader& in, std::int32_t n, std::vector<Vect
 // opens the next record, which a count above the data must not swallow.
 DxfResult<void> read_boundary_handles(SubReader& in, std::int32_t n, std::vector<Handle>& handles) {
     for (std::int32_t i = 0; i < n; ++i) {
-        HATCH_TRY_PAIR(p, in.next());
-        if (!*p) break;
-        if ((*p)->code == 0) {
-            in.give_back(std::move(**p));
+        auto p = TRY(in.next());
+        if (!p) break;
+        if (p->code == 0) {
+            in.give_back(std::move(*p));
             break;
         }
-        if ((*p)->code == 330)
-            if (auto h = (*p)->as_handle()) handles.push_back(*h);
+        if (p->code == 330)
+            if (auto h = p->as_handle()) handles.push_back(*h);
     }
     return {};
 }
@@ -297,9 +294,9 @@ DxfResult<void> read_boundary_handles(SubReader& in, std::int32_t n, std::vector
 DxfResult<void> read_gradient(SubReader& in, const DxfCodePair& opener, Hatch& h) {
     h.gradient = opener.as_i32().value_or(0) != 0;
     for (;;) {
-        HATCH_TRY_PAIR(p, in.next());
-        if (!*p) return {};
-        const DxfCodePair& q = **p;
+        auto p = TRY(in.next());
+        if (!p) return {};
+        const DxfCodePair& q = *p;
         switch (q.code) {
             case 451: h.gradient_reserved = q.as_i32().value_or(0); break;
             case 452: h.single_color_gradient = flag_of(q); break;
@@ -320,7 +317,7 @@ DxfResult<void> read_gradient(SubReader& in, const DxfCodePair& opener, Hatch& h
                                    static_cast<std::uint8_t>(*bits));
                 break;
             case 470: h.gradient_name = q.value; break;
-            default: in.give_back(std::move(**p)); return {};
+            default: in.give_back(std::move(*p)); return {};
         }
     }
 }
@@ -433,8 +430,6 @@ DxfResult<bool> take(SectionReader& section, HatchState& s, const DxfCodePair& p
         default: return false;
     }
 }
-
-#undef HATCH_TRY_PAIR
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "plotwerk/io/dxf/code_page.hpp"
+#include "plotwerk/code_page.hpp"
 #include "plotwerk/io/dxf/header_fields.hpp"
 
 namespace plotwerk::io::dxf::reader {

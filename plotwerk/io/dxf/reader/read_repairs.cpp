@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "plotwerk/io/dxf/dxf_code.hpp"
+#include "plotwerk/dxf_code.hpp"
 #include "plotwerk/io/dxf/reader/legacy_viewport.hpp"
 #include "support/text.hpp"
 

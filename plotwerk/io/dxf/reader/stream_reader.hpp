@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "plotwerk/code_page.hpp"
+#include "plotwerk/dxf_code.hpp"
 #include "plotwerk/error.hpp"
-#include "plotwerk/io/dxf/code_page.hpp"
-#include "plotwerk/io/dxf/dxf_code.hpp"
 #include "plotwerk/types/handle.hpp"
 
 namespace plotwerk::io::dxf::reader {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "plotwerk/dxf_code.hpp"
 #include "plotwerk/entities/table_entity.hpp"
-#include "plotwerk/io/dxf/dxf_code.hpp"
 
 namespace plotwerk::io::dxf::reader {
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "plotwerk/io/dxf/code_page.hpp"
+#include "plotwerk/code_page.hpp"
 #include "plotwerk/io/dxf/reader/tables_reader_common.hpp"
 
 namespace plotwerk::io::dxf::reader {

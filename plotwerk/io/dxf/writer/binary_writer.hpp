@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "plotwerk/io/dxf/code_page.hpp"
+#include "plotwerk/code_page.hpp"
 #include "plotwerk/io/dxf/writer/sink.hpp"
 #include "plotwerk/io/dxf/writer/stream_writer.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "plotwerk/io/dxf/code_page.hpp"
+#include "plotwerk/code_page.hpp"
 #include "plotwerk/io/dxf/writer/binary_writer.hpp"
 #include "plotwerk/io/dxf/writer/later_stages.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"

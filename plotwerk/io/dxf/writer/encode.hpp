@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "plotwerk/io/dxf/code_page.hpp"
+#include "plotwerk/code_page.hpp"
 #include "plotwerk/io/dxf/writer/sink.hpp"
 #include "plotwerk/types/handle.hpp"
 

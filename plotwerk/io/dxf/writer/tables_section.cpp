@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "plotwerk/io/dxf/code_page.hpp"
+#include "plotwerk/code_page.hpp"
 #include "plotwerk/io/dxf/dimstyle_fields.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "support/text.hpp"

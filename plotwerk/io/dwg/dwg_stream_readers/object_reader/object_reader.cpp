@@ -122,7 +122,7 @@ DxfResult<DwgVersion> dwg_version_from_dxf_version(DxfVersion version) {
 }
 
 DwgObjectReader::DwgObjectReader(std::vector<std::byte> data, DxfVersion version, DwgVersion family,
-                                 HandleOffsets offsets, io::dxf::LegacyEncoding encoding)
+                                 HandleOffsets offsets, LegacyEncoding encoding)
     : data_(std::move(data)),
       encoding_(std::move(encoding)),
       offsets_(std::move(offsets)),
@@ -132,11 +132,11 @@ DwgObjectReader::DwgObjectReader(std::vector<std::byte> data, DxfVersion version
 
 DxfResult<DwgObjectReader> DwgObjectReader::create(std::vector<std::byte> data, DxfVersion version,
                                                    HandleOffsets offsets) {
-    return with_encoding(std::move(data), version, std::move(offsets), io::dxf::LegacyEncoding::windows_1252());
+    return with_encoding(std::move(data), version, std::move(offsets), LegacyEncoding::windows_1252());
 }
 
 DxfResult<DwgObjectReader> DwgObjectReader::with_encoding(std::vector<std::byte> data, DxfVersion version,
-                                                          HandleOffsets offsets, io::dxf::LegacyEncoding encoding) {
+                                                          HandleOffsets offsets, LegacyEncoding encoding) {
     auto family = dwg_version_from_dxf_version(version);
     if (!family) return std::unexpected(family.error());
     return DwgObjectReader(std::move(data), version, *family, std::move(offsets), std::move(encoding));

@@ -12,11 +12,11 @@
 #include <span>
 #include <vector>
 
+#include "plotwerk/code_page.hpp"
 #include "plotwerk/error.hpp"
 #include "plotwerk/handle_map.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/merged_reader.hpp"
 #include "plotwerk/io/dwg/dwg_version.hpp"
-#include "plotwerk/io/dxf/code_page.hpp"
 #include "plotwerk/types/version.hpp"
 
 namespace plotwerk::io::dwg {
@@ -51,7 +51,7 @@ public:
     // The reader with the windows-1252 code page.
     static DxfResult<DwgObjectReader> create(std::vector<std::byte> data, DxfVersion version, HandleOffsets offsets);
     static DxfResult<DwgObjectReader> with_encoding(std::vector<std::byte> data, DxfVersion version,
-                                                    HandleOffsets offsets, io::dxf::LegacyEncoding encoding);
+                                                    HandleOffsets offsets, LegacyEncoding encoding);
 
     // Every handle key of the map, in the map's order.
     std::vector<Handle> handles() const;
@@ -68,7 +68,7 @@ public:
 
     DwgVersion dwg_version() const noexcept { return dwg_version_; }
     DxfVersion dxf_version() const noexcept { return dxf_version_; }
-    const io::dxf::LegacyEncoding& encoding() const noexcept { return encoding_; }
+    const LegacyEncoding& encoding() const noexcept { return encoding_; }
     const MeshFaceBudget& mesh_face_budget() const noexcept { return budget_; }
     void set_mesh_face_budget(MeshFaceBudget budget) noexcept { budget_ = budget; }
     std::span<const std::byte> data() const noexcept { return data_; }
@@ -81,11 +81,11 @@ private:
     };
 
     DwgObjectReader(std::vector<std::byte> data, DxfVersion version, DwgVersion family, HandleOffsets offsets,
-                    io::dxf::LegacyEncoding encoding);
+                    LegacyEncoding encoding);
     DxfResult<Framing> frame(std::uint64_t offset) const;
 
     std::vector<std::byte> data_;
-    io::dxf::LegacyEncoding encoding_;
+    LegacyEncoding encoding_;
     HandleOffsets offsets_;
     MeshFaceBudget budget_;
     DwgVersion dwg_version_;

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "plotwerk/io/dxf/group_code_value.hpp"
+#include "plotwerk/group_code_value.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "plotwerk/io/dxf/reader/text_reader.hpp"
 

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "plotwerk/io/dxf/group_code_value.hpp"
+#include "plotwerk/group_code_value.hpp"
 #include "plotwerk/io/dxf/writer/binary_writer.hpp"
 
 namespace plotwerk::io::dxf::writer::testing {

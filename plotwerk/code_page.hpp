@@ -17,7 +17,7 @@ namespace support::codepage {
 class Codec;
 }
 
-namespace plotwerk::io::dxf {
+namespace plotwerk {
 
 // A text encoding other than plain UTF-8.
 class LegacyEncoding {
@@ -133,4 +133,4 @@ std::optional<std::string> join_color_book_name(const std::optional<std::string>
 std::pair<std::optional<std::string>, std::optional<std::string>> split_color_book_name(
     std::string_view name);
 
-}  // namespace plotwerk::io::dxf
+}  // namespace plotwerk

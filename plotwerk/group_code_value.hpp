@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace plotwerk::io::dxf {
+namespace plotwerk {
 
 class GroupCodeValueType {
 public:
@@ -33,4 +33,4 @@ private:
     Value v_;
 };
 
-}  // namespace plotwerk::io::dxf
+}  // namespace plotwerk

@@ -1,4 +1,4 @@
-#include "rvt/partition_levels.hpp"
+#include "rvt/research/partition_levels.hpp"
 
 #include "rvt/elem_table.hpp"
 #include "rvt/research/partition_level_records.hpp"

@@ -1,4 +1,4 @@
-#include "plotwerk/io/dxf/code_page.hpp"
+#include "plotwerk/code_page.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace plotwerk::io::dxf;
+using namespace plotwerk;
 using Kind = LegacyEncoding::Kind;
 
 std::vector<std::byte> bytes(std::initializer_list<unsigned> list) {

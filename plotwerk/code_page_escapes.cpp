@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "plotwerk/io/dxf/code_page.hpp"
+#include "plotwerk/code_page.hpp"
 #include "support/text.hpp"
 
-namespace plotwerk::io::dxf {
+namespace plotwerk {
 
 namespace {
 
@@ -140,4 +140,4 @@ std::vector<std::uint8_t> encode_legacy_string(std::string_view text, const Lega
     return out;
 }
 
-}  // namespace plotwerk::io::dxf
+}  // namespace plotwerk

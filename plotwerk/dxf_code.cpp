@@ -1,4 +1,4 @@
-#include "plotwerk/io/dxf/dxf_code.hpp"
+#include "plotwerk/dxf_code.hpp"
 
 #include <array>
 #include <charconv>
@@ -8,7 +8,7 @@
 #include "support/number.hpp"
 #include "support/text.hpp"
 
-namespace plotwerk::io::dxf {
+namespace plotwerk {
 
 namespace {
 
@@ -208,4 +208,4 @@ void append_hex_bytes(std::vector<std::uint8_t>& out, std::string_view text) {
     }
 }
 
-}  // namespace plotwerk::io::dxf
+}  // namespace plotwerk

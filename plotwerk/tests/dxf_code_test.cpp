@@ -1,4 +1,4 @@
-#include "plotwerk/io/dxf/dxf_code.hpp"
+#include "plotwerk/dxf_code.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace plotwerk::io::dxf;
+using namespace plotwerk;
 using plotwerk::Handle;
 using V = GroupCodeValueType;
 

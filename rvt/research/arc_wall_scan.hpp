@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "rvt/arc_wall_record.hpp"
 #include "rvt/reader.hpp"
+#include "rvt/research/arc_wall_record.hpp"
 
 namespace rvt {
 

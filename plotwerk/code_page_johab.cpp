@@ -4,11 +4,11 @@
 
 #include <array>
 
-#include "plotwerk/io/dxf/code_page.hpp"
+#include "plotwerk/code_page.hpp"
 #include "support/codepage.hpp"
 #include "support/text.hpp"
 
-namespace plotwerk::io::dxf::johab {
+namespace plotwerk::johab {
 
 namespace {
 
@@ -143,4 +143,4 @@ bool encode_char(char32_t c, std::vector<std::uint8_t>& out) {
     return put((lead << 8) | trail);
 }
 
-}  // namespace plotwerk::io::dxf::johab
+}  // namespace plotwerk::johab

@@ -1,4 +1,4 @@
-#include "rvt/arc_wall_scan.hpp"
+#include "rvt/research/arc_wall_scan.hpp"
 
 #include <cmath>
 #include <set>

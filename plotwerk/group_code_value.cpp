@@ -1,8 +1,8 @@
-#include "plotwerk/io/dxf/group_code_value.hpp"
+#include "plotwerk/group_code_value.hpp"
 
 #include <array>
 
-namespace plotwerk::io::dxf {
+namespace plotwerk {
 
 namespace {
 
@@ -94,4 +94,4 @@ std::string_view GroupCodeValueType::name() const noexcept {
     return names[v_];
 }
 
-}  // namespace plotwerk::io::dxf
+}  // namespace plotwerk

@@ -1,10 +1,10 @@
-#include "rvt/arc_wall_record.hpp"
+#include "rvt/research/arc_wall_record.hpp"
 
 #include <fmt/format.h>
 
 #include <cmath>
 
-#include "rvt/arc_wall_scan.hpp"
+#include "rvt/research/arc_wall_scan.hpp"
 #include "support/byte_cursor.hpp"
 
 namespace rvt {

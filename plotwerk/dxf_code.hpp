@@ -11,10 +11,10 @@
 #include <variant>
 #include <vector>
 
-#include "plotwerk/io/dxf/group_code_value.hpp"
+#include "plotwerk/group_code_value.hpp"
 #include "plotwerk/types/handle.hpp"
 
-namespace plotwerk::io::dxf {
+namespace plotwerk {
 
 // A group code as a named code: the code itself for the 304 named codes,
 // kUnnamed for every other code.
@@ -75,4 +75,4 @@ std::optional<std::int64_t> parse_decimal_i64(std::string_view text) noexcept;
 // and exponent, or inf, infinity or nan in any letter case.
 std::optional<double> parse_decimal_double(std::string_view text) noexcept;
 
-}  // namespace plotwerk::io::dxf
+}  // namespace plotwerk

@@ -1,4 +1,4 @@
-#include "plotwerk/io/dxf/code_page.hpp"
+#include "plotwerk/code_page.hpp"
 
 #include <fmt/format.h>
 
@@ -7,7 +7,7 @@
 #include "support/codepage.hpp"
 #include "support/text.hpp"
 
-namespace plotwerk::io::dxf {
+namespace plotwerk {
 
 namespace cp = support::codepage;
 
@@ -338,4 +338,4 @@ std::pair<std::optional<std::string>, std::optional<std::string>> split_color_bo
     return {part(name.substr(0, dollar)), part(name.substr(dollar + 1))};
 }
 
-}  // namespace plotwerk::io::dxf
+}  // namespace plotwerk
