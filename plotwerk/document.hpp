@@ -19,6 +19,7 @@
 #include "plotwerk/header.hpp"
 #include "plotwerk/notification.hpp"
 #include "plotwerk/objects/object.hpp"
+#include "plotwerk/summary_info.hpp"
 #include "plotwerk/tables.hpp"
 #include "plotwerk/xdata.hpp"
 
@@ -32,12 +33,6 @@ struct FieldDef {
     Handle handle{};
     Handle owner{};
     friend bool operator==(const FieldDef&, const FieldDef&) = default;
-};
-
-struct SummaryInfo {
-    std::string title, subject, author, keywords, comments, last_saved_by, revision_number, hyperlink_base;
-    std::vector<std::pair<std::string, std::string>> custom_properties;
-    friend bool operator==(const SummaryInfo&, const SummaryInfo&) = default;
 };
 
 // A DWG record as read, kept to be written back unchanged.

@@ -129,12 +129,17 @@ struct EntityType : TaggedUnion<EntityVariant> {
     EntityType(R record)  // NOLINT: implicit from a record
         : TaggedUnion(std::in_place_index<detail::record_index<R, EntityVariant>()>, std::move(record)) {}
 
-    const EntityCommon& common() const noexcept {
-        return visit([](const auto& r) -> const EntityCommon& { return record_common(r); });
-    }
-    EntityCommon& common_mut() noexcept {
-        return visit([](auto& r) -> EntityCommon& { return record_common(r); });
-    }
+    // The special members and the visits over all 48 kinds are defined in
+    // entity.cpp, so that a file that only holds or passes entities does not
+    // instantiate them.
+    EntityType(const EntityType&);
+    EntityType(EntityType&&) noexcept;
+    EntityType& operator=(const EntityType&);
+    EntityType& operator=(EntityType&&) noexcept;
+    ~EntityType();
+
+    const EntityCommon& common() const noexcept;
+    EntityCommon& common_mut() noexcept;
 
     Handle handle() const noexcept { return common().handle; }
     void set_handle(Handle h) noexcept { common_mut().handle = h; }
@@ -191,7 +196,7 @@ struct EntityType : TaggedUnion<EntityVariant> {
     // The DXF name of the kind ("LINE", "MINSERT", "DIMENSION_LINEAR" ...).
     std::string_view entity_type() const noexcept;
 
-    friend bool operator==(const EntityType&, const EntityType&) = default;
+    friend bool operator==(const EntityType& a, const EntityType& b);
 };
 
 // The DXF name of each record kind.

@@ -2,6 +2,21 @@
 
 namespace plotwerk {
 
+ObjectType::ObjectType(const ObjectType&) = default;
+ObjectType::ObjectType(ObjectType&&) noexcept = default;
+ObjectType& ObjectType::operator=(const ObjectType&) = default;
+ObjectType& ObjectType::operator=(ObjectType&&) noexcept = default;
+ObjectType::~ObjectType() = default;
+
+bool operator==(const ObjectType& a, const ObjectType& b) { return a.value == b.value; }
+
+Handle ObjectType::handle() const noexcept {
+    return visit([](const auto& r) { return r.handle; });
+}
+void ObjectType::set_handle(Handle h) noexcept {
+    visit([h](auto& r) { r.handle = h; });
+}
+
 Handle ObjectType::owner_handle() const noexcept {
     return visit([](const auto& r) -> Handle {
         if constexpr (std::is_same_v<std::decay_t<decltype(r)>, UnderlayDefinition>) {

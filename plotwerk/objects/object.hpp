@@ -62,12 +62,17 @@ struct ObjectType : TaggedUnion<ObjectVariant> {
     ObjectType(R record)  // NOLINT: implicit from a record
         : TaggedUnion(std::in_place_index<detail::record_index<R, ObjectVariant>()>, std::move(record)) {}
 
-    Handle handle() const noexcept {
-        return visit([](const auto& r) { return r.handle; });
-    }
-    void set_handle(Handle h) noexcept {
-        visit([h](auto& r) { r.handle = h; });
-    }
+    // The special members and the visits over all kinds are defined in
+    // object.cpp, so that a file that only holds or passes objects does not
+    // instantiate them.
+    ObjectType(const ObjectType&);
+    ObjectType(ObjectType&&) noexcept;
+    ObjectType& operator=(const ObjectType&);
+    ObjectType& operator=(ObjectType&&) noexcept;
+    ~ObjectType();
+
+    Handle handle() const noexcept;
+    void set_handle(Handle h) noexcept;
     // The owner (0 for an underlay definition, which keeps none).
     Handle owner_handle() const noexcept;
     void set_owner_handle(Handle h) noexcept;
@@ -75,7 +80,7 @@ struct ObjectType : TaggedUnion<ObjectVariant> {
     // stored name).
     std::string_view dxf_name() const noexcept;
 
-    friend bool operator==(const ObjectType&, const ObjectType&) = default;
+    friend bool operator==(const ObjectType& a, const ObjectType& b);
 };
 
 }  // namespace plotwerk

@@ -11,9 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "plotwerk/document.hpp"
 #include "plotwerk/entities/acis.hpp"
 #include "plotwerk/handle_map.hpp"
+
+namespace plotwerk {
+class CadDocument;
+struct EntityType;
+}  // namespace plotwerk
 
 namespace plotwerk::io::dwg::dwg_reader {
 

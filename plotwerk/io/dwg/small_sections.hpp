@@ -9,9 +9,9 @@
 #include <span>
 #include <string>
 
-#include "plotwerk/document.hpp"
-#include "plotwerk/error.hpp"
 #include "plotwerk/code_page.hpp"
+#include "plotwerk/error.hpp"
+#include "plotwerk/summary_info.hpp"
 #include "plotwerk/types/version.hpp"
 
 namespace plotwerk::io::dwg::dwg_reader {

@@ -9,10 +9,10 @@
 #include <span>
 #include <vector>
 
-#include "plotwerk/document.hpp"
+#include "plotwerk/code_page.hpp"
 #include "plotwerk/error.hpp"
 #include "plotwerk/header.hpp"
-#include "plotwerk/code_page.hpp"
+#include "plotwerk/summary_info.hpp"
 #include "plotwerk/types/version.hpp"
 
 namespace plotwerk::io::dwg::dwg_stream_writers::aux_header_writer {

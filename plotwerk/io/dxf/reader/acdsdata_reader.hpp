@@ -2,8 +2,11 @@
 // The ACDSDATA section: keeps the binary ACIS data that it stores for
 // solids, regions, bodies and surfaces and moves it onto those entities.
 
-#include "plotwerk/document.hpp"
 #include "plotwerk/io/dxf/reader/stream_reader.hpp"
+
+namespace plotwerk {
+class CadDocument;
+}  // namespace plotwerk
 
 namespace plotwerk::io::dxf::reader {
 
