@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 namespace plotwerk::modification {
 
@@ -359,6 +358,59 @@ void transform_surface(Surface& r, const Transform& t) {
     if (auto* lofted = std::get_if<LoftedSurfaceData>(&r.surface_data)) compose_loft_matrix(lofted->loft_transform, t);
 }
 
+// Calls f on every stored point of the dimension's kind, the definition
+// point first, and keeps the base's definition point equal to the kind's.
+template <typename F>
+void for_each_dimension_point(DimensionBase& base, Dimension::Kind& kind, F&& f) {
+    std::visit(
+        [&](auto& k) {
+            using K = std::decay_t<decltype(k)>;
+            auto definition = [&](Vector3& p) {
+                f(p);
+                base.definition_point = p;
+            };
+            if constexpr (std::is_same_v<K, DimensionAligned> || std::is_same_v<K, DimensionLinear>) {
+                definition(k.definition_point);
+                f(k.first_point);
+                f(k.second_point);
+            } else if constexpr (std::is_same_v<K, DimensionRadius>) {
+                definition(k.center);
+                f(k.chord_point);
+            } else if constexpr (std::is_same_v<K, DimensionDiameter>) {
+                definition(k.far_chord_point);
+                f(k.chord_point);
+            } else if constexpr (std::is_same_v<K, DimensionAngular2Ln>) {
+                definition(k.dimension_arc);
+                f(k.first_start);
+                f(k.first_end);
+                f(k.second_start);
+                f(k.second_end);
+            } else if constexpr (std::is_same_v<K, DimensionAngular3Pt>) {
+                definition(k.dimension_arc);
+                f(k.first_point);
+                f(k.second_point);
+                f(k.vertex);
+            } else if constexpr (std::is_same_v<K, DimensionOrdinate>) {
+                definition(k.origin);
+                f(k.feature_location);
+                f(k.leader_endpoint);
+            } else if constexpr (std::is_same_v<K, DimensionArc>) {
+                definition(k.definition_point);
+                f(k.first_point);
+                f(k.second_point);
+                f(k.arc_center);
+                f(k.leader1_point);
+                f(k.leader2_point);
+            } else if constexpr (std::is_same_v<K, DimensionLargeRadial>) {
+                definition(k.center);
+                f(k.chord_point);
+                f(k.jog_point);
+                f(k.override_center);
+            }
+        },
+        kind);
+}
+
 void transform_dimension(Dimension& dim, const Transform& t) {
     DimensionBase& base = dim.base_mut();
     const Vector3 old_n = base.normal;
@@ -398,70 +450,12 @@ void transform_dimension(Dimension& dim, const Transform& t) {
         base.horizontal_direction = transform_dimension_angle(old_n, new_n, t, base.horizontal_direction);
     }
     base.insertion_rotation = transform_dimension_angle(old_n, new_n, t, base.insertion_rotation);
-    auto pos = [&t](Vector3& p) { p = transform_position(t, p); };
-    struct Points {
-        DimensionBase& base;
-        const Transform& t;
-        Vector3 old_n, new_n;
-        std::function<void(Vector3&)> pos;
-        void operator()(DimensionAligned& d) const {
-            pos(d.definition_point);
-            base.definition_point = d.definition_point;
-            pos(d.first_point);
-            pos(d.second_point);
-        }
-        void operator()(DimensionLinear& d) const {
-            d.rotation = transform_dimension_angle(old_n, new_n, t, d.rotation);
-            if (d.oblique_angle != 0) d.oblique_angle = transform_dimension_angle(old_n, new_n, t, d.oblique_angle);
-            pos(d.definition_point);
-            base.definition_point = d.definition_point;
-            pos(d.first_point);
-            pos(d.second_point);
-        }
-        void operator()(DimensionRadius& d) const {
-            pos(d.center);
-            base.definition_point = d.center;
-            pos(d.chord_point);
-        }
-        void operator()(DimensionDiameter& d) const {
-            pos(d.far_chord_point);
-            base.definition_point = d.far_chord_point;
-            pos(d.chord_point);
-        }
-        void operator()(DimensionAngular2Ln& d) const {
-            pos(d.dimension_arc);
-            base.definition_point = d.dimension_arc;
-            pos(d.first_start);
-            pos(d.first_end);
-            pos(d.second_start);
-            pos(d.second_end);
-        }
-        void operator()(DimensionAngular3Pt& d) const {
-            pos(d.dimension_arc);
-            base.definition_point = d.dimension_arc;
-            pos(d.first_point);
-            pos(d.second_point);
-            pos(d.vertex);
-        }
-        void operator()(DimensionOrdinate&) const {}
-        void operator()(DimensionArc& d) const {
-            pos(d.definition_point);
-            base.definition_point = d.definition_point;
-            pos(d.first_point);
-            pos(d.second_point);
-            pos(d.arc_center);
-            pos(d.leader1_point);
-            pos(d.leader2_point);
-        }
-        void operator()(DimensionLargeRadial& d) const {
-            pos(d.center);
-            base.definition_point = d.center;
-            pos(d.chord_point);
-            pos(d.jog_point);
-            pos(d.override_center);
-        }
-    };
-    std::visit(Points{base, t, old_n, new_n, pos}, dim.kind);
+    if (auto* linear = std::get_if<DimensionLinear>(&dim.kind)) {
+        linear->rotation = transform_dimension_angle(old_n, new_n, t, linear->rotation);
+        if (linear->oblique_angle != 0)
+            linear->oblique_angle = transform_dimension_angle(old_n, new_n, t, linear->oblique_angle);
+    }
+    for_each_dimension_point(base, dim.kind, [&t](Vector3& p) { p = transform_position(t, p); });
     base.text_middle_point = transform_position(t, base.text_middle_point);
     base.clone_insertion_point = transform_ocs_position(t, base.clone_insertion_point, old_n, new_n);
     if (auto* a2 = std::get_if<DimensionAngular2Ln>(&dim.kind)) {
@@ -957,57 +951,7 @@ struct Translate {
     void operator()(Dimension& r) const {
         DimensionBase& base = r.base_mut();
         auto mv = [this](Vector3& p) { p = p + d; };
-        std::visit(
-            [&](auto& k) {
-                using K = std::decay_t<decltype(k)>;
-                if constexpr (std::is_same_v<K, DimensionAligned> || std::is_same_v<K, DimensionLinear>) {
-                    mv(k.definition_point);
-                    base.definition_point = k.definition_point;
-                    mv(k.first_point);
-                    mv(k.second_point);
-                } else if constexpr (std::is_same_v<K, DimensionRadius>) {
-                    mv(k.center);
-                    base.definition_point = k.center;
-                    mv(k.chord_point);
-                } else if constexpr (std::is_same_v<K, DimensionDiameter>) {
-                    mv(k.far_chord_point);
-                    base.definition_point = k.far_chord_point;
-                    mv(k.chord_point);
-                } else if constexpr (std::is_same_v<K, DimensionAngular2Ln>) {
-                    mv(k.dimension_arc);
-                    base.definition_point = k.dimension_arc;
-                    mv(k.first_start);
-                    mv(k.first_end);
-                    mv(k.second_start);
-                    mv(k.second_end);
-                } else if constexpr (std::is_same_v<K, DimensionAngular3Pt>) {
-                    mv(k.dimension_arc);
-                    base.definition_point = k.dimension_arc;
-                    mv(k.first_point);
-                    mv(k.second_point);
-                    mv(k.vertex);
-                } else if constexpr (std::is_same_v<K, DimensionOrdinate>) {
-                    mv(k.origin);
-                    base.definition_point = k.origin;
-                    mv(k.feature_location);
-                    mv(k.leader_endpoint);
-                } else if constexpr (std::is_same_v<K, DimensionArc>) {
-                    mv(k.definition_point);
-                    base.definition_point = k.definition_point;
-                    mv(k.first_point);
-                    mv(k.second_point);
-                    mv(k.arc_center);
-                    mv(k.leader1_point);
-                    mv(k.leader2_point);
-                } else if constexpr (std::is_same_v<K, DimensionLargeRadial>) {
-                    mv(k.center);
-                    base.definition_point = k.center;
-                    mv(k.chord_point);
-                    mv(k.jog_point);
-                    mv(k.override_center);
-                }
-            },
-            r.kind);
+        for_each_dimension_point(base, r.kind, mv);
         mv(base.text_middle_point);
     }
     void operator()(Hatch& h) const {
