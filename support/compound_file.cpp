@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "support/byte_cursor.hpp"
@@ -25,11 +26,39 @@ constexpr std::uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A
 
 std::unexpected<Error> fail(std::string message) { return std::unexpected(Error{std::move(message)}); }
 
-std::uint32_t le32(std::span<const std::byte> b, std::size_t at) {
-    return read_le_at<std::uint32_t>(b, at).value_or(0);
+// The fields of the 512-byte header that the reader uses.
+struct Header {
+    std::uint16_t minor = 0, major = 0, byte_order = 0, sector_shift = 0, mini_shift = 0;
+    std::uint32_t directory_start = 0, mini_cutoff = 0, minifat_start = 0, minifat_sectors = 0;
+    std::uint32_t difat_start = 0, difat_sectors = 0;
+    std::array<std::uint32_t, kHeaderDifat> difat{};
+};
+
+// The caller has checked that the file holds the whole header.
+Header read_header(std::span<const std::byte> b) {
+    ByteCursor c(b, 24);
+    Header h;
+    h.minor = c.u16().value_or(0);
+    h.major = c.u16().value_or(0);
+    h.byte_order = c.u16().value_or(0);
+    h.sector_shift = c.u16().value_or(0);
+    h.mini_shift = c.u16().value_or(0);
+    c.seek(48);
+    h.directory_start = c.u32().value_or(0);
+    c.skip(4);  // transaction signature
+    h.mini_cutoff = c.u32().value_or(0);
+    h.minifat_start = c.u32().value_or(0);
+    h.minifat_sectors = c.u32().value_or(0);
+    h.difat_start = c.u32().value_or(0);
+    h.difat_sectors = c.u32().value_or(0);
+    for (auto& e : h.difat) e = c.u32().value_or(0);
+    return h;
 }
-std::uint16_t le16(std::span<const std::byte> b, std::size_t at) {
-    return read_le_at<std::uint16_t>(b, at).value_or(0);
+
+// Appends every whole little-endian u32 of the sector.
+void append_u32s(std::span<const std::byte> sector, std::vector<std::uint32_t>& out) {
+    ByteCursor c(sector);
+    while (const auto v = c.u32()) out.push_back(*v);
 }
 
 char16_t fold(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
@@ -82,18 +111,19 @@ std::expected<CompoundFile, Error> CompoundFile::open(std::vector<std::byte> byt
     const std::uint64_t len = b.size();
     if (len < 512) return fail(fmt::format("Invalid CFB file ({} bytes is too small)", len));
     if (std::memcmp(b.data(), kSignature, 8) != 0) return fail("Invalid CFB file (wrong magic number)");
-    const std::uint16_t bom = le16(b, 28);
+    const Header h = read_header(b);
+    const std::uint16_t bom = h.byte_order;
     if (bom != 0xFFFE) return fail(fmt::format("Invalid CFB byte order mark (expected 0x{:04X}, found 0x{:04X})", 0xFFFE, bom));
-    f.minor_ = le16(b, 24);
-    f.major_ = le16(b, 26);
+    f.minor_ = h.minor;
+    f.major_ = h.major;
     if (f.major_ != 3 && f.major_ != 4) return fail(fmt::format("CFB version {} is not supported", f.major_));
-    const std::uint16_t shift = le16(b, 30);
+    const std::uint16_t shift = h.sector_shift;
     const std::uint16_t want_shift = f.major_ == 3 ? 9 : 12;
     if (shift != want_shift)
         return fail(fmt::format("Incorrect sector shift for CFB version {} (expected {}, found {})", f.major_, want_shift, shift));
-    const std::uint16_t mini_shift = le16(b, 32);
+    const std::uint16_t mini_shift = h.mini_shift;
     if (mini_shift != 6) return fail(fmt::format("Incorrect mini sector shift (expected {}, found {})", 6, mini_shift));
-    const std::uint32_t cutoff = le32(b, 56);
+    const std::uint32_t cutoff = h.mini_cutoff;
     if (cutoff != 4096) return fail(fmt::format("Incorrect mini stream cutoff (expected {}, found {})", 4096, cutoff));
     f.mini_cutoff_ = cutoff;
     f.sector_size_ = 1u << shift;
@@ -106,16 +136,15 @@ std::expected<CompoundFile, Error> CompoundFile::open(std::vector<std::byte> byt
 
     // DIFAT: the header's 109 entries, then the DIFAT sector chain.
     std::vector<std::uint32_t> difat;
-    for (std::size_t i = 0; i < kHeaderDifat; ++i) {
-        const std::uint32_t e = le32(b, 76 + 4 * i);
+    for (const std::uint32_t e : h.difat) {
         if (e == kFree) continue;
         if (e > kMaxRegular) return fail(fmt::format("Initial DIFAT array refers to invalid sector index 0x{:08X}", e));
         difat.push_back(e);
     }
     const std::uint32_t per_sector = f.sector_size_ / 4;
     {
-        const std::uint32_t first = le32(b, 68);
-        const std::uint32_t declared = le32(b, 72);
+        const std::uint32_t first = h.difat_start;
+        const std::uint32_t declared = h.difat_sectors;
         std::uint32_t taken = 0;
         std::vector<bool> seen(count, false);
         std::uint32_t s = first;
@@ -127,13 +156,14 @@ std::expected<CompoundFile, Error> CompoundFile::open(std::vector<std::byte> byt
             auto sec = f.sector(s);
             if (!sec) return std::unexpected(sec.error());
             const std::size_t n = sec->size() / 4;
+            ByteCursor entries(*sec);
             for (std::size_t i = 0; i + 1 < per_sector && i < n; ++i) {
-                const std::uint32_t e = le32(*sec, 4 * i);
+                const std::uint32_t e = entries.u32().value_or(0);
                 if (e == kFree) continue;
                 if (e > kMaxRegular) return fail(fmt::format("DIFAT refers to invalid sector index {}", e));
                 difat.push_back(e);
             }
-            s = n >= per_sector ? le32(*sec, 4 * (per_sector - 1)) : kEndOfChain;
+            s = n >= per_sector ? read_le_at<std::uint32_t>(*sec, 4 * (per_sector - 1)).value_or(0) : kEndOfChain;
             ++taken;
         }
     }
@@ -145,13 +175,13 @@ std::expected<CompoundFile, Error> CompoundFile::open(std::vector<std::byte> byt
     for (std::uint32_t e : difat) {
         auto sec = f.sector(e);
         if (!sec) return std::unexpected(sec.error());
-        for (std::size_t i = 0; i + 4 <= sec->size(); i += 4) f.fat_.push_back(le32(*sec, i));
+        append_u32s(*sec, f.fat_);
     }
     auto fat_next = [&f](std::uint32_t s) { return s < f.fat_.size() ? f.fat_[s] : kEndOfChain; };
 
     // Directory.
     std::vector<std::byte> dir;
-    auto dir_ok = follow_chain("Directory", le32(b, 48), count, fat_next, [&](std::uint32_t s) -> std::expected<bool, Error> {
+    auto dir_ok = follow_chain("Directory", h.directory_start, count, fat_next, [&](std::uint32_t s) -> std::expected<bool, Error> {
         auto sec = f.sector(s);
         if (!sec) return std::unexpected(sec.error());
         dir.insert(dir.end(), sec->begin(), sec->end());
@@ -161,34 +191,37 @@ std::expected<CompoundFile, Error> CompoundFile::open(std::vector<std::byte> byt
     for (std::size_t off = 0; off + kDirEntrySize <= dir.size(); off += kDirEntrySize) {
         std::span<const std::byte> e(dir.data() + off, kDirEntrySize);
         DirEntry d;
-        const std::uint16_t name_len = le16(e, 64);
+        ByteCursor c(e, 64);
+        const std::uint16_t name_len = c.u16().value_or(0);
         if (name_len >= 2 && name_len <= 64) {
-            const std::size_t units = name_len / 2 - 1;
-            for (std::size_t i = 0; i < units; ++i) d.name_units.push_back(static_cast<char16_t>(le16(e, 2 * i)));
+            ByteCursor name(e);
+            for (std::size_t i = 0; i < name_len / 2 - 1u; ++i)
+                d.name_units.push_back(static_cast<char16_t>(name.u16().value_or(0)));
         }
         d.name = text::utf16_lossy(d.name_units);
-        const auto t = static_cast<std::uint8_t>(e[66]);
+        const std::uint8_t t = c.u8().value_or(0);
         d.type = (t == 1 || t == 2 || t == 5) ? static_cast<EntryType>(t) : EntryType::Unknown;
-        d.left = le32(e, 68);
-        d.right = le32(e, 72);
-        d.child = le32(e, 76);
-        for (std::size_t i = 0; i < 16; ++i) d.clsid[i] = static_cast<std::uint8_t>(e[80 + i]);
-        d.state_bits = le32(e, 96);
-        for (std::size_t i = 0; i < 16; ++i) d.times[i] = static_cast<std::uint8_t>(e[100 + i]);
-        d.start_sector = le32(e, 116);
-        d.size = f.major_ < 4 ? le32(e, 120) : read_le_at<std::uint64_t>(e, 120).value_or(0);
+        c.skip(1);  // colour
+        d.left = c.u32().value_or(0);
+        d.right = c.u32().value_or(0);
+        d.child = c.u32().value_or(0);
+        for (auto& v : d.clsid) v = c.u8().value_or(0);
+        d.state_bits = c.u32().value_or(0);
+        for (auto& v : d.times) v = c.u8().value_or(0);
+        d.start_sector = c.u32().value_or(0);
+        d.size = f.major_ < 4 ? c.u32().value_or(0) : c.u64().value_or(0);
         f.entries_.push_back(std::move(d));
     }
     if (f.entries_.empty() || f.entries_[0].type != EntryType::Root) return fail("Root directory entry is missing");
 
     // MiniFAT and the mini stream.
-    const std::uint32_t minifat_sectors = le32(b, 64);
+    const std::uint32_t minifat_sectors = h.minifat_sectors;
     std::uint32_t minifat_taken = 0;
-    auto mf_ok = follow_chain("MiniFAT", le32(b, 60), count, fat_next, [&](std::uint32_t s) -> std::expected<bool, Error> {
+    auto mf_ok = follow_chain("MiniFAT", h.minifat_start, count, fat_next, [&](std::uint32_t s) -> std::expected<bool, Error> {
         if (minifat_taken++ >= minifat_sectors) return false;
         auto sec = f.sector(s);
         if (!sec) return std::unexpected(sec.error());
-        for (std::size_t i = 0; i + 4 <= sec->size(); i += 4) f.minifat_.push_back(le32(*sec, i));
+        append_u32s(*sec, f.minifat_);
         return true;
     });
     if (!mf_ok) return std::unexpected(mf_ok.error());
