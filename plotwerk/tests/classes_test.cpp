@@ -85,7 +85,12 @@ TEST(DxfClasses, Numbering) {
     for (const auto& c : cases) {
         DxfClassCollection col;
         int i = 0;
-        for (auto n : c.existing) col.add_or_update(numbered(("C" + std::to_string(i++)).c_str(), n));
+        for (auto n : c.existing) {
+            // Appended, not "C" + ...: g++ 12 warns falsely (-Wrestrict) on that.
+            std::string name = "C";
+            name += std::to_string(i++);
+            col.add_or_update(numbered(name.c_str(), n));
+        }
         ASSERT_TRUE(col.add_or_update(DxfClass::make("NEW", "AcDbNew")));
         EXPECT_EQ(col.get_by_name("NEW")->class_number, c.want);
     }

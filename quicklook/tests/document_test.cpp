@@ -36,9 +36,11 @@ TEST(PreviewMember, ScansOnlyWhatItMust) {
     const auto png = twoColourPng(4, 2);
     const std::string url = dataUrl(png);
     const std::string value = "\"" + url + "\"";
-    std::string escaped = url;
-    for (std::size_t at = escaped.find('/'); at != std::string::npos; at = escaped.find('/', at + 2)) {
-        escaped.insert(at, "\\");
+    // Built by appending: g++ 12 warns falsely (-Wrestrict) on inserting.
+    std::string escaped;
+    for (const char c : url) {
+        if (c == '/') escaped += '\\';
+        escaped += c;
     }
     ASSERT_NE(escaped.find("image\\/png"), std::string::npos);
     struct Case {
@@ -96,9 +98,13 @@ TEST(PreviewMember, EndOffset) {
 TEST(DecodePreview, DataUrlAndBase64Rules) {
     const auto png = pngHeader(10, 20, 40);
     const std::string url = dataUrl(png);
-    std::string spaced = url;
-    spaced.insert(30, "\r\n ");
-    spaced.insert(25, "\t");
+    // url with a tab at 25 and CR LF space at 30, built by appending (g++ 12
+    // warns falsely on inserting).
+    std::string spaced = url.substr(0, 25);
+    spaced += '\t';
+    spaced.append(url, 25, 5);
+    spaced += "\r\n ";
+    spaced.append(url, 30);
     EXPECT_EQ(orrin::io::decodePreview(url), png);
     EXPECT_EQ(orrin::io::decodePreview(spaced), png);
     EXPECT_FALSE(orrin::io::decodePreview("data:image/png;base64"));

@@ -65,7 +65,10 @@ inline Bytes grammar_with_tags(const std::map<std::uint16_t, std::string>& names
     const std::uint16_t last = names.empty() ? 12 : names.rbegin()->first;
     for (std::uint32_t tag = 12; tag <= last; ++tag) {
         auto it = names.find(static_cast<std::uint16_t>(tag));
-        records.push_back(class_record(it != names.end() ? it->second : "C" + std::to_string(tag)));
+        // Appended, not "C" + ...: g++ 12 warns falsely (-Wrestrict) on that.
+        std::string filler = "C";
+        filler += std::to_string(tag);
+        records.push_back(class_record(it != names.end() ? it->second : filler));
     }
     return grammar(records);
 }

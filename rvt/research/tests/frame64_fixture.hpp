@@ -2,6 +2,7 @@
 // Element frames and chain records of the 2024 to 2027 partition layouts
 // (64-bit ids), written the way the partition streams lay them out.
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -57,12 +58,14 @@ inline Bytes frame64(const Frame64& f) {
 
 // A chain record of the 64-bit layout around body.
 inline Bytes chain64(std::uint64_t id, const Bytes& body) {
-    Bytes b(16, std::byte{0});
+    // Sized up front (g++ 12 warns falsely about inserting into a vector it
+    // has just sized).
+    Bytes b(16 + body.size(), std::byte{0});
     const auto len = static_cast<std::uint32_t>(16 + body.size());
     put_at(b, 0, id);
     put_at(b, 8, len);
     put_at(b, 12, kPrologue);
-    b.insert(b.end(), body.begin(), body.end());
+    std::copy(body.begin(), body.end(), b.begin() + 16);
     put_at<std::uint32_t>(b, len + 8, 0);
     put_at(b, len + 12, len);
     return b;

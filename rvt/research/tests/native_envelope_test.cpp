@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "rvt/reader.hpp"
 #include "rvt/research/native_document.hpp"
 #include "rvt/tests/gzip_fixture.hpp"
@@ -17,9 +19,11 @@ Bytes body() {
 }
 
 Bytes with_prefix(Bytes member, std::size_t suffix = 0) {
-    Bytes out(8, std::byte{0x42});
-    out.insert(out.end(), member.begin(), member.end());
-    out.insert(out.end(), suffix, std::byte{0});
+    // Built in place at its final size: g++ 12 warns falsely about inserting
+    // into a vector it has just sized.
+    Bytes out(8 + member.size() + suffix, std::byte{0});
+    std::fill_n(out.begin(), 8, std::byte{0x42});
+    std::copy(member.begin(), member.end(), out.begin() + 8);
     return out;
 }
 

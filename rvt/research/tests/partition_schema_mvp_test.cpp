@@ -480,9 +480,12 @@ TEST(CurtainPartTypes, FamiliesOfTypeRecords) {
     // 2016's type-record frame (tag 0x0255), the type id, and the family id
     // 283 bytes after the frame.
     auto type_record = [](std::uint32_t type, std::uint32_t family) {
-        std::vector<std::byte> b{std::byte{0xFF}, std::byte{0xFF}, std::byte{0xFF}, std::byte{0xFF}, std::byte{0x55},
-                                 std::byte{0x02}, std::byte{1},    std::byte{0},    std::byte{0},    std::byte{0}};
-        b.resize(300, std::byte{0});
+        // Sized up front (g++ 12 warns falsely about growing a vector
+        // built from a list).
+        std::vector<std::byte> b(300, std::byte{0});
+        const std::byte head[] = {std::byte{0xFF}, std::byte{0xFF}, std::byte{0xFF}, std::byte{0xFF}, std::byte{0x55},
+                                  std::byte{0x02}, std::byte{1}};
+        std::memcpy(b.data(), head, sizeof head);
         std::memcpy(b.data() + 10, &type, 4);
         std::memcpy(b.data() + 283, &family, 4);
         return b;
