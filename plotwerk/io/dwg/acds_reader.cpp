@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "plotwerk/document.hpp"
 #include "plotwerk/entities/solids.hpp"
 
 namespace plotwerk::io::dwg::dwg_reader {
