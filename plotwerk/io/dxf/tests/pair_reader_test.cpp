@@ -13,6 +13,7 @@
 
 namespace {
 
+using namespace plotwerk;
 using namespace plotwerk::io::dxf;
 using namespace plotwerk::io::dxf::reader;
 using plotwerk::DxfError;
