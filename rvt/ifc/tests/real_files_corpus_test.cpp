@@ -22,6 +22,7 @@
 #include "rvt/ifc/psets/element_assembly.hpp"
 #include "rvt/ifc/psets/element_sets.hpp"
 #include "rvt/ifc/tests/step_checker.hpp"
+#include "rvt/research/element_walk.hpp"
 #include "rvt/walker.hpp"
 
 using namespace rvt::ifc;
@@ -133,7 +134,7 @@ TEST(RealFiles, WhatAViewerShows) {
         EXPECT_EQ(rvt::ifc::testing::check_step(rvt::ifc::testing::write_model(model)), std::vector<std::string>{});
 
         // The decoded elements behind the products, by element id.
-        auto walked = rvt::walker::walk_shared(*file, 80, ExportLimits{}.walk_limits(), {});
+        auto walked = rvt::research::element_walk::walk_shared(*file, 80, ExportLimits{}.walk_limits(), {});
         ASSERT_TRUE(walked) << walked.error().text();
         std::map<std::uint32_t, const rvt::DecodedElement*> decoded;
         if (*walked)
