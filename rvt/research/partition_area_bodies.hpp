@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "rvt/elements.hpp"
-#include "rvt/partition_levels.hpp"
+#include "rvt/research/partition_levels.hpp"
 #include "rvt/research/partition_area_boundaries.hpp"
 #include "rvt/research/partition_area_records.hpp"
 #include "rvt/research/partition_design_options.hpp"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "rvt/elements.hpp"
-#include "rvt/partition_levels.hpp"
+#include "rvt/research/partition_levels.hpp"
 #include "rvt/research/partition_area_boundaries.hpp"
 #include "rvt/research/partition_design_options.hpp"
 #include "rvt/research/partition_element_records.hpp"

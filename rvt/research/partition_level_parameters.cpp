@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "rvt/partition_levels.hpp"
+#include "rvt/research/partition_levels.hpp"
 #include "rvt/reader.hpp"
 #include "rvt/research/partition_element_records.hpp"
 #include "rvt/research/partition_level_records.hpp"

@@ -15,7 +15,7 @@
 
 #include "rvt/elements.hpp"
 #include "rvt/error.hpp"
-#include "rvt/partition_levels.hpp"
+#include "rvt/research/partition_levels.hpp"
 
 namespace rvt::research::partition_schema_mvp::levels {
 

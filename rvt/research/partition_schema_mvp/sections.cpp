@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "rvt/elem_table.hpp"
-#include "rvt/partition_levels.hpp"
+#include "rvt/research/partition_levels.hpp"
 #include "rvt/reader.hpp"
 #include "rvt/research/partition_area_records.hpp"
 #include "rvt/research/partition_design_options.hpp"

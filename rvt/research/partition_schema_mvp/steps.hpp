@@ -19,8 +19,8 @@
 
 #include "rvt/elements.hpp"
 #include "rvt/error.hpp"
-#include "rvt/partition_levels.hpp"
 #include "rvt/research/native_walls.hpp"
+#include "rvt/research/partition_levels.hpp"
 #include "rvt/research/partition_area_bodies.hpp"
 #include "rvt/research/partition_element_records.hpp"
 #include "rvt/research/partition_name_candidates.hpp"
