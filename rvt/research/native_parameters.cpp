@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "support/byte_cursor.hpp"
 #include "support/text.hpp"
 
 namespace rvt::research::native_parameters {
@@ -414,8 +415,7 @@ Result<ObjectGraph> decode_graph_in(std::span<const std::byte> record, const sch
     if (record.size() < 2) return std::unexpected(fail("truncated root object tag"));
     cache.adopt_schema(registry.digest);
     Cursor cursor(record, 2, registry, cache, budgets, selection);
-    const auto root = static_cast<std::uint16_t>(std::to_integer<std::uint8_t>(record[0]) |
-                                                 (std::to_integer<std::uint8_t>(record[1]) << 8));
+    const auto root = *support::read_le_at<std::uint16_t>(record, 0);
     std::deque<std::pair<std::uint32_t, std::uint16_t>> queue{{0, root}};
     std::map<std::uint32_t, std::pair<std::uint64_t, std::uint16_t>> tokens;
     ObjectGraph graph;

@@ -20,12 +20,6 @@ Error fail(std::string message) { return Error::invalid_input(std::move(message)
 constexpr std::uint64_t kTerminalLimit = 65249;
 constexpr std::uint32_t kSignatureLimit = 1000000;
 
-std::uint32_t le32(std::span<const std::byte> b, std::size_t at) {
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i) v |= std::uint32_t{std::to_integer<std::uint8_t>(b[at + i])} << (8 * i);
-    return v;
-}
-
 struct Tags {
     std::uint16_t content_marker = 0;
     std::uint16_t content_key = 0;
@@ -90,7 +84,8 @@ std::optional<Inflated> from_memo(const compression::InflatedStream& memo, std::
     if (out.size() > budget || std::uint64_t{size} != compressed + 16) return std::nullopt;
     if (compressed + 8 > payload.size()) return std::nullopt;
     auto crc = memo.member_crc_at(payload_offset);
-    if (!crc || le32(payload, compressed) != *crc || le32(payload, compressed + 4) != static_cast<std::uint32_t>(out.size()))
+    if (!crc || support::read_le_at<std::uint32_t>(payload, compressed) != *crc ||
+        support::read_le_at<std::uint32_t>(payload, compressed + 4) != static_cast<std::uint32_t>(out.size()))
         return std::nullopt;
     Inflated r;
     r.bytes = out;
@@ -115,26 +110,19 @@ std::expected<Inflated, Error> inflate_payload(std::span<const std::byte> payloa
 }  // namespace
 
 std::expected<std::span<const std::byte>, Error> Reader::take(std::uint64_t n) {
-    if (n > bytes_.size() - pos_) return std::unexpected(fail(fmt::format("truncated partition marker at {}", pos_)));
-    auto s = bytes_.subspan(pos_, n);
-    pos_ += n;
-    return s;
+    const auto at = cursor_.position();
+    if (auto s = cursor_.bytes(n)) return *s;
+    return std::unexpected(fail(fmt::format("truncated partition marker at {}", at)));
 }
-std::expected<std::uint16_t, Error> Reader::u16() {
-    auto s = take(2);
-    if (!s) return std::unexpected(s.error());
-    return static_cast<std::uint16_t>(std::to_integer<std::uint8_t>((*s)[0]) | (std::to_integer<std::uint8_t>((*s)[1]) << 8));
+template <typename T>
+std::expected<T, Error> Reader::read() {
+    const auto at = cursor_.position();
+    if (auto v = cursor_.read_le<T>()) return *v;
+    return std::unexpected(fail(fmt::format("truncated partition marker at {}", at)));
 }
-std::expected<std::uint32_t, Error> Reader::u32() {
-    auto s = take(4);
-    if (!s) return std::unexpected(s.error());
-    return le32(*s, 0);
-}
-std::expected<std::uint64_t, Error> Reader::u64() {
-    auto s = take(8);
-    if (!s) return std::unexpected(s.error());
-    return std::uint64_t{le32(*s, 0)} | (std::uint64_t{le32(*s, 4)} << 32);
-}
+std::expected<std::uint16_t, Error> Reader::u16() { return read<std::uint16_t>(); }
+std::expected<std::uint32_t, Error> Reader::u32() { return read<std::uint32_t>(); }
+std::expected<std::uint64_t, Error> Reader::u64() { return read<std::uint64_t>(); }
 
 std::expected<Statistics, Error> walk_selected(std::span<const std::byte> stream, std::uint32_t /*partition*/,
                                                const compression::InflatedStream* memo, std::uint64_t group_budget,

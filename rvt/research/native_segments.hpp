@@ -3,6 +3,7 @@
 // inflates the gzip member of each segment, joins segments into groups under
 // a byte budget and hands each complete group to a handler.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "rvt/error.hpp"
+#include "support/byte_cursor.hpp"
 
 namespace rvt::compression {
 class InflatedStream;
@@ -49,17 +51,19 @@ struct Statistics {
 // A bounds-tested reader of marker fields.
 class Reader {
 public:
-    explicit Reader(std::span<const std::byte> bytes, std::uint64_t pos = 0) : bytes_(bytes), pos_(pos) {}
+    explicit Reader(std::span<const std::byte> bytes, std::uint64_t pos = 0)
+        : cursor_(bytes, static_cast<std::size_t>(std::min<std::uint64_t>(pos, bytes.size()))) {}
     std::expected<std::span<const std::byte>, rvt::error::Error> take(std::uint64_t n);
     std::expected<std::uint16_t, rvt::error::Error> u16();
     std::expected<std::uint32_t, rvt::error::Error> u32();
     std::expected<std::uint64_t, rvt::error::Error> u64();
-    std::uint64_t position() const noexcept { return pos_; }
-    std::uint64_t size() const noexcept { return bytes_.size(); }
+    std::uint64_t position() const noexcept { return cursor_.position(); }
+    std::uint64_t size() const noexcept { return cursor_.size(); }
 
 private:
-    std::span<const std::byte> bytes_;
-    std::uint64_t pos_ = 0;
+    template <typename T>
+    std::expected<T, rvt::error::Error> read();
+    support::ByteCursor cursor_;
 };
 
 // Asked when a group starts: its first marker's offset and whether a content
