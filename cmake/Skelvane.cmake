@@ -150,6 +150,39 @@ endfunction()
 #   One GoogleTest executable from every .cpp in a tests/ directory under DIRS,
 #   registered with CTest. Tests find the shared corpus through
 #   SKELVANE_CORPUS_DIR (empty when it is not beside the checkout).
+# Gives a definition only to the sources of a target that name it (directly or
+# through a header beside them). A value that holds the checkout's path, set on
+# the whole target, would make every source's compile differ between two
+# checkouts and defeat the shared compiler cache.
+function(skelvane_define_where_used target macro value)
+  get_target_property(sources ${target} SOURCES)
+  set(headers "")
+  foreach(source IN LISTS sources)
+    get_filename_component(dir "${source}" DIRECTORY)
+    file(GLOB nearby "${dir}/*.hpp")
+    foreach(header IN LISTS nearby)
+      file(STRINGS "${header}" uses REGEX "${macro}")
+      if(uses)
+        get_filename_component(header_name "${header}" NAME)
+        list(APPEND headers "${header_name}")
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES headers)
+  set(pattern "${macro}")
+  foreach(header IN LISTS headers)
+    string(REPLACE "." "[.]" header "${header}")
+    string(APPEND pattern "|${header}")
+  endforeach()
+  foreach(source IN LISTS sources)
+    file(STRINGS "${source}" uses REGEX "${pattern}")
+    if(uses)
+      set_property(SOURCE "${source}" TARGET_DIRECTORY ${target} APPEND PROPERTY
+        COMPILE_DEFINITIONS "${macro}=\"${value}\"")
+    endif()
+  endforeach()
+endfunction()
+
 function(skelvane_tests name)
   if(NOT SKELVANE_TESTS)
     return()
@@ -172,8 +205,7 @@ function(skelvane_tests name)
   if(NOT EXISTS "${corpus}")
     set(corpus "")
   endif()
-  target_compile_definitions(${name} PRIVATE
-    SKELVANE_CORPUS_DIR="${corpus}"
-    SKELVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_compile_definitions(${name} PRIVATE SKELVANE_CORPUS_DIR="${corpus}")
+  skelvane_define_where_used(${name} SKELVANE_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 endfunction()
