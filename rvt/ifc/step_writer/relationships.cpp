@@ -313,16 +313,11 @@ std::optional<std::string_view> mixed_case_type(std::string_view class_text) {
 // again; nothing when the text is no valid GlobalId.
 std::optional<std::string> flip_bit_43(const std::string& g) {
     if (!is_valid_global_id(g)) return std::nullopt;
-    const auto alphabet = support::ifc_guid::kIfcGuidAlphabet;
-    unsigned __int128 v = 0;
-    for (const char ch : g) v = (v << 6) | static_cast<unsigned>(alphabet.find(ch));
-    v ^= static_cast<unsigned __int128>(1) << 43;
-    std::array<std::uint8_t, 16> bytes{};
-    for (int k = 15; k >= 0; --k) {
-        bytes[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(v & 0xFF);
-        v >>= 8;
-    }
-    return support::ifc_guid::compress_ifc_guid(bytes);
+    auto bytes = support::ifc_guid::expand_ifc_guid(g);
+    if (!bytes) return std::nullopt;
+    // Bit 43 counted from the low end of the big-endian 128-bit value.
+    (*bytes)[15 - 43 / 8] ^= static_cast<std::uint8_t>(1u << (43 % 8));
+    return support::ifc_guid::compress_ifc_guid(*bytes);
 }
 
 void emit_type_objects(DataContext& c) {

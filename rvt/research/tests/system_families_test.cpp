@@ -9,7 +9,7 @@
 
 #include "rvt/reader.hpp"
 #include "rvt/research/system_families.hpp"
-#include "rvt/walker.hpp"
+#include "rvt/research/element_walk.hpp"
 #include "rvt/tests/gzip_fixture.hpp"
 #include "support/tests/compound_file_writer.hpp"
 
@@ -137,7 +137,7 @@ TEST(SystemFamilies, CorpusTypesAreFoundLayered) {
         SCOPED_TRACE(name);
         auto file = rvt::RevitFile::open_with_limits(dir + "/rvt/" + name, rvt::OpenLimits{});
         ASSERT_TRUE(file) << file.error().text();
-        auto walked = rvt::walker::walk_shared(*file, 80, {}, {});
+        auto walked = rvt::research::element_walk::walk_shared(*file, 80, {}, {});
         ASSERT_TRUE(walked && *walked);
         std::vector<DecodedElement> typed;
         for (const auto& e : **walked)

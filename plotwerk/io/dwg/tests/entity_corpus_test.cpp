@@ -19,7 +19,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/object_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/type_codes.hpp"
 #include "plotwerk/io/dwg/tests/corpus_sections.hpp"
-#include "plotwerk/io/dxf/code_page.hpp"
+#include "plotwerk/code_page.hpp"
 
 namespace plotwerk::io::dwg {
 namespace {
@@ -60,7 +60,7 @@ TEST_P(DwgEntityCorpus, EveryEntityRecordDecodes) {
     auto d = corpus_test::open_corpus_drawing(GetParam());
     if (!d) GTEST_SKIP() << "corpus not present";
     const auto version = parse_dxf_version(d->info.version_text).value();
-    const auto encoding = io::dxf::encoding_from_dwg_code_page(d->info.code_page);
+    const auto encoding = encoding_from_dwg_code_page(d->info.code_page);
     auto classes = read_classes_with_encoding(d->section("AcDb:Classes"), version, d->info.maintenance_version,
                                               encoding);
     ASSERT_TRUE(classes) << classes.error().to_string();
