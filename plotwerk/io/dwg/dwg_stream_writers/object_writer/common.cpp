@@ -6,7 +6,7 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 #include "plotwerk/io/dwg/eed_codec.hpp"
 #include "plotwerk/io/dwg/output_cursor.hpp"
-#include "plotwerk/io/dxf/code_page.hpp"
+#include "plotwerk/code_page.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
@@ -26,8 +26,8 @@ void put_handle_be(std::vector<std::byte>& out, std::uint64_t h) {
 
 // The text in the code page, cut at a character boundary so that its
 // length fits the one-byte count of the pre-R2007 form.
-std::vector<std::uint8_t> legacy_eed_text(std::string_view text, const io::dxf::LegacyEncoding& encoding) {
-    std::vector<std::uint8_t> all = io::dxf::encode_legacy_string(text, encoding);
+std::vector<std::uint8_t> legacy_eed_text(std::string_view text, const LegacyEncoding& encoding) {
+    std::vector<std::uint8_t> all = encode_legacy_string(text, encoding);
     if (all.size() <= kMaxLegacyEedString) return all;
     std::vector<std::uint8_t> out;
     std::size_t i = 0;
@@ -42,7 +42,7 @@ std::vector<std::uint8_t> legacy_eed_text(std::string_view text, const io::dxf::
             n = 2;
         }
         n = std::min(n, text.size() - i);
-        const std::vector<std::uint8_t> one = io::dxf::encode_legacy_string(text.substr(i, n), encoding);
+        const std::vector<std::uint8_t> one = encode_legacy_string(text.substr(i, n), encoding);
         if (out.size() + one.size() > kMaxLegacyEedString) break;
         out.insert(out.end(), one.begin(), one.end());
         i += n;
@@ -86,7 +86,7 @@ std::span<const std::byte> as_bytes(const std::vector<std::uint8_t>& v) {
 std::optional<EedBlock> DwgObjectWriter::encode_xdata_record(const ExtendedDataRecord& record) const {
     const AppId* app = document->app_ids.get(record.application_name);
     if (!app) return std::nullopt;
-    const io::dxf::LegacyEncoding encoding = io::dxf::encoding_from_dwg_code_page(code_page);
+    const LegacyEncoding encoding = encoding_from_dwg_code_page(code_page);
     std::vector<std::byte> out;
     for (const XDataValue& v : record.values) {
         switch (v.kind()) {

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/record_framing.hpp"
-#include "plotwerk/io/dxf/code_page.hpp"
+#include "plotwerk/code_page.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
@@ -77,7 +77,7 @@ HandleHashMap<std::uint8_t> build_block_space_kinds(const CadDocument& doc, Hand
 }  // namespace
 
 DwgObjectWriter::DwgObjectWriter(const CadDocument& doc, DwgVersion v, DxfVersion dv,
-                                 std::optional<io::dxf::LegacyEncoding> encoding)
+                                 std::optional<LegacyEncoding> encoding)
     : merged(DwgMergedWriter::with_encoding(v, dv, std::move(encoding))),
       document(&doc),
       raw_excluded(std::make_shared<const HandleSet>()),
@@ -87,8 +87,8 @@ DwgObjectWriter::DwgObjectWriter(const CadDocument& doc, DwgVersion v, DxfVersio
 DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc) {
     const DwgVersion family = dwg_version_from_dxf(doc.version);
     if (family == DwgVersion::Unknown) return std::unexpected(DxfError::unsupported_version("Unknown"));
-    const std::uint16_t code_page = io::dxf::dwg_code_page_index(doc.header.dwgcodepage);
-    DwgObjectWriter w(doc, family, doc.version, io::dxf::encoding_from_dwg_code_page(code_page));
+    const std::uint16_t code_page = dwg_code_page_index(doc.header.dwgcodepage);
+    DwgObjectWriter w(doc, family, doc.version, encoding_from_dwg_code_page(code_page));
     w.code_page = code_page;
 
     // The next free handle lies above every handle the section will hold,

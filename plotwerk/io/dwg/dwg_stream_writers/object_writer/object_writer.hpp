@@ -182,7 +182,7 @@ public:
 
 private:
     DwgObjectWriter(const CadDocument& document, DwgVersion version, DxfVersion dxf_version,
-                    std::optional<io::dxf::LegacyEncoding> encoding);
+                    std::optional<LegacyEncoding> encoding);
 
     std::optional<DxfError> error_;
 };

@@ -8,7 +8,7 @@
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 #include "plotwerk/io/dwg/output_cursor.hpp"
-#include "plotwerk/io/dxf/code_page.hpp"
+#include "plotwerk/code_page.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
@@ -182,7 +182,7 @@ void DwgObjectWriter::write_line_type(const LineType& lt) {
     std::vector<std::byte> area(area_size);
     std::size_t cursor = dxf_version <= DxfVersion::AC1014 ? 1 : 0;
     std::vector<std::int16_t> offsets(count, 0);
-    const io::dxf::LegacyEncoding encoding = io::dxf::encoding_from_dwg_code_page(code_page);
+    const LegacyEncoding encoding = encoding_from_dwg_code_page(code_page);
     for (std::size_t i = 0; i < count; ++i) {
         const LineTypeElement& e = elements[i];
         if (e.embedded == LineTypeElement::Embedded::Shape) offsets[i] = e.shape_number;
@@ -191,7 +191,7 @@ void DwgObjectWriter::write_line_type(const LineType& lt) {
         if (unicode) {
             for (char16_t u : support::text::to_utf16(e.text)) put_le(bytes, static_cast<std::uint16_t>(u));
         } else {
-            for (std::uint8_t b : io::dxf::encode_legacy_string(e.text, encoding)) put_byte(bytes, b);
+            for (std::uint8_t b : encode_legacy_string(e.text, encoding)) put_byte(bytes, b);
         }
         const std::size_t terminator = unicode ? 2 : 1;
         if (cursor + bytes.size() + terminator > area_size) continue;
