@@ -111,7 +111,7 @@ DxfResult<ReadOutcome> DwgReader::read_drawing() {
     doc.version = version;
     doc.source_version = static_cast<std::uint8_t>(version);
     doc.maintenance_version = info->maintenance_version;
-    const auto encoding = io::dxf::encoding_from_dwg_code_page(info->code_page);
+    const auto encoding = encoding_from_dwg_code_page(info->code_page);
     auto section = [&](std::string_view name) { return container.get_section_buffer(name, *info); };
     auto report = [&](const char* code, std::uint8_t kind, const char* name, std::string message) {
         report_read_error(notifications_, diagnostics, code, kind, std::string(name), std::move(message));
@@ -142,7 +142,7 @@ DxfResult<ReadOutcome> DwgReader::read_drawing() {
     } else {
         doc.header = std::move(*header);
     }
-    doc.header.dwgcodepage = std::string(io::dxf::dwg_code_page_name(info->code_page));
+    doc.header.dwgcodepage = std::string(dwg_code_page_name(info->code_page));
 
     if (auto bytes = section("AcDb:Template")) {
         auto measurement = parse_template(*bytes, version);

@@ -13,7 +13,7 @@
 #include "plotwerk/io/dwg/file_headers/file_header_ac18.hpp"
 #include "plotwerk/io/dwg/output_cursor.hpp"
 #include "plotwerk/io/dwg/preview.hpp"
-#include "plotwerk/io/dxf/code_page.hpp"
+#include "plotwerk/code_page.hpp"
 #include "support/file.hpp"
 #include "support/text.hpp"
 
@@ -70,8 +70,8 @@ DxfResult<Prepared> prepare(const CadDocument& doc, std::uint8_t maintenance) {
     auto objects = DwgObjectWriter::write_with_class_metadata(std::move(*writer));
     if (!objects) return std::unexpected(objects.error());
     Prepared p;
-    p.code_page = io::dxf::dwg_code_page_index(doc.header.dwgcodepage);
-    const io::dxf::LegacyEncoding encoding = io::dxf::encoding_from_dwg_code_page(p.code_page);
+    p.code_page = dwg_code_page_index(doc.header.dwgcodepage);
+    const LegacyEncoding encoding = encoding_from_dwg_code_page(p.code_page);
     const HeaderVariables header = prepare_header(doc, *objects);
     p.header = dwg_stream_writers::header_writer::write_header_with_encoding(header, doc.version, maintenance, encoding);
     const std::vector<DxfClass> classes =
@@ -196,7 +196,7 @@ DxfResult<Bytes> write_ac18(const CadDocument& doc) {
     if (!templ) return std::unexpected(templ.error());
     DwgFileHeaderWriterAC18 file(std::string(dxf_version_name(v)), p.code_page, maintenance);
     constexpr std::size_t kPage = 0x7400;
-    const io::dxf::LegacyEncoding encoding = io::dxf::encoding_from_dwg_code_page(p.code_page);
+    const LegacyEncoding encoding = encoding_from_dwg_code_page(p.code_page);
     auto add = [&](std::string_view name, const Bytes& data, bool compressed, std::size_t page) {
         return file.add_section(out, name, data, compressed, page);
     };

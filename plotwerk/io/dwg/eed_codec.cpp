@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "plotwerk/io/dxf/code_page.hpp"
+#include "plotwerk/code_page.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg::eed_codec {
@@ -85,9 +85,9 @@ std::optional<std::vector<XDataValue>> decode_values(std::span<const std::uint8_
                 out.push_back(XDataValue::string(support::text::utf16_lossy(units)));
             } else {
                 const std::size_t n = b[at];
-                const auto enc = io::dxf::encoding_from_dwg_code_page(string_code_page(b, at + 1));
+                const auto enc = encoding_from_dwg_code_page(string_code_page(b, at + 1));
                 const auto text = enc.decode(std::as_bytes(b.subspan(at + 3, n))).text;
-                out.push_back(XDataValue::string(io::dxf::decode_cif_escapes(io::dxf::decode_mif_escapes(text))));
+                out.push_back(XDataValue::string(decode_cif_escapes(decode_mif_escapes(text))));
             }
             break;
         case 2: out.push_back(XDataValue::control_string(b[at] == 1 ? "}" : "{")); break;

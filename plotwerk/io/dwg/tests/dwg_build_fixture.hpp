@@ -30,7 +30,7 @@ inline DxfResult<BuiltFile> build_dwg_file(std::shared_ptr<const std::vector<std
     if (!info) return std::unexpected(info.error());
     const auto version = parse_dxf_version(info->version_text);
     if (!version) return std::unexpected(DxfError::unsupported_version(info->version_text));
-    const auto encoding = io::dxf::encoding_from_dwg_code_page(info->code_page);
+    const auto encoding = encoding_from_dwg_code_page(info->code_page);
     auto section = [&](std::string_view name) { return container.get_section_buffer(name, *info); };
 
     auto header_bytes = section("AcDb:Header");

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/tables/tables.hpp"
-#include "plotwerk/io/dxf/code_page.hpp"
+#include "plotwerk/code_page.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg::object_reader::objects {
@@ -78,8 +78,8 @@ std::optional<XRecordValue> read_xrecord_value(BlockCursor& c, std::int32_t code
         }
         if (!c.has(1 + n)) return std::nullopt;
         const auto page = static_cast<std::uint16_t>(c.le(1));
-        const auto text = io::dxf::encoding_from_dwg_code_page(page).decode(as_bytes(c.take(n))).text;
-        return io::dxf::decode_cif_escapes(io::dxf::decode_mif_escapes(text));
+        const auto text = encoding_from_dwg_code_page(page).decode(as_bytes(c.take(n))).text;
+        return decode_cif_escapes(decode_mif_escapes(text));
     }
     case XRecordValueType::Point3D:
         if (!c.has(24)) return std::nullopt;
