@@ -1,5 +1,6 @@
 #include "rvt/research/partition_schema_mvp/steps.hpp"
 
+#include "rvt/research/native_symbol_cuts.hpp"
 #include "rvt/research/partition_schema_mvp/curtain_walls.hpp"
 #include "rvt/research/partition_schema_mvp/layers.hpp"
 #include "rvt/research/partition_schema_mvp/parameters.hpp"
@@ -124,6 +125,25 @@ const RecoverySteps& standard_steps() {
         };
         s.attach["attach_room_heights"] = [](StepContext& c, Lists lists) {
             for (auto* list : lists) rooms::attach_room_heights(c.file, c.release, *list);
+        };
+        s.instance_hosts = [](RevitFile& file, const std::set<std::uint32_t>& ids) -> Result<std::map<std::uint32_t, std::uint64_t>> {
+            auto found = native_symbol_cuts::instance_hosts(file, native_graph_reads::Ids(ids.begin(), ids.end()));
+            if (!found) return std::unexpected(std::move(found.error()));
+            std::map<std::uint32_t, std::uint64_t> out;
+            for (const auto& [instance, host] : *found)
+                if (instance <= 0xFFFFFFFFull) out.emplace(static_cast<std::uint32_t>(instance), host);
+            return out;
+        };
+        // The cut loop lies in a plane of constant y: its width runs along x
+        // and its height along z.
+        s.instance_cut_loops = [](RevitFile& file,
+                                  const std::set<std::uint32_t>& ids) -> Result<std::map<std::uint32_t, std::array<double, 4>>> {
+            auto cuts = native_symbol_cuts::instance_cuts_and_symbols(file, native_graph_reads::Ids(ids.begin(), ids.end()));
+            if (!cuts) return std::unexpected(std::move(cuts.error()));
+            std::map<std::uint32_t, std::array<double, 4>> out;
+            for (const auto& [instance, loop] : cuts->cut_loops)
+                if (instance <= 0xFFFFFFFFull) out.emplace(static_cast<std::uint32_t>(instance), std::array{loop[0], loop[2], loop[3], loop[5]});
+            return out;
         };
         return s;
     }();
