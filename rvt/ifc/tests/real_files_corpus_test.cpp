@@ -175,6 +175,17 @@ TEST(RealFiles, WhatAViewerShows) {
                 EXPECT_TRUE(family && *family == ft->first && type && *type == ft->second) << p->name;
             }
 
+            // A door or window whose cut loop the file holds carries its
+            // width and height (the writer's OverallWidth and OverallHeight).
+            if (p->class_name == "IFCDOOR" || p->class_name == "IFCWINDOW")
+                if (const auto w = mp::float_field(fields, "m_cut_loop_width"), h = mp::float_field(fields, "m_cut_loop_height");
+                    w && h && *w > 0 && *h > 0) {
+                    const auto size = model.filler_sizes.find(i);
+                    ASSERT_NE(size, model.filler_sizes.end()) << p->name << " has no filler size";
+                    EXPECT_EQ(size->second.width, *w) << p->name;
+                    EXPECT_EQ(size->second.height, *h) << p->name;
+                }
+
             // The common set names the type and carries the values that the
             // recovery read from the file.
             const auto common = mp::is_external_set(p->class_name);
