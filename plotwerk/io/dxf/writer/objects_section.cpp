@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "plotwerk/io/dxf/code_page.hpp"
+#include "plotwerk/code_page.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 
 namespace plotwerk::io::dxf::writer {
