@@ -23,7 +23,7 @@ const char* const kPages[] = {"ANSI_1252", "ANSI_932", "JOHAB", "DOS864", "BIG5"
 
 void drain(DxfStreamReader& r, std::uint8_t mode, std::size_t size) {
     r.record_xdata((mode & 0x10) != 0);
-    if (mode & 0x20) r.set_encoding(encoding_from_code_page(kPages[(mode >> 6) % std::size(kPages)]));
+    if (mode & 0x20) r.set_encoding(plotwerk::encoding_from_code_page(kPages[(mode >> 6) % std::size(kPages)]));
     // Each pair takes at least one byte of the input, and each push is read
     // back once, so the loop ends within this many steps.
     const std::size_t limit = 4 * size + 16;
