@@ -6,6 +6,7 @@
 
 #include "plotwerk/io/dwg/dwg_document_builder/record_dispatch.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/objects.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/style_objects.hpp"
 #include "support/saturating_cast.hpp"
 
 namespace plotwerk::io::dwg::builder {
@@ -139,6 +140,55 @@ SpatialFilter make_spatial_filter(const obj::SpatialFilterData& d, Handle h, con
     f.inverse_block_transform = matrix(d.inverse_block_transform);
     f.clip_transform = matrix(d.clip_transform);
     return f;
+}
+
+std::optional<Handle> present(Handle h) { return h.is_null() ? std::nullopt : std::optional(h); }
+
+MultiLeaderStyle make_multileader_style(const obj::MultiLeaderStyleData& d, Handle h, const NonEntityCommonData& c) {
+    MultiLeaderStyle s;
+    set_object_common(s, h, c);
+    auto below = [](std::int16_t v, std::int16_t limit, std::int16_t otherwise) {
+        return v >= 0 && v < limit ? v : otherwise;
+    };
+    auto one_of = [](std::int16_t v, std::int16_t a, std::int16_t b, std::int16_t otherwise) {
+        return v == a || v == b ? v : otherwise;
+    };
+    s.description = d.description;
+    s.default_text = d.default_text;
+    s.content_type = below(d.content_type, 4, 2);
+    s.draw_multileader_order = d.draw_multileader_order == 1;
+    s.draw_leader_order = d.draw_leader_order == 1;
+    s.leader_line_type = one_of(d.leader_type, 0, 2, 1);
+    s.max_leader_points = d.max_leader_points;
+    s.first_segment_angle = d.first_segment_angle;
+    s.second_segment_angle = d.second_segment_angle;
+    s.leader_line_color = d.leader_line_color;
+    s.leader_line_weight = LineWeight::from_dxf(static_cast<std::int16_t>(d.leader_line_weight));
+    s.leader_line_type_handle = present(d.leader_line_type);
+    s.landing_enabled = d.landing_enabled, s.landing_gap = d.landing_gap;
+    s.dogleg_enabled = d.dogleg_enabled, s.dogleg_length = d.dogleg_length;
+    s.arrow_head_block = present(d.arrow_head_block);
+    s.arrow_head_size = d.arrow_head_size;
+    s.text_style_handle = present(d.text_style);
+    s.text_left_attachment = below(d.left_attachment, 11, 1);
+    s.text_right_attachment = below(d.right_attachment, 11, 1);
+    s.text_angle_type = one_of(d.text_angle_type, 0, 2, 1);
+    s.text_alignment = one_of(d.text_alignment, 1, 2, 0);
+    s.text_color = d.text_color, s.text_height = d.text_height;
+    s.text_frame = d.text_frame, s.text_always_left = d.text_always_left, s.align_space = d.align_space;
+    s.block_content = present(d.block);
+    s.block_content_color = d.block_color;
+    s.block_content_scale = {d.block_scale[0], d.block_scale[1], d.block_scale[2]};
+    s.block_content_scale_enabled = d.block_scale_enabled;
+    s.block_content_rotation = d.block_rotation;
+    s.block_content_rotation_enabled = d.block_rotation_enabled;
+    s.block_content_connection = d.block_connection == 1 ? 1 : 0;
+    s.text_attachment_direction = d.attachment_direction == 1 ? 1 : 0;
+    s.text_bottom_attachment = below(d.bottom_attachment, 11, 1);
+    s.text_top_attachment = below(d.top_attachment, 11, 1);
+    s.scale_factor = d.scale_factor;
+    s.property_changed = d.property_changed, s.annotative = d.annotative, s.break_size = d.break_size;
+    return s;
 }
 
 }  // namespace
@@ -304,15 +354,30 @@ bool process_standard_object(const DecodeContext& ctx, const RecordInput& rec, c
         file(std::move(o));
         return true;
     }
+    case 123: file(make_multileader_style(obj::read_multileader_style(r, dwg, ctx.version), h, c)); return true;
+    case 106: {
+        TableStyle s = obj::read_table_style(r, dwg);
+        s.handle = h, s.owner_handle = c.owner;
+        // The rows name the text styles their handles point at.
+        for (RowCellStyle* row : {&s.data_row, &s.header_row, &s.title_row})
+            if (row->text_style_handle) row->text_style_name = ctx.names->style_name(*row->text_style_handle);
+        for (NamedTableCellStyle& n : s.named_cell_styles)
+            if (n.style.text_style_handle) n.style.text_style_name = ctx.names->style_name(*n.style.text_style_handle);
+        file(std::move(s));
+        return true;
+    }
+    case 140: {
+        VisualStyle s = obj::read_visual_style(r, dwg, ctx.version);
+        set_object_common(s, h, c);
+        file(std::move(s));
+        return true;
+    }
     case 81:
     case 105:
-    case 106:
-    case 123:
     case 131:
     case 132:
     case 138:
     case 139:
-    case 140:
     case 141: {
         // Before R2000 a VBA project has no object of its own.
         if (rec.type == 81 && dwg < DwgVersion::AC15) return true;

@@ -331,6 +331,149 @@ TEST(DwgBuilderPasses, RepairPass) {
     EXPECT_EQ(b.doc.get_object(Handle(0x10))->get_if<DictionaryVariable>()->name, "CANNOSCALE");
 }
 
+// Style objects become their records: a multileader style with values out
+// of range takes the replacement values, a table style's rows name the
+// text styles their handles point at, a visual style keeps its common part.
+TEST(DwgBuilderPasses, StyleObjectsBecomeTheirRecords) {
+    ObjectsSection s(DxfVersion::AC1018);
+    s.object(52, {0x3}, control({0x16, 0x21}));
+    s.object(53, {0x16, 0x3}, text_style("Standard"));
+    s.object(53, {0x21, 0x3}, text_style("Notes"));
+    s.object(500, {0x40, 0xC}, [](W& w) {
+        DwgBitWriter& m = w.main();
+        for (std::int16_t v : {7, 1, 3}) m.write_bit_short(v);  // content type, the two orders
+        m.write_bit_long(2);
+        m.write_bit_double(0);
+        m.write_bit_double(0);
+        m.write_bit_short(5);  // leader type
+        m.write_cm_true_color(Color::by_block());
+        w.handles().write_handle(5, 0);  // no leader line type
+        m.write_bit_long(-3);
+        m.write_bit(true);
+        m.write_bit_double(0.09);
+        m.write_bit(true);
+        m.write_bit_double(0.36);
+        m.write_variable_text("Standard");
+        w.handles().write_handle(5, 0x50);  // arrowhead block
+        m.write_bit_double(0.18);
+        m.write_variable_text("");
+        w.handles().write_handle(5, 0x21);  // text style
+        for (std::int16_t v : {12, 3, 3, 5}) m.write_bit_short(v);  // attachments, angle, alignment
+        m.write_cm_true_color(Color::index(2));
+        m.write_bit_double(0.18);
+        m.write_bit(false);
+        m.write_bit(false);
+        m.write_bit_double(0.1);
+        w.handles().write_handle(5, 0);  // no block
+        m.write_cm_true_color(Color::by_block());
+        for (int i = 0; i < 3; ++i) m.write_bit_double(1);
+        m.write_bit(false);
+        m.write_bit_double(0);
+        m.write_bit(false);
+        m.write_bit_short(4);  // block connection
+        m.write_bit_double(1);
+        m.write_bit(false);
+        m.write_bit(false);
+        m.write_bit_double(0.125);
+    });
+    s.object(501, {0x41, 0xC}, [](W& w) {
+        DwgBitWriter& m = w.main();
+        m.write_variable_text("rows");
+        m.write_bit_short(0);
+        m.write_bit_short(0);
+        m.write_bit_double(0.06);
+        m.write_bit_double(0.06);
+        m.write_bit(false);
+        m.write_bit(true);
+        for (std::uint64_t style : {0x21u, 0u, 0x99u}) {
+            w.handles().write_handle(5, style);
+            m.write_bit_double(0.18);
+            m.write_bit_short(1);
+            m.write_cm_true_color(Color::by_block());
+            m.write_cm_true_color(Color::index(7));
+            m.write_bit(false);
+            for (int i = 0; i < 6; ++i) {
+                m.write_bit_short(-2);
+                m.write_bit(true);
+                m.write_cm_true_color(Color::by_block());
+            }
+        }
+    });
+    s.object(502, {0x42, 0xC, {}, {0xC}, 0x43}, [](W& w) {
+        DwgBitWriter& m = w.main();
+        m.write_variable_text("Flat");
+        m.write_bit_long(0);
+        for (int i = 0; i < 3; ++i) m.write_bit_long(1);
+        m.write_bit_double(0.6);
+        m.write_bit_double(30);
+        m.write_cm_true_color(Color::index(7));
+        for (int i = 0; i < 3; ++i) m.write_bit_long(2);
+        for (const char k : std::string_view("CCLDLCDSSLCSRSBSSLLL")) {
+            switch (k) {
+            case 'C': m.write_cm_true_color(Color::index(7)); break;
+            case 'L': m.write_bit_long(1); break;
+            case 'D': m.write_bit_double(1); break;
+            case 'S': m.write_bit_short(1); break;
+            case 'R': m.write_byte(1); break;
+            default: m.write_bit(false); break;
+            }
+        }
+        m.write_bit(true);
+    });
+    auto classes = [](CadDocument& doc) {
+        const std::pair<const char*, const char*> names[] = {{"MLEADERSTYLE", "AcDbMLeaderStyle"},
+                                                             {"TABLESTYLE", "AcDbTableStyle"},
+                                                             {"VISUALSTYLE", "AcDbVisualStyle"}};
+        std::int16_t number = 500;
+        for (const auto& [dxf, cls] : names) {
+            DxfClass c = DxfClass::make(dxf, cls);
+            c.class_number = number++;
+            doc.classes.add_or_update(c);
+        }
+    };
+    Built b = build(s, classes);
+    EXPECT_EQ(b.outcome.failed, 0u);
+    EXPECT_TRUE(b.outcome.diagnostics.empty());
+
+    const ObjectType* m = b.doc.get_object(Handle(0x40));
+    ASSERT_NE(m, nullptr);
+    const MultiLeaderStyle* ml = m->get_if<MultiLeaderStyle>();
+    ASSERT_NE(ml, nullptr);
+    EXPECT_EQ(ml->owner_handle, Handle(0xC));
+    EXPECT_EQ(ml->content_type, 2);
+    EXPECT_TRUE(ml->draw_multileader_order);
+    EXPECT_FALSE(ml->draw_leader_order) << "only 1 is true";
+    EXPECT_EQ(ml->leader_line_type, 1);
+    EXPECT_EQ(ml->leader_line_weight, LineWeight::default_weight());
+    EXPECT_FALSE(ml->leader_line_type_handle);
+    EXPECT_EQ(ml->arrow_head_block, Handle(0x50));
+    EXPECT_EQ(ml->text_style_handle, Handle(0x21));
+    EXPECT_EQ(ml->text_left_attachment, 1);
+    EXPECT_EQ(ml->text_right_attachment, 3);
+    EXPECT_EQ(ml->text_angle_type, 1);
+    EXPECT_EQ(ml->text_alignment, 0);
+    EXPECT_EQ(ml->block_content_connection, 0);
+    EXPECT_FALSE(ml->block_content);
+    EXPECT_EQ(ml->text_top_attachment, 0) << "no attachments before AC1024";
+
+    const TableStyle* t = b.doc.get_object(Handle(0x41))->get_if<TableStyle>();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->handle, Handle(0x41));
+    EXPECT_TRUE(t->header_suppressed);
+    EXPECT_EQ(t->flags, 2);
+    EXPECT_EQ(t->data_row.text_style_name, "Notes");
+    EXPECT_EQ(t->header_row.text_style_name, "Standard") << "no handle";
+    EXPECT_EQ(t->title_row.text_style_name, "Standard") << "an unknown handle";
+
+    const VisualStyle* v = b.doc.get_object(Handle(0x42))->get_if<VisualStyle>();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->description, "Flat");
+    EXPECT_EQ(v->reactors, (std::vector<Handle>{Handle(0xC)}));
+    EXPECT_EQ(v->xdictionary_handle, Handle(0x43));
+    EXPECT_EQ(v->stored_properties.size(), 24u);
+    EXPECT_TRUE(v->internal_use);
+}
+
 TEST(DwgBuilderPasses, FailedAuxiliaryObjectsAreKeptInFailsafeReads) {
     auto section = [] {
         ObjectsSection s(DxfVersion::AC1018);

@@ -1,0 +1,62 @@
+#pragma once
+// Decoders of the style objects: table styles, multileader styles and
+// visual styles. Each reads one record body after the common object data;
+// none fails (problems become the reader's sticky error, which the caller
+// checks).
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "plotwerk/io/dwg/dwg_stream_readers/merged_reader.hpp"
+#include "plotwerk/io/dwg/dwg_version.hpp"
+#include "plotwerk/objects/stub_objects.hpp"
+#include "plotwerk/objects/styles.hpp"
+#include "plotwerk/types/color.hpp"
+#include "plotwerk/types/handle.hpp"
+#include "plotwerk/types/version.hpp"
+
+namespace plotwerk::io::dwg::object_reader::objects {
+
+// A multileader style as stored: enumerations as raw numbers, the four
+// handles 0 when absent.
+struct MultiLeaderStyleData {
+    std::string description, default_text;
+    std::int16_t content_type = 0, draw_multileader_order = 0, draw_leader_order = 0, leader_type = 0;
+    std::int32_t max_leader_points = 0;
+    double first_segment_angle = 0, second_segment_angle = 0;
+    Color leader_line_color = Color::by_block();
+    Handle leader_line_type, arrow_head_block, text_style, block;
+    std::int32_t leader_line_weight = 0;
+    bool landing_enabled = false, dogleg_enabled = false;
+    double landing_gap = 0, dogleg_length = 0, arrow_head_size = 0;
+    std::int16_t left_attachment = 0, right_attachment = 0, text_angle_type = 0, text_alignment = 0;
+    Color text_color = Color::by_block();
+    double text_height = 0;
+    bool text_frame = false, text_always_left = false;
+    double align_space = 0;
+    Color block_color = Color::by_block();
+    std::array<double, 3> block_scale{1, 1, 1};
+    bool block_scale_enabled = false;
+    double block_rotation = 0;
+    bool block_rotation_enabled = false;
+    std::int16_t block_connection = 0;
+    double scale_factor = 0;
+    bool property_changed = false, annotative = false;
+    double break_size = 0;
+    std::int16_t attachment_direction = 0, bottom_attachment = 0, top_attachment = 0;
+    bool text_extended_to_leader_end = false;
+};
+
+MultiLeaderStyleData read_multileader_style(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf);
+
+// The table style with its rows filled in both layouts; text style
+// handles are kept, their names left for the caller to resolve.
+TableStyle read_table_style(DwgMergedReader& r, DwgVersion dwg);
+NamedTableCellStyle read_named_table_cell_style(DwgMergedReader& r);
+
+// The visual style's description, type, named settings and property list
+// in read order (24, 28 or 58 entries by version).
+VisualStyle read_visual_style(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf);
+
+}  // namespace plotwerk::io::dwg::object_reader::objects
