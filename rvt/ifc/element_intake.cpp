@@ -19,6 +19,7 @@
 #include "rvt/ifc/mapping/wall_bodies.hpp"
 #include "rvt/ifc/model_assembly.hpp"
 #include "rvt/ifc/psets/element_assembly.hpp"
+#include "rvt/ifc/psets/parameter_sets.hpp"
 #include "rvt/ifc/wall_areas.hpp"
 #include "rvt/ifc/wall_tops.hpp"
 #include "rvt/research/element_walk.hpp"
@@ -63,10 +64,6 @@ struct ProfileVoid {
     double offset = 0.0;
     std::uint32_t id = 0;
     double thickness = 0.0;
-};
-
-struct PieceRange {
-    EntityIndex product, first, end;
 };
 
 bool is_dropped_class(std::string_view c) {
@@ -254,7 +251,8 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
     std::vector<std::pair<EntityIndex, std::uint32_t>> part_list;
     std::map<EntityIndex, Extrusion> held_back;
     std::map<std::uint32_t, entities::Point2> facings;
-    std::vector<PieceRange> piece_ranges;
+    std::vector<export_content::PieceRecord> piece_ranges;
+    std::vector<std::pair<EntityIndex, std::vector<export_content::NamedProperty>>> named_parameters;
     mapping::TypeCommonMap type_common;
     export_content::ReferenceSetMemo reference_sets;
     // Attached after the loop: a product's pieces follow it directly.
@@ -505,7 +503,11 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
                                                      placed.solid ? &*placed.solid : nullptr, geometry_set,
                                                      placed.profile ? &*placed.profile : nullptr};
             auto sets = export_content::element_standard_sets(e, facts, reference_sets);
+            for (auto* made : {export_content::serial_number_property_sets, export_content::revit_parameter_property_sets})
+                for (auto& set : made(e)) sets.push_back(std::move(set));
             if (!sets.empty()) standard_sets.emplace_back(index, std::move(sets));
+            if (auto named = export_content::named_parameter_properties(e); !named.empty())
+                named_parameters.emplace_back(index, std::move(named));
         }
         if (!handoff.empty()) r.handoffs[index] = std::move(handoff);
         if (with_bodies && cls == "Wall") {
@@ -585,6 +587,9 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
         // attached after the loop merge into it.
         if (auto stair = export_content::stair_property_set(e))
             entities.push_back(IfcEntity{entities::ElementPropertySet{std::move(*stair), index}});
+        if (with_bodies)
+            if (auto constraints = export_content::level_parameter_property_set(e, ifc_class))
+                entities.push_back(IfcEntity{entities::ElementPropertySet{std::move(*constraints), index}});
 
         if (const auto whole = mapping::id_field(fields, "m_aggregate_whole")) part_list.emplace_back(index, *whole);
     }
@@ -637,16 +642,9 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
         for (auto& set : sets) export_content::add_element_set(entities, index, std::move(set));
     // Needs the wall widths of the standard sets.
     wall_areas::add_bounded_wall_quantities(entities, bounded_walls);
+    export_content::add_named_parameter_sets(entities, std::move(named_parameters));
     // Every piece takes a copy of its product's property sets.
-    for (const auto& range : piece_ranges) {
-        std::vector<PropertySet> sets;
-        for (EntityIndex i = range.product; i < entities.size(); ++i) {
-            const auto* ps = entities[i].as<entities::ElementPropertySet>();
-            if (ps && ps->element == range.product) sets.push_back(ps->set);
-        }
-        for (EntityIndex piece = range.first; piece < range.end; ++piece)
-            for (const auto& set : sets) entities.push_back(IfcEntity{entities::ElementPropertySet{set, piece}});
-    }
+    export_content::add_piece_sets(entities, std::move(piece_ranges));
     // The type objects' property sets.
     for (auto& [key, common] : type_common) {
         if (!common) continue;

@@ -3,6 +3,7 @@
 #include "rvt/research/native_symbol_cuts.hpp"
 #include "rvt/research/partition_schema_mvp/curtain_walls.hpp"
 #include "rvt/research/partition_schema_mvp/layers.hpp"
+#include "rvt/research/partition_schema_mvp/parameter_fields.hpp"
 #include "rvt/research/partition_schema_mvp/parameters.hpp"
 #include "rvt/research/partition_schema_mvp/wall_joins.hpp"
 #include "rvt/research/partition_schema_mvp/wall_profiles.hpp"
@@ -93,6 +94,17 @@ const RecoverySteps& standard_steps() {
             parameters::attach_structural_load_bearing(c.file, c.release, lists);
         };
         s.parameters.calculated_is_external = parameters::calculated_is_external;
+        s.attach["attach_serial_numbers"] = [](StepContext& c, Lists lists) {
+            parameters::attach_serial_numbers(c.file, c.release, lists);
+        };
+        s.attach["attach_phases_created"] = [](StepContext& c, Lists lists) { parameters::attach_phases_created(c.file, lists); };
+        // The standard table comes from the export's services, when it
+        // gives them.
+        s.attach["attach_named_parameters"] = [](StepContext& c, Lists lists) {
+            const auto& services = standard_steps().parameters;
+            parameters::attach_named_parameters(c.file, c.release, lists,
+                                                {services.standard_property, services.standard_sets});
+        };
         s.sketch_plan_profiles = [](RevitFile& file, std::uint32_t release, std::span<const PartitionElementRecord>,
                                     const std::map<std::uint32_t, std::array<double, 4>>& boxes,
                                     std::span<const PartitionElementRecord> sketch_lines) {

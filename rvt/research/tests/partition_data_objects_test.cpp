@@ -2,7 +2,6 @@
 // latest-copy rule, room number and name entries, and parameter entries.
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <random>
 
@@ -18,24 +17,6 @@ using namespace scanner_fixtures;
 namespace pdo = rvt::research::partition_data_objects;
 namespace prp = rvt::partition_room_parameters;
 namespace ppa = rvt::research::partition_parameters;
-
-std::uint32_t adler(std::span<const std::byte> b) {
-    return static_cast<std::uint32_t>(adler32(1, reinterpret_cast<const Bytef*>(b.data()), static_cast<uInt>(b.size())));
-}
-
-Bytes object(std::uint32_t id, const Bytes& payload) {
-    Stream s;
-    s.put<std::uint32_t>(0, id).put<std::uint32_t>(4, 0).put<std::uint32_t>(8, adler(payload));
-    s.put<std::uint32_t>(12, static_cast<std::uint32_t>(payload.size())).put_bytes(16, payload);
-    s.put<std::uint32_t>(16 + payload.size(), static_cast<std::uint32_t>(payload.size()));
-    return s.bytes();
-}
-
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 
 Bytes utf16(std::string_view ascii) {
     Stream s;
@@ -68,10 +49,10 @@ TEST(DataObjects, EqualABruteForceScanOnRandomStreams) {
         for (int i = 0; i < pieces; ++i) {
             Bytes payload(4 + rng() % 700);
             for (auto& x : payload) x = static_cast<std::byte>(rng() % 4 == 0 ? 0 : rng() & 0xFF);
-            Bytes rec = object(rng(), payload);
+            Bytes rec = data_object(rng(), payload);
             switch (rng() % 4) {
                 case 0: rec[8 + rng() % 4] ^= std::byte{1}; break;  // a damaged checksum
-                case 1: rec = object(rng(), cat({Bytes(rng() % 5), rec})); break;  // a record inside another's payload
+                case 1: rec = data_object(rng(), cat({Bytes(rng() % 5), rec})); break;  // a record inside another's payload
                 default: break;
             }
             Bytes noise(rng() % 300);
@@ -86,25 +67,25 @@ TEST(DataObjects, RecordRules) {
     EXPECT_TRUE(pdo::data_objects(Bytes(19)).empty());
     EXPECT_TRUE(pdo::data_objects(Bytes(20)).empty());
     const Bytes four{std::byte{1}, std::byte{2}, std::byte{3}, std::byte{4}};
-    Bytes three = object(5, {std::byte{1}, std::byte{2}, std::byte{3}});
+    Bytes three = data_object(5, {std::byte{1}, std::byte{2}, std::byte{3}});
     EXPECT_TRUE(pdo::data_objects(three).empty());
-    Bytes nonzero = object(5, four);
+    Bytes nonzero = data_object(5, four);
     nonzero[4] = std::byte{1};
     EXPECT_TRUE(pdo::data_objects(nonzero).empty());
 
-    const Bytes a = object(7, four), b = object(8, Bytes(300, std::byte{9}));
+    const Bytes a = data_object(7, four), b = data_object(8, Bytes(300, std::byte{9}));
     const auto two = pdo::data_objects(cat({a, b}));
     ASSERT_EQ(two.size(), 2u);
     EXPECT_EQ(two[1].first, two[0].second.end);
     EXPECT_EQ(two[1].second.id, 8u);
     EXPECT_EQ(two[0].second.head, 0x04030201u);
-    EXPECT_EQ(pdo::data_objects(object(9, cat({Bytes(8), a}))).size(), 1u);  // the inner record is not reported
+    EXPECT_EQ(pdo::data_objects(data_object(9, cat({Bytes(8), a}))).size(), 1u);  // the inner record is not reported
 
     // Payloads that start at a block boundary and just before one.
     Bytes payload(300);
     for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::byte>(i * 7 + 3);
     for (std::size_t lead : {240u, 239u})
-        EXPECT_EQ(pdo::data_objects(cat({Bytes(lead, std::byte{0xEE}), object(1, payload)})).size(), 1u) << lead;
+        EXPECT_EQ(pdo::data_objects(cat({Bytes(lead, std::byte{0xEE}), data_object(1, payload)})).size(), 1u) << lead;
 }
 
 TEST(DataObjects, Owners) {
@@ -209,9 +190,9 @@ TEST(Parameters, EntriesByIdAndDefinitions) {
     Stream definition;
     definition.counted_text(8, "autodesk.parameter.group:identity").counted_text(8 + 4 + 2 * 34 + 3, "x").counted_text(8 + 4 + 68 + 9, "Fire Zone");
     definition.resize(200);
-    auto f = file_of({{"Partitions/3", cat({object(500, payload.bytes()), object(1200, definition.bytes())})},
-                      {"Partitions/5", cat({object(501, payload.bytes()), object(502, empty_text.bytes())})},
-                      {"Partitions/6", object(1300, definition.bytes())}});
+    auto f = file_of({{"Partitions/3", cat({data_object(500, payload.bytes()), data_object(1200, definition.bytes())})},
+                      {"Partitions/5", cat({data_object(501, payload.bytes()), data_object(502, empty_text.bytes())})},
+                      {"Partitions/6", data_object(1300, definition.bytes())}});
     const auto entries = ppa::scan_parameter_entries(f, 2024, {500, 502}, {{kText, ppa::EntryKind::Integer}, {kNumber, ppa::EntryKind::Number},
                                                                             {kText, ppa::EntryKind::Text}});
     EXPECT_EQ(entries.at(kText).at(500), ppa::EntryValue{std::string("Mark A")});  // the later listing holds
@@ -221,7 +202,7 @@ TEST(Parameters, EntriesByIdAndDefinitions) {
     EXPECT_EQ(ppa::scan_integer_parameter(f, 2024, {501}, kInt), (std::map<std::uint32_t, std::uint32_t>{{501, 1}}));
     EXPECT_EQ(ppa::scan_integer_parameters(f, 2024, {500}, {kInt}).at(kInt).at(500), 1u);
     EXPECT_TRUE(ppa::find_parameter_definitions(f, 2024).empty());  // one name, two ids
-    auto g = file_of({{"Partitions/3", object(1200, definition.bytes())}, {"Partitions/4", object(1200, definition.bytes())}});
+    auto g = file_of({{"Partitions/3", data_object(1200, definition.bytes())}, {"Partitions/4", data_object(1200, definition.bytes())}});
     EXPECT_EQ(ppa::find_parameter_definitions(g, 2024), (std::map<std::string, std::uint32_t>{{"Fire Zone", 1200}}));
     for (auto* scanner : {+[](rvt::RevitFile& h) { return ppa::scan_text_parameter(h, 2023, {500}, kText).size(); },
                           +[](rvt::RevitFile& h) { return ppa::find_parameter_definitions(h, 2023).size(); }})

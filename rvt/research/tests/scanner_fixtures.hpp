@@ -17,6 +17,8 @@
 #include "rvt/tests/gzip_fixture.hpp"
 #include "support/tests/compound_file_writer.hpp"
 
+#include <zlib.h>
+
 namespace scanner_fixtures {
 
 using Bytes = std::vector<std::byte>;
@@ -78,6 +80,25 @@ private:
     Bytes bytes_;
     std::byte fill_;
 };
+
+inline std::uint32_t adler(std::span<const std::byte> b) {
+    return static_cast<std::uint32_t>(adler32(1, reinterpret_cast<const Bytef*>(b.data()), static_cast<uInt>(b.size())));
+}
+
+// A checksummed data object owned by the element id, holding the payload.
+inline Bytes data_object(std::uint32_t id, const Bytes& payload) {
+    Stream s;
+    s.put<std::uint32_t>(0, id).put<std::uint32_t>(4, 0).put<std::uint32_t>(8, adler(payload));
+    s.put<std::uint32_t>(12, static_cast<std::uint32_t>(payload.size())).put_bytes(16, payload);
+    s.put<std::uint32_t>(16 + payload.size(), static_cast<std::uint32_t>(payload.size()));
+    return s.bytes();
+}
+
+inline Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
 
 // Global/ElemTable declaring the ids (ascending), in the 28-byte layout.
 inline Bytes elem_table(const std::vector<std::uint32_t>& ids) {

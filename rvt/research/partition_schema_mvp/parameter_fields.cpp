@@ -1,0 +1,152 @@
+#include "rvt/research/partition_schema_mvp/parameter_fields.hpp"
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "rvt/research/partition_parameters.hpp"
+#include "rvt/research/partition_phases.hpp"
+#include "rvt/research/partition_schema_mvp.hpp"
+#include "rvt/research/partition_schema_mvp/fields.hpp"
+
+namespace rvt::research::partition_schema_mvp::parameters {
+
+namespace {
+
+namespace pp = partition_parameters;
+
+constexpr std::string_view kNamedPrefix = "m_named_parameter:";
+
+template <typename F>
+void each(Groups groups, F&& f) {
+    for (auto* group : groups)
+        for (auto& e : *group) f(e);
+}
+
+std::set<std::uint32_t> element_ids(Groups groups) {
+    std::set<std::uint32_t> ids;
+    each(groups, [&](const DecodedElement& e) {
+        if (e.id) ids.insert(*e.id);
+    });
+    return ids;
+}
+
+struct Entry {
+    std::string label;
+    std::int64_t definition = 0;
+    std::uint8_t kind = 0;
+};
+
+pp::EntryKind category_of(std::uint8_t kind) {
+    if (kind >= 1 && kind <= 3) return pp::EntryKind::Text;
+    if (kind >= 6) return pp::EntryKind::Number;
+    return pp::EntryKind::Integer;
+}
+
+// The stored value as the field of its property's kind, or nothing when it
+// does not fit.
+std::optional<InstanceField> converted(const pp::EntryValue& value, std::uint8_t kind) {
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        if (text->empty()) return std::nullopt;
+        return InstanceField::text_value(*text);
+    }
+    if (const auto* v = std::get_if<std::uint32_t>(&value)) {
+        if (kind == 0) {
+            if (*v > 1) return std::nullopt;
+            return InstanceField::boolean(*v == 1);
+        }
+        if (kind == 4 || kind == 5) {
+            if (*v > 0x7FFFFFFFu) return std::nullopt;
+            return InstanceField::integer(*v, 4, false);
+        }
+        return std::nullopt;
+    }
+    const double f = std::get<double>(value);
+    if (kind == 7 && !(f > 0)) return std::nullopt;
+    if (f == 0) return float8(0.0);
+    if (!std::isnormal(f)) return std::nullopt;
+    return float8(f);
+}
+
+}  // namespace
+
+void attach_serial_numbers(RevitFile& file, std::uint32_t release, Groups groups) {
+    const auto definitions = pp::find_parameter_definitions(file, release);
+    const auto it = definitions.find("Serial Number");
+    if (it == definitions.end()) return;
+    const std::int64_t definition = it->second;
+    const auto ids = element_ids(groups);
+    if (ids.empty()) return;
+    auto entries = pp::scan_parameter_entries(file, release, ids, {{definition, pp::EntryKind::Text}});
+    const auto found = entries.find(definition);
+    if (found == entries.end()) return;
+    each(groups, [&](DecodedElement& e) {
+        if (!e.id) return;
+        const auto v = found->second.find(*e.id);
+        if (v == found->second.end()) return;
+        if (const auto* text = std::get_if<std::string>(&v->second)) push(e.fields, "m_serial_number", InstanceField::text_value(*text));
+    });
+}
+
+void attach_phases_created(RevitFile& file, Groups groups) {
+    const auto phases = partition_phases::phase_names(file);
+    if (phases.empty()) return;
+    each(groups, [&](DecodedElement& e) {
+        const auto references = record_references(file, e.fields);
+        if (!references) return;
+        std::set<std::uint32_t> named;
+        for (const auto r : references->first)
+            if (r <= 0xFFFFFFFFull && phases.contains(static_cast<std::uint32_t>(r))) named.insert(static_cast<std::uint32_t>(r));
+        if (named.size() == 1) push(e.fields, "m_phase_created", InstanceField::text_value(phases.at(*named.begin())));
+    });
+}
+
+void attach_named_parameters(RevitFile& file, std::uint32_t release, Groups groups, const StandardTable& table) {
+    if (!table.property_kind || !table.set_names) return;
+    const auto definitions = pp::find_parameter_definitions(file, release);
+    if (definitions.empty()) return;
+
+    std::vector<Entry> entries;
+    for (const auto& [name, id] : definitions) {
+        const auto dot = name.find('.');
+        if (dot == std::string::npos) continue;
+        const std::string_view property = std::string_view(name).substr(dot + 1);
+        if (property == "IsExternal") continue;
+        if (const auto kind = table.property_kind(std::string_view(name).substr(0, dot), property))
+            entries.push_back({name, id, *kind});
+    }
+    std::vector<std::string> sets;
+    for (const auto& [name, id] : definitions) {
+        if (name.find('.') != std::string::npos || name == "IsExternal") continue;
+        if (sets.empty()) sets = table.set_names();
+        for (const auto& set : sets)
+            if (const auto kind = table.property_kind(set, name)) entries.push_back({set + "." + name, id, *kind});
+    }
+    std::erase_if(entries, [](const Entry& e) { return e.label == "Pset_DoorWindowGlazingType.IsWired"; });
+    if (entries.empty()) return;
+
+    std::vector<std::pair<std::int64_t, pp::EntryKind>> wanted;
+    std::set<std::int64_t> seen;
+    for (const auto& e : entries)
+        if (seen.insert(e.definition).second) wanted.emplace_back(e.definition, category_of(e.kind));
+    const auto ids = element_ids(groups);
+    if (ids.empty()) return;
+    const auto values = pp::scan_parameter_entries(file, release, ids, wanted);
+
+    each(groups, [&](DecodedElement& element) {
+        if (!element.id) return;
+        for (const auto& entry : entries) {
+            const auto by_definition = values.find(entry.definition);
+            if (by_definition == values.end()) continue;
+            const auto value = by_definition->second.find(*element.id);
+            if (value == by_definition->second.end()) continue;
+            std::string field = std::string(kNamedPrefix) + entry.label;
+            if (has_field(element.fields, field)) continue;
+            if (auto converted_value = converted(value->second, entry.kind))
+                push(element.fields, field, std::move(*converted_value));
+        }
+    });
+}
+
+}  // namespace rvt::research::partition_schema_mvp::parameters

@@ -1,0 +1,46 @@
+#pragma once
+// Parameter values that files of release 2024 and later store per element,
+// written as instance fields: the "Serial Number" text, the phase each
+// element was created in, and the values of parameters named like the
+// properties of the standard IFC property sets.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rvt/elements.hpp"
+
+namespace rvt {
+class RevitFile;
+}
+
+namespace rvt::research::partition_schema_mvp::parameters {
+
+using Groups = std::span<std::vector<DecodedElement>* const>;
+
+// m_serial_number on every element whose "Serial Number" parameter is stored.
+void attach_serial_numbers(RevitFile& file, std::uint32_t release, Groups groups);
+
+// m_phase_created on every element whose record names exactly one phase.
+void attach_phases_created(RevitFile& file, Groups groups);
+
+// What the named parameters need of the standard property set table: the
+// kind code of a typed property of a set (0 Boolean, 1 Identifier, 2 Label,
+// 3 Text, 4 Count, 5 Integer, 6 Length, 7 PositiveLength,
+// 8 ThermalTransmittance), and the set names in table order.
+struct StandardTable {
+    std::function<std::optional<std::uint8_t>(std::string_view set, std::string_view property)> property_kind;
+    std::function<std::vector<std::string>()> set_names;
+};
+
+// "m_named_parameter:<set>.<property>" for the parameters whose definition
+// names a standard property (qualified by its set or bare); IsExternal is
+// left to the is-external step. A field of that name already on the element
+// is kept.
+void attach_named_parameters(RevitFile& file, std::uint32_t release, Groups groups, const StandardTable& table);
+
+}  // namespace rvt::research::partition_schema_mvp::parameters

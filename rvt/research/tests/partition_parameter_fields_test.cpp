@@ -1,0 +1,168 @@
+// Serial numbers, named parameters and phase names from synthesised
+// partition streams of the 2024 layout.
+
+#include <gtest/gtest.h>
+
+#include "rvt/research/partition_phases.hpp"
+#include "rvt/research/partition_schema_mvp/parameter_fields.hpp"
+#include "rvt/research/tests/partition_file_fixture.hpp"
+#include "rvt/research/tests/scanner_fixtures.hpp"
+
+namespace {
+
+using namespace scanner_fixtures;
+namespace pm = rvt::research::partition_schema_mvp::parameters;
+namespace ph = rvt::research::partition_phases;
+using rvt::DecodedElement;
+using rvt::InstanceField;
+
+// A parameter definition object: its group text, a short text, its name.
+Bytes definition(std::uint32_t id, std::string_view name) {
+    Stream d;
+    d.counted_text(8, "autodesk.parameter.group:identity").counted_text(83, "x").counted_text(89, name);
+    d.resize(200);
+    return data_object(id, d.bytes());
+}
+
+DecodedElement element(std::string cls, std::uint32_t id) {
+    DecodedElement e;
+    e.class_name = std::move(cls);
+    e.id = id;
+    return e;
+}
+
+std::vector<std::string> shown(const DecodedElement& e) {
+    std::vector<std::string> out;
+    for (const auto& [n, v] : e.fields) {
+        if (v.kind == InstanceField::Kind::Text) out.push_back(n + "=" + v.text);
+        else if (v.kind == InstanceField::Kind::Float) out.push_back(n + "=" + std::to_string(v.number));
+        else if (v.kind == InstanceField::Kind::Bool) out.push_back(n + (v.flag ? "=T" : "=F"));
+        else if (v.kind == InstanceField::Kind::Integer) out.push_back(n + "=" + std::to_string(v.value));
+    }
+    return out;
+}
+
+TEST(ParameterFields, SerialNumbersAndNamedParameters) {
+    // Text entries: the definition id, then the counted text; numbers: the
+    // value, then the id; integers: the id, then the value.
+    Stream wall;
+    wall.put<std::uint32_t>(0, 0xABCD);
+    wall.put<std::int64_t>(40, 1200).counted_text(48, "SN-9");
+    wall.put<std::int64_t>(80, 1203).counted_text(88, "F60");
+    wall.put<std::int64_t>(120, 1202).counted_text(128, "F30");
+    wall.put<double>(160, 0.5).put<std::int64_t>(168, 1204);
+    wall.put<std::int64_t>(200, 1206).put<std::uint32_t>(208, 2);  // no boolean
+    wall.put<std::int64_t>(240, 1207).put<std::uint32_t>(248, 5);
+    wall.resize(300);
+    Stream door;
+    door.put<std::uint32_t>(0, 0xABCD);
+    door.put<std::int64_t>(40, 1202).counted_text(48, "EI30");
+    door.put<std::int64_t>(80, 1201).counted_text(88, "lower");
+    door.put<std::int64_t>(120, 1206).put<std::uint32_t>(128, 1);
+    door.resize(200);
+    Bytes definitions;
+    const std::pair<std::uint32_t, std::string_view> names[] = {
+        {1200, "Serial Number"}, {1201, "serial number"}, {1202, "FireRating"}, {1203, "Pset_WallCommon.FireRating"},
+        {1204, "Pset_WallCommon.ThermalTransmittance"}, {1205, "Pset_NoSet.FireRating"}, {1206, "Pset_DoorCommon.HasDrive"},
+        {1207, "Pset_WallCommon.Count"}};
+    for (const auto& [id, name] : names) definitions = cat({definitions, definition(id, name)});
+    auto file = file_of({{"Partitions/3", cat({data_object(500, wall.bytes()), data_object(501, door.bytes()), definitions})}});
+
+    const pm::StandardTable table{
+        [](std::string_view set, std::string_view property) -> std::optional<std::uint8_t> {
+            if (property == "FireRating" && (set == "Pset_WallCommon" || set == "Pset_DoorCommon")) return 2;
+            if (set == "Pset_WallCommon" && property == "ThermalTransmittance") return 8;
+            if (set == "Pset_DoorCommon" && property == "HasDrive") return 0;
+            if (set == "Pset_WallCommon" && property == "Count") return 4;
+            return std::nullopt;
+        },
+        [] { return std::vector<std::string>{"Pset_DoorCommon", "Pset_WallCommon"}; }};
+
+    for (const std::uint32_t release : {2023u, 2024u}) {
+        std::vector<DecodedElement> walls{element("Wall", 500)};
+        std::vector<DecodedElement> doors{element("Door", 501), element("Door", 501)};
+        std::vector<std::vector<DecodedElement>*> groups{&walls, &doors};
+        pm::attach_serial_numbers(file, release, groups);
+        pm::attach_named_parameters(file, release, groups, table);
+        if (release == 2023) {
+            EXPECT_TRUE(walls[0].fields.empty());
+            EXPECT_TRUE(doors[0].fields.empty());
+            continue;
+        }
+        // The qualified definition comes before the bare one of the same
+        // label, so its value is the one written.
+        EXPECT_EQ(shown(walls[0]), (std::vector<std::string>{
+                                       "m_serial_number=SN-9", "m_named_parameter:Pset_WallCommon.Count=5",
+                                       "m_named_parameter:Pset_WallCommon.FireRating=F60",
+                                       "m_named_parameter:Pset_WallCommon.ThermalTransmittance=0.500000",
+                                       "m_named_parameter:Pset_DoorCommon.FireRating=F30"}));
+        for (const auto& d : doors)
+            EXPECT_EQ(shown(d), (std::vector<std::string>{"m_named_parameter:Pset_DoorCommon.HasDrive=T",
+                                                          "m_named_parameter:Pset_DoorCommon.FireRating=EI30",
+                                                          "m_named_parameter:Pset_WallCommon.FireRating=EI30"}));
+    }
+}
+
+// One phase record: class tag, element id and the 56-byte run, then the
+// counted name.
+Bytes phase_record(std::uint16_t tag, std::uint32_t id, std::u16string name, std::uint32_t units = 0, bool type_bytes = false,
+                   std::size_t run = 56) {
+    partition_fixture::Builder b;
+    b.fill(8, 0x11);
+    const std::size_t a = b.size() + 46;
+    b.put_at<std::uint16_t>(a - 46, tag);
+    if (type_bytes) {
+        const std::uint8_t t[] = {0xFF, 0xFF, 0xFF, 0xFF, 0xD3, 0x02, 0x01, 0x00, 0x00, 0x00};
+        for (std::size_t k = 0; k < 10; ++k) b.put_at<std::uint8_t>(a - 18 + k, t[k]);
+    }
+    b.put_at<std::uint32_t>(a - 12, 1).put_at<std::uint64_t>(a - 8, id);
+    b.b.resize(a);
+    b.fill(run, 0xFF).fill(3, 0);
+    b.put<std::uint32_t>(units ? units : static_cast<std::uint32_t>(name.size()));
+    for (const char16_t c : name) b.put<std::uint16_t>(c);
+    b.fill(4, 0x22);
+    return b.b;
+}
+
+TEST(PhaseNames, RecordsAndTheirNames) {
+    constexpr std::uint16_t kTag = 0x0123;
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::vector<std::pair<std::uint32_t, std::string>> found;
+    };
+    const Case cases[] = {
+        {"by class tag", phase_record(kTag, 7, u"New Construction"), {{7, "New Construction"}}},
+        {"spaces kept", phase_record(kTag, 7, u" Existing "), {{7, " Existing "}}},
+        {"other tag", phase_record(0x0124, 7, u"A"), {}},
+        {"type record of a phase", phase_record(0, 9, u"Demolished", 0, true), {{9, "Demolished"}}},
+        {"type bytes without the id", phase_record(0, 8, u"X", 0, true), {}},
+        {"blank", phase_record(kTag, 7, u"   "), {}},
+        {"tab", phase_record(kTag, 7, u"a\tb"), {}},
+        {"C1 control", phase_record(kTag, 7, u"a\u0085b"), {}},
+        {"replacement character", phase_record(kTag, 7, u"a\uFFFDb"), {}},
+        {"unpaired surrogate", phase_record(kTag, 7, u"a\xD800"), {}},
+        {"no units", phase_record(kTag, 7, u"", 0), {}},
+        {"past the stream", phase_record(kTag, 7, u"ab", 40), {}},
+        {"257 units", phase_record(kTag, 7, std::u16string(257, u'a')), {}},
+        {"256 units", phase_record(kTag, 7, std::u16string(256, u'a')), {{7, std::string(256, 'a')}}},
+        {"longer run", phase_record(kTag, 7, u"A", 0, false, 57), {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ph::phase_records_in(c.bytes, kTag, {9}), c.found) << c.what;
+
+    // Over the file: records that name one phase differently drop it; only
+    // the 2024 layout holds these records.
+    for (const int year : {2024, 2025}) {
+        partition_fixture::FileSpec spec;
+        spec.year = year;
+        spec.schema = {{kTag, "ProjectPhase"}};
+        spec.partitions = {{"Partitions/1", cat({phase_record(kTag, 7, u"A"), phase_record(kTag, 8, u"B")})},
+                           {"Partitions/2", cat({phase_record(kTag, 7, u"A"), phase_record(kTag, 8, u"C")})}};
+        auto file = partition_fixture::open_file(spec);
+        const auto names = ph::phase_names(file);
+        if (year == 2024) EXPECT_EQ(names, (std::map<std::uint32_t, std::string>{{7, "A"}}));
+        else EXPECT_TRUE(names.empty());
+    }
+}
+
+}  // namespace
