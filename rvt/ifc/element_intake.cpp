@@ -20,6 +20,7 @@
 #include "rvt/ifc/model_assembly.hpp"
 #include "rvt/ifc/psets/element_assembly.hpp"
 #include "rvt/ifc/psets/parameter_sets.hpp"
+#include "rvt/ifc/psets/space_sets.hpp"
 #include "rvt/ifc/wall_areas.hpp"
 #include "rvt/ifc/wall_tops.hpp"
 #include "rvt/research/element_walk.hpp"
@@ -587,9 +588,12 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
         // attached after the loop merge into it.
         if (auto stair = export_content::stair_property_set(e))
             entities.push_back(IfcEntity{entities::ElementPropertySet{std::move(*stair), index}});
-        if (with_bodies)
+        if (with_bodies) {
+            for (auto* made : {export_content::space_common_property_set, export_content::space_covering_property_set})
+                if (auto space = made(e)) entities.push_back(IfcEntity{entities::ElementPropertySet{std::move(*space), index}});
             if (auto constraints = export_content::level_parameter_property_set(e, ifc_class))
                 entities.push_back(IfcEntity{entities::ElementPropertySet{std::move(*constraints), index}});
+        }
 
         if (const auto whole = mapping::id_field(fields, "m_aggregate_whole")) part_list.emplace_back(index, *whole);
     }

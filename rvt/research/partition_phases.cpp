@@ -5,6 +5,7 @@
 #include "rvt/elem_table.hpp"
 #include "rvt/formats.hpp"
 #include "rvt/reader.hpp"
+#include "rvt/research/copy_agreement.hpp"
 #include "rvt/research/partition_element_records.hpp"
 #include "rvt/research/partition_type_records.hpp"
 #include "support/byte_cursor.hpp"
@@ -88,15 +89,10 @@ std::map<std::uint32_t, std::string> phase_names(RevitFile& file) {
     for (const auto& stream : file.partition_stream_names()) {
         const auto inflated = file.inflated_partition(stream);
         if (!inflated) continue;
-        for (auto& [id, name] : phase_records_in((*inflated)->data(), tag, type_ids)) {
-            const auto [it, fresh] = working.try_emplace(id, name);
-            if (!fresh && it->second && *it->second != name) it->second.reset();
-        }
+        for (auto& [id, name] : phase_records_in((*inflated)->data(), tag, type_ids))
+            copy_agreement::merge(working, id, std::move(name));
     }
-    std::map<std::uint32_t, std::string> out;
-    for (auto& [id, name] : working)
-        if (name) out.emplace(id, std::move(*name));
-    return out;
+    return copy_agreement::settled(std::move(working));
 }
 
 }  // namespace rvt::research::partition_phases

@@ -4,6 +4,7 @@
 
 #include "rvt/ifc/mapping/element_helpers.hpp"
 #include "rvt/ifc/mapping/field_readers.hpp"
+#include "rvt/ifc/psets/space_sets.hpp"
 
 namespace rvt::ifc::export_content {
 
@@ -74,6 +75,9 @@ SetList element_standard_sets(const DecodedElement& e, const ElementFacts& facts
     add_stair_flight_quantities(sets, cls, e);
     add_railing_height(sets, cls, e);
     add_railing_length(sets, cls, e);
+    add_space_height(sets, cls, e);
+    add_space_net_volume(sets, cls, e, facts.record_box,
+                         facts.record_box && facts.record_box->pieces.empty() && !facts.body);
 
     add_extend_to_structure(sets, cls, e);
     return sets;

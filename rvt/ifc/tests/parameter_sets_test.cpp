@@ -1,7 +1,8 @@
 // The property sets built from an element's recovered parameters: the
 // manufacturer serial number, "Other" and "Phasing", "Constraints", the
 // values of parameters named like standard properties, and the copies of an
-// element's sets on the pieces of its body.
+// element's sets on the pieces of its body; and the space sets of rooms and
+// areas.
 
 #include <cmath>
 #include <limits>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "rvt/ifc/psets/parameter_sets.hpp"
+#include "rvt/ifc/psets/space_sets.hpp"
 
 namespace ec = rvt::ifc::export_content;
 using rvt::DecodedElement;
@@ -240,6 +242,68 @@ TEST(PieceSets, EveryPieceCopiesItsElementsSets) {
     EXPECT_EQ(shown_entities(entities),
               (Strings{"5->0 Pset_WallCommon: Reference=W", "6->0 Qto_WallBaseQuantities:", "7->1 Pset_WallCommon: Reference=W",
                        "8->1 Qto_WallBaseQuantities:", "9->2 Pset_WallCommon: Reference=W", "10->2 Qto_WallBaseQuantities:"}));
+}
+
+TEST(SpaceSets, ReferenceCoveringHeightAndVolume) {
+    struct Case {
+        const char* what;
+        const char* cls;
+        std::vector<Field> fields;
+        Strings sets;
+    };
+    const Case cases[] = {
+        {"name and number", "Room", {txt("m_name", "Office"), txt("m_number", "101")}, {"Pset_SpaceCommon: Reference=Office 101"}},
+        {"later number", "Room", {txt("m_number", ""), txt("m_name", "Office"), txt("m_number", "102")},
+         {"Pset_SpaceCommon: Reference=Office 102"}},
+        {"name alone, external", "Area", {txt("m_name", "Hall"), flag("m_is_external", false)},
+         {"Pset_SpaceCommon: Reference=Hall IsExternal=F"}},
+        {"no name", "Room", {txt("m_number", "7"), flag("m_named_parameter:Pset_SpaceCommon.IsExternal", true)},
+         {"Pset_SpaceCommon: IsExternal=T"}},
+        {"override names the type", "Furniture",
+         {txt("m_ifc_export_as", "IfcSpace"), txt("m_family_name", "Desk"), txt("m_type_name", "Small"), txt("m_name", "N")},
+         {"Pset_SpaceCommon: Reference=Small"}},
+        {"not a space", "Furniture", {txt("m_name", "N")}, {}},
+        {"floor finish", "Room", {txt("m_room_floor_finish", ""), txt("m_room_floor_finish", "Carpet")},
+         {"Pset_SpaceCoveringRequirements: FloorCovering=Carpet"}},
+        {"finish of an area", "Area", {txt("m_room_floor_finish", "Carpet")}, {}},
+    };
+    for (const auto& c : cases) {
+        const auto e = element(c.cls, c.fields);
+        std::vector<PropertySet> sets;
+        for (auto* made : {ec::space_common_property_set, ec::space_covering_property_set})
+            if (auto set = made(e)) sets.push_back(std::move(*set));
+        EXPECT_EQ(shown(sets), c.sets) << c.what;
+    }
+
+    ec::RecordBox box;
+    box.profile = ProfileDef{ProfileDef::Polygon{{{0, 0}, {4, 0}, {4, 3}, {0, 3}}}};
+    box.extent_z = 2;
+    const std::vector<Field> prism{num("m_room_height", 9), txt("m_plan_profile_source", "other"),
+                                   txt("m_plan_profile_source", "partition_room_solid_faces"), flag("m_room_prism", true)};
+    struct Quantities {
+        const char* what;
+        const char* ifc;
+        std::vector<Field> fields;
+        bool allow;
+        Strings sets;
+    };
+    const Quantities quantities[] = {
+        {"height and volume", "IFCSPACE", prism, true,
+         {"Qto_SpaceBaseQuantities: Height=9", "Qto_SpaceBaseQuantities: NetVolume=24"}},
+        {"pieces or a body", "IFCSPACE", prism, false, {"Qto_SpaceBaseQuantities: Height=9"}},
+        {"not a space", "IFCSLAB", prism, true, {}},
+        {"area height first", "IFCSPACE", {num("m_area_space_height", 3), num("m_room_height", 9)}, true,
+         {"Qto_SpaceBaseQuantities: Height=3"}},
+        {"non-finite height", "IFCSPACE", {num("m_room_height", std::numeric_limits<double>::quiet_NaN())}, true, {}},
+        {"outline from elsewhere", "IFCSPACE", {txt("m_plan_profile_source", "other"), flag("m_room_prism", true)}, true, {}},
+    };
+    for (const auto& q : quantities) {
+        const auto e = element("Room", q.fields);
+        std::vector<PropertySet> sets;
+        ec::add_space_height(sets, q.ifc, e);
+        ec::add_space_net_volume(sets, q.ifc, e, &box, q.allow);
+        EXPECT_EQ(shown(sets), q.sets) << q.what;
+    }
 }
 
 }  // namespace

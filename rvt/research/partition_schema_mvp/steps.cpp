@@ -3,8 +3,11 @@
 #include "rvt/research/native_symbol_cuts.hpp"
 #include "rvt/research/partition_schema_mvp/curtain_walls.hpp"
 #include "rvt/research/partition_schema_mvp/layers.hpp"
+#include "rvt/research/partition_schema_mvp/materials.hpp"
 #include "rvt/research/partition_schema_mvp/parameter_fields.hpp"
+#include "rvt/research/partition_type_materials.hpp"
 #include "rvt/research/partition_schema_mvp/parameters.hpp"
+#include "rvt/research/partition_schema_mvp/types.hpp"
 #include "rvt/research/partition_schema_mvp/wall_joins.hpp"
 #include "rvt/research/partition_schema_mvp/wall_profiles.hpp"
 #include "rvt/research/partition_schema_mvp/walls.hpp"
@@ -94,6 +97,17 @@ const RecoverySteps& standard_steps() {
             parameters::attach_structural_load_bearing(c.file, c.release, lists);
         };
         s.parameters.calculated_is_external = parameters::calculated_is_external;
+        s.type_material_names_32 = partition_type_materials::type_material_names_32;
+        s.type_material_names = partition_type_materials::type_material_names;
+        s.unset_material_types = partition_type_materials::unset_material_types;
+        s.attach_type_materials = materials::attach_type_materials;
+        s.joined_wall_materials = materials::attach_joined_wall_materials;
+        s.attach["attach_curtain_materials"] = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) materials::attach_curtain_materials(c.file, c.release, *list);
+        };
+        s.attach["attach_system_type_names"] = [](StepContext& c, Lists lists) {
+            types::attach_system_type_names(c.file, c.release, elements_of(lists));
+        };
         s.attach["attach_serial_numbers"] = [](StepContext& c, Lists lists) {
             parameters::attach_serial_numbers(c.file, c.release, lists);
         };

@@ -1,0 +1,175 @@
+#include "rvt/research/partition_schema_mvp/materials.hpp"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "rvt/elem_table.hpp"
+#include "rvt/formats.hpp"
+#include "rvt/reader.hpp"
+#include "rvt/research/partition_curtain_materials.hpp"
+#include "rvt/research/partition_data_objects.hpp"
+#include "rvt/research/partition_materials.hpp"
+#include "support/byte_cursor.hpp"
+
+#include "rvt/research/partition_schema_mvp/fields.hpp"
+#include "rvt/research/partition_schema_mvp/layers.hpp"
+
+namespace rvt::research::partition_schema_mvp::materials {
+
+void set_type_materials(DecodedElement& e, const std::vector<std::string>& names) {
+    remove_fields(e.fields, {"m_type_material"});
+    for (const auto& name : names) push(e.fields, "m_type_material", InstanceField::text_value(name));
+}
+
+void attach_type_materials(const TypeMaterialMap& map, std::vector<DecodedElement>& elements) {
+    if (map.empty()) return;
+    for (auto& e : elements) {
+        if (has_field(e.fields, "m_type_from_native_record")) continue;
+        const auto type = first_ref_id(e.fields, "m_type_id");
+        if (!type) continue;
+        const auto it = map.find(*type);
+        if (it == map.end()) continue;
+        if (it->second.empty()) push(e.fields, "m_type_without_geometry", InstanceField::boolean(true));
+        for (const auto& name : it->second) push(e.fields, "m_type_material", InstanceField::text_value(name));
+    }
+}
+
+bool only_unnamed_materials(const DecodedElement& e) {
+    bool any = false;
+    for (const auto& [n, v] : e.fields) {
+        if (n != "m_type_material") continue;
+        if (v.kind != InstanceField::Kind::Text || v.text != kUnnamed) return false;
+        any = true;
+    }
+    return any;
+}
+
+void attach_joined_wall_materials(std::vector<DecodedElement>& columns, const std::vector<DecodedElement>& walls) {
+    std::map<std::uint32_t, std::set<std::string>> by_wall;
+    for (const auto& wall : walls) {
+        const auto layers = layers::element_layers_from_fields(wall.fields);
+        if (!layers || layers->bands.empty()) continue;
+        std::set<std::string> names;
+        bool complete = true;
+        for (const auto& band : layers->bands) {
+            if (!band.name) complete = false;
+            else names.insert(*band.name);
+        }
+        if (complete && wall.id) by_wall[*wall.id] = std::move(names);
+    }
+    if (by_wall.empty()) return;
+
+    for (auto& column : columns) {
+        if (!only_unnamed_materials(column)) continue;
+        const std::set<std::string>* common = nullptr;
+        bool agree = true;
+        for (const auto& [n, v] : column.fields) {
+            if (n != "m_column_joined_wall" || v.kind != InstanceField::Kind::Reference) continue;
+            const auto it = by_wall.find(v.reference_id());
+            if (it == by_wall.end() || (common && *common != it->second)) {
+                agree = false;
+                break;
+            }
+            common = &it->second;
+        }
+        if (!agree || !common) continue;
+        set_type_materials(column, std::vector<std::string>(common->begin(), common->end()));
+    }
+}
+
+namespace {
+
+struct StyleClass {
+    std::string_view name;
+    std::uint64_t material_at;  // from the data object's start
+};
+constexpr StyleClass kStyleClasses[] = {{"SysMullionFamSym", 135}, {"SysPanelFamSym", 139}};
+constexpr std::int64_t kCurtainPanels = -2000170;
+
+bool curtain_member(const DecodedElement& e) {
+    return e.class_name == "CurtainWallPanel" || e.class_name == "CurtainWallMullion";
+}
+
+// The render styles the data objects of mullion and panel types name
+// directly; none when the schema cannot be read.
+std::optional<partition_curtain_materials::RenderStyles> data_object_styles(RevitFile& file,
+                                                                          const std::set<std::uint32_t>& named) {
+    const auto classes = file.memoised_schema_classes();
+    if (!classes) return std::nullopt;
+    std::vector<std::pair<std::uint16_t, std::uint64_t>> tags;
+    for (const auto& c : kStyleClasses)
+        if (const auto* k = (*classes)->find(c.name)) tags.emplace_back(k->tag, c.material_at);
+    partition_curtain_materials::RenderStyles found;
+    if (tags.empty()) return found;
+    for (const auto& stream : file.partition_stream_names()) {
+        const auto inflated = file.inflated_partition(stream);
+        if (!inflated) continue;
+        const auto objects = partition_data_objects::memoised_partition_data_objects(file, stream);
+        if (!objects) continue;
+        const auto bytes = (*inflated)->data();
+        for (const auto& [start, o] : **objects) {
+            if ((o.head >> 16) != 0xFFFFu) continue;
+            for (const auto& [tag, at] : tags) {
+                if ((o.head & 0xFFFFu) != tag || start + at + 8 > o.end) continue;
+                const auto v = support::read_le_at<std::uint64_t>(bytes, start + at);
+                if (v && *v <= 0xFFFFFFFFull && named.contains(static_cast<std::uint32_t>(*v)))
+                    found[o.id] = static_cast<std::uint32_t>(*v);
+            }
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+void attach_curtain_materials(RevitFile& file, std::uint32_t release, std::vector<DecodedElement>& elements) {
+    if (release < 2015 || release > 2027) return;
+    if (std::none_of(elements.begin(), elements.end(), curtain_member)) return;
+    const auto records = elem_table::parse_records(file);
+    if (!records) return;
+    const auto declared = elem_table::declared_ids(*records);
+    const bool wide = release >= 2024;
+    const auto names = wide ? partition_materials::scan_material_names(file, release, declared)
+                            : partition_materials::scan_materials_32(file, release, declared).names;
+    std::set<std::uint32_t> named;
+    for (const auto& [id, name] : names) named.insert(id);
+
+    partition_curtain_materials::RenderStyles styles;
+    std::optional<std::string> panel_material;
+    if (!named.empty()) {
+        if (auto found = partition_curtain_materials::native_render_styles(file, named)) styles = std::move(*found);
+        if (wide) {
+            const auto direct = data_object_styles(file, named);
+            if (!direct) return;
+            for (const auto& [type, material] : *direct) styles.try_emplace(type, material);
+        } else {
+            // Panels share the category's material only when every style of
+            // the category names the same one.
+            const auto entries = partition_curtain_materials::category_material(file, kCurtainPanels, named);
+            std::optional<std::uint32_t> common;
+            bool agree = !entries.empty();
+            for (const auto& entry : entries) {
+                if (!entry || (common && *common != *entry)) agree = false;
+                if (entry) common = *entry;
+            }
+            if (agree && common)
+                if (const auto it = names.find(*common); it != names.end()) panel_material = it->second;
+        }
+    }
+
+    for (auto& e : elements) {
+        if (!curtain_member(e)) continue;
+        if (e.class_name == "CurtainWallPanel" && panel_material) {
+            set_type_materials(e, {*panel_material});
+            continue;
+        }
+        const auto type = first_ref_id(e.fields, "m_type_id");
+        if (!type) continue;
+        const auto style = styles.find(*type);
+        if (style == styles.end()) continue;
+        if (const auto name = names.find(style->second); name != names.end()) set_type_materials(e, {name->second});
+    }
+}
+
+}  // namespace rvt::research::partition_schema_mvp::materials

@@ -1,0 +1,137 @@
+// Type materials onto elements, the materials columns take from the walls
+// they are joined to, and the one material of curtain panels and mullions.
+
+#include <gtest/gtest.h>
+
+#include "rvt/research/partition_schema_mvp/fields.hpp"
+#include "rvt/research/partition_materials.hpp"
+#include "rvt/research/partition_schema_mvp/materials.hpp"
+#include "rvt/research/tests/partition_file_fixture.hpp"
+#include "rvt/research/tests/scanner_fixtures.hpp"
+
+namespace {
+
+namespace ma = rvt::research::partition_schema_mvp::materials;
+namespace pm = rvt::research::partition_schema_mvp;
+using rvt::DecodedElement;
+using rvt::InstanceField;
+
+DecodedElement element(std::string cls, std::optional<std::uint32_t> id, std::vector<std::pair<std::string, InstanceField>> fields = {}) {
+    DecodedElement e;
+    e.class_name = std::move(cls);
+    e.id = id;
+    e.fields = std::move(fields);
+    return e;
+}
+
+std::pair<std::string, InstanceField> material(std::string name) { return {"m_type_material", InstanceField::text_value(std::move(name))}; }
+std::pair<std::string, InstanceField> joined(std::uint32_t wall) { return {"m_column_joined_wall", pm::element_ref(wall)}; }
+std::pair<std::string, InstanceField> type_of(std::uint32_t type) { return {"m_type_id", pm::element_ref(type)}; }
+
+// A wall whose layers name the materials (none: a layer without material).
+DecodedElement wall(std::uint32_t id, std::vector<std::optional<std::string>> names) {
+    std::vector<InstanceField> bands;
+    for (auto& n : names) {
+        std::vector<InstanceField> band{pm::float8(0.1), InstanceField::integer(0, 4, false), pm::float8(0)};
+        if (n) band.push_back(InstanceField::text_value(*n));
+        bands.push_back(InstanceField::list_of(std::move(band)));
+    }
+    return element("Wall", id,
+                   {{"m_wall_exterior_x", pm::float8(0)}, {"m_wall_exterior_y", pm::float8(1)},
+                    {"m_wall_layers", InstanceField::list_of(std::move(bands))}});
+}
+
+std::vector<std::string> shown(const DecodedElement& e) {
+    std::vector<std::string> out;
+    for (const auto& [n, v] : e.fields)
+        if (n == "m_type_material") out.push_back(v.text);
+        else if (n == "m_type_without_geometry") out.push_back(v.flag ? "without geometry" : "with geometry");
+    return out;
+}
+
+using Strings = std::vector<std::string>;
+
+TEST(TypeMaterials, AttachedByTypeAndReplaced) {
+    const ma::TypeMaterialMap map{{10, {"Oak", "Steel"}}, {11, {}}};
+    std::vector<DecodedElement> list{element("Door", 1, {type_of(10)}), element("Door", 2, {type_of(11)}),
+                                     element("Door", 3, {type_of(12)}), element("Door", 4),
+                                     element("Door", 5, {type_of(10), {"m_type_from_native_record", InstanceField::boolean(true)}}),
+                                     element("Door", 6, {{"m_type_id", InstanceField::text_value("10")}, type_of(11)})};
+    ma::attach_type_materials(map, list);
+    ma::attach_type_materials(map, list);
+    EXPECT_EQ(shown(list[0]), (Strings{"Oak", "Steel", "Oak", "Steel"}));
+    EXPECT_EQ(shown(list[1]), (Strings{"without geometry", "without geometry"}));
+    EXPECT_TRUE(shown(list[2]).empty());
+    EXPECT_TRUE(shown(list[3]).empty());
+    EXPECT_TRUE(shown(list[4]).empty());
+    EXPECT_EQ(shown(list[5]), (Strings{"without geometry", "without geometry"}));
+
+    ma::set_type_materials(list[0], {"Glass", "Frame"});
+    EXPECT_EQ(shown(list[0]), (Strings{"Glass", "Frame"}));
+    EXPECT_EQ(list[0].fields.front().first, "m_type_id");
+    ma::set_type_materials(list[0], {});
+    EXPECT_TRUE(shown(list[0]).empty());
+}
+
+TEST(TypeMaterials, ColumnsTakeTheMaterialsTheirWallsAgreeOn) {
+    const std::vector<DecodedElement> walls{wall(1, {"Plaster", "Concrete"}), wall(2, {"Plaster", "Concrete", "Plaster"}),
+                                            wall(3, {"Brick"}), wall(4, {"Brick", std::nullopt}), element("Wall", 5)};
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, InstanceField>> fields;
+        Strings materials;
+    };
+    const Case cases[] = {
+        {"walls agree", {material("<Unnamed>"), joined(1), joined(2)}, {"Concrete", "Plaster"}},
+        {"walls differ", {material("<Unnamed>"), joined(1), joined(3)}, {"<Unnamed>"}},
+        {"a layer without material", {material("<Unnamed>"), joined(4)}, {"<Unnamed>"}},
+        {"a wall without layers", {material("<Unnamed>"), joined(5)}, {"<Unnamed>"}},
+        {"no such wall", {material("<Unnamed>"), joined(9)}, {"<Unnamed>"}},
+        {"a named material too", {material("<Unnamed>"), material("Oak"), joined(3)}, {"<Unnamed>", "Oak"}},
+        {"no material", {joined(3)}, {}},
+        {"no joined wall", {material("<Unnamed>")}, {"<Unnamed>"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<DecodedElement> columns{element("Column", 20, c.fields)};
+        ma::attach_joined_wall_materials(columns, walls);
+        EXPECT_EQ(shown(columns[0]), c.materials) << c.what;
+    }
+}
+
+TEST(TypeMaterials, CurtainMembersFromTheirTypesDataObjects) {
+    constexpr std::uint16_t kMullion = 0x0210, kPanel = 0x0211;
+    // A type's data object naming its material at the class's offset.
+    auto style = [](std::uint32_t type, std::uint16_t tag, std::size_t at, std::uint64_t material, std::size_t size) {
+        scanner_fixtures::Stream payload;
+        payload.put<std::uint32_t>(0, 0xFFFF0000u | tag);
+        if (at - 16 + 8 <= size) payload.put<std::uint64_t>(at - 16, material);
+        payload.resize(size);
+        return scanner_fixtures::data_object(type, payload.bytes());
+    };
+    partition_fixture::FileSpec spec;
+    spec.declared = {10, 11, 12, 600, 601, 602, 603, 700, 701};
+    spec.schema = {{kMullion, "SysMullionFamSym"}, {kPanel, "SysPanelFamSym"}};
+    spec.partitions = {{"Partitions/1", scanner_fixtures::cat({style(600, kMullion, 135, 701, 160), style(601, kPanel, 139, 700, 160),
+                                                               style(602, kPanel, 139, 700, 120), style(603, kPanel, 139, 999, 160)})}};
+    const std::set<std::uint32_t> declared(spec.declared.begin(), spec.declared.end());
+
+    for (const std::uint32_t release : {2014u, 2024u}) {
+        auto file = partition_fixture::open_file(spec);
+        using Kept = rvt::research::partition_materials::KeptScan<rvt::research::partition_materials::MaterialNames>;
+        file.keep_result(rvt::research::partition_materials::scan_memo_key("material_names", 2024, declared),
+                         std::make_shared<const Kept>(Kept{declared, {{700, "Glass"}, {701, "Aluminium"}}}));
+        std::vector<DecodedElement> others{element("CurtainWallMullion", 10, {type_of(600), material("A"), material("B")}),
+                                           element("CurtainWallPanel", 11, {type_of(601)}),
+                                           element("CurtainWallPanel", 12, {type_of(602), material("Old")}),
+                                           element("CurtainWallPanel", 13, {type_of(603)}), element("Wall", 14, {type_of(600)})};
+        ma::attach_curtain_materials(file, release, others);
+        const bool read = release == 2024;
+        EXPECT_EQ(shown(others[0]), read ? Strings{"Aluminium"} : (Strings{"A", "B"}));
+        EXPECT_EQ(shown(others[1]), read ? Strings{"Glass"} : Strings{});
+        EXPECT_EQ(shown(others[2]), Strings{"Old"});  // its object is too short to name a material
+        EXPECT_TRUE(shown(others[3]).empty());        // 999 is no named material
+        EXPECT_TRUE(shown(others[4]).empty());
+    }
+}
+
+}  // namespace
