@@ -4,50 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 
-#include "plotwerk/io/dwg/container_reader.hpp"
-#include "plotwerk/io/dwg/dwg_document_builder/dwg_document_builder.hpp"
-#include "plotwerk/io/dwg/dwg_stream_readers/classes_reader.hpp"
-#include "plotwerk/io/dwg/dwg_stream_readers/handle_reader.hpp"
-#include "plotwerk/io/dwg/dwg_stream_readers/header_reader.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
+#include "plotwerk/io/dwg/tests/dwg_read_back_fixture.hpp"
 #include "plotwerk/io/dwg/tests/object_writer_fixture.hpp"
 
 namespace plotwerk::io::dwg {
 namespace {
 
-// The drawing of a written file: header, classes and every object record.
-CadDocument read_drawing(const std::vector<std::byte>& bytes) {
-    DwgContainerReader reader(std::make_shared<const std::vector<std::byte>>(bytes), false);
-    const DwgFileHeaderInfo info = reader.read_file_header().value();
-    const DxfVersion v = parse_dxf_version(info.version_text).value();
-    CadDocument doc;
-    doc.version = v;
-    doc.source_version = static_cast<std::uint8_t>(v);
-    doc.header = dwg_stream_readers::header_reader::read_header_with_encoding(
-                     reader.get_section_buffer("AcDb:Header", info).value(), v, info.maintenance_version, std::nullopt)
-                     .value();
-    doc.classes = {};
-    const auto classes = dwg_stream_readers::classes_reader::read_classes_with_encoding(
-                             reader.get_section_buffer("AcDb:Classes", info).value(), v, info.maintenance_version,
-                             std::nullopt)
-                             .value();
-    for (const DxfClass& c : classes.classes)
-        doc.classes.add_or_update(c);
-    DwgObjectReader::HandleOffsets offsets;
-    for (const auto& [h, at] :
-         dwg_stream_readers::handle_reader::read_handles(reader.get_section_buffer("AcDb:Handles", info).value()))
-        offsets.emplace(h, static_cast<std::uint64_t>(at));
-    std::vector<std::byte> objects =
-        v >= DxfVersion::AC1018 ? reader.get_section_buffer("AcDb:AcDbObjects", info).value() : bytes;
-    DwgDocumentBuilder builder(DwgObjectReader::create(std::move(objects), v, std::move(offsets)).value(), false);
-    const DwgBuildOutcome outcome = std::move(builder).build(doc);
-    EXPECT_EQ(outcome.failed, 0u);
-    return doc;
-}
+using testing::read_drawing;
 
 template <typename T>
 std::set<std::string> names(const Table<T>& table) {

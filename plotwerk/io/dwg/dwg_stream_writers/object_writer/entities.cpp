@@ -1,6 +1,6 @@
 // The entity dispatcher and the encoders of the simple entity kinds.
 
-#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
 
 namespace plotwerk::io::dwg {
 
@@ -13,11 +13,12 @@ DwgPoint3 p3(Vector3 v) { return {v.x, v.y, v.z}; }
 bool DwgObjectWriter::has_entity_encoder(const EntityType& e) {
     return e.get_if<Point>() || e.get_if<Line>() || e.get_if<Circle>() || e.get_if<Arc>() || e.get_if<Ellipse>() ||
            e.get_if<Solid>() || e.get_if<Face3D>() || e.get_if<Ray>() || e.get_if<XLine>() || e.get_if<Shape>() ||
-           e.get_if<Seqend>();
+           e.get_if<Seqend>() || has_extra_entity_encoder(e);
 }
 
 DxfResult<void> DwgObjectWriter::write_entity(const EntityType& entity) {
     if (written_handles.contains(entity.handle())) return {};
+    if (auto written = write_extra_entity(*this, entity)) return *written;
     DwgBitWriter& m = merged.main();
     const EntityCommon& c = entity.common();
     auto start = [&](std::int16_t type) { write_common_entity_data(type, c); };

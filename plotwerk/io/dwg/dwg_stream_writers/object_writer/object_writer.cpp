@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/record_framing.hpp"
 #include "plotwerk/code_page.hpp"
 #include "support/text.hpp"
@@ -95,7 +96,10 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc) {
     // the stored raw records and their sub-records included.
     std::uint64_t next = doc.header.handle_seed.value;
     for (const SharedEntity& e : doc.entities)
-        if (!is_block_delimiter(*e)) raise_to(next, e->handle());
+        if (!is_block_delimiter(*e)) {
+            raise_to(next, e->handle());
+            raise_to(next, Handle(largest_owned_handle(*e)));
+        }
     for (const auto& [h, o] : doc.objects) raise_to(next, h);
     for (const BlockRecord& b : doc.block_records) {
         raise_to(next, b.handle);

@@ -1,0 +1,337 @@
+// Text-bearing entities and block references: TEXT, MTEXT, ATTRIB, ATTDEF,
+// the multi-line text an R2018 attribute embeds, and INSERT and MINSERT
+// with the attributes and sequence end they own.
+
+#include <cmath>
+
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
+
+namespace plotwerk::io::dwg {
+
+namespace {
+
+DwgPoint3 p3(Vector3 v) { return {v.x, v.y, v.z}; }
+
+bool is_origin(Vector3 v) { return v.x == 0.0 && v.y == 0.0 && v.z == 0.0; }
+
+Vector3 mtext_x_direction(const MText& t) {
+    if (t.direction && t.rotation == std::atan2(t.direction->y, t.direction->x)) return *t.direction;
+    return {std::cos(t.rotation), std::sin(t.rotation), 0.0};
+}
+
+}  // namespace
+
+std::uint64_t text_style_handle(const DwgObjectWriter& w, std::string_view name) {
+    const TextStyle* s = w.document->text_styles.get(name);
+    return s ? s->handle.value : 0;
+}
+
+EntityCommon owned_record_common(const EntityCommon& owner, Handle handle) {
+    EntityCommon c;
+    c.handle = handle;
+    c.owner_handle = owner.handle;
+    c.layer = owner.layer;
+    c.color = owner.color;
+    c.linetype = InternedName("ByLayer");
+    return c;
+}
+
+DxfResult<void> write_owned_seqend(DwgObjectWriter& w, const EntityCommon& owner, Handle handle) {
+    w.previous_entity.reset();
+    w.next_entity.reset();
+    w.write_common_entity_data(6, owned_record_common(owner, handle));
+    return w.register_object(handle);
+}
+
+void write_text_entity_data(DwgObjectWriter& w, const TextEntityFields& f) {
+    DwgBitWriter& m = w.merged.main();
+    DwgBitWriter& t = w.merged.text_stream();
+    const bool aligned = f.alignment.has_value() && !is_origin(*f.alignment);
+    const Vector3 align = aligned ? *f.alignment : Vector3{};
+    if (w.version <= DwgVersion::AC12) {
+        m.write_bit_double(f.insertion.z);
+        m.write_raw_double(f.insertion.x);
+        m.write_raw_double(f.insertion.y);
+        m.write_raw_double(align.x);
+        m.write_raw_double(align.y);
+        m.write_3bit_double(p3(f.normal));
+        m.write_bit_double(f.thickness);
+        m.write_bit_double(f.oblique_angle);
+        m.write_bit_double(f.rotation);
+        m.write_bit_double(f.height);
+        m.write_bit_double(f.width_factor);
+        t.write_variable_text(f.value);
+        m.write_bit_short(static_cast<std::int16_t>(f.generation_flags));
+        m.write_bit_short(f.horizontal_alignment);
+        m.write_bit_short(f.vertical_alignment);
+        return;
+    }
+    std::uint8_t flags = 0;
+    if (f.insertion.z == 0.0) flags |= 0x01;
+    if (!aligned) flags |= 0x02;
+    if (f.oblique_angle == 0.0) flags |= 0x04;
+    if (f.rotation == 0.0) flags |= 0x08;
+    if (f.width_factor == 1.0) flags |= 0x10;
+    if (f.generation_flags == 0) flags |= 0x20;
+    if (f.horizontal_alignment == 0) flags |= 0x40;
+    if (f.vertical_alignment == 0) flags |= 0x80;
+    m.write_byte(flags);
+    if (!(flags & 0x01)) m.write_raw_double(f.insertion.z);
+    m.write_raw_double(f.insertion.x);
+    m.write_raw_double(f.insertion.y);
+    if (!(flags & 0x02)) {
+        m.write_bit_double_with_default(align.x, f.insertion.x);
+        m.write_bit_double_with_default(align.y, f.insertion.y);
+    }
+    m.write_bit_extrusion(p3(f.normal));
+    m.write_bit_thickness(f.thickness);
+    if (!(flags & 0x04)) m.write_raw_double(f.oblique_angle);
+    if (!(flags & 0x08)) m.write_raw_double(f.rotation);
+    m.write_raw_double(f.height);
+    if (!(flags & 0x10)) m.write_raw_double(f.width_factor);
+    t.write_variable_text(f.value);
+    if (!(flags & 0x20)) m.write_bit_short(static_cast<std::int16_t>(f.generation_flags));
+    if (!(flags & 0x40)) m.write_bit_short(f.horizontal_alignment);
+    if (!(flags & 0x80)) m.write_bit_short(f.vertical_alignment);
+}
+
+DxfResult<void> write_text(DwgObjectWriter& w, const Text& text) {
+    w.write_common_entity_data(1, text.common);
+    TextEntityFields f{text.insertion_point, text.alignment_point, text.normal, text.value, text.generation_flags,
+                       text.horizontal_alignment, text.oblique_angle, text.rotation, text.height,
+                       text.width_factor, text.vertical_alignment, text.thickness};
+    write_text_entity_data(w, f);
+    w.merged.handles().write_handle(5, text_style_handle(w, text.style));
+    return w.register_object(text.common.handle);
+}
+
+void write_mtext_fields(DwgObjectWriter& w, const MText& t, bool embedded) {
+    DwgBitWriter& m = w.merged.main();
+    DwgBitWriter& h = w.merged.handles();
+    const bool r2018 = w.dxf_version == DxfVersion::AC1032;
+    const Vector3 x_direction = mtext_x_direction(t);
+    const double rectangle_height = t.defined_height.value_or(0.0);
+    m.write_3bit_double(p3(t.insertion_point));
+    m.write_3bit_double(p3(t.normal));
+    m.write_3bit_double(p3(x_direction));
+    m.write_bit_double(t.rectangle_width);
+    if (embedded || w.version >= DwgVersion::AC21) m.write_bit_double(rectangle_height);
+    m.write_bit_double(t.height);
+    m.write_bit_short(t.attachment_point);
+    m.write_bit_short(t.drawing_direction);
+    m.write_bit_double(t.vertical_height);
+    m.write_bit_double(t.horizontal_width);
+    w.merged.text_stream().write_variable_text(t.value);
+    h.write_handle(5, text_style_handle(w, t.style));
+    if (embedded || w.version >= DwgVersion::AC15) {
+        m.write_bit_short(t.line_spacing_style);
+        m.write_bit_double(t.line_spacing_factor);
+        m.write_bit(false);
+    }
+    if (embedded || w.version >= DwgVersion::AC18) {
+        m.write_bit_long(t.background_flags);
+        // From R2018 a text frame without a fill carries the fill fields
+        // too; readers take a frame-only record without them as damaged.
+        const bool fill = (t.background_flags & 0x01) != 0 || ((t.background_flags & 0x10) != 0 && r2018);
+        if (fill) {
+            m.write_bit_double(t.fill_box_scale);
+            m.write_cm_true_color(t.background_color);
+            m.write_bit_long(t.background_transparency);
+        }
+    }
+    if (!(embedded || r2018)) return;
+    m.write_bit(!t.annotative);
+    if (t.annotative) return;
+    m.write_bit_short(4);
+    m.write_bit(true);
+    h.write_handle(5, 0);
+    m.write_bit_long(t.attachment_point);
+    m.write_3bit_double(p3(x_direction));
+    m.write_3bit_double(p3(t.insertion_point));
+    m.write_bit_double(t.rectangle_width);
+    m.write_bit_double(rectangle_height);
+    m.write_bit_double(embedded ? t.vertical_height : 0.0);
+    m.write_bit_double(embedded ? t.horizontal_width : 0.0);
+    m.write_bit_short(t.column_type);
+    // No columns: nothing of the column layout follows.
+    if (t.column_type == 0) return;
+    const bool listed = t.column_type == 2 && !t.column_auto_height;
+    m.write_bit_long(listed ? static_cast<std::int32_t>(t.column_heights.size()) : t.column_count);
+    m.write_bit_double(t.column_width);
+    m.write_bit_double(t.column_gutter);
+    m.write_bit(t.column_auto_height);
+    m.write_bit(t.column_flow_reversed);
+    if (listed)
+        for (double v : t.column_heights) m.write_bit_double(v);
+}
+
+DxfResult<void> write_mtext(DwgObjectWriter& w, const MText& text) {
+    w.write_common_entity_data(44, text.common);
+    write_mtext_fields(w, text, false);
+    return w.register_object(text.common.handle);
+}
+
+void write_embedded_attribute_mtext(DwgObjectWriter& w, const AttributeFields& a) {
+    // The stored part keeps the value, place, height and width; the rest
+    // comes from the attribute, so a made-up text matches what it shows.
+    MText t = MText::make();
+    t.value = a.value;
+    t.insertion_point = a.insertion_point;
+    t.height = a.height;
+    t.normal = a.normal;
+    t.rotation = a.rotation;
+    t.style = a.style.str();
+    if (a.mtext.allocated()) {
+        const AttributeMText& s = a.mtext.get();
+        t.value = s.value;
+        t.insertion_point = s.insertion_point;
+        t.height = s.height;
+        t.rectangle_width = s.rectangle_width;
+    }
+    DwgBitWriter& m = w.merged.main();
+    DwgBitWriter& h = w.merged.handles();
+    m.write_2bits(0);
+    h.write_handle(4, 0);
+    m.write_bit_long(0);
+    m.write_bit(true);
+    m.write_bit(false);
+    m.write_en_color_with_book(t.common.color, t.common.transparency, false);
+    m.write_bit_double(t.common.linetype_scale);
+    m.write_2bits(0);
+    m.write_2bits(0);
+    m.write_byte(t.common.shadow_flags);
+    m.write_2bits(0);
+    m.write_bit(false);
+    m.write_bit(false);
+    m.write_bit(false);
+    m.write_bit_short(t.common.invisible ? 1 : 0);
+    m.write_byte(t.common.line_weight.to_dwg_index());
+    const Layer* layer = w.document->layers.get(t.common.layer);
+    h.write_handle(5, layer ? layer->handle.value : 0);
+    write_mtext_fields(w, t, true);
+}
+
+void write_attribute_record(DwgObjectWriter& w, const AttributeFields& a, const EntityCommon& common,
+                                             const std::string* prompt) {
+    w.write_common_entity_data(prompt ? 3 : 2, common);
+    DwgBitWriter& m = w.merged.main();
+    const TextEntityFields f{a.insertion_point, a.alignment_point, a.normal, a.value, a.generation_flags,
+                             a.horizontal_alignment, a.oblique_angle, a.rotation, a.height,
+                             a.width_factor, a.vertical_alignment, 0.0};
+    write_text_entity_data(w, f);
+    w.merged.handles().write_handle(5, text_style_handle(w, a.style));
+    if (w.version >= DwgVersion::AC24) m.write_byte(0);
+    if (w.dxf_version == DxfVersion::AC1032) {
+        if (a.mtext.allocated() || a.is_multiline) {
+            m.write_byte(a.mtext_flag > 2 ? a.mtext_flag : 2);
+            write_embedded_attribute_mtext(w, a);
+            m.write_bit_short(0);
+        } else {
+            m.write_byte(1);
+        }
+    }
+    w.merged.text_stream().write_variable_text(a.tag);
+    m.write_bit_short(static_cast<std::int16_t>(a.field_length));
+    m.write_byte(a.flags.to_bits());
+    if (w.version >= DwgVersion::AC21) m.write_bit(a.lock_position != 0);
+    if (prompt) {
+        if (w.version >= DwgVersion::AC24) m.write_byte(0);
+        w.merged.text_stream().write_variable_text(*prompt);
+    }
+}
+
+DxfResult<void> write_attribute_entity(DwgObjectWriter& w, const AttributeEntity& a) {
+    write_attribute_record(w, a, a.common, nullptr);
+    return w.register_object(a.common.handle);
+}
+
+DxfResult<void> write_attribute_definition(DwgObjectWriter& w, const AttributeDefinition& a) {
+    write_attribute_record(w, a, a.common, &a.prompt);
+    return w.register_object(a.common.handle);
+}
+
+DxfResult<void> write_insert(DwgObjectWriter& w, const Insert& insert) {
+    const bool multiple = insert.is_minsert();
+    std::int16_t type = multiple ? 8 : 7;
+    if (insert.view_rep_handle) type = w.class_number_or("ACDBVIEWREPBLOCKREFERENCE", 7);
+
+    const bool has_attributes = !insert.attributes.empty();
+    std::vector<Handle> owned;
+    Handle seqend{};
+    if (has_attributes) {
+        owned.reserve(insert.attributes.size());
+        for (const AttributeEntity& a : insert.attributes)
+            owned.push_back(a.common.handle.is_null() ? Handle(w.next_handle++) : a.common.handle);
+        seqend = insert.seqend_handle && !insert.seqend_handle->is_null() ? *insert.seqend_handle
+                                                                          : Handle(w.next_handle++);
+    }
+
+    w.write_common_entity_data(type, insert.common);
+    DwgBitWriter& m = w.merged.main();
+    DwgBitWriter& h = w.merged.handles();
+    m.write_3bit_double(p3(insert.insertion_point));
+    const double x = insert.x_scale, y = insert.y_scale, z = insert.z_scale;
+    if (w.version <= DwgVersion::AC12) {
+        m.write_bit_double(x);
+        m.write_bit_double(y);
+        m.write_bit_double(z);
+    } else {
+        const std::uint8_t scale_flags = x == 1.0 && y == 1.0 && z == 1.0 ? 3
+                                         : x == 1.0                      ? 1
+                                         : y == x && z == x              ? 2
+                                                                         : 0;
+        m.write_2bits(scale_flags);
+        if (scale_flags == 0 || scale_flags == 2) m.write_raw_double(x);
+        if (scale_flags == 0) {
+            m.write_bit_double_with_default(y, x);
+            m.write_bit_double_with_default(z, x);
+        } else if (scale_flags == 1) {
+            m.write_bit_double_with_default(y, 1.0);
+            m.write_bit_double_with_default(z, 1.0);
+        }
+    }
+    m.write_bit_double(insert.rotation);
+    m.write_3bit_double(p3(insert.normal));
+    m.write_bit(has_attributes);
+    if (w.version >= DwgVersion::AC18 && has_attributes) m.write_bit_long(static_cast<std::int32_t>(owned.size()));
+    const BlockRecord* block = w.document->block_records.get(insert.block_name);
+    h.write_handle(5, block ? block->handle.value : 0);
+    if (insert.view_rep_handle) h.write_handle(4, insert.view_rep_handle->value);
+    if (multiple) {
+        m.write_bit_short(static_cast<std::int16_t>(insert.column_count < 2 ? 1 : insert.column_count));
+        m.write_bit_short(static_cast<std::int16_t>(insert.row_count < 2 ? 1 : insert.row_count));
+        m.write_bit_double(insert.column_spacing);
+        m.write_bit_double(insert.row_spacing);
+    }
+    if (has_attributes) {
+        if (w.version <= DwgVersion::AC15) {
+            h.write_handle(4, owned.front().value);
+            h.write_handle(4, owned.back().value);
+        } else {
+            for (Handle a : owned) h.write_handle(3, a.value);
+        }
+        h.write_handle(3, seqend.value);
+    }
+    if (auto done = w.register_object(insert.common.handle); !done) return done;
+    if (!has_attributes) return {};
+
+    const std::optional<Handle> saved_previous = w.previous_entity, saved_next = w.next_entity;
+    for (std::size_t i = 0; i < owned.size(); ++i) {
+        const AttributeEntity& a = insert.attributes[i];
+        if (const auto& dictionary = a.common.xdictionary_handle(); dictionary && !dictionary->is_null())
+            w.owner_overrides.insert_or_assign(*dictionary, owned[i]);
+        w.previous_entity = i > 0 ? std::optional<Handle>(owned[i - 1]) : std::nullopt;
+        w.next_entity = i + 1 < owned.size() ? std::optional<Handle>(owned[i + 1]) : std::nullopt;
+        EntityCommon common = a.common;
+        common.handle = owned[i];
+        common.owner_handle = insert.common.handle;
+        write_attribute_record(w, a, common, nullptr);
+        if (auto done = w.register_object(owned[i]); !done) return done;
+    }
+    auto done = write_owned_seqend(w, insert.common, seqend);
+    w.previous_entity = saved_previous;
+    w.next_entity = saved_next;
+    return done;
+}
+
+}  // namespace plotwerk::io::dwg

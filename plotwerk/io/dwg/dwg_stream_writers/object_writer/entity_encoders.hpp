@@ -1,0 +1,84 @@
+#pragma once
+// Encoders of the entity kinds beyond the simple ones: text and inserts,
+// polylines and meshes, dimensions, leaders and tolerances, hatches,
+// splines, helices, lights and multilines. Each writes one entity (and the
+// records it owns) into the writer's objects section; the dispatcher in
+// entities.cpp routes to them.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+
+namespace plotwerk::io::dwg {
+
+// Whether one of these encoders writes the entity's kind.
+bool has_extra_entity_encoder(const EntityType& entity);
+// Writes the entity when one of these encoders takes its kind; nothing
+// when none does.
+std::optional<DxfResult<void>> write_extra_entity(DwgObjectWriter& w, const EntityType& entity);
+
+// The largest handle among the records an entity owns and keeps the
+// handles of (attributes, vertices, faces, sequence end); 0 when none.
+std::uint64_t largest_owned_handle(const EntityType& entity);
+
+// ---- shared by the encoders ----
+// The text style record's handle under a name; 0 when none has it.
+std::uint64_t text_style_handle(const DwgObjectWriter& w, std::string_view name);
+// The common data of a record an entity owns (vertex, sequence end): the
+// owner's layer and colour, by layer otherwise.
+EntityCommon owned_record_common(const EntityCommon& owner, Handle handle);
+DxfResult<void> write_owned_seqend(DwgObjectWriter& w, const EntityCommon& owner, Handle handle);
+
+// ---- text, attributes and inserts ----
+struct TextEntityFields {
+    Vector3 insertion;
+    std::optional<Vector3> alignment;  // absent, or at the origin: none
+    Vector3 normal;
+    std::string_view value;
+    std::uint16_t generation_flags;
+    std::uint8_t horizontal_alignment;
+    double oblique_angle, rotation, height, width_factor;
+    std::uint8_t vertical_alignment;
+    double thickness;
+};
+void write_text_entity_data(DwgObjectWriter& w, const TextEntityFields& f);
+// The MTEXT fields from the insertion point on; `embedded` gives the form
+// of the text inside an R2018 attribute.
+void write_mtext_fields(DwgObjectWriter& w, const MText& text, bool embedded);
+void write_embedded_attribute_mtext(DwgObjectWriter& w, const AttributeFields& attribute);
+// An ATTRIB, or an ATTDEF when a prompt is given, under the common data given.
+void write_attribute_record(DwgObjectWriter& w, const AttributeFields& attribute, const EntityCommon& common,
+                            const std::string* prompt);
+DxfResult<void> write_text(DwgObjectWriter& w, const Text& text);
+DxfResult<void> write_mtext(DwgObjectWriter& w, const MText& text);
+DxfResult<void> write_attribute_entity(DwgObjectWriter& w, const AttributeEntity& attribute);
+DxfResult<void> write_attribute_definition(DwgObjectWriter& w, const AttributeDefinition& definition);
+DxfResult<void> write_insert(DwgObjectWriter& w, const Insert& insert);
+
+// ---- polylines and meshes ----
+struct OwnedVertex {
+    Handle handle;  // 0: takes the next free handle
+    Vector3 point;
+    std::uint8_t flags;
+};
+// The owned-record references of a heavy polyline header.
+void write_owned_handles(DwgObjectWriter& w, const std::vector<Handle>& owned, Handle seqend);
+// The owned records in one linked chain, then the sequence end.
+DxfResult<void> write_owned_chain(DwgObjectWriter& w, const EntityCommon& owner, const std::vector<Handle>& owned,
+                                  Handle seqend, const std::function<void(std::size_t)>& write_record);
+DxfResult<void> write_polyline3d_with(DwgObjectWriter& w, const EntityCommon& common, std::uint8_t curve_flags,
+                                      std::uint8_t flags, const std::vector<OwnedVertex>& vertices);
+DxfResult<void> write_lwpolyline(DwgObjectWriter& w, const LwPolyline& polyline);
+DxfResult<void> write_polyline2d(DwgObjectWriter& w, const Polyline2D& polyline);
+DxfResult<void> write_polyline3d(DwgObjectWriter& w, const Polyline3D& polyline);
+DxfResult<void> write_polyline_old(DwgObjectWriter& w, const Polyline& polyline);
+DxfResult<void> write_polygon_mesh(DwgObjectWriter& w, const PolygonMesh& mesh);
+DxfResult<void> write_polyface_mesh(DwgObjectWriter& w, const PolyfaceMesh& mesh);
+DxfResult<void> write_mesh(DwgObjectWriter& w, const Mesh& mesh);
+
+}  // namespace plotwerk::io::dwg
