@@ -25,22 +25,24 @@ inline CadDocument read_drawing(const std::vector<std::byte>& bytes) {
     CadDocument doc;
     doc.version = v;
     doc.source_version = static_cast<std::uint8_t>(v);
-    doc.header = dwg_stream_readers::header_reader::read_header_with_encoding(
-                     reader.get_section_buffer("AcDb:Header", info).value(), v, info.maintenance_version, std::nullopt)
-                     .value();
+    doc.header =
+        dwg_stream_readers::header_reader::read_header_with_encoding(
+            reader.get_section_buffer("AcDb:Header", info).value(), v, info.maintenance_version, std::nullopt)
+            .value();
     doc.classes = {};
     const auto classes = dwg_stream_readers::classes_reader::read_classes_with_encoding(
-                             reader.get_section_buffer("AcDb:Classes", info).value(), v, info.maintenance_version,
-                             std::nullopt)
+                             reader.get_section_buffer("AcDb:Classes", info).value(), v,
+                             info.maintenance_version, std::nullopt)
                              .value();
     for (const DxfClass& c : classes.classes) doc.classes.add_or_update(c);
     DwgObjectReader::HandleOffsets offsets;
-    for (const auto& [h, at] :
-         dwg_stream_readers::handle_reader::read_handles(reader.get_section_buffer("AcDb:Handles", info).value()))
+    for (const auto& [h, at] : dwg_stream_readers::handle_reader::read_handles(
+             reader.get_section_buffer("AcDb:Handles", info).value()))
         offsets.emplace(h, static_cast<std::uint64_t>(at));
     std::vector<std::byte> objects =
         v >= DxfVersion::AC1018 ? reader.get_section_buffer("AcDb:AcDbObjects", info).value() : bytes;
-    DwgDocumentBuilder builder(DwgObjectReader::create(std::move(objects), v, std::move(offsets)).value(), false);
+    DwgDocumentBuilder builder(DwgObjectReader::create(std::move(objects), v, std::move(offsets)).value(),
+                               false);
     const DwgBuildOutcome outcome = std::move(builder).build(doc);
     EXPECT_EQ(outcome.failed, 0u);
     return doc;

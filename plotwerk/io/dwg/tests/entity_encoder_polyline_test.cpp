@@ -113,7 +113,10 @@ TEST_P(PolylineEncoders, Polyline3DAndGenericPolyline) {
     };
     const std::vector<Case> cases = {
         {"open 3D",
-         [] { return EntityType(Polyline3D::from_points({{0, 0, 0}, {1, 2, 3}, {4, 5, 6}})); }, false, 0},
+         [] {
+             return EntityType(Polyline3D::from_points({{0, 0, 0}, {1, 2, 3}, {4, 5, 6}}));
+         },
+         false, 0},
         // Curve type 5 reads back as a spline-fit quadratic; 8 as none.
         {"closed quadratic",
          [] {

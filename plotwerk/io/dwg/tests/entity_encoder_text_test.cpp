@@ -81,8 +81,8 @@ TEST_P(TextEncoders, Text) {
         ASSERT_TRUE(back.first && back.second);
         Text expected = t;
         expected.common = EntityCommon{};
-        expected.alignment_point =
-            read_alignment(t.alignment_point, t.insertion_point, t.horizontal_alignment, t.vertical_alignment);
+        expected.alignment_point = read_alignment(t.alignment_point, t.insertion_point,
+                                                  t.horizontal_alignment, t.vertical_alignment);
         EXPECT_EQ(*back.first, expected);
         EXPECT_EQ(*back.second, *back.first);
         EXPECT_EQ(*back.first_common, (testing::CommonSeen{"Walls", Color::index(5)}));
@@ -207,8 +207,8 @@ TEST_P(TextEncoders, AttributeDefinition) {
         ASSERT_TRUE(back.first && back.second);
         AttributeDefinition e = a;
         e.common = EntityCommon{};
-        const std::optional<Vector3> align =
-            read_alignment(a.alignment_point, a.insertion_point, a.horizontal_alignment, a.vertical_alignment);
+        const std::optional<Vector3> align = read_alignment(a.alignment_point, a.insertion_point,
+                                                            a.horizontal_alignment, a.vertical_alignment);
         e.alignment_point = align.value_or(Vector3{});
         if (v() < DxfVersion::AC1021) e.lock_position = 0;
         if (!r2018()) {

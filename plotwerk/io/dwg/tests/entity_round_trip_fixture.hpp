@@ -7,15 +7,15 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "plotwerk/io/dwg/tests/dwg_read_back_fixture.hpp"
 #include "plotwerk/io/dwg/tests/object_writer_fixture.hpp"
 
 namespace plotwerk::io::dwg::testing {
 
-inline const ::testing::internal::ParamGenerator<DxfVersion> kWrittenVersions =
-    ::testing::Values(DxfVersion::AC1014, DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1024,
-                      DxfVersion::AC1032);
+inline const ::testing::internal::ParamGenerator<DxfVersion> kWrittenVersions = ::testing::Values(
+    DxfVersion::AC1014, DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1024, DxfVersion::AC1032);
 
 inline std::string version_name(const ::testing::TestParamInfo<DxfVersion>& info) {
     return std::string(dxf_version_name(info.param));
@@ -50,7 +50,10 @@ std::optional<T> kind_in(const CadDocument& doc, Handle h) {
     const EntityType* e = doc.get_entity(h);
     if (!e || !e->get_if<T>()) return std::nullopt;
     T out = *e->get_if<T>();
-    out.common = EntityCommon{};
+    if constexpr (std::is_same_v<T, Dimension>)
+        out.common_mut() = EntityCommon{};
+    else
+        out.common = EntityCommon{};
     clear_owned_commons(out);
     return out;
 }

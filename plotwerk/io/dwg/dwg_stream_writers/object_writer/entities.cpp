@@ -4,12 +4,6 @@
 
 namespace plotwerk::io::dwg {
 
-namespace {
-
-DwgPoint3 p3(Vector3 v) { return {v.x, v.y, v.z}; }
-
-}  // namespace
-
 bool DwgObjectWriter::has_entity_encoder(const EntityType& e) {
     return e.get_if<Point>() || e.get_if<Line>() || e.get_if<Circle>() || e.get_if<Arc>() || e.get_if<Ellipse>() ||
            e.get_if<Solid>() || e.get_if<Face3D>() || e.get_if<Ray>() || e.get_if<XLine>() || e.get_if<Shape>() ||

@@ -8,8 +8,6 @@ namespace plotwerk::io::dwg {
 
 namespace {
 
-DwgPoint3 p3(Vector3 v) { return {v.x, v.y, v.z}; }
-
 Handle own_or_next(Handle stored, std::uint64_t& next_handle) {
     return stored.is_null() ? Handle(next_handle++) : stored;
 }
@@ -80,9 +78,9 @@ void write_owned_handles(DwgObjectWriter& w, const std::vector<Handle>& owned, H
     h.write_handle(3, seqend.value);
 }
 
-DxfResult<void> write_owned_chain(DwgObjectWriter& w, const EntityCommon& owner, const std::vector<Handle>& owned,
-                                                   Handle seqend,
-                                                   const std::function<void(std::size_t)>& write_record) {
+DxfResult<void> write_owned_chain(DwgObjectWriter& w, const EntityCommon& owner,
+                                  const std::vector<Handle>& owned, Handle seqend,
+                                  const std::function<void(std::size_t)>& write_record) {
     const std::optional<Handle> saved_previous = w.previous_entity, saved_next = w.next_entity;
     DxfResult<void> done;
     for (std::size_t i = 0; i < owned.size() && done; ++i) {
@@ -133,8 +131,9 @@ DxfResult<void> write_polyline2d(DwgObjectWriter& w, const Polyline2D& p) {
     });
 }
 
-DxfResult<void> write_polyline3d_with(DwgObjectWriter& w, const EntityCommon& common, std::uint8_t curve_flags,
-                                                       std::uint8_t flags, const std::vector<OwnedVertex>& vertices) {
+DxfResult<void> write_polyline3d_with(DwgObjectWriter& w, const EntityCommon& common,
+                                      std::uint8_t curve_flags, std::uint8_t flags,
+                                      const std::vector<OwnedVertex>& vertices) {
     std::vector<Handle> owned;
     owned.reserve(vertices.size());
     for (const OwnedVertex& v : vertices) owned.push_back(own_or_next(v.handle, w.next_handle));

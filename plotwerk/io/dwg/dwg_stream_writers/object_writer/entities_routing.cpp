@@ -35,9 +35,12 @@ std::uint64_t largest_owned_handle(const EntityType& e) {
 }
 
 bool has_extra_entity_encoder(const EntityType& e) {
-    return e.get_if<Text>() || e.get_if<MText>() || e.get_if<AttributeEntity>() || e.get_if<AttributeDefinition>() ||
-           e.get_if<Insert>() || e.get_if<LwPolyline>() || e.get_if<Polyline>() || e.get_if<Polyline2D>() ||
-           e.get_if<Polyline3D>() || e.get_if<PolygonMesh>() || e.get_if<PolyfaceMesh>() || e.get_if<Mesh>();
+    return e.get_if<Text>() || e.get_if<MText>() || e.get_if<AttributeEntity>() ||
+           e.get_if<AttributeDefinition>() || e.get_if<Insert>() || e.get_if<LwPolyline>() ||
+           e.get_if<Polyline>() || e.get_if<Polyline2D>() || e.get_if<Polyline3D>() ||
+           e.get_if<PolygonMesh>() || e.get_if<PolyfaceMesh>() || e.get_if<Mesh>() || e.get_if<Dimension>() ||
+           e.get_if<Leader>() || e.get_if<Tolerance>() || e.get_if<Hatch>() || e.get_if<Spline>() ||
+           e.get_if<Helix>() || e.get_if<Light>() || e.get_if<MLine>();
 }
 
 std::optional<DxfResult<void>> write_extra_entity(DwgObjectWriter& w, const EntityType& e) {
@@ -47,7 +50,11 @@ std::optional<DxfResult<void>> write_extra_entity(DwgObjectWriter& w, const Enti
            route(w, e, out, write_insert) || route(w, e, out, write_lwpolyline) ||
            route(w, e, out, write_polyline_old) || route(w, e, out, write_polyline2d) ||
            route(w, e, out, write_polyline3d) || route(w, e, out, write_polygon_mesh) ||
-           route(w, e, out, write_polyface_mesh) || route(w, e, out, write_mesh));
+           route(w, e, out, write_polyface_mesh) || route(w, e, out, write_mesh) ||
+           route(w, e, out, write_dimension) || route(w, e, out, write_leader) ||
+           route(w, e, out, write_tolerance) || route(w, e, out, write_hatch) ||
+           route(w, e, out, write_spline) || route(w, e, out, write_helix) || route(w, e, out, write_light) ||
+           route(w, e, out, write_mline));
     return out;
 }
 

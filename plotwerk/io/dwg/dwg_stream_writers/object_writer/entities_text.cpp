@@ -10,10 +10,6 @@ namespace plotwerk::io::dwg {
 
 namespace {
 
-DwgPoint3 p3(Vector3 v) { return {v.x, v.y, v.z}; }
-
-bool is_origin(Vector3 v) { return v.x == 0.0 && v.y == 0.0 && v.z == 0.0; }
-
 Vector3 mtext_x_direction(const MText& t) {
     if (t.direction && t.rotation == std::atan2(t.direction->y, t.direction->x)) return *t.direction;
     return {std::cos(t.rotation), std::sin(t.rotation), 0.0};
@@ -97,9 +93,10 @@ void write_text_entity_data(DwgObjectWriter& w, const TextEntityFields& f) {
 
 DxfResult<void> write_text(DwgObjectWriter& w, const Text& text) {
     w.write_common_entity_data(1, text.common);
-    TextEntityFields f{text.insertion_point, text.alignment_point, text.normal, text.value, text.generation_flags,
-                       text.horizontal_alignment, text.oblique_angle, text.rotation, text.height,
-                       text.width_factor, text.vertical_alignment, text.thickness};
+    TextEntityFields f{text.insertion_point, text.alignment_point,    text.normal,
+                       text.value,           text.generation_flags,   text.horizontal_alignment,
+                       text.oblique_angle,   text.rotation,           text.height,
+                       text.width_factor,    text.vertical_alignment, text.thickness};
     write_text_entity_data(w, f);
     w.merged.handles().write_handle(5, text_style_handle(w, text.style));
     return w.register_object(text.common.handle);
@@ -212,12 +209,13 @@ void write_embedded_attribute_mtext(DwgObjectWriter& w, const AttributeFields& a
 }
 
 void write_attribute_record(DwgObjectWriter& w, const AttributeFields& a, const EntityCommon& common,
-                                             const std::string* prompt) {
+                            const std::string* prompt) {
     w.write_common_entity_data(prompt ? 3 : 2, common);
     DwgBitWriter& m = w.merged.main();
-    const TextEntityFields f{a.insertion_point, a.alignment_point, a.normal, a.value, a.generation_flags,
-                             a.horizontal_alignment, a.oblique_angle, a.rotation, a.height,
-                             a.width_factor, a.vertical_alignment, 0.0};
+    const TextEntityFields f{a.insertion_point, a.alignment_point,    a.normal,
+                             a.value,           a.generation_flags,   a.horizontal_alignment,
+                             a.oblique_angle,   a.rotation,           a.height,
+                             a.width_factor,    a.vertical_alignment, 0.0};
     write_text_entity_data(w, f);
     w.merged.handles().write_handle(5, text_style_handle(w, a.style));
     if (w.version >= DwgVersion::AC24) m.write_byte(0);
@@ -277,9 +275,9 @@ DxfResult<void> write_insert(DwgObjectWriter& w, const Insert& insert) {
         m.write_bit_double(z);
     } else {
         const std::uint8_t scale_flags = x == 1.0 && y == 1.0 && z == 1.0 ? 3
-                                         : x == 1.0                      ? 1
-                                         : y == x && z == x              ? 2
-                                                                         : 0;
+                                         : x == 1.0                       ? 1
+                                         : y == x && z == x               ? 2
+                                                                          : 0;
         m.write_2bits(scale_flags);
         if (scale_flags == 0 || scale_flags == 2) m.write_raw_double(x);
         if (scale_flags == 0) {
@@ -293,7 +291,8 @@ DxfResult<void> write_insert(DwgObjectWriter& w, const Insert& insert) {
     m.write_bit_double(insert.rotation);
     m.write_3bit_double(p3(insert.normal));
     m.write_bit(has_attributes);
-    if (w.version >= DwgVersion::AC18 && has_attributes) m.write_bit_long(static_cast<std::int32_t>(owned.size()));
+    if (w.version >= DwgVersion::AC18 && has_attributes)
+        m.write_bit_long(static_cast<std::int32_t>(owned.size()));
     const BlockRecord* block = w.document->block_records.get(insert.block_name);
     h.write_handle(5, block ? block->handle.value : 0);
     if (insert.view_rep_handle) h.write_handle(4, insert.view_rep_handle->value);

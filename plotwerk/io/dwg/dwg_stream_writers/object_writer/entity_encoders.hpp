@@ -16,6 +16,10 @@
 
 namespace plotwerk::io::dwg {
 
+// A model point in the bit writers' form.
+inline DwgPoint3 p3(Vector3 v) { return {v.x, v.y, v.z}; }
+inline bool is_origin(Vector3 v) { return v.x == 0.0 && v.y == 0.0 && v.z == 0.0; }
+
 // Whether one of these encoders writes the entity's kind.
 bool has_extra_entity_encoder(const EntityType& entity);
 // Writes the entity when one of these encoders takes its kind; nothing
@@ -69,10 +73,12 @@ struct OwnedVertex {
 // The owned-record references of a heavy polyline header.
 void write_owned_handles(DwgObjectWriter& w, const std::vector<Handle>& owned, Handle seqend);
 // The owned records in one linked chain, then the sequence end.
-DxfResult<void> write_owned_chain(DwgObjectWriter& w, const EntityCommon& owner, const std::vector<Handle>& owned,
-                                  Handle seqend, const std::function<void(std::size_t)>& write_record);
-DxfResult<void> write_polyline3d_with(DwgObjectWriter& w, const EntityCommon& common, std::uint8_t curve_flags,
-                                      std::uint8_t flags, const std::vector<OwnedVertex>& vertices);
+DxfResult<void> write_owned_chain(DwgObjectWriter& w, const EntityCommon& owner,
+                                  const std::vector<Handle>& owned, Handle seqend,
+                                  const std::function<void(std::size_t)>& write_record);
+DxfResult<void> write_polyline3d_with(DwgObjectWriter& w, const EntityCommon& common,
+                                      std::uint8_t curve_flags, std::uint8_t flags,
+                                      const std::vector<OwnedVertex>& vertices);
 DxfResult<void> write_lwpolyline(DwgObjectWriter& w, const LwPolyline& polyline);
 DxfResult<void> write_polyline2d(DwgObjectWriter& w, const Polyline2D& polyline);
 DxfResult<void> write_polyline3d(DwgObjectWriter& w, const Polyline3D& polyline);
@@ -80,5 +86,31 @@ DxfResult<void> write_polyline_old(DwgObjectWriter& w, const Polyline& polyline)
 DxfResult<void> write_polygon_mesh(DwgObjectWriter& w, const PolygonMesh& mesh);
 DxfResult<void> write_polyface_mesh(DwgObjectWriter& w, const PolyfaceMesh& mesh);
 DxfResult<void> write_mesh(DwgObjectWriter& w, const Mesh& mesh);
+
+// ---- dimensions, leaders and tolerances ----
+// The common entity data under `type`, then what every dimension kind shares.
+void write_common_dimension_data(DwgObjectWriter& w, std::int16_t type, const DimensionBase& base);
+DxfResult<void> write_dimension(DwgObjectWriter& w, const Dimension& dimension);
+DxfResult<void> write_leader(DwgObjectWriter& w, const Leader& leader);
+DxfResult<void> write_tolerance(DwgObjectWriter& w, const Tolerance& tolerance);
+
+// ---- hatches and MPOLYGONs ----
+// The path's boundary objects that reach the file.
+std::vector<Handle> written_boundary_handles(const DwgObjectWriter& w, const BoundaryPath& path);
+// The body of one boundary path; `with_count` adds the count of its
+// boundary objects.
+void write_hatch_boundary_path_contents(DwgObjectWriter& w, const BoundaryPath& path, std::uint32_t flags,
+                                        bool with_count);
+// The single-polyline paths as MPOLYGON loops; mode 1 is the second list.
+void write_mpolygon_loops(DwgObjectWriter& w, const std::vector<BoundaryPath>& paths, int mode);
+DxfResult<void> write_hatch(DwgObjectWriter& w, const Hatch& hatch);
+
+// ---- splines, helices, lights and multilines ----
+// The spline body that SPLINE and HELIX share.
+void write_spline_data(DwgObjectWriter& w, const Spline& spline);
+DxfResult<void> write_spline(DwgObjectWriter& w, const Spline& spline);
+DxfResult<void> write_helix(DwgObjectWriter& w, const Helix& helix);
+DxfResult<void> write_light(DwgObjectWriter& w, const Light& light);
+DxfResult<void> write_mline(DwgObjectWriter& w, const MLine& mline);
 
 }  // namespace plotwerk::io::dwg
