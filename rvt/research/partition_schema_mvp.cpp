@@ -259,6 +259,7 @@ void recover_2008_to_2023(RevitFile& file, std::uint32_t release, const Recovery
     steps.run("attach_beam_sections", context, {&instances});
     steps.run("attach_system_family_names", context, {&walls, &floors, &instances});
     steps.run("attach_wall_layers", context, {&walls});
+    steps.run("attach_wall_profile_openings", context, {&walls});
     steps.run("attach_slab_layers", context, {&floors, &instances});
 
     if (steps.type_material_names_32) {

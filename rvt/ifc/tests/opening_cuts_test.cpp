@@ -269,3 +269,33 @@ TEST(OpeningCuts, CorpusFillersCutTheirHosts) {
                   << " cut through their hosts\n";
     }
 }
+
+namespace {
+
+// The wall of the corpus file whose profile sketch holds a square hole is
+// written with the hole cut out of its body, as the file's own export has it.
+TEST(OpeningCuts, CorpusProfileHoleIsCutFromItsWall) {
+    const std::string dir = SKELVANE_CORPUS_DIR;
+    const auto path = std::filesystem::path(dir) / "rvt" / "wall-profile-square-opening-2014.rvt";
+    if (dir.empty() || !std::filesystem::exists(path)) GTEST_SKIP() << "no corpus";
+    auto file = rvt::RevitFile::open_with_limits(path, rvt::OpenLimits{});
+    ASSERT_TRUE(file) << file.error().text();
+    auto run = run_export_with_limits(*file, ExportOptions{}, ExportLimits{});
+    ASSERT_TRUE(run) << run.error().text();
+    std::size_t walls = 0;
+    for (const auto& entity : run->model.entities) {
+        const auto* e = entity.as<Element>();
+        if (!e || e->class_name.rfind("IFCWALL", 0) != 0) continue;
+        ++walls;
+        ASSERT_TRUE(e->solid);
+        EXPECT_EQ(difference_depth(*e->solid), 1u);
+        ASSERT_TRUE(e->property_set);
+        EXPECT_EQ(e->property_set->properties.back().value.text, "wall_profile_cut_in_body");
+    }
+    EXPECT_EQ(walls, 1u);
+    std::vector<std::string> errors;
+    rvt::ifc::testing::parse_data(rvt::ifc::testing::write_model(run->model), errors);
+    EXPECT_TRUE(errors.empty());
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "rvt/elem_table.hpp"
 #include "rvt/research/partition_beam_axes.hpp"
 #include "rvt/research/partition_element_records.hpp"
+#include "rvt/research/partition_element_records_2023.hpp"
 #include "rvt/research/partition_schema_mvp/fields.hpp"
 #include "rvt/research/partition_sketch_lists.hpp"
 
@@ -103,26 +104,37 @@ InstanceField point_list(const std::vector<Point3>& points) {
 
 }  // namespace
 
-std::optional<ProfileLoop> profile_loop(std::span<const Segment> segments) {
+namespace {
+
+// The vertical plane through every end point: its base point and unit plan
+// direction, from the two points farthest apart in plan.
+std::optional<ProfileLoop> plane_of(std::span<const Segment> segments) {
     if (segments.empty()) return std::nullopt;
     const auto points = end_points(segments);
     double distance = 0;
     const auto [i, j] = farthest(points, distance);
     if (!(distance > kTol)) return std::nullopt;
-    ProfileLoop loop;
-    loop.base = {points[i][0], points[i][1]};
-    loop.direction = {(points[j][0] - points[i][0]) / distance, (points[j][1] - points[i][1]) / distance};
-    const auto& d = loop.direction;
+    ProfileLoop plane;
+    plane.base = {points[i][0], points[i][1]};
+    plane.direction = {(points[j][0] - points[i][0]) / distance, (points[j][1] - points[i][1]) / distance};
+    const auto& d = plane.direction;
     for (const auto& p : points)
-        if (!(std::abs(d[1] * (p[0] - loop.base[0]) - d[0] * (p[1] - loop.base[1])) <= kTol)) return std::nullopt;
-    auto along = [&](const Point3& p) { return Point2{d[0] * (p[0] - loop.base[0]) + d[1] * (p[1] - loop.base[1]), p[2]}; };
+        if (!(std::abs(d[1] * (p[0] - plane.base[0]) - d[0] * (p[1] - plane.base[1])) <= kTol)) return std::nullopt;
+    return plane;
+}
 
-    std::vector<bool> taken(segments.size(), false);
-    taken[0] = true;
-    loop.points.push_back(along(segments[0].start));
-    loop.edges.push_back(segments[0].curve);
-    Point2 current = along(segments[0].end);
-    for (std::size_t step = 1; step < segments.size(); ++step) {
+// Chains untaken segments from `first` on into `loop` (which holds the plane).
+// With `until_closed` the chain ends as soon as it is back at its first point;
+// otherwise it takes `steps` further segments. The chain must close.
+bool chain_loop(std::span<const Segment> segments, std::vector<bool>& taken, std::size_t first, ProfileLoop& loop,
+                bool until_closed, std::size_t steps) {
+    const auto& d = loop.direction;
+    auto along = [&](const Point3& p) { return Point2{d[0] * (p[0] - loop.base[0]) + d[1] * (p[1] - loop.base[1]), p[2]}; };
+    taken[first] = true;
+    loop.points.push_back(along(segments[first].start));
+    loop.edges.push_back(segments[first].curve);
+    Point2 current = along(segments[first].end);
+    for (std::size_t step = 0; until_closed ? !near(current, loop.points.front()) : step < steps; ++step) {
         std::optional<std::size_t> next;
         bool from_start = true;
         for (std::size_t k = 0; k < segments.size() && !next; ++k) {
@@ -133,18 +145,75 @@ std::optional<ProfileLoop> profile_loop(std::span<const Segment> segments) {
                 from_start = false;
             }
         }
-        if (!next) return std::nullopt;
+        if (!next) return false;
         taken[*next] = true;
         loop.points.push_back(current);
         loop.edges.push_back(segments[*next].curve);
         current = along(from_start ? segments[*next].end : segments[*next].start);
     }
-    if (!near(current, loop.points.front())) return std::nullopt;
+    if (!near(current, loop.points.front())) return false;
     if (shoelace(loop.points) < 0) {
         std::reverse(loop.points.begin() + 1, loop.points.end());
         std::reverse(loop.edges.begin(), loop.edges.end());
     }
+    return true;
+}
+
+// Even-odd test of a point against a closed ring.
+bool inside(const std::vector<Point2>& ring, const Point2& p) {
+    bool in = false;
+    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        const auto& a = ring[i];
+        const auto& b = ring[j];
+        if ((a.second > p.second) != (b.second > p.second) &&
+            p.first < (b.first - a.first) * (p.second - a.second) / (b.second - a.second) + a.first)
+            in = !in;
+    }
+    return in;
+}
+
+}  // namespace
+
+std::optional<ProfileLoop> profile_loop(std::span<const Segment> segments) {
+    auto loop = plane_of(segments);
+    if (!loop) return std::nullopt;
+    std::vector<bool> taken(segments.size(), false);
+    if (!chain_loop(segments, taken, 0, *loop, false, segments.size() - 1)) return std::nullopt;
     return loop;
+}
+
+std::optional<HoledProfile> holed_profile(std::span<const Segment> segments) {
+    if (segments.size() > kMaxProfileSegments) return std::nullopt;
+    const auto plane = plane_of(segments);
+    if (!plane) return std::nullopt;
+    std::vector<ProfileLoop> loops;
+    std::vector<bool> taken(segments.size(), false);
+    for (std::size_t first = 0; first < segments.size(); ++first) {
+        if (taken[first]) continue;
+        ProfileLoop loop{{}, {}, plane->base, plane->direction};
+        if (!chain_loop(segments, taken, first, loop, true, 0) || loop.points.size() < 3) return std::nullopt;
+        loops.push_back(std::move(loop));
+    }
+    // The outline is the loop of largest area; every other loop must lie
+    // wholly inside it, away from its bounding rectangle.
+    std::size_t outer = 0;
+    for (std::size_t k = 1; k < loops.size(); ++k)
+        if (shoelace(loops[k].points) > shoelace(loops[outer].points)) outer = k;
+    const Rect r = bounds(loops[outer].points);
+    HoledProfile out;
+    for (std::size_t k = 0; k < loops.size(); ++k) {
+        if (k == outer) continue;
+        Outline hole;
+        for (std::size_t i = 0; i < loops[k].points.size(); ++i) {
+            const auto& p = loops[k].points[i];
+            if (r.sides(p) > 0 || !inside(loops[outer].points, p)) return std::nullopt;
+            hole.polygon.push_back(model(loops[k], p));
+            hole.tag = std::max(hole.tag, loops[k].edges[i]);
+        }
+        out.holes.push_back(std::move(hole));
+    }
+    out.outline = std::move(loops[outer]);
+    return out;
 }
 
 std::vector<Outline> elevation_profile_cuts(const ProfileLoop& loop) {
@@ -288,9 +357,18 @@ std::vector<Outline> profile_pockets(const ProfileLoop& loop) {
 }
 
 void write_profile_fields(std::vector<std::pair<std::string, InstanceField>>& fields, std::span<const Segment> segments) {
-    const auto loop = profile_loop(segments);
-    if (!loop) return;
-    const auto openings = elevation_profile_cuts(*loop);
+    // A sketch that is one closed loop departs from its rectangle only at the
+    // sides; one with inner loops also has holes, which are openings too.
+    auto loop = profile_loop(segments);
+    std::vector<Outline> holes;
+    if (!loop) {
+        auto holed = holed_profile(segments);
+        if (!holed) return;
+        loop = std::move(holed->outline);
+        holes = std::move(holed->holes);
+    }
+    auto openings = elevation_profile_cuts(*loop);
+    for (auto& h : holes) openings.push_back(std::move(h));
     if (openings.empty()) return;
     const auto points = end_points(segments);
     double distance = 0;
@@ -314,14 +392,99 @@ void write_profile_fields(std::vector<std::pair<std::string, InstanceField>>& fi
     }
     if (std::isfinite(zmin) && std::isfinite(zmax)) push(fields, "m_profile_height", InstanceField::list_of({float8(zmin), float8(zmax)}));
     const auto pockets = profile_pockets(*loop);
-    for (const auto& [prefix, list] : {std::pair{"m_profile_opening", &openings}, {"m_profile_pocket", &pockets}})
+    for (const auto& [prefix, list] : {std::pair<const char*, const std::vector<Outline>*>{"m_profile_opening", &openings}, {"m_profile_pocket", &pockets}})
         for (std::size_t k = 0; k < list->size(); ++k) {
             push(fields, fmt::format("{}_{}", prefix, k), point_list((*list)[k].polygon));
             push(fields, fmt::format("{}_{}_tag", prefix, k), element_ref((*list)[k].tag));
         }
 }
 
+namespace {
+
+using partition_element_records::PartitionElementRecord;
+
+// Whether a curve lies within its record box (with the tolerance) on every axis.
+bool within_box(const Segment& s, const PartitionElementRecord& box) {
+    for (const auto& pt : {s.start, s.end})
+        for (std::size_t k = 0; k < 3; ++k)
+            if (!(pt[k] >= box.lower_corner[k] - kTol && pt[k] <= box.upper_corner[k] + kTol)) return false;
+    return true;
+}
+
+// The older layouts keep no sketch lists: a wall names its sketch among its
+// references, and each sketch line names that sketch and its neighbouring
+// lines in the loop (some lines of a sketch have no record of their own). The
+// wall's curves are the lines that share a reference with the wall, and
+// their neighbours; the sketch and the wall themselves are left out.
+void attach_record_profile_openings(RevitFile& file, std::uint32_t release, std::vector<DecodedElement>& walls) {
+    std::set<std::uint32_t> wall_ids;
+    for (const auto& w : walls)
+        if (w.id) wall_ids.insert(*w.id);
+    if (wall_ids.empty()) return;
+    const auto records = partition_element_records_2023::scan_records_into(file, release, nullptr);
+    std::map<std::uint32_t, std::set<std::uint64_t>> wall_refs;
+    std::map<std::uint32_t, const PartitionElementRecord*> boxes;
+    std::vector<const PartitionElementRecord*> lines;
+    for (const auto& r : records) {
+        if (wall_ids.contains(r.element_id)) wall_refs[r.element_id].insert(r.references.begin(), r.references.end());
+        if (r.category == kSketchLines) {
+            lines.push_back(&r);
+            boxes.try_emplace(r.element_id, &r);
+        }
+    }
+    if (lines.empty()) return;
+    std::map<std::uint32_t, std::set<std::uint32_t>> wall_curves;
+    std::set<std::uint32_t> all_curves;
+    for (const auto& [wall, refs] : wall_refs) {
+        std::set<std::uint32_t> curves;
+        for (const auto* line : lines) {
+            const bool shares = std::any_of(line->references.begin(), line->references.end(),
+                                            [&](std::uint64_t id) { return id != wall && refs.contains(id); });
+            if (!shares) continue;
+            curves.insert(line->element_id);
+            for (const auto id : line->references)
+                if (id <= 0xFFFFFFFFull && !refs.contains(id) && !wall_ids.contains(static_cast<std::uint32_t>(id)))
+                    curves.insert(static_cast<std::uint32_t>(id));
+            if (curves.size() > kMaxProfileSegments) break;
+        }
+        if (curves.empty() || curves.size() > kMaxProfileSegments) continue;
+        all_curves.insert(curves.begin(), curves.end());
+        wall_curves.emplace(wall, std::move(curves));
+    }
+    if (wall_curves.empty()) return;
+    namespace pba = partition_beam_axes;
+    const auto curves = pba::scan_first_records<pba::SketchCurve>(file, release, all_curves, pba::first_sketch_curve,
+                                                                  pba::Copies::Current, "sketch_curve");
+    if (!curves) return;
+    for (auto& w : walls) {
+        if (!w.id) continue;
+        const auto ids = wall_curves.find(*w.id);
+        if (ids == wall_curves.end()) continue;
+        std::vector<Segment> segments;
+        bool readable = true;
+        for (const auto id : ids->second) {
+            // Ids with no curve are the sketch's other members (its plane).
+            const auto c = curves->find(id);
+            if (c == curves->end()) continue;
+            if (!c->second.line || c->second.arc) {
+                readable = false;
+                break;
+            }
+            const Segment s{c->second.line->start(), id, c->second.line->end()};
+            if (const auto box = boxes.find(id); box != boxes.end() && !within_box(s, *box->second)) {
+                readable = false;
+                break;
+            }
+            segments.push_back(s);
+        }
+        if (readable) write_profile_fields(w.fields, segments);
+    }
+}
+
+}  // namespace
+
 void attach_wall_profile_openings(RevitFile& file, std::uint32_t release, std::vector<DecodedElement>& walls) {
+    if (release >= 2008 && release <= 2023) return attach_record_profile_openings(file, release, walls);
     if (release != 2024) return;
     std::set<std::uint32_t> wall_ids;
     for (const auto& w : walls)
@@ -364,10 +527,10 @@ void attach_wall_profile_openings(RevitFile& file, std::uint32_t release, std::v
             }
             const auto& line = *c->second.line;
             const Segment s{line.start(), id, line.end()};
-            for (const auto& pt : {s.start, s.end})
-                for (int k = 0; k < 3; ++k)
-                    readable = readable && pt[k] >= box->second->lower_corner[k] - kTol && pt[k] <= box->second->upper_corner[k] + kTol;
-            if (!readable) break;
+            if (!within_box(s, *box->second)) {
+                readable = false;
+                break;
+            }
             segments.push_back(s);
         }
         if (readable) write_profile_fields(w.fields, segments);

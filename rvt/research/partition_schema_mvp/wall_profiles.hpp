@@ -1,9 +1,9 @@
 #pragma once
-// Walls whose elevation profile was edited (2024 layouts): the sketch lines
-// in the wall's plane chained into one closed loop, the regions of the
-// loop's bounding rectangle that lie outside it (openings) and the notches of
-// the loop against its convex hull (pockets), written with the profile's
-// extent and height range.
+// Walls whose elevation profile was edited: the sketch lines in the wall's
+// plane chained into one closed loop, the regions of the loop's bounding
+// rectangle that lie outside it (openings), the inner loops of the sketch
+// (holes, openings too) and the notches of the loop against its convex hull
+// (pockets), written with the profile's extent and height range.
 
 #include <array>
 #include <cstdint>
@@ -43,11 +43,21 @@ struct Outline {
 };
 
 std::optional<ProfileLoop> profile_loop(std::span<const Segment> segments);
+
+// A sketch of several closed loops: the outline (the loop of largest area)
+// and the loops inside it, each an outline tagged with its greatest curve id.
+struct HoledProfile {
+    ProfileLoop outline;
+    std::vector<Outline> holes;
+};
+inline constexpr std::size_t kMaxProfileSegments = 4096;
+std::optional<HoledProfile> holed_profile(std::span<const Segment> segments);
 std::vector<Outline> elevation_profile_cuts(const ProfileLoop& loop);
 std::vector<std::size_t> hull_corners(std::span<const Point2> points);
 std::vector<Outline> profile_pockets(const ProfileLoop& loop);
 
-// Writes the profile fields of the walls of a 2024 file; never fails.
+// Writes the profile fields of the walls of a 2024 file, and of a 2008 to
+// 2023 file from its sketch-line records; never fails.
 void attach_wall_profile_openings(RevitFile& file, std::uint32_t release, std::vector<DecodedElement>& walls);
 // The fields of one wall from its segments (nothing when it has no opening).
 void write_profile_fields(std::vector<std::pair<std::string, InstanceField>>& fields, std::span<const Segment> segments);

@@ -14,12 +14,14 @@
 #include "rvt/research/partition_schema_mvp.hpp"
 #include "rvt/research/partition_schema_mvp/fields.hpp"
 #include "rvt/research/partition_schema_mvp/layers.hpp"
+#include "rvt/research/partition_schema_mvp/wall_profiles.hpp"
 
 namespace {
 
 using rvt::DecodedElement;
 using rvt::InstanceField;
 namespace psm = rvt::research::partition_schema_mvp;
+namespace wall_profiles = psm::wall_profiles;
 
 std::optional<rvt::RevitFile> open_corpus(const std::string& name) {
     const std::string dir = SKELVANE_CORPUS_DIR;
@@ -181,6 +183,27 @@ TEST(PartitionWallsCorpus, WallsCarryTheirLengthsThicknessesAndLayers) {
             EXPECT_EQ(layers->list.size(), e.layers);
         }
     }
+}
+
+// The wall whose elevation profile holds a square hole: its sketch lines
+// (the hole's sides partly without records of their own) give the hole
+// 4' x 4' at 3' to 7' along the wall and up.
+TEST(PartitionWallsCorpus, ProfileHoleOfAnOlderFile) {
+    auto f = open_corpus("wall-profile-square-opening-2014.rvt");
+    if (!f) GTEST_SKIP() << "no corpus";
+    auto result = rvt::research::recover_partition_schema_mvp(*f, 2014, {});
+    ASSERT_TRUE(result);
+    const auto& walls = (*result)[rvt::research::PartitionSchemaMvp::Walls];
+    ASSERT_EQ(walls.size(), 1u);
+    const auto openings = wall_profiles::indexed_outlines(walls[0].fields, "m_profile_opening");
+    ASSERT_EQ(openings.size(), 1u);
+    ASSERT_EQ(openings[0].polygon.size(), 4u);
+    for (const auto& p : openings[0].polygon) {
+        EXPECT_NEAR(std::min(std::abs(p[0] - 3), std::abs(p[0] - 7)), 0, kMillimetre);
+        EXPECT_NEAR(p[1], 0, kMillimetre);
+        EXPECT_NEAR(std::min(std::abs(p[2] - 3), std::abs(p[2] - 7)), 0, kMillimetre);
+    }
+    EXPECT_TRUE(wall_profiles::indexed_outlines(walls[0].fields, "m_profile_pocket").empty());
 }
 
 }  // namespace

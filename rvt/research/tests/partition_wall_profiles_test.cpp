@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "rvt/research/partition_schema_mvp/fields.hpp"
 #include "rvt/research/partition_schema_mvp/wall_profiles.hpp"
 
@@ -97,6 +99,77 @@ TEST(WallProfiles, LoopsFromSketchLines) {
     const auto& extent = fields[0].second.list;
     EXPECT_EQ(extent[0].list[1].number, 0);
     EXPECT_EQ(extent[1].list[1].number, 4);
+}
+
+// A square of four lines in the plane y = 0, ids from `first` on, listed
+// clockwise or counter-clockwise.
+std::vector<wp::Segment> square(double u0, double z0, double u1, double z1, std::uint32_t first, bool clockwise) {
+    std::vector<wp::Point3> c{{u0, 0, z0}, {u1, 0, z0}, {u1, 0, z1}, {u0, 0, z1}};
+    if (clockwise) std::reverse(c.begin(), c.end());
+    std::vector<wp::Segment> out;
+    for (std::uint32_t k = 0; k < 4; ++k) out.push_back({c[k], first + k, c[(k + 1) % 4]});
+    return out;
+}
+
+TEST(WallProfiles, InnerLoopsAreHoles) {
+    // A 10 x 10 wall face with a 4 x 4 hole drawn the other way round: the
+    // hole is the wall's one opening, tagged with its greatest line id, and
+    // comes back through the readers as four corners at the hole's place.
+    auto sketch = square(0, 0, 10, 10, 1, false);
+    const auto hole = square(3, 3, 7, 7, 20, true);
+    sketch.insert(sketch.begin() + 2, hole.begin(), hole.end());
+    wp::Fields fields;
+    wp::write_profile_fields(fields, sketch);
+    const auto openings = wp::indexed_outlines(fields, "m_profile_opening");
+    ASSERT_EQ(openings.size(), 1u);
+    EXPECT_EQ(openings[0].tag, 23u);
+    auto corners = plane(openings[0].polygon);
+    std::sort(corners.begin(), corners.end());
+    EXPECT_EQ(corners, (std::vector<P>{{3, 3}, {3, 7}, {7, 3}, {7, 7}}));
+    EXPECT_TRUE(wp::indexed_outlines(fields, "m_profile_pocket").empty());
+    const auto extent = wp::profile_extent_from_fields(fields);
+    ASSERT_TRUE(extent);
+    EXPECT_EQ((*extent)[0][0], 0);
+    EXPECT_EQ((*extent)[1][0], 10);
+
+    // A cut corner and a hole: the corner's opening first, then the hole.
+    const std::vector<wp::Segment> cut{{{0, 0, 0}, 1, {10, 0, 0}}, {{10, 0, 0}, 2, {10, 0, 8}}, {{10, 0, 8}, 3, {8, 0, 10}},
+                                       {{8, 0, 10}, 4, {0, 0, 10}}, {{0, 0, 10}, 5, {0, 0, 0}}};
+    auto both = cut;
+    both.insert(both.end(), hole.begin(), hole.end());
+    wp::Fields two;
+    wp::write_profile_fields(two, both);
+    const auto read = wp::indexed_outlines(two, "m_profile_opening");
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].tag, 3u);
+    EXPECT_EQ(read[1].tag, 23u);
+
+    // Loops that are not holes of one outline write nothing.
+    const std::vector<std::vector<wp::Segment>> refused{
+        square(0, 0, 10, 10, 1, false),  // the plain rectangle
+        [&] {                            // a loop touching the outline's side
+            auto s = square(0, 0, 10, 10, 1, false);
+            const auto t = square(0, 3, 4, 7, 20, false);
+            s.insert(s.end(), t.begin(), t.end());
+            return s;
+        }(),
+        [&] {  // two faces side by side
+            auto s = square(0, 0, 4, 10, 1, false);
+            const auto t = square(6, 0, 10, 10, 20, false);
+            s.insert(s.end(), t.begin(), t.end());
+            return s;
+        }(),
+        [&] {  // a hole that does not close
+            auto s = square(0, 0, 10, 10, 1, false);
+            s.insert(s.end(), hole.begin(), hole.begin() + 3);
+            return s;
+        }(),
+    };
+    for (std::size_t k = 0; k < refused.size(); ++k) {
+        wp::Fields none;
+        wp::write_profile_fields(none, refused[k]);
+        EXPECT_TRUE(none.empty()) << k;
+    }
 }
 
 }  // namespace
