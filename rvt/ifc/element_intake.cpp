@@ -22,8 +22,10 @@
 #include "rvt/ifc/psets/parameter_sets.hpp"
 #include "rvt/ifc/psets/space_sets.hpp"
 #include "rvt/ifc/wall_areas.hpp"
+#include "rvt/ifc/wall_profile.hpp"
 #include "rvt/ifc/wall_tops.hpp"
 #include "rvt/research/element_walk.hpp"
+#include "rvt/research/partition_schema_mvp/wall_profiles.hpp"
 #include "rvt/research/partition_schema_mvp/walls.hpp"
 #include "rvt/typed_views.hpp"
 #include "support/text.hpp"
@@ -262,6 +264,7 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
     std::vector<wall_tops::Pending> wall_top_cuts;
     std::vector<wall_tops::BaseItem> wall_bases;
     std::vector<wall_areas::BoundedWall> bounded_walls;
+    std::vector<wall_profile::ProfileItem> profile_items;
     wall_tops::SlabTops slab_tops;
     wall_tops::RoofFlags roof_layers;
     std::set<std::uint32_t> roof_cuts;
@@ -415,6 +418,10 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
                 product.property_set->properties.push_back({"BodyRefusal", PropertyValue::Text("non_finite_geometry")});
         }
 
+        if (with_bodies && cls == "Wall" && product.profile && product.location && product.property_set)
+            wall_profile::take_top_at_profile(e.fields, *product.location, product.rotation, *product.profile,
+                                              *product.property_set);
+
         // Doors and windows and their hosts.
         const bool door_or_window = cls == "Door" || cls == "Window";
         const bool type_without_geometry =
@@ -517,6 +524,8 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
                 wall_top_cuts.push_back(
                     {std::move(cutters), research::partition_schema_mvp::walls::wall_top_pair_only_from_fields(e.fields),
                      index});
+            if (const auto extent = research::partition_schema_mvp::wall_profiles::profile_extent_from_fields(e.fields))
+                profile_items.push_back({(*extent)[0][0], (*extent)[0][1], (*extent)[1][0], (*extent)[1][1], index});
             auto bases = research::partition_schema_mvp::walls::wall_base_cutters_from_fields(e.fields);
             if (!bases.empty()) wall_bases.push_back({std::move(bases), index});
             if (auto bounding = research::partition_schema_mvp::walls::wall_bounded_from_fields(e.fields)) {
@@ -642,6 +651,7 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
     }
     wall_tops::cut_wall_tops(entities, wall_top_cuts, roof_layers, roof_cuts);
     wall_tops::cut_wall_bases(entities, wall_bases, slab_tops, roof_layers);
+    wall_profile::extend_profile_stubs(entities, profile_items, r.handoffs);
     for (auto& [index, sets] : standard_sets)
         for (auto& set : sets) export_content::add_element_set(entities, index, std::move(set));
     // Needs the wall widths of the standard sets.
