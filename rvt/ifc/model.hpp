@@ -74,6 +74,8 @@ struct IfcModel {
     // notes, counted for the export diagnostics.
     std::map<std::string, std::uint64_t> end_mark_tally;
     std::map<std::string, std::uint64_t> stub_check_tally;
+    // Why cut steps of walls gave no opening, counted by reason.
+    std::map<std::string, std::uint64_t> wall_cut_refusals;
 
     // The GlobalId seed, the empty text when absent.
     const std::string& seed() const {

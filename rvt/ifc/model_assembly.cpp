@@ -10,6 +10,7 @@
 #include "rvt/ifc/project_units.hpp"
 #include "rvt/ifc/space_containment.hpp"
 #include "rvt/ifc/storey_properties.hpp"
+#include "rvt/ifc/wall_cut_openings.hpp"
 #include "rvt/ifc/wall_profile.hpp"
 #include "support/text.hpp"
 
@@ -55,6 +56,7 @@ struct Assembly {
     std::map<entities::EntityIndex, entities::FillerSize> filler_sizes;
     std::map<std::string, std::uint64_t> end_mark_tally;
     std::map<std::string, std::uint64_t> stub_check_tally;
+    std::map<std::string, std::uint64_t> wall_cut_refusals;
     std::map<std::size_t, entities::StoreyProperties> storey_properties;
     std::vector<entities::UnitAssignment> unit_assignments;
     RevitGlobalIds global_ids;
@@ -80,6 +82,7 @@ struct Assembly {
         m.filler_sizes = std::move(filler_sizes);
         m.end_mark_tally = std::move(end_mark_tally);
         m.stub_check_tally = std::move(stub_check_tally);
+        m.wall_cut_refusals = std::move(wall_cut_refusals);
         return m;
     }
 };
@@ -187,7 +190,10 @@ std::expected<IfcModel, rvt::error::Error> export_rvt_doc_reporting(RevitFile& f
     // entities or edits them in place.
     contain_in_spaces(a.entities);
     // Phase B: the openings of hosted doors and windows through their hosts.
-    if (mode != 1) a.opening_cuts = opening_cuts_through_hosts(a.entities, a.handoffs);
+    if (mode != 1) {
+        a.opening_cuts = opening_cuts_through_hosts(a.entities, a.handoffs);
+        attach_wall_cut_openings(a.wall_cut_refusals, file_wall_cut_readers(file), a.entities, a.opening_cuts, a.handoffs);
+    }
 
     // Phase C: the project units, then the GlobalIds, which read the file's
     // BasicFileInfo and level records again.
