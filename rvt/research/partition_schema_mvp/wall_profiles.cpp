@@ -415,12 +415,16 @@ bool within_box(const Segment& s, const PartitionElementRecord& box) {
 // references, and each sketch line names that sketch and its neighbouring
 // lines in the loop (some lines of a sketch have no record of their own). The
 // wall's curves are the lines that share a reference with the wall, and
-// their neighbours; the sketch and the wall themselves are left out.
+// their neighbours; the sketch and the wall themselves are left out. Walls
+// name the walls they join, and the lines of other sketches (a floor's
+// boundary picked from walls) name walls too, so a shared wall id does not
+// make a line the wall's.
 void attach_record_profile_openings(RevitFile& file, std::uint32_t release, std::vector<DecodedElement>& walls) {
     std::set<std::uint32_t> wall_ids;
     for (const auto& w : walls)
         if (w.id) wall_ids.insert(*w.id);
     if (wall_ids.empty()) return;
+    auto is_wall = [&](std::uint64_t id) { return id <= 0xFFFFFFFFull && wall_ids.contains(static_cast<std::uint32_t>(id)); };
     const auto records = partition_element_records_2023::scan_records_into(file, release, nullptr);
     std::map<std::uint32_t, std::set<std::uint64_t>> wall_refs;
     std::map<std::uint32_t, const PartitionElementRecord*> boxes;
@@ -439,11 +443,11 @@ void attach_record_profile_openings(RevitFile& file, std::uint32_t release, std:
         std::set<std::uint32_t> curves;
         for (const auto* line : lines) {
             const bool shares = std::any_of(line->references.begin(), line->references.end(),
-                                            [&](std::uint64_t id) { return id != wall && refs.contains(id); });
+                                            [&](std::uint64_t id) { return refs.contains(id) && !is_wall(id); });
             if (!shares) continue;
             curves.insert(line->element_id);
             for (const auto id : line->references)
-                if (id <= 0xFFFFFFFFull && !refs.contains(id) && !wall_ids.contains(static_cast<std::uint32_t>(id)))
+                if (id <= 0xFFFFFFFFull && !refs.contains(id) && !is_wall(id))
                     curves.insert(static_cast<std::uint32_t>(id));
             if (curves.size() > kMaxProfileSegments) break;
         }

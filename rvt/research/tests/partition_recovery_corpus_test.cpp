@@ -206,4 +206,28 @@ TEST(PartitionWallsCorpus, ProfileHoleOfAnOlderFile) {
     EXPECT_TRUE(wall_profiles::indexed_outlines(walls[0].fields, "m_profile_pocket").empty());
 }
 
+// A wall of walls-2020 whose profile has its top corner notched (7'3" along
+// and 7'3" down, from 63'10.6" to 71'1.7" along x): one opening and one
+// pocket, both that rectangle, though one side of the notch has no record.
+TEST(PartitionWallsCorpus, ProfileNotchOfAnOlderFile) {
+    auto f = open_corpus("walls-2020.rvt");
+    if (!f) GTEST_SKIP() << "no corpus";
+    auto result = rvt::research::recover_partition_schema_mvp(*f, 2020, {});
+    ASSERT_TRUE(result);
+    std::size_t profiled = 0;
+    for (const auto& w : (*result)[rvt::research::PartitionSchemaMvp::Walls]) {
+        const auto openings = wall_profiles::indexed_outlines(w.fields, "m_profile_opening");
+        if (openings.empty()) continue;
+        ++profiled;
+        EXPECT_EQ(w.id, 3276u);
+        ASSERT_EQ(openings.size(), 1u);
+        EXPECT_EQ(wall_profiles::indexed_outlines(w.fields, "m_profile_pocket").size(), 1u);
+        for (const auto& p : openings[0].polygon) {
+            EXPECT_TRUE(std::abs(p[0] - 63.8828) < 0.001 || std::abs(p[0] - 71.1388) < 0.001) << p[0];
+            EXPECT_TRUE(std::abs(p[2] - 12.7461) < 0.001 || std::abs(p[2] - 20) < 0.001) << p[2];
+        }
+    }
+    EXPECT_EQ(profiled, 1u);
+}
+
 }  // namespace
