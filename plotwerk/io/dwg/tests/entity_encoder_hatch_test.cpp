@@ -176,6 +176,17 @@ TEST_P(HatchEncoders, MPolygon) {
     }
 }
 
+// A list that a 16-bit count cannot hold is cut to what it can, so the
+// count and the entries written agree.
+TEST(HatchEncoderLimits, PatternLinesPastTheShortCount) {
+    Hatch h = Hatch::with_pattern(HatchPattern{"MANY", {}, std::vector<HatchPatternLine>(32768)});
+    h.boundary_paths = {square()};
+    const auto back = round_trip(DxfVersion::AC1018, h);
+    ASSERT_TRUE(back.first);
+    EXPECT_EQ(back.first->pattern.lines.size(), 32767u);
+    EXPECT_EQ(back.first->boundary_paths, h.boundary_paths);
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, HatchEncoders, testing::kWrittenVersions, testing::version_name);
 
 }  // namespace

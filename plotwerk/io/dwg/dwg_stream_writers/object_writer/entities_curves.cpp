@@ -25,8 +25,9 @@ std::optional<Handle> standard_mline_style(const CadDocument& doc) {
 }
 
 void write_parameters(DwgBitWriter& m, const std::vector<double>& values) {
-    m.write_bit_short(static_cast<std::int16_t>(std::min<std::size_t>(values.size(), 0x7FFF)));
-    for (std::size_t i = 0; i < values.size() && i < 0x7FFF; ++i) m.write_bit_double(values[i]);
+    const std::size_t n = bs_list_size(values.size());
+    m.write_bit_short(static_cast<std::int16_t>(n));
+    for (std::size_t i = 0; i < n; ++i) m.write_bit_double(values[i]);
 }
 
 }  // namespace
@@ -177,9 +178,10 @@ DxfResult<void> write_mline(DwgObjectWriter& w, const MLine& l) {
     const std::size_t lines =
         std::min<std::size_t>(style_line_count(*w.document, l.style_handle).value_or(l.element_count), 255);
     m.write_byte(static_cast<std::uint8_t>(lines));
-    m.write_bit_short(static_cast<std::int16_t>(std::min<std::size_t>(l.vertices.size(), 0x7FFF)));
+    const std::size_t vertex_count = bs_list_size(l.vertices.size());
+    m.write_bit_short(static_cast<std::int16_t>(vertex_count));
     static const std::vector<double> kNone;
-    for (std::size_t i = 0; i < l.vertices.size() && i < 0x7FFF; ++i) {
+    for (std::size_t i = 0; i < vertex_count; ++i) {
         const MLineVertex& v = l.vertices[i];
         m.write_3bit_double(p3(v.position));
         m.write_3bit_double(p3(v.direction));

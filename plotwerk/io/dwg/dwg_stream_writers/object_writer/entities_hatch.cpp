@@ -57,13 +57,16 @@ void write_pattern(DwgBitWriter& m, const Hatch& h) {
     m.write_bit_double(h.pattern_angle);
     m.write_bit_double(h.pattern_scale);
     m.write_bit(h.pattern_double);
-    m.write_bit_short(static_cast<std::int16_t>(h.pattern.lines.size()));
-    for (const HatchPatternLine& l : h.pattern.lines) {
+    const std::size_t lines = bs_list_size(h.pattern.lines.size());
+    m.write_bit_short(static_cast<std::int16_t>(lines));
+    for (std::size_t i = 0; i < lines; ++i) {
+        const HatchPatternLine& l = h.pattern.lines[i];
         m.write_bit_double(l.angle);
         m.write_2bit_double(l.base_point.x, l.base_point.y);
         m.write_2bit_double(l.offset.x, l.offset.y);
-        m.write_bit_short(static_cast<std::int16_t>(l.dash_lengths.size()));
-        for (double d : l.dash_lengths) m.write_bit_double(d);
+        const std::size_t dashes = bs_list_size(l.dash_lengths.size());
+        m.write_bit_short(static_cast<std::int16_t>(dashes));
+        for (std::size_t k = 0; k < dashes; ++k) m.write_bit_double(l.dash_lengths[k]);
     }
 }
 

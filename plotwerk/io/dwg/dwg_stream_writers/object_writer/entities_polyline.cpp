@@ -204,8 +204,8 @@ DxfResult<void> write_polyface_mesh(DwgObjectWriter& w, const PolyfaceMesh& p) {
 
     w.write_common_entity_data(29, p.common);
     DwgBitWriter& m = w.merged.main();
-    m.write_bit_short(static_cast<std::int16_t>(p.vertices.size()));
-    m.write_bit_short(static_cast<std::int16_t>(p.faces.size()));
+    m.write_bit_short(static_cast<std::int16_t>(bs_list_size(p.vertices.size())));
+    m.write_bit_short(static_cast<std::int16_t>(bs_list_size(p.faces.size())));
     write_owned_handles(w, owned, seqend);
     if (auto done = w.register_object(p.common.handle); !done) return done;
 
