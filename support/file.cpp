@@ -1,13 +1,20 @@
 #include "support/file.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <limits.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <iterator>
 #include <system_error>
+#include <utility>
 
 namespace support::file {
 
@@ -47,9 +54,11 @@ private:
 };
 
 std::expected<Fd, IoError> open_for_read(const std::filesystem::path& path, struct stat& st) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking, so that a FIFO without a writer cannot hold
+    // the open; reads block again as usual.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::unexpected(from_errno(errno));
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(fd, &st) != 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         int err = errno;
         ::close(fd);
         return std::unexpected(from_errno(err));
@@ -187,41 +196,221 @@ std::expected<void, IoError> BufferedWriter::flush() {
     return write_all(buf_.data(), n);
 }
 
+namespace {
+
+// ---- Cleanup on signals --------------------------------------------------
+//
+// The partial files being written are recorded in fixed slots that a signal
+// handler can read: a slot's path is written while the slot is claimed and
+// published by one atomic store, and the handler only unlinks published
+// paths. Nothing the handler touches is allocated or freed, so it stays
+// async-signal-safe on any thread.
+
+constexpr int kSlotFree = 0;
+constexpr int kSlotClaimed = 1;
+constexpr int kSlotLive = 2;
+
+struct PartialSlot {
+    std::atomic<int> state{kSlotFree};
+    char path[PATH_MAX] = {};
+};
+
+PartialSlot g_partials[16];
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// Records a partial path; -1 when it is too long or every slot is taken
+// (the file is then still removed on failure, only not on a signal).
+int record_partial(const std::filesystem::path& partial) {
+    const std::string& p = partial.native();
+    if (p.size() >= PATH_MAX) return -1;
+    for (int i = 0; i < static_cast<int>(std::size(g_partials)); ++i) {
+        int expected = kSlotFree;
+        if (!g_partials[i].state.compare_exchange_strong(expected, kSlotClaimed)) continue;
+        std::memcpy(g_partials[i].path, p.c_str(), p.size() + 1);
+        g_partials[i].state.store(kSlotLive, std::memory_order_release);
+        return i;
+    }
+    return -1;
+}
+
+void forget_partial(int& slot) noexcept {
+    if (slot >= 0) g_partials[slot].state.store(kSlotFree, std::memory_order_release);
+    slot = -1;
+}
+
+// Holds SIGINT and SIGTERM back on this thread for its lifetime; one that
+// arrives meanwhile is handled when it ends.
+class SignalsHeld {
+public:
+    SignalsHeld() noexcept {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGINT);
+        sigaddset(&set, SIGTERM);
+        ::pthread_sigmask(SIG_BLOCK, &set, &old_);
+    }
+    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t old_;
+};
+
+void remove_partials_and_exit(int sig) {
+    for (auto& slot : g_partials)
+        if (slot.state.load(std::memory_order_acquire) == kSlotLive) ::unlink(slot.path);
+    ::_exit(128 + sig);
+}
+
+// ---- Output checks -------------------------------------------------------
+
+IoError refusal(IoError::Kind kind, std::string message) {
+    IoError e;
+    e.kind = kind;
+    e.message = std::move(message);
+    return e;
+}
+
+std::string not_regular_text(mode_t mode) {
+    const char* what = S_ISDIR(mode)    ? "a directory"
+                       : S_ISLNK(mode)  ? "a symbolic link"
+                       : S_ISCHR(mode)  ? "a character device"
+                       : S_ISBLK(mode)  ? "a block device"
+                       : S_ISFIFO(mode) ? "a FIFO"
+                       : S_ISSOCK(mode) ? "a socket"
+                                        : "a special file";
+    return std::string("is ") + what + ", not a regular file";
+}
+
+// The target, looked at without following a link, is absent or a regular
+// file. Any other lstat failure is left to the creation of the partial
+// file, which reports it with the same words.
+std::expected<void, IoError> target_is_replaceable(const std::filesystem::path& target) {
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    return std::unexpected(refusal(IoError::Kind::NotRegular, not_regular_text(st.st_mode)));
+}
+
+IoError partial_exists(const std::filesystem::path& partial) {
+    return refusal(IoError::Kind::PartialExists, partial.string() + " already exists");
+}
+
+// Makes the rename durable: the directory entry reaches the disk too. A
+// failure here changes nothing the program can act on, so it is ignored.
+void sync_directory_of(const std::filesystem::path& target) {
+    std::filesystem::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+std::expected<void, IoError> check_input(const std::filesystem::path& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::unexpected(from_errno(errno));
+    if (S_ISREG(st.st_mode)) return {};
+    if (S_ISDIR(st.st_mode)) return std::unexpected(from_errno(EISDIR));
+    return std::unexpected(refusal(IoError::Kind::NotRegular, not_regular_text(st.st_mode)));
+}
+
+std::expected<MappedFile, IoError> MappedFile::open(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    struct stat st;
+    auto fd = open_for_read(path, st);
+    if (!fd) return std::unexpected(fd.error());
+    if (!S_ISREG(st.st_mode)) return std::unexpected(refusal(IoError::Kind::NotRegular, not_regular_text(st.st_mode)));
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > max_bytes) return std::unexpected(too_large(max_bytes));
+    MappedFile m;
+    if (size == 0) return m;
+    void* p = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, fd->get(), 0);
+    if (p == MAP_FAILED) return std::unexpected(from_errno(errno));
+    m.data_ = p;
+    m.size_ = static_cast<std::size_t>(size);
+    return m;
+}
+
+MappedFile::MappedFile(MappedFile&& o) noexcept : data_(o.data_), size_(o.size_) {
+    o.data_ = nullptr;
+    o.size_ = 0;
+}
+
+MappedFile& MappedFile::operator=(MappedFile&& o) noexcept {
+    if (this != &o) {
+        if (data_) ::munmap(data_, size_);
+        data_ = std::exchange(o.data_, nullptr);
+        size_ = std::exchange(o.size_, 0);
+    }
+    return *this;
+}
+
+MappedFile::~MappedFile() {
+    if (data_) ::munmap(data_, size_);
+}
+
+std::filesystem::path partial_path(const std::filesystem::path& target, std::string_view suffix) {
+    std::filesystem::path p = target;
+    p += std::string(suffix);
+    return p;
+}
+
+std::expected<void, IoError> check_output(const std::filesystem::path& target,
+                                          std::span<const std::filesystem::path> inputs, std::string_view suffix) {
+    const std::filesystem::path partial = partial_path(target, suffix);
+    for (const auto& input : inputs) {
+        if (same_file(input, target)) return std::unexpected(refusal(IoError::Kind::SameAsInput, "output is the input file"));
+        if (same_file(input, partial))
+            return std::unexpected(refusal(IoError::Kind::SameAsInput, partial.string() + " is the input file"));
+    }
+    if (auto r = target_is_replaceable(target); !r) return r;
+    struct stat st;
+    if (::lstat(partial.c_str(), &st) == 0) return std::unexpected(partial_exists(partial));
+    return {};
+}
+
 std::expected<PartialFile, IoError> PartialFile::create(const std::filesystem::path& target,
                                                         std::string_view suffix, std::size_t buffer_size) {
+    if (auto r = target_is_replaceable(target); !r) return std::unexpected(r.error());
     PartialFile pf;
     pf.target_ = target;
-    pf.partial_ = target;
-    pf.partial_ += std::string(suffix);
-    // A stale partial file from an earlier run is removed; unlink removes a
-    // link itself, never what it points to.
-    if (::unlink(pf.partial_.c_str()) != 0 && errno != ENOENT) return std::unexpected(from_errno(errno));
-    pf.fd_ = ::open(pf.partial_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (pf.fd_ < 0) {
-        pf.done_ = true;  // nothing of ours to remove
-        return std::unexpected(from_errno(errno));
+    pf.partial_ = file::partial_path(target, suffix);
+    pf.done_ = true;  // nothing of ours to remove until the file exists
+    int err = 0;
+    {
+        // No signal may come between the creation and the record: the file
+        // would stay behind. It is recorded only once it exists and is ours,
+        // so the handler never removes a file of someone else's.
+        const SignalsHeld held;
+        pf.fd_ = ::open(pf.partial_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (pf.fd_ >= 0) pf.slot_ = record_partial(pf.partial_);
+        else err = errno;
     }
+    if (pf.fd_ < 0) return std::unexpected(err == EEXIST ? partial_exists(pf.partial_) : from_errno(err));
+    pf.done_ = false;
     pf.writer_ = std::make_unique<BufferedWriter>(pf.fd_, buffer_size);
     return pf;
 }
 
 PartialFile::PartialFile(PartialFile&& o) noexcept
-    : fd_(o.fd_), target_(std::move(o.target_)), partial_(std::move(o.partial_)),
+    : fd_(o.fd_), slot_(o.slot_), target_(std::move(o.target_)), partial_(std::move(o.partial_)),
       writer_(std::move(o.writer_)), done_(o.done_) {
     o.fd_ = -1;
+    o.slot_ = -1;
     o.done_ = true;
 }
 
 PartialFile& PartialFile::operator=(PartialFile&& o) noexcept {
     if (this != &o) {
         abandon();
-        fd_ = o.fd_;
+        fd_ = std::exchange(o.fd_, -1);
+        slot_ = std::exchange(o.slot_, -1);
         target_ = std::move(o.target_);
         partial_ = std::move(o.partial_);
         writer_ = std::move(o.writer_);
-        done_ = o.done_;
-        o.fd_ = -1;
-        o.done_ = true;
+        done_ = std::exchange(o.done_, true);
     }
     return *this;
 }
@@ -237,6 +426,7 @@ void PartialFile::abandon() noexcept {
         ::unlink(partial_.c_str());
         done_ = true;
     }
+    forget_partial(slot_);
 }
 
 std::expected<void, IoError> PartialFile::commit() {
@@ -254,24 +444,41 @@ std::expected<void, IoError> PartialFile::commit() {
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return fail(from_errno(errno));
-    if (::rename(partial_.c_str(), target_.c_str()) != 0) return fail(from_errno(errno));
-    done_ = true;
+    // Something may have taken the target's name while we wrote.
+    if (auto r = target_is_replaceable(target_); !r) return fail(r.error());
+    {
+        const SignalsHeld held;
+        if (::rename(partial_.c_str(), target_.c_str()) != 0) {
+            const int err = errno;
+            return fail(from_errno(err));
+        }
+        done_ = true;
+        forget_partial(slot_);
+    }
+    sync_directory_of(target_);
     return {};
 }
 
 std::expected<void, IoError> write_file_safely(const std::filesystem::path& target,
                                                std::span<const std::byte> data,
                                                const std::filesystem::path* input) {
-    if (input && same_file(*input, target)) {
-        IoError e;
-        e.kind = IoError::Kind::SameAsInput;
-        e.message = "output is the input file";
-        return std::unexpected(e);
+    if (input) {
+        if (auto r = check_output(target, std::span(input, 1)); !r) return r;
     }
     auto pf = PartialFile::create(target);
     if (!pf) return std::unexpected(pf.error());
     if (auto r = pf->writer().write(data); !r) return r;
     return pf->commit();
+}
+
+void remove_partials_on_signals() {
+    struct sigaction sa {};
+    sa.sa_handler = remove_partials_and_exit;
+    sigemptyset(&sa.sa_mask);
+    sigaddset(&sa.sa_mask, SIGINT);
+    sigaddset(&sa.sa_mask, SIGTERM);
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
 }
 
 }  // namespace support::file

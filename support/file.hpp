@@ -1,8 +1,13 @@
 #pragma once
-// Files: whole-file reads under a byte limit, a buffered writer, and the one
-// safe way our programs write an output (partial file beside the target,
-// created exclusively without following links, synced, renamed over the
-// target; removed on any failure so an existing target stays untouched).
+// Files: whole-file reads under a byte limit, read-only mappings, a buffered
+// writer, and the one safe way our programs write an output:
+//   1. check_output before any input is read: an output that is an input, an
+//      existing output that is not a regular file, and an existing partial
+//      file are refused;
+//   2. PartialFile: "<target>.partial" created exclusively without following
+//      links, written, synced and renamed over the target. It is removed on
+//      any failure, and on SIGINT or SIGTERM once the program has called
+//      remove_partials_on_signals, so an existing target stays untouched.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +46,33 @@ std::expected<std::vector<std::byte>, IoError> read_file_prefix(const std::files
 // or are the same path after making them absolute and lexically normal.
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// An input must be a regular file: a directory is refused (IsDirectory, "is a
+// directory"), and so is a device, FIFO or socket (NotRegular, "is a FIFO,
+// not a regular file"), which could block or feed bytes without end.
+std::expected<void, IoError> check_input(const std::filesystem::path& path);
+
+// A whole regular file mapped read-only. Bytes never touched cost no
+// resident memory; the mapping lives as long as the object.
+class MappedFile {
+public:
+    // Maps a regular file of at most max_bytes. A directory, a device or a
+    // FIFO is refused (IsDirectory, NotRegular) and so is a larger file
+    // (TooLarge), before anything is mapped.
+    static std::expected<MappedFile, IoError> open(const std::filesystem::path& path, std::uint64_t max_bytes);
+    MappedFile(MappedFile&&) noexcept;
+    MappedFile& operator=(MappedFile&&) noexcept;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile();
+
+    std::span<const std::byte> bytes() const noexcept { return {static_cast<const std::byte*>(data_), size_}; }
+
+private:
+    MappedFile() = default;
+    void* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // Buffers writes to a file descriptor it does not own.
 class BufferedWriter {
 public:
@@ -61,13 +93,31 @@ private:
     std::uint64_t total_ = 0;
 };
 
+// The partial file beside a target: the target's path with the suffix
+// appended ("out.dxf" gives "out.dxf.partial").
+std::filesystem::path partial_path(const std::filesystem::path& target, std::string_view suffix = ".partial");
+
+// The refusals made before an input is read, so that a refused run touches
+// nothing: the target or its partial file is one of the inputs (same device
+// and inode, or the same path) (SameAsInput); the target exists and is not a
+// regular file, looked at without following a link (NotRegular); the partial
+// file exists in any form (PartialExists: it is not ours, so it is left
+// alone). Messages: "output is the input file", "{partial} is the input
+// file", "is a character device, not a regular file", "{partial} already
+// exists".
+std::expected<void, IoError> check_output(const std::filesystem::path& target,
+                                          std::span<const std::filesystem::path> inputs,
+                                          std::string_view suffix = ".partial");
+
 // An output being written. Create it, write through writer(), then commit():
 // flush, fsync, close and rename over the target. Destroying it without a
 // successful commit removes the partial file (which this object created).
 class PartialFile {
 public:
-    // The partial file is target + suffix. A stale partial file is removed
-    // first; the new one is created with O_CREAT|O_EXCL|O_NOFOLLOW.
+    // The partial file is target + suffix, created with
+    // O_CREAT|O_EXCL|O_NOFOLLOW; one that exists already is refused
+    // (PartialExists) and left as it is. A target that exists and is not a
+    // regular file is refused too (NotRegular), here and again at commit.
     static std::expected<PartialFile, IoError> create(const std::filesystem::path& target,
                                                       std::string_view suffix = ".partial",
                                                       std::size_t buffer_size = 8192);
@@ -85,16 +135,22 @@ public:
 private:
     PartialFile() = default;
     int fd_ = -1;
+    int slot_ = -1;  // the signal cleanup's record of the partial path
     std::filesystem::path target_;
     std::filesystem::path partial_;
     std::unique_ptr<BufferedWriter> writer_;
     bool done_ = false;
 };
 
-// Writes bytes to target through a PartialFile. When input is given and names
-// the same file as target, the write is refused with SameAsInput.
+// Writes bytes to target: check_output with the input when one is given,
+// then a PartialFile.
 std::expected<void, IoError> write_file_safely(const std::filesystem::path& target,
                                                std::span<const std::byte> data,
                                                const std::filesystem::path* input = nullptr);
+
+// From now on SIGINT and SIGTERM remove every partial file this process is
+// writing and end it with status 128 + the signal's number. For programs
+// only: a library or a plug-in leaves the signals to its host.
+void remove_partials_on_signals();
 
 }  // namespace support::file

@@ -2,7 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <fstream>
@@ -189,29 +193,22 @@ TEST_F(FileTest, PartialFileAbandonLeavesTheTargetAlone) {
     EXPECT_EQ(slurp(target), "old");
 }
 
-TEST_F(FileTest, PartialFileReplacesAStalePartialAndDoesNotFollowLinks) {
-    fs::path target = dir_ / "out.txt";
-    write("out.txt.partial", "stale from an earlier run");
-    {
-        auto pf = support::file::PartialFile::create(target);
-        ASSERT_TRUE(pf.has_value());
-        ASSERT_TRUE(pf->writer().write(std::string_view("fresh")).has_value());
-        ASSERT_TRUE(pf->commit().has_value());
-    }
-    EXPECT_EQ(slurp(target), "fresh");
-
-    // A link planted at the partial path must not redirect the write.
+TEST_F(FileTest, PartialFileNeverTouchesAPartialThatIsThere) {
+    fs::path target = write("out.txt", "old");
+    write("out.txt.partial", "someone's file");
     fs::path victim = write("victim", "precious");
-    fs::create_symlink(victim, dir_ / "out.txt.partial");
-    {
-        auto pf = support::file::PartialFile::create(target);
-        ASSERT_TRUE(pf.has_value());
-        EXPECT_FALSE(fs::is_symlink(pf->partial_path()));
-        ASSERT_TRUE(pf->writer().write(std::string_view("second")).has_value());
-        ASSERT_TRUE(pf->commit().has_value());
+    fs::create_symlink(victim, dir_ / "link.txt.partial");
+    for (const fs::path& t : {target, dir_ / "link.txt"}) {
+        SCOPED_TRACE(t.string());
+        auto pf = support::file::PartialFile::create(t);
+        ASSERT_FALSE(pf.has_value());
+        EXPECT_EQ(pf.error().kind, IoError::Kind::PartialExists);
+        EXPECT_EQ(pf.error().message, t.string() + ".partial already exists");
     }
+    EXPECT_EQ(slurp(dir_ / "out.txt.partial"), "someone's file");
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.txt.partial"));
     EXPECT_EQ(slurp(victim), "precious");
-    EXPECT_EQ(slurp(target), "second");
+    EXPECT_EQ(slurp(target), "old");
 }
 
 TEST_F(FileTest, PartialFileFailuresLeaveNothingBehind) {
@@ -220,17 +217,129 @@ TEST_F(FileTest, PartialFileFailuresLeaveNothingBehind) {
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().kind, IoError::Kind::NotFound);
 
-    // The target is a non-empty directory: the rename fails at commit, the
-    // partial file goes and the directory stays as it was.
+    // A directory as the target is refused before anything is created.
     fs::create_directory(dir_ / "busy");
     write("busy/inner", "x");
-    auto pf = support::file::PartialFile::create(dir_ / "busy");
+    auto dir = support::file::PartialFile::create(dir_ / "busy");
+    ASSERT_FALSE(dir.has_value());
+    EXPECT_EQ(dir.error().kind, IoError::Kind::NotRegular);
+    EXPECT_EQ(dir.error().message, "is a directory, not a regular file");
+    EXPECT_FALSE(fs::exists(dir_ / "busy.partial"));
+    EXPECT_EQ(slurp(dir_ / "busy" / "inner"), "x");
+
+    // Something that is not a regular file takes the target's name while the
+    // partial file is written: the commit refuses, removes the partial file
+    // and leaves the newcomer alone.
+    auto pf = support::file::PartialFile::create(dir_ / "late");
     ASSERT_TRUE(pf.has_value());
     ASSERT_TRUE(pf->writer().write(std::string_view("data")).has_value());
-    EXPECT_FALSE(pf->commit().has_value());
-    EXPECT_FALSE(fs::exists(dir_ / "busy.partial"));
-    EXPECT_TRUE(fs::is_directory(dir_ / "busy"));
-    EXPECT_EQ(slurp(dir_ / "busy" / "inner"), "x");
+    ASSERT_EQ(::mkfifo((dir_ / "late").c_str(), 0600), 0);
+    auto committed = pf->commit();
+    ASSERT_FALSE(committed.has_value());
+    EXPECT_EQ(committed.error().message, "is a FIFO, not a regular file");
+    EXPECT_FALSE(fs::exists(dir_ / "late.partial"));
+    EXPECT_TRUE(fs::is_fifo(dir_ / "late"));
+}
+
+TEST_F(FileTest, CheckOutputRefusesBeforeAnythingIsWritten) {
+    const fs::path input = write("in.dwg", "input bytes");
+    fs::create_symlink(input, dir_ / "alias.dwg");
+    fs::create_hard_link(input, dir_ / "hard.dxf.partial");
+    fs::create_symlink(input, dir_ / "soft.dxf.partial");
+    write("busy.dxf.partial", "not ours");
+    ASSERT_EQ(::mkfifo((dir_ / "pipe.dxf").c_str(), 0600), 0);
+    fs::create_symlink(dir_ / "elsewhere.dxf", dir_ / "link.dxf");
+    fs::create_directory(dir_ / "folder.dxf");
+    const std::string d = dir_.string() + "/";
+    struct Case {
+        fs::path target;
+        IoError::Kind kind;
+        std::string message;
+    } cases[] = {
+        {input, IoError::Kind::SameAsInput, "output is the input file"},
+        {dir_ / "alias.dwg", IoError::Kind::SameAsInput, "output is the input file"},
+        {dir_ / "." / "in.dwg", IoError::Kind::SameAsInput, "output is the input file"},
+        {dir_ / "hard.dxf", IoError::Kind::SameAsInput, d + "hard.dxf.partial is the input file"},
+        {dir_ / "soft.dxf", IoError::Kind::SameAsInput, d + "soft.dxf.partial is the input file"},
+        {dir_ / "busy.dxf", IoError::Kind::PartialExists, d + "busy.dxf.partial already exists"},
+        {dir_ / "pipe.dxf", IoError::Kind::NotRegular, "is a FIFO, not a regular file"},
+        {dir_ / "link.dxf", IoError::Kind::NotRegular, "is a symbolic link, not a regular file"},
+        {dir_ / "folder.dxf", IoError::Kind::NotRegular, "is a directory, not a regular file"},
+        {"/dev/null", IoError::Kind::NotRegular, "is a character device, not a regular file"},
+    };
+    const std::vector<fs::path> inputs = {dir_ / "other", input};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.string());
+        auto r = support::file::check_output(c.target, inputs);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error().kind, c.kind);
+        EXPECT_EQ(r.error().message, c.message);
+    }
+    EXPECT_EQ(slurp(input), "input bytes");
+    EXPECT_EQ(slurp(dir_ / "busy.dxf.partial"), "not ours");
+    EXPECT_TRUE(support::file::check_output(dir_ / "new.dxf", inputs).has_value());
+    write("old.dxf", "a regular file may be replaced");
+    EXPECT_TRUE(support::file::check_output(dir_ / "old.dxf", inputs).has_value());
+}
+
+TEST_F(FileTest, CheckInputWantsARegularFile) {
+    ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    EXPECT_TRUE(support::file::check_input(write("a", "x")).has_value());
+    const std::pair<fs::path, std::string> refused[] = {
+        {dir_, "is a directory"},
+        {dir_ / "pipe", "is a FIFO, not a regular file"},
+        {"/dev/null", "is a character device, not a regular file"},
+        {dir_ / "none", "no such file or directory"},
+    };
+    for (const auto& [path, message] : refused) {
+        auto r = support::file::check_input(path);
+        ASSERT_FALSE(r.has_value()) << path;
+        EXPECT_EQ(r.error().message, message);
+    }
+    // Reading a FIFO that nobody writes to ends at once instead of waiting
+    // for a writer.
+    auto read = support::file::read_file(dir_ / "pipe", 100);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_TRUE(read->empty());
+}
+
+TEST_F(FileTest, MappedFileShowsTheWholeFile) {
+    auto m = support::file::MappedFile::open(write("a.bin", "0123456789"), 10);
+    ASSERT_TRUE(m.has_value()) << m.error().message;
+    EXPECT_EQ(support::as_chars(m->bytes()), "0123456789");
+    support::file::MappedFile moved = std::move(*m);
+    EXPECT_EQ(support::as_chars(moved.bytes()), "0123456789");
+    EXPECT_TRUE(m->bytes().empty());
+
+    auto empty = support::file::MappedFile::open(write("empty", ""), 0);
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_TRUE(empty->bytes().empty());
+    EXPECT_EQ(support::file::MappedFile::open(dir_ / "a.bin", 9).error().kind, IoError::Kind::TooLarge);
+    EXPECT_EQ(support::file::MappedFile::open(dir_, 100).error().kind, IoError::Kind::IsDirectory);
+    EXPECT_EQ(support::file::MappedFile::open("/dev/zero", 100).error().kind, IoError::Kind::NotRegular);
+}
+
+// In a child process: SIGTERM while a partial file is open removes it (and
+// only it) and ends the process with 128 + 15; the target stays as it was.
+TEST_F(FileTest, ASignalRemovesThePartialFile) {
+    const fs::path target = write("out.txt", "old");
+    const fs::path other = write("other.txt.partial", "not ours");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        support::file::remove_partials_on_signals();
+        auto pf = support::file::PartialFile::create(target);
+        if (!pf || !pf->writer().write(std::string_view("half")) || !pf->writer().flush()) ::_exit(1);
+        ::raise(SIGTERM);
+        ::_exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    EXPECT_FALSE(fs::exists(dir_ / "out.txt.partial"));
+    EXPECT_EQ(slurp(target), "old");
+    EXPECT_EQ(slurp(other), "not ours");
 }
 
 TEST_F(FileTest, WriteFileSafelyRefusesToOverwriteItsInput) {

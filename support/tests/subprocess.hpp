@@ -1,0 +1,198 @@
+#pragma once
+// Running a built program from a test: its exit status, standard output and
+// standard error, and a run interrupted by a signal while it writes a file.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace subprocess_test {
+
+namespace fs = std::filesystem;
+
+struct Ran {
+    int status = -1;  // the exit status; 128 + n when ended by signal n
+    std::string out, err;
+};
+
+inline std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline int status_of(int wait_status) {
+    if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+    if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+    return -1;
+}
+
+// A started program whose standard output and error go to files outside
+// its working directory.
+class Child {
+public:
+    Child(const std::vector<std::string>& argv, const fs::path& cwd) {
+        static int serial = 0;
+        const fs::path base = fs::temp_directory_path() /
+                              ("subprocess_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
+        out_ = base.string() + ".out";
+        err_ = base.string() + ".err";
+        std::vector<std::string> args = argv;
+        std::vector<char*> p;
+        for (auto& a : args) p.push_back(a.data());
+        p.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+        if (posix_spawn(&pid_, p[0], &actions, nullptr, p.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        std::error_code ec;
+        fs::remove(out_, ec);
+        fs::remove(err_, ec);
+    }
+
+    pid_t pid() const { return pid_; }
+    // True while the program runs (it is reaped once it has ended).
+    bool running() {
+        if (pid_ <= 0 || done_) return false;
+        int st = 0;
+        if (::waitpid(pid_, &st, WNOHANG) == pid_) {
+            done_ = true;
+            status_ = status_of(st);
+        }
+        return !done_;
+    }
+    // Stops the program; false when it had ended instead.
+    bool stop() {
+        if (!running()) return false;
+        ::kill(pid_, SIGSTOP);
+        int st = 0;
+        if (::waitpid(pid_, &st, WUNTRACED) != pid_) return false;
+        if (WIFSTOPPED(st)) return true;
+        done_ = true;
+        status_ = status_of(st);
+        return false;
+    }
+    Ran wait() {
+        Ran r;
+        if (pid_ > 0 && !done_) {
+            int st = 0;
+            if (::waitpid(pid_, &st, 0) == pid_) status_ = status_of(st);
+            done_ = true;
+        }
+        pid_ = -1;
+        r.status = status_;
+        r.out = slurp(out_);
+        r.err = slurp(err_);
+        return r;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool done_ = false;
+    int status_ = -1;
+    fs::path out_, err_;
+};
+
+// A fresh working directory per test, named after it and removed with all
+// it holds afterwards (made writable again first).
+class InTempDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() /
+               (std::string(info->test_suite_name()) + "_" + std::to_string(::getpid()) + "_" + info->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(dir_, ec))
+            if (e.is_directory(ec)) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir_, ec);
+    }
+    fs::path dir_;
+};
+
+// Makes a device node at path where the test may (as root), else a FIFO:
+// either is a file that a rename would replace. Gives the words with which
+// an output there is refused, or nothing when neither could be made.
+inline std::string special_file(const fs::path& path) {
+    if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) return "is a character device, not a regular file";
+    if (::mkfifo(path.c_str(), 0600) == 0) return "is a FIFO, not a regular file";
+    return "";
+}
+
+// Runs a program to its end.
+inline Ran run(const std::vector<std::string>& argv, const fs::path& cwd) { return Child(argv, cwd).wait(); }
+
+struct Interrupted {
+    Ran ran;
+    bool caught_writing = false;  // the signal was sent while `watched` existed
+};
+
+// Runs a program and, as soon as `watched` exists, stops it, checks that the
+// file is still there (so the program had not finished with it), and sends
+// `signal`. When the program ends before that, caught_writing stays false.
+// (A file that exists from the start makes the signal come at once.)
+inline Interrupted run_and_signal_while(const std::vector<std::string>& argv, const fs::path& cwd,
+                                        const fs::path& watched, int signal) {
+    Interrupted result;
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch >= 0) ::inotify_add_watch(watch, watched.parent_path().c_str(), IN_CREATE);
+    Child child(argv, cwd);
+    struct stat st;
+    while (child.running()) {
+        if (::lstat(watched.c_str(), &st) != 0) {
+            if (watch >= 0) {
+                // Wakes when something is created in the directory, or
+                // after a moment to notice the program's end.
+                struct pollfd fd = {watch, POLLIN, 0};
+                if (::poll(&fd, 1, 5) > 0) {
+                    char buf[4096];
+                    (void)::read(watch, buf, sizeof buf);
+                }
+            }
+            continue;
+        }
+        if (!child.stop()) break;  // it ended meanwhile
+        result.caught_writing = ::lstat(watched.c_str(), &st) == 0;
+        if (result.caught_writing) ::kill(child.pid(), signal);
+        ::kill(child.pid(), SIGCONT);
+        break;
+    }
+    if (watch >= 0) ::close(watch);
+    result.ran = child.wait();
+    return result;
+}
+
+}  // namespace subprocess_test
