@@ -1,6 +1,7 @@
 #include "skelvane_dwg/entry.hpp"
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include <fmt/format.h>
@@ -14,69 +15,66 @@
 #include "skelvane_dwg/to_dxf.hpp"
 #include "support/byte_cursor.hpp"
 #include "support/file.hpp"
+#include "support/text.hpp"
 
 namespace skelvane_dwg {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr std::uint64_t kDrawingLimit = 536870912;  // 512 MiB
 constexpr std::uint64_t kJsonLimit = 1073741824;    // 1 GiB
 
-// Length of the UTF-8 sequence starting with lead byte b (1 for a stray byte).
-std::size_t utf8_length(unsigned char b) {
-    if (b < 0x80) return 1;
-    if ((b & 0xE0) == 0xC0) return 2;
-    if ((b & 0xF0) == 0xE0) return 3;
-    if ((b & 0xF8) == 0xF0) return 4;
-    return 1;
+// The output's refusals, made before the input is read: the output or its
+// partial file is the input, the output is not a regular file, or a partial
+// file is in the way.
+std::expected<void, std::string> check_output(const fs::path& input, const fs::path& output) {
+    if (auto r = support::file::check_output(output, std::span(&input, 1)); !r)
+        return std::unexpected(fmt::format("cannot write {}: {}", output.string(), r.error().message));
+    return {};
 }
 
-bool is_valid_utf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        auto b = static_cast<unsigned char>(s[i]);
-        std::size_t n = utf8_length(b);
-        if (n == 1 && b >= 0x80) return false;
-        if (i + n > s.size()) return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
+// The input must be a regular file: a FIFO or a device would block the read
+// or feed it without end.
+std::expected<void, std::string> check_input(const fs::path& input) {
+    if (auto r = support::file::check_input(input); !r)
+        return std::unexpected(fmt::format("cannot read {}: {}", input.string(), r.error().message));
+    return {};
 }
 
-// The exchange JSON through the drawing builder into DXF (DWG is refused
-// until the DWG writer exists). The JSON value and the exchange document
-// are gone before the output bytes are made.
-std::expected<void, std::string> from_json(const std::filesystem::path& input, const std::filesystem::path& output,
-                                           OutputFormat format) {
+// The checks every mode makes before it reads: the output's refusals, the
+// size gate and the input's kind.
+std::expected<void, std::string> before_reading(const fs::path& input, const fs::path& output, std::uint64_t limit) {
+    if (auto r = check_output(input, output); !r) return r;
+    if (auto r = check_size_at_most(input, limit); !r) return r;
+    return check_input(input);
+}
+
+// The exchange JSON through the drawing builder into DXF or DWG. The JSON
+// text and its records are gone before the output is made, and the DXF goes
+// straight to the partial file rather than through a copy in memory.
+std::expected<void, std::string> from_json(const fs::path& input, const fs::path& output, OutputFormat format) {
+    if (auto r = before_reading(input, output, kJsonLimit); !r) return r;
     std::optional<export_::Built> built;
     {
-        auto bytes = support::file::read_file(input, kJsonLimit);
-        if (!bytes) return std::unexpected(fmt::format("cannot read {}: {}", input.string(), bytes.error().message));
-        auto root = exchange::parse(support::as_chars(*bytes));
-        if (!root) return std::unexpected(root.error());
-        bytes->clear();
-        bytes->shrink_to_fit();
-        auto document = exchange::from_value(std::move(*root));
+        auto document = exchange::read_file(input, kJsonLimit);
         if (!document) return std::unexpected(document.error());
         auto made = export_::build(std::move(*document));
         if (!made) return std::unexpected(made.error());
         built.emplace(std::move(*made));
     }
-    std::vector<std::byte> data;
     if (format == OutputFormat::Dwg) {
-        auto dwg = plotwerk::io::dwg::dwg_writer::write_to_vec(built->document);
-        if (!dwg) return std::unexpected(fmt::format("cannot write the DWG: {}", dwg.error().to_string()));
-        data = std::move(*dwg);
+        if (auto r = plotwerk::io::dwg::dwg_writer::write_to_file(built->document, output, &input); !r)
+            return std::unexpected(fmt::format("cannot write the DWG: {}", r.error().to_string()));
     } else {
         plotwerk::io::dxf::writer::DxfWriter writer{built->document};
-        auto dxf = writer.write_to_vec();
-        if (!dxf) return std::unexpected(fmt::format("cannot write the DXF: {}", dxf.error().to_string()));
-        const auto bytes = std::as_bytes(std::span(*dxf));
-        data.assign(bytes.begin(), bytes.end());
+        if (auto r = writer.write_to_file(output.native()); !r) {
+            if (r.error().kind() == plotwerk::DxfError::Kind::Io)
+                return std::unexpected(fmt::format("cannot write {}: {}", output.string(), r.error().io_error().message));
+            return std::unexpected(fmt::format("cannot write the DXF: {}", r.error().to_string()));
+        }
     }
-    if (auto r = support::file::write_file_safely(output, data, &input); !r)
-        return std::unexpected(fmt::format("cannot write {}: {}", output.string(), r.error().message));
     const std::string line = built->summary.text() + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
     return {};
@@ -84,7 +82,7 @@ std::expected<void, std::string> from_json(const std::filesystem::path& input, c
 
 // A text or binary DXF file as an AC1032 DWG file, written through a
 // partial file beside the output.
-std::expected<void, std::string> to_dwg(const std::filesystem::path& input, const std::filesystem::path& output) {
+std::expected<void, std::string> to_dwg(const fs::path& input, const fs::path& output) {
     std::optional<plotwerk::CadDocument> document;
     {
         auto bytes = support::file::read_file(input, kDrawingLimit);
@@ -107,23 +105,13 @@ std::string shape_error_line(std::string_view message) {
     std::string out;
     out.reserve(std::min<std::size_t>(message.size(), 2048));
     std::size_t chars = 0;
-    std::size_t i = 0;
-    while (i < message.size()) {
+    for (const support::text::CodePoint cp : support::text::code_points(message)) {
         if (chars == 500) {
             out += "\u2026";
             return out;
         }
-        auto b = static_cast<unsigned char>(message[i]);
-        std::size_t n = std::min(utf8_length(b), message.size() - i);
-        bool control = b < 0x20 || b == 0x7F ||
-                       (n == 2 && b == 0xC2 && static_cast<unsigned char>(message[i + 1]) >= 0x80 &&
-                        static_cast<unsigned char>(message[i + 1]) <= 0x9F);
-        if (control) {
-            out.push_back(' ');
-        } else {
-            out.append(message.substr(i, n));
-        }
-        i += n;
+        const bool control = cp.value < 0x20 || (cp.value >= 0x7F && cp.value <= 0x9F);
+        support::text::append_utf8(out, control ? U' ' : cp.value);
         ++chars;
     }
     return out;
@@ -145,7 +133,7 @@ std::expected<OutputFormat, std::string> output_format(const std::filesystem::pa
     auto dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return fail();
     std::string ext = name.substr(dot + 1);
-    if (!is_valid_utf8(ext)) return fail();
+    if (!support::text::is_valid_utf8(ext)) return fail();
     for (auto& c : ext)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (ext == "dwg") return OutputFormat::Dwg;
@@ -167,19 +155,17 @@ std::string_view release(std::string_view v) {
 std::expected<void, std::string> run(std::span<const std::string> args) {
     if (args.size() != 3) return std::unexpected(std::string(kUsage));
     for (const auto& a : args)
-        if (!is_valid_utf8(a)) return std::unexpected(std::string(kUsage));
+        if (!support::text::is_valid_utf8(a)) return std::unexpected(std::string(kUsage));
     const std::string& mode = args[0];
-    const std::filesystem::path input = args[1];
-    const std::filesystem::path output = args[2];
-    if (mode == "to-dxf") return to_dxf(input, output);
-    if (mode == "to-dwg") {
-        if (auto r = check_size_at_most(input, kDrawingLimit); !r) return r;
-        return to_dwg(input, output);
+    const fs::path input = args[1];
+    const fs::path output = args[2];
+    if (mode == "to-dxf" || mode == "to-dwg") {
+        if (auto r = before_reading(input, output, kDrawingLimit); !r) return r;
+        return mode == "to-dxf" ? to_dxf(input, output) : to_dwg(input, output);
     }
     if (mode == "from-json") {
         auto format = output_format(output);
         if (!format) return std::unexpected(format.error());
-        if (auto r = check_size_at_most(input, kJsonLimit); !r) return r;
         return from_json(input, output, *format);
     }
     return std::unexpected(std::string(kUsage));

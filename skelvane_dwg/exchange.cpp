@@ -9,6 +9,8 @@
 #include <exception>
 
 #include "skelvane_dwg/exchange_reader.hpp"
+#include "support/byte_cursor.hpp"
+#include "support/file.hpp"
 #include "support/text.hpp"
 
 namespace skelvane_dwg::exchange {
@@ -50,10 +52,15 @@ bool nesting_within(std::string_view text, std::size_t limit) {
 
 }  // namespace
 
-std::expected<json, std::string> parse(std::string_view text) {
+Result<void> check_depth(std::string_view text) {
     if (!nesting_within(text, kMaxJsonDepth)) {
         return fail("the JSON is not valid: nesting is deeper than {} levels", kMaxJsonDepth);
     }
+    return {};
+}
+
+std::expected<json, std::string> parse(std::string_view text) {
+    if (auto r = check_depth(text); !r) return std::unexpected(std::move(r.error()));
     try {
         return json::parse(text);
     } catch (const std::exception& e) {
@@ -192,7 +199,21 @@ Result<void> Reader::count_entities(std::size_t n) {
     return {};
 }
 
-std::expected<Document, std::string> from_value(json root) {
+std::expected<Document, std::string> from_value(json root) { return read_root(std::move(root), {}); }
+
+std::expected<Document, std::string> read_text(std::string_view text) {
+    auto frame = parse_frame(text);
+    if (!frame) return std::unexpected(std::move(frame.error()));
+    return read_root(std::move(*frame), text);
+}
+
+std::expected<Document, std::string> read_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    auto bytes = support::file::read_file(path, max_bytes);
+    if (!bytes) return fail("cannot read {}: {}", path.string(), bytes.error().message);
+    return read_text(support::as_chars(*bytes));
+}
+
+std::expected<Document, std::string> read_root(json root, std::string_view source) {
     if (!root.is_object()) return fail("the JSON must be an object");
     Document doc;
 
@@ -226,6 +247,7 @@ std::expected<Document, std::string> from_value(json root) {
     }
 
     Reader reader;
+    reader.source = source;
 
     {
         const json linetypes = take(root, "linetypes");

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -310,6 +311,14 @@ std::expected<nlohmann::json, std::string> parse(std::string_view text);
 
 // Validates the parsed root and turns it into a document.
 std::expected<Document, std::string> from_value(nlohmann::json root);
+
+// parse and from_value in one, with the same messages, but holding the value
+// tree of one entity record at a time rather than of the whole text.
+std::expected<Document, std::string> read_text(std::string_view text);
+
+// read_text over a whole file of at most max_bytes; a file that cannot be
+// read gives "cannot read {}: {}".
+std::expected<Document, std::string> read_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 
 // The position of a record in a list, shown as list[index]. The list name
 // must outlive the value.

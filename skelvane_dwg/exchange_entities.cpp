@@ -154,6 +154,23 @@ ShapeResult mesh(const json& object, std::string_view at) {
 Result<std::vector<Entity>> Reader::read_entities(json value, std::string_view name) {
     std::vector<Entity> out;
     if (value.is_null()) return out;
+    if (const auto list = list_text(value, source)) {
+        const std::size_t count = count_elements(*list);
+        if (auto r = count_entities(count); !r) return std::unexpected(std::move(r.error()));
+        out.reserve(count);
+        std::string at;
+        std::size_t i = 0;
+        auto read = for_each_element(*list, [&](json element) -> Result<void> {
+            at.clear();
+            fmt::format_to(std::back_inserter(at), "{}[{}]", name, i++);
+            auto entity = read_entity(element, at);
+            if (!entity) return std::unexpected(std::move(entity.error()));
+            if (*entity) out.push_back(std::move(**entity));
+            return {};
+        });
+        if (!read) return std::unexpected(std::move(read.error()));
+        return out;
+    }
     if (!value.is_array()) return fail("\"{}\" must be an array", name);
     if (auto r = count_entities(value.size()); !r) return std::unexpected(std::move(r.error()));
     out.reserve(value.size());

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -106,6 +107,8 @@ using ShapeResult = Result<std::optional<Shape>>;
 
 class Reader {
 public:
+    // The text that entity lists kept as text point into (see parse_frame).
+    std::string_view source;
     NameMap layer_names;
     NameMap block_names;
     NameMap linetype_names;  // keys upper-cased
@@ -132,6 +135,25 @@ public:
     // Adds `n` entities to the document's count, failing above the limit.
     Result<void> count_entities(std::size_t n);
 };
+
+// ---- Reading the text record by record ------------------------------------------
+
+// The nesting limit of parse: "the JSON is not valid: nesting is deeper ...".
+Result<void> check_depth(std::string_view text);
+// The text is one JSON value followed by white space only; nothing is kept.
+Result<void> check_json(std::string_view text);
+// After both checks, the root's value tree with every entity list (the
+// root's, and each block's and layout's) left as a reference to its text.
+Result<json> parse_frame(std::string_view text);
+// The text of an entity list left by parse_frame, or nothing for any other value.
+std::optional<std::string_view> list_text(const json& value, std::string_view source);
+// The number of elements of a JSON array's text.
+std::size_t count_elements(std::string_view list);
+// Parses the elements of a JSON array's text one at a time, in order.
+Result<void> for_each_element(std::string_view list, const std::function<Result<void>(json)>& visit);
+
+// The document from a root value; entity lists left as text point into source.
+std::expected<Document, std::string> read_root(json root, std::string_view source);
 
 // ---- Kind readers --------------------------------------------------------------
 

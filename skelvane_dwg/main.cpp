@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "skelvane_dwg/entry.hpp"
+#include "support/file.hpp"
 
 int main(int argc, char** argv) {
+    support::file::remove_partials_on_signals();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     std::string message;

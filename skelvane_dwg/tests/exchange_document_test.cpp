@@ -131,6 +131,39 @@ TEST(ExchangeDocument, ParseRefusesBadJson) {
     EXPECT_TRUE(refused.error().starts_with("the JSON is not valid: "));
 }
 
+// The reader that parses entity records one at a time gives what the value
+// tree gives (the fixture compares both) on the texts that a splitter of
+// lists could get wrong.
+TEST(ExchangeDocument, RecordByRecordReadingAgreesWithTheValueTree) {
+    const char* line = R"({"type": "line", "start": [0, 0, 0], "end": [1, 0, 0]})";
+    const std::string cases[] = {
+        // Brackets, braces, commas and escaped quotes inside strings.
+        R"("layers": [{"name": "a]b,\"}{[c"}], "entities": [{"type": "text", "layer": "a]b,\"}{[c", "position": [0, 0, 0],
+            "height": 1, "text": "x\"],[{y\\"}])",
+        // A later duplicate member wins, in the root and in a block.
+        std::string(R"("entities": [)") + line + R"(], "entities": [)" + line + "," + line + "]",
+        std::string(R"("blocks": [{"name": "B", "entities": [], "entities": [)") + line + "]}]",
+        // Lists that are not arrays, empty lists, white space everywhere.
+        R"("entities": {"type": "line"})", R"("entities" : [ ] )", R"("entities": null)", R"("entities": "x")",
+        R"("blocks": [ 1 ])", R"("blocks": [{"name": "B", "entities": 5}])", R"("layouts": [{"name": "L", "entities": [3]}])",
+        std::string(R"("layouts": [ { "name" : "L" , "entities" : [ )") + line + R"( ] } ])",
+        // Entity errors after good records, and a key written with escapes.
+        std::string(R"("entities": [)") + line + R"(, {"type": "circle"}])",
+        std::string(R"("enti\u0074ies": [)") + line + "]",
+    };
+    for (const auto& members : cases) (void)exchange_test::read(members);
+    // Errors of the JSON itself come before any check of the document.
+    for (const char* text : {"{\"entities\": [1,]}", "{\"format\": 1} x", "[1, 2"}) {
+        auto doc = ex::read_text(text);
+        ASSERT_FALSE(doc) << text;
+        EXPECT_TRUE(doc.error().starts_with("the JSON is not valid: ")) << doc.error();
+        EXPECT_EQ(doc.error(), ex::parse(text).error());
+    }
+    auto array_root = ex::read_text("[1, 2, 3]");
+    ASSERT_FALSE(array_root);
+    EXPECT_EQ(array_root.error(), "the JSON must be an object");
+}
+
 TEST(ExchangeDocument, NumbersKeepTheirKind) {
     auto value = ex::parse(R"([1, -1, 1.0, 18446744073709551615])");
     ASSERT_TRUE(value);
