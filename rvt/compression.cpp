@@ -243,11 +243,9 @@ FormatsLatestIntegrity diagnose_formats_latest_integrity(std::span<const std::by
         if (!r || r->status != support::inflate::Status::Complete) break;
         counted += r->data.size();
         const std::size_t trailer = *end + r->consumed;
-        auto crc = support::read_le_at<std::uint32_t>(stripped, trailer);
-        auto isize = support::read_le_at<std::uint32_t>(stripped, trailer + 4);
-        if (!crc || !isize) break;  // trailer cut short
-        if (*crc != support::hash::crc32(r->data) || *isize != static_cast<std::uint32_t>(r->data.size()))
-            break;  // "corrupt gzip stream does not have a matching checksum"
+        // A trailer cut short or not matching: "corrupt gzip stream does
+        // not have a matching checksum".
+        if (!trailer_matches(stripped, trailer, r->data)) break;
         pos = trailer + 8;
     }
     if (clean) {
@@ -257,6 +255,12 @@ FormatsLatestIntegrity diagnose_formats_latest_integrity(std::span<const std::by
         d.note = "RVT_FORMATS_MULTIPAGE_UNVERIFIED";
     }
     return d;
+}
+
+bool trailer_matches(std::span<const std::byte> input, std::uint64_t at, std::span<const std::byte> output) {
+    const auto crc = support::read_le_at<std::uint32_t>(input, at);
+    const auto isize = at <= UINT64_MAX - 4 ? support::read_le_at<std::uint32_t>(input, at + 4) : std::nullopt;
+    return crc && isize && *crc == support::hash::crc32(output) && *isize == static_cast<std::uint32_t>(output.size());
 }
 
 InflatedStream::InflatedStream(Bytes data, std::vector<std::uint64_t> member_ends,

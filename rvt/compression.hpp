@@ -49,6 +49,10 @@ std::expected<std::pair<Bytes, std::uint64_t>, Error> inflate_member_at_with_lim
 std::expected<std::pair<std::uint64_t, Bytes>, Error> inflate_at_auto_with_limits(std::span<const std::byte> input,
                                                                                   std::uint64_t limit);
 
+// Whether the 8-byte gzip trailer at `at` holds the CRC-32 and the length
+// (mod 2^32) of a member's output; false when it is cut short.
+bool trailer_matches(std::span<const std::byte> input, std::uint64_t at, std::span<const std::byte> output);
+
 struct FormatsLatestIntegrity {
     std::optional<std::uint64_t> inflated_len;
     std::optional<std::uint64_t> inflated_len_again;

@@ -29,7 +29,11 @@ bool ids_increase(std::span<const std::byte> t, std::uint64_t n, std::size_t fir
 std::expected<std::vector<std::byte>, rvt::error::Error> checked_table(RevitFile& file) {
     auto t = inflate(file);
     if (!t) return t;
-    if (t->size() < 48) return std::unexpected(rvt::error::Error::malformed(kStream, "shorter than its header"));
+    if (t->size() < 48) {
+        auto e = rvt::error::Error::malformed(kStream, "shorter than its header");
+        file.note_damaged(kStream, e);
+        return std::unexpected(std::move(e));
+    }
     return t;
 }
 
@@ -41,7 +45,10 @@ std::expected<std::vector<std::byte>, rvt::error::Error> inflate(RevitFile& file
     const auto stripped = compression::strip_revit_page_checksums(*stored);
     if (auto r = compression::inflate_member_at_with_limits(stripped, 8, kTableCap)) return std::move(r->first);
     auto again = compression::inflate_member_at_with_limits(stripped, 0, kTableCap);
-    if (!again) return std::unexpected(std::move(again.error()));
+    if (!again) {
+        if (again.error().kind() != rvt::error::Kind::DecompressLimitExceeded) file.note_damaged(kStream, again.error());
+        return std::unexpected(std::move(again.error()));
+    }
     return std::move(again->first);
 }
 

@@ -22,6 +22,9 @@ constexpr std::size_t kReadChunk = 8192;
 constexpr std::uint64_t kInflatedMemoCeiling = 17'179'869'184ull;
 constexpr std::uint64_t kHeaderHitsCeiling = 67'108'864ull;
 constexpr std::uint64_t kRecoverySections = 86;
+// The most bytes that stand before a gzip member of a sound paged stream
+// (the members of partitions are apart by 32 bytes, the first comes after 44).
+constexpr std::uint64_t kLongestMemberPrefix = 4096;
 
 std::string_view without_leading_slashes(std::string_view s) {
     while (!s.empty() && s.front() == '/') s.remove_prefix(1);
@@ -47,11 +50,15 @@ std::string_view unread_reason_text(UnreadReason r) {
         case UnreadReason::LargerThanStreamLimit: return "is larger than the stream limit";
         case UnreadReason::MemberPastInflateLimit: return "has a compressed member that inflates past the inflate limit";
         case UnreadReason::TotalPastInflatedLimit: return "inflates past the limit on one stream's inflated total";
+        case UnreadReason::Damaged: return "is damaged";
     }
     return "";
 }
 
 std::string UnreadStream::text() const {
+    if (damaged())
+        return fmt::format("stream {} ({} bytes stored) is damaged ({}), so what it holds is missing", support::text::quoted(stream),
+                           stored_bytes, damage);
     return fmt::format("stream {} ({} bytes stored) {} of {} bytes, so what it holds is missing", support::text::quoted(stream), stored_bytes,
                        unread_reason_text(reason), limit);
 }
@@ -140,9 +147,21 @@ std::expected<Bytes, Error> RevitFile::read_stream(std::string_view name) {
     auto r = read_stream_with_limit(name, limits_.max_stream_bytes);
     if (!r && r.error().kind() == error::Kind::TooLarge) {
         note_unread(UnreadStream{std::string(without_leading_slashes(name)), stream_size(name).value_or(r.error().size()),
-                                 r.error().limit(), UnreadReason::LargerThanStreamLimit});
+                                 r.error().limit(), UnreadReason::LargerThanStreamLimit, {}});
     }
+    // The container failed to give the stream's sectors (a chain that
+    // leaves the file or loops): the stream is damaged, not just absent.
+    if (!r && r.error().kind() == error::Kind::Io) note_damaged(name, r.error());
     return r;
+}
+
+void RevitFile::note_damaged(std::string_view name, const Error& error) {
+    UnreadStream note;
+    note.stream = std::string(without_leading_slashes(name));
+    note.stored_bytes = stream_size(name).value_or(0);
+    note.reason = UnreadReason::Damaged;
+    note.damage = error.text();
+    note_unread(std::move(note));
 }
 
 std::optional<std::uint64_t> RevitFile::stream_size(std::string_view name) const {
@@ -194,12 +213,33 @@ std::expected<SharedInflated, Error> RevitFile::inflated_partition(std::string_v
     std::vector<std::uint64_t> ends;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> members;
     bool limit_failures = false, ceiling_hit = false;
+    // Damage: a member that does not inflate or does not match its
+    // checksum, or bytes that belong to no member where one must be. A
+    // start inside an accepted member is only a false start (its data
+    // happens to hold 1F 8B 08) and is not tried; the members of a sound
+    // stream are apart by a short prefix only.
+    std::optional<std::string> damage;
+    std::uint64_t covered = 0;  // just past the last accepted member's trailer
+    bool extent_known = true;   // false after a member cut by the limit, whose end is unknown
     for (std::size_t start : starts) {
+        if (start < covered) continue;
+        if (extent_known && start - covered > kLongestMemberPrefix && !damage)
+            damage = fmt::format("{} bytes before offset {} belong to no gzip member", start - covered, start);
         const std::size_t before = data.size();
         auto len = compression::inflate_member_into(raw, start, limits_.max_inflate_bytes, data);
         if (!len) {
             data.resize(before);
-            if (len.error().kind() == error::Kind::DecompressLimitExceeded) limit_failures = true;
+            if (len.error().kind() == error::Kind::DecompressLimitExceeded) {
+                limit_failures = true;
+                extent_known = false;
+            } else if (extent_known && !damage) {
+                damage = len.error().text();
+            }
+            continue;
+        }
+        if (!compression::trailer_matches(raw, start + *len, std::span<const std::byte>(data).subspan(before))) {
+            data.resize(before);
+            if (!damage) damage = fmt::format("the gzip member at offset {} does not match its checksum", start);
             continue;
         }
         if (data.size() > cap) {
@@ -209,6 +249,8 @@ std::expected<SharedInflated, Error> RevitFile::inflated_partition(std::string_v
         }
         ends.push_back(data.size());
         members.emplace_back(start, *len);
+        covered = start + *len + 8;
+        extent_known = true;
     }
     raw = Bytes();
     data.shrink_to_fit();
@@ -216,8 +258,9 @@ std::expected<SharedInflated, Error> RevitFile::inflated_partition(std::string_v
     members.shrink_to_fit();
     const std::string key(name);
     if (limit_failures)
-        note_unread(UnreadStream{key, stored, limits_.max_inflate_bytes, UnreadReason::MemberPastInflateLimit});
-    if (ceiling_hit) note_unread(UnreadStream{key, stored, cap, UnreadReason::TotalPastInflatedLimit});
+        note_unread(UnreadStream{key, stored, limits_.max_inflate_bytes, UnreadReason::MemberPastInflateLimit, {}});
+    if (ceiling_hit) note_unread(UnreadStream{key, stored, cap, UnreadReason::TotalPastInflatedLimit, {}});
+    if (damage) note_unread(UnreadStream{key, stored, 0, UnreadReason::Damaged, std::move(*damage)});
     const std::uint64_t len = data.size();
     auto value = std::make_shared<const compression::InflatedStream>(std::move(data), std::move(ends), std::move(members));
     if (sat_add(inflated_held_, len) > kInflatedMemoCeiling) {
@@ -270,7 +313,10 @@ std::expected<SharedOffsets, Error> RevitFile::header_hits(std::string_view stre
 std::expected<BasicFileInfo, Error> RevitFile::basic_file_info() {
     auto bytes = read_stream("BasicFileInfo");
     if (!bytes) return std::unexpected(std::move(bytes.error()));
-    return BasicFileInfo::from_bytes(*bytes);
+    auto info = BasicFileInfo::from_bytes(*bytes);
+    // Without it the release, and with it the partition layout, is unknown.
+    if (!info) note_damaged("BasicFileInfo", info.error());
+    return info;
 }
 
 void RevitFile::note_unread_type_doors_windows(std::vector<std::uint32_t> ids) {

@@ -48,19 +48,24 @@ struct OpenLimits {
     std::uint64_t max_inflate_bytes = 268'435'456ull;
 };
 
-// Why a stream is incomplete.
+// Why a stream is incomplete: one of three limits, or damage (the stream
+// fails its checksum, its inflation or its framing), which larger limits
+// would not mend.
 enum class UnreadReason : std::uint8_t {
     LargerThanStreamLimit = 0,
     MemberPastInflateLimit = 1,
     TotalPastInflatedLimit = 2,
+    Damaged = 3,
 };
 std::string_view unread_reason_text(UnreadReason r);
 
 struct UnreadStream {
     std::string stream;
     std::uint64_t stored_bytes = 0;
-    std::uint64_t limit = 0;
+    std::uint64_t limit = 0;  // 0 for a damaged stream
     UnreadReason reason = UnreadReason::LargerThanStreamLimit;
+    std::string damage;  // what is wrong with a damaged stream
+    bool damaged() const noexcept { return reason == UnreadReason::Damaged; }
     std::string text() const;
 };
 
@@ -106,6 +111,8 @@ public:
     std::expected<Bytes, Error> read_stream(std::string_view name);
     std::optional<std::uint64_t> stream_size(std::string_view name) const;
     void note_unread(UnreadStream note);
+    // Notes a stream as damaged, with the error that showed it.
+    void note_damaged(std::string_view name, const Error& error);
     const std::vector<UnreadStream>& unread_streams() const noexcept { return unread_; }
 
     // Inflated partitions.

@@ -317,17 +317,25 @@ std::expected<Bytes, Error> inflated_stream(RevitFile& file, std::string_view na
     const std::uint64_t stored_len = stored->size();
     Bytes bytes = compression::prepare_stream_owned(name, std::move(*stored));
     const std::uint64_t limit = file.limits().max_inflate_bytes;
-    std::expected<Bytes, Error> out = std::unexpected(Error::cancelled());
+    // The member at offset 0, or (auto) at the first member start, else 8.
+    std::size_t offset = 0;
     if (auto_member) {
-        auto r = compression::inflate_at_auto_with_limits(bytes, limit);
-        out = r ? std::expected<Bytes, Error>(std::move(r->second)) : std::unexpected(std::move(r.error()));
-    } else {
-        auto r = compression::inflate_member_at_with_limits(bytes, 0, limit);
-        out = r ? std::expected<Bytes, Error>(std::move(r->first)) : std::unexpected(std::move(r.error()));
+        const auto starts = compression::find_member_starts(bytes);
+        offset = starts.empty() ? 8 : starts.front();
     }
-    if (!out && out.error().kind() == error::Kind::DecompressLimitExceeded)
-        file.note_unread({std::string(name), stored_len, limit, UnreadReason::MemberPastInflateLimit});
-    return out;
+    auto r = compression::inflate_member_at_with_limits(bytes, offset, limit);
+    if (!r) {
+        if (r.error().kind() == error::Kind::DecompressLimitExceeded)
+            file.note_unread({std::string(name), stored_len, limit, UnreadReason::MemberPastInflateLimit, {}});
+        else
+            file.note_damaged(name, r.error());
+        return std::unexpected(std::move(r.error()));
+    }
+    // A member that inflates but fails its checksum is still read, since
+    // the walk has nothing else to go on, and the stream is noted damaged.
+    if (!compression::trailer_matches(bytes, offset + r->second, r->first))
+        file.note_damaged(name, Error::decompress(fmt::format("the gzip member at offset {} does not match its checksum", offset)));
+    return std::move(r->first);
 }
 
 }  // namespace

@@ -45,25 +45,6 @@ bool profile_resolved(const Element& e) {
     return false;
 }
 
-// The output, or its partial file, names the input.
-bool writes_over_input(const fs::path& input, const fs::path& output) {
-    std::error_code ec_in, ec_out;
-    const auto canon_in = fs::canonical(input, ec_in);
-    const auto canon_out = fs::canonical(output, ec_out);
-    if (!ec_in && !ec_out && canon_in == canon_out) return true;
-    fs::path partial = output;
-    partial += ".partial";
-    // Device and inode: a hard link or a link through the partial name
-    // would otherwise let the write reach the input.
-    const auto in = support::file::stat_file(input);
-    if (!in) return false;
-    for (const fs::path* p : std::initializer_list<const fs::path*>{&output, &partial}) {
-        const auto o = support::file::stat_file(*p);
-        if (o && o->device == in->device && o->inode == in->inode) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 rvt::OpenLimits open_limits(bool rerun) {
@@ -148,16 +129,33 @@ std::expected<void, std::string> write_model(const rvt::ifc::IfcModel& model, co
 }
 
 Outcome to_ifc(const fs::path& input, const fs::path& output, const ExportFn& exporter) {
-    if (writes_over_input(input, output)) return {1, {}, fmt::format("refusing to write over {}", name(input))};
+    // The output's refusals come before the input is read: one that names
+    // the input (or whose partial file does), one that is not a regular
+    // file, and a partial file that is already there.
+    if (auto checked = support::file::check_output(output, std::span(&input, 1)); !checked) {
+        if (checked.error().kind == support::file::IoError::Kind::SameAsInput)
+            return {1, {}, fmt::format("refusing to write over {}", name(input))};
+        return {1, {}, fmt::format("cannot write {}: {}", lossy(output), checked.error().message)};
+    }
 
     auto run = exporter(input, false);
     if (!run) return {1, {}, std::move(run.error())};
-    if (run->diagnostics.is_partial()) {
-        // A partial first run is never written: the rerun's result, partial
-        // or not, replaces it, and a failed rerun fails the command.
+    if (run->diagnostics.cut_by_a_limit()) {
+        // A first run cut by a limit is never written: the rerun's result,
+        // partial or not, replaces it, and a failed rerun fails the command.
+        // Damage alone is no reason to rerun: larger limits read no more.
         auto rerun = exporter(input, true);
         if (!rerun) return {1, {}, std::move(rerun.error())};
         run = std::move(rerun);
+    }
+    // Damage that left no element at all: an empty model would pass for the
+    // file's content, so the command fails and names the first damaged
+    // stream instead.
+    if (run->diagnostics.exported.placed_elements == 0) {
+        for (const auto& unread : run->unread_streams)
+            if (unread.damaged())
+                return {1, {}, fmt::format("cannot read {}: stream {} is damaged ({})", name(input),
+                                           support::text::quoted(unread.stream), unread.damage)};
     }
 
     const std::uint64_t stand_ins = attach_stand_ins(run->model.entities);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "skelvane_rvt/export.hpp"
+#include "support/file.hpp"
 
 namespace {
 
@@ -21,6 +22,7 @@ void print_line(std::FILE* to, const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    support::file::remove_partials_on_signals();
     std::vector<std::string> args;
     for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
     auto outcome = skelvane_rvt::run(args);

@@ -41,6 +41,11 @@ void remove_rows(std::vector<SkippedExportItem>& rows, std::string_view reason) 
 }  // namespace
 
 bool ExportDiagnostics::is_partial() const {
+    return std::any_of(skipped.begin(), skipped.end(),
+                       [](const SkippedExportItem& r) { return r.reason == kUnreadReason || r.reason == kDamagedReason; });
+}
+
+bool ExportDiagnostics::cut_by_a_limit() const {
     return std::any_of(skipped.begin(), skipped.end(), [](const SkippedExportItem& r) { return r.reason == kUnreadReason; });
 }
 
@@ -155,14 +160,22 @@ ExportConfidenceSummary export_confidence_summary(std::uint8_t mode, const Expor
 
 void record_unread_streams(ExportDiagnostics& d, std::span<const UnreadStream> unread) {
     remove_rows(d.skipped, kUnreadReason);
+    remove_rows(d.skipped, kDamagedReason);
     remove_prefixed(d.notes, kUnreadNotePrefix);
-    if (!unread.empty()) {
+    // One row for the streams cut by a limit, one for the damaged ones.
+    for (const bool damaged : {false, true}) {
         SkippedExportItem row;
-        row.reason = std::string(kUnreadReason);
-        for (const auto& u : unread) ++row.breakdown[u.stream];
+        row.reason = std::string(damaged ? kDamagedReason : kUnreadReason);
+        for (const auto& u : unread)
+            if (u.damaged() == damaged) ++row.breakdown[u.stream];
+        if (row.breakdown.empty()) continue;
         row.count = row.breakdown.size();
         d.skipped.push_back(std::move(row));
-        for (const auto& u : unread)
+    }
+    for (const auto& u : unread) {
+        if (u.damaged())
+            d.notes.push_back(fmt::format("{}{}; the export is incomplete.", kUnreadNotePrefix, u.text()));
+        else
             d.notes.push_back(fmt::format("{}{}; the export is incomplete. Raise the limit to read it: {}", kUnreadNotePrefix,
                                           u.text(),
                                           "open the file with a larger per-stream read limit and a larger inflate limit."));

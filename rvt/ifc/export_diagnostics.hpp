@@ -84,11 +84,15 @@ struct ExportDiagnostics {
     std::uint8_t mode = 0;  // 0 placeholder, 1 Revit document, 2 diagnostic
     std::uint32_t version = 1;
 
-    // A stream was left unread for a resource limit.
+    // A stream was left unread: for a resource limit, or because it is damaged.
     bool is_partial() const;
+    // A stream was left unread for a resource limit, which larger limits
+    // may read.
+    bool cut_by_a_limit() const;
 };
 
 inline constexpr std::string_view kUnreadReason = "stream_not_read_resource_limit";
+inline constexpr std::string_view kDamagedReason = "stream_not_read_damaged";
 inline constexpr std::string_view kBudgetReason = "work_budget_reached";
 inline constexpr std::string_view kUnreadNotePrefix = "Not read whole: ";
 inline constexpr std::string_view kBudgetNotePrefix = "Work budget reached: ";

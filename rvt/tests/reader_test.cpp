@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "rvt/basic_file_info.hpp"
 #include "rvt/budget.hpp"
 #include "rvt/element_id.hpp"
 #include "rvt/le_bytes.hpp"
@@ -129,8 +130,10 @@ TEST(Partitions, InflateMembersMemoAndProgress) {
     ASSERT_EQ((*a)->members().size(), 2u);
     EXPECT_EQ((*a)->members()[0], (std::pair<std::uint64_t, std::uint64_t>{0, m1.size() - 8}));
     EXPECT_EQ((*a)->member_ends(), (std::vector<std::uint64_t>{3000, 5000}));
-    ASSERT_EQ(f.unread_streams().size(), 1u);
+    // The junk that claims to start a member where one could stand is damage.
+    ASSERT_EQ(f.unread_streams().size(), 2u);
     EXPECT_EQ(f.unread_streams()[0].reason, rvt::UnreadReason::MemberPastInflateLimit);
+    EXPECT_EQ(f.unread_streams()[1].reason, rvt::UnreadReason::Damaged);
     auto again = f.inflated_partition("Partitions/1");
     EXPECT_EQ(again->get(), a->get());
     auto empty = f.inflated_partition("Partitions/2");
@@ -146,6 +149,74 @@ TEST(Partitions, InflateMembersMemoAndProgress) {
     EXPECT_EQ(f.recovery_progress().first, 0u);
     EXPECT_EQ(events.back(), (rvt::ProgressEvent{6, 86, 86}));
     EXPECT_FALSE(f.inflated_partition("Partitions/3"));
+}
+
+// A partition stream of members apart by 32-byte prefixes, as real files
+// have them, with one member spoilt in each case: the spoilt member is left
+// out, the others are kept, and the stream is noted damaged, with what is
+// wrong; the sound stream has no note.
+TEST(Partitions, DamagedMembersAreNoted) {
+    const Bytes prefix(32, std::byte{0});
+    const Bytes a = gzip_member(filler(6000, 1)), b = gzip_member(filler(20000, 2)), c = gzip_member(filler(5000, 3));
+    const Bytes bad_crc = gzip_member(filler(20000, 2), GzipOptions{.bad_crc = true});
+    Bytes corrupt = b;
+    corrupt[20] ^= std::byte{0xFF};
+    Bytes headless = b;
+    headless[2] = std::byte{0x09};  // no member starts here any more
+    const Bytes cut(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(c.size() / 2));
+    struct Case {
+        const char* name;
+        Bytes middle, last;
+        std::string damage;  // empty: no note
+    };
+    const std::size_t b_at = 12 + 32 + a.size() + 32;  // the first member comes after 44 bytes
+    const Case cases[] = {
+        {"sound", b, c, ""},
+        {"checksum", bad_crc, c, "the gzip member at offset " + std::to_string(b_at) + " does not match its checksum"},
+        {"inflation", corrupt, c, "Decompression failed: DEFLATE at offset " + std::to_string(b_at) + ": "},
+        {"header", headless, c, std::to_string(b.size() + 64) + " bytes before offset "},
+        {"cut", b, cut, "Decompression failed: DEFLATE at offset "},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const Bytes lead(44, std::byte{0});
+        auto f = open_streams({{"Partitions/7", paged(concat({lead, a, prefix, k.middle, prefix, k.last}))}});
+        auto inflated = f.inflated_partition("Partitions/7");
+        ASSERT_TRUE(inflated);
+        if (k.damage.empty()) {
+            EXPECT_TRUE(f.unread_streams().empty());
+            EXPECT_EQ((*inflated)->members().size(), 3u);
+            continue;
+        }
+        ASSERT_EQ(f.unread_streams().size(), 1u);
+        const auto& note = f.unread_streams()[0];
+        EXPECT_TRUE(note.damaged());
+        EXPECT_TRUE(note.damage.starts_with(k.damage)) << note.damage;
+        EXPECT_EQ(note.text(), "stream \"Partitions/7\" (" + std::to_string(note.stored_bytes) + " bytes stored) is damaged (" +
+                                   note.damage + "), so what it holds is missing");
+        EXPECT_EQ((*inflated)->members().size(), 2u);
+        EXPECT_EQ((*inflated)->member_ends().front(), 6000u);
+    }
+}
+
+// Damage outside the partitions: a stream whose sectors leave the file, a
+// BasicFileInfo that does not parse.
+TEST(Streams, DamageBeyondThePartitionsIsNoted) {
+    Bytes file = cfb_test::Writer(3).build({{"Global/Latest", filler(20000, 1)}, {"BasicFileInfo", text_bytes("not utf-16")}});
+    // The stream's first sector is sector 0; its FAT entry now leads out of
+    // the file.
+    const std::size_t fat = (std::to_integer<std::size_t>(file[76]) | std::to_integer<std::size_t>(file[77]) << 8) + 1;
+    cfb_test::Writer::put32(file, fat * 512, 100000);
+    auto f = RevitFile::open_bytes_with_limits(std::move(file), {});
+    ASSERT_TRUE(f) << f.error().text();
+    const auto global = f->read_stream("Global/Latest");
+    ASSERT_FALSE(global);
+    EXPECT_EQ(global.error().kind(), rvt::error::Kind::Io);
+    EXPECT_FALSE(f->basic_file_info());
+    ASSERT_EQ(f->unread_streams().size(), 2u);
+    EXPECT_EQ(f->unread_streams()[0].stream, "Global/Latest");
+    EXPECT_EQ(f->unread_streams()[1].stream, "BasicFileInfo");
+    for (const auto& n : f->unread_streams()) EXPECT_TRUE(n.damaged());
 }
 
 TEST(Partitions, HeaderHitsAreSharedAndDoNotOverlap) {

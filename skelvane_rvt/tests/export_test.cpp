@@ -5,20 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "rvt/ifc/tests/step_checker.hpp"
 #include "skelvane_rvt/export.hpp"
+#include "support/compound_file.hpp"
 #include "support/tests/compound_file_writer.hpp"
-
-extern char** environ;
+#include "support/tests/subprocess.hpp"
 
 namespace {
 
@@ -28,13 +30,6 @@ using rvt::ifc::entities::IfcEntity;
 using rvt::ifc::entities::PropertyValue;
 
 const std::string kUsageLine = std::string(skelvane_rvt::kUsage) + "\n";
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void put(const fs::path& p, std::string_view bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
@@ -54,50 +49,16 @@ std::string small_revit_file() {
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-struct Ran {
-    int status = -1;
-    std::string out, err;
-};
+using subprocess_test::Ran;
+using subprocess_test::slurp;
 
-class ToIfc : public ::testing::Test {
+class ToIfc : public subprocess_test::InTempDir {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("skelvane_rvt_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(dir_, fs::perms::owner_all, ec);
-        fs::remove_all(dir_, ec);
-    }
-
     // Runs the program in the test's directory.
     Ran run(const std::vector<std::string>& args) {
         std::vector<std::string> argv = {SKELVANE_RVT_BINARY};
         argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> p;
-        for (auto& a : argv) p.push_back(a.data());
-        p.push_back(nullptr);
-        const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-        Ran r;
-        pid_t pid = 0;
-        if (posix_spawn(&pid, p[0], &actions, nullptr, p.data(), environ) == 0) {
-            int status = 0;
-            if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        r.out = slurp(out);
-        r.err = slurp(err);
-        fs::remove(out);
-        fs::remove(err);
-        return r;
+        return subprocess_test::run(argv, dir_);
     }
 
     // The names in the directory, sorted.
@@ -107,8 +68,6 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-
-    fs::path dir_;
 };
 
 TEST_F(ToIfc, WrongArgumentsPrintTheUsage) {
@@ -164,7 +123,6 @@ TEST_F(ToIfc, InputsThatCannotBeRead) {
 
 TEST_F(ToIfc, WritesTheModelAndPrintsTheSummary) {
     put(dir_ / "in.rvt", small_revit_file());
-    put(dir_ / "out.ifc.partial", "stale");
     put(dir_ / "out.ifc", "old contents");
     const auto r = run({"to-ifc", "in.rvt", "out.ifc"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -199,6 +157,34 @@ TEST_F(ToIfc, OutputThatCannotBeWrittenLeavesNoPartialFile) {
     EXPECT_EQ(listing(), (std::vector<std::string>{"in.rvt"}));
 }
 
+TEST_F(ToIfc, OutputsThatAreNotOursToReplaceAreRefusedFirst) {
+    const std::string special = subprocess_test::special_file(dir_ / "dev.ifc");
+    ASSERT_FALSE(special.empty());
+    put(dir_ / "busy.ifc.partial", "a user's file");
+    put(dir_ / "in.rvt", small_revit_file());
+    fs::create_hard_link(dir_ / "in.rvt", dir_ / "hard.ifc.partial");
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        // The input does not exist: the output is refused before it is read.
+        {{"to-ifc", "missing.rvt", "dev.ifc"}, "cannot write dev.ifc: " + special},
+        {{"to-ifc", "missing.rvt", "busy.ifc"}, "cannot write busy.ifc: busy.ifc.partial already exists"},
+        {{"to-ifc", "in.rvt", "hard.ifc"}, "refusing to write over in.rvt"},
+        {{"to-ifc", "busy.ifc.partial", "busy.ifc"}, "refusing to write over busy.ifc.partial"},
+    };
+    for (const auto& [args, message] : cases) {
+        const auto r = run(args);
+        EXPECT_EQ(r.status, 1) << args[2];
+        EXPECT_EQ(r.err, message + "\n");
+        EXPECT_EQ(r.out, "");
+    }
+    struct stat st;
+    ASSERT_EQ(::lstat((dir_ / "dev.ifc").c_str(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode));
+    EXPECT_EQ(slurp(dir_ / "busy.ifc.partial"), "a user's file");
+    EXPECT_EQ(slurp(dir_ / "in.rvt"), small_revit_file());
+    EXPECT_FALSE(fs::exists(dir_ / "busy.ifc"));
+    EXPECT_FALSE(fs::exists(dir_ / "hard.ifc"));
+}
+
 std::vector<fs::path> corpus_files() {
     std::vector<fs::path> out;
     const std::string corpus = SKELVANE_CORPUS_DIR;
@@ -216,11 +202,103 @@ TEST_F(ToIfc, EveryCorpusFileConverts) {
         SCOPED_TRACE(path.filename().string());
         const auto r = run({"to-ifc", path.string(), "out.ifc"});
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_TRUE(r.out.starts_with("format Revit 20") && r.out.find("\nelements ") != std::string::npos) << r.out;
+        // Every file states its release; the corpus holds several.
+        EXPECT_TRUE(r.out.starts_with("format Revit 20")) << r.out;
+        EXPECT_NE(r.out.find("\nelements "), std::string::npos) << r.out;
         const std::string ifc = slurp(dir_ / "out.ifc");
         EXPECT_EQ(rvt::ifc::testing::check_step(ifc), std::vector<std::string>{});
         EXPECT_NE(ifc.find("=IFCPROJECT('"), std::string::npos);
         EXPECT_EQ(ifc.find("'Untitled'"), std::string::npos);
+    }
+}
+
+// The file offset of the first byte of a stream stored in regular sectors.
+std::optional<std::size_t> stream_offset(const std::string& bytes, const std::string& path) {
+    std::vector<std::byte> copy(bytes.size());
+    std::memcpy(copy.data(), bytes.data(), bytes.size());
+    auto cfb = support::cfb::CompoundFile::open(std::move(copy));
+    if (!cfb) return std::nullopt;
+    const auto index = cfb->find(path);
+    if (!index || cfb->entries()[*index].size < 4096) return std::nullopt;
+    return static_cast<std::size_t>(cfb->entries()[*index].start_sector + 1) * cfb->sector_size();
+}
+
+// The first partition stream of a file, as its container names it.
+std::string first_partition(const std::string& bytes) {
+    std::vector<std::byte> copy(bytes.size());
+    std::memcpy(copy.data(), bytes.data(), bytes.size());
+    auto cfb = support::cfb::CompoundFile::open(std::move(copy));
+    if (!cfb) return "";
+    std::string best;
+    for (const auto& item : cfb->walk())
+        if (item.path.starts_with("/Partitions/") && (best.empty() || item.path < best)) best = item.path;
+    return best;
+}
+
+// A damaged file is never reported as a whole, empty model: either some
+// elements survive and the summary ends with "partial", or the command fails
+// with one line naming the damaged stream.
+void expect_sound(const Ran& r, const std::string& shown) {
+    if (r.status == 0) {
+        EXPECT_TRUE(r.out.ends_with("\npartial\n")) << r.out;
+        EXPECT_EQ(r.out.find("\nelements 0\n"), std::string::npos) << r.out;
+    } else {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.starts_with("cannot read " + shown + ": ")) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(ToIfc, DamagedCorpusFilesAreNeverAWholeEmptyModel) {
+    const auto files = corpus_files();
+    if (files.empty()) GTEST_SKIP() << "no corpus";
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        const std::string intact = slurp(path);
+        const std::string partition = first_partition(intact);
+        const auto at = stream_offset(intact, partition);
+        ASSERT_TRUE(at) << partition;
+        // One flipped bit inside the first partition's compressed data.
+        std::string flipped = intact;
+        flipped[*at + 300] = static_cast<char>(flipped[*at + 300] ^ 0x10);
+        put(dir_ / "flipped.rvt", flipped);
+        const auto r = run({"to-ifc", "flipped.rvt", "out.ifc"});
+        expect_sound(r, "flipped.rvt");
+        if (r.status == 0) {
+            EXPECT_TRUE(fs::exists(dir_ / "out.ifc"));
+        } else {
+            EXPECT_NE(r.err.find("stream \"" + partition.substr(1) + "\" is damaged ("), std::string::npos) << r.err;
+        }
+        // Cut at a tenth of its length.
+        put(dir_ / "cut.rvt", intact.substr(0, intact.size() / 10));
+        const auto cut = run({"to-ifc", "cut.rvt", "cut.ifc"});
+        expect_sound(cut, "cut.rvt");
+        EXPECT_EQ(cut.status, 1) << cut.out;
+        EXPECT_FALSE(fs::exists(dir_ / "cut.ifc"));
+        fs::remove(dir_ / "out.ifc");
+    }
+}
+
+// SIGINT and SIGTERM during a conversion end it with status 128 + the
+// signal, leave no partial file and the old output as it was. (The models
+// of the corpus are written in a moment, so the signal comes while the
+// file is read and converted; the test of skelvane-dwg catches a large
+// write in progress, through the same output code.)
+TEST_F(ToIfc, ASignalDuringTheConversionLeavesNothingBehind) {
+    const auto files = corpus_files();
+    if (files.empty()) GTEST_SKIP() << "no corpus";
+    const fs::path input = files.front();
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        put(dir_ / "out.ifc", "old contents");
+        const auto r = subprocess_test::run_and_signal_while({SKELVANE_RVT_BINARY, "to-ifc", input.string(), "out.ifc"}, dir_, input,
+                                                             signal);
+        ASSERT_TRUE(r.caught_writing);
+        EXPECT_EQ(r.ran.status, 128 + signal);
+        EXPECT_EQ(r.ran.out, "");
+        EXPECT_FALSE(fs::exists(dir_ / "out.ifc.partial"));
+        EXPECT_EQ(slurp(dir_ / "out.ifc"), "old contents");
     }
 }
 
@@ -283,6 +361,38 @@ TEST_F(ToIfc, RerunsAPartialRunOnce) {
         } else {
             EXPECT_EQ(outcome.error_line, calls.size() == 2 ? "cannot convert in.rvt: second" : "cannot convert in.rvt: first");
             EXPECT_EQ(slurp(out), "old");
+        }
+    }
+}
+
+// A damaged stream makes the run partial but is no reason to rerun; when no
+// element survived, the command fails naming the first damaged stream.
+TEST_F(ToIfc, DamagedRunsAreNotRerunAndNeverPassForEmpty) {
+    const fs::path out = dir_ / "out.ifc";
+    for (const bool with_element : {true, false}) {
+        SCOPED_TRACE(with_element);
+        fs::remove(out);
+        int calls = 0;
+        auto exporter = [&](const fs::path&, bool) -> std::expected<rvt::ifc::ExportRun, std::string> {
+            ++calls;
+            auto run = a_run(false, "Damaged");
+            run.unread_streams = {{"Partitions/3", 500, 0, rvt::UnreadReason::Damaged, "DEFLATE at offset 44: corrupt deflate stream"},
+                                  {"Partitions/4", 9, 0, rvt::UnreadReason::Damaged, "second"}};
+            rvt::ifc::record_unread_streams(run.diagnostics, run.unread_streams);
+            if (with_element) run.diagnostics.exported.placed_elements = 1;
+            return run;
+        };
+        const auto outcome = skelvane_rvt::to_ifc(dir_ / "in.rvt", out, exporter);
+        EXPECT_EQ(calls, 1);
+        if (with_element) {
+            EXPECT_EQ(outcome.status, 0);
+            EXPECT_EQ(outcome.out_lines.back(), "partial");
+            EXPECT_TRUE(fs::exists(out));
+        } else {
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.error_line,
+                      "cannot read in.rvt: stream \"Partitions/3\" is damaged (DEFLATE at offset 44: corrupt deflate stream)");
+            EXPECT_FALSE(fs::exists(out));
         }
     }
 }

@@ -156,6 +156,27 @@ TEST(Assembly, CancelledWalkFailsTheAssembly) {
     EXPECT_EQ(model.error().text(), "operation cancelled by caller");
 }
 
+// Damaged streams have a row of their own: the run is partial, but not cut
+// by a limit, so a rerun with larger limits would not help.
+TEST(Diagnostics, DamagedStreamsMakeTheRunPartialWithoutALimit) {
+    ExportDiagnostics d;
+    const std::vector<rvt::UnreadStream> damaged = {{"Partitions/1", 10, 0, rvt::UnreadReason::Damaged, "bad"}};
+    record_unread_streams(d, damaged);
+    ASSERT_EQ(d.skipped.size(), 1u);
+    EXPECT_EQ(d.skipped[0].reason, "stream_not_read_damaged");
+    EXPECT_TRUE(d.is_partial());
+    EXPECT_FALSE(d.cut_by_a_limit());
+    ASSERT_EQ(d.notes.size(), 1u);
+    EXPECT_EQ(d.notes[0],
+              "Not read whole: stream \"Partitions/1\" (10 bytes stored) is damaged (bad), so what it holds is missing; the export is "
+              "incomplete.");
+    const std::vector<rvt::UnreadStream> both = {{"Partitions/2", 10, 5, rvt::UnreadReason::LargerThanStreamLimit, {}}, damaged[0]};
+    record_unread_streams(d, both);
+    ASSERT_EQ(d.skipped.size(), 2u);
+    EXPECT_EQ(d.skipped[0].reason, "stream_not_read_resource_limit");
+    EXPECT_TRUE(d.cut_by_a_limit());
+}
+
 TEST(Diagnostics, UnreadStreamsAndBudgetStopsReplaceTheirRows) {
     ExportDiagnostics d;
     EXPECT_FALSE(d.is_partial());
