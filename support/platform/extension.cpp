@@ -130,6 +130,7 @@ int serve_preview(QLPreviewProvider& provider, int argc, char* argv[]) {
 }  // namespace
 
 int NSExtensionMain(int argc, char* argv[]) {
+    support::file::remove_partials_on_signals();
     if (argc < 1 || !argv || !argv[0]) return fail("no program name");
     const PrincipalClass* principal = NSExtensionPrincipalClass ? NSExtensionPrincipalClass() : nullptr;
     if (!principal || !principal->make) return fail("the extension names no principal class");
