@@ -69,10 +69,17 @@ RevitFile& RevitFile::operator=(RevitFile&&) noexcept = default;
 RevitFile::~RevitFile() = default;
 
 std::expected<RevitFile, Error> RevitFile::open_bytes_with_limits(Bytes bytes, OpenLimits limits) {
+    auto owned = std::make_shared<const Bytes>(std::move(bytes));
+    const std::span<const std::byte> view(*owned);
+    return open_shared_with_limits(std::move(owned), view, limits);
+}
+
+std::expected<RevitFile, Error> RevitFile::open_shared_with_limits(std::shared_ptr<const void> owner,
+                                                                   std::span<const std::byte> bytes, OpenLimits limits) {
     if (bytes.size() > limits.max_file_bytes)
         return std::unexpected(Error::too_large("the in-memory buffer", bytes.size(), limits.max_file_bytes));
     if (bytes.size() < 8 || std::memcmp(bytes.data(), kCfbMagic, 8) != 0) return std::unexpected(Error::not_a_cfb_file());
-    auto cfb = support::cfb::CompoundFile::open(std::move(bytes));
+    auto cfb = support::cfb::CompoundFile::open_shared(std::move(owner), bytes);
     if (!cfb)
         return std::unexpected(Error::cfb("open", std::nullopt, error::IoError{error::IoError::Kind::Io, 0, cfb.error().message}));
     return RevitFile(std::move(*cfb), limits);
@@ -90,15 +97,17 @@ std::expected<RevitFile, Error> RevitFile::open_with_limits(const std::filesyste
         return std::unexpected(Error::io(
             error::IoError{error::IoError::Kind::Io, 0, fmt::format("{}: not a regular file", support::text::utf8_lossy(path.string()))}));
     if (info->size > limits.max_file_bytes) return std::unexpected(Error::too_large("the file", info->size, limits.max_file_bytes));
-    // read_file stops one byte past the limit, so a file that grows while it
-    // is read is refused as well.
-    auto bytes = support::file::read_file(path, limits.max_file_bytes);
-    if (!bytes) {
-        if (bytes.error().kind == error::IoError::Kind::TooLarge)
+    // The mapping takes the size it finds, so a file that grew past the
+    // limit since the check is refused as well.
+    auto mapped = support::file::MappedFile::open(path, limits.max_file_bytes);
+    if (!mapped) {
+        if (mapped.error().kind == error::IoError::Kind::TooLarge)
             return std::unexpected(Error::too_large("the file", sat_add(limits.max_file_bytes, 1), limits.max_file_bytes));
-        return std::unexpected(Error::io(io_with_path(path, bytes.error())));
+        return std::unexpected(Error::io(io_with_path(path, mapped.error())));
     }
-    auto f = open_bytes_with_limits(std::move(*bytes), limits);
+    auto owner = std::make_shared<const support::file::MappedFile>(std::move(*mapped));
+    const std::span<const std::byte> view = owner->bytes();
+    auto f = open_shared_with_limits(std::move(owner), view, limits);
     if (!f) return std::unexpected(error::in_file(std::move(f.error()), path.string()));
     return f;
 }

@@ -94,6 +94,10 @@ using SharedOffsets = std::shared_ptr<const std::vector<std::size_t>>;
 class RevitFile {
 public:
     static std::expected<RevitFile, Error> open_bytes_with_limits(Bytes bytes, OpenLimits limits);
+    // The file's bytes kept alive by `owner`, a read-only mapping say.
+    static std::expected<RevitFile, Error> open_shared_with_limits(std::shared_ptr<const void> owner,
+                                                                   std::span<const std::byte> bytes, OpenLimits limits);
+    // Maps the file read-only: bytes the readers never touch cost no memory.
     static std::expected<RevitFile, Error> open_with_limits(const std::filesystem::path& path, OpenLimits limits);
 
     RevitFile(RevitFile&&) noexcept;

@@ -105,8 +105,15 @@ std::expected<void, Error> follow_chain(std::string_view label, std::uint32_t st
 }  // namespace
 
 std::expected<CompoundFile, Error> CompoundFile::open(std::vector<std::byte> bytes) {
+    auto owned = std::make_shared<const std::vector<std::byte>>(std::move(bytes));
+    const std::span<const std::byte> view(*owned);
+    return open_shared(std::move(owned), view);
+}
+
+std::expected<CompoundFile, Error> CompoundFile::open_shared(std::shared_ptr<const void> owner, std::span<const std::byte> bytes) {
     CompoundFile f;
-    f.bytes_ = std::move(bytes);
+    f.owner_ = std::move(owner);
+    f.bytes_ = bytes;
     std::span<const std::byte> b(f.bytes_);
     const std::uint64_t len = b.size();
     if (len < 512) return fail(fmt::format("Invalid CFB file ({} bytes is too small)", len));

@@ -2,13 +2,15 @@
 // A bounds-checked reader of compound files (MS-CFB structured storage,
 // versions 3 and 4). Opening checks the header, loads the DIFAT, the FAT, the
 // directory and the MiniFAT with every chain capped by the sector count and
-// checked for loops, and keeps the whole file in memory. After opening the
+// checked for loops, and keeps the whole file in memory (its own copy, or a
+// mapping that someone else owns and the reader shares). After opening the
 // reader is immutable, so several threads may read streams at once.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -50,6 +52,9 @@ class CompoundFile {
 public:
     // Takes the whole file. Fails with the first problem found.
     static std::expected<CompoundFile, Error> open(std::vector<std::byte> bytes);
+    // Reads bytes that `owner` keeps alive, a read-only mapping of the file
+    // say: pages the reader never touches cost no memory.
+    static std::expected<CompoundFile, Error> open_shared(std::shared_ptr<const void> owner, std::span<const std::byte> bytes);
 
     std::uint16_t major_version() const noexcept { return major_; }
     std::uint16_t minor_version() const noexcept { return minor_; }
@@ -108,7 +113,8 @@ private:
     std::expected<void, Error> read_into(std::uint32_t index, PieceSink& sink) const;
     std::expected<std::span<const std::byte>, Error> sector(std::uint32_t n) const;
 
-    std::vector<std::byte> bytes_;
+    std::shared_ptr<const void> owner_;  // keeps bytes_ alive
+    std::span<const std::byte> bytes_;
     std::uint16_t major_ = 0;
     std::uint16_t minor_ = 0;
     std::uint32_t sector_size_ = 512;
