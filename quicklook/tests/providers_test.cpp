@@ -15,6 +15,7 @@
 #include "quicklook/thumbnail/thumbnail_provider.hpp"
 #include "support/platform/extension.hpp"
 #include "support/platform/image_io.hpp"
+#include "support/tests/subprocess.hpp"
 
 namespace {
 
@@ -288,6 +289,36 @@ TEST(ExtensionHost, ServesOneRequestFromTheCommandLine) {
     EXPECT_EQ(over.status, 1);
     EXPECT_TRUE(over.error.starts_with("cannot write ")) << over.error;
     EXPECT_EQ(orrin::io::readPreviewFile(document), png);
+}
+
+// The output is refused before the provider reads the document: the
+// document does not even exist here, and what is in the way is untouched.
+TEST(ExtensionHost, RefusesOutputsThatAreNotOursBeforeReading) {
+    TempDir dir;
+    const auto missing = (dir.path() / "missing.orrin").string();
+    const auto node = dir.path() / "node.png";
+    const std::string special = subprocess_test::special_file(node);
+    ASSERT_FALSE(special.empty());
+    const auto busy = (dir.path() / "busy.png").string();
+    dir.write("busy.png.partial", bytes("a user's file"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{QUILLANE_THUMBNAIL_EXTENSION, missing, "512", "512", node.string()}, "cannot write " + node.string() + ": " + special},
+        {{QUILLANE_PREVIEW_EXTENSION, missing, node.string()}, "cannot write " + node.string() + ": " + special},
+        {{QUILLANE_THUMBNAIL_EXTENSION, missing, "512", "512", busy}, "cannot write " + busy + ": " + busy + ".partial already exists"},
+        {{QUILLANE_PREVIEW_EXTENSION, missing, busy}, "cannot write " + busy + ": " + busy + ".partial already exists"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run(dir, c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.error, c.error + "\n");
+    }
+    EXPECT_FALSE(std::filesystem::is_regular_file(node));
+    EXPECT_EQ(readAll(busy + ".partial"), bytes("a user's file"));
+    EXPECT_FALSE(std::filesystem::exists(busy));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <optional>
 #include <fmt/format.h>
 #include <span>
 #include <string>
@@ -43,6 +45,16 @@ std::string_view meaning(const NSError& error) {
 int report(std::string_view request, const NSError& error) {
     fmt::print(stderr, "cannot make {}: {} ({} {})\n", request, meaning(error), error.domain(), error.code());
     return kFailed;
+}
+
+// The output's refusals, made before the provider reads the document: an
+// output that is the document (or whose partial file is), one that is not a
+// regular file, and a partial file that is already there.
+std::optional<int> refuse_output(const std::string& target, const std::string& document) {
+    const std::filesystem::path input(document);
+    if (auto checked = support::file::check_output(target, std::span(&input, 1)); !checked)
+        return fail(fmt::format("cannot write {}: {}", target, checked.error().message));
+    return std::nullopt;
 }
 
 int write_reply(const std::string& target, std::span<const std::byte> bytes, const std::string& document) {
@@ -90,6 +102,7 @@ int serve_thumbnail(QLThumbnailProvider& provider, int argc, char* argv[]) {
         fmt::print(stderr, "usage: {} <document> <max-width> <max-height> <thumbnail.png>\n", argv[0]);
         return kUsage;
     }
+    if (auto refused = refuse_output(argv[4], argv[1])) return *refused;
     const QLFileThumbnailRequest request(NSURL::fileURLWithPath(argv[1]), CGSizeMake(*width, *height));
     Answer<QLThumbnailReply> answer;
     provider.provideThumbnailForFileRequest(request, answer.handler());
@@ -114,6 +127,7 @@ int serve_preview(QLPreviewProvider& provider, int argc, char* argv[]) {
         fmt::print(stderr, "usage: {} <document> <preview.png>\n", argv[0]);
         return kUsage;
     }
+    if (auto refused = refuse_output(argv[2], argv[1])) return *refused;
     const QLFilePreviewRequest request(NSURL::fileURLWithPath(argv[1]));
     Answer<QLPreviewReply> answer;
     provider.providePreviewForFileRequest(request, answer.handler());
