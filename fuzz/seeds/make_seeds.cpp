@@ -6,11 +6,12 @@
 // makes <output dir>/<target>/<name> files: small synthesised Revit files
 // (fuzz/rvt_input.hpp) from the streams of every .rvt, .rfa and .rte file,
 // the sections of every .dwg file in the form of fuzz/dwg_section_input.hpp,
+// the first text records of every .dwg file for the records target,
 // and the PNG previews found in the drawings as pictures and as packed
 // documents. Seeds stay under 64 KiB, the length the fuzz script allows.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +20,8 @@
 #include "fuzz/dwg_section_input.hpp"
 #include "fuzz/rvt_input.hpp"
 #include "plotwerk/io/dwg/container_reader.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/handle_reader.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/object_reader.hpp"
 #include "plotwerk/io/dwg/preview.hpp"
 #include "quicklook/orrin_io/document.hpp"
 #include "quicklook/orrin_io/packing.hpp"
@@ -34,9 +37,10 @@ namespace {
 constexpr std::size_t kSeedLimit = 65000;
 
 void put(const fs::path& dir, const std::string& target, const std::string& name, std::span<const std::uint8_t> bytes) {
-    fs::create_directories(dir / target);
-    std::ofstream(dir / target / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                             static_cast<std::streamsize>(bytes.size()));
+    std::error_code ec;
+    fs::create_directories(dir / target, ec);
+    if (auto written = support::file::write_file_safely(dir / target / name, std::as_bytes(bytes)); !written)
+        std::fprintf(stderr, "cannot write %s: %s\n", (dir / target / name).c_str(), written.error().message.c_str());
 }
 
 // The inflated members of a stored stream, each cut to `each` bytes.
@@ -88,6 +92,32 @@ const std::map<std::string, std::string, std::less<>> kSectionTargets = {
     {"AcDb:AcDsPrototype_1b", "fuzz_dwg_acds"},
 };
 
+// The first TEXT, ATTRIB, ATTDEF and MTEXT record of a drawing, each at the
+// start of a seed of the records target (its first byte is the version's
+// number less two), followed by the bytes after it.
+void text_record_seeds(const fs::path& file, const fs::path& out, plotwerk::DxfVersion version,
+                       std::vector<std::byte> objects, std::span<const std::byte> handles) {
+    namespace dwg = plotwerk::io::dwg;
+    std::vector<std::uint64_t> offsets;
+    for (const auto& [handle, at] : dwg::dwg_stream_readers::handle_reader::read_handles(handles))
+        if (at >= 0) offsets.push_back(static_cast<std::uint64_t>(at));
+    std::sort(offsets.begin(), offsets.end());
+    auto reader = dwg::DwgObjectReader::create(std::move(objects), version, {});
+    if (!reader) return;
+    const std::pair<std::uint16_t, const char*> kinds[] = {{1, "text"}, {2, "attrib"}, {3, "attdef"}, {44, "mtext"}};
+    for (const auto& [code, kind] : kinds) {
+        for (const std::uint64_t at : offsets) {
+            const auto type = reader->type_code_at(at);
+            if (!type || *type != code || !reader->read_record_at(at)) continue;
+            const auto rest = reader->data().subspan(static_cast<std::size_t>(at));
+            std::vector<std::uint8_t> seed = {static_cast<std::uint8_t>(static_cast<int>(version) - 2)};
+            for (std::size_t i = 0; i < rest.size() && seed.size() < 4096; ++i) seed.push_back(std::to_integer<std::uint8_t>(rest[i]));
+            put(out, "fuzz_dwg_records", file.stem().string() + "-" + kind, seed);
+            break;
+        }
+    }
+}
+
 void drawing_seeds(const fs::path& file, const fs::path& out) {
     auto bytes = support::file::read_file(file, 1u << 29);
     if (!bytes || bytes->size() < 6) return;
@@ -100,6 +130,13 @@ void drawing_seeds(const fs::path& file, const fs::path& out) {
     std::vector<std::string> names;
     for (const auto& [name, loc] : info->locators) names.push_back(name);
     for (const auto& s : info->sections) names.push_back(s.name);
+    if (auto handles = reader.get_section_buffer("AcDb:Handles", *info)) {
+        // R2000 handles give offsets in the whole file; later layouts, in
+        // the objects section.
+        auto objects = *version == plotwerk::DxfVersion::AC1015 ? std::expected<std::vector<std::byte>, plotwerk::DxfError>(*shared)
+                                                                : reader.get_section_buffer("AcDb:AcDbObjects", *info);
+        if (objects) text_record_seeds(file, out, *version, std::move(*objects), *handles);
+    }
     for (const auto& name : names) {
         const auto target = kSectionTargets.find(name);
         if (target == kSectionTargets.end()) continue;
