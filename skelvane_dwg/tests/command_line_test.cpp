@@ -1,6 +1,6 @@
 // The built skelvane-dwg run in a temporary directory: the refusals that
-// come before any reading, inputs that are not regular files, the modes
-// that are only partly built, and a signal while a large DXF is written.
+// come before any reading, inputs that are not regular files, damaged and
+// good inputs in every mode, and a signal while a large DXF is written.
 
 #include <gtest/gtest.h>
 
@@ -103,28 +103,35 @@ TEST_F(CommandLine, InputsThatAreNotRegularFilesAreRefused) {
     EXPECT_FALSE(fs::exists(dir_ / "out.dxf"));
 }
 
-TEST_F(CommandLine, ModesSayWhatIsNotBuiltYet) {
-    // The DWG output of from-json is refused before the input is looked at.
-    expect_failure({"from-json", "missing.json", "out.dwg"}, "cannot write the DWG: the DWG writer is not built yet");
+TEST_F(CommandLine, DamagedInputsSayWhatIsWrongAndWriteNothing) {
     put(dir_ / "short.dwg", "AC10");
     put(dir_ / "other.dwg", "AC2018 and more");
-    put(dir_ / "real.dwg", "AC1018 and more");
-    expect_failure({"to-dxf", "short.dwg", "out.dxf"}, "cannot read short.dwg: the file is shorter than six bytes");
+    expect_failure({"to-dxf", "short.dwg", "out.dxf"}, "cannot read short.dwg: unexpected end of file");
     expect_failure({"to-dxf", "other.dwg", "out.dxf"}, "this is no DWG file");
-    expect_failure({"to-dxf", "real.dwg", "out.dxf"}, "reading DWG is not built yet");
-    // to-dwg reads the DXF first: a damaged one says so, a good one reaches
-    // the missing writer.
+    // to-dwg reads the DXF first: a damaged one says so.
     put(dir_ / "bad.dxf", "AutoCAD Binary DXF\r\n\x1a\x01");
     const auto bad = run({"to-dwg", "bad.dxf", "out.dwg"});
     EXPECT_EQ(bad.status, 1);
     EXPECT_TRUE(bad.err.starts_with("cannot read the DXF: ")) << bad.err;
-    put(dir_ / "good.dxf", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n  0\nENDSEC\n  0\nEOF\n");
-    expect_failure({"to-dwg", "good.dxf", "out.dwg"}, "cannot write DWG: the DWG writer is not built yet");
-    const std::string corpus = SKELVANE_CORPUS_DIR;
-    if (!corpus.empty() && fs::exists(corpus + "/dxf/northstar-ac1015.dxf"))
-        expect_failure({"to-dwg", corpus + "/dxf/northstar-ac1015.dxf", "out.dwg"}, "cannot write DWG: the DWG writer is not built yet");
     EXPECT_FALSE(fs::exists(dir_ / "out.dwg"));
     EXPECT_FALSE(fs::exists(dir_ / "out.dxf"));
+    EXPECT_FALSE(fs::exists(dir_ / "out.dwg.partial"));
+    EXPECT_FALSE(fs::exists(dir_ / "out.dxf.partial"));
+}
+
+TEST_F(CommandLine, EveryModeWritesAGoodInput) {
+    put(dir_ / "in.json", kJson);
+    put(dir_ / "good.dxf", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n  0\nENDSEC\n  0\nEOF\n");
+    for (const std::vector<std::string> args : {std::vector<std::string>{"from-json", "in.json", "a.dwg"},
+                                                std::vector<std::string>{"from-json", "in.json", "b.dxf"},
+                                                std::vector<std::string>{"to-dwg", "good.dxf", "c.dwg"},
+                                                std::vector<std::string>{"to-dxf", "c.dwg", "d.dxf"}}) {
+        SCOPED_TRACE(args[0] + " " + args[2]);
+        const auto r = run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_GT(fs::file_size(dir_ / args[2]), 0u);
+        EXPECT_FALSE(fs::exists(dir_ / (args[2] + ".partial")));
+    }
 }
 
 // SIGINT and SIGTERM while the DXF is written: the partial file goes, the
