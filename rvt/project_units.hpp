@@ -17,6 +17,7 @@ struct DisplayUnit {
     std::string unit_identifier;  // as stored, prefix and version suffix included
     std::string symbol;           // empty when none is saved
     std::optional<double> accuracy;
+    bool operator==(const DisplayUnit&) const = default;
 };
 
 using ProjectUnits = std::map<std::string, DisplayUnit>;
@@ -31,6 +32,13 @@ struct ProjectUnitsRead {
 };
 
 using SharedProjectUnits = std::shared_ptr<const ProjectUnitsRead>;
+
+// What the document's own unit elements say: their units (final), nothing,
+// or why they could not be read.
+struct GraphUnits {
+    std::optional<ProjectUnits> units;
+    std::optional<std::string> error;
+};
 
 // The units the partition's string records give: runs of (spec, unit) text
 // pairs with strictly rising specs, each run of two or more pairs one map.

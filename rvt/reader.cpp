@@ -355,21 +355,48 @@ void RevitFile::note_id_already_held(std::uint32_t id) {
     if (record_stages_ && record_stages_->staged_ids.count(id)) record_stages_->already_held.insert(id);
 }
 
-std::expected<void, Error> RevitFile::set_export_phase(std::string_view) {
-    return std::unexpected(
-        Error::invalid_input("the project phases of the file are not readable, so no export phase can be chosen"));
+std::shared_ptr<const phases::PhaseFilter> RevitFile::memoised_phase_filter() {
+    if (!phase_filter_)
+        phase_filter_ = std::make_shared<const phases::PhaseFilter>(phase_filter_source_ ? phase_filter_source_(*this)
+                                                                                         : phases::PhaseFilter{});
+    return phase_filter_;
 }
 
-std::optional<RevitFile::RoomPhaseFallback> RevitFile::room_phase_fallback() const { return std::nullopt; }
+std::expected<void, Error> RevitFile::set_export_phase(std::string_view phase) {
+    auto filter = memoised_phase_filter();
+    std::optional<std::uint32_t> release;
+    if (auto r = layout_release()) release = *r;
+    auto chosen = phases::choose_export_phase(*filter, phase, release);
+    if (!chosen) return std::unexpected(std::move(chosen.error()));
+    phase_filter_ = std::make_shared<const phases::PhaseFilter>(std::move(*chosen));
+    return {};
+}
+
+std::optional<RevitFile::RoomPhaseFallback> RevitFile::room_phase_fallback() const {
+    if (!phase_filter_ || phase_filter_->chosen || !phase_filter_->room_fallback_phase) return std::nullopt;
+    const std::int64_t phase = *phase_filter_->room_fallback_phase;
+    auto name = phase_filter_->phase_names.find(phase);
+    return RoomPhaseFallback{name != phase_filter_->phase_names.end() ? name->second : std::to_string(phase),
+                             phase_filter_->fallback_room_count};
+}
 
 SharedProjectUnits RevitFile::project_units() {
     if (project_units_) return project_units_;
-    // The UnitsElem graphs of releases 2015 to 2027 need the native graph
-    // decoder, which this library does not run for them yet; that source
-    // then counts as unread and the partition's string records decide.
+    // The unit elements of releases 2015 to 2027 decide when they give
+    // units; otherwise the partition's string records do.
     std::optional<std::string> graph_error;
-    if (auto release = layout_release(); release && *release >= 2015 && *release <= 2027)
-        graph_error = "the UnitsElem graphs are not decoded by this build";
+    if (auto release = layout_release(); release && *release >= 2015 && *release <= 2027) {
+        if (graph_units_source_) {
+            GraphUnits graph = graph_units_source_(*this);
+            if (graph.units) {
+                project_units_ = std::make_shared<const ProjectUnitsRead>(ProjectUnitsRead{std::move(*graph.units)});
+                return project_units_;
+            }
+            graph_error = std::move(graph.error);
+        } else {
+            graph_error = "the UnitsElem graphs are not read by this reader";
+        }
+    }
     ProjectUnitsRead read{ProjectUnitsRead::NoneDeclared{}};
     if (auto records = partition_string_records(); records && *records) {
         std::vector<std::string_view> texts;

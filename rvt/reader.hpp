@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "rvt/compression.hpp"
 #include "rvt/error.hpp"
 #include "rvt/progress.hpp"
+#include "rvt/phases.hpp"
 #include "rvt/project_units.hpp"
 #include "rvt/value_source.hpp"
 #include "support/compound_file.hpp"
@@ -180,20 +182,30 @@ public:
     bool record_stage_switch() const noexcept { return record_stage_switch_; }
     void set_record_stage_switch(bool on) noexcept { record_stage_switch_ = on; }
 
-    // The project phase whose elements and rooms the export keeps. The
-    // phase list of a file is not read by this library, so every choice is
-    // refused with a message that says so.
+    // The project phases, computed once through the source the native
+    // readers set (without one the filter is empty), then shared.
+    using PhaseFilterSource = std::function<phases::PhaseFilter(RevitFile&)>;
+    void set_phase_filter_source(PhaseFilterSource source) { phase_filter_source_ = std::move(source); }
+    std::shared_ptr<const phases::PhaseFilter> memoised_phase_filter();
+    // The held filter, or null before it was computed.
+    const std::shared_ptr<const phases::PhaseFilter>& phase_filter() const noexcept { return phase_filter_; }
+    // The project phase whose elements and rooms the export keeps, by name
+    // or number; the filter is replaced by one for that phase.
     std::expected<void, Error> set_export_phase(std::string_view phase);
-    // The phase used for rooms when no export phase was chosen, with its
-    // count; none while the phase list is not read.
+    // The phase used for rooms when no export phase was chosen, with the
+    // number of placed rooms in it; none without a computed fallback.
     struct RoomPhaseFallback {
         std::string phase;
         std::uint64_t count = 0;
     };
     std::optional<RoomPhaseFallback> room_phase_fallback() const;
 
-    // The project's display units, read once and shared.
+    // The project's display units, read once and shared. The unit elements
+    // of the native document are read through the source the native readers
+    // set; without one only the partition's string records are read.
     SharedProjectUnits project_units();
+    using GraphUnitsSource = std::function<GraphUnits(RevitFile&)>;
+    void set_graph_units_source(GraphUnitsSource source) { graph_units_source_ = std::move(source); }
     void note_id_already_held(std::uint32_t id);
 
     // Results that the partition scanners keep for the rest of the run, each
@@ -235,6 +247,9 @@ private:
     std::shared_ptr<const std::vector<StringRecord>> string_records_;
     std::optional<RecordStages> record_stages_;
     SharedProjectUnits project_units_;
+    GraphUnitsSource graph_units_source_;
+    std::shared_ptr<const phases::PhaseFilter> phase_filter_;
+    PhaseFilterSource phase_filter_source_;
     std::optional<ValueSources> value_sources_;
     std::vector<UnreadStream> unread_;
     budget::Stops budget_stops_;

@@ -6,6 +6,8 @@
 #include "rvt/budget.hpp"
 #include "rvt/ifc/model_assembly.hpp"
 #include "rvt/part_atom.hpp"
+#include "rvt/research/native_phases.hpp"
+#include "rvt/research/native_project_units.hpp"
 
 namespace rvt::ifc {
 
@@ -114,8 +116,15 @@ std::expected<ExporterResult, Error> DiagnosticRvtDocExporter::export_with_diagn
     return ExporterResult{std::move(diagnostics), std::move(*model), std::move(decisions)};
 }
 
+// The file reads its units and phases from its native document.
+static void connect_native_readers(RevitFile& file) {
+    file.set_graph_units_source(research::native_project_units::graph_units);
+    file.set_phase_filter_source(research::native_phases::compute_phase_filter);
+}
+
 std::expected<IfcModel, Error> export_rvt_doc(RevitFile& file, bool diagnostic, std::uint8_t mode, const ExportLimits& limits,
                                               const WalkerControl& control) {
+    connect_native_readers(file);
     file.report_partition_inflates_to(control);
     auto notes = budget::Notes::open();
     auto model = export_rvt_doc_reporting(file, diagnostic, mode, limits.walk_limits(), control);
@@ -133,7 +142,10 @@ std::expected<ExportRun, Error> run_export_steps(RevitFile& file, const ExportOp
     const ExporterKind kind = exporter_kind(o.exporter);
     const bool placeholder = kind == ExporterKind::Placeholder;
 
-    // 1. Export phase.
+    // 1. Export phase; the phases are read before the exporter so that its
+    // diagnostics see the rooms' fallback phase.
+    connect_native_readers(file);
+    if (!placeholder) (void)file.memoised_phase_filter();
     if (o.export_phase) {
         if (auto chosen = file.set_export_phase(*o.export_phase); !chosen) return std::unexpected(std::move(chosen.error()));
     }

@@ -5,21 +5,13 @@
 #include "rvt/compression.hpp"
 #include "rvt/reader.hpp"
 #include "support/hash.hpp"
+#include "support/byte_cursor.hpp"
 #include "support/inflate.hpp"
 
 namespace rvt::research::native_document {
 
 using rvt::error::Error;
 
-namespace {
-
-std::uint64_t le(std::span<const std::byte> b, std::uint64_t at, int width) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < width; ++i) v |= std::uint64_t{std::to_integer<std::uint8_t>(b[at + i])} << (8 * i);
-    return v;
-}
-
-}  // namespace
 
 std::expected<std::vector<RecordEntry>, Error> group_records(const native_segments::GroupHeader& header,
                                                              std::span<const std::byte> bytes, std::uint32_t release) {
@@ -34,11 +26,13 @@ std::expected<std::vector<RecordEntry>, Error> group_records(const native_segmen
     // Each record takes at least head + 4 bytes, so the loop ends with the group.
     while (at < n) {
         if (n - at < head + 4) return std::unexpected(Error::invalid_input("truncated channel record header"));
-        const std::uint64_t length = le(bytes, at + head - 4, 4);
+        const std::uint64_t length = *support::read_le_at<std::uint32_t>(bytes, at + head - 4);
         const std::uint64_t body = at + head;
-        if (length > n - body || n - body - length < 4 || le(bytes, body + length, 4) != length)
+        if (length > n - body || n - body - length < 4 || support::read_le_at<std::uint32_t>(bytes, body + length) != length)
             return std::unexpected(Error::invalid_input("native record dual lengths disagree"));
-        out.push_back({le(bytes, at, static_cast<int>(id_width)), at, body, body + length});
+        const std::uint64_t id = id_width == 4 ? std::uint64_t{*support::read_le_at<std::uint32_t>(bytes, at)}
+                                               : *support::read_le_at<std::uint64_t>(bytes, at);
+        out.push_back({id, at, body, body + length});
         body_sum += length;
         at = body + length + 4;
     }
@@ -63,24 +57,11 @@ void IdNeedles::insert(std::uint32_t id) {
 bool IdNeedles::occur_in(std::span<const std::byte> body) const noexcept {
     if (body.size() < 4) return false;
     for (std::size_t i = 0; i + 4 <= body.size(); ++i) {
-        const auto k = static_cast<std::uint32_t>(le(body, i, 2));
+        const std::uint32_t k = *support::read_le_at<std::uint16_t>(body, i);
         if ((prefilter_[k / 64] >> (k % 64) & 1) == 0) continue;
-        if (ids_.contains(static_cast<std::uint32_t>(le(body, i, 4)))) return true;
+        if (ids_.contains(*support::read_le_at<std::uint32_t>(body, i))) return true;
     }
     return false;
-}
-
-std::expected<Summary, Error> extract_records(RevitFile& file, const Options& options, const Visitor& /*visit*/) {
-    auto release = file.layout_release();
-    if (!release) return std::unexpected(release.error());
-    if (*release < 2015 || *release > 2027)
-        return std::unexpected(Error::invalid_input(fmt::format("native record framing is unvalidated for Revit {}", *release)));
-    if (*release < options.releases.first || *release > options.releases.second)
-        return std::unexpected(Error::invalid_input(fmt::format("this native reader is not measured on Revit {}", *release)));
-    // Choosing the current copy of an element needs the document preamble
-    // (element index and increment table); until its readers exist the walk
-    // refuses rather than deliver copies it cannot tell current.
-    return std::unexpected(Error::not_located("native document preamble"));
 }
 
 std::expected<std::pair<std::vector<std::byte>, StreamEnvelope>, Error> read_single_envelope(RevitFile& file,

@@ -19,8 +19,11 @@
 #include <vector>
 
 #include "rvt/error.hpp"
+#include "rvt/research/native_element.hpp"
+#include "rvt/research/native_index.hpp"
 #include "rvt/research/native_parameters.hpp"
 #include "rvt/research/native_segments.hpp"
+#include "rvt/research/schema_registry.hpp"
 
 namespace rvt {
 class RevitFile;
@@ -85,29 +88,56 @@ struct RecordSource {
 // One delivered element record.
 struct Record {
     RecordSource source;
+    native_index::Identity identity;  // the element's row of the element index
     std::uint64_t element_id = 0;
     std::string status;
     std::optional<std::string> class_name;
     std::optional<std::string> refusal;
+    std::optional<std::string> default_ifc_guid;        // from the UniqueId, when identifiers are asked for
+    std::optional<std::string> default_ifc_guid_error;
+    std::optional<native_element::ElementBase> base;  // on the base-only path
     std::optional<std::vector<std::byte>> body;
     std::uint64_t channel = 0;
     // The decoded object graph, present only when it decoded completely.
     std::optional<native_parameters::ObjectGraph> graph;
 };
 
+// The records of one class that went to the graph decoder.
+struct ClassCoverage {
+    std::uint64_t records = 0;
+    std::uint64_t complete = 0;
+    std::uint64_t unsupported = 0;
+    std::uint64_t bytes = 0;
+    std::uint64_t complete_bytes = 0;
+    std::map<std::string, std::uint64_t> failures;
+};
+
 // What a walk reports.
 struct Summary {
+    std::optional<std::string> catalogue_error;
     std::string schema_digest;
+    std::vector<std::uint64_t> unsupported_graph_ids;
     std::vector<std::uint64_t> absent_ids;
     std::vector<std::uint64_t> undelivered_ids;
+    std::uint64_t stream_limit = 0;
     std::uint64_t byte_budget = 0;
     std::uint64_t value_budget = 0;
     std::uint64_t object_budget = 0;
+    std::map<std::string, ClassCoverage> coverage;
+    std::uint64_t indexed = 0;
+    std::uint64_t graveyard = 0;
     std::uint64_t candidates = 0;
     std::uint64_t delivered = 0;
+    std::uint64_t complete_graphs = 0;
+    std::uint64_t unsupported_graphs = 0;
+    std::map<std::string, std::uint64_t> unsupported_by_class;
+    std::uint64_t largest_values = 0;
+    std::uint64_t largest_objects = 0;
     std::uint64_t keyed_skipped = 0;
     std::uint64_t stale_skipped = 0;
+    std::uint64_t fallback_delivered = 0;
     std::vector<std::uint32_t> unread_partitions;
+    std::vector<std::uint64_t> unread_current;
     std::map<std::string, native_segments::Statistics> streams;
     std::uint32_t release = 0;
 };
@@ -138,6 +168,7 @@ struct RecordIndexEntry {
     std::uint32_t partition = 0;
     std::optional<std::uint16_t> class_word;
     std::optional<std::uint64_t> start;  // offset in the partition's inflated stream, when known
+    std::uint64_t group_offset = 0;      // first marker offset of the record's group
 };
 struct RecordIndex {
     std::vector<RecordIndexEntry> entries;
@@ -145,6 +176,34 @@ struct RecordIndex {
 // The record index kept on the file under a key, or null before a walk built one.
 std::shared_ptr<const RecordIndex> remembered_record_index(const RevitFile& file, std::uint64_t key);
 void remember_record_index(RevitFile& file, std::uint64_t key, RecordIndex index);
+
+// What every native walk of a document shares: the document's class
+// definitions, the framing of the streams read for them, the element index
+// and the increment table. Built once per file and kept on it.
+struct Preamble {
+    schema_registry::Registry registry;
+    std::map<std::string, StreamEnvelope> envelopes;
+    native_index::ProjectIndex index;
+    std::vector<native_index::Increment> increments;
+    // This library does not read the extensible-storage catalogue; the text
+    // says so wherever a walk reports the catalogue.
+    std::string es_catalog_error;
+};
+
+// The file's preamble, read on first use and shared afterwards.
+// `with_episodes` accepts history episodes listed inline in the history.
+std::expected<std::shared_ptr<const Preamble>, rvt::error::Error> native_preamble(RevitFile& file, bool with_episodes);
+
+// The partition numbers of the file's partition streams, by stream name;
+// names whose rest is not a number are left out.
+std::map<std::string, std::uint32_t> partition_numbers(const RevitFile& file);
+
+// The one rule that picks an element's current copy: the partition its last
+// change routes to when that partition holds a copy (or nothing is known of
+// the holders), else the newest holder; none when the copy may lie in an
+// unread partition.
+std::optional<std::uint32_t> current_copy(std::uint32_t routed, const std::set<std::uint32_t>& holders,
+                                          const std::set<std::uint32_t>& unread);
 
 // For each element id, of the partitions that hold a copy of its record, the
 // one that holds its current copy; ids that cannot be placed are absent.
@@ -156,5 +215,10 @@ std::map<std::uint32_t, std::uint32_t> current_partitions(RevitFile& file,
 // releases 2015 to 2027 only, and each reader names the releases it is
 // measured on.
 std::expected<Summary, rvt::error::Error> extract_records(RevitFile& file, const Options& options, const Visitor& visit);
+// The same walk, delivering only records whose body holds one of the needles
+// (when given) and, with `definition_candidates`, only records of classes
+// that can own parameter definitions or bind them.
+std::expected<Summary, rvt::error::Error> extract_records(RevitFile& file, const Options& options, const IdNeedles* needles,
+                                                          bool definition_candidates, const Visitor& visit);
 
 }  // namespace rvt::research::native_document

@@ -1,4 +1,5 @@
 #include "rvt/research/native_graph_reads.hpp"
+#include "rvt/research/native_walk_notes.hpp"
 
 #include <limits>
 
@@ -8,7 +9,7 @@ namespace rvt::research::native_graph_reads {
 
 const RecordWalk& extract_graphs() {
     static const RecordWalk walk = [](RevitFile& file, const Options& options, const Visitor& visit) {
-        return native_document::extract_records(file, options, visit);
+        return native_document::extract_graphs(file, options, visit);
     };
     return walk;
 }

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "rvt/budget.hpp"
 #include "support/byte_cursor.hpp"
 #include "support/text.hpp"
 
@@ -23,6 +24,11 @@ constexpr std::uint32_t kStringUnitBudget = 1000000;
 constexpr std::uint16_t kHidden = 2;
 
 Error fail(std::string message) { return Error::invalid_input(std::move(message)); }
+
+std::unexpected<Error> object_budget_stop() {
+    rvt::budget::stopped("native_graph_objects");
+    return std::unexpected(fail("native graph object budget exceeded"));
+}
 
 template <typename T>
 using Result = std::expected<T, Error>;
@@ -61,9 +67,12 @@ public:
     Result<std::uint64_t> uint(int width) {
         auto s = take(width);
         if (!s) return std::unexpected(s.error());
-        std::uint64_t v = 0;
-        for (int i = 0; i < width; ++i) v |= std::uint64_t{std::to_integer<std::uint8_t>((*s)[i])} << (8 * i);
-        return v;
+        switch (width) {
+        case 1: return *support::read_le_at<std::uint8_t>(*s, 0);
+        case 2: return *support::read_le_at<std::uint16_t>(*s, 0);
+        case 4: return *support::read_le_at<std::uint32_t>(*s, 0);
+        default: return *support::read_le_at<std::uint64_t>(*s, 0);
+        }
     }
     Result<std::uint32_t> u32() {
         auto v = uint(4);
@@ -342,8 +351,11 @@ Result<Fv> Cursor::field_as(const Field& f, std::uint8_t modifier, bool counted,
                             bool build) {
     if (depth >= budgets_.recursion)
         return std::unexpected(fail(fmt::format("native field recursion budget exceeded ({})", budgets_.recursion)));
-    if (used_ >= budgets_.values)
+    if (used_ >= budgets_.values) {
+        // A budget stop marks the run partial, so it can be repeated with raised limits.
+        rvt::budget::stopped("native_graph_values");
         return std::unexpected(fail(fmt::format("native field value budget exceeded ({})", budgets_.values)));
+    }
     ++used_;
     auto array = [&](std::uint64_t n, std::uint8_t element_modifier) -> Result<Fv> {
         if (n > kContainerBudget) return std::unexpected(fail("native container count budget exceeded"));
@@ -424,7 +436,7 @@ Result<ObjectGraph> decode_graph_in(std::span<const std::byte> record, const sch
     while (!queue.empty()) {
         auto [token, tag] = queue.front();
         queue.pop_front();
-        if (graph.objects.size() >= budgets.objects) return std::unexpected(fail("native graph object budget exceeded"));
+        if (graph.objects.size() >= budgets.objects) return object_budget_stop();
         const std::uint64_t start = cursor.position();
         const Class* cls = tag >= 12 ? registry.by_tag(tag) : nullptr;
         if (!cls) return std::unexpected(fail("graph class absent"));
@@ -442,7 +454,7 @@ Result<ObjectGraph> decode_graph_in(std::span<const std::byte> record, const sch
                 target = it->second.first;
             } else {
                 target = graph.objects.size() + queue.size();
-                if (target >= budgets.objects) return std::unexpected(fail("native graph object budget exceeded"));
+                if (target >= budgets.objects) return object_budget_stop();
                 queue.emplace_back(t.token, t.class_tag);
                 if (t.token != 0xFFFFFFFFu) tokens[t.token] = {target, t.class_tag};
             }

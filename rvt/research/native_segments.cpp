@@ -1,5 +1,7 @@
 #include "rvt/research/native_segments.hpp"
 
+#include "rvt/budget.hpp"
+
 #include <fmt/format.h>
 
 #include "rvt/compression.hpp"
@@ -97,8 +99,10 @@ std::optional<Inflated> from_memo(const compression::InflatedStream& memo, std::
 std::expected<Inflated, Error> inflate_payload(std::span<const std::byte> payload, std::uint64_t budget) {
     auto out = support::inflate::inflate(payload, support::inflate::Format::Gzip, budget + 1);
     if (!out) return std::unexpected(Error::decompress(out.error().message));
-    if (out->status == support::inflate::Status::CapReached || out->data.size() > budget)
+    if (out->status == support::inflate::Status::CapReached || out->data.size() > budget) {
+        rvt::budget::stopped("native_group_bytes");
         return std::unexpected(fail("inflated segment group budget exceeded"));
+    }
     if (out->status == support::inflate::Status::InputEnded)
         return std::unexpected(Error::decompress("gzip member ends before its trailer"));
     if (out->consumed != payload.size()) return std::unexpected(fail("gzip does not consume exact declared segment boundary"));
@@ -229,8 +233,10 @@ std::expected<Statistics, Error> walk_selected(std::span<const std::byte> stream
                 if (open->header.channel != channel || open->header.content_key != key)
                     return std::unexpected(fail("continuation channel/content mismatch"));
                 std::uint64_t joined = open->length + inflated.bytes.size();
-                if (joined < open->length || joined > group_budget)
+                if (joined < open->length || joined > group_budget) {
+                    rvt::budget::stopped("native_group_bytes");
                     return std::unexpected(fail("reassembled group budget exceeded"));
+                }
                 if (open->run && inflated.member && *inflated.member == open->run->second + 1) {
                     auto span = memo->members_span(open->run->first, *inflated.member);
                     if (span) {

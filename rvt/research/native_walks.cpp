@@ -1,4 +1,5 @@
 #include "rvt/research/native_walks.hpp"
+#include "rvt/research/native_walk_notes.hpp"
 
 namespace rvt::research::native_walks {
 
@@ -14,7 +15,7 @@ std::expected<void, rvt::error::Error> walk(RevitFile& file, const WalkRequest& 
     o.source_label = request.tag;
     o.releases = request.releases;
     o.remember_index = request.build_index;
-    auto summary = native_document::extract_records(file, o, [&](native_document::Record r) { rule(r); });
+    auto summary = native_document::extract_graphs(file, o, [&](native_document::Record r) { rule(r); });
     if (!summary) return std::unexpected(std::move(summary.error()));
     return {};
 }

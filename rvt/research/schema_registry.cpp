@@ -1,5 +1,7 @@
 #include "rvt/research/schema_registry.hpp"
 
+#include "support/byte_cursor.hpp"
+
 #include <fmt/format.h>
 
 #include "support/hash.hpp"
@@ -70,10 +72,7 @@ private:
     std::expected<T, Error> read() {
         auto s = take(sizeof(T));
         if (!s) return std::unexpected(s.error());
-        T v = 0;
-        for (std::size_t i = 0; i < sizeof(T); ++i)
-            v = static_cast<T>(v | (static_cast<std::make_unsigned_t<T>>(std::to_integer<std::uint8_t>((*s)[i])) << (8 * i)));
-        return v;
+        return *support::read_le_at<T>(*s, 0);
     }
 
     std::expected<std::string, Error> read_name(std::uint64_t length) {

@@ -345,7 +345,9 @@ TEST(Pipeline, OptionPassesThatAreNotAvailableLeaveFailureNotes) {
     o.export_phase = "New Construction";
     const auto phased = run_export_with_limits(file, o, ExportLimits{});
     ASSERT_FALSE(phased);
-    EXPECT_EQ(phased.error().text(), "the project phases of the file are not readable, so no export phase can be chosen");
+    EXPECT_EQ(phased.error().text(),
+              "the export phase is applied to Revit 2015 and later, and this file is Revit 2014: it writes every element "
+              "and room whatever its phase");
 }
 
 TEST(Pipeline, RecorderAndRecordStageSwitchFollowTheOptions) {

@@ -1,0 +1,119 @@
+// The document preamble: the class definitions, the element index and the
+// increment table, read once per file and shared by every native walk; and
+// the partition routing that picks an element's current copy from it.
+
+#include <fmt/format.h>
+
+#include <charconv>
+
+#include "rvt/reader.hpp"
+#include "rvt/research/native_document.hpp"
+
+namespace rvt::research::native_document {
+
+using rvt::error::Error;
+
+namespace {
+
+constexpr std::string_view kPreambleKey = "native_preamble";
+
+struct Memo {
+    std::shared_ptr<const Preamble> preamble;
+    std::uint64_t inline_episodes = 0;
+};
+
+// Reads one preamble stream and files its envelope under its name.
+std::expected<std::vector<std::byte>, Error> read_filed(RevitFile& file, std::map<std::string, StreamEnvelope>& envelopes,
+                                                        const std::string& name) {
+    auto read = read_single_envelope(file, name);
+    if (!read) return std::unexpected(read.error());
+    envelopes[name] = std::move(read->second);
+    return std::move(read->first);
+}
+
+}  // namespace
+
+std::expected<std::shared_ptr<const Preamble>, Error> native_preamble(RevitFile& file, bool with_episodes) {
+    if (auto held = std::static_pointer_cast<const Memo>(file.kept_result(kPreambleKey))) {
+        if (!with_episodes && held->inline_episodes != 0)
+            return std::unexpected(Error::invalid_input("inline history episodes require a different contract"));
+        return held->preamble;
+    }
+    auto out = std::make_shared<Preamble>();
+    auto schema = read_filed(file, out->envelopes, "Formats/Latest");
+    if (!schema) return std::unexpected(schema.error());
+    auto registry = schema_registry::parse(*schema);
+    if (!registry) return std::unexpected(registry.error());
+    out->registry = std::move(*registry);
+    auto history = read_filed(file, out->envelopes, "Global/History");
+    if (!history) return std::unexpected(history.error());
+    auto episodes = native_index::read_creation_episodes(*history, out->registry, with_episodes);
+    if (!episodes) return std::unexpected(episodes.error());
+    auto table = read_filed(file, out->envelopes, "Global/ElemTable");
+    if (!table) return std::unexpected(table.error());
+    auto index = native_index::read_element_index(*table, out->registry, episodes->guids);
+    if (!index) return std::unexpected(index.error());
+    out->index = std::move(*index);
+    auto increments = read_filed(file, out->envelopes, "Global/DocumentIncrementTable");
+    if (!increments) return std::unexpected(increments.error());
+    auto rows = native_index::read_increments(*increments, out->registry);
+    if (!rows) return std::unexpected(rows.error());
+    out->increments = std::move(*rows);
+    // The global stream's framing is still filed, so a walk reports it.
+    if (auto global = read_filed(file, out->envelopes, "Global/Latest"); !global) out->es_catalog_error = global.error().text();
+    else out->es_catalog_error = "the extensible-storage catalogue is not read";
+    auto memo = std::make_shared<Memo>();
+    memo->preamble = std::move(out);
+    memo->inline_episodes = with_episodes ? episodes->inline_count : 0;
+    auto preamble = memo->preamble;
+    file.keep_result(std::string(kPreambleKey), std::move(memo));
+    return preamble;
+}
+
+std::map<std::string, std::uint32_t> partition_numbers(const RevitFile& file) {
+    std::map<std::string, std::uint32_t> out;
+    constexpr std::string_view kPrefix = "Partitions/";
+    for (const auto& name : file.stream_names()) {
+        if (!name.starts_with(kPrefix)) continue;
+        std::string_view rest = std::string_view(name).substr(kPrefix.size());
+        if (rest.starts_with('+')) rest.remove_prefix(1);
+        std::uint32_t n = 0;
+        auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), n);
+        if (rest.empty() || ec != std::errc{} || end != rest.data() + rest.size()) continue;
+        out.emplace(name, n);
+    }
+    return out;
+}
+
+std::optional<std::uint32_t> current_copy(std::uint32_t routed, const std::set<std::uint32_t>& holders,
+                                          const std::set<std::uint32_t>& unread) {
+    if (unread.contains(routed)) return std::nullopt;
+    if (holders.empty() || holders.contains(routed)) return routed;
+    const std::uint32_t highest = *holders.rbegin();
+    if (!unread.empty() && *unread.rbegin() > highest) return std::nullopt;
+    return highest;
+}
+
+std::map<std::uint32_t, std::uint32_t> current_partitions(RevitFile& file,
+                                                          const std::map<std::uint32_t, std::set<std::uint32_t>>& holders) {
+    std::map<std::uint32_t, std::uint32_t> out;
+    if (holders.empty()) return out;
+    auto preamble = native_preamble(file, false);
+    if (!preamble) return out;
+    std::set<std::uint32_t> present, unread;
+    for (const auto& [name, n] : partition_numbers(file)) {
+        present.insert(n);
+        if (auto size = file.stream_size(name); size && *size > file.limits().max_stream_bytes) unread.insert(n);
+    }
+    const auto& identities = (*preamble)->index.identities;
+    for (const auto& [id, held] : holders) {
+        auto it = identities.find(id);
+        if (it == identities.end()) continue;
+        auto routed = native_index::route_episode(it->second.modified_episode, (*preamble)->increments, present);
+        if (!routed || held.empty()) continue;
+        if (auto chosen = current_copy(*routed, held, unread)) out.emplace(id, *chosen);
+    }
+    return out;
+}
+
+}  // namespace rvt::research::native_document

@@ -1,0 +1,338 @@
+// The one walk over the element records of the partition streams: a
+// locating pass finds the partitions that hold each wanted element, a
+// delivering pass hands out exactly one current copy per element and channel.
+
+#include <fmt/format.h>
+
+#include <unordered_map>
+
+#include "rvt/compression.hpp"
+#include "rvt/reader.hpp"
+#include "rvt/research/native_document.hpp"
+#include "rvt/research/native_json.hpp"
+#include "rvt/research/native_metadata.hpp"
+#include "support/hash.hpp"
+
+namespace rvt::research::native_document {
+
+using rvt::error::Error;
+
+namespace {
+
+constexpr std::uint64_t kDefaultGroupBytes = 268'435'456;
+
+using ChannelId = std::pair<std::uint64_t, std::uint64_t>;  // (channel, element id)
+
+struct Partition {
+    std::string name;
+    std::uint32_t number = 0;
+};
+
+// What one walk keeps between its passes.
+struct Walk {
+    RevitFile& file;
+    const Options& options;
+    const Preamble& preamble;
+    std::vector<Partition> partitions;
+    std::set<std::uint32_t> present;
+    std::set<std::uint32_t> unread;
+    std::set<std::uint64_t> candidates;
+    std::map<ChannelId, std::set<std::uint32_t>> holders;
+    std::optional<std::set<std::pair<std::uint32_t, std::uint64_t>>> group_selection;
+    std::uint64_t byte_budget = 0;
+
+    const schema_registry::Class* class_of(std::span<const std::byte> body) const {
+        auto word = support::read_le_at<std::uint16_t>(body, 0);
+        return word ? preamble.registry.by_tag(*word) : nullptr;
+    }
+
+    bool wanted(std::uint64_t id, const schema_registry::Class* cls) const {
+        if (candidates.contains(id)) return true;
+        if (options.classes.empty() || !preamble.index.identities.contains(id)) return false;
+        return cls && options.classes.contains(cls->name);
+    }
+};
+
+// Walks one partition's groups; a stream over the read limit is skipped.
+std::expected<std::optional<native_segments::Statistics>, Error> walk_partition(Walk& w, const Partition& p, bool deliver,
+                                                                                const native_segments::GroupHandler& handler) {
+    if (w.unread.contains(p.number)) return std::nullopt;
+    auto read = w.file.read_stream(p.name);
+    if (!read) return std::unexpected(read.error());
+    const auto stripped = compression::strip_revit_page_checksums(*read);
+    SharedInflated memo;
+    std::uint64_t budget = w.options.selective ? w.byte_budget : w.options.group_bytes;
+    if (!w.options.selective) {
+        if (auto m = w.file.inflated_partition(p.name); m && *m) {
+            memo = *m;
+            budget = std::min(w.byte_budget, std::max<std::uint64_t>(w.options.group_bytes, memo->data().size()));
+        }
+    }
+    native_segments::Selection select = [](std::uint64_t, bool) { return true; };
+    if (deliver && w.options.selective && w.group_selection)
+        select = [&w, &p](std::uint64_t offset, bool keyed) {
+            return !keyed && w.group_selection->contains({p.number, offset});
+        };
+    auto stats = native_segments::walk_selected(stripped, p.number, memo.get(), budget, w.preamble.registry, select, handler);
+    if (!stats) return std::unexpected(stats.error());
+    return std::move(*stats);
+}
+
+// A saved element identifier: an integer (unsigned ones below 2^63), or an
+// object followed through its "m_id" (else "m_id64") member.
+std::optional<std::int64_t> saved_identifier(const graph_value::Fv& value) {
+    const graph_value::Fv* v = &value;
+    for (int depth = 0; v && depth < 16; ++depth) {
+        if (const auto* i = v->as_i64()) return *i;
+        if (const auto* u = v->as_u64()) return *u < (std::uint64_t{1} << 63) ? std::optional<std::int64_t>(*u) : std::nullopt;
+        if (!v->as_obj()) return std::nullopt;
+        const auto* next = v->get("m_id");
+        v = next ? next : v->get("m_id64");
+    }
+    return std::nullopt;
+}
+
+// Whether a class (or one of its ancestors) can own a parameter definition.
+bool definition_candidate(const schema_registry::Registry& registry, const schema_registry::Class* cls) {
+    if (!cls) return false;
+    if (cls->name == "Family" || cls->name == "UnitsElem" || cls->name == "ParamBinding" || cls->name == "FamilySymbol")
+        return true;
+    for (int k = 0; cls && k < 128; ++k) {
+        for (const auto& f : cls->fields)
+            if (f.name == "m_pParamDef") return true;
+        cls = cls->parent.tag >= 12 ? registry.by_tag(cls->parent.tag) : nullptr;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::expected<Summary, Error> extract_records(RevitFile& file, const Options& options, const Visitor& visit) {
+    return extract_records(file, options, nullptr, false, visit);
+}
+
+std::expected<Summary, Error> extract_records(RevitFile& file, const Options& options, const IdNeedles* needles,
+                                              bool definition_candidates, const Visitor& visit) {
+    auto release = file.layout_release();
+    if (!release) return std::unexpected(release.error());
+    if (*release < 2015 || *release > 2027)
+        return std::unexpected(Error::invalid_input(fmt::format("native record framing is unvalidated for Revit {}", *release)));
+    if (*release < options.releases.first || *release > options.releases.second)
+        return std::unexpected(Error::invalid_input(fmt::format("this native reader is not measured on Revit {}", *release)));
+    auto preamble = native_preamble(file, options.with_episodes);
+    if (!preamble) return std::unexpected(preamble.error());
+    const Preamble& pre = **preamble;
+
+    Walk w{file, options, pre, {}, {}, {}, {}, {}, {}, 0};
+    const auto numbers = partition_numbers(file);
+    for (const auto& name : file.stream_names()) {
+        if (!name.starts_with("Partitions/")) continue;
+        auto it = numbers.find(name);
+        if (it == numbers.end()) return std::unexpected(Error::invalid_input(fmt::format("invalid partition number in {}", name)));
+        w.partitions.push_back({name, it->second});
+        w.present.insert(it->second);
+        if (auto size = file.stream_size(name); size && *size > file.limits().max_stream_bytes) w.unread.insert(it->second);
+    }
+    Summary summary;
+    if (options.ids.empty() && options.classes.empty()) {
+        for (const auto& [id, identity] : pre.index.identities) w.candidates.insert(id);
+    } else {
+        for (auto id : options.ids) {
+            if (pre.index.identities.contains(id)) w.candidates.insert(id);
+            else summary.absent_ids.push_back(id);
+        }
+    }
+    w.byte_budget = options.group_bytes == kDefaultGroupBytes ? std::max(kDefaultGroupBytes, file.limits().max_inflate_bytes)
+                                                              : options.group_bytes;
+    summary.catalogue_error = pre.es_catalog_error;
+    summary.schema_digest = pre.registry.digest;
+    summary.stream_limit = file.limits().max_stream_bytes;
+    summary.byte_budget = w.byte_budget;
+    summary.value_budget = options.value_budget;
+    summary.object_budget = options.object_budget;
+    summary.indexed = pre.index.identities.size();
+    summary.graveyard = pre.index.graveyard.size();
+    summary.candidates = w.candidates.size();
+    summary.unread_partitions.assign(w.unread.begin(), w.unread.end());
+    summary.release = *release;
+
+    // Locating: from the remembered index, or by a pass over every partition.
+    const bool single = options.channels.size() == 1 && options.group_bytes == kDefaultGroupBytes && w.unread.empty();
+    const std::uint64_t channel_key = single ? *options.channels.begin() : 0;
+    auto remembered = single ? remembered_record_index(file, channel_key) : nullptr;
+    std::set<std::uint32_t> walked;
+    if (remembered) {
+        w.group_selection.emplace();
+        for (const auto& e : remembered->entries) {
+            if (!options.channels.contains(e.channel)) continue;
+            const auto* cls = e.class_word ? pre.registry.by_tag(*e.class_word) : nullptr;
+            if (!w.wanted(e.element_id, cls)) continue;
+            w.holders[{e.channel, e.element_id}].insert(e.partition);
+            w.group_selection->insert({e.partition, e.group_offset});
+            walked.insert(e.partition);
+        }
+    } else {
+        std::optional<RecordIndex> building;
+        if (options.remember_index && single) building.emplace();
+        for (const auto& p : w.partitions) {
+            auto located = walk_partition(
+                w, p, false,
+                [&](const native_segments::GroupHeader& header, std::span<const std::byte> bytes,
+                    std::optional<std::uint64_t> base) -> std::expected<void, Error> {
+                    if (header.content_key || !options.channels.contains(header.channel)) return {};
+                    auto records = group_records(header, bytes, *release);
+                    if (!records) return std::unexpected(records.error());
+                    for (const auto& r : *records) {
+                        const auto body = bytes.subspan(r.body_start, r.body_end - r.body_start);
+                        const auto word = support::read_le_at<std::uint16_t>(body, 0);
+                        if (building)
+                            building->entries.push_back({header.channel, r.element_id, p.number, word,
+                                                         base ? std::optional(*base + r.record_offset) : std::nullopt,
+                                                         header.first_marker_offset});
+                        if (w.wanted(r.element_id, word ? pre.registry.by_tag(*word) : nullptr))
+                            w.holders[{header.channel, r.element_id}].insert(p.number);
+                    }
+                    return {};
+                });
+            if (!located) return std::unexpected(located.error());
+        }
+        if (building) remember_record_index(file, channel_key, std::move(*building));
+        for (const auto& p : w.partitions) walked.insert(p.number);
+    }
+
+    // Delivering.
+    std::set<ChannelId> delivered;
+    std::vector<std::pair<std::uint32_t, ValueSource>> sources;
+    std::unordered_map<std::uint16_t, bool> candidate_classes;
+    native_parameters::PlanCache plans;
+    plans.adopt_schema(pre.registry.digest);
+    const native_parameters::GraphBudgets budgets{options.value_budget, options.object_budget, 128};
+    for (const auto& p : w.partitions) {
+        if (!walked.contains(p.number)) continue;
+        auto stats = walk_partition(
+            w, p, true,
+            [&](const native_segments::GroupHeader& header, std::span<const std::byte> bytes,
+                std::optional<std::uint64_t> base) -> std::expected<void, Error> {
+                if (header.content_key) {
+                    ++summary.keyed_skipped;
+                    return {};
+                }
+                auto records = group_records(header, bytes, *release);
+                if (!records) return std::unexpected(records.error());
+                if (!options.channels.contains(header.channel)) return {};
+                for (const auto& r : *records) {
+                    const auto body = bytes.subspan(r.body_start, r.body_end - r.body_start);
+                    const auto* cls = w.class_of(body);
+                    if (!w.wanted(r.element_id, cls)) continue;
+                    const auto& identity = pre.index.identities.at(r.element_id);
+                    auto routed = native_index::route_episode(identity.modified_episode, pre.increments, w.present);
+                    if (!routed) return std::unexpected(routed.error());
+                    const auto held = w.holders.find({header.channel, r.element_id});
+                    static const std::set<std::uint32_t> kNone;
+                    const auto current = current_copy(*routed, held != w.holders.end() ? held->second : kNone, w.unread);
+                    if (!current) {
+                        summary.unread_current.push_back(r.element_id);
+                        continue;
+                    }
+                    const std::uint32_t chosen = *current;
+                    if (chosen != p.number) {
+                        ++summary.stale_skipped;
+                        continue;
+                    }
+                    if (chosen != *routed) ++summary.fallback_delivered;
+                    if (!delivered.insert({header.channel, r.element_id}).second)
+                        return std::unexpected(Error::invalid_input(
+                            fmt::format("ambiguous current record for {} in channel{}", r.element_id, header.channel)));
+                    if (options.source_label && file.value_sources() && r.element_id <= 0xFFFFFFFFu) {
+                        ValueSource source;
+                        source.field = *options.source_label;
+                        source.stream = fmt::format("Partitions/{}", p.number);
+                        if (base) source.held_at = *base + r.record_offset;
+                        if (held != w.holders.end()) source.partitions.assign(held->second.begin(), held->second.end());
+                        else source.partitions.push_back(p.number);
+                        sources.emplace_back(static_cast<std::uint32_t>(r.element_id), std::move(source));
+                    }
+                    if (definition_candidates) {
+                        auto word = support::read_le_at<std::uint16_t>(body, 0);
+                        if (!word) return std::unexpected(Error::invalid_input("truncated definition candidate tag"));
+                        auto [it, fresh] = candidate_classes.try_emplace(*word, false);
+                        if (fresh) it->second = definition_candidate(pre.registry, cls);
+                        if (!it->second) continue;
+                    }
+                    Record record;
+                    record.source.stream = p.name;
+                    record.source.group = header;
+                    record.source.group_record_offset = r.record_offset;
+                    record.source.body_bytes = body.size();
+                    record.identity = identity;
+                    record.element_id = r.element_id;
+                    record.channel = header.channel;
+                    if (cls) record.class_name = cls->name;
+                    if (options.graph_classes && (!cls || !options.graph_classes->contains(cls->name))) {
+                        auto decoded = native_element::decode_base(body, pre.registry);
+                        if (decoded) {
+                            record.status = "element_base";
+                            record.base = std::move(*decoded);
+                        } else {
+                            record.status = "unsupported_element_base";
+                            record.refusal = decoded.error().text();
+                        }
+                    } else {
+                        if (needles && !needles->occur_in(body)) continue;
+                        auto graph = native_parameters::decode_graph_in(body, pre.registry, budgets, nullptr, plans);
+                        std::optional<std::string> refusal;
+                        if (graph && header.channel == 102) {
+                            if (graph->objects.empty()) refusal = "empty owner graph";
+                            else if (const auto* id = graph->objects.front().value.get("m_id"); !id)
+                                refusal = "unsupported saved identifier shape";
+                            else if (auto owner = saved_identifier(*id);
+                                     !owner || static_cast<std::uint64_t>(*owner) != r.element_id)
+                                refusal = fmt::format("serialized owner identity disagrees with indexed record {}", r.element_id);
+                        }
+                        if (!graph) refusal = graph.error().text();
+                        auto& coverage = summary.coverage[cls ? cls->name : "<unregistered>"];
+                        ++coverage.records;
+                        coverage.bytes += body.size();
+                        if (!refusal) {
+                            record.status = "complete_bounded_graph";
+                            ++summary.complete_graphs;
+                            summary.largest_values = std::max(summary.largest_values, graph->values_read);
+                            summary.largest_objects = std::max(summary.largest_objects, graph->object_count());
+                            ++coverage.complete;
+                            coverage.complete_bytes += body.size();
+                            record.graph = std::move(*graph);
+                        } else {
+                            record.status = "unsupported_graph";
+                            ++summary.unsupported_graphs;
+                            summary.unsupported_graph_ids.push_back(r.element_id);
+                            if (cls) ++summary.unsupported_by_class[cls->name];
+                            ++coverage.unsupported;
+                            ++coverage.failures[*refusal];
+                            record.refusal = std::move(refusal);
+                        }
+                        if (options.identifiers) {
+                            if (auto g = native_metadata::derive_default_ifc_guid(identity.unique_id))
+                                record.default_ifc_guid = std::move(*g);
+                            else
+                                record.default_ifc_guid_error = g.error().text();
+                            record.source.body_sha256 = support::hash::to_hex(support::hash::sha256(body));
+                        }
+                    }
+                    ++summary.delivered;
+                    if (options.keep_body) record.body.emplace(body.begin(), body.end());
+                    visit(std::move(record));
+                }
+                return {};
+            });
+        if (!stats) return std::unexpected(stats.error());
+        if (*stats) summary.streams[p.name] = std::move(**stats);
+    }
+    for (auto& [id, source] : sources) file.note_value_source(id, std::move(source));
+    std::set<std::uint64_t> delivered_ids;
+    for (const auto& [channel, id] : delivered) delivered_ids.insert(id);
+    for (auto id : w.candidates)
+        if (!delivered_ids.contains(id)) summary.undelivered_ids.push_back(id);
+    return summary;
+}
+
+}  // namespace rvt::research::native_document
