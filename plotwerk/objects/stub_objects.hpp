@@ -4,6 +4,7 @@
 // families that carry arbitrary class data keep it as read (class name,
 // group-code pairs and payload bytes) until their own modules fill it.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "plotwerk/objects/material.hpp"
 #include "plotwerk/types.hpp"
 
 namespace plotwerk {
@@ -113,6 +115,23 @@ struct Material : ObjectCommonFields {
     std::string name;
     std::string description;
     ClassDataAsRead data;
+    MaterialColor ambient, diffuse, specular;
+    MaterialMap diffuse_map, specular_map, reflection_map, opacity_map, bump_map, refraction_map, normal_map;
+    double gloss = 0.5;
+    double opacity = 1.0;
+    double refraction_index = 1.0;
+    double translucence = 0;       // 148
+    double self_illumination = 0;  // 149
+    double reflectivity = 0;       // 468
+    std::int32_t illumination_model = 0;  // 93
+    std::int32_t channel_flags = 127;     // 94
+    std::int32_t mode = 0;                // 282
+    // The advanced values: whether any came, the two-sided flag (290), the
+    // flag of 293, the scales of 460 to 465 and the values of 270 to 273.
+    bool advanced = false;
+    std::uint8_t two_sided = 0, flag_293 = 0;
+    std::array<double, 6> advanced_scales{1, 1, 1, 1, 0, 1};
+    std::array<std::int16_t, 4> advanced_modes{};
     friend bool operator==(const Material&, const Material&) = default;
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "plotwerk/objects/stub_objects.hpp"
+#include "plotwerk/objects/visual_style_settings.hpp"
 #include "support/saturating_cast.hpp"
 
 namespace plotwerk {
@@ -96,6 +97,20 @@ std::vector<VisualStyleProperty> VisualStyle::legacy_properties() const {
             if ((face_modifiers & (1 << i)) == 0) *d = -*d;
         }
     return out;
+}
+
+void take_visual_style_settings(VisualStyle& s) {
+    auto setting = [&](std::size_t at) -> std::optional<std::int32_t> {
+        if (at >= s.stored_properties.size()) return std::nullopt;
+        if (const auto* v = std::get_if<std::int32_t>(&s.stored_properties[at].value)) return *v;
+        return std::nullopt;
+    };
+    if (auto v = setting(0)) s.face_lighting_model = static_cast<std::int16_t>(*v);
+    if (auto v = setting(1)) s.face_lighting_quality = static_cast<std::int16_t>(*v);
+    if (auto v = setting(2)) s.face_color_mode = static_cast<std::int16_t>(*v);
+    if (auto v = setting(3)) s.face_modifiers = *v;
+    if (auto v = setting(7)) s.edge_style_model = *v;
+    if (auto v = setting(8)) s.edge_style = *v;
 }
 
 }  // namespace plotwerk

@@ -48,11 +48,12 @@ Shape shape_of(const CadDocument& doc) {
     return s;
 }
 
-// The DWG drawing's shape less what a DXF file of it cannot hold yet, each
-// a loss still open: objects the DWG read kept without groups (no writer
-// can restore them, so they are left out), the space blocks' names, which
-// the writer re-cases, the end-of-block records, which the DXF reader keeps
-// no entity for, and images, which the DXF reader keeps as unknown.
+// The DWG drawing's shape less what a DXF file of it does not hold: objects
+// the DWG read kept without groups (the sun, cell style maps, detail and
+// section view styles; no writer can restore them, so they are left out),
+// the space blocks' names, which the DXF reader files under the names of the
+// drawing's own space records, and the end-of-block records, which the DXF
+// reader keeps with their blocks rather than as entities.
 Shape as_dxf_keeps_it(Shape s, const CadDocument& doc) {
     for (const auto& [h, o] : doc.objects)
         if (const auto* u = o.get_if<plotwerk::UnsupportedObject>(); u && !u->pairs)
@@ -62,10 +63,6 @@ Shape as_dxf_keeps_it(Shape s, const CadDocument& doc) {
         blocks.insert(b == "*MODEL_SPACE" ? "*Model_Space" : b == "*PAPER_SPACE" ? "*Paper_Space" : b);
     s.blocks = std::move(blocks);
     s.kinds.erase("ENDBLK");
-    if (auto it = s.kinds.find("IMAGE"); it != s.kinds.end()) {
-        s.kinds["UNKNOWN"] += it->second;
-        s.kinds.erase(it);
-    }
     return s;
 }
 

@@ -366,6 +366,12 @@ bool process_standard_object(const DecodeContext& ctx, const RecordInput& rec, c
         file(std::move(s));
         return true;
     }
+    case 141: {
+        Material s = obj::read_material(r, dwg);
+        set_object_common(s, h, c);
+        file(std::move(s));
+        return true;
+    }
     case 140: {
         VisualStyle s = obj::read_visual_style(r, dwg, ctx.version);
         set_object_common(s, h, c);
@@ -377,8 +383,7 @@ bool process_standard_object(const DecodeContext& ctx, const RecordInput& rec, c
     case 131:
     case 132:
     case 138:
-    case 139:
-    case 141: {
+    case 139: {
         // Before R2000 a VBA project has no object of its own.
         if (rec.type == 81 && dwg < DwgVersion::AC15) return true;
         // Kinds whose decoders are not there yet: kept as read.

@@ -1,7 +1,9 @@
-// The style object decoders (multileader, table and visual styles) over
-// bodies written with the bit writer.
+// The style object decoders (multileader, table and visual styles,
+// materials) over bodies written with the bit writer.
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/style_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/bit_writer.hpp"
@@ -252,6 +254,120 @@ TEST(StyleDecoders, NamedCellStylesFillTheRows) {
     }
     auto mr = many.reader();
     EXPECT_EQ(read_table_style(mr, many.family).named_cell_styles.size(), 64u);
+}
+
+// A map of the material record: a file map, a scene map or a procedural
+// one whose texture the callback writes.
+void material_map(Body& b, std::uint8_t source, const std::function<void()>& texture = {}) {
+    b.w.write_bit_double(0.5);
+    for (std::uint8_t v : {1, 2, 3}) b.w.write_byte(v);
+    for (int i = 0; i < 16; ++i) b.w.write_bit_double(i % 5 == 0 ? 1.0 : 0.0);
+    b.w.write_byte(source);
+    if (source == 1) b.w.write_variable_text("wood.png");
+    if (source == 2 && texture) texture();
+}
+
+void material_color(Body& b, std::uint8_t method, std::int32_t value) {
+    b.w.write_byte(method);
+    b.w.write_bit_double(0.8);
+    if (method == 1) b.w.write_bit_long(value);
+}
+
+// A generic texture holding a list of the given entries, nested `depth`
+// lists deep below this one.
+void texture_list(Body& b, int depth) {
+    b.w.write_bit_short(2);
+    b.w.write_bit_short(6);
+    b.w.write_bit_short(depth > 0 ? 1 : 2);
+    if (depth > 0) {
+        b.w.write_variable_text("inner");
+        texture_list(b, depth - 1);
+    } else {
+        b.w.write_variable_text("marble");
+        b.w.write_bit_short(1);
+        material_color(b, 1, 0x112233);
+        material_color(b, 0, 0);
+        b.w.write_variable_text("wood");
+        b.w.write_bit_short(0);
+        material_color(b, 0, 0);
+        material_color(b, 0, 0);
+    }
+    b.w.write_bit(true);
+}
+
+TEST(StyleDecoders, MaterialByVersion) {
+    for (DxfVersion v : {DxfVersion::AC1018, DxfVersion::AC1021}) {
+        SCOPED_TRACE(static_cast<int>(v));
+        Body b(v);
+        b.w.write_variable_text("Brick");
+        b.w.write_variable_text("red");
+        material_color(b, 0, 0);             // ambient: no value
+        material_color(b, 1, 0x00FF0000);    // diffuse
+        material_map(b, 1);                  // diffuse map from a file
+        material_color(b, 1, 5);             // specular
+        material_map(b, 0);                  // specular map: nothing after the source
+        b.w.write_bit_double(0.7);           // gloss
+        material_map(b, 2, [&] { texture_list(b, 0); });  // reflection
+        b.w.write_bit_double(0.9);           // opacity
+        material_map(b, 0);
+        material_map(b, 0);
+        b.w.write_bit_double(1.5);           // refraction index
+        material_map(b, 0);
+        if (b.family >= DwgVersion::AC21) {
+            for (double d : {0.1, 0.2, 0.3}) b.w.write_bit_double(d);
+            for (std::int32_t n : {4, 63, 1}) b.w.write_bit_long(n);
+        }
+        auto r = b.reader();
+        const Material m = read_material(r, b.family);
+        ASSERT_TRUE(r.check_error()) << r.check_error().error().to_string();
+        EXPECT_LT(r.main_remaining_bits(), 8);
+        EXPECT_EQ(m.name, "Brick");
+        EXPECT_EQ(m.description, "red");
+        EXPECT_EQ(m.ambient, (MaterialColor{0, 0.8, std::nullopt}));
+        EXPECT_EQ(m.diffuse.value, 0x00FF0000u);
+        EXPECT_EQ(m.diffuse_map.file_name, "wood.png");
+        EXPECT_EQ(m.diffuse_map.projection, 1);
+        EXPECT_EQ(m.diffuse_map.transform[5], 1.0);
+        EXPECT_EQ(m.specular_map.source, 0);
+        EXPECT_EQ(m.gloss, 0.7);
+        ASSERT_TRUE(m.reflection_map.texture);
+        const auto* list = std::get_if<MaterialTextureList>(&*m.reflection_map.texture->value);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->entries.size(), 2u);
+        EXPECT_EQ(list->entries[0].name, "marble");
+        EXPECT_EQ(list->entries[0].texture.kind, 1);
+        EXPECT_EQ(list->entries[0].texture.first.value, 0x112233u);
+        EXPECT_EQ(list->entries[1].texture.kind, 0);
+        EXPECT_EQ(list->flag, 1);
+        EXPECT_EQ(m.refraction_index, 1.5);
+        EXPECT_EQ(m.channel_flags, v == DxfVersion::AC1021 ? 63 : 127);
+        EXPECT_EQ(m.reflectivity, v == DxfVersion::AC1021 ? 0.3 : 0.0);
+    }
+}
+
+TEST(StyleDecoders, MaterialTextureListsNestBoundedly) {
+    // Nine lists deep: the ninth is kept as an unknown value and none of it
+    // is read.
+    Body b(DxfVersion::AC1018);
+    b.w.write_variable_text("Deep");
+    b.w.write_variable_text("");
+    material_color(b, 0, 0);
+    material_color(b, 0, 0);
+    material_map(b, 2, [&] { texture_list(b, 8); });
+    auto r = b.reader();
+    const Material m = read_material(r, b.family);
+    const MaterialTexture* t = m.diffuse_map.texture ? &*m.diffuse_map.texture : nullptr;
+    int lists = 0;
+    while (t && t->value) {
+        const auto* list = std::get_if<MaterialTextureList>(&*t->value);
+        if (!list || list->entries.empty()) break;
+        ++lists;
+        t = &list->entries[0].texture;
+    }
+    EXPECT_EQ(lists, 8);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->kind, 2);
+    EXPECT_FALSE(t->value) << "the ninth list is left unread";
 }
 
 TEST(StyleDecoders, VisualStylePropertiesByVersion) {

@@ -25,6 +25,7 @@ DxfResult<Dimension> read_extended_dimension(SectionReader& section, std::string
 DxfResult<Hatch> read_hatch_kind(SectionReader& section, bool mpolygon);
 DxfResult<Viewport> read_viewport(SectionReader& section);
 DxfResult<Wipeout> read_wipeout(SectionReader& section);
+DxfResult<RasterImage> read_raster_image(SectionReader& section);
 // PDFUNDERLAY, DWFUNDERLAY and DGNUNDERLAY: the kind comes from the name.
 DxfResult<Underlay> read_underlay(SectionReader& section, std::string_view type_name);
 DxfResult<Ole2Frame> read_ole2frame(SectionReader& section);

@@ -24,7 +24,7 @@ enum class Reader : std::uint8_t {
     Point, Line, Circle, Arc, Text, MText, Solid, Trace, Face3D, XLine, Ray, Shape, Region, Body, Solid3D,
     Polyline, Mesh, MLine, Leader, Tolerance,
     Ellipse, LwPolyline, Spline, Helix, Insert, AttDef, Attrib,
-    Dimension, ExtendedDimension, Hatch, MPolygon, Viewport, Wipeout, Underlay, Ole2Frame,
+    Dimension, ExtendedDimension, Hatch, MPolygon, Viewport, Wipeout, Image, Underlay, Ole2Frame,
     MultiLeader, Table,
     Extended,  // list B
     Unbuilt,   // a kind whose reader is not built yet: kept with its pairs
@@ -45,12 +45,12 @@ const absl::flat_hash_map<std::string_view, Reader>& readers() {
             {"ACDBVIEWREPBLOCKREFERENCE", Reader::Insert}, {"ATTDEF", Reader::AttDef}, {"ATTRIB", Reader::Attrib},
             {"DIMENSION", Reader::Dimension}, {"ARC_DIMENSION", Reader::ExtendedDimension},
             {"LARGE_RADIAL_DIMENSION", Reader::ExtendedDimension}, {"HATCH", Reader::Hatch}, {"MPOLYGON", Reader::MPolygon},
-            {"VIEWPORT", Reader::Viewport}, {"WIPEOUT", Reader::Wipeout}, {"PDFUNDERLAY", Reader::Underlay},
+            {"VIEWPORT", Reader::Viewport}, {"WIPEOUT", Reader::Wipeout}, {"IMAGE", Reader::Image}, {"PDFUNDERLAY", Reader::Underlay},
             {"DWFUNDERLAY", Reader::Underlay}, {"DGNUNDERLAY", Reader::Underlay}, {"OLE2FRAME", Reader::Ole2Frame},
             {"MULTILEADER", Reader::MultiLeader}, {"MLEADER", Reader::MultiLeader}, {"ACAD_TABLE", Reader::Table},
             {"TABLE", Reader::Table},
         };
-        for (std::string_view name : {"IMAGE", "SECTIONLINE", "DRAWINGVIEW"})
+        for (std::string_view name : {"SECTIONLINE", "DRAWINGVIEW"})
             m->emplace(name, Reader::Unbuilt);
         for (std::string_view name : {"LIGHT", "SURFACE", "NURBSURFACE", "PLANESURFACE", "SWEPTSURFACE",
                                       "LOFTEDSURFACE", "EXTRUDEDSURFACE", "REVOLVEDSURFACE"})
@@ -164,6 +164,7 @@ DxfResult<std::optional<EntityType>> read_entity_record(std::string_view name, S
             case Reader::MPolygon: return wrap(read_hatch_kind(section, true));
             case Reader::Viewport: return wrap(read_viewport(section));
             case Reader::Wipeout: return wrap(read_wipeout(section));
+            case Reader::Image: return wrap(read_raster_image(section));
             case Reader::Underlay: return wrap(read_underlay(section, name));
             case Reader::Ole2Frame: return wrap(read_ole2frame(section));
             case Reader::MultiLeader: return wrap(read_multileader(section));

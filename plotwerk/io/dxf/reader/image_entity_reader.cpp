@@ -1,8 +1,9 @@
-// Entities that place outside content: WIPEOUT (a masking image with its
-// clip boundary), the PDF, DWF and DGN underlays and OLE2FRAME (an embedded
+// Entities that place outside content: IMAGE (a raster image with its
+// clip boundary), WIPEOUT (a masking image), the PDF, DWF and DGN underlays and OLE2FRAME (an embedded
 // compound file given as hexadecimal 310 texts).
 
 #include <algorithm>
+#include <type_traits>
 
 #include "plotwerk/io/dxf/reader/annotation_readers.hpp"
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
@@ -25,15 +26,27 @@ bool set_color(const DxfCodePair& p, EntityCommon& common) {
     return true;
 }
 
-struct WipeoutState {
-    Wipeout wipeout = Wipeout::make();
+// Images and wipeouts share their groups; a wipeout's brightness,
+// contrast and fade are percentages, an image's keep the low byte.
+template <typename Image>
+struct ImageState {
+    Image image = [] {
+        if constexpr (std::is_same_v<Image, Wipeout>) return Wipeout::make();
+        else return RasterImage::make({}, {}, 1, 1);
+    }();
     EntityCommon common;
     PointBuilder insertion{10}, u{11}, v{12};
 };
 
-bool take_wipeout(WipeoutState& s, const DxfCodePair& p) {
-    Wipeout& w = s.wipeout;
+template <typename Image>
+bool take_image(ImageState<Image>& s, const DxfCodePair& p) {
+    Image& w = s.image;
     if (s.insertion.take(p) || s.u.take(p) || s.v.take(p)) return true;
+    auto level = [&](std::uint8_t& field) {
+        if constexpr (std::is_same_v<Image, Wipeout>) return set_percent(p, field);
+        if (auto v = p.as_i16()) field = static_cast<std::uint8_t>(static_cast<std::uint16_t>(*v) & 0xFF);
+        return true;
+    };
     switch (p.code) {
         case 8: s.common.layer = InternedName(p.value); return true;
         case 13: return set_real(p, w.image_size.x);
@@ -58,9 +71,9 @@ bool take_wipeout(WipeoutState& s, const DxfCodePair& p) {
         case 280:
             if (auto x = p.as_i16()) w.clipping_enabled = *x != 0;
             return true;
-        case 281: return set_percent(p, w.brightness);
-        case 282: return set_percent(p, w.contrast);
-        case 283: return set_percent(p, w.fade);
+        case 281: return level(w.brightness);
+        case 282: return level(w.contrast);
+        case 283: return level(w.fade);
         case 290:
             if (auto x = p.as_bool()) w.clip_inverted = *x;
             return true;
@@ -71,6 +84,19 @@ bool take_wipeout(WipeoutState& s, const DxfCodePair& p) {
             return true;
         default: return false;
     }
+}
+
+template <typename Image>
+DxfResult<Image> read_image_entity(SectionReader& section) {
+    auto read = read_record(section, ImageState<Image>{}, take_image<Image>);
+    if (!read) return std::unexpected(std::move(read.error()));
+    ImageState<Image>& s = *read;
+    Image& w = s.image;
+    w.common = std::move(s.common);
+    w.insertion_point = s.insertion.get().value_or(Vector3{});
+    w.u_vector = s.u.get().value_or(Vector3{1, 0, 0});
+    w.v_vector = s.v.get().value_or(Vector3{0, 1, 0});
+    return std::move(w);
 }
 
 struct UnderlayState {
@@ -156,16 +182,12 @@ bool take_ole(OleState& s, const DxfCodePair& p) {
 
 }  // namespace
 
-DxfResult<Wipeout> read_wipeout(SectionReader& section) {
-    auto read = read_record(section, WipeoutState{}, take_wipeout);
-    if (!read) return std::unexpected(std::move(read.error()));
-    WipeoutState& s = *read;
-    Wipeout& w = s.wipeout;
-    w.common = std::move(s.common);
-    w.insertion_point = s.insertion.get().value_or(Vector3{});
-    w.u_vector = s.u.get().value_or(Vector3{1, 0, 0});
-    w.v_vector = s.v.get().value_or(Vector3{0, 1, 0});
-    return std::move(w);
+DxfResult<Wipeout> read_wipeout(SectionReader& section) { return read_image_entity<Wipeout>(section); }
+
+// The image keeps the file of its definition, which the IMAGEDEF object
+// names, empty.
+DxfResult<RasterImage> read_raster_image(SectionReader& section) {
+    return read_image_entity<RasterImage>(section);
 }
 
 DxfResult<Underlay> read_underlay(SectionReader& section, std::string_view type_name) {

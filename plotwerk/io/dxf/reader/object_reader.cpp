@@ -33,6 +33,10 @@ enum class Reader : std::uint8_t {
     SortEntitiesTable,
     DictionaryVariable,
     WipeoutVariables,
+    VisualStyle,
+    MultiLeaderStyle,
+    TableStyle,
+    Material,
 };
 
 struct NamedReader {
@@ -59,6 +63,10 @@ constexpr NamedReader kReaders[] = {
     {"SORTENTSTABLE", Reader::SortEntitiesTable},
     {"DICTIONARYVAR", Reader::DictionaryVariable},
     {"WIPEOUTVARIABLES", Reader::WipeoutVariables},
+    {"VISUALSTYLE", Reader::VisualStyle},
+    {"MLEADERSTYLE", Reader::MultiLeaderStyle},
+    {"TABLESTYLE", Reader::TableStyle},
+    {"MATERIAL", Reader::Material},
 };
 
 // Compared by length first, in place: no copy of the name.
@@ -142,6 +150,10 @@ DxfResult<void> read_object(std::string_view type_name, SectionReader& section, 
         return store(doc, read_sort_entities_table(stream, static_cast<std::uint8_t>(doc.version)));
     case Reader::DictionaryVariable: return store(doc, read_dictionary_variable(stream));
     case Reader::WipeoutVariables: return store(doc, read_wipeout_variables(stream));
+    case Reader::VisualStyle: return store(doc, read_visual_style_object(stream));
+    case Reader::MultiLeaderStyle: return store(doc, read_multileader_style_object(stream));
+    case Reader::TableStyle: return store(doc, read_table_style_object(stream));
+    case Reader::Material: return store(doc, read_material_object(stream));
     case Reader::None: break;
     }
     return read_unsupported(type_name, stream, doc);

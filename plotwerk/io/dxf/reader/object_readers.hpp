@@ -65,4 +65,15 @@ DxfResult<DictionaryVariable> read_dictionary_variable(DxfStreamReader& stream);
 DxfResult<SortEntitiesTable> read_sort_entities_table(DxfStreamReader& stream, std::uint8_t version);
 DxfResult<ProxyObject> read_proxy_object_dxf(DxfStreamReader& stream);
 
+// The style objects. VISUALSTYLE in any of its three layouts (the legacy
+// one of fixed groups, one value and operation per property, or counted);
+// MLEADERSTYLE with every group our writer writes; TABLESTYLE with its three
+// row styles and every group kept for writing back.
+DxfResult<VisualStyle> read_visual_style_object(DxfStreamReader& stream);
+DxfResult<MultiLeaderStyle> read_multileader_style_object(DxfStreamReader& stream);
+DxfResult<TableStyle> read_table_style_object(DxfStreamReader& stream);
+// MATERIAL with its seven maps; a procedural map reads its texture, whose
+// named lists nest at most 32 deep.
+DxfResult<Material> read_material_object(DxfStreamReader& stream);
+
 }  // namespace plotwerk::io::dxf::reader

@@ -109,19 +109,8 @@ DxfResult<void> read_layer(SectionReader& section, CadDocument& doc) {
 }
 
 DxfResult<void> read_layer_table(SectionReader& section, CadDocument& doc) {
-    std::optional<Handle> table_dictionary;
-    auto read = read_table_loop(
-        section, doc.layers, doc.header.layers_control, "LAYER", [&] { return read_layer(section, doc); },
-        [&](const DxfCodePair& p) -> DxfResult<void> {
-            if (p.code != 102 || trim_white_space(p.value) != "{ACAD_XDICTIONARY") return {};
-            auto d = read_xdictionary_handle(section.stream);
-            if (!d) return std::unexpected(std::move(d.error()));
-            if (*d) table_dictionary = *d;
-            return {};
-        });
-    if (!read) return read;
-    if (table_dictionary) doc.extension_dictionaries.insert_or_assign(doc.layers.handle(), *table_dictionary);
-    return {};
+    return read_table_loop_with_dictionary(section, doc, doc.layers, doc.header.layers_control, "LAYER",
+                                           [&] { return read_layer(section, doc); });
 }
 
 // ---- BLOCK_RECORD ----
@@ -130,6 +119,7 @@ DxfResult<void> read_block_record(SectionReader& section, CadDocument& doc) {
     BlockRecord record = BlockRecord::make("*Model_Space");
     std::vector<Handle> reactors;
     std::string group;  // the open 102 group
+    std::optional<Handle> dictionary;
     std::optional<std::vector<std::int16_t>> design_center;
     bool units_set = false;
     auto read = read_record_pairs(section.stream, [&](DxfCodePair& p) -> DxfResult<void> {
@@ -154,6 +144,12 @@ DxfResult<void> read_block_record(SectionReader& section, CadDocument& doc) {
             if (group == "{ACAD_REACTORS")
                 if (auto h = parse_handle_text(p.value)) reactors.push_back(*h);
             break;
+        // The record's extension dictionary (which holds, for one, the data of
+        // a dynamic block) is kept like a layer's.
+        case 360:
+            if (group == "{ACAD_XDICTIONARY")
+                if (auto h = parse_handle_text(p.value)) dictionary = *h;
+            break;
         case 331:
             if (group == "{BLKREFS")
                 if (auto h = parse_handle_text(p.value)) record.block_references.push_back(*h);
@@ -176,6 +172,8 @@ DxfResult<void> read_block_record(SectionReader& section, CadDocument& doc) {
     if (!read) return read;
     if (!reactors.empty() && !record.handle.is_null()) doc.object_reactors.insert_or_assign(record.handle, std::move(reactors));
     BlockRecord* existing = doc.block_records.get_mut(record.name);
+    const Handle kept = existing && record.handle.is_null() ? existing->handle : record.handle;
+    if (dictionary && !kept.is_null()) doc.extension_dictionaries.insert_or_assign(kept, *dictionary);
     if (!existing) {
         (void)doc.block_records.add(std::move(record));
     } else {
@@ -209,8 +207,8 @@ void after_block_records(CadDocument& doc, Handle old_model, Handle old_paper) {
 DxfResult<void> read_block_record_table(SectionReader& section, CadDocument& doc) {
     const Handle old_model = doc.header.model_space_block_record;
     const Handle old_paper = doc.header.paper_space_block_record;
-    auto read = read_table_loop(section, doc.block_records, doc.header.block_records_control, "BLOCK_RECORD",
-                                [&] { return read_block_record(section, doc); }, no_other_pairs);
+    auto read = read_table_loop_with_dictionary(section, doc, doc.block_records, doc.header.block_records_control,
+                                                "BLOCK_RECORD", [&] { return read_block_record(section, doc); });
     if (!read) return read;
     after_block_records(doc, old_model, old_paper);
     return {};

@@ -158,6 +158,27 @@ DxfResult<void> read_table_loop(SectionReader& section, Table<Record>& table, Ha
 
 inline DxfResult<void> no_other_pairs(const DxfCodePair&) { return {}; }
 
+// The table loop that also keeps the table's extension dictionary (its
+// head's "{ACAD_XDICTIONARY" group), filed under the table's handle when
+// the table ends.
+template <typename Record, typename ReadRecord>
+DxfResult<void> read_table_loop_with_dictionary(SectionReader& section, CadDocument& doc, Table<Record>& table,
+                                                Handle& control, std::string_view record_name,
+                                                ReadRecord&& read_record) {
+    std::optional<Handle> dictionary;
+    auto read = read_table_loop(section, table, control, record_name, std::forward<ReadRecord>(read_record),
+                                [&](const DxfCodePair& p) -> DxfResult<void> {
+                                    if (p.code != 102 || trim_white_space(p.value) != "{ACAD_XDICTIONARY") return {};
+                                    auto d = read_xdictionary_handle(section.stream);
+                                    if (!d) return std::unexpected(std::move(d.error()));
+                                    if (*d) dictionary = *d;
+                                    return {};
+                                });
+    if (!read) return read;
+    if (dictionary) doc.extension_dictionaries.insert_or_assign(table.handle(), *dictionary);
+    return {};
+}
+
 // The readers of the DIMSTYLE, UCS and VIEW tables.
 DxfResult<void> read_dimstyle_table(SectionReader& section, CadDocument& doc);
 DxfResult<void> read_ucs_table(SectionReader& section, CadDocument& doc);

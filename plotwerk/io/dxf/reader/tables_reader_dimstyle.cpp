@@ -227,18 +227,18 @@ DxfResult<void> read_view(SectionReader& section, CadDocument& doc) {
 }  // namespace
 
 DxfResult<void> read_dimstyle_table(SectionReader& section, CadDocument& doc) {
-    return read_table_loop(section, doc.dim_styles, doc.header.dim_styles_control, "DIMSTYLE",
-                           [&] { return read_dimstyle(section, doc); }, no_other_pairs);
+    return read_table_loop_with_dictionary(section, doc, doc.dim_styles, doc.header.dim_styles_control, "DIMSTYLE",
+                                           [&] { return read_dimstyle(section, doc); });
 }
 
 DxfResult<void> read_ucs_table(SectionReader& section, CadDocument& doc) {
-    return read_table_loop(section, doc.ucss, doc.header.ucss_control, "UCS", [&] { return read_ucs(section, doc); },
-                           no_other_pairs);
+    return read_table_loop_with_dictionary(section, doc, doc.ucss, doc.header.ucss_control, "UCS",
+                                           [&] { return read_ucs(section, doc); });
 }
 
 DxfResult<void> read_view_table(SectionReader& section, CadDocument& doc) {
-    return read_table_loop(section, doc.views, doc.header.views_control, "VIEW",
-                           [&] { return read_view(section, doc); }, no_other_pairs);
+    return read_table_loop_with_dictionary(section, doc, doc.views, doc.header.views_control, "VIEW",
+                                           [&] { return read_view(section, doc); });
 }
 
 }  // namespace plotwerk::io::dxf::reader::tables

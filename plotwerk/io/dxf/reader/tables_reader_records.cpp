@@ -286,8 +286,8 @@ DxfResult<void> read_textstyle(SectionReader& section, CadDocument& doc) {
 }  // namespace
 
 DxfResult<void> read_appid_table(SectionReader& section, CadDocument& doc) {
-    return read_table_loop(section, doc.app_ids, doc.header.app_ids_control, "APPID",
-                           [&] { return read_appid(section, doc); }, no_other_pairs);
+    return read_table_loop_with_dictionary(section, doc, doc.app_ids, doc.header.app_ids_control, "APPID",
+                                           [&] { return read_appid(section, doc); });
 }
 
 DxfResult<void> read_vport_table(SectionReader& section, CadDocument& doc) {
@@ -295,18 +295,18 @@ DxfResult<void> read_vport_table(SectionReader& section, CadDocument& doc) {
     const Handle handle = doc.vports.handle();
     doc.vports = Table<VPort>{};
     doc.vports.set_handle(handle);
-    return read_table_loop(section, doc.vports, doc.header.vports_control, "VPORT",
-                           [&] { return read_vport(section, doc); }, no_other_pairs);
+    return read_table_loop_with_dictionary(section, doc, doc.vports, doc.header.vports_control, "VPORT",
+                                           [&] { return read_vport(section, doc); });
 }
 
 DxfResult<void> read_linetype_table(SectionReader& section, CadDocument& doc) {
-    return read_table_loop(section, doc.line_types, doc.header.line_types_control, "LTYPE",
-                           [&] { return read_linetype(section, doc); }, no_other_pairs);
+    return read_table_loop_with_dictionary(section, doc, doc.line_types, doc.header.line_types_control, "LTYPE",
+                                           [&] { return read_linetype(section, doc); });
 }
 
 DxfResult<void> read_textstyle_table(SectionReader& section, CadDocument& doc) {
-    return read_table_loop(section, doc.text_styles, doc.header.text_styles_control, "STYLE",
-                           [&] { return read_textstyle(section, doc); }, no_other_pairs);
+    return read_table_loop_with_dictionary(section, doc, doc.text_styles, doc.header.text_styles_control, "STYLE",
+                                           [&] { return read_textstyle(section, doc); });
 }
 
 }  // namespace plotwerk::io::dxf::reader

@@ -186,6 +186,7 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
         return w.write_string(1, v.value);
     }
     case 15: return write_visual_style(*object.get_if<VisualStyle>());
+    case 16: return write_material(*object.get_if<Material>());
     case 22: {
         const PlaceHolder& p = *object.get_if<PlaceHolder>();
         w.write_string(0, "ACDBPLACEHOLDER");

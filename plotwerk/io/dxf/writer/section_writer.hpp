@@ -4,6 +4,7 @@
 // BLOCKS, ENTITIES, OBJECTS, ACDSDATA) is one of its operations. It lives
 // for one call of write_prepared_dxf; the drawing is only read.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -202,6 +203,14 @@ public:
     DxfResult<void> write_table_style(const TableStyle& style);
     DxfResult<void> write_table_cell_style(const RowCellStyle& style);
     DxfResult<void> write_visual_style(const VisualStyle& style);
+    DxfResult<void> write_material(const Material& material);
+    // A material colour under its method, factor and value codes.
+    DxfResult<void> write_material_dxf_color(const MaterialColor& color, std::int32_t method_code,
+                                             std::int32_t factor_code, std::int32_t value_code);
+    // One map under its seven codes (blend, source, file, projection,
+    // tiling, auto transform, transform), with its procedural texture.
+    DxfResult<void> write_material_dxf_map(const MaterialMap& map, const std::array<std::int32_t, 7>& codes);
+    DxfResult<void> write_material_dxf_texture(const MaterialTexture& texture);
     // One property under the given code or the code of its value kind, then
     // 176 with its operation when asked.
     DxfResult<void> write_visual_style_dxf_property(const VisualStyleProperty& property,

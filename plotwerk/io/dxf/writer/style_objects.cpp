@@ -1,8 +1,12 @@
 // Page setups and the style objects of the OBJECTS section: LAYOUT,
-// PLOTSETTINGS, MLINESTYLE, MLEADERSTYLE, TABLESTYLE with its cell styles
-// and VISUALSTYLE with its property tables.
+// PLOTSETTINGS, MLINESTYLE, MLEADERSTYLE, TABLESTYLE with its cell styles,
+// VISUALSTYLE with its property tables and MATERIAL with its maps.
+
+#include <cmath>
 
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
+#include "support/saturating_cast.hpp"
+#include "support/text.hpp"
 
 namespace plotwerk::io::dxf::writer {
 
@@ -325,6 +329,97 @@ DxfResult<void> SectionWriter::write_visual_style(const VisualStyle& s) {
     for (std::size_t i = 0; i < std::min(legacy.size(), std::size(codes)); ++i)
         write_visual_style_dxf_property(legacy[i], codes[i], false);
     return w.write_bool(291, s.internal_use);
+}
+
+// ---- materials ----
+
+DxfResult<void> SectionWriter::write_material_dxf_color(const MaterialColor& c, std::int32_t method_code,
+                                                        std::int32_t factor_code, std::int32_t value_code) {
+    StickyWriter& w = w_;
+    w.write_i16(method_code, c.method);
+    w.write_double(factor_code, c.factor);
+    if (c.method == 1) w.write_i32(value_code, static_cast<std::int32_t>(c.value.value_or(0)));
+    return w.status();
+}
+
+DxfResult<void> SectionWriter::write_material_dxf_texture(const MaterialTexture& t) {
+    StickyWriter& w = w_;
+    w.write_i16(277, t.kind);
+    if (t.kind == 0 || t.kind == 1) {
+        const bool wood = t.kind == 0;
+        write_material_dxf_color(t.first, wood ? 278 : 280, wood ? 460 : 465, wood ? 95 : 97);
+        return write_material_dxf_color(t.second, wood ? 279 : 281, wood ? 461 : 466, wood ? 96 : 98);
+    }
+    if (t.kind != 2 || !t.value) return w.status();
+    return std::visit(
+        [&](const auto& v) -> DxfResult<void> {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, bool>) return w.write_bool(291, v);
+            else if constexpr (std::is_same_v<T, std::int16_t>) return w.write_i16(271, v);
+            else if constexpr (std::is_same_v<T, double>) return w.write_double(469, v);
+            else if constexpr (std::is_same_v<T, Color>) {
+                w.write_color(62, v);
+                if (v.kind() == Color::Kind::Rgb) w.write_i32(420, static_cast<std::int32_t>(v.rgb_value()));
+                return w.status();
+            } else if constexpr (std::is_same_v<T, std::string>) return w.write_string(301, v);
+            else {
+                const std::size_t n = std::min<std::size_t>(v.entries.size(), 32767);
+                for (std::size_t i = 0; i < n; ++i) {
+                    w.write_string(300, v.entries[i].name);
+                    write_material_dxf_texture(v.entries[i].texture);
+                }
+                return w.write_bool(292, v.flag != 0);
+            }
+        },
+        *t.value);
+}
+
+DxfResult<void> SectionWriter::write_material_dxf_map(const MaterialMap& map, const std::array<std::int32_t, 7>& codes) {
+    StickyWriter& w = w_;
+    const auto [blend, source, file, projection, tiling, auto_transform, transform] = codes;
+    w.write_double(blend, map.blend_factor);
+    if (!map.file_name.empty()) w.write_string(file, map.file_name);
+    w.write_i16(source, map.source);
+    w.write_i16(projection, map.projection);
+    w.write_i16(tiling, map.tiling);
+    w.write_i16(auto_transform, map.auto_transform);
+    for (double v : map.transform) w.write_double(transform, v);
+    if (map.source != 2) return w.status();
+    // A procedural map always names its texture: a plain wood one when it
+    // holds none.
+    return write_material_dxf_texture(map.texture.value_or(MaterialTexture{}));
+}
+
+DxfResult<void> SectionWriter::write_material(const Material& m) {
+    StickyWriter& w = w_;
+    write_stored_object_head("MATERIAL", m.handle, m.reactors, m.xdictionary_handle, m.owner_handle);
+    w.write_string(100, "AcDbMaterial");
+    w.write_string(1, m.name);
+    const std::string upper = support::text::to_ascii_upper(m.name);
+    if (upper == "GLOBAL" || upper == "BYLAYER" || upper == "BYBLOCK") {
+        w.write_i16(72, m.diffuse_map.source);
+        return w.write_i32(94, m.channel_flags);
+    }
+    if (!m.description.empty()) w.write_string(2, m.description);
+    write_material_dxf_color(m.ambient, 70, 40, 90);
+    write_material_dxf_color(m.diffuse, 71, 41, 91);
+    write_material_dxf_map(m.diffuse_map, {42, 72, 3, 73, 74, 75, 43});
+    write_material_dxf_color(m.specular, 76, 45, 92);
+    w.write_double(44, m.gloss);
+    write_material_dxf_map(m.specular_map, {46, 77, 4, 78, 79, 170, 47});
+    write_material_dxf_map(m.reflection_map, {48, 171, 6, 172, 173, 174, 49});
+    w.write_double(140, m.opacity);
+    write_material_dxf_map(m.opacity_map, {141, 175, 7, 176, 177, 178, 142});
+    write_material_dxf_map(m.bump_map, {143, 179, 8, 270, 271, 272, 144});
+    w.write_double(145, m.refraction_index);
+    write_material_dxf_map(m.refraction_map, {146, 273, 9, 274, 275, 276, 147});
+    w.write_double(148, m.translucence);
+    w.write_i32(90, support::saturating_cast<std::int32_t>(std::round(m.self_illumination)));
+    w.write_double(149, m.self_illumination);
+    w.write_double(468, m.reflectivity);
+    w.write_i32(93, m.illumination_model);
+    w.write_i32(94, m.channel_flags);
+    return w.write_i16(282, static_cast<std::int16_t>(m.mode));
 }
 
 }  // namespace plotwerk::io::dxf::writer

@@ -1,6 +1,6 @@
 #pragma once
-// Decoders of the style objects: table styles, multileader styles and
-// visual styles. Each reads one record body after the common object data;
+// Decoders of the style objects: table styles, multileader styles,
+// materials and visual styles. Each reads one record body after the common object data;
 // none fails (problems become the reader's sticky error, which the caller
 // checks).
 
@@ -54,6 +54,10 @@ MultiLeaderStyleData read_multileader_style(DwgMergedReader& r, DwgVersion dwg, 
 // handles are kept, their names left for the caller to resolve.
 TableStyle read_table_style(DwgMergedReader& r, DwgVersion dwg);
 NamedTableCellStyle read_named_table_cell_style(DwgMergedReader& r);
+
+// The material with its colours, maps and procedural textures; lists of
+// textures nest at most eight deep.
+Material read_material(DwgMergedReader& r, DwgVersion dwg);
 
 // The visual style's description, type, named settings and property list
 // in read order (24, 28 or 58 entries by version).

@@ -536,6 +536,36 @@ TEST(ImageEntityReaders, Wipeout) {
     EXPECT_EQ(w.definition_reactor_handle, std::optional<Handle>(Handle(0x3C)));
 }
 
+TEST(ImageEntityReaders, RasterImage) {
+    auto image = [](const Pairs& pairs) {
+        return read_one(pairs, [](SectionReader& s) { return read_raster_image(s); });
+    };
+    const RasterImage d = image({});
+    EXPECT_EQ(d.clip_vertices, (std::vector<Vector2>{{-0.5, -0.5}, {0.5, 0.5}}));
+    EXPECT_EQ(d.display_flags, 5);
+    EXPECT_FALSE(d.clipping_enabled);
+    EXPECT_EQ(d.brightness, 50);
+
+    // The image's levels keep their low byte where a wipeout's are clamped;
+    // 71 other than 2 is rectangular.
+    const RasterImage i = image({{10, "3"}, {20, "4"}, {11, "0.5"}, {21, "0"}, {12, "0"}, {22, "0.5"},
+                                 {13, "640"}, {23, "480"}, {90, "0"}, {340, "+2E"}, {360, "2F"}, {70, "7"},
+                                 {71, "5"}, {280, "1"}, {281, "300"}, {282, "-1"}, {283, "10"}, {91, "2"},
+                                 {14, "-0.5"}, {24, "-0.5"}, {14, "639.5"}, {24, "479.5"}});
+    EXPECT_EQ(i.insertion_point, (Vector3{3, 4, 0}));
+    EXPECT_EQ(i.u_vector, (Vector3{0.5, 0, 0}));
+    EXPECT_EQ(i.v_vector, (Vector3{0, 0.5, 0}));
+    EXPECT_EQ(i.image_size, (Vector2{640, 480}));
+    EXPECT_EQ(i.image_definition_handle, std::optional<Handle>(Handle(0x2E)));
+    EXPECT_EQ(i.definition_reactor_handle, std::optional<Handle>(Handle(0x2F)));
+    EXPECT_EQ(i.clip_boundary_type, 1);
+    EXPECT_TRUE(i.clipping_enabled);
+    EXPECT_EQ(i.brightness, 44);
+    EXPECT_EQ(i.contrast, 255);
+    EXPECT_EQ(i.clip_vertices, (std::vector<Vector2>{{-0.5, -0.5}, {639.5, 479.5}}));
+    EXPECT_EQ(image({{71, "2"}}).clip_boundary_type, 2);
+}
+
 TEST(ImageEntityReaders, Underlay) {
     auto underlay = [](const Pairs& pairs, std::string_view name) {
         return read_one(pairs, [name](SectionReader& s) { return read_underlay(s, name); });

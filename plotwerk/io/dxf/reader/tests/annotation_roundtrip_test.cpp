@@ -161,6 +161,13 @@ std::vector<EntityType> entities() {
     w.clip_boundary_type = 2;
     w.clip_vertices = {{-0.5, -0.5}, {0.5, -0.5}, {0, 0.5}, {-0.5, -0.5}};
     out.emplace_back(w);
+    RasterImage im = RasterImage::make({}, {2, 3, 0}, 64, 48);
+    im.u_vector = {0.25, 0, 0};
+    im.v_vector = {0, 0.25, 0};
+    im.image_definition_handle = Handle(0x2E);
+    im.clipping_enabled = true;
+    im.brightness = 70;
+    out.emplace_back(im);
     Underlay u = Underlay::make(UnderlayKind::Dwf);
     u.insertion_point = {5, 6, 0};
     u.scale = {2, 2, 1};
@@ -209,6 +216,7 @@ TEST(AnnotationRoundTrip, WriterOutputReadsBack) {
             if (written->get_if<Dimension>()) expect_same<Dimension>(*got, *written);
             else if (written->get_if<Hatch>()) expect_same<Hatch>(*got, *written);
             else if (written->get_if<Wipeout>()) expect_same<Wipeout>(*got, *written);
+            else if (written->get_if<RasterImage>()) expect_same<RasterImage>(*got, *written);
             else if (written->get_if<Underlay>()) expect_same<Underlay>(*got, *written);
             else if (written->get_if<Ole2Frame>()) expect_same<Ole2Frame>(*got, *written);
             else expect_same<Viewport>(*got, *written);

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "plotwerk/io/dxf/reader/object_readers.hpp"
-#include "plotwerk/io/dxf/reader/tests/pair_fixtures.hpp"
+#include "plotwerk/io/dxf/reader/tests/record_fixture.hpp"
 #include "plotwerk/io/dxf/reader/tests/read_fixture.hpp"
 
 namespace {
@@ -15,18 +15,7 @@ using namespace plotwerk;
 using namespace plotwerk::io::dxf::reader;
 using namespace plotwerk::io::dxf::reader::testing;
 
-// Reads one record with reader from the pairs; the stream must then stand
-// at the (0, NEXT) pair that ends the record.
-template <typename Reader>
-auto read_record(Pairs pairs, Reader&& reader) {
-    pairs.push_back({0, "NEXT"});
-    auto stream = fixtures::pair_stream(pairs);
-    auto record = reader(*stream);
-    EXPECT_TRUE(record.has_value()) << record.error().to_string();
-    auto next = stream->read_pair();
-    EXPECT_TRUE(next && *next && (*next)->code == 0 && (*next)->value == "NEXT");
-    return std::move(*record);
-}
+using fixtures::read_record;
 
 DxfResult<ReadOutcome> read_objects(const Pairs& objects, bool failsafe = false) {
     return read_pairs(section("OBJECTS", objects), failsafe);
@@ -59,6 +48,10 @@ TEST(ObjectDispatch, ChoosesTheReaderByExactName) {
         {"ACDBPLACEHOLDER", 22, false},
         {"ACDBDICTIONARYWDFLT", 23, false},
         {"WIPEOUTVARIABLES", 24, false},
+        {"MLEADERSTYLE", 8, false},
+        {"TABLESTYLE", 9, false},
+        {"VISUALSTYLE", 15, false},
+        {"MATERIAL", 16, false},
         // Case and spaces count in the first stage.
         {"dictionary", 36, true},
         {" DICTIONARY", 36, true},

@@ -17,7 +17,8 @@ Dictionary& dictionary(CadDocument& doc, Handle h) { return *doc.get_object_mut(
 
 // A new drawing (dictionaries, layouts, the plot-style placeholder, the
 // standard styles) with a dictionary of its own holding xrecords, a page
-// setup, a second multiline style and page settings on the paper layout.
+// setup, a second multiline style, a material with a file map and a
+// procedural one, a visual style and page settings on the paper layout.
 CadDocument drawing_with_objects() {
     CadDocument doc;
     auto next = [&doc] { return *doc.allocate_handle(); };
@@ -81,6 +82,38 @@ CadDocument drawing_with_objects() {
     dictionary(doc, styles).add_entry("Triple", triple.handle);
     doc.objects.insert_or_assign(triple.handle, triple);
 
+    const Handle materials = *dictionary(doc, root).get("ACAD_MATERIAL");
+    Material brick;
+    brick.handle = next();
+    brick.owner_handle = materials;
+    brick.name = "Brick";
+    brick.description = "fired clay";
+    brick.ambient = {1, 0.5, 0x00C0FFEEu};
+    brick.diffuse = {1, 1.0, 0xFF000000u};
+    brick.diffuse_map.source = 1;
+    brick.diffuse_map.file_name = "brick.png";
+    brick.diffuse_map.transform[3] = 2.5;
+    brick.bump_map.source = 2;
+    MaterialTexture veins{1, {1, 0.5, 255u}, {}, std::nullopt};
+    brick.bump_map.texture = MaterialTexture{2, {}, {}, MaterialTextureList{{{"veins", veins}, {"grain", {}}}, 1}};
+    brick.gloss = 0.25;
+    brick.self_illumination = 2.5;
+    brick.channel_flags = 63;
+    dictionary(doc, materials).add_entry("Brick", brick.handle);
+    doc.objects.insert_or_assign(brick.handle, brick);
+
+    const Handle visual_styles = *dictionary(doc, root).get("ACAD_VISUALSTYLE");
+    VisualStyle shaded;
+    shaded.handle = next();
+    shaded.owner_handle = visual_styles;
+    shaded.description = "Shaded";
+    shaded.style_type = 6;
+    shaded.face_lighting_model = 2;
+    shaded.edge_style = 4;
+    shaded.stored_properties = shaded.core_properties();
+    dictionary(doc, visual_styles).add_entry("Shaded", shaded.handle);
+    doc.objects.insert_or_assign(shaded.handle, shaded);
+
     for (auto& [h, object] : doc.objects)
         if (Layout* l = object.get_if_mut<Layout>(); l && l->name == "Layout1") {
             l->page_setup_name = "A4 setup";
@@ -116,12 +149,36 @@ TEST(ObjectRoundTrip, WrittenObjectsReadBackAsTheirRecords) {
                 EXPECT_EQ(l->paper.plot_flags.model_type, l->name == "Model");
                 l->paper.plot_flags.model_type = false;
             }
+            // A multileader style's name is its dictionary key, not a group,
+            // and the writer names the ByBlock line type where the style
+            // names none; a table style keeps the groups it was read with, and
+            // its rows name their text styles, whose handles have no group.
+            if (MultiLeaderStyle* m = same.get_if_mut<MultiLeaderStyle>()) {
+                const MultiLeaderStyle& written = *object.get_if<MultiLeaderStyle>();
+                m->name = written.name;
+                if (!written.leader_line_type_handle) {
+                    EXPECT_EQ(m->leader_line_type_handle, doc.line_types.get("ByBlock")->handle);
+                    m->leader_line_type_handle.reset();
+                }
+            }
+            if (TableStyle* t = same.get_if_mut<TableStyle>()) {
+                EXPECT_TRUE(t->preserved_pairs.has_value());
+                t->preserved_pairs.reset();
+                const TableStyle& written = *object.get_if<TableStyle>();
+                t->data_row.text_style_handle = written.data_row.text_style_handle;
+                t->header_row.text_style_handle = written.header_row.text_style_handle;
+                t->title_row.text_style_handle = written.title_row.text_style_handle;
+            }
             switch (object.tag()) {
             case 0:   // dictionary
             case 1:   // layout
             case 2:   // xrecord
             case 4:   // multiline style
             case 7:   // page setup
+            case 8:   // multileader style
+            case 9:   // table style
+            case 15:  // visual style
+            case 16:  // material
             case 22:  // placeholder
             case 23:  // dictionary with default
                 EXPECT_EQ(same, object);
@@ -131,8 +188,7 @@ TEST(ObjectRoundTrip, WrittenObjectsReadBackAsTheirRecords) {
                 ++kept_as_groups;
             }
         }
-        // The multileader and table styles.
-        EXPECT_EQ(kept_as_groups, 2u);
+        EXPECT_EQ(kept_as_groups, 0u);
         EXPECT_EQ(back.header.named_objects_dictionary, doc.header.named_objects_dictionary);
         EXPECT_EQ(back.header.acad_layout_dictionary, doc.header.acad_layout_dictionary);
 

@@ -144,6 +144,25 @@ TEST(BlockRecordTable, MergesSpacesAndMovesLayouts) {
     EXPECT_EQ(previews.block_records.get("P")->preview, (std::vector<std::uint8_t>{0x0A, 0xFF}));
 }
 
+// The extension dictionaries of table heads and block records (the data of
+// dynamic blocks lives there) are kept, a merged space record's under the
+// handle it takes.
+TEST(BlockRecordTable, ExtensionDictionariesAreKept) {
+    const CadDocument doc = read_tables_strict(table(
+        "BLOCK_RECORD",
+        {{5, "1"}, {102, "{ACAD_XDICTIONARY"}, {360, "70"}, {102, "}"},
+         {0, "BLOCK_RECORD"}, {5, "1F"}, {102, "{ACAD_XDICTIONARY"}, {360, "71"}, {102, "}"}, {2, "*MODEL_SPACE"},
+         {0, "BLOCK_RECORD"}, {5, "30"}, {102, "{ACAD_XDICTIONARY"}, {360, "72"}, {102, "}"}, {2, "Door"},
+         {0, "BLOCK_RECORD"}, {5, "31"}, {102, "{ACAD_REACTORS"}, {360, "73"}, {102, "}"}, {2, "Plain"}}));
+    EXPECT_EQ(doc.extension_dictionaries.at(Handle(1)), Handle(0x70));
+    EXPECT_EQ(doc.extension_dictionaries.at(Handle(0x1F)), Handle(0x71));
+    EXPECT_EQ(doc.extension_dictionaries.at(Handle(0x30)), Handle(0x72));
+    EXPECT_FALSE(doc.extension_dictionaries.contains(Handle(0x31))) << "a 360 outside its group";
+    const CadDocument styles =
+        read_tables_strict(table("STYLE", {{5, "3"}, {102, "{ACAD_XDICTIONARY"}, {360, "74"}, {102, "}"}}));
+    EXPECT_EQ(styles.extension_dictionaries.at(Handle(3)), Handle(0x74));
+}
+
 TEST(DimStyleTable, DefaultsFieldsAndHandle) {
     const CadDocument doc = read_tables_strict(concat(
         {table("STYLE", {{0, "STYLE"}, {5, "70"}, {2, "Notes"}}),

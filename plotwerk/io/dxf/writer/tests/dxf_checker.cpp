@@ -135,6 +135,7 @@ std::vector<std::string> check_dxf(const std::vector<Pair>& pairs) {
     std::string open_group;
     std::set<std::uint64_t> handles;
     std::uint64_t seed = 0;
+    bool record_handle_seen = false;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const auto& [code, value] = pairs[i];
         if (code == 0 && value == "SECTION") {
@@ -168,7 +169,11 @@ std::vector<std::string> check_dxf(const std::vector<Pair>& pairs) {
             seed = hex(pairs[i + 1].second, ok);
             if (!ok) problems.push_back("bad $HANDSEED");
         }
-        if ((code == 5 || code == 105) && !(i > 0 && pairs[i - 1] == Pair{9, "$HANDSEED"})) {
+        // A record's own handle is its first 5 (or 105) group; later 5 groups
+        // of the record are values (the sort handles of a draw-order table).
+        if (code == 0) record_handle_seen = false;
+        if ((code == 5 || code == 105) && !record_handle_seen && !(i > 0 && pairs[i - 1] == Pair{9, "$HANDSEED"})) {
+            record_handle_seen = true;
             bool ok;
             std::uint64_t h = hex(value, ok);
             if (!ok || h == 0) problems.push_back(fmt::format("bad handle {} at pair {}", value, i));

@@ -70,11 +70,12 @@ TEST(DxfRoundTrip, SampleDrawingModelAndSecondWrite) {
         ASSERT_TRUE(read) << read.error().to_string();
         // Objects of kinds without a reader yet come back as their groups,
         // whose texts keep the form they were read in, and so do a layout's
-        // plot settings; the rest is compared as read.
+        // plot settings and a table style; the rest is compared as read.
         for (auto& [h, obj] : read->objects) {
             if (obj.get_if<UnsupportedObject>())
                 if (const ObjectType* original = doc.get_object(h)) obj = *original;
             if (Layout* l = obj.get_if_mut<Layout>()) l->preserved_pairs.reset();
+            if (TableStyle* t = obj.get_if_mut<TableStyle>()) t->preserved_pairs.reset();
         }
         // Every header value, table record, block and object the writer writes
         // reads back as it was.
