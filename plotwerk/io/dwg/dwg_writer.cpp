@@ -308,12 +308,15 @@ HeaderVariables prepare_header(const CadDocument& doc, const ObjectsSectionOutpu
     if (!present(doc.dim_styles, h.current_dim_style_handle))
         h.current_dim_style_handle = handle_of(doc.dim_styles, "Standard", Handle{});
     if (!present(doc.line_types, h.current_line_type_handle)) h.current_line_type_handle = h.bylayer_line_type;
-    // Multiline styles are not written yet, so nothing may name one.
-    h.current_mline_style_handle = Handle{};
-    bool material_written = false;
-    for (const auto& [handle, offset] : objects.handle_offsets)
-        if (handle == h.current_material_handle.value && handle != 0) material_written = true;
+    bool material_written = false, mline_style_written = false;
+    for (const auto& [handle, offset] : objects.handle_offsets) {
+        if (handle == 0) continue;
+        if (handle == h.current_material_handle.value) material_written = true;
+        if (handle == h.current_mline_style_handle.value) mline_style_written = true;
+    }
     if (!material_written) h.current_material_handle = Handle{};
+    // The current multiline style is kept only when its record is written.
+    if (!mline_style_written) h.current_mline_style_handle = Handle{};
     if (!present(doc.text_styles, h.dim_text_style_handle))
         h.dim_text_style_handle = handle_of(doc.text_styles, "Standard", Handle{});
     if (!present(doc.ucss, h.ucsorthoref)) h.ucsorthoref = Handle{};

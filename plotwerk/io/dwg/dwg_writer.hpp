@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "plotwerk/document.hpp"
@@ -25,6 +27,20 @@ DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& document);
 // file the drawing was read from, which the output may not replace.
 DxfResult<void> write_to_file(const CadDocument& document, const std::filesystem::path& path,
                               const std::filesystem::path* input = nullptr);
+
+// A kind of entity or object that the file leaves out, how many of the
+// drawing's records are of it, and why.
+struct LeftOutKind {
+    std::string kind;
+    bool entity = true;
+    std::uint64_t count = 0;
+    std::string reason;
+};
+// The kinds a DWG file of the drawing's version leaves out, entities first,
+// each sorted by name; empty for a version the writer refuses.
+std::vector<LeftOutKind> left_out_kinds(const CadDocument& document);
+// "left out 12 MULTILEADER entities: no DWG encoder".
+std::string left_out_line(const LeftOutKind& kind);
 
 // The header variables to write: handles repaired against the tables,
 // objects and written records.

@@ -86,6 +86,7 @@ public:
     bool is_writable_object(Handle handle) const;
     // Kinds without an encoder are not written, and nothing refers to them.
     static bool has_entity_encoder(const EntityType& entity);
+    static bool has_object_encoder(const ObjectType& object);
     // Writes one entity; kinds without an encoder are left out.
     DxfResult<void> write_entity(const EntityType& entity);
     // The name a block record is written under.
@@ -173,6 +174,21 @@ public:
     void write_layout(const Layout& layout);
     void write_dictionary(const Dictionary& dictionary);
     void write_dictionary_with_default(const DictionaryWithDefault& dictionary);
+    void write_dictionary_variable(const DictionaryVariable& variable);
+    void write_group(const Group& group);
+    // An xrecord read from a file of the target version is copied as read.
+    void write_xrecord_or_stored(const XRecord& xrecord);
+    void write_xrecord(const XRecord& xrecord);
+    void write_scale(const Scale& scale);
+    void write_sort_entities_table(const SortEntitiesTable& table);
+    void write_mlinestyle(const MLineStyle& style);
+    void write_multileader_style(const MultiLeaderStyle& style);
+    // An object of a kind without a record of its own: its stored record.
+    void write_unsupported_object(const UnsupportedObject& object);
+    // A stored record serves a target of its own version, or any when 255.
+    bool source_version_matches(std::uint8_t source) const;
+    // Queues a handle that names one of the drawing's objects.
+    void queue_if_object(Handle handle);
     std::int16_t class_number_or(std::string_view dxf_name, std::int16_t fallback) const;
     void write_objects();
     void write_queued_objects();

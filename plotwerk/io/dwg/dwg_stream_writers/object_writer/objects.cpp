@@ -9,10 +9,10 @@ namespace plotwerk::io::dwg {
 
 namespace {
 
-// Kinds without an encoder are not written, so nothing may refer to them.
-bool has_object_encoder(const ObjectType& o) {
-    return o.get_if<Dictionary>() || o.get_if<DictionaryWithDefault>() || o.get_if<Layout>() ||
-           o.get_if<PlotSettings>() || o.get_if<PlaceHolder>();
+// Class names of the form DWG_OBJ_105... and DWG_OBJ_106... stand for
+// table records that this writer writes from its tables.
+bool is_table_placeholder_name(std::string_view name) {
+    return name.size() >= 11 && (name.starts_with("DWG_OBJ_105") || name.starts_with("DWG_OBJ_106"));
 }
 
 // Entries a drawing made in memory must not carry into an R13/R14 file.
@@ -25,6 +25,14 @@ bool is_post_r14_entry(std::string_view name) {
 
 }  // namespace
 
+// Kinds without an encoder are not written, so nothing may refer to them.
+bool DwgObjectWriter::has_object_encoder(const ObjectType& o) {
+    return o.get_if<Dictionary>() || o.get_if<DictionaryWithDefault>() || o.get_if<Layout>() ||
+           o.get_if<PlotSettings>() || o.get_if<PlaceHolder>() || o.get_if<XRecord>() || o.get_if<Group>() ||
+           o.get_if<DictionaryVariable>() || o.get_if<Scale>() || o.get_if<SortEntitiesTable>() ||
+           o.get_if<MLineStyle>() || o.get_if<MultiLeaderStyle>();
+}
+
 std::int16_t DwgObjectWriter::class_number_or(std::string_view dxf_name, std::int16_t fallback) const {
     const DxfClass* c = document->classes.get_by_name(dxf_name);
     return c && c->class_number != 0 ? c->class_number : fallback;
@@ -32,7 +40,12 @@ std::int16_t DwgObjectWriter::class_number_or(std::string_view dxf_name, std::in
 
 bool DwgObjectWriter::is_writable_object(Handle handle) const {
     if (handle.is_null() || raw_excluded->contains(handle)) return false;
-    if (const ObjectType* o = document->objects.find(handle)) return has_object_encoder(*o);
+    if (const ObjectType* o = document->objects.find(handle)) {
+        if (const UnsupportedObject* u = o->get_if<UnsupportedObject>())
+            return !is_table_placeholder_name(u->type_name) && u->raw_record &&
+                   source_version_matches(u->source_version);
+        return has_object_encoder(*o);
+    }
     if (const EntityType* e = document->get_entity(handle)) return has_entity_encoder(*e);
     return false;
 }
@@ -48,6 +61,22 @@ void DwgObjectWriter::write_object(Handle handle) {
         write_layout(*l);
     } else if (const PlotSettings* p = o->get_if<PlotSettings>()) {
         write_plot_settings_object(*p);
+    } else if (const XRecord* x = o->get_if<XRecord>()) {
+        write_xrecord_or_stored(*x);
+    } else if (const Group* g = o->get_if<Group>()) {
+        write_group(*g);
+    } else if (const DictionaryVariable* v = o->get_if<DictionaryVariable>()) {
+        write_dictionary_variable(*v);
+    } else if (const Scale* sc = o->get_if<Scale>()) {
+        write_scale(*sc);
+    } else if (const SortEntitiesTable* st = o->get_if<SortEntitiesTable>()) {
+        write_sort_entities_table(*st);
+    } else if (const MLineStyle* ml = o->get_if<MLineStyle>()) {
+        write_mlinestyle(*ml);
+    } else if (const MultiLeaderStyle* mls = o->get_if<MultiLeaderStyle>()) {
+        write_multileader_style(*mls);
+    } else if (const UnsupportedObject* u = o->get_if<UnsupportedObject>()) {
+        write_unsupported_object(*u);
     } else if (const PlaceHolder* ph = o->get_if<PlaceHolder>()) {
         NonEntityOptions options;
         options.as_given = true;

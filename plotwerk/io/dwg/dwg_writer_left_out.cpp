@@ -1,0 +1,47 @@
+// What a DWG file of a drawing's version leaves out: the entity and object
+// kinds without an encoder, counted by kind, so that a front end can say
+// so instead of dropping them silently.
+
+#include <map>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "plotwerk/io/dwg/dwg_writer.hpp"
+
+namespace plotwerk::io::dwg::dwg_writer {
+
+std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc) {
+    auto writer = DwgObjectWriter::create(doc);
+    if (!writer) return {};
+    std::map<std::pair<bool, std::string>, LeftOutKind> found;
+    auto count = [&](bool entity, std::string_view kind, std::string_view reason) {
+        LeftOutKind& k = found[{!entity, std::string(kind)}];
+        k.kind = std::string(kind);
+        k.entity = entity;
+        k.reason = std::string(reason);
+        ++k.count;
+    };
+    for (const SharedEntity& e : doc.entities) {
+        if (e->get_if<Block>() || e->get_if<BlockEnd>()) continue;
+        if (DwgObjectWriter::has_entity_encoder(*e)) continue;
+        const UnknownEntity* unknown = e->get_if<UnknownEntity>();
+        count(true, unknown ? std::string_view(unknown->dxf_name) : e->entity_type(), "no DWG encoder");
+    }
+    for (const auto& [h, o] : doc.objects) {
+        if (writer->is_writable_object(h)) continue;
+        count(false, o.dxf_name(),
+              DwgObjectWriter::has_object_encoder(o) ? "not writable in a file of this version" : "no DWG encoder");
+    }
+    std::vector<LeftOutKind> out;
+    out.reserve(found.size());
+    for (auto& [key, k] : found) out.push_back(std::move(k));
+    return out;
+}
+
+std::string left_out_line(const LeftOutKind& k) {
+    const char* noun = k.entity ? (k.count == 1 ? "entity" : "entities") : (k.count == 1 ? "object" : "objects");
+    return fmt::format("left out {} {} {}: {}", k.count, k.kind, noun, k.reason);
+}
+
+}  // namespace plotwerk::io::dwg::dwg_writer

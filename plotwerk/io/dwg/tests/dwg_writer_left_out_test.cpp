@@ -1,0 +1,44 @@
+// The kinds a DWG file leaves out are counted by kind, so that the front
+// ends can say what did not reach the file.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "plotwerk/io/dwg/dwg_writer.hpp"
+#include "plotwerk/io/dwg/tests/object_writer_fixture.hpp"
+
+namespace plotwerk::io::dwg {
+namespace {
+
+TEST(DwgWriterLeftOut, KindsWithoutEncoderCountedByKind) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1032);
+    CadDocument& doc = f.doc;
+    for (int i = 0; i < 2; ++i) (void)doc.add_entity(UnknownEntity::make("ACME_WIDGET")).value();
+    UnsupportedObject data;
+    data.handle = doc.allocate_handle().value();
+    data.type_name = "ACME_DATA";
+    doc.objects.insert_or_assign(data.handle, data);
+
+    std::vector<std::string> lines;
+    for (const dwg_writer::LeftOutKind& k : dwg_writer::left_out_kinds(doc)) lines.push_back(dwg_writer::left_out_line(k));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "left out 2 ACME_WIDGET entities: no DWG encoder");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "left out 1 ACME_DATA object: no DWG encoder"), lines.end());
+    // The file is still written, without them.
+    EXPECT_TRUE(dwg_writer::write_to_vec(doc).has_value());
+}
+
+TEST(DwgWriterLeftOut, NothingForADrawingOfWrittenKinds) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1018);
+    // The new drawing's table style has no encoder yet; without it every
+    // record of the drawing is written.
+    std::vector<Handle> styles;
+    for (const auto& [h, o] : f.doc.objects)
+        if (o.get_if<TableStyle>()) styles.push_back(h);
+    for (Handle h : styles) f.doc.objects.erase(h);
+    EXPECT_TRUE(dwg_writer::left_out_kinds(f.doc).empty());
+}
+
+}  // namespace
+}  // namespace plotwerk::io::dwg

@@ -1,0 +1,248 @@
+// The xrecord, group, dictionary variable, scale, draw-order table and
+// style objects written as DWG records and read back through the DWG
+// document builder; a second write of the drawing read back gives the
+// same records.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "plotwerk/io/dwg/dwg_writer.hpp"
+#include "plotwerk/io/dwg/tests/dwg_read_back.hpp"
+#include "plotwerk/io/dwg/tests/object_writer_fixture.hpp"
+#include "support/text.hpp"
+
+namespace plotwerk::io::dwg {
+namespace {
+
+using testing::objects_section;
+using testing::read_drawing;
+using testing::record_of;
+
+struct ObjectsDrawing {
+    testing::WriterFixture f;
+    Handle xrecord, group, variable, scale, sort_table, mline_style;
+};
+
+// The writer's drawing with one object of each kind under a dictionary of
+// the named-object tree.
+ObjectsDrawing objects_drawing(DxfVersion v) {
+    ObjectsDrawing d{testing::writer_fixture(v), {}, {}, {}, {}, {}, {}};
+    CadDocument& doc = d.f.doc;
+    const Handle root = doc.header.named_objects_dictionary;
+    const Handle folder = doc.allocate_handle().value();
+    Dictionary test = Dictionary::make(folder, root);
+    auto add = [&](std::string name, ObjectType o) {
+        const Handle h = doc.allocate_handle().value();
+        o.set_handle(h);
+        o.set_owner_handle(folder);
+        test.add_entry(std::move(name), h);
+        doc.objects.insert_or_assign(h, std::move(o));
+        return h;
+    };
+
+    XRecord x;
+    x.entries = {{1, std::string("Grüße")},
+                 {10, Vector3{1, 2, 3}},
+                 {40, 2.5},
+                 {70, std::int16_t{-7}},
+                 {90, std::int32_t{123456}},
+                 {160, std::int64_t{1} << 40},
+                 {280, std::uint8_t{9}},
+                 {290, true},
+                 {310, std::vector<std::uint8_t>{1, 2, 3}},
+                 {340, d.f.walls}};
+    x.cloning_flag = 3;
+    d.xrecord = add("DATA", x);
+
+    Group g;
+    g.description = "outline";
+    g.unnamed = true;
+    g.selectable = false;
+    g.entities = {d.f.model_line, d.f.arc};
+    d.group = add("G1", g);
+
+    d.variable = add("VAR", DictionaryVariable::make("VAR", "42"));
+    d.scale = add("1:2", Scale::make("1:2", 1, 2));
+
+    SortEntitiesTable t = SortEntitiesTable::make();
+    t.block_handle = doc.block_records.get(kModelSpaceName)->handle;
+    t.add_entry(d.f.model_line, d.f.circle);
+    t.add_entry(d.f.arc, d.f.model_line);
+    d.sort_table = add("SORT", t);
+
+    MLineStyle m = MLineStyle::make("Twin");
+    m.description = "two lines";
+    m.flags.fill_on = true;
+    m.flags.end_round_cap = true;
+    m.fill_color = Color::index(5);
+    m.elements = {{"Dashed", 0.25, Color::index(1)}, {"BYLAYER", -0.25, Color::by_block()}};
+    d.mline_style = add("Twin", m);
+
+    doc.objects.insert_or_assign(folder, test);
+    doc.objects.find_mut(root)->get_if_mut<Dictionary>()->add_entry("TEST", folder);
+    return d;
+}
+
+template <typename T>
+const T& object(const CadDocument& doc, Handle h) {
+    const ObjectType* o = doc.objects.find(h);
+    EXPECT_TRUE(o && o->get_if<T>()) << "no object of the kind at handle " << h.value;
+    static const T kNone{};
+    return o && o->get_if<T>() ? *o->get_if<T>() : kNone;
+}
+
+class ObjectsBuildBack : public ::testing::TestWithParam<DxfVersion> {
+protected:
+    void SetUp() override {
+        d = objects_drawing(GetParam());
+        back = read_drawing(dwg_writer::write_to_vec(d.f.doc).value());
+    }
+    // The record of a handle in a second write of the drawing read back is
+    // the record of the first write.
+    void expect_same_record_again(Handle h) {
+        const std::vector<std::byte> first = record_of(objects_section(d.f.doc), h);
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(record_of(objects_section(back), h), first);
+    }
+    ObjectsDrawing d;
+    CadDocument back;
+};
+
+TEST_P(ObjectsBuildBack, XRecordEntriesAndReferences) {
+    const XRecord& x = object<XRecord>(back, d.xrecord);
+    const XRecord& sent = object<XRecord>(d.f.doc, d.xrecord);
+    EXPECT_EQ(x.entries, sent.entries);
+    ASSERT_EQ(x.references.size(), 1u);
+    EXPECT_EQ(x.references[0].handle, d.f.walls);
+    EXPECT_EQ(x.references[0].kind, 4);  // hard pointer, from the 340 group
+    if (GetParam() >= DxfVersion::AC1015) {
+        EXPECT_EQ(x.cloning_flag, 3);
+    }
+    expect_same_record_again(d.xrecord);
+}
+
+TEST_P(ObjectsBuildBack, Group) {
+    const Group& g = object<Group>(back, d.group);
+    EXPECT_EQ(g.description, "outline");
+    EXPECT_TRUE(g.unnamed);
+    EXPECT_FALSE(g.selectable);
+    EXPECT_EQ(g.entities, (std::vector<Handle>{d.f.model_line, d.f.arc}));
+    expect_same_record_again(d.group);
+}
+
+TEST_P(ObjectsBuildBack, DictionaryVariable) {
+    EXPECT_EQ(object<DictionaryVariable>(back, d.variable).value, "42");
+    expect_same_record_again(d.variable);
+}
+
+TEST_P(ObjectsBuildBack, Scale) {
+    const Scale& s = object<Scale>(back, d.scale);
+    EXPECT_EQ(s.name, "1:2");
+    EXPECT_EQ(s.paper_units, 1.0);
+    EXPECT_EQ(s.drawing_units, 2.0);
+    EXPECT_FALSE(s.is_unit_scale);
+    expect_same_record_again(d.scale);
+}
+
+TEST_P(ObjectsBuildBack, SortEntitiesTableInEntryOrder) {
+    const SortEntitiesTable& t = object<SortEntitiesTable>(back, d.sort_table);
+    EXPECT_EQ(t.block_handle, d.f.doc.block_records.get(kModelSpaceName)->handle);
+    EXPECT_EQ(t.entries(), object<SortEntitiesTable>(d.f.doc, d.sort_table).entries());
+    expect_same_record_again(d.sort_table);
+}
+
+TEST_P(ObjectsBuildBack, MLineStyleAndTheCurrentStyle) {
+    const MLineStyle& m = object<MLineStyle>(back, d.mline_style);
+    const MLineStyle& sent = object<MLineStyle>(d.f.doc, d.mline_style);
+    EXPECT_EQ(m.name, "Twin");
+    EXPECT_EQ(m.description, "two lines");
+    EXPECT_EQ(m.flags, sent.flags);
+    EXPECT_EQ(m.fill_color, sent.fill_color);
+    ASSERT_EQ(m.elements.size(), 2u);
+    EXPECT_EQ(m.elements[0].line_type, "Dashed");
+    EXPECT_EQ(m.elements[0].offset, 0.25);
+    EXPECT_EQ(m.elements[0].color, Color::index(1));
+    EXPECT_TRUE(support::text::equals_ignore_ascii_case(m.elements[1].line_type, "BYLAYER"));
+    // The new drawing's "Standard" style stays the current one.
+    const Handle standard = d.f.doc.header.current_mline_style_handle;
+    ASSERT_FALSE(standard.is_null());
+    EXPECT_EQ(back.header.current_mline_style_handle, standard);
+    EXPECT_TRUE(object<MLineStyle>(back, standard).name == "Standard");
+    expect_same_record_again(d.mline_style);
+}
+
+TEST_P(ObjectsBuildBack, MultiLeaderStyleIsWrittenAndKeptAsRead) {
+    // The reader keeps multileader styles as records read, which a second
+    // write copies.
+    Handle style{};
+    for (const auto& [h, o] : d.f.doc.objects)
+        if (o.get_if<MultiLeaderStyle>()) style = h;
+    ASSERT_FALSE(style.is_null());
+    const ObjectType* o = back.objects.find(style);
+    ASSERT_TRUE(o);
+    const UnsupportedObject* kept = o->get_if<UnsupportedObject>();
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->raw_record.has_value());
+    expect_same_record_again(style);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, ObjectsBuildBack,
+                         ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1024,
+                                           DxfVersion::AC1032),
+                         [](const auto& info) { return std::string(dxf_version_name(info.param)); });
+
+// Texts of read xrecord data follow the target's version family; every
+// other byte stays as read.
+TEST(XRecordData, TextsRewrittenAcrossVersionFamilies) {
+    const ObjectsDrawing d = objects_drawing(DxfVersion::AC1018);
+    CadDocument read = read_drawing(dwg_writer::write_to_vec(d.f.doc).value());
+    ASSERT_FALSE(object<XRecord>(read, d.xrecord).raw_data.empty());
+    read.version = DxfVersion::AC1024;
+    const CadDocument unicode = read_drawing(dwg_writer::write_to_vec(read).value());
+    EXPECT_EQ(object<XRecord>(unicode, d.xrecord).entries, object<XRecord>(d.f.doc, d.xrecord).entries);
+    CadDocument again = unicode;
+    again.version = DxfVersion::AC1018;
+    const CadDocument legacy = read_drawing(dwg_writer::write_to_vec(again).value());
+    EXPECT_EQ(object<XRecord>(legacy, d.xrecord).entries, object<XRecord>(d.f.doc, d.xrecord).entries);
+}
+
+// Entries with reference groups are paired with the stored references in
+// order; stored references beyond them follow.
+TEST(XRecordData, ReferencesPairedWithEntriesThenTheRest) {
+    ObjectsDrawing d = objects_drawing(DxfVersion::AC1024);
+    XRecord& x = *d.f.doc.objects.find_mut(d.xrecord)->get_if_mut<XRecord>();
+    x.entries = {{330, d.f.arc}, {360, std::string("not a handle")}};
+    x.references = {{d.f.walls, 3}, {d.f.circle, 2}, {d.f.point, 4}};
+    const CadDocument back = read_drawing(dwg_writer::write_to_vec(d.f.doc).value());
+    const std::vector<XRecordReference> expected = {{d.f.arc, 3}, {d.f.circle, 2}, {d.f.point, 4}};
+    EXPECT_EQ(object<XRecord>(back, d.xrecord).references, expected);
+}
+
+TEST(MLineStyleRecord, LineTypeIndexSkipsByLayerAndByBlock) {
+    ObjectsDrawing d = objects_drawing(DxfVersion::AC1018);
+    CadDocument& doc = d.f.doc;
+    LineType other = LineType::make("Dotted", ". . .");
+    other.handle = doc.allocate_handle().value();
+    doc.line_types.add(other).value();
+    MLineStyle& m = *doc.objects.find_mut(d.mline_style)->get_if_mut<MLineStyle>();
+    m.elements = {{"Dotted", 0, Color::by_layer()}, {"ByBlock", 0, Color::by_layer()}, {"Nowhere", 0, Color::by_layer()}};
+    const CadDocument back = read_drawing(dwg_writer::write_to_vec(doc).value());
+    const MLineStyle& read = object<MLineStyle>(back, d.mline_style);
+    ASSERT_EQ(read.elements.size(), 3u);
+    EXPECT_EQ(read.elements[0].line_type, "Dotted");
+    // ByBlock and names not found are written as ByLayer.
+    EXPECT_TRUE(support::text::equals_ignore_ascii_case(read.elements[1].line_type, "BYLAYER"));
+    EXPECT_TRUE(support::text::equals_ignore_ascii_case(read.elements[2].line_type, "BYLAYER"));
+}
+
+TEST(MLineStyleRecord, AtMost255Elements) {
+    ObjectsDrawing d = objects_drawing(DxfVersion::AC1024);
+    MLineStyle& m = *d.f.doc.objects.find_mut(d.mline_style)->get_if_mut<MLineStyle>();
+    m.elements.assign(300, {"BYLAYER", 0.5, Color::by_layer()});
+    const CadDocument back = read_drawing(dwg_writer::write_to_vec(d.f.doc).value());
+    EXPECT_EQ(object<MLineStyle>(back, d.mline_style).elements.size(), 255u);
+}
+
+}  // namespace
+}  // namespace plotwerk::io::dwg
