@@ -49,6 +49,8 @@ public:
     void write_variable_text(std::string_view text);
     void write_text_unicode(std::string_view text);
     void write_cm_true_color(const Color& c);
+    // The 32-bit colour word of a true-colour field (method byte and value).
+    static std::uint32_t color_value(const Color& c);
     void write_en_color_with_book(const Color& c, const Transparency& t, bool has_book);
     void set_position_by_flag(std::uint64_t size);
 
@@ -66,7 +68,6 @@ public:
 private:
     void store(std::uint8_t b);
     void store_partial(std::uint8_t b);
-    static std::uint32_t color_value(const Color& c);
 
     std::vector<std::byte> buf_;
     std::size_t pos_ = 0;

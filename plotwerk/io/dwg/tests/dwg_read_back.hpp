@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "plotwerk/document.hpp"
@@ -47,6 +48,25 @@ inline CadDocument read_drawing(const std::vector<std::byte>& bytes) {
     const DwgBuildOutcome outcome = std::move(builder).build(doc);
     EXPECT_EQ(outcome.failed, 0u);
     return doc;
+}
+
+// Adds an object under the "TEST" dictionary of the named-object tree
+// (made on first use) and returns its new handle.
+inline Handle add_test_object(CadDocument& doc, std::string name, ObjectType o) {
+    const Handle root = doc.header.named_objects_dictionary;
+    Dictionary* root_dictionary = doc.objects.find_mut(root)->get_if_mut<Dictionary>();
+    std::optional<Handle> folder = root_dictionary->get("TEST");
+    if (!folder) {
+        folder = doc.allocate_handle().value();
+        doc.objects.find_mut(root)->get_if_mut<Dictionary>()->add_entry("TEST", *folder);
+        doc.objects.insert_or_assign(*folder, Dictionary::make(*folder, root));
+    }
+    const Handle h = doc.allocate_handle().value();
+    o.set_handle(h);
+    o.set_owner_handle(*folder);
+    doc.objects.insert_or_assign(h, std::move(o));
+    doc.objects.find_mut(*folder)->get_if_mut<Dictionary>()->add_entry(std::move(name), h);
+    return h;
 }
 
 // The framed record of one handle in a written objects section.

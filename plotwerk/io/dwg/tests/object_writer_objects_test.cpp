@@ -29,17 +29,7 @@ struct ObjectsDrawing {
 ObjectsDrawing objects_drawing(DxfVersion v) {
     ObjectsDrawing d{testing::writer_fixture(v), {}, {}, {}, {}, {}, {}};
     CadDocument& doc = d.f.doc;
-    const Handle root = doc.header.named_objects_dictionary;
-    const Handle folder = doc.allocate_handle().value();
-    Dictionary test = Dictionary::make(folder, root);
-    auto add = [&](std::string name, ObjectType o) {
-        const Handle h = doc.allocate_handle().value();
-        o.set_handle(h);
-        o.set_owner_handle(folder);
-        test.add_entry(std::move(name), h);
-        doc.objects.insert_or_assign(h, std::move(o));
-        return h;
-    };
+    auto add = [&](std::string name, ObjectType o) { return testing::add_test_object(doc, std::move(name), std::move(o)); };
 
     XRecord x;
     x.entries = {{1, std::string("Grüße")},
@@ -79,8 +69,16 @@ ObjectsDrawing objects_drawing(DxfVersion v) {
     m.elements = {{"Dashed", 0.25, Color::index(1)}, {"BYLAYER", -0.25, Color::by_block()}};
     d.mline_style = add("Twin", m);
 
-    doc.objects.insert_or_assign(folder, test);
-    doc.objects.find_mut(root)->get_if_mut<Dictionary>()->add_entry("TEST", folder);
+    for (auto& [h, o] : doc.objects)
+        if (MultiLeaderStyle* s = o.get_if_mut<MultiLeaderStyle>()) {
+            s->text_height = 0.25;
+            s->leader_line_weight = LineWeight::value(35);
+            s->arrow_head_block = d.f.block;
+            s->block_content_scale = {2, 3, 4};
+            s->text_color = Color::index(6);
+            s->default_text = "note";
+            s->text_attachment_direction = 1;
+        }
     return d;
 }
 
@@ -172,18 +170,15 @@ TEST_P(ObjectsBuildBack, MLineStyleAndTheCurrentStyle) {
     expect_same_record_again(d.mline_style);
 }
 
-TEST_P(ObjectsBuildBack, MultiLeaderStyleIsWrittenAndKeptAsRead) {
-    // The reader keeps multileader styles as records read, which a second
-    // write copies.
+TEST_P(ObjectsBuildBack, MultiLeaderStyle) {
     Handle style{};
     for (const auto& [h, o] : d.f.doc.objects)
         if (o.get_if<MultiLeaderStyle>()) style = h;
     ASSERT_FALSE(style.is_null());
-    const ObjectType* o = back.objects.find(style);
-    ASSERT_TRUE(o);
-    const UnsupportedObject* kept = o->get_if<UnsupportedObject>();
-    ASSERT_TRUE(kept);
-    EXPECT_TRUE(kept->raw_record.has_value());
+    // The style's name lives in its dictionary entry, not in its record.
+    MultiLeaderStyle expected = object<MultiLeaderStyle>(d.f.doc, style);
+    expected.name.clear();
+    EXPECT_EQ(object<MultiLeaderStyle>(back, style), expected);
     expect_same_record_again(style);
 }
 

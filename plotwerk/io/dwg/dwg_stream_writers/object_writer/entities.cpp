@@ -7,7 +7,9 @@ namespace plotwerk::io::dwg {
 bool DwgObjectWriter::has_entity_encoder(const EntityType& e) {
     return e.get_if<Point>() || e.get_if<Line>() || e.get_if<Circle>() || e.get_if<Arc>() || e.get_if<Ellipse>() ||
            e.get_if<Solid>() || e.get_if<Face3D>() || e.get_if<Ray>() || e.get_if<XLine>() || e.get_if<Shape>() ||
-           e.get_if<Seqend>() || has_extra_entity_encoder(e);
+           e.get_if<Seqend>() || e.get_if<RasterImage>() || e.get_if<Wipeout>() || e.get_if<Underlay>() ||
+           e.get_if<Ole2Frame>() || e.get_if<Viewport>() || e.get_if<SectionSymbol>() || e.get_if<ViewBorder>() ||
+           has_extra_entity_encoder(e);
 }
 
 DxfResult<void> DwgObjectWriter::write_entity(const EntityType& entity) {
@@ -112,6 +114,20 @@ DxfResult<void> DwgObjectWriter::write_entity(const EntityType& entity) {
         merged.handles().write_handle(5, sh->style_handle.value_or(Handle{}).value);
     } else if (entity.get_if<Seqend>()) {
         start(6);
+    } else if (const RasterImage* im = entity.get_if<RasterImage>()) {
+        write_raster_image(*im);
+    } else if (const Wipeout* w = entity.get_if<Wipeout>()) {
+        write_wipeout(*w);
+    } else if (const Underlay* u = entity.get_if<Underlay>()) {
+        write_underlay(*u);
+    } else if (const Ole2Frame* ole = entity.get_if<Ole2Frame>()) {
+        write_ole2frame(*ole);
+    } else if (const Viewport* vp = entity.get_if<Viewport>()) {
+        write_viewport_entity(*vp);
+    } else if (const SectionSymbol* ss = entity.get_if<SectionSymbol>()) {
+        write_section_symbol(*ss);
+    } else if (const ViewBorder* vb = entity.get_if<ViewBorder>()) {
+        write_view_border(*vb);
     } else {
         return {};
     }

@@ -89,6 +89,14 @@ public:
     static bool has_object_encoder(const ObjectType& object);
     // Writes one entity; kinds without an encoder are left out.
     DxfResult<void> write_entity(const EntityType& entity);
+    void write_image_fields(const ImageFields& fields, bool clip_mode, bool image);
+    void write_raster_image(const RasterImage& image);
+    void write_wipeout(const Wipeout& wipeout);
+    void write_underlay(const Underlay& underlay);
+    void write_ole2frame(const Ole2Frame& frame);
+    void write_viewport_entity(const Viewport& viewport);
+    void write_section_symbol(const SectionSymbol& symbol);
+    void write_view_border(const ViewBorder& border);
     // The name a block record is written under.
     std::string dwg_block_name(const BlockRecord& block) const;
     // The inserts that reference a block: its stored list, then the others.
@@ -183,6 +191,13 @@ public:
     void write_sort_entities_table(const SortEntitiesTable& table);
     void write_mlinestyle(const MLineStyle& style);
     void write_multileader_style(const MultiLeaderStyle& style);
+    void write_image_definition(const ImageDefinition& definition);
+    void write_image_definition_reactor(Handle handle, Handle owner);
+    void write_raster_variables(const RasterVariables& variables);
+    void write_wipeout_variables(const WipeoutVariables& variables);
+    void write_underlay_definition(const UnderlayDefinition& definition);
+    void write_spatial_filter(const SpatialFilter& filter);
+    void write_book_color(const BookColor& color);
     // An object of a kind without a record of its own: its stored record.
     void write_unsupported_object(const UnsupportedObject& object);
     // A stored record serves a target of its own version, or any when 255.

@@ -30,7 +30,9 @@ bool DwgObjectWriter::has_object_encoder(const ObjectType& o) {
     return o.get_if<Dictionary>() || o.get_if<DictionaryWithDefault>() || o.get_if<Layout>() ||
            o.get_if<PlotSettings>() || o.get_if<PlaceHolder>() || o.get_if<XRecord>() || o.get_if<Group>() ||
            o.get_if<DictionaryVariable>() || o.get_if<Scale>() || o.get_if<SortEntitiesTable>() ||
-           o.get_if<MLineStyle>() || o.get_if<MultiLeaderStyle>();
+           o.get_if<MLineStyle>() || o.get_if<MultiLeaderStyle>() || o.get_if<ImageDefinition>() ||
+           o.get_if<ImageDefinitionReactor>() || o.get_if<RasterVariables>() || o.get_if<WipeoutVariables>() ||
+           o.get_if<UnderlayDefinition>() || o.get_if<SpatialFilter>() || o.get_if<BookColor>();
 }
 
 std::int16_t DwgObjectWriter::class_number_or(std::string_view dxf_name, std::int16_t fallback) const {
@@ -75,6 +77,20 @@ void DwgObjectWriter::write_object(Handle handle) {
         write_mlinestyle(*ml);
     } else if (const MultiLeaderStyle* mls = o->get_if<MultiLeaderStyle>()) {
         write_multileader_style(*mls);
+    } else if (const ImageDefinition* id = o->get_if<ImageDefinition>()) {
+        write_image_definition(*id);
+    } else if (const ImageDefinitionReactor* ir = o->get_if<ImageDefinitionReactor>()) {
+        write_image_definition_reactor(ir->handle, ir->owner_handle);
+    } else if (const RasterVariables* rv = o->get_if<RasterVariables>()) {
+        write_raster_variables(*rv);
+    } else if (const WipeoutVariables* wv = o->get_if<WipeoutVariables>()) {
+        write_wipeout_variables(*wv);
+    } else if (const UnderlayDefinition* ud = o->get_if<UnderlayDefinition>()) {
+        write_underlay_definition(*ud);
+    } else if (const SpatialFilter* sf = o->get_if<SpatialFilter>()) {
+        write_spatial_filter(*sf);
+    } else if (const BookColor* bc = o->get_if<BookColor>()) {
+        write_book_color(*bc);
     } else if (const UnsupportedObject* u = o->get_if<UnsupportedObject>()) {
         write_unsupported_object(*u);
     } else if (const PlaceHolder* ph = o->get_if<PlaceHolder>()) {

@@ -1,0 +1,208 @@
+// The image, wipeout, underlay, OLE frame, viewport, section symbol and
+// view border entities.
+
+#include <algorithm>
+#include <limits>
+
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+
+namespace plotwerk::io::dwg {
+
+namespace {
+
+DwgPoint3 p3(Vector3 v) { return {v.x, v.y, v.z}; }
+
+std::int32_t count32(std::size_t n) {
+    return static_cast<std::int32_t>(std::min<std::size_t>(n, std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+// The rows raster images and wipeouts share. A rectangle is two corners
+// without a count; a wipeout completes a short list with the corners of the
+// unit square around the origin, an image writes both at the origin.
+void DwgObjectWriter::write_image_fields(const ImageFields& f, bool clip_mode, bool image) {
+    DwgBitWriter& m = merged.main();
+    m.write_bit_long(f.class_version);
+    m.write_3bit_double(p3(f.insertion_point));
+    m.write_3bit_double(p3(f.u_vector));
+    m.write_3bit_double(p3(f.v_vector));
+    m.write_2raw_double(f.image_size.x, f.image_size.y);
+    m.write_bit_short(static_cast<std::int16_t>(f.display_flags));
+    m.write_bit(f.clipping_enabled);
+    m.write_byte(f.brightness);
+    m.write_byte(f.contrast);
+    m.write_byte(f.fade);
+    if (version >= DwgVersion::AC24) m.write_bit(clip_mode);
+    m.write_bit_short(static_cast<std::int16_t>(f.clip_boundary_type));
+    const std::vector<Vector2>& v = f.clip_vertices;
+    if (f.clip_boundary_type == 1) {
+        Vector2 a{-0.5, -0.5}, b{0.5, 0.5};
+        if (v.size() >= 2) {
+            a = v[0], b = v[1];
+        } else if (image) {
+            a = b = {0, 0};
+        } else if (!v.empty()) {
+            a = v[0];
+        }
+        m.write_2raw_double(a.x, a.y);
+        m.write_2raw_double(b.x, b.y);
+    } else {
+        m.write_bit_long(count32(v.size()));
+        for (const Vector2& p : v) m.write_2raw_double(p.x, p.y);
+    }
+    merged.handles().write_handle(5, f.image_definition_handle.value_or(Handle{}).value);
+    merged.handles().write_handle(5, f.definition_reactor_handle.value_or(Handle{}).value);
+}
+
+void DwgObjectWriter::write_raster_image(const RasterImage& image) {
+    write_common_entity_data(class_number_or("IMAGE", -1), image.common);
+    // Images keep no clip mode of their own.
+    write_image_fields(image, false, true);
+}
+
+void DwgObjectWriter::write_wipeout(const Wipeout& wipeout) {
+    write_common_entity_data(class_number_or("WIPEOUT", -1), wipeout.common);
+    write_image_fields(wipeout, wipeout.clip_inverted, false);
+}
+
+void DwgObjectWriter::write_underlay(const Underlay& u) {
+    static constexpr std::string_view kClasses[] = {"PDFUNDERLAY", "DWFUNDERLAY", "DGNUNDERLAY"};
+    const auto kind = std::min<std::size_t>(static_cast<std::size_t>(u.kind), 2);
+    write_common_entity_data(class_number_or(kClasses[kind], static_cast<std::int16_t>(-12 - static_cast<int>(kind))),
+                             u.common);
+    DwgBitWriter& m = merged.main();
+    m.write_3bit_double(p3(u.normal));
+    m.write_3bit_double(p3(u.insertion_point));
+    // The scales come before the rotation, as the reader takes them.
+    m.write_bit_double(u.scale.x);
+    m.write_bit_double(u.scale.y);
+    m.write_bit_double(u.scale.z);
+    m.write_bit_double(u.rotation);
+    m.write_byte(static_cast<std::uint8_t>((u.flags & ~16u) | (u.clip_inverted ? 16u : 0u)));
+    m.write_byte(u.contrast);
+    m.write_byte(u.fade);
+    merged.handles().write_handle(5, u.definition_handle.value);
+    m.write_bit_long(count32(u.clip_vertices.size()));
+    for (const Vector2& p : u.clip_vertices) m.write_2raw_double(p.x, p.y);
+}
+
+void DwgObjectWriter::write_ole2frame(const Ole2Frame& f) {
+    write_common_entity_data(74, f.common);
+    DwgBitWriter& m = merged.main();
+    m.write_bit_short(static_cast<std::int16_t>(f.object_type));
+    // A nonzero tile mode is mode 1; the model keeps no other stored mode
+    // than 1, which is written as 0.
+    if (version >= DwgVersion::AC15) m.write_bit_short(f.tile_mode != 0 ? 1 : 0);
+    const std::vector<std::uint8_t> data = f.encoded_payload();
+    m.write_bit_long(count32(data.size()));
+    m.write_bytes(std::as_bytes(std::span(data.data(), static_cast<std::size_t>(count32(data.size())))));
+    if (version >= DwgVersion::AC15) m.write_byte(f.value_73);
+}
+
+void DwgObjectWriter::write_viewport_entity(const Viewport& v) {
+    write_common_entity_data(34, v.common);
+    DwgBitWriter& m = merged.main();
+    DwgBitWriter& h = merged.handles();
+    m.write_3bit_double(p3(v.center));
+    m.write_bit_double(v.width);
+    m.write_bit_double(v.height);
+    if (version <= DwgVersion::AC12) {
+        // The R13/R14 settings travel in the viewport's own "ACAD" extended
+        // data, which the record carries as stored.
+        Handle vx{};
+        for (const VxTableRecord& r : document->vx_table)
+            if (r.viewport_entity_handle == v.common.handle) {
+                vx = r.handle;
+                break;
+            }
+        h.write_handle(5, vx.value);
+        return;
+    }
+    m.write_3bit_double(p3(v.view_target));
+    m.write_3bit_double(p3(v.view_direction));
+    m.write_bit_double(v.twist_angle);
+    m.write_bit_double(v.view_height);
+    m.write_bit_double(v.lens_length);
+    m.write_bit_double(v.front_clip);
+    m.write_bit_double(v.back_clip);
+    m.write_bit_double(v.snap_angle);
+    m.write_2raw_double(v.view_center.x, v.view_center.y);
+    m.write_2raw_double(v.snap_base_point.x, v.snap_base_point.y);
+    m.write_2raw_double(v.snap_spacing.x, v.snap_spacing.y);
+    m.write_2raw_double(v.grid_spacing.x, v.grid_spacing.y);
+    m.write_bit_short(v.circle_zoom_percent);
+    if (version >= DwgVersion::AC21) m.write_bit_short(v.grid_major < 1 ? 5 : v.grid_major);
+    m.write_bit_long(count32(v.frozen_layers.size()));
+    std::uint32_t status = v.status_flags.to_bits() & 0x3FFFFu;
+    if (version >= DwgVersion::AC21)
+        for (unsigned i = 0; i < 4; ++i)
+            if (v.grid_flags[i]) status |= 1u << (18 + i);
+    m.write_bit_long(static_cast<std::int32_t>(status));
+    merged.text_stream().write_variable_text(v.style_sheet);
+    m.write_byte(v.render_mode);
+    m.write_bit(v.ucs_at_origin);
+    m.write_bit(v.ucs_per_viewport);
+    m.write_3bit_double(p3(v.ucs_origin));
+    m.write_3bit_double(p3(v.ucs_x_axis));
+    m.write_3bit_double(p3(v.ucs_y_axis));
+    m.write_bit_double(v.elevation);
+    m.write_bit_short(v.ucs_ortho_type);
+    if (version >= DwgVersion::AC18) m.write_bit_short(v.shade_plot_mode);
+    if (version >= DwgVersion::AC21) {
+        m.write_bit(v.default_lighting_on);
+        m.write_byte(static_cast<std::uint8_t>(v.default_lighting_type));
+        m.write_bit_double(v.brightness);
+        m.write_bit_double(v.contrast);
+        m.write_cm_true_color(v.ambient_color);
+    }
+    for (Handle layer : v.frozen_layers) h.write_handle(version == DwgVersion::AC15 ? 5 : 4, layer.value);
+    h.write_handle(5, v.clip_boundary_handle.value);
+    if (version == DwgVersion::AC15) h.write_handle(5, 0);
+    h.write_handle(5, v.named_ucs_handle.value);
+    h.write_handle(5, v.base_ucs_handle.value);
+    if (version >= DwgVersion::AC21) {
+        h.write_handle(4, v.background_handle.value);
+        h.write_handle(5, v.visual_style_handle.value);
+        h.write_handle(4, v.shade_plot_handle.value);
+        h.write_handle(3, v.sun_handle.value);
+    }
+}
+
+void DwgObjectWriter::write_section_symbol(const SectionSymbol& s) {
+    write_common_entity_data(class_number_or("SECTIONLINE", 0), s.common);
+    DwgBitWriter& m = merged.main();
+    m.write_bit_short(s.symbol_flags[0]);
+    m.write_bit_double(s.scale);
+    m.write_bit_short(s.symbol_flags[1]);
+    m.write_bit_short(s.section_flags);
+    m.write_bit_long(s.section_values[0]);
+    m.write_bit_long(s.section_values[1]);
+    // The third value is the entry count the record is read back with, so
+    // it is written as the number of entries that follow.
+    const std::size_t n = std::min<std::size_t>(s.points.size(), 1000000);
+    m.write_bit_long(static_cast<std::int32_t>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        const SectionSymbolPoint& p = s.points[i];
+        m.write_3bit_double(p3(p.position));
+        m.write_bit_double(p.value);
+        merged.text_stream().write_variable_text(p.label);
+        m.write_3bit_double(p3(p.second_point));
+        m.write_byte(p.flags);
+    }
+    merged.handles().write_handle(5, s.hard_reference.value);
+    merged.handles().write_handle(4, s.soft_reference.value);
+}
+
+void DwgObjectWriter::write_view_border(const ViewBorder& b) {
+    write_common_entity_data(class_number_or("DRAWINGVIEW", 0), b.common);
+    DwgBitWriter& m = merged.main();
+    m.write_bit_short(b.flags);
+    m.write_2raw_double(b.first_corner.x, b.first_corner.y);
+    m.write_2raw_double(b.second_corner.x, b.second_corner.y);
+    for (double v : b.values) m.write_raw_double(v);
+    merged.handles().write_handle(4, b.soft_reference.value);
+    merged.handles().write_handle(5, b.hard_reference.value);
+}
+
+}  // namespace plotwerk::io::dwg

@@ -1,0 +1,102 @@
+// The image, underlay, clip and colour-book objects: IMAGEDEF and its
+// reactor, RASTERVARIABLES, WIPEOUTVARIABLES, the PDF, DWF and DGN
+// underlay definitions, SPATIAL_FILTER and DBCOLOR records.
+
+#include <algorithm>
+
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+
+namespace plotwerk::io::dwg {
+
+void DwgObjectWriter::write_image_definition(const ImageDefinition& d) {
+    write_common_non_entity_data(class_number_or("IMAGEDEF", 124), d.handle, d.owner_handle, {}, std::nullopt);
+    DwgBitWriter& m = merged.main();
+    m.write_bit_long(d.class_version);
+    m.write_2raw_double(d.size_in_pixels.x, d.size_in_pixels.y);
+    merged.text_stream().write_variable_text(d.file_name);
+    m.write_bit(d.loaded);
+    m.write_byte(d.resolution_units);
+    m.write_2raw_double(d.default_pixel_size.x, d.default_pixel_size.y);
+    (void)register_object(d.handle);
+}
+
+void DwgObjectWriter::write_image_definition_reactor(Handle handle, Handle owner) {
+    write_common_non_entity_data(class_number_or("IMAGEDEF_REACTOR", 125), handle, owner, {}, std::nullopt);
+    merged.main().write_bit_long(0);
+    (void)register_object(handle);
+}
+
+void DwgObjectWriter::write_raster_variables(const RasterVariables& v) {
+    write_common_non_entity_data(class_number_or("RASTERVARIABLES", 128), v.handle, v.owner_handle, {},
+                                 std::nullopt);
+    DwgBitWriter& m = merged.main();
+    m.write_bit_long(v.class_version);
+    m.write_bit_short(v.image_frame);
+    m.write_bit_short(v.image_quality);
+    m.write_bit_short(v.units);
+    (void)register_object(v.handle);
+}
+
+void DwgObjectWriter::write_wipeout_variables(const WipeoutVariables& v) {
+    write_common_non_entity_data(class_number_or("WIPEOUTVARIABLES", 130), v.handle, v.owner_handle, {},
+                                 std::nullopt);
+    merged.main().write_bit_short(v.display_frame);
+    (void)register_object(v.handle);
+}
+
+void DwgObjectWriter::write_underlay_definition(const UnderlayDefinition& d) {
+    static constexpr std::string_view kClasses[] = {"PDFDEFINITION", "DWFDEFINITION", "DGNDEFINITION"};
+    const std::size_t kind = std::min<std::size_t>(d.kind, 2);
+    NonEntityOptions options;
+    // A definition whose file is not loaded says so in the ACAD extended
+    // data; without that application nothing is added.
+    if (d.not_loaded) {
+        ExtendedDataRecord noload("ACAD");
+        noload.values.push_back(XDataValue::string("NOLOAD"));
+        if (std::optional<EedBlock> block = encode_xdata_record(noload)) options.extra_blocks.push_back(std::move(*block));
+    }
+    write_common_non_entity_data(class_number_or(kClasses[kind], static_cast<std::int16_t>(135 + kind)), d.handle,
+                                 Handle{}, d.reactors, std::nullopt, options);
+    merged.text_stream().write_variable_text(d.file_path);
+    merged.text_stream().write_variable_text(d.item_name);
+    (void)register_object(d.handle);
+}
+
+void DwgObjectWriter::write_spatial_filter(const SpatialFilter& f) {
+    write_common_non_entity_data(class_number_or("SPATIAL_FILTER", 134), f.handle, f.owner_handle, {},
+                                 std::nullopt);
+    DwgBitWriter& m = merged.main();
+    const std::size_t n = std::min<std::size_t>(f.boundary.size(), 32767);
+    m.write_bit_short(static_cast<std::int16_t>(n));
+    for (std::size_t i = 0; i < n; ++i) m.write_2raw_double(f.boundary[i].x, f.boundary[i].y);
+    m.write_3bit_double({f.normal.x, f.normal.y, f.normal.z});
+    m.write_3bit_double({f.origin.x, f.origin.y, f.origin.z});
+    m.write_bit_short(f.display_boundary ? 1 : 0);
+    m.write_bit_short(f.front_clip ? 1 : 0);
+    if (f.front_clip) m.write_bit_double(f.front_distance);
+    m.write_bit_short(f.back_clip ? 1 : 0);
+    if (f.back_clip) m.write_bit_double(f.back_distance);
+    // Three rows of each 4 x 4 matrix; the fourth is always 0, 0, 0, 1. A
+    // shorter stored matrix is filled with the identity's values.
+    for (const std::vector<double>* matrix : {&f.inverse_block_transform, &f.clip_transform})
+        for (std::size_t i = 0; i < 12; ++i)
+            m.write_bit_double(i < matrix->size() ? (*matrix)[i] : (i % 5 == 0 ? 1.0 : 0.0));
+    (void)register_object(f.handle);
+}
+
+void DwgObjectWriter::write_book_color(const BookColor& c) {
+    write_common_non_entity_data(class_number_or("DBCOLOR", 129), c.handle, c.owner_handle, {}, std::nullopt);
+    DwgBitWriter& m = merged.main();
+    if (version <= DwgVersion::AC15) {
+        m.write_bit_short(static_cast<std::int16_t>(c.color.approximate_index()));
+    } else {
+        m.write_bit_short(0);
+        m.write_bit_long(static_cast<std::int32_t>(DwgBitWriter::color_value(c.color)));
+        m.write_byte(static_cast<std::uint8_t>((c.color_name.empty() ? 0 : 1) | (c.book_name.empty() ? 0 : 2)));
+        if (!c.color_name.empty()) merged.text_stream().write_variable_text(c.color_name);
+        if (!c.book_name.empty()) merged.text_stream().write_variable_text(c.book_name);
+    }
+    (void)register_object(c.handle);
+}
+
+}  // namespace plotwerk::io::dwg
