@@ -96,6 +96,11 @@ std::expected<void, std::string> to_dwg(const fs::path& input, const fs::path& o
     document->version = plotwerk::DxfVersion::AC1032;
     if (auto r = plotwerk::io::dwg::dwg_writer::write_to_file(*document, output, &input); !r)
         return std::unexpected(fmt::format("cannot write DWG: {}", r.error().to_string()));
+    // Say what the file could not carry rather than drop it silently.
+    for (const auto& kind : plotwerk::io::dwg::dwg_writer::left_out_kinds(*document)) {
+        const std::string line = plotwerk::io::dwg::dwg_writer::left_out_line(kind) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
     return {};
 }
 

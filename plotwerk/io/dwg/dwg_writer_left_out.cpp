@@ -30,8 +30,13 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc) {
     }
     for (const auto& [h, o] : doc.objects) {
         if (writer->is_writable_object(h)) continue;
-        count(false, o.dxf_name(),
-              DwgObjectWriter::has_object_encoder(o) ? "not writable in a file of this version" : "no DWG encoder");
+        const char* reason = "no DWG encoder";
+        if (DwgObjectWriter::has_object_encoder(o)) {
+            reason = "not writable in a file of this version";
+        } else if (o.get_if<UnsupportedObject>()) {
+            reason = "read without its fields, so there is nothing to encode";
+        }
+        count(false, o.dxf_name(), reason);
     }
     std::vector<LeftOutKind> out;
     out.reserve(found.size());

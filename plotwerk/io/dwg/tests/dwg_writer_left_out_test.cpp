@@ -24,7 +24,8 @@ TEST(DwgWriterLeftOut, KindsWithoutEncoderCountedByKind) {
     for (const dwg_writer::LeftOutKind& k : dwg_writer::left_out_kinds(doc)) lines.push_back(dwg_writer::left_out_line(k));
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], "left out 2 ACME_WIDGET entities: no DWG encoder");
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "left out 1 ACME_DATA object: no DWG encoder"), lines.end());
+    const std::string object = "left out 1 ACME_DATA object: read without its fields, so there is nothing to encode";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), object), lines.end());
     // The file is still written, without them.
     EXPECT_TRUE(dwg_writer::write_to_vec(doc).has_value());
 }

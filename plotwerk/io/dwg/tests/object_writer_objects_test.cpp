@@ -178,6 +178,13 @@ TEST_P(ObjectsBuildBack, MultiLeaderStyle) {
     // The style's name lives in its dictionary entry, not in its record.
     MultiLeaderStyle expected = object<MultiLeaderStyle>(d.f.doc, style);
     expected.name.clear();
+    if (GetParam() < DxfVersion::AC1024) {
+        // The attachment direction and the top and bottom attachments
+        // travel from R2010 on; older files read them as zero.
+        expected.text_attachment_direction = 0;
+        expected.text_bottom_attachment = 0;
+        expected.text_top_attachment = 0;
+    }
     EXPECT_EQ(object<MultiLeaderStyle>(back, style), expected);
     expect_same_record_again(style);
 }

@@ -9,7 +9,7 @@ bool DwgObjectWriter::has_entity_encoder(const EntityType& e) {
            e.get_if<Solid>() || e.get_if<Face3D>() || e.get_if<Ray>() || e.get_if<XLine>() || e.get_if<Shape>() ||
            e.get_if<Seqend>() || e.get_if<RasterImage>() || e.get_if<Wipeout>() || e.get_if<Underlay>() ||
            e.get_if<Ole2Frame>() || e.get_if<Viewport>() || e.get_if<SectionSymbol>() || e.get_if<ViewBorder>() ||
-           has_extra_entity_encoder(e);
+           e.get_if<MultiLeader>() || has_extra_entity_encoder(e);
 }
 
 DxfResult<void> DwgObjectWriter::write_entity(const EntityType& entity) {
@@ -128,6 +128,8 @@ DxfResult<void> DwgObjectWriter::write_entity(const EntityType& entity) {
         write_section_symbol(*ss);
     } else if (const ViewBorder* vb = entity.get_if<ViewBorder>()) {
         write_view_border(*vb);
+    } else if (const MultiLeader* ml = entity.get_if<MultiLeader>()) {
+        write_multileader(*ml);
     } else {
         return {};
     }
