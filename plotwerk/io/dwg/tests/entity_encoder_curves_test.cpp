@@ -176,8 +176,10 @@ TEST_P(CurveEncoders, MLine) {
             x.segment_parameters.resize(lines);
             x.fill_parameters.resize(lines);
         }
-        // Whether the style is referred to follows whether it is written.
+        // Whether the style is referred to follows whether it is written;
+        // a written style gives the line its name.
         e.style_handle = back.first->style_handle;
+        if (c.style_lines != 0 && e.style_handle) e.style_name = "Three";
         EXPECT_EQ(*back.first, e);
         EXPECT_EQ(*back.second, *back.first);
     }
