@@ -8,12 +8,9 @@
 #include <string>
 #include <map>
 #include <memory>
-#include <optional>
-#include <string_view>
 #include <vector>
 
 #include "plotwerk/io/dwg/container_reader.hpp"
-#include "plotwerk/io/dwg/dwg_stream_readers/classes_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/handle_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/object_reader.hpp"
 #include "support/file.hpp"
@@ -189,24 +186,6 @@ std::map<std::uint16_t, int> dwg_record_kinds(const std::string& path) {
     return kinds;
 }
 
-// The number of a class in a written DWG file's class list.
-std::optional<std::uint16_t> dwg_class_number(const std::string& path, std::string_view dxf_name) {
-    using namespace plotwerk::io::dwg;
-    auto bytes = support::file::read_file(path, 1 << 26);
-    if (!bytes) return std::nullopt;
-    DwgContainerReader reader(std::make_shared<const std::vector<std::byte>>(*bytes), false);
-    auto info = reader.read_file_header();
-    if (!info) return std::nullopt;
-    auto section = reader.get_section_buffer("AcDb:Classes", *info);
-    if (!section) return std::nullopt;
-    auto classes = dwg_stream_readers::classes_reader::read_classes_with_encoding(
-        *section, plotwerk::DxfVersion::AC1032, info->maintenance_version, std::nullopt);
-    if (!classes) return std::nullopt;
-    for (const plotwerk::DxfClass& c : classes->classes)
-        if (c.dxf_name == dxf_name) return static_cast<std::uint16_t>(c.class_number);
-    return std::nullopt;
-}
-
 // from-json writes the examples as DWG; to-dwg turns the DXF of the same
 // drawing into a DWG with the same records by kind.
 TEST(Entry, FromJsonAndToDwgWriteDwg) {
@@ -219,10 +198,7 @@ TEST(Entry, FromJsonAndToDwgWriteDwg) {
         ASSERT_TRUE(skelvane_dwg::run(std::vector<std::string>{"from-json", example, dxf}));
         auto r = skelvane_dwg::run(std::vector<std::string>{"to-dwg", dxf, back});
         ASSERT_TRUE(r) << r.error();
-        auto direct = dwg_record_kinds(dwg);
-        // The DXF reader keeps multileader styles without their fields, so
-        // the DWG file made from the DXF has none; all else is the same.
-        if (const std::optional<std::uint16_t> style = dwg_class_number(dwg, "MLEADERSTYLE")) direct.erase(*style);
+        const auto direct = dwg_record_kinds(dwg);
         EXPECT_EQ(direct.at(49), dwg_record_kinds(back).at(49));
         EXPECT_EQ(direct, dwg_record_kinds(back));
     }
