@@ -4,6 +4,7 @@
 
 #include "rvt/ifc/mapping/element_helpers.hpp"
 #include "rvt/ifc/mapping/field_readers.hpp"
+#include "rvt/ifc/psets/member_quantities.hpp"
 #include "rvt/ifc/psets/space_sets.hpp"
 
 namespace rvt::ifc::export_content {
@@ -42,6 +43,7 @@ SetList element_standard_sets(const DecodedElement& e, const ElementFacts& facts
     add_is_external(sets, cls, e, skip);
     add_load_bearing(sets, cls, e, skip);
     add_covering_finish(sets, cls, e);
+    add_mullion_span(sets, cls, e);
     add_door_window_quantities(sets, cls, e);
 
     const RecordBox* box = facts.body ? nullptr : facts.record_box;

@@ -61,6 +61,14 @@ std::optional<double> positive(std::optional<double> v) {
     return std::nullopt;
 }
 
+// A value read from the file that is not a finite number is no property
+// value: the property is left out rather than written as text STEP cannot
+// hold.
+std::optional<double> finite(std::optional<double> v) {
+    if (v && std::isfinite(*v)) return v;
+    return std::nullopt;
+}
+
 // The slab layers (read from "m_slab_layers", at least one band).
 std::optional<std::vector<mapping::LayerBand>> slab_layers(Fields fields) {
     auto layers = mapping::element_layers_from_fields(fields);
@@ -271,7 +279,7 @@ void add_wall_areas_and_volumes(SetList& sets, std::string_view ifc_class, const
 
 void add_curtain_wall_length(SetList& sets, std::string_view ifc_class, const DecodedElement& e) {
     if (ifc_class != "IFCCURTAINWALL" || e.class_name != "CurtainWall") return;
-    if (const auto l = mapping::float_field(mapping::fields_of(e), "m_wall_length"))
+    if (const auto l = finite(mapping::float_field(mapping::fields_of(e), "m_wall_length")))
         sets.push_back(PropertySet{"Qto_CurtainWallQuantities", {length("Length", *l)}});
 }
 
@@ -436,9 +444,11 @@ void add_door_window_quantities(SetList& sets, std::string_view ifc_class, const
     const auto w = mapping::float_field(fields, "m_drawn_symbol_width");
     const auto h = mapping::float_field(fields, "m_drawn_symbol_height");
     if (!w || !h) return;
-    PropertySet set{name, {length("Width", *w), length("Height", *h)}};
-    if (!is_true(fields, "m_drawn_area_left_out")) set.properties.push_back(area("Area", *w * *h));
-    sets.push_back(std::move(set));
+    PropertySet set{name, {}};
+    if (std::isfinite(*w)) set.properties.push_back(length("Width", *w));
+    if (std::isfinite(*h)) set.properties.push_back(length("Height", *h));
+    if (!is_true(fields, "m_drawn_area_left_out") && std::isfinite(*w * *h)) set.properties.push_back(area("Area", *w * *h));
+    if (!set.properties.empty()) sets.push_back(std::move(set));
 }
 
 void add_stair_flight_quantities(SetList& sets, std::string_view ifc_class, const DecodedElement& e) {
@@ -464,7 +474,7 @@ std::optional<PropertySet> stair_property_set(const DecodedElement& e) {
         if (const auto n = mapping::integer_value(v)) set.properties.push_back({name, PropertyValue::Count(*n)});
     };
     for (const auto& [n, v] : e.fields) {
-        const bool is_float = v.kind == InstanceField::Kind::Float;
+        const bool is_float = v.kind == InstanceField::Kind::Float && std::isfinite(v.number);
         const bool is_integer = v.kind == InstanceField::Kind::Integer;
         if (n == "m_stair_tread_depth" && is_float) {
             for (const char* name : {"TreadLengthAtOffset", "TreadLengthAtInnerSide", "TreadLength"})
@@ -485,13 +495,13 @@ std::optional<PropertySet> stair_property_set(const DecodedElement& e) {
 
 void add_railing_height(SetList& sets, std::string_view ifc_class, const DecodedElement& e) {
     if (ifc_class != "IFCRAILING") return;
-    if (const auto h = mapping::float_field(mapping::fields_of(e), "m_railing_height"))
+    if (const auto h = finite(mapping::float_field(mapping::fields_of(e), "m_railing_height")))
         add_to_set(sets, "Pset_RailingCommon", length("Height", *h));
 }
 
 void add_railing_length(SetList& sets, std::string_view ifc_class, const DecodedElement& e) {
     if (ifc_class != "IFCRAILING") return;
-    if (const auto l = mapping::float_field(mapping::fields_of(e), "m_railing_length"))
+    if (const auto l = finite(mapping::float_field(mapping::fields_of(e), "m_railing_length")))
         sets.push_back(PropertySet{"Qto_RailingBaseQuantities", {length("Length", *l)}});
 }
 

@@ -1,10 +1,11 @@
 // The standard property set table, the assembly of element property sets
 // (Reference, IsExternal, LoadBearing), the base quantities of walls,
 // columns, beams, slabs, ceilings, doors, windows, stair flights and
-// railings with the stair and railing sets, and leaving the quantities out
-// again.
+// railings with the stair and railing sets, the span and quantities of
+// mullions, and leaving the quantities out again.
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include <gtest/gtest.h>
@@ -13,8 +14,10 @@
 #include "rvt/ifc/model.hpp"
 #include "rvt/ifc/psets/element_assembly.hpp"
 #include "rvt/ifc/psets/element_sets.hpp"
+#include "rvt/ifc/psets/member_quantities.hpp"
 #include "rvt/ifc/psets/quantities.hpp"
 #include "rvt/ifc/psets/standard_property_sets.hpp"
+#include "rvt/research/partition_schema_mvp/curtain_walls.hpp"
 
 namespace ec = rvt::ifc::export_content;
 namespace sps = rvt::ifc::standard_property_sets;
@@ -26,6 +29,8 @@ using Kind = PropertyValue::Kind;
 namespace {
 
 using Field = std::pair<std::string, InstanceField>;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 Field num(std::string n, double v) { return {std::move(n), InstanceField::floating(v, 8)}; }
 Field txt(std::string n, std::string v) { return {std::move(n), InstanceField::text_value(std::move(v))}; }
 Field flag(std::string n, bool v) { return {std::move(n), InstanceField::boolean(v)}; }
@@ -269,6 +274,7 @@ TEST(Quantities, WallLengthWidthHeightAreas) {
     ec::SetList sets;
     ec::add_curtain_wall_length(sets, "IFCCURTAINWALL", element("CurtainWall", {num("m_wall_length", -2)}));
     ec::add_curtain_wall_length(sets, "IFCCURTAINWALL", element("CurtainPanelWall", {num("m_wall_length", 3)}));
+    ec::add_curtain_wall_length(sets, "IFCCURTAINWALL", element("CurtainWall", {num("m_wall_length", kNaN)}));
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(shown(&sets[0]), (Strings{"Length=-2"}));
 }
@@ -415,6 +421,15 @@ TEST(Quantities, DoorsWindowsStairsAndRailings) {
         {"railing", "IFCRAILING", {num("m_railing_height", 3.5), num("m_railing_length", 20)}, "Pset_RailingCommon",
          {"Height=3.5"}},
         {"railing length", "IFCRAILING", {num("m_railing_length", 20)}, "Qto_RailingBaseQuantities", {"Length=20"}},
+        // A value that is no finite number is left out, and a set left
+        // without properties is not made.
+        {"window of infinite width", "IFCWINDOW", {num("m_drawn_symbol_width", kInf), num("m_drawn_symbol_height", 7)},
+         "Qto_WindowBaseQuantities", {"Height=7"}},
+        {"door of unknown size", "IFCDOOR", {num("m_drawn_symbol_width", kNaN), num("m_drawn_symbol_height", kNaN)},
+         "Qto_DoorBaseQuantities", {}},
+        {"railing of unknown height", "IFCRAILING", {num("m_railing_height", kNaN), num("m_railing_length", kInf)},
+         "Pset_RailingCommon", {}},
+        {"railing of unknown length", "IFCRAILING", {num("m_railing_length", kNaN)}, "Qto_RailingBaseQuantities", {}},
     };
     for (const auto& c : cases) {
         ec::SetList sets;
@@ -443,6 +458,11 @@ TEST(Quantities, DoorsWindowsStairsAndRailings) {
     EXPECT_EQ(whole->name, "Pset_StairCommon");
     EXPECT_EQ(whole->properties.size(), 6u);  // no tread count on a whole stair
     EXPECT_FALSE(ec::stair_property_set(element("Stair", {integer("m_stair_tread_count", 12)})));
+    const auto unknown = ec::stair_property_set(element("StairsRun", {num("m_stair_nosing_length", kNaN), num("m_stair_riser_height", kInf),
+                                                                     integer("m_stair_riser_count", 13)}));
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(shown(&*unknown), Strings{"NumberOfRiser=13"});
+    EXPECT_FALSE(ec::stair_property_set(element("Stair", {num("m_stair_tread_depth", kNaN)})));
     EXPECT_FALSE(ec::stair_property_set(element("Railing", stair)));
 }
 
@@ -492,6 +512,58 @@ TEST(Quantities, BeamLengthSpanSlopeRoll) {
     ec::add_beam_length(sets, "IFCBEAM", nullptr, element("StructuralFraming", line));
     ec::add_beam_span(sets, "IFCBEAM");
     EXPECT_EQ(sets.size(), 2u);
+}
+
+TEST(Quantities, MullionSpanAndMemberQuantities) {
+    const std::vector<Field> box = {num("m_bboxWidth", 10), num("m_bboxDepth", 0.5), num("m_bboxHeight", 0.25)};
+    auto with = [&](std::vector<Field> extra) {
+        std::vector<Field> f = box;
+        for (auto& x : extra) f.push_back(std::move(x));
+        return f;
+    };
+    // Local axes as model components: x, y, then z.
+    auto axes = [](std::array<double, 9> a) {
+        std::vector<Field> f;
+        for (std::size_t i = 0; i < 9; ++i)
+            f.push_back(num(std::string(rvt::research::partition_schema_mvp::curtain::CURTAIN_AXIS_FIELDS[i]), a[i]));
+        return f;
+    };
+    auto joined = [](std::vector<Field> a, std::vector<Field> b) {
+        for (auto& x : b) a.push_back(std::move(x));
+        return a;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Field> fields;
+        Strings common, quantities;
+    };
+    const std::vector<Case> cases = {
+        {"sized on a plain host, both ends kept",
+         with({integer("m_curtain_mullion_along", 0), flag("m_mullion_plain_host", true), integer("m_mullion_kept_ends", 3),
+               integer("m_mullion_kept_ends", 2)}),
+         {"Span=10"}, {"Length=10", "NetVolume=1.25", "NetSurfaceArea=15.25"}},
+        {"along the depth", with({integer("m_curtain_mullion_along", -1), integer("m_curtain_mullion_along", 1)}), {"Span=0.5"},
+         {"Length=0.5"}},
+        {"along no axis", with({integer("m_curtain_mullion_along", 3)}), {}, {}},
+        {"turned axes solve the box",
+         joined(with({flag("m_mullion_plain_host", true)}), axes({0, 1, 0, 0, 0, 1, 1, 0, 0})), {"Span=10"},
+         {"Length=10", "NetVolume=1.25"}},
+        {"unsolvable axes, z nearly vertical",
+         joined(with({flag("m_mullion_plain_host", true)}), axes({1, 0, 0, 1, 0, 0, 0, 0.00005, 1})), {"Span=0.25"},
+         {"Length=0.25"}},
+        {"unsolvable axes off every model axis", joined(box, axes({1, 0, 0, 1, 0, 0, 0, 0.7, 0.7})), {}, {}},
+        {"no box", {integer("m_curtain_mullion_along", 0)}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        ec::SetList sets;
+        ec::add_mullion_span(sets, "IFCMEMBER", element("CurtainWallMullion", c.fields));
+        EXPECT_EQ(shown(find_set(sets, "Pset_MemberCommon")), c.common) << c.what;
+        EXPECT_EQ(shown(find_set(sets, "Qto_MemberBaseQuantities")), c.quantities) << c.what;
+    }
+    ec::SetList sets;
+    ec::add_mullion_span(sets, "IFCMEMBER", element("StructuralFraming", with({integer("m_curtain_mullion_along", 0)})));
+    ec::add_mullion_span(sets, "IFCBEAM", element("CurtainWallMullion", with({integer("m_curtain_mullion_along", 0)})));
+    EXPECT_TRUE(sets.empty());
 }
 
 TEST(ElementAssembly, WallCeilingColumnWithAndWithoutFacts) {
