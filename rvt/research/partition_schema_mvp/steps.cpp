@@ -2,6 +2,7 @@
 
 #include "rvt/research/native_symbol_cuts.hpp"
 #include "rvt/research/partition_schema_mvp/curtain_walls.hpp"
+#include "rvt/research/partition_schema_mvp/export_overrides.hpp"
 #include "rvt/research/partition_schema_mvp/layers.hpp"
 #include "rvt/research/partition_schema_mvp/materials.hpp"
 #include "rvt/research/partition_schema_mvp/parameter_fields.hpp"
@@ -104,6 +105,9 @@ const RecoverySteps& standard_steps() {
         s.joined_wall_materials = materials::attach_joined_wall_materials;
         s.attach["attach_curtain_materials"] = [](StepContext& c, Lists lists) {
             for (auto* list : lists) materials::attach_curtain_materials(c.file, c.release, *list);
+        };
+        s.attach["attach_ifc_export_overrides"] = [](StepContext& c, Lists lists) {
+            types::attach_ifc_export_overrides(c.file, c.release, lists);
         };
         s.attach["attach_system_type_names"] = [](StepContext& c, Lists lists) {
             types::attach_system_type_names(c.file, c.release, elements_of(lists));
