@@ -10,8 +10,8 @@
 #include "rvt/research/native_document.hpp"
 #include "rvt/research/partition_data_objects.hpp"
 #include "rvt/research/partition_needles.hpp"
-#include "rvt/research/partition_room_parameters.hpp"
 #include "rvt/research/partition_schema_mvp/fields.hpp"
+#include "rvt/research/partition_schema_mvp/types.hpp"
 #include "support/byte_cursor.hpp"
 #include "support/text.hpp"
 
@@ -75,13 +75,9 @@ void attach_ifc_export_overrides(RevitFile& file, std::uint32_t release, std::sp
     // held two.
     std::map<Key, std::map<std::uint32_t, std::optional<std::string>>> found;
     std::map<std::uint32_t, std::set<std::uint32_t>> holders;  // owner → partitions holding its objects
-    for (const auto& stream : file.partition_stream_names()) {
-        const auto inflated = file.inflated_partition(stream);
-        if (!inflated) continue;
-        const auto objects = partition_data_objects::memoised_partition_data_objects(file, stream);
-        if (!objects) continue;
-        const auto bytes = (*inflated)->data();
-        const std::uint32_t number = partition_room_parameters::partition_number_or_zero(stream);
+    each_partition(file, true, [&](const PartitionView& p) {
+        const auto bytes = p.bytes;
+        const auto& objects = *p.objects;
         std::map<Key, std::optional<std::string>> partition;
         for (const auto parameter : kParameters) {
             const bool export_class = parameter == -1019014 || parameter == -1019015;
@@ -89,7 +85,7 @@ void attach_ifc_export_overrides(RevitFile& file, std::uint32_t release, std::sp
             partition_needles::for_each_hit(bytes, needle, 8, [&](std::uint64_t h) {
                 auto value = override_value_at(bytes, h, export_class);
                 if (!value) return true;
-                const auto owner = partition_data_objects::owning_object(**objects, h);
+                const auto owner = partition_data_objects::owning_object(objects, h);
                 if (!owner || owner->first + 20 > h || h + 8 > owner->second.end || !declared.contains(owner->second.id)) return true;
                 const Key key{owner->second.id, parameter};
                 const auto [it, fresh] = partition.try_emplace(key, *value);
@@ -97,9 +93,9 @@ void attach_ifc_export_overrides(RevitFile& file, std::uint32_t release, std::sp
                 return true;
             });
         }
-        for (auto& [key, value] : partition) found[key][number] = std::move(value);
-        for (const auto& [start, o] : **objects) holders[o.id].insert(number);
-    }
+        for (auto& [key, value] : partition) found[key][p.number] = std::move(value);
+        for (const auto& [start, o] : objects) holders[o.id].insert(p.number);
+    });
 
     std::map<Key, std::string> resolved;
     std::set<Key> contested;

@@ -14,6 +14,7 @@
 
 #include "rvt/research/partition_schema_mvp/fields.hpp"
 #include "rvt/research/partition_schema_mvp/layers.hpp"
+#include "rvt/research/partition_schema_mvp/types.hpp"
 
 namespace rvt::research::partition_schema_mvp::materials {
 
@@ -102,22 +103,17 @@ std::optional<partition_curtain_materials::RenderStyles> data_object_styles(Revi
         if (const auto* k = (*classes)->find(c.name)) tags.emplace_back(k->tag, c.material_at);
     partition_curtain_materials::RenderStyles found;
     if (tags.empty()) return found;
-    for (const auto& stream : file.partition_stream_names()) {
-        const auto inflated = file.inflated_partition(stream);
-        if (!inflated) continue;
-        const auto objects = partition_data_objects::memoised_partition_data_objects(file, stream);
-        if (!objects) continue;
-        const auto bytes = (*inflated)->data();
-        for (const auto& [start, o] : **objects) {
+    types::each_partition(file, true, [&](const types::PartitionView& p) {
+        for (const auto& [start, o] : *p.objects) {
             if ((o.head >> 16) != 0xFFFFu) continue;
             for (const auto& [tag, at] : tags) {
                 if ((o.head & 0xFFFFu) != tag || start + at + 8 > o.end) continue;
-                const auto v = support::read_le_at<std::uint64_t>(bytes, start + at);
+                const auto v = support::read_le_at<std::uint64_t>(p.bytes, start + at);
                 if (v && *v <= 0xFFFFFFFFull && named.contains(static_cast<std::uint32_t>(*v)))
                     found[o.id] = static_cast<std::uint32_t>(*v);
             }
         }
-    }
+    });
     return found;
 }
 

@@ -78,16 +78,21 @@ std::optional<std::string> name_before_needle(Bytes bytes, std::uint64_t from, s
     return partition_names::name_ending_at(bytes, from + *hit);
 }
 
-template <typename F>
-void each_stream(RevitFile& file, F&& f) {
+}  // namespace
+
+void each_partition(RevitFile& file, bool with_objects, const std::function<void(const PartitionView&)>& visit) {
     for (const auto& stream : file.partition_stream_names()) {
         const auto inflated = file.inflated_partition(stream);
         if (!inflated) continue;
-        f(stream, (*inflated)->data(), partition_number_or_zero(stream));
+        std::shared_ptr<const partition_data_objects::ObjectList> objects;
+        if (with_objects) {
+            auto listed = partition_data_objects::memoised_partition_data_objects(file, stream);
+            if (!listed) continue;
+            objects = std::move(*listed);
+        }
+        visit(PartitionView{stream, (*inflated)->data(), partition_number_or_zero(stream), objects.get()});
     }
 }
-
-}  // namespace
 
 void attach_type_picks(Elements elements, std::vector<TypePick> picks, const TypeNames& names) {
     if (picks.empty() || names.empty()) return;
@@ -103,7 +108,8 @@ void attach_type_picks(Elements elements, std::vector<TypePick> picks, const Typ
 TypeNames type_data_names(RevitFile& file, std::span<const std::byte, 10> header, const std::set<std::uint32_t>& wanted) {
     PartitionNames names;
     if (wanted.empty()) return {};
-    each_stream(file, [&](const std::string&, Bytes bytes, std::uint32_t generation) {
+    each_partition(file, false, [&](const PartitionView& p) {
+        const Bytes bytes = p.bytes;
         std::uint64_t from = 0;
         while (const auto h = find_subslice_from(bytes, header, from)) {
             from = *h + header.size();
@@ -112,7 +118,7 @@ TypeNames type_data_names(RevitFile& file, std::span<const std::byte, 10> header
             if (auto name = partition_names::first_framed_name(bytes, *h + 18, header, false))
                 names.note(static_cast<std::uint32_t>(*id), std::move(*name));
         }
-        names.end_partition(generation);
+        names.end_partition(p.number);
     });
     return std::move(names).into_names();
 }
@@ -133,25 +139,22 @@ RailingPicks railing_picks(RevitFile& file, const std::vector<std::pair<std::siz
     // its data that are railing type ids.
     std::set<std::uint32_t> type_ids;
     LatestCopy<std::string> names;
-    each_stream(file, [&](const std::string& stream, Bytes bytes, std::uint32_t generation) {
-        const auto objects = partition_data_objects::memoised_partition_data_objects(file, stream);
-        if (!objects) return;
-        for (const auto& [start, o] : **objects) {
+    each_partition(file, true, [&](const PartitionView& p) {
+        for (const auto& [start, o] : *p.objects) {
             if ((o.head & 0xFFFFu) != *attribute) continue;
             type_ids.insert(o.id);
             if (needle)
-                if (auto name = name_before_needle(bytes, start, std::min<std::uint64_t>(o.end, bytes.size()), *needle, true))
-                    names.offer(o.id, generation, std::move(*name));
+                if (auto name = name_before_needle(p.bytes, start, std::min<std::uint64_t>(o.end, p.bytes.size()), *needle, true))
+                    names.offer(o.id, p.number, std::move(*name));
         }
     });
     if (type_ids.empty()) return out;
 
     std::map<std::uint32_t, std::set<std::uint32_t>> candidates;
     for (const auto& [position, id] : railings) candidates.try_emplace(id);
-    each_stream(file, [&](const std::string& stream, Bytes bytes, std::uint32_t) {
-        const auto objects = partition_data_objects::memoised_partition_data_objects(file, stream);
-        if (!objects) return;
-        for (const auto& [start, o] : **objects) {
+    each_partition(file, true, [&](const PartitionView& p) {
+        const Bytes bytes = p.bytes;
+        for (const auto& [start, o] : *p.objects) {
             if ((o.head & 0xFFFFu) != *base) continue;
             const auto it = candidates.find(o.id);
             if (it == candidates.end()) continue;
@@ -184,14 +187,15 @@ TypeNames railing_id_object_names(RevitFile& file, const std::set<std::uint32_t>
     if (!symbol_info || !baluster) return {};
     const auto needle = name_needle(*baluster);
     PartitionNames names;
-    each_stream(file, [&](const std::string&, Bytes bytes, std::uint32_t generation) {
+    each_partition(file, false, [&](const PartitionView& p) {
+        const Bytes bytes = p.bytes;
         for (const auto& [id, o] : partition_id_objects::find_id_objects(bytes, wanted)) {
             if (bytes.size() < o + kIdObjectTagAt + 2 || support::read_le_at<std::uint16_t>(bytes, o + kIdObjectTagAt) != *symbol_info)
                 continue;
             const std::uint64_t to = std::min<std::uint64_t>(o + kNameWindowTo, bytes.size());
             if (auto name = name_before_needle(bytes, o + kNameWindowFrom, to, needle, false)) names.note(id, std::move(*name));
         }
-        names.end_partition(generation);
+        names.end_partition(p.number);
     });
     return std::move(names).into_names();
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "rvt/elements.hpp"
+#include "rvt/research/partition_data_objects.hpp"
 
 namespace rvt {
 class RevitFile;
@@ -35,6 +37,18 @@ struct TypePick {
 };
 
 using Elements = std::span<DecodedElement* const>;
+
+// One inflated partition stream, its partition number (0 without one) and,
+// when asked for, its data objects.
+struct PartitionView {
+    const std::string& stream;
+    std::span<const std::byte> bytes;
+    std::uint32_t number = 0;
+    const partition_data_objects::ObjectList* objects = nullptr;
+};
+// Visits the partition streams that inflate (and, with objects, whose data
+// objects can be listed), in name order.
+void each_partition(RevitFile& file, bool with_objects, const std::function<void(const PartitionView&)>& visit);
 
 // m_type_id and m_type_name for every pick whose type has a decided name.
 void attach_type_picks(Elements elements, std::vector<TypePick> picks, const TypeNames& names);
