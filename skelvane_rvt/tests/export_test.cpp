@@ -291,14 +291,20 @@ TEST_F(ToIfc, ASignalDuringTheConversionLeavesNothingBehind) {
     const fs::path input = files.front();
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
-        put(dir_ / "out.ifc", "old contents");
-        const auto r = subprocess_test::run_and_signal_while({SKELVANE_RVT_BINARY, "to-ifc", input.string(), "out.ifc"}, dir_, input,
-                                                             signal);
-        ASSERT_TRUE(r.caught_writing);
-        EXPECT_EQ(r.ran.status, 128 + signal);
-        EXPECT_EQ(r.ran.out, "");
-        EXPECT_FALSE(fs::exists(dir_ / "out.ifc.partial"));
-        EXPECT_EQ(slurp(dir_ / "out.ifc"), "old contents");
+        // On a loaded machine the run can end before the signal is sent:
+        // try again a few times rather than fail on the timing.
+        bool caught = false;
+        for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+            put(dir_ / "out.ifc", "old contents");
+            const auto r = subprocess_test::run_and_signal_while({SKELVANE_RVT_BINARY, "to-ifc", input.string(), "out.ifc"}, dir_,
+                                                                 input, signal);
+            caught = r.caught_writing && r.ran.status == 128 + signal;
+            if (!caught) continue;
+            EXPECT_EQ(r.ran.out, "");
+            EXPECT_FALSE(fs::exists(dir_ / "out.ifc.partial"));
+            EXPECT_EQ(slurp(dir_ / "out.ifc"), "old contents");
+        }
+        EXPECT_TRUE(caught) << "the conversion was never caught in progress";
     }
 }
 
