@@ -10,7 +10,7 @@
 #include <optional>
 #include <span>
 
-#include "plotwerk/io/dxf/code_page.hpp"
+#include "plotwerk/code_page.hpp"
 #include "plotwerk/types/version.hpp"
 
 namespace fuzz_dwg {
@@ -18,7 +18,7 @@ namespace fuzz_dwg {
 struct SectionInput {
     plotwerk::DxfVersion version = plotwerk::DxfVersion::AC1018;
     std::uint8_t maintenance = 0;
-    std::optional<plotwerk::io::dxf::LegacyEncoding> encoding;
+    std::optional<plotwerk::LegacyEncoding> encoding;
     std::span<const std::byte> section;
 };
 
@@ -37,7 +37,7 @@ inline std::optional<SectionInput> section_input(const std::uint8_t* data, std::
     if (size < 2) return std::nullopt;
     SectionInput in;
     in.version = kVersions[(data[0] & 0x7F) % std::size(kVersions)];
-    if (data[0] & 0x80) in.encoding = plotwerk::io::dxf::LegacyEncoding::converter("windows-1252");
+    if (data[0] & 0x80) in.encoding = plotwerk::LegacyEncoding::converter("windows-1252");
     in.maintenance = data[1];
     in.section = std::span(reinterpret_cast<const std::byte*>(data + 2), size - 2);
     return in;
