@@ -121,6 +121,16 @@ std::uint64_t dwg_ac21_check_data_mirrored_crc64(std::uint64_t seed, std::span<c
     return r;
 }
 
+std::uint64_t dwg_ac21_header_crc64(std::span<const std::byte> metadata) {
+    if (metadata.size() < 264) return 0;
+    std::vector<std::byte> block(metadata.begin(), metadata.begin() + 264);
+    block.resize(272, std::byte{0});
+    const auto copy = reorder_for_crc(block);
+    std::uint64_t r = 0xA52F39C6D4B80E17ULL;
+    for (std::byte b : copy) r = kCrc64Normal[((r >> 56) ^ static_cast<std::uint8_t>(b)) & 0xFF] ^ (r << 8);
+    return ~r;
+}
+
 std::uint32_t dwg_ac18_page_checksum(std::uint32_t seed, std::span<const std::byte> data) noexcept {
     return adler_sums(seed, data);
 }

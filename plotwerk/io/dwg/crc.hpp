@@ -28,6 +28,11 @@ std::uint64_t dwg_ac21_check_data_normal_crc64(std::uint64_t seed, std::span<con
 // The mirrored (least significant bit first) CRC-64, not inverted at the end.
 std::uint64_t dwg_ac21_check_data_mirrored_crc64(std::uint64_t seed, std::span<const std::byte> data);
 
+// The CRC of the R2007 metadata block: its first 264 bytes and eight zero
+// bytes in place of the stored CRC, reordered, through the normal CRC-64
+// loop from a fixed register start; 0 for fewer than 264 bytes.
+std::uint64_t dwg_ac21_header_crc64(std::span<const std::byte> metadata);
+
 // Two Adler-style sums started from the seed's halves (low: first sum,
 // high: second sum), reduced modulo 65521; the R2004-style page checksum.
 std::uint32_t dwg_ac18_page_checksum(std::uint32_t seed, std::span<const std::byte> data) noexcept;

@@ -11,6 +11,7 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/header_writer.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/small_section_writers.hpp"
 #include "plotwerk/io/dwg/file_headers/file_header_ac18.hpp"
+#include "plotwerk/io/dwg/file_headers/file_header_ac21.hpp"
 #include "plotwerk/io/dwg/output_cursor.hpp"
 #include "plotwerk/io/dwg/preview.hpp"
 #include "plotwerk/code_page.hpp"
@@ -224,6 +225,36 @@ DxfResult<Bytes> write_ac18(const CadDocument& doc) {
     return out.take();
 }
 
+// R2007: the sections as the container writer pages them, the header last.
+DxfResult<Bytes> write_ac21(const CadDocument& doc) {
+    constexpr DxfVersion v = DxfVersion::AC1021;
+    OutputCursor out;
+    out.write(Bytes(kAc21PageBase, std::byte{0}));
+    auto prepared = prepare(doc, doc.maintenance_version);
+    if (!prepared) return std::unexpected(prepared.error());
+    Prepared& p = *prepared;
+    auto templ = template_section(doc);
+    if (!templ) return std::unexpected(templ.error());
+    DwgFileHeaderWriterAC21 file(p.code_page);
+    const LegacyEncoding encoding = encoding_from_dwg_code_page(p.code_page);
+    auto add = [&](std::string_view name, const Bytes& data) { return file.add_section(out, name, data); };
+    DxfResult<void> r = add("AcDb:SummaryInfo", build_summary_info(v, doc.summary_info, encoding));
+    if (r) r = add("AcDb:Preview", preview::build_preview(preview_of(doc), std::max(out.position(), out.bytes().size())));
+    if (r) r = add("AcDb:AppInfo", dwg_stream_writers::app_info_writer::write_app_info(v));
+    if (r) r = add("AcDb:FileDepList", Bytes(8, std::byte{0}));
+    if (r) r = add("AcDb:RevHistory", build_rev_history());
+    if (r) r = add("AcDb:AcDbObjects", p.objects.objects_data);
+    if (r) r = add("AcDb:ObjFreeSpace", build_obj_free_space(static_cast<std::uint32_t>(p.objects.handle_offsets.size())));
+    if (r) r = add("AcDb:Template", *templ);
+    if (r) r = add("AcDb:Handles", dwg_stream_writers::handle_writer::write_handles(p.objects.handle_offsets, 0));
+    if (r) r = add("AcDb:Classes", p.classes);
+    if (r) r = add("AcDb:AuxHeader", dwg_stream_writers::aux_header_writer::write_aux_header(v, doc.header));
+    if (r) r = add("AcDb:Header", p.header);
+    if (r) r = file.write_file(out);
+    if (!r) return std::unexpected(r.error());
+    return out.take();
+}
+
 }  // namespace
 
 DxfResult<void> validate_unknown_records(const CadDocument& doc) {
@@ -369,6 +400,8 @@ DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc) {
         case DxfVersion::AC1027:
         case DxfVersion::AC1032:
             return write_ac18(doc);
+        case DxfVersion::AC1021:
+            return write_ac21(doc);
         default:
             return std::unexpected(DxfError::not_implemented(
                 fmt::format("Writing DWG {} files", dxf_version_name(doc.version))));

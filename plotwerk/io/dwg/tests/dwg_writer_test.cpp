@@ -89,7 +89,7 @@ TEST_P(DwgFileReadBack, SectionsAndRecordsReadBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, DwgFileReadBack,
-                         ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1024,
+                         ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021, DxfVersion::AC1024,
                                            DxfVersion::AC1032),
                          [](const auto& info) { return std::string(dxf_version_name(info.param)); });
 
