@@ -1,0 +1,148 @@
+// to-dwg over the corpus: every corpus DXF file, and the DXF that to-dxf
+// writes from every corpus DWG file, becomes a DWG file that our reader
+// reads back with the entity counts by kind of the drawing less what the
+// writer says it leaves out; at to-dwg's own version and, through the
+// writer, at AC1021, AC1018 and AC1015. A DXF cut short gives one error
+// line and no output file.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+
+#include <unistd.h>
+
+#include "plotwerk/io/dwg/dwg_reader.hpp"
+#include "plotwerk/io/dwg/dwg_writer.hpp"
+#include "plotwerk/io/dxf/reader/dxf_reader.hpp"
+#include "skelvane_dwg/entry.hpp"
+#include "skelvane_dwg/to_dxf.hpp"
+#include "support/file.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plotwerk::CadDocument;
+using plotwerk::DxfVersion;
+using Kinds = std::map<std::string, std::size_t>;
+
+fs::path scratch(const std::string& name) {
+    const auto dir = fs::temp_directory_path() / ("skelvane-to-dwg-corpus-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    return dir / name;
+}
+
+// Entity kinds without block begin and end markers, which the DXF and DWG
+// readers keep in different places; less the kinds named in left_out.
+Kinds kinds_of(const CadDocument& doc, const std::set<std::string>& left_out = {}) {
+    Kinds k;
+    for (const auto& e : doc.entities) {
+        const std::string kind(e->entity_type());
+        const auto* unknown = e->get_if<plotwerk::UnknownEntity>();
+        if (kind == "BLOCK" || kind == "ENDBLK" || left_out.contains(unknown ? unknown->dxf_name : kind)) continue;
+        ++k[kind];
+    }
+    return k;
+}
+
+Kinds expected_kinds(const CadDocument& doc) {
+    std::set<std::string> left_out;
+    for (const auto& kind : plotwerk::io::dwg::dwg_writer::left_out_kinds(doc))
+        if (kind.entity) left_out.insert(kind.kind);
+    return kinds_of(doc, left_out);
+}
+
+CadDocument read_dxf(const fs::path& path) {
+    auto bytes = support::file::read_file(path, 1u << 30);
+    EXPECT_TRUE(bytes);
+    auto reader = plotwerk::io::dxf::reader::DxfReader::from_bytes(*bytes);
+    EXPECT_TRUE(reader) << reader.error().to_string();
+    auto doc = std::move(*reader).read();
+    EXPECT_TRUE(doc) << doc.error().to_string();
+    return std::move(*doc);
+}
+
+CadDocument read_dwg(const fs::path& path) {
+    auto reader = plotwerk::io::dwg::dwg_reader::DwgReader::from_file_with_options(path, {});
+    EXPECT_TRUE(reader);
+    auto doc = std::move(*reader).read();
+    EXPECT_TRUE(doc) << path << ": " << doc.error().to_string();
+    return doc ? std::move(*doc) : CadDocument{};
+}
+
+class ToDwgCorpus : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ToDwgCorpus, WritesEachVersionAndReadsBack) {
+    const fs::path source = fs::path(SKELVANE_CORPUS_DIR) / GetParam();
+    if (!fs::exists(source)) GTEST_SKIP() << "corpus not present";
+    const std::string stem = source.stem().string();
+    fs::path dxf = source;
+    if (source.extension() == ".dwg") {
+        dxf = scratch(stem + ".dxf");
+        ::testing::internal::CaptureStdout();
+        auto r = skelvane_dwg::to_dxf(source, dxf);
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(r) << r.error();
+    }
+    CadDocument doc = read_dxf(dxf);
+
+    const fs::path dwg = scratch(stem + ".dwg");
+    ::testing::internal::CaptureStderr();
+    auto r = skelvane_dwg::run(std::vector<std::string>{"to-dwg", dxf.string(), dwg.string()});
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(r) << r.error();
+    CadDocument back = read_dwg(dwg);
+    EXPECT_EQ(back.version, DxfVersion::AC1032);
+    doc.version = DxfVersion::AC1032;
+    EXPECT_EQ(kinds_of(back), expected_kinds(doc));
+
+    for (const DxfVersion v : {DxfVersion::AC1021, DxfVersion::AC1018, DxfVersion::AC1015}) {
+        SCOPED_TRACE(std::string(plotwerk::dxf_version_name(v)));
+        doc.version = v;
+        auto w = plotwerk::io::dwg::dwg_writer::write_to_file(doc, dwg);
+        ASSERT_TRUE(w) << w.error().to_string();
+        back = read_dwg(dwg);
+        EXPECT_EQ(back.version, v);
+        EXPECT_EQ(kinds_of(back), expected_kinds(doc));
+    }
+    fs::remove(dwg);
+    if (dxf != source) fs::remove(dxf);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ToDwgCorpus,
+                         ::testing::Values("dxf/fireplace-ac1015.dxf", "dxf/keyboard-case-ac1009.dxf",
+                                           "dxf/keyboard-case-ac1027-cp932.dxf", "dxf/moulding-package-ac1015.dxf",
+                                           "dxf/northstar-ac1015.dxf", "dwg/stakeout-ac1015.dwg",
+                                           "dwg/moulding-package-ac1015.dwg", "dwg/foundation-plan-ac1018.dwg",
+                                           "dwg/desk-ac1021.dwg", "dwg/title-block-ac1024.dwg",
+                                           "dwg/roof-plan-ac1027.dwg", "dwg/site-plan-ac1027.dwg",
+                                           "dwg/print-template-ac1032.dwg"),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
+
+// A corpus DXF cut off in the middle of its entities: one error line, no
+// output and no partial file.
+TEST(ToDwgCorpusDamaged, ACutDxfGivesOneLineAndNoFile) {
+    const fs::path source = fs::path(SKELVANE_CORPUS_DIR) / "dxf" / "northstar-ac1015.dxf";
+    auto bytes = support::file::read_file(source, 1u << 30);
+    if (!bytes) GTEST_SKIP() << "corpus not present";
+    const fs::path cut = scratch("cut.dxf"), out = scratch("cut.dwg");
+    bytes->resize(bytes->size() / 2);
+    ASSERT_TRUE(support::file::write_file_safely(cut, *bytes, nullptr));
+    fs::remove(out);
+    auto r = skelvane_dwg::run(std::vector<std::string>{"to-dwg", cut.string(), out.string()});
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().starts_with("cannot read the DXF: ")) << r.error();
+    EXPECT_EQ(r.error().find('\n'), std::string::npos);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(out.string() + ".partial"));
+    fs::remove(cut);
+}
+
+}  // namespace
