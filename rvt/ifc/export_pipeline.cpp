@@ -5,6 +5,7 @@
 #include "rvt/basic_file_info.hpp"
 #include "rvt/budget.hpp"
 #include "rvt/ifc/model_assembly.hpp"
+#include "rvt/ifc/psets/parameter_sets.hpp"
 #include "rvt/part_atom.hpp"
 #include "rvt/research/native_phases.hpp"
 #include "rvt/research/native_project_units.hpp"
@@ -116,8 +117,10 @@ std::expected<ExporterResult, Error> DiagnosticRvtDocExporter::export_with_diagn
     return ExporterResult{std::move(diagnostics), std::move(*model), std::move(decisions)};
 }
 
-// The file reads its units and phases from its native document.
+// The file reads its units and phases from its native document; the
+// recovery names parameters after the standard property sets.
 static void connect_native_readers(RevitFile& file) {
+    export_content::provide_standard_table_to_recovery();
     file.set_graph_units_source(research::native_project_units::graph_units);
     file.set_phase_filter_source(research::native_phases::compute_phase_filter);
 }

@@ -12,6 +12,7 @@
 #include "rvt/ifc/mapping/fields.hpp"
 #include "rvt/ifc/psets/element_sets.hpp"
 #include "rvt/ifc/psets/standard_property_sets.hpp"
+#include "rvt/research/partition_schema_mvp/parameter_fields.hpp"
 
 namespace rvt::ifc::export_content {
 
@@ -318,6 +319,22 @@ void add_named_parameter_sets(std::vector<IfcEntity>& entities,
             entities.push_back(IfcEntity{entities::ElementPropertySet{PropertySet{set_name, {std::move(property)}}, owner}});
         }
     }
+}
+
+void provide_standard_table_to_recovery() {
+    research::partition_schema_mvp::parameters::provide_standard_table(
+        {[](std::string_view set, std::string_view property) -> std::optional<std::uint8_t> {
+             const auto* row = standard_property_sets::standard_set(set);
+             if (!row) return std::nullopt;
+             const auto kind = row->property_kind(property);
+             if (!kind) return std::nullopt;
+             return static_cast<std::uint8_t>(*kind);
+         },
+         [] {
+             std::vector<std::string> names;
+             for (const auto& row : standard_property_sets::all_sets()) names.emplace_back(row.name);
+             return names;
+         }});
 }
 
 void add_piece_sets(std::vector<IfcEntity>& entities, std::vector<PieceRecord> records) {

@@ -44,6 +44,10 @@ std::vector<NamedProperty> named_parameter_properties(const DecodedElement& e);
 void add_named_parameter_sets(std::vector<entities::IfcEntity>& entities,
                               std::vector<std::pair<entities::EntityIndex, std::vector<NamedProperty>>> pending);
 
+// Gives the recovery the standard property-set table, so that it reads the
+// parameters named like standard properties; called before a recovery runs.
+void provide_standard_table_to_recovery();
+
 // An element exported as several products: its own entity and the piece
 // entities [first, end).
 struct PieceRecord {

@@ -4,6 +4,7 @@
 // element's sets on the pieces of its body; and the space sets of rooms and
 // areas.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -11,6 +12,7 @@
 
 #include "rvt/ifc/psets/parameter_sets.hpp"
 #include "rvt/ifc/psets/space_sets.hpp"
+#include "rvt/research/partition_schema_mvp/parameter_fields.hpp"
 
 namespace ec = rvt::ifc::export_content;
 using rvt::DecodedElement;
@@ -227,6 +229,34 @@ TEST(NamedParameterSets, AddedWhereTheSetAppliesAndMergedByName) {
     ec::add_named_parameter_sets(entities, std::move(pending));
     EXPECT_EQ(shown_entities(entities),
               (Strings{"1->0 Pset_WallCommon: FireRating=new AcousticRating=A", "4->2 Pset_DoorCommon: FireRating=D1 AcousticRating=D2"}));
+}
+
+TEST(NamedParameterSets, TheRecoveryNamesParametersByTheStandardTable) {
+    ec::provide_standard_table_to_recovery();
+    namespace pm = rvt::research::partition_schema_mvp::parameters;
+    const std::pair<std::string_view, bool> cases[] = {
+        {"IsExternal", true},
+        {"Pset_NoSuchSet.IsExternal", true},
+        {"FireRating", true},                    // typed property of some sets
+        {"Pset_WallCommon.LoadBearing", true},
+        {"Pset_WallCommon.Status", false},       // one of its untyped properties
+        {"Pset_WallCommon.NoSuchProperty", false},
+        {"Pset_NoSuchSet.FireRating", false},    // the bare name is not tried
+        {"isexternal", false},
+        {"Pset_WallCommon", false},
+        {"", false},
+    };
+    for (const auto& [name, named] : cases) EXPECT_EQ(pm::names_a_property(name), named) << name;
+    EXPECT_TRUE(pm::takes_type_value("IsExternal"));
+    EXPECT_FALSE(pm::takes_type_value("Pset_WallCommon.IsExternal"));
+
+    const auto table = pm::standard_table();
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->property_kind("Pset_WallCommon", "LoadBearing"), std::optional<std::uint8_t>(0));
+    EXPECT_EQ(table->property_kind("Pset_WallCommon", "ThermalTransmittance"), std::optional<std::uint8_t>(8));
+    const auto sets = table->set_names();
+    EXPECT_TRUE(std::is_sorted(sets.begin(), sets.end()));
+    EXPECT_NE(std::find(sets.begin(), sets.end(), "Pset_WallCommon"), sets.end());
 }
 
 TEST(PieceSets, EveryPieceCopiesItsElementsSets) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <set>
 #include <utility>
 
@@ -101,6 +102,44 @@ void attach_phases_created(RevitFile& file, Groups groups) {
         if (named.size() == 1) push(e.fields, "m_phase_created", InstanceField::text_value(phases.at(*named.begin())));
     });
 }
+
+namespace {
+
+std::mutex& table_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::shared_ptr<const StandardTable>& table_slot() {
+    static std::shared_ptr<const StandardTable> slot;
+    return slot;
+}
+
+}  // namespace
+
+void provide_standard_table(StandardTable table) {
+    auto shared = std::make_shared<const StandardTable>(std::move(table));
+    const std::lock_guard lock(table_mutex());
+    table_slot() = std::move(shared);
+}
+
+std::shared_ptr<const StandardTable> standard_table() {
+    const std::lock_guard lock(table_mutex());
+    return table_slot();
+}
+
+bool names_a_property(std::string_view name) {
+    if (name == "IsExternal" || name.ends_with(".IsExternal")) return true;
+    const auto table = standard_table();
+    if (!table || !table->property_kind || !table->set_names) return false;
+    if (const auto dot = name.find('.'); dot != std::string_view::npos)
+        return table->property_kind(name.substr(0, dot), name.substr(dot + 1)).has_value();
+    for (const auto& set : table->set_names())
+        if (table->property_kind(set, name)) return true;
+    return false;
+}
+
+bool takes_type_value(std::string_view name) { return name == "IsExternal"; }
 
 void attach_named_parameters(RevitFile& file, std::uint32_t release, Groups groups, const StandardTable& table) {
     if (!table.property_kind || !table.set_names) return;

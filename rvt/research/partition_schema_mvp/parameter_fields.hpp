@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,6 +37,20 @@ struct StandardTable {
     std::function<std::optional<std::uint8_t>(std::string_view set, std::string_view property)> property_kind;
     std::function<std::vector<std::string>()> set_names;
 };
+
+// The table lives with the export, a layer above this one: the export hands
+// it down before it runs a recovery, and every later recovery of the
+// process reads it (none is given until then: no parameter is named).
+void provide_standard_table(StandardTable table);
+std::shared_ptr<const StandardTable> standard_table();
+
+// Whether a stored parameter of that name is read at all: IsExternal (bare
+// or after a set name), "<set>.<property>" naming a typed property of that
+// standard set, or a bare name that some standard set has as a typed
+// property. Compared exactly, case included.
+bool names_a_property(std::string_view name);
+// Whether the parameter of that name is also taken from the element's type.
+bool takes_type_value(std::string_view name);
 
 // "m_named_parameter:<set>.<property>" for the parameters whose definition
 // names a standard property (qualified by its set or bare); IsExternal is

@@ -98,6 +98,16 @@ const RecoverySteps& standard_steps() {
             parameters::attach_structural_load_bearing(c.file, c.release, lists);
         };
         s.parameters.calculated_is_external = parameters::calculated_is_external;
+        // The standard table is the one the export provided before the run.
+        s.parameters.standard_property = [](std::string_view set, std::string_view property) -> std::optional<std::uint8_t> {
+            const auto table = parameters::standard_table();
+            if (!table || !table->property_kind) return std::nullopt;
+            return table->property_kind(set, property);
+        };
+        s.parameters.standard_sets = [] {
+            const auto table = parameters::standard_table();
+            return table && table->set_names ? table->set_names() : std::vector<std::string>{};
+        };
         s.type_material_names_32 = partition_type_materials::type_material_names_32;
         s.type_material_names = partition_type_materials::type_material_names;
         s.unset_material_types = partition_type_materials::unset_material_types;
@@ -116,12 +126,8 @@ const RecoverySteps& standard_steps() {
             parameters::attach_serial_numbers(c.file, c.release, lists);
         };
         s.attach["attach_phases_created"] = [](StepContext& c, Lists lists) { parameters::attach_phases_created(c.file, lists); };
-        // The standard table comes from the export's services, when it
-        // gives them.
         s.attach["attach_named_parameters"] = [](StepContext& c, Lists lists) {
-            const auto& services = standard_steps().parameters;
-            parameters::attach_named_parameters(c.file, c.release, lists,
-                                                {services.standard_property, services.standard_sets});
+            if (const auto table = parameters::standard_table()) parameters::attach_named_parameters(c.file, c.release, lists, *table);
         };
         s.sketch_plan_profiles = [](RevitFile& file, std::uint32_t release, std::span<const PartitionElementRecord>,
                                     const std::map<std::uint32_t, std::array<double, 4>>& boxes,

@@ -5,6 +5,7 @@
 
 #include "rvt/research/partition_phases.hpp"
 #include "rvt/research/partition_schema_mvp/parameter_fields.hpp"
+#include "rvt/research/partition_schema_mvp/steps.hpp"
 #include "rvt/research/tests/partition_file_fixture.hpp"
 #include "rvt/research/tests/scanner_fixtures.hpp"
 
@@ -166,3 +167,36 @@ TEST(PhaseNames, RecordsAndTheirNames) {
 }
 
 }  // namespace
+
+TEST(ParameterFields, TheNamedParameterStepReadsTheProvidedTable) {
+    Stream wall;
+    wall.put<std::uint32_t>(0, 0xABCD);
+    wall.put<std::int64_t>(40, 1300).counted_text(48, "REI 90");
+    wall.resize(100);
+    auto file = file_of({{"Partitions/3", cat({data_object(500, wall.bytes()), definition(1300, "Pset_WallCommon.FireRating")})}});
+    rvt::research::partition_schema_mvp::WallReads reads;
+    rvt::research::partition_schema_mvp::StepContext context{file, 2024, reads};
+    const auto& steps = rvt::research::partition_schema_mvp::standard_steps();
+    const auto run = [&] {
+        std::vector<DecodedElement> walls{element("Wall", 500)};
+        steps.run("attach_named_parameters", context, {&walls});
+        return shown(walls[0]);
+    };
+
+    // Without a table nothing is named; the step and the driver's services
+    // read whatever table was provided last.
+    const auto before = pm::standard_table();
+    pm::provide_standard_table({});
+    EXPECT_TRUE(run().empty());
+    EXPECT_FALSE(steps.parameters.standard_property("Pset_WallCommon", "FireRating"));
+    EXPECT_TRUE(steps.parameters.standard_sets().empty());
+    pm::provide_standard_table({[](std::string_view set, std::string_view property) -> std::optional<std::uint8_t> {
+                                    if (set == "Pset_WallCommon" && property == "FireRating") return 2;
+                                    return std::nullopt;
+                                },
+                                [] { return std::vector<std::string>{"Pset_WallCommon"}; }});
+    EXPECT_EQ(run(), std::vector<std::string>{"m_named_parameter:Pset_WallCommon.FireRating=REI 90"});
+    EXPECT_EQ(steps.parameters.standard_property("Pset_WallCommon", "FireRating"), std::optional<std::uint8_t>(2));
+    EXPECT_EQ(steps.parameters.standard_sets(), std::vector<std::string>{"Pset_WallCommon"});
+    pm::provide_standard_table(before ? *before : pm::StandardTable{});
+}
