@@ -57,6 +57,8 @@ struct IfcModel {
     std::vector<entities::MaterialLayerSet> material_layer_sets;
     std::vector<entities::MaterialProfileSet> material_profile_sets;
     std::vector<entities::MaterialConstituentSet> material_constituent_sets;
+    // Element id -> the material names its type gives.
+    std::map<std::uint32_t, std::vector<std::string>> type_material_names;
     std::vector<entities::RepresentationMap> representation_maps;
     std::optional<std::string> name;
     std::optional<std::string> description;

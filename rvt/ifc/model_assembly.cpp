@@ -51,7 +51,10 @@ struct Assembly {
     std::map<std::uint32_t, std::map<std::string, std::vector<entities::PropertySet>>> type_records;
     std::map<entities::EntityIndex, std::vector<entities::EntityIndex>> ceiling_pieces;
     ElementLayerTable element_layers;
+    std::map<std::uint32_t, std::vector<mapping::LayerBand>> layer_bands;  // dropped with the assembly
+    std::map<std::uint32_t, std::vector<std::string>> type_material_names;
     LayerSets layer_sets;
+    MaterialAssociations material_sets;
     std::map<entities::EntityIndex, entities::OpeningCut> opening_cuts;
     std::map<entities::EntityIndex, entities::FillerSize> filler_sizes;
     std::map<std::string, std::uint64_t> end_mark_tally;
@@ -69,6 +72,9 @@ struct Assembly {
         m.materials = std::move(materials);
         m.material_layer_sets = std::move(layer_sets.sets);
         m.material_layer_usages = std::move(layer_sets.usages);
+        m.material_constituent_sets = std::move(material_sets.constituent_sets);
+        m.material_profile_sets = std::move(material_sets.profile_sets);
+        m.type_material_names = std::move(type_material_names);
         m.name = std::move(name);
         m.description = std::move(description);
         m.storey_properties = std::move(storey_properties);
@@ -175,6 +181,8 @@ std::expected<IfcModel, rvt::error::Error> export_rvt_doc_reporting(RevitFile& f
     a.type_records = std::move(intake->type_records);
     a.ceiling_pieces = std::move(intake->ceiling_pieces);
     a.element_layers = std::move(intake->element_layers);
+    a.layer_bands = std::move(intake->layer_bands);
+    a.type_material_names = std::move(intake->type_material_names);
 
     if (diagnostic) {
         for (const auto& candidate : collect_diagnostic_walker_proxy_candidates(file, limits).candidates)
@@ -202,11 +210,15 @@ std::expected<IfcModel, rvt::error::Error> export_rvt_doc_reporting(RevitFile& f
 
     // Phase D: the material layer sets of the layered products first.
     a.layer_sets = material_layer_sets_from_layers(a.entities, a.element_layers, a.materials);
+    // Then the constituent and profile sets of the products still without
+    // materials.
+    a.material_sets =
+        material_constituent_and_profile_sets(a.entities, {a.element_layers, a.layer_bands, a.type_material_names}, a.materials);
 
-    // The constituent and profile sets and the second opening pass join here
-    // as their readers arrive. Then the opening cuts (worked out only now with
-    // geometry off), the filler sizes, the tallies, the doors that move onto
-    // their stored origin and the wall profile cuts.
+    // The second opening pass joins here as its reader arrives. Then the
+    // opening cuts (worked out only now with geometry off), the filler sizes,
+    // the tallies, the doors that move onto their stored origin and the wall
+    // profile cuts.
     if (mode == 1) a.opening_cuts = opening_cuts_through_hosts(a.entities, a.handoffs);
     a.filler_sizes = filler_sizes_from_handoffs(a.handoffs);
     a.end_mark_tally = handoff_text_tally(a.handoffs, "EndNotMarked");

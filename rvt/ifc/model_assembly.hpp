@@ -87,6 +87,8 @@ struct IntakeResult {
     std::map<std::uint32_t, std::map<std::string, std::vector<entities::PropertySet>>> type_records;
     std::map<entities::EntityIndex, std::vector<entities::EntityIndex>> ceiling_pieces;
     std::map<std::uint32_t, std::pair<mapping::ElementLayers, std::optional<std::string>>> element_layers;
+    std::map<std::uint32_t, std::vector<mapping::LayerBand>> layer_bands;
+    std::map<std::uint32_t, std::vector<std::string>> type_material_names;
 };
 std::expected<IntakeResult, rvt::error::Error> append_production_walker_elements(RevitFile& file,
                                                                                  const WalkScanLimits& limits,
