@@ -515,7 +515,7 @@ bool process_mapped_entity(const DecodeContext& ctx, const RecordInput& rec, Dwg
         out.add_entity(map_underlay(ent::read_underlay(r), kind, std::move(common)));
         return true;
     }
-    default: return false;
+    default: return process_grid_and_leader_entity(ctx, rec, r, common, chunk);
     }
 }
 

@@ -29,6 +29,10 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
 // for any other code.
 bool process_mapped_entity(const DecodeContext& ctx, const RecordInput& rec, DwgMergedReader& r, EntityCommon& common,
                            Pass2Chunk& chunk);
+// Multileaders and tables; false (the common part left alone) for any
+// other code.
+bool process_grid_and_leader_entity(const DecodeContext& ctx, const RecordInput& rec, DwgMergedReader& r,
+                                    EntityCommon& common, Pass2Chunk& chunk);
 // A fixed object kind (codes 42 to 142); false when the code has no branch.
 bool process_standard_object(const DecodeContext& ctx, const RecordInput& rec, const NonEntityCommonData& common,
                              DwgMergedReader& r, Pass2Chunk& chunk);

@@ -11,6 +11,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/multileader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/object_reader.hpp"
 #include "plotwerk/io/dwg/tests/dwg_read_back.hpp"
+#include "plotwerk/io/dwg/tests/entity_round_trip_fixture.hpp"
 #include "plotwerk/io/dwg/tests/object_writer_fixture.hpp"
 
 namespace plotwerk::io::dwg {
@@ -162,6 +163,53 @@ INSTANTIATE_TEST_SUITE_P(Versions, MultiLeaderRecord,
                          ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1024,
                                            DxfVersion::AC1032),
                          [](const auto& info) { return std::string(dxf_version_name(info.param)); });
+
+// Through the whole file: the writer, the DWG reader and the document
+// builder give the multileader back, and a second cycle gives the same.
+TEST_P(MultiLeaderRecord, RoundTripsThroughTheDrawing) {
+    const DxfVersion v = GetParam();
+    const bool r2010 = v >= DxfVersion::AC1024;
+    testing::WriterFixture f = testing::writer_fixture(v);
+    MultiLeader ml = text_multileader(f);
+    ml.leader_line_type_handle = f.doc.line_types.get("ByBlock")->handle;
+    ml.block_content_scale = {2, 3, 4};
+    ml.text_attachment_point = 3;
+    ml.scale_factor = 2.5;
+    LeaderLine& line = ml.context.leader_roots[0].lines[0];
+    line.break_info = {{line.segment_index, line.segment_breaks}};
+    line.segment_index = 0;
+    line.segment_breaks.clear();
+    // What each version keeps: before R2010 the lines take the entity's
+    // leader settings and the R2010 fields read as their defaults; from
+    // R2010 the overrides are not stored.
+    MultiLeader expected = ml;
+    if (r2010) {
+        expected.arrowhead_overrides.clear();
+    } else {
+        expected.class_version = 2;
+        expected.text_attachment_direction = 0;
+        expected.text_top_attachment = expected.text_bottom_attachment = 9;
+        expected.context.top_attachment = expected.context.bottom_attachment = 9;
+        LeaderRoot& root = expected.context.leader_roots[0];
+        root.attachment_direction = 0;
+        LeaderLine& l = root.lines[0];
+        l.leader_type = 1;
+        l.line_color = ml.leader_line_color;
+        l.line_type_handle = ml.leader_line_type_handle;
+        l.line_weight = ml.leader_line_weight;
+        l.arrow_symbol_handle = ml.arrowhead_handle;
+        l.arrow_size = ml.arrowhead_size;
+        l.flags = 0;
+    }
+    // A text content stores no block part, which reads as zeros.
+    expected.context.block_normal = {};
+    expected.extend_leader_to_text = v >= DxfVersion::AC1027 && ml.extend_leader_to_text;
+
+    const testing::KindRead<MultiLeader> back = testing::round_trip(v, ml);
+    ASSERT_TRUE(back.first) << "the multileader was not read back as one";
+    EXPECT_EQ(*back.first, expected);
+    EXPECT_EQ(back.second, back.first);
+}
 
 // The context in its object context data form: the compact header of a
 // context read in that form, or the counted one when it holds more roots

@@ -40,7 +40,7 @@ bool has_extra_entity_encoder(const EntityType& e) {
            e.get_if<Polyline>() || e.get_if<Polyline2D>() || e.get_if<Polyline3D>() ||
            e.get_if<PolygonMesh>() || e.get_if<PolyfaceMesh>() || e.get_if<Mesh>() || e.get_if<Dimension>() ||
            e.get_if<Leader>() || e.get_if<Tolerance>() || e.get_if<Hatch>() || e.get_if<Spline>() ||
-           e.get_if<Helix>() || e.get_if<Light>() || e.get_if<MLine>();
+           e.get_if<Helix>() || e.get_if<Light>() || e.get_if<MLine>() || e.get_if<TableEntity>();
 }
 
 std::optional<DxfResult<void>> write_extra_entity(DwgObjectWriter& w, const EntityType& e) {
@@ -54,7 +54,7 @@ std::optional<DxfResult<void>> write_extra_entity(DwgObjectWriter& w, const Enti
            route(w, e, out, write_dimension) || route(w, e, out, write_leader) ||
            route(w, e, out, write_tolerance) || route(w, e, out, write_hatch) ||
            route(w, e, out, write_spline) || route(w, e, out, write_helix) || route(w, e, out, write_light) ||
-           route(w, e, out, write_mline));
+           route(w, e, out, write_mline) || route(w, e, out, write_table));
     return out;
 }
 

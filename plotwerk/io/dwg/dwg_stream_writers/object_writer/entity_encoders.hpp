@@ -1,7 +1,7 @@
 #pragma once
 // Encoders of the entity kinds beyond the simple ones: text and inserts,
 // polylines and meshes, dimensions, leaders and tolerances, hatches,
-// splines, helices, lights and multilines. Each writes one entity (and the
+// splines, helices, lights, multilines and tables. Each writes one entity (and the
 // records it owns) into the writer's objects section; the dispatcher in
 // entities.cpp routes to them.
 
@@ -116,5 +116,8 @@ DxfResult<void> write_spline(DwgObjectWriter& w, const Spline& spline);
 DxfResult<void> write_helix(DwgObjectWriter& w, const Helix& helix);
 DxfResult<void> write_light(DwgObjectWriter& w, const Light& light);
 DxfResult<void> write_mline(DwgObjectWriter& w, const MLine& mline);
+
+// ---- tables ----
+DxfResult<void> write_table(DwgObjectWriter& w, const TableEntity& table);
 
 }  // namespace plotwerk::io::dwg

@@ -1,0 +1,135 @@
+// Pass 2, the multileader and the table entity: each decoded record becomes its
+// entity, with the numbers the files keep as read and the handles the
+// decoders give (a null handle is an absent one).
+
+#include "plotwerk/io/dwg/dwg_document_builder/record_dispatch.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/multileader.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/read_helpers.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/tables.hpp"
+#include "support/saturating_cast.hpp"
+
+namespace plotwerk::io::dwg::builder {
+namespace {
+
+namespace ent = object_reader::entities;
+using support::saturating_cast;
+
+Vector3 vec(DwgPoint3 p) { return {p.x, p.y, p.z}; }
+
+std::uint16_t word(std::int16_t v) { return static_cast<std::uint16_t>(v); }
+
+MultiLeader map_multileader(ent::MultiLeaderData d, EntityCommon common) {
+    MultiLeader m = MultiLeader::make();
+    m.common = std::move(common);
+    m.class_version = word(d.class_version);
+    m.context = std::move(d.context);
+    m.style_handle = d.style;
+    m.property_override_flags = d.property_override_flags;
+    m.leader_line_type = word(d.leader_line_type_value);
+    m.leader_line_color = d.leader_line_color;
+    m.leader_line_type_handle = d.leader_line_type;
+    m.leader_line_weight = ent::detail::line_weight_from_word(d.leader_line_weight);
+    m.landing_enabled = d.landing_enabled;
+    m.dogleg_enabled = d.dogleg_enabled;
+    m.dogleg_length = d.landing_distance;
+    m.arrowhead_handle = d.arrowhead;
+    m.arrowhead_size = d.arrowhead_size;
+    m.content_type = word(d.content_type);
+    m.text_style_handle = d.text_style;
+    m.text_left_attachment = word(d.text_left_attachment);
+    m.text_right_attachment = word(d.text_right_attachment);
+    m.text_angle_type = word(d.text_angle_type);
+    m.text_alignment_type = word(d.text_alignment);
+    m.text_color = d.text_color;
+    m.text_box_enabled = d.text_frame_enabled;
+    m.block_content_handle = d.block_content;
+    m.block_content_color = d.block_content_color;
+    m.block_content_scale = vec(d.block_content_scale);
+    m.block_content_rotation = d.block_content_rotation;
+    m.block_content_connection = word(d.block_connection_type);
+    m.annotation_scale_enabled = d.annotation_scale_enabled;
+    // The file keeps the overrides in leader order; a default one names no
+    // arrowhead of its own.
+    for (std::size_t i = 0; i < d.arrowhead_overrides.size(); ++i) {
+        const ent::MultiLeaderArrowheadOverrideData& o = d.arrowhead_overrides[i];
+        m.arrowhead_overrides.push_back(
+            {saturating_cast<std::int32_t>(i), o.is_default ? std::nullopt : o.arrowhead});
+    }
+    m.block_attributes = std::move(d.block_labels);
+    m.text_direction_negative = d.text_direction_negative;
+    m.text_align_in_ipe = d.in_place_editor_alignment;
+    m.text_attachment_point = word(d.justification);
+    m.scale_factor = d.scale_factor;
+    m.text_attachment_direction = word(d.attachment_direction);
+    m.text_top_attachment = word(d.top_text_attachment_direction);
+    m.text_bottom_attachment = word(d.bottom_text_attachment_direction);
+    m.extend_leader_to_text = d.extended_to_text;
+    return m;
+}
+
+std::optional<Handle> present(Handle h) {
+    if (h.is_null()) return std::nullopt;
+    return h;
+}
+
+// The model keeps the border override values as numbers: a colour as its
+// palette index, a line weight as its DXF value, a visibility as 0 or 1.
+template <typename T, typename Number>
+std::optional<LegacyBorderOverrides> border_numbers(const std::optional<ent::TableOverrideGroup<T>>& g, Number number) {
+    if (!g) return std::nullopt;
+    LegacyBorderOverrides out;
+    out.flags = g->flags;
+    for (const T& v : g->values) out.values.push_back(number(v));
+    return out;
+}
+
+TableEntity map_table(ent::TableEntityData d, EntityCommon common, const HandleMaps& names) {
+    TableEntity t = TableEntity::make();
+    t.common = std::move(common);
+    t.block_name = names.block_name(d.insert.block_header);
+    t.block_record_handle = present(d.insert.block_header);
+    t.insertion_point = vec(d.insert.insertion_point);
+    t.normal = vec(d.insert.extrusion);
+    t.direction = vec(d.horizontal_direction);
+    t.rows = std::move(d.rows);
+    t.columns = std::move(d.columns);
+    for (const ent::MergedRangeData& g : d.merged_ranges)
+        t.merged_ranges.push_back({saturating_cast<std::size_t>(g.first_row), saturating_cast<std::size_t>(g.first_column),
+                                   saturating_cast<std::size_t>(g.last_row), saturating_cast<std::size_t>(g.last_column)});
+    for (const ent::TableBreakHeightData& b : d.break_heights)
+        t.break_data.push_back({vec(b.position), b.height, static_cast<std::int32_t>(b.flags)});
+    for (const ent::TableBreakRowRangeData& b : d.break_row_ranges)
+        t.break_ranges.push_back(
+            {vec(b.position), static_cast<std::int32_t>(b.first_row), static_cast<std::int32_t>(b.last_row)});
+    t.style_handle = present(d.table_style);
+    t.value_flags = d.table_value_flags;
+    t.further_handle = present(d.head_handle);
+    t.legacy_override = std::move(d.legacy_overrides);
+    t.border_color_overrides =
+        border_numbers(d.border_color_overrides, [](const Color& c) { return std::int32_t{c.approximate_index()}; });
+    t.border_line_weight_overrides =
+        border_numbers(d.border_line_weight_overrides, [](LineWeight lw) { return std::int32_t{lw.to_dxf()}; });
+    t.border_visibility_overrides = border_numbers(d.border_visibility_overrides, [](bool b) { return b ? 1 : 0; });
+    t.table_style = std::move(d.cell_style);
+    t.further_handles = std::move(d.field_refs);
+    return t;
+}
+
+}  // namespace
+
+bool process_grid_and_leader_entity(const DecodeContext& ctx, const RecordInput& rec, DwgMergedReader& r,
+                                    EntityCommon& common, Pass2Chunk& chunk) {
+    const DwgVersion dwg = ctx.reader->dwg_version();
+    const DxfVersion dxf = ctx.reader->dxf_version();
+    switch (rec.type) {
+    case -3:  // MULTILEADER
+        chunk.out.add_entity(map_multileader(ent::read_multileader(r, dwg, dxf), std::move(common)));
+        return true;
+    case -16:  // ACAD_TABLE
+        chunk.out.add_entity(map_table(ent::read_table(r, dwg, dxf), std::move(common), *ctx.names));
+        return true;
+    default: return false;
+    }
+}
+
+}  // namespace plotwerk::io::dwg::builder
