@@ -53,7 +53,9 @@ void map_dimension_common(DimensionBase& b, const ent::CommonDimensionData& d, c
     b.flip_arrow2 = d.flip_arrow2;
     b.clone_insertion_point = flat(d.clone_insertion_point);
     b.style_name = names.dimstyle_name(d.dimension_style);
-    b.block_name = names.block_name(d.block);
+    // A dimension without a block names none (not the name an unknown
+    // block reference gets), so that writing it again names none either.
+    if (!d.block.is_null()) b.block_name = names.block_name(d.block);
 }
 
 // The base of a kind: its common part, the shared dimension data and the
@@ -114,18 +116,19 @@ std::optional<Dimension> map_dimension(std::int16_t type, DwgMergedReader& r, Dw
     }
     case 25:
     case 26: {
-        // Read order: point 10 (the centre, or the chord point of a
-        // diameter), then point 15.
+        // The decoder keeps the point read first as its second point. A
+        // radius record holds the centre then the chord point, a diameter
+        // record the far chord point then the chord point.
         const auto d = ent::read_dimension_radius(r, dwg);
-        const Vector3 p10 = vec(d.second_point), p15 = vec(d.first_point);
+        const Vector3 read_first = vec(d.second_point), read_second = vec(d.first_point);
         if (type == 25) {
-            DimensionRadius k = DimensionRadius::make(p10, p15);
+            DimensionRadius k = DimensionRadius::make(read_first, read_second);
             k.leader_length = d.leader_length;
-            return finish_dimension(std::move(k), d.common, p15, std::move(common), names);
+            return finish_dimension(std::move(k), d.common, read_second, std::move(common), names);
         }
-        DimensionDiameter k = DimensionDiameter::make(p15, p10);
+        DimensionDiameter k = DimensionDiameter::make(read_first, read_second);
         k.leader_length = d.leader_length;
-        return finish_dimension(std::move(k), d.common, p15, std::move(common), names);
+        return finish_dimension(std::move(k), d.common, read_second, std::move(common), names);
     }
     case -19: {  // LARGE_RADIAL_DIMENSION
         const auto d = ent::read_dimension_large_radial(r, dwg);
@@ -133,8 +136,9 @@ std::optional<Dimension> map_dimension(std::int16_t type, DwgMergedReader& r, Dw
         k.center = vec(d.first_point);
         k.chord_point = vec(d.second_point);
         k.jog_angle = d.jog_angle;
-        k.override_center = vec(d.third_point);
-        k.jog_point = vec(d.fourth_point);
+        // The jog point comes before the override centre.
+        k.jog_point = vec(d.third_point);
+        k.override_center = vec(d.fourth_point);
         return finish_dimension(std::move(k), d.common, vec(d.first_point), std::move(common), names);
     }
     case -18: {  // ARC_DIMENSION

@@ -295,8 +295,10 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
     case 6: chunk.pending.seqends.insert_or_assign(d.owner, h); return;
     case 7: {
         Insert i = map_insert(ent::read_insert(r, dwg), std::move(common), names);
+        // Both class names of a view-representation insert carry its handle.
         if (const std::string* n = ctx.classes->dxf_name(rec.raw_type);
-            n && support::text::equals_ignore_ascii_case(*n, "ACIDBLOCKREFERENCE"))
+            n && (support::text::equals_ignore_ascii_case(*n, "ACIDBLOCKREFERENCE") ||
+                  support::text::equals_ignore_ascii_case(*n, "ACDBVIEWREPBLOCKREFERENCE")))
             if (const Handle extra(r.read_handle()); !extra.is_null()) i.view_rep_handle = extra;
         out.add_entity(std::move(i));
         return;

@@ -86,7 +86,7 @@ void attach_vertices(EntityType& e, std::vector<PendingVertex> list) {
         }
     } else if (PolygonMesh* p = e.get_if_mut<PolygonMesh>()) {
         for (PendingVertex& v : list)
-            if (auto* v3 = std::get_if<PendingVertex3D>(&v)) p->vertices.push_back({v3->location, 0});
+            if (auto* v3 = std::get_if<PendingVertex3D>(&v)) p->vertices.push_back({v3->location, v3->flags});
     }
 }
 

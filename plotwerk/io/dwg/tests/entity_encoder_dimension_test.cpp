@@ -22,22 +22,6 @@ protected:
     DxfVersion v() const { return GetParam(); }
 };
 
-bool point_less(Vector3 a, Vector3 b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); }
-
-// The reader takes the two points of a diameter and the jog point and
-// override centre of a large radial dimension in the other order than
-// this writer puts them, so those pairs are compared as pairs.
-void order_point_pairs(Dimension& d) {
-    auto order = [](Vector3& a, Vector3& b) {
-        if (point_less(b, a)) std::swap(a, b);
-    };
-    if (auto* k = std::get_if<DimensionDiameter>(&d.kind)) {
-        order(k->chord_point, k->far_chord_point);
-        k->base.definition_point = {};
-    }
-    if (auto* k = std::get_if<DimensionLargeRadial>(&d.kind)) order(k->jog_point, k->override_center);
-}
-
 Dimension kind_case(int which) {
     switch (which) {
         case 0: {
@@ -163,17 +147,13 @@ TEST_P(DimensionEncoders, EveryKind) {
                 }
                 b.actual_measurement = k->measurement();
             }
-            // A dimension without a block reads back under the name the
-            // reader gives a null block reference.
-            if (b.block_name.empty()) b.block_name = back.first->base().block_name;
             // Where the reader keeps a kind's defining point is its own matter.
             b.definition_point = back.first->base().definition_point;
-            Dimension first = *back.first, second = *back.second;
-            order_point_pairs(e);
-            order_point_pairs(first);
-            order_point_pairs(second);
-            EXPECT_EQ(first, e);
-            EXPECT_EQ(second, first);
+            // Every point comes back in its place (the two points of a
+            // diameter, the jog point and override centre of a large
+            // radial dimension), and a dimension without a block names none.
+            EXPECT_EQ(*back.first, e);
+            EXPECT_EQ(*back.second, *back.first);
         }
     }
 }

@@ -176,11 +176,11 @@ TEST_P(PolylineEncoders, PolygonAndPolyfaceMeshes) {
     grid.smooth_surface_type = 6;
     for (Vector3 p : {Vector3{0, 0, 0}, Vector3{1, 0, 0}, Vector3{0, 1, 0}, Vector3{1, 1, 1}})
         grid.vertices.push_back({p, 64});
+    grid.vertices[3].flags = 64 | 8;  // the vertex flags come back as written
     const auto grid_back = round_trip(v(), grid);
     ASSERT_TRUE(grid_back.first && grid_back.second);
     PolygonMesh grid_expected = grid;
     grid_expected.common = EntityCommon{};
-    for (PolygonMeshVertex& x : grid_expected.vertices) x.flags = 0;  // not kept by the reader
     EXPECT_EQ(*grid_back.first, grid_expected);
     EXPECT_EQ(*grid_back.second, *grid_back.first);
 

@@ -267,6 +267,23 @@ TEST_P(TextEncoders, InsertAndMultipleInsert) {
     }
 }
 
+// An insert that shows a drawing view goes out under the view-representation
+// class with its handle, and comes back with it.
+TEST_P(TextEncoders, ViewRepresentationInsert) {
+    const Handle view = testing::writer_fixture(v()).block_line;
+    Insert i = Insert::make("A", {1, 2, 0});
+    i.view_rep_handle = view;
+    const auto back = round_trip(v(), i, [](CadDocument& doc) {
+        DxfClass c = DxfClass::make("ACDBVIEWREPBLOCKREFERENCE", "AcDbViewRepBlockReference");
+        c.is_an_entity = true;
+        c.item_class_id = 0x1F2;
+        ASSERT_TRUE(doc.classes.add_or_update(c));
+    });
+    ASSERT_TRUE(back.first && back.second);
+    EXPECT_EQ(back.first->view_rep_handle, view);
+    EXPECT_EQ(*back.second, *back.first);
+}
+
 TEST_P(TextEncoders, InsertWithAttributes) {
     Insert i = Insert::make("A", {10, 20, 0});
     for (const char* tag : {"ROOM", "AREA", "USE"}) {

@@ -197,6 +197,10 @@ public:
     void write_sort_entities_table(const SortEntitiesTable& table);
     void write_mlinestyle(const MLineStyle& style);
     void write_multileader_style(const MultiLeaderStyle& style);
+    void write_table_style(const TableStyle& style);
+    void write_legacy_table_row_style(const RowCellStyle& row);
+    void write_row_as_named_cell_style(const RowCellStyle& row, std::int32_t merge_flags, std::int32_t id,
+                                       std::int32_t class_id, std::string_view name);
     void write_image_definition(const ImageDefinition& definition);
     void write_image_definition_reactor(Handle handle, Handle owner);
     void write_raster_variables(const RasterVariables& variables);

@@ -1,6 +1,7 @@
-// The style objects: MLINESTYLE and MLEADERSTYLE records.
+// The style objects: MLINESTYLE, MLEADERSTYLE and TABLESTYLE records.
 
 #include <algorithm>
+#include <bit>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 #include "support/text.hpp"
@@ -112,6 +113,194 @@ void DwgObjectWriter::write_multileader_style(const MultiLeaderStyle& s) {
     }
     // The model keeps no R2013 style flag; a new style has it clear.
     if (dxf_version >= DxfVersion::AC1027) m.write_bit(false);
+    (void)register_object(s.handle);
+}
+
+}  // namespace plotwerk::io::dwg
+
+namespace plotwerk::io::dwg {
+
+namespace {
+
+bool is_text_style(const CadDocument& doc, Handle h) {
+    if (h.is_null()) return false;
+    for (const TextStyle& s : doc.text_styles)
+        if (s.handle == h) return true;
+    return false;
+}
+
+// The text style a cell style names: its own when the drawing has it,
+// else the one of its name, else "Standard", else the first one there is.
+std::uint64_t resolved_text_style(const CadDocument& doc, const RowCellStyle& row) {
+    if (row.text_style_handle && is_text_style(doc, *row.text_style_handle)) return row.text_style_handle->value;
+    if (const TextStyle* s = doc.text_styles.get(row.text_style_name); s && !s->handle.is_null()) return s->handle.value;
+    if (const TextStyle* s = doc.text_styles.get("Standard"); s && !s->handle.is_null()) return s->handle.value;
+    for (const TextStyle& s : doc.text_styles)
+        if (!s.handle.is_null()) return s.handle.value;
+    return 0;
+}
+
+std::int16_t style_line_weight(LineWeight lw) { return lw.to_dxf(); }
+
+// The flags word of both layouts: bits 1 and 3 cleared, then the title and
+// header suppression in bits 0 and 1.
+std::uint16_t table_style_flags(const TableStyle& s) {
+    const auto stored = static_cast<std::uint16_t>(s.flags);
+    std::uint16_t f = stored & static_cast<std::uint16_t>(~0xAu);
+    if (s.title_suppressed) f |= 1;
+    if ((stored & 2) || s.header_suppressed) f |= 2;
+    return f;
+}
+
+
+}  // namespace
+
+void DwgObjectWriter::write_legacy_table_row_style(const RowCellStyle& row) {
+    DwgBitWriter& m = merged.main();
+    // The model may name the row's text style only by name (as a DXF file
+    // does); the record then refers to the style of that name.
+    std::uint64_t style = row.text_style_handle.value_or(Handle{}).value;
+    if (style == 0) {
+        const TextStyle* s = document->text_styles.get(row.text_style_name);
+        style = s ? s->handle.value : 0;
+    }
+    merged.handles().write_handle(5, style);
+    m.write_bit_double(row.text_height);
+    m.write_bit_short(row.alignment);
+    m.write_cm_true_color(row.text_color);
+    m.write_cm_true_color(row.fill_color);
+    m.write_bit(row.background_fill);
+    for (const TableCellBorder* b :
+         {&row.top, &row.inside_horizontal, &row.bottom, &row.left, &row.inside_vertical, &row.right}) {
+        m.write_bit_short(style_line_weight(b->line_weight));
+        m.write_bit(!b->hidden);
+        m.write_cm_true_color(b->color);
+    }
+    if (version == DwgVersion::AC21) {
+        m.write_bit_long(row.data_type);
+        m.write_bit_long(row.unit_type);
+        merged.text_stream().write_variable_text(row.format_string);
+    }
+}
+
+// A cell style of the later layout from what a row style holds: its six
+// borders, its content format, no margins.
+void DwgObjectWriter::write_row_as_named_cell_style(const RowCellStyle& row, std::int32_t merge_flags,
+                                                     std::int32_t id, std::int32_t class_id, std::string_view name) {
+    DwgBitWriter& m = merged.main();
+    DwgBitWriter& t = merged.text_stream();
+    DwgBitWriter& h = merged.handles();
+    m.write_bit_long(5);
+    m.write_bit_short(1);
+    m.write_bit_long(0);
+    m.write_bit_long(merge_flags);
+    m.write_cm_true_color(row.background_fill ? row.fill_color : Color::by_entity());
+    m.write_bit_long(1);
+    m.write_bit_long(0);
+    m.write_bit_long(0);
+    m.write_bit_long(row.data_type);
+    m.write_bit_long(row.unit_type);
+    t.write_variable_text(row.format_string);
+    m.write_bit_double(0.0);
+    m.write_bit_double(1.0);
+    m.write_bit_long(row.alignment);
+    m.write_cm_true_color(row.text_color);
+    h.write_handle(5, resolved_text_style(*document, row));
+    m.write_bit_double(row.text_height);
+    m.write_bit_short(0);
+    m.write_bit_long(6);
+    std::int32_t edge = 1;
+    for (const TableCellBorder* b :
+         {&row.top, &row.inside_horizontal, &row.bottom, &row.left, &row.inside_vertical, &row.right}) {
+        m.write_bit_long(edge);
+        edge <<= 1;
+        m.write_bit_long(b->value32);
+        m.write_bit_long(b->flag ? 1 : 2);
+        m.write_cm_true_color(b->color);
+        m.write_bit_long(style_line_weight(b->line_weight));
+        h.write_handle(5, 0);
+        // Our reader, checked against the same drawing's DXF, takes 1 as a
+        // visible border.
+        m.write_bit_long(b->hidden ? 0 : 1);
+        m.write_bit_double(std::bit_cast<double>(b->value8));
+    }
+    m.write_bit_long(id);
+    m.write_bit_long(class_id);
+    t.write_variable_text(name);
+}
+
+void DwgObjectWriter::write_table_style(const TableStyle& s) {
+    // Without the drawing's class there is no type code for the record.
+    const std::int16_t type = class_number_or("TABLESTYLE", 0);
+    if (type == 0) return;
+    write_common_non_entity_data(type, s.handle, s.owner_handle, {}, std::nullopt);
+    DwgBitWriter& m = merged.main();
+    DwgBitWriter& t = merged.text_stream();
+    const std::uint16_t flags = table_style_flags(s);
+    if (version < DwgVersion::AC24) {
+        t.write_variable_text(s.description);
+        m.write_bit_short(s.flow_direction);
+        m.write_bit_short(static_cast<std::int16_t>(flags));
+        m.write_bit_double(s.horizontal_margin);
+        m.write_bit_double(s.vertical_margin);
+        m.write_bit((flags & 1) != 0);
+        m.write_bit((flags & 2) != 0);
+        // Data, header, title: the order our reader takes from the corpus
+        // drawings, where the DXF of the same drawing lists the rows so.
+        for (const RowCellStyle* row : {&s.data_row, &s.header_row, &s.title_row}) write_legacy_table_row_style(*row);
+        (void)register_object(s.handle);
+        return;
+    }
+    m.write_byte(s.style_version);
+    t.write_variable_text(s.description);
+    m.write_bit_long(static_cast<std::int16_t>(flags));
+    m.write_bit_long(s.value2);
+    merged.handles().write_handle(3, s.template_table.value);
+    // The table's own cell style: the built-in one, under the stored id,
+    // class and name when the style kept them.
+    const TableCellStyleData own = s.own_cell_style.value_or(TableCellStyleData{4, 2, "Table", {}});
+    m.write_bit_long(5);
+    m.write_bit_short(1);
+    m.write_bit_long(0);
+    m.write_bit_long(0);
+    m.write_cm_true_color(Color::by_entity());
+    m.write_bit_long(1);
+    m.write_bit_long(0);
+    m.write_bit_long(0);
+    m.write_bit_long(512);
+    m.write_bit_long(0);
+    t.write_variable_text("");
+    m.write_bit_double(0.0);
+    m.write_bit_double(1.0);
+    m.write_bit_long(1);
+    m.write_cm_true_color(Color::by_block());
+    merged.handles().write_handle(5, 0);
+    m.write_bit_double(0.18);
+    m.write_bit_short(1);
+    for (double v : {s.vertical_margin, s.horizontal_margin, s.vertical_margin, s.horizontal_margin, 0.18, 0.18})
+        m.write_bit_double(v);
+    m.write_bit_long(0);
+    m.write_bit_long(own.id);
+    m.write_bit_long(own.class_id);
+    t.write_variable_text(own.name);
+    if (!s.named_cell_styles.empty()) {
+        const std::size_t n = std::min<std::size_t>(s.named_cell_styles.size(), 0x7FFFFFFF);
+        m.write_bit_long(static_cast<std::int32_t>(n));
+        for (std::size_t i = 0; i < n; ++i) {
+            const NamedTableCellStyle& c = s.named_cell_styles[i];
+            m.write_bit_long(static_cast<std::int32_t>(i + 1));
+            write_row_as_named_cell_style(c.style, c.data.name == "_TITLE" ? 32768 : 0, c.data.id, c.data.class_id,
+                                          c.data.name.empty() ? std::string_view(c.name) : std::string_view(c.data.name));
+        }
+    } else {
+        m.write_bit_long(3);
+        m.write_bit_long(1);
+        write_row_as_named_cell_style(s.title_row, 32768, 1, 1, "_TITLE");
+        m.write_bit_long(2);
+        write_row_as_named_cell_style(s.header_row, 0, 2, 1, "_HEADER");
+        m.write_bit_long(3);
+        write_row_as_named_cell_style(s.data_row, 0, 3, 2, "_DATA");
+    }
     (void)register_object(s.handle);
 }
 
