@@ -24,7 +24,9 @@
 #include "rvt/ifc/wall_areas.hpp"
 #include "rvt/ifc/wall_profile.hpp"
 #include "rvt/ifc/wall_tops.hpp"
+#include "rvt/reader.hpp"
 #include "rvt/research/element_walk.hpp"
+#include "rvt/research/native_phases.hpp"
 #include "rvt/research/partition_schema_mvp/wall_profiles.hpp"
 #include "rvt/research/partition_schema_mvp/walls.hpp"
 #include "rvt/typed_views.hpp"
@@ -679,8 +681,11 @@ std::expected<IntakeResult, rvt::error::Error> append_production_walker_elements
     }
     std::vector<const DecodedElement*> passed;
     if (*walked) {
+        // Elements and rooms outside the export phase are not exported.
+        const auto phases = file.memoised_phase_filter();
         for (const auto& e : **walked)
-            if (passes_intake(e.provenance.confidence)) passed.push_back(&e);
+            if (passes_intake(e.provenance.confidence) && !(e.id && research::native_phases::leaves_out(*phases, *e.id, e.class_name == "Room")))
+                passed.push_back(&e);
     }
     // The storey list travels into the mapping, which appends to it; the
     // materials come back in its result, after any already held.

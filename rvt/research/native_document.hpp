@@ -16,12 +16,17 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "rvt/error.hpp"
 #include "rvt/research/native_element.hpp"
+#include "rvt/research/native_extensible_storage.hpp"
 #include "rvt/research/native_index.hpp"
+#include "rvt/research/native_metadata.hpp"
+#include "rvt/research/native_parameter_definitions.hpp"
 #include "rvt/research/native_parameters.hpp"
+#include "rvt/research/native_project_units.hpp"
 #include "rvt/research/native_segments.hpp"
 #include "rvt/research/schema_registry.hpp"
 
@@ -59,6 +64,9 @@ private:
     std::set<std::uint32_t> ids_;
 };
 
+// The fields to decode of records of a class, or none for all of them.
+using FieldSelection = std::function<std::optional<std::vector<std::string>>(std::string_view class_name)>;
+
 // What a caller asks of a record walk.
 struct Options {
     std::optional<std::set<std::string>> graph_classes;
@@ -69,6 +77,7 @@ struct Options {
     std::uint64_t value_budget = 100'000;
     std::uint64_t object_budget = 100'000;
     std::optional<std::string> source_label;
+    FieldSelection selection;
     std::pair<std::uint32_t, std::uint32_t> releases{2023, 2027};  // inclusive
     bool identifiers = false;
     bool keep_body = false;
@@ -95,6 +104,11 @@ struct Record {
     std::optional<std::string> refusal;
     std::optional<std::string> default_ifc_guid;        // from the UniqueId, when identifiers are asked for
     std::optional<std::string> default_ifc_guid_error;
+    std::optional<native_metadata::EffectiveIfcParameter> ifc_parameter;
+    std::optional<std::string> ifc_parameter_error;
+    // The saved metadata of a complete graph decoded with every field.
+    std::optional<native_metadata::SavedMetadata> metadata;
+    std::optional<std::string> metadata_error;
     std::optional<native_element::ElementBase> base;  // on the base-only path
     std::optional<std::vector<std::byte>> body;
     std::uint64_t channel = 0;
@@ -130,6 +144,8 @@ struct Summary {
     std::uint64_t delivered = 0;
     std::uint64_t complete_graphs = 0;
     std::uint64_t unsupported_graphs = 0;
+    std::uint64_t metadata_projected = 0;
+    std::uint64_t metadata_failed = 0;
     std::map<std::string, std::uint64_t> unsupported_by_class;
     std::uint64_t largest_values = 0;
     std::uint64_t largest_objects = 0;
@@ -185,9 +201,10 @@ struct Preamble {
     std::map<std::string, StreamEnvelope> envelopes;
     native_index::ProjectIndex index;
     std::vector<native_index::Increment> increments;
-    // This library does not read the extensible-storage catalogue; the text
-    // says so wherever a walk reports the catalogue.
-    std::string es_catalog_error;
+    // The extensible-storage catalogue with its report, or why it could not
+    // be read (which does not fail the preamble).
+    std::optional<std::pair<native_extensible_storage::Catalog, nlohmann::json>> es_catalog;
+    std::optional<std::string> es_catalog_error;
 };
 
 // The file's preamble, read on first use and shared afterwards.
@@ -220,5 +237,26 @@ std::expected<Summary, rvt::error::Error> extract_records(RevitFile& file, const
 // that can own parameter definitions or bind them.
 std::expected<Summary, rvt::error::Error> extract_records(RevitFile& file, const Options& options, const IdNeedles* needles,
                                                           bool definition_candidates, const Visitor& visit);
+// The same with the document's parameter definitions, which complete the
+// records' metadata and let the walk choose stored IFC identifiers.
+std::expected<Summary, rvt::error::Error> extract_records(RevitFile& file, const Options& options,
+                                                          const native_parameter_definitions::Registry& definitions,
+                                                          const IdNeedles* needles, bool definition_candidates,
+                                                          const Visitor& visit);
+
+// What the parameter-definition pass collects once per file: the registry
+// (with its binding matches), the units of every "UnitsElem" record, and the
+// per-record failures by element id.
+struct DefinitionPass {
+    native_parameter_definitions::Registry registry;
+    std::vector<std::variant<native_project_units::UnitsOf, std::string>> units;
+    std::map<std::uint64_t, std::string> failures;
+};
+
+// Walks the definition owners, bindings, families, family types and units
+// records once and keeps the result on the file for callers with the same
+// walk options.
+std::expected<std::shared_ptr<const DefinitionPass>, rvt::error::Error> definition_pass(
+    RevitFile& file, const Options& options, std::string_view label = "definition_pass");
 
 }  // namespace rvt::research::native_document

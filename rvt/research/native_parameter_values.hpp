@@ -1,7 +1,8 @@
 #pragma once
 // Named parameter values of elements and the type names of elements, as the
-// model assembly asks for them. The parameter records behind both are not
-// decoded by this library yet: both answer with an error that says so.
+// model assembly asks for them. The parameter values come from the native
+// element records; the type names are not read by this library yet and
+// answer with an error that says so.
 
 #include <cstdint>
 #include <expected>
@@ -27,6 +28,11 @@ struct ParameterRecord {
 };
 
 using NameFilter = bool (*)(std::string_view);
+
+// The values of the selected elements whose names pass the filter; the
+// selectors are the type scope (0 type classes, 1 referenced types, 2 the
+// selected records only) and whether records are prefiltered by the wanted
+// definition ids (nonzero).
 
 std::expected<std::map<std::uint32_t, std::vector<ParameterRecord>>, rvt::error::Error> read_selected(
     RevitFile& file, const std::set<std::uint32_t>& ids, NameFilter filter, int first_selector, int second_selector);

@@ -129,4 +129,8 @@ phases::PhaseFilter compute_phase_filter(RevitFile& file) {
     return f;
 }
 
+bool leaves_out(const phases::PhaseFilter& filter, std::uint64_t element, bool is_room) {
+    return is_room ? filter.room_outside_export_phase(element) : filter.exclusions.contains(element);
+}
+
 }  // namespace rvt::research::native_phases

@@ -25,6 +25,11 @@ std::expected<void, rvt::error::Error> collect(const native_document::Record& re
 // the rooms' fallback is not settled.
 phases::PhaseFilter filter_of(Collected collected);
 
+// Whether the export leaves the element out: a room when it lies outside the
+// phase rooms are judged by, any other element when the export phase
+// excludes it (not yet created, or demolished by then).
+bool leaves_out(const phases::PhaseFilter& filter, std::uint64_t element, bool is_room);
+
 // The phase filter of a file; never fails (a failure is the filter's error).
 phases::PhaseFilter compute_phase_filter(RevitFile& file);
 

@@ -8,6 +8,7 @@
 
 #include "rvt/reader.hpp"
 #include "rvt/research/native_document.hpp"
+#include "rvt/research/native_es_catalog.hpp"
 
 namespace rvt::research::native_document {
 
@@ -59,9 +60,15 @@ std::expected<std::shared_ptr<const Preamble>, Error> native_preamble(RevitFile&
     auto rows = native_index::read_increments(*increments, out->registry);
     if (!rows) return std::unexpected(rows.error());
     out->increments = std::move(*rows);
-    // The global stream's framing is still filed, so a walk reports it.
-    if (auto global = read_filed(file, out->envelopes, "Global/Latest"); !global) out->es_catalog_error = global.error().text();
-    else out->es_catalog_error = "the extensible-storage catalogue is not read";
+    // A document without a readable catalogue still walks: the failure is
+    // kept as text and reported by the walks.
+    if (auto global = read_filed(file, out->envelopes, "Global/Latest"); !global) {
+        out->es_catalog_error = global.error().text();
+    } else if (auto catalog = native_es_catalog::read_global(out->registry, *global); !catalog) {
+        out->es_catalog_error = catalog.error().text();
+    } else {
+        out->es_catalog = std::move(*catalog);
+    }
     auto memo = std::make_shared<Memo>();
     memo->preamble = std::move(out);
     memo->inline_episodes = with_episodes ? episodes->inline_count : 0;

@@ -78,20 +78,6 @@ std::expected<std::optional<native_segments::Statistics>, Error> walk_partition(
     return std::move(*stats);
 }
 
-// A saved element identifier: an integer (unsigned ones below 2^63), or an
-// object followed through its "m_id" (else "m_id64") member.
-std::optional<std::int64_t> saved_identifier(const graph_value::Fv& value) {
-    const graph_value::Fv* v = &value;
-    for (int depth = 0; v && depth < 16; ++depth) {
-        if (const auto* i = v->as_i64()) return *i;
-        if (const auto* u = v->as_u64()) return *u < (std::uint64_t{1} << 63) ? std::optional<std::int64_t>(*u) : std::nullopt;
-        if (!v->as_obj()) return std::nullopt;
-        const auto* next = v->get("m_id");
-        v = next ? next : v->get("m_id64");
-    }
-    return std::nullopt;
-}
-
 // Whether a class (or one of its ancestors) can own a parameter definition.
 bool definition_candidate(const schema_registry::Registry& registry, const schema_registry::Class* cls) {
     if (!cls) return false;
@@ -113,6 +99,13 @@ std::expected<Summary, Error> extract_records(RevitFile& file, const Options& op
 
 std::expected<Summary, Error> extract_records(RevitFile& file, const Options& options, const IdNeedles* needles,
                                               bool definition_candidates, const Visitor& visit) {
+    static const native_parameter_definitions::Registry kNoDefinitions;
+    return extract_records(file, options, kNoDefinitions, needles, definition_candidates, visit);
+}
+
+std::expected<Summary, Error> extract_records(RevitFile& file, const Options& options,
+                                              const native_parameter_definitions::Registry& definitions,
+                                              const IdNeedles* needles, bool definition_candidates, const Visitor& visit) {
     auto release = file.layout_release();
     if (!release) return std::unexpected(release.error());
     if (*release < 2015 || *release > 2027)
@@ -279,14 +272,17 @@ std::expected<Summary, Error> extract_records(RevitFile& file, const Options& op
                         }
                     } else {
                         if (needles && !needles->occur_in(body)) continue;
-                        auto graph = native_parameters::decode_graph_in(body, pre.registry, budgets, nullptr, plans);
+                        std::optional<std::vector<std::string>> selected;
+                        if (options.selection && cls) selected = options.selection(cls->name);
+                        auto graph = native_parameters::decode_graph_in(body, pre.registry, budgets,
+                                                                        selected ? &*selected : nullptr, plans);
                         std::optional<std::string> refusal;
                         if (graph && header.channel == 102) {
                             if (graph->objects.empty()) refusal = "empty owner graph";
                             else if (const auto* id = graph->objects.front().value.get("m_id"); !id)
                                 refusal = "unsupported saved identifier shape";
-                            else if (auto owner = saved_identifier(*id);
-                                     !owner || static_cast<std::uint64_t>(*owner) != r.element_id)
+                            else if (auto owner = native_metadata::identifier(*id);
+                                     !owner || *owner < 0 || static_cast<std::uint64_t>(*owner) != r.element_id)
                                 refusal = fmt::format("serialized owner identity disagrees with indexed record {}", r.element_id);
                         }
                         if (!graph) refusal = graph.error().text();
@@ -301,6 +297,15 @@ std::expected<Summary, Error> extract_records(RevitFile& file, const Options& op
                             ++coverage.complete;
                             coverage.complete_bytes += body.size();
                             record.graph = std::move(*graph);
+                            if (!selected) {
+                                if (auto m = native_metadata::project_with_definitions(*record.graph, definitions)) {
+                                    record.metadata = std::move(*m);
+                                    ++summary.metadata_projected;
+                                } else {
+                                    record.metadata_error = m.error().text();
+                                    ++summary.metadata_failed;
+                                }
+                            }
                         } else {
                             record.status = "unsupported_graph";
                             ++summary.unsupported_graphs;
@@ -315,6 +320,13 @@ std::expected<Summary, Error> extract_records(RevitFile& file, const Options& op
                                 record.default_ifc_guid = std::move(*g);
                             else
                                 record.default_ifc_guid_error = g.error().text();
+                            if (record.default_ifc_guid && record.graph && record.class_name && record.metadata) {
+                                auto chosen = native_metadata::effective_ifc_parameter(
+                                    *record.class_name, record.metadata->parameter_sets, *record.default_ifc_guid,
+                                    definitions.extra_value.has_value());
+                                if (!chosen) record.ifc_parameter_error = chosen.error().text();
+                                else if (*chosen) record.ifc_parameter = std::move(**chosen);
+                            }
                             record.source.body_sha256 = support::hash::to_hex(support::hash::sha256(body));
                         }
                     }

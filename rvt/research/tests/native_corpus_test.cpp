@@ -9,6 +9,7 @@
 
 #include "rvt/compression.hpp"
 #include "rvt/reader.hpp"
+#include "rvt/research/tests/native_corpus_files.hpp"
 #include "rvt/research/native_document.hpp"
 #include "rvt/research/native_parameters.hpp"
 #include "rvt/research/native_segments.hpp"
@@ -17,21 +18,7 @@
 namespace {
 
 // The corpus files, opened; empty when there is no corpus.
-std::vector<std::pair<std::string, rvt::RevitFile>> open_corpus() {
-    const std::string dir = SKELVANE_CORPUS_DIR;
-    std::vector<std::filesystem::path> paths;
-    if (!dir.empty() && std::filesystem::exists(dir + "/rvt"))
-        for (auto& e : std::filesystem::directory_iterator(dir + "/rvt"))
-            if (e.path().filename().string().ends_with("-2014.rvt")) paths.push_back(e.path());
-    std::sort(paths.begin(), paths.end());
-    std::vector<std::pair<std::string, rvt::RevitFile>> files;
-    for (const auto& path : paths) {
-        auto f = rvt::RevitFile::open_with_limits(path, {});
-        if (f) files.emplace_back(path.filename().string(), std::move(*f));
-        else ADD_FAILURE() << path << ": " << f.error().text();
-    }
-    return files;
-}
+std::vector<std::pair<std::string, rvt::RevitFile>> open_corpus() { return native_corpus::open_files(native_corpus::Releases::only_2014); }
 
 TEST(NativeCorpus, SchemaRegistryParses) {
     auto files = open_corpus();

@@ -9,7 +9,9 @@
 #include <map>
 
 #include "rvt/reader.hpp"
+#include "rvt/research/tests/native_corpus_files.hpp"
 #include "rvt/research/native_document.hpp"
+#include "rvt/research/native_element_parameters.hpp"
 #include "rvt/research/native_phases.hpp"
 #include "rvt/research/native_project_units.hpp"
 #include "rvt/research/native_walk_notes.hpp"
@@ -18,21 +20,7 @@ namespace {
 
 namespace nd = rvt::research::native_document;
 
-std::vector<std::pair<std::string, rvt::RevitFile>> open_native_corpus() {
-    const std::string dir = SKELVANE_CORPUS_DIR;
-    std::vector<std::filesystem::path> paths;
-    if (!dir.empty() && std::filesystem::exists(dir + "/rvt"))
-        for (auto& e : std::filesystem::directory_iterator(dir + "/rvt"))
-            if (!e.path().filename().string().ends_with("-2014.rvt")) paths.push_back(e.path());
-    std::sort(paths.begin(), paths.end());
-    std::vector<std::pair<std::string, rvt::RevitFile>> files;
-    for (const auto& path : paths) {
-        auto f = rvt::RevitFile::open_with_limits(path, {});
-        if (f) files.emplace_back(path.filename().string(), std::move(*f));
-        else ADD_FAILURE() << path << ": " << f.error().text();
-    }
-    return files;
-}
+std::vector<std::pair<std::string, rvt::RevitFile>> open_native_corpus() { return native_corpus::open_files(native_corpus::Releases::from_2015); }
 
 TEST(NativeRecordsCorpus, PreambleAndOneCurrentCopyPerElement) {
     auto files = open_native_corpus();
@@ -126,6 +114,80 @@ TEST(NativeRecordsCorpus, UnitsAndPhases) {
         EXPECT_TRUE(refused.error().text().starts_with(
             "the file has no phase named or numbered \"no such phase\"; its phases are "))
             << refused.error().text();
+    }
+}
+
+// The parameter definitions, bindings and saved parameter values that the
+// corpus files hold, and the IFC identifier parameters the walk chooses.
+TEST(NativeRecordsCorpus, ParameterDefinitionsAndValues) {
+    auto files = open_native_corpus();
+    if (files.empty()) GTEST_SKIP() << "no corpus";
+    for (auto& [name, file] : files) {
+        SCOPED_TRACE(name);
+        nd::Options options;
+        options.channels = {102};
+        options.releases = {2015, 2027};
+        options.remember_index = true;
+        auto pass = nd::definition_pass(file, options);
+        ASSERT_TRUE(pass) << pass.error().text();
+        const auto& reg = (*pass)->registry;
+        std::cout << name << ": " << reg.definitions.size() << " definitions, " << reg.bindings.size() << " bindings, "
+                  << reg.family_categories.size() << " families, " << reg.symbol_families.size() << " family types, "
+                  << reg.unit_specifications.size() << " unit specifications, " << (*pass)->units.size()
+                  << " units records, " << (*pass)->failures.size() << " failures\n";
+        std::map<std::string, std::uint64_t> failures;
+        for (const auto& [id, why] : (*pass)->failures) ++failures[why.substr(0, 60)];
+        for (const auto& [why, n] : failures) std::cout << "  " << n << " x " << why << "\n";
+        int shown = 0;
+        for (const auto& [id, d] : reg.definitions)
+            if (shown++ < 3) std::cout << "  definition " << id << " \"" << d.caption << "\" " << d.storage.value_or("?") << " "
+                                       << d.spec_type_id.value_or("-") << " " << d.unit_status << "\n";
+        auto preamble = nd::native_preamble(file, false);
+        ASSERT_TRUE(preamble);
+        if ((*preamble)->es_catalog) std::cout << "  " << (*preamble)->es_catalog->first.size() << " extensible-storage schemas\n";
+        else std::cout << "  extensible storage: " << (*preamble)->es_catalog_error.value_or("?") << "\n";
+        // The same options give the same pass back.
+        auto again = nd::definition_pass(file, options);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->get(), pass->get());
+
+        // Every record is projected with the definitions; stored IFC
+        // identifiers win over the derived ones.
+        options.identifiers = true;
+        std::uint64_t with_metadata = 0, values = 0, stored = 0, derived = 0;
+        std::map<std::string, std::uint64_t> refusals;
+        std::set<std::uint64_t> some_ids;
+        auto summary = nd::extract_records(file, options, reg, nullptr, false, [&](nd::Record r) {
+            if (r.metadata) {
+                ++with_metadata;
+                for (const auto& set : r.metadata->parameter_sets) values += set.parameters.size();
+                if (!r.metadata->parameter_sets.empty() && some_ids.size() < 300) some_ids.insert(r.element_id);
+            }
+            if (r.metadata_error) ++refusals[r.metadata_error->substr(0, 60)];
+            if (r.ifc_parameter_error) ++refusals[r.ifc_parameter_error->substr(0, 60)];
+            if (r.ifc_parameter) ++(r.ifc_parameter->source == "stored_parameter_override" ? stored : derived);
+        });
+        ASSERT_TRUE(summary) << summary.error().text();
+        EXPECT_EQ(summary->metadata_projected, with_metadata);
+        EXPECT_EQ(summary->metadata_projected + summary->metadata_failed, summary->complete_graphs);
+        std::cout << "  " << with_metadata << " records with metadata (" << values << " saved values), "
+                  << summary->metadata_failed << " refused; IFC identifiers: " << stored << " stored, " << derived
+                  << " derived\n";
+        for (const auto& [why, n] : refusals) std::cout << "  " << n << " x " << why << "\n";
+
+        auto read = rvt::research::native_element_parameters::read_selected(
+            file, some_ids, nullptr, rvt::research::native_element_parameters::TypeScope::with_type_classes, false);
+        ASSERT_TRUE(read) << read.error().text();
+        std::uint64_t named = 0, inherited = 0, si = 0;
+        for (const auto& [id, list] : read->by_element)
+            for (const auto& v : list) {
+                named += v.name.has_value();
+                inherited += v.from_type;
+                si += v.si_number.has_value();
+            }
+        std::cout << "  " << read->by_element.size() << " of " << some_ids.size() << " elements read: " << named
+                  << " named values, " << inherited << " from types, " << si << " in SI\n";
+        EXPECT_EQ(read->by_element.size(), some_ids.size());
     }
 }
 

@@ -103,6 +103,15 @@ TEST(NativePhases, RecordsGiveTheFilter) {
     EXPECT_EQ(f.room_phases, (std::map<std::uint64_t, std::int64_t>{{31, 20}}));
     EXPECT_EQ(f.exclusions, (std::map<std::uint64_t, rvt::phases::PhaseExclusion>{{41, rvt::phases::PhaseExclusion::demolished}}));
     EXPECT_EQ(f.element_phases.size(), 3u);  // the room created in 10 and elements 40 and 41
+    // The export leaves out the demolished element; rooms go by their own
+    // phase, whatever the element exclusions say.
+    EXPECT_TRUE(np::leaves_out(f, 41, false));
+    EXPECT_FALSE(np::leaves_out(f, 40, false));
+    EXPECT_FALSE(np::leaves_out(f, 41, true));
+    auto existing = rvt::phases::choose_export_phase(f, "Existing", 2021);
+    ASSERT_TRUE(existing);
+    EXPECT_TRUE(np::leaves_out(*existing, 40, false));  // created after the export phase
+    EXPECT_TRUE(np::leaves_out(*existing, 31, true));   // a room of the later phase
 
     auto other = record(2, "AllProjectPhases", {object("AllProjectPhases", {{"m_famId", id(-1)}, {"m_phaseIds", list({id(10)})}})});
     auto disagree = np::collect(other, c);
