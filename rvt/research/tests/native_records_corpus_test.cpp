@@ -109,6 +109,18 @@ TEST(NativeRecordsCorpus, UnitsAndPhases) {
         ASSERT_TRUE(file.phase_filter());
         EXPECT_EQ(file.phase_filter()->export_phase, last);
         EXPECT_TRUE(file.phase_filter()->chosen);
+        // The first phase leaves out what was built after it.
+        const auto first = phases.phase_order.front();
+        auto earlier = file.set_export_phase(std::to_string(first));
+        ASSERT_TRUE(earlier) << earlier.error().text();
+        std::uint64_t later = 0;
+        for (const auto& e : phases.element_phases)
+            if (e.created == last && last != first) {
+                ++later;
+                EXPECT_TRUE(rvt::research::native_phases::leaves_out(*file.phase_filter(), e.id, false)) << e.id;
+            }
+        std::cout << "  phase " << rvt::phases::phase_label(phases, first) << " leaves out " << later
+                  << " elements built later\n";
         auto refused = file.set_export_phase("no such phase");
         ASSERT_FALSE(refused);
         EXPECT_TRUE(refused.error().text().starts_with(
