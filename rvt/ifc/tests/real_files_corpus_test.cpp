@@ -186,6 +186,23 @@ TEST(RealFiles, WhatAViewerShows) {
                     EXPECT_EQ(size->second.height, *h) << p->name;
                 }
 
+            // A product without a layer set carries its type's materials.
+            std::set<std::string> type_materials;
+            for (const auto& [n, v] : e.fields)
+                if (n == "m_type_material" && v.kind == rvt::InstanceField::Kind::Text) type_materials.insert(v.text);
+            if (!type_materials.empty() && !p->layer_set && !p->material && !p->profile_set) {
+                std::set<std::string> carried;
+                for (const auto& set : model.material_constituent_sets)
+                    if (std::find(set.elements.begin(), set.elements.end(), i) != set.elements.end())
+                        for (const auto k : set.materials) carried.insert(model.materials.at(k).name);
+                EXPECT_EQ(carried, type_materials) << p->name;
+            }
+            // From 2015 the native walk gives every layered wall its type
+            // function, so its IsExternal (an in-place wall family has none).
+            if (e.class_name == "Wall" && model.release_year.value_or(0) >= 2015 && mp::has_field(fields, "m_wall_layers")) {
+                EXPECT_TRUE(mp::bool_field(fields, "m_is_external")) << p->name;
+            }
+
             // The common set names the type and carries the values that the
             // recovery read from the file.
             const auto common = mp::is_external_set(p->class_name);
