@@ -1,6 +1,7 @@
 #include "rvt/research/partition_schema_mvp/materials.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -76,6 +77,75 @@ void attach_joined_wall_materials(std::vector<DecodedElement>& columns, const st
         }
         if (!agree || !common) continue;
         set_type_materials(column, std::vector<std::string>(common->begin(), common->end()));
+    }
+}
+
+void attach_first_join_materials(const JoinedWalls* joins, std::vector<DecodedElement>& columns,
+                                 const std::vector<DecodedElement>& walls, const WallSidesRead& sides) {
+    if (!joins || !sides) return;
+    // The first joined wall that the column's own record also names, else
+    // the first joined wall.
+    std::map<std::uint32_t, std::uint64_t> chosen;
+    for (const auto& column : columns) {
+        if (!column.id || !only_unnamed_materials(column)) continue;
+        const auto it = joins->find(*column.id);
+        if (it == joins->end() || it->second.empty()) continue;
+        std::set<std::uint64_t> own;
+        for (const auto& [n, v] : column.fields)
+            if (n == "m_column_joined_wall" && v.kind == InstanceField::Kind::Reference) own.insert(v.reference_id());
+        const auto named = std::find_if(it->second.begin(), it->second.end(), [&](std::uint64_t w) { return own.contains(w); });
+        chosen[*column.id] = named != it->second.end() ? *named : it->second.front();
+    }
+    std::set<std::uint64_t> wanted;
+    for (const auto& [column, wall] : chosen) wanted.insert(wall);
+
+    struct WallData {
+        std::vector<std::optional<std::string>> layers;
+        std::optional<double> thickness;
+        std::optional<std::array<double, 2>> axis_start;
+    };
+    std::map<std::uint64_t, WallData> data;
+    for (const auto& wall : walls) {
+        if (!wall.id || !wanted.contains(*wall.id)) continue;
+        const auto field = std::find_if(wall.fields.begin(), wall.fields.end(), [](const auto& f) { return f.first == "m_wall_layers"; });
+        if (field == wall.fields.end()) continue;
+        const auto bands = layers::layer_bands_from_field(field->second);
+        if (!bands) continue;
+        WallData d;
+        for (const auto& band : *bands) d.layers.push_back(band.name);
+        d.thickness = first_float(wall.fields, "m_wall_thickness");
+        const auto sx = first_float(wall.fields, "m_wall_axis_start_x"), sy = first_float(wall.fields, "m_wall_axis_start_y");
+        if (sx && sy) d.axis_start = std::array{*sx, *sy};
+        data[*wall.id] = std::move(d);
+    }
+    if (data.empty()) return;
+    std::set<std::uint64_t> read;
+    for (const auto& [id, d] : data) read.insert(id);
+    const auto found = sides(read);
+    if (!found) return;
+
+    for (auto& column : columns) {
+        if (!column.id) continue;
+        const auto pick = chosen.find(*column.id);
+        if (pick == chosen.end()) continue;
+        const auto d = data.find(pick->second);
+        const auto side = found->find(pick->second);
+        const auto cx = first_float(column.fields, "m_locationX"), cy = first_float(column.fields, "m_locationY");
+        if (d == data.end() || side == found->end() || !cx || !cy) continue;
+        const auto [ox, oy, vx, vy] = side->second;
+        const auto width = first_float(column.fields, "m_bboxWidth"), depth = first_float(column.fields, "m_bboxDepth");
+        const double h = width && depth ? 0.5 * (*width * std::abs(vx) + *depth * std::abs(vy)) : 0.0;
+        const auto& layers = d->second.layers;
+        if (layers.empty()) continue;
+        bool first = false;
+        if (const auto& start = d->second.axis_start; d->second.thickness && start) {
+            const double t = *d->second.thickness;
+            const double along = (*cx - (*start)[0]) * vx + (*cy - (*start)[1]) * vy;
+            first = along - h < -t / 2 && along + h > t / 2;  // past both faces
+        }
+        if (!first) first = (*cx - ox) * vx + (*cy - oy) * vy > 0;
+        const auto& name = first ? layers.front() : layers.back();
+        if (name) set_type_materials(column, {*name});
     }
 }
 

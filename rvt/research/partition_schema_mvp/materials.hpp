@@ -2,8 +2,12 @@
 // Materials of columns whose type shows only the unnamed material: the
 // materials of the walls they are joined to, when those walls agree.
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +42,20 @@ bool only_unnamed_materials(const DecodedElement& e);
 // name materials and agree on the set of them, takes that set (in byte
 // order).
 void attach_joined_wall_materials(std::vector<DecodedElement>& columns, const std::vector<DecodedElement>& walls);
+
+// Column id -> the walls it is joined to, in the order of the file's join
+// steps.
+using JoinedWalls = std::map<std::uint64_t, std::vector<std::uint64_t>>;
+// Wall id -> a point of its location line (x, y) and the unit plan vector
+// towards the side of its first (exterior) layer; none when the read fails.
+using WallSides = std::map<std::uint64_t, std::array<double, 4>>;
+using WallSidesRead = std::function<std::optional<WallSides>(const std::set<std::uint64_t>& walls)>;
+
+// A column with only the unnamed material takes the material of one layer
+// of the first wall it is joined to: the layer on its side of the wall, or
+// the exterior layer when it reaches past both faces. Nothing without joins.
+void attach_first_join_materials(const JoinedWalls* joins, std::vector<DecodedElement>& columns,
+                                 const std::vector<DecodedElement>& walls, const WallSidesRead& sides);
 
 // Curtain panels and mullions (releases 2015 to 2027) take one material:
 // the curtain-panel category's when all its styles agree on it (up to

@@ -1,5 +1,6 @@
 #include "rvt/research/partition_schema_mvp/steps.hpp"
 
+#include "rvt/research/native_column_joins.hpp"
 #include "rvt/research/native_symbol_cuts.hpp"
 #include "rvt/research/partition_schema_mvp/curtain_walls.hpp"
 #include "rvt/research/partition_schema_mvp/export_overrides.hpp"
@@ -113,6 +114,20 @@ const RecoverySteps& standard_steps() {
         s.unset_material_types = partition_type_materials::unset_material_types;
         s.attach_type_materials = materials::attach_type_materials;
         s.joined_wall_materials = materials::attach_joined_wall_materials;
+        s.column_joins = [](RevitFile& file, const std::set<std::uint64_t>& columns) -> Result<ColumnJoins> {
+            auto found = native_column_joins::joins(file, columns);
+            if (!found) return std::unexpected(std::move(found.error()));
+            return ColumnJoins{std::move(found->without_clean_pair), std::move(found->cut_pairs), std::move(found->clean_pairs),
+                               std::move(found->cut_order)};
+        };
+        s.first_join_materials = [](RevitFile& file, const ColumnJoins* joins, ElementList& columns, ElementList& walls) {
+            materials::attach_first_join_materials(joins ? &joins->joined_in_order : nullptr, columns, walls,
+                                                   [&](const std::set<std::uint64_t>& ids) -> std::optional<materials::WallSides> {
+                                                       auto sides = native_column_joins::wall_sides(file, ids);
+                                                       if (!sides) return std::nullopt;
+                                                       return std::move(*sides);
+                                                   });
+        };
         s.attach["attach_curtain_materials"] = [](StepContext& c, Lists lists) {
             for (auto* list : lists) materials::attach_curtain_materials(c.file, c.release, *list);
         };

@@ -67,6 +67,8 @@ struct ColumnJoins {
     std::set<std::uint64_t> unjoined;
     std::map<std::uint64_t, std::set<std::uint64_t>> cut_partners;
     std::map<std::uint64_t, std::set<std::uint64_t>> clean_partners;
+    // Column -> the walls it is joined to, in the order of the join steps.
+    std::map<std::uint64_t, std::vector<std::uint64_t>> joined_in_order;
 };
 
 using MaterialNames = std::map<std::uint32_t, std::vector<std::string>>;  // type or element id → names

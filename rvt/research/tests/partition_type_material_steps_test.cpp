@@ -98,6 +98,68 @@ TEST(TypeMaterials, ColumnsTakeTheMaterialsTheirWallsAgreeOn) {
     }
 }
 
+TEST(TypeMaterials, ColumnsTakeALayerOfTheirFirstJoinedWall) {
+    // Wall 1 runs along x through the origin, 0.2 thick; its exterior side is +y.
+    auto w1 = wall(1, {"Ext", "Core", "Int"});
+    w1.fields.push_back({"m_wall_thickness", pm::float8(0.2)});
+    w1.fields.push_back({"m_wall_axis_start_x", pm::float8(0)});
+    w1.fields.push_back({"m_wall_axis_start_y", pm::float8(0)});
+    const std::vector<DecodedElement> walls{w1, wall(2, {"Brick", "Block"}), wall(3, {"Ext", std::nullopt})};
+    const ma::WallSides sides{{1, {0, 0, 0, 1}}, {2, {0, 0, 0, 1}}, {3, {0, 0, 0, 1}}};
+    const auto at = [](double x, double y) {
+        return std::vector<std::pair<std::string, InstanceField>>{
+            material("<Unnamed>"), {"m_locationX", pm::float8(x)}, {"m_locationY", pm::float8(y)}};
+    };
+    const auto boxed = [&](double x, double y, double size) {
+        auto f = at(x, y);
+        f.push_back({"m_bboxWidth", pm::float8(size)});
+        f.push_back({"m_bboxDepth", pm::float8(size)});
+        return f;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::uint64_t> joined;  // in join-step order
+        std::vector<std::pair<std::string, InstanceField>> fields;
+        Strings materials;
+        bool sides_read = true;
+    };
+    auto own_w1 = at(5, 1);
+    own_w1.push_back(joined(1));
+    auto with_oak = at(5, 1);
+    with_oak.push_back(material("Oak"));
+    const Case cases[] = {
+        {"exterior side of the first joined wall", {1}, at(5, 1), {"Ext"}},
+        {"interior side", {1}, at(5, -1), {"Int"}},
+        {"the joined wall its record names", {2, 1}, own_w1, {"Ext"}},
+        {"on the side line without thickness", {2}, at(3, 0), {"Block"}},
+        {"past both faces of the wall", {1}, boxed(2, 0, 0.6), {"Ext"}},
+        {"within the wall's thickness", {1}, boxed(2, 0.05, 0.05), {"Ext"}},
+        {"chosen layer without material", {3}, at(0, -1), {"<Unnamed>"}},
+        {"a named material too", {1}, with_oak, {"<Unnamed>", "Oak"}},
+        {"no location", {1}, {material("<Unnamed>")}, {"<Unnamed>"}},
+        {"no joins of its own", {}, at(5, 1), {"<Unnamed>"}},
+        {"a wall the group does not hold", {9}, at(5, 1), {"<Unnamed>"}},
+        {"the wall sides do not read", {1}, at(5, 1), {"<Unnamed>"}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<DecodedElement> columns{element("Column", 20, c.fields)};
+        ma::JoinedWalls joins;
+        if (!c.joined.empty()) joins[20] = c.joined;
+        std::set<std::uint64_t> asked;
+        ma::attach_first_join_materials(&joins, columns, walls, [&](const std::set<std::uint64_t>& ids) -> std::optional<ma::WallSides> {
+            asked = ids;
+            if (!c.sides_read) return std::nullopt;
+            return sides;
+        });
+        EXPECT_EQ(shown(columns[0]), c.materials) << c.what;
+        for (const auto id : asked) EXPECT_TRUE(std::count(c.joined.begin(), c.joined.end(), id)) << c.what;
+    }
+    // Without joins (their read failed) nothing changes.
+    std::vector<DecodedElement> columns{element("Column", 20, at(5, 1))};
+    ma::attach_first_join_materials(nullptr, columns, walls, [&](const auto&) { return std::optional(sides); });
+    EXPECT_EQ(shown(columns[0]), Strings{"<Unnamed>"});
+}
+
 TEST(TypeMaterials, CurtainMembersFromTheirTypesDataObjects) {
     constexpr std::uint16_t kMullion = 0x0210, kPanel = 0x0211;
     // A type's data object naming its material at the class's offset.
