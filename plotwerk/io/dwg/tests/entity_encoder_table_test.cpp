@@ -1,6 +1,6 @@
 // Tables written by the DWG writer and read back through the DWG reader and
 // the document builder: the older layout with one record per cell and the
-// table-wide overrides (R14 to R2004), and the table content of R2010 and
+// table-wide overrides (R14 to R2007), and the table content of R2010 and
 // later. Each reading is written and read again and must not change.
 
 #include <gtest/gtest.h>
@@ -72,7 +72,7 @@ TableEntity legacy_table(Handle block) {
 }
 
 std::string text_of(const TableCell& c) {
-    return c.contents.empty() ? std::string("<none>") : c.contents.front().value.text;
+    return c.contents.empty() ? std::string() : c.contents.front().value.text;
 }
 
 TEST_P(LegacyTableEncoder, RoundTrips) {
@@ -95,15 +95,16 @@ TEST_P(LegacyTableEncoder, RoundTrips) {
     // one padded with an empty text cell.
     for (const TableRow& r : t.rows) EXPECT_EQ(r.cells.size(), 2u);
     EXPECT_EQ(text_of(t.rows[0].cells[0]), "Title");
-    EXPECT_EQ(text_of(t.rows[0].cells[1]), "<none>");
+    EXPECT_EQ(text_of(t.rows[0].cells[1]), "");
     EXPECT_EQ(text_of(t.rows[2].cells[0]), "a");
-    EXPECT_EQ(text_of(t.rows[2].cells[1]), "<none>");
+    EXPECT_EQ(text_of(t.rows[2].cells[1]), "");
     EXPECT_EQ(t.rows[2].cells[1].cell_type, 1);
 
     const TableCell& b = t.rows[1].cells[0];
     EXPECT_EQ(b.cell_type, 2);
     EXPECT_EQ(b.block_scale, 2);
-    ASSERT_EQ(b.contents.size(), 1u);
+    // From R2007 every cell also carries a value, read as a content of its own.
+    ASSERT_EQ(b.contents.size(), GetParam() >= DxfVersion::AC1021 ? 2u : 1u);
     EXPECT_EQ(b.contents[0].block_handle, block);
     EXPECT_EQ(b.contents[0].attributes, sent.rows[1].cells[0].contents[0].attributes);
 
@@ -131,7 +132,8 @@ TEST_P(LegacyTableEncoder, RoundTrips) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, LegacyTableEncoder,
-                         ::testing::Values(DxfVersion::AC1014, DxfVersion::AC1015, DxfVersion::AC1018),
+                         ::testing::Values(DxfVersion::AC1014, DxfVersion::AC1015, DxfVersion::AC1018,
+                                           DxfVersion::AC1021),
                          testing::version_name);
 
 // ---- the table content ----

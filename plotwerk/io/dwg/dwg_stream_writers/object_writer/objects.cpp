@@ -30,7 +30,8 @@ bool DwgObjectWriter::has_object_encoder(const ObjectType& o) {
     return o.get_if<Dictionary>() || o.get_if<DictionaryWithDefault>() || o.get_if<Layout>() ||
            o.get_if<PlotSettings>() || o.get_if<PlaceHolder>() || o.get_if<XRecord>() || o.get_if<Group>() ||
            o.get_if<DictionaryVariable>() || o.get_if<Scale>() || o.get_if<SortEntitiesTable>() ||
-           o.get_if<MLineStyle>() || o.get_if<MultiLeaderStyle>() || o.get_if<TableStyle>() || o.get_if<ImageDefinition>() ||
+           o.get_if<MLineStyle>() || o.get_if<MultiLeaderStyle>() || o.get_if<TableStyle>() ||
+           o.get_if<VisualStyle>() || o.get_if<Material>() || o.get_if<ImageDefinition>() ||
            o.get_if<ImageDefinitionReactor>() || o.get_if<RasterVariables>() || o.get_if<WipeoutVariables>() ||
            o.get_if<UnderlayDefinition>() || o.get_if<SpatialFilter>() || o.get_if<BookColor>();
 }
@@ -46,8 +47,11 @@ bool DwgObjectWriter::is_writable_object(Handle handle) const {
         if (const UnsupportedObject* u = o->get_if<UnsupportedObject>())
             return !is_table_placeholder_name(u->type_name) && u->raw_record &&
                    source_version_matches(u->source_version);
-        // A table style needs the drawing's class for its type code.
+        // Table and visual styles and materials need the drawing's class
+        // for a type code.
         if (o->get_if<TableStyle>()) return class_number_or("TABLESTYLE", 0) != 0;
+        if (o->get_if<VisualStyle>()) return class_number_or("VISUALSTYLE", 0) != 0;
+        if (o->get_if<Material>()) return class_number_or("MATERIAL", 0) != 0;
         return has_object_encoder(*o);
     }
     if (const EntityType* e = document->get_entity(handle)) return has_entity_encoder(*e);
@@ -81,6 +85,10 @@ void DwgObjectWriter::write_object(Handle handle) {
         write_multileader_style(*mls);
     } else if (const TableStyle* ts = o->get_if<TableStyle>()) {
         write_table_style(*ts);
+    } else if (const VisualStyle* vs = o->get_if<VisualStyle>()) {
+        write_visual_style(*vs);
+    } else if (const Material* mt = o->get_if<Material>()) {
+        write_material(*mt);
     } else if (const ImageDefinition* id = o->get_if<ImageDefinition>()) {
         write_image_definition(*id);
     } else if (const ImageDefinitionReactor* ir = o->get_if<ImageDefinitionReactor>()) {

@@ -1,9 +1,14 @@
-// The style objects: MLINESTYLE, MLEADERSTYLE and TABLESTYLE records.
+// The style objects: MLINESTYLE, MLEADERSTYLE, TABLESTYLE and VISUALSTYLE
+// records.
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <type_traits>
+#include <variant>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "support/saturating_cast.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
@@ -301,6 +306,112 @@ void DwgObjectWriter::write_table_style(const TableStyle& s) {
         m.write_bit_long(3);
         write_row_as_named_cell_style(s.data_row, 0, 3, 2, "_DATA");
     }
+    (void)register_object(s.handle);
+}
+
+}  // namespace plotwerk::io::dwg
+
+namespace plotwerk::io::dwg {
+
+namespace {
+
+// A legacy visual style entry in the field type of its place: numbers
+// convert (reals truncated toward zero, saturating), colours and texts
+// give zero, and a colour field takes ByLayer for anything but a colour.
+double as_real(const VisualStylePropertyValue& v) {
+    if (const auto* d = std::get_if<double>(&v)) return *d;
+    if (const auto* i = std::get_if<std::int32_t>(&v)) return *i;
+    if (const auto* s = std::get_if<std::int16_t>(&v)) return *s;
+    if (const auto* b = std::get_if<bool>(&v)) return *b ? 1.0 : 0.0;
+    return 0.0;
+}
+
+std::int32_t as_integer(const VisualStylePropertyValue& v) {
+    if (const auto* d = std::get_if<double>(&v)) return support::saturating_cast<std::int32_t>(std::trunc(*d));
+    if (const auto* i = std::get_if<std::int32_t>(&v)) return *i;
+    if (const auto* s = std::get_if<std::int16_t>(&v)) return *s;
+    if (const auto* b = std::get_if<bool>(&v)) return *b ? 1 : 0;
+    return 0;
+}
+
+}  // namespace
+
+void DwgObjectWriter::write_visual_style_property(const VisualStyleProperty& p) {
+    DwgBitWriter& m = merged.main();
+    std::visit(
+        [&](const auto& v) {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, std::int16_t>) m.write_bit_short(v);
+            else if constexpr (std::is_same_v<V, std::int32_t>) m.write_bit_long(v);
+            else if constexpr (std::is_same_v<V, double>) m.write_bit_double(v);
+            else if constexpr (std::is_same_v<V, bool>) m.write_bit(v);
+            else if constexpr (std::is_same_v<V, Color>) merged.write_cm_color(v);
+            else merged.text_stream().write_variable_text(v);
+        },
+        p.value);
+    m.write_bit_short(p.operation);
+}
+
+void DwgObjectWriter::write_visual_style(const VisualStyle& s) {
+    // Without the drawing's class there is no type code for the record.
+    const std::int16_t type = class_number_or("VISUALSTYLE", 0);
+    if (type == 0) return;
+    const bool legacy = version < DwgVersion::AC24;
+    NonEntityOptions options;
+    if (legacy) {
+        ExtendedDataRecord saved("ACAD");
+        saved.values.push_back(XDataValue::string("AcDbSavedByObjectVersion"));
+        saved.values.push_back(XDataValue::integer16(0));
+        if (std::optional<EedBlock> block = encode_xdata_record(saved)) options.extra_blocks.push_back(std::move(*block));
+    }
+    write_common_non_entity_data(type, s.handle, s.owner_handle, s.reactors, s.xdictionary_handle, options);
+    DwgBitWriter& m = merged.main();
+    merged.text_stream().write_variable_text(s.description);
+    m.write_bit_long(s.style_type);
+    if (!legacy) {
+        m.write_bit_short(s.flags);
+        m.write_bit(s.internal_use);
+        for (const VisualStyleProperty& p : s.core_properties()) write_visual_style_property(p);
+        if (dxf_version >= DxfVersion::AC1027)
+            for (const VisualStyleProperty& p : s.extended_properties()) write_visual_style_property(p);
+        (void)register_object(s.handle);
+        return;
+    }
+    m.write_bit_long(s.face_lighting_model);
+    m.write_bit_long(s.face_lighting_quality);
+    m.write_bit_long(s.face_color_mode);
+    const std::vector<VisualStyleProperty> entries = s.legacy_properties();
+    // The field type of each of the 24 places: D real, C colour, L 32-bit,
+    // S 16-bit, R byte, B bit.
+    constexpr std::string_view kinds = "DDCCCLDLCDSSLCSRSBSSLLLD";
+    for (std::size_t i = 0; i < entries.size() && i < kinds.size(); ++i) {
+        const VisualStylePropertyValue& v = entries[i].value;
+        switch (kinds[i]) {
+        case 'D':
+            if (i == 23 && version != DwgVersion::AC21) break;
+            m.write_bit_double(as_real(v));
+            break;
+        case 'C': {
+            const Color* c = std::get_if<Color>(&v);
+            merged.write_cm_color(c ? *c : Color::by_layer());
+            break;
+        }
+        case 'L': m.write_bit_long(as_integer(v)); break;
+        case 'S': m.write_bit_short(static_cast<std::int16_t>(as_integer(v))); break;
+        case 'R': m.write_byte(static_cast<std::uint8_t>(as_integer(v))); break;
+        default: {
+            const bool text_or_colour = std::holds_alternative<Color>(v) || std::holds_alternative<std::string>(v);
+            m.write_bit(!text_or_colour && as_real(v) != 0.0);
+            break;
+        }
+        }
+        if (i == 2) {
+            m.write_bit_long(s.face_modifiers);
+            m.write_bit_long(s.edge_style_model);
+            m.write_bit_long(s.edge_style);
+        }
+    }
+    m.write_bit(s.internal_use);
     (void)register_object(s.handle);
 }
 
