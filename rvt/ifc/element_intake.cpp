@@ -22,6 +22,7 @@
 #include "rvt/ifc/psets/parameter_sets.hpp"
 #include "rvt/ifc/psets/space_sets.hpp"
 #include "rvt/ifc/wall_areas.hpp"
+#include "rvt/ifc/wall_ends.hpp"
 #include "rvt/ifc/wall_profile.hpp"
 #include "rvt/ifc/wall_tops.hpp"
 #include "rvt/reader.hpp"
@@ -265,6 +266,7 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
     // The facts of the wall passes that run over the finished list.
     std::vector<wall_tops::Pending> wall_top_cuts;
     std::vector<wall_tops::BaseItem> wall_bases;
+    std::vector<wall_tops::EndJoinItem> wall_end_joins;
     std::vector<wall_areas::BoundedWall> bounded_walls;
     std::vector<wall_profile::ProfileItem> profile_items;
     wall_tops::SlabTops slab_tops;
@@ -530,6 +532,10 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
                 profile_items.push_back({(*extent)[0][0], (*extent)[0][1], (*extent)[1][0], (*extent)[1][1], index});
             auto bases = research::partition_schema_mvp::walls::wall_base_cutters_from_fields(e.fields);
             if (!bases.empty()) wall_bases.push_back({std::move(bases), index});
+            if (auto joins = research::partition_schema_mvp::walls::wall_end_joins_from_fields(e.fields)) {
+                const auto& c = joins->curve;
+                wall_end_joins.push_back({std::move(joins->start), std::move(joins->end), {c[0], c[1]}, {c[2], c[3]}, index});
+            }
             if (auto bounding = research::partition_schema_mvp::walls::wall_bounded_from_fields(e.fields)) {
                 const auto length = mapping::float_field(fields, "m_wall_length");
                 const auto cutback = mapping::float_field(fields, "m_wall_cutback_length");
@@ -652,7 +658,10 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
         }
     }
     wall_tops::cut_wall_tops(entities, wall_top_cuts, roof_layers, roof_cuts);
-    wall_tops::cut_wall_bases(entities, wall_bases, slab_tops, roof_layers);
+    const auto end_plans =
+        wall_tops::extend_wall_ends(entities, wall_bases, wall_end_joins, slab_tops, roof_layers, r.handoffs);
+    wall_tops::cut_wall_bases(entities, wall_bases, slab_tops, roof_layers, end_plans);
+    wall_tops::finish_wall_ends(entities, end_plans);
     wall_profile::extend_profile_stubs(entities, profile_items, r.handoffs);
     for (auto& [index, sets] : standard_sets)
         for (auto& set : sets) export_content::add_element_set(entities, index, std::move(set));

@@ -134,6 +134,25 @@ std::optional<SlopedTop> sloped_top_solid(const std::vector<IfcEntity>& entities
 void cut_wall_tops(std::vector<IfcEntity>& entities, const std::vector<Pending>& pending, const RoofFlags& roof_flags,
                    const std::set<std::uint32_t>& roof_cuts);
 
+// ---- the end plan of a stepped wall ---------------------------------------------
+
+struct SteppedPlan {
+    // The plan box with each end moved by the part of its move the whole
+    // height shares; counter-clockwise.
+    Ring outline;
+    // One ring per step of the lengthened ends with the step's absolute top.
+    std::vector<std::pair<Ring, double>> step_rings;
+
+    struct Piece {
+        Ring local;
+        double height = 0.0;  // above the base height asked for
+    };
+    // The outline (height top - base), then every step ring (its top - base),
+    // in the placement's own coordinates. Heights are not checked.
+    std::vector<Piece> pieces(const PlanPlacement& at, double base, double top) const;
+};
+using EndPlans = std::map<EntityIndex, SteppedPlan>;
+
 // ---- base cuts ------------------------------------------------------------------
 
 // The top of a floor, ceiling or roof by its element id.
@@ -172,11 +191,13 @@ struct BaseContext {
 BaseDecision decide_base(const BaseContext& context, CutterCache& cache, const std::optional<Wall>& wall,
                          const std::vector<std::uint32_t>& cutters);
 // The replacement body of a wall standing on the cut, in its own coordinates.
+// With an end plan, its pieces stand on the cut instead of the profile.
 std::optional<entities::SolidShape> wall_base_solid(const entities::Extrusion& body, const entities::Point3& origin,
-                                                    std::optional<double> rotation, const BaseCut& cut);
+                                                    std::optional<double> rotation, const BaseCut& cut,
+                                                    const SteppedPlan* plan = nullptr);
 // Starts the walls at the tops of the elements they stand on and records how,
 // or why not, in their element-record geometry sets.
 void cut_wall_bases(std::vector<IfcEntity>& entities, const std::vector<BaseItem>& items, const SlabTops& slab_tops,
-                    const RoofFlags& roof_flags);
+                    const RoofFlags& roof_flags, const EndPlans& plans = {});
 
 }  // namespace rvt::ifc::wall_tops

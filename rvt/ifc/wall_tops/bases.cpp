@@ -219,7 +219,7 @@ BaseDecision decide_base(const BaseContext& context, CutterCache& cache, const s
 }
 
 std::optional<SolidShape> wall_base_solid(const entities::Extrusion& body, const entities::Point3& origin,
-                                          std::optional<double> rotation, const BaseCut& cut) {
+                                          std::optional<double> rotation, const BaseCut& cut, const SteppedPlan* plan) {
     const auto rings = body_geometry::extrusion_rings(body);
     if (!rings || !rings->holes.empty()) return std::nullopt;
     PlanPlacement at{origin.x, origin.y, origin.z};
@@ -228,20 +228,25 @@ std::optional<SolidShape> wall_base_solid(const entities::Extrusion& body, const
         at.sin = std::sin(*rotation);
     }
     const double base = origin.z;
+    const auto pieces = plan ? plan->pieces(at, base, base + body.depth)
+                             : std::vector<SteppedPlan::Piece>{{rings->outer, body.depth}};
+    const bool whole = cut.kind == BaseCut::Kind::SlopedWhole || (cut.kind == BaseCut::Kind::Level && cut.whole);
     std::vector<SolidShape> items;
-    if (cut.kind == BaseCut::Kind::SlopedWhole || (cut.kind == BaseCut::Kind::Level && cut.whole)) {
-        auto item = base_cut_item(cut, rings->outer, body.depth, at, base);
-        if (!item) return std::nullopt;
-        items.push_back(std::move(*item));
-    } else if (!base_cut_piece(cut, rings->outer, body.depth, at, base, items)) {
-        return std::nullopt;
+    for (const auto& piece : pieces) {
+        if (whole) {
+            auto item = base_cut_item(cut, piece.local, piece.height, at, base);
+            if (!item) return std::nullopt;
+            items.push_back(std::move(*item));
+        } else if (!base_cut_piece(cut, piece.local, piece.height, at, base, items)) {
+            return std::nullopt;
+        }
     }
     if (items.size() == 1) return std::move(items.front());
     return SolidShape{SolidShape::Compound{std::move(items)}};
 }
 
 void cut_wall_bases(std::vector<IfcEntity>& entities, const std::vector<BaseItem>& items, const SlabTops& slab_tops,
-                    const RoofFlags& roof_flags) {
+                    const RoofFlags& roof_flags, const EndPlans& plans) {
     std::vector<std::pair<EntityIndex, BaseDecision>> kept;
     {
         const BaseContext context{entities, gather(entities), slab_tops, roof_flags};
@@ -282,7 +287,8 @@ void cut_wall_bases(std::vector<IfcEntity>& entities, const std::vector<BaseItem
             continue;
         }
         const auto& cut = std::get<BaseCut>(decision);
-        auto solid = wall_base_solid(*e->profile, *e->location, e->rotation, cut);
+        const auto plan = plans.find(index);
+        auto solid = wall_base_solid(*e->profile, *e->location, e->rotation, cut, plan != plans.end() ? &plan->second : nullptr);
         if (!solid) {
             if (rows) rows->push_back({"BaseCoverRefusal", PropertyValue::Text("base_cut_solid_not_made")});
             continue;
