@@ -197,7 +197,9 @@ std::expected<IfcModel, rvt::error::Error> export_rvt_doc_reporting(RevitFile& f
     // hosted-cut passes join here as their readers arrive; each only appends
     // entities or edits them in place.
     contain_in_spaces(a.entities);
-    // Phase B: the openings of hosted doors and windows through their hosts.
+    // Phase B: the openings that face-hosted instances cut, then those of
+    // hosted doors and windows through their hosts.
+    attach_hosted_cut_openings(file, a.entities);
     if (mode != 1) {
         a.opening_cuts = opening_cuts_through_hosts(a.entities, a.handoffs);
         attach_wall_cut_openings(a.wall_cut_refusals, file_wall_cut_readers(file), a.entities, a.opening_cuts, a.handoffs);

@@ -1,9 +1,15 @@
 #include "rvt/ifc/opening_cuts.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <compare>
+#include <fmt/format.h>
 #include <limits>
+#include <unordered_map>
 
 #include "rvt/ifc/body_geometry.hpp"
+#include "rvt/reader.hpp"
 #include "support/text.hpp"
 
 namespace rvt::ifc {
@@ -187,6 +193,122 @@ std::map<entities::EntityIndex, entities::FillerSize> filler_sizes_from_handoffs
         }
     }
     return out;
+}
+
+std::optional<std::uint64_t> tag_element_id(const Element& e) {
+    if (!e.tag || e.tag->empty()) return std::nullopt;
+    std::string_view t = *e.tag;
+    if (t.front() == '+') t.remove_prefix(1);
+    if (t.empty() || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    std::uint64_t v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc{} || end != t.data() + t.size()) return std::nullopt;
+    return v;
+}
+
+std::vector<entities::IfcEntity> hosted_cut_openings(const std::vector<entities::IfcEntity>& entities,
+                                                     std::vector<research::native_symbol_cuts::HostedCut> cuts,
+                                                     const InstanceTransforms& transforms) {
+    using entities::Point2;
+    constexpr double kSame = 1e-6;
+    std::ranges::stable_sort(cuts, [](const auto& a, const auto& b) { return a.instance > b.instance; });
+    // A tag that two products carry names neither.
+    std::unordered_map<std::string, std::optional<entities::EntityIndex>> by_tag;
+    for (entities::EntityIndex i = 0; i < entities.size(); ++i)
+        if (const auto* e = entities[i].as<Element>(); e && e->tag) {
+            const auto [it, fresh] = by_tag.try_emplace(*e->tag, i);
+            if (!fresh) it->second.reset();
+        }
+    std::map<std::uint64_t, std::uint32_t> numbers;
+    std::vector<entities::IfcEntity> out;
+    const auto total = [](Point2 a, Point2 b) {
+        if (const auto c = std::strong_order(a.x, b.x); c != 0) return c < 0;
+        return std::strong_order(a.y, b.y) < 0;
+    };
+    const auto cross = [](Point2 a, Point2 b, Point2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); };
+    for (const auto& cut : cuts) {
+        const std::uint32_t n = ++numbers[cut.host_element];
+        if (cut.instance > std::numeric_limits<std::uint32_t>::max() || cut.vertices.empty()) continue;
+        const auto t = transforms.find(static_cast<std::uint32_t>(cut.instance));
+        if (t == transforms.end()) continue;
+        const auto& r = t->second.rotation;
+        const auto& o = t->second.origin;
+        double zlo = std::numeric_limits<double>::infinity(), zhi = -zlo;
+        std::vector<Point2> points;
+        points.reserve(cut.vertices.size());
+        for (const auto& v : cut.vertices) {
+            const double x = o[0] + v[0] * r[0] + v[1] * r[3] + v[2] * r[6];
+            const double y = o[1] + v[0] * r[1] + v[1] * r[4] + v[2] * r[7];
+            const double z = o[2] + v[0] * r[2] + v[1] * r[5] + v[2] * r[8];
+            if (!std::isnan(z)) {
+                zlo = std::min(zlo, z);
+                zhi = std::max(zhi, z);
+            }
+            points.push_back({x, y});
+        }
+        std::ranges::sort(points, total);
+        std::vector<Point2> kept;
+        for (const Point2 p : points)
+            if (kept.empty() || std::abs(p.x - kept.back().x) > kSame || std::abs(p.y - kept.back().y) > kSame)
+                kept.push_back(p);
+        if (kept.size() < 3) continue;
+        // Monotone chain: counter-clockwise, closed on the first point.
+        std::vector<Point2> hull;
+        for (const Point2 p : kept) {
+            while (hull.size() >= 2 && !(cross(hull[hull.size() - 2], hull.back(), p) > 0.0)) hull.pop_back();
+            hull.push_back(p);
+        }
+        const std::size_t lower = hull.size();
+        for (std::size_t k = kept.size() - 1; k-- > 0;) {
+            while (hull.size() > lower && !(cross(hull[hull.size() - 2], hull.back(), kept[k]) > 0.0)) hull.pop_back();
+            hull.push_back(kept[k]);
+        }
+        if (hull.size() <= 2) continue;
+        const bool corners_only = std::ranges::all_of(kept, [&](Point2 p) {
+            return std::ranges::any_of(hull, [&](Point2 h) { return std::abs(h.x - p.x) <= kSame && std::abs(h.y - p.y) <= kSame; });
+        });
+        if (!corners_only) continue;
+        const std::string host_tag = std::to_string(cut.host_element);
+        const auto host_at = by_tag.find(host_tag);
+        if (host_at == by_tag.end() || !host_at->second) continue;
+        const auto* host = entities[*host_at->second].as<Element>();
+        if (!host || !host->location || !host->profile || host->solid) continue;
+        const double depth = host->profile->depth;
+        if (!(depth > 0.0) || !std::isfinite(depth)) continue;
+        const double hz = host->location->z;
+        if (!(zlo <= hz + kSame && zhi >= hz + depth - kSame)) continue;
+        const double a = host->rotation.value_or(0.0);
+        std::vector<Point2> local;
+        local.reserve(hull.size());
+        for (const Point2 p : hull) {
+            const double dx = p.x - host->location->x, dy = p.y - host->location->y;
+            local.push_back({dx * std::cos(a) + dy * std::sin(a), -dx * std::sin(a) + dy * std::cos(a)});
+        }
+        out.push_back(entities::IfcEntity{entities::NumberedOpening{host_tag, fmt::format("{}:{}", host->name, n),
+                                                                    std::move(local), *host_at->second, depth, n}});
+    }
+    return out;
+}
+
+void attach_hosted_cut_openings(RevitFile& file, std::vector<entities::IfcEntity>& entities) {
+    research::native_symbol_cuts::Ids fillers;
+    for (const auto& entity : entities)
+        if (const auto* e = entity.as<Element>(); e && (e->class_name == "IFCWINDOW" || e->class_name == "IFCDOOR"))
+            if (const auto id = tag_element_id(*e)) fillers.insert(*id);
+    if (fillers.empty()) return;
+    auto cuts = research::native_symbol_cuts::face_hosted_cuts(file, fillers);
+    if (!cuts || cuts->empty()) return;
+    const std::uint32_t release = file.layout_release().value_or(0);
+    InstanceTransforms transforms;
+    if (release >= 2024 && release <= 2027) {
+        std::set<std::uint32_t> wanted;
+        for (const auto& c : *cuts)
+            if (c.instance <= std::numeric_limits<std::uint32_t>::max()) wanted.insert(static_cast<std::uint32_t>(c.instance));
+        auto scanned = research::partition_instance_transforms::scan_transforms_in_layout(file, release, wanted);
+        if (!scanned) return;
+        transforms = std::move(*scanned);
+    }
+    for (auto& made : hosted_cut_openings(entities, std::move(*cuts), transforms)) entities.push_back(std::move(made));
 }
 
 }  // namespace rvt::ifc

@@ -1,12 +1,12 @@
 #include "rvt/ifc/wall_cut_openings.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <fmt/format.h>
 #include <numbers>
 #include <set>
 
+#include "rvt/ifc/opening_cuts.hpp"
 #include "rvt/research/revit_global_ids.hpp"
 #include "support/text.hpp"
 
@@ -21,18 +21,6 @@ using entities::Point2;
 using research::native_wall_cuts::Box;
 using research::native_wall_cuts::WallCutKind;
 using research::native_wall_cuts::WallCutStep;
-
-// The element id a product's tag holds: an optional "+" and decimal digits.
-std::optional<std::uint64_t> tag_id(const Element& e) {
-    if (!e.tag || e.tag->empty()) return std::nullopt;
-    std::string_view t = *e.tag;
-    if (t.front() == '+') t.remove_prefix(1);
-    if (t.empty() || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-    std::uint64_t v = 0;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (ec != std::errc{} || end != t.data() + t.size()) return std::nullopt;
-    return v;
-}
 
 const std::string* text_property(const Element& e, std::string_view name) {
     if (!e.property_set) return nullptr;
@@ -376,7 +364,7 @@ void attach_wall_cut_openings(WallCutRefusals& refusals, const WallCutReaders& r
     for (EntityIndex i = 0; i < entities.size(); ++i) {
         const auto* e = entities[i].as<Element>();
         if (!e) continue;
-        const auto id = tag_id(*e);
+        const auto id = tag_element_id(*e);
         if (!id) continue;
         if (auto h = host_of(*e)) {
             h->index = i;

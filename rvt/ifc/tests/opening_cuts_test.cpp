@@ -164,6 +164,69 @@ TEST(OpeningCuts, FillerSizes) {
     EXPECT_FALSE(sizes.at(4).flag);
 }
 
+TEST(OpeningCuts, FaceHostedCutsThroughTheirHosts) {
+    using rvt::research::native_symbol_cuts::HostedCut;
+    using rvt::research::partition_instance_transforms::InstanceTransform;
+    // A square prism of side 2 from z0 to z1 around its own origin.
+    const auto prism = [](double z0, double z1) {
+        std::vector<std::array<double, 3>> v;
+        for (const double z : {z0, z1})
+            for (const auto& [x, y] : {std::pair{-1.0, -1.0}, {1.0, -1.0}, {1.0, 1.0}, {-1.0, 1.0}}) v.push_back({x, y, z});
+        return v;
+    };
+    const InstanceTransform at_slab{{1, 0, 0, 0, 1, 0, 0, 0, 1}, {5, 0, 0}};
+    const auto slab = [](const char* tag) {
+        Element e = box("IFCSLAB", {5, 0, 10}, 20, 20, 0.5);
+        e.name = "Floor 1";
+        e.tag = tag;
+        return IfcEntity{e};
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::array<double, 3>> vertices;
+        std::size_t openings;
+    };
+    auto with_edge_point = prism(9.8, 10.6);
+    with_edge_point.push_back({0.0, -1.0, 9.8});
+    auto with_repeat = prism(9.8, 10.6);
+    with_repeat.push_back({1.0 + 5e-7, 1.0, 10.0});
+    const Case cases[] = {
+        {"through the whole depth", prism(9.8, 10.6), 1},
+        {"starting above the host base", prism(10.1, 10.6), 0},
+        {"a point on an edge", with_edge_point, 0},
+        {"a repeated corner", with_repeat, 1},
+        {"no vertices", {}, 0},
+    };
+    for (const auto& c : cases) {
+        const auto made = hosted_cut_openings({slab("77")}, {HostedCut{c.vertices, 900, 77}}, {{900, at_slab}});
+        ASSERT_EQ(made.size(), c.openings) << c.what;
+        if (made.empty()) continue;
+        const auto& o = std::get<entities::NumberedOpening>(made[0].value);
+        EXPECT_EQ(o.tag, "77");
+        EXPECT_EQ(o.name, "Floor 1:1");
+        EXPECT_EQ(o.depth, 0.5);
+        ASSERT_EQ(o.outline.size(), 5u);  // closed
+        EXPECT_EQ(o.outline.front().x, o.outline.back().x);
+        EXPECT_NEAR(o.outline[0].x, -1.0, 1e-6);
+    }
+    // Numbers count down from the highest instance, whether or not its cut passes.
+    const auto two = hosted_cut_openings({slab("77")}, {HostedCut{prism(9.8, 10.6), 500, 77}, HostedCut{prism(10.1, 10.6), 900, 77}},
+                                         {{500, at_slab}, {900, at_slab}});
+    ASSERT_EQ(two.size(), 1u);
+    EXPECT_EQ(std::get<entities::NumberedOpening>(two[0].value).number, 2u);
+    // A host tag that two products carry, and a cut without a transform.
+    EXPECT_TRUE(hosted_cut_openings({slab("77"), slab("77")}, {HostedCut{prism(9.8, 10.6), 900, 77}}, {{900, at_slab}}).empty());
+    EXPECT_TRUE(hosted_cut_openings({slab("77")}, {HostedCut{prism(9.8, 10.6), 900, 77}}, {}).empty());
+    // A host turned by 90 degrees at (5, 0): the world corner (6, 2) is the local (2, -1).
+    auto turned = slab("77");
+    std::get<Element>(turned.value).rotation = std::numbers::pi / 2;
+    const InstanceTransform up{{1, 0, 0, 0, 1, 0, 0, 0, 1}, {5, 1, 0}};
+    const auto local = hosted_cut_openings({turned}, {HostedCut{prism(9.8, 10.6), 900, 77}}, {{900, up}});
+    ASSERT_EQ(local.size(), 1u);
+    const auto& outline = std::get<entities::NumberedOpening>(local[0].value).outline;
+    EXPECT_TRUE(std::ranges::any_of(outline, [](Point2 p) { return std::abs(p.x - 2) < 1e-9 && std::abs(p.y + 1) < 1e-9; }));
+}
+
 TEST(WallProfile, CornersAndRepeats) {
     const std::vector<Point2> plain{{0, 0}, {2, 0}, {2, 1}, {0, 1}};
     const std::vector<Point2> noisy{{0, 0}, {1, 0.0005}, {2, 0}, {2, 1}, {2, 1}, {0, 1}, {0, 0}};

@@ -58,6 +58,7 @@ struct Model {
     std::vector<wt::EndJoinItem> joins;
     wt::ExtraProperties extra;
     wt::EndPlans plans;
+    std::vector<wt::BaseItem> bases;
 
     Model(double trim_start, double trim_end) {
         entities.push_back(wall(0, -0.5, 10, 0.5, 0, 10, "1"));
@@ -72,7 +73,7 @@ struct Model {
     }
     void join_start(std::vector<std::uint32_t> ids) { joins[0].start_ids = std::move(ids); }
     void join_end(std::vector<std::uint32_t> ids) { joins[0].end_ids = std::move(ids); }
-    void run() { plans = wt::extend_wall_ends(entities, {}, joins, {}, {}, extra); }
+    void run() { plans = wt::extend_wall_ends(entities, bases, joins, {}, {}, extra); }
     const Element& w() const { return std::get<Element>(entities[0].value); }
 };
 
@@ -278,6 +279,16 @@ TEST(WallEnds, ModelsLeftAlone) {
         m.run();
         EXPECT_EQ(m.w().profile->length, 10.0);
         EXPECT_EQ(row(m.entities[0], "BodyEndRefusal")->text, "wall_stands_in_the_added_end");
+    }
+    {
+        // A base that is cut neither before nor after the extension keeps the wall as it was.
+        Model m(0.0, 0.7);
+        m.entities.push_back(wall(10.2, -5, 11.2, 5, 0, 10, "2"));
+        m.join_end({2});
+        m.bases.push_back({{99}, 0});
+        m.run();
+        EXPECT_EQ(m.w().profile->length, 10.0);
+        EXPECT_EQ(row(m.entities[0], "BodyEndRefusal")->text, "base_not_cut_over_the_extended_plan");
     }
 }
 
