@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include <fmt/format.h>
 
@@ -12,10 +14,12 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/small_section_writers.hpp"
 #include "plotwerk/io/dwg/file_headers/file_header_ac18.hpp"
 #include "plotwerk/io/dwg/file_headers/file_header_ac21.hpp"
+#include "plotwerk/io/dwg/dwg_writer_prepare.hpp"
 #include "plotwerk/io/dwg/output_cursor.hpp"
 #include "plotwerk/io/dwg/preview.hpp"
 #include "plotwerk/code_page.hpp"
 #include "support/file.hpp"
+#include "support/system.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg::dwg_writer {
@@ -43,6 +47,36 @@ Handle handle_of(const Table<T>& table, std::string_view name, Handle fallback) 
     return r ? r->handle : fallback;
 }
 
+// One dimension arrow of the header against the block records: a handle
+// that names a record stays; otherwise the name (with or without its
+// leading "_") finds the record. An empty name or "." is the default arrow,
+// named after the record its handle gives.
+void resolve_arrow_slot(const Table<BlockRecord>& blocks, std::string& name, Handle& handle) {
+    const std::string trimmed(support::text::trim(name));
+    const bool named = !trimmed.empty() && trimmed != ".";
+    auto by_handle = [&](Handle x) -> const BlockRecord* {
+        if (x.is_null()) return nullptr;
+        for (const BlockRecord& b : blocks)
+            if (b.handle == x) return &b;
+        return nullptr;
+    };
+    if (!by_handle(handle)) {
+        const BlockRecord* b = nullptr;
+        if (named) {
+            b = blocks.get(trimmed);
+            if (!b) b = trimmed.starts_with("_") ? blocks.get(trimmed.substr(1)) : blocks.get("_" + trimmed);
+        }
+        handle = b ? b->handle : Handle{};
+    }
+    if (named) {
+        name = trimmed;
+    } else if (const BlockRecord* b = by_handle(handle)) {
+        name = b->name.size() > 1 && b->name.starts_with("_") ? b->name.substr(1) : b->name;
+    } else {
+        name.clear();
+    }
+}
+
 bool extents_valid(Vector3 lo, Vector3 hi) {
     for (double v : {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z})
         if (!std::isfinite(v) || std::fabs(v) >= 1e20) return false;
@@ -65,11 +99,15 @@ struct Prepared {
     std::uint16_t code_page = 30;
 };
 
-DxfResult<Prepared> prepare(const CadDocument& doc, std::uint8_t maintenance) {
+DxfResult<Prepared> prepare(const CadDocument& doc, std::uint8_t maintenance, std::string_view format) {
+    support::system::Stopwatch watch;
     auto writer = DwgObjectWriter::create(doc);
     if (!writer) return std::unexpected(writer.error());
     auto objects = DwgObjectWriter::write_with_class_metadata(std::move(*writer));
     if (!objects) return std::unexpected(objects.error());
+    if (std::getenv("PERF"))
+        fmt::print(stderr, "[perf] dwg-write objects={:.1f}ms bytes={} handles={} format={}\n", watch.elapsed_ms(),
+                   objects->objects_data.size(), objects->handle_offsets.size(), format);
     Prepared p;
     p.code_page = dwg_code_page_index(doc.header.dwgcodepage);
     const LegacyEncoding encoding = encoding_from_dwg_code_page(p.code_page);
@@ -93,7 +131,7 @@ DxfResult<Bytes> template_section(const CadDocument& doc) {
 // sections in file order.
 DxfResult<Bytes> write_ac15(const CadDocument& doc) {
     const DxfVersion v = doc.version;
-    auto prepared = prepare(doc, doc.maintenance_version);
+    auto prepared = prepare(doc, doc.maintenance_version, "ac15");
     if (!prepared) return std::unexpected(prepared.error());
     Prepared& p = *prepared;
     auto templ = template_section(doc);
@@ -190,7 +228,7 @@ DxfResult<Bytes> write_ac18(const CadDocument& doc) {
     const std::uint8_t maintenance = ac18_maintenance(v);
     OutputCursor out;
     out.write(Bytes(256, std::byte{0}));
-    auto prepared = prepare(doc, maintenance);
+    auto prepared = prepare(doc, maintenance, "ac18");
     if (!prepared) return std::unexpected(prepared.error());
     Prepared& p = *prepared;
     auto templ = template_section(doc);
@@ -215,6 +253,14 @@ DxfResult<Bytes> write_ac18(const CadDocument& doc) {
     if (r) r = add("AcDb:RevHistory", build_rev_history(), true, kPage);
     if (r) r = add("AcDb:AuxHeader", dwg_stream_writers::aux_header_writer::write_aux_header(v, doc.header), true, kPage);
     if (r) r = add("AcDb:AcDbObjects", p.objects.objects_data, true, kPage);
+    // The data store the drawing was read with goes back into a file of its
+    // own version; the records' data-store marks point into it.
+    if (r && doc.acds_data && doc.source_version == static_cast<std::uint8_t>(v)) {
+        const auto& kept = *doc.acds_data;
+        r = add("AcDb:AcDsPrototype_1b", Bytes(reinterpret_cast<const std::byte*>(kept.data()),
+                                               reinterpret_cast<const std::byte*>(kept.data()) + kept.size()),
+                true, kPage);
+    }
     if (r)
         r = add("AcDb:ObjFreeSpace", build_obj_free_space(static_cast<std::uint32_t>(p.objects.handle_offsets.size())),
                 true, kPage);
@@ -230,7 +276,7 @@ DxfResult<Bytes> write_ac21(const CadDocument& doc) {
     constexpr DxfVersion v = DxfVersion::AC1021;
     OutputCursor out;
     out.write(Bytes(kAc21PageBase, std::byte{0}));
-    auto prepared = prepare(doc, doc.maintenance_version);
+    auto prepared = prepare(doc, doc.maintenance_version, "ac21");
     if (!prepared) return std::unexpected(prepared.error());
     Prepared& p = *prepared;
     auto templ = template_section(doc);
@@ -354,8 +400,9 @@ HeaderVariables prepare_header(const CadDocument& doc, const ObjectsSectionOutpu
     if (!present(doc.ucss, h.pucsorthoref)) h.pucsorthoref = Handle{};
     for (Handle* lt : {&h.dim_line_type_handle, &h.dim_ext_line1_type_handle, &h.dim_ext_line2_type_handle})
         if (!present(doc.line_types, *lt)) *lt = Handle{};
-    for (Handle* blk : {&h.dimblk_handle, &h.dimblk1_handle, &h.dimblk2_handle, &h.dimldrblk_handle})
-        if (!present(doc.block_records, *blk)) *blk = Handle{};
+    for (auto [name, handle] : {std::pair{&h.dimblk, &h.dimblk_handle}, std::pair{&h.dimblk1, &h.dimblk1_handle},
+                                std::pair{&h.dimblk2, &h.dimblk2_handle}, std::pair{&h.dimldrblk, &h.dimldrblk_handle}})
+        resolve_arrow_slot(doc.block_records, *name, *handle);
 
     std::uint64_t largest = 0;
     for (const auto& [handle, offset] : objects.handle_offsets) largest = std::max(largest, handle);
@@ -386,11 +433,10 @@ std::vector<DxfClass> reconciled_classes(const CadDocument& doc, const std::map<
     return out;
 }
 
-DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc) {
-    if (auto v = validate_unknown_records(doc); !v) return std::unexpected(v.error());
+namespace {
+
+DxfResult<Bytes> assemble(const CadDocument& doc) {
     switch (doc.version) {
-        case DxfVersion::Unknown:
-            return std::unexpected(DxfError::unsupported_version("Unknown version"));
         case DxfVersion::AC1012:
         case DxfVersion::AC1014:
         case DxfVersion::AC1015:
@@ -406,6 +452,47 @@ DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc) {
             return std::unexpected(DxfError::not_implemented(
                 fmt::format("Writing DWG {} files", dxf_version_name(doc.version))));
     }
+}
+
+std::size_t drawn_entities(const CadDocument& doc) {
+    return static_cast<std::size_t>(std::count_if(doc.entities.begin(), doc.entities.end(), [](const SharedEntity& e) {
+        return !e->get_if<Block>() && !e->get_if<BlockEnd>();
+    }));
+}
+
+}  // namespace
+
+DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc) {
+    if (auto v = validate_unknown_records(doc); !v) return std::unexpected(v.error());
+    DocumentView view(doc);
+    prepare_surface_classes(view);
+    prepare_database_references(view);
+    prepare_table_keys(view);
+    prepare_active_viewport_elevation(view);
+    if (auto r = prepare_book_colors(view); !r) return std::unexpected(r.error());
+    const bool perf = std::getenv("PERF") != nullptr;
+    support::system::Stopwatch watch;
+    const CadDocument& prepared = view.get();
+    const DxfVersion w = prepared.version;
+    if (w == DxfVersion::Unknown) return std::unexpected(DxfError::unsupported_version("Unknown version"));
+
+    // Older targets and drawings with gaps get a second copy for the
+    // down-conversion, so the view stays as prepared.
+    std::optional<CadDocument> legacy;
+    if (w < DxfVersion::AC1027 || prepared.has_null_table_entries() || has_missing_object_classes(prepared)) {
+        legacy.emplace(prepared);
+        if (legacy->has_null_table_entries()) legacy->assign_table_entry_handles();
+        if (w <= DxfVersion::AC1024 && static_cast<std::uint8_t>(w) != prepared.source_version)
+            prepare_legacy_classes(*legacy);
+        add_missing_object_classes(*legacy);
+        if (w <= DxfVersion::AC1024) prepare_legacy_document(*legacy);
+    }
+    const CadDocument& written = legacy ? *legacy : prepared;
+    auto bytes = assemble(written);
+    if (perf)
+        fmt::print(stderr, "[perf] dwg-write total={:.1f}ms version={} entities={} objects={}\n", watch.elapsed_ms(),
+                   dxf_version_name(w), drawn_entities(written), written.objects.size());
+    return bytes;
 }
 
 DxfResult<void> write_to_file(const CadDocument& doc, const std::filesystem::path& path,

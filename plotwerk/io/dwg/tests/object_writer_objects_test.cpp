@@ -185,6 +185,11 @@ TEST_P(ObjectsBuildBack, MultiLeaderStyle) {
         expected.text_bottom_attachment = 0;
         expected.text_top_attachment = 0;
     }
+    // R2000 files carry no multileader styles: the writer drops them.
+    if (GetParam() == DxfVersion::AC1015) {
+        EXPECT_EQ(back.objects.find(style), nullptr);
+        return;
+    }
     EXPECT_EQ(object<MultiLeaderStyle>(back, style), expected);
     expect_same_record_again(style);
 }

@@ -322,9 +322,12 @@ void DwgObjectWriter::write_common_non_entity_data(std::int16_t type_code, Handl
     if (xdic && !xdic->is_null()) object_queue.push_back(*xdic);
 
     if (dxf_version >= DxfVersion::AC1027) {
-        bool bit = options.data_store_mode == DataStoreMode::Set;
-        // The drawing keeps no data-store marks of its records yet, so the
-        // mark as read is always clear.
+        // As read: only a file of the version the drawing came from keeps
+        // the data store the mark points into.
+        const bool bit = options.data_store_mode == DataStoreMode::Set ||
+                         (options.data_store_mode == DataStoreMode::AsRead &&
+                          doc.source_version == static_cast<std::uint8_t>(dxf_version) &&
+                          doc.ds_binary_handles.contains(handle));
         m.write_bit(bit);
     }
 }

@@ -1,0 +1,315 @@
+// Class lists, book colours and the legacy down-conversion of the DWG
+// writer's preparation.
+
+#include "plotwerk/io/dwg/dwg_writer_prepare.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "plotwerk/code_page.hpp"
+#include "support/text.hpp"
+
+namespace plotwerk::io::dwg::dwg_writer {
+namespace {
+
+using support::text::equals_ignore_ascii_case;
+
+struct SurfaceClass {
+    SurfaceKind kind;
+    std::string_view dxf, cpp;
+};
+constexpr SurfaceClass kSurfaceClasses[] = {
+    {SurfaceKind::Generic, "SURFACE", "AcDbSurface"},
+    {SurfaceKind::Plane, "PLANESURFACE", "AcDbPlaneSurface"},
+    {SurfaceKind::Extruded, "EXTRUDEDSURFACE", "AcDbExtrudedSurface"},
+    {SurfaceKind::Lofted, "LOFTEDSURFACE", "AcDbLoftedSurface"},
+    {SurfaceKind::Revolved, "REVOLVEDSURFACE", "AcDbRevolvedSurface"},
+    {SurfaceKind::Swept, "SWEPTSURFACE", "AcDbSweptSurface"},
+    {SurfaceKind::Nurbs, "NURBSURFACE", "AcDbNurbSurface"},
+};
+
+const SurfaceClass* surface_class(SurfaceKind kind) {
+    for (const SurfaceClass& c : kSurfaceClasses)
+        if (c.kind == kind) return &c;
+    return nullptr;
+}
+
+// The entity list slot for change, copied first when another drawing
+// shares it.
+EntityType& unique(SharedEntity& slot) {
+    if (slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
+    return *slot;
+}
+
+bool colors_match(const Color& a, const Color& b) {
+    if (a.kind() != b.kind()) return false;
+    if (a.kind() == Color::Kind::Index) return a.palette_index() == b.palette_index();
+    if (a.kind() == Color::Kind::Rgb) return a.rgb_value() == b.rgb_value();
+    return true;
+}
+
+// Already linked: the colour object exists, carries the same joined name
+// (ignoring case) and the same colour.
+bool linked(const CadDocument& doc, const EntityCommon& c) {
+    const auto& h = c.rare_fields().book_color_handle;
+    if (!h || h->is_null()) return false;
+    const ObjectType* o = doc.objects.find(*h);
+    const BookColor* b = o ? o->get_if<BookColor>() : nullptr;
+    if (!b) return false;
+    const auto joined = join_color_book_name(b->book_name.empty() ? std::nullopt : std::optional(b->book_name),
+                                             b->color_name.empty() ? std::nullopt : std::optional(b->color_name));
+    return joined && equals_ignore_ascii_case(*joined, *c.rare_fields().color_name) && colors_match(b->color, c.color);
+}
+
+bool wants_book_color(const CadDocument& doc, const EntityCommon& c) {
+    const auto& name = c.rare_fields().color_name;
+    return name && !name->empty() && !linked(doc, c);
+}
+
+}  // namespace
+
+std::optional<std::string> entity_class_name(const EntityType& e) {
+    if (e.get_if<Block>() || e.get_if<BlockEnd>()) return std::nullopt;
+    if (const Surface* s = e.get_if<Surface>()) {
+        if (const SurfaceClass* c = surface_class(s->kind)) return std::string(c->dxf);
+        return std::string(e.entity_type());
+    }
+    if (const Underlay* u = e.get_if<Underlay>()) {
+        switch (u->kind) {
+            case UnderlayKind::Dwf: return "DWFUNDERLAY";
+            case UnderlayKind::Dgn: return "DGNUNDERLAY";
+            default: return "PDFUNDERLAY";
+        }
+    }
+    if (const ExtendedEntity* x = e.get_if<ExtendedEntity>()) return std::string(x->class_name());
+    if (const Hatch* h = e.get_if<Hatch>(); h && h->is_mpolygon) return "MPOLYGON";
+    if (const Insert* i = e.get_if<Insert>(); i && i->view_rep_handle) return "ACDBVIEWREPBLOCKREFERENCE";
+    return std::string(e.entity_type());
+}
+
+std::vector<std::string> object_class_names(const ObjectType& o) {
+    // Fixed type codes: dictionaries, groups, multiline styles, xrecords
+    // (from R2000) and placeholders.
+    if (o.get_if<Dictionary>() || o.get_if<Group>() || o.get_if<MLineStyle>() || o.get_if<XRecord>() ||
+        o.get_if<PlaceHolder>())
+        return {};
+    return {std::string(o.dxf_name())};
+}
+
+std::vector<std::pair<Handle, const ObjectType*>> objects_in_handle_order(const OrderedHandleMap<ObjectType>& objects) {
+    std::vector<std::pair<Handle, const ObjectType*>> out;
+    out.reserve(objects.size());
+    for (const auto& [h, o] : objects) out.emplace_back(h, &o);
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return out;
+}
+
+std::vector<std::vector<std::string>> missing_object_class_names(const CadDocument& doc) {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& [h, o] : objects_in_handle_order(doc.objects)) {
+        std::vector<std::string> names = object_class_names(*o);
+        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return doc.classes.contains(n); }))
+            out.push_back(std::move(names));
+    }
+    return out;
+}
+
+namespace {
+
+const DxfClass* default_class_for(const std::vector<DxfClass>& defaults, const std::vector<std::string>& names) {
+    for (const DxfClass& c : defaults)
+        for (const std::string& n : names)
+            if (equals_ignore_ascii_case(c.dxf_name, n)) return &c;
+    return nullptr;
+}
+
+}  // namespace
+
+bool has_missing_object_classes(const CadDocument& doc) {
+    const std::vector<DxfClass>& defaults = default_classes();
+    for (const auto& names : missing_object_class_names(doc))
+        if (default_class_for(defaults, names)) return true;
+    return false;
+}
+
+void add_missing_object_classes(CadDocument& doc) {
+    const std::vector<DxfClass>& defaults = default_classes();
+    for (const auto& names : missing_object_class_names(doc)) {
+        const DxfClass* c = default_class_for(defaults, names);
+        if (!c) continue;
+        DxfClass added = *c;
+        added.class_number = 0;
+        doc.classes.add_or_update(std::move(added));
+    }
+}
+
+void prepare_surface_classes(DocumentView& view) {
+    std::vector<const SurfaceClass*> taken;
+    for (const SharedEntity& e : view.get().entities) {
+        const Surface* s = e->get_if<Surface>();
+        const SurfaceClass* c = s ? surface_class(s->kind) : nullptr;
+        if (!c || view.get().classes.contains(c->dxf) || std::find(taken.begin(), taken.end(), c) != taken.end())
+            continue;
+        taken.push_back(c);
+    }
+    if (taken.empty()) return;
+    CadDocument& doc = view.own();
+    for (const SurfaceClass* c : taken) {
+        DxfClass added = DxfClass::make(std::string(c->dxf), std::string(c->cpp));
+        added.is_an_entity = true;
+        added.item_class_id = 498;
+        doc.classes.add_or_update(std::move(added));
+    }
+}
+
+void prepare_legacy_classes(CadDocument& doc) {
+    std::vector<std::string> candidates;
+    for (const SharedEntity& e : doc.entities)
+        if (auto n = entity_class_name(*e)) candidates.push_back(std::move(*n));
+    for (const auto& [h, o] : objects_in_handle_order(doc.objects))
+        for (std::string& n : object_class_names(*o)) candidates.push_back(std::move(n));
+    if (doc.version >= DxfVersion::AC1018) {
+        candidates.emplace_back("FIELD");
+        candidates.emplace_back("FIELDLIST");
+    }
+    std::vector<DxfClass> used;
+    std::set<std::string> seen;
+    for (const std::string& n : candidates) {
+        const DxfClass* c = doc.classes.get_by_name(n);
+        if (!c || !seen.insert(support::text::to_ascii_upper(c->dxf_name)).second) continue;
+        used.push_back(*c);
+    }
+    // The reduction keeps the classes' own numbers, which the records
+    // already written with them rely on.
+    DxfClassCollection reduced = doc.classes;
+    reduced.retain_legacy_dwg_classes();
+    DxfClassCollection kept;
+    for (const DxfClass& c : reduced)
+        if (const DxfClass* original = doc.classes.get_by_name(c.dxf_name)) kept.add_or_update(*original);
+    doc.classes = std::move(kept);
+    // A used class comes back under its own number when the reduced list
+    // leaves it free, so the records keep pointing at it.
+    for (DxfClass& c : used) {
+        if (doc.classes.contains(c.dxf_name)) continue;
+        const std::int16_t number = c.class_number;
+        if (std::any_of(doc.classes.begin(), doc.classes.end(),
+                        [&](const DxfClass& k) { return k.class_number == number; }))
+            c.class_number = 0;
+        doc.classes.add_or_update(std::move(c));
+    }
+}
+
+DxfResult<void> prepare_book_colors(DocumentView& view) {
+    struct Note {
+        Handle entity;
+        std::optional<std::size_t> attribute;
+        Color color;
+        std::string name;
+    };
+    std::vector<Note> notes;
+    {
+        const CadDocument& doc = view.get();
+        for (const SharedEntity& e : doc.entities) {
+            if (e->get_if<Block>() || e->get_if<BlockEnd>()) continue;
+            if (wants_book_color(doc, e->common()))
+                notes.push_back({e->handle(), std::nullopt, e->common().color, *e->common().rare_fields().color_name});
+            if (const Insert* insert = e->get_if<Insert>())
+                for (std::size_t i = 0; i < insert->attributes.size(); ++i) {
+                    const EntityCommon& a = insert->attributes[i].common;
+                    if (wants_book_color(doc, a)) notes.push_back({e->handle(), i, a.color, *a.rare_fields().color_name});
+                }
+        }
+    }
+    if (notes.empty()) return {};
+    if (view.get().version <= DxfVersion::AC1015)
+        return std::unexpected(DxfError::not_implemented("Named entity colors require DWG R2004 or later"));
+    CadDocument& doc = view.own();
+    doc.synchronize_handle_allocator();
+    for (const Note& note : notes) {
+        const auto [book, color] = split_color_book_name(note.name);
+        const std::string book_name = book.value_or(""), color_name = color.value_or("");
+        Handle object{};
+        for (const auto& [h, o] : doc.objects)
+            if (const BookColor* b = o.get_if<BookColor>();
+                b && b->color_name == color_name && b->book_name == book_name && colors_match(b->color, note.color)) {
+                object = h;
+                break;
+            }
+        if (object.is_null()) {
+            auto fresh = doc.allocate_handle();
+            if (!fresh) return std::unexpected(fresh.error());
+            BookColor b;
+            b.handle = *fresh;
+            b.owner_handle = doc.header.named_objects_dictionary;
+            b.color = note.color;
+            b.book_name = book_name;
+            b.color_name = color_name;
+            doc.objects.insert_or_assign(*fresh, ObjectType(std::move(b)));
+            object = *fresh;
+        }
+        auto it = doc.entity_index.find(note.entity);
+        if (it == doc.entity_index.end()) continue;
+        EntityType& e = unique(doc.entities_mut_keep_raw()[it->second]);
+        if (!note.attribute) {
+            e.common_mut().rare_fields_mut().book_color_handle = object;
+        } else if (Insert* insert = e.get_if_mut<Insert>(); insert && *note.attribute < insert->attributes.size()) {
+            insert->attributes[*note.attribute].common.rare_fields_mut().book_color_handle = object;
+        }
+    }
+    return {};
+}
+
+void prepare_legacy_document(CadDocument& doc) {
+    const DxfVersion v = doc.version;
+    if (v == DxfVersion::AC1012 || v == DxfVersion::AC1014) {
+        std::set<Handle> referenced;
+        for (const VxTableRecord& vx : doc.vx_table) referenced.insert(vx.viewport_entity_handle);
+        std::vector<std::pair<Handle, bool>> viewports;
+        for (const SharedEntity& e : doc.entities)
+            if (const Viewport* vp = e->get_if<Viewport>(); vp && !referenced.contains(e->handle()))
+                viewports.emplace_back(e->handle(), vp->has_stored_status && vp->stored_status == 0);
+        if (!viewports.empty()) {
+            doc.synchronize_handle_allocator();
+            auto add = [&](std::string name, Handle viewport, bool on) -> Handle {
+                auto fresh = doc.allocate_handle();
+                if (!fresh) return Handle{};
+                VxTableRecord r = VxTableRecord::make(std::move(name));
+                r.handle = *fresh;
+                r.viewport_entity_handle = viewport;
+                r.flags = 1;
+                r.on = on;
+                doc.vx_table.add_allow_duplicate(std::move(r));
+                return *fresh;
+            };
+            if (doc.vx_table.size() == 0) add("", Handle{}, false);
+            for (const auto& [viewport, on] : viewports) {
+                const bool current_missing = doc.header.current_viewport_entity_header.is_null();
+                const Handle made = add(current_missing ? "1" : "", viewport, on);
+                if (current_missing) doc.header.current_viewport_entity_header = made;
+            }
+        }
+    }
+
+    ObjectType* root_object = doc.objects.find_mut(doc.header.named_objects_dictionary);
+    Dictionary* root = root_object ? root_object->get_if_mut<Dictionary>() : nullptr;
+    if (!root) return;
+    const bool mleader_class = doc.classes.contains("MLEADERSTYLE");
+    auto removed = [&](const DictionaryEntry& e) {
+        if (e.name == "ACAD_TABLESTYLE") return v < DxfVersion::AC1018;
+        if (e.name == "ACAD_MLEADERSTYLE") return v < DxfVersion::AC1018 || (v == DxfVersion::AC1018 && !mleader_class);
+        return false;
+    };
+    std::vector<Handle> gone;
+    for (const DictionaryEntry& e : root->entries)
+        if (removed(e)) gone.push_back(e.handle);
+    if (gone.empty()) return;
+    std::erase_if(root->entries, removed);
+    for (const Handle h : gone) {
+        std::optional<ObjectType> o = doc.objects.erase(h);
+        if (!o) continue;
+        if (const Dictionary* d = o->get_if<Dictionary>())
+            for (const DictionaryEntry& e : d->entries) doc.objects.erase(e.handle);
+    }
+}
+
+}  // namespace plotwerk::io::dwg::dwg_writer
