@@ -49,6 +49,11 @@ TEST_P(TableStyleEncoder, RowsReadBack) {
 
     const CadDocument back = testing::read_drawing(dwg_writer::write_to_vec(f.doc).value());
     const ObjectType* o = back.objects.find(h);
+    // R2000 files carry no table styles: the writer drops them.
+    if (GetParam() == DxfVersion::AC1015) {
+        EXPECT_EQ(o, nullptr);
+        return;
+    }
     ASSERT_TRUE(o && o->get_if<TableStyle>()) << "the table style was not read back";
     const TableStyle& t = *o->get_if<TableStyle>();
     EXPECT_EQ(t.description, "schedule");
