@@ -270,7 +270,10 @@ void recover_2008_to_2023(RevitFile& file, std::uint32_t release, const Recovery
     }
     wall_type_functions(file, release, steps, wall_reads, mvp);
 
-    parameters::attach_named_parameters_32(release, targets, steps.parameters);
+    parameters::ParameterServices parameter_services = steps.parameters;
+    if (steps.property_values)
+        parameter_services.property_values = [&](const std::set<std::uint32_t>& ids) { return steps.property_values(file, ids); };
+    parameters::attach_named_parameters_32(release, targets, parameter_services);
     steps.run("attach_curtain_member_is_external", context, {&walls, &instances});
     steps.run("attach_load_bearing", context, {&columns, &instances});
 

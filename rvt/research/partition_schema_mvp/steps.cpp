@@ -1,6 +1,10 @@
 #include "rvt/research/partition_schema_mvp/steps.hpp"
 
+#include <limits>
+
+
 #include "rvt/research/native_column_joins.hpp"
+#include "rvt/research/native_element_parameters.hpp"
 #include "rvt/research/native_symbol_cuts.hpp"
 #include "rvt/research/partition_schema_mvp/curtain_walls.hpp"
 #include "rvt/research/partition_schema_mvp/export_overrides.hpp"
@@ -36,6 +40,38 @@ std::vector<DecodedElement*> elements_of(Lists lists) {
     std::vector<DecodedElement*> out;
     for (auto* list : lists)
         for (auto& e : *list) out.push_back(&e);
+    return out;
+}
+
+// A stored value as the named parameters take it: its own kind for the
+// plain kinds, none for lists and objects.
+parameters::NamedValue named_value(const native_element_parameters::ElementParameter& p) {
+    parameters::NamedValue out;
+    out.name = p.name;
+    out.from_type = p.from_type;
+    if (const bool* b = p.value.as_bool()) out.value = *b;
+    else if (const std::uint64_t* u = p.value.as_u64()) out.value = *u;
+    else if (const std::int64_t* i = p.value.as_i64()) out.value = *i;
+    else if (const double* d = p.value.as_double()) out.value = *d;
+    else if (const std::string* t = p.value.as_str()) out.value = *t;
+    return out;
+}
+
+// The stored values of the parameters named like standard properties, in
+// the file's own units, per element.
+Result<std::map<std::uint32_t, std::vector<parameters::NamedValue>>> stored_property_values(
+    RevitFile& file, const std::set<std::uint32_t>& ids) {
+    const std::set<std::uint64_t> selection(ids.begin(), ids.end());
+    auto read = native_element_parameters::read_property_values(file, selection, parameters::names_a_property,
+                                                                parameters::takes_type_value);
+    if (!read) return std::unexpected(std::move(read.error()));
+    std::map<std::uint32_t, std::vector<parameters::NamedValue>> out;
+    for (const auto& [id, values] : read->by_element) {
+        if (id > std::numeric_limits<std::uint32_t>::max()) continue;
+        auto& named = out[static_cast<std::uint32_t>(id)];
+        named.reserve(values.size());
+        for (const auto& v : values) named.push_back(named_value(v));
+    }
     return out;
 }
 
@@ -109,6 +145,7 @@ const RecoverySteps& standard_steps() {
             const auto table = parameters::standard_table();
             return table && table->set_names ? table->set_names() : std::vector<std::string>{};
         };
+        s.property_values = stored_property_values;
         s.type_material_names_32 = partition_type_materials::type_material_names_32;
         s.type_material_names = partition_type_materials::type_material_names;
         s.unset_material_types = partition_type_materials::unset_material_types;

@@ -127,6 +127,11 @@ struct RecoverySteps {
                                                                 const std::set<std::uint32_t>&)>
         wall_type_functions;
     parameters::ParameterServices parameters;
+    // The stored parameter values of the file's elements that the named
+    // parameters read; bound to the file as the services' property_values.
+    std::function<Result<std::map<std::uint32_t, std::vector<parameters::NamedValue>>>(RevitFile&,
+                                                                                      const std::set<std::uint32_t>&)>
+        property_values;
     std::function<std::map<std::uint32_t, std::string>(RevitFile&)> phases_created;
 
     // Section 5 (and step 3 of the 2008 to 2023 sequence): what the Area

@@ -15,6 +15,8 @@
 #include "rvt/research/native_phases.hpp"
 #include "rvt/research/native_project_units.hpp"
 #include "rvt/research/native_walk_notes.hpp"
+#include "rvt/research/partition_schema_mvp/parameter_fields.hpp"
+#include "rvt/research/partition_schema_mvp/steps.hpp"
 
 namespace {
 
@@ -200,6 +202,19 @@ TEST(NativeRecordsCorpus, ParameterDefinitionsAndValues) {
         std::cout << "  " << read->by_element.size() << " of " << some_ids.size() << " elements read: " << named
                   << " named values, " << inherited << " from types, " << si << " in SI\n";
         EXPECT_EQ(read->by_element.size(), some_ids.size());
+
+        // The recovery's stored-value service reads the same elements and
+        // answers only parameters that name a property.
+        std::set<std::uint32_t> ids32;
+        for (const auto id : some_ids)
+            if (id <= 0xFFFFFFFFu) ids32.insert(static_cast<std::uint32_t>(id));
+        const auto stored_values = rvt::research::partition_schema_mvp::standard_steps().property_values(file, ids32);
+        ASSERT_TRUE(stored_values) << stored_values.error().text();
+        for (const auto& [id, list] : *stored_values)
+            for (const auto& v : list) {
+                ASSERT_TRUE(v.name);
+                EXPECT_TRUE(rvt::research::partition_schema_mvp::parameters::names_a_property(*v.name)) << *v.name;
+            }
     }
 }
 
