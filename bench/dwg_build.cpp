@@ -8,21 +8,14 @@
 
 #include <filesystem>
 
+#include "bench/largest_corpus_drawing.hpp"
 #include "plotwerk/io/dwg/tests/dwg_build_fixture.hpp"
 #include "support/file.hpp"
 
 namespace {
 
 std::shared_ptr<const std::vector<std::byte>> largest_corpus_drawing(std::string& name) {
-    const auto dir = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "corpus" / "dwg";
-    std::error_code ec;
-    std::filesystem::path best;
-    std::uintmax_t best_size = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
-        if (entry.path().extension() == ".dwg" && entry.file_size() > best_size) {
-            best = entry.path();
-            best_size = entry.file_size();
-        }
+    const auto best = bench::largest_corpus_drawing();
     if (best.empty()) return nullptr;
     auto bytes = support::file::read_file(best, 64u << 20);
     if (!bytes) return nullptr;

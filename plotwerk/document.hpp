@@ -44,6 +44,15 @@ struct StoredRawRecord {
     friend bool operator==(const StoredRawRecord&, const StoredRawRecord&) = default;
 };
 
+// The binary modeler data of one entity as read: a writer compares these
+// to tell whether a kept data-storage section still matches the drawing.
+struct SabFingerprint {
+    Handle handle{};
+    std::uint64_t length = 0;
+    std::uint64_t hash = 0;
+    friend bool operator==(const SabFingerprint&, const SabFingerprint&) = default;
+};
+
 using SharedEntity = std::shared_ptr<EntityType>;
 
 class CadDocument {
@@ -91,6 +100,7 @@ public:
     std::optional<std::vector<std::uint8_t>> preview;
     std::vector<Handle> acds_entity_handles;
     std::shared_ptr<const std::vector<std::uint8_t>> acds_data;
+    std::vector<SabFingerprint> sab_fingerprints;  // sorted by handle
     std::optional<std::vector<std::uint8_t>> reader_buffer;
     HandleSet reader_handle_set1;
     HandleSet reader_handle_set2;

@@ -21,12 +21,20 @@ using plotwerk::DxfResult;
 using plotwerk::io::dwg::dwg_reader::DwgReader;
 using plotwerk::io::dwg::dwg_reader::DwgReadOptions;
 
-DxfResult<CadDocument> read_once(const std::filesystem::path& input, bool failsafe) {
+DxfResult<plotwerk::ReadOutcome> read_once(const std::filesystem::path& input, bool failsafe) {
     DwgReadOptions options;
     options.failsafe = failsafe;
     auto reader = DwgReader::from_file_with_options(input, options);
     if (!reader) return std::unexpected(std::move(reader.error()));
-    return std::move(*reader).read();
+    return reader->read_drawing();
+}
+
+// A read that could not find the file header, or that built no record of
+// the objects section, holds nothing of the drawing: writing it would turn
+// an unreadable file into an empty drawing.
+bool holds_nothing(const plotwerk::ReadStats& stats) {
+    const bool completed = stats.reader_flags[3] != 0;
+    return !completed || stats.reader_counts[2] == 0;
 }
 
 }  // namespace
@@ -41,13 +49,22 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
 
     // A strict read first; when it fails, one failsafe read.
     std::uint64_t recovered = 0;
-    auto doc = read_once(input, false);
-    if (!doc) {
-        const std::string first = doc.error().to_string();
-        doc = read_once(input, true);
-        if (!doc) return std::unexpected(fmt::format("cannot read the DWG ({}): {}", version, first));
-        recovered = std::max<std::uint64_t>(doc->notifications.error_count(), 1);
+    auto outcome = read_once(input, false);
+    std::string first;
+    if (!outcome) {
+        first = outcome.error().to_string();
+        outcome = read_once(input, true);
+        if (!outcome) return std::unexpected(fmt::format("cannot read the DWG ({}): {}", version, first));
+        recovered = std::max<std::uint64_t>(outcome->document.notifications.error_count(), 1);
     }
+    if (holds_nothing(outcome->stats)) {
+        // Even a strict read passes over missing handle and object sections;
+        // the first thing it passed over says why nothing was read.
+        if (first.empty() && !outcome->stats.diagnostics.empty()) first = outcome->stats.diagnostics.front().message;
+        if (first.empty()) first = "no drawing records found";
+        return std::unexpected(fmt::format("cannot read the DWG ({}): {}", version, first));
+    }
+    const CadDocument* doc = &outcome->document;
 
     plotwerk::io::dxf::writer::DxfWriter writer{*doc};
     auto dxf = writer.write_to_vec();

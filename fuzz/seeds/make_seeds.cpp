@@ -123,6 +123,11 @@ void drawing_seeds(const fs::path& file, const fs::path& out) {
     if (!bytes || bytes->size() < 6) return;
     const auto version = plotwerk::parse_dxf_version(support::as_chars(*bytes).substr(0, 6));
     if (!version) return;
+    // Whole drawings seed the reader front end; the damage the fuzzer does
+    // to them reaches every section.
+    if (bytes->size() <= 2 * kSeedLimit)
+        put(out, "fuzz_dwg_reader", file.stem().string(),
+            std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
     const auto shared = std::make_shared<const std::vector<std::byte>>(std::move(*bytes));
     plotwerk::io::dwg::DwgContainerReader reader(shared, true);
     auto info = reader.read_file_header();

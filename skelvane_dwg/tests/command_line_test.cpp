@@ -108,6 +108,13 @@ TEST_F(CommandLine, DamagedInputsSayWhatIsWrongAndWriteNothing) {
     put(dir_ / "other.dwg", "AC2018 and more");
     expect_failure({"to-dxf", "short.dwg", "out.dxf"}, "cannot read short.dwg: unexpected end of file");
     expect_failure({"to-dxf", "other.dwg", "out.dxf"}, "this is no DWG file");
+    // A version and nothing behind it: no drawing to recover.
+    put(dir_ / "stub.dwg", "AC1018 and more");
+    const auto stub = run({"to-dxf", "stub.dwg", "out.dxf"});
+    EXPECT_EQ(stub.status, 1);
+    EXPECT_TRUE(stub.err.starts_with("cannot read the DWG (AC1018): ")) << stub.err;
+    EXPECT_EQ(stub.err.find('\n'), stub.err.size() - 1);
+    EXPECT_EQ(stub.out, "");
     // to-dwg reads the DXF first: a damaged one says so.
     put(dir_ / "bad.dxf", "AutoCAD Binary DXF\r\n\x1a\x01");
     const auto bad = run({"to-dwg", "bad.dxf", "out.dwg"});

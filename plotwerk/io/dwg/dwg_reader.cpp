@@ -12,9 +12,12 @@
 #include "plotwerk/io/dwg/container_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/classes_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/handle_reader.hpp"
+#include "plotwerk/io/dwg/dwg_reader_restore.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/header_reader.hpp"
+#include "plotwerk/io/dwg/preview.hpp"
 #include "plotwerk/io/dwg/small_sections.hpp"
 #include "support/file.hpp"
+#include "support/text.hpp"
 
 namespace plotwerk::io::dwg::dwg_reader {
 namespace {
@@ -37,6 +40,28 @@ bool is_modeler_kind(const EntityType& e) {
     return e.get_if<Solid3D>() || e.get_if<Region>() || e.get_if<Body>() || e.get_if<Surface>();
 }
 
+// The picture block at the file header's preview address: a start sentinel,
+// a size and the data. A block that does not fit the file, carries another
+// sentinel or a size out of range is passed over.
+std::optional<std::vector<std::uint8_t>> read_preview(std::span<const std::byte> file, std::int32_t address) {
+    static constexpr std::uint8_t kStart[16] = {0x1F, 0x25, 0x6D, 0x07, 0xD4, 0x36, 0x28, 0x28,
+                                                0x9D, 0x57, 0xCA, 0x3F, 0x9D, 0x44, 0x10, 0x2B};
+    if (address <= 0) return std::nullopt;
+    const auto at = static_cast<std::uint64_t>(address);
+    if (at > file.size() || file.size() - at < 20) return std::nullopt;
+    if (std::memcmp(file.data() + at, kStart, 16) != 0) return std::nullopt;
+    std::uint32_t size = 0;
+    for (int i = 0; i < 4; ++i) size |= std::uint32_t(std::to_integer<std::uint8_t>(file[at + 16 + i])) << (8 * i);
+    if (size == 0 || size > 0x3FFFFFF) return std::nullopt;
+    // A block cut by the end of the file reads as zeros past it.
+    std::vector<std::byte> block(std::size_t{size} + 36);
+    const std::uint64_t have = std::min<std::uint64_t>(block.size(), file.size() - at);
+    std::memcpy(block.data(), file.data() + at, have);
+    auto image = preview::parse_preview(block, at);
+    if (!image || image->bytes.empty()) return std::nullopt;
+    return std::move(image->bytes);
+}
+
 }  // namespace
 
 void report_read_error(NotificationCollection& notifications, std::vector<ReadDiagnostic>& diagnostics,
@@ -51,7 +76,11 @@ DxfResult<DwgReader> DwgReader::from_file_with_options(const std::filesystem::pa
     auto bytes = support::file::read_file(path, std::numeric_limits<std::uint64_t>::max());
     if (!bytes) return std::unexpected(DxfError::io(std::move(bytes.error())));
     auto file = std::make_shared<const std::vector<std::byte>>(std::move(*bytes));
-    return DwgReader(std::move(file), path.string(), options);
+    return DwgReader(std::move(file), support::text::utf8_lossy(std::string_view(path.native())), options);
+}
+
+DwgReader DwgReader::from_bytes(std::vector<std::byte> bytes, DwgReadOptions options) {
+    return DwgReader(std::make_shared<const std::vector<std::byte>>(std::move(bytes)), std::nullopt, options);
 }
 
 void DwgReader::progress(std::uint16_t value) const {
@@ -221,17 +250,25 @@ DxfResult<ReadOutcome> DwgReader::read_drawing() {
         } else if (auto blobs = extract_acds_sab_blobs(data); !blobs.empty()) {
             attached = attach_acds_sab_blobs(doc, blobs);
         }
+        doc.sab_fingerprints = sab_fingerprints(doc);
         std::vector<std::uint8_t> kept(bytes->size());
         std::memcpy(kept.data(), bytes->data(), bytes->size());
         doc.acds_data = std::make_shared<const std::vector<std::uint8_t>>(std::move(kept));
         if (attached > 0) notifications_.notify(2, fmt::format("AcDs: attached {} SAB blob(s) to modeler entities", attached));
     }
     progress(970);
+    if (auto picture = read_preview(*file_, static_cast<std::int32_t>(info->preview_address))) doc.preview = std::move(*picture);
     doc.source_path = name_;
+    decode_field_xdata(doc);
+    decode_block_units_xdata(doc);
 
     if (auto bytes = section("AcDb:SummaryInfo")) {
         const bool utf16 = version >= DxfVersion::AC1021 || version == DxfVersion::Unknown;
         doc.summary_info = parse_summary_info(*bytes, utf16, encoding);
+    }
+    if (version != DxfVersion::Unknown && version < DxfVersion::AC1018) {
+        recover_roundtrip_gradients(doc);
+        recover_mtext_bg_roundtrip(doc);
     }
     notifications_.extend(std::move(container.notifications()));
     doc.notifications.extend(std::move(notifications_));

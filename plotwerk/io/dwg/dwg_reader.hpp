@@ -33,6 +33,8 @@ public:
     // Reads the file into memory; a file that cannot be opened or read is
     // an I/O error.
     static DxfResult<DwgReader> from_file_with_options(const std::filesystem::path& path, DwgReadOptions options);
+    // A reader over bytes already in memory; the drawing has no source path.
+    static DwgReader from_bytes(std::vector<std::byte> bytes, DwgReadOptions options);
 
     void set_progress_callback(DwgProgressCallback callback) { progress_ = std::move(callback); }
 
@@ -42,13 +44,13 @@ public:
     DxfResult<ReadOutcome> read_drawing();
 
 private:
-    DwgReader(std::shared_ptr<const std::vector<std::byte>> file, std::string name, DwgReadOptions options)
+    DwgReader(std::shared_ptr<const std::vector<std::byte>> file, std::optional<std::string> name, DwgReadOptions options)
         : file_(std::move(file)), name_(std::move(name)), options_(options) {}
     void progress(std::uint16_t value) const;
     ReadOutcome failed_outcome(std::vector<ReadDiagnostic> diagnostics);
 
     std::shared_ptr<const std::vector<std::byte>> file_;
-    std::string name_;
+    std::optional<std::string> name_;
     DwgReadOptions options_;
     NotificationCollection notifications_;
     std::vector<ReadDiagnostic> section_diagnostics_;

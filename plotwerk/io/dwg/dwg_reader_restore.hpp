@@ -1,0 +1,35 @@
+#pragma once
+// Passes that run on a drawing after all its DWG sections are read: they
+// turn the round-trip data that older files (and other writers) leave in
+// extended data and xrecords back into model values, and fingerprint the
+// binary modeler data so a writer can tell whether the kept data-storage
+// section still matches. None of them can fail; data that does not fit a
+// pattern is left as it is.
+
+#include <cstdint>
+#include <vector>
+
+#include "plotwerk/document.hpp"
+
+namespace plotwerk::io::dwg::dwg_reader {
+
+// The raw extended data of FIELD objects decoded into records; entries of
+// unknown applications or undecodable bytes stay raw.
+void decode_field_xdata(CadDocument& doc);
+
+// A block's insert units from its "DesignCenter Data" entry (files before
+// AC1021); the entry is consumed.
+void decode_block_units_xdata(CadDocument& doc);
+
+// MTEXT background fill from the "ACAD_MTEXT_BBRT" group of "ACAD" data.
+void recover_mtext_bg_roundtrip(CadDocument& doc);
+
+// Hatch gradients from "GradientColor1ACI"/"GradientColor2ACI" data and an
+// "ACAD_XREC_ROUNDTRIP" xrecord of the extension dictionary.
+void recover_roundtrip_gradients(CadDocument& doc);
+
+// (handle, SAB length, SipHash-1-3 of the length and the bytes) of every
+// modeler entity with a binary payload, sorted by handle.
+std::vector<SabFingerprint> sab_fingerprints(const CadDocument& doc);
+
+}  // namespace plotwerk::io::dwg::dwg_reader
