@@ -19,6 +19,7 @@
 
 #include "fuzz/dwg_section_input.hpp"
 #include "fuzz/rvt_input.hpp"
+#include "plotwerk/entities/acis_codec.hpp"
 #include "plotwerk/io/dwg/container_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/handle_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/object_reader.hpp"
@@ -167,6 +168,20 @@ void drawing_seeds(const fs::path& file, const fs::path& out) {
 
 }  // namespace
 
+// A one-face solid as SAT text and as SAB bytes for the ACIS readers.
+void acis_seeds(const fs::path& out) {
+    const std::string sat =
+        "700 0 1 0\n8 plotwerk 8 ACIS 7.0 24 Thu Jan 01 00:00:00 2023\n10 1e-006 1e-010\n"
+        "body $-1 -1 $-1 $1 $-1 $-1 #\nlump $-1 -1 $-1 $-1 $2 $0 #\nshell $-1 -1 $-1 $-1 $-1 $3 $-1 $1 #\n"
+        "face $-1 -1 $-1 $-1 $-1 $2 $-1 $4 forward single out #\n"
+        "plane-surface $-1 -1 $-1 0 0 0 0 0 1 1 0 0 forward_v I I I I #\n"
+        "spline-surface $-1 -1 $-1 forward { exactsur full nubs 1 1 open open none none 2 2 0 1 1 1 0 1 1 1 "
+        "0 0 0 1 0 0 0 1 0 1 1 0 0 } I I I I #\nEnd-of-ACIS-data\n";
+    put(out, "fuzz_acis_sat", "solid", std::span(reinterpret_cast<const std::uint8_t*>(sat.data()), sat.size()));
+    if (auto doc = plotwerk::acis::SatParser::parse(sat))
+        if (auto sab = plotwerk::acis::SabWriter::write(*doc)) put(out, "fuzz_acis_sab", "solid", *sab);
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s <corpus dir> <output dir>\n", argv[0]);
@@ -174,6 +189,7 @@ int main(int argc, char** argv) {
     }
     const fs::path corpus = argv[1], out = argv[2];
     std::error_code ec;
+    acis_seeds(out);
     for (const auto& entry : fs::recursive_directory_iterator(corpus, ec)) {
         if (!entry.is_regular_file(ec)) continue;
         const auto ext = entry.path().extension().string();

@@ -1,66 +1,12 @@
 #include "plotwerk/entities/acis.hpp"
 
+#include "plotwerk/entities/acis_codec.hpp"
+
 #include <cmath>
 
-#include "support/number.hpp"
 
 namespace plotwerk {
 
-namespace acis {
-
-std::optional<double> SatToken::as_float() const {
-    if (auto* d = std::get_if<double>(&value)) return *d;
-    if (auto* s = std::get_if<std::string>(&value)) return support::number::parse_double(*s);
-    return std::nullopt;
-}
-
-SatPlacement SatDocument::placement() const {
-    for (const auto& r : records) {
-        if (r.type_name != "transform") continue;
-        std::vector<double> numbers;
-        for (const auto& t : r.tokens) {
-            if (numbers.size() >= 13) break;
-            if (auto* p = std::get_if<Vector3>(&t.value)) {
-                numbers.insert(numbers.end(), {p->x, p->y, p->z});
-            } else if (auto* s = std::get_if<std::string>(&t.value)) {
-                std::string_view rest = *s;
-                while (!rest.empty()) {
-                    std::size_t b = rest.find_first_not_of(' ');
-                    if (b == std::string_view::npos) break;
-                    rest.remove_prefix(b);
-                    std::size_t e = rest.find(' ');
-                    if (auto v = support::number::parse_double(rest.substr(0, e))) numbers.push_back(*v);
-                    if (e == std::string_view::npos) break;
-                    rest.remove_prefix(e);
-                }
-            } else if (auto v = t.as_float()) {
-                numbers.push_back(*v);
-            }
-        }
-        if (numbers.size() < 13) return {};
-        SatPlacement p;
-        p.a = {numbers[0], numbers[1], numbers[2]};
-        p.b = {numbers[3], numbers[4], numbers[5]};
-        p.c = {numbers[6], numbers[7], numbers[8]};
-        p.translation = {numbers[9], numbers[10], numbers[11]};
-        p.scale = numbers[12];
-        return p;
-    }
-    return {};
-}
-
-// The codec itself belongs to the solid codec, which is not built yet.
-DxfResult<SatDocument> SatParser::parse(std::string_view) {
-    return std::unexpected(DxfError::not_implemented("SAT parser"));
-}
-DxfResult<SabRead> SabReader::read_with_consumed(const std::vector<std::uint8_t>&) {
-    return std::unexpected(DxfError::not_implemented("SAB reader"));
-}
-DxfResult<std::vector<std::uint8_t>> SabWriter::write(const SatDocument&) {
-    return std::unexpected(DxfError::not_implemented("SAB writer"));
-}
-
-}  // namespace acis
 
 std::optional<acis::SatDocument> AcisData::parse() const {
     if (is_binary) {
@@ -94,11 +40,11 @@ std::optional<Vector3> AcisData::geometry_centre_of(const acis::SatDocument& doc
     bool any = false;
     Vector3 lo{}, hi{};
     for (const auto& r : doc.records) {
-        if (r.type_name != "point") continue;
+        if (r.name != "point") continue;
         std::optional<Vector3> p;
         for (auto it = r.tokens.rbegin(); it != r.tokens.rend(); ++it)
-            if (auto* v = std::get_if<Vector3>(&it->value)) {
-                p = *v;
+            if (auto c = it->coordinate_components(); c && c->count == 3) {
+                p = Vector3{c->x, c->y, c->z};
                 break;
             }
         if (!p) {
@@ -123,7 +69,7 @@ std::optional<Vector3> AcisData::geometry_centre_of(const acis::SatDocument& doc
 
 std::optional<Vector3> AcisData::placement_origin_of(const acis::SatDocument& doc) {
     for (const auto& r : doc.records)
-        if (r.type_name == "transform") return doc.placement().translation;
+        if (r.name == "transform") return doc.placement().origin;
     return std::nullopt;
 }
 

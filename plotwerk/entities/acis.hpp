@@ -8,10 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "plotwerk/entities/acis_codec.hpp"
 #include "plotwerk/types/vector.hpp"
 
 namespace plotwerk {
+
+namespace acis {
+struct SatDocument;
+}
 
 struct AcisData {
     std::string sat;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "plotwerk/entities/acis_codec.hpp"
 #include "plotwerk/entities/entity.hpp"
 
 namespace plotwerk {
@@ -202,19 +203,24 @@ TEST(AcisData, Helpers) {
     using acis::SatDocument;
     using acis::SatRecord;
     using acis::SatToken;
+    auto record = [](std::string name, std::vector<SatToken> tokens) {
+        SatRecord r;
+        r.name = std::move(name);
+        r.tokens = std::move(tokens);
+        return r;
+    };
     SatDocument one;
-    one.records.push_back(SatRecord{"point", {SatToken{std::string("$-1")}, SatToken{Vector3{1, 2, 3}}}});
+    one.records.push_back(record("point", {SatToken::pointer(-1), SatToken::pos({1, 2, 3})}));
     EXPECT_EQ(AcisData::geometry_centre_of(one), (Vector3{1, 2, 3}));
     EXPECT_FALSE(AcisData::placement_origin_of(one).has_value());
     SatDocument two;
-    two.records.push_back(SatRecord{"point", {SatToken{0.0}, SatToken{0.0}, SatToken{0.0}}});
-    two.records.push_back(SatRecord{"point", {SatToken{2.0}, SatToken{4.0}, SatToken{6.0}}});
+    two.records.push_back(record("point", {SatToken::float_value(0), SatToken::float_value(0), SatToken::float_value(0)}));
+    two.records.push_back(record("point", {SatToken::float_value(2), SatToken::float_value(4), SatToken::float_value(6)}));
     EXPECT_EQ(AcisData::geometry_centre_of(two), (Vector3{1, 2, 3}));
     SatDocument placed;
-    placed.records.push_back(SatRecord{
-        "transform", {SatToken{Vector3{1, 0, 0}}, SatToken{Vector3{0, 1, 0}}, SatToken{Vector3{0, 0, 1}},
-                      SatToken{Vector3{10, 0, 0}}, SatToken{2.0}}});
-    placed.records.push_back(SatRecord{"point", {SatToken{Vector3{1, 1, 1}}}});
+    placed.records.push_back(record("transform", {SatToken::pos({1, 0, 0}), SatToken::pos({0, 1, 0}), SatToken::pos({0, 0, 1}),
+                                                  SatToken::pos({10, 0, 0}), SatToken::float_value(2.0)}));
+    placed.records.push_back(record("point", {SatToken::pos({1, 1, 1})}));
     EXPECT_EQ(AcisData::geometry_centre_of(placed), (Vector3{12, 2, 2}));
     EXPECT_EQ(AcisData::placement_origin_of(placed), (Vector3{10, 0, 0}));
 
@@ -225,7 +231,7 @@ TEST(AcisData, Helpers) {
     d.sab[31] = 7;
     d.sab[32] = 5;  // another product's identification
     EXPECT_EQ(d.sab_for_save(), d.sab);
-    // Without the codec a model cannot be parsed: no centre is invented.
+    // Text that is not SAT has no model: no centre is invented.
     d.sat = "anything";
     EXPECT_FALSE(d.geometry_centre().has_value());
 }

@@ -1,5 +1,7 @@
 #include "plotwerk/entities/modification/transform.hpp"
 
+#include "plotwerk/entities/acis_codec.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -107,15 +109,35 @@ double length_factor(const Transform& t) noexcept {
     return std::sqrt(m(t, 0, 0) * m(t, 0, 0) + m(t, 1, 0) * m(t, 1, 0) + m(t, 2, 0) * m(t, 2, 0));
 }
 
-void compose_acis_placement(AcisData& data, const Transform&) {
-    // Moving the placement needs the SAT/SAB codec to parse and write the
-    // model again; without it the data cannot be parsed, and data that does
-    // not parse is left as it is.
+void compose_acis_placement(AcisData& data, const Transform& t) {
     if (data.is_binary ? data.sab.empty() : data.sat.empty()) return;
+    acis::SatDocument doc;
     if (data.is_binary) {
-        if (!acis::SabReader::read_with_consumed(data.sab)) return;
-    } else if (!acis::SatParser::parse(data.sat)) {
-        return;
+        auto read = acis::SabReader::read_with_consumed(data.sab);
+        if (!read) return;
+        doc = std::move(read->document);
+    } else {
+        auto parsed = acis::SatParser::parse(data.sat);
+        if (!parsed) return;
+        doc = std::move(*parsed);
+    }
+    const acis::SatPlacement p = doc.placement();
+    auto linear = [&](Vector3 v) {
+        return Vector3{m(t, 0, 0) * v.x + m(t, 0, 1) * v.y + m(t, 0, 2) * v.z,
+                       m(t, 1, 0) * v.x + m(t, 1, 1) * v.y + m(t, 1, 2) * v.z,
+                       m(t, 2, 0) * v.x + m(t, 2, 1) * v.y + m(t, 2, 2) * v.z};
+    };
+    const double k = p.scale;
+    const Vector3 origin = linear(p.origin) + Vector3{m(t, 0, 3), m(t, 1, 3), m(t, 2, 3)};
+    doc.set_placement(linear(p.x_axis * k), linear(p.y_axis * k), linear(p.z_axis * k), origin, 1.0);
+    if (data.is_binary) {
+        // A model SAB cannot hold keeps its bytes as they were.
+        auto written = acis::SabWriter::write(doc);
+        if (!written) return;
+        data.sab = std::move(*written);
+        data.sat.clear();
+    } else {
+        data.sat = AcisData::strip_sat_terminator(acis::SatWriter::write(doc));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_acis.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 
 namespace plotwerk::io::dwg::dwg_writer {
@@ -24,6 +25,12 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc) {
     };
     for (const SharedEntity& e : doc.entities) {
         if (e->get_if<Block>() || e->get_if<BlockEnd>()) continue;
+        if (doc.version >= DxfVersion::AC1027 && has_acis_entity_encoder(*e)) {
+            // The record is written, but its SAB data belongs in the data
+            // store, which these files are written without.
+            count(true, e->entity_type(), "ACIS data left out: no data-store section is written");
+            continue;
+        }
         if (DwgObjectWriter::has_entity_encoder(*e)) continue;
         const UnknownEntity* unknown = e->get_if<UnknownEntity>();
         count(true, unknown ? std::string_view(unknown->dxf_name) : e->entity_type(), "no DWG encoder");

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/io/dxf/writer/acis_bodies.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "support/text.hpp"
 
@@ -413,6 +414,9 @@ DxfResult<void> SectionWriter::write_entity_body(const EntityType& entity, Handl
     case 40:
         start("SEQEND", entity.common());
         return w.status();
+    case 30: case 31: case 32: case 33:
+        if (auto written = write_modeler_body(*this, entity, owner)) return *written;
+        break;
     default: break;
     }
     return w.fail(DxfError::not_implemented(

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_acis.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
 
 namespace plotwerk::io::dwg {
@@ -40,10 +41,12 @@ bool has_extra_entity_encoder(const EntityType& e) {
            e.get_if<Polyline>() || e.get_if<Polyline2D>() || e.get_if<Polyline3D>() ||
            e.get_if<PolygonMesh>() || e.get_if<PolyfaceMesh>() || e.get_if<Mesh>() || e.get_if<Dimension>() ||
            e.get_if<Leader>() || e.get_if<Tolerance>() || e.get_if<Hatch>() || e.get_if<Spline>() ||
-           e.get_if<Helix>() || e.get_if<Light>() || e.get_if<MLine>() || e.get_if<TableEntity>();
+           e.get_if<Helix>() || e.get_if<Light>() || e.get_if<MLine>() || e.get_if<TableEntity>() ||
+           has_acis_entity_encoder(e);
 }
 
 std::optional<DxfResult<void>> write_extra_entity(DwgObjectWriter& w, const EntityType& e) {
+    if (auto acis = write_acis_entity(w, e)) return acis;
     std::optional<DxfResult<void>> out;
     (void)(route(w, e, out, write_text) || route(w, e, out, write_mtext) ||
            route(w, e, out, write_attribute_entity) || route(w, e, out, write_attribute_definition) ||

@@ -1,0 +1,232 @@
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_acis.hpp"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "plotwerk/entities/acis_codec.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
+#include "support/saturating_cast.hpp"
+
+namespace plotwerk::io::dwg {
+
+namespace {
+
+std::span<const std::byte> as_bytes_of(const std::vector<std::uint8_t>& v) { return std::as_bytes(std::span(v)); }
+std::span<const std::byte> as_bytes_of(std::string_view s) { return std::as_bytes(std::span(s.data(), s.size())); }
+
+bool has_payload(const AcisData& d) { return (d.is_binary && !d.sab.empty()) || !d.sat.empty(); }
+
+void write_wire(DwgBitWriter& m, const Wire& wire) {
+    m.write_byte(wire.kind);
+    m.write_bit_long(wire.selection_marker);
+    std::int16_t color = 256;
+    if (wire.color.kind() == Color::Kind::ByBlock) color = 0;
+    else if (wire.color.kind() == Color::Kind::Index) color = static_cast<std::int16_t>(wire.color.palette_index());
+    m.write_bit_short(color);
+    m.write_bit_long(wire.acis_index);
+    m.write_bit_long(static_cast<std::int32_t>(std::min<std::size_t>(wire.points.size(), INT32_MAX)));
+    for (std::size_t i = 0; i < wire.points.size() && i < INT32_MAX; ++i) m.write_3bit_double(p3(wire.points[i]));
+    m.write_bit(wire.has_transform);
+    if (!wire.has_transform) return;
+    for (Vector3 v : {wire.x_axis, wire.y_axis, wire.z_axis, wire.translation, wire.scale}) m.write_3bit_double(p3(v));
+    m.write_bit(wire.has_rotation);
+    m.write_bit(wire.has_reflection);
+    m.write_bit(wire.has_shear);
+}
+
+// A wire list behind its flag: always present when the flag is set.
+void write_wires(DwgBitWriter& m, const std::vector<Wire>& wires, bool flag) {
+    if (!flag && wires.empty()) {
+        m.write_bit(false);
+        return;
+    }
+    m.write_bit(true);
+    const std::size_t n = std::min<std::size_t>(wires.size(), INT32_MAX);
+    m.write_bit_long(static_cast<std::int32_t>(n));
+    for (std::size_t i = 0; i < n; ++i) write_wire(m, wires[i]);
+}
+
+bool write_wireframe(DwgObjectWriter& w, Vector3 point, const AcisData& data, const std::vector<Wire>& wires,
+                     const std::vector<Silhouette>& silhouettes) {
+    DwgBitWriter& m = w.merged.main();
+    const bool present = (w.dxf_version < DxfVersion::AC1027 && (!data.sat.empty() || !data.sab.empty())) ||
+                         !is_origin(point) || !wires.empty() || !silhouettes.empty();
+    m.write_bit(present);
+    if (!present) return false;
+    m.write_bit(!is_origin(point));
+    if (!is_origin(point)) m.write_3bit_double(p3(point));
+    m.write_bit_long(0);  // isoline count
+    write_wires(m, wires, false);
+    const std::size_t n = std::min<std::size_t>(silhouettes.size(), INT32_MAX);
+    m.write_bit_long(static_cast<std::int32_t>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        const Silhouette& s = silhouettes[i];
+        if (w.version >= DwgVersion::AC24) m.write_bit_long_long(static_cast<std::uint64_t>(s.viewport_id));
+        else m.write_bit_long(static_cast<std::int32_t>(s.viewport_id));
+        m.write_3bit_double(p3(s.viewport_target));
+        m.write_3bit_double(p3(s.viewport_direction));
+        m.write_3bit_double(p3(s.viewport_up));
+        m.write_bit(s.perspective);
+        write_wires(m, s.wires, s.second_flag);
+    }
+    return true;
+}
+
+// The SAT text of the payload as the record stores it: the DWG character
+// form with CR LF line ends.
+std::string dwg_sat_text(DwgObjectWriter& w, const AcisData& data) {
+    std::string text = data.sat;
+    if (text.empty() && !data.sab.empty()) {
+        if (auto read = acis::SabReader::read_with_consumed(data.sab)) text = acis::SatWriter::write(read->document);
+    }
+    if (w.version <= DwgVersion::AC15 && !text.empty()) {
+        // Files before R2004 hold version 4 SAT.
+        if (auto doc = acis::SatParser::parse(text); doc && doc->header.version() == 700) {
+            doc->header.set_version(400);
+            text = acis::SatWriter::write(*doc);
+        }
+    }
+    text = AcisData::strip_sat_terminator(text);
+    std::string crlf;
+    crlf.reserve(text.size() + text.size() / 32);
+    for (char c : text) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    return AcisData::encode_sat_impl(crlf);
+}
+
+void write_sat_block(DwgBitWriter& m, std::string_view text) {
+    const std::size_t n = std::min<std::size_t>(text.size(), INT32_MAX);
+    m.write_bit_long(static_cast<std::int32_t>(n));
+    m.write_bytes(as_bytes_of(text.substr(0, n)));
+    m.write_bit_long(0);
+}
+
+void write_revision(DwgBitWriter& m) {
+    m.write_bit(false);
+    m.write_bit_long(0);
+    m.write_bit_short(0);
+    m.write_bit_short(0);
+    for (int i = 0; i < 8; ++i) m.write_byte(0);
+    m.write_bit_long(0);
+}
+
+}  // namespace
+
+std::string acis_date_text(double julian_date) {
+    const double raw = std::round((julian_date - 0.5 - 2440587.5) * 86400.0);
+    const std::int64_t seconds = support::saturating_cast<std::int64_t>(raw);
+    std::int64_t days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    const std::int64_t secs = seconds - days * 86400;
+    static constexpr const char* weekdays[] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};
+    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::int64_t weekday = ((days % 7) + 7) % 7;
+    // Civil date from days since 1970-01-01 (proleptic Gregorian).
+    const std::int64_t z = days + 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
+    const std::int64_t mo = mp < 10 ? mp + 3 : mp - 9;
+    const std::int64_t y = yoe + era * 400 + (mo <= 2 ? 1 : 0);
+    return fmt::format("{} {} {:>2} {:02}:{:02}:{:02} {}", weekdays[weekday], months[mo - 1], d, secs / 3600,
+                       secs / 60 % 60, secs % 60, y);
+}
+
+std::vector<std::uint8_t> sab_from_sat(const acis::SatDocument& document, double julian_date) {
+    if (!document.header.date.empty() || julian_date <= 0.0) {
+        auto sab = acis::SabWriter::write(document);
+        return sab ? std::move(*sab) : std::vector<std::uint8_t>{};
+    }
+    acis::SatDocument dated = document;
+    dated.header.date = acis_date_text(julian_date);
+    auto sab = acis::SabWriter::write(dated);
+    return sab ? std::move(*sab) : std::vector<std::uint8_t>{};
+}
+
+void queue_sab_entry(DwgObjectWriter& w, const AcisData& data, Handle entity) {
+    std::vector<std::uint8_t> bytes;
+    if (data.is_binary && !data.sab.empty()) {
+        bytes = data.sab_for_save();
+    } else if (!data.sat.empty()) {
+        auto doc = acis::SatParser::parse(data.sat);
+        if (!doc) return;
+        doc->strip_for_sab();
+        bytes = sab_from_sat(*doc, w.document->header.tdupdate);
+        if (bytes.empty()) return;
+    } else {
+        return;
+    }
+    const auto b = as_bytes_of(bytes);
+    w.sab_entries.emplace_back(entity, std::vector<std::byte>(b.begin(), b.end()));
+}
+
+void write_acis_data_impl(DwgObjectWriter& w, Vector3 point, const AcisData& given, const std::vector<Wire>& wires,
+                          const std::vector<Silhouette>& silhouettes, bool inline_handles) {
+    DwgBitWriter& m = w.merged.main();
+    std::optional<AcisData> converted;
+    if (w.version >= DwgVersion::AC18 && !given.is_binary && !given.sat.empty()) {
+        if (auto doc = acis::SatParser::parse(given.sat)) {
+            auto sab = sab_from_sat(*doc, w.document->header.tdupdate);
+            // A model that SAB cannot hold is kept as SAT.
+            if (!sab.empty()) {
+                converted = given;
+                converted->sab = std::move(sab);
+                converted->is_binary = true;
+            }
+        }
+    }
+    const AcisData& data = converted ? *converted : given;
+    const bool empty = data.sat.empty() && data.sab.empty();
+    m.write_bit(empty);
+    if (!empty) {
+        m.write_bit(!data.is_binary);
+        if (data.is_binary && !data.sab.empty()) {
+            m.write_bit_short(2);
+            m.write_bytes(as_bytes_of(data.sab_for_save()));
+        } else {
+            m.write_bit_short(1);
+            write_sat_block(m, dwg_sat_text(w, data));
+        }
+    }
+    const bool present = write_wireframe(w, point, data, wires, silhouettes);
+    const bool modeler_bit = w.dxf_version < DxfVersion::AC1027 || inline_handles || present;
+    if (modeler_bit) m.write_bit(true);  // no nested modeler block
+    if (w.version >= DwgVersion::AC21) m.write_bit_long(0);  // no handle entries
+    if (w.dxf_version >= DxfVersion::AC1027) write_revision(m);
+}
+
+// Surfaces need their class in the drawing and their embedded entities;
+// they are not written yet.
+bool has_acis_entity_encoder(const EntityType& e) { return e.get_if<Solid3D>() || e.get_if<Region>() || e.get_if<Body>(); }
+
+std::optional<DxfResult<void>> write_acis_entity(DwgObjectWriter& w, const EntityType& entity) {
+    if (!has_acis_entity_encoder(entity)) return std::nullopt;
+    const ModelerGeometry* g = nullptr;
+    std::int16_t type = 0;
+    if (const Solid3D* s = entity.get_if<Solid3D>()) g = s, type = 38;
+    else if (const Region* r = entity.get_if<Region>()) g = r, type = 37;
+    else g = entity.get_if<Body>(), type = 39;
+    const bool stored = w.dxf_version >= DxfVersion::AC1027;
+    w.pending_data_store_flag = stored && has_payload(g->acis_data) ? 1 : 0;
+    w.write_common_entity_data(type, g->common);
+    DwgBitWriter& m = w.merged.main();
+    if (!stored) {
+        write_acis_data_impl(w, g->reference_point, g->acis_data, g->wires, g->silhouettes, false);
+    } else {
+        m.write_bit(false);  // no wireframe section
+        queue_sab_entry(w, g->acis_data, g->common.handle);
+        m.write_bit_long(0);  // no handle entries
+        write_revision(m);
+    }
+    if (w.version >= DwgVersion::AC21 && (type == 38 || !stored))
+        w.merged.handles().write_handle(4, g->history_handle.value_or(Handle{}).value);
+    return w.register_object(g->common.handle);
+}
+
+}  // namespace plotwerk::io::dwg

@@ -1,0 +1,32 @@
+#pragma once
+// Encoders of the entities whose geometry is ACIS modeler data: 3DSOLID,
+// REGION and BODY, with the ACIS block they share and the SAB data queued
+// for the data store.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+
+namespace plotwerk::acis {
+struct SatDocument;
+}
+
+namespace plotwerk::io::dwg {
+
+bool has_acis_entity_encoder(const EntityType& entity);
+// Writes the entity when it is one of the kinds above; nothing otherwise.
+std::optional<DxfResult<void>> write_acis_entity(DwgObjectWriter& w, const EntityType& entity);
+// The ACIS block of one record, in the record's streams.
+void write_acis_data_impl(DwgObjectWriter& w, Vector3 point, const AcisData& data, const std::vector<Wire>& wires,
+                          const std::vector<Silhouette>& silhouettes, bool inline_handles);
+// SAB bytes of a document; an empty header date is filled from the Julian
+// date when that is positive.
+std::vector<std::uint8_t> sab_from_sat(const acis::SatDocument& document, double julian_date);
+// The text form of a Julian date as ACIS headers hold it
+// ("Thu Jan  1 00:00:00 1970").
+std::string acis_date_text(double julian_date);
+void queue_sab_entry(DwgObjectWriter& w, const AcisData& data, Handle entity);
+
+}  // namespace plotwerk::io::dwg

@@ -1,0 +1,96 @@
+// 3DSOLID and REGION records written by the DWG writer and read back: SAT
+// text in the record before R2004, SAB bytes from R2004 on, and the same
+// model after a second write and read.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "plotwerk/entities/acis/tests/sample_solid.hpp"
+#include "plotwerk/entities/acis_codec.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_acis.hpp"
+#include "plotwerk/io/dwg/dwg_writer.hpp"
+#include "plotwerk/io/dwg/tests/entity_round_trip_fixture.hpp"
+
+namespace plotwerk::io::dwg {
+namespace {
+
+constexpr const char* kCube = acis::testing::kSampleSolidSat;
+
+class AcisEncoders : public ::testing::TestWithParam<DxfVersion> {};
+
+// The model the payload holds, as SAT text of its own version.
+std::string model_of(const AcisData& d) {
+    if (d.is_binary) {
+        auto r = acis::SabReader::read_with_consumed(d.sab);
+        return r ? acis::SatWriter::write(r->document) : std::string();
+    }
+    auto r = acis::SatParser::parse(d.sat);
+    return r ? acis::SatWriter::write(*r) : std::string();
+}
+
+TEST_P(AcisEncoders, SolidAndRegionKeepTheirModel) {
+    const DxfVersion v = GetParam();
+    Solid3D solid = Solid3D::make();
+    solid.acis_data.sat = AcisData::strip_sat_terminator(kCube);
+    solid.reference_point = {1, 2, 3};
+    auto read = testing::round_trip(v, solid);
+    ASSERT_TRUE(read.first);
+    ASSERT_TRUE(read.second);
+    const bool sab = v >= DxfVersion::AC1018;
+    EXPECT_EQ(read.first->acis_data.is_binary, sab);
+    if (sab) {
+        EXPECT_EQ(model_of(read.first->acis_data), kCube);
+    } else {
+        // Files before R2004 hold the model as version 4 SAT.
+        auto doc = acis::SatParser::parse(read.first->acis_data.sat);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->header.version_major, 4u);
+        EXPECT_EQ(doc->records.size(), 5u);
+        EXPECT_EQ(doc->records[3].name, "face");
+    }
+    EXPECT_EQ(model_of(read.second->acis_data), model_of(read.first->acis_data));
+    EXPECT_EQ(read.first->reference_point, (Vector3{1, 2, 3}));
+
+    Region empty = Region::make();
+    auto region = testing::round_trip(v, empty);
+    ASSERT_TRUE(region.first);
+    EXPECT_TRUE(region.first->acis_data.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, AcisEncoders,
+                         ::testing::Values(DxfVersion::AC1014, DxfVersion::AC1015, DxfVersion::AC1018,
+                                           DxfVersion::AC1021, DxfVersion::AC1024),
+                         testing::version_name);
+
+TEST(AcisEncoders, DatesAndDataStore) {
+    struct Case {
+        double julian;
+        const char* text;
+    } cases[] = {{2440588.0, "Thu Jan  1 00:00:00 1970"},
+                 {2460311.75, "Mon Jan  1 18:00:00 2024"},
+                 {2460370.5, "Thu Feb 29 12:00:00 2024"}};
+    for (const Case& c : cases) EXPECT_EQ(acis_date_text(c.julian), c.text) << c.julian;
+
+    auto undated = acis::SatParser::parse("700 0 1 0\nbody $-1 -1 $-1 $-1 $-1 $-1 #");
+    ASSERT_TRUE(undated);
+    auto back = acis::SabReader::read_with_consumed(sab_from_sat(*undated, 2440588.0));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->document.header.date, "Thu Jan  1 00:00:00 1970");
+
+    // From AC1027 the model belongs in the data store, which the file
+    // writer does not write: the front ends say so.
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1032);
+    Solid3D solid = Solid3D::make();
+    solid.acis_data.sat = AcisData::strip_sat_terminator(kCube);
+    (void)f.doc.add_entity(solid).value();
+    std::vector<std::string> lines;
+    for (const dwg_writer::LeftOutKind& k : dwg_writer::left_out_kinds(f.doc)) lines.push_back(dwg_writer::left_out_line(k));
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "left out 1 3DSOLID entity: ACIS data left out: no data-store section is written"),
+              lines.end());
+    EXPECT_TRUE(dwg_writer::write_to_vec(f.doc).has_value());
+}
+
+}  // namespace
+}  // namespace plotwerk::io::dwg
