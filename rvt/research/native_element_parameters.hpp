@@ -1,7 +1,7 @@
 #pragma once
 // The parameter values of selected elements, read from their native records:
 // their own saved values and those they inherit from their types, with the
-// document's definitions, values in SI where the specification says so, and
+// document's definitions, values in SI where their data type says so, and
 // element-id values resolved to material, type and family names.
 
 #include <cstdint>

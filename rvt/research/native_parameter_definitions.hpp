@@ -1,8 +1,8 @@
 #pragma once
 // What a document says about its parameters: definitions (caption, storage
-// kind, specification, unit, shared GUID), category bindings, the family and
+// kind, data type, unit, shared GUID), category bindings, the family and
 // family-type links that binding queries need, and the project's unit
-// specifications. One registry is filled per definition pass and read only
+// data types. One registry is filled per definition pass and read only
 // afterwards.
 
 #include <cstdint>
@@ -116,7 +116,7 @@ std::expected<Definition, rvt::error::Error> make_definition(std::string_view ow
                                                              std::uint64_t object_index, std::int64_t owner_id,
                                                              std::string caption);
 
-// Gives the definition its project unit when its specification has one.
+// Gives the definition its project unit when its data type has one.
 void enrich_unit(Definition& definition, const std::map<std::string, Fv, std::less<>>& unit_specifications);
 void enrich_unit(BuiltinDefinition& definition, const std::map<std::string, Fv, std::less<>>& unit_specifications);
 
