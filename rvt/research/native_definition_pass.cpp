@@ -87,11 +87,11 @@ std::expected<void, Error> unit_specifications(const Fv& root, defs::Registry& r
     std::map<std::string, Fv, std::less<>> specs;
     for (const auto& entry : *entries) {
         const auto* spec = entry["first"]["m_typeId"].as_str();
-        if (!spec) return fail("native unit specification absent");
+        if (!spec) return fail("native unit spec type absent");
         const Fv* second = entry.as_obj() ? entry.get("second") : nullptr;
         if (!second) return fail("native unit format absent");
         if (!(*second)["m_unitTypeId"]["m_typeId"].as_str()) return fail("native display unit type absent");
-        if (!specs.emplace(*spec, *second).second) return fail("duplicate native unit specification");
+        if (!specs.emplace(*spec, *second).second) return fail("duplicate native unit spec type");
     }
     if (specs == registry.unit_specifications) return {};
     if (!registry.unit_specifications.empty()) return fail("conflicting native unit registries");

@@ -234,7 +234,7 @@ TEST(NativeParameterDefinitions, DefinitionsFromTheirClasses) {
         std::string message;
     } refusals[] = {
         {owner, "ParamDefString", definition_value({{"m_specTypeId", typed("autodesk.spec:spec.int64-2.0.0")}}),
-         "definition class and serialized specification disagree"},
+         "definition class and serialized spec type disagree"},
         {owner, "ParamDefInt", definition_value({{"m_typeId", u(3)}}), "invalid definition m_typeId"},
         {obj({{"m_externalParamKey", u(1)}}), "ParamDefInt", definition_value(), "shared GUID bytes absent"},
         {with_guid(short_guid), "ParamDefInt", definition_value(), "shared GUID length invalid"},

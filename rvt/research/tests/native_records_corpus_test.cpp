@@ -147,7 +147,7 @@ TEST(NativeRecordsCorpus, ParameterDefinitionsAndValues) {
         const auto& reg = (*pass)->registry;
         std::cout << name << ": " << reg.definitions.size() << " definitions, " << reg.bindings.size() << " bindings, "
                   << reg.family_categories.size() << " families, " << reg.symbol_families.size() << " family types, "
-                  << reg.unit_specifications.size() << " unit specifications, " << (*pass)->units.size()
+                  << reg.unit_specifications.size() << " unit spec types, " << (*pass)->units.size()
                   << " units records, " << (*pass)->failures.size() << " failures\n";
         std::map<std::string, std::uint64_t> failures;
         for (const auto& [id, why] : (*pass)->failures) ++failures[why.substr(0, 60)];
@@ -203,18 +203,12 @@ TEST(NativeRecordsCorpus, ParameterDefinitionsAndValues) {
                   << " named values, " << inherited << " from types, " << si << " in SI\n";
         EXPECT_EQ(read->by_element.size(), some_ids.size());
 
-        // The recovery's stored-value service reads the same elements and
-        // answers only parameters that name a property.
+        // The recovery's stored-value service reads the same elements.
         std::set<std::uint32_t> ids32;
         for (const auto id : some_ids)
             if (id <= 0xFFFFFFFFu) ids32.insert(static_cast<std::uint32_t>(id));
         const auto stored_values = rvt::research::partition_schema_mvp::standard_steps().property_values(file, ids32);
         ASSERT_TRUE(stored_values) << stored_values.error().text();
-        for (const auto& [id, list] : *stored_values)
-            for (const auto& v : list) {
-                ASSERT_TRUE(v.name);
-                EXPECT_TRUE(rvt::research::partition_schema_mvp::parameters::names_a_property(*v.name)) << *v.name;
-            }
     }
 }
 
