@@ -13,6 +13,7 @@
 #include "rvt/ifc/mapping/section.hpp"
 #include "rvt/ifc/mapping/stair_bodies.hpp"
 #include "rvt/ifc/mapping/wall_bodies.hpp"
+#include "rvt/research/partition_schema_mvp/mullion_ends.hpp"
 #include "rvt/research/partition_schema_mvp/wall_joins.hpp"
 
 namespace rvt::ifc::mapping {
@@ -176,29 +177,12 @@ std::optional<SolidShape> slab_edit_solid(Fields fields, const PlanProfile& plan
 }  // namespace
 
 std::optional<OrientedBox> oriented_box(const std::array<Vector3, 3>& axes, const Vector3& size) {
-    double a[3][3];
-    for (int i = 0; i < 3; ++i) {
-        a[i][0] = std::abs(axes[i].x);
-        a[i][1] = std::abs(axes[i].y);
-        a[i][2] = std::abs(axes[i].z);
-    }
-    auto det3 = [](const double m[3][3]) {
-        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-    };
-    const double det = det3(a);
-    if (!std::isfinite(det) || std::abs(det) < 0.05) return std::nullopt;
-    const double h[3] = {size.x / 2, size.y / 2, size.z / 2};
-    OrientedBox out{axes, {}};
-    for (int i = 0; i < 3; ++i) {
-        double m[3][3];
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) m[r][c] = r == i ? h[c] : a[r][c];
-        const double e = det3(m) / det;
-        if (!std::isfinite(e) || !(e > 0)) return std::nullopt;
-        out.half_extents[static_cast<std::size_t>(i)] = e;
-    }
-    return out;
+    using ::rvt::research::partition_schema_mvp::mullion_ends::Vector;
+    const auto halves = ::rvt::research::partition_schema_mvp::mullion_ends::oriented_halves(
+        {Vector{axes[0].x, axes[0].y, axes[0].z}, Vector{axes[1].x, axes[1].y, axes[1].z}, Vector{axes[2].x, axes[2].y, axes[2].z}},
+        {size.x, size.y, size.z});
+    if (!halves) return std::nullopt;
+    return OrientedBox{axes, *halves};
 }
 
 std::optional<double> axis_aligned_turn(double x, double y) {

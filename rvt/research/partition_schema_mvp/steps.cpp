@@ -6,6 +6,7 @@
 #include "rvt/research/native_column_joins.hpp"
 #include "rvt/research/native_element_parameters.hpp"
 #include "rvt/research/native_symbol_cuts.hpp"
+#include "rvt/research/partition_schema_mvp/curtain_members.hpp"
 #include "rvt/research/partition_schema_mvp/curtain_walls.hpp"
 #include "rvt/research/partition_schema_mvp/export_overrides.hpp"
 #include "rvt/research/partition_schema_mvp/layers.hpp"
@@ -103,6 +104,12 @@ const RecoverySteps& standard_steps() {
         };
         s.attach["attach_curtain_member_is_external"] = [](StepContext&, Lists lists) {
             if (lists.size() >= 2) curtain::attach_curtain_member_is_external(*lists[0], *lists[1]);
+        };
+        s.attach["attach_mullion_plain_hosts"] = [](StepContext& c, Lists lists) {
+            if (!lists.empty()) curtain::attach_mullion_plain_hosts(c.file, *lists[0]);
+        };
+        s.attach["without_host_panels"] = [](StepContext& c, Lists lists) {
+            if (!lists.empty()) curtain::without_host_panels(c.file, c.release, *lists[0], c.wall_reads);
         };
         s.attach["attach_wall_profile_openings"] = [](StepContext& c, Lists lists) {
             if (!lists.empty()) wall_profiles::attach_wall_profile_openings(c.file, c.release, *lists[0]);
