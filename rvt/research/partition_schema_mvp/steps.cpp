@@ -9,6 +9,7 @@
 #include "rvt/research/partition_schema_mvp/curtain_members.hpp"
 #include "rvt/research/partition_schema_mvp/curtain_walls.hpp"
 #include "rvt/research/partition_schema_mvp/export_overrides.hpp"
+#include "rvt/research/partition_schema_mvp/kind_types.hpp"
 #include "rvt/research/partition_schema_mvp/layers.hpp"
 #include "rvt/research/partition_schema_mvp/materials.hpp"
 #include "rvt/research/partition_schema_mvp/parameter_fields.hpp"
@@ -180,6 +181,15 @@ const RecoverySteps& standard_steps() {
         };
         s.attach["attach_system_type_names"] = [](StepContext& c, Lists lists) {
             types::attach_system_type_names(c.file, c.release, elements_of(lists));
+        };
+        s.attach["attach_model_text_types"] = [](StepContext& c, Lists lists) {
+            if (!lists.empty()) types::attach_model_text_types(c.file, c.release, *lists[0]);
+        };
+        s.attach["attach_wall_sweep_types"] = [](StepContext& c, Lists lists) {
+            if (!lists.empty()) types::attach_wall_sweep_types(c.file, c.release, *lists[0]);
+        };
+        s.attach["attach_panel_wall_types"] = [](StepContext& c, Lists lists) {
+            types::attach_panel_wall_types(c.file, c.release, elements_of(lists));
         };
         s.attach["attach_serial_numbers"] = [](StepContext& c, Lists lists) {
             parameters::attach_serial_numbers(c.file, c.release, lists);

@@ -94,6 +94,16 @@ void each_partition(RevitFile& file, bool with_objects, const std::function<void
     }
 }
 
+std::optional<std::uint32_t> only_one_of(std::span<const std::uint64_t> references, const std::set<std::uint32_t>& ids) {
+    std::optional<std::uint32_t> only;
+    for (const auto r : references) {
+        if (r > 0xFFFFFFFFull || !ids.contains(static_cast<std::uint32_t>(r))) continue;
+        if (only && *only != r) return std::nullopt;
+        only = static_cast<std::uint32_t>(r);
+    }
+    return only;
+}
+
 void attach_type_picks(Elements elements, std::vector<TypePick> picks, const TypeNames& names) {
     if (picks.empty() || names.empty()) return;
     for (const auto& pick : picks) {
@@ -222,15 +232,7 @@ void attach_system_type_names(RevitFile& file, std::uint32_t release, Elements e
                 ids = partition_type_records::type_definition_ids(*found);
             it = definitions.emplace(references->second, std::move(ids)).first;
         }
-        if (references->first.empty() || it->second.empty()) continue;
-        std::optional<std::uint32_t> only;
-        bool several = false;
-        for (const auto r : references->first) {
-            if (r > 0xFFFFFFFFull || !it->second.contains(static_cast<std::uint32_t>(r))) continue;
-            if (only && *only != r) several = true;
-            only = static_cast<std::uint32_t>(r);
-        }
-        if (only && !several) {
+        if (const auto only = only_one_of(references->first, it->second)) {
             picks.push_back({p, *only});
             picked_positions.insert(p);
         }

@@ -50,6 +50,10 @@ struct PartitionView {
 // objects can be listed), in name order.
 void each_partition(RevitFile& file, bool with_objects, const std::function<void(const PartitionView&)>& visit);
 
+// The one id of the set that the references (below 2^32) name, when they
+// name one only.
+std::optional<std::uint32_t> only_one_of(std::span<const std::uint64_t> references, const std::set<std::uint32_t>& ids);
+
 // m_type_id and m_type_name for every pick whose type has a decided name.
 void attach_type_picks(Elements elements, std::vector<TypePick> picks, const TypeNames& names);
 

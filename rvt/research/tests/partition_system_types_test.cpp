@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "rvt/research/partition_schema_mvp/fields.hpp"
+#include "rvt/research/partition_schema_mvp/kind_types.hpp"
 #include "rvt/research/partition_schema_mvp/types.hpp"
 #include "rvt/research/tests/partition_file_fixture.hpp"
 #include "rvt/research/tests/scanner_fixtures.hpp"
@@ -126,6 +128,131 @@ TEST(SystemTypes, RailingNamesFromIdObjects) {
     };
     auto file = partition_fixture::open_file(spec);
     EXPECT_EQ(ty::railing_id_object_names(file, {900, 901, 902, 903}), (ty::TypeNames{{900, "New"}, {903, "Same"}}));
+}
+
+// A type's id object (1, the 64-bit id), the type class tag 71 bytes after
+// the id, and from 80 bytes on the name and the text that follows it.
+Bytes type_object(std::uint32_t id, std::u16string name, bool followed = true, std::uint16_t tag = 4059) {
+    Builder b;
+    b.fill(4, 0x66).put<std::uint32_t>(1).put<std::uint64_t>(id);
+    b.put_at<std::uint16_t>(8 + 71, tag);
+    b.b.resize(8 + 80, std::byte{0x66});
+    if (!name.empty()) b.fill(4, 0xFF).put<std::uint16_t>(329).counted(name);
+    if (followed) b.fill(4, 0xFF).put<std::uint16_t>(2027).counted(u"Model Text");
+    b.fill(512, 0x66);  // out of the next record's reach
+    return b.b;
+}
+
+DecodedElement listed(std::string cls, std::optional<std::uint32_t> id) {
+    DecodedElement e;
+    e.class_name = std::move(cls);
+    e.id = id;
+    return e;
+}
+
+ty::References references(std::map<std::uint32_t, std::vector<std::uint64_t>> lists) {
+    return [lists = std::move(lists)](const DecodedElement& e) -> std::optional<std::vector<std::uint64_t>> {
+        const auto it = e.id ? lists.find(*e.id) : lists.end();
+        if (it == lists.end()) return std::nullopt;
+        return it->second;
+    };
+}
+
+TEST(KindTypes, ModelTextTypesFromTheirRecords) {
+    Bytes short_record = type_object(104, u"Cut");
+    short_record.resize(8 + 72);  // the class tag runs past the stream
+    auto file = file_of({
+        {"Partitions/1", cat({type_object(100, u"Arial 10"), type_object(101, u"Arial 20"), type_object(102, u"X"),
+                              type_object(103, u"No follower", false), type_object(7, u"Own"), type_object(106, u"Same"),
+                              type_object(107, u"P"), type_object(107, u"Q"), type_object(108, u"Other class", true, 4000)})},
+        {"Partitions/2", cat({type_object(102, u"Y"), type_object(106, u"Same"), short_record})},
+    });
+    EXPECT_EQ(ty::model_text_type_names(file, {100, 102, 103, 104, 106, 107, 108}),
+              (ty::TypeNames{{100, "Arial 10"}, {102, std::nullopt}, {106, "Same"}}));  // 107 disagrees within its stream
+
+    std::vector<DecodedElement> group{listed("GenericModel", 1), listed("GenericModel", 2), listed("GenericModel", 3),
+                                      listed("GenericModel", 4), listed("GenericModel", 5), listed("GenericModel", 6),
+                                      listed("GenericModel", 7), listed("GenericModel", 8), listed("Wall", 9),
+                                      listed("GenericModel", 10), listed("GenericModel", 11)};
+    rvt::research::partition_schema_mvp::push(group[1].fields, "m_family_name", InstanceField::text_value("Own family"));
+    const auto lists = references({{1, {100, 1}}, {2, {100}}, {3, {100, 101}}, {4, {100, 102}}, {5, {103}}, {6, {104}},
+                                   {7, {7}}, {8, {106, 0x100000064ull}}, {9, {100}}, {10, {107}}});
+    auto other_release = group;
+    ty::attach_model_text_types(file, 2025, other_release, lists);
+    for (const auto& e : other_release) EXPECT_EQ(e.fields.size(), e.id == 2u ? 1u : 0u);
+
+    ty::attach_model_text_types(file, 2024, group, lists);
+    const std::vector<std::string> arial{"m_type_id=100", "m_type_name=Arial 10", "m_family_name=Model Text",
+                                         "m_family_name_source=system_family_by_type_kind"};
+    EXPECT_EQ(type_fields(group[0]), arial);
+    EXPECT_EQ(group[1].fields.size(), 1u);  // already has a family
+    EXPECT_TRUE(group[2].fields.empty());   // two decided types
+    EXPECT_EQ(type_fields(group[3]), arial);      // the other is undecided
+    for (const std::size_t k : {4, 5, 6, 8, 9, 10}) EXPECT_TRUE(group[k].fields.empty()) << k;
+    EXPECT_EQ(type_fields(group[7]), (std::vector<std::string>{"m_type_id=106", "m_type_name=Same", "m_family_name=Model Text",
+                                                         "m_family_name_source=system_family_by_type_kind"}));
+}
+
+TEST(KindTypes, WallSweepTypesAndNamesOfTheirOwn) {
+    Bytes undecided = cat({type_block(203, u"One"), type_block(203, u"Two")});
+    auto file = file_of({
+        {"Partitions/1", cat({type_object(200, u""), type_object(202, u""), type_object(203, u""), type_object(204, u"", true, 4000)})},
+        {"Partitions/3", cat({type_block(200, u"Sweep A"), type_block(202, u"Sweep B"), undecided})},
+    });
+    std::vector<DecodedElement> group{listed("WallSweep", 1),   listed("WallSweep", 4711), listed("WallSweep", 3),
+                                      listed("WallSweep", 4),   listed("WallSweep", std::nullopt), listed("Wall", 6),
+                                      listed("WallSweep", 7)};
+    const auto lists = [](const DecodedElement& e) -> std::optional<std::vector<std::uint64_t>> {
+        const std::map<std::uint32_t, std::vector<std::uint64_t>> by_id{
+            {1, {200, 1}}, {4711, {201, 204}}, {3, {200, 202}}, {4, {203}}, {6, {201}}, {7, {}}};
+        if (!e.id) return std::vector<std::uint64_t>{201};
+        const auto it = by_id.find(*e.id);
+        return it == by_id.end() ? std::nullopt : std::optional(it->second);
+    };
+    auto other_release = group;
+    ty::attach_wall_sweep_types(file, 2025, other_release, lists);
+    for (const auto& e : other_release) EXPECT_TRUE(e.fields.empty());
+
+    ty::attach_wall_sweep_types(file, 2024, group, lists);
+    EXPECT_EQ(type_fields(group[0]), (std::vector<std::string>{"m_type_id=200", "m_type_name=Sweep A", "m_family_name=Wall Sweep",
+                                                         "m_family_name_source=system_family_by_category"}));
+    EXPECT_EQ(type_fields(group[1]), (std::vector<std::string>{"m_element_name=4711"}));
+    EXPECT_TRUE(group[2].fields.empty());  // two types
+    EXPECT_TRUE(group[3].fields.empty());  // its one type has no decided name
+    EXPECT_TRUE(group[4].fields.empty());  // no own id
+    EXPECT_TRUE(group[5].fields.empty());
+    EXPECT_EQ(type_fields(group[6]), (std::vector<std::string>{"m_element_name=7"}));
+
+    const auto before = group;
+    ty::attach_wall_sweep_types(file, 2024, group, lists);
+    for (std::size_t k = 0; k < group.size(); ++k) EXPECT_EQ(group[k].fields.size(), before[k].fields.size()) << k;
+}
+
+TEST(KindTypes, CurtainPanelsOfLayeredWallTypes) {
+    std::vector<DecodedElement> list{listed("CurtainWallPanel", 1), listed("CurtainWallPanel", 2), listed("CurtainWallPanel", 3),
+                                     listed("CurtainWallPanel", 4), listed("CurtainWallPanel", 5)};
+    std::vector<DecodedElement*> panels;
+    for (auto& e : list) panels.push_back(&e);
+    const auto lists = references({{1, {300, 300}}, {2, {300, 301}}, {3, {0x10000012Cull, 999, 300}}, {5, {999}}});
+    EXPECT_EQ(ty::panel_wall_picks(panels, lists, {300, 301}), (std::vector<ty::TypePick>{{0, 300}, {2, 300}}));
+    EXPECT_TRUE(ty::panel_wall_picks(panels, lists, {}).empty());
+
+    namespace mvp = rvt::research::partition_schema_mvp;
+    mvp::push(list[0].fields, "m_type_id", mvp::element_ref(300));
+    mvp::push(list[0].fields, "m_type_id", mvp::element_ref(300));
+    mvp::push(list[1].fields, "m_type_id", mvp::element_ref(301));
+    mvp::push(list[2].fields, "m_type_id", InstanceField::text_value("300"));
+    ty::mark_panel_walls(panels, {300});
+    EXPECT_EQ(list[0].fields.back().first, "m_curtain_panel_is_wall");
+    EXPECT_EQ(list[0].fields.size(), 3u);
+    EXPECT_EQ(mvp::first_of(list[0].fields, "m_curtain_panel_is_wall", InstanceField::Kind::Bool)->flag, true);
+    for (const std::size_t k : {1, 2, 3}) EXPECT_FALSE(mvp::has_field(list[k].fields, "m_curtain_panel_is_wall")) << k;
+
+    // Outside 2024 to 2027 the file is not read at all.
+    auto file = file_of({});
+    const auto before = list;
+    ty::attach_panel_wall_types(file, 2023, panels);
+    for (std::size_t k = 0; k < list.size(); ++k) EXPECT_EQ(list[k].fields.size(), before[k].fields.size());
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#pragma once
+// Types of 2024 to 2027 elements that the general type picks miss, found by
+// what kind of type their references name: the model text types of generic
+// models, the wall sweep types of wall sweeps (2024), and the layered wall
+// types of curtain panels that are walls (2024 to 2027).
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "rvt/elements.hpp"
+#include "rvt/research/partition_schema_mvp/types.hpp"
+
+namespace rvt {
+class RevitFile;
+}
+
+namespace rvt::research::partition_schema_mvp::types {
+
+// An element's record references; none when the record cannot be read again.
+using References = std::function<std::optional<std::vector<std::uint64_t>>(const DecodedElement&)>;
+References record_references_of(RevitFile& file);
+
+// Ids of the wanted ones whose id object carries the type class tag.
+std::set<std::uint32_t> type_object_ids(RevitFile& file, const std::set<std::uint32_t>& wanted);
+// The names of the wanted model text types, from their records; ids whose
+// copies disagree are undecided.
+TypeNames model_text_type_names(RevitFile& file, const std::set<std::uint32_t>& wanted);
+
+void attach_model_text_types(RevitFile& file, std::uint32_t release, std::vector<DecodedElement>& group,
+                             const References& references);
+void attach_model_text_types(RevitFile& file, std::uint32_t release, std::vector<DecodedElement>& group);
+
+void attach_wall_sweep_types(RevitFile& file, std::uint32_t release, std::vector<DecodedElement>& group,
+                             const References& references);
+void attach_wall_sweep_types(RevitFile& file, std::uint32_t release, std::vector<DecodedElement>& group);
+
+// The wall type each panel's references name, when they name one only.
+std::vector<TypePick> panel_wall_picks(Elements panels, const References& references, const std::set<std::uint32_t>& wall_types);
+// Marks the panels typed with one of the layered wall types as walls.
+void mark_panel_walls(Elements panels, const std::set<std::uint32_t>& layered);
+// Names the curtain panels (given without a type name) of layered wall
+// types and marks them as walls.
+void attach_panel_wall_types(RevitFile& file, std::uint32_t release, Elements panels);
+
+}  // namespace rvt::research::partition_schema_mvp::types
