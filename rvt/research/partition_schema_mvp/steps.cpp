@@ -25,6 +25,8 @@
 #include "rvt/research/partition_schema_mvp/rooms.hpp"
 #include "rvt/research/partition_schema_mvp/slab_profiles.hpp"
 #include "rvt/research/partition_schema_mvp/slab_steps.hpp"
+#include "rvt/research/partition_schema_mvp/stair_bodies.hpp"
+#include "rvt/research/partition_schema_mvp/stairs.hpp"
 
 namespace rvt::research::partition_schema_mvp {
 
@@ -221,6 +223,27 @@ const RecoverySteps& standard_steps() {
         };
         s.attach["attach_extrusion_roofs"] = [](StepContext& c, Lists lists) {
             for (auto* list : lists) roofs::attach_extrusion_roofs(c.file, c.release, *list);
+        };
+        s.attach["attach_aggregate_wholes"] = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) stairs::attach_aggregate_wholes(c.file, *list);
+        };
+        s.attach["attach_stair_dimensions"] = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) stairs::attach_stair_dimensions(c.file, c.release, *list);
+        };
+        s.attach["attach_stair_run_bodies"] = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) stair_bodies::attach_stair_run_bodies(c.file, c.release, *list);
+        };
+        s.attach["attach_stair_nosing_lengths"] = [](StepContext&, Lists lists) {
+            for (auto* list : lists) stair_bodies::attach_stair_nosing_lengths(*list);
+        };
+        s.attach["attach_railing_heights"] = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) stairs::attach_railing_heights(c.file, c.release, *list);
+        };
+        s.attach["attach_railing_lengths"] = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) stairs::attach_railing_lengths(c.file, c.release, *list);
+        };
+        s.attach["attach_stair_run_shapes"] = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) stair_bodies::attach_stair_run_shapes(c.file, c.release, *list);
         };
         s.rooms = [](RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>* level_ids) {
             return rooms::rooms_from_partition_category_records(file, release, level_ids ? *level_ids : std::set<std::uint32_t>{});

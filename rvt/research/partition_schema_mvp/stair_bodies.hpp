@@ -1,0 +1,60 @@
+#pragma once
+// The recovery steps that give stair runs their bodies and stairs their
+// shape: the side outline, placement, width and type of straight runs, the
+// nosing length a stair's runs share, and the shape code of runs with the
+// IFC type of their stairs. The body fields are read back by the IFC
+// mapping; every step only appends fields.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "rvt/elements.hpp"
+#include "rvt/research/native_graph_reads.hpp"
+#include "rvt/research/partition_stairs.hpp"
+
+namespace rvt {
+class RevitFile;
+}
+
+namespace rvt::research::partition_schema_mvp::stair_bodies {
+
+using native_graph_reads::RecordWalk;
+
+// The frame and risers of one straight run.
+struct RunSketch {
+    std::optional<double> base_cut;
+    std::vector<double> riser_positions;  // ascending along the climb; the last is the run's length
+    std::array<double, 3> origin{};
+    std::array<double, 2> climb{}, across{};
+    double width = 0;
+};
+
+// The body fields of a run: origin, climb, across, width, the first polygon
+// as its profile, its length, the further polygons as pieces. Nothing
+// without polygons.
+void push_stair_run_body(DecodedElement& element, const RunSketch& sketch,
+                         std::span<const partition_stairs::SidePiece> polygons);
+
+// The type of each run: the one run type id among the ids its record refers
+// to (none when two differ).
+using RunTypeOf = std::function<std::optional<std::uint32_t>(const DecodedElement&)>;
+
+// Straight run bodies with their type and nosing length (2025 to 2027, from
+// the object graphs).
+void attach_stair_run_bodies(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements);
+void attach_stair_run_bodies(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements,
+                             const RunTypeOf& type_of, const RecordWalk& walk);
+
+// A stair gets the nosing length of its runs when every run has one and
+// they are all equal.
+void attach_stair_nosing_lengths(std::span<DecodedElement> elements);
+
+// The shape code of each run and the IFC type of each stair (2024 to 2027).
+void attach_stair_run_shapes(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements,
+                             const RecordWalk& walk = native_graph_reads::extract_graphs());
+
+}  // namespace rvt::research::partition_schema_mvp::stair_bodies

@@ -1,0 +1,45 @@
+#pragma once
+// The recovery steps that tie stair parts to their stairs and give stairs,
+// runs and railings their dimensions: the part-to-whole links of runs,
+// landings and stringers, riser counts, riser heights, tread depths and
+// tread counts, railing heights from their types and railing lengths along
+// the stair slope. Every step only appends fields.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "rvt/elements.hpp"
+#include "rvt/research/native_graph_reads.hpp"
+
+namespace rvt {
+class RevitFile;
+}
+
+namespace rvt::research::partition_schema_mvp::stairs {
+
+// Each run, landing and stringer whose record refers to exactly one stair
+// or curtain wall gets it as "m_aggregate_whole" (every release).
+void attach_aggregate_wholes(RevitFile& file, std::span<DecodedElement> elements);
+// The same with the ids a part's record refers to given by the caller.
+using References = std::function<std::optional<std::vector<std::uint64_t>>(const DecodedElement&)>;
+void attach_aggregate_wholes(std::span<DecodedElement> elements, const References& references);
+
+// Riser counts, riser heights and tread depths of stairs and runs: from the
+// object graphs for 2025 to 2027 (with the runs' tread counts), from the
+// partition records for 2024.
+using native_graph_reads::RecordWalk;
+void attach_stair_dimensions(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements,
+                             const RecordWalk& walk = native_graph_reads::extract_graphs());
+
+// Railings (2024 to 2027): the top rail height of their type, and their
+// length along the stair slope with the stair (or, in 2024 files, the ramp)
+// they belong to.
+void attach_railing_heights(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements,
+                            const RecordWalk& walk = native_graph_reads::extract_graphs());
+void attach_railing_lengths(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements,
+                            const RecordWalk& walk = native_graph_reads::extract_graphs());
+
+}  // namespace rvt::research::partition_schema_mvp::stairs
