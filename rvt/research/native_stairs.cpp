@@ -185,6 +185,17 @@ std::optional<NativeRunCounts> run_counts(const Fv& root) {
     return NativeRunCounts{*stair, risers, height, *begin, *end};
 }
 
+// Each run graph, in id order, whose run has a type with values.
+template <typename Visit>
+void each_typed_run(const RunGraphs& graphs, const std::map<std::uint64_t, std::uint64_t>& runs, Visit&& visit) {
+    for (const auto& [id, graph] : graphs.runs) {
+        const auto type_id = runs.find(id);
+        if (type_id == runs.end()) continue;
+        const auto type = graphs.types.find(type_id->second);
+        if (type != graphs.types.end()) visit(id, graph, type_id->second, type->second);
+    }
+}
+
 // The two corners (radius, angle) of a tread's bounding box.
 std::optional<std::array<double, 4>> tread_corners(const Fv& tread) {
     const auto* box = tread.get("m_bndBox");
@@ -267,13 +278,9 @@ std::optional<RunBaseCut> base_cut(const Fv& root) {
 std::vector<std::pair<std::uint64_t, NativeRun>> native_runs(const RunGraphs& graphs,
                                                              const std::map<std::uint64_t, std::uint64_t>& runs) {
     std::vector<std::pair<std::uint64_t, NativeRun>> out;
-    for (const auto& [id, graph] : graphs.runs) {
-        const auto type_id = runs.find(id);
-        if (type_id == runs.end()) continue;
-        const auto type = graphs.types.find(type_id->second);
-        if (type == graphs.types.end()) continue;
-        if (auto run = native_run(graph, type->second, type_id->second)) out.emplace_back(id, std::move(*run));
-    }
+    each_typed_run(graphs, runs, [&](std::uint64_t id, const RunGraph& graph, std::uint64_t type_id, const NativeRunType& type) {
+        if (auto run = native_run(graph, type, type_id)) out.emplace_back(id, std::move(*run));
+    });
     return out;
 }
 
@@ -311,6 +318,50 @@ std::optional<Spiral> spiral(const Fv& root, std::span<const Fv> treads) {
     out.centre = {first[0], first[1]};
     out.inner_radius = first[2];
     out.outer_radius = first[3];
+    return out;
+}
+
+std::vector<std::pair<std::uint64_t, NativeSpiralRun>> native_spiral_runs(const RunGraphs& graphs,
+                                                                          const std::map<std::uint64_t, std::uint64_t>& runs) {
+    std::vector<std::pair<std::uint64_t, NativeSpiralRun>> out;
+    each_typed_run(graphs, runs, [&](std::uint64_t id, const RunGraph& graph, std::uint64_t type_id, const NativeRunType& type) {
+        auto found = spiral(graph.root, graph.treads);
+        const auto mirrored = flag(graph.root, "m_isMirrored");
+        if (found && graph.root.as_obj() && mirrored) out.emplace_back(id, NativeSpiralRun{std::move(*found), type_id, type, *mirrored});
+    });
+    return out;
+}
+
+std::expected<NativeLandings, rvt::error::Error> native_landings_and_type_names(
+    RevitFile& file, const std::map<std::uint64_t, std::uint64_t>& landings, const RecordWalk& walk) {
+    Ids wanted;
+    for (const auto& [landing, type] : landings) {
+        wanted.insert(landing);
+        wanted.insert(type);
+    }
+    auto options = stair_walk_options(std::move(wanted));
+    options.source_label = "native_landing";
+    std::map<std::uint64_t, double> bases, thicknesses;
+    NativeLandings out;
+    auto walked = walk(file, options, [&](Record r) {
+        if (!considered(r)) return;
+        const Fv& root = root_of(r);
+        if (*r.class_name == "StairsLanding" && landings.contains(r.element_id)) {
+            if (const auto base = number(root, "m_baseElevation")) bases.insert_or_assign(r.element_id, *base);
+        } else if (*r.class_name == "StairsLandingType") {
+            if (auto name = symbol_name(*r.graph)) out.type_names.insert_or_assign(r.element_id, std::move(*name));
+            if (!has_members(root)) return;
+            const auto thickness = number(root, "m_thickness");
+            if (flag(root, "m_hasMonolithicSupport").value_or(false) && thickness && *thickness > 0)
+                thicknesses.insert_or_assign(r.element_id, *thickness);
+        }
+    });
+    if (!walked) return std::unexpected(std::move(walked.error()));
+    for (const auto& [id, base] : bases) {
+        const auto type = landings.find(id);
+        if (type == landings.end()) continue;
+        if (const auto t = thicknesses.find(type->second); t != thicknesses.end()) out.landings.push_back({id, base, t->second});
+    }
     return out;
 }
 
@@ -361,6 +412,97 @@ std::optional<std::string_view> stair_predefined_type(std::span<const std::optio
     if (runs.size() == 4 && landings == 3)
         return all_square() ? std::optional<std::string_view>("THREE_QUARTER_TURN_STAIR") : std::nullopt;
     return std::nullopt;
+}
+
+std::expected<std::map<std::uint64_t, NativeStairPart>, rvt::error::Error> native_stair_parts(
+    RevitFile& file, const Ids& ids, const std::map<std::uint64_t, std::uint64_t>& run_types,
+    const std::map<std::uint64_t, std::pair<std::uint64_t, std::uint64_t>>& landings, const RecordWalk& walk) {
+    std::map<std::uint64_t, std::uint64_t> stairs, runs;                             // stair → type, run → stair
+    std::map<std::uint64_t, std::pair<std::uint64_t, std::uint64_t>> supports;        // support → (host, type)
+    auto first = walk(file, stair_walk_options(ids), [&](Record r) {
+        if (!considered(r)) return;
+        const Fv& root = root_of(r);
+        if (*r.class_name == "StairsRun") {
+            if (const auto stair = element_id(root, "m_stairsId")) runs.insert_or_assign(r.element_id, *stair);
+        } else if (*r.class_name == "StairsElement") {
+            if (const auto type = element_id(root, "m_typeId")) stairs.insert_or_assign(r.element_id, *type);
+        } else if (*r.class_name == "StairsSupport") {
+            const auto host = element_id(root, "m_hostCompId"), type = element_id(root, "m_typeId");
+            if (host && type) supports.insert_or_assign(r.element_id, std::pair{*host, *type});
+        }
+    });
+    if (!first) return std::unexpected(std::move(first.error()));
+
+    struct Side {
+        std::optional<std::uint64_t> type;
+        std::optional<std::int64_t> style;
+    };
+    std::map<std::uint64_t, std::string> names;
+    std::map<std::uint64_t, std::int64_t> methods;
+    std::map<std::uint64_t, std::array<Side, 2>> sides;
+    std::map<std::uint64_t, bool> monolithic;
+    Ids types;
+    for (const auto& [stair, type] : stairs) types.insert(type);
+    for (const auto& [run, type] : run_types) types.insert(type);
+    for (const auto& [landing, owner] : landings) types.insert(owner.second);
+    for (const auto& [support, link] : supports) types.insert(link.second);
+    auto second = walk(file, stair_walk_options(std::move(types)), [&](Record r) {
+        if (!considered(r)) return;
+        if (auto name = symbol_name(*r.graph)) names.insert_or_assign(r.element_id, std::move(*name));
+        const Fv& root = root_of(r);
+        if (*r.class_name == "StairsType" && root.as_obj()) {
+            if (const auto method = integer(root, "m_constructionMethod")) methods.insert_or_assign(r.element_id, *method);
+            sides.insert_or_assign(r.element_id, std::array<Side, 2>{Side{element_id(root, "m_leftSideSupportTypeId"),
+                                                                          integer(root, "m_leftSupportStyle")},
+                                                                     Side{element_id(root, "m_rightSideSupportTypeId"),
+                                                                          integer(root, "m_rightSupportStyle")}});
+        } else if (*r.class_name == "StairsRunType" || *r.class_name == "StairsLandingType") {
+            if (const auto f = flag(root, "m_hasMonolithicSupport")) monolithic.insert_or_assign(r.element_id, *f);
+        }
+    });
+    if (!second) return std::unexpected(std::move(second.error()));
+
+    std::map<std::uint64_t, NativeStairPart> out;
+    auto plan = [&](std::uint64_t id, std::uint64_t stair, std::uint64_t type, std::optional<std::string_view> family) {
+        const auto name = names.find(type);
+        if (!family || name == names.end()) return;
+        out.insert_or_assign(id, NativeStairPart{name->second, *family, stair, type});
+    };
+    auto by_flag = [&](std::uint64_t type, std::string_view set, std::string_view clear) -> std::optional<std::string_view> {
+        const auto it = monolithic.find(type);
+        if (it == monolithic.end()) return std::nullopt;
+        return it->second ? set : clear;
+    };
+    for (const auto& [stair, type] : stairs) {
+        const auto method = methods.find(type);
+        std::optional<std::string_view> family;
+        if (method != methods.end() && method->second == 0) family = "Assembled Stair";
+        if (method != methods.end() && method->second == 1) family = "Cast-In-Place Stair";
+        plan(stair, stair, type, family);
+    }
+    for (const auto& [run, stair] : runs)
+        if (const auto type = run_types.find(run); type != run_types.end())
+            plan(run, stair, type->second, by_flag(type->second, "Monolithic Run", "Non-Monolithic Run"));
+    for (const auto& [landing, owner] : landings)
+        plan(landing, owner.first, owner.second, by_flag(owner.second, "Monolithic Landing", "Non-Monolithic Landing"));
+    for (const auto& [support, link] : supports) {
+        const auto run = runs.find(link.first);
+        if (run == runs.end()) continue;
+        std::optional<std::string_view> family;
+        const auto stair_type = stairs.find(run->second);
+        const auto side = stair_type == stairs.end() ? sides.end() : sides.find(stair_type->second);
+        if (side != sides.end()) {
+            bool any = false, styled = true;
+            for (const auto& s : side->second)
+                if (s.type == link.second) {
+                    any = true;
+                    styled = styled && s.style == 1;
+                }
+            if (any && styled) family = "Stringer";
+        }
+        plan(support, run->second, link.second, family);
+    }
+    return out;
 }
 
 std::expected<StairCounts, rvt::error::Error> native_stair_counts(RevitFile& file, const Ids& stairs, const Ids& runs,

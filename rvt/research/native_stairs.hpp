@@ -96,6 +96,15 @@ struct Spiral {
 };
 std::optional<Spiral> spiral(const Fv& root, std::span<const Fv> treads);
 
+struct NativeSpiralRun {
+    Spiral spiral;
+    std::uint64_t type_id = 0;
+    NativeRunType type;
+    bool mirrored = false;
+};
+std::vector<std::pair<std::uint64_t, NativeSpiralRun>> native_spiral_runs(const RunGraphs& graphs,
+                                                                          const std::map<std::uint64_t, std::uint64_t>& runs);
+
 struct RunShape {
     std::optional<Vec2> direction;
     std::int64_t run_type = 0;  // 0 straight, 2 spiral
@@ -106,6 +115,33 @@ std::expected<std::map<std::uint64_t, RunShape>, rvt::error::Error> native_run_s
 // The IFC type of a stair from its runs (in the order that makes them
 // consecutive) and its landing count.
 std::optional<std::string_view> stair_predefined_type(std::span<const std::optional<RunShape>> runs, std::size_t landings);
+
+// Landings of monolithic types (landing id → landing type id given): the
+// base elevation and the type's slab thickness, and the type names.
+struct NativeLanding {
+    std::uint64_t id = 0;
+    double base_elevation = 0, thickness = 0;
+};
+struct NativeLandings {
+    std::vector<NativeLanding> landings;  // ascending id
+    std::map<std::uint64_t, std::string> type_names;
+};
+std::expected<NativeLandings, rvt::error::Error> native_landings_and_type_names(
+    RevitFile& file, const std::map<std::uint64_t, std::uint64_t>& landings,
+    const RecordWalk& walk = native_graph_reads::extract_graphs());
+
+// The type name and system family of stairs and their parts.
+struct NativeStairPart {
+    std::string type_name;
+    std::string_view family;  // "Assembled Stair", "Monolithic Run", "Stringer", ...
+    std::uint64_t stair = 0, type_id = 0;
+};
+// ids: the stairs and their parts; run_types: run → run type; landings:
+// landing → (stair, landing type).
+std::expected<std::map<std::uint64_t, NativeStairPart>, rvt::error::Error> native_stair_parts(
+    RevitFile& file, const Ids& ids, const std::map<std::uint64_t, std::uint64_t>& run_types,
+    const std::map<std::uint64_t, std::pair<std::uint64_t, std::uint64_t>>& landings,
+    const RecordWalk& walk = native_graph_reads::extract_graphs());
 
 struct NativeStairCounts {
     std::int64_t riser_count = 0;

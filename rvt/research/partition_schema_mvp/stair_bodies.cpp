@@ -1,6 +1,9 @@
 #include "rvt/research/partition_schema_mvp/stair_bodies.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <memory>
 #include <set>
 #include <variant>
 
@@ -45,37 +48,67 @@ partition_stairs::RunType run_type_of(const native_stairs::NativeRunType& t) {
     return out;
 }
 
-// The run type fields, unless the run has a type name already.
+}  // namespace
+
+std::optional<TypeOf> type_by_reference(RevitFile& file, std::uint32_t release, std::int64_t category) {
+    const auto table = elem_table::parse_records(file);
+    if (!table) return std::nullopt;
+    const auto declared = elem_table::declared_ids(*table);
+    const auto records = partition_type_records::scan_type_records(file, release, category, declared);
+    auto types = std::make_shared<const std::set<std::uint32_t>>(
+        records ? partition_type_records::type_definition_ids(*records) : std::set<std::uint32_t>{});
+    return TypeOf{[&file, types](const DecodedElement& e) -> std::optional<std::uint32_t> {
+        if (types->empty()) return std::nullopt;
+        const auto refs = record_references(file, e.fields);
+        if (!refs) return std::nullopt;
+        std::optional<std::uint32_t> found;
+        for (const auto r : refs->first) {
+            if (r > kMaxId || !types->contains(static_cast<std::uint32_t>(r))) continue;
+            if (found && *found != r) return std::nullopt;
+            found = static_cast<std::uint32_t>(r);
+        }
+        return found;
+    }};
+}
+
+namespace {
+
+// The type fields, unless the run has a type name already.
 void push_type(DecodedElement& e, std::uint64_t type_id, const std::optional<std::string>& name) {
     if (has_field(e.fields, "m_type_name") || type_id > kMaxId || !name) return;
     push(e.fields, "m_type_id", element_ref(static_cast<std::uint32_t>(type_id)));
     push(e.fields, "m_type_name", InstanceField::text_value(*name));
 }
 
-// The run type ids of the file, by the run type records of the partitions.
-std::optional<std::set<std::uint32_t>> run_type_ids(RevitFile& file, std::uint32_t release) {
-    const auto table = elem_table::parse_records(file);
-    if (!table) return std::nullopt;
-    const auto declared = elem_table::declared_ids(*table);
-    const auto records = partition_type_records::scan_type_records(file, release, kRunCategory, declared);
-    if (!records) return std::set<std::uint32_t>{};
-    return partition_type_records::type_definition_ids(*records);
+// The elements that pass `wanted` and have an id and a type, by id.
+template <typename Wanted>
+std::map<std::uint64_t, std::uint64_t> typed(std::span<const DecodedElement> elements, const TypeOf& type_of, Wanted&& wanted) {
+    std::map<std::uint64_t, std::uint64_t> out;
+    for (const auto& e : elements)
+        if (e.id && wanted(e))
+            if (const auto t = type_of(e)) out.emplace(*e.id, *t);
+    return out;
 }
 
-void native_bodies(RevitFile& file, std::span<DecodedElement> elements, const RunTypeOf& type_of, const RecordWalk& walk) {
-    std::map<std::uint64_t, std::uint64_t> runs;
-    for (const auto& e : elements)
-        if (e.class_name == "StairsRun" && e.id)
-            if (const auto t = type_of(e)) runs.emplace(*e.id, *t);
-    if (runs.empty()) return;
-    const auto graphs = native_stairs::run_graphs(file, runs, walk);
-    if (!graphs) return;
-    std::map<std::uint64_t, native_stairs::NativeRun> found;
-    for (auto& [id, run] : native_stairs::native_runs(*graphs, runs)) found.emplace(id, std::move(run));
-    for (const auto& [id, run] : found)
+// The runs by id, each noted as taking the value source of its type record.
+template <typename Run>
+std::map<std::uint64_t, Run> with_type_sources(RevitFile& file, std::vector<std::pair<std::uint64_t, Run>> runs) {
+    std::map<std::uint64_t, Run> out;
+    for (auto& [id, run] : runs) {
         if (id <= kMaxId && run.type_id <= kMaxId)
             file.attribute_value_source(static_cast<std::uint32_t>(run.type_id), "native_run", static_cast<std::uint32_t>(id),
                                         "native_run_type");
+        out.emplace(id, std::move(run));
+    }
+    return out;
+}
+
+void native_bodies(RevitFile& file, std::span<DecodedElement> elements, const RunTypeOf& type_of, const RecordWalk& walk) {
+    const auto runs = typed(elements, type_of, [](const DecodedElement& e) { return e.class_name == "StairsRun"; });
+    if (runs.empty()) return;
+    const auto graphs = native_stairs::run_graphs(file, runs, walk);
+    if (!graphs) return;
+    const auto found = with_type_sources(file, native_stairs::native_runs(*graphs, runs));
     for (auto& e : elements) {
         if (e.class_name != "StairsRun" || !e.id) continue;
         const auto it = found.find(*e.id);
@@ -123,26 +156,72 @@ void push_stair_run_body(DecodedElement& element, const RunSketch& sketch, std::
 
 void attach_stair_run_bodies(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements) {
     if (release < 2025 || release > 2027) return;
-    const auto types = run_type_ids(file, release);
-    if (!types) return;
-    const RunTypeOf type_of = [&](const DecodedElement& e) -> std::optional<std::uint32_t> {
-        if (types->empty()) return std::nullopt;
-        const auto refs = record_references(file, e.fields);
-        if (!refs) return std::nullopt;
-        std::optional<std::uint32_t> found;
-        for (const auto r : refs->first) {
-            if (r > kMaxId || !types->contains(static_cast<std::uint32_t>(r))) continue;
-            if (found && *found != r) return std::nullopt;
-            found = static_cast<std::uint32_t>(r);
-        }
-        return found;
-    };
-    attach_stair_run_bodies(file, release, elements, type_of, native_graph_reads::extract_graphs());
+    if (const auto type_of = type_by_reference(file, release, kRunCategory))
+        attach_stair_run_bodies(file, release, elements, *type_of, native_graph_reads::extract_graphs());
 }
 
 void attach_stair_run_bodies(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements,
                              const RunTypeOf& type_of, const RecordWalk& walk) {
     if (release >= 2025 && release <= 2027) native_bodies(file, elements, type_of, walk);
+}
+
+void attach_spiral_run_bodies(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements) {
+    if (release != 2024 || elements.empty()) return;
+    const bool any = std::any_of(elements.begin(), elements.end(), [](const DecodedElement& e) {
+        return e.class_name == "StairsRun" && !has_field(e.fields, "m_stair_run_profile");
+    });
+    if (!any) return;
+    if (const auto type_of = type_by_reference(file, 2024, kRunCategory))
+        attach_spiral_run_bodies(file, release, elements, *type_of, native_graph_reads::extract_graphs());
+}
+
+void attach_spiral_run_bodies(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements, const TypeOf& type_of,
+                              const RecordWalk& walk) {
+    if (release != 2024) return;
+    auto candidate = [](const DecodedElement& e) {
+        return e.class_name == "StairsRun" && e.id && !has_field(e.fields, "m_stair_run_profile");
+    };
+    const auto runs = typed(elements, type_of, candidate);
+    if (runs.empty()) return;
+    const auto graphs = native_stairs::run_graphs(file, runs, walk);
+    if (!graphs) return;
+    const auto found = with_type_sources(file, native_stairs::native_spiral_runs(*graphs, runs));
+    for (auto& e : elements) {
+        if (!candidate(e)) continue;
+        const auto it = found.find(*e.id);
+        if (it == found.end()) continue;
+        const auto& run = it->second;
+        const auto& type = run.type;
+        const auto& spiral = run.spiral;
+        if (!type.has_tread || type.has_riser || type.monolithic || !(type.tread_thickness > 0)) continue;
+        const auto& treads = spiral.treads;
+        // The turn from the first tread to the second, the nearest whole turn removed.
+        bool clockwise = false;
+        if (treads.size() > 1) {
+            constexpr double kTwoPi = 6.283185307179586;
+            const double d = treads[1].start - treads[0].start;
+            clockwise = d - std::round(d / kTwoPi) * kTwoPi < 0;
+        }
+        const double nosing = type.nosing_length;
+        if (nosing > 0 && !(run.mirrored && clockwise)) continue;
+        if (!(0 <= nosing && nosing < spiral.inner_radius && nosing < spiral.outer_radius)) continue;
+        const double a_in = std::asin(nosing / spiral.inner_radius), a_out = std::asin(nosing / spiral.outer_radius);
+        const double sense = clockwise ? -1.0 : 1.0;
+        push(e.fields, "m_stair_tread_count", InstanceField::integer(treads.size(), 4, false));
+        std::vector<InstanceField> values;
+        values.reserve(treads.size());
+        for (const auto& t : treads) {
+            const double from = clockwise ? t.end : t.start, to = clockwise ? t.start : t.end;
+            values.push_back(InstanceField::list_of({float8(t.height - type.tread_thickness), float8(t.height), float8(from),
+                                                     float8(to + sense * a_out), float8(to + sense * a_in)}));
+        }
+        push_type(e, run.type_id, type.name);
+        push(e.fields, "m_spiral_run_centre_x", float8(spiral.centre[0]));
+        push(e.fields, "m_spiral_run_centre_y", float8(spiral.centre[1]));
+        push(e.fields, "m_spiral_run_inner_radius", float8(spiral.inner_radius));
+        push(e.fields, "m_spiral_run_outer_radius", float8(spiral.outer_radius));
+        push(e.fields, "m_spiral_run_treads", InstanceField::list_of(std::move(values)));
+    }
 }
 
 void attach_stair_nosing_lengths(std::span<DecodedElement> elements) {

@@ -14,6 +14,7 @@
 
 #include "rvt/elements.hpp"
 #include "rvt/research/native_graph_reads.hpp"
+#include "rvt/research/partition_beam_axes.hpp"
 #include "rvt/research/partition_stairs.hpp"
 
 namespace rvt {
@@ -39,15 +40,38 @@ struct RunSketch {
 void push_stair_run_body(DecodedElement& element, const RunSketch& sketch,
                          std::span<const partition_stairs::SidePiece> polygons);
 
-// The type of each run: the one run type id among the ids its record refers
-// to (none when two differ).
+// The type of a run or landing: the one type id of its category among the
+// ids its record refers to (none when two differ).
 using RunTypeOf = std::function<std::optional<std::uint32_t>(const DecodedElement&)>;
+using TypeOf = RunTypeOf;
+// That rule over the type records of a category (stair runs −2000919,
+// landings −2000920) scanned as of `release`; none when the element table
+// cannot be read.
+std::optional<TypeOf> type_by_reference(RevitFile& file, std::uint32_t release, std::int64_t category);
 
 // Straight run bodies with their type and nosing length (2025 to 2027, from
 // the object graphs).
 void attach_stair_run_bodies(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements);
 void attach_stair_run_bodies(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements,
                              const RunTypeOf& type_of, const RecordWalk& walk);
+
+// Spiral runs of 2024 files: one annular sector per tread, the nosing added
+// at the tread's leading edge.
+void attach_spiral_run_bodies(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements);
+void attach_spiral_run_bodies(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements, const TypeOf& type_of,
+                              const RecordWalk& walk);
+
+// Landings (2024 to 2027): their type, and for 2024 files the slab of a
+// monolithic landing from its sketch lines in the partitions.
+void attach_landing_slabs(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements);
+void attach_landing_slabs(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements, const TypeOf& type_of,
+                          const RecordWalk& walk);
+
+// The closed plan outline that the level lines of a landing at height
+// `top` draw, chained end to end and joined nearest end first; none unless
+// it is a simple ring of some area.
+std::optional<std::vector<std::array<double, 2>>> landing_outline(std::span<const partition_beam_axes::BoundedLine> lines,
+                                                                  double top);
 
 // A stair gets the nosing length of its runs when every run has one and
 // they are all equal.

@@ -1,5 +1,7 @@
 #include "rvt/research/partition_schema_mvp/stairs.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -13,6 +15,7 @@
 #include "rvt/research/partition_needles.hpp"
 #include "rvt/research/partition_schema_mvp.hpp"
 #include "rvt/research/partition_schema_mvp/fields.hpp"
+#include "rvt/research/partition_schema_mvp/stair_bodies.hpp"
 #include "support/byte_cursor.hpp"
 
 namespace rvt::research::partition_schema_mvp::stairs {
@@ -179,6 +182,22 @@ void native_dimensions(RevitFile& file, std::span<DecodedElement> elements, cons
 
 bool stair_release(std::uint32_t release) { return (release & ~3u) == 2024; }
 
+// The word of a part class in part names.
+std::optional<std::string_view> part_word(std::string_view cls) {
+    if (cls == "StairsRun") return "Run";
+    if (cls == "StairsLanding") return "Landing";
+    if (cls == "StairsStringer") return "Stringer";
+    return std::nullopt;
+}
+
+bool named_class(const DecodedElement& e) { return e.class_name == "Stair" || part_word(e.class_name); }
+
+std::optional<std::vector<std::uint64_t>> references_of(RevitFile& file, const DecodedElement& e) {
+    auto refs = record_references(file, e.fields);
+    if (!refs) return std::nullopt;
+    return std::move(refs->first);
+}
+
 }  // namespace
 
 void attach_aggregate_wholes(std::span<DecodedElement> elements, const References& references) {
@@ -204,6 +223,83 @@ void attach_aggregate_wholes(RevitFile& file, std::span<DecodedElement> elements
         if (!refs) return std::nullopt;
         return std::move(refs->first);
     });
+}
+
+void attach_native_stair_names(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements) {
+    if (release < 2025 || release > 2027) return;
+    if (std::none_of(elements.begin(), elements.end(), [](const DecodedElement& e) { return e.id && named_class(e); })) return;
+    const auto run_type = stair_bodies::type_by_reference(file, release, -2000919);
+    const auto landing_type = stair_bodies::type_by_reference(file, release, -2000920);
+    if (!run_type || !landing_type) return;
+    attach_native_stair_names(file, release, elements,
+                              PartReferences{*run_type, *landing_type, [&](const DecodedElement& e) { return references_of(file, e); }},
+                              native_graph_reads::extract_graphs());
+}
+
+void attach_native_stair_names(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements,
+                               const PartReferences& parts, const RecordWalk& walk) {
+    if (release < 2025 || release > 2027) return;
+    Ids wanted;
+    std::set<std::uint32_t> stair_ids;
+    for (const auto& e : elements) {
+        if (!e.id || !named_class(e)) continue;
+        wanted.insert(*e.id);
+        if (e.class_name == "Stair") stair_ids.insert(*e.id);
+    }
+    if (wanted.empty()) return;
+    std::map<std::uint64_t, std::uint64_t> run_types;
+    std::map<std::uint64_t, std::pair<std::uint64_t, std::uint64_t>> landings;
+    for (const auto& e : elements) {
+        if (!e.id) continue;
+        if (e.class_name == "StairsRun") {
+            if (const auto t = parts.run_type(e)) run_types.emplace(*e.id, *t);
+        } else if (e.class_name == "StairsLanding") {
+            std::optional<std::uint32_t> stair = first_ref_id(e.fields, "m_aggregate_whole");
+            if (!stair) {
+                const auto refs = parts.references(e);
+                if (!refs) continue;
+                std::set<std::uint32_t> found;
+                for (const auto r : *refs)
+                    if (r <= kMaxId && r != *e.id && stair_ids.contains(static_cast<std::uint32_t>(r)))
+                        found.insert(static_cast<std::uint32_t>(r));
+                if (found.size() == 1) stair = *found.begin();
+            }
+            const auto type = parts.landing_type(e);
+            if (stair && type) landings.emplace(*e.id, std::pair<std::uint64_t, std::uint64_t>{*stair, *type});
+        }
+    }
+    const auto plans = native_stairs::native_stair_parts(file, wanted, run_types, landings, walk);
+    if (!plans) return;
+    std::map<std::uint64_t, std::string> stair_names;
+    for (const auto& [id, plan] : *plans)
+        if (plan.stair == id) stair_names.emplace(id, fmt::format("{}:Stair:{}", plan.family, id));
+    std::map<std::pair<std::uint64_t, std::string_view>, std::set<std::uint32_t>> ordinals;
+    for (const auto& e : elements) {
+        const auto word = part_word(e.class_name);
+        if (!e.id || !word) continue;
+        if (const auto plan = plans->find(*e.id); plan != plans->end()) ordinals[{plan->second.stair, *word}].insert(*e.id);
+    }
+    for (auto& e : elements) {
+        if (!e.id) continue;
+        const auto it = plans->find(*e.id);
+        if (it == plans->end() || has_field(e.fields, "m_family_name")) continue;
+        const auto& plan = it->second;
+        std::optional<std::string> name;
+        if (const auto word = part_word(e.class_name)) {
+            const auto stair = stair_names.find(plan.stair);
+            const auto set = ordinals.find({plan.stair, *word});
+            if (stair != stair_names.end() && set != ordinals.end())
+                name = fmt::format("{} {} {}", stair->second, *word, std::distance(set->second.begin(), set->second.find(*e.id)) + 1);
+        } else if (const auto own = stair_names.find(*e.id); own != stair_names.end()) {
+            name = own->second;
+        }
+        if (plan.type_id > kMaxId) continue;
+        if (!has_field(e.fields, "m_type_id")) push(e.fields, "m_type_id", element_ref(static_cast<std::uint32_t>(plan.type_id)));
+        if (!has_field(e.fields, "m_type_name")) push(e.fields, "m_type_name", InstanceField::text_value(plan.type_name));
+        push(e.fields, "m_family_name", InstanceField::text_value(std::string(plan.family)));
+        push(e.fields, "m_family_name_source", InstanceField::text_value("system_family_by_type_kind"));
+        if (name && !has_field(e.fields, "m_element_name")) push(e.fields, "m_element_name", InstanceField::text_value(std::move(*name)));
+    }
 }
 
 void attach_stair_dimensions(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements,

@@ -34,6 +34,18 @@ using native_graph_reads::RecordWalk;
 void attach_stair_dimensions(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements,
                              const RecordWalk& walk = native_graph_reads::extract_graphs());
 
+// Stairs and their runs, landings and stringers of 2025 to 2027 files: type
+// ids and names, system family names and element names ("{family}:Stair:{id}",
+// "{stair name} Run {ordinal}") from the object graphs.
+void attach_native_stair_names(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements);
+// The same with the run types, landing types and record references given.
+struct PartReferences {
+    std::function<std::optional<std::uint32_t>(const DecodedElement&)> run_type, landing_type;
+    References references;
+};
+void attach_native_stair_names(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements,
+                               const PartReferences& parts, const RecordWalk& walk);
+
 // Railings (2024 to 2027): the top rail height of their type, and their
 // length along the stair slope with the stair (or, in 2024 files, the ramp)
 // they belong to.

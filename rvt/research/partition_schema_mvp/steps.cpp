@@ -5,6 +5,7 @@
 
 #include "rvt/research/native_column_joins.hpp"
 #include "rvt/research/native_element_parameters.hpp"
+#include "rvt/research/native_instance_types.hpp"
 #include "rvt/research/native_symbol_cuts.hpp"
 #include "rvt/research/partition_schema_mvp/curtain_members.hpp"
 #include "rvt/research/partition_schema_mvp/curtain_walls.hpp"
@@ -224,6 +225,14 @@ const RecoverySteps& standard_steps() {
         s.attach["attach_extrusion_roofs"] = [](StepContext& c, Lists lists) {
             for (auto* list : lists) roofs::attach_extrusion_roofs(c.file, c.release, *list);
         };
+        s.native_types = [](RevitFile& file, const std::set<std::uint32_t>& ids) {
+            std::map<std::uint32_t, records_2023::NativeType> out;
+            const auto found = native_instance_types::instance_types(file, native_graph_reads::Ids(ids.begin(), ids.end()));
+            if (!found) return out;
+            for (const auto& [id, t] : *found)
+                if (id <= 0xFFFFFFFFull) out.emplace(static_cast<std::uint32_t>(id), records_2023::NativeType{t.type_id, t.type_name, t.family_name});
+            return out;
+        };
         s.attach["attach_aggregate_wholes"] = [](StepContext& c, Lists lists) {
             for (auto* list : lists) stairs::attach_aggregate_wholes(c.file, *list);
         };
@@ -235,6 +244,15 @@ const RecoverySteps& standard_steps() {
         };
         s.attach["attach_stair_nosing_lengths"] = [](StepContext&, Lists lists) {
             for (auto* list : lists) stair_bodies::attach_stair_nosing_lengths(*list);
+        };
+        s.attach["attach_spiral_run_bodies"] = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) stair_bodies::attach_spiral_run_bodies(c.file, c.release, *list);
+        };
+        s.attach["attach_landing_slabs"] = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) stair_bodies::attach_landing_slabs(c.file, c.release, *list);
+        };
+        s.attach["attach_native_stair_names"] = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) stairs::attach_native_stair_names(c.file, c.release, *list);
         };
         s.attach["attach_railing_heights"] = [](StepContext& c, Lists lists) {
             for (auto* list : lists) stairs::attach_railing_heights(c.file, c.release, *list);

@@ -331,3 +331,262 @@ TEST(StairSteps, BodyFieldsRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+Members spiral_type(double nosing, bool risers = false) {
+    return {{"m_structuralDepth", num(0.5)},  {"m_treadThickness", num(0.1)},           {"m_riserThickness", num(0)},
+            {"m_nosingLength", num(nosing)},  {"m_hasMonolithicSupport", Fv::boolean(false)}, {"m_hasTread", Fv::boolean(true)},
+            {"m_hasRiser", Fv::boolean(risers)}, {"m_riserIsSlanted", Fv::boolean(false)}, {"m_riserTreadConnection", i(0)}};
+}
+GraphObject spiral_tread(double start, double end, double height) {
+    return object("StairsTreadInfo", {{"m_runType", i(2)},
+                                      {"m_origin", nums({5, 5, height})},
+                                      {"m_bndBox", obj({{"m_corners", list({nums({0.5, start}), nums({1.5, end})})}})}});
+}
+std::vector<GraphObject> spiral_run(bool mirrored, bool clockwise) {
+    std::vector<GraphObject> out{object("StairsRun", {{"m_actualRunWidth", num(1)}, {"m_isMirrored", Fv::boolean(mirrored)}})};
+    if (clockwise) {
+        out.push_back(spiral_tread(1.0, 1.5, 1));
+        out.push_back(spiral_tread(0.5, 1.0, 2));
+    } else {
+        out.push_back(spiral_tread(0.5, 1.0, 1));
+        out.push_back(spiral_tread(1.0, 1.5, 2));
+    }
+    return out;
+}
+
+TEST(StairSteps, SpiralRunsBecomeTreadSectorsWithTheirNosing) {
+    FakeWalk fake;
+    fake.records = {
+        record(1, "StairsRun", spiral_run(true, true)),  record(2, "StairsRun", spiral_run(false, true)),
+        record(3, "StairsRun", spiral_run(true, false)), record(4, "StairsRun", spiral_run(true, false)),
+        record(5, "StairsRun", spiral_run(true, true)),  record(6, "StairsRun", spiral_run(true, true)),
+        record(20, "StairsRunType", {object("StairsRunType", spiral_type(0.1)), object("SymbolInfo", {{"m_name", Fv::str("Spiral")}})}),
+        record(21, "StairsRunType", {object("StairsRunType", spiral_type(0))}),
+        record(22, "StairsRunType", {object("StairsRunType", spiral_type(0, true))}),
+    };
+    const std::map<std::uint32_t, std::uint32_t> types{{1, 20}, {2, 20}, {3, 20}, {4, 21}, {5, 22}, {6, 20}};
+    const bodies::TypeOf type_of = [&](const DecodedElement& e) -> std::optional<std::uint32_t> { return types.at(*e.id); };
+    auto make = [] {
+        std::vector<DecodedElement> list;
+        for (std::uint32_t id = 1; id <= 5; ++id) list.push_back(element("StairsRun", id));
+        list.push_back(element("StairsRun", 6, {{"m_stair_run_profile", InstanceField::text_value("x")}}));
+        return list;
+    };
+    auto file = small_file(2024);
+    auto later = make();
+    bodies::attach_spiral_run_bodies(file, 2025, later, type_of, fake.walk());
+    EXPECT_EQ(fake.walks, 0);
+    auto list = make();
+    bodies::attach_spiral_run_bodies(file, 2024, list, type_of, fake.walk());
+    EXPECT_EQ(fake.asked.back(), (std::set<std::uint64_t>{1, 2, 3, 4, 5, 20, 21, 22}));
+
+    // Mirrored and clockwise: from the end angle, to the start angle less the nosing angles.
+    EXPECT_EQ(names_of(list[0]), (std::vector<std::string>{"m_stair_tread_count", "m_type_id", "m_type_name", "m_spiral_run_centre_x",
+                                                          "m_spiral_run_centre_y", "m_spiral_run_inner_radius",
+                                                          "m_spiral_run_outer_radius", "m_spiral_run_treads"}));
+    const auto body = rvt::ifc::mapping::spiral_run_body_from_fields(list[0].fields);
+    ASSERT_TRUE(body);
+    ASSERT_EQ(body->treads.size(), 2u);
+    const auto& t = body->treads[0];
+    EXPECT_EQ(t.bottom, 1 - 0.1);
+    EXPECT_EQ(t.top, 1);
+    EXPECT_EQ(t.start, 1.5);
+    EXPECT_EQ(t.outer_end, 1.0 - std::asin(1.0 / 15));
+    EXPECT_EQ(t.inner_end, 1.0 - std::asin(0.2));
+    EXPECT_EQ(body->centre.x, 5);
+    EXPECT_EQ(body->inner_radius, 0.5);
+    EXPECT_EQ(body->outer_radius, 1.5);
+    // A nosing needs a mirrored clockwise run.
+    EXPECT_TRUE(list[1].fields.empty());
+    EXPECT_TRUE(list[2].fields.empty());
+    // No nosing, counter-clockwise: the tread ends where it ends.
+    const auto plain = rvt::ifc::mapping::spiral_run_body_from_fields(list[3].fields);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->treads[0].start, 0.5);
+    EXPECT_EQ(plain->treads[0].outer_end, 1.0);
+    EXPECT_EQ(plain->treads[0].inner_end, 1.0);
+    EXPECT_FALSE(mvp::has_field(list[3].fields, "m_type_id"));  // its type has no name
+    EXPECT_TRUE(list[4].fields.empty());                         // a type with risers
+    EXPECT_EQ(list[5].fields.size(), 1u);                        // a straight run already
+}
+
+using rvt::research::partition_beam_axes::BoundedLine;
+BoundedLine segment(double x0, double y0, double x1, double y1, double z = 3) {
+    const double length = std::hypot(x1 - x0, y1 - y0);
+    return BoundedLine{0, length, {x0, y0, z}, {(x1 - x0) / length, (y1 - y0) / length, 0}};
+}
+
+TEST(StairSteps, LandingOutlinesFromLevelLines) {
+    using Ring = std::vector<std::array<double, 2>>;
+    struct Case {
+        const char* name;
+        std::vector<BoundedLine> lines;
+        std::optional<Ring> ring;
+    };
+    const std::vector<Case> cases{
+        {"triangle", {segment(0, 0, 4, 0), segment(4, 0, 0, 3), segment(0, 3, 0, 0)}, Ring{{0, 0}, {4, 0}, {0, 3}}},
+        {"scrambled", {segment(0, 3, 4, 0), segment(0, 0, 0, 3), segment(0, 0, 4, 0)}, Ring{{0, 3}, {4, 0}, {0, 0}}},
+        {"two lines", {segment(0, 0, 40, 0), segment(40, 0, 0, 30)}, std::nullopt},
+        {"a line below the top", {segment(0, 0, 4, 0), segment(4, 0, 0, 3), segment(0, 3, 0, 0, 2)}, std::nullopt},
+        {"two groups joined",
+         {segment(0, 0, 2, 0), segment(2, 0, 2, 2), segment(0, 2.1, 0, 0.1)},
+         Ring{{0, 0}, {2, 0}, {2, 2}, {0, 2.1}, {0, 0.1}}},
+        {"a joint closer than the tolerance",
+         {segment(0, 0, 2, 0), segment(2, 0, 2, 2), segment(0, 2, 0, 0.0000001)},
+         Ring{{0, 2}, {0, 0}, {2, 0}, {2, 2}}},
+        {"crossing", {segment(0, 0, 2, 2), segment(2, 2, 2, 0), segment(2, 0, 0, 2), segment(0, 2, 0, 0)}, std::nullopt},
+        {"flat", {segment(0, 0, 1, 0), segment(1, 0, 2, 0.000001), segment(2, 0.000001, 0, 0)}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto ring = bodies::landing_outline(c.lines, 3);
+        ASSERT_EQ(ring.has_value(), c.ring.has_value()) << c.name;
+        if (!ring) continue;
+        ASSERT_EQ(ring->size(), c.ring->size()) << c.name;
+        for (std::size_t k = 0; k < ring->size(); ++k)
+            for (int a = 0; a < 2; ++a) EXPECT_NEAR((*ring)[k][a], (*c.ring)[k][a], 1e-12) << c.name << " " << k;
+    }
+}
+
+// A landing record of a 2024 partition followed by its sketch lines.
+partition_fixture::Bytes landing_record(std::uint64_t id, const std::vector<BoundedLine>& lines) {
+    partition_fixture::Builder b;
+    for (const std::uint8_t x : {0xFF, 0xFF, 0xFF, 0xFF, 0xD3, 0x02, 0x01, 0x00, 0x00, 0x00}) b.put(x);
+    b.put(id).fill(12, 0);
+    for (const auto& l : lines) {
+        b.put<std::uint32_t>(0x01080004).put(l.start_param).put(l.end_param);
+        for (const double v : l.origin) b.put(v);
+        for (const double v : l.direction) b.put(v);
+        b.fill(6, 0);
+    }
+    return b.b;
+}
+
+TEST(StairSteps, LandingTypesAndSlabs) {
+    const std::vector<BoundedLine> triangle{segment(0, 0, 4, 0), segment(4, 0, 0, 3), segment(0, 3, 0, 0)};
+    const std::vector<BoundedLine> other{segment(0, 0, 4, 0), segment(4, 0, 0, 2), segment(0, 2, 0, 0)};
+    partition_fixture::FileSpec spec;
+    spec.year = 2024;
+    spec.partitions = {{"Partitions/3", concat({landing_record(1, triangle), landing_record(2, triangle), landing_record(4, triangle)})},
+                       {"Partitions/7", concat({landing_record(1, triangle), landing_record(2, other)})}};
+    auto file = partition_fixture::open_file(spec);
+    FakeWalk fake;
+    auto landing = [](std::uint64_t id, double base) {
+        return record(id, "StairsLanding", {object("StairsLanding", {{"m_baseElevation", num(base)}})});
+    };
+    auto landing_type = [](std::uint64_t id, std::string name, bool monolithic) {
+        return record(id, "StairsLandingType", {object("StairsLandingType", {{"m_hasMonolithicSupport", Fv::boolean(monolithic)},
+                                                                             {"m_thickness", num(0.5)}}),
+                                                object("SymbolInfo", {{"m_name", Fv::str(std::move(name))}})});
+    };
+    fake.records = {landing(1, 3), landing(2, 3), landing(3, 3), landing(4, 3), landing(5, 3),
+                    landing_type(30, "Slab landing", true), landing_type(31, "Tread landing", false)};
+    auto boxed = [](std::uint32_t id, double z_top, mvp::Fields more = {}) {
+        mvp::Fields f{{"m_locationX", mvp::float8(2)},   {"m_locationY", mvp::float8(1.5)}, {"m_locationZ", mvp::float8(2.5)},
+                      {"m_bboxWidth", mvp::float8(4)},   {"m_bboxDepth", mvp::float8(3)},   {"m_bboxHeight", mvp::float8(z_top - 2.5)}};
+        f.insert(f.end(), more.begin(), more.end());
+        return element("StairsLanding", id, std::move(f));
+    };
+    std::vector<DecodedElement> list{boxed(1, 3), boxed(2, 3), boxed(3, 3), boxed(4, 2.9989, {{"m_type_name", InstanceField::text_value("Own")}}),
+                                     boxed(5, 3)};
+    const std::map<std::uint32_t, std::uint32_t> types{{1, 30}, {2, 30}, {3, 31}, {4, 30}, {5, 30}};
+    const bodies::TypeOf type_of = [&](const DecodedElement& e) -> std::optional<std::uint32_t> { return types.at(*e.id); };
+    bodies::attach_landing_slabs(file, 2024, list, type_of, fake.walk());
+
+    EXPECT_EQ(mvp::first_of(list[0].fields, "m_type_name", K::Text)->text, "Slab landing");
+    EXPECT_EQ(mvp::first_float(list[0].fields, "m_landing_body_bottom"), 2.5);
+    EXPECT_EQ(mvp::first_float(list[0].fields, "m_landing_body_top"), 3);
+    EXPECT_EQ(mvp::first_of(list[0].fields, "m_plan_profile_source", K::Text)->text, "partition_landing_lines");
+    EXPECT_TRUE(mvp::has_field(list[0].fields, "m_plan_profile_outer"));
+    EXPECT_EQ(names_of(list[0]).back(), "m_landing_body_top");
+    // Copies that disagree give no slab; a type without a slab only its name.
+    EXPECT_TRUE(mvp::has_field(list[1].fields, "m_type_id") && !mvp::has_field(list[1].fields, "m_landing_body_top"));
+    EXPECT_EQ(mvp::first_of(list[2].fields, "m_type_name", K::Text)->text, "Tread landing");
+    EXPECT_FALSE(mvp::has_field(list[2].fields, "m_landing_body_top"));
+    // The top 0.0011 above the box is too high; its own type name stays alone.
+    EXPECT_FALSE(mvp::has_field(list[3].fields, "m_type_id") || mvp::has_field(list[3].fields, "m_landing_body_top"));
+    // No lines in the partitions.
+    EXPECT_FALSE(mvp::has_field(list[4].fields, "m_landing_body_top"));
+
+    // 2025: names only.
+    std::vector<DecodedElement> later{boxed(1, 3)};
+    bodies::attach_landing_slabs(file, 2025, later, type_of, fake.walk());
+    EXPECT_EQ(names_of(later[0]).back(), "m_type_name");
+}
+
+}  // namespace
+
+namespace {
+
+std::string text_of(const DecodedElement& e, std::string_view name) {
+    const auto* f = mvp::first_of(e.fields, name, K::Text);
+    return f ? f->text : std::string("-");
+}
+
+TEST(StairSteps, NativeStairNames) {
+    FakeWalk fake;
+    auto symbol = [](std::string name) { return object("SymbolInfo", {{"m_name", Fv::str(std::move(name))}}); };
+    auto sides = [](std::int64_t left, std::int64_t right) {
+        return Members{{"m_constructionMethod", i(0)},           {"m_leftSideSupportTypeId", ref(60)}, {"m_leftSupportStyle", i(left)},
+                       {"m_rightSideSupportTypeId", ref(60)}, {"m_rightSupportStyle", i(right)}};
+    };
+    fake.records = {
+        record(7, "StairsElement", {object("StairsElement", {{"m_typeId", ref(70)}})}),
+        record(8, "StairsElement", {object("StairsElement", {{"m_typeId", ref(71)}})}),
+        record(9, "StairsElement", {object("StairsElement", {{"m_typeId", ref(72)}})}),
+        record(31, "StairsRun", {object("StairsRun", {{"m_stairsId", ref(7)}})}),
+        record(12, "StairsRun", {object("StairsRun", {{"m_stairsId", ref(7)}})}),
+        record(13, "StairsRun", {object("StairsRun", {{"m_stairsId", ref(9)}})}),
+        record(14, "StairsRun", {object("StairsRun", {{"m_stairsId", ref(9)}})}),
+        record(50, "StairsSupport", {object("StairsSupport", {{"m_hostCompId", ref(12)}, {"m_typeId", ref(60)}})}),
+        record(51, "StairsSupport", {object("StairsSupport", {{"m_hostCompId", ref(13)}, {"m_typeId", ref(60)}})}),
+        record(70, "StairsType", {object("StairsType", sides(1, 1)), symbol("Stair T")}),
+        record(71, "StairsType", {object("StairsType", {{"m_constructionMethod", i(2)}}), symbol("Odd T")}),
+        record(72, "StairsType", {object("StairsType", sides(1, 0)), symbol("Half T")}),
+        record(80, "StairsRunType", {object("StairsRunType", {{"m_hasMonolithicSupport", Fv::boolean(true)}}), symbol("Run T")}),
+        record(90, "StairsLandingType", {object("StairsLandingType", {{"m_hasMonolithicSupport", Fv::boolean(false)}}), symbol("Land T")}),
+        record(60, "StairsStringerType", {object("StairsStringerType", {}), symbol("Stringer T")}),
+    };
+    std::vector<DecodedElement> list{
+        element("Stair", 7), element("Stair", 8), element("Stair", 9),
+        element("StairsRun", 31, {{"m_type_name", InstanceField::text_value("Own")}}), element("StairsRun", 12),
+        element("StairsRun", 13), element("StairsLanding", 40), element("StairsLanding", 41), element("StairsStringer", 50),
+        element("StairsStringer", 51), element("StairsRun", 14, {{"m_family_name", InstanceField::text_value("Kept")}}),
+    };
+    stairs::PartReferences parts;
+    parts.run_type = [](const DecodedElement&) { return std::optional<std::uint32_t>(80); };
+    parts.landing_type = [](const DecodedElement&) { return std::optional<std::uint32_t>(90); };
+    parts.references = [](const DecodedElement& e) -> std::optional<std::vector<std::uint64_t>> {
+        if (e.id == 40u) return std::vector<std::uint64_t>{7, 40, 7};
+        return std::vector<std::uint64_t>{7, 8};  // two stairs: no owner
+    };
+    auto file = small_file(2025);
+    for (const std::uint32_t release : {2024u, 2028u}) stairs::attach_native_stair_names(file, release, list, parts, fake.walk());
+    EXPECT_EQ(fake.walks, 0);
+    stairs::attach_native_stair_names(file, 2025, list, parts, fake.walk());
+
+    EXPECT_EQ(names_of(list[0]), (std::vector<std::string>{"m_type_id", "m_type_name", "m_family_name", "m_family_name_source",
+                                                          "m_element_name"}));
+    EXPECT_EQ(mvp::first_ref_id(list[0].fields, "m_type_id"), 70u);
+    EXPECT_EQ(text_of(list[0], "m_family_name"), "Assembled Stair");
+    EXPECT_EQ(text_of(list[0], "m_family_name_source"), "system_family_by_type_kind");
+    EXPECT_EQ(text_of(list[0], "m_element_name"), "Assembled Stair:Stair:7");
+    EXPECT_TRUE(list[1].fields.empty());  // construction method 2
+    // Runs are numbered by id: 12 before 31; a run with its own type name keeps it.
+    EXPECT_EQ(text_of(list[4], "m_element_name"), "Assembled Stair:Stair:7 Run 1");
+    EXPECT_EQ(text_of(list[4], "m_family_name"), "Monolithic Run");
+    EXPECT_EQ(names_of(list[3]), (std::vector<std::string>{"m_type_name", "m_type_id", "m_family_name", "m_family_name_source",
+                                                          "m_element_name"}));
+    EXPECT_EQ(text_of(list[3], "m_type_name"), "Own");
+    EXPECT_EQ(text_of(list[3], "m_element_name"), "Assembled Stair:Stair:7 Run 2");
+    EXPECT_EQ(text_of(list[6], "m_element_name"), "Assembled Stair:Stair:7 Landing 1");
+    EXPECT_EQ(text_of(list[6], "m_family_name"), "Non-Monolithic Landing");
+    EXPECT_TRUE(list[7].fields.empty());
+    EXPECT_EQ(text_of(list[8], "m_family_name"), "Stringer");
+    EXPECT_EQ(text_of(list[8], "m_element_name"), "Assembled Stair:Stair:7 Stringer 1");
+    EXPECT_TRUE(list[9].fields.empty());  // one side of its stair type has another style
+    EXPECT_EQ(list[10].fields.size(), 1u);
+}
+
+}  // namespace
