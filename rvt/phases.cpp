@@ -25,7 +25,10 @@ std::optional<std::int64_t> decimal(std::string_view t) {
         t.remove_prefix(1);
     }
     if (t.empty() || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-    std::string digits = negative ? "-" + std::string(t) : std::string(t);
+    std::string digits;
+    digits.reserve(t.size() + 1);
+    if (negative) digits.push_back('-');
+    digits.append(t);
     std::int64_t v = 0;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
     if (ec != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;

@@ -52,8 +52,8 @@ TEST(PreviewMember, ScansOnlyWhatItMust) {
     const Case cases[] = {
         {"only member", "{\"preview\":" + value + "}", true},
         {"leading whitespace", " \t\r\n{ \"preview\" :\n" + value + " }", true},
-        {"16th member", "{" + members(15) + "\"preview\": " + value + "}", true},
-        {"17th member", "{" + members(16) + "\"preview\": " + value + "}", false},
+        {"16th member", std::string("{").append(members(15)) + "\"preview\": " + value + "}", true},
+        {"17th member", std::string("{").append(members(16)) + "\"preview\": " + value + "}", false},
         {"scalars stepped over",
          "{\"s\": \"x\\\"y\", \"n\": -1.5E+3, \"t\": true, \"f\": false, \"z\": null, \"preview\": " + value + "}",
          true},

@@ -123,9 +123,11 @@ std::optional<std::uint32_t> category_material_2024(RevitFile& file, std::int64_
 }
 
 std::optional<std::uint32_t> category_material_2023(RevitFile& file, std::uint32_t release, std::int32_t category) {
-    std::vector<std::byte> needle;
-    for (const auto b : pn::le_bytes_of(category)) needle.push_back(b);
-    needle.insert(needle.end(), 4, std::byte{0xFF});
+    // The category's four bytes, then four 0xFF bytes.
+    std::array<std::byte, 8> needle{};
+    needle.fill(std::byte{0xFF});
+    const auto category_bytes = pn::le_bytes_of(category);
+    std::copy(category_bytes.begin(), category_bytes.end(), needle.begin());
     const std::uint16_t style = kCategoryStyleTags[release - 2008];
     auto mark_at = [](Bytes b, std::uint64_t pos) {
         return pos <= b.size() && b.size() - pos >= 4 && std::equal(kMaterialParameter.begin(), kMaterialParameter.end(), b.begin() + static_cast<std::ptrdiff_t>(pos));

@@ -21,14 +21,15 @@ constexpr std::array<std::byte, 8> kOrientationMarker{std::byte{0xFF}, std::byte
 
 // u32 2, `zeros` zero bytes, f64 0.7, u32 3.
 std::vector<std::byte> face_angle_frame(std::size_t zeros) {
-    std::vector<std::byte> out;
+    // Built at its final size: appending to a just-sized vector makes g++ 12
+    // warn falsely at -O3.
+    std::vector<std::byte> out(4 + zeros + 8 + 4, std::byte{0});
     const auto two = partition_needles::le_bytes_of<std::uint32_t>(2);
-    out.insert(out.end(), two.begin(), two.end());
-    out.insert(out.end(), zeros, std::byte{0});
     const auto seven = partition_needles::le_bytes_of(std::bit_cast<std::uint64_t>(0.7));
-    out.insert(out.end(), seven.begin(), seven.end());
     const auto three = partition_needles::le_bytes_of<std::uint32_t>(3);
-    out.insert(out.end(), three.begin(), three.end());
+    auto at = std::copy(two.begin(), two.end(), out.begin()) + static_cast<std::ptrdiff_t>(zeros);
+    at = std::copy(seven.begin(), seven.end(), at);
+    std::copy(three.begin(), three.end(), at);
     return out;
 }
 

@@ -129,7 +129,7 @@ TEST_F(CommandLine, DamagedInputsSayWhatIsWrongAndWriteNothing) {
 TEST_F(CommandLine, EveryModeWritesAGoodInput) {
     put(dir_ / "in.json", kJson);
     put(dir_ / "good.dxf", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n  0\nENDSEC\n  0\nEOF\n");
-    for (const std::vector<std::string> args : {std::vector<std::string>{"from-json", "in.json", "a.dwg"},
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"from-json", "in.json", "a.dwg"},
                                                 std::vector<std::string>{"from-json", "in.json", "b.dxf"},
                                                 std::vector<std::string>{"to-dwg", "good.dxf", "c.dwg"},
                                                 std::vector<std::string>{"to-dxf", "c.dwg", "d.dxf"}}) {

@@ -64,7 +64,10 @@ std::optional<PropertySet> space_common_property_set(const DecodedElement& e) {
             set.properties.push_back({"Reference", PropertyValue::Identifier(std::move(pair->second))});
     } else if (const auto name = first_non_empty_text(fields, "m_name")) {
         std::string reference(*name);
-        if (const auto number = first_non_empty_text(fields, "m_number")) reference += " " + std::string(*number);
+        if (const auto number = first_non_empty_text(fields, "m_number")) {
+            reference += ' ';
+            reference += *number;
+        }
         set.properties.push_back({"Reference", PropertyValue::Identifier(std::move(reference))});
     }
     if (const auto external = is_external_value(fields, "Pset_SpaceCommon"))

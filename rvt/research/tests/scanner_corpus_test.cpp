@@ -42,8 +42,12 @@ std::string some(const Map& m, std::size_t n = 3) {
     std::string out;
     for (const auto& [id, v] : m) {
         if (n-- == 0) break;
-        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) out += " " + std::to_string(id) + "=" + v;
-        else out += " " + std::to_string(id);
+        out += ' ';
+        out += std::to_string(id);
+        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) {
+            out += '=';
+            out += v;
+        }
     }
     return out;
 }

@@ -18,8 +18,10 @@ using ::testing::ElementsAre;
 using ::testing::StartsWith;
 
 std::vector<std::uint8_t> eed_string(std::string_view text) {
-    std::vector<std::uint8_t> out{0, static_cast<std::uint8_t>(text.size()), 0, 30};
-    out.insert(out.end(), text.begin(), text.end());
+    std::vector<std::uint8_t> out(4 + text.size());
+    out[1] = static_cast<std::uint8_t>(text.size());
+    out[3] = 30;
+    std::copy(text.begin(), text.end(), out.begin() + 4);
     return out;
 }
 Bytes as_bytes(const std::vector<std::uint8_t>& v) {

@@ -21,8 +21,10 @@ using Bytes = std::vector<std::uint8_t>;
 // A single-byte string item of code page 30 (written little-endian, as
 // some writers do).
 Bytes text_item(std::string_view s) {
-    Bytes b{0, static_cast<std::uint8_t>(s.size()), 0x1E, 0x00};
-    b.insert(b.end(), s.begin(), s.end());
+    Bytes b(4 + s.size());
+    b[1] = static_cast<std::uint8_t>(s.size());
+    b[2] = 0x1E;
+    std::copy(s.begin(), s.end(), b.begin() + 4);
     return b;
 }
 Bytes short_item(std::int16_t v) { return {70, static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}; }
