@@ -296,9 +296,8 @@ std::expected<Document, std::string> read_root(json root, std::string_view sourc
         doc.block_order = std::move(*order);
     }
     {
-        auto entities = reader.read_entities(take(root, "entities"), "entities");
-        if (!entities) return std::unexpected(std::move(entities.error()));
-        doc.entities = std::move(*entities);
+        auto read = reader.read_entities_into(take(root, "entities"), "entities", doc.entities);
+        if (!read) return std::unexpected(std::move(read.error()));
     }
     {
         auto layouts = reader.read_layouts(take(root, "layouts"));

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -298,7 +299,10 @@ struct Document {
     std::vector<DimensionStyle> dimension_styles;
     std::vector<Block> blocks;
     std::vector<std::size_t> block_order;  // every block after the blocks it inserts
-    std::vector<Entity> entities;          // model space
+    // Model space. A deque, so the drawing builder can release each record's
+    // storage as soon as it has converted it (a vector would hold all of
+    // them until the whole list is done).
+    std::deque<Entity> entities;
     std::vector<Layout> layouts;
     std::map<std::string, std::uint64_t, std::less<>> skipped;  // ordered by reason bytes
 };

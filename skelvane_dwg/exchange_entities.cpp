@@ -153,11 +153,18 @@ ShapeResult mesh(const json& object, std::string_view at) {
 
 Result<std::vector<Entity>> Reader::read_entities(json value, std::string_view name) {
     std::vector<Entity> out;
-    if (value.is_null()) return out;
+    if (auto r = read_entities_into(std::move(value), name, out); !r) return std::unexpected(std::move(r.error()));
+    return out;
+}
+
+template <typename List>
+Result<void> Reader::read_entities_into(json value, std::string_view name, List& out) {
+    constexpr bool kReserves = requires(List& l) { l.reserve(std::size_t{}); };
+    if (value.is_null()) return {};
     if (const auto list = list_text(value, source)) {
         const std::size_t count = count_elements(*list);
         if (auto r = count_entities(count); !r) return std::unexpected(std::move(r.error()));
-        out.reserve(count);
+        if constexpr (kReserves) out.reserve(count);
         std::string at;
         std::size_t i = 0;
         auto read = for_each_element(*list, [&](json element) -> Result<void> {
@@ -169,11 +176,11 @@ Result<std::vector<Entity>> Reader::read_entities(json value, std::string_view n
             return {};
         });
         if (!read) return std::unexpected(std::move(read.error()));
-        return out;
+        return {};
     }
     if (!value.is_array()) return fail("\"{}\" must be an array", name);
     if (auto r = count_entities(value.size()); !r) return std::unexpected(std::move(r.error()));
-    out.reserve(value.size());
+    if constexpr (kReserves) out.reserve(value.size());
     std::string at;
     for (std::size_t i = 0; i < value.size(); ++i) {
         at.clear();
@@ -183,8 +190,11 @@ Result<std::vector<Entity>> Reader::read_entities(json value, std::string_view n
         if (*entity) out.push_back(std::move(**entity));
         value[i] = nullptr;  // release the element as soon as it is read
     }
-    return out;
+    return {};
 }
+
+template Result<void> Reader::read_entities_into(json, std::string_view, std::vector<Entity>&);
+template Result<void> Reader::read_entities_into(json, std::string_view, std::deque<Entity>&);
 
 Result<std::optional<Entity>> Reader::read_entity(json& value, std::string_view at) {
     if (!value.is_object()) return fail("{}: an entity must be an object", at);

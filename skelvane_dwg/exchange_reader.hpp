@@ -127,6 +127,9 @@ public:
 
     // Reads one entity list; `name` is its location text.
     Result<std::vector<Entity>> read_entities(json value, std::string_view name);
+    // The same into a list of the caller's (a vector or a deque).
+    template <typename List>
+    Result<void> read_entities_into(json value, std::string_view name, List& out);
     // Accepted entity, or nothing when it was skipped (and counted).
     Result<std::optional<Entity>> read_entity(json& value, std::string_view at);
 

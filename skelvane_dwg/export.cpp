@@ -218,8 +218,10 @@ FieldPlacement field_placement(const exchange::Field& field) {
             field.align};
 }
 
-void lift_dimension_pictures(std::vector<exchange::Entity>& list, std::size_t exchange_blocks,
-                             std::vector<exchange::Block>& lifted) {
+namespace {
+
+template <typename List>
+void lift_pictures(List& list, std::size_t exchange_blocks, std::vector<exchange::Block>& lifted) {
     for (auto& e : list) {
         auto* dim = std::get_if<exchange::Dimension>(&e.shape);
         if (!dim) continue;
@@ -230,6 +232,18 @@ void lift_dimension_pictures(std::vector<exchange::Entity>& list, std::size_t ex
         dim->block = exchange_blocks + lifted.size();
         lifted.push_back(std::move(block));
     }
+}
+
+}  // namespace
+
+void lift_dimension_pictures(std::span<exchange::Entity> list, std::size_t exchange_blocks,
+                             std::vector<exchange::Block>& lifted) {
+    lift_pictures(list, exchange_blocks, lifted);
+}
+
+void lift_dimension_pictures(std::deque<exchange::Entity>& list, std::size_t exchange_blocks,
+                             std::vector<exchange::Block>& lifted) {
+    lift_pictures(list, exchange_blocks, lifted);
 }
 
 std::expected<Built, std::string> build(exchange::Document doc) {
@@ -269,9 +283,14 @@ std::expected<Built, std::string> build(exchange::Document doc) {
     Images images;
     for (auto& block : blocks)
         if (auto r = fill_block(cad, names, images, block); !r) return std::unexpected(r.error());
-    for (auto& e : doc.entities)
+    // Each record is released once converted, so the exchange records and
+    // the drawing never both hold the whole model space.
+    while (!doc.entities.empty()) {
+        exchange::Entity e = std::move(doc.entities.front());
+        doc.entities.pop_front();
         if (auto r = add_entity(cad, names, images, std::move(e), false, std::nullopt); !r)
             return std::unexpected(r.error());
+    }
 
     // 13.
     if (auto r = add_layouts(cad, names, images, std::move(doc.layouts)); !r) return std::unexpected(r.error());

@@ -78,7 +78,9 @@ std::expected<Built, std::string> build(exchange::Document document);
 // Moves the parts of every dimension of `list` into a new block "*D{n}"
 // appended to `lifted`, and points the dimension at it (block index
 // `exchange_blocks` plus its position in `lifted`).
-void lift_dimension_pictures(std::vector<exchange::Entity>& list, std::size_t exchange_blocks,
+void lift_dimension_pictures(std::span<exchange::Entity> list, std::size_t exchange_blocks,
+                             std::vector<exchange::Block>& lifted);
+void lift_dimension_pictures(std::deque<exchange::Entity>& list, std::size_t exchange_blocks,
                              std::vector<exchange::Block>& lifted);
 
 // A packed exchange colour (red lowest byte, then green, blue, index).
