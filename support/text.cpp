@@ -271,6 +271,11 @@ std::string_view trim_end(std::string_view s) noexcept {
     // Forward decoding keeps ill-formed bytes from being read as white space.
     std::size_t keep = 0;
     for (std::size_t pos = 0; pos < s.size();) {
+        if (const auto c = static_cast<unsigned char>(s[pos]); c < 0x80) {
+            ++pos;
+            if (!is_white_space(c)) keep = pos;
+            continue;
+        }
         CodePoint cp = decode_at(s, pos);
         pos += cp.length;
         if (!cp.valid || !is_white_space(cp.value)) keep = pos;
@@ -315,7 +320,11 @@ bool equals_ignore_ascii_case(std::string_view a, std::string_view b) noexcept {
     return true;
 }
 
-bool is_white_space(char32_t c) noexcept { return is_scalar(c) && u_isUWhiteSpace(static_cast<UChar32>(c)); }
+bool is_white_space(char32_t c) noexcept {
+    // The ASCII members of the property, without asking ICU: most texts are ASCII.
+    if (c < 0x80) return c == U' ' || (c >= U'\t' && c <= U'\r');
+    return is_scalar(c) && u_isUWhiteSpace(static_cast<UChar32>(c));
+}
 bool is_alphabetic(char32_t c) noexcept { return is_scalar(c) && u_isUAlphabetic(static_cast<UChar32>(c)); }
 bool is_numeric(char32_t c) noexcept {
     if (!is_scalar(c)) return false;

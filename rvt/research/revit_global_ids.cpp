@@ -1,5 +1,6 @@
 #include "rvt/research/revit_global_ids.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "rvt/compression.hpp"
@@ -90,42 +91,45 @@ StoredGlobalIds stored_global_ids_in(std::span<const std::span<const std::byte>>
     constexpr std::array<std::int32_t, 5> kIds = {-1019000, -1019002, -1019003, -1019004, -1};
     std::map<std::int32_t, std::set<std::string>> by_parameter;
     std::map<std::uint32_t, std::set<std::string>> by_element;
+    // A stored GlobalId is one of the ids above, then the length 22 (four
+    // bytes), then 22 UTF-16 units. One pass finds the length word and checks
+    // the id before it: no two such markers can overlap, so this gives the
+    // same hits as a search per id.
+    static constexpr std::array<std::byte, 4> kLength{std::byte{22}, std::byte{0}, std::byte{0}, std::byte{0}};
     for (const auto b : partitions) {
-        for (const std::int32_t id : kIds) {
-            std::array<std::byte, 8> needle{};
-            const auto word = static_cast<std::uint32_t>(id);
-            for (int i = 0; i < 4; ++i) needle[static_cast<std::size_t>(i)] = std::byte((word >> (8 * i)) & 0xFF);
-            needle[4] = std::byte{22};
-            std::size_t from = 0;
-            while (from + needle.size() <= b.size()) {
-                const void* hit = memmem(b.data() + from, b.size() - from, needle.data(), needle.size());
-                if (!hit) break;
-                const std::size_t u = static_cast<std::size_t>(static_cast<const std::byte*>(hit) - b.data());
-                from = u + 8;
-                if (u + 52 > b.size()) continue;
-                std::string text;
-                for (std::size_t k = 0; k < 22; ++k) {
-                    const auto lo = std::to_integer<std::uint8_t>(b[u + 8 + 2 * k]);
-                    if (b[u + 9 + 2 * k] != std::byte{0} || lo >= 0x80) {
-                        text.clear();
-                        break;
-                    }
-                    text.push_back(static_cast<char>(lo));
-                }
-                if (text.size() != 22 || !expand_ifc_guid(text)) continue;
-                if (id != -1019000) {
-                    by_parameter[id].insert(std::move(text));
-                    continue;
-                }
-                if (wanted.empty() || u < 5) continue;
-                const std::size_t lo = u < 512 ? 0 : u - 512;
-                for (std::size_t w = u - 5 + 1; w-- > lo;) {
-                    const auto v = support::read_le_at<std::uint32_t>(b, w);
-                    if (!v || !wanted.contains(*v)) continue;
-                    if (w < 58 || w - 58 < lo || support::read_le_at<std::uint32_t>(b, w - 58) != *v) continue;
-                    by_element[*v].insert(text);
+        std::size_t from = 4;
+        while (from + kLength.size() <= b.size()) {
+            const void* hit = memmem(b.data() + from, b.size() - from, kLength.data(), kLength.size());
+            if (!hit) break;
+            const std::size_t u = static_cast<std::size_t>(static_cast<const std::byte*>(hit) - b.data()) - 4;
+            from = u + 5;
+            const auto word = static_cast<std::int32_t>(*support::read_le_at<std::uint32_t>(b, u));
+            if (std::find(kIds.begin(), kIds.end(), word) == kIds.end()) continue;
+            const std::int32_t id = word;
+            from = u + 8;
+            if (u + 52 > b.size()) continue;
+            std::string text;
+            for (std::size_t k = 0; k < 22; ++k) {
+                const auto lo = std::to_integer<std::uint8_t>(b[u + 8 + 2 * k]);
+                if (b[u + 9 + 2 * k] != std::byte{0} || lo >= 0x80) {
+                    text.clear();
                     break;
                 }
+                text.push_back(static_cast<char>(lo));
+            }
+            if (text.size() != 22 || !expand_ifc_guid(text)) continue;
+            if (id != -1019000) {
+                by_parameter[id].insert(std::move(text));
+                continue;
+            }
+            if (wanted.empty() || u < 5) continue;
+            const std::size_t lo = u < 512 ? 0 : u - 512;
+            for (std::size_t w = u - 5 + 1; w-- > lo;) {
+                const auto v = support::read_le_at<std::uint32_t>(b, w);
+                if (!v || !wanted.contains(*v)) continue;
+                if (w < 58 || w - 58 < lo || support::read_le_at<std::uint32_t>(b, w - 58) != *v) continue;
+                by_element[*v].insert(text);
+                break;
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "support/text.hpp"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <vector>
 
@@ -241,6 +242,11 @@ TEST(Text, CharacterProperties) {
         EXPECT_EQ(text::is_control(c.c), c.control);
         EXPECT_EQ(text::is_uppercase(c.c), c.upper);
         EXPECT_EQ(text::is_lowercase(c.c), c.lower);
+    }
+    // White space of the ASCII range is answered without ICU: the same set.
+    for (char32_t c = 0; c < 0x80; ++c) {
+        SCOPED_TRACE(static_cast<std::uint32_t>(c));
+        EXPECT_EQ(text::is_white_space(c), static_cast<bool>(u_isUWhiteSpace(static_cast<UChar32>(c))));
     }
 }
 
