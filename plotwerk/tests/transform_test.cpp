@@ -213,6 +213,34 @@ TEST(Transform, EllipsesHatchesAndDimensions) {
     expect_near(std::get<DimensionAligned>(dim.get_if<Dimension>()->kind).second_point, {7, 8, 0});
 }
 
+TEST(Transform, TranslateReleasesTheCachedRecordOfWhatItMoves) {
+    struct Case {
+        const char* name;
+        EntityType entity;
+        Vector3 offset;
+        bool kept;
+    };
+    ExtendedEntity text;
+    text.data.variant = ExtendedEntityData::Variant::RemoteText;
+    text.data.geometry = RemoteTextGeometry{};
+    ExtendedEntity bare;
+    bare.data.variant = ExtendedEntityData::Variant::Camera;
+    Case cases[] = {
+        {"line", Line::between({0, 0, 0}, {1, 0, 0}), {1, 0, 0}, false},
+        {"hatch", Hatch::solid(), {0, 2, 0}, false},
+        {"extended entity with geometry", text, {1, 1, 1}, false},
+        {"extended entity without geometry", bare, {1, 1, 1}, true},
+        {"unknown entity", UnknownEntity::make("X"), {1, 0, 0}, true},
+        {"zero offset", Line::between({0, 0, 0}, {1, 0, 0}), {0, 0, 0}, true},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.entity.common_mut().raw_record = some_raw();
+        c.entity.translate(c.offset);
+        EXPECT_EQ(static_cast<bool>(c.entity.common().raw_record), c.kept);
+    }
+}
+
 TEST(Transform, NoOpKindsAndProjectivePoints) {
     EntityType e = BlockEnd::make();
     e.common_mut().raw_record = some_raw();

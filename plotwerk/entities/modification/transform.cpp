@@ -912,6 +912,8 @@ Vector3 ocs_offset(Vector3 d, Vector3 normal) {
 
 struct Translate {
     Vector3 d;
+    // Whether an extended entity's geometry moved (the other kinds always move).
+    mutable bool changed = false;
 
     void operator()(Point& r) const { r.location = r.location + d; }
     void operator()(Line& r) const {
@@ -1108,21 +1110,23 @@ struct Translate {
         switch (x.variant) {
             case V::SectionObject:
                 if (auto* g = x.geometry_if_mut<SectionObjectGeometry>()) {
+                    changed = true;
                     for (Vector3& p : g->vertices) p = p + d;
                     for (Vector3& p : g->back_line_vertices) p = p + d;
                 }
                 break;
             case V::ArcAlignedText:
-                if (auto* g = x.geometry_if_mut<ArcAlignedTextGeometry>()) g->center = g->center + d;
+                if (auto* g = x.geometry_if_mut<ArcAlignedTextGeometry>()) changed = true, g->center = g->center + d;
                 break;
             case V::RemoteText:
-                if (auto* g = x.geometry_if_mut<RemoteTextGeometry>()) g->insertion_point = g->insertion_point + d;
+                if (auto* g = x.geometry_if_mut<RemoteTextGeometry>()) changed = true, g->insertion_point = g->insertion_point + d;
                 break;
             case V::PositionMarker:  // the embedded text stays where it is
-                if (auto* g = x.geometry_if_mut<GeoPositionMarkerGeometry>()) g->position = g->position + d;
+                if (auto* g = x.geometry_if_mut<GeoPositionMarkerGeometry>()) changed = true, g->position = g->position + d;
                 break;
             case V::PointCloud:
                 if (auto* g = x.geometry_if_mut<PointCloudGeometry>()) {
+                    changed = true;
                     g->origin = g->origin + d;
                     g->extents_min = g->extents_min + d;
                     g->extents_max = g->extents_max + d;
@@ -1130,7 +1134,7 @@ struct Translate {
                 }
                 break;
             case V::PointCloudEx:
-                if (auto* g = x.geometry_if_mut<PointCloudExGeometry>()) g->location = g->location + d;
+                if (auto* g = x.geometry_if_mut<PointCloudExGeometry>()) changed = true, g->location = g->location + d;
                 break;
             default:
                 break;
@@ -1150,6 +1154,12 @@ void apply_transform(EntityType& entity, const Transform& t) {
     entity.visit(ApplyTransform{t});
 }
 
-void translate(EntityType& entity, Vector3 offset) { entity.visit(Translate{offset}); }
+void translate(EntityType& entity, Vector3 offset) {
+    if (offset == Vector3{}) return;
+    // A moved entity no longer matches the record it was read from.
+    const Translate move{offset};
+    entity.visit(move);
+    if (entity.get_if<ExtendedEntity>() ? move.changed : !is_noop_kind(entity)) drop_raw(entity.common_mut());
+}
 
 }  // namespace plotwerk::modification

@@ -5,6 +5,7 @@
 #include "plotwerk/code_page.hpp"
 #include "plotwerk/io/dxf/writer/binary_writer.hpp"
 #include "plotwerk/io/dxf/writer/later_stages.hpp"
+#include "plotwerk/io/dxf/writer/r12_writer.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/io/dxf/writer/text_writer.hpp"
 #include "support/file.hpp"
@@ -83,7 +84,7 @@ DxfResult<std::optional<CadDocument>> prepare(const CadDocument& doc) {
 DxfResult<void> write_into(DxfSink& sink, const CadDocument& doc, DxfVersion requested, bool binary) {
     if (requested == DxfVersion::AC1009) {
         DxfTextWriter encoder(sink, encoding_from_code_page(doc.header.dwgcodepage));
-        return write_r12(encoder, doc);
+        return r12::write_r12(encoder, doc);
     }
     DxfVersion v = requested;
     if (binary && v < DxfVersion::AC1021) v = DxfVersion::AC1024;

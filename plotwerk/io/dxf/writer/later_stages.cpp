@@ -2,10 +2,6 @@
 
 namespace plotwerk::io::dxf::writer {
 
-DxfResult<void> write_r12(DxfTextWriter&, const CadDocument&) {
-    return std::unexpected(DxfError::not_implemented("R12 DXF writer (AC1009)"));
-}
-
 DxfResult<std::optional<CadDocument>> loft_parameters_prepared(const CadDocument& doc) {
     for (const SharedEntity& e : doc.entities)
         if (const Surface* s = e->get_if<Surface>(); s && std::holds_alternative<LoftedSurfaceData>(s->surface_data))

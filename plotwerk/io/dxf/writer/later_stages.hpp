@@ -1,7 +1,7 @@
 #pragma once
 // What the DXF writer front end needs of other subsystems that are not
-// built yet: the R12 (AC1009) writer, the DWG writer's database-reference
-// repair and the loft-parameter preparation of the ACIS codec. Each call
+// built yet: the DWG writer's database-reference repair and the
+// loft-parameter preparation of the ACIS codec. Each call
 // that would need the missing part refuses with a "not implemented" error
 // instead of writing a different file.
 
@@ -11,9 +11,6 @@
 #include "plotwerk/io/dxf/writer/text_writer.hpp"
 
 namespace plotwerk::io::dxf::writer {
-
-// Writes the whole drawing as AC1009 text DXF.
-DxfResult<void> write_r12(DxfTextWriter& encoder, const CadDocument& doc);
 
 // A copy with loft options and references stored as xrecords, or nothing
 // when the drawing needs no change.

@@ -1,7 +1,8 @@
 // The corpus DXF drawings read, write back at their own version, pass the
 // checker and read again with the same counts by kind; a second write
 // equals the first. The object kinds still read as unknown are listed. (The
-// R12 drawing is left out: there is no R12 writer yet.)
+// R12 drawing is left out: its own version is written with the AC1012 rules;
+// the R12 writer has its own corpus test.)
 
 #include <gtest/gtest.h>
 

@@ -209,8 +209,8 @@ TEST(DxfWriter, Refusals) {
     EXPECT_EQ(a.error(), DxfError::unsupported_version("binary DXF R12 (AC1009); write R12 as ASCII DXF"));
     DxfWriter r12{doc, static_cast<std::uint8_t>(DxfVersion::AC1009), false};
     auto b = r12.write_to_vec();
-    ASSERT_FALSE(b);
-    EXPECT_EQ(b.error().kind(), DxfError::Kind::NotImplemented);
+    ASSERT_TRUE(b) << b.error().to_string();
+    EXPECT_EQ(header_variable(read_pairs(*b), "$ACADVER"), (std::vector<Pair>{{1, "AC1009"}}));
 
     CadDocument arch = empty_drawing();
     ExtendedEntity x;
