@@ -24,15 +24,22 @@ std::int16_t attribute_flags(const AttributeFlags& f) {
 
 std::int16_t i16(std::uint32_t v) { return static_cast<std::int16_t>(std::min<std::uint32_t>(v, 32767)); }
 
+// The text groups TEXT, ATTRIB and ATTDEF share, from rotation to the
+// horizontal alignment.
+template <typename T>
+void text_groups(R12Writer& r, const T& t) {
+    if (t.rotation != 0) r.w.write_double(50, degrees(t.rotation));
+    if (t.width_factor != 1 && t.width_factor > 0) r.w.write_double(41, t.width_factor);
+    if (t.oblique_angle != 0) r.w.write_double(51, degrees(t.oblique_angle));
+    r.w.write_string(7, r.style(t.style));
+    if (t.generation_flags != 0) r.w.write_i16(71, static_cast<std::int16_t>(t.generation_flags));
+    if (t.horizontal_alignment != 0) r.w.write_i16(72, t.horizontal_alignment);
+}
+
 }  // namespace
 
 void R12Writer::write_attribute_text(const AttributeFields& a) {
-    if (a.rotation != 0) w.write_double(50, degrees(a.rotation));
-    if (a.width_factor != 1 && a.width_factor > 0) w.write_double(41, a.width_factor);
-    if (a.oblique_angle != 0) w.write_double(51, degrees(a.oblique_angle));
-    w.write_string(7, style(a.style));
-    if (a.generation_flags != 0) w.write_i16(71, static_cast<std::int16_t>(a.generation_flags));
-    if (a.horizontal_alignment != 0) w.write_i16(72, a.horizontal_alignment);
+    text_groups(*this, a);
     if (a.horizontal_alignment != 0 || a.vertical_alignment != 0) {
         const Vector3 p = a.alignment_point;
         w.write_point3d(11, (p.x != 0 || p.y != 0 || p.z != 0) ? p : a.insertion_point);
@@ -246,12 +253,7 @@ DxfResult<void> R12Writer::write_entity(const EntityType& entity, bool ps, std::
             w.write_point3d(10, r.insertion_point);
             w.write_double(40, r.height);
             w.write_string(1, r.value);
-            if (r.rotation != 0) w.write_double(50, degrees(r.rotation));
-            if (r.width_factor != 1 && r.width_factor > 0) w.write_double(41, r.width_factor);
-            if (r.oblique_angle != 0) w.write_double(51, degrees(r.oblique_angle));
-            w.write_string(7, style(r.style));
-            if (r.generation_flags != 0) w.write_i16(71, static_cast<std::int16_t>(r.generation_flags));
-            if (r.horizontal_alignment != 0) w.write_i16(72, r.horizontal_alignment);
+            text_groups(*this, r);
             if (r.horizontal_alignment != 0 || r.vertical_alignment != 0)
                 w.write_point3d(11, r.alignment_point.value_or(r.insertion_point));
             thickness(r.thickness);
