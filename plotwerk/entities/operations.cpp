@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "plotwerk/entities/entity.hpp"
+#include "plotwerk/entities/modification/mirror.hpp"
 #include "plotwerk/entities/modification/transform.hpp"
 
 namespace plotwerk {
@@ -115,13 +116,11 @@ void EntityType::apply_scaling_with_origin(Vector3 factors, Vector3 origin) {
     apply_transform(Transform::scaling_with_origin(factors, origin));
 }
 
-void EntityType::apply_mirror(const Transform& t) {
-    if (!mirror_transform_is_valid(t)) return;
-    apply_transform(t);
-    common_mut().raw_record.reset();
-}
+void EntityType::apply_mirror(const Transform& t) { modification::mirror(*this, t, MirrorOptions{}); }
 
-void EntityType::apply_mirror_with_options(const Transform& t, const MirrorOptions&) { apply_mirror(t); }
+void EntityType::apply_mirror_with_options(const Transform& t, const MirrorOptions& options) {
+    modification::mirror(*this, t, options);
+}
 void EntityType::mirror_x() { apply_mirror(Transform::scaling({-1, 1, 1})); }
 void EntityType::mirror_y() { apply_mirror(Transform::scaling({1, -1, 1})); }
 void EntityType::mirror_z() { apply_mirror(Transform::scaling({1, 1, -1})); }

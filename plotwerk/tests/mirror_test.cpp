@@ -1,0 +1,154 @@
+// Mirroring with its corrections: readable or mirrored texts, multiline
+// attachments, inserts, faces, hatch patterns and refused mirrors.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "plotwerk/entities/entity.hpp"
+
+namespace plotwerk {
+namespace {
+
+void expect_near(Vector3 a, Vector3 b, double tol = 1e-9) {
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
+    EXPECT_NEAR(a.z, b.z, tol);
+}
+
+Text text(std::string value, std::uint8_t horizontal = 0, std::uint8_t vertical = 0) {
+    Text t;
+    t.value = std::move(value);
+    t.height = 2;
+    t.horizontal_alignment = horizontal;
+    t.vertical_alignment = vertical;
+    if (horizontal || vertical) t.alignment_point = Vector3{10, 0, 0};
+    return t;
+}
+
+const Text& as_text(const EntityType& e) { return *e.get_if<Text>(); }
+
+TEST(Mirror, TextsStayReadableOrBecomeImages) {
+    const double w = 2 * 0.6 * 2;  // "ab" at height 2
+    EntityType readable = text("ab");
+    readable.mirror_x();
+    EXPECT_NEAR(as_text(readable).rotation, 0, 1e-12);
+    expect_near(as_text(readable).insertion_point, {-w, 0, 0});
+
+    EntityType image = text("ab");
+    image.apply_mirror_with_options(Transform::scaling({-1, 1, 1}), MirrorOptions{std::nullopt, true, false});
+    EXPECT_NEAR(as_text(image).rotation, 0, 1e-12);
+    expect_near(as_text(image).insertion_point, {0, 0, 0});
+    EXPECT_EQ(as_text(image).generation_flags & 2, 2);
+
+    struct Case {
+        const char* name;
+        std::uint8_t horizontal, vertical;
+        double dy;
+    };
+    const Case flips[] = {{"baseline", 0, 0, -2}, {"top", 0, 3, 2}, {"middle", 0, 2, 0}};
+    for (const Case& c : flips) {
+        SCOPED_TRACE(c.name);
+        EntityType e = text("ab", c.horizontal, c.vertical);
+        e.mirror_y();
+        EXPECT_NEAR(as_text(e).rotation, 0, 1e-12);
+        expect_near(as_text(e).insertion_point, {0, c.dy, 0});
+    }
+
+    EntityType right = text("ab", 2);
+    right.mirror_x();
+    expect_near(as_text(right).insertion_point, {-w, 0, 0});
+    expect_near(*as_text(right).alignment_point, {-10 + w, 0, 0});
+    EntityType fit = text("ab", 5);
+    fit.mirror_x();
+    expect_near(as_text(fit).insertion_point, {-10, 0, 0});
+    expect_near(*as_text(fit).alignment_point, {0, 0, 0});
+
+    // A given width stands for the estimate, unless it is negative or not a number.
+    for (auto [given, expected] : {std::pair{0.0, 0.0}, std::pair{-1.0, w}, std::pair{std::nan(""), w}}) {
+        EntityType e = text("ab");
+        e.apply_mirror_with_options(Transform::scaling({-1, 1, 1}), MirrorOptions{given, false, false});
+        expect_near(as_text(e).insertion_point, {-expected, 0, 0});
+    }
+    Text backward = text("ab");
+    backward.width_factor = -1;
+    EntityType wide = backward;
+    wide.mirror_x();
+    expect_near(as_text(wide).insertion_point, {-w, 0, 0});
+    EntityType cjk = text("\xE4\xB8\xAD");  // one wide character
+    cjk.mirror_x();
+    expect_near(as_text(cjk).insertion_point, {-2, 0, 0});
+}
+
+TEST(Mirror, MultilineAttachmentsInsertsAndFaces) {
+    MText m;
+    m.attachment_point = 1;
+    EntityType in_y = m;
+    in_y.mirror_x();
+    EXPECT_EQ(in_y.get_if<MText>()->attachment_point, 3);
+    EXPECT_NEAR(in_y.get_if<MText>()->rotation, 0, 1e-12);
+    EntityType in_x = m;
+    in_x.mirror_y();
+    EXPECT_EQ(in_x.get_if<MText>()->attachment_point, 7);
+
+    EntityType insert = Insert::make("B", {1, 0, 0});
+    insert.get_if_mut<Insert>()->attributes.push_back(AttributeEntity::make("T", "ab"));
+    insert.mirror_x();
+    const Insert& in = *insert.get_if<Insert>();
+    EXPECT_NEAR(in.rotation, 0, 1e-12);
+    EXPECT_NEAR(in.x_scale, -1, 1e-12);
+    EXPECT_NEAR(in.y_scale, 1, 1e-12);
+    EXPECT_NEAR(in.attributes[0].rotation, 0, 1e-12) << "the attribute stays readable";
+
+    EntityType face = Face3D::make({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+    face.get_if_mut<Face3D>()->invisible_edges = 1;
+    face.mirror_x();
+    const Face3D& f = *face.get_if<Face3D>();
+    EXPECT_EQ(f.first_corner, (Vector3{0, 1, 0}));
+    EXPECT_EQ(f.fourth_corner, (Vector3{0, 0, 0}));
+    EXPECT_EQ(f.invisible_edges, 4);
+
+    PolyfaceMesh pf;
+    pf.add_face(PolyfaceFace::triangle(1, 2, 3));
+    EntityType mesh = pf;
+    mesh.mirror_x();
+    PolyfaceFace reversed = PolyfaceFace::triangle(1, 2, 3);
+    reversed.reverse();
+    EXPECT_EQ(mesh.get_if<PolyfaceMesh>()->faces[0], reversed);
+
+    MLine ml;
+    EntityType mline = ml;
+    mline.mirror_x();
+    EXPECT_EQ(mline.get_if<MLine>()->scale_factor, -1);
+}
+
+TEST(Mirror, HatchPatternsAndRefusedMirrors) {
+    HatchPattern pattern;
+    pattern.name = "ANSI31";
+    pattern.lines.push_back(HatchPatternLine{0.7853981633974483, {1, 0}, {0, 1}, {}});
+    Hatch h = Hatch::with_pattern(pattern);
+    h.pattern_angle = 0.5;
+    h.pattern_scale = 2;
+    EntityType keep = h;
+    keep.mirror_x();
+    EXPECT_EQ(keep.get_if<Hatch>()->pattern_angle, 0.5);
+    EXPECT_EQ(keep.get_if<Hatch>()->pattern_scale, 2);
+    EXPECT_EQ(keep.get_if<Hatch>()->pattern.lines[0].angle, 0.7853981633974483);
+    EXPECT_FALSE(keep.get_if<Hatch>()->stored_pattern_origin()) << "no origin record for a hatch that had none";
+    EntityType follow = h;
+    follow.apply_mirror_with_options(Transform::scaling({-1, 1, 1}), MirrorOptions{std::nullopt, false, true});
+    EXPECT_EQ(follow.get_if<Hatch>()->pattern_angle, 0.5);
+    EXPECT_NE(follow.get_if<Hatch>()->pattern.lines[0].angle, 0.7853981633974483);
+
+    EntityType line = Line::between({1, 2, 3}, {4, 5, 6});
+    line.common_mut().raw_record = std::make_shared<const std::vector<std::byte>>();
+    const EntityType before = line;
+    line.mirror({1, 1}, {1, 1});
+    line.mirror3d(MirrorPlane{MirrorPlane::Kind::ThreePoints, {0, 0, 0}, {1, 1, 1}, {2, 2, 2}});
+    line.apply_mirror(Transform::scaling({std::numeric_limits<double>::infinity(), 1, 1}));
+    EXPECT_EQ(line, before);
+}
+
+}  // namespace
+}  // namespace plotwerk
