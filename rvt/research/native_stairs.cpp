@@ -275,6 +275,19 @@ std::optional<RunBaseCut> base_cut(const Fv& root) {
     return RunBaseCut{*extend};
 }
 
+std::expected<std::map<std::uint64_t, RunBaseCut>, rvt::error::Error> native_run_base_cuts(RevitFile& file, const Ids& runs,
+                                                                                          const RecordWalk& walk) {
+    auto options = stair_walk_options(runs);
+    options.source_label = "stair_run_base_cuts";
+    std::map<std::uint64_t, RunBaseCut> out;
+    auto walked = walk(file, options, [&](Record r) {
+        if (!considered(r) || *r.class_name != "StairsRun") return;
+        if (const auto cut = base_cut(root_of(r))) out.insert_or_assign(r.element_id, *cut);
+    });
+    if (!walked) return std::unexpected(std::move(walked.error()));
+    return out;
+}
+
 std::vector<std::pair<std::uint64_t, NativeRun>> native_runs(const RunGraphs& graphs,
                                                              const std::map<std::uint64_t, std::uint64_t>& runs) {
     std::vector<std::pair<std::uint64_t, NativeRun>> out;
@@ -412,6 +425,121 @@ std::optional<std::string_view> stair_predefined_type(std::span<const std::optio
     if (runs.size() == 4 && landings == 3)
         return all_square() ? std::optional<std::string_view>("THREE_QUARTER_TURN_STAIR") : std::nullopt;
     return std::nullopt;
+}
+
+std::optional<std::vector<LandingCurve>> landing_loop(const ObjectGraph& graph, double base) {
+    constexpr double kLoopTol = 1e-5;
+    auto loop_at = [&](std::size_t index) -> std::optional<std::vector<LandingCurve>> {
+        const auto& o = graph.objects[index];
+        if (o.class_name != "CurveLoop" || !has_members(o.value) || flag(o.value, "m_open") != false) return std::nullopt;
+        const auto* curves = o.value.get("m_curves");
+        const auto* list = curves ? curves->as_list() : nullptr;
+        if (!list || list->empty()) return std::nullopt;
+        std::vector<LandingCurve> out;
+        for (const auto& ref : *list) {
+            const auto target = native_graph_reads::resolve_pointer(graph, index, ref);
+            if (!target) return std::nullopt;
+            const auto& curve = graph.objects[*target];
+            const auto range = native_graph_reads::numbers<2>(curve.value.get("m_endParams"));
+            if (!has_members(curve.value) || !range) return std::nullopt;
+            const auto [t0, t1] = *range;
+            std::vector<std::array<double, 3>> points;
+            if (curve.class_name == "GLine") {
+                const auto o3 = point(curve.value, "m_origin"), v = point(curve.value, "m_dirVec");
+                if (!o3 || !v) return std::nullopt;
+                for (const double t : {t0, t1}) points.push_back({(*o3)[0] + t * (*v)[0], (*o3)[1] + t * (*v)[1], (*o3)[2] + t * (*v)[2]});
+            } else if (curve.class_name == "GArc") {
+                const auto c = point(curve.value, "m_center"), x = point(curve.value, "m_xVec"), y = point(curve.value, "m_yVec");
+                const auto r = number(curve.value, "m_radius");
+                if (!c || !x || !y || !r) return std::nullopt;
+                for (const double t : {t0, (t0 + t1) / 2, t1}) {
+                    std::array<double, 3> p{};
+                    for (int k = 0; k < 3; ++k) p[k] = (*c)[k] + ((*x)[k] * std::cos(t) + (*y)[k] * std::sin(t)) * *r;
+                    points.push_back(p);
+                }
+            } else {
+                return std::nullopt;
+            }
+            for (const auto& p : points)
+                if (!(std::abs(p[2] - base) <= kLoopTol)) return std::nullopt;
+            LandingCurve lc{{points[0][0], points[0][1]}, {points[1][0], points[1][1]}, std::nullopt};
+            if (points.size() == 3) lc.third = Vec2{points[2][0], points[2][1]};
+            out.push_back(lc);
+        }
+        if (out.size() < 3) return std::nullopt;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const Vec2 end = out[i].third ? *out[i].third : out[i].second;
+            const Vec2& next = out[(i + 1) % out.size()].first;
+            if (!(std::hypot(end[0] - next[0], end[1] - next[1]) <= kLoopTol)) return std::nullopt;
+        }
+        return out;
+    };
+    for (std::size_t i = 0; i < graph.objects.size(); ++i)
+        if (auto loop = loop_at(i)) return loop;
+    return std::nullopt;
+}
+
+std::expected<std::vector<NativeTreadLanding>, rvt::error::Error> native_tread_landings(
+    RevitFile& file, const std::map<std::uint64_t, std::uint64_t>& landings, const std::map<std::uint64_t, std::uint64_t>& runs,
+    const RecordWalk& walk) {
+    Ids wanted;
+    for (const auto* map : {&landings, &runs})
+        for (const auto& [id, type] : *map) {
+            wanted.insert(id);
+            wanted.insert(type);
+        }
+    auto options = stair_walk_options(std::move(wanted));
+    options.source_label = "native_landing";
+    struct Found {
+        std::uint64_t stair = 0;
+        double base = 0;
+        std::vector<LandingCurve> outline;
+    };
+    std::map<std::uint64_t, std::uint64_t> run_stairs;
+    std::map<std::uint64_t, Found> found;
+    std::map<std::uint64_t, double> tread_thickness;
+    Ids tread_types;
+    auto walked = walk(file, options, [&](Record r) {
+        if (!considered(r)) return;
+        const Fv& root = root_of(r);
+        const auto& cls = *r.class_name;
+        if (cls == "StairsRun" && runs.contains(r.element_id)) {
+            if (const auto stair = element_id(root, "m_stairsId")) run_stairs.insert_or_assign(r.element_id, *stair);
+        } else if (cls == "StairsLanding" && landings.contains(r.element_id)) {
+            const auto stair = element_id(root, "m_stairsId");
+            const auto base = number(root, "m_baseElevation");
+            if (!stair || !base) return;
+            if (auto loop = landing_loop(*r.graph, *base)) found.insert_or_assign(r.element_id, Found{*stair, *base, std::move(*loop)});
+        } else if (cls == "StairsRunType" && root.as_obj()) {
+            if (const auto t = number(root, "m_treadThickness"); t && *t > 0) tread_thickness.insert_or_assign(r.element_id, *t);
+        } else if (cls == "StairsLandingType" && root.as_obj()) {
+            if (flag(root, "m_hasMonolithicSupport") == false && flag(root, "m_hasTread") == true &&
+                flag(root, "m_useSameTriserAsRun") == true)
+                tread_types.insert(r.element_id);
+        }
+    });
+    if (!walked) return std::unexpected(std::move(walked.error()));
+    std::vector<NativeTreadLanding> out;
+    for (const auto& [id, landing] : found) {
+        if (!tread_types.contains(landings.at(id))) continue;
+        std::optional<double> first;
+        bool agreed = true;
+        Ids run_types;
+        for (const auto& [run, stair] : run_stairs) {
+            if (stair != landing.stair) continue;
+            const auto type = runs.find(run);
+            if (type != runs.end()) run_types.insert(type->second);
+            const auto t = type == runs.end() ? tread_thickness.end() : tread_thickness.find(type->second);
+            if (t == tread_thickness.end()) {
+                agreed = false;
+                break;
+            }
+            if (!first) first = t->second;
+            else if (!(std::abs(t->second - *first) <= kTol)) agreed = false;
+        }
+        if (agreed && first) out.push_back({id, landing.outline, landing.base, *first, std::move(run_types)});
+    }
+    return out;
 }
 
 std::expected<std::map<std::uint64_t, NativeStairPart>, rvt::error::Error> native_stair_parts(

@@ -73,6 +73,10 @@ using RunBaseCut = std::variant<NoBaseCut, double>;
 // Absent when unreadable.
 std::optional<RunBaseCut> base_cut(const Fv& root);
 
+// The readable base cuts of the runs ("stair_run_base_cuts").
+std::expected<std::map<std::uint64_t, RunBaseCut>, rvt::error::Error> native_run_base_cuts(
+    RevitFile& file, const Ids& runs, const RecordWalk& walk = native_graph_reads::extract_graphs());
+
 struct NativeRun {
     RunBaseCut cut;
     std::vector<double> stations;  // tread origins along the run, then depth × treads
@@ -141,6 +145,28 @@ struct NativeStairPart {
 std::expected<std::map<std::uint64_t, NativeStairPart>, rvt::error::Error> native_stair_parts(
     RevitFile& file, const Ids& ids, const std::map<std::uint64_t, std::uint64_t>& run_types,
     const std::map<std::uint64_t, std::pair<std::uint64_t, std::uint64_t>>& landings,
+    const RecordWalk& walk = native_graph_reads::extract_graphs());
+
+// A straight edge (start, end) or an arc (start, middle, end) in plan.
+struct LandingCurve {
+    Vec2 first{}, second{};
+    std::optional<Vec2> third;
+    bool operator==(const LandingCurve&) const = default;
+};
+// The closed loop of the first usable "CurveLoop" of a landing's graph, at
+// the landing's base elevation.
+std::optional<std::vector<LandingCurve>> landing_loop(const native_graph_reads::ObjectGraph& graph, double base_elevation);
+
+struct NativeTreadLanding {
+    std::uint64_t id = 0;
+    std::vector<LandingCurve> outline;
+    double base_elevation = 0, thickness = 0;
+    Ids run_types;  // of the stair's runs
+};
+// Landings whose type is built of treads (landing → landing type; run →
+// run type): the outline and the tread thickness the runs of the stair share.
+std::expected<std::vector<NativeTreadLanding>, rvt::error::Error> native_tread_landings(
+    RevitFile& file, const std::map<std::uint64_t, std::uint64_t>& landings, const std::map<std::uint64_t, std::uint64_t>& runs,
     const RecordWalk& walk = native_graph_reads::extract_graphs());
 
 struct NativeStairCounts {

@@ -12,6 +12,7 @@
 #include "rvt/research/native_stairs.hpp"
 #include "rvt/research/partition_schema_mvp.hpp"
 #include "rvt/research/partition_schema_mvp/fields.hpp"
+#include "rvt/research/partition_schema_mvp/stair_scans.hpp"
 #include "rvt/research/partition_type_records.hpp"
 
 namespace rvt::research::partition_schema_mvp::stair_bodies {
@@ -132,6 +133,76 @@ void native_bodies(RevitFile& file, std::span<DecodedElement> elements, const Ru
     }
 }
 
+std::optional<std::int64_t> first_integer(const Fields& fields, std::string_view name) {
+    if (const auto* f = first_of(fields, name, InstanceField::Kind::Integer)) {
+        if (f->is_signed) return f->width < 8 ? static_cast<std::int64_t>(static_cast<std::int32_t>(f->value)) : static_cast<std::int64_t>(f->value);
+        if (f->value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return static_cast<std::int64_t>(f->value);
+    }
+    return std::nullopt;
+}
+
+void partition_bodies(RevitFile& file, std::span<DecodedElement> elements, const RunTypeOf& type_of, const RecordWalk& walk,
+                      const RunTypeScan& scan_types) {
+    std::map<std::size_t, std::uint32_t> types;  // position → run type
+    std::set<std::uint32_t> run_ids, type_ids;
+    for (std::size_t k = 0; k < elements.size(); ++k) {
+        const auto& e = elements[k];
+        if (e.class_name != "StairsRun" || !e.id) continue;
+        run_ids.insert(*e.id);
+        if (const auto t = type_of(e)) {
+            types.emplace(k, *t);
+            type_ids.insert(*t);
+        }
+    }
+    const auto lines = record_lines(file, run_ids, std::numeric_limits<std::uint64_t>::max(), "stair_run_lines");
+    const auto run_types = scan_types(file, type_ids);
+    if (!run_types) return;
+    std::map<std::uint32_t, RunSketch> sketches;
+    for (const auto& [id, own] : lines)
+        if (auto sketch = run_sketch(own)) sketches.emplace(id, std::move(*sketch));
+    const auto ends = run_ends(file, sketches);
+    std::map<std::uint64_t, native_stairs::RunBaseCut> cuts;
+    if (!sketches.empty()) {
+        native_graph_reads::Ids wanted;
+        for (const auto& [id, sketch] : sketches) wanted.insert(id);
+        if (auto read = native_stairs::native_run_base_cuts(file, wanted, walk)) cuts = std::move(*read);
+        for (const auto id : wanted)
+            if (!cuts.contains(id)) file.forget_value_source(static_cast<std::uint32_t>(id), "stair_run_base_cuts");
+    }
+    for (const auto& [k, type_id] : types) {
+        auto& e = elements[k];
+        const auto type = run_types->find(type_id);
+        if (type == run_types->end()) continue;
+        file.attribute_value_source(type_id, "stair_run_type", *e.id, "stair_run_type");
+        push_type(e, type_id, type->second.name);
+        push(e.fields, "m_stair_nosing_length", float8(type->second.nosing_length));
+        const auto rise = first_float(e.fields, "m_stair_riser_height");
+        const auto risers = first_integer(e.fields, "m_stair_riser_count");
+        // A riser count below 1 is no count: the tread count would wrap.
+        if (!rise || !risers || *risers < 1) continue;
+        std::int64_t expected = *risers;
+        std::uint8_t end_mode = 2;
+        if (const auto own = ends.find(*e.id); own != ends.end()) {
+            const auto [begins, ends_with] = own->second;
+            std::int64_t treads = 0;
+            if (__builtin_add_overflow(*risers - 1, std::int64_t{!begins} + !ends_with, &treads) ||
+                __builtin_add_overflow(*risers, std::int64_t{!ends_with}, &expected))
+                continue;
+            push(e.fields, "m_stair_tread_count", InstanceField::integer(static_cast<std::uint64_t>(treads), 4, false));
+            end_mode = ends_with ? 1 : 0;
+        }
+        const auto sketch = sketches.find(*e.id);
+        if (sketch == sketches.end() || sketch->second.riser_positions.size() != static_cast<std::uint64_t>(expected)) continue;
+        RunSketch own = sketch->second;
+        if (const auto cut = cuts.find(*e.id); cut != cuts.end()) {
+            const auto* extended = std::get_if<double>(&cut->second);
+            own.base_cut = extended ? std::optional(*extended) : std::nullopt;
+        }
+        const auto pieces = partition_stairs::run_side_pieces({own.riser_positions, own.base_cut}, type->second, end_mode, *rise);
+        if (pieces) push_stair_run_body(e, own, *pieces);
+    }
+}
+
 }  // namespace
 
 void push_stair_run_body(DecodedElement& element, const RunSketch& sketch, std::span<const partition_stairs::SidePiece> polygons) {
@@ -155,14 +226,19 @@ void push_stair_run_body(DecodedElement& element, const RunSketch& sketch, std::
 }
 
 void attach_stair_run_bodies(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements) {
-    if (release < 2025 || release > 2027) return;
+    if (release < 2024 || release > 2027) return;
+    if (release == 2024 && std::none_of(elements.begin(), elements.end(), [](const DecodedElement& e) {
+            return e.class_name == "StairsRun" && e.id;
+        }))
+        return;
     if (const auto type_of = type_by_reference(file, release, kRunCategory))
         attach_stair_run_bodies(file, release, elements, *type_of, native_graph_reads::extract_graphs());
 }
 
 void attach_stair_run_bodies(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements,
-                             const RunTypeOf& type_of, const RecordWalk& walk) {
-    if (release >= 2025 && release <= 2027) native_bodies(file, elements, type_of, walk);
+                             const RunTypeOf& type_of, const RecordWalk& walk, const RunTypeScan& run_types) {
+    if (release == 2024) partition_bodies(file, elements, type_of, walk, run_types);
+    else if (release >= 2025 && release <= 2027) native_bodies(file, elements, type_of, walk);
 }
 
 void attach_spiral_run_bodies(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements) {

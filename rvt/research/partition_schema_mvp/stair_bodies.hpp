@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <expected>
 #include <map>
+#include <set>
 #include <optional>
 #include <span>
 #include <vector>
@@ -49,11 +51,15 @@ using TypeOf = RunTypeOf;
 // cannot be read.
 std::optional<TypeOf> type_by_reference(RevitFile& file, std::uint32_t release, std::int64_t category);
 
-// Straight run bodies with their type and nosing length (2025 to 2027, from
-// the object graphs).
+// Straight run bodies with their type and nosing length: for 2025 to 2027
+// from the object graphs; for 2024 from the partition records, with the
+// riser height and count of the stair dimensions and the tread count.
 void attach_stair_run_bodies(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements);
+using RunTypeScan = std::function<std::expected<std::map<std::uint32_t, partition_stairs::RunType>, rvt::error::Error>(
+    RevitFile&, const std::set<std::uint32_t>&)>;
 void attach_stair_run_bodies(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements,
-                             const RunTypeOf& type_of, const RecordWalk& walk);
+                             const RunTypeOf& type_of, const RecordWalk& walk,
+                             const RunTypeScan& run_types = partition_stairs::scan_run_types);
 
 // Spiral runs of 2024 files: one annular sector per tread, the nosing added
 // at the tread's leading edge.
@@ -64,8 +70,10 @@ void attach_spiral_run_bodies(RevitFile& file, std::uint32_t release, std::span<
 // Landings (2024 to 2027): their type, and for 2024 files the slab of a
 // monolithic landing from its sketch lines in the partitions.
 void attach_landing_slabs(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements);
-void attach_landing_slabs(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements, const TypeOf& type_of,
-                          const RecordWalk& walk);
+// Landings of tread-built types get their outline with arcs and the tread
+// heights of their stair's runs.
+void attach_landing_slabs(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements, const TypeOf& landing_type,
+                          const TypeOf& run_type, const RecordWalk& walk);
 
 // The closed plan outline that the level lines of a landing at height
 // `top` draw, chained end to end and joined nearest end first; none unless

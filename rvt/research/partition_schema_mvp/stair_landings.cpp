@@ -6,18 +6,13 @@
 #include <map>
 #include <set>
 
-#include "rvt/partition_number.hpp"
 #include "rvt/reader.hpp"
-#include "rvt/research/copy_agreement.hpp"
 #include "rvt/research/element_record_plan_profiles.hpp"
 #include "rvt/research/native_stairs.hpp"
-#include "rvt/research/partition_element_records.hpp"
-#include "rvt/research/partition_needles.hpp"
 #include "rvt/research/partition_schema_mvp.hpp"
 #include "rvt/research/partition_schema_mvp/fields.hpp"
 #include "rvt/research/partition_schema_mvp/stair_bodies.hpp"
-#include "rvt/value_source.hpp"
-#include "support/byte_cursor.hpp"
+#include "rvt/research/partition_schema_mvp/stair_scans.hpp"
 
 namespace rvt::research::partition_schema_mvp::stair_bodies {
 
@@ -25,59 +20,14 @@ namespace {
 
 using partition_beam_axes::BoundedLine;
 using Point = std::array<double, 2>;
-using Lines = std::vector<BoundedLine>;
 
 constexpr std::uint32_t kMaxId = std::numeric_limits<std::uint32_t>::max();
 constexpr std::int64_t kLandingCategory = -2000920;
 constexpr double kTol = 1e-6;
-constexpr std::array<std::uint8_t, 10> kRecordHeader{0xFF, 0xFF, 0xFF, 0xFF, 0xD3, 0x02, 0x01, 0x00, 0x00, 0x00};
-constexpr std::array<std::uint8_t, 4> kCurveTag{0x04, 0x00, 0x08, 0x01};
-constexpr std::uint64_t kWindowReach = 65536, kWindowSearch = 16384;
+constexpr std::uint64_t kWindowSearch = 16384;
 
 double distance(const Point& a, const Point& b) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
 bool near(const Point& a, const Point& b) { return distance(a, b) <= kTol; }
-
-// The level lines of every landing of the set, as long as each stream's
-// copy gives the same list.
-std::map<std::uint32_t, Lines> landing_lines(RevitFile& file, const std::set<std::uint32_t>& landings) {
-    std::map<std::uint32_t, std::optional<Lines>> findings;
-    CopyTrail trail;
-    const auto header = std::as_bytes(std::span(kRecordHeader));
-    for (const auto& name : file.partition_stream_names()) {
-        auto inflated = file.inflated_partition(name);
-        if (!inflated || !*inflated) continue;
-        auto hits = file.header_hits(name, std::span<const std::byte, 10>(header.data(), 10));
-        if (!hits || !*hits) continue;
-        const auto bytes = (*inflated)->data();
-        const auto number = partition_number(name);
-        const auto& offsets = **hits;
-        for (std::size_t k = 0; k < offsets.size(); ++k) {
-            const std::uint64_t h = offsets[k];
-            const auto id = support::read_le_at<std::uint64_t>(bytes, h + 10);
-            if (!id || *id > kMaxId || !landings.contains(static_cast<std::uint32_t>(*id))) continue;
-            const auto landing = static_cast<std::uint32_t>(*id);
-            const std::uint64_t start = h + 18;
-            std::uint64_t end = k + 1 < offsets.size() ? offsets[k + 1] : bytes.size();
-            end = std::min({end, h + kWindowReach, static_cast<std::uint64_t>(bytes.size())});
-            if (end < start) continue;
-            if (number) trail.saw(landing, *number);
-            const auto searched = bytes.subspan(start, std::min(end - start, kWindowSearch));
-            Lines lines;
-            partition_needles::for_each_hit(searched, std::as_bytes(std::span(kCurveTag)), 4, [&](std::uint64_t at) {
-                if (const auto line = partition_beam_axes::bounded_line_at(searched, at)) lines.push_back(*line);
-                return true;
-            });
-            if (lines.empty()) continue;
-            if (number) trail.gave(landing, *number, h);
-            copy_agreement::merge(findings, landing, std::move(lines));
-        }
-    }
-    auto settled = copy_agreement::settled(std::move(findings));
-    if (file.value_sources())
-        for (const auto& [id, lines] : settled)
-            if (auto source = trail.agreed_source(id, "landing_lines")) file.note_value_source(id, std::move(*source));
-    return settled;
-}
 
 // orient(P; A, B)
 double orient(const Point& p, const Point& a, const Point& b) {
@@ -171,45 +121,12 @@ std::optional<std::vector<Point>> landing_outline(std::span<const BoundedLine> l
     return ring;
 }
 
-void attach_landing_slabs(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements) {
-    if ((release & ~3u) != 2024) return;
-    if (std::none_of(elements.begin(), elements.end(), [](const DecodedElement& e) { return e.class_name == "StairsLanding"; }))
-        return;
-    if (const auto type_of = type_by_reference(file, release, kLandingCategory))
-        attach_landing_slabs(file, release, elements, *type_of, native_graph_reads::extract_graphs());
-}
+namespace {
 
-void attach_landing_slabs(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements, const TypeOf& type_of,
-                          const RecordWalk& walk) {
-    if ((release & ~3u) != 2024) return;
-    std::map<std::uint64_t, std::uint64_t> types;
-    for (const auto& e : elements)
-        if (e.class_name == "StairsLanding" && e.id)
-            if (const auto t = type_of(e)) types.emplace(*e.id, *t);
-    if (types.empty()) return;
-    const auto native = native_stairs::native_landings_and_type_names(file, types, walk);
-    if (!native) return;
-    std::map<std::uint32_t, native_stairs::NativeLanding> slabs;
-    for (const auto& l : native->landings)
-        if (l.id <= kMaxId) slabs.emplace(static_cast<std::uint32_t>(l.id), l);
-    for (const auto& [id, landing] : slabs)
-        if (const auto type = types.at(id); type <= kMaxId)
-            file.attribute_value_source(static_cast<std::uint32_t>(type), "native_landing", id, "native_landing_type");
-
-    for (auto& e : elements) {
-        if (e.class_name != "StairsLanding" || !e.id) continue;
-        const auto type = types.find(*e.id);
-        if (type == types.end() || type->second > kMaxId || has_field(e.fields, "m_type_name")) continue;
-        const auto name = native->type_names.find(type->second);
-        if (name == native->type_names.end()) continue;
-        push(e.fields, "m_type_id", element_ref(static_cast<std::uint32_t>(type->second)));
-        push(e.fields, "m_type_name", InstanceField::text_value(name->second));
-    }
-    if (release != 2024 || slabs.empty()) return;
-
+void slab_bodies(RevitFile& file, std::span<DecodedElement> elements, const std::map<std::uint32_t, native_stairs::NativeLanding>& slabs) {
     std::set<std::uint32_t> ids;
     for (const auto& [id, landing] : slabs) ids.insert(id);
-    const auto lines = landing_lines(file, ids);
+    const auto lines = record_lines(file, ids, kWindowSearch, "landing_lines");
     for (auto& e : elements) {
         if (e.class_name != "StairsLanding" || !e.id) continue;
         const auto slab = slabs.find(*e.id);
@@ -241,5 +158,107 @@ void attach_landing_slabs(RevitFile& file, std::uint32_t release, std::span<Deco
         push(e.fields, "m_landing_body_top", float8(top));
     }
 }
+
+InstanceField curve_field(const native_stairs::LandingCurve& c) {
+    std::vector<InstanceField> values{float8(c.third ? 1.0 : 0.0), float8(c.first[0]), float8(c.first[1]), float8(c.second[0]),
+                                      float8(c.second[1])};
+    if (c.third) {
+        values.push_back(float8((*c.third)[0]));
+        values.push_back(float8((*c.third)[1]));
+    }
+    return InstanceField::list_of(std::move(values));
+}
+
+void tread_bodies(RevitFile& file, std::span<DecodedElement> elements, const std::map<std::uint64_t, std::uint64_t>& types,
+                  const std::map<std::uint32_t, native_stairs::NativeLanding>& slabs, const TypeOf& run_type_of,
+                  const RecordWalk& walk) {
+    std::map<std::uint64_t, std::uint64_t> runs;
+    for (const auto& e : elements)
+        if (e.class_name == "StairsRun" && e.id)
+            if (const auto t = run_type_of(e)) runs.emplace(*e.id, *t);
+    std::map<std::uint64_t, std::uint64_t> treads;
+    for (const auto& [id, type] : types)
+        if (id > kMaxId || !slabs.contains(static_cast<std::uint32_t>(id))) treads.emplace(id, type);
+    if (treads.empty()) return;
+    const auto found = native_stairs::native_tread_landings(file, treads, runs, walk);
+    if (!found) return;
+    std::map<std::uint64_t, const native_stairs::NativeTreadLanding*> by_id;
+    for (const auto& t : *found) by_id.emplace(t.id, &t);
+    if (file.value_sources())
+        for (const auto& t : *found) {
+            if (t.id > kMaxId) continue;
+            const auto landing = static_cast<std::uint32_t>(t.id);
+            if (const auto type = treads.at(t.id); type <= kMaxId)
+                file.attribute_value_source(static_cast<std::uint32_t>(type), "native_landing", landing, "native_landing_type");
+            std::set<std::uint32_t> run_types;
+            for (const auto type : t.run_types)
+                if (type <= kMaxId) run_types.insert(static_cast<std::uint32_t>(type));
+            file.attribute_value_sources(std::move(run_types), "native_landing", landing, "native_run_type");
+        }
+    for (auto& e : elements) {
+        if (e.class_name != "StairsLanding" || !e.id) continue;
+        const auto it = by_id.find(*e.id);
+        const auto box = element_record_bbox(e.fields);
+        if (it == by_id.end() || !box) continue;
+        const auto& t = *it->second;
+        const double top = t.base_elevation, bottom = top - t.thickness;
+        if (!(top <= box->max[2] + 0.001 && bottom >= box->min[2] - 0.001)) continue;
+        auto inside = [&](const native_stairs::Vec2& p) {
+            return box->min[0] - 0.001 <= p[0] && p[0] <= box->max[0] + 0.001 && box->min[1] - 0.001 <= p[1] &&
+                   p[1] <= box->max[1] + 0.001;
+        };
+        const bool fits = std::all_of(t.outline.begin(), t.outline.end(), [&](const native_stairs::LandingCurve& c) {
+            return inside(c.first) && inside(c.second) && (!c.third || inside(*c.third));
+        });
+        if (!fits) continue;
+        std::vector<InstanceField> outline;
+        for (const auto& c : t.outline) outline.push_back(curve_field(c));
+        push(e.fields, "m_landing_tread_outline", InstanceField::list_of(std::move(outline)));
+        push(e.fields, "m_landing_tread_bottom", float8(bottom));
+        push(e.fields, "m_landing_tread_top", float8(top));
+    }
+}
+
+}  // namespace
+
+void attach_landing_slabs(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements) {
+    if ((release & ~3u) != 2024) return;
+    if (std::none_of(elements.begin(), elements.end(), [](const DecodedElement& e) { return e.class_name == "StairsLanding"; }))
+        return;
+    const auto landing_type = type_by_reference(file, release, kLandingCategory);
+    const auto run_type = type_by_reference(file, release, -2000919);
+    if (landing_type && run_type) attach_landing_slabs(file, release, elements, *landing_type, *run_type, native_graph_reads::extract_graphs());
+}
+
+void attach_landing_slabs(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements, const TypeOf& type_of,
+                          const TypeOf& run_type_of, const RecordWalk& walk) {
+    if ((release & ~3u) != 2024) return;
+    std::map<std::uint64_t, std::uint64_t> types;
+    for (const auto& e : elements)
+        if (e.class_name == "StairsLanding" && e.id)
+            if (const auto t = type_of(e)) types.emplace(*e.id, *t);
+    if (types.empty()) return;
+    const auto native = native_stairs::native_landings_and_type_names(file, types, walk);
+    if (!native) return;
+    std::map<std::uint32_t, native_stairs::NativeLanding> slabs;
+    for (const auto& l : native->landings)
+        if (l.id <= kMaxId) slabs.emplace(static_cast<std::uint32_t>(l.id), l);
+    for (const auto& [id, landing] : slabs)
+        if (const auto type = types.at(id); type <= kMaxId)
+            file.attribute_value_source(static_cast<std::uint32_t>(type), "native_landing", id, "native_landing_type");
+
+    for (auto& e : elements) {
+        if (e.class_name != "StairsLanding" || !e.id) continue;
+        const auto type = types.find(*e.id);
+        if (type == types.end() || type->second > kMaxId || has_field(e.fields, "m_type_name")) continue;
+        const auto name = native->type_names.find(type->second);
+        if (name == native->type_names.end()) continue;
+        push(e.fields, "m_type_id", element_ref(static_cast<std::uint32_t>(type->second)));
+        push(e.fields, "m_type_name", InstanceField::text_value(name->second));
+    }
+    if (release == 2024 && !slabs.empty()) slab_bodies(file, elements, slabs);
+    tread_bodies(file, elements, types, slabs, run_type_of, walk);
+}
+
 
 }  // namespace rvt::research::partition_schema_mvp::stair_bodies

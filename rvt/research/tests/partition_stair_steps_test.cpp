@@ -7,6 +7,7 @@
 #include "rvt/research/partition_schema_mvp/stair_bodies.hpp"
 #include "rvt/research/partition_schema_mvp/stairs.hpp"
 #include "rvt/research/tests/native_graph_fixtures.hpp"
+#include "rvt/research/tests/stair_record_fixture.hpp"
 
 namespace {
 
@@ -451,16 +452,7 @@ TEST(StairSteps, LandingOutlinesFromLevelLines) {
 
 // A landing record of a 2024 partition followed by its sketch lines.
 partition_fixture::Bytes landing_record(std::uint64_t id, const std::vector<BoundedLine>& lines) {
-    partition_fixture::Builder b;
-    for (const std::uint8_t x : {0xFF, 0xFF, 0xFF, 0xFF, 0xD3, 0x02, 0x01, 0x00, 0x00, 0x00}) b.put(x);
-    b.put(id).fill(12, 0);
-    for (const auto& l : lines) {
-        b.put<std::uint32_t>(0x01080004).put(l.start_param).put(l.end_param);
-        for (const double v : l.origin) b.put(v);
-        for (const double v : l.direction) b.put(v);
-        b.fill(6, 0);
-    }
-    return b.b;
+    return stair_record_fixture::record_2024(id, lines).b;
 }
 
 TEST(StairSteps, LandingTypesAndSlabs) {
@@ -492,7 +484,8 @@ TEST(StairSteps, LandingTypesAndSlabs) {
                                      boxed(5, 3)};
     const std::map<std::uint32_t, std::uint32_t> types{{1, 30}, {2, 30}, {3, 31}, {4, 30}, {5, 30}};
     const bodies::TypeOf type_of = [&](const DecodedElement& e) -> std::optional<std::uint32_t> { return types.at(*e.id); };
-    bodies::attach_landing_slabs(file, 2024, list, type_of, fake.walk());
+    const bodies::TypeOf no_runs = [](const DecodedElement&) { return std::optional<std::uint32_t>(); };
+    bodies::attach_landing_slabs(file, 2024, list, type_of, no_runs, fake.walk());
 
     EXPECT_EQ(mvp::first_of(list[0].fields, "m_type_name", K::Text)->text, "Slab landing");
     EXPECT_EQ(mvp::first_float(list[0].fields, "m_landing_body_bottom"), 2.5);
@@ -511,8 +504,58 @@ TEST(StairSteps, LandingTypesAndSlabs) {
 
     // 2025: names only.
     std::vector<DecodedElement> later{boxed(1, 3)};
-    bodies::attach_landing_slabs(file, 2025, later, type_of, fake.walk());
+    bodies::attach_landing_slabs(file, 2025, later, type_of, no_runs, fake.walk());
     EXPECT_EQ(names_of(later[0]).back(), "m_type_name");
+}
+
+TEST(StairSteps, TreadLandingsTakeTheirLoopAndTheRunsTreads) {
+    auto gline = [](double x0, double y0, double x1, double y1) {
+        return object("GLine", {{"m_endParams", nums({0, 1})}, {"m_origin", nums({x0, y0, 3})}, {"m_dirVec", nums({x1 - x0, y1 - y0, 0})}});
+    };
+    auto landing = [&](std::uint64_t id, std::uint64_t stair) {
+        std::vector<GraphObject> objects{
+            object("StairsLanding", {{"m_stairsId", ref(stair)}, {"m_baseElevation", num(3)}}),
+            object("CurveLoop", {{"m_open", Fv::boolean(true)}, {"m_curves", list({obj({{"offset", u(8)}})})}}),
+            object("CurveLoop", {{"m_open", Fv::boolean(false)},
+                                 {"m_curves", list({obj({{"offset", u(8)}}), obj({{"offset", u(16)}}), obj({{"offset", u(24)}})})}}),
+            gline(0, 0, 4, 0), gline(4, 0, 0, 3), gline(0, 3, 0, 0)};
+        return record(id, "StairsLanding", std::move(objects),
+                      {{.source = 1, .offset = 8, .target = 3}, {.source = 2, .offset = 8, .target = 3},
+                       {.source = 2, .offset = 16, .target = 4}, {.source = 2, .offset = 24, .target = 5}});
+    };
+    auto run = [](std::uint64_t id, std::uint64_t stair) {
+        return record(id, "StairsRun", {object("StairsRun", {{"m_stairsId", ref(stair)}})});
+    };
+    auto run_type = [](std::uint64_t id, double thickness) {
+        return record(id, "StairsRunType", {object("StairsRunType", {{"m_treadThickness", num(thickness)}})});
+    };
+    FakeWalk fake;
+    fake.records = {landing(8, 7), landing(9, 6), run(70, 7), run(71, 7), run(72, 6), run(73, 6),
+                    run_type(80, 0.1), run_type(81, 0.1000005), run_type(82, 0.1002),
+                    record(32, "StairsLandingType", {object("StairsLandingType", {{"m_hasMonolithicSupport", Fv::boolean(false)},
+                                                                                  {"m_hasTread", Fv::boolean(true)},
+                                                                                  {"m_useSameTriserAsRun", Fv::boolean(true)}})})};
+    auto boxed = [](std::uint32_t id) {
+        return element("StairsLanding", id, {{"m_locationX", mvp::float8(2)}, {"m_locationY", mvp::float8(1.5)},
+                                             {"m_locationZ", mvp::float8(2.5)}, {"m_bboxWidth", mvp::float8(4)},
+                                             {"m_bboxDepth", mvp::float8(3)}, {"m_bboxHeight", mvp::float8(0.5)}});
+    };
+    std::vector<DecodedElement> list{boxed(8), boxed(9), element("StairsRun", 70), element("StairsRun", 71), element("StairsRun", 72),
+                                     element("StairsRun", 73)};
+    const std::map<std::uint32_t, std::uint32_t> runs{{70, 80}, {71, 81}, {72, 80}, {73, 82}};
+    const bodies::TypeOf landing_type = [](const DecodedElement&) { return std::optional<std::uint32_t>(32); };
+    const bodies::TypeOf run_type_of = [&](const DecodedElement& e) -> std::optional<std::uint32_t> { return runs.at(*e.id); };
+    auto file = small_file(2025);
+    bodies::attach_landing_slabs(file, 2025, list, landing_type, run_type_of, fake.walk());
+    const auto body = rvt::ifc::mapping::landing_tread_body_from_fields(list[0].fields);
+    ASSERT_TRUE(body);
+    ASSERT_EQ(body->outline.size(), 3u);
+    EXPECT_FALSE(body->outline[0].arc);
+    EXPECT_EQ(body->outline[1].start, (rvt::ifc::entities::Point2{4, 0}));
+    EXPECT_EQ(body->top, 3);
+    EXPECT_EQ(body->bottom, 3 - 0.1);
+    // The runs of stair 6 disagree on their tread thickness.
+    EXPECT_FALSE(mvp::has_field(list[1].fields, "m_landing_tread_outline"));
 }
 
 }  // namespace
