@@ -23,9 +23,9 @@ namespace {
 constexpr double kTau = 6.283185307179586;
 constexpr std::size_t kMaxPieces = 200000;
 constexpr double kMaxPositions = 200000;
-// Segment tests over all pattern lines, and dash steps within one span.
+// Segment tests and dash steps over all pattern lines of one hatch.
 constexpr double kMaxCuts = 50e6;
-constexpr std::size_t kMaxDashSteps = 4000000;
+constexpr std::size_t kMaxDashSteps = 20000000;
 
 using modification::end_after_start;
 using Loop = std::vector<Vector2>;
@@ -223,6 +223,7 @@ std::optional<Pieces> solid_fill(const Pieceworks& pw, const std::vector<Loop>& 
 std::optional<Pieces> pattern(const Pieceworks& pw, const std::vector<Loop>& loops, const std::vector<Segment>& segments) {
     Pieces out;
     double cuts = 0;
+    std::size_t walked = 0;
     for (const HatchPatternLine& pl : pw.h.pattern.lines) {
         const double ca = std::cos(pl.angle), sa = std::sin(pl.angle);
         const Vector2 base = pl.base_point, off = pl.offset;
@@ -266,7 +267,6 @@ std::optional<Pieces> pattern(const Pieceworks& pw, const std::vector<Loop>& loo
                 }
                 double pos = total * std::floor(t0 / total);
                 if (!std::isfinite(pos)) return std::nullopt;
-                std::size_t walked = 0;
                 for (bool more = true; more;) {
                     for (double v : pl.dash_lengths) {
                         if (pos >= t1) {

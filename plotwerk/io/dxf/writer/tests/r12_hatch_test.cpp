@@ -132,6 +132,16 @@ TEST(R12Hatch, HostileValuesEndWithTheOutlineOrNothing) {
     cases.push_back({"too many line positions", patterned({HatchPatternLine{0, {0, 0}, {0, 1e-6}, {}}}, {square(0, 0, 10, 10)}), 4});
     cases.push_back({"too many pieces", patterned({HatchPatternLine{0, {0, 0}, {0, 0.001}, {0.0001, -0.0001}}}, {square(0, 0, 10, 10)}), 4});
     cases.push_back({"gaps only", patterned({HatchPatternLine{0, {0, 0}, {0, 1}, {-1e-9}}}, {square(0, 0, 1e6, 3)}), 4});
+    // Many short spans of gaps: the dash steps are bounded over the whole hatch, not per span.
+    PolylineEdge comb;
+    comb.closed = true;
+    for (int k = 0; k < 2000; ++k) {
+        comb.vertices.push_back({double(2 * k), 0, 0});
+        comb.vertices.push_back({double(2 * k), 1000, 0});
+        comb.vertices.push_back({double(2 * k + 1), 1000, 0});
+        comb.vertices.push_back({double(2 * k + 1), 0, 0});
+    }
+    cases.push_back({"gaps only over many spans", patterned({HatchPatternLine{0, {0, 0.5}, {0, 1}, {-1e-4}}}, {comb}), 8000});
     cases.push_back({"dash that does not advance", patterned({HatchPatternLine{0, {-1e300, 0.5}, {0, 1}, {1e-6, -1e-6}}}, {square(0, 0, 1, 1)}), 4});
     cases.push_back({"NaN offset", patterned({HatchPatternLine{kNaN, {0, 0}, {0, 1}, {1}}}, {square(0, 0, 1, 1)}), 4});
     cases.push_back({"NaN angles skip the edge", arc_with(kNaN, 1), 3});
