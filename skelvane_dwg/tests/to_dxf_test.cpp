@@ -90,18 +90,7 @@ TEST_P(ToDxfCorpus, ConvertsAndReadsBack) {
         namespace checker = plotwerk::io::dxf::writer::testing;
         const auto* first = reinterpret_cast<const std::uint8_t*>(bytes->data());
         const auto findings = checker::check_dxf(checker::read_pairs(std::vector<std::uint8_t>(first, first + bytes->size())));
-        // The DXF writer still leaves pointers to records it does not write
-        // (owners of the paged files' root objects, extension dictionaries)
-        // and writes the ATTRRECORD group of attributes inside another 102
-        // group in these drawings; they are printed until it writes them
-        // sound. Every other drawing must pass the checker.
-        static const std::set<std::string> kWriterFindings = {"foundation-plan-ac1018.dwg", "title-block-ac1024.dwg",
-                                                              "roof-plan-ac1027.dwg", "site-plan-ac1027.dwg"};
-        if (kWriterFindings.contains(GetParam())) {
-            for (const std::string& f : findings) std::printf("[ checker  ] %s: %s\n", GetParam(), f.c_str());
-        } else {
-            EXPECT_EQ(findings, std::vector<std::string>{});
-        }
+        EXPECT_EQ(findings, std::vector<std::string>{});
     }
     auto dxf_reader = plotwerk::io::dxf::reader::DxfReader::from_bytes(*bytes);
     ASSERT_TRUE(dxf_reader) << dxf_reader.error().to_string();

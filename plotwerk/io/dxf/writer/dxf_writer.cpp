@@ -8,6 +8,7 @@
 #include "plotwerk/io/dxf/writer/r12_writer.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/io/dxf/writer/text_writer.hpp"
+#include "plotwerk/passes/dangling.hpp"
 #include "support/file.hpp"
 #include "support/text.hpp"
 
@@ -67,6 +68,13 @@ DxfResult<std::optional<CadDocument>> prepare(const CadDocument& doc) {
     // pass re-keys them and carries the renames into the header and entities.
     if (current().has_stale_table_keys()) mutable_copy().resync_table_keys();
     if (current().has_null_table_entries()) mutable_copy().assign_table_entry_handles();
+    // References to objects that are not written (kept only as a DWG
+    // record) would name nothing in the file: they are written as null.
+    HandleSet skipped;
+    for (const auto& [key, object] : current().objects)
+        if (is_skipped_object(object)) skipped.insert(key);
+    if (!skipped.empty() && passes::references_any(current(), skipped))
+        passes::clear_references_to(mutable_copy(), skipped);
     const double elevation = current().header.elevation;
     if (elevation != 0) {
         bool needed = false;

@@ -27,17 +27,6 @@ DxfResult<void> write_xdictionary_group(StickyWriter& w, Handle h) {
     return w.write_string(102, "}");
 }
 
-// Objects whose writer leaves them out altogether, extended data included.
-bool is_skipped(const ObjectType& object) {
-    if (const DynamicBlockObject* d = object.get_if<DynamicBlockObject>())
-        return is_unrestorable_assoc_object(d->data.class_name);
-    if (const AssociativeObject* a = object.get_if<AssociativeObject>())
-        return is_unrestorable_assoc_object(a->data.class_name);
-    if (const UnsupportedObject* u = object.get_if<UnsupportedObject>())
-        return !u->pairs || is_unrestorable_assoc_object(u->type_name);
-    if (const ArchObject* a = object.get_if<ArchObject>()) return a->data.pairs.empty();
-    return false;
-}
 
 DxfResult<void> write_xrecord_value(StickyWriter& w, std::int32_t code, const XRecordValue& value) {
     return std::visit(
@@ -58,6 +47,17 @@ DxfResult<void> write_xrecord_value(StickyWriter& w, std::int32_t code, const XR
 }
 
 }  // namespace
+
+bool is_skipped_object(const ObjectType& object) {
+    if (const DynamicBlockObject* d = object.get_if<DynamicBlockObject>())
+        return is_unrestorable_assoc_object(d->data.class_name);
+    if (const AssociativeObject* a = object.get_if<AssociativeObject>())
+        return is_unrestorable_assoc_object(a->data.class_name);
+    if (const UnsupportedObject* u = object.get_if<UnsupportedObject>())
+        return !u->pairs || is_unrestorable_assoc_object(u->type_name);
+    if (const ArchObject* a = object.get_if<ArchObject>()) return a->data.pairs.empty();
+    return false;
+}
 
 // ---- header forms ----
 
@@ -123,7 +123,7 @@ DxfResult<void> SectionWriter::write_objects() {
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [h, obj] : sorted) {
         if (root && obj == root) continue;
-        if (is_skipped(*obj)) continue;
+        if (is_skipped_object(*obj)) continue;
         write_object(*obj);
         write_object_xdata(h, *obj);
         if (w_.failed()) break;

@@ -47,6 +47,9 @@ std::int16_t write(const Spline& spline) noexcept;
 // "ACDBDYNAMICBLOCKPURGEPREVENTER".
 bool is_unrestorable_assoc_object(std::string_view name);
 
+// Objects whose writer leaves them out altogether, extended data included.
+bool is_skipped_object(const ObjectType& object);
+
 // Whether a sort-entities table is written as the groups it was read with
 // (only at the version they were read at); it then carries its own
 // extended data.

@@ -156,7 +156,9 @@ std::vector<std::string> check_dxf(const std::vector<Pair>& pairs) {
             open_group.clear();
         }
         if (code == 102) {
-            if (value == "}") {
+            // Data of the drawing's own (an xrecord's) may close a group
+            // with its name in front: "NAME}" closes "{NAME".
+            if (value == "}" || (!open_group.empty() && value == open_group.substr(1) + "}")) {
                 if (open_group.empty()) problems.push_back(fmt::format("stray 102 }} at pair {}", i));
                 open_group.clear();
             } else if (value.starts_with("{")) {

@@ -1,0 +1,137 @@
+#include "plotwerk/passes/dangling.hpp"
+
+#include "plotwerk/document.hpp"
+#include "plotwerk/document_table_order.hpp"
+
+namespace plotwerk::passes {
+
+namespace {
+
+HandleSet named_handles(const CadDocument& doc) {
+    HandleSet named;
+    for_each_table(doc, [&](const auto& table) {
+        named.insert(table.handle());
+        for (const auto& r : table) named.insert(r.handle);
+    });
+    for (const BlockRecord& b : doc.block_records) {
+        named.insert(b.block_entity_handle);
+        named.insert(b.block_end_handle);
+    }
+    for (const SharedEntity& e : doc.entities) {
+        named.insert(e->handle());
+        if (const Insert* insert = e->get_if<Insert>())
+            for (const AttributeEntity& a : insert->attributes) named.insert(a.common.handle);
+    }
+    for (const auto& [key, object] : doc.objects) named.insert(key);
+    named.erase(Handle{});
+    return named;
+}
+
+// The visitors take the drawing for change; a visitor that changes no
+// handle leaves every field (and every entity's sharing) as it was.
+CadDocument& looked_at(const CadDocument& doc) { return const_cast<CadDocument&>(doc); }
+
+template <typename T>
+Handle record_named(const Table<T>& table, std::string_view name) {
+    const T* r = table.get(name);
+    return r ? r->handle : Handle{};
+}
+
+const Dictionary* dictionary_at(const CadDocument& doc, Handle h) {
+    const ObjectType* o = doc.get_object(h);
+    return o ? o->get_if<Dictionary>() : nullptr;
+}
+
+// The named-object dictionary: the header's when it is one, else the first
+// ownerless dictionary that holds a standard entry.
+Handle find_root_dictionary(const CadDocument& doc) {
+    if (dictionary_at(doc, doc.header.named_objects_dictionary)) return doc.header.named_objects_dictionary;
+    for (const auto& [key, object] : doc.objects)
+        if (const Dictionary* d = object.get_if<Dictionary>(); d && d->owner_handle.is_null())
+            if (d->get("ACAD_GROUP") || d->get("ACAD_LAYOUT")) return key;
+    return Handle{};
+}
+
+std::size_t settle_header(CadDocument& doc, const HandleSet& named) {
+    HeaderVariables& hv = doc.header;
+    std::size_t changed = 0;
+    auto settle = [&](Handle& h, Handle found) {
+        if (h.is_null() || named.contains(h)) return;
+        h = found;
+        ++changed;
+    };
+    settle(hv.bylayer_line_type, record_named(doc.line_types, "ByLayer"));
+    settle(hv.byblock_line_type, record_named(doc.line_types, "ByBlock"));
+    settle(hv.continuous_line_type, record_named(doc.line_types, "Continuous"));
+    settle(hv.model_space_block_record, record_named(doc.block_records, "*Model_Space"));
+    settle(hv.paper_space_block_record, record_named(doc.block_records, "*Paper_Space"));
+    settle(hv.current_layer_handle, record_named(doc.layers, hv.clayer));
+    settle(hv.current_text_style_handle, record_named(doc.text_styles, hv.textstyle));
+    settle(hv.current_line_type_handle, record_named(doc.line_types, hv.celtype));
+    settle(hv.current_dim_style_handle, record_named(doc.dim_styles, hv.dimstyle));
+    settle(hv.named_objects_dictionary, find_root_dictionary(doc));
+    const Dictionary* root = dictionary_at(doc, hv.named_objects_dictionary);
+    auto entry = [&](std::string_view name) {
+        std::optional<Handle> h = root ? root->get(name) : std::nullopt;
+        return h && named.contains(*h) ? *h : Handle{};
+    };
+    settle(hv.acad_group_dictionary, entry("ACAD_GROUP"));
+    settle(hv.acad_mlinestyle_dictionary, entry("ACAD_MLINESTYLE"));
+    settle(hv.acad_layout_dictionary, entry("ACAD_LAYOUT"));
+    settle(hv.acad_plotsettings_dictionary, entry("ACAD_PLOTSETTINGS"));
+    settle(hv.acad_plotstylename_dictionary, entry("ACAD_PLOTSTYLENAME"));
+    settle(hv.acad_material_dictionary, entry("ACAD_MATERIAL"));
+    settle(hv.acad_color_dictionary, entry("ACAD_COLOR"));
+    settle(hv.acad_visualstyle_dictionary, entry("ACAD_VISUALSTYLE"));
+    Handle mline_style{};
+    if (const Dictionary* styles = dictionary_at(doc, hv.acad_mlinestyle_dictionary))
+        if (auto h = styles->get(hv.cmlstyle); h && named.contains(*h)) mline_style = *h;
+    settle(hv.current_mline_style_handle, mline_style);
+    return changed;
+}
+
+std::size_t prune(std::vector<Handle>& list, const HandleSet& present) {
+    const std::size_t before = list.size();
+    std::erase_if(list, [&](Handle h) { return !h.is_null() && !present.contains(h); });
+    return before - list.size();
+}
+
+}  // namespace
+
+std::size_t settle_dangling_references(CadDocument& doc) {
+    const HandleSet named = named_handles(doc);
+    std::size_t changed = settle_header(doc, named);
+    for (BlockRecord& b : doc.block_records) {
+        changed += prune(b.entity_handles, named);
+        changed += prune(b.block_references, named);
+    }
+    return changed;
+}
+
+std::vector<DanglingReference> find_dangling_references(const CadDocument& doc) {
+    const HandleSet named = named_handles(doc);
+    std::vector<DanglingReference> out;
+    visit_document_handles(looked_at(doc), [&](Handle& h, RefTarget t) {
+        if (!h.is_null() && !named.contains(h)) out.push_back({h, t});
+    });
+    return out;
+}
+
+bool references_any(const CadDocument& doc, const HandleSet& handles) {
+    bool found = false;
+    visit_document_handles(looked_at(doc), [&](Handle& h, RefTarget) { found = found || handles.contains(h); });
+    return found;
+}
+
+std::size_t clear_references_to(CadDocument& doc, const HandleSet& handles) {
+    std::size_t cleared = 0;
+    visit_document_handles(doc, [&](Handle& h, RefTarget) {
+        if (!h.is_null() && handles.contains(h)) {
+            h = Handle{};
+            ++cleared;
+        }
+    });
+    return cleared;
+}
+
+}  // namespace plotwerk::passes

@@ -1,0 +1,626 @@
+// The field tables. Each kind lists its handle fields once, as data: a
+// member with the kind of thing it names, a list member whose elements
+// have a table of their own, or a nested part. The visitors are generated
+// from these tables, so a field is never remapped in one pass and
+// forgotten in another.
+
+#include "plotwerk/passes/handle_fields.hpp"
+
+#include <charconv>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "plotwerk/document.hpp"
+#include "plotwerk/document_table_order.hpp"
+
+namespace plotwerk::passes {
+
+std::optional<std::uint64_t> parse_hex_handle(std::string_view text) noexcept {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    std::uint64_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, 16);
+    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    // from_chars accepts a leading '-' for no unsigned type, but be explicit.
+    if (text.front() == '-') return std::nullopt;
+    return v;
+}
+
+bool is_handle_text_code(std::int32_t code) noexcept {
+    return (code >= 320 && code <= 369) || (code >= 390 && code <= 399) || code == 480 || code == 481;
+}
+
+namespace {
+
+using T = RefTarget;
+
+// ---- field descriptors ----
+template <typename M>
+struct Member {
+    M member;
+    RefTarget target;
+};
+template <typename M, typename Sub>
+struct Each {  // a list member; every element is walked with the sub-table
+    M member;
+    Sub sub;
+};
+template <typename M, typename Sub>
+struct In {  // a nested part (or an optional one); walked with the sub-table
+    M member;
+    Sub sub;
+};
+template <typename M>
+struct Pairs {  // group-code pairs kept as read
+    M member;
+};
+template <typename Fn>
+struct Custom {
+    Fn fn;
+};
+
+template <typename M>
+constexpr auto f(M m, RefTarget t) {
+    return Member<M>{m, t};
+}
+template <typename M, typename... S>
+constexpr auto each(M m, S... s) {
+    return Each<M, std::tuple<S...>>{m, std::tuple<S...>{s...}};
+}
+template <typename M, typename... S>
+constexpr auto in(M m, S... s) {
+    return In<M, std::tuple<S...>>{m, std::tuple<S...>{s...}};
+}
+template <typename M>
+constexpr auto pairs(M m) {
+    return Pairs<M>{m};
+}
+template <typename Fn>
+constexpr auto custom(Fn fn) {
+    return Custom<Fn>{fn};
+}
+
+// ---- walking one value ----
+inline void walk_value(Handle& h, RefTarget t, HandleVisitor v) { v(h, t); }
+inline void walk_value(std::optional<Handle>& h, RefTarget t, HandleVisitor v) {
+    if (h) v(*h, t);
+}
+inline void walk_value(std::vector<Handle>& hs, RefTarget t, HandleVisitor v) {
+    for (Handle& h : hs) v(h, t);
+}
+inline void walk_value(objects::semantic_property::SemanticHandle& h, RefTarget t, HandleVisitor v) {
+    Handle x(h.value);
+    v(x, t);
+    if (x.value != h.value) h.value = x.value;
+}
+
+// A handle in text: visited as a handle, written back when it changed.
+void walk_text(std::string& text, HandleVisitor v) {
+    auto parsed = parse_hex_handle(text);
+    if (!parsed || *parsed == 0) return;
+    Handle h(*parsed);
+    v(h, T::Any);
+    if (h.value != *parsed) text = fmt::format("{:X}", h.value);
+}
+void walk_pairs(std::vector<std::pair<std::int32_t, std::string>>& ps, HandleVisitor v) {
+    for (auto& [code, text] : ps)
+        if (is_handle_text_code(code)) walk_text(text, v);
+}
+void walk_pairs(std::vector<CodeTextPair>& ps, HandleVisitor v) {
+    for (auto& p : ps)
+        if (is_handle_text_code(p.code)) walk_text(p.value, v);
+}
+template <typename P>
+void walk_pairs(std::optional<P>& ps, HandleVisitor v) {
+    if (ps) walk_pairs(*ps, v);
+}
+
+template <typename R, typename Table>
+void walk(R& r, const Table& table, HandleVisitor v);
+
+template <typename R, typename M>
+void walk_one(R& r, const Member<M>& d, HandleVisitor v) {
+    walk_value(r.*(d.member), d.target, v);
+}
+template <typename R, typename M, typename Sub>
+void walk_one(R& r, const Each<M, Sub>& d, HandleVisitor v) {
+    for (auto& e : r.*(d.member)) walk(e, d.sub, v);
+}
+template <typename R, typename M, typename Sub>
+void walk_one(R& r, const In<M, Sub>& d, HandleVisitor v) {
+    auto& part = r.*(d.member);
+    if constexpr (requires { part.has_value(); *part; }) {
+        if (part) walk(*part, d.sub, v);
+    } else {
+        walk(part, d.sub, v);
+    }
+}
+template <typename R, typename M>
+void walk_one(R& r, const Pairs<M>& d, HandleVisitor v) {
+    walk_pairs(r.*(d.member), v);
+}
+template <typename R, typename Fn>
+void walk_one(R& r, const Custom<Fn>& d, HandleVisitor v) {
+    d.fn(r, v);
+}
+template <typename R, typename... D>
+void walk_one(R& r, const std::tuple<D...>& table, HandleVisitor v) {
+    walk(r, table, v);
+}
+
+template <typename R, typename Table>
+void walk(R& r, const Table& table, HandleVisitor v) {
+    std::apply([&](const auto&... d) { (walk_one(r, d, v), ...); }, table);
+}
+
+// ---- shared parts ----
+template <typename R>
+constexpr auto common_object_fields() {
+    return std::tuple{f(&R::owner_handle, T::Any), f(&R::reactors, T::Any), f(&R::xdictionary_handle, T::Object)};
+}
+constexpr auto kClassData = std::tuple{f(&ClassDataAsRead::handles, T::Any), pairs(&ClassDataAsRead::pairs)};
+template <typename R>
+constexpr auto class_backed_fields() {
+    return std::tuple_cat(common_object_fields<R>(), std::tuple{in(&R::data, kClassData)});
+}
+constexpr auto kEntries = std::tuple{f(&DictionaryEntry::handle, T::Any)};
+constexpr auto kPaper = std::tuple{f(&PaperFields::plot_view_handle, T::Record),
+                                   f(&PaperFields::shade_plot_handle, T::Any)};
+
+// ---- object field tables ----
+template <typename R>
+struct ObjectFields;  // no specialisation: the kind holds no reference
+
+template <>
+struct ObjectFields<Dictionary> {
+    static constexpr auto table = std::tuple_cat(common_object_fields<Dictionary>(),
+                                                 std::tuple{each(&Dictionary::entries, f(&DictionaryEntry::handle, T::Any))});
+};
+template <>
+struct ObjectFields<DictionaryWithDefault> {
+    static constexpr auto table = std::tuple_cat(
+        common_object_fields<DictionaryWithDefault>(),
+        std::tuple{each(&DictionaryWithDefault::entries, f(&DictionaryEntry::handle, T::Any)),
+                   f(&DictionaryWithDefault::default_entry, T::Object)});
+};
+template <>
+struct ObjectFields<Layout> {
+    static constexpr auto table = std::tuple_cat(
+        common_object_fields<Layout>(),
+        std::tuple{f(&Layout::block_record_handle, T::Record), f(&Layout::last_active_viewport, T::Entity),
+                   f(&Layout::viewport_handles, T::Entity), f(&Layout::base_ucs_handle, T::Record),
+                   f(&Layout::named_ucs_handle, T::Record), in(&Layout::paper, kPaper),
+                   pairs(&Layout::preserved_pairs)});
+};
+template <>
+struct ObjectFields<PlotSettings> {
+    static constexpr auto table =
+        std::tuple_cat(common_object_fields<PlotSettings>(), std::tuple{in(&PlotSettings::paper, kPaper)});
+};
+template <>
+struct ObjectFields<XRecord> {
+    static constexpr auto table = std::tuple_cat(
+        common_object_fields<XRecord>(),
+        std::tuple{custom([](XRecord& x, HandleVisitor v) {
+                       for (XRecordEntry& e : x.entries)
+                           if (auto* h = std::get_if<Handle>(&e.value)) v(*h, T::Any);
+                   }),
+                   each(&XRecord::references, f(&XRecordReference::handle, T::Any))});
+};
+template <>
+struct ObjectFields<Group> {
+    static constexpr auto table =
+        std::tuple_cat(common_object_fields<Group>(), std::tuple{f(&Group::entities, T::Entity)});
+};
+template <>
+struct ObjectFields<MLineStyle> {
+    static constexpr auto table = std::tuple{f(&MLineStyle::owner_handle, T::Any)};
+};
+template <>
+struct ObjectFields<UnderlayDefinition> {
+    static constexpr auto table = std::tuple{f(&UnderlayDefinition::reactors, T::Any),
+                                             f(&UnderlayDefinition::xdictionary_handle, T::Object)};
+};
+template <>
+struct ObjectFields<MultiLeaderStyle> {
+    static constexpr auto table = std::tuple_cat(
+        common_object_fields<MultiLeaderStyle>(),
+        std::tuple{f(&MultiLeaderStyle::text_style_handle, T::Record),
+                   f(&MultiLeaderStyle::leader_line_type_handle, T::Record),
+                   f(&MultiLeaderStyle::arrow_head_block, T::Record), f(&MultiLeaderStyle::block_content, T::Record)});
+};
+template <>
+struct ObjectFields<TableStyle> {
+    static constexpr auto table = std::tuple{f(&TableStyle::owner_handle, T::Any),
+                                             f(&TableStyle::template_table, T::Object),
+                                             pairs(&TableStyle::preserved_pairs)};
+};
+template <>
+struct ObjectFields<Scale> {
+    static constexpr auto table = std::tuple{f(&Scale::owner_handle, T::Any)};
+};
+template <>
+struct ObjectFields<DictionaryVariable> {
+    static constexpr auto table = std::tuple{f(&DictionaryVariable::owner_handle, T::Any)};
+};
+template <>
+struct ObjectFields<PlaceHolder> {
+    static constexpr auto table = std::tuple{f(&PlaceHolder::owner_handle, T::Any)};
+};
+template <>
+struct ObjectFields<FieldList> {
+    static constexpr auto table =
+        std::tuple{f(&FieldList::owner_handle, T::Any), f(&FieldList::fields, T::Object)};
+};
+template <>
+struct ObjectFields<SortEntitiesTable> {
+    static constexpr auto table = std::tuple{
+        f(&SortEntitiesTable::owner_handle, T::Any), f(&SortEntitiesTable::block_handle, T::Record),
+        pairs(&SortEntitiesTable::preserved_pairs)};
+};
+template <>
+struct ObjectFields<ObjectContextData> {
+    static constexpr auto table = std::tuple_cat(
+        common_object_fields<ObjectContextData>(),
+        std::tuple{f(&ObjectContextData::scale_handle, T::Object), in(&ObjectContextData::data, kClassData)});
+};
+template <>
+struct ObjectFields<GeoData> {
+    static constexpr auto table = std::tuple_cat(
+        common_object_fields<GeoData>(),
+        std::tuple{f(&GeoData::host_block, T::Record), in(&GeoData::data, kClassData)});
+};
+template <>
+struct ObjectFields<Field> {
+    static constexpr auto table = std::tuple_cat(
+        common_object_fields<Field>(), std::tuple{f(&Field::child_fields, T::Object), f(&Field::objects, T::Any),
+                                                  in(&Field::data, kClassData)});
+};
+template <>
+struct ObjectFields<BlockVisibilityParameter> {
+    static constexpr auto table = std::tuple{
+        f(&BlockVisibilityParameter::owner_handle, T::Any), f(&BlockVisibilityParameter::entities, T::Entity),
+        each(&BlockVisibilityParameter::states, f(&BlockVisibilityState::entities, T::Entity),
+             f(&BlockVisibilityState::blocks, T::Entity)),
+        in(&BlockVisibilityParameter::data, kClassData)};
+};
+template <>
+struct ObjectFields<TableContent> {
+    static constexpr auto table = class_backed_fields<TableContent>();
+};
+template <>
+struct ObjectFields<DynamicBlockObject> {
+    static constexpr auto table = class_backed_fields<DynamicBlockObject>();
+};
+template <>
+struct ObjectFields<AssociativeObject> {
+    static constexpr auto table = class_backed_fields<AssociativeObject>();
+};
+template <>
+struct ObjectFields<ClassObject> {
+    static constexpr auto table = class_backed_fields<ClassObject>();
+};
+template <>
+struct ObjectFields<DataObject> {
+    static constexpr auto table = class_backed_fields<DataObject>();
+};
+template <>
+struct ObjectFields<RegisteredClassObject> {
+    static constexpr auto table = class_backed_fields<RegisteredClassObject>();
+};
+template <>
+struct ObjectFields<DgnLineStyleObject> {
+    static constexpr auto table = class_backed_fields<DgnLineStyleObject>();
+};
+template <>
+struct ObjectFields<ProxyObject> {
+    static constexpr auto table = class_backed_fields<ProxyObject>();
+};
+template <>
+struct ObjectFields<ArchObject> {
+    static constexpr auto table = class_backed_fields<ArchObject>();
+};
+template <>
+struct ObjectFields<Material> {
+    static constexpr auto table =
+        std::tuple_cat(common_object_fields<Material>(), std::tuple{in(&Material::data, kClassData)});
+};
+template <>
+struct ObjectFields<UnsupportedObject> {
+    static constexpr auto table =
+        std::tuple{f(&UnsupportedObject::owner_handle, T::Any), pairs(&UnsupportedObject::pairs)};
+};
+// The kinds with only the common fields.
+#define PLOTWERK_COMMON_ONLY(R)                                               \
+    template <>                                                               \
+    struct ObjectFields<R> {                                                  \
+        static constexpr auto table = common_object_fields<R>();              \
+    };
+PLOTWERK_COMMON_ONLY(ImageDefinition)
+PLOTWERK_COMMON_ONLY(VisualStyle)
+PLOTWERK_COMMON_ONLY(ImageDefinitionReactor)
+PLOTWERK_COMMON_ONLY(SpatialFilter)
+PLOTWERK_COMMON_ONLY(RasterVariables)
+PLOTWERK_COMMON_ONLY(BookColor)
+PLOTWERK_COMMON_ONLY(WipeoutVariables)
+#undef PLOTWERK_COMMON_ONLY
+
+// ---- entity field tables ----
+constexpr auto kEntityCommonRare = std::tuple{
+    f(&EntityCommonRare::layer_handle, T::Record),
+    f(&EntityCommonRare::linetype_handle, T::Record),
+    f(&EntityCommonRare::book_color_handle, T::Object),
+    f(&EntityCommonRare::xdictionary_handle, T::Object),
+    f(&EntityCommonRare::reactors, T::Any),
+    f(&EntityCommonRare::full_visual_style_handle, T::Object),
+    f(&EntityCommonRare::face_visual_style_handle, T::Object),
+    f(&EntityCommonRare::edge_visual_style_handle, T::Object),
+    f(&EntityCommonRare::material_handle, T::Object),
+    f(&EntityCommonRare::plot_style_handle, T::Object),
+};
+
+// Rarely set fields live in a lazily made part: none made, none to visit.
+void walk_entity_common(EntityCommon& c, HandleVisitor v) {
+    v(c.owner_handle, T::Record);
+    if (c.rare.allocated()) walk(c.rare.mut(), kEntityCommonRare, v);
+}
+
+template <typename R>
+struct EntityFields {
+    static constexpr auto table = std::tuple{};
+};
+
+constexpr auto kCellStyle = std::tuple{custom([](CellStyle& s, HandleVisitor v) {
+    visit_table_style_handles(s, [&](Handle& h) { v(h, T::Record); });
+})};
+constexpr auto kCellContent = std::tuple{
+    in(&CellContent::value, f(&CellValue::object_handle, T::Any)), f(&CellContent::block_handle, T::Record),
+    f(&CellContent::field_handle, T::Object), f(&CellContent::text_style, T::Record),
+    each(&CellContent::attributes, f(&TableAttribute::definition, T::Entity))};
+constexpr auto kCell = std::tuple{in(&TableCell::style, kCellStyle), each(&TableCell::contents, kCellContent),
+                                  f(&TableCell::first_handle, T::Any), f(&TableCell::data_link_handle, T::Object),
+                                  f(&TableCell::third_handle, T::Any)};
+
+template <>
+struct EntityFields<TableEntity> {
+    static constexpr auto table = std::tuple{
+        each(&TableEntity::rows, in(&TableRow::style, kCellStyle), each(&TableRow::cells, kCell)),
+        each(&TableEntity::columns, in(&TableColumn::style, kCellStyle)),
+        f(&TableEntity::style_handle, T::Object),
+        f(&TableEntity::block_record_handle, T::Record),
+        f(&TableEntity::further_handle, T::Any),
+        in(&TableEntity::legacy_override, f(&LegacyTableStyleOverride::handles, T::Any)),
+        in(&TableEntity::table_style, kCellStyle),
+        f(&TableEntity::further_handles, T::Any),
+        pairs(&TableEntity::pairs)};
+};
+template <>
+struct EntityFields<Insert> {
+    static constexpr auto table =
+        std::tuple{f(&Insert::block_record_handle, T::Record), f(&Insert::seqend_handle, T::Entity),
+                   f(&Insert::view_rep_handle, T::Object)};
+};
+template <>
+struct EntityFields<Leader> {
+    static constexpr auto table = std::tuple{f(&Leader::annotation_handle, T::Entity)};
+};
+template <>
+struct EntityFields<MLine> {
+    static constexpr auto table = std::tuple{f(&MLine::style_handle, T::Object)};
+};
+constexpr auto kBoundaryPath = std::tuple{f(&BoundaryPath::boundary_handles, T::Entity)};
+template <>
+struct EntityFields<Hatch> {
+    static constexpr auto table =
+        std::tuple{each(&Hatch::boundary_paths, kBoundaryPath), each(&Hatch::secondary_loops, kBoundaryPath)};
+};
+template <>
+struct EntityFields<MultiLeader> {
+    static constexpr auto table = std::tuple{
+        f(&MultiLeader::style_handle, T::Object),
+        f(&MultiLeader::leader_line_type_handle, T::Record),
+        f(&MultiLeader::arrowhead_handle, T::Record),
+        f(&MultiLeader::text_style_handle, T::Record),
+        f(&MultiLeader::block_content_handle, T::Record),
+        each(&MultiLeader::arrowhead_overrides, f(&MultiLeaderArrowheadOverride::arrowhead_handle, T::Record)),
+        each(&MultiLeader::block_attributes, f(&BlockAttribute::attribute_definition_handle, T::Entity)),
+        in(&MultiLeader::context, f(&MultiLeaderAnnotContext::text_style_handle, T::Record),
+           f(&MultiLeaderAnnotContext::block_content_handle, T::Record),
+           each(&MultiLeaderAnnotContext::leader_roots,
+                each(&LeaderRoot::lines, f(&LeaderLine::line_type_handle, T::Record),
+                     f(&LeaderLine::arrow_symbol_handle, T::Record))))};
+};
+template <typename R>
+constexpr auto kModeler = std::tuple{f(&R::history_handle, T::Object)};
+template <>
+struct EntityFields<Solid3D> {
+    static constexpr auto table = kModeler<Solid3D>;
+};
+template <>
+struct EntityFields<Region> {
+    static constexpr auto table = kModeler<Region>;
+};
+template <>
+struct EntityFields<Body> {
+    static constexpr auto table = kModeler<Body>;
+};
+template <>
+struct EntityFields<Surface> {
+    static constexpr auto table =
+        std::tuple{f(&Surface::history_handle, T::Object), custom([](Surface& s, HandleVisitor v) {
+                       if (auto* l = std::get_if<LoftedSurfaceData>(&s.surface_data)) {
+                           for (Handle& h : l->cross_section_handles) v(h, T::Entity);
+                           for (Handle& h : l->guide_handles) v(h, T::Entity);
+                           v(l->path_handle, T::Entity);
+                       }
+                   })};
+};
+template <>
+struct EntityFields<Tolerance> {
+    static constexpr auto table = std::tuple{f(&Tolerance::dimension_style_handle, T::Record)};
+};
+template <>
+struct EntityFields<Shape> {
+    static constexpr auto table = std::tuple{f(&Shape::style_handle, T::Record)};
+};
+template <>
+struct EntityFields<Viewport> {
+    static constexpr auto table = std::tuple{
+        f(&Viewport::frozen_layers, T::Record),       f(&Viewport::clip_boundary_handle, T::Entity),
+        f(&Viewport::named_ucs_handle, T::Record),    f(&Viewport::base_ucs_handle, T::Record),
+        f(&Viewport::background_handle, T::Object),   f(&Viewport::visual_style_handle, T::Object),
+        f(&Viewport::shade_plot_handle, T::Any),      f(&Viewport::sun_handle, T::Object)};
+};
+template <typename R>
+constexpr auto kImage =
+    std::tuple{f(&R::image_definition_handle, T::Object), f(&R::definition_reactor_handle, T::Object)};
+template <>
+struct EntityFields<RasterImage> {
+    static constexpr auto table = kImage<RasterImage>;
+};
+template <>
+struct EntityFields<Wipeout> {
+    static constexpr auto table = kImage<Wipeout>;
+};
+template <>
+struct EntityFields<Underlay> {
+    static constexpr auto table = std::tuple{f(&Underlay::definition_handle, T::Object)};
+};
+template <>
+struct EntityFields<SectionSymbol> {
+    static constexpr auto table =
+        std::tuple{f(&SectionSymbol::hard_reference, T::Any), f(&SectionSymbol::soft_reference, T::Any)};
+};
+template <>
+struct EntityFields<ViewBorder> {
+    static constexpr auto table =
+        std::tuple{f(&ViewBorder::soft_reference, T::Any), f(&ViewBorder::hard_reference, T::Any)};
+};
+template <>
+struct EntityFields<ExtendedEntity> {
+    static constexpr auto table = std::tuple{in(
+        &ExtendedEntity::data, pairs(&ExtendedEntityData::pairs), custom([](ExtendedEntityData& d, HandleVisitor v) {
+            for (auto& p : d.properties)
+                if (auto* h = std::get_if<objects::semantic_property::SemanticHandle>(&p.value)) walk_value(*h, T::Any, v);
+        }))};
+};
+template <>
+struct EntityFields<UnknownEntity> {
+    static constexpr auto table = std::tuple{pairs(&UnknownEntity::raw_pairs)};
+};
+
+void walk_attribute(AttributeEntity& a, HandleVisitor v) { walk_entity_common(a.common, v); }
+
+}  // namespace
+
+void visit_object_handles(ObjectType& object, HandleVisitor visit) {
+    object.visit([&](auto& r) {
+        using R = std::remove_cvref_t<decltype(r)>;
+        if constexpr (requires { ObjectFields<R>::table; }) walk(r, ObjectFields<R>::table, visit);
+    });
+}
+
+void visit_entity_handles(EntityType& entity, HandleVisitor visit) {
+    walk_entity_common(entity.common_mut(), visit);
+    entity.visit([&](auto& r) {
+        using R = std::remove_cvref_t<decltype(r)>;
+        walk(r, EntityFields<R>::table, visit);
+        if constexpr (std::is_same_v<R, Insert>)
+            for (AttributeEntity& a : r.attributes) walk_attribute(a, visit);
+    });
+}
+
+void visit_header_handles(CadDocument& doc, HandleVisitor visit) {
+    HeaderVariables& h = doc.header;
+    for (Handle* r : {&h.current_layer_handle, &h.current_text_style_handle, &h.current_line_type_handle,
+                      &h.current_dim_style_handle, &h.dim_text_style_handle, &h.dim_line_type_handle,
+                      &h.dim_ext_line1_type_handle, &h.dim_ext_line2_type_handle, &h.dimblk_handle,
+                      &h.dimblk1_handle, &h.dimblk2_handle, &h.dimldrblk_handle, &h.model_space_block_record,
+                      &h.paper_space_block_record, &h.bylayer_line_type, &h.byblock_line_type,
+                      &h.continuous_line_type, &h.ucs_name_handle, &h.ucs_base_handle, &h.pucs_name_handle,
+                      &h.pucs_base_handle, &h.ucsorthoref, &h.pucsorthoref, &h.current_viewport_entity_header})
+        visit(*r, T::Record);
+    for (Handle* r : {&h.named_objects_dictionary, &h.acad_group_dictionary, &h.acad_mlinestyle_dictionary,
+                      &h.acad_layout_dictionary, &h.acad_plotsettings_dictionary, &h.acad_plotstylename_dictionary,
+                      &h.acad_material_dictionary, &h.acad_color_dictionary, &h.acad_visualstyle_dictionary,
+                      &h.current_mline_style_handle, &h.current_material_handle,
+                      &h.interference_object_visual_style, &h.interference_viewport_visual_style,
+                      &h.drag_visual_style})
+        visit(*r, T::Object);
+}
+
+void visit_record_handles(CadDocument& doc, HandleVisitor visit) {
+    for (Layer& l : doc.layers) {
+        walk_value(l.plot_style_handle, T::Object, visit);
+        walk_value(l.material_handle, T::Object, visit);
+    }
+    for (LineType& lt : doc.line_types)
+        for (LineTypeElement& e : lt.elements) walk_value(e.style_handle, T::Record, visit);
+    for (BlockRecord& b : doc.block_records) {
+        visit(b.layout_handle, T::Object);
+        for (Handle& r : b.block_references) visit(r, T::Entity);
+        for (Handle& e : b.entity_handles) visit(e, T::Entity);
+    }
+    for (DimStyle& d : doc.dim_styles)
+        for (std::optional<Handle>* r : {&d.dimtxsty_handle, &d.dimldrblk_handle, &d.dimblk_handle,
+                                         &d.dimblk1_handle, &d.dimblk2_handle})
+            walk_value(*r, T::Record, visit);
+    for (View& vw : doc.views) {
+        visit(vw.named_ucs_handle, T::Record);
+        visit(vw.base_ucs_handle, T::Record);
+        for (Handle* r : {&vw.background_handle, &vw.live_section_handle, &vw.visual_style_handle, &vw.sun_handle})
+            visit(*r, T::Object);
+    }
+    for (VPort& vp : doc.vports) {
+        visit(vp.named_ucs_handle, T::Record);
+        visit(vp.base_ucs_handle, T::Record);
+        for (Handle* r : {&vp.background_handle, &vp.visual_style_handle, &vp.sun_handle}) visit(*r, T::Object);
+    }
+    for (Ucs& u : doc.ucss) {
+        visit(u.base_ucs_handle, T::Record);
+        visit(u.named_ucs_handle, T::Record);
+    }
+    for (VxTableRecord& vx : doc.vx_table) {
+        visit(vx.viewport_entity_handle, T::Entity);
+        visit(vx.prev_entry_handle, T::Record);
+    }
+}
+
+void visit_document_handles(CadDocument& doc, HandleVisitor visit) {
+    visit_header_handles(doc, visit);
+    visit_record_handles(doc, visit);
+    for (auto& [key, object] : doc.objects) visit_object_handles(object, visit);
+    for (auto& [key, p] : doc.block_visibility_parameters) walk(p, ObjectFields<BlockVisibilityParameter>::table, visit);
+    for (auto& [key, d] : doc.field_defs) {
+        visit(d.owner, T::Any);
+        for (Handle& h : d.object_handles) visit(h, T::Any);
+    }
+    for (auto* links : {&doc.context_data_links, &doc.block_representation_links})
+        for (auto& [key, value] : *links) visit(value, T::Any);
+    for (auto& [key, value] : doc.extension_dictionaries) visit(value, T::Object);
+    for (auto& [key, list] : doc.object_reactors)
+        for (Handle& h : list) visit(h, T::Any);
+    for (SharedEntity& e : doc.entities) {
+        if (e.use_count() == 1) {
+            visit_entity_handles(*e, visit);
+            continue;
+        }
+        // Shared with another holder: look first, copy only when a field moves.
+        bool changes = false;
+        visit_entity_handles(*e, [&](Handle& h, RefTarget t) {
+            Handle x = h;
+            visit(x, t);
+            changes |= x != h;
+        });
+        if (!changes) continue;
+        if (e.use_count() > 1) e = std::make_shared<EntityType>(*e);
+        visit_entity_handles(*e, visit);
+    }
+}
+
+}  // namespace plotwerk::passes

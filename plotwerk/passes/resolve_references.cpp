@@ -1,0 +1,271 @@
+#include "plotwerk/passes/resolve_references.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "plotwerk/document.hpp"
+#include "plotwerk/document_table_order.hpp"
+#include "plotwerk/passes/handle_fields.hpp"
+#include "support/text.hpp"
+
+namespace plotwerk::passes {
+
+namespace {
+
+Handle counter_allocation(CadDocument& doc) {
+    Handle h(doc.next_handle);
+    if (doc.next_handle != UINT64_MAX) ++doc.next_handle;
+    return h;
+}
+
+Handle seeded_allocation(CadDocument& doc) {
+    std::uint64_t h = std::max({doc.next_handle, doc.header.handle_seed.value, std::uint64_t{1}});
+    std::uint64_t next = h == UINT64_MAX ? h : h + 1;
+    doc.next_handle = next;
+    doc.header.handle_seed = Handle(next);
+    return Handle(h);
+}
+
+bool is_acad(std::string_view name) {
+    return name.size() == 4 && support::text::equals_ignore_ascii_case(name, "acad");
+}
+
+// "ACAD" first; the other records follow in their order. Records whose
+// names share a key stay apart (the table's duplicate keys), so the
+// rebuild never loses one.
+void put_acad_first(CadDocument& doc) {
+    if (doc.app_ids.empty() || is_acad(doc.app_ids.at(0).name)) return;
+    const AppId* acad = doc.app_ids.get("ACAD");
+    if (acad == nullptr) return;
+    std::size_t acad_pos = static_cast<std::size_t>(acad - &doc.app_ids.at(0));
+    Table<AppId> rebuilt;
+    rebuilt.set_handle(doc.app_ids.handle());
+    rebuilt.add_allow_duplicate(doc.app_ids.at(acad_pos));
+    for (std::size_t i = 0; i < doc.app_ids.size(); ++i)
+        if (i != acad_pos) rebuilt.add_allow_duplicate(doc.app_ids.at(i));
+    doc.app_ids = std::move(rebuilt);
+}
+
+struct BlockFix {
+    Handle old_handle, new_handle, block_record;
+    bool begin = false;
+};
+
+void apply_block_fixes(CadDocument& doc, const std::vector<BlockFix>& fixes) {
+    for (const BlockFix& fix : fixes) {
+        if (fix.old_handle.is_null()) continue;
+        std::optional<std::size_t> found;
+        for (std::size_t i = 0; i < doc.entities.size(); ++i) {
+            const EntityType& e = *doc.entities[i];
+            bool kind = fix.begin ? e.get_if<Block>() != nullptr : e.get_if<BlockEnd>() != nullptr;
+            if (kind && e.handle() == fix.old_handle) {
+                found = i;
+                break;
+            }
+        }
+        if (!found) continue;
+        SharedEntity& slot = doc.entities[*found];
+        if (slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
+        slot->common_mut().handle = fix.new_handle;
+        slot->common_mut().owner_handle = fix.block_record;
+        doc.entity_index.erase(fix.old_handle);
+        for (std::size_t i = 0; i < doc.entities.size(); ++i)
+            if (doc.entities[i]->handle() == fix.old_handle) doc.entity_index[fix.old_handle] = i;
+        doc.entity_index[fix.new_handle] = *found;
+    }
+}
+
+template <typename V>
+void move_key(HandleHashMap<V>& map, Handle from, Handle to, auto&& rewrite) {
+    auto node = map.extract(from);
+    if (node.empty()) return;
+    rewrite(node.mapped());
+    map.insert_or_assign(to, std::move(node.mapped()));
+}
+
+template <typename V>
+void move_key(OrderedHandleMap<V>& map, Handle from, Handle to, auto&& rewrite) {
+    auto value = map.erase(from);
+    if (!value) return;
+    rewrite(*value);
+    map.insert_or_assign(to, std::move(*value));
+}
+
+}  // namespace
+
+RenumberList repair_handles(CadDocument& doc) {
+    doc.synchronize_handle_allocator();
+    // Records without a handle, table by table, each its own.
+    for_each_table(doc, [&](auto& table) {
+        for (auto& r : table)
+            if (r.handle.is_null()) r.handle = seeded_allocation(doc);
+    });
+    // No object under the null key; no object without its own handle.
+    if (doc.objects.contains(Handle{})) {
+        Handle h = seeded_allocation(doc);
+        ObjectType o = std::move(*doc.objects.erase(Handle{}));
+        o.set_handle(h);
+        doc.objects.insert_or_assign(h, std::move(o));
+    }
+    for (auto& [key, object] : doc.objects)
+        if (object.handle().is_null()) object.set_handle(key);
+    put_acad_first(doc);
+
+    HandleSet known;
+    auto add_records = [&](const auto& table) {
+        for (const auto& r : table)
+            if (!r.handle.is_null()) known.insert(r.handle);
+    };
+    add_records(doc.layers);
+    add_records(doc.line_types);
+    add_records(doc.text_styles);
+    add_records(doc.vports);
+    add_records(doc.views);
+    add_records(doc.ucss);
+    add_records(doc.app_ids);
+    add_records(doc.dim_styles);
+    add_records(doc.vx_table);
+    add_records(doc.block_records);
+    for (const SharedEntity& e : doc.entities)
+        if (e->get_if<Block>() == nullptr && e->get_if<BlockEnd>() == nullptr && !e->handle().is_null())
+            known.insert(e->handle());
+    const HandleSet records_and_entities = known;
+    for (const auto& [key, object] : doc.objects)
+        if (!key.is_null()) known.insert(key);
+
+    // Table controls that collide get a new handle, in the header too.
+    HeaderVariables& hv = doc.header;
+    auto controls = [&](auto&& f) {
+        f(doc.vports, hv.vports_control);
+        f(doc.line_types, hv.line_types_control);
+        f(doc.layers, hv.layers_control);
+        f(doc.text_styles, hv.text_styles_control);
+        f(doc.views, hv.views_control);
+        f(doc.ucss, hv.ucss_control);
+        f(doc.app_ids, hv.app_ids_control);
+        f(doc.dim_styles, hv.dim_styles_control);
+        f(doc.block_records, hv.block_records_control);
+        f(doc.vx_table, hv.vx_table_control);
+    };
+    controls([&](auto& table, Handle& header_var) {
+        if (!table.handle().is_null() && known.contains(table.handle())) {
+            Handle h = counter_allocation(doc);
+            table.set_handle(h);
+            header_var = h;
+        }
+    });
+    controls([&](auto& table, Handle&) {
+        if (!table.handle().is_null()) known.insert(table.handle());
+    });
+
+    // Block begin and end handles distinct from everything else.
+    std::vector<BlockFix> fixes;
+    for (BlockRecord& b : doc.block_records) {
+        for (bool begin : {true, false}) {
+            Handle& h = begin ? b.block_entity_handle : b.block_end_handle;
+            if (h.is_null() || known.contains(h)) {
+                Handle fresh = counter_allocation(doc);
+                if (fresh != h) fixes.push_back({h, fresh, b.handle, begin});
+                h = fresh;
+            }
+            known.insert(h);
+        }
+    }
+    apply_block_fixes(doc, fixes);
+
+    // Objects whose keys equal a record or entity handle, ascending.
+    std::vector<Handle> keys;
+    keys.reserve(doc.objects.size());
+    for (const auto& [key, object] : doc.objects) keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    RenumberList renumbered;
+    for (Handle key : keys)
+        if (records_and_entities.contains(key)) renumbered.emplace_back(key, counter_allocation(doc));
+    for (const auto& [old_handle, new_handle] : renumbered) {
+        ObjectType o = std::move(*doc.objects.erase(old_handle));
+        o.set_handle(new_handle);
+        doc.objects.insert_or_assign(new_handle, std::move(o));
+    }
+    return renumbered;
+}
+
+void remap_references(CadDocument& doc, const RenumberList& renumbered) {
+    if (renumbered.empty()) return;
+    HandleHashMap<Handle> map;
+    map.reserve(renumbered.size());
+    for (const auto& [old_handle, new_handle] : renumbered) map.emplace(old_handle, new_handle);
+    auto rule = [&](Handle& h) { remap_handle(map, h); };
+
+    // Side tables keyed by a renumbered object move to the new key.
+    for (const auto& [old_handle, new_handle] : renumbered) {
+        move_key(doc.block_visibility_parameters, old_handle, new_handle,
+                 [&](BlockVisibilityParameter& p) { p.handle = new_handle; });
+        move_key(doc.field_defs, old_handle, new_handle, [&](FieldDef& d) { rule(d.handle); });
+        auto keep = [](auto&) {};
+        move_key(doc.context_data_links, old_handle, new_handle, keep);
+        move_key(doc.block_representation_links, old_handle, new_handle, keep);
+        move_key(doc.object_raw_xdata, old_handle, new_handle, keep);
+        move_key(doc.object_xdata, old_handle, new_handle, keep);
+        move_key(doc.extension_dictionaries, old_handle, new_handle, keep);
+        move_key(doc.object_reactors, old_handle, new_handle, keep);
+    }
+    // Every field that may name an object, wherever it is.
+    visit_document_handles(doc, [&](Handle& h, RefTarget t) {
+        if (may_name_object(t)) rule(h);
+    });
+}
+
+void settle_ownership(CadDocument& doc) {
+    const Handle model = doc.header.model_space_block_record;
+    const Handle paper = doc.header.paper_space_block_record;
+    const BlockRecord* ps_record = doc.block_records.get("*Paper_Space");
+    const Handle paper_record = ps_record ? ps_record->handle : paper;
+
+    auto writable = [&](std::size_t i) -> EntityType& {
+        SharedEntity& slot = doc.entities[i];
+        if (slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
+        return *slot;
+    };
+    for (const BlockRecord& b : doc.block_records)
+        for (Handle h : b.entity_handles) {
+            auto it = doc.entity_index.find(h);
+            if (it == doc.entity_index.end() || it->second >= doc.entities.size()) continue;
+            if (doc.entities[it->second]->common().owner_handle.is_null())
+                writable(it->second).common_mut().owner_handle = b.handle;
+        }
+    for (std::size_t i = 0; i < doc.entities.size(); ++i) {
+        const EntityCommon& c = doc.entities[i]->common();
+        Handle owner = c.owner_handle;
+        if (owner.is_null()) owner = c.paper_space == std::optional<std::uint8_t>(1) ? paper : model;
+        std::uint8_t space = owner == model ? 2 : owner == paper_record ? 1 : 0;
+        if (owner == c.owner_handle && c.paper_space == std::optional<std::uint8_t>(space)) continue;
+        EntityCommon& w = writable(i).common_mut();
+        w.owner_handle = owner;
+        w.paper_space = space;
+    }
+
+    HandleHashMap<std::string> paths;
+    for (const auto& [key, object] : doc.objects)
+        if (const ImageDefinition* d = object.get_if<ImageDefinition>(); d && !d->file_name.empty())
+            paths.emplace(d->handle, d->file_name);
+    if (paths.empty()) return;
+    for (std::size_t i = 0; i < doc.entities.size(); ++i) {
+        const RasterImage* image = doc.entities[i]->get_if<RasterImage>();
+        if (!image || !image->file_path.empty() || !image->image_definition_handle) continue;
+        auto it = paths.find(*image->image_definition_handle);
+        if (it == paths.end()) continue;
+        writable(i).get_if_mut<RasterImage>()->file_path = it->second;
+    }
+}
+
+void resolve_references(CadDocument& doc) {
+    RenumberList renumbered = repair_handles(doc);
+    remap_references(doc, renumbered);
+    settle_ownership(doc);
+    doc.resolve_book_colors();
+    if (doc.next_handle > doc.header.handle_seed.value) doc.header.handle_seed = Handle(doc.next_handle);
+}
+
+}  // namespace plotwerk::passes

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "plotwerk/document.hpp"
+#include "plotwerk/passes/dangling.hpp"
+#include "plotwerk/passes/handle_fields.hpp"
+#include "plotwerk/passes/resolve_references.hpp"
+
+namespace plotwerk::passes {
+namespace {
+
+Handle H(std::uint64_t v) { return Handle(v); }
+
+// A drawing with no entities beyond what the test adds.
+CadDocument drawing() { return CadDocument(); }
+
+void add_entity(CadDocument& doc, EntityType e) {
+    doc.entity_index[e.handle()] = doc.entities.size();
+    doc.entities.push_back(std::make_shared<EntityType>(std::move(e)));
+}
+
+EntityType line(std::uint64_t handle, std::uint64_t owner = 0) {
+    Line l;
+    l.common.handle = H(handle);
+    l.common.owner_handle = H(owner);
+    return EntityType(std::move(l));
+}
+
+TEST(HexHandleText, ReadsOnlyPlainHexadecimal) {
+    struct Case {
+        const char* text;
+        std::optional<std::uint64_t> value;
+    };
+    for (const Case& c : std::vector<Case>{{"1f", 0x1F},
+                                           {"+1F", 0x1F},
+                                           {"FFFFFFFFFFFFFFFF", UINT64_MAX},
+                                           {"10000000000000000", std::nullopt},
+                                           {"", std::nullopt},
+                                           {"+", std::nullopt},
+                                           {"-", std::nullopt},
+                                           {"-1F", std::nullopt},
+                                           {"0x1F", std::nullopt},
+                                           {"1G", std::nullopt}})
+        EXPECT_EQ(parse_hex_handle(c.text), c.value) << c.text;
+}
+
+TEST(HandleRepair, GivesMissingHandlesAndPutsAcadFirst) {
+    CadDocument doc = drawing();
+    doc.next_handle = 0x200;
+    doc.header.handle_seed = H(0x300);
+    Layer a;
+    a.name = "walls";
+    Layer b;
+    b.name = "WALLS";  // the same key: both kept, one handle each
+    doc.layers.add_allow_duplicate(a);
+    doc.layers.add_allow_duplicate(b);
+    // Registered applications with "ACAD" third and two sharing a key.
+    Table<AppId> apps;
+    for (const char* n : {"ONE", "one", "ACAD"}) {
+        AppId app;
+        app.name = n;
+        app.handle = H(0x100 + apps.size());
+        apps.add_allow_duplicate(app);
+    }
+    apps.set_handle(H(0x1F0));
+    doc.app_ids = apps;
+    Dictionary under_null = Dictionary::make(Handle{}, H(0xC));
+    doc.objects.insert_or_assign(Handle{}, under_null);
+    Dictionary no_own = Dictionary::make(Handle{}, H(0xC));
+    doc.objects.insert_or_assign(H(0x150), no_own);
+
+    RenumberList renumbered = repair_handles(doc);
+    EXPECT_TRUE(renumbered.empty());
+    EXPECT_EQ(doc.layers.at(1).handle, H(0x300));
+    EXPECT_EQ(doc.layers.at(2).handle, H(0x301));
+    EXPECT_EQ(doc.next_handle, 0x303u);  // the object under key 0 took 0x302
+    EXPECT_EQ(doc.header.handle_seed, H(0x303));
+    EXPECT_FALSE(doc.objects.contains(Handle{}));
+    ASSERT_NE(doc.get_object(H(0x302)), nullptr);
+    EXPECT_EQ(doc.get_object(H(0x302))->handle(), H(0x302));
+    EXPECT_EQ(doc.get_object(H(0x150))->handle(), H(0x150));
+    std::vector<std::string> names;
+    for (const AppId& app : doc.app_ids) names.push_back(app.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"ACAD", "ONE", "one"}));
+    EXPECT_EQ(doc.app_ids.handle(), H(0x1F0));
+}
+
+TEST(HandleRepair, MovesCollidingControlsAndBlockEnds) {
+    CadDocument doc = drawing();
+    const Handle layer0 = doc.layers.at(0).handle;
+    // The layer table's control equals an object's key; a block's begin
+    // handle equals the layer's handle; its end handle equals its begin.
+    doc.objects.insert_or_assign(H(0x90), Dictionary::make(H(0x90), H(0xC)));
+    doc.layers.set_handle(H(0x90));
+    doc.header.layers_control = H(0x90);
+    BlockRecord& model = doc.block_records.at(0);
+    model.block_entity_handle = layer0;
+    model.block_end_handle = layer0;
+    Block begin;
+    begin.common.handle = layer0;
+    add_entity(doc, EntityType(std::move(begin)));
+    const std::uint64_t next = 0x91;  // above every handle in use
+
+    RenumberList renumbered = repair_handles(doc);
+    EXPECT_TRUE(renumbered.empty());
+    EXPECT_TRUE(doc.objects.contains(H(0x90)));
+    EXPECT_EQ(doc.layers.handle(), H(next));
+    EXPECT_EQ(doc.header.layers_control, H(next));
+    const BlockRecord& m = doc.block_records.at(0);
+    EXPECT_EQ(m.block_entity_handle, H(next + 1));
+    EXPECT_EQ(m.block_end_handle, H(next + 2));
+    EXPECT_EQ(doc.entities[0]->handle(), H(next + 1));
+    EXPECT_EQ(doc.entities[0]->common().owner_handle, m.handle);
+    EXPECT_EQ(doc.entity_index.at(H(next + 1)), 0u);
+    EXPECT_FALSE(doc.entity_index.contains(layer0));
+}
+
+TEST(ResolveReferences, RenumbersCollidingObjectsAndFollowsThem) {
+    CadDocument doc = drawing();
+    const Handle layer0 = doc.layers.at(0).handle;
+    add_entity(doc, line(0x400, doc.header.model_space_block_record.value));
+    add_entity(doc, line(0x300, doc.header.model_space_block_record.value));
+    // Two objects whose keys equal entity handles, and one equal to a layer.
+    Dictionary ext = Dictionary::make(H(0x400), H(0x300));
+    doc.objects.insert_or_assign(H(0x400), ext);
+    doc.objects.insert_or_assign(H(0x300), XRecord{});
+    doc.objects.insert_or_assign(layer0, Dictionary::make(layer0, doc.header.named_objects_dictionary));
+    Dictionary* root = doc.get_object_mut(doc.header.named_objects_dictionary)->get_if_mut<Dictionary>();
+    root->add_entry("MINE", layer0);
+    root->reactors.push_back(H(0x400));
+    doc.header.acad_group_dictionary = layer0;
+    doc.entities[1]->common_mut().rare_fields_mut().xdictionary_handle = H(0x400);
+    doc.entities[1]->common_mut().rare_fields_mut().layer_handle = layer0;
+    doc.object_xdata[H(0x400)] = ExtendedData{};
+    doc.extension_dictionaries[H(0x300)] = H(0x400);
+    const std::uint64_t next = 0x401;  // above every handle in use
+
+    resolve_references(doc);
+    // Ascending old handles: the layer's 0x10, then 0x300, then 0x400.
+    const Handle new_layer_obj = H(next), new_xrecord = H(next + 1), new_dict = H(next + 2);
+    EXPECT_EQ(doc.layers.at(0).handle, layer0);
+    EXPECT_EQ(doc.get_object(new_layer_obj)->handle(), new_layer_obj);
+    EXPECT_NE(doc.get_object(new_xrecord)->get_if<XRecord>(), nullptr);
+    EXPECT_FALSE(doc.objects.contains(H(0x300)));
+    EXPECT_FALSE(doc.objects.contains(H(0x400)));
+    root = doc.get_object_mut(doc.header.named_objects_dictionary)->get_if_mut<Dictionary>();
+    EXPECT_EQ(*root->get("MINE"), new_layer_obj);
+    EXPECT_EQ(root->reactors.back(), new_dict);
+    EXPECT_EQ(doc.header.acad_group_dictionary, new_layer_obj);
+    const EntityCommonRare& rare = doc.entities[1]->common().rare_fields();
+    EXPECT_EQ(rare.xdictionary_handle, new_dict);
+    EXPECT_EQ(rare.layer_handle, layer0);  // names the layer, which kept its handle
+    // The dictionary's owner names the entity 0x300, which kept its handle.
+    EXPECT_EQ(doc.get_object(new_dict)->owner_handle(), new_xrecord);
+    EXPECT_TRUE(doc.object_xdata.contains(new_dict));
+    EXPECT_FALSE(doc.object_xdata.contains(H(0x400)));
+    EXPECT_EQ(doc.extension_dictionaries.at(new_xrecord), new_dict);
+    EXPECT_GE(doc.header.handle_seed.value, doc.next_handle);
+}
+
+// Every field of every kind is set to one old handle; after the remap the
+// fields that may name an object hold the new handle and the others the
+// old one, and no field names the old handle where an object was meant.
+TEST(ResolveReferences, RemapChangesExactlyTheObjectFields) {
+    const Handle old_h = H(0x77), new_h = H(0x9000);
+    std::vector<ObjectType> objects{Dictionary{}, Layout{}, XRecord{}, Group{}, MLineStyle{}, ImageDefinition{},
+                                    UnderlayDefinition{}, PlotSettings{}, MultiLeaderStyle{}, TableStyle{},
+                                    TableContent{}, Scale{}, ObjectContextData{}, DictionaryVariable{},
+                                    VisualStyle{}, Material{}, GeoData{}, PlaceHolder{}, DictionaryWithDefault{},
+                                    BlockVisibilityParameter{}, DynamicBlockObject{}, ClassObject{}, DataObject{},
+                                    Field{}, FieldList{}, ProxyObject{}, UnsupportedObject{}};
+    // Give the list fields one element each so that there is something to see.
+    for (ObjectType& o : objects) {
+        o.visit([&](auto& r) {
+            if constexpr (requires { r.reactors; }) r.reactors.push_back(old_h);
+            if constexpr (requires { r.xdictionary_handle; }) r.xdictionary_handle = old_h;
+            if constexpr (requires { r.entries; } && requires { r.entries.front().name; })
+                r.entries.push_back({"A", old_h});
+            if constexpr (requires { r.data.handles; }) r.data.handles.push_back(old_h);
+            if constexpr (requires { r.data.pairs; }) r.data.pairs.push_back({340, "77"});
+            if constexpr (requires { r.viewport_handles; }) r.viewport_handles.push_back(old_h);
+        });
+        if (XRecord* x = o.get_if_mut<XRecord>()) {
+            x->entries.push_back({340, old_h});
+            x->entries.push_back({1, std::string("77")});
+            x->references.push_back({old_h, 3});
+        }
+        if (Layout* l = o.get_if_mut<Layout>()) l->preserved_pairs = PreservedPairs{{333, "+77"}, {330, "77"}};
+        visit_object_handles(o, [&](Handle& h, RefTarget) { h = old_h; });
+    }
+    HandleHashMap<Handle> map{{old_h, new_h}};
+    for (ObjectType o : objects) {
+        std::vector<RefTarget> targets;
+        visit_object_handles(o, [&](Handle& h, RefTarget t) {
+            targets.push_back(t);
+            if (may_name_object(t)) remap_handle(map, h);
+        });
+        std::size_t i = 0;
+        visit_object_handles(o, [&](Handle& h, RefTarget t) {
+            EXPECT_EQ(h, may_name_object(t) ? new_h : old_h) << o.dxf_name() << " field " << i;
+            ++i;
+        });
+        EXPECT_EQ(i, targets.size());
+        EXPECT_EQ(o.handle(), Handle{}) << "own handles are never visited";
+        if (const XRecord* x = o.get_if<XRecord>()) {
+            EXPECT_EQ(std::get<std::string>(x->entries[1].value), "77");
+        }
+        if (const Layout* l = o.get_if<Layout>()) {
+            EXPECT_EQ(*l->preserved_pairs, (PreservedPairs{{333, "9000"}, {330, "9000"}}));
+        }
+    }
+}
+
+TEST(SettleOwnership, OwnersAndSpacesAgree) {
+    CadDocument doc = drawing();
+    const Handle model = doc.header.model_space_block_record;
+    const Handle paper = doc.header.paper_space_block_record;
+    BlockRecord other;
+    other.name = "PART";
+    other.handle = H(0x500);
+    other.entity_handles = {H(0x601)};
+    ASSERT_TRUE(doc.block_records.add(other));
+    BlockRecord second = other;
+    second.name = "PART2";
+    second.handle = H(0x501);
+    ASSERT_TRUE(doc.block_records.add(second));
+    struct Case {
+        std::uint64_t handle, owner;
+        std::optional<std::uint8_t> space;
+        Handle want_owner;
+        std::uint8_t want_space;
+    };
+    const std::vector<Case> cases{
+        {0x601, 0, std::nullopt, H(0x500), 0},  // listed by two records: the first
+        {0x602, 0, 1, paper, 1},                // group 67 = 1 without an owner
+        {0x603, 0, std::nullopt, model, 2},
+        {0x604, model.value, 1, model, 2},  // the owner wins over group 67
+        {0x605, paper.value, std::nullopt, paper, 1},
+    };
+    for (const Case& c : cases) {
+        EntityType e = line(c.handle, c.owner);
+        e.common_mut().paper_space = c.space;
+        add_entity(doc, std::move(e));
+    }
+    CadDocument shared = doc;  // a clone keeps its values
+    settle_ownership(doc);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(doc.entities[i]->common().owner_handle, cases[i].want_owner) << i;
+        EXPECT_EQ(doc.entities[i]->common().paper_space, cases[i].want_space) << i;
+    }
+    EXPECT_EQ(shared.entities[0]->common().owner_handle, Handle{});
+}
+
+TEST(SettleOwnership, RasterImagesTakeTheirDefinitionsPath) {
+    CadDocument doc = drawing();
+    ImageDefinition def;
+    def.handle = H(0x700);
+    def.file_name = "site.png";
+    doc.objects.insert_or_assign(def.handle, def);
+    for (auto [handle, path] : std::vector<std::pair<std::uint64_t, std::string>>{{0x701, ""}, {0x702, "own.png"}}) {
+        RasterImage image = RasterImage::make(path, {}, 1, 1);
+        image.common.handle = H(handle);
+        image.image_definition_handle = def.handle;
+        add_entity(doc, EntityType(std::move(image)));
+    }
+    settle_ownership(doc);
+    EXPECT_EQ(doc.entities[0]->get_if<RasterImage>()->file_path, "site.png");
+    EXPECT_EQ(doc.entities[1]->get_if<RasterImage>()->file_path, "own.png");
+}
+
+TEST(DanglingReferences, HeaderFoundAgainByNameListsPruned) {
+    CadDocument doc = drawing();
+    add_entity(doc, line(0x800, doc.header.model_space_block_record.value));
+    doc.entities[0]->common_mut().rare_fields_mut().xdictionary_handle = H(0x999);
+    const Handle bylayer = doc.line_types.get("ByLayer")->handle;
+    const Handle groups = doc.header.acad_group_dictionary;
+    doc.header.bylayer_line_type = H(0x998);
+    doc.header.acad_group_dictionary = H(0x997);
+    doc.header.current_layer_handle = H(0x996);
+    doc.header.clayer = "nowhere";
+    doc.block_records.at(0).entity_handles = {H(0x800), H(0x995)};
+    EXPECT_EQ(find_dangling_references(doc).size(), 5u);
+
+    EXPECT_EQ(settle_dangling_references(doc), 4u);
+    EXPECT_EQ(doc.header.bylayer_line_type, bylayer);
+    EXPECT_EQ(doc.header.acad_group_dictionary, groups);
+    EXPECT_EQ(doc.header.current_layer_handle, Handle{});  // no layer of that name
+    EXPECT_EQ(doc.block_records.at(0).entity_handles, std::vector<Handle>{H(0x800)});
+    // An entity's reference is the entity's own: kept as read.
+    EXPECT_EQ(find_dangling_references(doc), (std::vector<DanglingReference>{{H(0x999), RefTarget::Object}}));
+}
+
+}  // namespace
+}  // namespace plotwerk::passes
