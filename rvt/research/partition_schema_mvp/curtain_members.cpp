@@ -151,8 +151,10 @@ void without_host_panels(RevitFile& file, std::uint32_t release, std::vector<Dec
     native_walls::Ids candidates;
     for (const auto& e : instances) {
         if (e.class_name != kPanel || !e.id) continue;
-        if (const auto* wall = first_of(e.fields, "m_curtain_panel_is_wall", Kind::Bool); wall && wall->flag) continue;
-        candidates.insert(*e.id);
+        const bool wall = std::ranges::any_of(e.fields, [](const auto& f) {
+            return f.first == "m_curtain_panel_is_wall" && f.second.kind == Kind::Bool && f.second.flag;
+        });
+        if (!wall) candidates.insert(*e.id);
     }
     if (candidates.empty()) return;
     const auto read = host_panels(candidates);

@@ -240,6 +240,7 @@ TEST(HostPanels, PanelsHostingACurtainWallAreLeftOutAndNoted) {
     using Answer = std::expected<rvt::research::native_walls::Ids, rvt::error::Error>;
     auto file = partition_fixture::open_file({});
     DecodedElement wall_panel = panel(4);
+    mvp::push(wall_panel.fields, "m_curtain_panel_is_wall", InstanceField::boolean(false));
     mvp::push(wall_panel.fields, "m_curtain_panel_is_wall", InstanceField::boolean(true));
     DecodedElement unsure_panel = panel(5);
     mvp::push(unsure_panel.fields, "m_curtain_panel_is_wall", InstanceField::boolean(false));
