@@ -34,13 +34,23 @@ std::expected<std::int32_t, Error> container_type(const Fv& v) {
     return fail("invalid ES container type");
 }
 
+// The field's spec text. Files of 2021 and later save it as a type-id
+// object around the text; earlier files save a unit type instead and no
+// spec at all, which reads as the empty spec.
+std::expected<std::string, Error> spec_type(const Fv& f) {
+    const Fv* m = member(f, "m_specTypeId");
+    if (!m) return std::string();
+    if (const Fv* wrapped = member(*m, "m_typeId"); wrapped && wrapped->as_str()) return *wrapped->as_str();
+    return string(f, "m_specTypeId");
+}
+
 std::expected<native_extensible_storage::Field, Error> field_of(const Fv& f) {
     native_extensible_storage::Field out;
     const Fv* sub = member(f, "m_subSchemaGUID");
     auto sub_guid = guid(sub ? *sub : Fv::null());
     if (!sub_guid) return std::unexpected(sub_guid.error());
     if (*sub_guid != kZeroGuid) out.subschema_guid = std::move(*sub_guid);
-    auto spec = string(f, "m_specTypeId");
+    auto spec = spec_type(f);
     if (!spec) return std::unexpected(spec.error());
     if (!spec->empty()) out.spec_type_id = std::move(*spec);
     const Fv* index = member(f, "m_entryIndex");
@@ -193,7 +203,7 @@ std::expected<std::pair<Catalog, nlohmann::json>, Error> read_global(const schem
     plans.adopt_schema(registry.digest);
     const std::vector<std::string> selection{"m_pAppInfoManager", "m_appInfoArr", "m_storedSchemas", "m_schemaUsageMap"};
     auto graph = native_parameters::decode_graph_in(body.first(body.size() - 4), registry, {2'000'000, 100'000, 128},
-                                                    &selection, plans);
+                                                    nullptr, &selection, plans);
     if (!graph) return std::unexpected(graph.error());
     return from_graph(*graph, body);
 }

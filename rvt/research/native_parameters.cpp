@@ -46,8 +46,10 @@ Fv signed_value(std::int64_t v) { return v >= 0 ? Fv::u64(static_cast<std::uint6
 class Cursor {
 public:
     Cursor(std::span<const std::byte> bytes, std::uint64_t pos, const schema_registry::Registry& registry, PlanCache& cache,
-           GraphBudgets budgets, const std::vector<std::string>* selection)
-        : bytes_(bytes), pos_(pos), registry_(registry), cache_(cache), budgets_(budgets), selection_(selection) {}
+           GraphBudgets budgets, const std::vector<std::string>* selection,
+           const native_extensible_storage::Catalog* catalog = nullptr)
+        : bytes_(bytes), pos_(pos), registry_(registry), cache_(cache), budgets_(budgets), selection_(selection),
+          catalog_(catalog) {}
 
     std::vector<Target> targets;
     std::vector<FieldSpan> spans;
@@ -96,6 +98,7 @@ private:
     PlanCache& cache_;
     GraphBudgets budgets_;
     const std::vector<std::string>* selection_ = nullptr;
+    const native_extensible_storage::Catalog* catalog_ = nullptr;
     std::uint64_t used_ = 0;
 };
 
@@ -217,9 +220,17 @@ Result<Fv> Cursor::special(const Class& cls, const Field& f, std::uint64_t depth
         if (disc == -1) {
             auto g = take(16);
             if (!g) return std::unexpected(g.error());
-            // No extensible-storage catalogue is read with the document yet,
-            // so no entity schema can be found.
-            return std::unexpected(fail(fmt::format("ES entity schema catalog absent for {}", guid_text(*g))));
+            auto guid = guid_text(*g);
+            if (!catalog_ || !catalog_->contains(guid))
+                return std::unexpected(fail(fmt::format("ES entity schema catalog absent for {}", guid)));
+            // The entity's values follow the record's objects; the graph
+            // decoder reads them with the schema.
+            targets.push_back({guid, at, 0xFFFFFFFFu, 0});
+            if (!build) return Fv{};
+            return Fv::object({{"discriminator", Fv::i64(-1)},
+                               {"offset", Fv::u64(at)},
+                               {"schema_guid", Fv::str(std::move(guid))},
+                               {"state", Fv::str("serialized_present")}});
         }
         return std::unexpected(fail(fmt::format("unqualified ES entity discriminator {}", disc)));
     }
@@ -420,31 +431,122 @@ const FieldSpan* ObjectFields::span(std::uint16_t tag, std::string_view name) co
     return nullptr;
 }
 
+namespace {
+
+constexpr std::string_view kLengthSpec = "autodesk.spec.aec:length-2.0.1";
+
+// The field form in which an entity value of the schema field's type and
+// container is stored.
+Result<Field> entity_field_form(const native_extensible_storage::Field& f, const schema_registry::Registry& registry) {
+    static const std::map<std::string_view, std::uint8_t> kKinds{{"int", 4},    {"bool", 1},  {"char", 2},    {"short", 3},
+                                                                 {"float", 6},  {"double", 7}, {"int64_t", 11}, {"TCHAR", 8}};
+    Field form;
+    form.name = f.name;
+    const bool text = f.type_name == "TCHAR";
+    if (const auto it = kKinds.find(f.type_name); it != kKinds.end()) {
+        form.kind = it->second;
+    } else if (const Class* c = registry.named(f.type_name)) {
+        form.kind = 14;
+        form.references.push_back({0, c->tag, false});
+    } else {
+        return std::unexpected(fail(fmt::format("ES type absent from saved Formats registry: {}", f.type_name)));
+    }
+    switch (f.container_type) {
+        case 0: form.modifier = text ? 96 : 0; break;
+        case 1:
+            if (text) return std::unexpected(fail("ES character-string array needs explicit element wrapper"));
+            form.modifier = 80;
+            break;
+        case 2:
+            if (!f.type_name.starts_with("std::pair<")) return std::unexpected(fail("ES map element lacks pair declaration"));
+            form.modifier = 80;
+            break;
+        default: return std::unexpected(fail(fmt::format("unqualified ES container {}", f.container_type)));
+    }
+    return form;
+}
+
+// Reads the values of one entity, field by field in index order; the
+// cursor's failures pass through as they are.
+Result<Fv> read_entity(Cursor& cursor, const native_extensible_storage::Schema& schema,
+                       const schema_registry::Registry& registry) {
+    std::vector<const native_extensible_storage::Field*> fields;
+    for (const auto& f : schema.fields) fields.push_back(&f);
+    std::stable_sort(fields.begin(), fields.end(), [](const auto* a, const auto* b) { return a->index < b->index; });
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i]->index != i) return std::unexpected(fail("ES field indices are not unique and contiguous"));
+    auto read = nlohmann::json::array();
+    for (const auto* f : fields) {
+        auto form = entity_field_form(*f, registry);
+        if (!form) return std::unexpected(form.error());
+        const std::uint64_t start = cursor.position();
+        auto value = cursor.field_as(*form, form->modifier, false, 0, 1, true);
+        if (!value) return std::unexpected(value.error());
+        const std::string spec = f->spec_type_id.value_or("");
+        read.push_back({
+            {"index", f->index},
+            {"name", f->name},
+            {"type_name", f->type_name},
+            {"container_type", f->container_type},
+            {"spec_type_id", f->spec_type_id ? nlohmann::json(*f->spec_type_id) : nlohmann::json()},
+            {"subschema_guid", f->subschema_guid ? nlohmann::json(*f->subschema_guid) : nlohmann::json()},
+            {"start", start},
+            {"end", cursor.position()},
+            {"raw_value", value->to_json()},
+            {"value_semantics", "serialized_value"},
+            {"serialized_unit_type_id",
+             spec == kLengthSpec ? nlohmann::json("autodesk.unit.unit:millimeters-1.0.1") : nlohmann::json()},
+            {"unit_status", spec == kLengthSpec ? "qualified_es_default_metric_length"
+                            : spec.empty()      ? "no_saved_spec"
+                                                : "unqualified_spec_storage_units"},
+        });
+    }
+    return Fv::from_value({{"fields", std::move(read)}, {"schema_guid", schema.guid}, {"schema_name", schema.name}});
+}
+
+struct Queued {
+    std::uint32_t token = 0;
+    std::uint16_t tag = 0;
+    std::optional<std::string> es_schema_guid;
+};
+
+}  // namespace
+
 Result<ObjectGraph> decode_graph_in(std::span<const std::byte> record, const schema_registry::Registry& registry,
-                                    GraphBudgets budgets, const std::vector<std::string>* selection, PlanCache& cache) {
+                                    GraphBudgets budgets, const native_extensible_storage::Catalog* catalog,
+                                    const std::vector<std::string>* selection, PlanCache& cache) {
     if (budgets.values == 0 || budgets.objects == 0 || budgets.recursion == 0)
         return std::unexpected(fail("native graph resource budgets must be positive"));
     if (record.size() < 2) return std::unexpected(fail("truncated root object tag"));
     cache.adopt_schema(registry.digest);
-    Cursor cursor(record, 2, registry, cache, budgets, selection);
+    Cursor cursor(record, 2, registry, cache, budgets, selection, catalog);
     const auto root = *support::read_le_at<std::uint16_t>(record, 0);
-    std::deque<std::pair<std::uint32_t, std::uint16_t>> queue{{0, root}};
+    std::deque<Queued> queue{{0, root, std::nullopt}};
     std::map<std::uint32_t, std::pair<std::uint64_t, std::uint16_t>> tokens;
     ObjectGraph graph;
     graph.record_length = record.size();
     // Each queued entry is bounded by the object budget.
     while (!queue.empty()) {
-        auto [token, tag] = queue.front();
+        auto [token, tag, guid] = std::move(queue.front());
         queue.pop_front();
         if (graph.objects.size() >= budgets.objects) return object_budget_stop();
         const std::uint64_t start = cursor.position();
-        const Class* cls = tag >= 12 ? registry.by_tag(tag) : nullptr;
-        if (!cls) return std::unexpected(fail("graph class absent"));
         cursor.targets.clear();
-        auto value = cursor.class_in(tag, 0, true, true);
-        if (!value) return std::unexpected(fail(fmt::format("graph {} starts{}: {}", cls->name, start, value.error().text())));
         const std::uint64_t index = graph.objects.size();
-        graph.objects.push_back({cls->name, std::move(*value), start, cursor.position(), token, tag});
+        if (guid) {
+            const auto schema = catalog ? catalog->find(*guid) : native_extensible_storage::Catalog::const_iterator{};
+            if (!catalog || schema == catalog->end()) return std::unexpected(fail("ES schema unavailable"));
+            auto value = read_entity(cursor, schema->second, registry);
+            if (!value) return std::unexpected(value.error());
+            graph.objects.push_back({"ExtensibleStorageEntity", std::move(*value), start, cursor.position(), token, 0});
+        } else {
+            const Class* cls = tag >= 12 ? registry.by_tag(tag) : nullptr;
+            if (!cls) return std::unexpected(fail("graph class absent"));
+            auto value = cursor.class_in(tag, 0, true, true);
+            if (!value)
+                return std::unexpected(fail(fmt::format("graph {} starts{}: {}", cls->name, start, value.error().text())));
+            graph.objects.push_back({cls->name, std::move(*value), start, cursor.position(), token, tag});
+        }
         for (const auto& t : cursor.targets) {
             std::uint64_t target = 0;
             if (auto it = tokens.find(t.token); it != tokens.end() && t.token != 0xFFFFFFFFu) {
@@ -455,7 +557,7 @@ Result<ObjectGraph> decode_graph_in(std::span<const std::byte> record, const sch
             } else {
                 target = graph.objects.size() + queue.size();
                 if (target >= budgets.objects) return object_budget_stop();
-                queue.emplace_back(t.token, t.class_tag);
+                queue.push_back({t.token, t.class_tag, t.es_schema_guid});
                 if (t.token != 0xFFFFFFFFu) tokens[t.token] = {target, t.class_tag};
             }
             graph.edges.push_back({index, t.offset, target, t.token, t.class_tag});
@@ -470,7 +572,7 @@ Result<ObjectGraph> decode_graph_in(std::span<const std::byte> record, const sch
 Result<ObjectGraph> decode_graph_with_limits(std::span<const std::byte> record, const schema_registry::Registry& registry,
                                              GraphBudgets budgets) {
     PlanCache cache(1'000'000);
-    return decode_graph_in(record, registry, budgets, nullptr, cache);
+    return decode_graph_in(record, registry, budgets, nullptr, nullptr, cache);
 }
 
 Result<ObjectFields> decode_object_fields_spanning(std::span<const std::byte> body, const schema_registry::Registry& registry,

@@ -16,6 +16,7 @@
 
 #include "rvt/error.hpp"
 #include "rvt/research/graph_value.hpp"
+#include "rvt/research/native_extensible_storage.hpp"
 #include "rvt/research/schema_registry.hpp"
 
 namespace rvt::research::native_parameters {
@@ -132,10 +133,13 @@ struct ObjectFields {
     const FieldSpan* span(std::uint16_t class_tag, std::string_view name) const noexcept;
 };
 
-// The selection names the keys wanted in the graph's top-level objects.
+// The selection names the keys wanted in the graph's top-level objects. The
+// catalogue gives the schemas of the extensible-storage entities the record
+// carries; without it a record that carries one is refused.
 std::expected<ObjectGraph, rvt::error::Error> decode_graph_in(std::span<const std::byte> record,
                                                               const schema_registry::Registry& registry,
                                                               GraphBudgets budgets,
+                                                              const native_extensible_storage::Catalog* catalog,
                                                               const std::vector<std::string>* selection, PlanCache& cache);
 std::expected<ObjectGraph, rvt::error::Error> decode_graph_with_limits(std::span<const std::byte> record,
                                                                        const schema_registry::Registry& registry,

@@ -274,8 +274,9 @@ std::expected<Summary, Error> extract_records(RevitFile& file, const Options& op
                         if (needles && !needles->occur_in(body)) continue;
                         std::optional<std::vector<std::string>> selected;
                         if (options.selection && cls) selected = options.selection(cls->name);
-                        auto graph = native_parameters::decode_graph_in(body, pre.registry, budgets,
-                                                                        selected ? &*selected : nullptr, plans);
+                        auto graph = native_parameters::decode_graph_in(
+                            body, pre.registry, budgets, pre.es_catalog ? &pre.es_catalog->first : nullptr,
+                            selected ? &*selected : nullptr, plans);
                         std::optional<std::string> refusal;
                         if (graph && header.channel == 102) {
                             if (graph->objects.empty()) refusal = "empty owner graph";

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <map>
 #include <numbers>
 
+#include "rvt/ifc/export_pipeline.hpp"
 #include "rvt/ifc/wall_cut_openings.hpp"
 
 using namespace rvt::ifc;
@@ -194,4 +197,26 @@ TEST(WallCutOpenings, DoorShadowInAParallelWall) {
     ASSERT_EQ(set->properties.size(), 1u);
     EXPECT_EQ(set->properties[0].name, "Reference");
     EXPECT_EQ(set->properties[0].value.text, "D1");
+}
+
+// openings-2022: of its three rectangular wall openings, the one in the wall
+// along the model's x axis is cut; the others stand in a wall at 20 degrees
+// and in an arc wall, which the pass does not cut.
+TEST(WallCutOpenings, CorpusRectangularOpenings) {
+    const std::string dir = SKELVANE_CORPUS_DIR;
+    const auto path = std::filesystem::path(dir) / "rvt" / "openings-2022.rvt";
+    if (dir.empty() || !std::filesystem::exists(path)) GTEST_SKIP() << "no corpus";
+    auto file = rvt::RevitFile::open_with_limits(path, rvt::OpenLimits{});
+    ASSERT_TRUE(file) << file.error().text();
+    auto run = run_export_with_limits(*file, ExportOptions{}, ExportLimits{});
+    ASSERT_TRUE(run) << run.error().text();
+    std::map<std::string, std::string> hosts;
+    for (const auto& e : run->model.entities)
+        if (const auto* o = e.as<WallCutOpening>()) {
+            const auto* host = run->model.entities.at(o->host).as<Element>();
+            hosts[o->tag] = host ? host->tag : "";
+        }
+    EXPECT_EQ(hosts, (std::map<std::string, std::string>{{"4827", "4643"}}));
+    EXPECT_FALSE(run->model.wall_cut_refusals.contains("rectangular_opening_not_read"));
+    EXPECT_EQ(run->model.wall_cut_refusals.at("wall_body_not_an_axis_aligned_prism"), 2u);
 }

@@ -72,7 +72,7 @@ TEST(NativeCorpus, SchemaRegistryParses) {
                             for (const auto& r : *split) {
                                 auto g = rvt::research::native_parameters::decode_graph_in(
                                     group.subspan(r.body_start, r.body_end - r.body_start), *reg, {100000, 100000, 128},
-                                    nullptr, cache);
+                                    nullptr, nullptr, cache);
                                 ++(g ? complete : unsupported);
                                 if (!g && first_refusal.empty()) first_refusal = g.error().text();
                             }

@@ -126,6 +126,41 @@ TEST(NativeEsCatalog, StrictRefusals) {
     EXPECT_EQ(es::guid(obj({{"m_guid", guid_bytes(kGuid)}})).value(), kGuidText);
 }
 
+TEST(NativeEsCatalog, SpecTypesAsEachReleaseSavesThem) {
+    const std::vector<std::byte> stream(10);
+    const std::string length = "autodesk.spec.aec:length-2.0.1";
+    // 2021 and later save a type-id object; earlier files save no spec at all.
+    const struct {
+        std::optional<Fv> saved;
+        std::optional<std::string> spec;
+        std::string error;
+    } cases[] = {
+        {Fv::str(length), length, ""},
+        {obj({{"m_typeId", Fv::str(length)}}), length, ""},
+        {obj({{"m_typeId", Fv::str("")}}), std::nullopt, ""},
+        {std::nullopt, std::nullopt, ""},
+        {u(3), std::nullopt, "ES string m_specTypeId absent"},
+        {obj({{"m_typeId", u(3)}}), std::nullopt, "ES string m_specTypeId absent"},
+    };
+    for (const auto& c : cases) {
+        Members m{{"m_containerType", u(0)},
+                  {"m_entryIndex", u(0)},
+                  {"m_fieldName", Fv::str("a")},
+                  {"m_fieldTypeName", Fv::str("double")},
+                  {"m_subSchemaGUID", guid_bytes(std::vector<std::uint64_t>(16, 0))}};
+        if (c.saved) m.emplace_back("m_specTypeId", *c.saved);
+        else m.emplace_back("m_unitType", u(2));
+        auto r = es::from_graph(global({{"m_storedSchemas", list({entry(guid_bytes(kGuid), schema({obj(std::move(m))}))})}}),
+                                stream);
+        if (!c.error.empty()) {
+            EXPECT_EQ(r ? std::string("<ok>") : r.error().text(), c.error);
+            continue;
+        }
+        ASSERT_TRUE(r) << r.error().text();
+        EXPECT_EQ(r->first.at(std::string(kGuidText)).fields.at(0).spec_type_id, c.spec);
+    }
+}
+
 TEST(NativeEsCatalog, GlobalStreamChecks) {
     rvt::research::schema_registry::Registry none;
     const struct {

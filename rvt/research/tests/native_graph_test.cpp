@@ -1,9 +1,12 @@
 #include "rvt/research/native_parameters.hpp"
 
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "rvt/research/tests/native_fixtures.hpp"
@@ -129,7 +132,7 @@ TEST(NativeGraph, LargeDoublesAndSelection) {
     // pointers still followed.
     const std::vector<std::string> selection = {"z"};
     np::PlanCache cache;
-    auto g = np::decode_graph_in(record({.q_token = 0}), registry(), kBudgets, &selection, cache);
+    auto g = np::decode_graph_in(record({.q_token = 0}), registry(), kBudgets, nullptr, &selection, cache);
     ASSERT_TRUE(g) << g.error().text();
     EXPECT_EQ(g->objects[0].value.to_json().dump(), R"({"z":1.5})");
     ASSERT_EQ(g->objects.size(), 2u);
@@ -186,4 +189,166 @@ TEST(NativeGraph, CursorForms) {
     ASSERT_TRUE(null_pointer) << null_pointer.error().text();
     EXPECT_EQ(null_pointer->objects.size(), 1u);
     EXPECT_TRUE(null_pointer->objects[0].value.pointer("/p/class_tag")->is_null());
+}
+
+namespace {
+
+namespace nes = rvt::research::native_extensible_storage;
+
+// ESEntity(12) with its blob pointer; Holder(13): k u32, e an embedded
+// ESEntity; Pt(14): x f64; std::pair<int, Pt>(15).
+const sr::Registry& entity_registry() {
+    static const sr::Registry reg = [] {
+        SchemaWriter w;
+        w.begin_class("ESEntity", 0);
+        w.field("m_blob", 14, 1);
+        w.end_class();
+        w.begin_class("Holder", 0);
+        w.field("k", 5);
+        w.field("e", 14);
+        w.ref(12);
+        w.end_class();
+        w.begin_class("Pt", 0);
+        w.field("x", 7);
+        w.end_class();
+        w.begin_class("std::pair<int, Pt>", 0);
+        w.field("first", 4);
+        w.field("second", 14);
+        w.ref(14);
+        w.end_class();
+        return *sr::parse(w.finish());
+    }();
+    return reg;
+}
+
+constexpr std::string_view kEntityGuid = "00112233-4455-6677-8899-aabbccddeeff";
+
+nes::Field es_field(std::string name, std::string type, std::uint32_t index, std::int32_t container = 0) {
+    nes::Field f;
+    f.name = std::move(name);
+    f.type_name = std::move(type);
+    f.index = index;
+    f.container_type = container;
+    return f;
+}
+
+// The schema lists its fields out of index order: the values are stored by index.
+nes::Catalog entity_catalog() {
+    nes::Schema s;
+    s.guid = kEntityGuid;
+    s.name = "Marks";
+    s.fields = {es_field("count", "int", 1), es_field("label", "TCHAR", 0), es_field("pts", "Pt", 2, 1),
+                es_field("by_n", "std::pair<int, Pt>", 3, 2)};
+    s.fields[1].spec_type_id = "autodesk.spec.aec:length-2.0.1";
+    nes::Catalog c;
+    c.emplace(s.guid, s);
+    return c;
+}
+
+// Holder k = 9 whose entity, at 26, holds label "ab", count -3, pts [1.5]
+// and by_n [(4, 2.5)]: 66 bytes.
+Bytes entity_record(std::int32_t discriminator = -1, bool values = true) {
+    ByteWriter w;
+    w.raw16(13);
+    w.raw32(9);
+    w.raw32(static_cast<std::uint32_t>(discriminator));
+    if (discriminator != -1) return w.bytes();
+    for (int b : {0x33, 0x22, 0x11, 0x00, 0x55, 0x44, 0x77, 0x66, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}) w.le(b, 1);
+    if (!values) return w.bytes();
+    w.raw32(2);
+    w.raw16('a');
+    w.raw16('b');
+    w.raw32(static_cast<std::uint32_t>(-3));
+    w.raw32(1);
+    w.raw64(std::bit_cast<std::uint64_t>(1.5));
+    w.raw32(1);
+    w.raw32(4);
+    w.raw64(std::bit_cast<std::uint64_t>(2.5));
+    return w.bytes();
+}
+
+}  // namespace
+
+TEST(NativeGraph, ExtensibleStorageEntitiesReadWithTheirSchemas) {
+    const auto catalog = entity_catalog();
+    np::PlanCache cache;
+    auto g = np::decode_graph_in(entity_record(), entity_registry(), kBudgets, &catalog, nullptr, cache);
+    ASSERT_TRUE(g) << g.error().text();
+    ASSERT_EQ(g->objects.size(), 2u);
+    EXPECT_EQ(g->objects[0].value.pointer("/e/m_blob")->to_json().dump(),
+              R"({"discriminator":-1,"offset":6,"schema_guid":"00112233-4455-6677-8899-aabbccddeeff","state":"serialized_present"})");
+    const auto& entity = g->objects[1];
+    EXPECT_EQ(entity.class_name, "ExtensibleStorageEntity");
+    EXPECT_EQ(entity.class_tag, 0u);
+    EXPECT_EQ(entity.token, 0xFFFFFFFFu);
+    EXPECT_EQ(entity.start, 26u);
+    EXPECT_EQ(entity.end, 66u);
+    ASSERT_EQ(g->edges.size(), 1u);
+    EXPECT_EQ(g->edges[0].offset, 6u);
+    EXPECT_EQ(g->edges[0].target, 1u);
+    const auto json = entity.value.to_json();
+    EXPECT_EQ(json["schema_name"], "Marks");
+    EXPECT_EQ(json["schema_guid"], kEntityGuid);
+    ASSERT_EQ(json["fields"].size(), 4u);
+    const auto& label = json["fields"][0];
+    EXPECT_EQ(label["name"], "label");
+    EXPECT_EQ(label["raw_value"], "ab");
+    EXPECT_EQ(label["start"], 26);
+    EXPECT_EQ(label["end"], 34);
+    EXPECT_EQ(label["unit_status"], "qualified_es_default_metric_length");
+    EXPECT_EQ(label["serialized_unit_type_id"], "autodesk.unit.unit:millimeters-1.0.1");
+    EXPECT_EQ(label["value_semantics"], "serialized_value");
+    EXPECT_EQ(json["fields"][1]["raw_value"], -3);
+    EXPECT_EQ(json["fields"][1]["unit_status"], "no_saved_spec");
+    EXPECT_TRUE(json["fields"][1]["spec_type_id"].is_null());
+    EXPECT_EQ(json["fields"][2]["raw_value"].dump(), R"([{"x":1.5}])");
+    EXPECT_EQ(json["fields"][3]["raw_value"].dump(), R"([{"first":4,"second":{"x":2.5}}])");
+
+    // A field the caller did not select still carries its entity.
+    const std::vector<std::string> only_k{"k"};
+    auto selected = np::decode_graph_in(entity_record(), entity_registry(), kBudgets, &catalog, &only_k, cache);
+    ASSERT_TRUE(selected) << selected.error().text();
+    EXPECT_EQ(selected->objects.size(), 2u);
+    EXPECT_FALSE(selected->objects[0].value.get("e"));
+
+    // An absent entity is only its discriminator.
+    auto absent = np::decode_graph_in(entity_record(0), entity_registry(), kBudgets, &catalog, nullptr, cache);
+    ASSERT_TRUE(absent) << absent.error().text();
+    EXPECT_EQ(absent->objects.size(), 1u);
+    EXPECT_EQ(*absent->objects[0].value.pointer("/e/m_blob/state")->as_str(), "serialized_absent");
+}
+
+TEST(NativeGraph, ExtensibleStorageRefusals) {
+    auto with = [](auto change) {
+        auto c = entity_catalog();
+        change(c.begin()->second.fields);
+        return c;
+    };
+    using Fields = std::vector<nes::Field>;
+    const std::string absent = fmt::format("graph Holder starts2: Holder.e at 26: ES entity schema catalog absent for {}", kEntityGuid);
+    Bytes truncated = entity_record();
+    truncated.resize(36);
+    const struct {
+        Bytes record;
+        std::optional<nes::Catalog> catalog;
+        std::string message;
+    } cases[] = {
+        {entity_record(), std::nullopt, absent},
+        {entity_record(), nes::Catalog{}, absent},
+        {entity_record(7), entity_catalog(), "graph Holder starts2: Holder.e at 10: unqualified ES entity discriminator 7"},
+        {entity_record(), with([](Fields& f) { f[0].index = 4; }), "ES field indices are not unique and contiguous"},
+        {entity_record(), with([](Fields& f) { f[0].index = 0; }), "ES field indices are not unique and contiguous"},
+        {entity_record(), with([](Fields& f) { f[0].type_name = "Nope"; }), "ES type absent from saved Formats registry: Nope"},
+        {entity_record(), with([](Fields& f) { f[1].container_type = 1; }),
+         "ES character-string array needs explicit element wrapper"},
+        {entity_record(), with([](Fields& f) { f[2].container_type = 2; }), "ES map element lacks pair declaration"},
+        {entity_record(), with([](Fields& f) { f[0].container_type = 5; }), "unqualified ES container 5"},
+        {truncated, entity_catalog(), "truncated native field at 34"},
+        {entity_record(-1, false), entity_catalog(), "truncated native field at 26"},
+    };
+    for (const auto& c : cases) {
+        np::PlanCache cache;
+        auto g = np::decode_graph_in(c.record, entity_registry(), kBudgets, c.catalog ? &*c.catalog : nullptr, nullptr, cache);
+        EXPECT_EQ(g ? std::string("<ok>") : g.error().text(), c.message);
+    }
 }

@@ -15,6 +15,7 @@
 #include "rvt/research/native_phases.hpp"
 #include "rvt/research/native_project_units.hpp"
 #include "rvt/research/native_walk_notes.hpp"
+#include "rvt/research/native_wall_cuts.hpp"
 #include "rvt/research/partition_schema_mvp/parameter_fields.hpp"
 #include "rvt/research/partition_schema_mvp/steps.hpp"
 
@@ -209,6 +210,57 @@ TEST(NativeRecordsCorpus, ParameterDefinitionsAndValues) {
             if (id <= 0xFFFFFFFFu) ids32.insert(static_cast<std::uint32_t>(id));
         const auto stored_values = rvt::research::partition_schema_mvp::standard_steps().property_values(file, ids32);
         ASSERT_TRUE(stored_values) << stored_values.error().text();
+    }
+}
+
+// openings-2022 tracks three wall openings in extensible storage: with the
+// file's schema the opening records decode, and their boxes are read.
+TEST(NativeRecordsCorpus, ExtensibleStorageEntitiesAndRectangularOpenings) {
+    auto files = open_native_corpus();
+    if (files.empty()) GTEST_SKIP() << "no corpus";
+    for (auto& [name, file] : files) {
+        SCOPED_TRACE(name);
+        auto preamble = nd::native_preamble(file, false);
+        ASSERT_TRUE(preamble);
+        ASSERT_TRUE((*preamble)->es_catalog) << (*preamble)->es_catalog_error.value_or("");
+        const auto& catalog = (*preamble)->es_catalog->first;
+        nd::Options options;
+        options.channels = {102};
+        options.releases = {2015, 2027};
+        std::uint64_t entities = 0, refused_for_storage = 0;
+        auto summary = nd::extract_records(file, options, [&](nd::Record r) {
+            if (r.refusal && r.refusal->find("ES ") != std::string::npos) ++refused_for_storage;
+            if (r.graph)
+                for (const auto& o : r.graph->objects)
+                    if (o.class_name == "ExtensibleStorageEntity") {
+                        ++entities;
+                        const auto* guid = o.value["schema_guid"].as_str();
+                        ASSERT_TRUE(guid && catalog.contains(*guid));
+                        EXPECT_EQ(o.value["schema_name"], rvt::research::graph_value::Fv::str(catalog.at(*guid).name));
+                    }
+        });
+        ASSERT_TRUE(summary) << summary.error().text();
+        EXPECT_FALSE(summary->catalogue_error);
+        EXPECT_EQ(refused_for_storage, 0u);
+        std::cout << name << ": " << catalog.size() << " extensible-storage schemas, " << entities << " entities\n";
+        if (name != "openings-2022.rvt") {
+            EXPECT_EQ(entities, 0u);
+            continue;
+        }
+        ASSERT_EQ(catalog.size(), 1u);
+        const auto& schema = catalog.at("be96e8bd-c0b9-4b31-98c7-518e0ed70772");
+        EXPECT_EQ(schema.name, "RhinoInside_Revit_GH_ElementTracking_TrackedElementsDictionary");
+        EXPECT_EQ(schema.fields.size(), 6u);
+        EXPECT_EQ(entities, 11u);
+        // The openings of the straight walls: boxes flat in their walls' planes.
+        auto boxes = rvt::research::native_wall_cuts::rect_opening_boxes(file, {4825, 4827});
+        ASSERT_TRUE(boxes) << boxes.error().text();
+        const std::map<std::uint64_t, rvt::research::native_wall_cuts::Box> expected{
+            {4825, {0.180015, 6.892265, 4.618187, 6.410469, 9.159965, 17.310728}},
+            {4827, {-10.443185, -28.439964, 3.568212, -3.791493, -28.439964, 18.286673}}};
+        ASSERT_EQ(boxes->size(), expected.size());
+        for (const auto& [id, box] : expected)
+            for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(boxes->at(id)[k], box[k], 1e-6) << id << " " << k;
     }
 }
 
