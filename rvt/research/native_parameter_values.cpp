@@ -1,6 +1,7 @@
 #include "rvt/research/native_parameter_values.hpp"
 
 #include "rvt/research/native_element_parameters.hpp"
+#include "rvt/research/native_element_types.hpp"
 
 namespace rvt::research::native_parameter_values {
 
@@ -29,8 +30,13 @@ std::expected<std::map<std::uint32_t, std::vector<ParameterRecord>>, rvt::error:
 }
 
 std::expected<std::map<std::uint32_t, std::string>, rvt::error::Error> system_type_names(
-    RevitFile&, const std::map<std::uint32_t, std::string>&) {
-    return std::unexpected(rvt::error::Error::invalid_input("the type names of elements are not read by this build"));
+    RevitFile& file, const std::map<std::uint32_t, std::string>& categories) {
+    native_element_types::Wanted wanted(categories.begin(), categories.end());
+    auto named = native_element_types::system_type_names(file, wanted);
+    if (!named) return std::unexpected(std::move(named.error()));
+    std::map<std::uint32_t, std::string> out;
+    for (auto& [id, type] : *named) out.emplace(static_cast<std::uint32_t>(id), std::move(type.second));
+    return out;
 }
 
 }  // namespace rvt::research::native_parameter_values

@@ -1,8 +1,6 @@
 #pragma once
 // Named parameter values of elements and the type names of elements, as the
-// model assembly asks for them. The parameter values come from the native
-// element records; the type names are not read by this library yet and
-// answer with an error that says so.
+// model assembly asks for them, both read from the native element records.
 
 #include <cstdint>
 #include <expected>
@@ -37,8 +35,8 @@ using NameFilter = bool (*)(std::string_view);
 std::expected<std::map<std::uint32_t, std::vector<ParameterRecord>>, rvt::error::Error> read_selected(
     RevitFile& file, const std::set<std::uint32_t>& ids, NameFilter filter, int first_selector, int second_selector);
 
-// Element id -> the name of the element's type; the input maps element ids
-// to their category names.
+// Element id -> the name of the element's system type; the input maps
+// element ids to their kinds ("Pipe", "WallSweep", "Ramp", "Level").
 std::expected<std::map<std::uint32_t, std::string>, rvt::error::Error> system_type_names(
     RevitFile& file, const std::map<std::uint32_t, std::string>& categories);
 
