@@ -472,7 +472,7 @@ Result<Fv> read_entity(Cursor& cursor, const native_extensible_storage::Schema& 
                        const schema_registry::Registry& registry) {
     std::vector<const native_extensible_storage::Field*> fields;
     for (const auto& f : schema.fields) fields.push_back(&f);
-    std::stable_sort(fields.begin(), fields.end(), [](const auto* a, const auto* b) { return a->index < b->index; });
+    std::sort(fields.begin(), fields.end(), [](const auto* a, const auto* b) { return a->index < b->index; });
     for (std::size_t i = 0; i < fields.size(); ++i)
         if (fields[i]->index != i) return std::unexpected(fail("ES field indices are not unique and contiguous"));
     auto read = nlohmann::json::array();

@@ -214,9 +214,11 @@ TEST(WallCutOpenings, CorpusRectangularOpenings) {
     for (const auto& e : run->model.entities)
         if (const auto* o = e.as<WallCutOpening>()) {
             const auto* host = run->model.entities.at(o->host).as<Element>();
-            hosts[o->tag] = host ? host->tag : "";
+            hosts[o->tag] = host && host->tag ? *host->tag : "";
         }
     EXPECT_EQ(hosts, (std::map<std::string, std::string>{{"4827", "4643"}}));
-    EXPECT_FALSE(run->model.wall_cut_refusals.contains("rectangular_opening_not_read"));
-    EXPECT_EQ(run->model.wall_cut_refusals.at("wall_body_not_an_axis_aligned_prism"), 2u);
+    // The arc wall's opening record saves two zero points, so its box is
+    // not in the wall.
+    const WallCutRefusals refused{{"rectangular_opening_not_in_wall", 1}, {"wall_body_not_an_axis_aligned_prism", 1}};
+    EXPECT_EQ(run->model.wall_cut_refusals, refused);
 }
