@@ -5,7 +5,9 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/entities/solid_passes.hpp"
 #include "plotwerk/io/dwg/dwg_reader.hpp"
+#include "plotwerk/io/dwg/dwg_reader_acds_fill.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "skelvane_dwg/entry.hpp"
 #include "support/file.hpp"
@@ -64,7 +66,13 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
         if (first.empty()) first = "no drawing records found";
         return std::unexpected(fmt::format("cannot read the DWG ({}): {}", version, first));
     }
-    const CadDocument* doc = &outcome->document;
+    CadDocument* doc = &outcome->document;
+
+    // The solid passes: ACIS data from the data store, regions as curves,
+    // architectural records without a DXF body as lines.
+    const auto [stored, still_missing] = plotwerk::io::dwg::acds::fill(input, *doc);
+    const std::uint64_t regions = plotwerk::regions::outline(*doc);
+    const auto [aec_entities, aec_objects] = plotwerk::arch::strip(*doc);
 
     plotwerk::io::dxf::writer::DxfWriter writer{*doc};
     auto dxf = writer.write_to_vec();
@@ -76,6 +84,9 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
     for (const auto& e : doc->entities)
         if (!e->get_if<plotwerk::Block>() && !e->get_if<plotwerk::BlockEnd>()) ++entities;
     std::string lines = fmt::format("format {} {}\nentities {}\n", version, release(version), entities);
+    if (regions != 0) lines += fmt::format("regions {}\n", regions);
+    if (aec_entities != 0 || aec_objects != 0) lines += fmt::format("aec {} {}\n", aec_entities, aec_objects);
+    if (stored != 0 || still_missing != 0) lines += fmt::format("stored {} {}\n", stored, still_missing);
     if (recovered != 0) lines += fmt::format("recovered {}\n", recovered);
     std::fwrite(lines.data(), 1, lines.size(), stdout);
     return {};

@@ -1,11 +1,26 @@
 #pragma once
-// Restoring the data that the library keeps for lofted and history-bearing
-// surfaces (in extended data and xrecords) onto the entities and objects
-// after a read. These belong to the solid passes, which are not built yet:
-// until they are, each step finds nothing to restore and changes nothing.
+// The passes over a drawing's modeler and architectural entities that run
+// after a read: restoring the data that the library keeps for lofted and
+// history-bearing surfaces, and, before a DXF file is written from a DWG
+// read, replacing regions and architectural entities by plain curves.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "plotwerk/types/vector.hpp"
 
 namespace plotwerk {
 class CadDocument;
+struct EntityType;
+namespace acis {
+struct SatDocument;
+}
+
+// Restoring lofted and history-bearing surfaces. Until their data is
+// collected, each step finds nothing to restore and changes nothing.
 namespace loft_surface_curves {
 void restore_references(CadDocument& doc);
 void restore(CadDocument& doc);
@@ -16,4 +31,34 @@ void restore(CadDocument& doc);
 namespace loft_parameters {
 void restore(CadDocument& doc);
 }
+
+namespace regions {
+// The most curves one region is replaced by; a region that would need more
+// is left as it is.
+inline constexpr std::size_t kMaxOutline = 100000;
+// Replaces every region whose modeler data yields curves by LINE, CIRCLE,
+// ARC and ELLIPSE entities tracing its edges, with the region's layer and
+// display properties. Returns the number of regions replaced.
+std::uint64_t outline(CadDocument& doc);
+// The curves of one parsed region, in edge order, without common data;
+// empty when there are none or more than kMaxOutline.
+std::vector<EntityType> edges(const acis::SatDocument& model);
+// The parameter angle of point p on the ellipse of centre c, major axis m
+// and minor axis n.
+double round(Vector3 p, Vector3 c, Vector3 m, Vector3 n) noexcept;
+}  // namespace regions
+
+namespace arch {
+// The most lines one architectural entity is replaced by.
+inline constexpr std::size_t kMaxSegments = 100000;
+// Whether a class name is that of an architectural record ("AEC...",
+// "AAEC...", "ABST_...", any letter case, spaces around ignored).
+bool is_architecture_class(std::string_view name);
+// Removes the architectural entities and objects that have no native DXF
+// class body: each entity is replaced by lines along its preview
+// polylines, each object is deleted. Returns (entities handled, objects
+// removed).
+std::pair<std::uint64_t, std::uint64_t> strip(CadDocument& doc);
+}  // namespace arch
+
 }  // namespace plotwerk

@@ -147,28 +147,6 @@ Insert map_insert(const ent::InsertData& d, EntityCommon common, const HandleMap
 
 std::uint8_t curve_type(std::int16_t v) { return v == 5 || v == 6 || v == 8 ? static_cast<std::uint8_t>(v) : 0; }
 
-Spline map_spline(ent::SplineData d) {
-    Spline s = Spline::make();
-    s.knots = std::move(d.knots);
-    for (const DwgPoint3& p : d.control_points) s.control_points.push_back(vec(p));
-    s.weights = std::move(d.weights);
-    for (const DwgPoint3& p : d.fit_points) s.fit_points.push_back(vec(p));
-    s.knot_tolerance = d.knot_tolerance;
-    s.control_point_tolerance = d.control_tolerance;
-    s.fit_tolerance = d.fit_tolerance;
-    s.start_tangent = vec(d.start_tangent);
-    s.end_tangent = vec(d.end_tangent);
-    s.degree = d.degree;
-    s.knot_parameterization = d.knot_parameter;
-    s.flags.rational = d.rational;
-    s.flags.closed = d.closed;
-    s.flags.periodic = d.periodic;
-    s.dwg_scenario = d.scenario;
-    s.dwg_spline_flags = d.spline_flags;
-    s.flags.dwg_closed = (d.spline_flags & 2) != 0;
-    return s;
-}
-
 // The DXF name an undecoded fixed-code entity keeps.
 std::string_view fixed_entity_name(std::int16_t type) {
     switch (type) {
@@ -446,7 +424,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         return;
     }
     case 36: {
-        Spline s = map_spline(ent::read_spline(r, dxf));
+        Spline s = spline_from_data(ent::read_spline(r, dxf));
         s.common = std::move(common);
         out.add_entity(std::move(s));
         return;
@@ -471,15 +449,8 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
     case 77: {
         ent::LwPolylineData p;
         ent::read_lwpolyline_impl(r, dwg, false, p);
-        LwPolyline e = LwPolyline::make();
+        LwPolyline e = lwpolyline_from_data(p);
         e.common = std::move(common);
-        e.vertices.reserve(p.vertices.size());
-        for (const ent::LwPolylineVertex& v : p.vertices)
-            e.vertices.push_back({v.x, v.y, v.bulge, v.start_width, v.end_width, v.vertex_id});
-        e.constant_width = p.constant_width, e.elevation = p.elevation, e.thickness = p.thickness;
-        e.normal = vec(p.normal);
-        e.flags = (p.flags & 512) ? 1 : 0;
-        e.plinegen = (p.flags & 256) != 0;
         out.add_entity(std::move(e));
         return;
     }
@@ -511,7 +482,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
     }
     case -15: {
         Helix e = Helix::make();
-        e.spline = map_spline(ent::read_spline(r, dxf));
+        e.spline = spline_from_data(ent::read_spline(r, dxf));
         e.common = std::move(common);
         DwgBitReader& m = r.main();
         e.major_release = m.read_bit_long();
@@ -531,6 +502,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
     default: break;
     }
     if (process_mapped_entity(ctx, rec, r, common, chunk)) return;
+    if (process_raw_kind_entity(ctx, rec, r, common, chunk)) return;
 
     if (rec.type >= 500 || (rec.type > 0 && fixed_entity_name(rec.type).empty())) {
         class_entity_fallback(ctx, rec, std::move(common), r, chunk);

@@ -4,8 +4,10 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/entities/legacy_viewport.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
 #include "plotwerk/io/dwg/eed_codec.hpp"
+#include "support/text.hpp"
 
 namespace plotwerk::io::dwg::builder {
 namespace {
@@ -48,6 +50,14 @@ void run_extended_data_pass(BuildState& s) {
         for (const AppId& a : doc.app_ids) decoder.applications.insert_or_assign(a.handle, a.name);
         for (const Layer& l : doc.layers) decoder.layers.insert_or_assign(l.handle, l.name);
 
+        // R13 and R14 keep a viewport's view settings in its "ACAD" data,
+        // with the angles in degrees.
+        const bool legacy_viewports = s.reader.dwg_version() == DwgVersion::AC12;
+        const legacy_viewport::LayerLookup layer_named = [&doc](std::string_view name) -> std::optional<Handle> {
+            for (const Layer& l : doc.layers)
+                if (support::text::equals_ignore_ascii_case(l.name, name)) return l.handle;
+            return std::nullopt;
+        };
         for (SharedEntity& slot : doc.entities) {
             auto raw = doc.object_raw_xdata.find(slot->handle());
             if (raw == doc.object_raw_xdata.end()) continue;
@@ -55,9 +65,9 @@ void run_extended_data_pass(BuildState& s) {
             if (records.empty()) continue;
             EntityType& e = change_entity_slot(doc, slot);
             for (ExtendedDataRecord& r : records) e.common_mut().extended_data_mut().add_record(std::move(r));
+            if (Viewport* v = legacy_viewports ? e.get_if_mut<Viewport>() : nullptr)
+                legacy_viewport::restore_impl(*v, layer_named, true);
         }
-        // The viewport settings that R13 and R14 keep in "ACAD" data are
-        // restored with the viewport entities themselves.
 
         HandleHashMap<ExtendedData> decoded;
         for (const auto& [h, raw] : doc.object_raw_xdata) {

@@ -29,6 +29,10 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
 // for any other code.
 bool process_mapped_entity(const DecodeContext& ctx, const RecordInput& rec, DwgMergedReader& r, EntityCommon& common,
                            Pass2Chunk& chunk);
+// Surfaces (with their embedded curves) and lights; false (the common part
+// left alone) for any other code.
+bool process_raw_kind_entity(const DecodeContext& ctx, const RecordInput& rec, DwgMergedReader& r,
+                             EntityCommon& common, Pass2Chunk& chunk);
 // Multileaders and tables; false (the common part left alone) for any
 // other code.
 bool process_grid_and_leader_entity(const DecodeContext& ctx, const RecordInput& rec, DwgMergedReader& r,

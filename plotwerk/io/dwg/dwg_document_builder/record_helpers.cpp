@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "plotwerk/entities/solid_passes.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/tables/tables.hpp"
 #include "support/text.hpp"
 
@@ -224,10 +225,7 @@ std::optional<SectionViewStyleSummary> decode_section_view_style(DwgMergedReader
     return out;
 }
 
-bool is_architecture_name(std::string_view name) {
-    const std::string upper = support::text::to_ascii_upper(support::text::trim(name));
-    return starts_with(upper, "AEC") || starts_with(upper, "AAEC") || starts_with(upper, "ABST_");
-}
+bool is_architecture_name(std::string_view name) { return arch::is_architecture_class(name); }
 
 bool is_associative_object_name(std::string_view name) {
     const std::string c = canonical_class_name(name);
@@ -241,6 +239,40 @@ bool is_dynamic_block_object_name(std::string_view name) {
                                         ends_with(c, "PROPERTIESTABLE") || ends_with(c, "GRIPLOCATIONCOMPONENT") ||
                                         ends_with(c, "PARAMDEPENDENCYBODY"))) ||
            starts_with(c, "DYNAMICBLOCK") || c == "EVALUATION_GRAPH" || c == "ACAD_EVALUATION_GRAPH";
+}
+
+Spline spline_from_data(object_reader::entities::SplineData d) {
+    Spline s = Spline::make();
+    s.knots = std::move(d.knots);
+    for (const DwgPoint3& p : d.control_points) s.control_points.push_back(vec(p));
+    s.weights = std::move(d.weights);
+    for (const DwgPoint3& p : d.fit_points) s.fit_points.push_back(vec(p));
+    s.knot_tolerance = d.knot_tolerance;
+    s.control_point_tolerance = d.control_tolerance;
+    s.fit_tolerance = d.fit_tolerance;
+    s.start_tangent = vec(d.start_tangent);
+    s.end_tangent = vec(d.end_tangent);
+    s.degree = d.degree;
+    s.knot_parameterization = d.knot_parameter;
+    s.flags.rational = d.rational;
+    s.flags.closed = d.closed;
+    s.flags.periodic = d.periodic;
+    s.dwg_scenario = d.scenario;
+    s.dwg_spline_flags = d.spline_flags;
+    s.flags.dwg_closed = (d.spline_flags & 2) != 0;
+    return s;
+}
+
+LwPolyline lwpolyline_from_data(const object_reader::entities::LwPolylineData& p) {
+    LwPolyline e = LwPolyline::make();
+    e.vertices.reserve(p.vertices.size());
+    for (const object_reader::entities::LwPolylineVertex& v : p.vertices)
+        e.vertices.push_back({v.x, v.y, v.bulge, v.start_width, v.end_width, v.vertex_id});
+    e.constant_width = p.constant_width, e.elevation = p.elevation, e.thickness = p.thickness;
+    e.normal = vec(p.normal);
+    e.flags = (p.flags & 512) ? 1 : 0;
+    e.plinegen = (p.flags & 256) != 0;
+    return e;
 }
 
 }  // namespace plotwerk::io::dwg::builder

@@ -15,6 +15,8 @@
 #include "plotwerk/document.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/common_data.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/curves.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/polylines.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/text.hpp"
 #include "plotwerk/objects/semantic_property.hpp"
 
@@ -40,6 +42,10 @@ StoredRawRecord stored_raw_record(const DwgMergedReader& r, std::uint16_t type, 
 // The vertex handles a polyline record lists: the count clamped to 0 to
 // 16777216, read from the handle stream.
 std::vector<Handle> read_owned_vertex_handles(DwgMergedReader& r, std::int32_t count);
+
+// The model values of decoded curve bodies, with default common data.
+Spline spline_from_data(object_reader::entities::SplineData d);
+LwPolyline lwpolyline_from_data(const object_reader::entities::LwPolylineData& p);
 
 MText mtext_from_data(object_reader::entities::MTextData data, EntityCommon common, const HandleMaps& names);
 

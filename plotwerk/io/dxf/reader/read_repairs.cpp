@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "plotwerk/dxf_code.hpp"
-#include "plotwerk/io/dxf/reader/legacy_viewport.hpp"
+#include "plotwerk/entities/legacy_viewport.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -212,7 +212,7 @@ void restore_r12_viewports(CadDocument& doc) {
     for (SharedEntity& e : doc.entities_mut_keep_raw()) {
         if (!e->get_if<Viewport>()) continue;
         if (e.use_count() > 1) e = std::make_shared<EntityType>(*e);
-        legacy_viewport::restore_impl(*e->get_if_mut<Viewport>(), lookup);
+        legacy_viewport::restore_impl(*e->get_if_mut<Viewport>(), lookup, false);
     }
 }
 

@@ -14,16 +14,14 @@ Handle own_or_next(Handle stored, std::uint64_t& next_handle) {
 
 }  // namespace
 
-DxfResult<void> write_lwpolyline(DwgObjectWriter& w, const LwPolyline& p) {
-    w.write_common_entity_data(77, p.common);
-    DwgBitWriter& m = w.merged.main();
+void write_lwpolyline_body(DwgBitWriter& m, const LwPolyline& p, DwgVersion version, bool raw_points) {
     bool bulges = false, widths = false, ids = false;
     for (const LwVertex& v : p.vertices) {
         bulges = bulges || v.bulge != 0.0;
         widths = widths || v.start_width != 0.0 || v.end_width != 0.0;
         ids = ids || v.id != 0;
     }
-    ids = ids && w.version >= DwgVersion::AC24;
+    ids = ids && version >= DwgVersion::AC24;
     std::uint16_t flags = 0;
     if (p.normal.x != 0.0 || p.normal.y != 0.0 || p.normal.z != 1.0) flags |= 0x0001;
     if (p.thickness != 0.0) flags |= 0x0002;
@@ -46,7 +44,7 @@ DxfResult<void> write_lwpolyline(DwgObjectWriter& w, const LwPolyline& p) {
     if (widths) m.write_bit_long(count);
     for (std::size_t i = 0; i < p.vertices.size(); ++i) {
         const LwVertex& v = p.vertices[i];
-        if (w.version <= DwgVersion::AC12 || i == 0) {
+        if (raw_points || i == 0) {
             m.write_2raw_double(v.x, v.y);
         } else {
             m.write_bit_double_with_default(v.x, p.vertices[i - 1].x);
@@ -62,6 +60,11 @@ DxfResult<void> write_lwpolyline(DwgObjectWriter& w, const LwPolyline& p) {
             m.write_bit_double(v.start_width);
             m.write_bit_double(v.end_width);
         }
+}
+
+DxfResult<void> write_lwpolyline(DwgObjectWriter& w, const LwPolyline& p) {
+    w.write_common_entity_data(77, p.common);
+    write_lwpolyline_body(w.merged.main(), p, w.version, w.version <= DwgVersion::AC12);
     return w.register_object(p.common.handle);
 }
 

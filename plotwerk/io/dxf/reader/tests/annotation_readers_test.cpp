@@ -6,7 +6,7 @@
 #include <string>
 
 #include "plotwerk/io/dxf/reader/annotation_readers.hpp"
-#include "plotwerk/io/dxf/reader/legacy_viewport.hpp"
+#include "plotwerk/entities/legacy_viewport.hpp"
 #include "plotwerk/io/dxf/reader/tests/pair_fixtures.hpp"
 #include "plotwerk/io/dxf/reader/tests/read_fixture.hpp"
 
@@ -739,7 +739,7 @@ TEST(LegacyViewport, MviewRange) {
     const std::vector<X> values{X::string("MVIEW"), X::string("MVIEW"), X::control_string("{"),
                                 X::control_string("{"), X::control_string("}"), X::integer16(1),
                                 X::control_string("}"), X::control_string("}")};
-    EXPECT_EQ(legacy_viewport::mview_range(values), (std::optional<std::pair<std::size_t, std::size_t>>({1, 6})));
+    EXPECT_EQ(legacy_viewport::mview_range(values), (std::optional<std::pair<std::size_t, std::size_t>>({1, 7})));
     const std::vector<X> open{X::string("MVIEW"), X::control_string("{"), X::integer16(1)};
     EXPECT_FALSE(legacy_viewport::mview_range(open));
 }

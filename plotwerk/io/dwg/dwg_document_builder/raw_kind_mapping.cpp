@@ -1,0 +1,161 @@
+// Pass 2, the kinds whose records once stayed raw: the surfaces, whose
+// profile, path, cross-section and guide curves are decoded by the embedded
+// entity codec, and lights.
+
+#include "plotwerk/io/dwg/dwg_document_builder/record_dispatch.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/surfaces.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/viewports.hpp"
+#include "plotwerk/io/dwg/embedded_entity.hpp"
+
+namespace plotwerk::io::dwg::builder {
+namespace {
+
+namespace ent = object_reader::entities;
+
+Vector3 vec(DwgPoint3 p) { return {p.x, p.y, p.z}; }
+
+// The internal codes of the surface classes and their kinds.
+std::optional<SurfaceKind> surface_kind(std::int16_t type) {
+    switch (type) {
+    case -11: return SurfaceKind::Nurbs;
+    case -10: return SurfaceKind::Swept;
+    case -9: return SurfaceKind::Revolved;
+    case -8: return SurfaceKind::Lofted;
+    case -7: return SurfaceKind::Extruded;
+    case -6: return SurfaceKind::Plane;
+    case -5: return SurfaceKind::Generic;
+    default: return std::nullopt;
+    }
+}
+constexpr std::int16_t kLight = -17;
+
+EmbeddedEntity entity_of(const std::optional<ent::SurfaceEmbeddedEntity>& e) { return e ? e->entity : nullptr; }
+std::vector<EmbeddedEntity> entities_of(const std::vector<ent::SurfaceEmbeddedEntity>& list) {
+    std::vector<EmbeddedEntity> out;
+    out.reserve(list.size());
+    for (const ent::SurfaceEmbeddedEntity& e : list) out.push_back(e.entity);
+    return out;
+}
+
+struct SurfaceDataOf {
+    SurfaceData operator()(const std::monostate&) const { return std::monostate{}; }
+    SurfaceData operator()(const ent::ExtrudedSurfaceBody& b) const {
+        ExtrudedSurfaceData d;
+        d.profile = entity_of(b.profile);
+        d.sweep_vector = b.sweep_vector;
+        d.extrusion_transform = b.transform;
+        d.sweep = b.sweep;
+        return d;
+    }
+    SurfaceData operator()(const ent::LoftedSurfaceBody& b) const {
+        LoftedSurfaceData d;
+        d.loft_transform = b.transform;
+        d.cross_sections = entities_of(b.cross_sections);
+        d.guides = entities_of(b.guides);
+        d.path = entity_of(b.path);
+        d.options = b.options;
+        return d;
+    }
+    SurfaceData operator()(const ent::RevolvedSurfaceBody& b) const {
+        RevolvedSurfaceData d;
+        d.profile = entity_of(b.profile);
+        d.axis_point = b.axis_point;
+        d.axis_vector = b.axis_vector;
+        d.revolve_angle = b.revolve_angle;
+        d.start_angle = b.start_angle;
+        d.revolve_transform = b.transform;
+        d.draft_angle = b.draft_angle;
+        d.start_draft_distance = b.draft_start_distance;
+        d.end_draft_distance = b.draft_end_distance;
+        d.twist_angle = b.twist_angle;
+        d.solid = b.solid;
+        d.close_to_axis = b.close_to_axis;
+        return d;
+    }
+    SurfaceData operator()(const ent::SweptSurfaceBody& b) const {
+        SweptSurfaceData d;
+        d.profile = entity_of(b.profile);
+        d.path_profile = entity_of(b.path);
+        d.sweep_entity_transform = b.sweep_entity_transform;
+        d.path_entity_transform = b.path_entity_transform;
+        d.sweep = b.sweep;
+        return d;
+    }
+    SurfaceData operator()(const NurbsSurfaceData& b) const { return b; }
+};
+
+Surface map_surface(ent::SurfaceResult d, SurfaceKind kind) {
+    Surface s = Surface::make(kind);
+    s.acis_data.sat = std::move(d.acis.sat_text);
+    s.acis_data.sab = std::move(d.acis.sab_bytes);
+    s.acis_data.is_binary = d.acis.is_binary;
+    s.acis_data.modeler_version = d.acis.is_binary ? 2 : 1;
+    s.wires = std::move(d.acis.wires);
+    s.u_isolines = d.u_isolines;
+    s.v_isolines = d.v_isolines;
+    s.surface_data = std::visit(SurfaceDataOf{}, d.body);
+    return s;
+}
+
+Light map_light(ent::LightData d) {
+    Light l = Light::make();
+    l.class_version = d.class_version;
+    l.name = std::move(d.name);
+    l.light_type = static_cast<std::int16_t>(d.light_type);
+    l.is_on = d.status;
+    l.color = d.color;
+    l.plot_glyph = d.plot_glyph;
+    l.intensity = d.intensity;
+    l.position = vec(d.position);
+    l.target = vec(d.target);
+    l.attenuation_type = static_cast<std::int16_t>(d.attenuation_type);
+    l.use_attenuation_limits = d.use_attenuation_limits;
+    l.attenuation_start = d.attenuation_start;
+    l.attenuation_end = d.attenuation_end;
+    l.hotspot_angle = d.hotspot_angle;
+    l.falloff_angle = d.falloff_angle;
+    l.cast_shadows = d.cast_shadows;
+    l.shadow_type = static_cast<std::int16_t>(d.shadow_type);
+    l.shadow_map_size = d.shadow_map_size;
+    l.shadow_map_softness = d.shadow_map_softness;
+    l.has_photometric_data = d.photometric_data_present;
+    if (d.photometric_data_present) {
+        const ent::LightPhotometricValues& v = d.photometric_values;
+        LightPhotometricData p;
+        p.has_web = d.has_web_file;
+        p.web_file = d.web_file.value_or(std::string());
+        p.value70 = v.s1, p.value40 = v.d1, p.value41 = v.d2, p.value71 = v.s2, p.value42 = v.d3, p.value72 = v.s3;
+        p.point43 = vec(v.web_rotation);
+        p.value73 = v.s4, p.value46 = v.d4, p.value47 = v.d5, p.value48 = v.d6;
+        p.value74 = v.s5, p.value75 = v.s6, p.value76 = v.s7;
+        p.value49 = v.d7[0], p.value50 = v.d7[1], p.value51 = v.d7[2], p.value52 = v.d7[3], p.value53 = v.d7[4],
+        p.value54 = v.d7[5];
+        p.value77 = v.s8;
+        l.photometric_data = std::move(p);
+    }
+    return l;
+}
+
+}  // namespace
+
+bool process_raw_kind_entity(const DecodeContext& ctx, const RecordInput& rec, DwgMergedReader& r,
+                             EntityCommon& common, Pass2Chunk& chunk) {
+    const DwgVersion dwg = ctx.reader->dwg_version();
+    const DxfVersion dxf = ctx.reader->dxf_version();
+    if (const auto kind = surface_kind(rec.type)) {
+        const ent::EmbeddedEntityDecoder decoder = embedded_entity_decoder();
+        Surface s = map_surface(ent::read_surface(r, dwg, dxf, common.acis_in_data_section, *kind, &decoder), *kind);
+        s.common = std::move(common);
+        chunk.out.add_entity(std::move(s));
+        return true;
+    }
+    if (rec.type == kLight) {
+        Light l = map_light(ent::read_light(r, ctx.lighting_units));
+        l.common = std::move(common);
+        chunk.out.add_entity(std::move(l));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace plotwerk::io::dwg::builder
