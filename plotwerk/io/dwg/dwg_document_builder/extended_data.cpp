@@ -7,6 +7,7 @@
 #include "plotwerk/entities/legacy_viewport.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
 #include "plotwerk/io/dwg/eed_codec.hpp"
+#include "support/saturating_cast.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg::builder {
@@ -39,6 +40,35 @@ struct Decoder {
     }
 };
 
+// R13 and R14 keep a viewport's view settings in its "ACAD" data, with
+// the angles in degrees, and its number and on flag in the VX table.
+void restore_legacy_viewports(BuildState& s) {
+    CadDocument& doc = s.doc;
+    const legacy_viewport::LayerLookup layer_named = [&doc](std::string_view name) -> std::optional<Handle> {
+        for (const Layer& l : doc.layers)
+            if (support::text::equals_ignore_ascii_case(l.name, name)) return l.handle;
+        return std::nullopt;
+    };
+    HandleHashMap<const VxTableRecord*> vx_records;
+    for (const VxTableRecord& v : doc.vx_table) vx_records.try_emplace(v.handle, &v);
+    HandleHashMap<std::pair<std::int16_t, bool>> vx_index;
+    for (std::size_t i = 0; i < s.vx_control_entries.size(); ++i)
+        if (auto it = vx_records.find(s.vx_control_entries[i]); it != vx_records.end())
+            vx_index.insert_or_assign(it->second->viewport_entity_handle,
+                                      std::pair{support::saturating_cast<std::int16_t>(i), it->second->on});
+    for (SharedEntity& slot : doc.entities) {
+        if (!slot->get_if<Viewport>()) continue;
+        const auto vx = vx_index.find(slot->handle());
+        if (slot->common().extended_data().empty() && vx == vx_index.end()) continue;
+        Viewport& v = *change_entity_slot(doc, slot).get_if_mut<Viewport>();
+        legacy_viewport::restore_impl(v, layer_named, true);
+        if (vx != vx_index.end()) {
+            v.viewport_id = vx->second.first;
+            v.status_flags.is_on = vx->second.second;
+        }
+    }
+}
+
 }  // namespace
 
 void run_extended_data_pass(BuildState& s) {
@@ -50,14 +80,6 @@ void run_extended_data_pass(BuildState& s) {
         for (const AppId& a : doc.app_ids) decoder.applications.insert_or_assign(a.handle, a.name);
         for (const Layer& l : doc.layers) decoder.layers.insert_or_assign(l.handle, l.name);
 
-        // R13 and R14 keep a viewport's view settings in its "ACAD" data,
-        // with the angles in degrees.
-        const bool legacy_viewports = s.reader.dwg_version() == DwgVersion::AC12;
-        const legacy_viewport::LayerLookup layer_named = [&doc](std::string_view name) -> std::optional<Handle> {
-            for (const Layer& l : doc.layers)
-                if (support::text::equals_ignore_ascii_case(l.name, name)) return l.handle;
-            return std::nullopt;
-        };
         for (SharedEntity& slot : doc.entities) {
             auto raw = doc.object_raw_xdata.find(slot->handle());
             if (raw == doc.object_raw_xdata.end()) continue;
@@ -65,9 +87,8 @@ void run_extended_data_pass(BuildState& s) {
             if (records.empty()) continue;
             EntityType& e = change_entity_slot(doc, slot);
             for (ExtendedDataRecord& r : records) e.common_mut().extended_data_mut().add_record(std::move(r));
-            if (Viewport* v = legacy_viewports ? e.get_if_mut<Viewport>() : nullptr)
-                legacy_viewport::restore_impl(*v, layer_named, true);
         }
+        if (s.reader.dwg_version() == DwgVersion::AC12) restore_legacy_viewports(s);
 
         HandleHashMap<ExtendedData> decoded;
         for (const auto& [h, raw] : doc.object_raw_xdata) {
