@@ -242,18 +242,18 @@ void recover_roundtrip_gradients(CadDocument& doc) {
     }
 }
 
+SabFingerprint sab_fingerprint(Handle handle, std::span<const std::byte> sab) {
+    const std::uint64_t length = sab.size();
+    std::vector<std::byte> input(8 + sab.size());
+    for (int i = 0; i < 8; ++i) input[static_cast<std::size_t>(i)] = static_cast<std::byte>(length >> (8 * i));
+    std::memcpy(input.data() + 8, sab.data(), sab.size());
+    return {handle, length, support::hash::siphash13(0, 0, input)};
+}
+
 std::vector<SabFingerprint> sab_fingerprints(const CadDocument& doc) {
     std::vector<SabFingerprint> out;
-    std::vector<std::byte> input;
-    for (const SharedEntity& e : doc.entities) {
-        const AcisData* data = sab_of(*e);
-        if (!data) continue;
-        const std::uint64_t length = data->sab.size();
-        input.resize(8 + data->sab.size());
-        for (int i = 0; i < 8; ++i) input[static_cast<std::size_t>(i)] = static_cast<std::byte>(length >> (8 * i));
-        std::memcpy(input.data() + 8, data->sab.data(), data->sab.size());
-        out.push_back({e->handle(), length, support::hash::siphash13(0, 0, input)});
-    }
+    for (const SharedEntity& e : doc.entities)
+        if (const AcisData* data = sab_of(*e)) out.push_back(sab_fingerprint(e->handle(), std::as_bytes(std::span(data->sab))));
     std::sort(out.begin(), out.end(), [](const SabFingerprint& a, const SabFingerprint& b) { return a.handle < b.handle; });
     return out;
 }

@@ -6,7 +6,9 @@
 // section still matches. None of them can fail; data that does not fit a
 // pattern is left as it is.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "plotwerk/document.hpp"
@@ -31,5 +33,7 @@ void recover_roundtrip_gradients(CadDocument& doc);
 // (handle, SAB length, SipHash-1-3 of the length and the bytes) of every
 // modeler entity with a binary payload, sorted by handle.
 std::vector<SabFingerprint> sab_fingerprints(const CadDocument& doc);
+// The fingerprint of one payload.
+SabFingerprint sab_fingerprint(Handle handle, std::span<const std::byte> sab);
 
 }  // namespace plotwerk::io::dwg::dwg_reader

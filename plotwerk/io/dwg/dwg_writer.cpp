@@ -7,7 +7,9 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/io/dwg/acds_writer.hpp"
 #include "plotwerk/io/dwg/crc.hpp"
+#include "plotwerk/io/dwg/dwg_document_builder/record_helpers.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/classes_writer.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/handle_writer.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/header_writer.hpp"
@@ -253,13 +255,13 @@ DxfResult<Bytes> write_ac18(const CadDocument& doc) {
     if (r) r = add("AcDb:RevHistory", build_rev_history(), true, kPage);
     if (r) r = add("AcDb:AuxHeader", dwg_stream_writers::aux_header_writer::write_aux_header(v, doc.header), true, kPage);
     if (r) r = add("AcDb:AcDbObjects", p.objects.objects_data, true, kPage);
-    // The data store the drawing was read with goes back into a file of its
-    // own version; the records' data-store marks point into it.
-    if (r && doc.acds_data && doc.source_version == static_cast<std::uint8_t>(v)) {
-        const auto& kept = *doc.acds_data;
-        r = add("AcDb:AcDsPrototype_1b", Bytes(reinterpret_cast<const std::byte*>(kept.data()),
-                                               reinterpret_cast<const std::byte*>(kept.data()) + kept.size()),
-                true, kPage);
+    // The SAB data of the solids goes to the data store; a drawing read
+    // from a file of this version keeps the store it was read with, which
+    // its records' data-store marks point into.
+    if (r && (!p.objects.sab_entries.empty() ||
+              (doc.acds_data && doc.source_version == static_cast<std::uint8_t>(v)))) {
+        const Bytes store = acds_data(doc, v, p.objects.sab_entries);
+        if (!store.empty()) r = add("AcDb:AcDsPrototype_1b", store, true, kPage);
     }
     if (r)
         r = add("AcDb:ObjFreeSpace", build_obj_free_space(static_cast<std::uint32_t>(p.objects.handle_offsets.size())),
@@ -304,18 +306,30 @@ DxfResult<Bytes> write_ac21(const CadDocument& doc) {
 }  // namespace
 
 DxfResult<void> validate_unknown_records(const CadDocument& doc) {
-    if (doc.version >= DxfVersion::AC1018) return {};
+    const bool colours_refused = doc.version < DxfVersion::AC1018;
+    // Architectural records go into a DWG file only as the records they
+    // were read as, which the drawing does not keep in a form to write.
+    auto raw_required = [&](std::string_view what, std::string_view name, Handle h) {
+        return std::unexpected(DxfError::not_implemented(
+            fmt::format("Cannot encode Arch {} {} at handle {} as DWG {}: compatible raw DWG data is required", what,
+                        name, h.to_string(), dxf_version_name(doc.version))));
+    };
     for (const SharedEntity& e : doc.entities) {
         if (e->get_if<Block>() || e->get_if<BlockEnd>()) continue;
-        if (const Insert* insert = e->get_if<Insert>())
+        if (const Insert* insert = e->get_if<Insert>(); insert && colours_refused)
             for (const AttributeEntity& a : insert->attributes)
                 if (named_color(a.common))
                     return std::unexpected(DxfError::not_implemented(
                         fmt::format("Named color on attribute {} requires DWG R2004 or later", a.common.handle.to_string())));
-        if (named_color(e->common()))
+        if (colours_refused && named_color(e->common()))
             return std::unexpected(DxfError::not_implemented(
                 fmt::format("Named color on entity {} requires DWG R2004 or later", e->handle().to_string())));
+        if (const ExtendedEntity* x = e->get_if<ExtendedEntity>(); x &&
+            x->data.variant == ExtendedEntityData::Variant::Named && builder::is_architecture_name(x->data.class_name))
+            return raw_required("entity", x->data.class_name, e->handle());
     }
+    for (const auto& [h, o] : objects_in_handle_order(doc.objects))
+        if (const ArchObject* a = o->get_if<ArchObject>()) return raw_required("object", a->data.class_name, h);
     return {};
 }
 
@@ -469,6 +483,7 @@ DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc) {
     prepare_database_references(view);
     prepare_table_keys(view);
     prepare_active_viewport_elevation(view);
+    prepare_roundtrip_records(view);
     if (auto r = prepare_book_colors(view); !r) return std::unexpected(r.error());
     const bool perf = std::getenv("PERF") != nullptr;
     support::system::Stopwatch watch;

@@ -26,9 +26,15 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc) {
     for (const SharedEntity& e : doc.entities) {
         if (e->get_if<Block>() || e->get_if<BlockEnd>()) continue;
         if (doc.version >= DxfVersion::AC1027 && has_acis_entity_encoder(*e)) {
-            // The record is written, but its SAB data belongs in the data
-            // store, which these files are written without.
-            count(true, e->entity_type(), "ACIS data left out: no data-store section is written");
+            // From AC1027 the model goes to the data store as SAB, which
+            // SAT text that does not parse cannot give.
+            const ModelerGeometry* g = e->get_if<Solid3D>();
+            if (!g) g = e->get_if<Region>();
+            if (!g) g = e->get_if<Body>();
+            const AcisData& data = g->acis_data;
+            if (!data.sat.empty() && !(data.is_binary && !data.sab.empty()) &&
+                sab_for_data_store(data, doc.header.tdupdate).empty())
+                count(true, e->entity_type(), "ACIS data left out: its SAT text does not convert to SAB");
             continue;
         }
         if (DwgObjectWriter::has_entity_encoder(*e)) continue;

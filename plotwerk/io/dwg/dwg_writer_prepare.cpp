@@ -312,4 +312,79 @@ void prepare_legacy_document(CadDocument& doc) {
     }
 }
 
+namespace {
+
+// Whether an "ACAD_XREC_ROUNDTRIP" xrecord holds only what an earlier
+// write to an older format left: code-102 strings with the owner's prefix.
+bool only_roundtrip_strings(const XRecord& x, bool visual_style) {
+    const std::string_view prefix = visual_style ? "RTVS" : "ACAD_ROUNDTRIP_PRE2007_TABLESTYLE";
+    bool any = false;
+    for (const XRecordEntry& e : x.entries) {
+        if (e.code != 102) continue;
+        any = true;
+        const std::string* text = std::get_if<std::string>(&e.value);
+        if (!text) continue;
+        if (text->empty()) {
+            if (visual_style) return false;
+            continue;
+        }
+        if (!text->starts_with(prefix)) return false;
+    }
+    return any;
+}
+
+}  // namespace
+
+void prepare_roundtrip_records(DocumentView& view) {
+    const CadDocument& doc = view.get();
+    if (doc.version != DxfVersion::AC1024 && doc.version != DxfVersion::AC1027 && doc.version != DxfVersion::AC1032)
+        return;
+    struct Note {
+        Handle owner, dictionary;
+        bool visual_style;
+        std::string_view name;
+    };
+    std::vector<Note> notes;
+    for (const auto& [h, o] : doc.objects) {
+        const TableStyle* table = o.get_if<TableStyle>();
+        const VisualStyle* visual = o.get_if<VisualStyle>();
+        if (!(table && !table->named_cell_styles.empty()) && !(visual && visual->stored_properties.size() >= 58)) continue;
+        const std::optional<Handle> xdict = doc.extension_dictionary_handle(h);
+        const ObjectType* dict_object = xdict ? doc.objects.find(*xdict) : nullptr;
+        const Dictionary* dict = dict_object ? dict_object->get_if<Dictionary>() : nullptr;
+        if (!dict) continue;
+        for (const DictionaryEntry& e : dict->entries) {
+            const ObjectType* named = doc.objects.find(e.handle);
+            if (!named) continue;
+            if (e.name == "ACAD_XREC_ROUNDTRIP") {
+                const XRecord* x = named->get_if<XRecord>();
+                if (x && only_roundtrip_strings(*x, visual != nullptr))
+                    notes.push_back({h, *xdict, visual != nullptr, "ACAD_XREC_ROUNDTRIP"});
+            } else if (table && e.name == "ACAD_ROUNDTRIP_2008_TABLESTYLE_CELLSTYLEMAP" &&
+                       named->dxf_name() == "CELLSTYLEMAP") {
+                notes.push_back({h, *xdict, false, "ACAD_ROUNDTRIP_2008_TABLESTYLE_CELLSTYLEMAP"});
+            }
+        }
+    }
+    if (notes.empty()) return;
+    CadDocument& owned = view.own();
+    for (const Note& n : notes) {
+        Dictionary* dict = owned.objects.find_mut(n.dictionary)->get_if_mut<Dictionary>();
+        const auto first = std::find_if(dict->entries.begin(), dict->entries.end(), [&](const DictionaryEntry& e) {
+            return equals_ignore_ascii_case(e.name, n.name);
+        });
+        if (first == dict->entries.end()) continue;
+        const Handle named = first->handle;
+        std::erase_if(dict->entries, [&](const DictionaryEntry& e) { return e.name == n.name; });
+        const bool emptied = dict->entries.empty();
+        owned.objects.erase(named);
+        if (emptied && n.visual_style) {
+            owned.objects.erase(n.dictionary);
+            owned.extension_dictionaries.erase(n.owner);
+            if (ObjectType* o = owned.objects.find_mut(n.owner))
+                if (VisualStyle* vs = o->get_if_mut<VisualStyle>()) vs->xdictionary_handle.reset();
+        }
+    }
+}
+
 }  // namespace plotwerk::io::dwg::dwg_writer

@@ -10,26 +10,16 @@
 #include <utility>
 #include <vector>
 
+#include "plotwerk/database_references.hpp"
 #include "plotwerk/document.hpp"
 #include "plotwerk/error.hpp"
 
 namespace plotwerk::io::dwg::dwg_writer {
 
-class DocumentView {
-public:
-    explicit DocumentView(const CadDocument& document) : borrowed_(&document) {}
-    const CadDocument& get() const noexcept { return owned_ ? *owned_ : *borrowed_; }
-    // The owned copy, made on first use.
-    CadDocument& own() {
-        if (!owned_) owned_.emplace(*borrowed_);
-        return *owned_;
-    }
-    bool owned() const noexcept { return owned_.has_value(); }
-
-private:
-    const CadDocument* borrowed_;
-    std::optional<CadDocument> owned_;
-};
+using plotwerk::DocumentView;
+using plotwerk::prepare_active_viewport_elevation;
+using plotwerk::prepare_database_references;
+using plotwerk::prepare_table_keys;
 
 // ---- class lists ----
 // The name an entity registers its class under; nothing for block markers.
@@ -50,20 +40,13 @@ void prepare_surface_classes(DocumentView& view);
 // the drawing's records use.
 void prepare_legacy_classes(CadDocument& document);
 
-// ---- references ----
-// Table styles and blocks of tables, multiline styles of MLINEs, reactor
-// links of hatches and underlays, hatches whose boundary is gone, and the
-// layout dictionary.
-void prepare_database_references(DocumentView& view);
-void prepare_table_keys(DocumentView& view);
-// Carries a non-zero header elevation into the *Active viewport records
-// that have none.
-void prepare_active_viewport_elevation(DocumentView& view);
-
 // ---- book colours and legacy targets ----
 // Named colours become DBCOLOR objects the entities refer to; refused for
 // targets before AC1018.
 DxfResult<void> prepare_book_colors(DocumentView& view);
+// From AC1024 on, the round-trip records that a write to an older format
+// left on table styles and visual styles are removed.
+void prepare_roundtrip_records(DocumentView& view);
 // VX records for R13/R14 viewports; root dictionary entries an older
 // target cannot carry are removed with what they own.
 void prepare_legacy_document(CadDocument& document);

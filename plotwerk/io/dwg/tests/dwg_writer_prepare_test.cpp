@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <set>
+#include <tuple>
 
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dwg/tests/dwg_read_back_fixture.hpp"
@@ -184,6 +185,77 @@ TEST(DwgWriterLegacy, RootEntriesAnOlderTargetCannotCarry) {
         EXPECT_EQ(doc.objects.contains(style), c.keeps_mleaders);
         EXPECT_EQ(doc.objects.contains(tables), c.keeps_tables);
     }
+}
+
+TEST(DwgWriterRoundTrip, RecordsOfOlderWritesLeaveTheStyles) {
+    // A visual style of 60 properties and a table style with a cell style,
+    // each with an extension dictionary holding what a write to an older
+    // format left.
+    auto make = [](DxfVersion v) {
+        CadDocument doc;
+        doc.version = v;
+        auto xrecord = [&](std::vector<std::string> texts) {
+            XRecord x;
+            for (std::string& t : texts) x.entries.push_back({102, std::move(t)});
+            x.entries.push_back({102, std::int16_t{7}});
+            return add_object(doc, ObjectType(std::move(x)));
+        };
+        VisualStyle vs;
+        vs.stored_properties.resize(60, VisualStyleProperty{std::int16_t{0}, 1});
+        const Handle visual = add_object(doc, ObjectType(std::move(vs)));
+        const Handle vs_dict = add_dictionary(doc, visual, {{"ACAD_XREC_ROUNDTRIP", xrecord({"RTVS_A", "RTVS_B"})}});
+        doc.objects.find_mut(visual)->get_if_mut<VisualStyle>()->xdictionary_handle = vs_dict;
+        doc.extension_dictionaries.insert_or_assign(visual, vs_dict);
+
+        TableStyle ts = TableStyle::make("Plain");
+        ts.named_cell_styles.push_back(NamedTableCellStyle{"_DATA", {}, {}});
+        const Handle table = add_object(doc, ObjectType(std::move(ts)));
+        UnsupportedObject map;
+        map.type_name = "CELLSTYLEMAP";
+        const Handle map_h = add_object(doc, ObjectType(std::move(map)));
+        const Handle kept = xrecord({"ACAD_ROUNDTRIP_PRE2007_TABLESTYLE_X", "OTHER"});
+        const Handle ts_dict = add_dictionary(
+            doc, table,
+            {{"ACAD_XREC_ROUNDTRIP", xrecord({"ACAD_ROUNDTRIP_PRE2007_TABLESTYLE_A", ""})},
+             {"ACAD_ROUNDTRIP_2008_TABLESTYLE_CELLSTYLEMAP", map_h},
+             {"KEEP", kept}});
+        doc.extension_dictionaries.insert_or_assign(table, ts_dict);
+        return std::tuple{doc, visual, vs_dict, ts_dict, kept};
+    };
+
+    const auto [before, visual, vs_dict, ts_dict, kept] = make(DxfVersion::AC1027);
+    DocumentView view(before);
+    prepare_roundtrip_records(view);
+    ASSERT_TRUE(view.owned());
+    const CadDocument& after = view.get();
+    // The visual style's only entry goes, and its dictionary with it.
+    EXPECT_FALSE(after.objects.contains(vs_dict));
+    EXPECT_FALSE(after.extension_dictionaries.contains(visual));
+    EXPECT_FALSE(after.objects.find(visual)->get_if<VisualStyle>()->xdictionary_handle);
+    // The table style's two round-trip entries go with their objects; an
+    // entry of another name stays, and so does the dictionary.
+    const Dictionary* d = after.objects.find(ts_dict)->get_if<Dictionary>();
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->entries.size(), 1u);
+    EXPECT_EQ(d->entries[0].name, "KEEP");
+    EXPECT_TRUE(after.objects.contains(kept));
+    EXPECT_EQ(after.objects.size(), before.objects.size() - 4);
+    EXPECT_TRUE(before.objects.contains(vs_dict));
+
+    // An xrecord with another string keeps its place; older targets leave
+    // everything alone.
+    auto [foreign, v2, vs_dict2, ts_dict2, kept2] = make(DxfVersion::AC1032);
+    const Handle rt = foreign.objects.find(vs_dict2)->get_if<Dictionary>()->entries[0].handle;
+    foreign.objects.find_mut(rt)->get_if_mut<XRecord>()->entries.push_back({102, std::string("{ACAD_REACTORS")});
+    DocumentView foreign_view(foreign);
+    prepare_roundtrip_records(foreign_view);
+    EXPECT_TRUE(foreign_view.get().objects.contains(rt));
+    EXPECT_EQ(foreign_view.get().objects.find(ts_dict2)->get_if<Dictionary>()->entries.size(), 1u);
+
+    const auto older = std::get<0>(make(DxfVersion::AC1018));
+    DocumentView older_view(older);
+    prepare_roundtrip_records(older_view);
+    EXPECT_FALSE(older_view.owned());
 }
 
 TEST(DwgWriterReferences, UntouchedDrawingStaysBorrowed) {

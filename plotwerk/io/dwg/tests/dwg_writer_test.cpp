@@ -108,6 +108,25 @@ TEST(DwgWriter, Refusals) {
     named.version = DxfVersion::AC1018;
     EXPECT_TRUE(dwg_writer::write_to_vec(named));
 
+    // Architectural records are refused, entities before objects.
+    CadDocument arch;
+    arch.version = DxfVersion::AC1032;
+    ArchObject wall_style;
+    wall_style.data.class_name = "AECDBWALLSTYLE";
+    const Handle style = arch.allocate_handle().value();
+    wall_style.handle = style;
+    arch.objects.insert_or_assign(style, ObjectType(wall_style));
+    EXPECT_EQ(dwg_writer::write_to_vec(arch).error().to_string(),
+              "Not implemented: Cannot encode Arch object AECDBWALLSTYLE at handle " + style.to_string() +
+                  " as DWG AC1032: compatible raw DWG data is required");
+    ExtendedEntity wall;
+    wall.data.variant = ExtendedEntityData::Variant::Named;
+    wall.data.class_name = "AEC_WALL";
+    const Handle w = arch.add_entity(wall).value();
+    EXPECT_EQ(dwg_writer::write_to_vec(arch).error().to_string(),
+              "Not implemented: Cannot encode Arch entity AEC_WALL at handle " + w.to_string() +
+                  " as DWG AC1032: compatible raw DWG data is required");
+
     CadDocument measured;
     measured.header.measurement = 2;
     EXPECT_NE(dwg_writer::write_to_vec(measured).error().to_string().find("Invalid MEASUREMENT value: 2"),

@@ -78,18 +78,26 @@ TEST(AcisEncoders, DatesAndDataStore) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->document.header.date, "Thu Jan  1 00:00:00 1970");
 
-    // From AC1027 the model belongs in the data store, which the file
-    // writer does not write: the front ends say so.
+    // From AC1027 the model goes to the data store: nothing is left out.
     testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1032);
     Solid3D solid = Solid3D::make();
     solid.acis_data.sat = AcisData::strip_sat_terminator(kCube);
     (void)f.doc.add_entity(solid).value();
     std::vector<std::string> lines;
     for (const dwg_writer::LeftOutKind& k : dwg_writer::left_out_kinds(f.doc)) lines.push_back(dwg_writer::left_out_line(k));
-    EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "left out 1 3DSOLID entity: ACIS data left out: no data-store section is written"),
+    EXPECT_EQ(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.find("3DSOLID") != std::string::npos; }),
               lines.end());
     EXPECT_TRUE(dwg_writer::write_to_vec(f.doc).has_value());
+    // SAT text that does not parse gives no SAB: the front ends say so.
+    Solid3D broken = Solid3D::make();
+    broken.acis_data.sat = "not ACIS";
+    (void)f.doc.add_entity(broken).value();
+    lines.clear();
+    for (const dwg_writer::LeftOutKind& k : dwg_writer::left_out_kinds(f.doc)) lines.push_back(dwg_writer::left_out_line(k));
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "left out 1 3DSOLID entity: ACIS data left out: its SAT text does not convert to SAB"),
+              lines.end());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "plotwerk/io/dxf/writer/later_stages.hpp"
 
+#include "plotwerk/database_references.hpp"
+
 namespace plotwerk::io::dxf::writer {
 
 DxfResult<std::optional<CadDocument>> loft_parameters_prepared(const CadDocument& doc) {
@@ -9,9 +11,10 @@ DxfResult<std::optional<CadDocument>> loft_parameters_prepared(const CadDocument
     return std::optional<CadDocument>{};
 }
 
-DxfResult<void> prepare_database_references(const CadDocument&, std::optional<CadDocument>&) {
-    // The repair belongs to the DWG writer front end; until it exists the
-    // drawing is written with its references as they stand.
+DxfResult<void> prepare_database_references(const CadDocument& doc, std::optional<CadDocument>& copy) {
+    DocumentView view(doc, std::move(copy));
+    plotwerk::prepare_database_references(view);
+    copy = std::move(view).take();
     return {};
 }
 

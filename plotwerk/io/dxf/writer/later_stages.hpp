@@ -1,9 +1,9 @@
 #pragma once
 // What the DXF writer front end needs of other subsystems that are not
-// built yet: the DWG writer's database-reference repair and the
-// loft-parameter preparation of the ACIS codec. Each call
-// that would need the missing part refuses with a "not implemented" error
-// instead of writing a different file.
+// built yet: the loft-parameter preparation of the ACIS codec, which
+// refuses with a "not implemented" error instead of writing a different
+// file; and the repair of references between records, shared with the DWG
+// writer.
 
 #include <optional>
 

@@ -149,19 +149,18 @@ std::vector<std::uint8_t> sab_from_sat(const acis::SatDocument& document, double
     return sab ? std::move(*sab) : std::vector<std::uint8_t>{};
 }
 
+std::vector<std::uint8_t> sab_for_data_store(const AcisData& data, double julian_date) {
+    if (data.is_binary && !data.sab.empty()) return data.sab_for_save();
+    if (data.sat.empty()) return {};
+    auto doc = acis::SatParser::parse(data.sat);
+    if (!doc) return {};
+    doc->strip_for_sab();
+    return sab_from_sat(*doc, julian_date);
+}
+
 void queue_sab_entry(DwgObjectWriter& w, const AcisData& data, Handle entity) {
-    std::vector<std::uint8_t> bytes;
-    if (data.is_binary && !data.sab.empty()) {
-        bytes = data.sab_for_save();
-    } else if (!data.sat.empty()) {
-        auto doc = acis::SatParser::parse(data.sat);
-        if (!doc) return;
-        doc->strip_for_sab();
-        bytes = sab_from_sat(*doc, w.document->header.tdupdate);
-        if (bytes.empty()) return;
-    } else {
-        return;
-    }
+    const std::vector<std::uint8_t> bytes = sab_for_data_store(data, w.document->header.tdupdate);
+    if (bytes.empty()) return;
     const auto b = as_bytes_of(bytes);
     w.sab_entries.emplace_back(entity, std::vector<std::byte>(b.begin(), b.end()));
 }

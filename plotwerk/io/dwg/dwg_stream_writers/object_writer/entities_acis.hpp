@@ -27,6 +27,10 @@ std::vector<std::uint8_t> sab_from_sat(const acis::SatDocument& document, double
 // The text form of a Julian date as ACIS headers hold it
 // ("Thu Jan  1 00:00:00 1970").
 std::string acis_date_text(double julian_date);
+// The SAB bytes the data store keeps for the data: its binary form, else
+// its SAT text converted; empty when there is none or the text does not
+// parse.
+std::vector<std::uint8_t> sab_for_data_store(const AcisData& data, double julian_date);
 void queue_sab_entry(DwgObjectWriter& w, const AcisData& data, Handle entity);
 
 }  // namespace plotwerk::io::dwg

@@ -313,6 +313,7 @@ DxfResult<ObjectsSectionOutput> DwgObjectWriter::write_with_class_metadata(DwgOb
         const std::byte prefix[] = {std::byte{0xCA}, std::byte{0x0D}, std::byte{0}, std::byte{0}};
         w.objects_data.insert(w.objects_data.end(), std::begin(prefix), std::end(prefix));
     }
+    w.preregister_raw_records();
     w.queue_named_object_dictionary();
     w.write_control_objects();
     w.write_table_records();

@@ -220,6 +220,11 @@ public:
     std::int16_t class_number_or(std::string_view dxf_name, std::int16_t fallback) const;
     void write_objects();
     void write_queued_objects();
+    // With PLOTWERK_RAW_ALL set, the records kept from the file the drawing
+    // was read from are copied before anything is encoded, except those
+    // PLOTWERK_RAW_EXCLUDE names (by type code, "TABLES", "ENTITIES",
+    // "OBJECTS" or class name).
+    void preregister_raw_records();
     // Writes one non-graphical object; kinds without an encoder are left out.
     void write_object(Handle handle);
     void write_extra_data_of_record(Handle handle, const NonEntityOptions& options);

@@ -1,16 +1,16 @@
-// References between records repaired before a DWG file is written: what
+// References between records repaired before a drawing is written: what
 // a table, a multiline, a hatch or an underlay points at must exist and
-// point back where the format expects it.
+// point back where the file formats expect it.
 
 #include <algorithm>
 
 #include <fmt/format.h>
 
-#include "plotwerk/io/dwg/dwg_writer_prepare.hpp"
+#include "plotwerk/database_references.hpp"
 #include "plotwerk/table_key.hpp"
 #include "support/text.hpp"
 
-namespace plotwerk::io::dwg::dwg_writer {
+namespace plotwerk {
 namespace {
 
 using support::text::equals_ignore_ascii_case;
@@ -109,7 +109,8 @@ void prepare_database_references(DocumentView& view) {
     const Dictionary* root = dictionary_at(doc, doc.header.named_objects_dictionary);
     for (const SharedEntity& e : doc.entities) {
         const Handle self = e->handle();
-        if (const Hatch* h = e->get_if<Hatch>()) {
+        // An MPOLYGON keeps its associativity as stored.
+        if (const Hatch* h = e->get_if<Hatch>(); h && !h->is_mpolygon) {
             std::vector<Handle> boundary;
             for (const BoundaryPath& p : h->boundary_paths)
                 boundary.insert(boundary.end(), p.boundary_handles.begin(), p.boundary_handles.end());
@@ -191,8 +192,9 @@ void prepare_database_references(DocumentView& view) {
             }
     if (rebuild_layouts) {
         std::vector<std::pair<Handle, std::string>> found;
-        for (const auto& [h, o] : objects_in_handle_order(out.objects))
-            if (const Layout* l = o->get_if<Layout>()) found.emplace_back(h, l->name);
+        for (const auto& [h, o] : out.objects)
+            if (const Layout* l = o.get_if<Layout>()) found.emplace_back(h, l->name);
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         if (ObjectType* o = out.objects.find_mut(layouts))
             if (Dictionary* d = o->get_if_mut<Dictionary>()) {
                 d->entries.clear();
@@ -223,4 +225,4 @@ void prepare_active_viewport_elevation(DocumentView& view) {
         if (active(v)) v.elevation = elevation;
 }
 
-}  // namespace plotwerk::io::dwg::dwg_writer
+}  // namespace plotwerk
