@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "support/civil_date.hpp"
 #include "support/file.hpp"
 #include "support/text.hpp"
 
@@ -111,17 +112,9 @@ std::string format_time_stamp(std::int64_t time_seconds) {
         s += kDay;
         d -= 1;
     }
-    // Days to civil date, eras of 400 years starting 0000-03-01.
-    const std::int64_t z = d + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
-    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", year, month, day, s / 3600, (s % 3600) / 60, s % 60);
+    const support::CivilDate date = support::civil_date(d);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", date.year, date.month, date.day, s / 3600, (s % 3600) / 60,
+                       s % 60);
 }
 
 void StepWriter::begin_entity(std::uint64_t number) {

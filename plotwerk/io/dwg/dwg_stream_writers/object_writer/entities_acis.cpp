@@ -6,6 +6,7 @@
 
 #include "plotwerk/entities/acis_codec.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
+#include "support/civil_date.hpp"
 #include "support/saturating_cast.hpp"
 
 namespace plotwerk::io::dwg {
@@ -124,18 +125,9 @@ std::string acis_date_text(double julian_date) {
     static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const std::int64_t weekday = ((days % 7) + 7) % 7;
-    // Civil date from days since 1970-01-01 (proleptic Gregorian).
-    const std::int64_t z = days + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
-    const std::int64_t mo = mp < 10 ? mp + 3 : mp - 9;
-    const std::int64_t y = yoe + era * 400 + (mo <= 2 ? 1 : 0);
-    return fmt::format("{} {} {:>2} {:02}:{:02}:{:02} {}", weekdays[weekday], months[mo - 1], d, secs / 3600,
-                       secs / 60 % 60, secs % 60, y);
+    const support::CivilDate date = support::civil_date(days);
+    return fmt::format("{} {} {:>2} {:02}:{:02}:{:02} {}", weekdays[weekday], months[date.month - 1], date.day,
+                       secs / 3600, secs / 60 % 60, secs % 60, date.year);
 }
 
 std::vector<std::uint8_t> sab_from_sat(const acis::SatDocument& document, double julian_date) {
