@@ -78,7 +78,9 @@ TEST_P(R12Corpus, WritesAsR12AndReadsBack) {
     for (const auto& [kind, n] : before) {
         SCOPED_TRACE(kind);
         if (kNative.contains(kind)) {
-            if (kind != "INSERT") EXPECT_GE(count(after, kind), n) << "a native kind keeps its records";
+            if (kind != "INSERT") {
+                EXPECT_GE(count(after, kind), n) << "a native kind keeps its records";
+            }
         } else if (kind == "HATCH") {
             hatches += n;
         } else if (!kDropped.contains(kind)) {
@@ -92,7 +94,9 @@ TEST_P(R12Corpus, WritesAsR12AndReadsBack) {
     for (const auto& [kind, n] : before)
         if (kNative.contains(kind)) native_before += n;
     for (const auto& [kind, n] : after) total_after += n;
-    if (converted > 0) EXPECT_GT(total_after, native_before) << "the flattened kinds leave pieces";
+    if (converted > 0) {
+        EXPECT_GT(total_after, native_before) << "the flattened kinds leave pieces";
+    }
     // Nothing of R12's kinds is lost: every record read back is one R12 has.
     for (const auto& [kind, n] : after)
         EXPECT_TRUE(kNative.contains(kind) || kind == "POLYLINE" || kind.starts_with("DIMENSION")) << kind;
