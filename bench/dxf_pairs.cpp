@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "plotwerk/io/dxf/reader/text_reader.hpp"
+#include "bench/floor_ratio.hpp"
 
 namespace {
 
@@ -65,19 +66,12 @@ BENCHMARK(BM_ReadPairs)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecon
 
 void BM_CountLines(benchmark::State& state) {
     const auto& bytes = drawing(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) {
-        std::uint64_t lines = 0;
-        const char* p = reinterpret_cast<const char*>(bytes.data());
-        const char* end = p + bytes.size();
-        while (const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
-            ++lines;
-            p = static_cast<const char*>(nl) + 1;
-        }
-        benchmark::DoNotOptimize(lines);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(bench::count_lines(bytes));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(bytes.size()));
 }
 BENCHMARK(BM_CountLines)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
+BENCH_FLOOR(BM_ReadPairs, BM_CountLines);
 
 }  // namespace

@@ -2,7 +2,8 @@
 // polylines with handles and layers) into a document. Reports bytes per
 // second and the peak resident memory of the read (the input buffer
 // included, the generation of the input not) against the input size; the
-// sizes double to show that time and memory grow with the input.
+// sizes double to show that time and memory grow with the input. Counting
+// the lines of the same bytes is the floor it is judged against.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <sys/resource.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/floor_ratio.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 
 namespace {
@@ -107,5 +109,15 @@ void BM_ReadDocument(benchmark::State& state) {
                             static_cast<std::int64_t>(bytes.size()));
 }
 BENCHMARK(BM_ReadDocument)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_CountLines(benchmark::State& state) {
+    const std::vector<std::byte> bytes = make_drawing(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(bench::count_lines(bytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(BM_CountLines)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
+BENCH_FLOOR(BM_ReadDocument, BM_CountLines);
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "bench/generated_drawing.hpp"
 #include "bench/scratch_file.hpp"
 #include "support/file.hpp"
+#include "bench/floor_ratio.hpp"
 
 namespace {
 
@@ -68,5 +69,7 @@ void BM_PlainBufferedCopy(benchmark::State& state) {
     ::close(fd);
 }
 BENCHMARK(BM_PlainBufferedCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCH_FLOOR(BM_DxfWriter, BM_PlainBufferedCopy);
 
 }  // namespace

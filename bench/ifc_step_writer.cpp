@@ -11,6 +11,7 @@
 #include "rvt/ifc/step_writer.hpp"
 #include "bench/scratch_file.hpp"
 #include "support/file.hpp"
+#include "bench/floor_ratio.hpp"
 
 namespace {
 
@@ -22,10 +23,10 @@ constexpr int kEntities = 1'000'000;
 void write_entities(sw::StepWriter& w) {
     for (int k = 0; k < kEntities; k += 4) {
         const double x = k * 0.25;
-        const auto p = w.emit("IFCCARTESIANPOINT(({},{},{}))", sw::R6{x * 0.3048}, sw::R6{-x}, sw::R6{1.5});
-        const auto d = w.emit("IFCDIRECTION((0.,0.,1.))");
-        w.emit("IFCAXIS2PLACEMENT3D(#{},#{},$)", p, d);
-        w.emit("IFCPROPERTYSINGLEVALUE('{}',$,IFCLABEL('{}'),$)", sw::escape("Name"), sw::escape("Wall 'A'"));
+        const auto p = w.emit(FMT_COMPILE("IFCCARTESIANPOINT(({},{},{}))"), sw::R6{x * 0.3048}, sw::R6{-x}, sw::R6{1.5});
+        const auto d = w.emit(FMT_COMPILE("IFCDIRECTION((0.,0.,1.))"));
+        w.emit(FMT_COMPILE("IFCAXIS2PLACEMENT3D(#{},#{},$)"), p, d);
+        w.emit(FMT_COMPILE("IFCPROPERTYSINGLEVALUE('{}',$,IFCLABEL('{}'),$)"), sw::escape("Name"), sw::escape("Wall 'A'"));
     }
 }
 
@@ -111,5 +112,7 @@ void BM_EmitDataOfAWallModel(benchmark::State& state) {
     ::close(fd);
 }
 BENCHMARK(BM_EmitDataOfAWallModel)->Unit(benchmark::kMillisecond);
+
+BENCH_FLOOR(BM_StepWriter, BM_PlainBufferedCopy);
 
 }  // namespace

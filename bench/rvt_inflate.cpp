@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rvt/compression.hpp"
+#include "bench/floor_ratio.hpp"
 
 namespace {
 
@@ -98,5 +99,7 @@ void BM_PlainZlib(benchmark::State& state) {
 
 BENCHMARK(BM_PartitionInflate)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainZlib)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCH_FLOOR(BM_PartitionInflate, BM_PlainZlib);
 
 }  // namespace

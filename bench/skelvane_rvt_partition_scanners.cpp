@@ -18,28 +18,13 @@
 #include "rvt/research/partition_level_records.hpp"
 #include "rvt/research/partition_names.hpp"
 #include "rvt/research/partition_room_boundaries.hpp"
+#include "bench/floor_ratio.hpp"
+#include "bench/rvt_corpus.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::span<const std::byte>;
-
-fs::path largest_corpus_file() {
-    fs::path best;
-    std::uintmax_t best_size = 0;
-    std::error_code ec;
-    const fs::path dir = fs::path(SKELVANE_CORPUS_DIR) / "rvt";
-    if (!fs::is_directory(dir, ec)) return best;
-    for (const auto& e : fs::directory_iterator(dir, ec)) {
-        if (!e.is_regular_file(ec)) continue;
-        const auto size = e.file_size(ec);
-        if (!ec && (best.empty() || size > best_size)) {
-            best = e.path();
-            best_size = size;
-        }
-    }
-    return best;
-}
 
 // The file's partitions, inflated once, with what the scanners are given.
 struct Partitions {
@@ -53,16 +38,10 @@ struct Partitions {
     std::int64_t bytes = 0;
 };
 
-std::unique_ptr<rvt::RevitFile> open(const fs::path& path) {
-    auto f = rvt::RevitFile::open_with_limits(path, rvt::OpenLimits{});
-    if (!f) return nullptr;
-    return std::make_unique<rvt::RevitFile>(std::move(*f));
-}
-
 const Partitions& partitions(const fs::path& path) {
     static const Partitions p = [&] {
         Partitions out;
-        out.file = open(path);
+        out.file = bench::open_rvt(path);
         if (!out.file) return out;
         out.release = out.file->layout_release().value_or(0);
         out.names = out.file->partition_stream_names();
@@ -88,25 +67,8 @@ void over_streams(benchmark::State& state, const fs::path& path, Scan&& scan) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * p.bytes);
 }
 
-void inflate(benchmark::State& state, const fs::path& path) {
-    std::int64_t bytes = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto file = open(path);
-        state.ResumeTiming();
-        if (!file) {
-            state.SkipWithError("cannot open the corpus file");
-            return;
-        }
-        bytes = 0;
-        for (const auto b : rvt::research::partition_level_records::held_partitions(*file).bytes)
-            bytes += static_cast<std::int64_t>(b.size());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
-}
-
 const bool registered = [] {
-    const fs::path input = largest_corpus_file();
+    const fs::path input = bench::largest_corpus_rvt();
     if (input.empty()) {
         std::fprintf(stderr, "no Revit corpus file: the partition scanner benchmarks are left out\n");
         return false;
@@ -116,8 +78,9 @@ const bool registered = [] {
         benchmark::RegisterBenchmark((std::string(name) + "/" + file).c_str(),
                                      [input, scan](benchmark::State& s) { over_streams(s, input, scan); })
             ->Unit(benchmark::kMillisecond);
+        bench::compare_with_floor(name, "inflate_partitions");
     };
-    benchmark::RegisterBenchmark(("inflate_partitions/" + file).c_str(), [input](benchmark::State& s) { inflate(s, input); })
+    benchmark::RegisterBenchmark(("inflate_partitions/" + file).c_str(), [input](benchmark::State& s) { bench::inflate_partitions(s, input); })
         ->Unit(benchmark::kMillisecond);
     add("element_frames", [](const Partitions& p, std::size_t k, Bytes b) {
         if (!p.marker) return std::size_t{0};

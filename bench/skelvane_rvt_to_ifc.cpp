@@ -1,5 +1,6 @@
 // to-ifc on the largest Revit file of the shared corpus: wall time per
-// conversion and the process's peak resident memory. Without the corpus the
+// conversion and the process's peak resident memory, next to opening the
+// same file and inflating its partitions. Without the corpus the
 // benchmark is not registered.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -9,28 +10,13 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/floor_ratio.hpp"
+#include "bench/rvt_corpus.hpp"
 #include "skelvane_rvt/export.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path largest_corpus_file() {
-    fs::path best;
-    std::uintmax_t best_size = 0;
-    std::error_code ec;
-    const fs::path dir = fs::path(SKELVANE_CORPUS_DIR) / "rvt";
-    if (!fs::is_directory(dir, ec)) return best;
-    for (const auto& e : fs::directory_iterator(dir, ec)) {
-        if (e.path().extension() != ".rvt" || !e.is_regular_file(ec)) continue;
-        const auto size = e.file_size(ec);
-        if (!ec && (best.empty() || size > best_size)) {
-            best = e.path();
-            best_size = size;
-        }
-    }
-    return best;
-}
 
 void to_ifc(benchmark::State& state, const fs::path& input) {
     const fs::path output = fs::temp_directory_path() / ("skelvane_bench_" + std::to_string(::getpid()) + ".ifc");
@@ -50,7 +36,7 @@ void to_ifc(benchmark::State& state, const fs::path& input) {
 }
 
 const bool registered = [] {
-    const fs::path input = largest_corpus_file();
+    const fs::path input = bench::largest_corpus_rvt();
     if (input.empty()) {
         std::fprintf(stderr, "no Revit corpus file: the to-ifc benchmark is left out\n");
         return false;
@@ -58,6 +44,10 @@ const bool registered = [] {
     benchmark::RegisterBenchmark(("to_ifc/" + input.filename().string()).c_str(),
                                  [input](benchmark::State& s) { to_ifc(s, input); })
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("inflate_partitions/" + input.filename().string()).c_str(),
+                                 [input](benchmark::State& s) { bench::inflate_partitions(s, input); })
+        ->Unit(benchmark::kMillisecond);
+    bench::compare_with_floor("to_ifc", "inflate_partitions");
     return true;
 }();
 

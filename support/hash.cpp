@@ -17,14 +17,32 @@ std::array<std::uint8_t, N> digest(const EVP_MD* md, const void* data, std::size
     return out;
 }
 
+// The digest methods, fetched from the provider once for the process: an
+// implicit fetch on every initialisation takes the library's global locks,
+// which showed high in the profile of writing the GlobalIds of an IFC file.
+const EVP_MD* fetched(const char* name, const EVP_MD* fallback) {
+    const EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
+    return md != nullptr ? md : fallback;
+}
+
+const EVP_MD* md5_method() {
+    static const EVP_MD* const md = fetched("MD5", EVP_md5());
+    return md;
+}
+
+const EVP_MD* sha256_method() {
+    static const EVP_MD* const md = fetched("SHA256", EVP_sha256());
+    return md;
+}
+
 }  // namespace
 
-Md5Digest md5(std::span<const std::byte> data) { return digest<16>(EVP_md5(), data.data(), data.size()); }
-Md5Digest md5(std::string_view data) { return digest<16>(EVP_md5(), data.data(), data.size()); }
-Sha256Digest sha256(std::span<const std::byte> data) { return digest<32>(EVP_sha256(), data.data(), data.size()); }
-Sha256Digest sha256(std::string_view data) { return digest<32>(EVP_sha256(), data.data(), data.size()); }
+Md5Digest md5(std::span<const std::byte> data) { return digest<16>(md5_method(), data.data(), data.size()); }
+Md5Digest md5(std::string_view data) { return digest<16>(md5_method(), data.data(), data.size()); }
+Sha256Digest sha256(std::span<const std::byte> data) { return digest<32>(sha256_method(), data.data(), data.size()); }
+Sha256Digest sha256(std::string_view data) { return digest<32>(sha256_method(), data.data(), data.size()); }
 
-Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), EVP_sha256(), nullptr); }
+Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), sha256_method(), nullptr); }
 Sha256::~Sha256() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_)); }
 void Sha256::update(std::span<const std::byte> data) {
     EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(ctx_), data.data(), data.size());
@@ -34,7 +52,7 @@ Sha256Digest Sha256::finish() {
     Sha256Digest out{};
     unsigned int len = 0;
     EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(ctx_), out.data(), &len);
-    EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), EVP_sha256(), nullptr);
+    EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), sha256_method(), nullptr);
     return out;
 }
 

@@ -61,10 +61,20 @@ std::string escape(std::string_view text) {
 }
 
 bool holds_non_finite(std::string_view text) {
-    // NaN holds an 'a' and inf an 'f'; entity names are upper case, so most
-    // lines hold neither and need no scan.
-    if (std::memchr(text.data(), 'a', text.size()) == nullptr && std::memchr(text.data(), 'f', text.size()) == nullptr) {
-        return false;
+    // Every token to find holds "NaN" or "inf"; most lines hold neither, even
+    // in their quoted texts, and need no token scan. (A library substring
+    // search costs more in setting up than these short lines take to walk.)
+    {
+        // Without an early exit the loop vectorises.
+        const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+        unsigned candidate = 0;
+        for (std::size_t k = 1; k + 1 < text.size(); ++k) {
+            candidate |= (static_cast<unsigned>(p[k] == 'a') & static_cast<unsigned>(p[k - 1] == 'N') &
+                          static_cast<unsigned>(p[k + 1] == 'N')) |
+                         (static_cast<unsigned>(p[k] == 'n') & static_cast<unsigned>(p[k - 1] == 'i') &
+                          static_cast<unsigned>(p[k + 1] == 'f'));
+        }
+        if (candidate == 0) return false;
     }
     auto non_finite = [](std::string_view t) { return t == "NaN" || t == "inf" || t == "+inf" || t == "-inf"; };
     std::size_t i = 0;

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "rvt/ifc/model.hpp"
@@ -110,9 +111,28 @@ public:
         end_entity(number, start);
     }
 
+    // The same with a template compiled ahead (FMT_COMPILE): the hot lines of
+    // the DATA section are formatted without parsing their template per line.
+    template <typename Compiled, typename... Args>
+        requires fmt::detail::is_compiled_string<Compiled>::value
+    void emit_entity_fmt(std::uint64_t number, const Compiled& format, Args&&... args) {
+        begin_entity(number);
+        const std::size_t start = buffer_.size();
+        fmt::format_to(fmt::appender(buffer_), format, std::forward<Args>(args)...);
+        end_entity(number, start);
+    }
+
     // Takes the next number, writes the formatted line and returns the number.
     template <typename... Args>
     std::uint64_t emit(fmt::format_string<Args...> format, Args&&... args) {
+        const std::uint64_t number = reserve();
+        emit_entity_fmt(number, format, std::forward<Args>(args)...);
+        return number;
+    }
+
+    template <typename Compiled, typename... Args>
+        requires fmt::detail::is_compiled_string<Compiled>::value
+    std::uint64_t emit(const Compiled& format, Args&&... args) {
         const std::uint64_t number = reserve();
         emit_entity_fmt(number, format, std::forward<Args>(args)...);
         return number;

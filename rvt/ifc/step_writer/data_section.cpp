@@ -4,6 +4,7 @@
 // material sets and representation maps).
 
 #include <absl/container/flat_hash_map.h>
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "rvt/ifc/step_writer/data_context.hpp"
@@ -63,12 +64,12 @@ bool model_uses(const IfcModel& model, Kind kind) {
 
 void emit_owner_history(DataContext& c) {
     auto& w = c.w;
-    const auto person = w.emit("IFCPERSON($,$,'vossrel',$,$,$,$,$)");
-    const auto organisation = w.emit("IFCORGANIZATION($,'vossrel','{}',$,$)", escape(kOrganisationDescription));
-    const auto both = w.emit("IFCPERSONANDORGANIZATION(#{},#{},$)", person, organisation);
-    const auto application = w.emit("IFCAPPLICATION(#{},'0.25.0','vossrel','vossrel')", organisation);
+    const auto person = w.emit(FMT_COMPILE("IFCPERSON($,$,'vossrel',$,$,$,$,$)"));
+    const auto organisation = w.emit(FMT_COMPILE("IFCORGANIZATION($,'vossrel','{}',$,$)"), escape(kOrganisationDescription));
+    const auto both = w.emit(FMT_COMPILE("IFCPERSONANDORGANIZATION(#{},#{},$)"), person, organisation);
+    const auto application = w.emit(FMT_COMPILE("IFCAPPLICATION(#{},'0.25.0','vossrel','vossrel')"), organisation);
     c.owner_history_id =
-        w.emit("IFCOWNERHISTORY(#{},#{},$,.NOCHANGE.,$,$,$,{})", both, application, w.time_seconds());
+        w.emit(FMT_COMPILE("IFCOWNERHISTORY(#{},#{},$,.NOCHANGE.,$,$,$,{})"), both, application, w.time_seconds());
 }
 
 void emit_unit_assignment(DataContext& c) {
@@ -82,14 +83,14 @@ void emit_unit_assignment(DataContext& c) {
         {"TIMEUNIT", "$", "SECOND"},
     }};
     std::vector<std::uint64_t> units;
-    for (const auto& row : kBase) units.push_back(w.emit("IFCSIUNIT(*,.{}.,{},.{}.)", row[0], row[1], row[2]));
+    for (const auto& row : kBase) units.push_back(w.emit(FMT_COMPILE("IFCSIUNIT(*,.{}.,{},.{}.)"), row[0], row[1], row[2]));
     if (model_uses(c.model, Kind::ThermalTransmittance)) {
-        const auto kelvin = w.emit("IFCSIUNIT(*,.THERMODYNAMICTEMPERATUREUNIT.,$,.KELVIN.)");
-        const auto mass = w.emit("IFCDERIVEDUNITELEMENT(#{},{})", units[4], 1);
-        const auto temperature = w.emit("IFCDERIVEDUNITELEMENT(#{},{})", kelvin, -1);
-        const auto time = w.emit("IFCDERIVEDUNITELEMENT(#{},{})", units[5], -3);
+        const auto kelvin = w.emit(FMT_COMPILE("IFCSIUNIT(*,.THERMODYNAMICTEMPERATUREUNIT.,$,.KELVIN.)"));
+        const auto mass = w.emit(FMT_COMPILE("IFCDERIVEDUNITELEMENT(#{},{})"), units[4], 1);
+        const auto temperature = w.emit(FMT_COMPILE("IFCDERIVEDUNITELEMENT(#{},{})"), kelvin, -1);
+        const auto time = w.emit(FMT_COMPILE("IFCDERIVEDUNITELEMENT(#{},{})"), units[5], -3);
         const auto unit =
-            w.emit("IFCDERIVEDUNIT((#{},#{},#{}),.THERMALTRANSMITTANCEUNIT.,$)", mass, temperature, time);
+            w.emit(FMT_COMPILE("IFCDERIVEDUNIT((#{},#{},#{}),.THERMALTRANSMITTANCEUNIT.,$)"), mass, temperature, time);
         units.push_back(kelvin);
         units.push_back(unit);
     }
@@ -100,41 +101,41 @@ void emit_unit_assignment(DataContext& c) {
         {Kind::ElectricCurrent, "ELECTRICCURRENTUNIT", "AMPERE"},
     }};
     for (const auto& [kind, type, name] : kSimple) {
-        if (model_uses(c.model, kind)) units.push_back(w.emit("IFCSIUNIT(*,.{}.,$,.{}.)", type, name));
+        if (model_uses(c.model, kind)) units.push_back(w.emit(FMT_COMPILE("IFCSIUNIT(*,.{}.,$,.{}.)"), type, name));
     }
     if (model_uses(c.model, Kind::VolumetricFlowRate)) {
-        const auto length = w.emit("IFCDERIVEDUNITELEMENT(#{},{})", units[0], 3);
-        const auto time = w.emit("IFCDERIVEDUNITELEMENT(#{},{})", units[5], -1);
-        units.push_back(w.emit("IFCDERIVEDUNIT((#{},#{}),.VOLUMETRICFLOWRATEUNIT.,$)", length, time));
+        const auto length = w.emit(FMT_COMPILE("IFCDERIVEDUNITELEMENT(#{},{})"), units[0], 3);
+        const auto time = w.emit(FMT_COMPILE("IFCDERIVEDUNITELEMENT(#{},{})"), units[5], -1);
+        units.push_back(w.emit(FMT_COMPILE("IFCDERIVEDUNIT((#{},#{}),.VOLUMETRICFLOWRATEUNIT.,$)"), length, time));
     }
-    c.unit_assignment_id = w.emit("IFCUNITASSIGNMENT(({}))", refs(units));
+    c.unit_assignment_id = w.emit(FMT_COMPILE("IFCUNITASSIGNMENT(({}))"), refs(units));
 }
 
 void emit_project_context(DataContext& c) {
     auto& w = c.w;
     const IfcModel& m = c.model;
     const std::string& seed = m.seed();
-    c.origin_id = w.emit("IFCCARTESIANPOINT((0.,0.,0.))");
-    c.z_direction_id = w.emit("IFCDIRECTION((0.,0.,1.))");
-    c.x_direction_id = w.emit("IFCDIRECTION((1.,0.,0.))");
-    c.world_axes_id = w.emit("IFCAXIS2PLACEMENT3D(#{},#{},#{})", c.origin_id, c.z_direction_id, c.x_direction_id);
-    c.context_id = w.emit("IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-5,#{},$)", c.world_axes_id);
+    c.origin_id = w.emit(FMT_COMPILE("IFCCARTESIANPOINT((0.,0.,0.))"));
+    c.z_direction_id = w.emit(FMT_COMPILE("IFCDIRECTION((0.,0.,1.))"));
+    c.x_direction_id = w.emit(FMT_COMPILE("IFCDIRECTION((1.,0.,0.))"));
+    c.world_axes_id = w.emit(FMT_COMPILE("IFCAXIS2PLACEMENT3D(#{},#{},#{})"), c.origin_id, c.z_direction_id, c.x_direction_id);
+    c.context_id = w.emit(FMT_COMPILE("IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-5,#{},$)"), c.world_axes_id);
 
     const std::string name = escape(m.name ? *m.name : std::string_view("Untitled"));
     const std::string description = escape(m.description ? *m.description : std::string_view("Exported by vossrel"));
     const std::string description_attr = description.empty() ? std::string("$") : fmt::format("'{}'", description);
     c.project_global_id = c.gid(usable_stored(m.global_ids.project).value_or(stable_guid(seed, {"project"})));
-    c.project_id = w.emit("IFCPROJECT('{}',#{},'{}',{},$,$,$,(#{}),#{})", c.project_global_id, c.owner_history_id,
+    c.project_id = w.emit(FMT_COMPILE("IFCPROJECT('{}',#{},'{}',{},$,$,$,(#{}),#{})"), c.project_global_id, c.owner_history_id,
                           name, description_attr, c.context_id, c.unit_assignment_id);
 
-    c.site_placement_id = w.emit("IFCLOCALPLACEMENT($,#{})", c.world_axes_id);
+    c.site_placement_id = w.emit(FMT_COMPILE("IFCLOCALPLACEMENT($,#{})"), c.world_axes_id);
     c.site_global_id = c.gid(usable_stored(m.global_ids.site).value_or(stable_guid(seed, {"site"})));
-    c.site_id = w.emit("IFCSITE('{}',#{},'Default Site',$,$,#{},$,'Default Site',.ELEMENT.,$,$,$,$,$)",
+    c.site_id = w.emit(FMT_COMPILE("IFCSITE('{}',#{},'Default Site',$,$,#{},$,'Default Site',.ELEMENT.,$,$,$,$,$)"),
                        c.site_global_id, c.owner_history_id, c.site_placement_id);
 
-    c.building_placement_id = w.emit("IFCLOCALPLACEMENT(#{},#{})", c.site_placement_id, c.world_axes_id);
+    c.building_placement_id = w.emit(FMT_COMPILE("IFCLOCALPLACEMENT(#{},#{})"), c.site_placement_id, c.world_axes_id);
     c.building_global_id = c.gid(usable_stored(m.global_ids.building).value_or(stable_guid(seed, {"building"})));
-    c.building_id = w.emit("IFCBUILDING('{}',#{},'Default Building',$,$,#{},$,'Default Building',.ELEMENT.,$,$,$)",
+    c.building_id = w.emit(FMT_COMPILE("IFCBUILDING('{}',#{},'Default Building',$,$,#{},$,'Default Building',.ELEMENT.,$,$,$)"),
                            c.building_global_id, c.owner_history_id, c.building_placement_id);
 
     absl::flat_hash_map<std::string, std::uint64_t> name_counts;
@@ -147,9 +148,9 @@ void emit_project_context(DataContext& c) {
         }
         std::string g = c.gid(stored ? *stored : stable_guid(seed, {"storey", s.name, fmt::format("{}", count)}));
         ++count;
-        const auto placement = w.emit("IFCLOCALPLACEMENT(#{},#{})", c.building_placement_id, c.world_axes_id);
+        const auto placement = w.emit(FMT_COMPILE("IFCLOCALPLACEMENT(#{},#{})"), c.building_placement_id, c.world_axes_id);
         const std::string escaped = escape(s.name);
-        const auto storey = w.emit("IFCBUILDINGSTOREY('{}',#{},'{}',$,$,#{},$,'{}',.ELEMENT.,{})", g,
+        const auto storey = w.emit(FMT_COMPILE("IFCBUILDINGSTOREY('{}',#{},'{}',$,$,#{},$,'{}',.ELEMENT.,{})"), g,
                                    c.owner_history_id, escaped, placement, escaped, R6{s.elevation * kFeetToMetres});
         c.storey_global_ids.push_back(std::move(g));
         c.storey_ids.push_back(storey);
@@ -162,7 +163,7 @@ void emit_project_context(DataContext& c) {
     w.emit(fmt::runtime(kAggregates), c.gid(stable_guid(c.site_global_id, {"aggregates", "site"})),
            c.owner_history_id, c.site_id, c.building_id);
     if (m.storeys.empty()) return;
-    w.emit("IFCRELAGGREGATES('{}',#{},$,$,#{},({}))",
+    w.emit(FMT_COMPILE("IFCRELAGGREGATES('{}',#{},$,$,#{},({}))"),
            c.gid(stable_guid(c.building_global_id, {"aggregates", "building"})), c.owner_history_id, c.building_id,
            refs(c.storey_ids));
 
@@ -194,10 +195,10 @@ void emit_classifications(DataContext& c) {
         const std::string system = cl.system == System::OmniClass   ? std::string("OmniClass")
                                    : cl.system == System::Uniformat ? std::string("Uniformat")
                                                                     : cl.system_name;
-        const auto number = w.emit("IFCCLASSIFICATION($,{},$,'{}',$,$,$)", optional_text(cl.edition), escape(system));
+        const auto number = w.emit(FMT_COMPILE("IFCCLASSIFICATION($,{},$,'{}',$,$,$)"), optional_text(cl.edition), escape(system));
         std::vector<std::pair<std::uint64_t, std::string>> references;
         for (const auto& ref : cl.references) {
-            const auto r = w.emit("IFCCLASSIFICATIONREFERENCE($,'{}',{},#{},$,$)", escape(ref.identification),
+            const auto r = w.emit(FMT_COMPILE("IFCCLASSIFICATIONREFERENCE($,'{}',{},#{},$,$)"), escape(ref.identification),
                                   optional_text(ref.name), number);
             std::uint64_t& count = counts[{system, ref.identification}];
             references.emplace_back(r, stable_guid(c.model.seed(), {"classification", system, ref.identification,
@@ -205,7 +206,7 @@ void emit_classifications(DataContext& c) {
             ++count;
         }
         for (auto& [r, g] : references) {
-            w.emit("IFCRELASSOCIATESCLASSIFICATION('{}',#{},$,$,(#{}),#{})", c.gid(std::move(g)), c.owner_history_id,
+            w.emit(FMT_COMPILE("IFCRELASSOCIATESCLASSIFICATION('{}',#{},$,$,(#{}),#{})"), c.gid(std::move(g)), c.owner_history_id,
                    c.project_id, r);
         }
     }
@@ -215,19 +216,19 @@ void emit_materials(DataContext& c) {
     auto& w = c.w;
     for (const auto& m : c.model.materials) {
         const std::string name = escape(m.name);
-        const auto material = w.emit("IFCMATERIAL('{}',$,$)", name);
+        const auto material = w.emit(FMT_COMPILE("IFCMATERIAL('{}',$,$)"), name);
         c.material_ids.push_back(material);
         if (!m.colour) continue;
-        const auto colour = w.emit("IFCCOLOURRGB($,{},{},{})", R6{m.colour->red / 255.0}, R6{m.colour->green / 255.0},
+        const auto colour = w.emit(FMT_COMPILE("IFCCOLOURRGB($,{},{},{})"), R6{m.colour->red / 255.0}, R6{m.colour->green / 255.0},
                                    R6{m.colour->blue / 255.0});
         const std::string transparency = m.transparency ? fmt::format("{}", R6{*m.transparency}) : std::string("$");
-        const auto rendering = w.emit("IFCSURFACESTYLERENDERING(#{},{},$,$,$,$,$,$,.FLAT.)", colour, transparency);
-        const auto style = w.emit("IFCSURFACESTYLE('{}',.BOTH.,(#{}))", name, rendering);
-        const auto assignment = w.emit("IFCPRESENTATIONSTYLEASSIGNMENT((#{}))", style);
-        const auto styled = w.emit("IFCSTYLEDITEM($,(#{}),'{}')", assignment, name);
+        const auto rendering = w.emit(FMT_COMPILE("IFCSURFACESTYLERENDERING(#{},{},$,$,$,$,$,$,.FLAT.)"), colour, transparency);
+        const auto style = w.emit(FMT_COMPILE("IFCSURFACESTYLE('{}',.BOTH.,(#{}))"), name, rendering);
+        const auto assignment = w.emit(FMT_COMPILE("IFCPRESENTATIONSTYLEASSIGNMENT((#{}))"), style);
+        const auto styled = w.emit(FMT_COMPILE("IFCSTYLEDITEM($,(#{}),'{}')"), assignment, name);
         const auto representation =
-            w.emit("IFCSTYLEDREPRESENTATION(#{},'Style','Material',(#{}))", c.context_id, styled);
-        w.emit("IFCMATERIALDEFINITIONREPRESENTATION($,$,(#{}),#{})", representation, material);
+            w.emit(FMT_COMPILE("IFCSTYLEDREPRESENTATION(#{},'Style','Material',(#{}))"), c.context_id, styled);
+        w.emit(FMT_COMPILE("IFCMATERIALDEFINITIONREPRESENTATION($,$,(#{}),#{})"), representation, material);
     }
 }
 
@@ -247,12 +248,12 @@ void emit_material_sets(DataContext& c) {
                 if (!found) continue;
                 material = fmt::format("#{}", *found);
             }
-            layers.push_back(w.emit("IFCMATERIALLAYER({},{},$,{},$,$,$)", material,
+            layers.push_back(w.emit(FMT_COMPILE("IFCMATERIALLAYER({},{},$,{},$,$,$)"), material,
                                     R6{layer.thickness * kFeetToMetres}, optional_text(layer.name)));
         }
         // IFC4 wants at least one layer; an empty set is left out (number 0).
         c.layer_set_ids.push_back(layers.empty() ? 0
-                                                 : w.emit("IFCMATERIALLAYERSET(({}),'{}',{})", refs(layers),
+                                                 : w.emit(FMT_COMPILE("IFCMATERIALLAYERSET(({}),'{}',{})"), refs(layers),
                                                           escape(set.name), optional_text(set.description)));
     }
     for (const auto& set : m.material_profile_sets) {
@@ -262,15 +263,15 @@ void emit_material_sets(DataContext& c) {
             if (!material || (p.profile && !profile_writable(*p.profile))) continue;
             std::uint64_t profile = 0;
             if (!p.profile) {
-                profile = w.emit("IFCRECTANGLEPROFILEDEF(.AREA.,'{}',$,1.,1.)", escape(p.name));
+                profile = w.emit(FMT_COMPILE("IFCRECTANGLEPROFILEDEF(.AREA.,'{}',$,1.,1.)"), escape(p.name));
             } else {
                 profile = emit_profile_def(w, entities::Extrusion{*p.profile, 0.0, 0.0, 0.0}, emit_origin_placement_2d(w));
             }
-            profiles.push_back(w.emit("IFCMATERIALPROFILE('{}',{},#{},#{},$,$)", escape(p.name),
+            profiles.push_back(w.emit(FMT_COMPILE("IFCMATERIALPROFILE('{}',{},#{},#{},$,$)"), escape(p.name),
                                       optional_text(p.description), *material, profile));
         }
         c.profile_set_ids.push_back(profiles.empty() ? 0
-                                                     : w.emit("IFCMATERIALPROFILESET('{}',{},({}),$)",
+                                                     : w.emit(FMT_COMPILE("IFCMATERIALPROFILESET('{}',{},({}),$)"),
                                                               escape(set.name), optional_text(set.description),
                                                               refs(profiles)));
     }
@@ -281,13 +282,13 @@ void emit_material_sets(DataContext& c) {
             const std::size_t position = set.materials[k];
             if (position >= m.materials.size() || position >= c.material_ids.size()) continue;
             const std::string& name = k < set.names.size() ? set.names[k] : m.materials[position].name;
-            constituents.push_back(w.emit("IFCMATERIALCONSTITUENT('{}',$,#{},$,'Materials')", escape(name),
+            constituents.push_back(w.emit(FMT_COMPILE("IFCMATERIALCONSTITUENT('{}',$,#{},$,'Materials')"), escape(name),
                                           c.material_ids[position]));
         }
         if (constituents.empty()) {
             c.constituent_set_ids.emplace_back();
         } else {
-            c.constituent_set_ids.emplace_back(w.emit("IFCMATERIALCONSTITUENTSET($,$,({}))", refs(constituents)));
+            c.constituent_set_ids.emplace_back(w.emit(FMT_COMPILE("IFCMATERIALCONSTITUENTSET($,$,({}))"), refs(constituents)));
         }
         for (const auto e : set.elements) c.constituent_set_of_element[e] = i;
     }
@@ -302,14 +303,14 @@ void emit_representation_maps(DataContext& c) {
             c.representation_map_ids.push_back(0);
             continue;
         }
-        const auto origin = w.emit("IFCCARTESIANPOINT(({},{},{}))", R6{map.origin.x * kFeetToMetres},
+        const auto origin = w.emit(FMT_COMPILE("IFCCARTESIANPOINT(({},{},{}))"), R6{map.origin.x * kFeetToMetres},
                                    R6{map.origin.y * kFeetToMetres}, R6{map.origin.z * kFeetToMetres});
         const auto placement =
-            w.emit("IFCAXIS2PLACEMENT3D(#{},#{},#{})", origin, c.z_direction_id, c.x_direction_id);
+            w.emit(FMT_COMPILE("IFCAXIS2PLACEMENT3D(#{},#{},#{})"), origin, c.z_direction_id, c.x_direction_id);
         const auto [items, kind] = emit_solid_items(w, map.solid, placement, c.z_direction_id);
         const auto shape =
-            w.emit("IFCSHAPEREPRESENTATION(#{},'Body','{}',({}))", c.context_id, kind, refs(items));
-        c.representation_map_ids.push_back(w.emit("IFCREPRESENTATIONMAP(#{},#{})", placement, shape));
+            w.emit(FMT_COMPILE("IFCSHAPEREPRESENTATION(#{},'Body','{}',({}))"), c.context_id, kind, refs(items));
+        c.representation_map_ids.push_back(w.emit(FMT_COMPILE("IFCREPRESENTATIONMAP(#{},#{})"), placement, shape));
     }
 }
 

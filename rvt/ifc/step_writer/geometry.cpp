@@ -22,7 +22,7 @@ namespace {
 constexpr double kFt = kFeetToMetres;
 
 std::uint64_t emit_point3(StepWriter& w, const Point3& p) {
-    return w.emit("IFCCARTESIANPOINT(({},{},{}))", R6{p.x * kFt}, R6{p.y * kFt}, R6{p.z * kFt});
+    return w.emit(FMT_COMPILE("IFCCARTESIANPOINT(({},{},{}))"), R6{p.x * kFt}, R6{p.y * kFt}, R6{p.z * kFt});
 }
 
 Vector3 normalised(const Vector3& v) {
@@ -32,7 +32,7 @@ Vector3 normalised(const Vector3& v) {
 
 template <int D>
 std::uint64_t emit_direction(StepWriter& w, const Vector3& v) {
-    return w.emit("IFCDIRECTION(({},{},{}))", Fixed<D>{v.x}, Fixed<D>{v.y}, Fixed<D>{v.z});
+    return w.emit(FMT_COMPILE("IFCDIRECTION(({},{},{}))"), Fixed<D>{v.x}, Fixed<D>{v.y}, Fixed<D>{v.z});
 }
 
 Vector3 cross(const Vector3& a, const Vector3& b) {
@@ -77,12 +77,12 @@ std::pair<std::uint64_t, std::string_view> emit_faceted_brep(StepWriter& w, std:
     std::vector<std::uint64_t> faces;
     for (const auto& t : triangles) {
         if (!triangle_valid(t, vertices.size())) continue;
-        const auto loop = w.emit("IFCPOLYLOOP((#{},#{},#{}))", points[t[0]], points[t[1]], points[t[2]]);
-        const auto bound = w.emit("IFCFACEBOUND(#{},.T.)", loop);
-        faces.push_back(w.emit("IFCFACE((#{}))", bound));
+        const auto loop = w.emit(FMT_COMPILE("IFCPOLYLOOP((#{},#{},#{}))"), points[t[0]], points[t[1]], points[t[2]]);
+        const auto bound = w.emit(FMT_COMPILE("IFCFACEBOUND(#{},.T.)"), loop);
+        faces.push_back(w.emit(FMT_COMPILE("IFCFACE((#{}))"), bound));
     }
-    const auto shell = w.emit("IFCCLOSEDSHELL(({}))", refs(faces));
-    return {w.emit("IFCFACETEDBREP(#{})", shell), "Brep"};
+    const auto shell = w.emit(FMT_COMPILE("IFCCLOSEDSHELL(({}))"), refs(faces));
+    return {w.emit(FMT_COMPILE("IFCFACETEDBREP(#{})"), shell), "Brep"};
 }
 
 std::string_view boolean_token(entities::IfcBooleanOp op) {
@@ -102,7 +102,7 @@ std::uint64_t emit_union_chain(StepWriter& w, std::span<const SolidShape* const>
     if (items.empty()) return 0;
     std::uint64_t result = items.front();
     for (std::size_t k = 1; k < items.size(); ++k) {
-        result = w.emit("IFCBOOLEANRESULT(.UNION.,#{},#{})", result, items[k]);
+        result = w.emit(FMT_COMPILE("IFCBOOLEANRESULT(.UNION.,#{},#{})"), result, items[k]);
     }
     return result;
 }
@@ -164,9 +164,9 @@ bool solid_writable_within(const SolidShape& shape, int depth) {
 bool solid_writable(const SolidShape& shape) { return solid_writable_within(shape, 0); }
 
 std::uint64_t emit_origin_placement_2d(StepWriter& w) {
-    const auto p = w.emit("IFCCARTESIANPOINT((0.,0.))");
-    const auto d = w.emit("IFCDIRECTION((1.,0.))");
-    return w.emit("IFCAXIS2PLACEMENT2D(#{},#{})", p, d);
+    const auto p = w.emit(FMT_COMPILE("IFCCARTESIANPOINT((0.,0.))"));
+    const auto d = w.emit(FMT_COMPILE("IFCDIRECTION((1.,0.))"));
+    return w.emit(FMT_COMPILE("IFCAXIS2PLACEMENT2D(#{},#{})"), p, d);
 }
 
 std::uint64_t emit_closed_polyline(StepWriter& w, std::span<const Point2> points) {
@@ -180,8 +180,8 @@ std::uint64_t emit_closed_polyline(StepWriter& w, std::span<const Point2> points
     }
     std::vector<std::uint64_t> numbers;
     numbers.reserve(scaled.size());
-    for (const auto& p : scaled) numbers.push_back(w.emit("IFCCARTESIANPOINT(({},{}))", R6{p.x}, R6{p.y}));
-    return w.emit("IFCPOLYLINE(({}))", refs(numbers));
+    for (const auto& p : scaled) numbers.push_back(w.emit(FMT_COMPILE("IFCCARTESIANPOINT(({},{}))"), R6{p.x}, R6{p.y}));
+    return w.emit(FMT_COMPILE("IFCPOLYLINE(({}))"), refs(numbers));
 }
 
 std::uint64_t emit_indexed_poly_curve(StepWriter& w, std::span<const Point2> points,
@@ -191,7 +191,7 @@ std::uint64_t emit_indexed_poly_curve(StepWriter& w, std::span<const Point2> poi
         if (k) list.push_back(',');
         fmt::format_to(std::back_inserter(list), "({},{})", R6{points[k].x * kFt}, R6{points[k].y * kFt});
     }
-    const auto point_list = w.emit("IFCCARTESIANPOINTLIST2D(({}))", list);
+    const auto point_list = w.emit(FMT_COMPILE("IFCCARTESIANPOINTLIST2D(({}))"), list);
     std::string segs;
     for (std::size_t k = 0; k < segments.size(); ++k) {
         if (k) segs.push_back(',');
@@ -205,13 +205,13 @@ std::uint64_t emit_indexed_poly_curve(StepWriter& w, std::span<const Point2> poi
                            std::uint64_t{s.positions[2]} + 1);
         }
     }
-    return w.emit("IFCINDEXEDPOLYCURVE(#{},({}),.F.)", point_list, segs);
+    return w.emit(FMT_COMPILE("IFCINDEXEDPOLYCURVE(#{},({}),.F.)"), point_list, segs);
 }
 
 std::uint64_t emit_profile_def(StepWriter& w, const Extrusion& extrusion, std::uint64_t position) {
     const std::uint64_t number = w.reserve();
     if (!extrusion.profile) {
-        w.emit_entity_fmt(number, "IFCRECTANGLEPROFILEDEF(.AREA.,$,#{},{},{})", position, R6{extrusion.length * kFt},
+        w.emit_entity_fmt(number, FMT_COMPILE("IFCRECTANGLEPROFILEDEF(.AREA.,$,#{},{},{})"), position, R6{extrusion.length * kFt},
                           R6{extrusion.width * kFt});
         return number;
     }
@@ -220,31 +220,31 @@ std::uint64_t emit_profile_def(StepWriter& w, const Extrusion& extrusion, std::u
         [&](const auto& p) {
             using T = std::decay_t<decltype(p)>;
             if constexpr (std::is_same_v<T, ProfileDef::Rectangle>) {
-                w.emit_entity_fmt(number, "IFCRECTANGLEPROFILEDEF(.AREA.,$,#{},{},{})", position, s(p.x_dim),
+                w.emit_entity_fmt(number, FMT_COMPILE("IFCRECTANGLEPROFILEDEF(.AREA.,$,#{},{},{})"), position, s(p.x_dim),
                                   s(p.y_dim));
             } else if constexpr (std::is_same_v<T, ProfileDef::Circle>) {
-                w.emit_entity_fmt(number, "IFCCIRCLEPROFILEDEF(.AREA.,$,#{},{})", position, s(p.radius));
+                w.emit_entity_fmt(number, FMT_COMPILE("IFCCIRCLEPROFILEDEF(.AREA.,$,#{},{})"), position, s(p.radius));
             } else if constexpr (std::is_same_v<T, ProfileDef::IShape>) {
-                w.emit_entity_fmt(number, "IFCISHAPEPROFILEDEF(.AREA.,$,#{},{},{},{},{},$,$,$)", position,
+                w.emit_entity_fmt(number, FMT_COMPILE("IFCISHAPEPROFILEDEF(.AREA.,$,#{},{},{},{},{},$,$,$)"), position,
                                   s(p.overall_width), s(p.overall_depth), s(p.web_thickness), s(p.flange_thickness));
             } else if constexpr (std::is_same_v<T, ProfileDef::TShape>) {
-                w.emit_entity_fmt(number, "IFCTSHAPEPROFILEDEF(.AREA.,$,#{},{},{},{},{},$,$,$,$,$)", position,
+                w.emit_entity_fmt(number, FMT_COMPILE("IFCTSHAPEPROFILEDEF(.AREA.,$,#{},{},{},{},{},$,$,$,$,$)"), position,
                                   s(p.depth), s(p.flange_width), s(p.web_thickness), s(p.flange_thickness));
             } else if constexpr (std::is_same_v<T, ProfileDef::LShape>) {
-                w.emit_entity_fmt(number, "IFCLSHAPEPROFILEDEF(.AREA.,$,#{},{},{},{},$,$,$)", position, s(p.depth),
+                w.emit_entity_fmt(number, FMT_COMPILE("IFCLSHAPEPROFILEDEF(.AREA.,$,#{},{},{},{},$,$,$)"), position, s(p.depth),
                                   s(p.width), s(p.thickness));
             } else if constexpr (std::is_same_v<T, ProfileDef::UShape>) {
-                w.emit_entity_fmt(number, "IFCUSHAPEPROFILEDEF(.AREA.,$,#{},{},{},{},{},$,$,$)", position,
+                w.emit_entity_fmt(number, FMT_COMPILE("IFCUSHAPEPROFILEDEF(.AREA.,$,#{},{},{},{},{},$,$,$)"), position,
                                   s(p.depth), s(p.flange_width), s(p.web_thickness), s(p.flange_thickness));
             } else if constexpr (std::is_same_v<T, ProfileDef::RectangleHollow>) {
-                w.emit_entity_fmt(number, "IFCRECTANGLEHOLLOWPROFILEDEF(.AREA.,$,#{},{},{},{},$,$)", position,
+                w.emit_entity_fmt(number, FMT_COMPILE("IFCRECTANGLEHOLLOWPROFILEDEF(.AREA.,$,#{},{},{},{},$,$)"), position,
                                   s(p.x_dim), s(p.y_dim), s(p.wall_thickness));
             } else if constexpr (std::is_same_v<T, ProfileDef::CircleHollow>) {
-                w.emit_entity_fmt(number, "IFCCIRCLEHOLLOWPROFILEDEF(.AREA.,$,#{},{},{})", position, s(p.radius),
+                w.emit_entity_fmt(number, FMT_COMPILE("IFCCIRCLEHOLLOWPROFILEDEF(.AREA.,$,#{},{},{})"), position, s(p.radius),
                                   s(p.wall_thickness));
             } else if constexpr (std::is_same_v<T, ProfileDef::Polygon>) {
                 const auto line = emit_closed_polyline(w, p.points);
-                w.emit_entity_fmt(number, "IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#{})", line);
+                w.emit_entity_fmt(number, FMT_COMPILE("IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#{})"), line);
             } else if constexpr (std::is_same_v<T, ProfileDef::PolygonWithVoids>) {
                 const auto outer = emit_closed_polyline(w, p.outer);
                 std::vector<std::uint64_t> voids;
@@ -252,23 +252,23 @@ std::uint64_t emit_profile_def(StepWriter& w, const Extrusion& extrusion, std::u
                     if (v.size() >= 3) voids.push_back(emit_closed_polyline(w, v));
                 // The inner curves are a set of at least one: without voids the profile is a plain one.
                 if (voids.empty()) {
-                    w.emit_entity_fmt(number, "IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#{})", outer);
+                    w.emit_entity_fmt(number, FMT_COMPILE("IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#{})"), outer);
                 } else {
-                    w.emit_entity_fmt(number, "IFCARBITRARYPROFILEDEFWITHVOIDS(.AREA.,$,#{},({}))", outer,
+                    w.emit_entity_fmt(number, FMT_COMPILE("IFCARBITRARYPROFILEDEFWITHVOIDS(.AREA.,$,#{},({}))"), outer,
                                       refs(voids));
                 }
             } else if constexpr (std::is_same_v<T, ProfileDef::IndexedPolyCurve>) {
                 const auto curve = emit_indexed_poly_curve(w, p.curve.points, p.curve.segments);
-                w.emit_entity_fmt(number, "IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#{})", curve);
+                w.emit_entity_fmt(number, FMT_COMPILE("IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#{})"), curve);
             } else {
                 const auto outer = emit_indexed_poly_curve(w, p.outer.points, p.outer.segments);
                 std::vector<std::uint64_t> voids;
                 for (const auto& v : p.voids)
                     if (curve_writable(v)) voids.push_back(emit_indexed_poly_curve(w, v.points, v.segments));
                 if (voids.empty()) {
-                    w.emit_entity_fmt(number, "IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#{})", outer);
+                    w.emit_entity_fmt(number, FMT_COMPILE("IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#{})"), outer);
                 } else {
-                    w.emit_entity_fmt(number, "IFCARBITRARYPROFILEDEFWITHVOIDS(.AREA.,$,#{},({}))", outer,
+                    w.emit_entity_fmt(number, FMT_COMPILE("IFCARBITRARYPROFILEDEFWITHVOIDS(.AREA.,$,#{},({}))"), outer,
                                       refs(voids));
                 }
             }
@@ -305,10 +305,10 @@ std::pair<std::uint64_t, std::string_view> emit_solid_shape(StepWriter& w, const
             if constexpr (std::is_same_v<T, SolidShape::RevolvedArea>) {
                 const auto point = emit_point3(w, s.axis_origin);
                 const auto dir = emit_direction<6>(w, normalised(s.axis_direction));
-                const auto axis = w.emit("IFCAXIS1PLACEMENT(#{},#{})", point, dir);
+                const auto axis = w.emit(FMT_COMPILE("IFCAXIS1PLACEMENT(#{},#{})"), point, dir);
                 const auto pos2 = emit_origin_placement_2d(w);
                 const auto profile = emit_profile_only(w, s.profile, pos2);
-                return {w.emit("IFCREVOLVEDAREASOLID(#{},#{},#{},{})", profile, position, axis, R6{s.angle}),
+                return {w.emit(FMT_COMPILE("IFCREVOLVEDAREASOLID(#{},#{},#{},{})"), profile, position, axis, R6{s.angle}),
                         "SweptSolid"};
             } else if constexpr (std::is_same_v<T, SolidShape::OrientedRevolvedArea>) {
                 const Vector3 a = normalised(s.axis);
@@ -318,16 +318,16 @@ std::pair<std::uint64_t, std::string_view> emit_solid_shape(StepWriter& w, const
                 const auto point = emit_point3(w, s.origin);
                 const auto nd = emit_direction<15>(w, n);
                 const auto xd = emit_direction<15>(w, x);
-                const auto placement = w.emit("IFCAXIS2PLACEMENT3D(#{},#{},#{})", point, nd, xd);
-                const auto o = w.emit("IFCCARTESIANPOINT((0.,0.,0.))");
-                const auto y = w.emit("IFCDIRECTION((0.,1.,0.))");
-                const auto axis = w.emit("IFCAXIS1PLACEMENT(#{},#{})", o, y);
-                const auto o2 = w.emit("IFCCARTESIANPOINT((0.,0.))");
-                const auto pos2 = w.emit("IFCAXIS2PLACEMENT2D(#{},$)", o2);
+                const auto placement = w.emit(FMT_COMPILE("IFCAXIS2PLACEMENT3D(#{},#{},#{})"), point, nd, xd);
+                const auto o = w.emit(FMT_COMPILE("IFCCARTESIANPOINT((0.,0.,0.))"));
+                const auto y = w.emit(FMT_COMPILE("IFCDIRECTION((0.,1.,0.))"));
+                const auto axis = w.emit(FMT_COMPILE("IFCAXIS1PLACEMENT(#{},#{})"), o, y);
+                const auto o2 = w.emit(FMT_COMPILE("IFCCARTESIANPOINT((0.,0.))"));
+                const auto pos2 = w.emit(FMT_COMPILE("IFCAXIS2PLACEMENT2D(#{},$)"), o2);
                 const auto profile = emit_profile_only(w, s.profile, pos2);
                 const double two_pi = 2.0 * std::numbers::pi;
                 const double angle = std::abs(s.angle - two_pi) < 1e-10 ? two_pi : s.angle;
-                return {w.emit("IFCREVOLVEDAREASOLID(#{},#{},#{},{})", profile, placement, axis, R15{angle}),
+                return {w.emit(FMT_COMPILE("IFCREVOLVEDAREASOLID(#{},#{},#{},{})"), profile, placement, axis, R15{angle}),
                         "SweptSolid"};
             } else if constexpr (std::is_same_v<T, SolidShape::BooleanResult>) {
                 std::vector<const SolidShape::BooleanResult*> chain{&s};
@@ -341,7 +341,7 @@ std::pair<std::uint64_t, std::string_view> emit_solid_shape(StepWriter& w, const
                 std::uint64_t result = emit_solid_shape(w, *innermost, position, direction, true).first;
                 for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
                     const auto operand_item = emit_solid_shape(w, *(*it)->second, position, direction, true).first;
-                    result = w.emit("IFCBOOLEANRESULT({},#{},#{})", boolean_token((*it)->op), result, operand_item);
+                    result = w.emit(FMT_COMPILE("IFCBOOLEANRESULT({},#{},#{})"), boolean_token((*it)->op), result, operand_item);
                 }
                 return {result, "CSG"};
             } else if constexpr (std::is_same_v<T, SolidShape::FacetedBrep>) {
@@ -355,7 +355,7 @@ std::pair<std::uint64_t, std::string_view> emit_solid_shape(StepWriter& w, const
                     fmt::format_to(std::back_inserter(coords), "({},{},{})", R6{v.x * kFt}, R6{v.y * kFt},
                                    R6{v.z * kFt});
                 }
-                const auto list = w.emit("IFCCARTESIANPOINTLIST3D(({}))", coords);
+                const auto list = w.emit(FMT_COMPILE("IFCCARTESIANPOINTLIST3D(({}))"), coords);
                 std::string index;
                 bool first = true;
                 for (const auto& t : s.triangles) {
@@ -365,21 +365,21 @@ std::pair<std::uint64_t, std::string_view> emit_solid_shape(StepWriter& w, const
                     fmt::format_to(std::back_inserter(index), "({},{},{})", std::uint64_t{t[0]} + 1,
                                    std::uint64_t{t[1]} + 1, std::uint64_t{t[2]} + 1);
                 }
-                return {w.emit("IFCTRIANGULATEDFACESET(#{},$,$,({}),$)", list, index), "Tessellation"};
+                return {w.emit(FMT_COMPILE("IFCTRIANGULATEDFACESET(#{},$,$,({}),$)"), list, index), "Tessellation"};
             } else if constexpr (std::is_same_v<T, SolidShape::Extruded>) {
                 const auto pos2 = emit_origin_placement_2d(w);
                 const auto profile = emit_profile_def(w, s.extrusion, pos2);
-                return {w.emit("IFCEXTRUDEDAREASOLID(#{},#{},#{},{})", profile, position, direction,
+                return {w.emit(FMT_COMPILE("IFCEXTRUDEDAREASOLID(#{},#{},#{},{})"), profile, position, direction,
                                R6{s.extrusion.depth * kFt}),
                         "SweptSolid"};
             } else if constexpr (std::is_same_v<T, SolidShape::SweptPath>) {
                 std::vector<std::uint64_t> points;
                 for (const auto& p : s.directrix) points.push_back(emit_point3(w, p));
-                const auto line = w.emit("IFCPOLYLINE(({}))", refs(points));
+                const auto line = w.emit(FMT_COMPILE("IFCPOLYLINE(({}))"), refs(points));
                 const auto pos2 = emit_origin_placement_2d(w);
                 const auto profile = emit_profile_only(w, s.profile, pos2);
                 const auto ref = emit_direction<6>(w, normalised(s.reference_direction));
-                return {w.emit("IFCFIXEDREFERENCESWEPTAREASOLID(#{},#{},#{},$,$,#{})", profile, position, line, ref),
+                return {w.emit(FMT_COMPILE("IFCFIXEDREFERENCESWEPTAREASOLID(#{},#{},#{},$,$,#{})"), profile, position, line, ref),
                         "AdvancedSweptSolid"};
             } else if constexpr (std::is_same_v<T, SolidShape::PlacedExtrusion>) {
                 const auto pos2 = emit_origin_placement_2d(w);
@@ -387,8 +387,8 @@ std::pair<std::uint64_t, std::string_view> emit_solid_shape(StepWriter& w, const
                 const auto point = emit_point3(w, s.origin);
                 const auto axis = emit_direction<9>(w, normalised(s.axis));
                 const auto ref = emit_direction<9>(w, normalised(s.reference_direction));
-                const auto placement = w.emit("IFCAXIS2PLACEMENT3D(#{},#{},#{})", point, axis, ref);
-                return {w.emit("IFCEXTRUDEDAREASOLID(#{},#{},#{},{})", profile, placement, direction,
+                const auto placement = w.emit(FMT_COMPILE("IFCAXIS2PLACEMENT3D(#{},#{},#{})"), point, axis, ref);
+                return {w.emit(FMT_COMPILE("IFCEXTRUDEDAREASOLID(#{},#{},#{},{})"), profile, placement, direction,
                                R6{s.depth * kFt}),
                         "SweptSolid"};
             } else {
@@ -436,8 +436,8 @@ std::pair<std::uint64_t, double> opening_solid_position(StepWriter& w, std::uint
                                                         const std::optional<std::pair<double, double>>& range,
                                                         double default_depth) {
     if (!range) return {default_position, default_depth};
-    const auto point = w.emit("IFCCARTESIANPOINT((0.,0.,{}))", R6{range->first * kFt});
-    return {w.emit("IFCAXIS2PLACEMENT3D(#{},$,$)", point), range->second * kFt};
+    const auto point = w.emit(FMT_COMPILE("IFCCARTESIANPOINT((0.,0.,{}))"), R6{range->first * kFt});
+    return {w.emit(FMT_COMPILE("IFCAXIS2PLACEMENT3D(#{},$,$)"), point), range->second * kFt};
 }
 
 }  // namespace rvt::ifc::step_writer

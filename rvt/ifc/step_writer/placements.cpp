@@ -133,18 +133,18 @@ std::uint64_t port_placement(StepWriter& w, std::uint64_t parent, const std::opt
     const double theta = host_rotation.value_or(0.0);
     const double c = std::cos(theta);
     const double s = std::sin(theta);
-    const auto point = w.emit("IFCCARTESIANPOINT(({},{},{}))", R6{(c * dx + s * dy) * kFeetToMetres},
+    const auto point = w.emit(FMT_COMPILE("IFCCARTESIANPOINT(({},{},{}))"), R6{(c * dx + s * dy) * kFeetToMetres},
                               R6{(c * dy - s * dx) * kFeetToMetres}, R6{dz * kFeetToMetres});
     std::uint64_t axes = 0;
     if (direction) {
         const auto& u = *direction;
-        const auto dir = w.emit("IFCDIRECTION(({},{},{}))", R6{c * u.x + s * u.y}, R6{c * u.y - s * u.x}, R6{u.z});
-        const auto ref = std::abs(u.z) < 0.9 ? w.emit("IFCDIRECTION((0.,0.,1.))") : w.emit("IFCDIRECTION((1.,0.,0.))");
-        axes = w.emit("IFCAXIS2PLACEMENT3D(#{},#{},#{})", point, dir, ref);
+        const auto dir = w.emit(FMT_COMPILE("IFCDIRECTION(({},{},{}))"), R6{c * u.x + s * u.y}, R6{c * u.y - s * u.x}, R6{u.z});
+        const auto ref = std::abs(u.z) < 0.9 ? w.emit(FMT_COMPILE("IFCDIRECTION((0.,0.,1.))")) : w.emit(FMT_COMPILE("IFCDIRECTION((1.,0.,0.))"));
+        axes = w.emit(FMT_COMPILE("IFCAXIS2PLACEMENT3D(#{},#{},#{})"), point, dir, ref);
     } else {
-        axes = w.emit("IFCAXIS2PLACEMENT3D(#{},$,$)", point);
+        axes = w.emit(FMT_COMPILE("IFCAXIS2PLACEMENT3D(#{},$,$)"), point);
     }
-    return w.emit("IFCLOCALPLACEMENT(#{},#{})", parent, axes);
+    return w.emit(FMT_COMPILE("IFCLOCALPLACEMENT(#{},#{})"), parent, axes);
 }
 
 }  // namespace rvt::ifc::step_writer

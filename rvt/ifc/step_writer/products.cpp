@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "rvt/ifc/export_content/profile_measures.hpp"
@@ -47,8 +48,8 @@ std::string reference_or_dollar(std::optional<std::uint64_t> number) {
 // ---- bodies ----------------------------------------------------------------
 
 std::uint64_t emit_product_shape(DataContext& c, std::string_view kind, const std::vector<std::uint64_t>& items) {
-    const auto shape = c.w.emit("IFCSHAPEREPRESENTATION(#{},'Body','{}',({}))", c.context_id, kind, refs(items));
-    return c.w.emit("IFCPRODUCTDEFINITIONSHAPE($,$,(#{}))", shape);
+    const auto shape = c.w.emit(FMT_COMPILE("IFCSHAPEREPRESENTATION(#{},'Body','{}',({}))"), c.context_id, kind, refs(items));
+    return c.w.emit(FMT_COMPILE("IFCPRODUCTDEFINITIONSHAPE($,$,(#{}))"), shape);
 }
 
 std::optional<std::uint64_t> emit_body(DataContext& c, EntityIndex i, const Element& e) {
@@ -56,9 +57,9 @@ std::optional<std::uint64_t> emit_body(DataContext& c, EntityIndex i, const Elem
     if (e.representation_map) {
         if (*e.representation_map >= c.representation_map_ids.size() || c.representation_map_ids[*e.representation_map] == 0)
             return std::nullopt;
-        const auto point = w.emit("IFCCARTESIANPOINT((0.,0.,0.))");
-        const auto op = w.emit("IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#{},$,$)", point);
-        const auto item = w.emit("IFCMAPPEDITEM(#{},#{})", c.representation_map_ids[*e.representation_map], op);
+        const auto point = w.emit(FMT_COMPILE("IFCCARTESIANPOINT((0.,0.,0.))"));
+        const auto op = w.emit(FMT_COMPILE("IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#{},$,$)"), point);
+        const auto item = w.emit(FMT_COMPILE("IFCMAPPEDITEM(#{},#{})"), c.representation_map_ids[*e.representation_map], op);
         return emit_product_shape(c, "MappedRepresentation", {item});
     }
     if (e.solid) {
@@ -82,25 +83,25 @@ std::optional<std::uint64_t> emit_body(DataContext& c, EntityIndex i, const Elem
     if (!own_writable && !pieces_writable) return std::nullopt;
     std::vector<std::uint64_t> items;
     if (own_writable) {
-        const auto point = cut ? w.emit("IFCCARTESIANPOINT(({},{}))", R6{cut->x_offset * kFt}, R6{cut->y_offset * kFt})
-                               : w.emit("IFCCARTESIANPOINT(({},{}))", R6{0.0}, R6{0.0});
-        const auto direction = w.emit("IFCDIRECTION((1.,0.))");
-        const auto pos2 = w.emit("IFCAXIS2PLACEMENT2D(#{},#{})", point, direction);
-        const auto profile = cut ? w.emit("IFCRECTANGLEPROFILEDEF(.AREA.,$,#{},{},{})", pos2, R6{cut->width * kFt},
+        const auto point = cut ? w.emit(FMT_COMPILE("IFCCARTESIANPOINT(({},{}))"), R6{cut->x_offset * kFt}, R6{cut->y_offset * kFt})
+                               : w.emit(FMT_COMPILE("IFCCARTESIANPOINT(({},{}))"), R6{0.0}, R6{0.0});
+        const auto direction = w.emit(FMT_COMPILE("IFCDIRECTION((1.,0.))"));
+        const auto pos2 = w.emit(FMT_COMPILE("IFCAXIS2PLACEMENT2D(#{},#{})"), point, direction);
+        const auto profile = cut ? w.emit(FMT_COMPILE("IFCRECTANGLEPROFILEDEF(.AREA.,$,#{},{},{})"), pos2, R6{cut->width * kFt},
                                           R6{cut->height * kFt})
                                  : emit_profile_def(w, *e.profile, pos2);
         const auto [position, depth] = opening_solid_position(
             w, c.world_axes_id, cut ? cut->z_range_feet : std::nullopt, e.profile->depth * kFt);
-        items.push_back(w.emit("IFCEXTRUDEDAREASOLID(#{},#{},#{},{})", profile, position, c.z_direction_id, R6{depth}));
+        items.push_back(w.emit(FMT_COMPILE("IFCEXTRUDEDAREASOLID(#{},#{},#{},{})"), profile, position, c.z_direction_id, R6{depth}));
     }
     if (pieces_writable) {
         for (const auto& piece : pieces->second) {
             if (!extrusion_writable(piece)) continue;
-            const auto pp = w.emit("IFCCARTESIANPOINT((0.000000,0.000000))");
-            const auto pd = w.emit("IFCDIRECTION((1.,0.))");
-            const auto ppos = w.emit("IFCAXIS2PLACEMENT2D(#{},#{})", pp, pd);
+            const auto pp = w.emit(FMT_COMPILE("IFCCARTESIANPOINT((0.000000,0.000000))"));
+            const auto pd = w.emit(FMT_COMPILE("IFCDIRECTION((1.,0.))"));
+            const auto ppos = w.emit(FMT_COMPILE("IFCAXIS2PLACEMENT2D(#{},#{})"), pp, pd);
             const auto pprofile = emit_profile_def(w, piece, ppos);
-            items.push_back(w.emit("IFCEXTRUDEDAREASOLID(#{},#{},#{},{})", pprofile, c.world_axes_id,
+            items.push_back(w.emit(FMT_COMPILE("IFCEXTRUDEDAREASOLID(#{},#{},#{},{})"), pprofile, c.world_axes_id,
                                    c.z_direction_id, R6{piece.depth * kFt}));
         }
     }
@@ -116,7 +117,7 @@ void emit_material_usage(DataContext& c, EntityIndex i, const Element& e, std::u
     if (!allowed) return;
     std::optional<std::uint64_t> usage;
     if (e.profile_set && *e.profile_set < c.profile_set_ids.size() && c.profile_set_ids[*e.profile_set] != 0) {
-        usage = w.emit("IFCMATERIALPROFILESETUSAGE(#{},5,$)", c.profile_set_ids[*e.profile_set]);
+        usage = w.emit(FMT_COMPILE("IFCMATERIALPROFILESETUSAGE(#{},5,$)"), c.profile_set_ids[*e.profile_set]);
     } else if (e.layer_set && *e.layer_set < c.layer_set_ids.size() && c.layer_set_ids[*e.layer_set] != 0) {
         std::string_view direction = ".AXIS2.";
         std::string_view sense = ".POSITIVE.";
@@ -126,11 +127,11 @@ void emit_material_usage(DataContext& c, EntityIndex i, const Element& e, std::u
             sense = u->second.sense != 0 ? ".POSITIVE." : ".NEGATIVE.";
             offset = fmt::format("{}", R6{u->second.offset * kFt});
         }
-        usage = w.emit("IFCMATERIALLAYERSETUSAGE(#{},{},{},{},$)", c.layer_set_ids[*e.layer_set], direction, sense,
+        usage = w.emit(FMT_COMPILE("IFCMATERIALLAYERSETUSAGE(#{},{},{},{},$)"), c.layer_set_ids[*e.layer_set], direction, sense,
                        offset);
     }
     if (usage) {
-        w.emit("IFCRELASSOCIATESMATERIAL('{}',#{},$,$,(#{}),#{})",
+        w.emit(FMT_COMPILE("IFCRELASSOCIATESMATERIAL('{}',#{},$,$,(#{}),#{})"),
                c.gid(stable_guid(gid, {"material-association", gid})), c.owner_history_id, product, *usage);
         return;
     }
@@ -193,13 +194,13 @@ std::optional<std::uint64_t> emit_outline_body(DataContext& c, const std::vector
     const auto profile = emit_profile_def(w, Extrusion{ProfileDef{ProfileDef::Polygon{outline}}, 0.0, 0.0, depth}, pos2);
     const std::uint64_t at = position ? *position : make_position();
     const auto solid =
-        w.emit("IFCEXTRUDEDAREASOLID(#{},#{},#{},{})", profile, at, c.z_direction_id, R6{depth * kFt});
+        w.emit(FMT_COMPILE("IFCEXTRUDEDAREASOLID(#{},#{},#{},{})"), profile, at, c.z_direction_id, R6{depth * kFt});
     return emit_product_shape(c, "SweptSolid", {solid});
 }
 
 std::uint64_t emit_host_relative_placement(DataContext& c, EntityIndex host) {
-    const auto axes = c.w.emit("IFCAXIS2PLACEMENT3D(#{},$,$)", c.origin_id);
-    return c.w.emit("IFCLOCALPLACEMENT(#{},#{})", *c.placement_ids[host], axes);
+    const auto axes = c.w.emit(FMT_COMPILE("IFCAXIS2PLACEMENT3D(#{},$,$)"), c.origin_id);
+    return c.w.emit(FMT_COMPILE("IFCLOCALPLACEMENT(#{},#{})"), *c.placement_ids[host], axes);
 }
 
 bool host_written(const DataContext& c, EntityIndex host) {
@@ -219,14 +220,14 @@ void emit_wall_opening(DataContext& c, const OpeningSets& sets, const Opening& o
     const double theta = o.angle;
     const double t = kFt * (o.offset + 0.5 * o.depth);
     const auto shape = emit_outline_body(c, o.outline, o.depth, std::nullopt, [&] {
-        const auto point = w.emit("IFCCARTESIANPOINT(({},{},0.))", R6{-t * std::sin(theta)}, R6{t * std::cos(theta)});
-        const auto axis = w.emit("IFCDIRECTION(({},{},0.))", R9{std::sin(theta)}, R9{-std::cos(theta)});
-        const auto ref = w.emit("IFCDIRECTION(({},{},0.))", R9{std::cos(theta)}, R9{std::sin(theta)});
-        return w.emit("IFCAXIS2PLACEMENT3D(#{},#{},#{})", point, axis, ref);
+        const auto point = w.emit(FMT_COMPILE("IFCCARTESIANPOINT(({},{},0.))"), R6{-t * std::sin(theta)}, R6{t * std::cos(theta)});
+        const auto axis = w.emit(FMT_COMPILE("IFCDIRECTION(({},{},0.))"), R9{std::sin(theta)}, R9{-std::cos(theta)});
+        const auto ref = w.emit(FMT_COMPILE("IFCDIRECTION(({},{},0.))"), R9{std::cos(theta)}, R9{std::sin(theta)});
+        return w.emit(FMT_COMPILE("IFCAXIS2PLACEMENT3D(#{},#{},#{})"), point, axis, ref);
     });
     const auto placement = emit_host_relative_placement(c, o.host);
     const std::string g = c.gid(std::move(gid_candidate));
-    const auto opening = w.emit("IFCOPENINGELEMENT('{}',#{},{},$,$,#{},{},'{}',{})", g, c.owner_history_id,
+    const auto opening = w.emit(FMT_COMPILE("IFCOPENINGELEMENT('{}',#{},{},$,$,#{},{},'{}',{})"), g, c.owner_history_id,
                                 quoted_or_dollar(escape(o.name)), placement, reference_or_dollar(shape), escape(o.tag),
                                 predefined);
     if constexpr (std::is_same_v<Opening, entities::WallCutOpening>) {
@@ -280,7 +281,7 @@ void emit_vertical_opening(DataContext& c, const OpeningSets& sets, const Openin
         candidate = stable_guid(hg, {"void-opening", hg, o.tag});
     }
     const std::string g = c.gid(std::move(candidate));
-    const auto opening = w.emit("IFCOPENINGELEMENT('{}',#{},{},$,$,#{},{},'{}',.OPENING.)", g, c.owner_history_id,
+    const auto opening = w.emit(FMT_COMPILE("IFCOPENINGELEMENT('{}',#{},{},$,$,#{},{},'{}',.OPENING.)"), g, c.owner_history_id,
                                 quoted_or_dollar(escape(o.name)), placement, reference_or_dollar(shape), escape(o.tag));
     emit_reference_sets(c, sets, o.host, opening, g);
     if constexpr (std::is_same_v<Opening, entities::VoidOpening>) {
@@ -315,16 +316,16 @@ void emit_filler_opening(DataContext& c, EntityIndex i, const Element& e, std::u
         y = cut->second.y_offset;
         range = cut->second.z_range_feet;
     }
-    const auto point = w.emit("IFCCARTESIANPOINT(({},{}))", R6{x * kFt}, R6{y * kFt});
-    const auto direction = w.emit("IFCDIRECTION((1.,0.))");
-    const auto pos2 = w.emit("IFCAXIS2PLACEMENT2D(#{},#{})", point, direction);
-    const auto profile = w.emit("IFCRECTANGLEPROFILEDEF(.AREA.,$,#{},{},{})", pos2, R6{width * kFt}, R6{height * kFt});
+    const auto point = w.emit(FMT_COMPILE("IFCCARTESIANPOINT(({},{}))"), R6{x * kFt}, R6{y * kFt});
+    const auto direction = w.emit(FMT_COMPILE("IFCDIRECTION((1.,0.))"));
+    const auto pos2 = w.emit(FMT_COMPILE("IFCAXIS2PLACEMENT2D(#{},#{})"), point, direction);
+    const auto profile = w.emit(FMT_COMPILE("IFCRECTANGLEPROFILEDEF(.AREA.,$,#{},{},{})"), pos2, R6{width * kFt}, R6{height * kFt});
     const auto [position, depth] = opening_solid_position(w, c.world_axes_id, range, e.profile->depth * kFt);
-    const auto solid = w.emit("IFCEXTRUDEDAREASOLID(#{},#{},#{},{})", profile, position, c.z_direction_id, R6{depth});
+    const auto solid = w.emit(FMT_COMPILE("IFCEXTRUDEDAREASOLID(#{},#{},#{},{})"), profile, position, c.z_direction_id, R6{depth});
     const auto shape = emit_product_shape(c, "SweptSolid", {solid});
-    const auto placement = w.emit("IFCLOCALPLACEMENT(#{},#{})", where.parent, where.axes);
+    const auto placement = w.emit(FMT_COMPILE("IFCLOCALPLACEMENT(#{},#{})"), where.parent, where.axes);
     const std::string g = c.gid(stable_guid(gid, {"opening", gid}));
-    const auto opening = w.emit("IFCOPENINGELEMENT('{}',#{},'Opening for {}',$,$,#{},#{},{},.OPENING.)", g,
+    const auto opening = w.emit(FMT_COMPILE("IFCOPENINGELEMENT('{}',#{},'Opening for {}',$,$,#{},#{},{},.OPENING.)"), g,
                                 c.owner_history_id, escape(e.name), placement, shape, tag_attr);
     const auto filler = c.model.filler_sizes.find(i);
     const auto wall_width = c.wall_widths.find(*e.host);
@@ -353,15 +354,15 @@ void emit_product(DataContext& c, EntityIndex i, const Element& e, bool release_
     ElementPlacement where;
     where.parent = e.storey && *e.storey < m.storeys.size() ? c.storey_placement_ids[*e.storey] : c.building_placement_id;
     if (e.location) {
-        const auto point = w.emit("IFCCARTESIANPOINT(({},{},{}))", R6{e.location->x * kFt}, R6{e.location->y * kFt},
+        const auto point = w.emit(FMT_COMPILE("IFCCARTESIANPOINT(({},{},{}))"), R6{e.location->x * kFt}, R6{e.location->y * kFt},
                                   R6{e.location->z * kFt});
         std::uint64_t x_dir = c.x_direction_id;
-        if (e.rotation) x_dir = w.emit("IFCDIRECTION(({},{},0.))", R6{std::cos(*e.rotation)}, R6{std::sin(*e.rotation)});
-        where.axes = w.emit("IFCAXIS2PLACEMENT3D(#{},#{},#{})", point, c.z_direction_id, x_dir);
+        if (e.rotation) x_dir = w.emit(FMT_COMPILE("IFCDIRECTION(({},{},0.))"), R6{std::cos(*e.rotation)}, R6{std::sin(*e.rotation)});
+        where.axes = w.emit(FMT_COMPILE("IFCAXIS2PLACEMENT3D(#{},#{},#{})"), point, c.z_direction_id, x_dir);
     } else {
         where.axes = c.world_axes_id;
     }
-    const auto placement = w.emit("IFCLOCALPLACEMENT(#{},#{})", where.parent, where.axes);
+    const auto placement = w.emit(FMT_COMPILE("IFCLOCALPLACEMENT(#{},#{})"), where.parent, where.axes);
     const auto body = emit_body(c, i, e);
     const auto product = w.reserve();
 
@@ -404,7 +405,7 @@ void emit_product(DataContext& c, EntityIndex i, const Element& e, bool release_
     }
     const std::string gid = c.gid(*c.element_gids[i]);
     c.product_global_ids[product] = gid;
-    w.emit_entity_fmt(product, "{}('{}',#{},{},$,{},#{},{},{})", upper, gid, c.owner_history_id, name_attr, object_type,
+    w.emit_entity_fmt(product, FMT_COMPILE("{}('{}',#{},{},$,{},#{},{},{})"), upper, gid, c.owner_history_id, name_attr, object_type,
                       placement, representation, tail);
 
     const bool space = upper == "IFCSPACE";
@@ -477,10 +478,10 @@ void emit_element_products(DataContext& c) {
     }
     for (const auto& r : c.void_records) {
         if (r.host >= m.entities.size() || !c.product_ids[r.host]) continue;
-        c.w.emit("IFCRELVOIDSELEMENT('{}',#{},$,$,#{},#{})", c.gid(stable_guid(r.global_id, {"voids", r.global_id})),
+        c.w.emit(FMT_COMPILE("IFCRELVOIDSELEMENT('{}',#{},$,$,#{},#{})"), c.gid(stable_guid(r.global_id, {"voids", r.global_id})),
                  c.owner_history_id, *c.product_ids[r.host], r.opening);
         if (r.filled) {
-            c.w.emit("IFCRELFILLSELEMENT('{}',#{},$,$,#{},#{})", c.gid(stable_guid(r.global_id, {"fills", r.global_id})),
+            c.w.emit(FMT_COMPILE("IFCRELFILLSELEMENT('{}',#{},$,$,#{},#{})"), c.gid(stable_guid(r.global_id, {"fills", r.global_id})),
                      c.owner_history_id, r.opening, r.filling_product);
         }
     }

@@ -116,11 +116,11 @@ std::optional<std::uint64_t> emit_bare_property_set(StepWriter& w, std::uint64_t
         for (const auto& p : set.properties) {
             auto q = quantity(p.value);
             if (!q) continue;
-            members.push_back(w.emit("{}('{}',$,$,{},$)", q->first, escape(p.name), q->second));
+            members.push_back(w.emit(FMT_COMPILE("{}('{}',$,$,{},$)"), q->first, escape(p.name), q->second));
         }
         // IFC4 requires at least one quantity in a set.
         if (members.empty()) return std::nullopt;
-        return w.emit("IFCELEMENTQUANTITY('{}',#{},'{}',$,$,({}))", global_id, owner_history, escape(set.name),
+        return w.emit(FMT_COMPILE("IFCELEMENTQUANTITY('{}',#{},'{}',$,$,({}))"), global_id, owner_history, escape(set.name),
                       refs(members));
     }
     for (const auto& p : set.properties) {
@@ -129,18 +129,18 @@ std::optional<std::uint64_t> emit_bare_property_set(StepWriter& w, std::uint64_t
                                                                         : "IFCPROPERTYSINGLEVALUE";
         text.clear();
         append_to_step(text, p.value);
-        members.push_back(w.emit("{}('{}',$,{},$)", entity, escape(p.name), text));
+        members.push_back(w.emit(FMT_COMPILE("{}('{}',$,{},$)"), entity, escape(p.name), text));
     }
     // IFC4 requires at least one property in a set.
     if (members.empty()) return std::nullopt;
-    return w.emit("IFCPROPERTYSET('{}',#{},'{}',$,({}))", global_id, owner_history, escape(set.name), refs(members));
+    return w.emit(FMT_COMPILE("IFCPROPERTYSET('{}',#{},'{}',$,({}))"), global_id, owner_history, escape(set.name), refs(members));
 }
 
 void emit_property_set(StepWriter& w, std::uint64_t owner_history, std::uint64_t related, const PropertySet& set,
                        std::string_view set_global_id, std::string_view relation_global_id) {
     const auto number = emit_bare_property_set(w, owner_history, set, set_global_id);
     if (!number) return;
-    w.emit("IFCRELDEFINESBYPROPERTIES('{}',#{},$,$,(#{}),#{})", relation_global_id, owner_history, related, *number);
+    w.emit(FMT_COMPILE("IFCRELDEFINESBYPROPERTIES('{}',#{},$,$,(#{}),#{})"), relation_global_id, owner_history, related, *number);
 }
 
 }  // namespace rvt::ifc::step_writer

@@ -7,6 +7,7 @@
 #include <set>
 
 #include <absl/container/flat_hash_map.h>
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "rvt/ifc/step_writer/data_context.hpp"
@@ -56,7 +57,7 @@ void emit_aggregates(DataContext& c) {
         const std::string& g = *c.product_gid(*whole);
         // Two aggregates of one whole would share this GlobalId; the
         // registry makes the second unique.
-        c.w.emit("IFCRELAGGREGATES('{}',#{},$,$,#{},({}))", c.gid(stable_guid(g, {"aggregates", g})),
+        c.w.emit(FMT_COMPILE("IFCRELAGGREGATES('{}',#{},$,$,#{},({}))"), c.gid(stable_guid(g, {"aggregates", g})),
                  c.owner_history_id, *whole, refs(parts));
     }
 }
@@ -171,7 +172,7 @@ struct PortWriter {
         const std::string name = fmt::format("{}Port_{}_{}", role == roles.end() ? "" : role->second, key.element,
                                              key.connector);
         const auto kind = kinds.find(key);
-        w.emit_entity_fmt(number, "IFCDISTRIBUTIONPORT('{}',#{},'{}','Flow',$,{},$,{})", g, c.owner_history_id, name,
+        w.emit_entity_fmt(number, FMT_COMPILE("IFCDISTRIBUTIONPORT('{}',#{},'{}','Flow',$,{},$,{})"), g, c.owner_history_id, name,
                           placement, kind == kinds.end() ? std::string(".NOTDEFINED.,$,$") : kind->second);
         auto& nest = nests.try_emplace(key.element, host_product, std::vector<std::uint64_t>{}).first->second;
         nest.second.push_back(number);
@@ -204,7 +205,7 @@ struct PortWriter {
             const auto a = written_or_write(pc->first, *first_host);
             const auto b = written_or_write(pc->second, *second_host);
             const std::string first = product_gid_or_seed(c, first_host);
-            c.w.emit("IFCRELCONNECTSPORTS('{}',#{},$,$,#{},#{},$)",
+            c.w.emit(FMT_COMPILE("IFCRELCONNECTSPORTS('{}',#{},$,$,#{},#{},$)"),
                      c.gid(stable_guid(first, {"ports", dec(pc->first.element), dec(pc->first.connector),
                                                dec(pc->second.element), dec(pc->second.connector)})),
                      c.owner_history_id, a, b);
@@ -216,7 +217,7 @@ struct PortWriter {
         }
         for (const auto& [element, nest] : nests) {
             const std::string first = product_gid_or_seed(c, nest.first);
-            c.w.emit("IFCRELNESTS('{}',#{},'NestedPorts','Flow',#{},({}))",
+            c.w.emit(FMT_COMPILE("IFCRELNESTS('{}',#{},'NestedPorts','Flow',#{},({}))"),
                      c.gid(stable_guid(first, {"nested_ports", dec(element)})), c.owner_history_id, nest.first,
                      refs(nest.second));
         }
@@ -238,11 +239,11 @@ void emit_systems(DataContext& c) {
         if (members.empty()) continue;
         const std::string number = dec(s->number);
         const std::string name = s->name ? fmt::format("'{}'", escape(*s->name)) : std::string("$");
-        const auto system = c.w.emit("IFCSYSTEM('{}',#{},{},$,$)", c.gid(stable_guid(m.seed(), {"system", number})),
+        const auto system = c.w.emit(FMT_COMPILE("IFCSYSTEM('{}',#{},{},$,$)"), c.gid(stable_guid(m.seed(), {"system", number})),
                                      c.owner_history_id, name);
-        c.w.emit("IFCRELASSIGNSTOGROUP('{}',#{},$,$,({}),$,#{})",
+        c.w.emit(FMT_COMPILE("IFCRELASSIGNSTOGROUP('{}',#{},$,$,({}),$,#{})"),
                  c.gid(stable_guid(m.seed(), {"system_members", number})), c.owner_history_id, refs(members), system);
-        c.w.emit("IFCRELSERVICESBUILDINGS('{}',#{},$,$,#{},(#{}))",
+        c.w.emit(FMT_COMPILE("IFCRELSERVICESBUILDINGS('{}',#{},$,$,#{},(#{}))"),
                  c.gid(stable_guid(m.seed(), {"system_building", number})), c.owner_history_id, system, c.building_id);
     }
 }
@@ -274,7 +275,7 @@ void emit_material_associations(DataContext& c) {
         for (const std::size_t k : m.material_constituent_sets[index].materials) {
             if (k < m.materials.size()) parts.push_back(m.materials[k].name);
         }
-        c.w.emit("IFCRELASSOCIATESMATERIAL('{}',#{},$,$,({}),#{})", c.gid(stable_guid(m.seed(), parts)),
+        c.w.emit(FMT_COMPILE("IFCRELASSOCIATESMATERIAL('{}',#{},$,$,({}),#{})"), c.gid(stable_guid(m.seed(), parts)),
                  c.owner_history_id, refs(products), *c.constituent_set_ids[index]);
     }
     std::map<std::size_t, std::vector<std::uint64_t>> by_material;
@@ -284,7 +285,7 @@ void emit_material_associations(DataContext& c) {
         const std::uint64_t n = name_counts[m.materials[k].name]++;
         const auto group = by_material.find(k);
         if (group == by_material.end()) continue;
-        c.w.emit("IFCRELASSOCIATESMATERIAL('{}',#{},$,$,({}),#{})",
+        c.w.emit(FMT_COMPILE("IFCRELASSOCIATESMATERIAL('{}',#{},$,$,({}),#{})"),
                  c.gid(stable_guid(m.seed(), {"material", m.materials[k].name, dec(n)})), c.owner_history_id,
                  refs(group->second), c.material_ids[k]);
     }
@@ -373,7 +374,7 @@ void emit_type_objects(DataContext& c) {
         const std::string element_type = t.predefined_type_token == "USERDEFINED" ? fmt::format("'{}'", escaped_name) : "$";
         const std::string tag = t.class_text == "IFCPLATETYPE" ? std::string("$") : fmt::format("'{}'", t.tag_text);
         const std::string name = escaped_name.empty() ? std::string("$") : fmt::format("'{}'", escaped_name);
-        const auto number = w.emit("{}('{}',#{},{},$,$,{},$,{},{},{})", t.class_text, g, c.owner_history_id, name,
+        const auto number = w.emit(FMT_COMPILE("{}('{}',#{},{},$,$,{},$,{},{},{})"), t.class_text, g, c.owner_history_id, name,
                                    set_list, tag, element_type, t.trailing_attributes);
         std::vector<std::uint64_t> related;
         for (const EntityIndex o : t.occurrences) {
@@ -381,7 +382,7 @@ void emit_type_objects(DataContext& c) {
         }
         // A type whose occurrences were all left out relates nothing: IFC4 wants at least one.
         if (related.empty()) continue;
-        w.emit("IFCRELDEFINESBYTYPE('{}',#{},$,$,({}),#{})", c.gid(stable_guid(g, {"defines-by-type", g})),
+        w.emit(FMT_COMPILE("IFCRELDEFINESBYTYPE('{}',#{},$,$,({}),#{})"), c.gid(stable_guid(g, {"defines-by-type", g})),
                c.owner_history_id, refs(related), number);
     }
     for (const TypeObject& t : spaces) {
@@ -398,9 +399,9 @@ void emit_type_objects(DataContext& c) {
             g = stable_guid(m.seed(), {"space-type", t.tag_text});
         }
         g = c.gid(std::move(g));
-        const auto number = w.emit("IFCSPACETYPE('{}',#{},'{}',$,$,$,$,'{}',$,.NOTDEFINED.,$)", g, c.owner_history_id,
+        const auto number = w.emit(FMT_COMPILE("IFCSPACETYPE('{}',#{},'{}',$,$,$,$,'{}',$,.NOTDEFINED.,$)"), g, c.owner_history_id,
                                    escape(t.name_text), escape(t.tag_text));
-        w.emit("IFCRELDEFINESBYTYPE('{}',#{},$,$,(#{}),#{})", c.gid(stable_guid(g, {"defines-by-type", g})),
+        w.emit(FMT_COMPILE("IFCRELDEFINESBYTYPE('{}',#{},$,$,(#{}),#{})"), c.gid(stable_guid(g, {"defines-by-type", g})),
                c.owner_history_id, *p, number);
     }
 }
