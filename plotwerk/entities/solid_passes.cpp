@@ -12,6 +12,7 @@
 #include "plotwerk/entities/acis/sab.hpp"
 #include "plotwerk/entities/acis/types.hpp"
 #include "plotwerk/entities/entity.hpp"
+#include "plotwerk/objects/host.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk {
@@ -229,10 +230,7 @@ std::uint64_t outline(CadDocument& doc) {
 
 namespace arch {
 
-bool is_architecture_class(std::string_view name) {
-    const std::string upper = support::text::to_ascii_upper(support::text::trim(name));
-    return upper.starts_with("AEC") || upper.starts_with("AAEC") || upper.starts_with("ABST_");
-}
+bool is_architecture_class(std::string_view name) { return classes::arch::host::is_architecture_class_name(name); }
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "plotwerk/group_code_value.hpp"
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
 #include "plotwerk/io/dxf/reader/geometry_readers.hpp"
+#include "plotwerk/objects/host.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -13,10 +14,6 @@ namespace plotwerk::io::dxf::reader {
 namespace sp = objects::semantic_property;
 
 namespace {
-
-bool starts_with_upper(std::string_view upper, std::string_view prefix) noexcept {
-    return upper.size() >= prefix.size() && upper.substr(0, prefix.size()) == prefix;
-}
 
 // The variant (and sub-kind) of an extended entity whose class name is the
 // type name; Named with the name for a name no variant carries.
@@ -42,8 +39,7 @@ ExtendedEntityData extended_data_for(std::string_view name) {
 }  // namespace
 
 bool is_architecture_name(std::string_view name) noexcept {
-    const std::string upper = support::text::to_ascii_upper(trim_white_space(name));
-    return starts_with_upper(upper, "AEC") || starts_with_upper(upper, "AAEC") || starts_with_upper(upper, "ABST_");
+    return classes::arch::host::is_architecture_class_name(name);
 }
 
 std::string_view registered_class_cpp_name(std::string_view dxf_name) noexcept {
