@@ -13,6 +13,7 @@
 #include "rvt/research/partition_schema_mvp/kind_types.hpp"
 #include "rvt/research/partition_schema_mvp/layers.hpp"
 #include "rvt/research/partition_schema_mvp/materials.hpp"
+#include "rvt/research/partition_schema_mvp/mep.hpp"
 #include "rvt/research/partition_schema_mvp/parameter_fields.hpp"
 #include "rvt/research/partition_type_materials.hpp"
 #include "rvt/research/partition_schema_mvp/parameters.hpp"
@@ -263,6 +264,23 @@ const RecoverySteps& standard_steps() {
         s.attach["attach_stair_run_shapes"] = [](StepContext& c, Lists lists) {
             for (auto* list : lists) stair_bodies::attach_stair_run_shapes(c.file, c.release, *list);
         };
+        // Ducts and pipes: each step works list by list.
+        using MepStep = void (*)(RevitFile&, std::uint32_t, ElementList&);
+        const std::pair<const char*, MepStep> mep_steps[] = {
+            {"attach_native_ducts", [](RevitFile& f, std::uint32_t r, ElementList& l) { mep::attach_native_ducts(f, r, l); }},
+            {"attach_native_pipes", [](RevitFile& f, std::uint32_t r, ElementList& l) { mep::attach_native_pipes(f, r, l); }},
+            {"attach_pipe_axes", [](RevitFile& f, std::uint32_t r, ElementList& l) { mep::attach_pipe_axes(f, r, l); }},
+            {"attach_pipe_type_names", [](RevitFile& f, std::uint32_t, ElementList& l) { mep::attach_pipe_type_names(f, l); }},
+            {"attach_curve_fields", [](RevitFile& f, std::uint32_t r, ElementList& l) { mep::attach_curve_fields(f, r, l); }},
+            {"attach_duct_end_keys", mep::attach_duct_end_keys},
+            {"attach_fitting_nominal_diameters", mep::attach_fitting_nominal_diameters},
+            {"attach_connector_pairs", [](RevitFile& f, std::uint32_t r, ElementList& l) { mep::attach_connector_pairs(f, r, l); }},
+        };
+        for (const auto& [name, step] : mep_steps)
+            s.attach[name] = [step](StepContext& c, Lists lists) {
+                for (auto* list : lists) step(c.file, c.release, *list);
+            };
+        s.attach["attach_mep_systems"] = [](StepContext& c, Lists lists) { mep::attach_mep_systems(c.file, c.release, lists); };
         s.rooms = [](RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>* level_ids) {
             return rooms::rooms_from_partition_category_records(file, release, level_ids ? *level_ids : std::set<std::uint32_t>{});
         };
