@@ -18,6 +18,7 @@
 #include "rvt/ifc/mapping/type_records.hpp"
 #include "rvt/ifc/mapping/wall_bodies.hpp"
 #include "rvt/ifc/model_assembly.hpp"
+#include "rvt/ifc/mep_ports.hpp"
 #include "rvt/ifc/psets/element_assembly.hpp"
 #include "rvt/ifc/psets/parameter_sets.hpp"
 #include "rvt/ifc/psets/space_sets.hpp"
@@ -272,6 +273,7 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
     wall_tops::SlabTops slab_tops;
     wall_tops::RoofFlags roof_layers;
     std::set<std::uint32_t> roof_cuts;
+    mep_ports::MepFacts mep;
 
     for (const DecodedElement* ep : elements) {
         if (!ep) continue;
@@ -601,6 +603,8 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
             for (auto& v : profile_pockets) entities.push_back(IfcEntity{entities::WallProfilePocket{profile_entity(v)}});
         }
 
+        mep.add(entities, index, e, ifc_class);
+
         // A stair's or stair run's own set stands apart; the standard sets
         // attached after the loop merge into it.
         if (auto stair = export_content::stair_property_set(e))
@@ -663,6 +667,7 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
     wall_tops::cut_wall_bases(entities, wall_bases, slab_tops, roof_layers, end_plans);
     wall_tops::finish_wall_ends(entities, end_plans);
     wall_profile::extend_profile_stubs(entities, profile_items, r.handoffs);
+    mep.finish(entities, r.product_by_element_id, r.counters);
     for (auto& [index, sets] : standard_sets)
         for (auto& set : sets) export_content::add_element_set(entities, index, std::move(set));
     // Needs the wall widths of the standard sets.

@@ -12,6 +12,7 @@
 #include "rvt/ifc/storey_properties.hpp"
 #include "rvt/ifc/wall_cut_openings.hpp"
 #include "rvt/ifc/wall_profile.hpp"
+#include "rvt/ifc/mep_ports.hpp"
 #include "support/text.hpp"
 
 namespace rvt::ifc {
@@ -197,6 +198,7 @@ std::expected<IfcModel, rvt::error::Error> export_rvt_doc_reporting(RevitFile& f
     // hosted-cut passes join here as their readers arrive; each only appends
     // entities or edits them in place.
     contain_in_spaces(a.entities);
+    mep_ports::attach_family_instance_ports(file, a.entities, a.side_tables.symbol_ids);
     // Phase B: the openings that face-hosted instances cut, then those of
     // hosted doors and windows through their hosts.
     attach_hosted_cut_openings(file, a.entities);

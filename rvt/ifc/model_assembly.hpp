@@ -67,6 +67,8 @@ struct TypedMappingResult {
     std::map<std::uint32_t, std::map<std::string, std::vector<entities::PropertySet>>> type_records;
     // A ceiling product without a solid -> its piece products.
     std::map<entities::EntityIndex, std::vector<entities::EntityIndex>> ceiling_pieces;
+    // Counts the mapping reports by name (such as joins it could not confirm).
+    std::map<std::string, std::uint64_t> counters;
 };
 TypedMappingResult append_typed_production_elements(std::span<const DecodedElement* const> elements, TypedMappingLists lists,
                                                     bool with_bodies);
