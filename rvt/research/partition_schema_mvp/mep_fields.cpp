@@ -50,6 +50,12 @@ std::optional<Point3> point_from_fields(FieldSpan fields, std::string_view x, st
     return Point3{a->number, b->number, c->number};
 }
 
+void push_point_pair(Fields& fields, std::string_view prefix, const Point3& start, const Point3& end) {
+    static constexpr std::array<std::string_view, 3> kAxes{"x", "y", "z"};
+    for (std::size_t k = 0; k < 3; ++k) push(fields, fmt::format("{}start_{}", prefix, kAxes[k]), float8(start[k]));
+    for (std::size_t k = 0; k < 3; ++k) push(fields, fmt::format("{}end_{}", prefix, kAxes[k]), float8(end[k]));
+}
+
 InstanceField end_keys_field(const std::vector<EndKey>& keys) {
     std::vector<InstanceField> items;
     items.reserve(keys.size());

@@ -31,6 +31,9 @@ using FieldSpan = std::span<const std::pair<std::string, InstanceField>>;
 // The point of three float fields, each the first float of its name.
 std::optional<Point3> point_from_fields(FieldSpan fields, std::string_view x, std::string_view y, std::string_view z);
 
+// prefix + "start_x", ..., prefix + "end_z": six floats.
+void push_point_pair(Fields& fields, std::string_view prefix, const Point3& start, const Point3& end);
+
 // A list of [id (signed, width 8, at most 2^63 - 1), index (unsigned, width 4)].
 InstanceField end_keys_field(const std::vector<EndKey>& keys);
 // The start and end keys of the two named list fields.

@@ -74,12 +74,6 @@ std::optional<std::uint64_t> connector_token(const GraphObject& o) {
     return unsigned_integer(o.value.pointer("/m_pConnector/pointer_token"));
 }
 
-void push_axis(Fields& f, std::string_view prefix, const Point3& start, const Point3& end) {
-    static constexpr std::array<std::string_view, 3> kAxes{"x", "y", "z"};
-    for (std::size_t k = 0; k < 3; ++k) push(f, fmt::format("{}start_{}", prefix, kAxes[k]), float8(start[k]));
-    for (std::size_t k = 0; k < 3; ++k) push(f, fmt::format("{}end_{}", prefix, kAxes[k]), float8(end[k]));
-}
-
 Box box_of(const RecordBox& b) { return {b.min[0], b.min[1], b.min[2], b.max[0], b.max[1], b.max[2]}; }
 
 // ---- Ducts -------------------------------------------------------------------
@@ -373,7 +367,7 @@ void attach_native_ducts(RevitFile& file, std::uint32_t release, ElementList& el
                                           type->shape == 0 ? d.normal : std::nullopt);
         if (!swept || !within(*swept, box_of(*record), 0.002)) continue;
         const auto& [start, end] = *d.ends;
-        push_axis(e.fields, "m_duct_", start, end);
+        push_point_pair(e.fields, "m_duct_", start, end);
         push(e.fields, "m_duct_normal_x", float8((*d.normal)[0]));
         push(e.fields, "m_duct_normal_y", float8((*d.normal)[1]));
         push(e.fields, "m_duct_normal_z", float8((*d.normal)[2]));
@@ -481,7 +475,7 @@ void attach_native_pipes(RevitFile& file, std::uint32_t release, ElementList& el
         if (!p.axis || !p.outer_diameter || !record) continue;
         const auto body = partition_pipe_axes::pipe_body(box_of(*record), p.axis->first, p.axis->second);
         if (!body || !(std::abs(body->radius - *p.outer_diameter * 0.5) <= 0.002)) continue;
-        push_axis(e.fields, "m_pipe_axis_", p.axis->first, p.axis->second);
+        push_point_pair(e.fields, "m_pipe_axis_", p.axis->first, p.axis->second);
         push(e.fields, "m_pipe_radius", float8(*p.outer_diameter * 0.5));
         if (p.end_connectors) {
             push(e.fields, "m_pipe_start_keys", end_keys_field({{*e.id, p.end_connectors->first}}));

@@ -245,11 +245,8 @@ void attach_pipe_axes(RevitFile& file, std::uint32_t release, ElementList& eleme
         if (e.class_name != "Pipe" || !e.id) continue;
         const auto it = bodies.find(*e.id);
         if (it == bodies.end() || !it->second) continue;
-        static constexpr std::array<std::string_view, 6> kNames{"m_pipe_axis_start_x", "m_pipe_axis_start_y", "m_pipe_axis_start_z",
-                                                                "m_pipe_axis_end_x",   "m_pipe_axis_end_y",   "m_pipe_axis_end_z"};
         const auto& body = *it->second;
-        for (std::size_t k = 0; k < 3; ++k) push(e.fields, kNames[k], float8(body.start[k]));
-        for (std::size_t k = 0; k < 3; ++k) push(e.fields, kNames[k + 3], float8(body.end[k]));
+        push_point_pair(e.fields, "m_pipe_axis_", body.start, body.end);
         push(e.fields, "m_pipe_radius", float8(body.radius));
     }
     attach_native_pipes(file, release, elements, walk);
@@ -292,10 +289,7 @@ void attach_duct_end_keys(RevitFile& file, std::uint32_t release, ElementList& e
         for (std::size_t k = 0; k < 3; ++k) start[k] = end[k] = (box->min[k] + box->max[k]) / 2;
         start[*axis] = box->min[*axis];
         end[*axis] = box->max[*axis];
-        static constexpr std::array<std::string_view, 6> kNames{"m_duct_start_x", "m_duct_start_y", "m_duct_start_z",
-                                                                "m_duct_end_x",   "m_duct_end_y",   "m_duct_end_z"};
-        for (std::size_t k = 0; k < 3; ++k) push(e.fields, kNames[k], float8(start[k]));
-        for (std::size_t k = 0; k < 3; ++k) push(e.fields, kNames[k + 3], float8(end[k]));
+        push_point_pair(e.fields, "m_duct_", start, end);
         candidates[stream_name].emplace_back(*e.id, start, end);
     }
     push_scanned_keys(file, release, candidates, elements, "Duct", "m_duct_");

@@ -10,6 +10,7 @@
 #include "rvt/research/partition_schema_mvp/curtain_members.hpp"
 #include "rvt/research/partition_schema_mvp/curtain_walls.hpp"
 #include "rvt/research/partition_schema_mvp/export_overrides.hpp"
+#include "rvt/research/partition_schema_mvp/framing.hpp"
 #include "rvt/research/partition_schema_mvp/kind_types.hpp"
 #include "rvt/research/partition_schema_mvp/layers.hpp"
 #include "rvt/research/partition_schema_mvp/materials.hpp"
@@ -280,6 +281,16 @@ const RecoverySteps& standard_steps() {
             s.attach[name] = [step](StepContext& c, Lists lists) {
                 for (auto* list : lists) step(c.file, c.release, *list);
             };
+        s.column_instances = framing::column_instances_from_records;
+        s.attach["attach_beam_rotations"] = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) framing::attach_beam_rotations(c.file, c.release, *list);
+        };
+        s.attach["attach_beam_sections"] = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) framing::attach_beam_sections(c.file, c.release, *list);
+        };
+        s.attach["attach_beam_axes"] = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) framing::attach_beam_axes(c.file, c.release, *list);
+        };
         s.attach["attach_mep_systems"] = [](StepContext& c, Lists lists) { mep::attach_mep_systems(c.file, c.release, lists); };
         s.rooms = [](RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>* level_ids) {
             return rooms::rooms_from_partition_category_records(file, release, level_ids ? *level_ids : std::set<std::uint32_t>{});

@@ -8,6 +8,7 @@
 
 #include "rvt/budget.hpp"
 #include "rvt/research/partition_schema_mvp/mep.hpp"
+#include "rvt/research/tests/boxed_element_fixture.hpp"
 #include "rvt/research/tests/native_graph_fixtures.hpp"
 #include "rvt/research/tests/partition_file_fixture.hpp"
 #include "rvt/research/tests/scanner_fixtures.hpp"
@@ -24,16 +25,7 @@ using K = InstanceField::Kind;
 
 // An element with a record box (the base fields the driver writes).
 DecodedElement element(std::string cls, std::uint32_t id, std::array<double, 6> box, std::string stream = "Partitions/1") {
-    DecodedElement e;
-    e.class_name = std::move(cls);
-    e.id = id;
-    auto f = [&](std::string n, double v) { e.fields.emplace_back(std::move(n), InstanceField::floating(v, 8)); };
-    f("m_locationX", (box[0] + box[3]) / 2);
-    f("m_locationY", (box[1] + box[4]) / 2);
-    f("m_locationZ", box[2]);
-    f("m_bboxWidth", box[3] - box[0]);
-    f("m_bboxDepth", box[4] - box[1]);
-    f("m_bboxHeight", box[5] - box[2]);
+    auto e = boxed_element_fixture::boxed_element(std::move(cls), id, box);
     e.fields.emplace_back("m_source_stream", InstanceField::text_value(std::move(stream)));
     return e;
 }

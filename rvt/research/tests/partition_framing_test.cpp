@@ -1,0 +1,178 @@
+// Columns from their partition records and the axes of beams.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "rvt/research/partition_beam_axes.hpp"
+#include "rvt/research/partition_schema_mvp/framing.hpp"
+#include "rvt/research/tests/boxed_element_fixture.hpp"
+#include "rvt/research/tests/native_graph_fixtures.hpp"
+#include "rvt/research/tests/scanner_fixtures.hpp"
+
+namespace {
+
+namespace framing = rvt::research::partition_schema_mvp::framing;
+namespace pba = rvt::research::partition_beam_axes;
+using rvt::DecodedElement;
+using rvt::InstanceField;
+using Record = framing::PartitionElementRecord;
+using scanner_fixtures::Stream;
+
+Record record(std::uint32_t id, framing::Box box, std::vector<std::uint64_t> references = {}, std::uint32_t kind = 0xFFFFEF7F) {
+    Record r;
+    r.stream = "Partitions/1";
+    r.element_id = id;
+    r.category = -2000100;
+    r.placement_kind = kind;
+    r.references = std::move(references);
+    r.lower_corner = {box[0], box[1], box[2]};
+    r.upper_corner = {box[3], box[4], box[5]};
+    return r;
+}
+
+std::optional<double> first_float(const DecodedElement& e, std::string_view name) {
+    for (const auto& [n, v] : e.fields)
+        if (n == name && v.kind == InstanceField::Kind::Float) return v.number;
+    return std::nullopt;
+}
+
+std::vector<std::uint32_t> references(const DecodedElement& e, std::string_view name) {
+    std::vector<std::uint32_t> out;
+    for (const auto& [n, v] : e.fields)
+        if (n == name && v.kind == InstanceField::Kind::Reference) out.push_back(v.reference_id());
+    return out;
+}
+
+TEST(FramingColumns, TypeProfilesJoinedWallsAndCutBodies) {
+    const std::vector<Record> walls{record(50, {0.6, -1, 0, 2, 2, 3}),   // takes the side x > 0.6 of column 1
+                                    record(51, {1, 0, 0, 2, 1, 3}),      // touches column 1 on a face only
+                                    record(52, {10.4, -1, 0, 10.6, 2, 3}),  // through the middle of column 2
+                                    record(53, {20, 0, 0, 21, 1, 3})};
+    std::vector<Record> columns{
+        record(900, {-0.5, -0.5, 0, 0.5, 0.5, 1}, {}, 0xFFFF8000),   // a type symbol of 1 x 1
+        record(901, {-0.5, -0.5, 0, 0.5, 0.5000015, 1}, {}, 0xFFFF8000),
+        record(1, {0, 0, 0, 1, 1, 3}, {900, 1, 50, 51, 50}),
+        record(2, {10, 0, 0, 11, 1, 3}, {900, 901, 2, 52}),  // the nearer symbol disagrees by 1.5e-6
+        record(3, {20, 0, 0, 21, 1, 3}, {3, 900}),         // its own id first: no type symbol
+    };
+    const auto out = framing::column_instances_from_records(columns, {}, walls);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].class_name, "Column");
+    EXPECT_EQ(references(out[0], "m_column_joined_wall"), std::vector<std::uint32_t>{50});
+    EXPECT_EQ(references(out[0], "m_type_symbol_id"), std::vector<std::uint32_t>{900});
+    EXPECT_EQ(first_float(out[0], "m_type_profile_width"), 1);
+    EXPECT_EQ(first_float(out[0], "m_locationX"), 0.3);
+    EXPECT_EQ(first_float(out[0], "m_bboxWidth"), 0.6);
+    EXPECT_EQ(first_float(out[0], "m_bboxDepth"), 1);
+    const auto* cut = out[0].field("m_column_cut_walls");
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->value, 2u);  // wall 50 listed twice
+    // Material left on both sides of wall 52 is not a box.
+    EXPECT_EQ(references(out[1], "m_column_joined_wall"), std::vector<std::uint32_t>{52});
+    EXPECT_FALSE(out[1].field("m_column_body_source"));
+    EXPECT_EQ(first_float(out[1], "m_bboxWidth"), 1);
+    EXPECT_TRUE(references(out[1], "m_type_symbol_id").empty());
+    EXPECT_TRUE(references(out[2], "m_type_symbol_id").empty());
+    // Column 3 lists wall 53 nowhere: it is not cut.
+    EXPECT_TRUE(references(out[2], "m_column_joined_wall").empty());
+
+    std::vector<framing::Box> many(17, framing::Box{0.5, -1, 0, 2, 2, 3});
+    EXPECT_FALSE(framing::difference_box({0, 0, 0, 1, 1, 3}, many));
+    many.resize(16);
+    EXPECT_TRUE(framing::difference_box({0, 0, 0, 1, 1, 3}, many));
+}
+
+TEST(FramingColumns, PartnersReadFromTheirListFields) {
+    auto refs = [](std::vector<std::uint32_t> ids) {
+        std::vector<InstanceField> items;
+        for (const auto id : ids) items.push_back(InstanceField::reference(std::uint64_t{id} << 32));
+        return InstanceField::list_of(std::move(items));
+    };
+    std::vector<std::pair<std::string, InstanceField>> fields{
+        {"m_column_cut_partners", InstanceField::floating(1, 8)},
+        {"m_column_cut_partners", InstanceField::list_of({InstanceField::floating(1, 8)})},
+        {"m_column_cut_partners", refs({4, 5})},
+    };
+    EXPECT_FALSE(framing::column_partners_from_fields(fields));
+    fields.push_back({"m_column_clean_partners", refs({})});
+    EXPECT_EQ(framing::column_partners_from_fields(fields),
+              (std::pair{std::vector<std::uint32_t>{4, 5}, std::vector<std::uint32_t>{}}));
+}
+
+DecodedElement beam(std::uint32_t id, framing::Box box, std::optional<double> rotation = std::nullopt) {
+    auto e = boxed_element_fixture::boxed_element("StructuralFraming", id, box);
+    if (rotation) e.fields.emplace_back("m_beam_cross_section_rotation", InstanceField::floating(*rotation, 8));
+    return e;
+}
+
+TEST(FramingBeams, LinesAndAxesInsideTheirBoxes) {
+    auto line_after_header = [](Stream& s, std::size_t at, std::uint64_t id, double length, pba::Point3 origin) {
+        s.header(at, 2016, id);
+        s.put<std::uint32_t>(at + 40, pba::CURVE_TAG);
+        s.f64s(at + 44, {0, length, origin[0], origin[1], origin[2], 1, 0, 0});
+    };
+    Stream s;
+    line_after_header(s, 0, 1, 10, {0, 0, 1});           // fits its box
+    line_after_header(s, 200, 2, 10 + 2e-6, {0, 0, 1});  // runs 2e-6 beyond its box
+    line_after_header(s, 400, 3, 10, {0, 0, 1});         // box longer than the line, rotation 0
+    line_after_header(s, 600, 4, 10, {0, 0, 1});         // the same box, rotation 0.5
+    line_after_header(s, 800, 5, 10, {0, 0, 1});
+    s.resize(1000);
+    auto file = scanner_fixtures::file_of({{"Partitions/1", s.bytes()}});
+    const framing::Box box{0, -0.25, 0, 10, 0.25, 2};
+    std::vector<DecodedElement> elements{beam(1, box), beam(2, box), beam(3, {-1, -0.25, 0, 11, 0.25, 2}, 0.0),
+                                         beam(4, {-1, -0.25, 0, 11, 0.25, 2}, 0.5), beam(5, box)};
+    elements[4].fields.emplace_back("m_beam_body_source", InstanceField::text_value("settled"));
+    elements.push_back(elements[0]);
+    elements.back().class_name = "StructuralColumn";
+    framing::attach_beam_axes(file, 2014, elements);
+    EXPECT_FALSE(framing::beam_axis_from_fields(elements[0].fields));
+    framing::attach_beam_axes(file, 2016, elements);
+
+    const auto axis = framing::beam_axis_from_fields(elements[0].fields);
+    ASSERT_TRUE(axis);
+    EXPECT_EQ(axis->second, (framing::Point3{10, 0, 1}));
+    EXPECT_TRUE(first_float(elements[0], "m_beam_line_end_x"));
+    EXPECT_FALSE(first_float(elements[1], "m_beam_line_end_x"));
+    EXPECT_TRUE(framing::beam_axis_from_fields(elements[2].fields));
+    EXPECT_FALSE(framing::beam_axis_from_fields(elements[3].fields));
+    EXPECT_FALSE(first_float(elements[4], "m_beam_line_end_x"));
+    EXPECT_FALSE(framing::beam_axis_from_fields(elements[5].fields));
+}
+
+TEST(FramingBeams, RotationsAndUsageFromNativeRecords) {
+    using namespace native_graph_fixture;
+    auto framing_record = [](std::uint64_t id, std::optional<Fv> rotation, Fv usage) {
+        std::vector<GraphObject> objects{object("FamilyInstance", {{"m_structUsage", std::move(usage)}})};
+        if (rotation) objects.push_back(object("FamInstCurveDriver", {{"m_rotation", std::move(*rotation)}}));
+        return native_graph_fixture::record(id, "FamilyInstance", std::move(objects));
+    };
+    FakeWalk fake;
+    fake.records = {framing_record(1, num(0), u(8)),  framing_record(1, num(0), u(8)),  framing_record(2, num(0), u(1)),
+                    framing_record(2, num(0.1), u(1)), framing_record(3, std::nullopt, i(8)), framing_record(4, i(1), u(2)),
+                    framing_record(5, num(0.5), u(3))};
+    std::vector<DecodedElement> elements{beam(1, {0, 0, 0, 1, 1, 1}), beam(2, {0, 0, 0, 1, 1, 1}), beam(3, {0, 0, 0, 1, 1, 1}),
+                                         beam(4, {0, 0, 0, 1, 1, 1}), beam(5, {0, 0, 0, 1, 1, 1})};
+    elements[4].fields.emplace_back("m_beam_body_source", InstanceField::text_value("settled"));
+    auto file = small_file(2027);
+    framing::attach_beam_rotations(file, 2027, elements, fake.walk());
+    EXPECT_EQ(first_float(elements[0], "m_beam_cross_section_rotation"), 0);
+    ASSERT_TRUE(elements[0].field("m_brace_type"));
+    EXPECT_EQ(elements[0].field("m_struct_usage")->value, 8u);
+    EXPECT_FALSE(first_float(elements[1], "m_beam_cross_section_rotation"));  // copies disagree
+    EXPECT_EQ(elements[1].field("m_struct_usage")->value, 1u);
+    EXPECT_FALSE(elements[2].field("m_struct_usage"));  // a signed usage
+    EXPECT_EQ(first_float(elements[3], "m_beam_cross_section_rotation"), 1);
+    EXPECT_TRUE(elements[4].field("m_struct_usage"));
+    EXPECT_FALSE(first_float(elements[4], "m_beam_cross_section_rotation"));
+
+    std::vector<std::pair<std::string, InstanceField>> fields{{"m_i_section_width", InstanceField::floating(1, 8)},
+                                                              {"m_i_section_depth", InstanceField::floating(2, 8)},
+                                                              {"m_i_section_flange", InstanceField::floating(0.1, 8)}};
+    EXPECT_FALSE(framing::beam_i_section_from_fields(fields));
+    fields.emplace_back("m_i_section_web", InstanceField::floating(0.05, 8));
+    EXPECT_EQ(framing::beam_i_section_from_fields(fields), (framing::ISection{1, 2, 0.05, 0.1}));
+}
+
+}  // namespace
