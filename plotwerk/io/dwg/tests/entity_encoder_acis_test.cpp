@@ -92,12 +92,20 @@ TEST(AcisEncoders, DatesAndDataStore) {
     // SAT text that does not parse gives no SAB: the front ends say so.
     Solid3D broken = Solid3D::make();
     broken.acis_data.sat = "not ACIS";
-    (void)f.doc.add_entity(broken).value();
+    const Handle broken_handle = f.doc.add_entity(broken).value();
     lines.clear();
     for (const dwg_writer::LeftOutKind& k : dwg_writer::left_out_kinds(f.doc)) lines.push_back(dwg_writer::left_out_line(k));
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         "left out 1 3DSOLID entity: ACIS data left out: its SAT text does not convert to SAB"),
               lines.end());
+    // Only the solid whose model went to the data store points there: the
+    // broken one reads back without a model, not as a missing SAB.
+    const CadDocument read = testing::read_drawing(dwg_writer::write_to_vec(f.doc).value());
+    const EntityType* entity = read.get_entity(broken_handle);
+    const Solid3D* back_solid = entity ? entity->get_if<Solid3D>() : nullptr;
+    ASSERT_TRUE(back_solid);
+    EXPECT_FALSE(back_solid->acis_data.is_binary);
+    EXPECT_TRUE(back_solid->acis_data.sab.empty() && back_solid->acis_data.sat.empty());
 }
 
 }  // namespace

@@ -16,7 +16,6 @@ namespace {
 std::span<const std::byte> as_bytes_of(const std::vector<std::uint8_t>& v) { return std::as_bytes(std::span(v)); }
 std::span<const std::byte> as_bytes_of(std::string_view s) { return std::as_bytes(std::span(s.data(), s.size())); }
 
-bool has_payload(const AcisData& d) { return (d.is_binary && !d.sab.empty()) || !d.sat.empty(); }
 
 void write_wire(DwgBitWriter& m, const Wire& wire) {
     m.write_byte(wire.kind);
@@ -150,11 +149,18 @@ std::vector<std::uint8_t> sab_for_data_store(const AcisData& data, double julian
     return sab_from_sat(*doc, julian_date);
 }
 
-void queue_sab_entry(DwgObjectWriter& w, const AcisData& data, Handle entity) {
-    const std::vector<std::uint8_t> bytes = sab_for_data_store(data, w.document->header.tdupdate);
+namespace {
+
+void queue_sab_bytes(DwgObjectWriter& w, const std::vector<std::uint8_t>& bytes, Handle entity) {
     if (bytes.empty()) return;
     const auto b = as_bytes_of(bytes);
     w.sab_entries.emplace_back(entity, std::vector<std::byte>(b.begin(), b.end()));
+}
+
+}  // namespace
+
+void queue_sab_entry(DwgObjectWriter& w, const AcisData& data, Handle entity) {
+    queue_sab_bytes(w, sab_for_data_store(data, w.document->header.tdupdate), entity);
 }
 
 void write_acis_data_impl(DwgObjectWriter& w, Vector3 point, const AcisData& given, const std::vector<Wire>& wires,
@@ -204,14 +210,18 @@ std::optional<DxfResult<void>> write_acis_entity(DwgObjectWriter& w, const Entit
     else if (const Region* r = entity.get_if<Region>()) g = r, type = 37;
     else g = entity.get_if<Body>(), type = 39;
     const bool stored = w.dxf_version >= DxfVersion::AC1027;
-    w.pending_data_store_flag = stored && has_payload(g->acis_data) ? 1 : 0;
+    // The entity says its model is in the data store only when a model goes
+    // there: a SAT text that does not convert leaves nothing to point to.
+    const std::vector<std::uint8_t> sab =
+        stored ? sab_for_data_store(g->acis_data, w.document->header.tdupdate) : std::vector<std::uint8_t>{};
+    w.pending_data_store_flag = sab.empty() ? 0 : 1;
     w.write_common_entity_data(type, g->common);
     DwgBitWriter& m = w.merged.main();
     if (!stored) {
         write_acis_data_impl(w, g->reference_point, g->acis_data, g->wires, g->silhouettes, false);
     } else {
         m.write_bit(false);  // no wireframe section
-        queue_sab_entry(w, g->acis_data, g->common.handle);
+        queue_sab_bytes(w, sab, g->common.handle);
         m.write_bit_long(0);  // no handle entries
         write_revision(m);
     }
