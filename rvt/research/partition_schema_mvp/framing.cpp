@@ -9,6 +9,7 @@
 #include "rvt/reader.hpp"
 #include "rvt/research/copy_agreement.hpp"
 #include "rvt/research/element_record_column_cuts.hpp"
+#include "rvt/research/partition_column_nodes.hpp"
 #include "rvt/research/partition_instance_transforms.hpp"
 #include "rvt/research/partition_type_parameters.hpp"
 #include "rvt/value_source.hpp"
@@ -208,6 +209,60 @@ void attach_beam_axes(RevitFile& file, std::uint32_t release, ElementList& eleme
                               (zero_rotation && pba::beam_body_in_box(box, s, t).has_value());
         if (accepted) mep::push_point_pair(e.fields, "m_beam_axis_", s, t);
     }
+}
+
+namespace {
+
+bool is_column(const DecodedElement& e) { return (e.class_name == "StructuralColumn" || e.class_name == "Column") && e.id; }
+
+// The record boxes of the columns of both lists that pass the test.
+template <typename Test>
+std::map<std::uint32_t, Box> column_boxes(std::initializer_list<const ElementList*> lists, Test&& test) {
+    std::map<std::uint32_t, Box> out;
+    for (const auto* list : lists)
+        for (const auto& e : *list) {
+            if (!is_column(e)) continue;
+            const auto b = element_record_bbox(e.fields);
+            if (b && test(*b)) out.insert_or_assign(*e.id, Box{b->min[0], b->min[1], b->min[2], b->max[0], b->max[1], b->max[2]});
+        }
+    return out;
+}
+
+}  // namespace
+
+void apply_column_node_bottoms(RevitFile& file, ElementList& columns, ElementList& instances) {
+    const auto boxes = column_boxes({&columns, &instances}, [](const RecordBox& b) { return b.min[2] == 0.0; });
+    if (boxes.empty()) return;
+    std::map<std::uint32_t, double> bottoms;
+    for (const auto& [id, pairs] : partition_column_nodes::column_nodes(file, boxes))
+        if (const auto b = partition_column_nodes::column_bottoms(id, pairs, boxes)) bottoms.insert_or_assign(b->first, b->second);
+    for (auto* list : {&columns, &instances})
+        for (auto& e : *list) {
+            if (!is_column(e)) continue;
+            const auto bottom = bottoms.find(*e.id);
+            const auto box = boxes.find(*e.id);
+            if (bottom == bottoms.end() || box == boxes.end()) continue;
+            set_float(e.fields, "m_locationZ", bottom->second);
+            set_float(e.fields, "m_bboxHeight", box->second[5] - bottom->second);
+            push(e.fields, "m_column_z_source", InstanceField::text_value("partition_geometry_node"));
+        }
+}
+
+void apply_column_cut_bodies(RevitFile& file, ElementList& columns, ElementList& instances) {
+    const auto boxes = column_boxes({&columns, &instances}, [](const RecordBox&) { return true; });
+    if (boxes.empty()) return;
+    std::map<std::uint32_t, std::pair<double, double>> extents;
+    for (const auto& [id, pairs] : partition_column_nodes::column_nodes(file, boxes))
+        if (const auto x = partition_column_nodes::column_cut_extents(id, pairs, boxes))
+            extents.insert_or_assign(std::get<0>(*x), std::pair{std::get<1>(*x), std::get<2>(*x)});
+    for (auto* list : {&columns, &instances})
+        for (auto& e : *list) {
+            if (!is_column(e)) continue;
+            const auto x = extents.find(*e.id);
+            if (x == extents.end()) continue;
+            push(e.fields, "m_column_body_bottom", float8(x->second.first));
+            push(e.fields, "m_column_body_top", float8(x->second.second));
+        }
 }
 
 void attach_beam_rotations(RevitFile& file, std::uint32_t release, ElementList& elements, const native_graph_reads::RecordWalk& walk) {

@@ -37,6 +37,11 @@ std::optional<Box> difference_box(const Box& column, const std::vector<Box>& cut
 std::optional<std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>>> column_partners_from_fields(
     mep::FieldSpan fields);
 
+// Release 2024: the bottom that the geometry nodes of columns standing at
+// elevation 0 give, and the vertical extent of the body left after cuts.
+void apply_column_node_bottoms(RevitFile& file, ElementList& columns, ElementList& instances);
+void apply_column_cut_bodies(RevitFile& file, ElementList& columns, ElementList& instances);
+
 // The cross-section rotation and structural usage of framing, from their
 // native records.
 void attach_beam_rotations(RevitFile& file, std::uint32_t release, ElementList& elements,

@@ -15,6 +15,7 @@
 #include "rvt/research/partition_schema_mvp/layers.hpp"
 #include "rvt/research/partition_schema_mvp/materials.hpp"
 #include "rvt/research/partition_schema_mvp/mep.hpp"
+#include "rvt/research/partition_schema_mvp/openings.hpp"
 #include "rvt/research/partition_schema_mvp/parameter_fields.hpp"
 #include "rvt/research/partition_type_materials.hpp"
 #include "rvt/research/partition_schema_mvp/parameters.hpp"
@@ -287,6 +288,15 @@ const RecoverySteps& standard_steps() {
         };
         s.attach["attach_beam_sections"] = [](StepContext& c, Lists lists) {
             for (auto* list : lists) framing::attach_beam_sections(c.file, c.release, *list);
+        };
+        s.attach["apply_column_node_bottoms"] = [](StepContext& c, Lists lists) {
+            if (lists.size() >= 2) framing::apply_column_node_bottoms(c.file, *lists[0], *lists[1]);
+        };
+        s.attach["apply_column_cut_bodies"] = [](StepContext& c, Lists lists) {
+            if (lists.size() >= 2) framing::apply_column_cut_bodies(c.file, *lists[0], *lists[1]);
+        };
+        s.attach["attach_original_symbols"] = [](StepContext& c, Lists lists) {
+            openings::attach_original_symbols(c.file, c.release, lists);
         };
         s.attach["attach_beam_axes"] = [](StepContext& c, Lists lists) {
             for (auto* list : lists) framing::attach_beam_axes(c.file, c.release, *list);

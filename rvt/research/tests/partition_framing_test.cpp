@@ -6,6 +6,8 @@
 
 #include "rvt/research/partition_beam_axes.hpp"
 #include "rvt/research/partition_schema_mvp/framing.hpp"
+#include "rvt/research/partition_schema_mvp/openings.hpp"
+#include "rvt/tests/schema_fixture.hpp"
 #include "rvt/research/tests/boxed_element_fixture.hpp"
 #include "rvt/research/tests/native_graph_fixtures.hpp"
 #include "rvt/research/tests/scanner_fixtures.hpp"
@@ -173,6 +175,85 @@ TEST(FramingBeams, RotationsAndUsageFromNativeRecords) {
     EXPECT_FALSE(framing::beam_i_section_from_fields(fields));
     fields.emplace_back("m_i_section_web", InstanceField::floating(0.05, 8));
     EXPECT_EQ(framing::beam_i_section_from_fields(fields), (framing::ISection{1, 2, 0.05, 0.1}));
+}
+
+TEST(FramingColumns, NodeBottomsAndCutBodies) {
+    // A column node: two boxes before the marker (u64 3, u64 all ones) with the id.
+    auto node = [](Stream& s, std::size_t h, std::uint64_t id, framing::Box a) {
+        for (std::size_t k = 0; k < 6; ++k) s.put<double>(h - 104 + 8 * k, a[k]).put<double>(h - 56 + 8 * k, a[k]);
+        s.put<std::uint64_t>(h - 8, id).put<std::uint64_t>(h, 3).put<std::uint64_t>(h + 8, UINT64_MAX);
+    };
+    Stream s;
+    node(s, 104, 5, {0, 0, -1, 1, 1, 10});
+    node(s, 300, 6, {0, 0, -1, 1, 1, 10});
+    node(s, 500, 7, {0, 0, 2, 1, 1, 8});
+    s.resize(700);
+    auto file = scanner_fixtures::file_of({{"Partitions/1", s.bytes()}});
+    auto column = [](std::string cls, std::uint32_t id, framing::Box box) {
+        auto e = boxed_element_fixture::boxed_element(std::move(cls), id, box);
+        e.fields.emplace_back("m_bboxHeight", InstanceField::floating(box[5] - box[2], 8));
+        return e;
+    };
+    std::vector<DecodedElement> columns{column("Column", 5, {0, 0, 0, 1, 1, 10}), column("Column", 6, {0, 0, 0.5, 1, 1, 10})};
+    std::vector<DecodedElement> instances{column("StructuralColumn", 7, {0, 0, 0, 1, 1, 10}),
+                                          column("StructuralFraming", 5, {0, 0, 0, 1, 1, 10})};
+    framing::apply_column_node_bottoms(file, columns, instances);
+    EXPECT_EQ(first_float(columns[0], "m_locationZ"), -1);
+    for (const auto& [n, v] : columns[0].fields) {
+        if (n == "m_bboxHeight") {
+            EXPECT_EQ(v.number, 11);
+        }
+    }
+    EXPECT_TRUE(columns[0].field("m_column_z_source"));
+    EXPECT_EQ(first_float(columns[1], "m_locationZ"), 0.5);  // not standing at 0
+    EXPECT_FALSE(instances[1].field("m_column_z_source"));
+    framing::apply_column_cut_bodies(file, columns, instances);
+    EXPECT_EQ(first_float(instances[0], "m_column_body_bottom"), 2);
+    EXPECT_EQ(first_float(instances[0], "m_column_body_top"), 8);
+    EXPECT_FALSE(instances[1].field("m_column_body_bottom"));
+}
+
+TEST(OriginalSymbols, FromTheValueAheadOfGraphicsObjects) {
+    constexpr std::uint16_t kGraphics = 400, kSymbol = 401;
+    // A graphics object of the element with the value just ahead of it.
+    auto graphics = [](std::uint32_t element, std::uint32_t symbol) {
+        Stream p(std::byte{0});
+        p.put<std::uint32_t>(0, kGraphics).resize(8);
+        Stream s(std::byte{0});
+        s.put<std::uint32_t>(0, symbol).put_bytes(4, scanner_fixtures::data_object(element, p.bytes()));
+        return s.bytes();
+    };
+    auto symbol = [](std::uint32_t id) {
+        Stream p(std::byte{0});
+        p.put<std::uint32_t>(0, kSymbol).resize(8);
+        return scanner_fixtures::data_object(id, p.bytes());
+    };
+    const auto grammar = rvt_test::grammar_with_tags({{kGraphics, "GElement"}, {kSymbol, "FamilySymbol"}});
+    auto file = scanner_fixtures::file_of(
+        {{"Partitions/3", scanner_fixtures::cat({symbol(1200), symbol(1300), graphics(1, 1200), graphics(2, 1300), graphics(3, 77)})},
+         {"Partitions/7", scanner_fixtures::cat({graphics(1, 1300), graphics(2, 1200), graphics(2, 1300), graphics(4, 0xFFFFFFFF)})},
+         {"Partitions/x1", scanner_fixtures::cat({graphics(5, 1300), graphics(6, 1300)})},
+         {"Formats/Latest", grammar}});
+    auto instance = [](std::string cls, std::uint32_t id, bool family_instance) {
+        DecodedElement e;
+        e.class_name = std::move(cls);
+        e.id = id;
+        if (family_instance) e.fields.emplace_back("m_revit_class", InstanceField::text_value("FamilyInstance"));
+        return e;
+    };
+    std::vector<DecodedElement> doors{instance("Door", 1, true), instance("Door", 2, true), instance("Door", 3, true),
+                                      instance("Door", 4, true)};
+    std::vector<DecodedElement> others{instance("CurtainWallPanel", 5, false), instance("Wall", 6, false)};
+    std::array<framing::ElementList*, 2> lists{&doors, &others};
+    rvt::research::partition_schema_mvp::openings::attach_original_symbols(file, 2023, lists);
+    EXPECT_TRUE(references(doors[0], "m_original_symbol").empty());
+    rvt::research::partition_schema_mvp::openings::attach_original_symbols(file, 2024, lists);
+    EXPECT_EQ(references(doors[0], "m_original_symbol"), std::vector<std::uint32_t>{1300});  // the highest partition
+    EXPECT_TRUE(references(doors[1], "m_original_symbol").empty());                         // two values there
+    EXPECT_TRUE(references(doors[2], "m_original_symbol").empty());                         // 77 names no symbol
+    EXPECT_EQ(references(doors[3], "m_original_symbol"), std::vector<std::uint32_t>{0xFFFFFFFF});
+    EXPECT_EQ(references(others[0], "m_original_symbol"), std::vector<std::uint32_t>{1300});  // partition 0
+    EXPECT_TRUE(references(others[1], "m_original_symbol").empty());
 }
 
 }  // namespace
