@@ -69,6 +69,18 @@ std::size_t settle_header(CadDocument& doc, const HandleSet& named) {
     settle(hv.current_text_style_handle, record_named(doc.text_styles, hv.textstyle));
     settle(hv.current_line_type_handle, record_named(doc.line_types, hv.celtype));
     settle(hv.current_dim_style_handle, record_named(doc.dim_styles, hv.dimstyle));
+    // The dimension line types and text style: the current dimension
+    // style's own where it names them, else the defaults of a new drawing.
+    const DimStyle* dim_style = doc.dim_styles.get(hv.dimstyle);
+    auto style_or = [&](std::optional<Handle> DimStyle::* field, Handle fallback) {
+        if (dim_style && dim_style->*field && named.contains(*(dim_style->*field))) return *(dim_style->*field);
+        return fallback;
+    };
+    const Handle byblock = record_named(doc.line_types, "ByBlock");
+    settle(hv.dim_line_type_handle, style_or(&DimStyle::dimltype_handle, byblock));
+    settle(hv.dim_ext_line1_type_handle, style_or(&DimStyle::dimltex1_handle, byblock));
+    settle(hv.dim_ext_line2_type_handle, style_or(&DimStyle::dimltex2_handle, byblock));
+    settle(hv.dim_text_style_handle, style_or(&DimStyle::dimtxsty_handle, record_named(doc.text_styles, "Standard")));
     settle(hv.named_objects_dictionary, find_root_dictionary(doc));
     const Dictionary* root = dictionary_at(doc, hv.named_objects_dictionary);
     auto entry = [&](std::string_view name) {

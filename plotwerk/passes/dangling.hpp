@@ -26,7 +26,8 @@ std::size_t clear_references_to(CadDocument& doc, const HandleSet& handles);
 // The last step after reading. Header handles that name nothing are found
 // again by name (the line types "ByLayer", "ByBlock" and "Continuous", the
 // model and paper space records, the current layer, text style, line
-// type, dimension style and multiline style, the named-object dictionary
+// type, dimension style (with its line types and text style) and
+// multiline style, the named-object dictionary
 // and its standard entries); block-record lists (entities and block
 // references) drop the handles of entities the drawing does not hold. Other references keep their values.
 // Returns the number of references changed.

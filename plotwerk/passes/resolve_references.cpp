@@ -150,11 +150,20 @@ RenumberList repair_handles(CadDocument& doc) {
         f(doc.vx_table, hv.vx_table_control);
     };
     controls([&](auto& table, Handle& header_var) {
-        if (!table.handle().is_null() && known.contains(table.handle())) {
-            Handle h = counter_allocation(doc);
-            table.set_handle(h);
-            header_var = h;
-        }
+        const Handle old_handle = table.handle();
+        if (old_handle.is_null() || !known.contains(old_handle)) return;
+        Handle h = counter_allocation(doc);
+        table.set_handle(h);
+        header_var = h;
+        // The control's extension dictionary, reactors and extended data
+        // move with it, unless an object keeps the old handle: the
+        // objects are read after the tables, so the entries are its own.
+        if (doc.objects.contains(old_handle)) return;
+        auto keep = [](auto&) {};
+        move_key(doc.extension_dictionaries, old_handle, h, keep);
+        move_key(doc.object_reactors, old_handle, h, keep);
+        move_key(doc.object_xdata, old_handle, h, keep);
+        move_key(doc.object_raw_xdata, old_handle, h, keep);
     });
     controls([&](auto& table, Handle&) {
         if (!table.handle().is_null()) known.insert(table.handle());
@@ -198,7 +207,15 @@ void remap_references(CadDocument& doc, const RenumberList& renumbered) {
     for (const auto& [old_handle, new_handle] : renumbered) map.emplace(old_handle, new_handle);
     auto rule = [&](Handle& h) { remap_handle(map, h); };
 
-    // Side tables keyed by a renumbered object move to the new key.
+    // Side tables keyed by a renumbered object move to the new key. The
+    // extension dictionary and reactor tables are where table records keep
+    // theirs, so under the handle of a record (which keeps its handle)
+    // they stay with the record.
+    HandleSet record_handles;
+    for_each_table(doc, [&](const auto& table) {
+        for (const auto& r : table)
+            if (map.contains(r.handle)) record_handles.insert(r.handle);
+    });
     for (const auto& [old_handle, new_handle] : renumbered) {
         move_key(doc.block_visibility_parameters, old_handle, new_handle,
                  [&](BlockVisibilityParameter& p) { p.handle = new_handle; });
@@ -208,6 +225,7 @@ void remap_references(CadDocument& doc, const RenumberList& renumbered) {
         move_key(doc.block_representation_links, old_handle, new_handle, keep);
         move_key(doc.object_raw_xdata, old_handle, new_handle, keep);
         move_key(doc.object_xdata, old_handle, new_handle, keep);
+        if (record_handles.contains(old_handle)) continue;
         move_key(doc.extension_dictionaries, old_handle, new_handle, keep);
         move_key(doc.object_reactors, old_handle, new_handle, keep);
     }

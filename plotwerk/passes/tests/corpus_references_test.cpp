@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string_view>
 #include <map>
@@ -51,11 +50,7 @@ TEST(CorpusReferences, EveryReferenceResolvesOrIsNull) {
             auto doc = read_corpus(path);
             ASSERT_TRUE(doc) << path << ": " << doc.error().to_string();
             auto found = find_dangling_references(*doc);
-            // The DXF reader does not run the passes yet: header handles and
-            // default objects of a new drawing may still name the default
-            // records that the file's own replaced. Printed until it does.
-            if (std::string_view(dir) == "dwg") EXPECT_TRUE(found.empty()) << path.filename() << ":" << describe(found);
-            else if (!found.empty()) std::printf("[ dangling ] %s:%s\n", path.filename().c_str(), describe(found).c_str());
+            EXPECT_TRUE(found.empty()) << path.filename() << ":" << describe(found);
             ++files;
         }
     }

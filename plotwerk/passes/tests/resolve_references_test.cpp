@@ -101,6 +101,14 @@ TEST(HandleRepair, MovesCollidingControlsAndBlockEnds) {
     Block begin;
     begin.common.handle = layer0;
     add_entity(doc, EntityType(std::move(begin)));
+    // The entries under an object's key stay its own; the text style
+    // control, equal to a line type's handle, takes its entries along.
+    doc.extension_dictionaries[H(0x90)] = H(0x50);
+    const Handle line_type = doc.line_types.at(0).handle;
+    doc.text_styles.set_handle(line_type);
+    doc.header.text_styles_control = line_type;
+    doc.extension_dictionaries[line_type] = H(0x51);
+    doc.object_reactors[line_type] = {H(0x52)};
     const std::uint64_t next = 0x91;  // above every handle in use
 
     RenumberList renumbered = repair_handles(doc);
@@ -108,12 +116,19 @@ TEST(HandleRepair, MovesCollidingControlsAndBlockEnds) {
     EXPECT_TRUE(doc.objects.contains(H(0x90)));
     EXPECT_EQ(doc.layers.handle(), H(next));
     EXPECT_EQ(doc.header.layers_control, H(next));
+    EXPECT_EQ(doc.extension_dictionaries.at(H(0x90)), H(0x50));
+    const Handle styles = doc.text_styles.handle();
+    EXPECT_EQ(styles, H(next + 1));
+    EXPECT_EQ(doc.header.text_styles_control, styles);
+    EXPECT_EQ(doc.extension_dictionaries.at(styles), H(0x51));
+    EXPECT_EQ(doc.object_reactors.at(styles), std::vector<Handle>{H(0x52)});
+    EXPECT_FALSE(doc.extension_dictionaries.contains(line_type));
     const BlockRecord& m = doc.block_records.at(0);
-    EXPECT_EQ(m.block_entity_handle, H(next + 1));
-    EXPECT_EQ(m.block_end_handle, H(next + 2));
-    EXPECT_EQ(doc.entities[0]->handle(), H(next + 1));
+    EXPECT_EQ(m.block_entity_handle, H(next + 2));
+    EXPECT_EQ(m.block_end_handle, H(next + 3));
+    EXPECT_EQ(doc.entities[0]->handle(), H(next + 2));
     EXPECT_EQ(doc.entities[0]->common().owner_handle, m.handle);
-    EXPECT_EQ(doc.entity_index.at(H(next + 1)), 0u);
+    EXPECT_EQ(doc.entity_index.at(H(next + 2)), 0u);
     EXPECT_FALSE(doc.entity_index.contains(layer0));
 }
 
@@ -135,6 +150,7 @@ TEST(ResolveReferences, RenumbersCollidingObjectsAndFollowsThem) {
     doc.entities[1]->common_mut().rare_fields_mut().layer_handle = layer0;
     doc.object_xdata[H(0x400)] = ExtendedData{};
     doc.extension_dictionaries[H(0x300)] = H(0x400);
+    doc.extension_dictionaries[layer0] = H(0x40);  // the layer's own
     const std::uint64_t next = 0x401;  // above every handle in use
 
     resolve_references(doc);
@@ -157,6 +173,8 @@ TEST(ResolveReferences, RenumbersCollidingObjectsAndFollowsThem) {
     EXPECT_TRUE(doc.object_xdata.contains(new_dict));
     EXPECT_FALSE(doc.object_xdata.contains(H(0x400)));
     EXPECT_EQ(doc.extension_dictionaries.at(new_xrecord), new_dict);
+    EXPECT_EQ(doc.extension_dictionaries.at(layer0), H(0x40));
+    EXPECT_FALSE(doc.extension_dictionaries.contains(new_layer_obj));
     EXPECT_GE(doc.header.handle_seed.value, doc.next_handle);
 }
 
@@ -281,9 +299,11 @@ TEST(DanglingReferences, HeaderFoundAgainByNameListsPruned) {
     doc.header.current_layer_handle = H(0x996);
     doc.header.clayer = "nowhere";
     doc.block_records.at(0).entity_handles = {H(0x800), H(0x995)};
-    EXPECT_EQ(find_dangling_references(doc).size(), 5u);
+    doc.header.dim_line_type_handle = H(0x994);
+    EXPECT_EQ(find_dangling_references(doc).size(), 6u);
 
-    EXPECT_EQ(settle_dangling_references(doc), 4u);
+    EXPECT_EQ(settle_dangling_references(doc), 5u);
+    EXPECT_EQ(doc.header.dim_line_type_handle, doc.line_types.get("ByBlock")->handle);
     EXPECT_EQ(doc.header.bylayer_line_type, bylayer);
     EXPECT_EQ(doc.header.acad_group_dictionary, groups);
     EXPECT_EQ(doc.header.current_layer_handle, Handle{});  // no layer of that name

@@ -15,6 +15,8 @@
 #include "plotwerk/io/dxf/reader/section_loop.hpp"
 #include "plotwerk/io/dxf/reader/tables_reader.hpp"
 #include "plotwerk/io/dxf/reader/text_reader.hpp"
+#include "plotwerk/passes/dangling.hpp"
+#include "plotwerk/passes/resolve_references.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
@@ -227,10 +229,12 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
 
     doc.synchronize_handle_allocator();
     rehandle_colliding_default_entries(doc, defaults);
+    passes::resolve_references(doc);
     repoint_dangling_text_styles(doc);
     rewire_dangling_layout_block_records(doc);
     doc.ensure_model_layout();
     restore_r12_viewports(doc);
+    passes::settle_dangling_references(doc);
     add_saturating(st.records_seen, st.records_skipped);
     const std::array<std::uint64_t, 4> counts{st.sections_read, st.records_seen, st.records_read,
                                               st.records_skipped};

@@ -67,7 +67,9 @@ TEST(BlocksSection, StoresBlocksRecordsAndEntities) {
     EXPECT_EQ(doc.block_records.get("$MODEL_SPACE"), nullptr);
     const BlockRecord* unnamed = doc.block_records.get("");
     ASSERT_NE(unnamed, nullptr);
-    EXPECT_TRUE(unnamed->block_end_handle.is_null());
+    // Without an ENDBLK the record's block-end handle is given after reading.
+    EXPECT_FALSE(unnamed->block_end_handle.is_null());
+    EXPECT_NE(unnamed->block_end_handle, unnamed->block_entity_handle);
     EXPECT_EQ(o->stats.reader_counts[kRecordsRead], 3u);
 }
 

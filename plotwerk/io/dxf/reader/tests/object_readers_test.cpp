@@ -106,13 +106,26 @@ TEST(ObjectDispatch, StoresUnderTheHandleRead) {
                            {0, "GROUP"}, {300, "third"}, {0, "GROUP"}, {300, "fourth"}});
     ASSERT_TRUE(o.has_value()) << o.error().to_string();
     EXPECT_EQ(o->document.get_object(Handle(0x40))->get_if<Group>()->description, "second");
-    EXPECT_EQ(o->document.get_object(Handle(0))->get_if<Group>()->description, "fourth");
+    // The one kept without a handle is given one after reading.
+    auto groups = [](const CadDocument& doc) {
+        std::vector<std::pair<Handle, const Group*>> found;
+        for (const auto& [key, object] : doc.objects)
+            if (const Group* g = object.get_if<Group>()) found.emplace_back(key, g);
+        return found;
+    };
+    EXPECT_EQ(o->document.get_object(Handle(0)), nullptr);
+    const auto kept = groups(o->document);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[1].second->description, "fourth");
+    EXPECT_FALSE(kept[1].first.is_null());
+    EXPECT_EQ(kept[1].second->handle, kept[1].first);
 
     // A stream that ends right after the type name gives an empty record.
     auto cut = read_dxf(dxf_text({{0, "SECTION"}, {2, "OBJECTS"}, {0, "GROUP"}}), true);
     ASSERT_TRUE(cut.has_value()) << cut.error().to_string();
-    ASSERT_NE(cut->document.get_object(Handle(0)), nullptr);
-    EXPECT_TRUE(cut->document.get_object(Handle(0))->get_if<Group>()->entities.empty());
+    const auto cut_groups = groups(cut->document);
+    ASSERT_EQ(cut_groups.size(), 1u);
+    EXPECT_TRUE(cut_groups[0].second->entities.empty());
 }
 
 TEST(ObjectDispatch, DamagedObjectFailsStrictAndIsSkippedInFailsafe) {

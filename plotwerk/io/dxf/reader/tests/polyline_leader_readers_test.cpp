@@ -566,6 +566,9 @@ TEST(PolylineRoundTrip, WriterToReader) {
                 EntityType got = *read->entities[back->second];
                 SCOPED_TRACE(got.entity_type());
                 ASSERT_EQ(got.tag(), expected.tag());
+                // The reader settles the space of every entity from its owner.
+                EXPECT_EQ(got.common().paper_space, std::optional<std::uint8_t>(2));
+                got.common_mut().paper_space = expected.common().paper_space;
                 EXPECT_EQ(got, expected);
             }
         }

@@ -10,8 +10,16 @@ using namespace plotwerk;
 using namespace plotwerk::io::dxf::reader;
 using namespace plotwerk::io::dxf::reader::fixtures;
 
-CadDocument read_tables_strict(const Pairs& body) {
-    auto o = read_drawing(text_dxf(tables_file(body)), false);
+// The tables, then the entities (when given) in an ENTITIES section.
+CadDocument read_tables_strict(const Pairs& body, const Pairs& entities = {}) {
+    Pairs file = tables_file(body);
+    if (!entities.empty()) {
+        Pairs section{{0, "SECTION"}, {2, "ENTITIES"}};
+        section.insert(section.end(), entities.begin(), entities.end());
+        section.push_back({0, "ENDSEC"});
+        file.insert(file.end() - 1, section.begin(), section.end());
+    }
+    auto o = read_drawing(text_dxf(file), false);
     EXPECT_TRUE(o.has_value()) << o.error().to_string();
     return o ? std::move(o->document) : CadDocument{};
 }
@@ -87,7 +95,8 @@ TEST(LayerTable, SingleFieldRules) {
         {"clear", {{1001, "AcCmTransparency"}, {1071, "33554687"}}, [](const Layer& l) { EXPECT_EQ(l.transparency, Transparency::value(0)); }},
         {"unknown top byte", {{1001, "AcCmTransparency"}, {1071, "83886080"}}, [](const Layer& l) { EXPECT_EQ(l.transparency, Transparency::value(0)); }},
         {"book only", {{430, "BOOK$"}}, [](const Layer& l) { EXPECT_EQ(l.color_book_name, std::optional<std::string>("BOOK")); EXPECT_FALSE(l.color_name); }},
-        {"padded handle", {{5, " 1F"}}, [](const Layer& l) { EXPECT_EQ(l.handle, Handle{}); }},
+        // Not read as 1F; the record is given a handle of its own after reading.
+        {"padded handle", {{5, " 1F"}}, [](const Layer& l) { EXPECT_NE(l.handle, Handle(0x1F)); EXPECT_FALSE(l.handle.is_null()); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,7 +119,8 @@ TEST(BlockRecordTable, MergesSpacesAndMovesLayouts) {
          {330, "1"}, {281, "1"}, {310, "0A"}, {310, "0B"},
          {1001, "ACAD"}, {1000, "DesignCenter Data"}, {1002, "{"}, {1070, "1"}, {1070, "4"}, {1002, "}"},
          {0, "BLOCK_RECORD"}, {2, "Window"}, {70, "6"}, {1001, "ACAD"}, {1000, "DesignCenter Data"}, {1070, "1"}, {1070, "4"},
-         {0, "BLOCK_RECORD"}, {2, "Stair"}, {102, "{ACAD_REACTORS"}, {330, "5B"}, {102, "}"}}));
+         {0, "BLOCK_RECORD"}, {2, "Stair"}, {102, "{ACAD_REACTORS"}, {330, "5B"}, {102, "}"}}),
+        {{0, "INSERT"}, {5, "40"}, {2, "Door"}, {0, "INSERT"}, {5, "41"}, {2, "Door"}});
     const BlockRecord& model = *doc.block_records.get("*MODEL_SPACE");
     EXPECT_EQ(model.handle, Handle(0x1F));
     // 0x22 names no layout: the model layout pass after reading points the
@@ -135,8 +145,11 @@ TEST(BlockRecordTable, MergesSpacesAndMovesLayouts) {
     EXPECT_TRUE(door.scale_uniformly);
     EXPECT_EQ(door.insertion_units, 4);
     EXPECT_EQ(doc.block_records.get("Window")->insertion_units, 6);
-    // Reactors of a record without a handle are not kept.
-    EXPECT_EQ(doc.block_records.get("Stair")->handle, Handle{});
+    // Reactors of a record without a handle are not kept; the record is
+    // given a handle after reading.
+    const Handle stair = doc.block_records.get("Stair")->handle;
+    EXPECT_FALSE(stair.is_null());
+    EXPECT_EQ(doc.object_reactors.count(stair), 0u);
     EXPECT_EQ(doc.object_reactors.count(Handle{}), 0u);
 
     // The preview walk: pairs of hexadecimal digits, others skipped.
@@ -277,7 +290,9 @@ TEST(AppIdAndVportTables, KeysAndFields) {
     ASSERT_EQ(doc.app_ids.size(), fresh.app_ids.size() + 1);
     EXPECT_EQ(doc.app_ids.keys().front(), fresh.app_ids.keys().front());
     EXPECT_EQ(doc.app_ids.get("ACAD")->handle, Handle(0x12));
-    EXPECT_EQ(doc.app_ids.get("MYAPP")->handle, Handle{});
+    // "-13" is no handle; the record is given one after reading.
+    EXPECT_NE(doc.app_ids.get("MYAPP")->handle, Handle(0x13));
+    EXPECT_FALSE(doc.app_ids.get("MYAPP")->handle.is_null());
     EXPECT_EQ(doc.app_ids.get("LOST"), nullptr);
 
     ASSERT_EQ(doc.vports.size(), 3u);
