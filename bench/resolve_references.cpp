@@ -6,19 +6,19 @@
 
 #include <benchmark/benchmark.h>
 
-#include <map>
+#include <optional>
 
 #include "plotwerk/document.hpp"
 #include "plotwerk/passes/resolve_references.hpp"
 
 namespace {
 
-const plotwerk::CadDocument& generated(std::int64_t count) {
-    static std::map<std::int64_t, plotwerk::CadDocument> made;
-    auto it = made.find(count);
-    if (it != made.end()) return it->second;
+// A drawing as a reader leaves it. Each run builds its own, so only one
+// drawing of the size being measured is alive at a time.
+plotwerk::CadDocument generated(std::int64_t count) {
     plotwerk::CadDocument d;
     d.entities.reserve(static_cast<std::size_t>(count));
+    d.entity_index.reserve(static_cast<std::size_t>(count));
     const std::uint64_t first = 0x1000;
     for (std::int64_t k = 0; k < count; ++k) {
         plotwerk::Line l = plotwerk::Line::between({k * 0.5, 1, 0}, {k * 0.5 + 1, 2, 0});
@@ -32,18 +32,20 @@ const plotwerk::CadDocument& generated(std::int64_t count) {
             d.objects.insert_or_assign(x.handle, std::move(x));
         }
     }
-    return made.emplace(count, std::move(d)).first->second;
+    return d;
 }
 
 void BM_ResolveReferences(benchmark::State& state) {
-    const plotwerk::CadDocument& source = generated(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        plotwerk::CadDocument doc = source;
-        for (auto& e : doc.entities) e = std::make_shared<plotwerk::EntityType>(*e);  // unshared, as after a read
+        std::optional<plotwerk::CadDocument> doc;
+        doc.emplace(generated(state.range(0)));
         state.ResumeTiming();
-        plotwerk::passes::resolve_references(doc);
-        benchmark::DoNotOptimize(doc.next_handle);
+        plotwerk::passes::resolve_references(*doc);
+        benchmark::DoNotOptimize(doc->next_handle);
+        state.PauseTiming();
+        doc.reset();
+        state.ResumeTiming();
     }
     state.counters["per_entity_ns"] = benchmark::Counter(
         static_cast<double>(state.range(0)) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

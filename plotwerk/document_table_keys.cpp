@@ -11,19 +11,23 @@ namespace plotwerk {
 
 namespace {
 
-using RenameList = std::vector<std::pair<std::string, std::string>>;
 using RenameMap = absl::flat_hash_map<std::string, std::string>;
 
-// Old upper-case name -> new name, for renames whose old name no longer
-// denotes a record.
+// Old upper-case name -> new name, carried by record identity: the record
+// that a name found before the resync (the one held under the plain key)
+// is the record the name means afterwards, whatever the other records of
+// the table were renamed to. So two records that swap names swap their
+// references too, and a rename cycle cannot lose a record.
 template <typename T>
-RenameMap table_renames(const RenameList& renamed, const Table<T>& table) {
+RenameMap table_renames(const std::vector<std::string>& keys_before, const Table<T>& table) {
     RenameMap map;
-    for (const auto& [old_key, name] : renamed) {
-        const std::string old_name = old_key.substr(0, old_key.find('\0'));
-        if (table.get(old_name)) continue;
-        if (old_name == table_key(name)) continue;
-        map.insert_or_assign(old_name, name);
+    const std::vector<std::string>& keys = table.keys();
+    for (std::size_t i = 0; i < keys.size() && i < keys_before.size(); ++i) {
+        const std::string& old_key = keys_before[i];
+        if (old_key == keys[i] || old_key.find('\0') != std::string::npos) continue;
+        const std::string& name = table.at(i).name;
+        if (old_key == table_key(name)) continue;
+        map.insert_or_assign(old_key, name);
     }
     return map;
 }
@@ -44,10 +48,11 @@ bool CadDocument::has_stale_table_keys() const {
 }
 
 std::size_t CadDocument::resync_table_keys() {
-    const RenameList layer_list = layers.resync_stale_keys();
-    const RenameList line_type_list = line_types.resync_stale_keys();
-    const RenameList text_style_list = text_styles.resync_stale_keys();
-    std::size_t count = layer_list.size() + line_type_list.size() + text_style_list.size();
+    const std::vector<std::string> layer_keys = layers.keys(), line_type_keys = line_types.keys(),
+                                   text_style_keys = text_styles.keys();
+    std::size_t count = layers.resync_stale_keys().size();
+    count += line_types.resync_stale_keys().size();
+    count += text_styles.resync_stale_keys().size();
     count += dim_styles.resync_stale_keys().size();
     count += app_ids.resync_stale_keys().size();
     count += views.resync_stale_keys().size();
@@ -57,9 +62,9 @@ std::size_t CadDocument::resync_table_keys() {
     count += block_records.resync_stale_keys().size();
     if (count == 0) return 0;
 
-    const RenameMap layer_map = table_renames(layer_list, layers);
-    const RenameMap line_type_map = table_renames(line_type_list, line_types);
-    const RenameMap text_style_map = table_renames(text_style_list, text_styles);
+    const RenameMap layer_map = table_renames(layer_keys, layers);
+    const RenameMap line_type_map = table_renames(line_type_keys, line_types);
+    const RenameMap text_style_map = table_renames(text_style_keys, text_styles);
     if (layer_map.empty() && line_type_map.empty() && text_style_map.empty()) return count;
 
     if (const std::string* n = renamed_to(layer_map, header.clayer)) header.clayer = *n;

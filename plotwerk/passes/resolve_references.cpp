@@ -8,6 +8,7 @@
 #include "plotwerk/document.hpp"
 #include "plotwerk/document_table_order.hpp"
 #include "plotwerk/passes/handle_fields.hpp"
+#include "plotwerk/passes/xrecord_properties.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::passes {
@@ -283,6 +284,8 @@ void resolve_references(CadDocument& doc) {
     remap_references(doc, renumbered);
     settle_ownership(doc);
     doc.resolve_book_colors();
+    resolve_xrecord_names(doc);
+    resolve_xrecord_backed_properties(doc);
     if (doc.next_handle > doc.header.handle_seed.value) doc.header.handle_seed = Handle(doc.next_handle);
 }
 

@@ -37,7 +37,8 @@ void remap_references(CadDocument& doc, const RenumberList& renumbered);
 // owners, raster image paths from their definitions.
 void settle_ownership(CadDocument& doc);
 
-// All of the above in order, then the book colours and the handle seed.
+// All of the above in order, then the book colours, the xrecord names and
+// xrecord-backed properties, and the handle seed.
 void resolve_references(CadDocument& doc);
 
 }  // namespace plotwerk::passes

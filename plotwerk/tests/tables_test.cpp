@@ -170,12 +170,21 @@ TEST(TableKeyResync, CollisionsGetSuffixedKeys) {
         ASSERT_TRUE(doc.layers.add(l).has_value());
     }
     // X and Y swap names; Z takes the name "0" of an existing layer.
+    doc.header.clayer = "x";
+    Line on_y = Line::make();
+    on_y.common.layer = "Y";
+    const Handle line = *doc.add_loaded_entity(on_y);
     doc.layers.get_mut("X")->name = "Y";
     doc.layers.at(2).name = "X";
     doc.layers.get_mut("Z")->name = "0";
     EXPECT_EQ(doc.resync_table_keys(), 3u);
     using namespace std::string_literals;
     EXPECT_EQ(doc.layers.keys(), (std::vector<std::string>{"0", "Y\0"s "2A", "X", "0\0"s "2C"}));
+    // References follow their records through the swap; those to "0"
+    // still mean the layer that kept that name.
+    EXPECT_EQ(doc.header.clayer, "Y");
+    EXPECT_EQ(doc.get_entity(line)->layer(), "X");
+    EXPECT_EQ(doc.layers.get("0")->handle, CadDocument().layers.get("0")->handle);
 
     // A taken suffixed key moves on to the counter form.
     Layer w = Layer::make("W");

@@ -1,15 +1,15 @@
 // Multiline texts as single-line texts. The content is split into
-// paragraphs of spans by a small reader of the MText format codes: a
+// paragraphs of spans by the MText format reader: a
 // paragraph of one plain span is wrapped by the reference width and placed
 // by the attachment point; formatted content gives one text per span, each
 // placed after the previous one. Widths are estimated at 0.6 of the height
 // per character.
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "plotwerk/entities/modification/explode.hpp"
+#include "plotwerk/entities/mtext_format.hpp"
 #include "support/saturating_cast.hpp"
 #include "support/text.hpp"
 
@@ -17,179 +17,56 @@ namespace plotwerk::modification {
 
 namespace {
 
-struct SpanProperties {
-    std::optional<double> height_factor, height_absolute, width_factor, oblique_degrees, tracking;
-    std::optional<std::string> font_family;
-    std::optional<Color> color;
-    bool other = false;  // alignment, underline, overline, strike-through, true colour set
-
-    bool any() const {
-        return height_factor || height_absolute || width_factor || oblique_degrees || tracking || font_family ||
-               color || other;
-    }
-};
-
+// A span as the explode uses it: its text (a stack as "upper/lower", a
+// caret stack as "upper lower") and the properties a text can carry.
 struct Span {
     std::string text;
-    SpanProperties properties;
-    std::optional<std::array<std::string, 2>> stack;
-    int stack_kind = 0;
+    std::optional<double> height_factor, height_absolute, width_factor, oblique_degrees;
+    std::optional<std::string> font_family;
+    std::optional<Color> color;
+    bool formatted = false;  // any property set, or a stack
 };
 
 using Paragraph = std::vector<Span>;
 
-std::optional<double> number(std::string_view s) {
-    double v = 0;
-    const char* b = s.data();
-    const char* e = s.data() + s.size();
-    while (b != e && *b == '+') ++b;
-    auto [p, ec] = std::from_chars(b, e, v);
-    if (ec != std::errc{} || !std::isfinite(v)) return std::nullopt;
-    return v;
+std::optional<Color> span_color(const SpanProperties& p) {
+    if (p.true_color) {
+        const auto& [low, middle, high] = *p.true_color;
+        return Color::rgb(high, middle, low);
+    }
+    if (!p.color) return std::nullopt;
+    switch (p.color->kind) {
+    case SpanColor::Kind::ByBlock: return Color::by_block();
+    case SpanColor::Kind::ByLayer: return Color::by_layer();
+    case SpanColor::Kind::Index: return Color::index(p.color->index);
+    }
+    return std::nullopt;
 }
 
-// The paragraphs of the content: spans start where the properties change.
-class MTextReader {
-public:
-    explicit MTextReader(std::string_view s) : s_(s) {}
-
-    std::vector<Paragraph> read() {
-        std::vector<SpanProperties> stack{SpanProperties{}};
-        paragraphs_.emplace_back();
-        std::size_t depth_guard = 0;
-        while (i_ < s_.size()) {
-            const char ch = s_[i_];
-            if (ch == '{') {
-                ++i_;
-                if (++depth_guard < 256) stack.push_back(stack.back());
-                flush(stack.back());
-                continue;
-            }
-            if (ch == '}') {
-                ++i_;
-                flush(stack.back());
-                if (stack.size() > 1) stack.pop_back();
-                if (depth_guard > 0) --depth_guard;
-                continue;
-            }
-            if (ch != '\\' || i_ + 1 >= s_.size()) {
-                text_ += ch;
-                ++i_;
-                continue;
-            }
-            const char code = s_[i_ + 1];
-            i_ += 2;
-            SpanProperties& p = stack.back();
-            switch (code) {
-            case 'P':
-                flush(p);
-                paragraphs_.emplace_back();
-                break;
-            case '~': text_ += ' '; break;
-            case '\\':
-            case '{':
-            case '}': text_ += code; break;
-            case 'L': case 'l': case 'O': case 'o': case 'K': case 'k':
-                flush(p);
-                p.other = true;
-                break;
-            case 'H': {
-                flush(p);
-                const std::string_view arg = argument();
-                if (!arg.empty() && (arg.back() == 'x' || arg.back() == 'X')) {
-                    if (auto v = number(arg.substr(0, arg.size() - 1))) p.height_factor = *v, p.height_absolute.reset();
-                } else if (auto v = number(arg)) {
-                    p.height_absolute = *v, p.height_factor.reset();
-                }
-                break;
-            }
-            case 'W': flush(p), set(p.width_factor, argument()); break;
-            case 'Q': flush(p), set(p.oblique_degrees, argument()); break;
-            case 'T': flush(p), set(p.tracking, argument()); break;
-            case 'A': flush(p), argument(), p.other = true; break;
-            case 'C': {
-                flush(p);
-                if (auto v = number(argument())) {
-                    const int k = support::saturating_cast<int>(*v);
-                    p.color = k == 0 ? Color::by_block() : k == 256 ? Color::by_layer()
-                                                                    : Color::index(static_cast<std::uint8_t>(std::clamp(k, 1, 255)));
-                }
-                break;
-            }
-            case 'c': {
-                flush(p);
-                if (auto v = number(argument())) {
-                    const auto rgb = support::saturating_cast<std::uint32_t>(*v);
-                    p.color = Color::rgb(static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
-                                         static_cast<std::uint8_t>(rgb));
-                }
-                break;
-            }
-            case 'F':
-            case 'f': {
-                flush(p);
-                std::string_view arg = argument();
-                arg = arg.substr(0, arg.find('|'));
-                if (!arg.empty()) p.font_family = std::string(arg);
-                break;
-            }
-            case 'S': {
-                flush(p);
-                std::string_view arg = argument();
-                std::size_t cut = arg.find_first_of("/#^");
-                Span span;
-                span.properties = p;
-                if (cut == std::string_view::npos) {
-                    span.text = std::string(arg);
-                } else {
-                    span.stack = std::array<std::string, 2>{std::string(arg.substr(0, cut)),
-                                                            std::string(arg.substr(cut + 1))};
-                    span.stack_kind = arg[cut] == '/' ? 0 : arg[cut] == '#' ? 1 : 2;
-                }
-                paragraphs_.back().push_back(std::move(span));
-                break;
-            }
-            default:
-                // Codes without an argument we need (\X, \N ...): dropped with
-                // their argument when one follows up to ';'.
-                if (code != 'X' && code != 'N') argument();
-                break;
-            }
+// The paragraphs of the content, read by the shared MText format reader.
+std::vector<Paragraph> read_paragraphs(std::string_view value) {
+    const MTextDocument doc = parse_mtext(value, true);
+    std::vector<Paragraph> out;
+    for (const MTextParagraph& para : doc.paragraphs) {
+        Paragraph& spans = out.emplace_back();
+        for (const MTextSpan& s : para.spans) {
+            Span span;
+            const SpanProperties& p = s.properties;
+            span.formatted = s.stack.has_value() || !(p == SpanProperties{});
+            if (s.stack)
+                span.text = s.stack->upper + (s.stack->kind == MTextStack::Kind::Caret ? " " : "/") + s.stack->lower;
+            else
+                span.text = s.text;
+            if (p.height) (p.height->relative ? span.height_factor : span.height_absolute) = p.height->value;
+            span.width_factor = p.width_factor;
+            span.oblique_degrees = p.oblique;
+            if (p.font && !p.font->family.empty()) span.font_family = p.font->family;
+            span.color = span_color(p);
+            spans.push_back(std::move(span));
         }
-        flush(stack.back());
-        if (paragraphs_.size() == 1 && paragraphs_.front().empty()) paragraphs_.clear();
-        return std::move(paragraphs_);
     }
-
-private:
-    void flush(const SpanProperties& p) {
-        if (text_.empty()) return;
-        Span span;
-        span.text = std::move(text_);
-        span.properties = p;
-        paragraphs_.back().push_back(std::move(span));
-        text_.clear();
-    }
-    std::string_view argument() {
-        const std::size_t end = s_.find(';', i_);
-        const std::size_t stop = end == std::string_view::npos ? s_.size() : end;
-        const std::string_view arg = s_.substr(i_, stop - i_);
-        i_ = end == std::string_view::npos ? s_.size() : end + 1;
-        return arg;
-    }
-    static void set(std::optional<double>& field, std::string_view arg) {
-        if (auto v = number(arg)) field = *v;
-    }
-
-    std::string_view s_;
-    std::size_t i_ = 0;
-    std::string text_;
-    std::vector<Paragraph> paragraphs_;
-};
-
-std::string span_text(const Span& s) {
-    if (!s.stack) return s.text;
-    return (*s.stack)[0] + (s.stack_kind == 2 ? " " : "/") + (*s.stack)[1];
+    if (out.size() == 1 && out.front().empty()) out.clear();
+    return out;
 }
 
 // Every piece between the separators, empty ones included.
@@ -251,9 +128,9 @@ std::array<Vector3, 2> mtext_axes(const MText& m) {
 
 std::vector<EntityType> explode_mtext(const MText& m) {
     std::vector<EntityType> out;
-    const std::vector<Paragraph> paragraphs = MTextReader(m.value).read();
+    const std::vector<Paragraph> paragraphs = read_paragraphs(m.value);
     const bool plain = std::all_of(paragraphs.begin(), paragraphs.end(), [](const Paragraph& p) {
-        return p.empty() || (p.size() == 1 && !p[0].properties.any() && !p[0].stack);
+        return p.empty() || (p.size() == 1 && !p[0].formatted);
     });
     Layout lay;
     lay.h = m.height > 0 ? m.height : 1.0;
@@ -272,9 +149,9 @@ std::vector<EntityType> explode_mtext(const MText& m) {
                                    y * (-static_cast<double>(line) * lay.pitch - h);
             double advance = 0;
             for (const Span& s : paragraphs[i]) {
-                std::string value = span_text(s);
+                const std::string& value = s.text;
                 if (value.empty()) continue;
-                const SpanProperties& p = s.properties;
+                const Span& p = s;
                 const double height = p.height_factor     ? std::max(h * *p.height_factor, 1e-9)
                                       : p.height_absolute ? std::max(*p.height_absolute, 1e-9)
                                                           : h;
@@ -297,7 +174,7 @@ std::vector<EntityType> explode_mtext(const MText& m) {
     std::string joined;
     for (std::size_t i = 0; i < paragraphs.size(); ++i) {
         if (i) joined += '\n';
-        for (const Span& s : paragraphs[i]) joined += span_text(s);
+        for (const Span& s : paragraphs[i]) joined += s.text;
     }
     const bool wrap = m.rectangle_width > 0 && c > 0;
     const std::size_t limit = [&]() -> std::size_t {

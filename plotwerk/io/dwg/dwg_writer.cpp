@@ -20,6 +20,7 @@
 #include "plotwerk/io/dwg/output_cursor.hpp"
 #include "plotwerk/io/dwg/preview.hpp"
 #include "plotwerk/code_page.hpp"
+#include "plotwerk/passes/dim_header.hpp"
 #include "support/file.hpp"
 #include "support/system.hpp"
 #include "support/text.hpp"
@@ -49,35 +50,6 @@ Handle handle_of(const Table<T>& table, std::string_view name, Handle fallback) 
     return r ? r->handle : fallback;
 }
 
-// One dimension arrow of the header against the block records: a handle
-// that names a record stays; otherwise the name (with or without its
-// leading "_") finds the record. An empty name or "." is the default arrow,
-// named after the record its handle gives.
-void resolve_arrow_slot(const Table<BlockRecord>& blocks, std::string& name, Handle& handle) {
-    const std::string trimmed(support::text::trim(name));
-    const bool named = !trimmed.empty() && trimmed != ".";
-    auto by_handle = [&](Handle x) -> const BlockRecord* {
-        if (x.is_null()) return nullptr;
-        for (const BlockRecord& b : blocks)
-            if (b.handle == x) return &b;
-        return nullptr;
-    };
-    if (!by_handle(handle)) {
-        const BlockRecord* b = nullptr;
-        if (named) {
-            b = blocks.get(trimmed);
-            if (!b) b = trimmed.starts_with("_") ? blocks.get(trimmed.substr(1)) : blocks.get("_" + trimmed);
-        }
-        handle = b ? b->handle : Handle{};
-    }
-    if (named) {
-        name = trimmed;
-    } else if (const BlockRecord* b = by_handle(handle)) {
-        name = b->name.size() > 1 && b->name.starts_with("_") ? b->name.substr(1) : b->name;
-    } else {
-        name.clear();
-    }
-}
 
 bool extents_valid(Vector3 lo, Vector3 hi) {
     for (double v : {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z})
@@ -416,7 +388,7 @@ HeaderVariables prepare_header(const CadDocument& doc, const ObjectsSectionOutpu
         if (!present(doc.line_types, *lt)) *lt = Handle{};
     for (auto [name, handle] : {std::pair{&h.dimblk, &h.dimblk_handle}, std::pair{&h.dimblk1, &h.dimblk1_handle},
                                 std::pair{&h.dimblk2, &h.dimblk2_handle}, std::pair{&h.dimldrblk, &h.dimldrblk_handle}})
-        resolve_arrow_slot(doc.block_records, *name, *handle);
+        passes::resolve_arrow_slot(doc.block_records, *name, *handle);
 
     std::uint64_t largest = 0;
     for (const auto& [handle, offset] : objects.handle_offsets) largest = std::max(largest, handle);

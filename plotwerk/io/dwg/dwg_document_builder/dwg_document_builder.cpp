@@ -8,6 +8,7 @@
 #include "plotwerk/document_changes.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
 #include "plotwerk/passes/dangling.hpp"
+#include "plotwerk/passes/dim_header.hpp"
 
 namespace plotwerk::io::dwg {
 
@@ -80,6 +81,7 @@ DwgBuildOutcome DwgDocumentBuilder::build_with_optional_visitor(CadDocument& doc
     run_acis_order_pass(s);
     run_repair_pass(s);
     passes::settle_dangling_references(document);
+    passes::sync_dimension_arrow_header(document);
     s.perf_line(fmt::format("tail={:.1f}ms total={:.1f}ms", millis_since(tail_start), millis_since(s.build_start)));
 
     DwgBuildOutcome out;

@@ -16,6 +16,7 @@
 #include "plotwerk/io/dxf/reader/tables_reader.hpp"
 #include "plotwerk/io/dxf/reader/text_reader.hpp"
 #include "plotwerk/passes/dangling.hpp"
+#include "plotwerk/passes/dim_header.hpp"
 #include "plotwerk/passes/resolve_references.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -233,6 +234,7 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
     repoint_dangling_text_styles(doc);
     rewire_dangling_layout_block_records(doc);
     doc.ensure_model_layout();
+    passes::sync_dimension_arrow_header(doc);
     restore_r12_viewports(doc);
     passes::settle_dangling_references(doc);
     add_saturating(st.records_seen, st.records_skipped);

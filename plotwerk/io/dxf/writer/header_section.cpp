@@ -7,6 +7,7 @@
 
 #include "plotwerk/io/dxf/header_fields.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
+#include "plotwerk/passes/dim_header.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dxf::writer {
@@ -28,21 +29,6 @@ std::int16_t validated_line_weight(std::int16_t v) noexcept {
 std::int16_t clamp_small(std::int16_t v) noexcept { return std::clamp<std::int16_t>(v, 0, 2); }
 
 std::int16_t color_number(const Color& c) noexcept { return static_cast<std::int16_t>(c.approximate_index()); }
-
-// The stored arrow name, trimmed, unless empty or "."; else the name of the
-// block record the arrow handle names, less a leading "_" when longer than
-// one character; else empty.
-std::string arrow_name(const CadDocument& doc, std::string_view name, Handle handle) {
-    std::string_view t = support::text::trim(name);
-    if (!t.empty() && t != ".") return std::string(t);
-    for (const BlockRecord& b : doc.block_records) {
-        if (b.handle != handle || handle.is_null()) continue;
-        std::string_view n = b.name;
-        if (n.size() > 1 && n[0] == '_') n.remove_prefix(1);
-        return std::string(n);
-    }
-    return {};
-}
 
 // One variable of the generic kinds: the name pair, then its value pairs.
 void write_header_value(SectionWriter& s, const hf::Field& f, const HeaderVariables& h) {
@@ -114,8 +100,8 @@ DxfResult<void> SectionWriter::write_header() {
             continue;
         }
         if (f.kind == hf::Kind::Arrow) {
-            std::string name = arrow_name(doc_, *hf::source<std::string>(f.member, h),
-                                          *hf::source<Handle>(f.fallback, h));
+            std::string name = passes::dimension_arrow_dxf_name(doc_.block_records, *hf::source<std::string>(f.member, h),
+                                                                *hf::source<Handle>(f.fallback, h));
             if (!name.empty()) write_header_variable(f.name, [&] { return w.write_string(f.code, name); });
             continue;
         }

@@ -161,6 +161,17 @@ TEST(ObjectRoundTrip, WrittenObjectsReadBackAsTheirRecords) {
                     m->leader_line_type_handle.reset();
                 }
             }
+            // An xrecord takes the name of the dictionary entry that names it.
+            if (XRecord* x = same.get_if_mut<XRecord>()) {
+                std::string entry;
+                for (const auto& [dh, d] : back.objects)
+                    if (const Dictionary* dict = d.get_if<Dictionary>())
+                        for (const DictionaryEntry& e : dict->entries)
+                            if (e.handle == h) entry = e.name;
+                EXPECT_FALSE(entry.empty());
+                EXPECT_EQ(x->name, entry);
+                x->name = object.get_if<XRecord>()->name;
+            }
             if (TableStyle* t = same.get_if_mut<TableStyle>()) {
                 EXPECT_TRUE(t->preserved_pairs.has_value());
                 t->preserved_pairs.reset();
