@@ -10,6 +10,7 @@
 #include "rvt/formats.hpp"
 #include "rvt/object_graph.hpp"
 #include "rvt/partition_number.hpp"
+#include "support/byte_search.hpp"
 #include "support/file.hpp"
 #include "support/text.hpp"
 
@@ -299,12 +300,11 @@ std::expected<SharedOffsets, Error> RevitFile::header_hits(std::string_view stre
     if (!inflated) return std::unexpected(std::move(inflated.error()));
     auto hay = (*inflated)->data();
     std::vector<std::size_t> hits;
-    const std::byte* base = hay.data();
     std::size_t pos = 0;
     while (pos + 10 <= hay.size()) {
-        const void* hit = memmem(base + pos, hay.size() - pos, header.data(), 10);
+        const auto hit = support::bytes::find(hay, header, pos);
         if (!hit) break;
-        const auto at = static_cast<std::size_t>(static_cast<const std::byte*>(hit) - base);
+        const std::size_t at = *hit;
         hits.push_back(at);
         pos = at + 10;
     }

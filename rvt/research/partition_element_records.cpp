@@ -9,6 +9,7 @@
 #include "rvt/research/partition_element_records_2023.hpp"
 #include "rvt/research/partition_level_records.hpp"
 #include "support/byte_cursor.hpp"
+#include "support/byte_search.hpp"
 
 namespace rvt::research::partition_element_records {
 
@@ -298,24 +299,7 @@ std::optional<std::uint32_t> slot_before(std::span<const std::uint64_t> list, st
 }
 
 std::optional<std::uint64_t> find_subslice(std::span<const std::byte> haystack, std::span<const std::byte> needle) {
-    if (needle.size() > haystack.size()) return std::nullopt;
-    if (needle.empty()) return 0;
-    // The first byte by memchr, the rest compared in place: unlike memmem this
-    // reads no further than the hit, which keeps repeated searches through a
-    // large stream linear.
-    const auto* base = reinterpret_cast<const unsigned char*>(haystack.data());
-    const auto* tail = reinterpret_cast<const unsigned char*>(needle.data()) + 1;
-    const std::size_t last = haystack.size() - needle.size();
-    const int first = std::to_integer<int>(needle[0]);
-    std::size_t from = 0;
-    while (from <= last) {
-        const void* hit = std::memchr(base + from, first, last - from + 1);
-        if (!hit) return std::nullopt;
-        const auto pos = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - base);
-        if (std::memcmp(base + pos + 1, tail, needle.size() - 1) == 0) return pos;
-        from = pos + 1;
-    }
-    return std::nullopt;
+    return support::bytes::find(haystack, needle);
 }
 
 }  // namespace rvt::research::partition_element_records

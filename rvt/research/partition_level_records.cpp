@@ -14,6 +14,7 @@
 #include "rvt/research/partition_element_records_2023.hpp"
 #include "rvt/value_source.hpp"
 #include "support/byte_cursor.hpp"
+#include "support/byte_search.hpp"
 #include "support/text.hpp"
 
 namespace rvt::research::partition_level_records {
@@ -35,9 +36,7 @@ std::optional<T> at(Bytes b, std::uint64_t pos) {
 std::optional<std::uint64_t> find_in(Bytes b, Bytes needle, std::uint64_t from, std::uint64_t end) {
     end = std::min<std::uint64_t>(end, b.size());
     if (needle.empty() || from >= end || end - from < needle.size()) return std::nullopt;
-    const void* hit = memmem(b.data() + from, static_cast<std::size_t>(end - from), needle.data(), needle.size());
-    if (!hit) return std::nullopt;
-    return static_cast<std::uint64_t>(static_cast<const std::byte*>(hit) - b.data());
+    return support::bytes::find(b.first(static_cast<std::size_t>(end)), needle, static_cast<std::size_t>(from));
 }
 
 bool all_equal(Bytes b, std::uint64_t from, std::uint64_t count, std::byte value) {

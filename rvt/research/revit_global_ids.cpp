@@ -7,6 +7,7 @@
 #include "rvt/elem_table.hpp"
 #include "rvt/reader.hpp"
 #include "support/byte_cursor.hpp"
+#include "support/byte_search.hpp"
 
 namespace rvt::research::revit_global_ids {
 
@@ -99,9 +100,9 @@ StoredGlobalIds stored_global_ids_in(std::span<const std::span<const std::byte>>
     for (const auto b : partitions) {
         std::size_t from = 4;
         while (from + kLength.size() <= b.size()) {
-            const void* hit = memmem(b.data() + from, b.size() - from, kLength.data(), kLength.size());
+            const auto hit = support::bytes::find(b, kLength, from);
             if (!hit) break;
-            const std::size_t u = static_cast<std::size_t>(static_cast<const std::byte*>(hit) - b.data()) - 4;
+            const std::size_t u = *hit - 4;
             from = u + 5;
             const auto word = static_cast<std::int32_t>(*support::read_le_at<std::uint32_t>(b, u));
             if (std::find(kIds.begin(), kIds.end(), word) == kIds.end()) continue;

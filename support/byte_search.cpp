@@ -1,0 +1,37 @@
+#include "support/byte_search.hpp"
+
+#include <cstring>
+
+namespace support::bytes {
+
+namespace {
+
+// How often a byte value turns up in the streams we search, roughly.
+int commonness(unsigned char c) noexcept { return c == 0 ? 3 : c == 0xFF ? 2 : c <= 8 ? 1 : 0; }
+
+}  // namespace
+
+std::optional<std::size_t> find(std::span<const std::byte> haystack, std::span<const std::byte> needle,
+                                std::size_t from) noexcept {
+    if (from > haystack.size() || needle.size() > haystack.size() - from) return std::nullopt;
+    if (needle.empty()) return from;
+    const auto* base = reinterpret_cast<const unsigned char*>(haystack.data());
+    const auto* pattern = reinterpret_cast<const unsigned char*>(needle.data());
+    std::size_t anchor = 0;
+    for (std::size_t k = 1; k < needle.size() && commonness(pattern[anchor]) > 0; ++k)
+        if (commonness(pattern[k]) < commonness(pattern[anchor])) anchor = k;
+    const std::size_t last = haystack.size() - needle.size();
+    const int key = pattern[anchor];
+    // The starts memchr gives come in increasing order, so the first match
+    // seen is the first match.
+    while (from <= last) {
+        const void* hit = std::memchr(base + from + anchor, key, last - from + 1);
+        if (hit == nullptr) return std::nullopt;
+        const auto pos = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - base) - anchor;
+        if (std::memcmp(base + pos, pattern, needle.size()) == 0) return pos;
+        from = pos + 1;
+    }
+    return std::nullopt;
+}
+
+}  // namespace support::bytes
