@@ -138,6 +138,7 @@ struct RawInflater {
 // 1 MiB; a piece never reaches more than one byte past the limit, which is
 // enough to tell "exactly the limit" from "over it".
 constexpr std::size_t kPiece = 1u << 20;
+constexpr std::size_t kFirstPiece = 1u << 16;
 
 }  // namespace
 
@@ -153,12 +154,17 @@ std::expected<std::uint64_t, Error> inflate_member_into(std::span<const std::byt
     if (!inf.ok) return corrupt();
     std::size_t in_pos = *end;
     std::uint64_t produced = 0;
+    // The room offered grows from 64 KiB to 1 MiB: resizing zero-fills it,
+    // and most members of a Revit stream inflate to a few KiB, so a first
+    // piece of 1 MiB spent more on clearing memory than on inflating.
+    std::size_t offered = kFirstPiece;
     while (true) {
         const std::size_t in_left = input.size() - in_pos;
         inf.z.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(input.data() + in_pos));
         inf.z.avail_in = static_cast<uInt>(std::min<std::size_t>(in_left, 1u << 30));
         const std::uint64_t room_to_limit = limit - produced;  // produced never passes limit here
-        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, room_to_limit == UINT64_MAX ? room_to_limit : room_to_limit + 1));
+        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(offered, room_to_limit == UINT64_MAX ? room_to_limit : room_to_limit + 1));
+        offered = std::min(offered * 2, kPiece);
         const std::size_t old = out.size();
         if (out.capacity() - old < piece) out.reserve(std::max(out.capacity() * 2, old + piece));
         out.resize(old + piece);
