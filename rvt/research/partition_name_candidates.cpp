@@ -21,6 +21,14 @@ bool contains_any(std::string_view w, const std::array<std::string_view, N>& par
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 bool has_letter(std::string_view t) {
+    // Nearly every name holds an ASCII letter: answer those without decoding.
+    bool non_ascii = false;
+    for (const char ch : t) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+        non_ascii |= c >= 0x80;
+    }
+    if (!non_ascii) return false;
     for (const char32_t c : support::text::to_utf32(t)) {
         if ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z')) return true;
         if (c > 0xA9 && support::text::is_alphabetic(c)) return true;
