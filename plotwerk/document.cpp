@@ -82,6 +82,17 @@ void CadDocument::assign_table_entry_handles() {
 
 DxfResult<Handle> CadDocument::place_entity(EntityType& entity) {
     Handle h = entity.handle();
+    // A second entity with a handle in use would shadow the first in the
+    // index: it gets a handle of its own. Block begin and end entities
+    // keep theirs; they are repaired with their block records.
+    if (!h.is_null() && entity_index.contains(h) && !entity.get_if<Block>() && !entity.get_if<BlockEnd>()) {
+        auto fresh = allocate_handle();
+        if (!fresh) return std::unexpected(fresh.error());
+        notifications.notify(kNotificationInfo,
+                             fmt::format("Entity handle {:X} already in use; renumbered to {:X}", h.value, fresh->value));
+        entity.set_handle(*fresh);
+        return *fresh;
+    }
     if (!h.is_null()) {
         if (h.value >= next_handle) {
             next_handle = one_more(h.value);

@@ -141,12 +141,12 @@ public:
     void assign_table_entry_handles();
 
     // ---- entities ----
-    // Adds an entity to model space or to the block record that owns it;
-    // a null handle gets a new one. Blocks, block ends and attributes are
-    // never listed in a block record. The creation is recorded.
+    // Adds an entity to model space or to the block record that owns it; its
+    // handle as add_loaded_entity gives it. Blocks, block ends and attributes
+    // are never listed in a block record. The creation is recorded.
     DxfResult<Handle> add_entity(EntityType entity);
-    // Adds an entity as read: handle kept (or allocated), no owner rules,
-    // no block record list, no recording, the raw record kept.
+    // Adds an entity as read: handle kept or allocated, renumbered with a notification when in use
+    // (not a block begin or end); no owner rules, block record list or recording; raw record kept.
     DxfResult<Handle> add_loaded_entity(EntityType entity);
     // Adds an entity to the block record of the named layout (exact name).
     // A viewport is also listed in the layout.
@@ -161,12 +161,12 @@ public:
     std::vector<SharedEntity>& entities_mut();
     std::vector<SharedEntity>& entities_mut_keep_raw() { return entities_mut(); }
     // Removes the entity, the entities anchored to it and the objects they
-    // own; returns the requested entity's value. Lists that still name a
-    // removed handle (block records, layouts, dictionaries) are left as they
-    // are.
+    // own; returns the requested entity's value. The removed handles leave
+    // every owner list (block records, layouts, groups, dictionaries) and
+    // every other reference to them becomes null.
     std::optional<EntityType> remove_entity(Handle h);
-    // Removes one entity from the list (the last entity takes its place)
-    // and from the index.
+    // Removes one entity from the list (the others keep their order) and
+    // from the index; references to it are left to the caller.
     SharedEntity remove_entity_arc(Handle h);
     // The solid history of a 3D solid, region, body or surface (never 0).
     std::optional<Handle> entity_history_handle(Handle h) const;

@@ -7,6 +7,7 @@
 #include "plotwerk/document.hpp"
 #include "plotwerk/document_changes.hpp"
 #include "plotwerk/objects/host.hpp"
+#include "plotwerk/passes/dangling.hpp"
 
 namespace plotwerk {
 
@@ -78,13 +79,43 @@ SharedEntity CadDocument::remove_entity_arc(Handle h) {
     record_entity_before(*this, h, entities[pos]);
     entity_index.erase(it);
     SharedEntity out = std::move(entities[pos]);
-    if (pos + 1 != entities.size()) {
-        entities[pos] = std::move(entities.back());
-        entity_index[entities[pos]->handle()] = pos;
-    }
-    entities.pop_back();
+    entities.erase(entities.begin() + static_cast<std::ptrdiff_t>(pos));
+    // The entities behind it move up one place (an index entry that names
+    // another entity of the same handle is left alone).
+    for (std::size_t i = pos; i < entities.size(); ++i)
+        if (auto moved = entity_index.find(entities[i]->handle()); moved != entity_index.end() && moved->second == i + 1)
+            moved->second = i;
     return out;
 }
+
+namespace {
+
+// What named the removed entities: their handles leave the owner lists
+// (block records, layouts, groups, dictionaries); every other reference to
+// them becomes null.
+void forget_removed(CadDocument& doc, const HandleSet& removed) {
+    auto drop = [&](std::vector<Handle>& list) {
+        std::erase_if(list, [&](Handle x) { return removed.contains(x); });
+    };
+    for (BlockRecord& b : doc.block_records) {
+        drop(b.entity_handles);
+        drop(b.block_references);
+    }
+    for (auto& [key, object] : doc.objects) {
+        if (Layout* l = object.get_if_mut<Layout>()) {
+            drop(l->viewport_handles);
+            if (removed.contains(l->last_active_viewport))
+                l->last_active_viewport = l->viewport_handles.empty() ? Handle{} : l->viewport_handles.front();
+        } else if (Group* g = object.get_if_mut<Group>()) {
+            drop(g->entities);
+        } else if (Dictionary* d = object.get_if_mut<Dictionary>()) {
+            std::erase_if(d->entries, [&](const DictionaryEntry& e) { return removed.contains(e.handle); });
+        }
+    }
+    passes::clear_references_to(doc, removed);
+}
+
+}  // namespace
 
 std::optional<EntityType> CadDocument::remove_entity(Handle h) {
     if (!entity_index.contains(h)) return std::nullopt;
@@ -103,19 +134,24 @@ std::optional<EntityType> CadDocument::remove_entity(Handle h) {
         removal.push_back(current);
     }
     std::optional<EntityType> first;
+    HandleSet removed;
     for (std::size_t i = 0; i < removal.size(); ++i) {
         for (Handle owned : classes::arch::host::objects_owned_by(*this, removal[i])) {
             objects.erase(owned);
             object_reactors.erase(owned);
         }
-        SharedEntity removed = remove_entity_arc(removal[i]);
-        if (i == 0 && removed) {
-            if (removed.use_count() == 1)
-                first.emplace(std::move(*removed));
+        SharedEntity gone = remove_entity_arc(removal[i]);
+        if (!gone) continue;
+        // Another entity that carries the same handle keeps what names it.
+        if (!entity_index.contains(removal[i])) removed.insert(removal[i]);
+        if (i == 0) {
+            if (gone.use_count() == 1)
+                first.emplace(std::move(*gone));
             else
-                first.emplace(*removed);
+                first.emplace(*gone);
         }
     }
+    if (!removed.empty()) forget_removed(*this, removed);
     return first;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "plotwerk/document.hpp"
 #include "plotwerk/document_changes.hpp"
 
@@ -109,14 +111,56 @@ TEST(DocumentEntities, RemoveTakesOwnedObjects) {
     EXPECT_EQ(doc.get_entity(*h), nullptr);
     EXPECT_EQ(doc.objects.size(), objects - 2);
     EXPECT_FALSE(doc.object_reactors.contains(Handle(0x101)));
-    // The former last entity took the freed position.
+    // The next entity moved up; the owner list forgot the removed one.
     EXPECT_EQ(doc.entities.front()->handle(), *other);
     EXPECT_EQ(doc.entity_index.at(*other), 0u);
-    // Lists that named it are left to the caller.
-    EXPECT_EQ(doc.block_records.get("*Model_Space")->entity_handles.size(), 2u);
+    EXPECT_EQ(doc.block_records.get("*Model_Space")->entity_handles, std::vector<Handle>{*other});
 }
 
-TEST(DocumentEntities, RemoveArcMovesLastIntoPlace) {
+TEST(DocumentEntities, RemoveLeavesNoReferenceToTheEntity) {
+    CadDocument doc;
+    const Handle keep = *doc.add_entity(Point::make());
+    const Handle gone = *doc.add_entity(Line::between({0, 0, 0}, {1, 0, 0}));
+    const Handle last = *doc.add_entity(Circle::make());
+    Group group;
+    group.entities = {keep, gone, last};
+    doc.objects.insert_or_assign(Handle(0x300), group);
+    Dictionary d = Dictionary::make(Handle(0x301), Handle{});
+    d.add_entry("KEEP", keep);
+    d.add_entry("GONE", gone);
+    doc.objects.insert_or_assign(Handle(0x301), d);
+    doc.header.current_viewport_entity_header = gone;  // any other reference
+
+    ASSERT_TRUE(doc.remove_entity(gone));
+    ASSERT_EQ(doc.entity_count(), 2u);
+    EXPECT_EQ(doc.entities[0]->handle(), keep);
+    EXPECT_EQ(doc.entities[1]->handle(), last);
+    EXPECT_EQ(doc.entity_index.at(last), 1u);
+    EXPECT_EQ(doc.get_object(Handle(0x300))->get_if<Group>()->entities, (std::vector<Handle>{keep, last}));
+    const Dictionary& after = *doc.get_object(Handle(0x301))->get_if<Dictionary>();
+    ASSERT_EQ(after.entries.size(), 1u);
+    EXPECT_EQ(after.entries[0].name, "KEEP");
+    EXPECT_EQ(doc.header.current_viewport_entity_header, Handle{});
+}
+
+TEST(DocumentEntities, AHandleInUseIsRenumbered) {
+    CadDocument doc;
+    Line first = Line::make();
+    first.common.handle = Handle(0x500);
+    ASSERT_EQ(*doc.add_loaded_entity(first), Handle(0x500));
+    const auto second = doc.add_entity(Circle::make());  // a fresh handle
+    Circle again = Circle::make();
+    again.common.handle = Handle(0x500);
+    const Handle renumbered = *doc.add_loaded_entity(again);
+    EXPECT_NE(renumbered, Handle(0x500));
+    EXPECT_NE(renumbered, *second);
+    EXPECT_NE(doc.get_entity(Handle(0x500))->get_if<Line>(), nullptr);
+    EXPECT_NE(doc.get_entity(renumbered)->get_if<Circle>(), nullptr);
+    EXPECT_EQ(doc.notifications.notifications().back().message,
+              fmt::format("Entity handle 500 already in use; renumbered to {:X}", renumbered.value));
+}
+
+TEST(DocumentEntities, RemoveArcKeepsTheOrder) {
     CadDocument doc;
     Handle hs[3];
     for (Handle& h : hs) h = *doc.add_loaded_entity(Point::make());
@@ -124,10 +168,11 @@ TEST(DocumentEntities, RemoveArcMovesLastIntoPlace) {
     auto removed = doc.remove_entity_arc(hs[0]);
     ASSERT_NE(removed, nullptr);
     EXPECT_EQ(removed->handle(), hs[0]);
+    // The others keep their order.
     ASSERT_EQ(doc.entity_count(), 2u);
-    EXPECT_EQ(doc.entities[0]->handle(), hs[2]);
-    EXPECT_EQ(doc.entity_index.at(hs[2]), 0u);
-    EXPECT_EQ(doc.entity_index.at(hs[1]), 1u);
+    EXPECT_EQ(doc.entities[0]->handle(), hs[1]);
+    EXPECT_EQ(doc.entity_index.at(hs[1]), 0u);
+    EXPECT_EQ(doc.entity_index.at(hs[2]), 1u);
     EXPECT_EQ(copy.entity_count(), 3u);
     EXPECT_EQ(doc.remove_entity_arc(hs[0]), nullptr);
 }
