@@ -193,11 +193,26 @@ RenumberList repair_handles(CadDocument& doc) {
     RenumberList renumbered;
     for (Handle key : keys)
         if (records_and_entities.contains(key)) renumbered.emplace_back(key, counter_allocation(doc));
-    for (const auto& [old_handle, new_handle] : renumbered) {
-        ObjectType o = std::move(*doc.objects.erase(old_handle));
-        o.set_handle(new_handle);
-        doc.objects.insert_or_assign(new_handle, std::move(o));
+    // Re-keyed in one rebuild of the map (one erase per object would shift
+    // the map's order once per renumbered object): the others keep their
+    // order, the renumbered ones follow in ascending old handle, as if each
+    // had been taken out and inserted again.
+    if (renumbered.empty()) return renumbered;
+    HandleHashMap<std::size_t> slot;
+    slot.reserve(renumbered.size());
+    for (std::size_t i = 0; i < renumbered.size(); ++i) slot.emplace(renumbered[i].first, i);
+    std::vector<std::optional<ObjectType>> moved(renumbered.size());
+    OrderedHandleMap<ObjectType> rebuilt;
+    for (auto& [key, object] : doc.objects) {
+        if (auto it = slot.find(key); it != slot.end()) moved[it->second] = std::move(object);
+        else rebuilt.insert_or_assign(key, std::move(object));
     }
+    for (std::size_t i = 0; i < renumbered.size(); ++i) {
+        if (!moved[i]) continue;
+        moved[i]->set_handle(renumbered[i].second);
+        rebuilt.insert_or_assign(renumbered[i].second, std::move(*moved[i]));
+    }
+    doc.objects = std::move(rebuilt);
     return renumbered;
 }
 
