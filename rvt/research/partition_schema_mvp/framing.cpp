@@ -353,6 +353,71 @@ void attach_beam_sections(RevitFile& file, std::uint32_t release, ElementList& e
     }
 }
 
+std::vector<std::pair<std::string, double>> section_fields(const std::map<std::string, double>& m, bool framing) {
+    auto get = [&](const char* name) -> std::optional<double> {
+        const auto it = m.find(name);
+        return it == m.end() ? std::nullopt : std::optional<double>(it->second);
+    };
+    auto hollow = [](const std::optional<partition_type_parameters::HollowSection>& h) {
+        std::vector<std::pair<std::string, double>> out;
+        if (h)
+            out = {{"m_hollow_section_width", h->width}, {"m_hollow_section_height", h->height},
+                   {"m_hollow_section_wall", h->wall}, {"m_hollow_section_radius", h->radius}};
+        return out;
+    };
+    if (framing) {
+        const auto bf = get("bf"), d = get("d"), tf = get("tf"), tw = get("tw"), ri = get("ri"), ra = get("ra");
+        if (!bf || !d || !tf || !tw || !ri || !ra || !(std::abs(*tf - *tw) <= 1e-9) || !(std::abs(*ri - *tf - *ra) <= 1e-9)) return {};
+        return hollow(partition_type_parameters::hollow_section({{"b", *bf}, {"Ht", *d}, {"t", *tf}, {"kr", *ri}}));
+    }
+    if (auto h = hollow(partition_type_parameters::hollow_section(m)); !h.empty()) return h;
+    const auto good = [](double v) { return std::isfinite(v) && v > 0; };
+    if (const auto b = get("b")) {
+        const auto h = m.size() == 1 ? b : m.size() == 2 ? get("h") : std::nullopt;
+        if (h && good(*b) && good(*h)) return {{"m_column_rect_b", *b}, {"m_column_rect_h", *h}};
+    }
+    if (const auto d = get("Diameter"); d && good(*d)) {
+        const bool only = std::all_of(m.begin(), m.end(), [](const auto& e) {
+            return e.first == "Diameter" || ((e.first == "Offset Top" || e.first == "Offset Base") && e.second == 0);
+        });
+        if (only) return {{"m_column_round_diameter", *d}};
+    }
+    return {};
+}
+
+void attach_column_sections(RevitFile& file, std::uint32_t release, ElementList& columns, ElementList& instances) {
+    auto selected = [&](const DecodedElement& e) {
+        const bool cls = e.class_name == "Column" || e.class_name == "StructuralColumn" ||
+                         (release == 2024 && e.class_name == "StructuralFraming");
+        return cls && !beam_i_section_from_fields(e.fields);
+    };
+    std::set<std::uint32_t> types;
+    for (const auto* list : {&columns, &instances})
+        for (const auto& e : *list)
+            if (selected(e))
+                if (const auto t = first_ref_id(e.fields, "m_type_id")) types.insert(*t);
+    if (types.empty()) return;
+    const auto read = partition_type_parameters::type_named_lengths_at(file, release, types, file.value_sources().has_value());
+    for (auto* list : {&columns, &instances})
+        for (auto& e : *list) {
+            if (!selected(e)) continue;
+            const auto t = first_ref_id(e.fields, "m_type_id");
+            const auto lengths = t ? read.lengths.find(*t) : read.lengths.end();
+            if (lengths == read.lengths.end()) continue;
+            const bool framing = e.class_name == "StructuralFraming";
+            const auto fields = section_fields(lengths->second, framing);
+            for (const auto& [name, value] : fields) push(e.fields, name, float8(value));
+            if (!e.id || fields.size() != 4) continue;
+            const auto names = framing ? std::vector<std::string>{"bf", "d", "tf", "tw", "ri", "ra"}
+                                       : std::vector<std::string>{"b", "Ht", "t", "kr"};
+            std::vector<SourcePart> parts;
+            for (const auto& n : names)
+                if (const auto o = read.origins.find({*t, n}); o != read.origins.end()) parts.push_back({o->second.first, o->second.second, *t});
+            if (parts.size() == names.size())
+                file.note_value_source(*e.id, ValueSource::from_parts(framing ? "type_tube_section" : "type_hollow_section", 0, std::move(parts)));
+        }
+}
+
 std::optional<ISection> beam_i_section_from_fields(mep::FieldSpan fields) {
     auto first = [&](std::string_view name) -> std::optional<double> {
         for (const auto& [n, v] : fields)

@@ -4,6 +4,8 @@
 // and the location lines and axes of structural framing.
 
 #include <array>
+#include <map>
+#include <string>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -54,6 +56,12 @@ struct ISection {
     bool operator==(const ISection&) const = default;
 };
 std::optional<ISection> beam_i_section_from_fields(mep::FieldSpan fields);
+
+// The simple section a column type (or, in 2024, a tube framing type)
+// describes by its named lengths: a hollow tube, a solid rectangle or a circle.
+void attach_column_sections(RevitFile& file, std::uint32_t release, ElementList& columns, ElementList& instances);
+// The fields of that section for one type's named lengths (empty when none).
+std::vector<std::pair<std::string, double>> section_fields(const std::map<std::string, double>& lengths, bool framing);
 
 // The location line of each beam, and its axis where it fits the record box.
 void attach_beam_axes(RevitFile& file, std::uint32_t release, ElementList& elements);

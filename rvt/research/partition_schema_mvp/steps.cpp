@@ -298,6 +298,9 @@ const RecoverySteps& standard_steps() {
         s.attach["attach_original_symbols"] = [](StepContext& c, Lists lists) {
             openings::attach_original_symbols(c.file, c.release, lists);
         };
+        s.attach["attach_column_sections"] = [](StepContext& c, Lists lists) {
+            if (lists.size() >= 2) framing::attach_column_sections(c.file, c.release, *lists[0], *lists[1]);
+        };
         s.attach["attach_beam_axes"] = [](StepContext& c, Lists lists) {
             for (auto* list : lists) framing::attach_beam_axes(c.file, c.release, *list);
         };

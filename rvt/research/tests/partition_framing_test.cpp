@@ -256,4 +256,28 @@ TEST(OriginalSymbols, FromTheValueAheadOfGraphicsObjects) {
     EXPECT_TRUE(references(others[1], "m_original_symbol").empty());
 }
 
+TEST(FramingColumns, SectionsFromNamedTypeLengths) {
+    using Lengths = std::map<std::string, double>;
+    using Out = std::vector<std::pair<std::string, double>>;
+    struct Case {
+        Lengths lengths;
+        bool framing;
+        Out expected;
+    };
+    const Out tube{{"m_hollow_section_width", 0.5}, {"m_hollow_section_height", 0.4}, {"m_hollow_section_wall", 0.02},
+                   {"m_hollow_section_radius", 0.04}};
+    const Case cases[] = {
+        {{{"b", 1.5}}, false, {{"m_column_rect_b", 1.5}, {"m_column_rect_h", 1.5}}},
+        {{{"b", 1}, {"h", 2}}, false, {{"m_column_rect_b", 1}, {"m_column_rect_h", 2}}},
+        {{{"b", 1}, {"h", 2}, {"Offset Top", 0}}, false, {}},
+        {{{"Diameter", 1}, {"Offset Top", 0}}, false, {{"m_column_round_diameter", 1}}},
+        {{{"Diameter", 1}, {"Offset Top", 0.5}}, false, {}},
+        {{{"b", 0.5}, {"Ht", 0.4}, {"t", 0.02}, {"kr", 0.04}, {"h", 3}}, false, tube},
+        {{{"bf", 0.5}, {"d", 0.4}, {"tf", 0.02}, {"tw", 0.02}, {"ri", 0.04}, {"ra", 0.02}}, true, tube},
+        {{{"bf", 0.5}, {"d", 0.4}, {"tf", 0.02}, {"tw", 0.03}, {"ri", 0.04}, {"ra", 0.02}}, true, {}},
+        {{{"b", 1.5}}, true, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(framing::section_fields(c.lengths, c.framing), c.expected) << c.lengths.size();
+}
+
 }  // namespace
