@@ -301,6 +301,13 @@ const RecoverySteps& standard_steps() {
         s.attach["attach_column_sections"] = [](StepContext& c, Lists lists) {
             if (lists.size() >= 2) framing::attach_column_sections(c.file, c.release, *lists[0], *lists[1]);
         };
+        using OpeningStep = void (*)(RevitFile&, std::uint32_t, ElementList&);
+        for (const auto& [name, step] : {std::pair<const char*, OpeningStep>{"attach_window_openings", openings::attach_window_openings},
+                                         {"attach_door_openings", openings::attach_door_openings},
+                                         {"attach_door_sizes", openings::attach_door_sizes}})
+            s.attach[name] = [step](StepContext& c, Lists lists) {
+                for (auto* list : lists) step(c.file, c.release, *list);
+            };
         s.attach["attach_beam_axes"] = [](StepContext& c, Lists lists) {
             for (auto* list : lists) framing::attach_beam_axes(c.file, c.release, *list);
         };

@@ -280,4 +280,59 @@ TEST(FramingColumns, SectionsFromNamedTypeLengths) {
     for (const auto& c : cases) EXPECT_EQ(framing::section_fields(c.lengths, c.framing), c.expected) << c.lengths.size();
 }
 
+TEST(FillerOpenings, FromUprightPlacements) {
+    namespace op = rvt::research::partition_schema_mvp::openings;
+    using T = rvt::research::partition_instance_transforms::InstanceTransform;
+    struct Case {
+        std::array<double, 9> rotation;
+        std::optional<op::FillerOpening> expected;
+    };
+    const Case cases[] = {
+        {{0, 1, 0, -1, 0, 0, 0, 0, 1}, op::FillerOpening{10, 22, 0, 1, 3.5, 3, 7}},
+        {{1, 0, 0, 0, -1, 0, 0, 0, -1}, std::nullopt},  // upside down
+        {{1, 0, 0, 0, 1, 0, 0, 2e-9, 1}, std::nullopt},  // tilted
+        {{0.4, 0, 0.9, 0, 1, 0, 0, 0, 1}, std::nullopt},  // first axis not level, second axis taken
+    };
+    for (const auto& c : cases) {
+        DecodedElement e;
+        op::push_filler_opening(e, T{c.rotation, {10, 20, 0.5}}, 2, 3, 3, 7);
+        if (c.rotation[0] == 0.4) {
+            ASSERT_TRUE(op::filler_opening_from_fields(e.fields));
+            EXPECT_EQ(op::filler_opening_from_fields(e.fields)->axis_y, 1);
+            continue;
+        }
+        EXPECT_EQ(op::filler_opening_from_fields(e.fields), c.expected);
+    }
+    // A second write leaves two sets; the reader takes the first. One field
+    // missing: nothing.
+    DecodedElement e;
+    op::push_filler_opening(e, T{{1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0}}, 0, 0, 1, 2);
+    op::push_filler_opening(e, T{{1, 0, 0, 0, 1, 0, 0, 0, 1}, {5, 5, 0}}, 0, 0, 1, 2);
+    EXPECT_EQ(op::filler_opening_from_fields(e.fields)->x, 0);
+    e.fields.resize(6);
+    EXPECT_FALSE(op::filler_opening_from_fields(e.fields));
+}
+
+TEST(FillerOpenings, SillParametersNamedInTheStreams) {
+    namespace op = rvt::research::partition_schema_mvp::openings;
+    auto sill = [](Stream& s, std::size_t p, std::uint32_t one, std::uint64_t id, std::string_view text) {
+        s.put<std::uint32_t>(p - 90, one).put<std::uint64_t>(p - 86, id);
+        s.counted_text(p, "Default Sill Height").counted_text(p + 42, text);
+    };
+    Stream s(std::byte{0});
+    sill(s, 100, 1, 70, "revit.local.family:Default Sill Height");
+    sill(s, 400, 2, 71, "revit.local.family:Default Sill Height");  // not 1 before it
+    sill(s, 700, 1, 72, "other:Default Sill Height");
+    sill(s, 1000, 1, 73, "revit.local.family:x");  // not declared
+    s.resize(1200);
+    auto file = scanner_fixtures::file_of({{"Partitions/1", s.bytes()}});
+    EXPECT_EQ(op::sill_parameter_ids(file, {70, 71, 72}), (std::set<std::int64_t>{70}));
+    // No sizes are read before 2024.
+    std::vector<DecodedElement> doors{boxed_element_fixture::boxed_element("Door", 1, {0, 0, 0, 1, 1, 7})};
+    doors[0].fields.emplace_back("m_type_id", InstanceField::reference(std::uint64_t{40} << 32));
+    op::attach_door_sizes(file, 2023, doors);
+    op::attach_door_openings(file, 2023, doors);
+    EXPECT_EQ(doors[0].fields.size(), 7u);
+}
+
 }  // namespace
