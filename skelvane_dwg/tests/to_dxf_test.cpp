@@ -15,6 +15,7 @@
 #include <string>
 
 #include "plotwerk/io/dwg/dwg_reader.hpp"
+#include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "plotwerk/io/dxf/writer/tests/dxf_checker.hpp"
 #include "support/file.hpp"
@@ -288,6 +289,34 @@ TEST(ToDxf, FailsafeReadsOfDamagedDrawingsRecordWhatTheyLost) {
             EXPECT_FALSE(lenient_read->stats.diagnostics.empty() && lenient_read->document.notifications.error_count() == 0);
         }
     }
+}
+
+// An AC1009 file made by our writer converts end to end.
+TEST(ToDxf, ConvertsAnR12File) {
+    CadDocument doc;
+    doc.version = plotwerk::DxfVersion::AC1009;
+    ASSERT_TRUE(doc.add_entity(plotwerk::Line::between({0, 0, 0}, {10, 5, 0})));
+    plotwerk::Circle circle;
+    circle.radius = 2;
+    ASSERT_TRUE(doc.add_entity(circle));
+    auto bytes = plotwerk::io::dwg::dwg_writer::write_to_vec(doc);
+    ASSERT_TRUE(bytes) << bytes.error().to_string();
+    const auto input = scratch("r12.dwg");
+    const auto output = scratch("r12.dxf");
+    write(input, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    std::filesystem::remove(output);
+    auto r = skelvane_dwg::to_dxf(input, output);
+    ASSERT_TRUE(r) << r.error();
+    auto text = support::file::read_file(output, 1u << 30);
+    ASSERT_TRUE(text);
+    auto reader = plotwerk::io::dxf::reader::DxfReader::from_bytes(*text);
+    ASSERT_TRUE(reader);
+    auto dxf = std::move(*reader).read();
+    ASSERT_TRUE(dxf) << dxf.error().to_string();
+    std::map<std::string, std::size_t> kinds;
+    for (const auto& e : dxf->entities) ++kinds[std::string(e->entity_type())];
+    EXPECT_EQ(kinds["LINE"], 1u);
+    EXPECT_EQ(kinds["CIRCLE"], 1u);
 }
 
 }  // namespace

@@ -101,11 +101,11 @@ DxfResult<DwgFileHeaderInfo> DwgContainerReader::read_file_header() {
         if (!header) return std::unexpected(header.error());
         for (std::size_t i = 0; i < header->tables.size(); ++i) {
             const auto& t = header->tables[i];
-            info.locators[kAc1009TableNames[i]] = {static_cast<std::int64_t>(t.start),
-                                                   std::int64_t{t.entry_size} * std::int64_t{t.entry_count}};
+            info.locators[kAc1009TableNames[i]] = {static_cast<std::int64_t>(t.address),
+                                                   std::int64_t{t.record_size} * std::int64_t{t.record_count}};
         }
-        info.maintenance_version = header->maintenance_version;
-        info.objects_start = header->objects_start;
+        info.maintenance_version = header->byte_11;
+        info.objects_start = header->sections.entities_start;
         break;
     }
     case DwgVersion::AC12:

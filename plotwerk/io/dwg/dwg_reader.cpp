@@ -1,4 +1,5 @@
 #include "plotwerk/io/dwg/dwg_reader.hpp"
+#include "plotwerk/io/dwg/r12_reader.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -113,9 +114,24 @@ DxfResult<ReadOutcome> DwgReader::read_drawing() {
     if (file_->size() < 6) return std::unexpected(DxfError::io_errno(EIO));
     const std::string_view magic(reinterpret_cast<const char*>(file_->data()), 6);
     if (magic == "AC1009" || magic == "AD1009") {
-        // The AC1009 reader is a road of its own that is not built yet; a
-        // failsafe read cannot stand in for it with an empty drawing.
-        return std::unexpected(DxfError::not_implemented("reading AC1009 DWG files is not built yet"));
+        // AC1009 files are read as a whole: the first damaged section or
+        // record fails the read, and a failsafe read then gives an empty
+        // drawing with one diagnostic.
+        auto doc = r12::read_document(*file_);
+        if (!doc) {
+            if (!failsafe) return std::unexpected(std::move(doc.error()));
+            report_read_error(notifications_, diagnostics, "legacy-read-failed", 0, std::nullopt,
+                              fmt::format("Failsafe: legacy AC1009 read failed: {}", doc.error().to_string()));
+            return failed_outcome(std::move(diagnostics));
+        }
+        if (name_) doc->source_path = name_;
+        progress(100);
+        // The three record sections and the ten tables, every record read.
+        const std::uint64_t records = doc->entities.size() + doc->layers.size() + doc->line_types.size() +
+                                      doc->text_styles.size() + doc->block_records.size();
+        ReadStats stats = ReadStats::from_document(*doc, std::move(diagnostics), {13, records, records, 0},
+                                                   {0, 0, failsafe, 1});
+        return ReadOutcome::make(std::move(*doc), std::move(stats));
     }
 
     const Clock::time_point header_start = Clock::now();

@@ -1,6 +1,6 @@
 #pragma once
 // DwgReader: the library's entry for turning an R13 to AC1032 DWG file into
-// a CadDocument (AC1009 files are refused until their reader exists). It reads the file header and the named sections through
+// a CadDocument (AC1009 files go to their own reader). It reads the file header and the named sections through
 // the container, hands the objects section to the document builder and
 // returns the drawing with its read statistics and diagnostics. A strict
 // read fails on a bad file header, header or template section or on

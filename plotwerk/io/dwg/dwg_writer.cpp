@@ -1,4 +1,5 @@
 #include "plotwerk/io/dwg/dwg_writer.hpp"
+#include "plotwerk/io/dwg/r12_writer.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -450,6 +451,14 @@ std::size_t drawn_entities(const CadDocument& doc) {
 
 DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc) {
     if (auto v = validate_unknown_records(doc); !v) return std::unexpected(v.error());
+    // AC1009 files have a writer of their own that takes the drawing as it
+    // is: none of the preparation below applies to them.
+    if (doc.version == DxfVersion::AC1009) {
+        auto bytes = r12::write_document(doc);
+        if (!bytes) return std::unexpected(bytes.error());
+        const auto* begin = reinterpret_cast<const std::byte*>(bytes->data());
+        return std::vector<std::byte>(begin, begin + bytes->size());
+    }
     DocumentView view(doc);
     prepare_surface_classes(view);
     prepare_database_references(view);
