@@ -164,6 +164,9 @@ DxfResult<void> prepare(const CadDocument& doc, std::vector<EntityRecord>& recor
                 if (style->handle ? record_handle(styles[i]) == style->handle.value : iequals(styles[i].text(2), style->name))
                     index = i;
             }
+            // Text without handles (the R12 DXF route) names its styles only.
+            for (std::size_t i = 0; i < styles.size() && !index; ++i)
+                if (!record_handle(styles[i]) && iequals(styles[i].text(2), style->name)) index = i;
             if (!index) return fail("AC1009 SHAPE style is unavailable in the native STYLE table");
             if (*index > 255) return fail("AC1009 SHAPE style index exceeds 255");
             r.shape_style = static_cast<std::uint8_t>(*index);

@@ -287,6 +287,14 @@ DxfResult<ImportHandles> ImportHandles::assign(tables::TableLists& lists, std::v
     h.base = handle_seed > 1 ? handle_seed : 1;
     if (h.base > std::numeric_limits<std::uint64_t>::max() - 114) return std::unexpected(handle_overflow());
     h.counter = h.base + 114;
+    // Handles the file gives its records stay theirs, so new handles start
+    // above the largest of them.
+    for (const auto* list : {&blocks, &entities})
+        for (const EntityRecord& r : *list)
+            if (auto own = parse_handle(r.text(5)); own && *own >= h.counter) {
+                if (*own == std::numeric_limits<std::uint64_t>::max()) return std::unexpected(handle_overflow());
+                h.counter = *own + 1;
+            }
     auto next = [&h]() -> DxfResult<std::uint64_t> {
         if (h.counter == std::numeric_limits<std::uint64_t>::max()) return std::unexpected(handle_overflow());
         return h.counter++;
@@ -341,6 +349,7 @@ DxfResult<ImportHandles> ImportHandles::assign(tables::TableLists& lists, std::v
     std::stable_sort(order.begin(), order.end(),
                      [&](const EntityRecord* a, const EntityRecord* b) { return ordinal(a) < ordinal(b); });
     std::set<std::pair<std::string, std::string>> fonts;
+    absl::flat_hash_set<std::uint64_t> taken;
     auto font_key = [&](std::string value) {
         if (value.empty()) return value;
         if (font_mapper && *font_mapper) return (*font_mapper)(value);
@@ -349,7 +358,9 @@ DxfResult<ImportHandles> ImportHandles::assign(tables::TableLists& lists, std::v
     for (EntityRecord* r : order) {
         if (r->kind == "REPEAT") continue;
         const std::string* own = r->find(5);
-        if (!own || own->empty() || *own == "0") {
+        const auto value = own ? parse_handle(*own) : std::nullopt;
+        // A handle the file gives twice is kept by its first record only.
+        if (!own || own->empty() || *own == "0" || (value && !taken.insert(*value).second)) {
             auto n = next();
             if (!n) return std::unexpected(n.error());
             set_handle(*r, 5, *n);

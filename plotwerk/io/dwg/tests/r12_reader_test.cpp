@@ -153,6 +153,54 @@ TEST(R12Reader, JumpChainsDeletedRecordsAndExtras) {
     EXPECT_TRUE(model->get_if<Layout>()->paper.plot_flags.model_type);
 }
 
+TEST(R12Reader, ImportedHandlesNeverCollide) {
+    FileBuilder f;
+    f.handle_seed = 0x20;
+    auto with_handle = [](EntityRecord r, const char* h) {
+        r.put(5, h);
+        return r;
+    };
+    // Two lines share 0x200; a third has none and gets a handle above both.
+    f.entities = {f.record(with_handle(line(1), "200")), f.record(with_handle(line(2), "200")), f.record(line(3))};
+    auto doc = read(f.build());
+    ASSERT_TRUE(doc) << doc.error().to_string();
+    std::vector<std::uint64_t> handles;
+    for (const SharedEntity& e : doc->entities)
+        if (e->get_if<Line>()) handles.push_back(e->handle().value);
+    ASSERT_EQ(handles.size(), 3u);
+    EXPECT_EQ(handles[0], 0x200u);
+    EXPECT_GT(handles[1], 0x200u);
+    EXPECT_GT(handles[2], 0x200u);
+    EXPECT_NE(handles[1], handles[2]);
+}
+
+TEST(R12Reader, ShapesKeepTheirNumberAndStyle) {
+    FileBuilder f;
+    f.tables[kStyle] = {rec("STYLE", {{2, "STANDARD"}}), rec("STYLE", {{2, "SHAPES"}, {3, "ltypeshp.shx"}})};
+    f.entities = {f.record(rec("SHAPE", {{8, "0"}, {10, "1"}, {20, "2"}, {40, "1"}, {70, "12"}, {7, "SHAPES"}}))};
+    auto check = [](const CadDocument& doc) {
+        const Shape* shape = nullptr;
+        for (const SharedEntity& e : doc.entities)
+            if (e->get_if<Shape>()) shape = e->get_if<Shape>();
+        ASSERT_NE(shape, nullptr);
+        EXPECT_EQ(shape->shape_number, 12);
+        ASSERT_TRUE(shape->style_handle);
+        const TextStyle* style = nullptr;
+        for (const TextStyle& s : doc.text_styles)
+            if (s.handle == *shape->style_handle) style = &s;
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(style->name, "SHAPES");
+    };
+    auto doc = read(f.build());
+    ASSERT_TRUE(doc) << doc.error().to_string();
+    check(*doc);
+    auto again = write_document(*doc);
+    ASSERT_TRUE(again) << again.error().to_string();
+    auto back = read(*again);
+    ASSERT_TRUE(back) << back.error().to_string();
+    check(*back);
+}
+
 TEST(R12Reader, WalkerErrors) {
     const FileBuilder base;
     const Bytes l = base.record(line(1));
