@@ -1,49 +1,39 @@
 #include "plotwerk/compound_file.hpp"
 
-#include <algorithm>
-#include <array>
+#include "plotwerk/io/compound_file.hpp"
 
 namespace plotwerk {
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 512;
-constexpr std::size_t kRecordSize = 4096;
+std::vector<BinaryRecord> from_codec(std::vector<io::BinaryRecord> records) {
+    std::vector<BinaryRecord> out;
+    out.reserve(records.size());
+    for (io::BinaryRecord& r : records) out.push_back({r.number, std::move(r.bytes)});
+    return out;
+}
 
 }  // namespace
 
 std::vector<BinaryRecord> BinaryRecord::split(std::span<const std::uint8_t> bytes, std::size_t chunk) {
-    chunk = std::max<std::size_t>(chunk, 1);
-    std::vector<BinaryRecord> out;
-    std::uint32_t number = 0;
-    for (std::size_t pos = 0; pos < bytes.size(); pos += chunk) {
-        const std::size_t n = std::min(chunk, bytes.size() - pos);
-        out.push_back({number++, std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(pos),
-                                                           bytes.begin() + static_cast<std::ptrdiff_t>(pos + n))});
-    }
-    return out;
+    return from_codec(io::BinaryRecord::split(bytes, chunk));
 }
 
 std::vector<std::uint8_t> BinaryRecord::join(const std::vector<BinaryRecord>& records) {
-    std::vector<const BinaryRecord*> order;
-    order.reserve(records.size());
-    for (const BinaryRecord& r : records) order.push_back(&r);
-    std::stable_sort(order.begin(), order.end(), [](const BinaryRecord* a, const BinaryRecord* b) { return a->number < b->number; });
-    std::vector<std::uint8_t> out;
-    for (const BinaryRecord* r : order) out.insert(out.end(), r->bytes.begin(), r->bytes.end());
-    return out;
+    std::vector<io::BinaryRecord> codec;
+    codec.reserve(records.size());
+    for (const BinaryRecord& r : records) codec.push_back({r.number, r.bytes});
+    return io::BinaryRecord::join(codec);
 }
 
+// The compound-file codec decides where the image starts and ends (and
+// whether there is a readable one at all); the frame keeps the image's bytes.
 StructuredStoragePayload StructuredStoragePayload::decode(std::span<const std::uint8_t> bytes) {
+    io::StructuredStoragePayload decoded = io::StructuredStoragePayload::decode(bytes);
     StructuredStoragePayload p;
-    const auto it = std::search(bytes.begin(), bytes.end(), kCompoundFileSignature.begin(), kCompoundFileSignature.end());
-    const auto at = static_cast<std::size_t>(it - bytes.begin());
-    if (it == bytes.end() || bytes.size() - at < kHeaderSize) {
-        p.leading = BinaryRecord::split(bytes, kRecordSize);
-        return p;
-    }
-    p.leading = BinaryRecord::split(bytes.first(at), kRecordSize);
-    p.storage.emplace(it, bytes.end());
+    p.leading = from_codec(std::move(decoded.leading));
+    if (decoded.storage) p.storage = io::BinaryRecord::join(decoded.storage->as_read->image);
+    p.trailing = from_codec(std::move(decoded.trailing));
     return p;
 }
 

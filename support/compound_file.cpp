@@ -1,4 +1,5 @@
 #include "support/compound_file.hpp"
+#include "support/compound_file_lenient.hpp"
 
 #include <fmt/format.h>
 
@@ -30,7 +31,7 @@ std::unexpected<Error> fail(std::string message) { return std::unexpected(Error{
 struct Header {
     std::uint16_t minor = 0, major = 0, byte_order = 0, sector_shift = 0, mini_shift = 0;
     std::uint32_t directory_start = 0, mini_cutoff = 0, minifat_start = 0, minifat_sectors = 0;
-    std::uint32_t difat_start = 0, difat_sectors = 0;
+    std::uint32_t difat_start = 0, difat_sectors = 0, fat_sectors = 0;
     std::array<std::uint32_t, kHeaderDifat> difat{};
 };
 
@@ -43,7 +44,8 @@ Header read_header(std::span<const std::byte> b) {
     h.byte_order = c.u16().value_or(0);
     h.sector_shift = c.u16().value_or(0);
     h.mini_shift = c.u16().value_or(0);
-    c.seek(48);
+    c.seek(44);
+    h.fat_sectors = c.u32().value_or(0);
     h.directory_start = c.u32().value_or(0);
     c.skip(4);  // transaction signature
     h.mini_cutoff = c.u32().value_or(0);
@@ -68,6 +70,36 @@ bool same_name(std::u16string_view a, std::u16string_view b) {
     for (std::size_t i = 0; i < a.size(); ++i)
         if (fold(a[i]) != fold(b[i])) return false;
     return true;
+}
+
+// Every whole 128-byte entry of the directory's bytes.
+std::vector<DirEntry> parse_entries(std::span<const std::byte> dir, std::uint16_t major) {
+    std::vector<DirEntry> out;
+    for (std::size_t off = 0; off + kDirEntrySize <= dir.size(); off += kDirEntrySize) {
+        std::span<const std::byte> e(dir.data() + off, kDirEntrySize);
+        DirEntry d;
+        ByteCursor c(e, 64);
+        const std::uint16_t name_len = c.u16().value_or(0);
+        if (name_len >= 2 && name_len <= 64) {
+            ByteCursor name(e);
+            for (std::size_t i = 0; i < name_len / 2 - 1u; ++i)
+                d.name_units.push_back(static_cast<char16_t>(name.u16().value_or(0)));
+        }
+        d.name = text::utf16_lossy(d.name_units);
+        const std::uint8_t t = c.u8().value_or(0);
+        d.type = (t == 1 || t == 2 || t == 5) ? static_cast<EntryType>(t) : EntryType::Unknown;
+        c.skip(1);  // colour
+        d.left = c.u32().value_or(0);
+        d.right = c.u32().value_or(0);
+        d.child = c.u32().value_or(0);
+        for (auto& v : d.clsid) v = c.u8().value_or(0);
+        d.state_bits = c.u32().value_or(0);
+        for (auto& v : d.times) v = c.u8().value_or(0);
+        d.start_sector = c.u32().value_or(0);
+        d.size = major < 4 ? c.u32().value_or(0) : c.u64().value_or(0);
+        out.push_back(std::move(d));
+    }
+    return out;
 }
 
 }  // namespace
@@ -195,30 +227,7 @@ std::expected<CompoundFile, Error> CompoundFile::open_shared(std::shared_ptr<con
         return true;
     });
     if (!dir_ok) return std::unexpected(dir_ok.error());
-    for (std::size_t off = 0; off + kDirEntrySize <= dir.size(); off += kDirEntrySize) {
-        std::span<const std::byte> e(dir.data() + off, kDirEntrySize);
-        DirEntry d;
-        ByteCursor c(e, 64);
-        const std::uint16_t name_len = c.u16().value_or(0);
-        if (name_len >= 2 && name_len <= 64) {
-            ByteCursor name(e);
-            for (std::size_t i = 0; i < name_len / 2 - 1u; ++i)
-                d.name_units.push_back(static_cast<char16_t>(name.u16().value_or(0)));
-        }
-        d.name = text::utf16_lossy(d.name_units);
-        const std::uint8_t t = c.u8().value_or(0);
-        d.type = (t == 1 || t == 2 || t == 5) ? static_cast<EntryType>(t) : EntryType::Unknown;
-        c.skip(1);  // colour
-        d.left = c.u32().value_or(0);
-        d.right = c.u32().value_or(0);
-        d.child = c.u32().value_or(0);
-        for (auto& v : d.clsid) v = c.u8().value_or(0);
-        d.state_bits = c.u32().value_or(0);
-        for (auto& v : d.times) v = c.u8().value_or(0);
-        d.start_sector = c.u32().value_or(0);
-        d.size = f.major_ < 4 ? c.u32().value_or(0) : c.u64().value_or(0);
-        f.entries_.push_back(std::move(d));
-    }
+    f.entries_ = parse_entries(dir, f.major_);
     if (f.entries_.empty() || f.entries_[0].type != EntryType::Root) return fail("Root directory entry is missing");
 
     // MiniFAT and the mini stream.
@@ -313,29 +322,36 @@ std::expected<std::vector<std::byte>, Error> CompoundFile::read_stream(std::uint
     return out;
 }
 
-std::vector<std::uint32_t> CompoundFile::children(std::uint32_t storage) const {
+namespace {
+
+// Children of a storage in tree order: an in-order walk of the sibling tree
+// with an explicit stack; every entry is visited at most once, so a damaged
+// tree cannot loop.
+std::vector<std::uint32_t> children_of(const std::vector<DirEntry>& entries, std::uint32_t storage) {
     std::vector<std::uint32_t> out;
-    if (storage >= entries_.size()) return out;
-    const std::size_t n = entries_.size();
+    if (storage >= entries.size()) return out;
+    const std::size_t n = entries.size();
     std::vector<bool> seen(n, false);
-    // In-order walk of the sibling tree with an explicit stack; every entry
-    // is visited at most once, so a damaged tree cannot loop.
     std::vector<std::uint32_t> stack;
-    std::uint32_t cur = entries_[storage].child;
+    std::uint32_t cur = entries[storage].child;
     while (cur != kNoStream || !stack.empty()) {
         while (cur != kNoStream && cur < n && !seen[cur]) {
             seen[cur] = true;
             stack.push_back(cur);
-            cur = entries_[cur].left;
+            cur = entries[cur].left;
         }
         if (stack.empty()) break;
         const std::uint32_t at = stack.back();
         stack.pop_back();
-        if (entries_[at].type != EntryType::Unknown && entries_[at].type != EntryType::Root) out.push_back(at);
-        cur = entries_[at].right;
+        if (entries[at].type != EntryType::Unknown && entries[at].type != EntryType::Root) out.push_back(at);
+        cur = entries[at].right;
     }
     return out;
 }
+
+}  // namespace
+
+std::vector<std::uint32_t> CompoundFile::children(std::uint32_t storage) const { return children_of(entries_, storage); }
 
 std::vector<WalkItem> CompoundFile::walk() const {
     std::vector<WalkItem> out;
@@ -388,6 +404,142 @@ std::optional<std::uint32_t> CompoundFile::find(std::string_view path) const {
         if (slash == std::string_view::npos) return cur;
         path.remove_prefix(slash + 1);
     }
+}
+
+namespace {
+
+constexpr std::uint32_t kFirstMarker = 0xFFFFFFFCu;
+
+// Walks a chain leniently: pieces of `unit` bytes at base + n * unit of
+// `data`, the next number from `table`. Ends at a marker, a number seen
+// before, a piece not inside the data (a piece cut by the data's end is
+// taken only when `whole` is false), after table size + 1 steps, once
+// max_bytes are taken, or when `take` answers false.
+template <typename Take>
+void walk_lenient(std::span<const std::byte> data, std::uint64_t base, std::uint64_t unit, bool whole,
+                  const std::vector<std::uint32_t>& table, std::uint32_t start, std::uint64_t max_bytes, Take&& take) {
+    std::vector<bool> seen;
+    std::uint64_t taken = 0;
+    std::uint64_t steps = 0;
+    for (std::uint32_t s = start; s < kFirstMarker && taken < max_bytes && steps <= table.size(); ++steps) {
+        const std::uint64_t at = base + static_cast<std::uint64_t>(s) * unit;
+        if (at >= data.size() || (whole && data.size() - at < unit)) break;
+        if (s >= seen.size()) seen.resize(std::max<std::size_t>(s + 1, seen.size() * 2), false);
+        if (seen[s]) break;
+        seen[s] = true;
+        const std::uint64_t n = std::min({unit, data.size() - at, max_bytes - taken});
+        if (!take(data.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(n)))) break;
+        taken += n;
+        s = s < table.size() ? table[s] : kEndOfChain;
+    }
+}
+
+}  // namespace
+
+std::vector<std::byte> LenientCompoundFile::chain(std::uint32_t start, std::uint64_t max_bytes) const {
+    std::vector<std::byte> out;
+    walk_lenient(bytes_, sector_size_, sector_size_, true, fat_, start, max_bytes, [&](std::span<const std::byte> p) {
+        out.insert(out.end(), p.begin(), p.end());
+        return true;
+    });
+    return out;
+}
+
+void LenientCompoundFile::read_stream_pieces(std::uint32_t index,
+                                             const std::function<bool(std::span<const std::byte>)>& piece) const {
+    if (index >= entries_.size()) return;
+    const DirEntry& e = entries_[index];
+    if (e.type != EntryType::Stream || e.size == 0) return;
+    if (e.size < mini_cutoff_)
+        walk_lenient(mini_stream_, 0, mini_sector_size_, false, minifat_, e.start_sector, e.size, piece);
+    else
+        walk_lenient(bytes_, sector_size_, sector_size_, true, fat_, e.start_sector, e.size, piece);
+}
+
+std::vector<std::byte> LenientCompoundFile::read_stream(std::uint32_t index) const {
+    std::vector<std::byte> out;
+    read_stream_pieces(index, [&](std::span<const std::byte> p) {
+        out.insert(out.end(), p.begin(), p.end());
+        return true;
+    });
+    return out;
+}
+
+std::vector<std::uint32_t> LenientCompoundFile::children(std::uint32_t storage) const { return children_of(entries_, storage); }
+
+std::expected<LenientCompoundFile, Error> LenientCompoundFile::open(std::span<const std::byte> bytes) {
+    LenientCompoundFile f;
+    f.bytes_ = bytes;
+    const std::span<const std::byte> b = f.bytes_;
+    const std::uint64_t len = b.size();
+    if (len < 512 || std::memcmp(b.data(), kSignature, 8) != 0) return fail("No compound-file header");
+    const Header h = read_header(b);
+    if (h.sector_shift < 9 || h.sector_shift > 12 || h.mini_shift < 6 || h.mini_shift >= h.sector_shift)
+        return fail(fmt::format("Unusable sector shifts {} and {}", h.sector_shift, h.mini_shift));
+    f.minor_ = h.minor;
+    f.major_ = h.major;
+    f.sector_size_ = 1u << h.sector_shift;
+    f.mini_sector_size_ = 1u << h.mini_shift;
+    f.mini_cutoff_ = h.mini_cutoff;
+    f.transaction_ = read_le_at<std::uint32_t>(b, 52).value_or(0);
+    const std::uint64_t ss = f.sector_size_;
+    if (len < ss) return fail("Less than one sector of data");
+    const std::uint64_t sector_count = (len - 1) / ss;  // a partial last sector counts
+    const std::uint32_t per_sector = f.sector_size_ / 4;
+    // A table sector must start inside the data; one cut by the data's end
+    // gives the entries it holds.
+    auto table_sector = [&](std::uint32_t n) -> std::optional<std::span<const std::byte>> {
+        if (n >= sector_count) return std::nullopt;
+        const std::uint64_t start = (static_cast<std::uint64_t>(n) + 1) * ss;
+        return b.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(std::min<std::uint64_t>(ss, len - start)));
+    };
+
+    std::vector<std::uint32_t> difat;
+    for (const std::uint32_t e : h.difat)
+        if (e < kFirstMarker) difat.push_back(e);
+    std::uint32_t next = h.difat_start;
+    const std::uint64_t difat_steps = std::min<std::uint64_t>(h.difat_sectors, len / ss);
+    for (std::uint64_t i = 0; i < difat_steps && next < kFirstMarker; ++i) {
+        const auto sec = table_sector(next);
+        if (!sec) return fail(fmt::format("DIFAT sector {} lies outside the data", next));
+        ByteCursor c(*sec);
+        for (std::uint32_t k = 0; k + 1 < per_sector; ++k) {
+            const auto v = c.u32();
+            if (!v) break;
+            if (*v < kFirstMarker) difat.push_back(*v);
+        }
+        next = read_le_at<std::uint32_t>(*sec, 4 * (per_sector - 1)).value_or(kEndOfChain);
+    }
+    // Entries past the sector count name sectors outside the data, so the
+    // table never needs more than that (and a DIFAT naming one FAT sector
+    // many times cannot grow it further).
+    const std::uint64_t fat_cap = sector_count + per_sector;
+    const std::size_t fat_sectors = std::min<std::size_t>(h.fat_sectors, difat.size());
+    for (std::size_t i = 0; i < fat_sectors && f.fat_.size() < fat_cap; ++i) {
+        const auto sec = table_sector(difat[i]);
+        if (!sec) return fail(fmt::format("FAT sector {} lies outside the data", difat[i]));
+        append_u32s(*sec, f.fat_);
+    }
+
+    const std::vector<std::byte> dir = f.chain(h.directory_start, len);
+    f.entries_ = parse_entries(dir, f.major_);
+    const std::uint64_t minifat_bytes = static_cast<std::uint64_t>(h.minifat_sectors) * ss;
+    append_u32s(f.chain(h.minifat_start, minifat_bytes), f.minifat_);
+    const auto root = std::find_if(f.entries_.begin(), f.entries_.end(), [](const DirEntry& e) { return e.type == EntryType::Root; });
+    if (root == f.entries_.end()) return fail("Root directory entry is missing");
+    f.root_ = static_cast<std::uint32_t>(root - f.entries_.begin());
+    if (root->size > 0) f.mini_stream_ = f.chain(root->start_sector, root->size);
+    return f;
+}
+
+std::uint64_t LenientCompoundFile::extent() const noexcept {
+    std::uint64_t last = 0;  // sectors in use, up to the last FAT entry that is not free
+    for (std::size_t i = fat_.size(); i > 0; --i)
+        if (fat_[i - 1] != kFree) {
+            last = i;
+            break;
+        }
+    return std::min<std::uint64_t>(bytes_.size(), static_cast<std::uint64_t>(sector_size_) * (last + 1));
 }
 
 }  // namespace support::cfb

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "plotwerk/entities/entity.hpp"
+#include "support/tests/compound_file_writer.hpp"
 
 namespace plotwerk {
 namespace {
@@ -119,6 +120,17 @@ TEST(OleFrame, UserType) {
     Bytes cut = compound_file("Paint", 6);
     cut.resize(1536);  // the stream's sector is missing
     EXPECT_EQ(ole_user_type(cut), std::nullopt);
+
+    // Files of 4096-byte sectors keep their sectors after a whole first
+    // sector, not right after the 512-byte header.
+    std::vector<std::byte> comp_obj(64, std::byte{0});
+    comp_obj[28] = std::byte{6};
+    std::memcpy(comp_obj.data() + 32, "Paint", 5);
+    const std::vector<std::byte> v4 = cfb_test::Writer(4).build({{"Other", std::vector<std::byte>(5000, std::byte{1})},
+                                                                  {"\x01" "CompObj", comp_obj}});
+    EXPECT_EQ(ole_user_type(Bytes(reinterpret_cast<const std::uint8_t*>(v4.data()),
+                                  reinterpret_cast<const std::uint8_t*>(v4.data()) + v4.size())),
+              "Paint");
 }
 
 TEST(BinaryRecords, SplitAndJoin) {

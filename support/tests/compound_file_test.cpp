@@ -1,10 +1,12 @@
 #include "support/compound_file.hpp"
+#include "support/compound_file_lenient.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
 #include <functional>
+#include <map>
 
 #include "support/tests/compound_file_writer.hpp"
 
@@ -155,6 +157,42 @@ TEST(CompoundFileRead, DamagedChainsFailCleanly) {
     auto r = f->read_stream(*f->find("/Big"));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message, "Stream chain includes duplicate sector index 0");
+}
+
+// The lenient mode reads on where the strict one stops: loops and short
+// chains cut the data, other shifts are accepted, only a file without a
+// root or with table sectors outside the data fails.
+TEST(CompoundFileLenient, CutsWhatTheStrictModeRefuses) {
+    const auto good = cfb_test::Writer(3).build({{"Big", pattern(9000, 4)}, {"Small", to_bytes("tiny")}});
+    const std::uint32_t fat0 = get32(good, 76);
+    const std::uint32_t dir_start = get32(good, 48);
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<std::byte>&)> damage;
+        bool opens;
+        std::size_t big_bytes;
+    };
+    const std::vector<Case> cases = {
+        {"intact", [](auto&) {}, true, 9000},
+        {"stream loop", [&](auto& b) { put32(b, 512 + fat0 * 512 + 4 * 1, 0); }, true, 1024},
+        {"directory loop", [&](auto& b) { put32(b, 512 + fat0 * 512 + 4 * dir_start, dir_start); }, true, 9000},
+        {"other byte order and cutoff", [](auto& b) { put16(b, 28, 0); put32(b, 56, 4096); }, true, 9000},
+        {"sector shift 13", [](auto& b) { put16(b, 30, 13); }, false, 0},
+        {"mini shift 9", [](auto& b) { put16(b, 32, 9); }, false, 0},
+        {"FAT sector beyond the data", [](auto& b) { put32(b, 76, 5000); }, false, 0},
+        {"no root", [&](auto& b) { b[512 + dir_start * 512 + 66] = std::byte{1}; }, false, 0},
+    };
+    for (const auto& c : cases) {
+        auto b = good;
+        c.damage(b);
+        auto f = support::cfb::LenientCompoundFile::open(b);
+        ASSERT_EQ(f.has_value(), c.opens) << c.what;
+        if (!f) continue;
+        EXPECT_EQ(f->extent(), good.size()) << c.what;
+        std::map<std::string, std::size_t> sizes;
+        for (std::uint32_t k : f->children(f->root_index())) sizes[f->entries()[k].name] = f->read_stream(k).size();
+        EXPECT_EQ(sizes, (std::map<std::string, std::size_t>{{"Big", c.big_bytes}, {"Small", 4}})) << c.what;
+    }
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <functional>
 #include <numbers>
 #include <string>
 
 #include "plotwerk/io/dxf/reader/annotation_readers.hpp"
+#include "plotwerk/io/compound_file.hpp"
 #include "plotwerk/entities/legacy_viewport.hpp"
 #include "plotwerk/io/dxf/reader/tests/pair_fixtures.hpp"
 #include "plotwerk/io/dxf/reader/tests/read_fixture.hpp"
@@ -626,13 +629,16 @@ TEST(ImageEntityReaders, OleFrame) {
     EXPECT_EQ(frame({{310, "0G1B"}}).encoded_payload(), (std::vector<std::uint8_t>{0x1B}));
 
     // A compound-file image after two header bytes becomes the payload.
-    std::string hex = "ABCDD0CF11E0A1B11AE1";
-    hex += std::string(504 * 2, '0');
+    std::vector<std::uint8_t> data{0xAB, 0xCD};
+    const std::vector<std::uint8_t> image = io::CompoundFile{}.encode();
+    data.insert(data.end(), image.begin(), image.end());
+    std::string hex;
+    for (std::uint8_t b : data) hex += fmt::format("{:02X}", b);
     const Ole2Frame g = frame({{310, hex.substr(0, 254)}, {310, hex.substr(254)}});
     ASSERT_TRUE(g.payload.storage.has_value());
-    EXPECT_EQ(g.payload.storage->size(), 512u);
-    EXPECT_EQ(g.payload.storage->at(0), 0xD0);
+    EXPECT_EQ(*g.payload.storage, image);
     EXPECT_EQ(BinaryRecord::join(g.payload.leading), (std::vector<std::uint8_t>{0xAB, 0xCD}));
+    EXPECT_EQ(g.encoded_payload(), data);
 }
 
 TEST(AnnotationDispatch, NamesReachTheirReaders) {

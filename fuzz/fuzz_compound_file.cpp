@@ -1,0 +1,43 @@
+// Decodes arbitrary bytes as an embedded compound-file payload. Decoding
+// never fails, and the payload must always write back the bytes it came
+// from: an unchanged tree goes back as read. The tree is then written
+// afresh, and that file must decode again with the same number of entries.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "plotwerk/io/compound_file.hpp"
+
+namespace {
+
+std::size_t count_entries(const plotwerk::io::CompoundStorage& s) {
+    std::size_t n = 0;
+    std::vector<const plotwerk::io::CompoundStorage*> todo{&s};
+    while (!todo.empty()) {
+        const auto* cur = todo.back();
+        todo.pop_back();
+        for (const auto& e : cur->entries) {
+            ++n;
+            if (const auto* sub = std::get_if<plotwerk::io::CompoundStorage>(&e.value)) todo.push_back(sub);
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> input(data, size);
+    const auto payload = plotwerk::io::StructuredStoragePayload::decode(input);
+    const std::vector<std::uint8_t> back = payload.encode();
+    if (back.size() != size || !std::equal(back.begin(), back.end(), input.begin())) std::abort();
+    if (!payload.storage) return 0;
+    plotwerk::io::CompoundFile fresh = *payload.storage;
+    fresh.as_read.reset();
+    const auto again = plotwerk::io::StructuredStoragePayload::decode(fresh.encode());
+    if (!again.storage || count_entries(again.storage->root) != count_entries(fresh.root)) std::abort();
+    return 0;
+}
