@@ -64,20 +64,6 @@ std::uint64_t note_not_offered(IfcModel& model, std::string_view reason) {
 
 }  // namespace saved_meshes
 
-namespace family_extrusions {
-std::expected<FamilyExtrusionOutcome, rvt::error::Error> attach_with_control(RevitFile&, IfcModel&, const WalkerControl&) {
-    return std::unexpected(not_available("the family extrusion pass"));
-}
-}  // namespace family_extrusions
-
-namespace family_revolutions {
-std::expected<std::uint64_t, rvt::error::Error> attach(RevitFile&, IfcModel&, const WalkerControl& control) {
-    if (control.cancelled()) return std::unexpected(rvt::error::Error::cancelled());
-    // Revolved family forms need the family form reader; nothing is added.
-    return 0;
-}
-}  // namespace family_revolutions
-
 namespace revit_property_sets {
 std::expected<void, rvt::error::Error> attach(RevitFile&, IfcModel&) {
     return std::unexpected(not_available("the Revit property sets pass"));

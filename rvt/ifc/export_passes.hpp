@@ -1,10 +1,10 @@
 #pragma once
 // The post-passes that refine an assembled model, as the export steps call
-// them. The saved-mesh refusal notes are complete; the passes that need the
-// saved-graphics mesher, the family forms, the Revit property sets and the
-// multistory stair groups answer that they did nothing (or that they are not
-// available, for the ones only an export option asks for) until their
-// readers exist.
+// them. The saved-mesh refusal notes and the family-form passes are
+// complete; the passes that need the saved-graphics mesher, the Revit
+// property sets and the multistory stair groups answer that they did
+// nothing (or that they are not available, for the ones only an export
+// option asks for) until their readers exist.
 
 #include <cstdint>
 #include <expected>
@@ -48,15 +48,32 @@ std::uint64_t note_not_offered(IfcModel& model, std::string_view reason);
 }  // namespace saved_meshes
 
 namespace family_extrusions {
+// What the family extrusion pass did and refused (family_form_pass*.cpp).
 struct FamilyExtrusionOutcome {
-    std::vector<std::uint64_t> counts;
+    std::uint64_t offered = 0;
+    std::uint64_t shared_ids = 0;
+    std::uint64_t families_read = 0;
+    std::uint64_t families_built = 0;
+    std::uint64_t replaced = 0;
+    std::uint64_t without_family_solids = 0;
+    std::uint64_t not_placed = 0;
+    std::uint64_t mesh_not_compared = 0;
+    std::uint64_t volume_mismatch = 0;
+    std::uint64_t vertex_mismatch = 0;
+    std::uint64_t sample_mismatch = 0;
+    std::uint64_t profile_not_written = 0;
+    std::uint64_t replaced_with_arcs = 0;
+    bool operator==(const FamilyExtrusionOutcome&) const = default;
 };
+// Replaces saved meshes of family instances by the extrusions of their
+// families where those reproduce the mesh.
 std::expected<FamilyExtrusionOutcome, rvt::error::Error> attach_with_control(RevitFile& file, IfcModel& model,
                                                                           const WalkerControl& control);
 }  // namespace family_extrusions
 
 namespace family_revolutions {
-// The number of products given a revolved body.
+// Adds the revolved form of a standalone family file as one proxy; the
+// number of products added.
 std::expected<std::uint64_t, rvt::error::Error> attach(RevitFile& file, IfcModel& model, const WalkerControl& control);
 }  // namespace family_revolutions
 

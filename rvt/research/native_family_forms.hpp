@@ -122,6 +122,15 @@ std::expected<FamilyRecords, rvt::error::Error> family_records_at(RevitFile& fil
 // shows for the instance.
 std::expected<std::set<std::uint64_t>, rvt::error::Error> instances_without_body(RevitFile& file,
                                                                                 const std::set<std::uint64_t>& instance_ids);
+// The same judgement over a caller's record walk and family loader.
+using RecordWalk = std::function<std::expected<native_document::Summary, rvt::error::Error>(
+    RevitFile&, const native_document::Options&, const native_document::Visitor&)>;
+using FamilyLoader =
+    std::function<std::expected<std::optional<Loaded>, rvt::error::Error>(RevitFile&, const std::set<std::uint64_t>&, Releases)>;
+std::expected<std::set<std::uint64_t>, rvt::error::Error> instances_without_body(RevitFile& file,
+                                                                                const std::set<std::uint64_t>& instance_ids,
+                                                                                const RecordWalk& walk,
+                                                                                const FamilyLoader& load_families);
 // The record walk of those judgements (channel 102, every class, the wanted
 // ids, releases 2023 to 2027, keeping the record index).
 std::expected<void, rvt::error::Error> read_graphs(RevitFile& file, const std::set<std::uint64_t>& ids,

@@ -4,6 +4,7 @@
 #include <source_location>
 
 #include "rvt/research/native_family_forms.hpp"
+#include "rvt/research/native_graph_reads.hpp"
 #include "rvt/research/native_walk_notes.hpp"
 
 namespace rvt::research::native_family_forms {
@@ -41,23 +42,39 @@ bool draws_nothing(const FamilySolids& solids, const std::map<std::string, std::
 
 }  // namespace
 
+namespace {
+
+native_document::Options graph_options(const std::set<std::uint64_t>& ids) {
+    auto o = native_graph_reads::walk_options(ids, {2023, 2027});
+    o.remember_index = true;
+    return o;
+}
+
+std::expected<void, Error> walk_graphs(RevitFile& file, const std::set<std::uint64_t>& ids,
+                                       const native_graph_reads::RecordWalk& walk, const native_document::Visitor& visit) {
+    auto walked = walk(file, graph_options(ids), visit);
+    if (!walked) return std::unexpected(walked.error());
+    return {};
+}
+
+}  // namespace
+
 std::expected<void, Error> read_graphs(RevitFile& file, const std::set<std::uint64_t>& ids,
                                        const native_document::Visitor& visit) {
-    native_document::Options o;
-    o.ids = ids;
-    o.channels = {102};
-    o.group_bytes = 268'435'456;
-    o.value_budget = 100'000;
-    o.object_budget = 100'000;
-    o.releases = {2023, 2027};
-    o.remember_index = true;
-    auto walked = native_document::extract_graphs(file, o, visit, std::source_location::current());
+    auto walked = native_document::extract_graphs(file, graph_options(ids), visit, std::source_location::current());
     if (!walked) return std::unexpected(walked.error());
     return {};
 }
 
 std::expected<std::set<std::uint64_t>, Error> instances_without_body(RevitFile& file,
                                                                     const std::set<std::uint64_t>& instance_ids) {
+    return instances_without_body(file, instance_ids, native_graph_reads::extract_graphs(), load);
+}
+
+std::expected<std::set<std::uint64_t>, Error> instances_without_body(RevitFile& file,
+                                                                    const std::set<std::uint64_t>& instance_ids,
+                                                                    const native_graph_reads::RecordWalk& walk,
+                                                                    const FamilyLoader& load_families) {
     std::set<std::uint64_t> out;
     if (instance_ids.empty()) return out;
     std::map<std::uint64_t, std::uint64_t> instance_symbols;
@@ -66,7 +83,7 @@ std::expected<std::set<std::uint64_t>, Error> instances_without_body(RevitFile& 
     std::map<std::uint64_t, std::vector<ParamValue>> symbol_parameters;
     std::map<std::uint64_t, std::string> parameter_captions;
 
-    auto walked = read_graphs(file, instance_ids, [&](native_document::Record r) {
+    auto walked = walk_graphs(file, instance_ids, walk, [&](native_document::Record r) {
         if (!r.graph) return;
         const auto symbol = root_id(r.graph->objects, "FamilyInstance", "m_masterSymbolId");
         if (!symbol) return;
@@ -84,13 +101,13 @@ std::expected<std::set<std::uint64_t>, Error> instances_without_body(RevitFile& 
         if (auto caption = first_caption(r.graph->objects)) parameter_captions.insert_or_assign(r.element_id, std::move(*caption));
     };
     if (!wanted.empty()) {
-        walked = read_graphs(file, wanted, [&](native_document::Record r) {
+        walked = walk_graphs(file, wanted, walk, [&](native_document::Record r) {
             if (!r.graph) return;
-            if (symbols.contains(r.element_id)) {
-                if (const auto family = root_id(r.graph->objects, "FamilySymbol", "m_familyId")) {
-                    symbol_families.insert_or_assign(r.element_id, *family);
-                    symbol_parameters.insert_or_assign(r.element_id, family_params(r.graph->objects));
-                }
+            const auto family =
+                symbols.contains(r.element_id) ? root_id(r.graph->objects, "FamilySymbol", "m_familyId") : std::nullopt;
+            if (family) {
+                symbol_families.insert_or_assign(r.element_id, *family);
+                symbol_parameters.insert_or_assign(r.element_id, family_params(r.graph->objects));
                 return;
             }
             keep_caption(r);
@@ -103,7 +120,7 @@ std::expected<std::set<std::uint64_t>, Error> instances_without_body(RevitFile& 
         for (const auto& [parameter, value] : values)
             if (!wanted.contains(parameter)) type_parameters.insert(parameter);
     if (!type_parameters.empty()) {
-        walked = read_graphs(file, type_parameters, [&](native_document::Record r) {
+        walked = walk_graphs(file, type_parameters, walk, [&](native_document::Record r) {
             if (r.graph) keep_caption(r);
         });
         if (!walked) return std::unexpected(walked.error());
@@ -111,7 +128,7 @@ std::expected<std::set<std::uint64_t>, Error> instances_without_body(RevitFile& 
 
     std::set<std::uint64_t> families;
     for (const auto& [symbol, family] : symbol_families) families.insert(family);
-    auto loaded = load(file, families, {2023, 2027});
+    auto loaded = load_families(file, families, {2023, 2027});
     if (!loaded) return std::unexpected(loaded.error());
     if (!*loaded) return out;
     std::map<std::uint64_t, FamilySolids> family_solids;

@@ -115,6 +115,10 @@ struct Profile {
     double signed_distance(Point2 p) const noexcept;
 };
 
+// Whether the polygon holds the point by the even-odd rule (a ray towards
+// +x).
+bool encloses(std::span<const Point2> polygon, Point2 p) noexcept;
+
 std::expected<std::vector<Loop>, std::string> assemble_loops(std::span<const Curve> curves);
 std::expected<Profile, std::string> profile(std::vector<Loop> loops);
 

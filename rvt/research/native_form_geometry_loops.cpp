@@ -24,17 +24,6 @@ std::size_t arc_pieces(const Curve::Arc& a) noexcept {
     return n > 4096 ? 4096 : static_cast<std::size_t>(n);
 }
 
-// Even-odd test of a point against a polygon, the ray running towards +x.
-bool inside(Point2 p, const std::vector<Point2>& polygon) noexcept {
-    bool in = false;
-    const std::size_t n = polygon.size();
-    for (std::size_t i = 0, j = n ? n - 1 : 0; i < n; j = i++) {
-        const Point2 a = polygon[j], b = polygon[i];
-        if ((p[1] < a[1]) != (p[1] < b[1]) && p[0] < b[0] + (a[0] - b[0]) * (p[1] - b[1]) / (a[1] - b[1])) in = !in;
-    }
-    return in;
-}
-
 double cross2(Point2 o, Point2 a, Point2 b) noexcept { return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]); }
 
 bool edges_cross(Point2 p, Point2 q, Point2 r, Point2 s) noexcept {
@@ -87,6 +76,16 @@ double curve_distance(Point2 p, const Curve& c) noexcept {
 }
 
 }  // namespace
+
+bool encloses(std::span<const Point2> polygon, Point2 p) noexcept {
+    bool in = false;
+    const std::size_t n = polygon.size();
+    for (std::size_t i = 0, j = n ? n - 1 : 0; i < n; j = i++) {
+        const Point2 a = polygon[j], b = polygon[i];
+        if ((p[1] < a[1]) != (p[1] < b[1]) && p[0] < b[0] + (a[0] - b[0]) * (p[1] - b[1]) / (a[1] - b[1])) in = !in;
+    }
+    return in;
+}
 
 double Loop::signed_area(std::span<const Curve> curves) noexcept {
     double sum = 0.0;
@@ -177,7 +176,7 @@ std::expected<Profile, std::string> profile(std::vector<Loop> loops) {
     for (std::size_t i = 0; i < loops.size(); ++i) {
         std::size_t depth = 0;
         for (std::size_t j = 0; j < loops.size(); ++j)
-            if (j != i && !out.polygons[i].empty() && inside(out.polygons[i].front(), out.polygons[j])) ++depth;
+            if (j != i && !out.polygons[i].empty() && encloses(out.polygons[j], out.polygons[i].front())) ++depth;
         out.depths.push_back(depth);
         out.area += depth % 2 ? -areas[i] : areas[i];
     }
@@ -191,7 +190,7 @@ double Profile::signed_distance(Point2 p) const noexcept {
         for (const auto& c : loop.curves) best = std::fmin(best, curve_distance(p, c));
     std::size_t count = 0;
     for (const auto& polygon : polygons)
-        if (inside(p, polygon)) ++count;
+        if (encloses(polygon, p)) ++count;
     return count % 2 ? -best : best;
 }
 

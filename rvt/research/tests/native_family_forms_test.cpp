@@ -227,4 +227,81 @@ TEST(FamilyForms, ParameterValuesVisibilityAndRootIds) {
     EXPECT_EQ(ff::element_id_any(&plain), -5);
 }
 
+// Instance 1 places symbol 600 of family 500; parameter 900 is captioned
+// "Show"; the type and the instance may store a value for it.
+std::set<std::uint64_t> judged(ff::Document doc, std::optional<std::int64_t> type_value,
+                               std::optional<std::int64_t> instance_value, int* walks = nullptr) {
+    using namespace native_graph_fixture;
+    const auto params = [](std::optional<std::int64_t> v) {
+        std::vector<Fv> entries;
+        if (v) entries.push_back(obj({{"m_paramId", id(900)}, {"m_int", i(*v)}}));
+        return object("FamilyParams", {{"m_params", list(entries)}});
+    };
+    FakeWalk walk;
+    walk.records.push_back(record(1, "FamilyInstance", {object("FamilyInstance", {{"m_masterSymbolId", id(600)}}), params(instance_value)}));
+    walk.records.push_back(record(600, "FamilySymbol", {object("FamilySymbol", {{"m_familyId", id(500)}}), params(type_value)}));
+    walk.records.push_back(record(900, "ParamElem", {object("ParamElem", {}), object("ParamDef", {{"m_caption", Fv::str("Show")}})}));
+    auto file = small_file();
+    const auto loader = [&](rvt::RevitFile&, const std::set<std::uint64_t>& families, ff::Releases) {
+        std::optional<ff::Loaded> l;
+        if (families.contains(500)) {
+            l.emplace();
+            l->documents[500] = doc;
+        }
+        return std::expected<std::optional<ff::Loaded>, rvt::error::Error>(std::move(l));
+    };
+    auto out = ff::instances_without_body(file, {1}, walk.walk(), loader);
+    EXPECT_TRUE(out) << out.error().text();
+    if (walks) *walks = walk.walks;
+    auto none = ff::instances_without_body(file, {}, walk.walk(), loader);
+    EXPECT_TRUE(none && none->empty());
+    return out ? *out : std::set<std::uint64_t>{};
+}
+
+TEST(FamilyForms, InstancesWhoseFamilyShowsNoForm) {
+    const auto form = [](std::optional<std::int64_t> visibility, bool driven = false, bool cutting = false) {
+        ff::ModelForm f;
+        f.visibility = visibility;
+        if (driven) f.visibility_parameter = 77;
+        f.cutting = cutting;
+        return f;
+    };
+    const auto document = [](std::vector<ff::ModelForm> forms, bool with_caption = true) {
+        ff::Document d;
+        d.forms = std::move(forms);
+        if (with_caption) d.parameter_names[77] = "Show";
+        return d;
+    };
+    struct Case {
+        const char* name;
+        ff::Document doc;
+        std::optional<std::int64_t> type_value, instance_value;
+        bool reported;
+    };
+    auto nested = document({form(0)});
+    nested.nested.push_back({});
+    auto undecoded = document({form(0)});
+    undecoded.undecoded = true;
+    const std::vector<Case> cases{
+        {"stored hidden", document({form(0)}), {}, {}, true},
+        {"stored shown", document({form(1)}), {}, {}, false},
+        {"nothing stored", document({form(std::nullopt)}), {}, {}, false},
+        {"instance value wins", document({form(1, true)}), 1, 0, true},
+        {"type value", document({form(1, true)}), 0, {}, true},
+        {"shown by the instance", document({form(0, true)}), 0, 1, false},
+        {"caption not stored", document({form(0, true), form(0)}), {}, {}, false},
+        {"no caption for the parameter", document({form(0, true)}, false), 0, 0, false},
+        {"nested instances", nested, {}, {}, false},
+        {"undecoded records", undecoded, {}, {}, false},
+        {"only void forms", document({form(1, false, true)}), {}, {}, true},
+        {"no forms", document({}), {}, {}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(judged(c.doc, c.type_value, c.instance_value), c.reported ? std::set<std::uint64_t>{1} : std::set<std::uint64_t>{})
+            << c.name;
+    int walks = 0;
+    judged(document({form(0)}), 0, 0, &walks);
+    EXPECT_EQ(walks, 2);  // instances, then types with the instances' parameters
+}
+
 }  // namespace
