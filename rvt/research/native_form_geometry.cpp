@@ -9,6 +9,7 @@
 
 #include "rvt/research/native_form_geometry_math.hpp"
 #include "rvt/research/native_graph_reads.hpp"
+#include "rvt/research/native_saved_mesh.hpp"
 #include "rvt/research/native_symbol_cuts.hpp"
 
 namespace rvt::research::native_form_geometry {
@@ -22,17 +23,6 @@ std::optional<double> finite_number(const Fv* v) noexcept {
     const auto d = v ? v->as_f64() : std::nullopt;
     if (!d || !std::isfinite(*d)) return std::nullopt;
     return d;
-}
-
-// A pointer value resolved inside its graph: no target for a null pointer.
-std::expected<std::optional<std::size_t>, std::string> follow(const ObjectGraph& graph, std::size_t source, const Fv& value) {
-    const auto* token = value.as_obj() ? value.get("pointer_token") : nullptr;
-    const auto* t = token ? token->as_u64() : nullptr;
-    if (!t) return std::unexpected(std::string("missing pointer token"));
-    if (*t == 0) return std::optional<std::size_t>{};
-    const auto target = native_graph_reads::resolve_pointer(graph, source, value);
-    if (!target) return std::unexpected(fmt::format("unresolved or ambiguous token {}", *t));
-    return std::optional<std::size_t>{*target};
 }
 
 }  // namespace
@@ -109,8 +99,10 @@ std::expected<std::pair<std::size_t, const GraphObject*>, std::string> linked_ob
     for (const auto& e : graph.edges)
         if (e.source == index && e.offset == *offset) ++edges;
     if (edges != 1) return std::unexpected(fmt::format("missing or ambiguous edge for {}", field));
-    auto target = follow(graph, index, *value);
-    if (!target) return std::unexpected(std::move(target.error()));
+    auto target = native_saved_mesh::pointer(graph, index, *value);
+    if (!target)
+        return std::unexpected(target.error().kind() == rvt::error::Kind::InvalidInput ? target.error().message()
+                                                                                      : target.error().text());
     if (!*target) return std::unexpected(fmt::format("null {}", field));
     if (**target >= graph.objects.size()) return std::unexpected(std::string("pointer target out of range"));
     return std::pair{**target, &graph.objects[**target]};

@@ -72,7 +72,10 @@ TEST(FormDocument, SketchCurveRefusals) {
     wrong_driver.objects[2].class_name = "OtherDriver";
     auto null_curve = curve_record(line({0, 0, 0}, {1, 0, 0}));
     null_curve.objects[2].value = obj({{"m_pCrv", pointer(0, 16)}});
+    auto mismatched = curve_record(line({0, 0, 0}, {1, 0, 0}));
+    mismatched.edges[1].token = 9;
     std::vector<Case> cases;
+    cases.push_back({mismatched, "pointer edge metadata mismatch"});
     cases.push_back({no_plane, "curve without a sketch plane"});
     cases.push_back({wrong_driver, "unsupported curve driver"});
     cases.push_back({curve_record(line({0, 0, 0}, {1, 0, 0}), {.crv_edges = 2}), "missing or ambiguous edge for m_pCrv"});
