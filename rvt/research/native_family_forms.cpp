@@ -6,12 +6,14 @@
 #include <fmt/format.h>
 
 #include <cstring>
+#include <span>
 #include <limits>
 
 #include "rvt/compression.hpp"
 #include "rvt/reader.hpp"
 #include "rvt/research/native_graph_reads.hpp"
 #include "support/byte_cursor.hpp"
+#include "support/byte_search.hpp"
 
 namespace rvt::research::native_family_forms {
 
@@ -131,7 +133,7 @@ std::map<ContentKey, std::uint64_t> blocks_of(std::span<const std::pair<std::uin
             continue;
         }
         for (const auto& key : keys)
-            if (!owners.contains(key) && memmem(body.data(), body.size(), key.data(), key.size())) owners.emplace(key, id);
+            if (!owners.contains(key) && support::bytes::find(body, std::as_bytes(std::span(key)))) owners.emplace(key, id);
     }
     return owners;
 }
