@@ -185,6 +185,7 @@ public:
     }
 
     std::vector<std::uint32_t> take() { return std::move(out_); }
+    bool exhausted() const noexcept { return out_of_budget(); }
 
 private:
     bool spend(std::uint64_t n = 1) noexcept {
@@ -528,6 +529,7 @@ std::vector<std::uint32_t> triangulate(std::span<const Point> points, std::span<
     }
     if (!holes.empty()) outer = clipper.eliminate_holes(outer, holes);
     clipper.clip(outer, 0, 0);
+    if (options.whole_or_nothing && clipper.exhausted()) return {};
     return clipper.take();
 }
 

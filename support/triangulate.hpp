@@ -30,6 +30,9 @@ struct Options {
     // Upper bound on elementary steps (vertex visits); reaching it stops the
     // triangulation with the triangles found so far.
     std::uint64_t max_work = 1'000'000'000;
+    // Reaching the cap gives an empty result instead of the triangles found
+    // so far, for callers that need the whole polygon or nothing.
+    bool whole_or_nothing = false;
 };
 
 // points: the outer ring, then each hole; hole_starts: the index at which

@@ -260,6 +260,14 @@ TEST(Triangulate, DeterministicAndBoundedByTheWorkCap) {
     auto partial = triangulate(ring, {}, tight);
     EXPECT_LT(partial.size(), full.size());
     EXPECT_EQ(partial.size() % 3, 0u);
+
+    // Callers that need the whole polygon get nothing over the cap, and the
+    // same triangles below it.
+    tight.whole_or_nothing = true;
+    EXPECT_TRUE(triangulate(ring, {}, tight).empty());
+    support::triangulate::Options whole;
+    whole.whole_or_nothing = true;
+    EXPECT_EQ(triangulate(ring, {}, whole), full);
 }
 
 TEST(Triangulate, SignedArea) {
