@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "rvt/research/native_metadata.hpp"
+#include "rvt/research/native_parametric_mesh.hpp"
 #include "rvt/research/native_saved_mesh_faces_steps.hpp"
 #include "support/try.hpp"
 
@@ -74,6 +75,31 @@ Result<FaceMesh> planar_face(const ObjectGraph& graph, PointerIndex index, std::
     return out;
 }
 
+// Faces on cones, ruled surfaces and surfaces of revolution, on the grid of
+// their parametric surface.
+Result<FaceMesh> parametric_face(const ObjectGraph& graph, std::size_t face) {
+    namespace pm = native_parametric_mesh;
+    const Fv& f = graph.objects[face].value;
+    auto grid = TRY(pm::face_grid(graph, face));
+    const auto* flags = f["m_faceFlags_v9"].as_u64();
+    if (!flags) return fail("face flags");
+    const bool same_sense = (*flags & 2) == 0;
+    auto mesh = grid.rectangular
+                    ? TRY(pm::tessellate_uv(grid.surface, grid.u_values, grid.v_values, grid.lo, grid.hi, same_sense))
+                    : TRY(pm::tessellate_trimmed(grid.surface, grid.trim_rings, grid.u_values, grid.v_values,
+                                                 grid.plane_edge_segments, same_sense));
+    FaceMesh out;
+    out.points = std::move(mesh.points);
+    out.normals = std::move(mesh.normals);
+    out.triangles = std::move(mesh.triangles);
+    out.trim_uv = std::move(grid.trim_points);
+    out.face = face;
+    out.tag = face_tag(f);
+    out.render_style = TRY(face_render_style(f));
+    if (!out.normals.empty()) out.normal = out.normals.front();
+    return out;
+}
+
 }  // namespace
 
 std::int64_t face_tag(const Fv& face) {
@@ -99,6 +125,8 @@ Result<std::optional<FaceMesh>> face_indexed(const ObjectGraph& graph, PointerIn
     if (!surface) return fail("face surface");
     const std::string& kind = graph.objects[*surface].class_name;
     if (kind == "CylSurf") return std::optional<FaceMesh>{TRY(cylinder_face(graph, face))};
+    if (kind == "ConeSurf" || kind == "RuledSurf" || kind == "SurfRev")
+        return std::optional<FaceMesh>{TRY(parametric_face(graph, face))};
     if (kind != "Plane") return fail(fmt::format("unsupported surface {}", kind));
     auto mesh = TRY(planar_face(graph, index, face, *first_loop, *regions, *surface));
     mesh.tag = face_tag(f);

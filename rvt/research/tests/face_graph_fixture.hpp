@@ -41,6 +41,9 @@ struct EdgeSpec {
     std::vector<UV> samples;
     std::optional<std::size_t> other_face;
     std::vector<UV> other_samples;
+    // An edge already made by the other face's loop, which this face takes
+    // as its side 1.
+    std::optional<std::size_t> reuse;
 };
 
 struct Builder {
@@ -61,6 +64,17 @@ struct Builder {
     std::size_t plane(const XYZ& origin, const XYZ& x, const XYZ& y, bool orient = false) {
         return add("Plane", {{"m_origin", vec(origin)}, {"m_xVec", vec(x)}, {"m_yVec", vec(y)},
                              {"m_orientFlag", Fv::boolean(orient)}});
+    }
+
+    std::size_t cylinder(const XYZ& center, double radius, const XYZ& x, const XYZ& y, const XYZ& z, const UV& lo,
+                         const UV& hi, bool orient = false) {
+        return add("CylSurf", {{"m_center", vec(center)},
+                               {"m_radius", Fv::f64(radius)},
+                               {"m_xVec", vec(x)},
+                               {"m_yVec", vec(y)},
+                               {"m_zVec", vec(z)},
+                               {"m_Envelope", Fv::object({{"m_corners", list({uv(lo), uv(hi)})}})},
+                               {"m_orientFlag", Fv::boolean(orient)}});
     }
 
     // A face with no loops yet; `loops` below fills them in.
@@ -91,9 +105,15 @@ struct Builder {
     std::pair<std::size_t, std::vector<std::size_t>> loop(std::size_t f, const std::vector<EdgeSpec>& edges) {
         const std::size_t l = add("EdgeLoop");
         std::vector<std::size_t> ids;
-        for (std::size_t i = 0; i < edges.size(); ++i) ids.push_back(add("Edge"));
+        for (const auto& e : edges) ids.push_back(e.reuse ? *e.reuse : add("Edge"));
         for (std::size_t i = 0; i < edges.size(); ++i) {
             const auto& e = edges[i];
+            const Fv next_edge = i + 1 < edges.size() ? ptr(ids[i + 1]) : ptr(l);
+            if (e.reuse) {
+                const Fv& n = graph.objects[*e.reuse].value["m_next"];
+                replace(*e.reuse, "m_next", list({n.as_list()->front(), next_edge}));
+                continue;
+            }
             auto other = [&](std::size_t k) -> std::optional<UV> {
                 if (e.other_samples.empty()) return std::nullopt;
                 return e.other_samples[k];
