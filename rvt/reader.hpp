@@ -128,6 +128,11 @@ public:
     void report_partition_inflates_to(const WalkerControl& control);
     const std::set<std::string>& inflated_partition_names() const noexcept { return inflated_names_; }
     std::uint64_t inflated_bytes_held() const noexcept { return inflated_held_; }
+    // Empties the cache of inflated partitions (later reads inflate again).
+    void drop_inflated_partitions() noexcept {
+        inflated_.clear();
+        inflated_held_ = 0;
+    }
 
     // Record header positions in a partition's inflated bytes.
     std::expected<SharedOffsets, Error> header_hits(std::string_view stream, std::span<const std::byte, 10> header);
