@@ -38,30 +38,6 @@ bool is_replaceable_box(std::string_view class_name, const std::vector<Property>
     return std::none_of(properties.begin(), properties.end(), [](const Property& p) { return boolean_true(p, "ProfileResolved"); });
 }
 
-std::expected<SavedMeshOutcome, rvt::error::Error> attach_scoped_with_control(RevitFile&, IfcModel&, bool,
-                                                                            const WalkerControl& control) {
-    if (control.cancelled()) return std::unexpected(rvt::error::Error::cancelled());
-    // Meshing the saved graphics needs the native graphics reader; without
-    // it no record box is replaced and the pass says why.
-    SavedMeshOutcome out;
-    out.message = "saved-graphics meshing is not available in this build";
-    return out;
-}
-
-std::uint64_t note_not_offered(IfcModel& model, std::string_view reason) {
-    const std::string text = std::string("not_offered: ") + std::string(reason);
-    std::uint64_t marked = 0;
-    for (auto& entity : model.entities) {
-        auto* e = std::get_if<Element>(&entity.value);
-        if (!e || !e->property_set || !is_replaceable_box(e->class_name, e->property_set->properties)) continue;
-        auto& props = e->property_set->properties;
-        std::erase_if(props, [](const Property& p) { return p.name == "SavedMeshRefusal"; });
-        props.push_back(Property{"SavedMeshRefusal", PropertyValue::Text(text)});
-        ++marked;
-    }
-    return marked;
-}
-
 }  // namespace saved_meshes
 
 namespace revit_property_sets {

@@ -1,10 +1,10 @@
 #pragma once
 // The post-passes that refine an assembled model, as the export steps call
-// them. The saved-mesh refusal notes and the family-form passes are
-// complete; the passes that need the saved-graphics mesher, the Revit
-// property sets and the multistory stair groups answer that they did
-// nothing (or that they are not available, for the ones only an export
-// option asks for) until their readers exist.
+// them. The saved-mesh pass replaces record boxes by saved meshes and the
+// family-form passes are complete; the passes that need the Revit property
+// sets and the multistory stair groups answer that they did nothing (or that
+// they are not available, for the ones only an export option asks for) until
+// their readers exist.
 
 #include <cstdint>
 #include <expected>
@@ -24,10 +24,13 @@ namespace rvt::ifc {
 namespace saved_meshes {
 
 struct SavedMeshOutcome {
-    std::uint64_t meshed = 0;  // products given a mesh
+    std::uint64_t meshed = 0;  // candidate bodies replaced by a mesh
     std::uint64_t candidates = 0;
     std::uint64_t refused = 0;
+    std::uint64_t triangles = 0;  // written into replaced bodies
     std::uint64_t embedded_walls = 0;
+    std::uint64_t embedded_replaced = 0;
+    std::uint64_t embedded_refused = 0;
     std::map<std::string, std::uint64_t> grouped;
     std::optional<std::string> message;  // why the pass stopped early
 };
