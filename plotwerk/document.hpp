@@ -55,6 +55,24 @@ struct SabFingerprint {
 
 using SharedEntity = std::shared_ptr<EntityType>;
 
+// The identity of one document for the run: a new or copied document gets
+// a serial never used before; a move takes the serial along (the source
+// gets a new one); an assignment keeps the target's. Registries keyed by
+// it never mistake a later document at the same address for an earlier.
+class DocumentSerial {
+public:
+    DocumentSerial() noexcept : value_(fresh()) {}
+    DocumentSerial(const DocumentSerial&) noexcept : value_(fresh()) {}
+    DocumentSerial(DocumentSerial&& other) noexcept : value_(other.value_) { other.value_ = fresh(); }
+    DocumentSerial& operator=(const DocumentSerial&) noexcept { return *this; }
+    DocumentSerial& operator=(DocumentSerial&&) noexcept { return *this; }
+    std::uint64_t value() const noexcept { return value_; }
+
+private:
+    static std::uint64_t fresh() noexcept;
+    std::uint64_t value_;
+};
+
 class CadDocument {
 public:
     // A new drawing with its default content.
@@ -125,6 +143,7 @@ public:
     std::uint8_t maintenance_version = 0;
     std::uint8_t flag_byte = 2;
     std::optional<std::string> source_path;  // the file the drawing was read from
+    DocumentSerial serial;
 
     // ---- handles ----
     // Seeded allocation: h = max(next handle, $HANDSEED); both become h + 1.

@@ -1,5 +1,7 @@
 #include "plotwerk/document_changes.hpp"
 
+#include <atomic>
+
 #include <absl/container/flat_hash_map.h>
 
 #include "plotwerk/document.hpp"
@@ -8,16 +10,21 @@ namespace plotwerk {
 
 namespace {
 
-using Registry = absl::flat_hash_map<std::uintptr_t, std::shared_ptr<EntityChangeRecorder>>;
+using Registry = absl::flat_hash_map<std::uint64_t, std::shared_ptr<EntityChangeRecorder>>;
 
 Registry& registry() {
     thread_local Registry r;
     return r;
 }
 
-std::uintptr_t identity(const CadDocument& doc) { return reinterpret_cast<std::uintptr_t>(&doc); }
+std::uint64_t identity(const CadDocument& doc) { return doc.serial.value(); }
 
 }  // namespace
+
+std::uint64_t DocumentSerial::fresh() noexcept {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 void EntityChangeRecorder::record(Handle handle, SharedEntity before) {
     std::lock_guard lock(mutex_);

@@ -45,7 +45,7 @@ std::shared_ptr<EntityChangeRecorder> active_entity_change_recorder(const CadDoc
 void record_entity_before(const CadDocument& doc, Handle handle, SharedEntity before);
 
 // Registers (replacing) or removes the recorder of a document on the
-// current thread. The registry is keyed by the document's address.
+// current thread. The registry is keyed by the document's serial.
 void register_entity_change_recorder(const CadDocument& doc, std::shared_ptr<EntityChangeRecorder> recorder);
 void unregister_entity_change_recorder(const CadDocument& doc);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <fmt/format.h>
 
 #include "plotwerk/document.hpp"
@@ -232,6 +234,25 @@ TEST(ChangeRecorder, RecordsFirstBeforeState) {
     register_entity_change_recorder(doc, recorder);
     EXPECT_EQ(active_entity_change_recorder(other), nullptr);
     unregister_entity_change_recorder(doc);
+}
+
+// The registry knows documents, not addresses: a document made where a
+// registered one was destroyed has no recorder, a copy is another document,
+// and a move takes the recorder along.
+TEST(ChangeRecorder, FollowsTheDocumentNotItsAddress) {
+    auto recorder = std::make_shared<EntityChangeRecorder>();
+    std::optional<CadDocument> slot;
+    slot.emplace();
+    register_entity_change_recorder(*slot, recorder);
+    const CadDocument copy = *slot;
+    EXPECT_EQ(active_entity_change_recorder(copy), nullptr);
+    CadDocument moved = std::move(*slot);
+    EXPECT_EQ(active_entity_change_recorder(moved), recorder);
+    EXPECT_EQ(active_entity_change_recorder(*slot), nullptr);
+    slot.reset();
+    slot.emplace();  // the same storage, a new document
+    EXPECT_EQ(active_entity_change_recorder(*slot), nullptr);
+    unregister_entity_change_recorder(moved);
 }
 
 TEST(DocumentLayouts, EnsureModelLayout) {
