@@ -3,6 +3,7 @@
 #include <array>
 
 #include "rvt/ifc/mapping/fields.hpp"
+#include "rvt/ifc/psets/standard_property_sets.hpp"
 #include "support/text.hpp"
 
 namespace rvt::ifc::mapping {
@@ -12,41 +13,38 @@ namespace {
 using entities::PropertySet;
 using entities::PropertyValue;
 
-// The standard common sets, with whether their IFC4 definition holds a
-// "FireRating" label and a "LoadBearing" boolean.
+// The standard common set of each class that has one.
 struct CommonSet {
     std::string_view ifc_class, set;
-    bool fire_rating, load_bearing;
 };
 constexpr std::array<CommonSet, 17> kCommonSets{{
-    {"IFCWALL", "Pset_WallCommon", true, true},
-    {"IFCWALLSTANDARDCASE", "Pset_WallCommon", true, true},
-    {"IFCDOOR", "Pset_DoorCommon", true, false},
-    {"IFCSLAB", "Pset_SlabCommon", true, true},
-    {"IFCROOF", "Pset_RoofCommon", true, false},
-    {"IFCBEAM", "Pset_BeamCommon", true, true},
-    {"IFCRAMP", "Pset_RampCommon", true, true},
-    {"IFCPLATE", "Pset_PlateCommon", true, true},
-    {"IFCSTAIR", "Pset_StairCommon", true, true},
-    {"IFCSPACE", "Pset_SpaceCommon", false, false},
-    {"IFCWINDOW", "Pset_WindowCommon", true, false},
-    {"IFCCOLUMN", "Pset_ColumnCommon", true, true},
-    {"IFCMEMBER", "Pset_MemberCommon", true, true},
-    {"IFCRAILING", "Pset_RailingCommon", false, false},
-    {"IFCCOVERING", "Pset_CoveringCommon", true, false},
-    {"IFCCURTAINWALL", "Pset_CurtainWallCommon", true, false},
-    {"IFCBUILDINGELEMENTPROXY", "Pset_BuildingElementProxyCommon", false, false},
+    {"IFCWALL", "Pset_WallCommon"},
+    {"IFCWALLSTANDARDCASE", "Pset_WallCommon"},
+    {"IFCDOOR", "Pset_DoorCommon"},
+    {"IFCSLAB", "Pset_SlabCommon"},
+    {"IFCROOF", "Pset_RoofCommon"},
+    {"IFCBEAM", "Pset_BeamCommon"},
+    {"IFCRAMP", "Pset_RampCommon"},
+    {"IFCPLATE", "Pset_PlateCommon"},
+    {"IFCSTAIR", "Pset_StairCommon"},
+    {"IFCSPACE", "Pset_SpaceCommon"},
+    {"IFCWINDOW", "Pset_WindowCommon"},
+    {"IFCCOLUMN", "Pset_ColumnCommon"},
+    {"IFCMEMBER", "Pset_MemberCommon"},
+    {"IFCRAILING", "Pset_RailingCommon"},
+    {"IFCCOVERING", "Pset_CoveringCommon"},
+    {"IFCCURTAINWALL", "Pset_CurtainWallCommon"},
+    {"IFCBUILDINGELEMENTPROXY", "Pset_BuildingElementProxyCommon"},
 }};
 
 constexpr std::array<std::string_view, 13> kCommonSetClasses{
     "IFCWALL",   "IFCDOOR",   "IFCSLAB",   "IFCROOF",     "IFCBEAM",        "IFCSTAIR",       "IFCSPACE",
     "IFCWINDOW", "IFCCOLUMN", "IFCCOVERING", "IFCCURTAINWALL", "IFCSTAIRFLIGHT", "IFCBUILDINGELEMENTPROXY"};
 
-// The classes the mapping makes that are no IFC element (spatial elements
-// and grids), to which the manufacturer's type information does not apply.
-bool is_element_class(std::string_view c) {
-    return !c.empty() && c != "IFCSPACE" && c != "IFCBUILDINGSTOREY" && c != "IFCGRID" && c != "IFCSITE" &&
-           c != "IFCBUILDING" && c != "IFCSPATIALZONE";
+// The kind the set's standard definition gives the property, if it types it.
+std::optional<standard_property_sets::StandardPropertyKind> typed_kind(std::string_view set, std::string_view property) {
+    const auto* row = standard_property_sets::standard_set(set);
+    return row ? row->property_kind(property) : std::nullopt;
 }
 
 const CommonSet* common_set(std::string_view c) {
@@ -95,8 +93,11 @@ std::vector<PropertySet> TypeCommon::into_sets(std::string_view type_class) && {
     const std::string_view base = type_class.substr(0, type_class.size() - 4);
     if (const auto* c = common_set(base)) {
         PropertySet set{std::string(c->set), {}};
-        if (fire_rating && c->fire_rating) set.properties.push_back({"FireRating", PropertyValue::Label(*fire_rating)});
-        if (load_bearing && c->load_bearing) set.properties.push_back({"LoadBearing", PropertyValue::Boolean(*load_bearing)});
+        using standard_property_sets::StandardPropertyKind;
+        if (fire_rating && typed_kind(c->set, "FireRating"))
+            set.properties.push_back({"FireRating", PropertyValue::Label(*fire_rating)});
+        if (load_bearing && typed_kind(c->set, "LoadBearing") == StandardPropertyKind::Boolean)
+            set.properties.push_back({"LoadBearing", PropertyValue::Boolean(*load_bearing)});
         if (base == "IFCSTAIR" && has_riser_count) {
             set.properties.push_back({"NosingLength", PropertyValue::of_real(PropertyValue::Kind::LengthFeet, 0.0)});
             set.properties.push_back({"NumberOfRiser", PropertyValue::Count(0)});
@@ -104,7 +105,10 @@ std::vector<PropertySet> TypeCommon::into_sets(std::string_view type_class) && {
         }
         if (!set.properties.empty()) out.push_back(std::move(set));
     }
-    if (manufacturer && is_element_class(base))
+    // Only IFC elements carry the manufacturer's type information (not a
+    // space, a storey or a grid).
+    if (manufacturer && standard_property_sets::standard_set("Pset_ManufacturerTypeInformation")
+                            ->applies_to(base, std::nullopt))
         out.push_back({"Pset_ManufacturerTypeInformation", {{"Manufacturer", PropertyValue::Label(*manufacturer)}}});
     if (base == "IFCSTAIRFLIGHT" && nosing_length)
         out.push_back(

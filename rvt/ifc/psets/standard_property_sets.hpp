@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 namespace rvt::ifc::standard_property_sets {
 
@@ -60,6 +61,8 @@ struct StandardPropertySet {
 std::span<const StandardPropertySet> all_sets();
 // The row of exactly that name (case-sensitive), or none.
 const StandardPropertySet* standard_set(std::string_view name);
+// Every (entity, direct supertype) pair of the IFC4 schema, sorted by entity.
+std::span<const std::pair<std::string_view, std::string_view>> ifc4_supertypes();
 // The IFC4 supertype of an entity (upper case), or none for a root entity
 // or a name the table does not hold.
 std::optional<std::string_view> supertype_of(std::string_view ifc_class);

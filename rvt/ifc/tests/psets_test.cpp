@@ -7,11 +7,13 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "rvt/ifc/export_passes.hpp"
 #include "rvt/ifc/model.hpp"
+#include "rvt/ifc/mapping/type_records.hpp"
 #include "rvt/ifc/psets/element_assembly.hpp"
 #include "rvt/ifc/psets/element_sets.hpp"
 #include "rvt/ifc/psets/member_quantities.hpp"
@@ -127,6 +129,77 @@ TEST(StandardPropertySets, TableLookupsAndApplicability) {
               sps::StandardPropertyKind::Label);
 }
 
+TEST(StandardPropertySets, TableHoldsEverySetAndTheWholeHierarchy) {
+    const auto sets = sps::all_sets();
+    const auto pairs = sps::ifc4_supertypes();
+    ASSERT_EQ(sets.size(), 278u);
+    ASSERT_EQ(pairs.size(), 717u);
+    // Both tables are searched by halving: sorted, no repeats.
+    for (std::size_t i = 1; i < sets.size(); ++i) EXPECT_LT(sets[i - 1].name, sets[i].name);
+    for (std::size_t i = 1; i < pairs.size(); ++i) EXPECT_LT(pairs[i - 1].first, pairs[i].first);
+
+    // Every supertype chain ends at a root within the depth of the schema.
+    std::set<std::string_view> entities;
+    for (const auto& [entity, super] : pairs) entities.insert(entity);
+    std::set<std::string_view> roots;
+    for (const auto& [entity, super] : pairs) {
+        std::optional<std::string_view> c = entity;
+        int depth = 0;
+        for (; c && sps::supertype_of(*c) && depth < 16; ++depth) c = sps::supertype_of(*c);
+        EXPECT_LT(depth, 16) << entity;
+        if (c) roots.insert(*c);
+    }
+    EXPECT_TRUE(roots.contains("IFCROOT"));
+    EXPECT_TRUE(roots.contains("IFCPROFILEDEF"));
+    EXPECT_FALSE(entities.contains("IFCROOT"));
+
+    std::set<std::string_view> multi_class, on_element;
+    std::size_t with_type = 0;
+    for (const auto& set : sets) {
+        std::size_t classes = 0;
+        bool typed_row = false;
+        set.for_each_applicable([&](const sps::Applicable& a) {
+            ++classes;
+            typed_row = typed_row || a.predefined_type.has_value();
+            // Applicable classes are IFC4 entity names.
+            EXPECT_TRUE(entities.contains(a.ifc_class) || roots.contains(a.ifc_class)) << set.name << " " << a.ifc_class;
+            if (a.ifc_class == "IFCELEMENT") on_element.insert(set.name);
+        });
+        EXPECT_GE(classes, 1u) << set.name;
+        if (classes > 1) multi_class.insert(set.name);
+        with_type += typed_row ? 1 : 0;
+        // A property is either typed or listed by name, never both, never twice.
+        std::set<std::string_view> names;
+        set.for_each_property([&](const sps::TypedProperty& p) { EXPECT_TRUE(names.insert(p.name).second) << set.name << " " << p.name; });
+        set.for_each_other([&](std::string_view n) { EXPECT_TRUE(names.insert(n).second) << set.name << " " << n; });
+    }
+    EXPECT_EQ(multi_class.size(), 9u);
+    EXPECT_TRUE(multi_class.contains("Pset_AirSideSystemInformation"));
+    EXPECT_EQ(on_element, (std::set<std::string_view>{"Pset_Condition", "Pset_EnvironmentalImpactIndicators",
+                                                       "Pset_ManufacturerOccurrence", "Pset_ManufacturerTypeInformation",
+                                                       "Pset_Warranty"}));
+    EXPECT_GE(with_type, 110u);
+
+    // The stair properties the stair builders rely on, and a row with a
+    // mixed-case predefined type.
+    struct Kind {
+        const char* set;
+        const char* property;
+        sps::StandardPropertyKind kind;
+    };
+    using K = sps::StandardPropertyKind;
+    for (const auto& k : {Kind{"Pset_StairCommon", "NumberOfRiser", K::Count}, Kind{"Pset_StairCommon", "FireExit", K::Boolean},
+                          Kind{"Pset_StairFlightCommon", "Headroom", K::PositiveLength},
+                          Kind{"Pset_BuildingElementProxyCommon", "Reference", K::Identifier},
+                          Kind{"Pset_DoorWindowGlazingType", "ThermalTransmittanceWinter", K::ThermalTransmittance},
+                          Kind{"Pset_ProfileArbitraryHollowCore", "NumberOfCores", K::Count}})
+        EXPECT_EQ(sps::standard_set(k.set)->property_kind(k.property), k.kind) << k.set << " " << k.property;
+    EXPECT_TRUE(sps::standard_set("Pset_AnnotationContourLine")->applies_to("IFCANNOTATION", "ContourLine"));
+    EXPECT_FALSE(sps::standard_set("Pset_AnnotationContourLine")->applies_to("IFCANNOTATION", "CONTOURLINE"));
+    EXPECT_TRUE(sps::standard_set("Pset_ConcreteElementGeneral")->applies_to("IFCWALLSTANDARDCASE", std::nullopt));
+    EXPECT_TRUE(sps::standard_set("Pset_ElectricalDeviceCommon")->applies_to("IFCLIGHTFIXTURE", std::nullopt));
+}
+
 TEST(ElementSets, SetPropertyAndAttachMergeByName) {
     PropertySet set{"Pset_WallCommon", {{"IsExternal", PropertyValue::Boolean(true)}}};
     ec::set_property(set, {"LoadBearing", PropertyValue::Boolean(false)});
@@ -217,6 +290,68 @@ TEST(ElementSets, IsExternalAndLoadBearing) {
         ec::add_load_bearing(sets, c.cls, e, c.skip);
         EXPECT_EQ(shown(find_set(sets, c.set)), c.expected) << c.what;
     }
+}
+
+TEST(TypeCommon, SharedValuesBecomeTheTypeSets) {
+    namespace mp = rvt::ifc::mapping;
+    struct Member {
+        const char* category;
+        const char* ifc_class;
+        std::vector<Field> fields;
+    };
+    const auto typed = [](std::vector<Field> f) {
+        f.insert(f.begin(), {"m_type_id", InstanceField::reference(std::uint64_t{17} << 32)});
+        return f;
+    };
+    const Field fire = txt("m_type_parameter:Fire Rating", "60 min");
+    const Field maker = txt("m_type_parameter:Manufacturer", "Acme");
+    struct Case {
+        const char* what;
+        std::vector<Member> members;
+        const char* type_class;
+        Strings expected;  // "Set: Name=value, ..." per set
+    };
+    const std::vector<Case> cases = {
+        {"walls agree", {{"Wall", "IFCWALL", typed({fire})}, {"Wall", "IfcWall", typed({fire})}}, "IFCWALLTYPE",
+         {"Pset_WallCommon: FireRating=60 min"}},
+        {"a third wall disagrees",
+         {{"Wall", "IFCWALL", typed({fire, maker})}, {"Wall", "IFCWALL", typed({fire, maker})}, {"Wall", "IFCWALL", typed({maker})}},
+         "IFCWALLTYPE", {}},
+        {"no type id", {{"Wall", "IFCWALL", {maker}}}, "IFCWALLTYPE", {}},
+        {"framing as beam", {{"StructuralFraming", "IFCBEAM", typed({})}}, "IFCBEAMTYPE", {"Pset_BeamCommon: LoadBearing=T"}},
+        {"framing as member", {{"StructuralFraming", "IFCMEMBER", typed({})}}, "IFCMEMBERTYPE", {}},
+        {"member with a maker", {{"StructuralFraming", "IFCMEMBER", typed({maker})}}, "IFCMEMBERTYPE",
+         {"Pset_ManufacturerTypeInformation: Manufacturer=Acme"}},
+        {"ramp fire rating only", {{"Ramp", "IFCRAMP", typed({fire})}}, "IFCRAMPTYPE", {}},
+        {"ramp with a maker", {{"Ramp", "IFCRAMP", typed({fire, maker})}}, "IFCRAMPTYPE",
+         {"Pset_ManufacturerTypeInformation: Manufacturer=Acme"}},
+        {"stair risers", {{"Stair", "IFCSTAIR", typed({fire, integer("m_stair_riser_count", 12)})}}, "IFCSTAIRTYPE",
+         {"Pset_StairCommon: FireRating=60 min, NosingLength=0, NumberOfRiser=0, NumberOfTreads=0"}},
+        {"stair run nosing", {{"StairsRun", "IFCSTAIRFLIGHT", typed({fire, num("m_stair_nosing_length", 0.1)})}},
+         "IFCSTAIRFLIGHTTYPE", {"Pset_StairFlightCommon: NosingLength=0.1"}},
+        {"railing has no fire rating", {{"Railing", "IFCRAILING", typed({fire, maker})}}, "IFCRAILINGTYPE",
+         {"Pset_ManufacturerTypeInformation: Manufacturer=Acme"}},
+        {"space is no element", {{"Room", "IFCSPACE", typed({maker})}}, "IFCSPACETYPE", {}},
+    };
+    for (const auto& c : cases) {
+        mp::TypeCommonMap map;
+        for (const auto& m : c.members) mp::record_type_common(map, m.ifc_class, element(m.category, m.fields));
+        Strings got;
+        for (auto& [key, common] : map) {
+            if (!common || key != std::pair<std::uint32_t, std::string>{17, c.type_class}) continue;
+            for (const auto& set : std::move(*common).into_sets(key.second)) {
+                std::string line = set.name + ":";
+                const auto props = shown(&set);
+                for (std::size_t i = 0; i < props.size(); ++i) line += (i ? ", " : " ") + props[i];
+                got.push_back(line);
+            }
+        }
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
+    // A type class without the "TYPE" ending gets no sets.
+    mp::TypeCommon t;
+    t.fire_rating = "60 min";
+    EXPECT_TRUE(std::move(t).into_sets("IFCWALL").empty());
 }
 
 TEST(Quantities, WallLengthWidthHeightAreas) {
