@@ -209,9 +209,12 @@ std::expected<CompoundFile, Error> CompoundFile::open_shared(std::shared_ptr<con
     for (std::uint32_t e : difat)
         if (e >= count) return fail(fmt::format("DIFAT refers to sector {}, but sector count is only {}", e, count));
 
-    // FAT: the sectors the DIFAT names, in order.
-    f.fat_.reserve(std::min<std::uint64_t>(static_cast<std::uint64_t>(difat.size()) * per_sector, len / 4));
+    // FAT: the sectors the DIFAT names, in order, until it has an entry for
+    // every sector of the file. A DIFAT that names one FAT sector many times
+    // could otherwise make the table far larger than the file.
+    f.fat_.reserve(std::min<std::uint64_t>(static_cast<std::uint64_t>(difat.size()) * per_sector, count + per_sector));
     for (std::uint32_t e : difat) {
+        if (f.fat_.size() >= count) break;
         auto sec = f.sector(e);
         if (!sec) return std::unexpected(sec.error());
         append_u32s(*sec, f.fat_);

@@ -159,6 +159,34 @@ TEST(CompoundFileRead, DamagedChainsFailCleanly) {
     EXPECT_EQ(r.error().message, "Stream chain includes duplicate sector index 0");
 }
 
+// A DIFAT may name one FAT sector over and over: the FAT stops growing at
+// an entry per sector of the file instead of repeating that sector for
+// every mention (here some 260,000 of them, which would be 133 MB).
+TEST(CompoundFileOpen, RepeatedFatSectorsDoNotMultiplyTheTable) {
+    const std::vector<std::byte> big = pattern(9000, 4);
+    auto b = cfb_test::Writer(3).build({{"Big", big}, {"Small", to_bytes("tiny")}});
+    const std::uint32_t fat0 = get32(b, 76);
+    const auto first = static_cast<std::uint32_t>((b.size() - 512) / 512);
+    constexpr std::uint32_t kDifatSectors = 2048;
+    for (std::size_t i = 0; i < 109; ++i) put32(b, 76 + 4 * i, fat0);
+    b.resize(b.size() + std::size_t{kDifatSectors} * 512);
+    for (std::uint32_t k = 0; k < kDifatSectors; ++k) {
+        const std::size_t at = 512 + std::size_t{first + k} * 512;
+        for (std::size_t i = 0; i < 127; ++i) put32(b, at + 4 * i, fat0);
+        put32(b, at + 4 * 127, k + 1 < kDifatSectors ? first + k + 1 : 0xFFFFFFFE);
+    }
+    put32(b, 68, first);
+    put32(b, 72, kDifatSectors);
+    auto f = CompoundFile::open(b);
+    ASSERT_TRUE(f) << f.error().message;
+    auto r = f->read_stream(*f->find("/Big"));
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_EQ(*r, big);
+    auto s = f->read_stream(*f->find("/Small"));
+    ASSERT_TRUE(s) << s.error().message;
+    EXPECT_EQ(s->size(), 4u);
+}
+
 // The lenient mode reads on where the strict one stops: loops and short
 // chains cut the data, other shifts are accepted, only a file without a
 // root or with table sectors outside the data fails.
