@@ -3,11 +3,15 @@
 #include <absl/container/flat_hash_map.h>
 #include <fmt/format.h>
 
+#include "plotwerk/entities/legacy_viewport.hpp"
 #include "plotwerk/io/dwg/r12_entities.hpp"
 #include "plotwerk/io/dwg/r12_header.hpp"
 #include "plotwerk/io/dwg/r12_metadata.hpp"
 #include "plotwerk/io/dwg/r12_reader.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
+#include "plotwerk/io/dxf/writer/helpers.hpp"
+#include "plotwerk/io/dxf/writer/sink.hpp"
+#include "plotwerk/io/dxf/writer/text_writer.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg::r12 {
@@ -77,7 +81,13 @@ std::optional<std::uint64_t> handle_of(const EntityRecord& r, std::int32_t code)
 
 std::int32_t handle_code(const EntityRecord& r) { return r.kind == "DIMSTYLE" ? 105 : 5; }
 
-bool is_space(std::string_view name) { return iequals(name, "*MODEL_SPACE") || iequals(name, "*PAPER_SPACE"); }
+// The space blocks, also under the names the R12 DXF writer gives them
+// (which the DXF reader takes for the spaces too): an AC1009 file has no
+// blocks for them.
+bool is_space(std::string_view name) {
+    return iequals(name, "*MODEL_SPACE") || iequals(name, "*PAPER_SPACE") || iequals(name, "$MODEL_SPACE") ||
+           iequals(name, "$PAPER_SPACE");
+}
 
 void complete_table_records(const CadDocument& doc, DxfRecords& recs) {
     auto table_words = [&] {
@@ -244,10 +254,10 @@ void append(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes)
     out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
-}  // namespace
-
-DxfResult<DxfRecords> parse_dxf_records(std::span<const std::uint8_t> text, const std::optional<LegacyEncoding>& encoding) {
-    DxfRecords out;
+// Reads DXF text pair by pair, handing each code and decoded value to
+// `pair`; a malformed text is a parse error.
+template <typename F>
+DxfResult<void> read_text_pairs(std::span<const std::uint8_t> text, const std::optional<LegacyEncoding>& encoding, F&& pair) {
     std::size_t at = 0;
     std::uint64_t line_no = 0;
     auto next_line = [&]() -> std::optional<std::string_view> {
@@ -260,26 +270,6 @@ DxfResult<DxfRecords> parse_dxf_records(std::span<const std::uint8_t> text, cons
         ++line_no;
         if (!s.empty() && s.back() == '\r') s.remove_suffix(1);
         return s;
-    };
-    std::optional<std::string> section;
-    bool expect_name = false;
-    std::optional<EntityRecord> current;
-    auto flush = [&] {
-        if (!current) return;
-        EntityRecord r = std::move(*current);
-        current.reset();
-        if (!section) return;
-        if (*section == "BLOCKS") out.blocks.push_back(std::move(r));
-        else if (*section == "ENTITIES") out.entities.push_back(std::move(r));
-        else if (*section == "TABLES") {
-            if (r.kind == "BLOCK" || r.kind == "BLOCK_RECORD") out.tables[kBlock].push_back(std::move(r));
-            else
-                for (std::size_t t = 1; t < 10; ++t)
-                    if (r.kind == kTableNames[t]) {
-                        out.tables[t].push_back(std::move(r));
-                        break;
-                    }
-        }
     };
     while (true) {
         auto code_line = next_line();
@@ -304,31 +294,102 @@ DxfResult<DxfRecords> parse_dxf_records(std::span<const std::uint8_t> text, cons
             replace_all(value, "^I", "\t");
             replace_all(value, "^ ", "^");
         }
-        const auto c = static_cast<std::int32_t>(*code);
+        pair(static_cast<std::int32_t>(*code), std::move(value));
+    }
+    return {};
+}
+
+// The viewport settings an AC1009 file keeps in a VIEWPORT's "ACAD"
+// extended data, made afresh from the viewport entity: its two angles in
+// radians, as AC1009 files hold them.
+DxfResult<void> prepare_viewport_xdata(const CadDocument& doc, std::vector<EntityRecord>& records,
+                                       const std::optional<LegacyEncoding>& encoding) {
+    for (EntityRecord& r : records) {
+        if (r.kind != "VIEWPORT") continue;
+        const auto h = handle_of(r, 5);
+        const EntityType* e = h ? doc.get_entity(Handle(*h)) : nullptr;
+        const Viewport* viewport = e ? e->get_if<Viewport>() : nullptr;
+        if (!viewport) continue;
+        ExtendedDataRecord data = legacy_viewport::record(*viewport, doc.layers);
+        if (const auto range = legacy_viewport::mview_range(data.values)) {
+            const std::size_t p = range->first;
+            if (p + 5 < range->second) data.values[p + 5] = XDataValue::real(viewport->twist_angle);
+            if (p + 20 < range->second) data.values[p + 20] = XDataValue::real(viewport->snap_angle);
+        }
+        std::vector<std::uint8_t> text;
+        dxf::writer::DxfSink sink(text);
+        dxf::writer::DxfTextWriter w(sink, encoding);
+        if (auto written = dxf::writer::write_xdata(w, std::span(&data, 1)); !written) return written;
+        std::vector<std::pair<std::int32_t, std::string>> fresh;
+        auto read = read_text_pairs(text, encoding, [&](std::int32_t code, std::string value) {
+            fresh.emplace_back(code, std::move(value));
+        });
+        if (!read) return read;
+        // Drop what the record had of "ACAD": its 1001 pairs and the
+        // extended-data pairs after them up to another application.
+        bool acad = false;
+        std::erase_if(r.pairs, [&](const std::pair<std::int32_t, std::string>& pair) {
+            if (pair.first == 1001) {
+                acad = iequals(pair.second, "ACAD");
+                return acad;
+            }
+            return acad && pair.first >= 1000;
+        });
+        r.pairs.insert(r.pairs.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+    }
+    return {};
+}
+
+}  // namespace
+
+DxfResult<DxfRecords> parse_dxf_records(std::span<const std::uint8_t> text, const std::optional<LegacyEncoding>& encoding) {
+    DxfRecords out;
+    std::optional<std::string> section;
+    bool expect_name = false;
+    std::optional<EntityRecord> current;
+    auto flush = [&] {
+        if (!current) return;
+        EntityRecord r = std::move(*current);
+        current.reset();
+        if (!section) return;
+        if (*section == "BLOCKS") out.blocks.push_back(std::move(r));
+        else if (*section == "ENTITIES") out.entities.push_back(std::move(r));
+        else if (*section == "TABLES") {
+            if (r.kind == "BLOCK" || r.kind == "BLOCK_RECORD") out.tables[kBlock].push_back(std::move(r));
+            else
+                for (std::size_t t = 1; t < 10; ++t)
+                    if (r.kind == kTableNames[t]) {
+                        out.tables[t].push_back(std::move(r));
+                        break;
+                    }
+        }
+    };
+    auto read = read_text_pairs(text, encoding, [&](const std::int32_t c, std::string value) {
         if (c == 0 && value == "SECTION") {
             flush();
             section.reset();
             expect_name = true;
-            continue;
+            return;
         }
         if (c == 2 && expect_name) {
             section = value;
             expect_name = false;
-            continue;
+            return;
         }
         if (c == 0 && iequals(value, "ENDSEC")) {
             flush();
             section.reset();
-            continue;
+            return;
         }
-        if (!section || (*section != "BLOCKS" && *section != "TABLES" && *section != "ENTITIES")) continue;
+        if (!section || (*section != "BLOCKS" && *section != "TABLES" && *section != "ENTITIES")) return;
         if (c == 0) {
             flush();
             if (value != "TABLE" && value != "ENDTAB") current = EntityRecord(value);
-            continue;
+            return;
         }
         if (current) current->put(c, std::move(value));
-    }
+    });
+    if (!read) return std::unexpected(read.error());
     flush();
     return out;
 }
@@ -337,13 +398,16 @@ DxfResult<std::vector<std::uint8_t>> write_document(const CadDocument& doc) {
     auto text = dxf_text(doc);
     if (!text) return std::unexpected(text.error());
     const std::string& page = doc.header.dwgcodepage;
-    auto recs = parse_dxf_records(*text, encoding_from_code_page(page));
+    const std::optional<LegacyEncoding> encoding = encoding_from_code_page(page);
+    auto recs = parse_dxf_records(*text, encoding);
     if (!recs) return std::unexpected(recs.error());
     complete_table_records(doc, *recs);
     for (auto* list : {&recs->entities, &recs->blocks})
         if (auto m = metadata::prepare(doc, *list, recs->tables[kStyle]); !m) return std::unexpected(m.error());
     prepare_compound_handles(doc, recs->entities);
     prepare_compound_handles(doc, recs->blocks);
+    for (auto* list : {&recs->entities, &recs->blocks})
+        if (auto v = prepare_viewport_xdata(doc, *list, encoding); !v) return std::unexpected(v.error());
 
     HeaderVariables vars = doc.header;
     for (const auto* list : {&recs->entities, &recs->blocks})

@@ -390,6 +390,59 @@ TEST(R12DwgWriter, WritesAndReadsBack) {
     ASSERT_NE(back->block_records.get("B"), nullptr);
 }
 
+// The R12 DXF route writes the space blocks as "$MODEL_SPACE" and
+// "$PAPER_SPACE": they are spaces, not blocks of the file.
+TEST(R12DwgWriter, SpaceBlocksAreNoBlocksOfTheFile) {
+    auto bytes = dwg_writer::write_to_vec(r12_sample());
+    ASSERT_TRUE(bytes) << bytes.error().to_string();
+    auto header = read_header_with_code_page(*bytes, std::nullopt);
+    ASSERT_TRUE(header) << header.error().to_string();
+    EXPECT_EQ(header->tables[kBlock].record_count, 1u);  // "B"
+    auto back = read_document(*bytes);
+    ASSERT_TRUE(back) << back.error().to_string();
+    std::vector<std::string> names;
+    for (const BlockRecord& b : back->block_records) names.push_back(b.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"*Model_Space", "*Paper_Space", "B"}));
+}
+
+// A viewport's settings go into its "ACAD" data afresh, angles in radians,
+// replacing what the entity carried there; other applications' data stays.
+TEST(R12DwgWriter, ViewportDataIsMadeFromTheViewport) {
+    CadDocument doc;
+    doc.version = DxfVersion::AC1009;
+    Viewport vp = Viewport::make();
+    vp.viewport_id = 2;
+    vp.twist_angle = 0.5;
+    vp.snap_angle = 0.25;
+    vp.view_height = 33;
+    vp.view_center = {4, 5, 0};
+    ExtendedDataRecord stale("ACAD");
+    stale.values = {XDataValue::string("MVIEW"), XDataValue::control_string("{"), XDataValue::integer16(16),
+                    XDataValue::control_string("}")};
+    vp.common.extended_data_mut().add_record(stale);
+    ExtendedDataRecord other("MINE");
+    other.values = {XDataValue::integer16(7)};
+    vp.common.extended_data_mut().add_record(other);
+    ASSERT_TRUE(doc.app_ids.add(AppId::make("MINE")));
+    dxf::writer::testing::add(doc, vp, "*Paper_Space");
+    auto bytes = r12::write_document(doc);
+    ASSERT_TRUE(bytes) << bytes.error().to_string();
+    auto back = read_document(std::as_bytes(std::span(*bytes)));
+    ASSERT_TRUE(back) << back.error().to_string();
+    const Viewport* read = nullptr;
+    for (const SharedEntity& e : back->entities)
+        if (const Viewport* v = e->get_if<Viewport>(); v && v->view_center.x == 4) read = v;
+    ASSERT_NE(read, nullptr);
+    EXPECT_DOUBLE_EQ(read->twist_angle, 0.5);
+    EXPECT_DOUBLE_EQ(read->snap_angle, 0.25);
+    EXPECT_DOUBLE_EQ(read->view_height, 33);
+    EXPECT_EQ(read->view_center.y, 5);
+    std::vector<std::string> apps;
+    for (const ExtendedDataRecord& r : read->common.extended_data().records()) apps.push_back(r.application_name);
+    EXPECT_EQ(apps, (std::vector<std::string>{"MINE", "ACAD"}));
+}
+
 TEST(R12DwgWriter, ReadWriteReadKeepsWhatDxfCannotCarry) {
     auto first = dwg_writer::write_to_vec(r12_sample());
     ASSERT_TRUE(first) << first.error().to_string();
