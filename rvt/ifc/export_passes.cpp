@@ -71,13 +71,5 @@ std::uint64_t leave_out_base_quantities(IfcModel& model) {
     return removed;
 }
 
-namespace multistory_stairs {
-std::optional<std::expected<ReadResult, rvt::error::Error>> read_multistory_stairs(RevitFile&) {
-    // The multistory stair groups need the native stair reader; without it
-    // there is nothing to read.
-    return std::nullopt;
-}
-CopyCounts copy_multistory_stairs(IfcModel&, const ReadResult& read) { return CopyCounts{read.groups, 0, 0, 0}; }
-}  // namespace multistory_stairs
 
 }  // namespace rvt::ifc

@@ -94,16 +94,4 @@ std::expected<Counts, rvt::error::Error> attach(RevitFile& file, IfcModel& model
 // The number of base-quantity properties removed.
 std::uint64_t leave_out_base_quantities(IfcModel& model);
 
-namespace multistory_stairs {
-struct ReadResult {
-    std::uint64_t groups = 0;
-};
-struct CopyCounts {
-    std::uint64_t groups = 0, copied = 0, appended = 0, skipped = 0;
-};
-// No value when the file's release keeps no multistory groups to copy.
-std::optional<std::expected<ReadResult, rvt::error::Error>> read_multistory_stairs(RevitFile& file);
-CopyCounts copy_multistory_stairs(IfcModel& model, const ReadResult& read);
-}  // namespace multistory_stairs
-
 }  // namespace rvt::ifc

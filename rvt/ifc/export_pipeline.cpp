@@ -5,6 +5,7 @@
 #include "rvt/basic_file_info.hpp"
 #include "rvt/budget.hpp"
 #include "rvt/ifc/model_assembly.hpp"
+#include "rvt/ifc/multistory_stairs.hpp"
 #include "rvt/ifc/psets/parameter_sets.hpp"
 #include "rvt/part_atom.hpp"
 #include "rvt/research/native_phases.hpp"
@@ -193,8 +194,8 @@ std::expected<ExportRun, Error> run_export_steps(RevitFile& file, const ExportOp
     }
 
     // 7. Multistory stair read.
-    std::optional<std::expected<multistory_stairs::ReadResult, Error>> stairs;
-    if (kind == ExporterKind::RevitDocument) stairs = multistory_stairs::read_multistory_stairs(file);
+    std::optional<std::expected<multistory_stairs::MultistoryRead, Error>> stairs;
+    if (kind == ExporterKind::RevitDocument) stairs = multistory_stairs::read_multistory_stairs(file, run.model);
 
     // 8. Saved meshes.
     if (!placeholder) {
@@ -276,8 +277,8 @@ std::expected<ExportRun, Error> run_export_steps(RevitFile& file, const ExportOp
             push(ExportNote::MultistoryStairsNotRead{stairs->error().text()});
         } else {
             const auto copied = multistory_stairs::copy_multistory_stairs(run.model, **stairs);
-            if (copied.copied != 0) recount(run);
-            push(ExportNote::MultistoryStairsCopied{copied.groups, copied.copied, copied.appended, copied.skipped});
+            if (copied.copies != 0) recount(run);
+            push(ExportNote::MultistoryStairsCopied{copied.groups, copied.copies, copied.entities, copied.skipped_total()});
         }
     }
 

@@ -7,8 +7,11 @@
 
 #include <fmt/format.h>
 
+#include "rvt/ifc/category_map.hpp"
 #include "rvt/ifc/step_writer/type_objects.hpp"
 #include "rvt/object_graph.hpp"
+#include "rvt/research/native_definition_pass.hpp"
+#include "rvt/research/native_document.hpp"
 #include "rvt/research/partition_arc_walls.hpp"
 #include "rvt/research/partition_name_candidates.hpp"
 #include "support/saturating_cast.hpp"
@@ -59,7 +62,8 @@ Element arc_wall_product(const PartitionArcWall& w, const std::vector<Storey>& s
     e.class_name = "IFCWALL";
     e.name = fmt::format("ArcWall-{}", w.element_id);
     e.tag = fmt::format("{}", w.element_id);
-    e.predefined_type = "NOTDEFINED";
+    if (const auto row = category_map::category_row("ArcWall"); row && row->predefined_type)
+        e.predefined_type = std::string(*row->predefined_type);
     if (mode != 1 && std::all_of(c.begin(), c.begin() + 6, [](double v) { return std::isfinite(v); })) {
         const double chord = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0));
         const double height = std::abs(z1 - z0);
@@ -129,8 +133,11 @@ StoreySources read_storey_sources(RevitFile& file, std::optional<std::uint32_t> 
         if (auto p = params::read_selected(file, ids, storey_properties::is_entrance_level_name, 2, 0)) s.parameters = std::move(*p);
     }
     // With level records, the units are memoised in the file for the steps
-    // that follow.
-    if (!s.levels.empty()) (void)file.project_units();
+    // that follow; the definition walk behind them is not needed again.
+    if (!s.levels.empty()) {
+        (void)file.project_units();
+        research::native_document::drop_definition_pass(file);
+    }
     s.arc_walls = memoised_arc_wall_scan(file, *layout_release, limits);
     if (auto strings = file.partition_string_records(); strings && *strings) {
         std::set<std::pair<names::NameBucket, std::string>> candidates;

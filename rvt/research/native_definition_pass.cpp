@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "rvt/reader.hpp"
+#include "rvt/research/native_definition_pass.hpp"
 #include "rvt/research/native_document.hpp"
 #include "rvt/research/native_metadata.hpp"
 #include "rvt/research/native_metadata_graph.hpp"
@@ -195,6 +196,21 @@ std::expected<std::shared_ptr<const DefinitionPass>, Error> definition_pass(Revi
     std::shared_ptr<const DefinitionPass> shared = std::move(pass);
     file.keep_result(std::string(kMemoKey), std::make_shared<const Memo>(Memo{key, shared}));
     return shared;
+}
+
+std::shared_ptr<const DefinitionPass> held_definition_pass(const RevitFile& file, const Options& options) {
+    const auto kept = std::static_pointer_cast<const Memo>(file.kept_result(kMemoKey));
+    if (!kept || kept->key != key_of(options)) return nullptr;
+    note_event("definitions held");
+    return kept->pass;
+}
+
+bool drop_definition_pass(RevitFile& file) {
+    if (!file.kept_result(kMemoKey)) return false;
+    // An empty entry reads as none kept.
+    file.keep_result(std::string(kMemoKey), nullptr);
+    note_event("definitions dropped");
+    return true;
 }
 
 }  // namespace rvt::research::native_document

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "rvt/reader.hpp"
+#include "rvt/research/native_definition_pass.hpp"
 #include "rvt/research/native_document.hpp"
 #include "rvt/research/native_walk_notes.hpp"
 #include "rvt/research/native_json.hpp"
@@ -89,22 +90,38 @@ std::expected<std::optional<ProjectUnits>, Error> choose(const std::vector<Units
 GraphUnits graph_units(RevitFile& file) {
     auto release = file.layout_release();
     if (!release || *release < 2015 || *release > 2027) return {};
-    native_document::Options options;
-    options.classes = {"UnitsElem"};
-    options.channels = {102};
-    options.releases = {2015, 2027};
-    std::vector<UnitsOf> results;
-    std::optional<Error> visit_error;
-    auto walked = native_document::extract_graphs(file, options, [&](native_document::Record r) {
-        if (visit_error || !r.graph || r.graph->objects.empty() || r.graph->objects.front().class_name != "UnitsElem") return;
-        auto u = units_of(r.graph->objects.front().value, r.element_id);
-        if (u) results.push_back(std::move(*u));
-        else visit_error = std::move(u.error());
-    });
     GraphUnits out;
-    if (!walked) out.error = walked.error().text();
-    else if (visit_error) out.error = visit_error->text();
-    else if (auto chosen = choose(results); !chosen) out.error = chosen.error().text();
+    std::vector<UnitsOf> results;
+    // A definition pass already walked over every record of these budgets
+    // holds the unit elements' results: no second walk for them.
+    native_document::Options held;
+    held.releases = {2015, 2027};
+    if (const auto pass = native_document::held_definition_pass(file, held)) {
+        for (const auto& u : pass->units) {
+            if (const auto* text = std::get_if<std::string>(&u)) {
+                out.error = *text;
+                return out;
+            }
+            results.push_back(std::get<UnitsOf>(u));
+        }
+    } else {
+        native_document::Options options;
+        options.classes = {"UnitsElem"};
+        options.channels = {102};
+        options.releases = {2015, 2027};
+        std::optional<Error> visit_error;
+        auto walked = native_document::extract_graphs(file, options, [&](native_document::Record r) {
+            if (visit_error || !r.graph || r.graph->objects.empty() || r.graph->objects.front().class_name != "UnitsElem")
+                return;
+            auto u = units_of(r.graph->objects.front().value, r.element_id);
+            if (u) results.push_back(std::move(*u));
+            else visit_error = std::move(u.error());
+        });
+        if (!walked) out.error = walked.error().text();
+        else if (visit_error) out.error = visit_error->text();
+        if (out.error) return out;
+    }
+    if (auto chosen = choose(results); !chosen) out.error = chosen.error().text();
     else out.units = std::move(*chosen);
     return out;
 }

@@ -6,9 +6,11 @@
 #include <numbers>
 #include <string>
 
+#include "rvt/ifc/export_content/profile_measures.hpp"
 #include "rvt/ifc/mapping/field_readers.hpp"
 #include "rvt/ifc/mapping/stair_bodies.hpp"
 #include "rvt/ifc/mapping/wall_bodies.hpp"
+#include "rvt/research/partition_schema_mvp/roofs.hpp"
 
 namespace rvt::ifc::export_content {
 
@@ -365,23 +367,53 @@ void add_tube_beam_quantities(SetList& sets, std::string_view ifc_class, const e
     set->properties.push_back(volume("NetVolume", a * d));
 }
 
+std::optional<double> profile_outline_area(const ProfileDef& profile) {
+    const auto* g = std::get_if<ProfileDef::PolygonWithVoids>(&profile.shape);
+    if (!g || g->outer.size() < 3) return std::nullopt;
+    return positive(std::abs(ring_area(g->outer)));
+}
+
+std::optional<double> profile_outline_length(const ProfileDef& profile) {
+    const auto* g = std::get_if<ProfileDef::Polygon>(&profile.shape);
+    if (!g || g->points.empty()) return std::nullopt;
+    const auto corners = square_corner_count(g->points);
+    if (!corners || *corners <= 3) return std::nullopt;
+    double sum = 0.0;
+    const std::size_t n = g->points.size();
+    for (std::size_t k = 1; k <= n; ++k) {
+        const Point2 a = g->points[k - 1], b = g->points[k % n];
+        sum += std::hypot(b.x - a.x, b.y - a.y);
+    }
+    return positive(sum);
+}
+
 void add_slab_pitch(SetList& sets, double angle) {
     add_to_set(sets, "Pset_SlabCommon", measure("PitchAngle", Kind::PlaneAngle, angle));
 }
 
 void add_slab_gross_area(SetList& sets, std::string_view ifc_class, const DecodedElement& e, const RecordBox* box,
                          bool allow, bool shape_edit) {
-    // Only the floor case: a flat sketched roof exported as a slab needs the
-    // roof's slope list, which is not read here, so it gets no quantities.
-    if (ifc_class != "IFCSLAB" || !allow || e.class_name != "Floor" || !box || !box->profile) return;
+    if (ifc_class != "IFCSLAB" || !allow || !box || !box->profile) return;
+    const bool floor = e.class_name == "Floor";
+    const Fields fields = mapping::fields_of(e);
+    if (!floor) {
+        // A flat roof drawn from sketch lines, exported as a slab.
+        if (e.class_name != "Roof" ||
+            !text_field_holds(fields, "m_plan_profile_source", "partition_element_record_sketch_lines") ||
+            !research::partition_schema_mvp::roofs::roof_slopes_from_fields(e.fields).empty())
+            return;
+    }
     const auto n = profile_area(*box->profile);
     if (!n) return;
-    const Fields fields = mapping::fields_of(e);
+    const double gross = floor ? *n : profile_outline_area(*box->profile).value_or(*n);
     const auto layers = slab_layers(fields);
     const bool match = layers_match(layers, box->extent_z);
-    PropertySet set{"Qto_SlabBaseQuantities", {area("GrossArea", *n)}};
+    if (!floor && !match) return;
+    PropertySet set{"Qto_SlabBaseQuantities", {area("GrossArea", gross)}};
+    if (!floor)
+        if (const auto perimeter = profile_outline_length(*box->profile)) set.properties.push_back(length("Perimeter", *perimeter));
     std::optional<double> depth;
-    if (shape_edit && is_true(fields, "m_sloped_floor_quantities")) {
+    if (floor && shape_edit && is_true(fields, "m_sloped_floor_quantities")) {
         const auto plane = mapping::slab_top_plane_from_fields(fields);
         const auto t = mapping::float_field(fields, "m_slab_type_thickness");
         if (plane && t) {
@@ -389,14 +421,17 @@ void add_slab_gross_area(SetList& sets, std::string_view ifc_class, const Decode
             if (positive_finite(g) && positive_finite(*t)) depth = *t / std::sqrt(g * g + 1.0);
         }
     }
-    if (!depth && match && layers->size() == 1) depth = box->extent_z;
+    if (!depth && match && (!floor || layers->size() == 1)) depth = box->extent_z;
     if (depth && positive_finite(*depth)) {
         set.properties.push_back(length("Depth", *depth));
-        set.properties.push_back(volume("GrossVolume", *n * *depth));
+        set.properties.push_back(volume("GrossVolume", gross * *depth));
     }
     if (is_true(fields, "m_slab_uncut")) {
-        if (const auto t = positive(mapping::float_field(fields, "m_slab_type_thickness")))
+        if (!floor) {
+            if (positive_finite(box->extent_z)) set.properties.push_back(volume("NetVolume", *n * box->extent_z));
+        } else if (const auto t = positive(mapping::float_field(fields, "m_slab_type_thickness"))) {
             set.properties.push_back(volume("NetVolume", *n * *t));
+        }
     }
     sets.push_back(std::move(set));
 }

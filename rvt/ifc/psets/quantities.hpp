@@ -36,6 +36,11 @@ std::optional<std::pair<double, double>> curve_area_length(const entities::Index
 // The area of a profile with its voids taken off; none unless positive
 // and finite.
 std::optional<double> profile_area(const entities::ProfileDef& profile);
+// The area of the outer ring of a polyline with voids (voids ignored), and
+// the perimeter of a closed polyline whose corners are all square (more than
+// three of them); nothing unless positive and finite.
+std::optional<double> profile_outline_area(const entities::ProfileDef& profile);
+std::optional<double> profile_outline_length(const entities::ProfileDef& profile);
 
 std::optional<std::vector<entities::Property>> prism_quantities(const RecordBox& box, double width);
 

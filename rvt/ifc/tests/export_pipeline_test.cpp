@@ -314,10 +314,15 @@ TEST(Pipeline, SavedMeshDecisionAndPlaceholder) {
         auto run = run_export_with_limits(file, o, ExportLimits{});
         ASSERT_TRUE(run) << run.error().text();
         // A file without candidates gives the pass nothing to read: whether
-        // it ran or not, no saved-mesh note is left.
+        // it ran or not, no saved-mesh note is left. Without a release the
+        // multistory stair read cannot start, and its note says so.
         (void)c.note_tag;
         (void)c.ran;
-        EXPECT_TRUE(run->notes.empty()) << c.year.value_or("none");
+        std::size_t stairs_not_read = 0;
+        for (const auto& n : run->notes)
+            stairs_not_read += std::holds_alternative<ExportNote::MultistoryStairsNotRead>(n.value) ? 1 : 0;
+        EXPECT_EQ(stairs_not_read, c.year ? 0u : 1u) << c.year.value_or("none");
+        EXPECT_EQ(run->notes.size(), stairs_not_read) << c.year.value_or("none");
     }
 
     auto file = open_streams({{"PartAtom", part_atom("<title>Door</title>")}});

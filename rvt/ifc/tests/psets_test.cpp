@@ -487,6 +487,42 @@ TEST(Quantities, SlabsAndCeilings) {
     ec::add_slab_gross_area(none, "IFCSLAB", element("Floor", {}), &box, false, false);
     EXPECT_TRUE(none.empty());
 
+    // Flat roofs drawn from sketch lines: the outline's area is the gross
+    // area, the net profile area gives the net volume.
+    const ProfileDef with_void{ProfileDef::PolygonWithVoids{{{0, 0}, {12, 0}, {12, 10}, {0, 10}},
+                                                            {{{1, 1}, {5, 1}, {5, 6}, {1, 6}}}}};
+    const ProfileDef rectangle = polygon({{0, 0}, {12, 0}, {12, 10}, {0, 10}});
+    const Field sketched = txt("m_plan_profile_source", "partition_element_record_sketch_lines");
+    const std::vector<Field> slope = {num("m_roof_type_thickness", 0.5),     num("m_roof_slope_edge_start_x", 0),
+                                      num("m_roof_slope_edge_start_y", 0),   num("m_roof_slope_edge_end_x", 12),
+                                      num("m_roof_slope_edge_end_y", 0),     num("m_roof_slope_angle", 0.3)};
+    struct RoofCase {
+        const char* what;
+        ProfileDef profile;
+        std::vector<Field> fields;
+        Strings expected;
+    };
+    const auto with = [](std::vector<Field> a, std::vector<Field> b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<RoofCase> roofs = {
+        {"outline and net area", with_void, {sketched, bands("m_slab_layers", {0.5}), flag("m_slab_uncut", true)},
+         {"GrossArea=120", "Depth=0.5", "GrossVolume=60", "NetVolume=50"}},
+        {"rectangular outline has a perimeter", rectangle, {sketched, bands("m_slab_layers", {0.25, 0.25})},
+         {"GrossArea=120", "Perimeter=44", "Depth=0.5", "GrossVolume=60"}},
+        {"layers off the box", rectangle, {sketched, bands("m_slab_layers", {0.4})}, {}},
+        {"no layers", rectangle, {sketched}, {}},
+        {"not from sketch lines", rectangle, {txt("m_plan_profile_source", "other"), bands("m_slab_layers", {0.5})}, {}},
+        {"sloped", rectangle, with(slope, {sketched, bands("m_slab_layers", {0.5})}), {}},
+    };
+    for (const auto& c : roofs) {
+        ec::SetList sets;
+        const ec::RecordBox roof_box{c.profile, 12, 10, 0.5, {}};
+        ec::add_slab_gross_area(sets, "IFCSLAB", element("Roof", c.fields), &roof_box, true, false);
+        EXPECT_EQ(shown(find_set(sets, "Qto_SlabBaseQuantities")), c.expected) << c.what;
+    }
+
     const std::vector<Field> ceiling_ok = {bands("m_slab_layers", {0.1}), txt("m_plan_profile_source", "partition_element_record_sketch_lines"),
                                            flag("m_slab_uncut", true)};
     const ec::RecordBox pieces{square(10), 10, 10, 0.1, {square(2), square(3)}};
