@@ -10,6 +10,7 @@
 #include "plotwerk/io/dwg/dwg_reader_acds_fill.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "skelvane_dwg/entry.hpp"
+#include "skelvane_dwg/solids_file.hpp"
 #include "support/file.hpp"
 #include "support/text.hpp"
 
@@ -33,10 +34,11 @@ DxfResult<plotwerk::ReadOutcome> read_once(const std::filesystem::path& input, b
 
 // A read that could not find the file header, or that built no record of
 // the objects section, holds nothing of the drawing: writing it would turn
-// an unreadable file into an empty drawing.
-bool holds_nothing(const plotwerk::ReadStats& stats) {
+// an unreadable file into an empty drawing. A completed AC1009 read holds
+// its tables even without entities.
+bool holds_nothing(const plotwerk::ReadStats& stats, std::string_view version) {
     const bool completed = stats.reader_flags[3] != 0;
-    return !completed || stats.reader_counts[2] == 0;
+    return !completed || (stats.reader_counts[2] == 0 && version != "AC1009");
 }
 
 }  // namespace
@@ -59,7 +61,7 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
         if (!outcome) return std::unexpected(fmt::format("cannot read the DWG ({}): {}", version, first));
         recovered = std::max<std::uint64_t>(outcome->document.notifications.error_count(), 1);
     }
-    if (holds_nothing(outcome->stats)) {
+    if (holds_nothing(outcome->stats, version)) {
         // Even a strict read passes over missing handle and object sections;
         // the first thing it passed over says why nothing was read.
         if (first.empty() && !outcome->stats.diagnostics.empty()) first = outcome->stats.diagnostics.front().message;
@@ -73,17 +75,24 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
     const auto [stored, still_missing] = plotwerk::io::dwg::acds::fill(input, *doc);
     const std::uint64_t regions = plotwerk::regions::outline(*doc);
     const auto [aec_entities, aec_objects] = plotwerk::arch::strip(*doc);
+    // The STEP conversion of the solids is not built yet: no solid is
+    // converted, and the side file is written only once one is.
+    const plotwerk::acis_step::Solids solids;
 
     plotwerk::io::dxf::writer::DxfWriter writer{*doc};
     auto dxf = writer.write_to_vec();
     if (!dxf) return std::unexpected(fmt::format("cannot write DXF: {}", dxf.error().to_string()));
     if (auto r = support::file::write_file_safely(output, std::as_bytes(std::span(*dxf)), &input); !r)
         return std::unexpected(fmt::format("cannot write DXF: {}", r.error().message));
+    if (auto r = write_solids_file(output, solids, input); !r) return std::unexpected(std::move(r.error()));
 
     std::uint64_t entities = 0;
     for (const auto& e : doc->entities)
         if (!e->get_if<plotwerk::Block>() && !e->get_if<plotwerk::BlockEnd>()) ++entities;
-    std::string lines = fmt::format("format {} {}\nentities {}\n", version, release(version), entities);
+    std::string lines;
+    if (!solids.converted.empty() || solids.unreadable != 0)
+        lines += fmt::format("solids {} {} {}\n", solids.converted.size(), solids.unreadable, solids.faces_left_out);
+    lines += fmt::format("format {} {}\nentities {}\n", version, release(version), entities);
     if (regions != 0) lines += fmt::format("regions {}\n", regions);
     if (aec_entities != 0 || aec_objects != 0) lines += fmt::format("aec {} {}\n", aec_entities, aec_objects);
     if (stored != 0 || still_missing != 0) lines += fmt::format("stored {} {}\n", stored, still_missing);

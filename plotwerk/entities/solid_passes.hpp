@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -60,5 +61,17 @@ bool is_architecture_class(std::string_view name);
 // removed).
 std::pair<std::uint64_t, std::uint64_t> strip(CadDocument& doc);
 }  // namespace arch
+
+namespace acis_step {
+// The drawing's solids as STEP exchange files. Identifiers are entity
+// handles in upper-case hexadecimal without prefix or padding.
+struct Solids {
+    std::vector<std::string> steps;      // complete exchange files of at most 16 solids each
+    std::vector<std::string> converted;  // one identifier per converted solid
+    std::vector<std::string> empty;      // solids whose modeler data holds no face
+    std::uint64_t unreadable = 0;        // solids without readable modeler data
+    std::uint64_t faces_left_out = 0;    // faces of converted solids that could not be written
+};
+}  // namespace acis_step
 
 }  // namespace plotwerk

@@ -5,6 +5,7 @@
 // error line and no output.
 
 #include "skelvane_dwg/to_dxf.hpp"
+#include "skelvane_dwg/solids_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,7 @@ TEST_P(ToDxfCorpus, ConvertsAndReadsBack) {
     std::filesystem::remove(output);
     auto r = skelvane_dwg::to_dxf(input, output);
     ASSERT_TRUE(r) << r.error();
+    EXPECT_FALSE(std::filesystem::exists(skelvane_dwg::solids_file_path(output)));  // no solid, no side file
     auto bytes = support::file::read_file(output, 1u << 30);
     ASSERT_TRUE(bytes);
     {

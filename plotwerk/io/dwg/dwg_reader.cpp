@@ -73,6 +73,14 @@ void report_read_error(NotificationCollection& notifications, std::vector<ReadDi
     push_read_diagnostic(diagnostics, std::move(d));
 }
 
+DxfError strict_record_error(const std::vector<ReadDiagnostic>& diagnostics) {
+    // Notices come before failures when an earlier record gave one; the
+    // error names what failed.
+    for (const ReadDiagnostic& d : diagnostics)
+        if (is_record_failure(d.code)) return DxfError::parse(d.message);
+    return DxfError::parse("Invalid DWG object records");
+}
+
 DxfResult<DwgReader> DwgReader::from_file_with_options(const std::filesystem::path& path, DwgReadOptions options) {
     auto bytes = support::file::read_file(path, std::numeric_limits<std::uint64_t>::max());
     if (!bytes) return std::unexpected(DxfError::io(std::move(bytes.error())));
@@ -94,13 +102,16 @@ DxfResult<CadDocument> DwgReader::read() && {
     return std::move(outcome->document);
 }
 
-// The outcome of a failsafe read whose file header failed: an empty
-// drawing with the reader's notifications.
-ReadOutcome DwgReader::failed_outcome(std::vector<ReadDiagnostic> diagnostics) {
+// The outcome of a failsafe read that could not read the drawing at all (a
+// failed file header or AC1009 read): an empty drawing with the reader's
+// notifications and statistics whose completed flag is clear.
+ReadOutcome DwgReader::failed_outcome(std::vector<ReadDiagnostic> diagnostics, bool legacy) {
     CadDocument doc;
     doc.notifications.extend(std::move(notifications_));
     notifications_ = NotificationCollection();
-    ReadStats stats = ReadStats::from_document(doc, std::move(diagnostics), {0, 0, 0, 0}, {0, 0, 1, 0});
+    const std::uint64_t sections = legacy ? 1 : 0;
+    ReadStats stats = ReadStats::from_document(doc, std::move(diagnostics), {sections, 0, 0, sections},
+                                               {0, static_cast<std::uint8_t>(sections), 1, 0});
     return ReadOutcome::make(std::move(doc), std::move(stats));
 }
 
@@ -120,17 +131,13 @@ DxfResult<ReadOutcome> DwgReader::read_drawing() {
         auto doc = r12::read_document(*file_);
         if (!doc) {
             if (!failsafe) return std::unexpected(std::move(doc.error()));
-            report_read_error(notifications_, diagnostics, "legacy-read-failed", 0, std::nullopt,
+            report_read_error(notifications_, diagnostics, "legacy-read-failed", 5, std::nullopt,
                               fmt::format("Failsafe: legacy AC1009 read failed: {}", doc.error().to_string()));
-            return failed_outcome(std::move(diagnostics));
+            return failed_outcome(std::move(diagnostics), true);
         }
-        if (name_) doc->source_path = name_;
-        progress(100);
-        // The three record sections and the ten tables, every record read.
-        const std::uint64_t records = doc->entities.size() + doc->layers.size() + doc->line_types.size() +
-                                      doc->text_styles.size() + doc->block_records.size();
-        ReadStats stats = ReadStats::from_document(*doc, std::move(diagnostics), {13, records, records, 0},
-                                                   {0, 0, failsafe, 1});
+        progress(1000);
+        const std::uint64_t entities = entity_count(*doc);
+        ReadStats stats = ReadStats::from_document(*doc, std::move(diagnostics), {1, entities, entities, 0}, {0, 1, 0, 1});
         return ReadOutcome::make(std::move(*doc), std::move(stats));
     }
 
@@ -142,7 +149,7 @@ DxfResult<ReadOutcome> DwgReader::read_drawing() {
         report_read_error(notifications_, diagnostics, "file-header-read-failed", 0, std::nullopt,
                           fmt::format("Failsafe: file header read failed, returning partial document: {}",
                                       info.error().to_string()));
-        return failed_outcome(std::move(diagnostics));
+        return failed_outcome(std::move(diagnostics), false);
     }
     if (perf)
         std::fputs(fmt::format("[perf] dwg-read header={:.1f}ms sections={} pages={}\n", elapsed_ms(header_start),
@@ -233,13 +240,7 @@ DxfResult<ReadOutcome> DwgReader::read_drawing() {
             DwgDocumentBuilder builder(std::move(*reader), failsafe);
             if (progress_) builder.set_progress_callback(progress_);
             built = std::move(builder).build_with_optional_visitor(doc, nullptr);
-            if (!failsafe && built.failed != 0) {
-                // The first diagnostic that tells a failure, not a record
-                // kept as an auxiliary object.
-                for (const ReadDiagnostic& d : built.diagnostics)
-                    if (d.code != "auxiliary-object-preserved") return std::unexpected(DxfError::parse(d.message));
-                return std::unexpected(DxfError::parse("Invalid DWG object records"));
-            }
+            if (!failsafe && built.failed != 0) return std::unexpected(strict_record_error(built.diagnostics));
             for (ReadDiagnostic& d : built.diagnostics) push_read_diagnostic(diagnostics, std::move(d));
             notifications_.extend(std::move(built.notifications));
         } else {

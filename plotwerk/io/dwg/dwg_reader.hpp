@@ -47,7 +47,7 @@ private:
     DwgReader(std::shared_ptr<const std::vector<std::byte>> file, std::optional<std::string> name, DwgReadOptions options)
         : file_(std::move(file)), name_(std::move(name)), options_(options) {}
     void progress(std::uint16_t value) const;
-    ReadOutcome failed_outcome(std::vector<ReadDiagnostic> diagnostics);
+    ReadOutcome failed_outcome(std::vector<ReadDiagnostic> diagnostics, bool legacy);
 
     std::shared_ptr<const std::vector<std::byte>> file_;
     std::optional<std::string> name_;
@@ -56,6 +56,11 @@ private:
     std::vector<ReadDiagnostic> section_diagnostics_;
     DwgProgressCallback progress_;
 };
+
+// The error of a strict read whose build reported failed records: the
+// message of the first diagnostic that tells a failure, else "Invalid DWG
+// object records".
+DxfError strict_record_error(const std::vector<ReadDiagnostic>& diagnostics);
 
 // Records one failure of the read: a notification of kind 3 with the
 // message, then a diagnostic of the code and kind, with the section name

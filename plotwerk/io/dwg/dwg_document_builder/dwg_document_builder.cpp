@@ -12,6 +12,10 @@
 
 namespace plotwerk::io::dwg {
 
+bool is_record_failure(std::string_view code) noexcept {
+    return code == "record-catalog-failed" || code == "record-read-failed" || code == "record-decode-failed";
+}
+
 namespace builder {
 
 double millis_since(Clock::time_point start) {

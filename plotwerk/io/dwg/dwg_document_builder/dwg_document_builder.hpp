@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "plotwerk/document.hpp"
@@ -26,6 +27,11 @@ struct DwgBuildOutcome {
     std::uint64_t records = 0;  // table records accepted plus records committed
     std::uint64_t failed = 0;   // records that could not be located, read or decoded
 };
+
+// Whether a build diagnostic tells of a record that could not be located,
+// read or decoded, as opposed to a notice (a record kept as an auxiliary
+// object, a mesh cut at the face budget).
+bool is_record_failure(std::string_view code) noexcept;
 
 // Progress in thousandths of the whole read.
 using DwgProgressCallback = std::shared_ptr<const std::function<void(std::uint16_t)>>;

@@ -205,32 +205,42 @@ TEST(DwgEntityMapping, HatchBoundaryObjectsPerPath) {
 // modeler version 1, and (for text that is no model) the origin as its
 // reference point; before R2007 no history handle.
 TEST(DwgEntityMapping, ModelerEntities) {
-    ObjectsSection s(DxfVersion::AC1018);
-    s.entity(38, {0x40, 0x1F, 0}, [](W& w) {
-        DwgBitWriter& m = w.main();
-        m.write_bit(false);  // not empty
-        m.write_bit(false);
-        m.write_bit_short(1);
-        std::vector<std::byte> bytes;
-        for (char c : std::string_view("ab c\n")) {
-            const auto b = static_cast<std::uint8_t>(c);
-            bytes.push_back(std::byte(b >= 33 ? static_cast<std::uint8_t>(159 - b) : b));
-        }
-        m.write_bit_long(static_cast<std::int32_t>(bytes.size()));
-        m.write_bytes(bytes);
-        m.write_bit_long(0);
-        m.write_bit(false);  // no wireframe
-        m.write_bit(true);   // trailing: empty
-    });
-    Built b = build(s);
-    ASSERT_EQ(b.outcome.failed, 0u) << b.outcome.diagnostics.front().message;
-    const Solid3D* solid = entity_of<Solid3D>(b, 0x40);
-    ASSERT_NE(solid, nullptr);
-    EXPECT_EQ(solid->acis_data.sat, "ab c\n");
-    EXPECT_EQ(solid->acis_data.modeler_version, 1);
-    EXPECT_FALSE(solid->acis_data.is_binary);
-    EXPECT_EQ(solid->reference_point, (Vector3{0, 0, 0}));
-    EXPECT_FALSE(solid->history_handle);
+    // From R2007 a solid names its history after the payload; before, it
+    // has none.
+    for (const DxfVersion v : {DxfVersion::AC1018, DxfVersion::AC1021}) {
+        SCOPED_TRACE(static_cast<int>(v));
+        const bool r2007 = v == DxfVersion::AC1021;
+        ObjectsSection s(v);
+        s.entity(38, {0x40, 0x1F, 0}, [r2007](W& w) {
+            DwgBitWriter& m = w.main();
+            m.write_bit(false);  // not empty
+            m.write_bit(false);
+            m.write_bit_short(1);
+            std::vector<std::byte> bytes;
+            for (char c : std::string_view("ab c\n")) {
+                const auto b = static_cast<std::uint8_t>(c);
+                bytes.push_back(std::byte(b >= 33 ? static_cast<std::uint8_t>(159 - b) : b));
+            }
+            m.write_bit_long(static_cast<std::int32_t>(bytes.size()));
+            m.write_bytes(bytes);
+            m.write_bit_long(0);
+            m.write_bit(false);  // no wireframe
+            m.write_bit(true);   // trailing: empty
+            if (r2007) {
+                m.write_bit_long(0);  // the text payload's one value
+                w.handles().write_handle(5, 0x55);
+            }
+        });
+        Built b = build(s);
+        ASSERT_EQ(b.outcome.failed, 0u) << b.outcome.diagnostics.front().message;
+        const Solid3D* solid = entity_of<Solid3D>(b, 0x40);
+        ASSERT_NE(solid, nullptr);
+        EXPECT_EQ(solid->acis_data.sat, "ab c\n");
+        EXPECT_EQ(solid->acis_data.modeler_version, 1);
+        EXPECT_FALSE(solid->acis_data.is_binary);
+        EXPECT_EQ(solid->reference_point, (Vector3{0, 0, 0}));
+        EXPECT_EQ(solid->history_handle, r2007 ? std::optional<Handle>(Handle(0x55)) : std::nullopt);
+    }
 }
 
 }  // namespace

@@ -316,6 +316,8 @@ TEST(R12Reader, FileLevelErrors) {
     EXPECT_TRUE(outcome->document.entities.empty());
     ASSERT_EQ(outcome->stats.diagnostics.size(), 1u);
     EXPECT_EQ(outcome->stats.diagnostics[0].code, "legacy-read-failed");
+    EXPECT_EQ(outcome->stats.diagnostics[0].stage, 5);
+    EXPECT_EQ(outcome->stats.reader_flags, (std::array<std::uint8_t, 4>{0, 1, 1, 0}));
     EXPECT_EQ(outcome->stats.diagnostics[0].message,
               "Failsafe: legacy AC1009 read failed: Invalid file format: R12 entity CRC mismatch at section offset 0");
 }

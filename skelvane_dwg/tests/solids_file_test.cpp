@@ -1,0 +1,70 @@
+// The solids side file of to-dxf: its name, its compact JSON text and when
+// it is written.
+
+#include "skelvane_dwg/solids_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace skelvane_dwg {
+namespace {
+
+std::filesystem::path scratch_dir() {
+    const auto dir = std::filesystem::path(::testing::TempDir()) / "skelvane_dwg_solids_file";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::string file_text(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(SolidsFile, NameAndCompactText) {
+    EXPECT_EQ(solids_file_path("out.dxf"), std::filesystem::path("out.dxf.solids.json"));
+    EXPECT_EQ(solids_file_path("dir/a.b.dxf"), std::filesystem::path("dir/a.b.dxf.solids.json"));
+
+    plotwerk::acis_step::Solids s;
+    EXPECT_EQ(solids_json(s), R"({"empty":[],"steps":[]})");
+    s.empty = {"2F", "A0"};
+    s.steps = {"ISO-10303-21;\nNAME('a \"b\" c\\d/e é');\n", std::string("\x01\x08\t\f\r\x1f", 6)};
+    s.converted = {"30"};  // not written: it only feeds the summary line
+    const std::string text = solids_json(s);
+    EXPECT_EQ(text, R"({"empty":["2F","A0"],"steps":["ISO-10303-21;\nNAME('a \"b\" c\\d/e é');\n","\u0001\b\t\f\r\u001f"]})");
+    const auto back = nlohmann::json::parse(text);
+    EXPECT_EQ(back["steps"][0].get<std::string>(), s.steps[0]);
+}
+
+TEST(SolidsFile, WrittenOnlyWhenThereIsASolid) {
+    const auto dir = scratch_dir();
+    const auto input = dir / "in.dwg";
+    std::ofstream(input) << "AC1018";
+    const auto output = dir / "out.dxf";
+    const auto side = solids_file_path(output);
+
+    // Nothing to write: a file left by an earlier run stays as it is.
+    std::ofstream(side) << "earlier";
+    EXPECT_EQ(write_solids_file(output, {}, input), false);
+    EXPECT_EQ(file_text(side), "earlier");
+
+    plotwerk::acis_step::Solids only_empty;
+    only_empty.empty = {"2F"};
+    EXPECT_EQ(write_solids_file(output, only_empty, input), true);
+    EXPECT_EQ(file_text(side), R"({"empty":["2F"],"steps":[]})");
+
+    // A side file that cannot be made is one message.
+    const auto r = write_solids_file(dir / "missing" / "out.dxf", only_empty, input);
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().starts_with("cannot write the solids: ")) << r.error();
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace skelvane_dwg
