@@ -1,5 +1,6 @@
 #include "skelvane_dwg/to_dxf.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -59,7 +60,12 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
         first = outcome.error().to_string();
         outcome = read_once(input, true);
         if (!outcome) return std::unexpected(fmt::format("cannot read the DWG ({}): {}", version, first));
-        recovered = std::max<std::uint64_t>(outcome->document.notifications.error_count(), 1);
+        // The errors the drawing's list keeps (at most its 1000 entries),
+        // not those it dropped past the cap.
+        const auto& kept = outcome->document.notifications.notifications();
+        recovered = std::max<std::uint64_t>(
+            std::count_if(kept.begin(), kept.end(), [](const auto& n) { return n.kind == plotwerk::kNotificationError; }),
+            1);
     }
     if (holds_nothing(outcome->stats, version)) {
         // Even a strict read passes over missing handle and object sections;
