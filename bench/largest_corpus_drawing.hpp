@@ -7,7 +7,9 @@
 namespace bench {
 
 inline std::filesystem::path largest_corpus_drawing() {
-    const auto dir = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "shared" / "corpus" / "dwg";
+    // The corpus directory comes from the build, so that the benchmark finds
+    // it from any working directory.
+    const auto dir = std::filesystem::path(SKELVANE_CORPUS_DIR) / "dwg";
     std::error_code ec;
     std::filesystem::path best;
     std::uintmax_t best_size = 0;
