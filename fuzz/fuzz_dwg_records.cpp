@@ -19,6 +19,10 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/proxy.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/tables.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/object_reader.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/data_objects.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/fields.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/style_objects.hpp"
 
 using namespace plotwerk;
 using namespace plotwerk::io::dwg;
@@ -34,17 +38,38 @@ const EmbeddedEntityDecoder kEmbedded = [](std::uint32_t code, std::span<const s
     return std::make_shared<const EntityType>();
 };
 
+// Class names of the data and class-backed objects, one picked per record.
+constexpr const char* kClassNames[] = {
+    "IDBUFFER",         "INDEX",          "LAYER_INDEX",        "BREAKDATA",       "CELLSTYLEMAP",
+    "TABLEGEOMETRY",    "SUN",            "SUNSTUDY",           "LIGHTLIST",       "SECTION_MANAGER",
+    "SECTION_SETTINGS", "ACDBDETAILVIEWSTYLE", "ACDBSECTIONVIEWSTYLE", "IBL_BACKGROUND", "IMAGE_BACKGROUND",
+    "GRADIENT_BACKGROUND", "GROUND_PLANE_BACKGROUND", "SKYLIGHT_BACKGROUND", "SOLID_BACKGROUND",
+};
+
 void decode_other(const DwgObjectReader& reader, DwgMergedReader& r, std::uint16_t code) {
+    namespace obj = plotwerk::io::dwg::object_reader;
     const DwgVersion dwg = reader.dwg_version();
     const DxfVersion dxf = reader.dxf_version();
     (void)read_common_non_entity_data(reader, r, code);
-    switch (code % 6) {
+    const char* name = kClassNames[(code / 16) % std::size(kClassNames)];
+    switch (code % 16) {
     case 0: (void)read_table_content(r, dwg); break;
     case 1: (void)read_multileader_annotation_context(r, dwg, true); break;
     case 2: (void)read_proxy_payload(r, r.own_handle); break;
     case 3: (void)read_hatch_boundary_path_contents(r, dwg, code & 2, false); break;
     case 4: (void)read_history_acis_entity(r, dwg, dxf); break;
-    default: (void)read_inline_acis_entity(r, dwg, dxf, r.main_remaining_bits() - (code & 7)); break;
+    case 5: (void)read_inline_acis_entity(r, dwg, dxf, r.main_remaining_bits() - (code & 7)); break;
+    case 6: (void)obj::data_objects::read_data_object_data(r, name); break;
+    case 7: (void)obj::class_object::read_class_object_data(r, name, dwg, dxf); break;
+    case 8: (void)obj::field::read_field_object(r, dwg); break;
+    case 9: (void)obj::field::read_field_list(r); break;
+    case 10: (void)obj::objects::read_geodata(r); break;
+    case 11: (void)obj::objects::read_block_visibility_parameter(r); break;
+    case 12: (void)obj::objects::read_table_style(r, dwg); break;
+    case 13: (void)obj::objects::read_material(r, dwg); break;
+    case 14: (void)obj::objects::read_multileader_style(r, dwg, dxf); break;
+    case 15: (void)obj::objects::read_visual_style(r, dwg, dxf); break;
+    default: break;
     }
 }
 

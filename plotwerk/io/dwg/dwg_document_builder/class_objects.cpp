@@ -1,14 +1,19 @@
 // Pass 2, objects known only by their class: proxy objects, registered
-// payloads, object context data, architectural objects and the unknown
-// objects that keep their record as read. The class-backed families whose
-// decoders are not there yet (associative network, data objects, dynamic
-// blocks, solid history, DGN line styles, class objects) are kept as
-// unknown objects with their record.
+// payloads, object context data, class-backed and data objects (kept with
+// their record and the DXF groups of their decoded values), architectural
+// objects and the unknown objects that keep their record as read. The
+// class-backed families whose decoders are not there yet (associative
+// network, dynamic blocks, solid history, DGN line styles, the class objects
+// without a body decoder, cell-style maps) are kept as unknown objects with
+// their record.
 
 #include <cstring>
 
 #include "plotwerk/io/dwg/dwg_document_builder/record_dispatch.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/record_helpers.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/data_objects.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/object_groups.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg::builder {
@@ -247,6 +252,22 @@ void process_class_object(const DecodeContext& ctx, const RecordInput& rec, cons
                 return;
             }
             scale_from_first_handle = true;
+        } else if (auto data = object_reader::data_objects::read_data_object_data(r, *dxf)) {
+            // Kept with its record for writing back, its decoded values as
+            // the groups a DXF file holds (a body whose groups cannot be made
+            // stays as read).
+            if (auto groups = object_reader::data_objects::data_object_groups(*data, c.reactors, c.xdictionary)) {
+                UnsupportedObject u = unknown_object(ctx, rec, c, r);
+                u.pairs = std::move(*groups);
+                chunk.out.objects.insert_or_assign(h, std::move(u));
+                return;
+            }
+        } else if (auto body = object_reader::class_object::read_class_object_data(r, *dxf, ctx.reader->dwg_version(),
+                                                                                   ctx.version)) {
+            UnsupportedObject u = unknown_object(ctx, rec, c, r);
+            u.pairs = object_reader::class_object::class_object_groups(*body, c.reactors, c.xdictionary, ctx.version);
+            chunk.out.objects.insert_or_assign(h, std::move(u));
+            return;
         }
     }
     if (scale_from_first_handle)

@@ -45,7 +45,12 @@ std::string summary(const CadDocument& doc, const DwgBuildOutcome& outcome) {
     for (const auto& [k, n] : kinds) counts.push_back(fmt::format("{} {}", k, n));
     out += fmt::format("  entities: {}\n", fmt::join(counts, ", "));
     std::map<std::string, std::size_t> objects;
-    for (const auto& [h, o] : doc.objects) ++objects[std::string(o.dxf_name())];
+    // Objects kept as read show as "kept:", those with decoded groups as
+    // "groups:".
+    for (const auto& [h, o] : doc.objects) {
+        const UnsupportedObject* u = o.get_if<UnsupportedObject>();
+        ++objects[fmt::format("{}{}", u ? (u->pairs ? "groups:" : "kept:") : "", o.dxf_name())];
+    }
     std::vector<std::string> object_counts;
     for (const auto& [k, n] : objects) object_counts.push_back(fmt::format("{} {}", k.empty() ? "?" : k, n));
     out += fmt::format("  objects: {}\n", fmt::join(object_counts, ", "));
@@ -88,6 +93,18 @@ TEST_P(DwgBuilderCorpus, BuildsTheDrawing) {
 
     EXPECT_EQ(built->outcome.failed, 0u);
     EXPECT_GT(doc.entities.size(), 0u);
+    // Every class-backed or data object of a kind whose decoded values make
+    // groups carries them.
+    for (const auto& [h, o] : doc.objects)
+        if (const UnsupportedObject* u = o.get_if<UnsupportedObject>())
+            for (std::string_view kind : {"SUN", "SUNSTUDY", "LIGHTLIST", "ACDBDETAILVIEWSTYLE", "ACDBSECTIONVIEWSTYLE",
+                                          "SECTION_MANAGER", "SECTION_SETTINGS", "GRADIENT_BACKGROUND",
+                                          "GROUND_PLANE_BACKGROUND", "IMAGE_BACKGROUND", "SKYLIGHT_BACKGROUND",
+                                          "SOLID_BACKGROUND", "RAPIDRTRENDERENVIRONMENT", "IDBUFFER", "INDEX",
+                                          "LAYER_INDEX", "TABLEGEOMETRY", "BREAKDATA"})
+                if (u->type_name == kind) {
+                    EXPECT_TRUE(u->pairs) << kind << " " << h.to_string();
+                }
     EXPECT_NE(doc.block_records.get("*Model_Space"), nullptr);
     // The DXF that wrote this drawing shows each of its layers on.
     if (std::string_view(GetParam()) == "moulding-package-ac1015.dwg") {

@@ -368,6 +368,9 @@ TEST(StyleDecoders, MaterialTextureListsNestBoundedly) {
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->kind, 2);
     EXPECT_FALSE(t->value) << "the ninth list is left unread";
+    // The fields after an unread list cannot be found: the record says so.
+    ASSERT_FALSE(r.check_error());
+    EXPECT_NE(r.check_error().error().to_string().find("deeper than 8"), std::string::npos);
 }
 
 TEST(StyleDecoders, VisualStylePropertiesByVersion) {

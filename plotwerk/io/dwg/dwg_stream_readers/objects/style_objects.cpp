@@ -64,8 +64,10 @@ CellStyle read_cell_style(DwgMergedReader& r) {
             s.horizontal_margin = m.read_bit_double();
             for (int i = 0; i < 4; ++i) (void)m.read_bit_double();
         }
-        const std::int64_t count = std::min<std::int64_t>(r.read_count(), 6);
-        for (std::int64_t i = 0; i < count && !m.has_error(); ++i) {
+        // At most six borders are kept; the rest are read and dropped so
+        // the fields after them stay in place.
+        const std::int64_t count = r.read_count();
+        for (std::int64_t i = 0; i < count && !r.has_error(); ++i) {
             CellStyleBorder b;
             b.edge_flags = m.read_bit_long();
             if (b.edge_flags != 0) {
@@ -77,7 +79,7 @@ CellStyle read_cell_style(DwgMergedReader& r) {
                 b.hidden = m.read_bit_long() == 0;
                 b.spacing = m.read_bit_double();
             }
-            s.borders.push_back(b);
+            if (s.borders.size() < 6) s.borders.push_back(b);
         }
     }
     s.id = m.read_bit_long();
@@ -167,7 +169,8 @@ MaterialColor read_material_color(DwgMergedReader& r) {
     return c;
 }
 
-// Lists deeper than this are kept as an unknown value, unread.
+// Lists deeper than this are kept as an unknown value, unread, and the
+// record is marked as damaged.
 constexpr int kMaxTextureListDepth = 8;
 
 MaterialTexture read_material_texture(DwgMergedReader& r, int depth) {
@@ -187,7 +190,11 @@ MaterialTexture read_material_texture(DwgMergedReader& r, int depth) {
     case 4: t.value = read_color(r); break;
     case 5: t.value = read_record_text(r); break;
     case 6: {
-        if (depth >= kMaxTextureListDepth) break;
+        if (depth >= kMaxTextureListDepth) {
+            // The rest of the record cannot be found past an unread list.
+            if (!r.has_error()) r.invalidate("DWG material texture lists nest deeper than 8 levels");
+            break;
+        }
         MaterialTextureList list;
         const std::int64_t count = r.checked_count(m.read_bit_short());
         for (std::int64_t i = 0; i < count && !r.has_error(); ++i) {
@@ -302,10 +309,13 @@ TableStyle read_table_style(DwgMergedReader& r, DwgVersion dwg) {
         s.vertical_margin = own.vertical_margin;
         apply_cell_style_to_row(s.data_row, own);
         s.own_cell_style = named(own).data;
-        const std::int64_t count = std::min<std::int64_t>(r.read_count(), 64);
-        for (std::int64_t i = 0; i < count && !m.has_error(); ++i) {
+        // At most 64 named cell styles are kept; the rest are read and
+        // dropped.
+        const std::int64_t count = r.read_count();
+        for (std::int64_t i = 0; i < count && !r.has_error(); ++i) {
             (void)m.read_bit_long();
             const CellStyle c = read_cell_style(r);
+            if (i >= 64) continue;
             if (c.name == "_DATA") apply_cell_style_to_row(s.data_row, c);
             else if (c.name == "_HEADER") apply_cell_style_to_row(s.header_row, c);
             else if (c.name == "_TITLE") apply_cell_style_to_row(s.title_row, c);

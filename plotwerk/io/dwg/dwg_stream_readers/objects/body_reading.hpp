@@ -1,0 +1,45 @@
+#pragma once
+// Small reading steps the object body decoders share: a handle from the
+// handle stream, a 3BD point as a model vector, a CMC colour without its
+// names, and a counted list read until the first sticky error.
+
+#include <cstdint>
+
+#include "plotwerk/io/dwg/dwg_stream_readers/merged_reader.hpp"
+#include "plotwerk/types/color.hpp"
+#include "plotwerk/types/handle.hpp"
+#include "plotwerk/types/vector.hpp"
+
+namespace plotwerk::io::dwg::object_reader::objects {
+
+inline Handle read_h(DwgMergedReader& r) { return Handle(r.read_handle()); }
+
+inline Vector3 read_3bd(DwgBitReader& m) {
+    const DwgPoint3 p = m.read_3bit_double();
+    return {p.x, p.y, p.z};
+}
+
+inline Vector2 read_2bd(DwgBitReader& m) {
+    const double x = m.read_bit_double();
+    return {x, m.read_bit_double()};
+}
+
+inline Color read_cmc(DwgMergedReader& r) { return r.read_cm_color_with_names().color; }
+
+// Reads `item` for each entry of a list of `count` entries (already
+// checked), stopping at the first sticky error; at most `keep` entries are
+// kept: `item(true)` keeps one, `item(false)` reads one and drops it, so
+// the fields after a capped list stay aligned.
+template <typename F>
+void read_entries(DwgMergedReader& r, std::int64_t count, std::int64_t keep, F&& item) {
+    for (std::int64_t i = 0; i < count && !r.has_error(); ++i) item(i < keep);
+}
+
+// A list whose BL count is checked against the bits left, every entry kept.
+template <typename F>
+void read_list(DwgMergedReader& r, F&& item) {
+    const std::int64_t n = r.read_count();
+    for (std::int64_t i = 0; i < n && !r.has_error(); ++i) item();
+}
+
+}  // namespace plotwerk::io::dwg::object_reader::objects

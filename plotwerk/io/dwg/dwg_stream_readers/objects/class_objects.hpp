@@ -1,0 +1,29 @@
+#pragma once
+// The decoder of the class-backed objects: records that carry no fixed
+// type code and are known by the DXF name of their class (backgrounds, the
+// sun and sun studies, light lists, section managers and settings, detail
+// and section view styles).
+
+#include <optional>
+#include <string_view>
+
+#include "plotwerk/io/dwg/dwg_stream_readers/merged_reader.hpp"
+#include "plotwerk/io/dwg/dwg_version.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/object_bodies.hpp"
+#include "plotwerk/types/version.hpp"
+
+namespace plotwerk::io::dwg::object_reader::class_object {
+
+// The body of a record of that class, read after the common object data.
+// The name is compared whole after upper-casing; a name it does not
+// decode ("SPATIAL_INDEX" among them) gives none and reads nothing.
+// Problems become the reader's sticky error.
+std::optional<ClassObjectData> read_class_object_data(DwgMergedReader& r, std::string_view class_name,
+                                                      DwgVersion dwg, DxfVersion dxf);
+
+// The DXF name the kind is written under ("RAPIDRTRENDERENVIRONMENT" for
+// the image-based background, "ACDBDETAILVIEWSTYLE" for the detail view
+// style, ...).
+std::string_view class_object_dxf_name(const ClassObjectData& d) noexcept;
+
+}  // namespace plotwerk::io::dwg::object_reader::class_object

@@ -1,0 +1,187 @@
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/fields.hpp"
+
+#include <cmath>
+
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/cell_values.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/body_reading.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/tables/tables.hpp"
+
+namespace plotwerk::io::dwg::object_reader::field {
+
+FieldData read_field_object(DwgMergedReader& r, DwgVersion dwg) {
+    DwgBitReader& m = r.main();
+    FieldData f;
+    f.evaluator_id = read_record_text(r);
+    f.field_code = read_record_text(r);
+    const std::int64_t child_fields = r.read_count();
+    const std::int64_t object_count = r.read_count();
+    if (dwg < DwgVersion::AC21) f.format = read_record_text(r);
+    f.evaluation_option_flags = m.read_bit_long();
+    f.filing_option_flags = m.read_bit_long();
+    f.field_state_flags = m.read_bit_long();
+    f.evaluation_status_flags = m.read_bit_long();
+    f.evaluation_error_code = m.read_bit_long();
+    f.evaluation_error_message = read_record_text(r);
+    const bool allow_general = dwg >= DwgVersion::AC21;
+    f.value = entities::read_cad_value_with_schema(r, dwg, allow_general);
+    f.value_string = read_record_text(r);
+    f.value_string_length = m.read_bit_long();
+    objects::read_list(r, [&] {
+        FieldChildValue v;
+        v.key = read_record_text(r);
+        v.value = entities::read_cad_value_with_schema(r, dwg, allow_general);
+        f.child_values.push_back(std::move(v));
+    });
+    for (std::int64_t i = 0; i < child_fields && !r.has_error(); ++i) f.child_fields.push_back(objects::read_h(r));
+    for (std::int64_t i = 0; i < object_count && !r.has_error(); ++i) f.objects.push_back(objects::read_h(r));
+    return f;
+}
+
+FieldListData read_field_list(DwgMergedReader& r) {
+    FieldListData l;
+    const std::int64_t n = r.read_count();
+    l.flag = r.main().read_bit();
+    for (std::int64_t i = 0; i < n && !r.has_error(); ++i) l.fields.push_back(objects::read_h(r));
+    return l;
+}
+
+}  // namespace plotwerk::io::dwg::object_reader::field
+
+namespace plotwerk::io::dwg::object_reader::objects {
+namespace {
+
+Vector2 read_2rd(DwgBitReader& m) {
+    const auto p = m.read_2raw_double();
+    return {p[0], p[1]};
+}
+
+}  // namespace
+
+GeoDataData read_geodata(DwgMergedReader& r) {
+    // At most this many mesh points and faces are kept; the rest are read
+    // and dropped, so the version 1 fields after the mesh stay in place.
+    constexpr std::int64_t kKept = 50000;
+    DwgBitReader& m = r.main();
+    GeoDataData g;
+    g.object_version = m.read_bit_long();
+    g.host_block = read_h(r);
+    g.coordinate_type = m.read_bit_short();
+    const bool first_version = g.object_version == 1;
+    if (first_version) {
+        g.reference_point = read_3bd(m);
+        g.horizontal_units = g.vertical_units = m.read_bit_long();
+        g.design_point = read_3bd(m);
+        g.third_point = read_3bd(m);
+        g.up_direction = read_3bd(m);
+        const double north = m.read_bit_double();
+        g.north_direction = {std::sin(north), std::cos(north)};
+        g.scale_vector = read_3bd(m);
+        g.coordinate_system_definition = read_record_text(r);
+        g.geo_rss_tag = read_record_text(r);
+        g.horizontal_unit_scale = g.vertical_unit_scale = m.read_bit_double();
+        g.first_extra_text = read_record_text(r);
+        g.second_extra_text = read_record_text(r);
+    } else {
+        g.design_point = read_3bd(m);
+        g.reference_point = read_3bd(m);
+        g.horizontal_unit_scale = m.read_bit_double();
+        g.horizontal_units = m.read_bit_long();
+        g.vertical_unit_scale = m.read_bit_double();
+        g.vertical_units = m.read_bit_long();
+        g.up_direction = read_3bd(m);
+        g.north_direction = read_2rd(m);
+        g.scale_estimation_method = m.read_bit_long();
+        g.user_scale_factor = m.read_bit_double();
+        g.sea_level_correction = m.read_bit();
+        g.sea_level_elevation = m.read_bit_double();
+        g.coordinate_projection_radius = m.read_bit_double();
+        g.coordinate_system_definition = read_record_text(r);
+        g.geo_rss_tag = read_record_text(r);
+    }
+    g.observation_from_tag = read_record_text(r);
+    g.observation_to_tag = read_record_text(r);
+    g.observation_coverage_tag = read_record_text(r);
+    read_entries(r, r.read_count(), kKept, [&](bool keep) {
+        GeoDataMeshPoint p;
+        p.source = read_2rd(m);
+        p.destination = read_2rd(m);
+        if (keep) g.mesh_points.push_back(p);
+    });
+    read_entries(r, r.read_count(), kKept, [&](bool keep) {
+        GeoDataMeshFace f;
+        f.first = m.read_bit_long();
+        f.second = m.read_bit_long();
+        f.third = m.read_bit_long();
+        if (keep) g.mesh_faces.push_back(f);
+    });
+    if (first_version) {
+        g.trailing_flags[0] = m.read_bit();
+        g.trailing_flags[1] = m.read_bit();
+        g.trailing_points[0] = read_2rd(m);
+        g.trailing_points[1] = read_2rd(m);
+        g.trailing_longs[0] = m.read_bit_long();
+        g.trailing_longs[1] = m.read_bit_long();
+        g.trailing_flags[2] = m.read_bit();
+        g.trailing_points[2] = read_2rd(m);
+        g.trailing_points[3] = read_2rd(m);
+        g.trailing_flags[3] = m.read_bit();
+        g.trailing_reals[0] = m.read_bit_double();
+        g.trailing_reals[1] = m.read_bit_double();
+        g.scale_estimation_method = m.read_bit_long();
+        g.user_scale_factor = m.read_bit_double();
+        g.sea_level_correction = m.read_bit();
+        g.sea_level_elevation = m.read_bit_double();
+        g.coordinate_projection_radius = m.read_bit_double();
+    }
+    return g;
+}
+
+BlockVisibilityData read_block_visibility_parameter(DwgMergedReader& r) {
+    DwgBitReader& m = r.main();
+    BlockVisibilityData p;
+    BlockOnePointParameter& o = p.one_point;
+    BlockEvalExpression& e = o.expression;
+    e.first_long = m.read_bit_long();
+    e.second_long = m.read_bit_long();
+    e.third_long = m.read_bit_long();
+    e.value_code = m.read_bit_short();
+    switch (e.value_code) {
+    case 1: e.value = read_record_text(r); break;
+    case 10:
+    case 11: e.value = read_2rd(m); break;
+    case 40: e.value = m.read_bit_double(); break;
+    case 70: e.value = m.read_bit_short(); break;
+    case 90: e.value = m.read_bit_long(); break;
+    case 91: e.value = read_h(r); break;
+    default: break;
+    }
+    e.fourth_long = m.read_bit_long();
+    o.element_name = read_record_text(r);
+    o.element_first = m.read_bit_long();
+    o.element_second = m.read_bit_long();
+    o.element_third = m.read_bit_long();
+    o.first_flag = m.read_bit();
+    o.second_flag = m.read_bit();
+    o.position = read_3bd(m);
+    for (auto* list : {&o.first_properties, &o.second_properties})
+        read_list(r, [&] {
+            const std::int32_t code = m.read_bit_long();
+            list->emplace_back(code, read_record_text(r));
+        });
+    o.closing = m.read_bit_long();
+    p.initialised = m.read_bit();
+    p.name = read_record_text(r);
+    p.description = read_record_text(r);
+    p.second_flag = m.read_bit();
+    read_list(r, [&] { p.entities.push_back(read_h(r)); });
+    read_list(r, [&] {
+        BlockVisibilityStateData s;
+        s.name = read_record_text(r);
+        read_list(r, [&] { s.first_handles.push_back(read_h(r)); });
+        read_list(r, [&] { s.second_handles.push_back(read_h(r)); });
+        p.states.push_back(std::move(s));
+    });
+    return p;
+}
+
+}  // namespace plotwerk::io::dwg::object_reader::objects

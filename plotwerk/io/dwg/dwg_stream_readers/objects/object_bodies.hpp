@@ -1,0 +1,426 @@
+#pragma once
+// The decoded bodies of the objects known by their class: data objects
+// (id buffers, indexes, break data, table geometry, cell-style maps) and
+// the class-backed scene and documentation objects (backgrounds, sun, sun
+// studies, light lists, section managers and settings, detail and section
+// view styles), and the records of fields, geographic data and visibility
+// parameters. Numbers whose meaning the format does not show keep neutral
+// names and are kept as read.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "plotwerk/entities/table_entity.hpp"
+#include "plotwerk/objects/styles.hpp"
+#include "plotwerk/types.hpp"
+
+namespace plotwerk::io::dwg::object_reader {
+
+// ---- data objects ----
+
+struct BreakPointReference {
+    std::int16_t first_short = 0;
+    bool flag = false;
+    std::int32_t first_number = 0;
+    std::int16_t second_short = 0;
+    std::int32_t second_number = 0;
+    Vector3 first_point{}, second_point{};
+    std::int16_t third_short = 0;
+    friend bool operator==(const BreakPointReference&, const BreakPointReference&) = default;
+};
+
+struct LayerIndexEntry {
+    std::string layer_name;
+    Handle handle{};
+    std::int32_t count = 0;
+    friend bool operator==(const LayerIndexEntry&, const LayerIndexEntry&) = default;
+};
+
+struct TableGeometryContent {
+    Vector3 first_point{}, second_point{};
+    double first_extent = 0, second_extent = 0, third_extent = 0, fourth_extent = 0;
+    std::int32_t flags = 0;
+    friend bool operator==(const TableGeometryContent&, const TableGeometryContent&) = default;
+};
+
+struct TableGeometryCell {
+    std::int32_t flags = 0;
+    double first_size = 0, second_size = 0;
+    Handle handle{};
+    std::vector<TableGeometryContent> contents;
+    friend bool operator==(const TableGeometryCell&, const TableGeometryCell&) = default;
+};
+
+namespace data_objects {
+struct BreakPointRef {
+    friend bool operator==(const BreakPointRef&, const BreakPointRef&) = default;
+};
+struct BreakData {
+    std::int16_t flag_value = 0;
+    std::vector<BreakPointReference> points;
+    Handle first_reference{}, second_reference{};
+    friend bool operator==(const BreakData&, const BreakData&) = default;
+};
+struct CellStyleMap {
+    std::vector<NamedTableCellStyle> styles;
+    friend bool operator==(const CellStyleMap&, const CellStyleMap&) = default;
+};
+struct AcdsRecord {
+    friend bool operator==(const AcdsRecord&, const AcdsRecord&) = default;
+};
+struct AcdsSchema {
+    friend bool operator==(const AcdsSchema&, const AcdsSchema&) = default;
+};
+struct Dummy {
+    friend bool operator==(const Dummy&, const Dummy&) = default;
+};
+struct IdBuffer {
+    std::uint8_t class_version = 0;
+    std::vector<Handle> handles;
+    friend bool operator==(const IdBuffer&, const IdBuffer&) = default;
+};
+struct Index {
+    std::int32_t timestamp_day = 0, timestamp_ms = 0;
+    friend bool operator==(const Index&, const Index&) = default;
+};
+struct LayerIndex {
+    std::int32_t timestamp_day = 0, timestamp_ms = 0;
+    std::vector<LayerIndexEntry> entries;
+    friend bool operator==(const LayerIndex&, const LayerIndex&) = default;
+};
+struct LongTransaction {
+    friend bool operator==(const LongTransaction&, const LongTransaction&) = default;
+};
+struct ObjectPtr {
+    friend bool operator==(const ObjectPtr&, const ObjectPtr&) = default;
+};
+struct PartialViewingFilter {
+    friend bool operator==(const PartialViewingFilter&, const PartialViewingFilter&) = default;
+};
+struct TableGeometry {
+    std::int32_t first_count = 0, second_count = 0;
+    std::vector<TableGeometryCell> cells;
+    friend bool operator==(const TableGeometry&, const TableGeometry&) = default;
+};
+}  // namespace data_objects
+
+// In the order of the kind numbers of the model's DataObject.
+using DataObjectData =
+    std::variant<data_objects::BreakPointRef, data_objects::BreakData, data_objects::CellStyleMap,
+                 data_objects::AcdsRecord, data_objects::AcdsSchema, data_objects::Dummy, data_objects::IdBuffer,
+                 data_objects::Index, data_objects::LayerIndex, data_objects::LongTransaction,
+                 data_objects::ObjectPtr, data_objects::PartialViewingFilter, data_objects::TableGeometry>;
+
+
+// ---- class-backed objects ----
+
+namespace class_object {
+struct GradientBackground {
+    std::int32_t class_version = 0, color_top = 0, color_middle = 0, color_bottom = 0;
+    double horizon = 0, height = 0, rotation = 0;
+    friend bool operator==(const GradientBackground&, const GradientBackground&) = default;
+};
+struct GroundPlaneBackground {
+    std::int32_t class_version = 0, color_sky_zenith = 0, color_sky_horizon = 0, color_underground_horizon = 0,
+                 color_underground_azimuth = 0, color_near = 0, color_far = 0;
+    friend bool operator==(const GroundPlaneBackground&, const GroundPlaneBackground&) = default;
+};
+struct IblBackground {
+    std::int32_t class_version = 0;
+    bool enabled = false;
+    std::string image_file;
+    double rotation = 0;
+    bool display_image = false;
+    Handle secondary_background{};
+    friend bool operator==(const IblBackground&, const IblBackground&) = default;
+};
+struct ImageBackground {
+    std::int32_t class_version = 0;
+    std::string image_file;
+    bool fit_to_screen = false, maintain_aspect_ratio = false, use_tiling = false;
+    Vector2 offset{}, scale{};
+    friend bool operator==(const ImageBackground&, const ImageBackground&) = default;
+};
+struct SkyBackground {
+    std::int32_t class_version = 0;
+    Handle sun{};
+    friend bool operator==(const SkyBackground&, const SkyBackground&) = default;
+};
+struct SolidBackground {
+    std::int32_t class_version = 0, color = 0;
+    friend bool operator==(const SolidBackground&, const SolidBackground&) = default;
+};
+struct Sun {
+    std::int32_t class_version = 0;
+    bool is_on = false;
+    Color color = Color::by_layer();
+    double intensity = 0;
+    bool has_shadows = false;
+    std::int32_t julian_day = 0, time_ms = 0;
+    bool daylight_saving = false;
+    std::int32_t shadow_type = 0;
+    std::int16_t shadow_map_size = 0;
+    std::uint8_t shadow_softness = 0;
+    friend bool operator==(const Sun&, const Sun&) = default;
+};
+struct SunStudyDate {
+    std::int32_t julian_day = 0, time_ms = 0;
+    friend bool operator==(const SunStudyDate&, const SunStudyDate&) = default;
+};
+struct SunStudy {
+    std::int32_t class_version = 0;
+    std::string name, description;
+    std::int32_t output_type = 0;
+    bool use_subset = false;
+    std::string sheet_set_name, sheet_subset_name;
+    bool select_dates_from_calendar = false;
+    std::vector<SunStudyDate> dates;
+    bool select_range_of_dates = false;
+    std::int32_t range_start_time = 0, range_end_time = 0, range_interval = 0;
+    std::vector<bool> hours;
+    std::int32_t shade_plot_type = 0, viewports_per_page = 0, viewport_rows = 0, viewport_columns = 0;
+    double spacing = 0;
+    bool lock_viewports = false, label_viewports = false;
+    Handle page_setup_wizard{}, view{}, visual_style{}, text_style{};
+    friend bool operator==(const SunStudy&, const SunStudy&) = default;
+};
+struct LightListEntry {
+    Handle light{};
+    std::string name;
+    friend bool operator==(const LightListEntry&, const LightListEntry&) = default;
+};
+struct LightList {
+    std::int32_t class_version = 0;
+    std::vector<LightListEntry> lights;
+    friend bool operator==(const LightList&, const LightList&) = default;
+};
+struct SectionManager {
+    bool requires_full_update = false;
+    std::vector<Handle> sections;
+    friend bool operator==(const SectionManager&, const SectionManager&) = default;
+};
+struct SectionGeometrySettings {
+    std::int32_t geometry_type = 0, geometry_flags = 0, geometry_value = 0;
+    Color color = Color::by_layer();
+    std::string layer, linetype;
+    double linetype_scale = 0;
+    std::string plot_style;
+    std::int32_t line_weight = 0;
+    std::int16_t face_transparency = 0, edge_transparency = 0, hatch_pattern_type = 0;
+    std::string hatch_pattern_name;
+    double hatch_angle = 0, hatch_scale = 0, hatch_spacing = 0;
+    friend bool operator==(const SectionGeometrySettings&, const SectionGeometrySettings&) = default;
+};
+struct SectionTypeSettings {
+    std::int32_t section_type = 0, generation_flags = 0;
+    std::vector<Handle> source_objects;
+    Handle destination_object{};
+    std::string destination_file;
+    std::vector<SectionGeometrySettings> geometry_settings;
+    friend bool operator==(const SectionTypeSettings&, const SectionTypeSettings&) = default;
+};
+struct SectionSettings {
+    std::int32_t section_type = 0;
+    std::vector<SectionTypeSettings> type_settings;
+    friend bool operator==(const SectionSettings&, const SectionSettings&) = default;
+};
+// The leading block of both documentation view styles.
+struct ModelDocViewStyle {
+    std::int16_t class_version = 0;
+    std::string description;
+    bool modified_for_recompute = false;
+    std::string display_name;
+    std::int32_t flags = 0;
+    friend bool operator==(const ModelDocViewStyle&, const ModelDocViewStyle&) = default;
+};
+struct DetailViewStyle {
+    ModelDocViewStyle base;
+    std::int16_t class_version = 0;
+    std::int32_t flags = 0;
+    Handle identifier_style{};
+    Color identifier_color = Color::by_block();
+    double identifier_height = 0;
+    std::string identifier_exclude_characters;
+    double identifier_offset = 0;
+    std::uint8_t identifier_placement = 0;
+    Handle arrow_symbol{};
+    Color arrow_symbol_color = Color::by_block();
+    double arrow_symbol_size = 0;
+    Handle boundary_linetype{};
+    std::int32_t boundary_line_weight = 0;
+    Color boundary_line_color = Color::by_block();
+    Handle view_label_text_style{};
+    Color view_label_text_color = Color::by_block();
+    double view_label_text_height = 0;
+    std::int32_t view_label_attachment = 0;
+    double view_label_offset = 0;
+    std::int32_t view_label_alignment = 0;
+    std::string view_label_pattern;
+    Handle connection_linetype{};
+    std::int32_t connection_line_weight = 0;
+    Color connection_line_color = Color::by_block();
+    Handle border_linetype{};
+    std::int32_t border_line_weight = 0;
+    Color border_line_color = Color::by_block();
+    std::uint8_t model_display_mode = 0;
+    friend bool operator==(const DetailViewStyle&, const DetailViewStyle&) = default;
+};
+struct SectionViewStyle {
+    ModelDocViewStyle base;
+    std::int16_t class_version = 0;
+    std::int32_t flags = 0;
+    Handle identifier_style{};
+    Color identifier_color = Color::by_block();
+    double identifier_height = 0;
+    Handle arrow_start_symbol{}, arrow_end_symbol{};
+    Color arrow_symbol_color = Color::by_block();
+    double arrow_symbol_size = 0;
+    std::string identifier_exclude_characters;
+    double arrow_symbol_extension_length = 0;
+    Handle plane_linetype{};
+    std::int32_t plane_line_weight = 0;
+    Color plane_line_color = Color::by_block();
+    Handle bend_linetype{};
+    std::int32_t bend_line_weight = 0;
+    Color bend_line_color = Color::by_block();
+    double bend_line_length = 0, end_line_length = 0;
+    Handle view_label_text_style{};
+    Color view_label_text_color = Color::by_block();
+    double view_label_text_height = 0;
+    std::int32_t view_label_attachment = 0;
+    double view_label_offset = 0;
+    std::int32_t view_label_alignment = 0;
+    std::string view_label_pattern;
+    Color hatch_color = Color::by_block(), hatch_background_color = Color::by_block();
+    std::string hatch_pattern;
+    double hatch_scale = 0;
+    std::int32_t hatch_transparency = 0;
+    bool flag_a = false, flag_b = false;
+    std::int32_t identifier_position = 0;
+    double identifier_offset = 0;
+    std::int32_t arrow_position = 0;
+    double end_line_overshoot = 0;
+    std::vector<double> hatch_angles;
+    friend bool operator==(const SectionViewStyle&, const SectionViewStyle&) = default;
+};
+}  // namespace class_object
+
+using ClassObjectData =
+    std::variant<class_object::GradientBackground, class_object::GroundPlaneBackground,
+                 class_object::IblBackground, class_object::ImageBackground, class_object::SkyBackground,
+                 class_object::SolidBackground, class_object::Sun, class_object::SunStudy,
+                 class_object::LightList, class_object::SectionManager, class_object::SectionSettings,
+                 class_object::DetailViewStyle, class_object::SectionViewStyle>;
+
+
+// ---- fields, geographic data, visibility parameters ----
+
+struct FieldChildValue {
+    std::string key;
+    CellValue value;
+    friend bool operator==(const FieldChildValue&, const FieldChildValue&) = default;
+};
+
+struct GeoDataMeshPoint {
+    Vector2 source{}, destination{};
+    friend bool operator==(const GeoDataMeshPoint&, const GeoDataMeshPoint&) = default;
+};
+
+struct GeoDataMeshFace {
+    std::int32_t first = 0, second = 0, third = 0;
+    friend bool operator==(const GeoDataMeshFace&, const GeoDataMeshFace&) = default;
+};
+
+// A value of a dynamic-block evaluation expression, by its group code:
+// none, text (1), point (10, 11), real (40), short (70), long (90),
+// handle (91).
+using BlockEvalValue = std::variant<std::monostate, std::string, Vector2, double, std::int16_t, std::int32_t, Handle>;
+
+struct BlockEvalExpression {
+    std::int32_t first_long = 0, second_long = 0, third_long = 0;
+    std::int16_t value_code = 0;
+    BlockEvalValue value;
+    std::int32_t fourth_long = 0;
+    friend bool operator==(const BlockEvalExpression&, const BlockEvalExpression&) = default;
+};
+
+// The part every one-point dynamic-block parameter starts with.
+struct BlockOnePointParameter {
+    BlockEvalExpression expression;
+    std::string element_name;
+    std::int32_t element_first = 0, element_second = 0, element_third = 0;
+    bool first_flag = false, second_flag = false;
+    Vector3 position{};
+    std::vector<std::pair<std::int32_t, std::string>> first_properties, second_properties;
+    std::int32_t closing = 0;
+    friend bool operator==(const BlockOnePointParameter&, const BlockOnePointParameter&) = default;
+};
+
+struct FieldData {
+    std::string evaluator_id, field_code;
+    std::string format;  // before R2007 only
+    std::int32_t evaluation_option_flags = 0, filing_option_flags = 0, field_state_flags = 0;
+    std::int32_t evaluation_status_flags = 0, evaluation_error_code = 0;
+    std::string evaluation_error_message;
+    CellValue value;
+    std::string value_string;
+    std::int32_t value_string_length = 0;
+    std::vector<FieldChildValue> child_values;
+    std::vector<Handle> child_fields, objects;
+};
+
+struct FieldListData {
+    std::vector<Handle> fields;
+    bool flag = false;
+};
+
+// The fields marked "version 1" are read only for the first object version.
+struct GeoDataData {
+    std::int32_t object_version = 0;
+    Handle host_block{};
+    std::int16_t coordinate_type = 0;
+    Vector3 design_point{}, reference_point{};
+    Vector3 third_point{};  // version 1
+    double horizontal_unit_scale = 1, vertical_unit_scale = 1;
+    std::int32_t horizontal_units = 0, vertical_units = 0;
+    Vector3 up_direction{};
+    Vector2 north_direction{};
+    Vector3 scale_vector{1, 1, 0};  // version 1
+    std::int32_t scale_estimation_method = 0;
+    double user_scale_factor = 1;
+    bool sea_level_correction = false;
+    double sea_level_elevation = 0, coordinate_projection_radius = 0;
+    std::string coordinate_system_definition, geo_rss_tag;
+    std::string observation_from_tag, observation_to_tag, observation_coverage_tag;
+    std::string first_extra_text, second_extra_text;  // version 1
+    std::vector<GeoDataMeshPoint> mesh_points;
+    std::vector<GeoDataMeshFace> mesh_faces;
+    // Version 1, after the mesh, in read order.
+    std::array<bool, 4> trailing_flags{};
+    std::array<Vector2, 4> trailing_points{};
+    std::array<std::int32_t, 2> trailing_longs{};
+    std::array<double, 2> trailing_reals{};
+};
+
+struct BlockVisibilityStateData {
+    std::string name;
+    std::vector<Handle> first_handles;   // the entities the state shows
+    std::vector<Handle> second_handles;
+};
+
+struct BlockVisibilityData {
+    BlockOnePointParameter one_point;
+    bool initialised = false;
+    std::string name, description;
+    bool second_flag = false;
+    std::vector<Handle> entities;
+    std::vector<BlockVisibilityStateData> states;
+};
+
+}  // namespace plotwerk::io::dwg::object_reader

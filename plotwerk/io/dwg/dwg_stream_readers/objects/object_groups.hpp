@@ -1,0 +1,30 @@
+#pragma once
+// The DXF groups of a decoded class-backed or data object, in the form an object
+// kept as read carries them (everything after its handle and owner: the
+// reactor and extension-dictionary groups, the subclass markers and the
+// values), so that a drawing read from DWG writes these objects to DXF.
+
+#include <optional>
+#include <vector>
+
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/object_bodies.hpp"
+#include "plotwerk/objects/stub_objects.hpp"
+#include "plotwerk/types/version.hpp"
+
+namespace plotwerk::io::dwg::object_reader::class_object {
+
+// `version` is the drawing's: the parts a DXF file has only from some
+// version on follow it.
+PreservedPairs class_object_groups(const ClassObjectData& body, const std::vector<Handle>& reactors,
+                                   const std::optional<Handle>& xdictionary, DxfVersion version);
+
+}  // namespace plotwerk::io::dwg::object_reader::class_object
+
+namespace plotwerk::io::dwg::object_reader::data_objects {
+
+// None for a cell-style map: its decoded styles do not keep every value
+// its groups need.
+std::optional<PreservedPairs> data_object_groups(const DataObjectData& body, const std::vector<Handle>& reactors,
+                                                 const std::optional<Handle>& xdictionary);
+
+}  // namespace plotwerk::io::dwg::object_reader::data_objects

@@ -1,0 +1,556 @@
+// The decoders of the objects known by their class (data objects and
+// class-backed objects), of fields and field lists, geographic data and
+// visibility parameters, over bodies written with the bit writer.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/data_objects.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/fields.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/bit_writer.hpp"
+#include "plotwerk/io/dwg/tests/objects_section_fixture.hpp"
+
+namespace plotwerk::io::dwg::object_reader {
+namespace {
+
+using Body = testing::StreamBody;
+namespace d = data_objects;
+namespace c = class_object;
+using class_object::class_object_dxf_name;
+using class_object::read_class_object_data;
+using data_objects::read_data_object_data;
+
+std::string error_of(const DwgMergedReader& r) {
+    auto e = r.check_error();
+    return e ? std::string() : e.error().to_string();
+}
+
+void write_color(Body& b, std::int16_t index) {
+    if (b.version < DxfVersion::AC1018)
+        b.w.write_bit_short(index);
+    else
+        b.w.write_cm_true_color(Color::from_index(index));
+}
+
+TEST(DataObjectDecoders, NamesSelectKinds) {
+    struct Case {
+        const char* name;
+        int kind;  // -1: none
+    };
+    for (const Case& k : {Case{"layer_index", 8}, Case{"BreakPointRef", 0}, Case{"LONG_TRANSACTION", 9},
+                          Case{"ACDSRECORD", 3}, Case{"ACDSSCHEMA", 4}, Case{"PARTIAL_VIEWING_FILTER", 11},
+                          Case{"DUMMY", -1}, Case{"OBJECT_PTR", -1}, Case{"INDEX ", -1}, Case{"", -1}}) {
+        SCOPED_TRACE(k.name);
+        Body b(DxfVersion::AC1018);
+        for (int i = 0; i < 3; ++i) b.w.write_bit_long(0);  // stamps and an empty entry list, or trailing bits
+        auto r = b.reader();
+        const std::int64_t before = r.main_remaining_bits();
+        const auto got = read_data_object_data(r, k.name);
+        ASSERT_EQ(got.has_value(), k.kind >= 0);
+        if (!got) {
+            EXPECT_EQ(r.main_remaining_bits(), before) << "nothing read";
+            continue;
+        }
+        EXPECT_EQ(static_cast<int>(got->index()), k.kind);
+        EXPECT_TRUE(r.check_error());
+        // The kinds without a body leave what follows unread.
+        if (k.kind != 8) {
+            EXPECT_EQ(r.main_remaining_bits(), before);
+        }
+    }
+}
+
+TEST(DataObjectDecoders, Bodies) {
+    {
+        // An id buffer whose count is not possible keeps its version byte.
+        for (std::int32_t count : {-1, 5000}) {
+            Body b(DxfVersion::AC1018);
+            b.w.write_byte(7);
+            b.w.write_bit_long(count);
+            b.w.write_handle(4, 0x20);
+            auto r = b.reader();
+            const auto got = read_data_object_data(r, "IDBUFFER");
+            const auto& buffer = std::get<d::IdBuffer>(*got);
+            EXPECT_EQ(buffer.class_version, 7);
+            EXPECT_TRUE(buffer.handles.empty());
+            EXPECT_NE(error_of(r).find("Invalid DWG array count"), std::string::npos) << error_of(r);
+        }
+    }
+    {
+        // Break data without points still reads its two references.
+        Body b(DxfVersion::AC1018);
+        b.w.write_bit_short(3);
+        b.w.write_bit_long(1);
+        b.w.write_bit_short(1), b.w.write_bit(true), b.w.write_bit_long(2), b.w.write_bit_short(4);
+        b.w.write_bit_long(5), b.w.write_3bit_double({1, 2, 3}), b.w.write_3bit_double({4, 5, 6});
+        b.w.write_bit_short(6);
+        b.w.write_handle(4, 0x31);
+        b.w.write_handle(5, 0x32);
+        auto r = b.reader();
+        const auto got = read_data_object_data(r, "BREAKDATA");
+        ASSERT_TRUE(r.check_error()) << error_of(r);
+        const auto& br = std::get<d::BreakData>(*got);
+        EXPECT_EQ(br.flag_value, 3);
+        ASSERT_EQ(br.points.size(), 1u);
+        EXPECT_EQ(br.points[0], (BreakPointReference{1, true, 2, 4, 5, {1, 2, 3}, {4, 5, 6}, 6}));
+        EXPECT_EQ(br.first_reference, Handle(0x31));
+        EXPECT_EQ(br.second_reference, Handle(0x32));
+    }
+    {
+        // Table geometry: a cell without contents, then one with a content;
+        // a BD coded 11 reads as 0.0 from its two code bits.
+        Body b(DxfVersion::AC1018);
+        b.w.write_bit_long(2), b.w.write_bit_long(1), b.w.write_bit_long(2);
+        b.w.write_bit_long(9), b.w.write_bit_double(1.5), b.w.write_2bits(3), b.w.write_handle(4, 0x40);
+        b.w.write_bit_long(0);
+        b.w.write_bit_long(10), b.w.write_bit_double(2), b.w.write_bit_double(3), b.w.write_handle(4, 0x41);
+        b.w.write_bit_long(1);
+        b.w.write_3bit_double({1, 1, 0}), b.w.write_3bit_double({2, 2, 0});
+        for (double e : {0.5, 1.0, 2.0, 4.0}) b.w.write_bit_double(e);
+        b.w.write_bit_long(77);
+        auto r = b.reader();
+        const auto got = read_data_object_data(r, "TableGeometry");
+        ASSERT_TRUE(r.check_error()) << error_of(r);
+        const auto& g = std::get<d::TableGeometry>(*got);
+        EXPECT_EQ(g.first_count, 2);
+        ASSERT_EQ(g.cells.size(), 2u);
+        EXPECT_EQ(g.cells[0].second_size, 0.0);
+        EXPECT_TRUE(g.cells[0].contents.empty());
+        EXPECT_EQ(g.cells[1].handle, Handle(0x41));
+        ASSERT_EQ(g.cells[1].contents.size(), 1u);
+        EXPECT_EQ(g.cells[1].contents[0].fourth_extent, 4.0);
+        EXPECT_EQ(g.cells[1].contents[0].flags, 77);
+    }
+    {
+        Body b(DxfVersion::AC1018);
+        b.w.write_bit_long(11), b.w.write_bit_long(12), b.w.write_bit_long(1);
+        b.w.write_bit_long(3), b.w.write_variable_text("WALLS"), b.w.write_handle(5, 0x50);
+        auto r = b.reader();
+        const auto got = read_data_object_data(r, "LAYER_INDEX");
+        ASSERT_TRUE(r.check_error()) << error_of(r);
+        const auto& l = std::get<d::LayerIndex>(*got);
+        EXPECT_EQ(l.timestamp_ms, 12);
+        ASSERT_EQ(l.entries.size(), 1u);
+        EXPECT_EQ(l.entries[0], (LayerIndexEntry{"WALLS", Handle(0x50), 3}));
+    }
+}
+
+// One cell style of the later table-style layout with `borders` borders,
+// the extra ones included, then its id, type and name.
+void write_cell_style(Body& b, int borders, const char* name) {
+    b.w.write_bit_long(1);   // style type
+    b.w.write_bit_short(1);  // data flags: the full block follows
+    b.w.write_bit_long(0), b.w.write_bit_long(0);
+    b.w.write_cm_true_color(Color::by_layer());
+    b.w.write_bit_long(0), b.w.write_bit_long(0), b.w.write_bit_long(0);
+    b.w.write_bit_long(4), b.w.write_bit_long(0);
+    b.w.write_variable_text("%lu2");
+    b.w.write_bit_double(0), b.w.write_bit_double(1);
+    b.w.write_bit_long(5);
+    b.w.write_cm_true_color(Color::from_index(3));
+    b.w.write_handle(5, 0x11);
+    b.w.write_bit_double(0.25);
+    b.w.write_bit_short(0);  // no margins
+    b.w.write_bit_long(borders);
+    for (int i = 0; i < borders; ++i) b.w.write_bit_long(0);  // edge flags 0: nothing more
+    b.w.write_bit_long(101);
+    b.w.write_bit_long(2);
+    b.w.write_variable_text(name);
+}
+
+TEST(DataObjectDecoders, CellStyleMapKeepsItsFieldsPastTheBorderCap) {
+    Body b(DxfVersion::AC1018);
+    b.w.write_bit_long(2);
+    write_cell_style(b, 9, "_TITLE");
+    write_cell_style(b, 1, "_DATA");
+    auto r = b.reader();
+    const auto got = read_data_object_data(r, "CELLSTYLEMAP");
+    ASSERT_TRUE(r.check_error()) << error_of(r);
+    const auto& map = std::get<d::CellStyleMap>(*got);
+    ASSERT_EQ(map.styles.size(), 2u);
+    EXPECT_EQ(map.styles[0].name, "_TITLE");
+    EXPECT_EQ(map.styles[0].data.id, 101);
+    EXPECT_EQ(map.styles[1].name, "_DATA");
+    EXPECT_EQ(map.styles[1].style.text_height, 0.25);
+    EXPECT_EQ(r.main_remaining_bits() / 8, 0);
+}
+
+TEST(ClassObjectDecoders, NamesAndAliases) {
+    struct Case {
+        const char* name;
+        const char* dxf;  // "" for none
+    };
+    for (const Case& k : {Case{"SUN", "SUN"}, Case{"sun", "SUN"}, Case{"Sun", "SUN"}, Case{" SUN", ""},
+                          Case{"SUN ", ""}, Case{"SPATIAL_INDEX", ""}, Case{"", ""},
+                          Case{"IBL_BACKGROUND", "RAPIDRTRENDERENVIRONMENT"},
+                          Case{"RapidRTRenderEnvironment", "RAPIDRTRENDERENVIRONMENT"},
+                          Case{"DETAILVIEWSTYLE", "ACDBDETAILVIEWSTYLE"},
+                          Case{"SectionViewStyle", "ACDBSECTIONVIEWSTYLE"}, Case{"SOLID_BACKGROUND", "SOLID_BACKGROUND"}}) {
+        SCOPED_TRACE(k.name);
+        Body b(DxfVersion::AC1018);
+        for (int i = 0; i < 8; ++i) b.w.write_bit_long(0);
+        auto r = b.reader();
+        const std::int64_t before = r.main_remaining_bits();
+        const auto got = read_class_object_data(r, k.name, b.family, b.version);
+        ASSERT_EQ(got.has_value(), *k.dxf != 0);
+        if (got) {
+            EXPECT_EQ(class_object_dxf_name(*got), k.dxf);
+        } else {
+            EXPECT_EQ(r.main_remaining_bits(), before) << "nothing read";
+        }
+    }
+}
+
+TEST(ClassObjectDecoders, SunAndBackgrounds) {
+    for (DxfVersion v : {DxfVersion::AC1015, DxfVersion::AC1024}) {
+        SCOPED_TRACE(static_cast<int>(v));
+        Body b(v);
+        b.w.write_bit_long(1), b.w.write_bit(true);
+        write_color(b, 2);
+        b.w.write_bit_double(1.5), b.w.write_bit(true), b.w.write_bit_long(2459000), b.w.write_bit_long(43200000);
+        b.w.write_bit(false), b.w.write_bit_long(1), b.w.write_bit_short(256), b.w.write_byte(3);
+        auto r = b.reader();
+        const auto got = read_class_object_data(r, "SUN", b.family, b.version);
+        ASSERT_TRUE(r.check_error()) << error_of(r);
+        EXPECT_EQ(std::get<c::Sun>(*got),
+                  (c::Sun{1, true, Color::from_index(2), 1.5, true, 2459000, 43200000, false, 1, 256, 3}));
+    }
+    {
+        Body b(DxfVersion::AC1018);
+        b.w.write_bit_long(1), b.w.write_variable_text("sky.png"), b.w.write_bit(true), b.w.write_bit(false);
+        b.w.write_bit(true), b.w.write_2bit_double(0.5, 0.25), b.w.write_2bit_double(2, 3);
+        auto r = b.reader();
+        const auto got = read_class_object_data(r, "IMAGE_BACKGROUND", b.family, b.version);
+        ASSERT_TRUE(r.check_error()) << error_of(r);
+        EXPECT_EQ(std::get<c::ImageBackground>(*got),
+                  (c::ImageBackground{1, "sky.png", true, false, true, {0.5, 0.25}, {2, 3}}));
+    }
+    {
+        // A record cut short still gives its kind, with the error recorded.
+        Body b(DxfVersion::AC1018);
+        b.w.write_bit_long(1);
+        auto r = b.reader();
+        const auto got = read_class_object_data(r, "GRADIENT_BACKGROUND", b.family, b.version);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(std::get<c::GradientBackground>(*got).class_version, 1);
+        EXPECT_FALSE(r.check_error());
+    }
+}
+
+TEST(ClassObjectDecoders, SunStudyOptionalPartsAndCappedLists) {
+    struct Case {
+        std::int32_t output_type;
+        bool range;
+        std::int32_t dates;
+    };
+    for (const Case& k : {Case{0, true, 2}, Case{1, false, 0}, Case{1, false, 12000}}) {
+        SCOPED_TRACE(k.dates);
+        Body b(DxfVersion::AC1018);
+        b.w.write_bit_long(2), b.w.write_variable_text("Study"), b.w.write_variable_text("");
+        b.w.write_bit_long(k.output_type);
+        if (k.output_type == 0) b.w.write_bit(true), b.w.write_variable_text("Set"), b.w.write_variable_text("Sub");
+        b.w.write_bit(true);
+        b.w.write_bit_long(k.dates);
+        for (std::int32_t i = 0; i < k.dates; ++i) b.w.write_bit_long(i), b.w.write_bit_long(0);
+        b.w.write_bit(k.range);
+        if (k.range) b.w.write_bit_long(1), b.w.write_bit_long(2), b.w.write_bit_long(3);
+        b.w.write_bit_long(2), b.w.write_bit(true), b.w.write_bit(false);
+        for (std::int32_t n : {4, 5, 6, 7}) b.w.write_bit_long(n);
+        b.w.write_bit_double(0.5), b.w.write_bit(true), b.w.write_bit(false);
+        for (std::uint64_t h : {0x61, 0x62, 0x63, 0x64}) b.w.write_handle(5, h);
+        auto r = b.reader();
+        const auto got = read_class_object_data(r, "SUNSTUDY", b.family, b.version);
+        ASSERT_TRUE(r.check_error()) << error_of(r);
+        const auto& s = std::get<c::SunStudy>(*got);
+        EXPECT_EQ(s.use_subset, k.output_type == 0);
+        EXPECT_EQ(s.sheet_subset_name, k.output_type == 0 ? "Sub" : "");
+        EXPECT_EQ(s.dates.size(), static_cast<std::size_t>(std::min(k.dates, 10000)));
+        EXPECT_EQ(s.range_interval, k.range ? 3 : 0);
+        EXPECT_EQ(s.hours, (std::vector<bool>{true, false}));
+        EXPECT_EQ(s.viewport_columns, 7);
+        EXPECT_EQ(s.text_style, Handle(0x64)) << "the fields after a capped list stay in place";
+    }
+}
+
+TEST(ClassObjectDecoders, SectionObjects) {
+    {
+        // A 16-bit count of 0x8000 or more is negative: no sections.
+        for (std::int16_t count : {std::int16_t(0), std::int16_t(-32768)}) {
+            Body b(DxfVersion::AC1018);
+            b.w.write_bit(true), b.w.write_bit_short(count), b.w.write_handle(4, 0x70);
+            auto r = b.reader();
+            const auto got = read_class_object_data(r, "SECTION_MANAGER", b.family, b.version);
+            EXPECT_TRUE(std::get<c::SectionManager>(*got).sections.empty());
+            EXPECT_EQ(r.check_error().has_value(), count == 0);
+        }
+    }
+    // Six type settings of which four are read; geometry settings of R14
+    // take a colour index and no line weight.
+    for (DxfVersion v : {DxfVersion::AC1014, DxfVersion::AC1018}) {
+        SCOPED_TRACE(static_cast<int>(v));
+        Body b(v);
+        b.w.write_bit_long(1), b.w.write_bit_long(6);
+        for (int t = 0; t < 6; ++t) {
+            b.w.write_bit_long(t), b.w.write_bit_long(0);
+            b.w.write_bit_long(1), b.w.write_handle(4, 0x80 + t);
+            b.w.write_handle(5, 0), b.w.write_variable_text("out.dwg");
+            b.w.write_bit_long(1);
+            b.w.write_bit_long(2), b.w.write_bit_long(0), b.w.write_bit_long(0);
+            write_color(b, 5);
+            b.w.write_variable_text("0"), b.w.write_variable_text("ByLayer"), b.w.write_bit_double(1);
+            b.w.write_variable_text("");
+            if (v >= DxfVersion::AC1015) b.w.write_bit_long(25);
+            b.w.write_bit_short(0), b.w.write_bit_short(0), b.w.write_bit_short(1);
+            b.w.write_variable_text("ANSI31");
+            b.w.write_bit_double(0), b.w.write_bit_double(1), b.w.write_bit_double(1);
+        }
+        auto r = b.reader();
+        const auto got = read_class_object_data(r, "SECTION_SETTINGS", b.family, b.version);
+        ASSERT_TRUE(r.check_error()) << error_of(r);
+        const auto& s = std::get<c::SectionSettings>(*got);
+        ASSERT_EQ(s.type_settings.size(), 4u);
+        EXPECT_EQ(s.type_settings[3].source_objects, std::vector<Handle>{Handle(0x83)});
+        ASSERT_EQ(s.type_settings[3].geometry_settings.size(), 1u);
+        const c::SectionGeometrySettings& g = s.type_settings[3].geometry_settings[0];
+        EXPECT_EQ(g.color, Color::from_index(5));
+        EXPECT_EQ(g.line_weight, v >= DxfVersion::AC1015 ? 25 : 0);
+        EXPECT_EQ(g.hatch_pattern_name, "ANSI31");
+        EXPECT_GT(r.main_remaining_bits(), 0) << "the last two are left unread";
+    }
+}
+
+TEST(ClassObjectDecoders, ViewStylesByVersion) {
+    for (DxfVersion v : {DxfVersion::AC1027, DxfVersion::AC1032}) {
+        SCOPED_TRACE(static_cast<int>(v));
+        const bool names = v >= DxfVersion::AC1032;
+        auto head = [&](Body& b) {
+            b.w.write_bit_short(0), b.w.write_variable_text("Metric50"), b.w.write_bit(false);
+            if (names) b.w.write_variable_text("Metric 50"), b.w.write_bit_long(9);
+            b.w.write_bit_short(1), b.w.write_bit_long(2);
+        };
+        {
+            Body b(v);
+            head(b);
+            b.w.write_handle(5, 0x11), write_color(b, 1), b.w.write_bit_double(5);
+            b.w.write_variable_text("IOQ"), b.w.write_bit_double(2), b.w.write_byte(1);
+            b.w.write_handle(5, 0x12), write_color(b, 2), b.w.write_bit_double(3);
+            b.w.write_handle(5, 0x13), b.w.write_bit_long(-2), write_color(b, 3);
+            b.w.write_handle(5, 0x14), write_color(b, 4), b.w.write_bit_double(5), b.w.write_bit_long(1);
+            b.w.write_bit_double(5), b.w.write_bit_long(1), b.w.write_variable_text("%<\\AcVar ViewType>%");
+            b.w.write_handle(5, 0x15), b.w.write_bit_long(-2), write_color(b, 5);
+            b.w.write_handle(5, 0x16), b.w.write_bit_long(-2), write_color(b, 6);
+            b.w.write_byte(1);
+            auto r = b.reader();
+            const auto got = read_class_object_data(r, "ACDBDETAILVIEWSTYLE", b.family, b.version);
+            ASSERT_TRUE(r.check_error()) << error_of(r);
+            const auto& s = std::get<c::DetailViewStyle>(*got);
+            EXPECT_EQ(s.base.description, "Metric50");
+            EXPECT_EQ(s.base.display_name, names ? "Metric 50" : "");
+            EXPECT_EQ(s.base.flags, names ? 9 : 0);
+            EXPECT_EQ(s.identifier_exclude_characters, "IOQ");
+            EXPECT_EQ(s.border_linetype, Handle(0x16));
+            EXPECT_EQ(s.border_line_color, Color::from_index(6));
+            EXPECT_EQ(s.model_display_mode, 1);
+            EXPECT_EQ(r.main_remaining_bits() / 8, 0);
+        }
+        {
+            Body b(v);
+            head(b);
+            b.w.write_handle(5, 0x21), write_color(b, 1), b.w.write_bit_double(5);
+            b.w.write_handle(5, 0x22), b.w.write_handle(5, 0x23), write_color(b, 2), b.w.write_bit_double(3);
+            b.w.write_variable_text("IOQ"), b.w.write_bit_double(1.5);
+            for (int i = 0; i < 2; ++i) b.w.write_handle(5, 0x24 + i), b.w.write_bit_long(-2), write_color(b, 3);
+            b.w.write_bit_double(4), b.w.write_bit_double(6);
+            b.w.write_handle(5, 0x26), write_color(b, 4), b.w.write_bit_double(5), b.w.write_bit_long(1);
+            b.w.write_bit_double(5), b.w.write_bit_long(1), b.w.write_variable_text("SECTION");
+            write_color(b, 8), write_color(b, 9), b.w.write_variable_text("ANSI31"), b.w.write_bit_double(2);
+            b.w.write_bit_long(50), b.w.write_bit(true), b.w.write_bit(false);
+            b.w.write_bit_long(3), b.w.write_bit_double(1), b.w.write_bit_long(4), b.w.write_bit_double(0.5);
+            b.w.write_bit_long(0);
+            auto r = b.reader();
+            const auto got = read_class_object_data(r, "ACDBSECTIONVIEWSTYLE", b.family, b.version);
+            ASSERT_TRUE(r.check_error()) << error_of(r);
+            const auto& s = std::get<c::SectionViewStyle>(*got);
+            EXPECT_EQ(s.arrow_end_symbol, Handle(0x23));
+            EXPECT_EQ(s.bend_linetype, Handle(0x25));
+            EXPECT_EQ(s.hatch_background_color, Color::from_index(9));
+            EXPECT_EQ(s.hatch_transparency, 50);
+            EXPECT_TRUE(s.flag_a);
+            EXPECT_EQ(s.end_line_overshoot, 0.5);
+            EXPECT_TRUE(s.hatch_angles.empty());
+            EXPECT_EQ(r.main_remaining_bits() / 8, 0);
+        }
+    }
+}
+
+TEST(ClassObjectDecoders, LightList) {
+    for (std::int32_t count : {0, 2}) {
+        Body b(DxfVersion::AC1018);
+        b.w.write_bit_long(1), b.w.write_bit_long(count);
+        for (std::int32_t i = 0; i < count; ++i) b.w.write_handle(5, 0x90 + i), b.w.write_variable_text("Spot");
+        auto r = b.reader();
+        const auto got = read_class_object_data(r, "LIGHTLIST", b.family, b.version);
+        ASSERT_TRUE(r.check_error()) << error_of(r);
+        const auto& l = std::get<c::LightList>(*got);
+        ASSERT_EQ(l.lights.size(), static_cast<std::size_t>(count));
+        if (count) {
+            EXPECT_EQ(l.lights[1], (c::LightListEntry{Handle(0x91), "Spot"}));
+        }
+        EXPECT_EQ(r.main_remaining_bits() / 8, 0);
+    }
+}
+
+// A double cell value: from R2007 with its flags, unit type and format texts.
+void write_double_value(Body& b, double v) {
+    if (b.family >= DwgVersion::AC21) {
+        b.w.write_bit_long(0);  // value flags
+    }
+    b.w.write_bit_long(2);  // data type: double
+    b.w.write_bit_double(v);
+    if (b.family >= DwgVersion::AC21) {
+        b.w.write_bit_long(0);  // unit type
+        b.w.write_variable_text("");
+        b.w.write_variable_text("");
+    }
+}
+
+TEST(FieldDecoders, FieldByVersionAndFieldList) {
+    for (DxfVersion v : {DxfVersion::AC1018, DxfVersion::AC1021}) {
+        SCOPED_TRACE(static_cast<int>(v));
+        Body b(v);
+        b.w.write_variable_text("AcVar"), b.w.write_variable_text("\\AcVar Date");
+        b.w.write_bit_long(2), b.w.write_bit_long(1);
+        if (b.family < DwgVersion::AC21) b.w.write_variable_text("%tc1");
+        for (std::int32_t n : {1, 2, 3, 4, 5}) b.w.write_bit_long(n);
+        b.w.write_variable_text("");
+        write_double_value(b, 2.5);
+        b.w.write_variable_text("2.5"), b.w.write_bit_long(3);
+        b.w.write_bit_long(1), b.w.write_variable_text("ACFD_FIELD_VALUE");
+        write_double_value(b, 7);
+        for (std::uint64_t h : {0xA1, 0xA2, 0xA3}) b.w.write_handle(3, h);
+        auto r = b.reader();
+        const FieldData f = field::read_field_object(r, b.family);
+        ASSERT_TRUE(r.check_error()) << error_of(r);
+        EXPECT_EQ(f.field_code, "\\AcVar Date");
+        EXPECT_EQ(f.format, b.family < DwgVersion::AC21 ? "%tc1" : "");
+        EXPECT_EQ(f.evaluation_error_code, 5);
+        EXPECT_EQ(f.value.number, 2.5);
+        EXPECT_EQ(f.value_string, "2.5");
+        ASSERT_EQ(f.child_values.size(), 1u);
+        EXPECT_EQ(f.child_values[0].value.number, 7.0);
+        EXPECT_EQ(f.child_fields, (std::vector<Handle>{Handle(0xA1), Handle(0xA2)}));
+        EXPECT_EQ(f.objects, std::vector<Handle>{Handle(0xA3)});
+    }
+    for (std::int32_t count : {0, 2}) {
+        Body b(DxfVersion::AC1018);
+        b.w.write_bit_long(count), b.w.write_bit(true);
+        for (std::int32_t i = 0; i < count; ++i) b.w.write_handle(5, 0xB0 + i);
+        auto r = b.reader();
+        const FieldListData l = field::read_field_list(r);
+        ASSERT_TRUE(r.check_error()) << error_of(r);
+        EXPECT_TRUE(l.flag);
+        EXPECT_EQ(l.fields.size(), static_cast<std::size_t>(count));
+    }
+}
+
+TEST(GeoDataDecoder, VersionsAndCappedMesh) {
+    struct Case {
+        std::int32_t version;
+        std::int32_t points;
+    };
+    for (const Case& k : {Case{1, 1}, Case{2, 60000}, Case{3, 0}}) {
+        SCOPED_TRACE(k.version);
+        Body b(DxfVersion::AC1024);
+        b.w.write_bit_long(k.version), b.w.write_handle(5, 0x1F), b.w.write_bit_short(1);
+        if (k.version == 1) {
+            b.w.write_3bit_double({1, 2, 0}), b.w.write_bit_long(6), b.w.write_3bit_double({3, 4, 0});
+            b.w.write_3bit_double({0, 0, 0}), b.w.write_3bit_double({0, 0, 1}), b.w.write_bit_double(0);
+            b.w.write_3bit_double({1, 1, 1}), b.w.write_variable_text("<xml/>"), b.w.write_variable_text("rss");
+            b.w.write_bit_double(0.5), b.w.write_variable_text("a"), b.w.write_variable_text("b");
+        } else {
+            b.w.write_3bit_double({3, 4, 0}), b.w.write_3bit_double({1, 2, 0});
+            b.w.write_bit_double(0.5), b.w.write_bit_long(6), b.w.write_bit_double(1), b.w.write_bit_long(2);
+            b.w.write_3bit_double({0, 0, 1}), b.w.write_2raw_double(0, 1);
+            b.w.write_bit_long(1), b.w.write_bit_double(1), b.w.write_bit(false), b.w.write_bit_double(0);
+            b.w.write_bit_double(6378137), b.w.write_variable_text("<xml/>"), b.w.write_variable_text("rss");
+        }
+        for (int i = 0; i < 3; ++i) b.w.write_variable_text("");
+        b.w.write_bit_long(k.points);
+        for (std::int32_t i = 0; i < k.points; ++i) b.w.write_2raw_double(i, 0), b.w.write_2raw_double(0, i);
+        b.w.write_bit_long(1), b.w.write_bit_long(0), b.w.write_bit_long(1), b.w.write_bit_long(2);
+        if (k.version == 1) {
+            b.w.write_bit(true), b.w.write_bit(false), b.w.write_2raw_double(1, 1), b.w.write_2raw_double(2, 2);
+            b.w.write_bit_long(3), b.w.write_bit_long(4), b.w.write_bit(true), b.w.write_2raw_double(3, 3);
+            b.w.write_2raw_double(4, 4), b.w.write_bit(true), b.w.write_bit_double(5), b.w.write_bit_double(6);
+            b.w.write_bit_long(2), b.w.write_bit_double(1), b.w.write_bit(true), b.w.write_bit_double(0);
+            b.w.write_bit_double(7);
+        }
+        auto r = b.reader();
+        const GeoDataData g = objects::read_geodata(r);
+        ASSERT_TRUE(r.check_error()) << error_of(r);
+        EXPECT_EQ(g.host_block, Handle(0x1F));
+        EXPECT_EQ(g.design_point, (Vector3{3, 4, 0}));
+        EXPECT_EQ(g.reference_point, (Vector3{1, 2, 0}));
+        EXPECT_EQ(g.horizontal_unit_scale, 0.5);
+        EXPECT_EQ(g.vertical_units, k.version == 1 ? 6 : 2);
+        EXPECT_NEAR(g.north_direction.x, 0, 1e-12);
+        EXPECT_EQ(g.north_direction.y, 1);
+        EXPECT_EQ(g.geo_rss_tag, "rss");
+        EXPECT_EQ(g.mesh_points.size(), static_cast<std::size_t>(std::min(k.points, 50000)));
+        ASSERT_EQ(g.mesh_faces.size(), 1u) << "the faces follow the last point read, kept or not";
+        EXPECT_EQ(g.mesh_faces[0], (GeoDataMeshFace{0, 1, 2}));
+        EXPECT_EQ(g.coordinate_projection_radius, k.version == 1 ? 7 : 6378137);
+        EXPECT_EQ(g.trailing_longs[1], k.version == 1 ? 4 : 0);
+        EXPECT_EQ(r.main_remaining_bits() / 8, 0);
+    }
+}
+
+TEST(BlockVisibilityDecoder, StatesAndExpressionValues) {
+    for (std::int16_t code : {std::int16_t(91), std::int16_t(1), std::int16_t(99)}) {
+        SCOPED_TRACE(code);
+        Body b(DxfVersion::AC1018);
+        b.w.write_bit_long(1), b.w.write_bit_long(2), b.w.write_bit_long(3), b.w.write_bit_short(code);
+        if (code == 91) b.w.write_handle(5, 0xC1);
+        if (code == 1) b.w.write_variable_text("x");
+        b.w.write_bit_long(4);
+        b.w.write_variable_text("Visibility1"), b.w.write_bit_long(0), b.w.write_bit_long(0), b.w.write_bit_long(0);
+        b.w.write_bit(true), b.w.write_bit(false), b.w.write_3bit_double({1, 2, 0});
+        b.w.write_bit_long(1), b.w.write_bit_long(1010), b.w.write_variable_text("p");
+        b.w.write_bit_long(0);
+        b.w.write_bit_long(9);
+        b.w.write_bit(true), b.w.write_variable_text("Visibility State"), b.w.write_variable_text("d");
+        b.w.write_bit(false);
+        b.w.write_bit_long(3);
+        for (std::uint64_t h : {0xD1, 0xD2, 0xD3}) b.w.write_handle(4, h);
+        b.w.write_bit_long(2);
+        b.w.write_variable_text("Open"), b.w.write_bit_long(3);
+        for (std::uint64_t h : {0xD1, 0xD2, 0xD3}) b.w.write_handle(4, h);
+        b.w.write_bit_long(0);
+        b.w.write_variable_text("Closed"), b.w.write_bit_long(0), b.w.write_bit_long(0);
+        auto r = b.reader();
+        const BlockVisibilityData p = objects::read_block_visibility_parameter(r);
+        ASSERT_TRUE(r.check_error()) << error_of(r);
+        const BlockEvalValue want = code == 91 ? BlockEvalValue(Handle(0xC1))
+                                    : code == 1 ? BlockEvalValue(std::string("x"))
+                                                : BlockEvalValue();
+        EXPECT_EQ(p.one_point.expression.value, want);
+        EXPECT_EQ(p.one_point.expression.fourth_long, 4);
+        EXPECT_EQ(p.one_point.position, (Vector3{1, 2, 0}));
+        EXPECT_EQ(p.one_point.first_properties.size(), 1u);
+        EXPECT_EQ(p.one_point.closing, 9);
+        EXPECT_TRUE(p.initialised);
+        EXPECT_EQ(p.name, "Visibility State");
+        EXPECT_EQ(p.entities.size(), 3u);
+        ASSERT_EQ(p.states.size(), 2u);
+        EXPECT_EQ(p.states[0].first_handles.size(), 3u);
+        EXPECT_EQ(p.states[1].name, "Closed");
+        EXPECT_TRUE(p.states[1].first_handles.empty());
+        EXPECT_EQ(r.main_remaining_bits() / 8, 0);
+    }
+}
+
+}  // namespace
+}  // namespace plotwerk::io::dwg::object_reader
