@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/data_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/fields.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/object_groups.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/bit_writer.hpp"
 #include "plotwerk/io/dwg/tests/objects_section_fixture.hpp"
 
@@ -401,6 +403,135 @@ TEST(ClassObjectDecoders, LightList) {
         }
         EXPECT_EQ(r.main_remaining_bits() / 8, 0);
     }
+}
+
+TEST(ClassObjectDecoders, SmallerKinds) {
+    struct Case {
+        const char* name;
+        std::function<void(Body&)> write;
+        std::function<void(const ClassObjectData&)> check;
+    };
+    const Case cases[] = {
+        {"LayerFilter",
+         [](Body& b) { b.w.write_bit_long(2), b.w.write_variable_text("A"), b.w.write_variable_text("B"); },
+         [](const ClassObjectData& d) {
+             EXPECT_EQ(std::get<c::LayerFilter>(d).layer_names, (std::vector<std::string>{"A", "B"}));
+         }},
+        {"PERSUBENTMGR",
+         [](Body& b) {
+             for (int i = 0; i < 5; ++i) b.w.write_bit_long(i);
+             b.w.write_bit_long(1), b.w.write_bit_long(7), b.w.write_bit_long(0);
+         },
+         [](const ClassObjectData& d) {
+             const auto& p = std::get<c::PersistentSubentityManager>(d);
+             EXPECT_EQ(p.header_values[4], 4);
+             EXPECT_EQ(p.ids_a, std::vector<std::int32_t>{7});
+             EXPECT_TRUE(p.ids_b.empty());
+         }},
+        {"PARTIAL_VIEWING_INDEX", [](Body& b) { b.w.write_bit_long(0); },
+         [](const ClassObjectData& d) {
+             EXPECT_FALSE(std::get<c::PartialViewingIndex>(d).flag) << "no entries: no flag read";
+         }},
+        {"PARTIAL_VIEWING_INDEX",
+         [](Body& b) {
+             b.w.write_bit_long(1), b.w.write_bit(true), b.w.write_3bit_double({0, 0, 0});
+             b.w.write_3bit_double({1, 1, 1}), b.w.write_handle(5, 0x77);
+         },
+         [](const ClassObjectData& d) {
+             const auto& p = std::get<c::PartialViewingIndex>(d);
+             EXPECT_TRUE(p.flag);
+             ASSERT_EQ(p.entries.size(), 1u);
+             EXPECT_EQ(p.entries[0].object, Handle(0x77));
+         }},
+        {"GEOMAPIMAGE",
+         [](Body& b) {
+             b.w.write_bit_long(1), b.w.write_raw_double(1), b.w.write_raw_double(2), b.w.write_raw_double(3);
+             b.w.write_2raw_double(4, 5), b.w.write_bit_short(3), b.w.write_bit(true);
+             b.w.write_byte(50), b.w.write_byte(60), b.w.write_byte(70);
+         },
+         [](const ClassObjectData& d) {
+             EXPECT_EQ(std::get<c::GeoMapImage>(d), (c::GeoMapImage{1, {1, 2, 3}, {4, 5}, 3, true, 50, 60, 70}));
+         }},
+        {"MotionPath",
+         [](Body& b) {
+             b.w.write_bit_long(1);
+             for (std::uint64_t h : {0x1A, 0x1B, 0x1C}) b.w.write_handle(5, h);
+             b.w.write_bit_short(30), b.w.write_bit_short(24), b.w.write_bit(true);
+         },
+         [](const ClassObjectData& d) {
+             EXPECT_EQ(std::get<c::MotionPath>(d),
+                       (c::MotionPath{1, Handle(0x1A), Handle(0x1B), Handle(0x1C), 30, 24, true}));
+         }},
+        {"POINTPATH", [](Body& b) { b.w.write_bit_short(1), b.w.write_3bit_double({1, 2, 3}); },
+         [](const ClassObjectData& d) { EXPECT_EQ(std::get<c::PointPath>(d).point, (Vector3{1, 2, 3})); }},
+        {"TVDEVICEPROPERTIES",
+         [](Body& b) {
+             b.w.write_bit_long(1), b.w.write_bit_short(2), b.w.write_bit_long(3);
+             for (std::uint64_t v : {4ull, 5ull, 0x1122334455ull}) b.w.write_bit_long_long(v);
+             b.w.write_bit_long(6), b.w.write_bit_double(0.5), b.w.write_bit_double(1);
+         },
+         [](const ClassObjectData& d) {
+             const auto& t = std::get<c::TvDeviceProperties>(d);
+             EXPECT_EQ(t.values64[2], 0x1122334455ull);
+             EXPECT_EQ(t.double_b, 1.0);
+         }},
+        {"COORDINATION_MODEL_DEFINITION",
+         [](Body& b) {
+             b.w.write_bit_short(1), b.w.write_variable_text("site.nwd"), b.w.write_bit(true);
+             b.w.write_3bit_double({0, 0, 0}), b.w.write_3bit_double({9, 9, 9}), b.w.write_bit(false);
+         },
+         [](const ClassObjectData& d) {
+             EXPECT_EQ(std::get<c::NavisworksModelDefinition>(d).path, "site.nwd");
+             EXPECT_EQ(class_object_dxf_name(d), "NAVISWORKSMODELDEF");
+         }},
+        {"ACMESCOPE", [](Body& b) { b.w.write_bit_short(3); },
+         [](const ClassObjectData& d) {
+             EXPECT_EQ(std::get<c::ClassVersionOnly>(d).class_version, 3);
+             EXPECT_EQ(class_object_dxf_name(d), "ACMESCOPE");
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Body b(DxfVersion::AC1024);
+        k.write(b);
+        auto r = b.reader();
+        const auto got = read_class_object_data(r, k.name, b.family, b.version);
+        ASSERT_TRUE(got);
+        ASSERT_TRUE(r.check_error()) << error_of(r);
+        k.check(*got);
+        EXPECT_EQ(r.main_remaining_bits() / 8, 0);
+    }
+}
+
+TEST(ClassObjectGroups, RunsOfTheirKinds) {
+    using Pairs = PreservedPairs;
+    struct Case {
+        ClassObjectData body;
+        Pairs want;
+    };
+    const Case cases[] = {
+        {c::LayerFilter{{"A", "B"}}, Pairs{{100, "AcDbLayerFilter"}, {90, "2"}, {8, "A"}, {8, "B"}}},
+        {c::ClassVersionOnly{1, 3}, Pairs{{100, "AcMeScope"}}},
+        {c::PointPath{2, {1, 2.5, 0}},
+         Pairs{{100, "AcDbPointPath"}, {90, "2"}, {10, "1"}, {20, "2.5"}, {30, "0"}}},
+        {c::SunStudy{},
+         Pairs{{100, "AcDbSunStudy"}, {90, "0"}, {1, ""}, {2, ""}, {70, "0"}, {290, "0"}, {3, ""}, {4, ""},
+               {291, "0"}, {91, "0"}, {292, "0"}, {91, "0"}, {74, "0"}, {75, "0"}, {76, "0"}, {77, "0"},
+               {40, "0"}, {293, "0"}, {294, "0"}, {340, "0"}, {341, "0"}, {342, "0"}, {343, "0"}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(class_object_dxf_name(k.body)));
+        EXPECT_EQ(class_object::class_object_groups(k.body, {}, std::nullopt, DxfVersion::AC1024), k.want);
+    }
+    // Reactors and the extension dictionary come first.
+    const Pairs head = class_object::class_object_groups(c::SkyBackground{1, Handle(0x2A)}, {Handle(0xC)},
+                                                         Handle(0xD), DxfVersion::AC1024);
+    EXPECT_EQ(head, (Pairs{{102, "{ACAD_REACTORS"}, {330, "C"}, {102, "}"}, {102, "{ACAD_XDICTIONARY"}, {360, "D"},
+                           {102, "}"}, {100, "AcDbSkyBackground"}, {90, "1"}, {340, "2A"}}));
+    // Data objects: the time stamp as one value; a cell-style map has none.
+    EXPECT_EQ(data_objects::data_object_groups(d::Index{2459000, 43200000}, {}, std::nullopt),
+              (Pairs{{100, "AcDbIndex"}, {40, "2459000.5"}}));
+    EXPECT_FALSE(data_objects::data_object_groups(d::CellStyleMap{}, {}, std::nullopt));
 }
 
 // A double cell value: from R2007 with its flags, unit type and format texts.

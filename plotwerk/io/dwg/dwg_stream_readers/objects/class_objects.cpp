@@ -19,7 +19,9 @@ using objects::read_list;
 
 enum class Kind : std::uint8_t {
     Gradient, GroundPlane, Ibl, Image, Sky, Solid, Sun, SunStudy, LightList,
-    SectionManager, SectionSettings, DetailViewStyle, SectionViewStyle, None,
+    SectionManager, SectionSettings, DetailViewStyle, SectionViewStyle, LayerFilter, PersistentSubentityManager,
+    PartialViewingIndex, GeoMapImage, MotionPath, CurvePath, PointPath, TvDeviceProperties, Navisworks,
+    CommandHistory, Scope, StateManager, None,
 };
 
 // The accepted names; aliases select the same kind.
@@ -40,6 +42,23 @@ constexpr std::pair<std::string_view, Kind> kNames[] = {
     {"DETAILVIEWSTYLE", Kind::DetailViewStyle},
     {"ACDBSECTIONVIEWSTYLE", Kind::SectionViewStyle},
     {"SECTIONVIEWSTYLE", Kind::SectionViewStyle},
+    {"LAYERFILTER", Kind::LayerFilter},
+    {"ACDBPERSSUBENTMANAGER", Kind::PersistentSubentityManager},
+    {"PERSUBENTMGR", Kind::PersistentSubentityManager},
+    {"PARTIAL_VIEWING_INDEX", Kind::PartialViewingIndex},
+    {"GEOMAPIMAGE", Kind::GeoMapImage},
+    {"ACDBMOTIONPATH", Kind::MotionPath},
+    {"MOTIONPATH", Kind::MotionPath},
+    {"ACDBCURVEPATH", Kind::CurvePath},
+    {"CURVEPATH", Kind::CurvePath},
+    {"ACDBPOINTPATH", Kind::PointPath},
+    {"POINTPATH", Kind::PointPath},
+    {"TVDEVICEPROPERTIES", Kind::TvDeviceProperties},
+    {"NAVISWORKSMODELDEF", Kind::Navisworks},
+    {"COORDINATION_MODEL_DEFINITION", Kind::Navisworks},
+    {"ACMECOMMANDHISTORY", Kind::CommandHistory},
+    {"ACMESCOPE", Kind::Scope},
+    {"ACMESTATEMGR", Kind::StateManager},
 };
 
 Kind kind_of(std::string_view class_name) {
@@ -239,16 +258,23 @@ std::string_view class_object_dxf_name(const ClassObjectData& d) noexcept {
         "GRADIENT_BACKGROUND", "GROUND_PLANE_BACKGROUND", "RAPIDRTRENDERENVIRONMENT", "IMAGE_BACKGROUND",
         "SKYLIGHT_BACKGROUND", "SOLID_BACKGROUND",        "SUN",                      "SUNSTUDY",
         "LIGHTLIST",           "SECTION_MANAGER",         "SECTION_SETTINGS",         "ACDBDETAILVIEWSTYLE",
-        "ACDBSECTIONVIEWSTYLE",
+        "ACDBSECTIONVIEWSTYLE", "LAYERFILTER",             "ACDBPERSSUBENTMANAGER",    "PARTIAL_VIEWING_INDEX",
+        "GEOMAPIMAGE",         "ACDBMOTIONPATH",          "ACDBCURVEPATH",            "ACDBPOINTPATH",
+        "TVDEVICEPROPERTIES",  "NAVISWORKSMODELDEF",
     };
-    static_assert(std::size(names) == std::variant_size_v<ClassObjectData>);
+    static_assert(std::size(names) + 1 == std::variant_size_v<ClassObjectData>);
+    if (const auto* v = std::get_if<c::ClassVersionOnly>(&d)) {
+        static constexpr std::string_view versioned[] = {"ACMECOMMANDHISTORY", "ACMESCOPE", "ACMESTATEMGR"};
+        return versioned[v->kind < 3 ? v->kind : 0];
+    }
     return names[d.index()];
 }
 
 std::optional<ClassObjectData> read_class_object_data(DwgMergedReader& r, std::string_view class_name,
                                                       DwgVersion dwg, DxfVersion dxf) {
     DwgBitReader& m = r.main();
-    switch (kind_of(class_name)) {
+    const Kind kind = kind_of(class_name);
+    switch (kind) {
     case Kind::Gradient: {
         c::GradientBackground b;
         b.class_version = m.read_bit_long();
@@ -339,6 +365,98 @@ std::optional<ClassObjectData> read_class_object_data(DwgMergedReader& r, std::s
         return s;
     }
     case Kind::SectionSettings: return read_section_settings(r, dwg);
+    case Kind::LayerFilter: {
+        c::LayerFilter f;
+        read_list(r, [&] { f.layer_names.push_back(text(r)); });
+        return f;
+    }
+    case Kind::PersistentSubentityManager: {
+        c::PersistentSubentityManager p;
+        for (std::int32_t& v : p.header_values) v = m.read_bit_long();
+        read_list(r, [&] { p.ids_a.push_back(m.read_bit_long()); });
+        read_list(r, [&] { p.ids_b.push_back(m.read_bit_long()); });
+        return p;
+    }
+    case Kind::PartialViewingIndex: {
+        c::PartialViewingIndex p;
+        const std::int64_t n = r.read_count();
+        if (n > 0) p.flag = m.read_bit();
+        for (std::int64_t i = 0; i < n && !r.has_error(); ++i) {
+            c::PartialViewingIndexEntry e;
+            e.first_corner = objects::read_3bd(m);
+            e.second_corner = objects::read_3bd(m);
+            e.object = read_h(r);
+            p.entries.push_back(e);
+        }
+        return p;
+    }
+    case Kind::GeoMapImage: {
+        c::GeoMapImage g;
+        g.class_version = m.read_bit_long();
+        g.position.x = m.read_raw_double();
+        g.position.y = m.read_raw_double();
+        g.position.z = m.read_raw_double();
+        const auto size = m.read_2raw_double();
+        g.size = {size[0], size[1]};
+        g.display_flags = m.read_bit_short();
+        g.clipping_enabled = m.read_bit();
+        g.brightness = m.read_byte();
+        g.contrast = m.read_byte();
+        g.fade = m.read_byte();
+        return g;
+    }
+    case Kind::MotionPath: {
+        c::MotionPath p;
+        p.class_version = m.read_bit_long();
+        p.camera_path = read_h(r);
+        p.target_path = read_h(r);
+        p.view = read_h(r);
+        p.animation_steps = m.read_bit_short();
+        p.animation_rate = m.read_bit_short();
+        p.corner_deceleration = m.read_bit();
+        return p;
+    }
+    case Kind::CurvePath: {
+        c::CurvePath p;
+        p.class_version = m.read_bit_long();
+        p.curve = read_h(r);
+        return p;
+    }
+    case Kind::PointPath: {
+        c::PointPath p;
+        p.class_version = m.read_bit_short();
+        p.point = objects::read_3bd(m);
+        return p;
+    }
+    case Kind::TvDeviceProperties: {
+        c::TvDeviceProperties t;
+        t.class_version = m.read_bit_long();
+        t.short_value = m.read_bit_short();
+        t.value_a = m.read_bit_long();
+        for (std::uint64_t& v : t.values64) v = m.read_bit_long_long();
+        t.value_b = m.read_bit_long();
+        t.double_a = m.read_bit_double();
+        t.double_b = m.read_bit_double();
+        return t;
+    }
+    case Kind::Navisworks: {
+        c::NavisworksModelDefinition n;
+        n.class_version = m.read_bit_short();
+        n.path = text(r);
+        n.status = m.read_bit();
+        n.extents_minimum = objects::read_3bd(m);
+        n.extents_maximum = objects::read_3bd(m);
+        n.host_visibility = m.read_bit();
+        return n;
+    }
+    case Kind::CommandHistory:
+    case Kind::Scope:
+    case Kind::StateManager: {
+        c::ClassVersionOnly v;
+        v.kind = static_cast<std::uint8_t>(static_cast<int>(kind) - static_cast<int>(Kind::CommandHistory));
+        v.class_version = m.read_bit_short();
+        return v;
+    }
     case Kind::DetailViewStyle: return read_detail_view_style(r, dxf);
     case Kind::SectionViewStyle: return read_section_view_style(r, dxf);
     case Kind::None: break;

@@ -2,7 +2,10 @@
 // The decoder of the class-backed objects: records that carry no fixed
 // type code and are known by the DXF name of their class (backgrounds, the
 // sun and sun studies, light lists, section managers and settings, detail
-// and section view styles).
+// and section view styles, layer filters, persistent-subentity managers,
+// partial-viewing indexes, map images, motion, curve and point paths,
+// device properties, coordination-model definitions and the objects that
+// carry only a class version).
 
 #include <optional>
 #include <string_view>

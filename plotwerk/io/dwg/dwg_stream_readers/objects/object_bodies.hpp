@@ -1,9 +1,10 @@
 #pragma once
 // The decoded bodies of the objects known by their class: data objects
 // (id buffers, indexes, break data, table geometry, cell-style maps) and
-// the class-backed scene and documentation objects (backgrounds, sun, sun
-// studies, light lists, section managers and settings, detail and section
-// view styles), and the records of fields, geographic data and visibility
+// the class-backed objects (backgrounds, sun, sun studies, light lists,
+// section managers and settings, detail and section view styles, layer
+// filters, motion paths, map images and the other small ones), and the
+// records of fields, geographic data and visibility
 // parameters. Numbers whose meaning the format does not show keep neutral
 // names and are kept as read.
 
@@ -309,6 +310,74 @@ struct SectionViewStyle {
     std::vector<double> hatch_angles;
     friend bool operator==(const SectionViewStyle&, const SectionViewStyle&) = default;
 };
+struct LayerFilter {
+    std::vector<std::string> layer_names;
+    friend bool operator==(const LayerFilter&, const LayerFilter&) = default;
+};
+struct PersistentSubentityManager {
+    std::array<std::int32_t, 5> header_values{};
+    std::vector<std::int32_t> ids_a, ids_b;
+    friend bool operator==(const PersistentSubentityManager&, const PersistentSubentityManager&) = default;
+};
+struct PartialViewingIndexEntry {
+    Vector3 first_corner{}, second_corner{};
+    Handle object{};
+    friend bool operator==(const PartialViewingIndexEntry&, const PartialViewingIndexEntry&) = default;
+};
+struct PartialViewingIndex {
+    bool flag = false;
+    std::vector<PartialViewingIndexEntry> entries;
+    friend bool operator==(const PartialViewingIndex&, const PartialViewingIndex&) = default;
+};
+struct GeoMapImage {
+    std::int32_t class_version = 0;
+    Vector3 position{};
+    Vector2 size{};
+    std::int16_t display_flags = 0;
+    bool clipping_enabled = false;
+    std::uint8_t brightness = 0, contrast = 0, fade = 0;
+    friend bool operator==(const GeoMapImage&, const GeoMapImage&) = default;
+};
+struct MotionPath {
+    std::int32_t class_version = 0;
+    Handle camera_path{}, target_path{}, view{};
+    std::int16_t animation_steps = 0, animation_rate = 0;
+    bool corner_deceleration = false;
+    friend bool operator==(const MotionPath&, const MotionPath&) = default;
+};
+struct CurvePath {
+    std::int32_t class_version = 0;
+    Handle curve{};
+    friend bool operator==(const CurvePath&, const CurvePath&) = default;
+};
+struct PointPath {
+    std::int16_t class_version = 0;
+    Vector3 point{};
+    friend bool operator==(const PointPath&, const PointPath&) = default;
+};
+struct TvDeviceProperties {
+    std::int32_t class_version = 0;
+    std::int16_t short_value = 0;
+    std::int32_t value_a = 0;
+    std::array<std::uint64_t, 3> values64{};
+    std::int32_t value_b = 0;
+    double double_a = 0, double_b = 0;
+    friend bool operator==(const TvDeviceProperties&, const TvDeviceProperties&) = default;
+};
+struct NavisworksModelDefinition {
+    std::int16_t class_version = 0;
+    std::string path;
+    bool status = false;
+    Vector3 extents_minimum{}, extents_maximum{};
+    bool host_visibility = false;
+    friend bool operator==(const NavisworksModelDefinition&, const NavisworksModelDefinition&) = default;
+};
+// ACMECOMMANDHISTORY, ACMESCOPE and ACMESTATEMGR: a class version only.
+struct ClassVersionOnly {
+    std::uint8_t kind = 0;  // 0, 1, 2 in that order
+    std::int16_t class_version = 0;
+    friend bool operator==(const ClassVersionOnly&, const ClassVersionOnly&) = default;
+};
 }  // namespace class_object
 
 using ClassObjectData =
@@ -316,7 +385,11 @@ using ClassObjectData =
                  class_object::IblBackground, class_object::ImageBackground, class_object::SkyBackground,
                  class_object::SolidBackground, class_object::Sun, class_object::SunStudy,
                  class_object::LightList, class_object::SectionManager, class_object::SectionSettings,
-                 class_object::DetailViewStyle, class_object::SectionViewStyle>;
+                 class_object::DetailViewStyle, class_object::SectionViewStyle, class_object::LayerFilter,
+                 class_object::PersistentSubentityManager, class_object::PartialViewingIndex,
+                 class_object::GeoMapImage, class_object::MotionPath, class_object::CurvePath,
+                 class_object::PointPath, class_object::TvDeviceProperties,
+                 class_object::NavisworksModelDefinition, class_object::ClassVersionOnly>;
 
 
 // ---- fields, geographic data, visibility parameters ----

@@ -187,6 +187,70 @@ void body_groups(Groups& g, const c::SectionSettings& s, DxfVersion) {
     }
 }
 
+void body_groups(Groups& g, const c::LayerFilter& f, DxfVersion) {
+    g.marker("AcDbLayerFilter");
+    g.integer(90, static_cast<std::int64_t>(f.layer_names.size()));
+    for (const std::string& n : f.layer_names) g.text(8, n);
+}
+
+void body_groups(Groups& g, const c::PersistentSubentityManager& p, DxfVersion) {
+    g.marker("AcDbPersSubentManager");
+    for (std::int32_t v : p.header_values) g.integer(90, v);
+    for (const auto* list : {&p.ids_a, &p.ids_b}) {
+        g.integer(90, static_cast<std::int64_t>(list->size()));
+        for (std::int32_t v : *list) g.integer(90, v);
+    }
+}
+
+void body_groups(Groups& g, const c::PartialViewingIndex& p, DxfVersion) {
+    g.marker("OdDbPartialViewingIndex");
+    g.integer(90, static_cast<std::int64_t>(p.entries.size())), g.flag(290, p.flag);
+    for (const c::PartialViewingIndexEntry& e : p.entries)
+        g.point(10, e.first_corner), g.point(11, e.second_corner), g.handle(330, e.object);
+}
+
+void body_groups(Groups& g, const c::GeoMapImage& i, DxfVersion) {
+    g.marker("AcDbGeomapImage");
+    g.integer(90, i.class_version), g.point(10, i.position), g.real(13, i.size.x), g.real(23, i.size.y);
+    g.integer(70, i.display_flags), g.flag(280, i.clipping_enabled), g.integer(281, i.brightness);
+    g.integer(282, i.contrast), g.integer(283, i.fade);
+}
+
+void body_groups(Groups& g, const c::MotionPath& p, DxfVersion) {
+    g.marker("AcDbMotionPath");
+    g.integer(90, p.class_version), g.handle(340, p.camera_path), g.handle(340, p.target_path);
+    g.handle(340, p.view), g.integer(90, p.animation_steps), g.integer(90, p.animation_rate);
+    g.flag(290, p.corner_deceleration);
+}
+
+void body_groups(Groups& g, const c::CurvePath& p, DxfVersion) {
+    g.marker("AcDbCurvePath");
+    g.integer(90, p.class_version), g.handle(340, p.curve);
+}
+
+void body_groups(Groups& g, const c::PointPath& p, DxfVersion) {
+    g.marker("AcDbPointPath");
+    g.integer(90, p.class_version), g.point(10, p.point);
+}
+
+void body_groups(Groups& g, const c::TvDeviceProperties& t, DxfVersion) {
+    g.marker("AcDbTvDeviceProperties");
+    g.integer(90, t.class_version), g.integer(70, t.short_value), g.integer(91, t.value_a);
+    for (int i = 0; i < 3; ++i) g.text(160 + i, fmt::format("{}", static_cast<std::int64_t>(t.values64[i])));
+    g.integer(92, t.value_b), g.real(40, t.double_a), g.real(41, t.double_b);
+}
+
+void body_groups(Groups& g, const c::NavisworksModelDefinition& n, DxfVersion) {
+    g.marker("AcDbNavisworksModelDef");
+    g.integer(70, n.class_version), g.text(1, n.path), g.flag(290, n.status);
+    g.point(10, n.extents_minimum), g.point(11, n.extents_maximum), g.flag(290, n.host_visibility);
+}
+
+void body_groups(Groups& g, const c::ClassVersionOnly& v, DxfVersion) {
+    static constexpr const char* kMarkers[] = {"AcMeCommandHistory", "AcMeScope", "AcMeStateMgr"};
+    g.marker(kMarkers[v.kind < 3 ? v.kind : 0]);
+}
+
 // The reactor and extension-dictionary groups every object starts with.
 Groups head_groups(const std::vector<Handle>& reactors, const std::optional<Handle>& xdictionary) {
     Groups g;
