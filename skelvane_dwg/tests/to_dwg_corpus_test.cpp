@@ -1,8 +1,8 @@
 // to-dwg over the corpus: every corpus DXF file, and the DXF that to-dxf
 // writes from every corpus DWG file, becomes a DWG file that our reader
-// reads back with the entity counts by kind of the drawing less what the
-// writer says it leaves out; at to-dwg's own version and, through the
-// writer, at AC1021, AC1018 and AC1015. A DXF cut short gives one error
+// reads back with the entity counts by kind of the drawing, none of its
+// entities left out; at to-dwg's own version and, through the writer, at
+// AC1021, AC1018 and AC1015. A DXF cut short gives one error
 // line and no output file.
 
 #include <gtest/gtest.h>
@@ -87,6 +87,10 @@ TEST_P(ToDwgCorpus, WritesEachVersionAndReadsBack) {
         ASSERT_TRUE(r) << r.error();
     }
     CadDocument doc = read_dxf(dxf);
+    // Every entity of the drawing has a way into the file.
+    doc.version = DxfVersion::AC1032;
+    for (const auto& kind : plotwerk::io::dwg::dwg_writer::left_out_kinds(doc))
+        EXPECT_FALSE(kind.entity) << plotwerk::io::dwg::dwg_writer::left_out_line(kind);
 
     const fs::path dwg = scratch(stem + ".dwg");
     ::testing::internal::CaptureStderr();
@@ -95,7 +99,6 @@ TEST_P(ToDwgCorpus, WritesEachVersionAndReadsBack) {
     ASSERT_TRUE(r) << r.error();
     CadDocument back = read_dwg(dwg);
     EXPECT_EQ(back.version, DxfVersion::AC1032);
-    doc.version = DxfVersion::AC1032;
     EXPECT_EQ(kinds_of(back), expected_kinds(doc));
 
     for (const DxfVersion v : {DxfVersion::AC1021, DxfVersion::AC1018, DxfVersion::AC1015}) {

@@ -28,23 +28,24 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc) {
         if (doc.version >= DxfVersion::AC1027 && has_acis_entity_encoder(*e)) {
             // From AC1027 the model goes to the data store as SAB, which
             // SAT text that does not parse cannot give.
-            const ModelerGeometry* g = e->get_if<Solid3D>();
-            if (!g) g = e->get_if<Region>();
-            if (!g) g = e->get_if<Body>();
-            const AcisData& data = g->acis_data;
+            const AcisData& data = *acis_data_of(*e);
             if (!data.sat.empty() && !(data.is_binary && !data.sab.empty()) &&
                 sab_for_data_store(data, doc.header.tdupdate).empty())
                 count(true, e->entity_type(), "ACIS data left out: its SAT text does not convert to SAB");
             continue;
         }
-        if (DwgObjectWriter::has_entity_encoder(*e)) continue;
+        if (writer->is_writable_entity(*e)) continue;
         const UnknownEntity* unknown = e->get_if<UnknownEntity>();
-        count(true, unknown ? std::string_view(unknown->dxf_name) : e->entity_type(), "no DWG encoder");
+        count(true, unknown ? std::string_view(unknown->dxf_name) : e->entity_type(),
+              unknown && unknown->raw_record ? "its record as read belongs to another version"
+                                             : "no DWG encoder");
     }
     for (const auto& [h, o] : doc.objects) {
         if (writer->is_writable_object(h)) continue;
         const char* reason = "no DWG encoder";
-        if (DwgObjectWriter::has_object_encoder(o)) {
+        if (o.get_if<RegisteredClassObject>()) {
+            reason = "its class is not in the drawing";
+        } else if (DwgObjectWriter::has_object_encoder(o)) {
             reason = "not writable in a file of this version";
         } else if (o.get_if<UnsupportedObject>()) {
             reason = "read without its fields, so there is nothing to encode";

@@ -1,10 +1,12 @@
-// 3DSOLID and REGION records written by the DWG writer and read back: SAT
-// text in the record before R2004, SAB bytes from R2004 on, and the same
-// model after a second write and read.
+// 3DSOLID, REGION and surface records written by the DWG writer and read
+// back: SAT text in the record before R2004, SAB bytes from R2004 on, and
+// the same model after a second write and read; the surfaces with their
+// geometry data and embedded profiles and paths.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "plotwerk/entities/acis/tests/sample_solid.hpp"
 #include "plotwerk/entities/acis_codec.hpp"
@@ -62,6 +64,130 @@ INSTANTIATE_TEST_SUITE_P(Versions, AcisEncoders,
                          ::testing::Values(DxfVersion::AC1014, DxfVersion::AC1015, DxfVersion::AC1018,
                                            DxfVersion::AC1021, DxfVersion::AC1024),
                          testing::version_name);
+
+EmbeddedEntity embedded(EntityType e) { return std::make_shared<const EntityType>(std::move(e)); }
+
+Line embedded_line(Vector3 a, Vector3 b) {
+    Line l = Line::make();
+    l.start = a;
+    l.end = b;
+    return l;
+}
+
+Circle embedded_circle(Vector3 c, double r) {
+    Circle ci = Circle::make();
+    ci.center = c;
+    ci.radius = r;
+    return ci;
+}
+
+// One surface of each kind with its geometry data away from the defaults.
+std::vector<Surface> sample_surfaces() {
+    const Matrix16 moved{1, 0, 0, 5, 0, 1, 0, 6, 0, 0, 1, 7, 0, 0, 0, 1};
+    SweepOptions sweep;
+    sweep.draft_angle = 0.1;
+    sweep.twist_angle = 0.25;
+    sweep.scale_factor = 2;
+    sweep.solid = true;
+    sweep.sweep_alignment = 2;
+    sweep.alignment_option = 1;
+    sweep.bank = true;
+    sweep.reference_vector = {0, 1, 0};
+    sweep.path_transform = moved;
+    std::vector<Surface> out;
+
+    Surface plane = Surface::make(SurfaceKind::Plane);
+    plane.acis_data.sat = AcisData::strip_sat_terminator(kCube);
+    plane.u_isolines = 6;
+    plane.v_isolines = 7;
+    out.push_back(plane);
+    out.push_back(Surface::make(SurfaceKind::Generic));
+
+    Surface extruded = Surface::make(SurfaceKind::Extruded);
+    ExtrudedSurfaceData e;
+    e.profile = embedded(embedded_line({0, 0, 0}, {4, 0, 0}));
+    e.sweep_vector = {0, 0, 3};
+    e.extrusion_transform = moved;
+    e.sweep = sweep;
+    extruded.surface_data = e;
+    out.push_back(extruded);
+
+    Surface lofted = Surface::make(SurfaceKind::Lofted);
+    LoftedSurfaceData l;
+    l.loft_transform = moved;
+    l.cross_sections = {embedded(embedded_circle({0, 0, 0}, 1)), embedded(embedded_circle({0, 0, 5}, 2))};
+    l.options.start_draft_angle = 0.5;
+    l.options.no_twist = true;
+    l.options.ruled_surface = true;
+    l.options.normal_option = 3;
+    lofted.surface_data = l;
+    out.push_back(lofted);
+
+    Surface revolved = Surface::make(SurfaceKind::Revolved);
+    RevolvedSurfaceData r;
+    Arc arc = Arc::make();
+    arc.center = {3, 0, 0};
+    arc.radius = 1;
+    arc.end_angle = 3;
+    r.profile = embedded(arc);
+    r.axis_vector = {0, 0, 1};
+    r.revolve_angle = 6;
+    r.start_angle = 0.5;
+    r.twist_angle = 0.2;
+    r.close_to_axis = true;
+    r.revolve_transform = moved;
+    revolved.surface_data = r;
+    out.push_back(revolved);
+
+    Surface swept = Surface::make(SurfaceKind::Swept);
+    SweptSurfaceData w;
+    w.profile = embedded(embedded_circle({0, 0, 0}, 0.5));
+    w.path_profile = embedded(embedded_line({0, 0, 0}, {0, 0, 9}));
+    w.sweep = sweep;
+    w.sweep_entity_transform = moved;
+    swept.surface_data = w;
+    out.push_back(swept);
+
+    Surface nurbs = Surface::make(SurfaceKind::Nurbs);
+    NurbsSurfaceData n;
+    n.value170 = 3;
+    n.flag290 = true;
+    n.v10 = {1, 2, 3};
+    n.v13 = {4, 5, 6};
+    nurbs.surface_data = n;
+    out.push_back(nurbs);
+    return out;
+}
+
+class SurfaceEncoders : public ::testing::TestWithParam<DxfVersion> {};
+
+TEST_P(SurfaceEncoders, EveryKindReadsBack) {
+    const DxfVersion v = GetParam();
+    for (Surface s : sample_surfaces()) {
+        SCOPED_TRACE(std::string(surface_kind_dxf_name(s.kind)));
+        auto read = testing::round_trip(v, s);
+        ASSERT_TRUE(read.first);
+        ASSERT_TRUE(read.second);
+        // From AC1027 the model goes to the data store, which this reading
+        // leaves aside; the NURBS values start with AC1027.
+        if (v < DxfVersion::AC1018) {
+            // Files before R2004 hold version 4 SAT.
+            EXPECT_EQ(model_of(read.first->acis_data).empty(), s.acis_data.empty());
+            EXPECT_EQ(model_of(read.second->acis_data), model_of(read.first->acis_data));
+        } else if (v < DxfVersion::AC1027) {
+            EXPECT_EQ(model_of(read.first->acis_data), model_of(s.acis_data));
+        } else if (s.kind == SurfaceKind::Nurbs) {
+            EXPECT_EQ(read.first->surface_data, s.surface_data);
+        }
+        if (v < DxfVersion::AC1027 && s.kind == SurfaceKind::Nurbs) s.surface_data = NurbsSurfaceData{};
+        Surface first = *read.first, second = *read.second;
+        s.acis_data = first.acis_data = second.acis_data = AcisData{};
+        EXPECT_EQ(first, s);
+        EXPECT_EQ(second, first);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, SurfaceEncoders, testing::kWrittenVersions, testing::version_name);
 
 TEST(AcisEncoders, DatesAndDataStore) {
     struct Case {

@@ -255,7 +255,8 @@ TEST_P(TableContentEncoder, RoundTrips) {
     EXPECT_EQ(t.break_ranges, expected.break_ranges);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, TableContentEncoder, ::testing::Values(DxfVersion::AC1024, DxfVersion::AC1032),
+INSTANTIATE_TEST_SUITE_P(Versions, TableContentEncoder,
+                         ::testing::Values(DxfVersion::AC1024, DxfVersion::AC1027, DxfVersion::AC1032),
                          testing::version_name);
 
 }  // namespace

@@ -138,8 +138,8 @@ TEST_P(EntitiesBuildBack, Viewport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, EntitiesBuildBack,
-                         ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1024,
-                                           DxfVersion::AC1032),
+                         ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021,
+                                           DxfVersion::AC1024, DxfVersion::AC1027, DxfVersion::AC1032),
                          [](const auto& info) { return std::string(dxf_version_name(info.param)); });
 
 // Section symbols and view borders are read back through their classes.
@@ -191,8 +191,8 @@ TEST_P(SymbolsBuildBack, SectionSymbolWritesItsEntryCountAndViewBorder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, SymbolsBuildBack,
-                         ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1024,
-                                           DxfVersion::AC1032),
+                         ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021,
+                                           DxfVersion::AC1024, DxfVersion::AC1027, DxfVersion::AC1032),
                          [](const auto& info) { return std::string(dxf_version_name(info.param)); });
 
 }  // namespace

@@ -160,8 +160,8 @@ TEST_P(MultiLeaderRecord, BlockContent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, MultiLeaderRecord,
-                         ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1024,
-                                           DxfVersion::AC1032),
+                         ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021,
+                                           DxfVersion::AC1024, DxfVersion::AC1027, DxfVersion::AC1032),
                          [](const auto& info) { return std::string(dxf_version_name(info.param)); });
 
 // Through the whole file: the writer, the DWG reader and the document

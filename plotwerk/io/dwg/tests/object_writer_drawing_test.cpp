@@ -115,7 +115,7 @@ TEST_P(DrawingReadBack, EveryRecordReadsBack) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, DrawingReadBack,
                          ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021,
-                                           DxfVersion::AC1024, DxfVersion::AC1032),
+                                           DxfVersion::AC1024, DxfVersion::AC1027, DxfVersion::AC1032),
                          [](const auto& info) { return std::string(dxf_version_name(info.param)); });
 
 // The phases come in their order: control objects, table records, then

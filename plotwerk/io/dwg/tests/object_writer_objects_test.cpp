@@ -195,8 +195,8 @@ TEST_P(ObjectsBuildBack, MultiLeaderStyle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, ObjectsBuildBack,
-                         ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1024,
-                                           DxfVersion::AC1032),
+                         ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021,
+                                           DxfVersion::AC1024, DxfVersion::AC1027, DxfVersion::AC1032),
                          [](const auto& info) { return std::string(dxf_version_name(info.param)); });
 
 // Texts of read xrecord data follow the target's version family; every

@@ -211,17 +211,17 @@ TEST_P(MaterialEncoder, ColoursMapsAndTexturesReadBack) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, MaterialEncoder,
                          ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021,
-                                           DxfVersion::AC1024, DxfVersion::AC1032),
+                                           DxfVersion::AC1024, DxfVersion::AC1027, DxfVersion::AC1032),
                          [](const auto& info) { return std::string(dxf_version_name(info.param)); });
 
 INSTANTIATE_TEST_SUITE_P(Versions, VisualStyleEncoder,
                          ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021,
-                                           DxfVersion::AC1024, DxfVersion::AC1032),
+                                           DxfVersion::AC1024, DxfVersion::AC1027, DxfVersion::AC1032),
                          [](const auto& info) { return std::string(dxf_version_name(info.param)); });
 
 INSTANTIATE_TEST_SUITE_P(Versions, TableStyleEncoder,
                          ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021,
-                                           DxfVersion::AC1024, DxfVersion::AC1032),
+                                           DxfVersion::AC1024, DxfVersion::AC1027, DxfVersion::AC1032),
                          [](const auto& info) { return std::string(dxf_version_name(info.param)); });
 
 }  // namespace

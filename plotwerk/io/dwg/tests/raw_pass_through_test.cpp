@@ -62,10 +62,14 @@ TEST(RawPassThrough, CopiesKeptRecordsOfTheTargetVersion) {
     ASSERT_FALSE(read.raw_records.empty());
     const std::size_t kept = read.raw_records.size();
 
-    // Without the variable nothing is copied or printed.
+    // Without the variable the pass prints nothing; only the unchanged
+    // entities go back as read, as they always do for their own version.
     auto [plain, quiet] = section_and_line(read);
     EXPECT_EQ(quiet, "");
-    EXPECT_TRUE(plain.all_records_native);
+    EXPECT_FALSE(plain.all_records_native);
+    CadDocument other = read;
+    other.version = DxfVersion::AC1021;
+    EXPECT_TRUE(section_and_line(other).first.all_records_native);
 
     ScopedEnv all("PLOTWERK_RAW_ALL", "");
     auto [copied, line] = section_and_line(read);

@@ -48,9 +48,9 @@ std::vector<Handle> DwgObjectWriter::block_entity_list(const BlockRecord& b) con
     if (b.is_xref || b.is_overlay) return out;
     for (Handle h : b.entity_handles) {
         const EntityType* e = document->get_entity(h);
-        // Kinds without an encoder are left out everywhere, so that no
-        // handle of the block names a record the file lacks.
-        if (e && has_entity_encoder(*e)) out.push_back(h);
+        // Entities that do not reach the file are left out everywhere, so
+        // that no handle of the block names a record the file lacks.
+        if (e && is_writable_entity(*e)) out.push_back(h);
     }
     return out;
 }

@@ -14,6 +14,11 @@ bool DwgObjectWriter::has_entity_encoder(const EntityType& e) {
 
 DxfResult<void> DwgObjectWriter::write_entity(const EntityType& entity) {
     if (written_handles.contains(entity.handle())) return {};
+    if (const auto raw = reusable_raw_record(entity)) {
+        register_raw_object(entity.handle(), raw->bytes, raw->handle_stream_bits);
+        return {};
+    }
+    if (entity.get_if<UnknownEntity>()) return {};
     if (auto written = write_extra_entity(*this, entity)) return *written;
     DwgBitWriter& m = merged.main();
     const EntityCommon& c = entity.common();

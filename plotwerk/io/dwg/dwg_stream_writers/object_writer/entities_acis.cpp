@@ -6,6 +6,7 @@
 
 #include "plotwerk/entities/acis_codec.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
+#include "plotwerk/io/dwg/embedded_entity.hpp"
 #include "support/civil_date.hpp"
 #include "support/saturating_cast.hpp"
 
@@ -198,33 +199,184 @@ void write_acis_data_impl(DwgObjectWriter& w, Vector3 point, const AcisData& giv
     if (w.dxf_version >= DxfVersion::AC1027) write_revision(m);
 }
 
-// Surfaces need their class in the drawing and their embedded entities;
-// they are not written yet.
-bool has_acis_entity_encoder(const EntityType& e) { return e.get_if<Solid3D>() || e.get_if<Region>() || e.get_if<Body>(); }
+bool has_acis_entity_encoder(const EntityType& e) {
+    return e.get_if<Solid3D>() || e.get_if<Region>() || e.get_if<Body>() || e.get_if<Surface>();
+}
+
+const AcisData* acis_data_of(const EntityType& e) {
+    if (const Solid3D* s = e.get_if<Solid3D>()) return &s->acis_data;
+    if (const Region* r = e.get_if<Region>()) return &r->acis_data;
+    if (const Body* b = e.get_if<Body>()) return &b->acis_data;
+    if (const Surface* s = e.get_if<Surface>()) return &s->acis_data;
+    return nullptr;
+}
+
+namespace {
+
+// From AC1027 the model goes to the data store; the entity says so only
+// when a model goes there: a SAT text that does not convert leaves nothing
+// to point to.
+std::vector<std::uint8_t> stored_sab(const DwgObjectWriter& w, const AcisData& data) {
+    if (w.dxf_version < DxfVersion::AC1027) return {};
+    return sab_for_data_store(data, w.document->header.tdupdate);
+}
+
+// The ACIS part of a record after its common data: the block before
+// AC1027, the data-store form from AC1027.
+void write_acis_part(DwgObjectWriter& w, Vector3 point, const AcisData& data, const std::vector<Wire>& wires,
+                     const std::vector<Silhouette>& silhouettes, Handle handle, const std::vector<std::uint8_t>& sab) {
+    if (w.dxf_version < DxfVersion::AC1027) {
+        write_acis_data_impl(w, point, data, wires, silhouettes, false);
+        return;
+    }
+    DwgBitWriter& m = w.merged.main();
+    m.write_bit(false);  // no wireframe section
+    queue_sab_bytes(w, sab, handle);
+    m.write_bit_long(0);  // no handle entries
+    write_revision(m);
+}
+
+// Column by column: stored positions 0, 4, 8, 12, 1, 5, ...
+void write_surface_matrix(DwgBitWriter& m, const Matrix16& matrix) {
+    for (std::size_t i = 0; i < 16; ++i) m.write_bit_double(matrix[(i % 4) * 4 + i / 4]);
+}
+
+void write_surface_sweep_options(DwgBitWriter& m, const SweepOptions& o) {
+    for (double v : {o.draft_angle, o.draft_start_distance, o.draft_end_distance, o.twist_angle, o.scale_factor,
+                     o.align_angle})
+        m.write_bit_double(v);
+    m.write_bit(o.solid);
+    m.write_bit_short(o.sweep_alignment);
+    m.write_bit_short(o.alignment_option);
+    m.write_bit(o.align_start);
+    m.write_bit(o.bank);
+    m.write_bit(o.base_point_set);
+    m.write_3bit_double(p3(o.reference_vector));
+    m.write_bit(o.sweep_transform_computed);
+    m.write_bit(o.path_transform_computed);
+    write_surface_matrix(m, o.sweep_transform);
+    write_surface_matrix(m, o.path_transform);
+}
+
+// A profile or curve held in the record: its type code, its length in bits
+// and its body; a body the model does not hold stands as two zero counts.
+void write_surface_embedded_entity(DwgObjectWriter& w, const EmbeddedEntity& e) {
+    DwgBitWriter& m = w.merged.main();
+    const EncodedEmbeddedEntity encoded =
+        e ? encode_embedded_entity(EmbeddedBody{e}, w.version, w.dxf_version) : EncodedEmbeddedEntity{};
+    if (encoded.type_code == 0 || encoded.bytes.empty()) {
+        m.write_bit_long(0);
+        m.write_bit_long(0);
+        return;
+    }
+    m.write_bit_long(static_cast<std::int32_t>(encoded.type_code));
+    m.write_bit_long(support::saturating_cast<std::int32_t>(encoded.bytes.size() * 8));
+    m.write_bytes(as_bytes_of(encoded.bytes));
+}
+
+template <typename T>
+T data_or_default(const SurfaceData& data) {
+    const T* d = std::get_if<T>(&data);
+    return d ? *d : T{};
+}
+
+// The geometry data, laid out by the surface's kind.
+void write_surface_data(DwgObjectWriter& w, const Surface& s) {
+    DwgBitWriter& m = w.merged.main();
+    switch (s.kind) {
+    case SurfaceKind::Generic:
+    case SurfaceKind::Plane: return;
+    case SurfaceKind::Extruded: {
+        const auto d = data_or_default<ExtrudedSurfaceData>(s.surface_data);
+        write_surface_sweep_options(m, d.sweep);
+        m.write_3bit_double(p3(d.sweep_vector));
+        write_surface_matrix(m, d.extrusion_transform);
+        write_surface_embedded_entity(w, d.profile);
+        return;
+    }
+    case SurfaceKind::Lofted: {
+        const auto d = data_or_default<LoftedSurfaceData>(s.surface_data);
+        const std::size_t sections = std::min<std::size_t>(d.cross_sections.size(), 32767);
+        const std::size_t guides = std::min<std::size_t>(d.guides.size(), 32767);
+        write_surface_matrix(m, d.loft_transform);
+        m.write_bit_short(static_cast<std::int16_t>(sections));
+        m.write_bit_short(static_cast<std::int16_t>(guides));
+        m.write_bit(d.path != nullptr);
+        const LoftOptions& o = d.options;
+        for (double v : {o.start_draft_angle, o.end_draft_angle, o.start_draft_magnitude, o.end_draft_magnitude})
+            m.write_bit_double(v);
+        for (bool b : {o.arc_length_parameterization, o.no_twist, o.align_direction, o.simple_surfaces,
+                       o.closed_surfaces, o.solid, o.ruled_surface, o.virtual_guide})
+            m.write_bit(b);
+        m.write_bit_long(o.normal_option);
+        for (std::size_t i = 0; i < sections; ++i) write_surface_embedded_entity(w, d.cross_sections[i]);
+        for (std::size_t i = 0; i < guides; ++i) write_surface_embedded_entity(w, d.guides[i]);
+        if (d.path) write_surface_embedded_entity(w, d.path);
+        return;
+    }
+    case SurfaceKind::Revolved: {
+        const auto d = data_or_default<RevolvedSurfaceData>(s.surface_data);
+        for (double v : {d.draft_angle, d.start_draft_distance, d.end_draft_distance, d.twist_angle})
+            m.write_bit_double(v);
+        m.write_bit(d.solid);
+        m.write_bit(d.close_to_axis);
+        m.write_3bit_double(p3(d.axis_point));
+        m.write_3bit_double(p3(d.axis_vector));
+        m.write_bit_double(d.revolve_angle);
+        m.write_bit_double(d.start_angle);
+        write_surface_matrix(m, d.revolve_transform);
+        write_surface_embedded_entity(w, d.profile);
+        return;
+    }
+    case SurfaceKind::Swept: {
+        const auto d = data_or_default<SweptSurfaceData>(s.surface_data);
+        write_surface_sweep_options(m, d.sweep);
+        write_surface_matrix(m, d.sweep_entity_transform);
+        write_surface_matrix(m, d.path_entity_transform);
+        write_surface_embedded_entity(w, d.profile);
+        write_surface_embedded_entity(w, d.path_profile);
+        return;
+    }
+    case SurfaceKind::Nurbs: {
+        if (w.dxf_version < DxfVersion::AC1027) return;
+        const auto d = data_or_default<NurbsSurfaceData>(s.surface_data);
+        m.write_bit_short(d.value170);
+        m.write_bit(d.flag290);
+        for (Vector3 v : {d.v10, d.v11, d.v12, d.v13}) m.write_3bit_double(p3(v));
+        return;
+    }
+    }
+}
+
+DxfResult<void> write_surface(DwgObjectWriter& w, const Surface& s) {
+    // Without its class a surface goes under the code of the plain one.
+    const std::int16_t type = w.class_number_or(surface_kind_dxf_name(s.kind), static_cast<std::int16_t>(65531));
+    const std::vector<std::uint8_t> sab = stored_sab(w, s.acis_data);
+    w.pending_data_store_flag = sab.empty() ? 0 : 1;
+    w.write_common_entity_data(type, s.common);
+    write_acis_part(w, Vector3{}, s.acis_data, s.wires, {}, s.common.handle, sab);
+    DwgBitWriter& m = w.merged.main();
+    m.write_bit_short(static_cast<std::int16_t>(s.u_isolines));
+    m.write_bit_short(static_cast<std::int16_t>(s.v_isolines));
+    write_surface_data(w, s);
+    return w.register_object(s.common.handle);
+}
+
+}  // namespace
 
 std::optional<DxfResult<void>> write_acis_entity(DwgObjectWriter& w, const EntityType& entity) {
     if (!has_acis_entity_encoder(entity)) return std::nullopt;
+    if (const Surface* s = entity.get_if<Surface>()) return write_surface(w, *s);
     const ModelerGeometry* g = nullptr;
     std::int16_t type = 0;
     if (const Solid3D* s = entity.get_if<Solid3D>()) g = s, type = 38;
     else if (const Region* r = entity.get_if<Region>()) g = r, type = 37;
     else g = entity.get_if<Body>(), type = 39;
     const bool stored = w.dxf_version >= DxfVersion::AC1027;
-    // The entity says its model is in the data store only when a model goes
-    // there: a SAT text that does not convert leaves nothing to point to.
-    const std::vector<std::uint8_t> sab =
-        stored ? sab_for_data_store(g->acis_data, w.document->header.tdupdate) : std::vector<std::uint8_t>{};
+    const std::vector<std::uint8_t> sab = stored_sab(w, g->acis_data);
     w.pending_data_store_flag = sab.empty() ? 0 : 1;
     w.write_common_entity_data(type, g->common);
-    DwgBitWriter& m = w.merged.main();
-    if (!stored) {
-        write_acis_data_impl(w, g->reference_point, g->acis_data, g->wires, g->silhouettes, false);
-    } else {
-        m.write_bit(false);  // no wireframe section
-        queue_sab_bytes(w, sab, g->common.handle);
-        m.write_bit_long(0);  // no handle entries
-        write_revision(m);
-    }
+    write_acis_part(w, g->reference_point, g->acis_data, g->wires, g->silhouettes, g->common.handle, sab);
     if (w.version >= DwgVersion::AC21 && (type == 38 || !stored))
         w.merged.handles().write_handle(4, g->history_handle.value_or(Handle{}).value);
     return w.register_object(g->common.handle);

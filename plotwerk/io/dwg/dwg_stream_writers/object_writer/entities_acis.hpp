@@ -1,7 +1,7 @@
 #pragma once
 // Encoders of the entities whose geometry is ACIS modeler data: 3DSOLID,
-// REGION and BODY, with the ACIS block they share and the SAB data queued
-// for the data store.
+// REGION, BODY and the surfaces, with the ACIS block they share and the
+// SAB data queued for the data store.
 
 #include <cstdint>
 #include <optional>
@@ -16,6 +16,8 @@ struct SatDocument;
 namespace plotwerk::io::dwg {
 
 bool has_acis_entity_encoder(const EntityType& entity);
+// The modeler data of one of those kinds; null for any other.
+const AcisData* acis_data_of(const EntityType& entity);
 // Writes the entity when it is one of the kinds above; nothing otherwise.
 std::optional<DxfResult<void>> write_acis_entity(DwgObjectWriter& w, const EntityType& entity);
 // The ACIS block of one record, in the record's streams.

@@ -86,6 +86,16 @@ public:
     bool is_writable_object(Handle handle) const;
     // Kinds without an encoder are not written, and nothing refers to them.
     static bool has_entity_encoder(const EntityType& entity);
+    // Whether an entity reaches the file: its kind has an encoder, or the
+    // record it was read with is copied.
+    bool is_writable_entity(const EntityType& entity) const;
+    // The record an entity was read with (bytes between size and CRC, and
+    // the handle-stream size) when it goes to the file unchanged.
+    struct RawEntityRecord {
+        std::span<const std::byte> bytes;
+        std::uint64_t handle_stream_bits = 0;
+    };
+    std::optional<RawEntityRecord> reusable_raw_record(const EntityType& entity) const;
     static bool has_object_encoder(const ObjectType& object);
     // Writes one entity; kinds without an encoder are left out.
     DxfResult<void> write_entity(const EntityType& entity);

@@ -2,7 +2,10 @@
 // dispatch, and the dictionary, layout, plot settings and placeholder
 // records.
 
+#include <algorithm>
+
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_kept.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
@@ -33,7 +36,8 @@ bool DwgObjectWriter::has_object_encoder(const ObjectType& o) {
            o.get_if<MLineStyle>() || o.get_if<MultiLeaderStyle>() || o.get_if<TableStyle>() ||
            o.get_if<VisualStyle>() || o.get_if<Material>() || o.get_if<ImageDefinition>() ||
            o.get_if<ImageDefinitionReactor>() || o.get_if<RasterVariables>() || o.get_if<WipeoutVariables>() ||
-           o.get_if<UnderlayDefinition>() || o.get_if<SpatialFilter>() || o.get_if<BookColor>();
+           o.get_if<UnderlayDefinition>() || o.get_if<SpatialFilter>() || o.get_if<BookColor>() ||
+           o.get_if<ProxyObject>() || o.get_if<RegisteredClassObject>();
 }
 
 std::int16_t DwgObjectWriter::class_number_or(std::string_view dxf_name, std::int16_t fallback) const {
@@ -52,9 +56,13 @@ bool DwgObjectWriter::is_writable_object(Handle handle) const {
         if (o->get_if<TableStyle>()) return class_number_or("TABLESTYLE", 0) != 0;
         if (o->get_if<VisualStyle>()) return class_number_or("VISUALSTYLE", 0) != 0;
         if (o->get_if<Material>()) return class_number_or("MATERIAL", 0) != 0;
+        if (const RegisteredClassObject* r = o->get_if<RegisteredClassObject>())
+            return registered_class_of(*document, *r) != nullptr;
+        if (o->get_if<DynamicBlockObject>() || o->get_if<AssociativeObject>())
+            return unchanged_raw_record(*this, *o) != nullptr;
         return has_object_encoder(*o);
     }
-    if (const EntityType* e = document->get_entity(handle)) return has_entity_encoder(*e);
+    if (const EntityType* e = document->get_entity(handle)) return is_writable_entity(*e);
     return false;
 }
 
@@ -105,6 +113,12 @@ void DwgObjectWriter::write_object(Handle handle) {
         write_book_color(*bc);
     } else if (const UnsupportedObject* u = o->get_if<UnsupportedObject>()) {
         write_unsupported_object(*u);
+    } else if (const ProxyObject* px = o->get_if<ProxyObject>()) {
+        (void)write_proxy_object(*this, *px);
+    } else if (const RegisteredClassObject* rc = o->get_if<RegisteredClassObject>()) {
+        (void)write_registered_class_object(*this, *rc);
+    } else if (const StoredRawRecord* raw = unchanged_raw_record(*this, *o)) {
+        register_raw_object(handle, *raw->bytes, static_cast<std::uint64_t>(std::max<std::int64_t>(raw->handle_stream_bits, 0)));
     } else if (const PlaceHolder* ph = o->get_if<PlaceHolder>()) {
         NonEntityOptions options;
         options.as_given = true;

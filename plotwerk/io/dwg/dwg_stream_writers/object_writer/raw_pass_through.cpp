@@ -51,18 +51,6 @@ std::vector<std::string> record_names(const CadDocument& doc, std::int32_t type)
     return names;
 }
 
-bool is_modeler_entity(const EntityType& e) {
-    return e.get_if<Solid3D>() || e.get_if<Region>() || e.get_if<Body>() || e.get_if<Surface>();
-}
-
-const AcisData* acis_data_of(const EntityType& e) {
-    if (const Solid3D* s = e.get_if<Solid3D>()) return &s->acis_data;
-    if (const Region* r = e.get_if<Region>()) return &r->acis_data;
-    if (const Body* b = e.get_if<Body>()) return &b->acis_data;
-    if (const Surface* s = e.get_if<Surface>()) return &s->acis_data;
-    return nullptr;
-}
-
 }  // namespace
 
 void DwgObjectWriter::preregister_raw_records() {
@@ -102,7 +90,7 @@ void DwgObjectWriter::preregister_raw_records() {
         ++registered;
         // A solid's record from AC1027 on keeps its model in the data store.
         if (dxf_version == DxfVersion::AC1027 || dxf_version == DxfVersion::AC1032)
-            if (const EntityType* e = document->get_entity(Handle(h)); e && is_modeler_entity(*e))
+            if (const EntityType* e = document->get_entity(Handle(h)); e && has_acis_entity_encoder(*e))
                 queue_sab_entry(*this, *acis_data_of(*e), Handle(h));
     }
     std::string list;

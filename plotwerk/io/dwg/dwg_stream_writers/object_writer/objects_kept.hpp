@@ -1,0 +1,22 @@
+#pragma once
+// Objects this writer has no field encoder for but can still write: proxy
+// and registered-class objects from what their record held, and
+// dynamic-block and associative objects copied as read while unchanged.
+
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+
+namespace plotwerk::io::dwg {
+
+// The record a dynamic-block or associative object was read with, when it
+// goes to a file of its version unchanged; null otherwise.
+const StoredRawRecord* unchanged_raw_record(const DwgObjectWriter& w, const ObjectType& object);
+// Writes one proxy object record.
+DxfResult<void> write_proxy_object(DwgObjectWriter& w, const ProxyObject& proxy);
+// The class a registered-class object's record is numbered by; null when
+// the drawing lacks it, and the object is then not written.
+const DxfClass* registered_class_of(const CadDocument& doc, const RegisteredClassObject& object);
+// Writes one registered-class object: its payload and references under its
+// class's number.
+DxfResult<void> write_registered_class_object(DwgObjectWriter& w, const RegisteredClassObject& object);
+
+}  // namespace plotwerk::io::dwg
