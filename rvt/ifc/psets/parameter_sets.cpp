@@ -9,10 +9,12 @@
 
 #include <fmt/format.h>
 
+#include "rvt/ifc/category_map.hpp"
 #include "rvt/ifc/mapping/fields.hpp"
 #include "rvt/ifc/psets/element_sets.hpp"
 #include "rvt/ifc/psets/standard_property_sets.hpp"
 #include "rvt/research/partition_schema_mvp/parameter_fields.hpp"
+#include "rvt/research/partition_schema_mvp/type_filters.hpp"
 
 namespace rvt::ifc::export_content {
 
@@ -335,6 +337,12 @@ void provide_standard_table_to_recovery() {
              for (const auto& row : standard_property_sets::all_sets()) names.emplace_back(row.name);
              return names;
          }});
+    research::partition_schema_mvp::types::provide_export_class_lookup(
+        [](std::string_view value, std::string_view category) -> std::optional<std::string> {
+            const auto entry = category_map::lookup_export_override_for(value, category);
+            if (!entry) return std::nullopt;
+            return std::string(entry->ifc_class);
+        });
 }
 
 void add_piece_sets(std::vector<IfcEntity>& entities, std::vector<PieceRecord> records) {

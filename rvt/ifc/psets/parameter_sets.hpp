@@ -45,7 +45,9 @@ void add_named_parameter_sets(std::vector<entities::IfcEntity>& entities,
                               std::vector<std::pair<entities::EntityIndex, std::vector<NamedProperty>>> pending);
 
 // Gives the recovery the standard property-set table, so that it reads the
-// parameters named like standard properties; called before a recovery runs.
+// parameters named like standard properties, and the IFC class lookup of
+// "Export to IFC As" values, so that it leaves out family instances
+// exported as spaces without a body; called before a recovery runs.
 void provide_standard_table_to_recovery();
 
 // An element exported as several products: its own entity and the piece

@@ -143,7 +143,7 @@ TEST(RealFiles, WhatAViewerShows) {
 
         const auto sets = attached_sets(model);
         std::map<std::string, std::size_t> classes, set_counts;
-        std::size_t products = 0, off_storey = 0, typed = 0, family_typed = 0;
+        std::size_t products = 0, off_storey = 0, typed = 0, family_typed = 0, phased = 0;
         std::vector<std::string> names;
         for (std::size_t i = 0; i < model.entities.size(); ++i) {
             const auto* p = model.entities[i].as<Element>();
@@ -173,6 +173,25 @@ TEST(RealFiles, WhatAViewerShows) {
                 const std::string* family = text(p->property_set, "FamilyName");
                 const std::string* type = text(p->property_set, "TypeName");
                 EXPECT_TRUE(family && *family == ft->first && type && *type == ft->second) << p->name;
+            }
+
+            // The Revit parameter sets name the type, its family and the
+            // phase the element was created in.
+            const auto label = [&](std::string_view set_name, std::string_view name) -> std::optional<std::string> {
+                const auto it = mine.find(std::string(set_name));
+                const auto* q = it == mine.end() ? nullptr : property(*it->second, name);
+                if (!q) return std::nullopt;
+                return q->value.text;
+            };
+            if (const auto type = mp::text_field(fields, "m_type_name")) {
+                EXPECT_EQ(label("Other", "Type"), std::string(*type)) << p->name;
+                if (const auto family = mp::text_field(fields, "m_family_name")) {
+                    EXPECT_EQ(label("Other", "Family"), std::string(*family)) << p->name;
+                }
+            }
+            if (const auto phase = mp::text_field(fields, "m_phase_created")) {
+                EXPECT_EQ(label("Phasing", "Phase Created"), std::string(*phase)) << p->name;
+                ++phased;
             }
 
             // A door or window whose cut loop the file holds carries its
@@ -263,8 +282,9 @@ TEST(RealFiles, WhatAViewerShows) {
         const auto allowed = kOffStoreyAllowed.find(file_name);
         EXPECT_LE(off_storey, allowed == kOffStoreyAllowed.end() ? 0u : allowed->second);
 
-        std::cout << fmt::format("{}: release {}, {} products ({} typed, {} with family and type), {} off storey, {} fillers\n",
-                                 file_name, model.release_year.value_or(0), products, typed, family_typed, off_storey, fillers);
+        std::cout << fmt::format(
+            "{}: release {}, {} products ({} typed, {} with family and type, {} with their phase), {} off storey, {} fillers\n",
+            file_name, model.release_year.value_or(0), products, typed, family_typed, phased, off_storey, fillers);
         for (const auto& s : model.storeys) std::cout << fmt::format("  storey {} at {:.4} ft\n", s.name, s.elevation);
         for (const auto& [c, n] : classes) std::cout << fmt::format("  {} x{}\n", c, n);
         for (const auto& n : names) std::cout << "  product " << n << "\n";

@@ -137,7 +137,7 @@ std::vector<DecodedElement*> without_type_name(Lists lists) {
 
 void attach_type_materials(const RecoverySteps& steps, StepContext& context, Lists lists, ElementList& doors,
                            ElementList& windows, ElementList& columns, ElementList& instances) {
-    const MaterialNames names =
+    MaterialNames names =
         steps.type_material_names ? steps.type_material_names(context.file, context.release) : MaterialNames{};
     std::set<std::uint32_t> per_instance;
     std::set<std::uint32_t> unread;

@@ -231,4 +231,39 @@ void attach_panel_wall_types(RevitFile& file, std::uint32_t release, Elements pa
     mark_panel_walls(panels, layered);
 }
 
+void attach_native_type_names(std::uint32_t release, std::vector<DecodedElement>& elements, const NativeTypeRead& read) {
+    native_element_types::Wanted wanted;
+    std::vector<DecodedElement*> selected;
+    for (auto& e : elements) {
+        const std::string_view c = e.class_name;
+        const bool kind = c == "Level" || c == "Pipe" || (release == 2024 && (c == "WallSweep" || c == "Ramp"));
+        if (!kind || !e.id || !without_any(e, {"m_type_name", "m_element_name"})) continue;
+        wanted.insert_or_assign(*e.id, e.class_name);
+        selected.push_back(&e);
+    }
+    if (wanted.empty()) return;
+    const auto found = read(wanted);
+    if (!found) return;
+    // Only the selected elements are typed: one that another step named
+    // keeps its one type name.
+    for (auto* p : selected) {
+        auto& e = *p;
+        const auto it = found->find(*e.id);
+        if (it == found->end() || it->second.first > 0xFFFFFFFFull) continue;
+        const auto type = static_cast<std::uint32_t>(it->second.first);
+        if (e.class_name == "WallSweep") {
+            name_with_type(e, type, it->second.second, "Wall Sweep", "system_family_by_category");
+            continue;
+        }
+        push(e.fields, "m_type_id", element_ref(type));
+        push(e.fields, "m_type_name", InstanceField::text_value(it->second.second));
+    }
+}
+
+void attach_native_type_names(RevitFile& file, std::uint32_t release, std::vector<DecodedElement>& elements) {
+    attach_native_type_names(release, elements, [&](const native_element_types::Wanted& wanted) {
+        return native_element_types::system_type_names(file, wanted);
+    });
+}
+
 }  // namespace rvt::research::partition_schema_mvp::types

@@ -1,16 +1,19 @@
 #pragma once
 // Types of 2024 to 2027 elements that the general type picks miss, found by
 // what kind of type their references name: the model text types of generic
-// models, the wall sweep types of wall sweeps (2024), and the layered wall
-// types of curtain panels that are walls (2024 to 2027).
+// models, the wall sweep types of wall sweeps (2024), the layered wall
+// types of curtain panels that are walls (2024 to 2027), and the system
+// types of levels, pipes, ramps and wall sweeps from their native records.
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <set>
 #include <vector>
 
 #include "rvt/elements.hpp"
+#include "rvt/research/native_element_types.hpp"
 #include "rvt/research/partition_schema_mvp/types.hpp"
 
 namespace rvt {
@@ -44,5 +47,13 @@ void mark_panel_walls(Elements panels, const std::set<std::uint32_t>& layered);
 // Names the curtain panels (given without a type name) of layered wall
 // types and marks them as walls.
 void attach_panel_wall_types(RevitFile& file, std::uint32_t release, Elements panels);
+
+// Levels and pipes (and, in 2024 files, ramps and wall sweeps) that no other
+// step named take the type their native record links them to; a wall sweep
+// also takes its system family.
+using NativeTypeRead = std::function<std::expected<native_element_types::TypeNames, rvt::error::Error>(
+    const native_element_types::Wanted&)>;
+void attach_native_type_names(std::uint32_t release, std::vector<DecodedElement>& elements, const NativeTypeRead& read);
+void attach_native_type_names(RevitFile& file, std::uint32_t release, std::vector<DecodedElement>& elements);
 
 }  // namespace rvt::research::partition_schema_mvp::types

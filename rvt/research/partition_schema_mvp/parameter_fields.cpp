@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <map>
-#include <mutex>
 #include <set>
 #include <utility>
 
@@ -10,6 +9,7 @@
 #include "rvt/research/partition_phases.hpp"
 #include "rvt/research/partition_schema_mvp.hpp"
 #include "rvt/research/partition_schema_mvp/fields.hpp"
+#include "rvt/research/partition_schema_mvp/handed_down.hpp"
 
 namespace rvt::research::partition_schema_mvp::parameters {
 
@@ -18,6 +18,7 @@ namespace {
 namespace pp = partition_parameters;
 
 constexpr std::string_view kNamedPrefix = "m_named_parameter:";
+constexpr std::string_view kFireRating = "m_type_parameter:Fire Rating";
 
 template <typename F>
 void each(Groups groups, F&& f) {
@@ -105,28 +106,16 @@ void attach_phases_created(RevitFile& file, Groups groups) {
 
 namespace {
 
-std::mutex& table_mutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::shared_ptr<const StandardTable>& table_slot() {
-    static std::shared_ptr<const StandardTable> slot;
+HandedDown<StandardTable>& table_slot() {
+    static HandedDown<StandardTable> slot;
     return slot;
 }
 
 }  // namespace
 
-void provide_standard_table(StandardTable table) {
-    auto shared = std::make_shared<const StandardTable>(std::move(table));
-    const std::lock_guard lock(table_mutex());
-    table_slot() = std::move(shared);
-}
+void provide_standard_table(StandardTable table) { table_slot().provide(std::move(table)); }
 
-std::shared_ptr<const StandardTable> standard_table() {
-    const std::lock_guard lock(table_mutex());
-    return table_slot();
-}
+std::shared_ptr<const StandardTable> standard_table() { return table_slot().get(); }
 
 bool names_a_property(std::string_view name) {
     if (name == "IsExternal" || name.ends_with(".IsExternal")) return true;
@@ -185,6 +174,35 @@ void attach_named_parameters(RevitFile& file, std::uint32_t release, Groups grou
             if (auto converted_value = converted(value->second, entry.kind))
                 push(element.fields, field, std::move(*converted_value));
         }
+    });
+}
+
+void attach_saved_fire_ratings(std::uint32_t release, Groups groups, const SavedValuesRead& read) {
+    if (release < 2024 || release > 2027) return;
+    std::set<std::uint64_t> wanted;
+    each(groups, [&](const DecodedElement& e) {
+        if (e.id && !has_field(e.fields, kFireRating)) wanted.insert(*e.id);
+    });
+    if (wanted.empty()) return;
+    const auto values = read(wanted);
+    if (!values) return;
+    each(groups, [&](DecodedElement& e) {
+        if (!e.id || !wanted.contains(*e.id)) return;
+        const auto found = values->by_element.find(*e.id);
+        if (found == values->by_element.end()) return;
+        for (const auto& p : found->second) {
+            const auto* text = p.name == "Fire Rating" ? p.value.as_str() : nullptr;
+            if (!text || text->empty()) continue;
+            push(e.fields, kFireRating, InstanceField::text_value(*text));
+            return;
+        }
+    });
+}
+
+void attach_saved_fire_ratings(RevitFile& file, std::uint32_t release, Groups groups) {
+    const auto fire_rating = [](std::string_view name) { return name == "Fire Rating"; };
+    attach_saved_fire_ratings(release, groups, [&](const std::set<std::uint64_t>& ids) {
+        return native_element_parameters::read_property_values(file, ids, fire_rating, fire_rating);
     });
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // Parameter values that files of release 2024 and later store per element,
 // written as instance fields: the "Serial Number" text, the phase each
-// element was created in, and the values of parameters named like the
-// properties of the standard IFC property sets.
+// element was created in, the "Fire Rating" of doors and windows, and the
+// values of parameters named like the properties of the standard IFC
+// property sets.
 
 #include <cstdint>
+#include <expected>
+#include <set>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +17,8 @@
 #include <vector>
 
 #include "rvt/elements.hpp"
+#include "rvt/error.hpp"
+#include "rvt/research/native_element_parameters.hpp"
 
 namespace rvt {
 class RevitFile;
@@ -28,6 +33,14 @@ void attach_serial_numbers(RevitFile& file, std::uint32_t release, Groups groups
 
 // m_phase_created on every element whose record names exactly one phase.
 void attach_phases_created(RevitFile& file, Groups groups);
+
+// m_type_parameter:Fire Rating (releases 2024 to 2027) on the doors and
+// windows without one, from the first non-empty "Fire Rating" text saved
+// with the element or its type.
+using SavedValuesRead = std::function<std::expected<native_element_parameters::ElementParameters, rvt::error::Error>(
+    const std::set<std::uint64_t>& ids)>;
+void attach_saved_fire_ratings(std::uint32_t release, Groups groups, const SavedValuesRead& read);
+void attach_saved_fire_ratings(RevitFile& file, std::uint32_t release, Groups groups);
 
 // What the named parameters need of the standard property set table: the
 // kind code of a typed property of a set (0 Boolean, 1 Identifier, 2 Label,

@@ -3,6 +3,7 @@
 #include <limits>
 
 
+#include "rvt/reader.hpp"
 #include "rvt/research/native_column_joins.hpp"
 #include "rvt/research/native_element_parameters.hpp"
 #include "rvt/research/native_instance_types.hpp"
@@ -19,7 +20,9 @@
 #include "rvt/research/partition_schema_mvp/parameter_fields.hpp"
 #include "rvt/research/partition_type_materials.hpp"
 #include "rvt/research/partition_schema_mvp/parameters.hpp"
+#include "rvt/research/partition_schema_mvp/type_filters.hpp"
 #include "rvt/research/partition_schema_mvp/types.hpp"
+#include "rvt/research/partition_materials.hpp"
 #include "rvt/research/partition_schema_mvp/wall_joins.hpp"
 #include "rvt/research/partition_schema_mvp/wall_profiles.hpp"
 #include "rvt/research/partition_schema_mvp/walls.hpp"
@@ -164,6 +167,10 @@ const RecoverySteps& standard_steps() {
         s.type_material_names = partition_type_materials::type_material_names;
         s.unset_material_types = partition_type_materials::unset_material_types;
         s.attach_type_materials = materials::attach_type_materials;
+        s.refine_type_materials = [](RevitFile& file, std::uint32_t release, MaterialNames& names, Lists lists) {
+            auto refined = materials::refine_type_materials(file, release, names, lists);
+            return std::pair{std::move(refined.per_instance), std::move(refined.dropped)};
+        };
         s.joined_wall_materials = materials::attach_joined_wall_materials;
         s.column_joins = [](RevitFile& file, const std::set<std::uint64_t>& columns) -> Result<ColumnJoins> {
             auto found = native_column_joins::joins(file, columns);
@@ -204,6 +211,52 @@ const RecoverySteps& standard_steps() {
         s.attach["attach_named_parameters"] = [](StepContext& c, Lists lists) {
             if (const auto table = parameters::standard_table()) parameters::attach_named_parameters(c.file, c.release, lists, *table);
         };
+        // The phase each element was created in, by its name, from the
+        // file's phase filter (2015 to 2023 files).
+        s.phases_created = [](RevitFile& file) {
+            std::map<std::uint32_t, std::string> out;
+            const auto filter = file.memoised_phase_filter();
+            if (!filter) return out;
+            for (const auto& p : filter->element_phases) {
+                const auto name = filter->phase_names.find(p.created);
+                if (p.id > std::numeric_limits<std::uint32_t>::max() || name == filter->phase_names.end()) continue;
+                out.insert_or_assign(static_cast<std::uint32_t>(p.id), name->second);
+            }
+            return out;
+        };
+        s.attach["attach_saved_fire_ratings"] = [](StepContext& c, Lists lists) {
+            parameters::attach_saved_fire_ratings(c.file, c.release, lists);
+        };
+        s.attach["attach_native_type_names"] = [](StepContext& c, Lists lists) {
+            if (!lists.empty()) types::attach_native_type_names(c.file, c.release, *lists[0]);
+        };
+        s.attach["without_bodiless_family_spaces"] = [](StepContext& c, Lists lists) {
+            if (!lists.empty()) types::without_bodiless_family_spaces(c.file, *lists[0]);
+        };
+        s.attach["without_invisible_plumbing_fixture_types"] = [](StepContext& c, Lists lists) {
+            if (!lists.empty()) types::without_invisible_plumbing_fixture_types(c.file, c.release, *lists[0]);
+        };
+        s.attach["attach_rendered_content_materials"] = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) materials::attach_rendered_content_materials(c.file, *list);
+        };
+        s.instance_parameter_material_names = [](RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>& types,
+                                                 Lists lists) {
+            return materials::instance_parameter_material_names(file, release, types, lists);
+        };
+        s.material_names = [](RevitFile& file, std::uint32_t release,
+                              const std::set<std::uint32_t>& declared) -> Result<std::map<std::uint32_t, std::string>> {
+            return partition_materials::scan_material_names(file, release, declared);
+        };
+        s.materials_32 = [](RevitFile& file, std::uint32_t release,
+                            const std::set<std::uint32_t>& declared) -> Result<std::map<std::uint32_t, std::string>> {
+            return partition_materials::scan_materials_32(file, release, declared).names;
+        };
+        s.materials_from_records = [](RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>&,
+                                      const std::set<std::uint32_t>& ids,
+                                      const std::map<std::uint32_t, std::string>& names) -> Result<ElementList> {
+            return materials::materials_from_records(ids, names, partition_materials::scan_material_appearances(file, release, ids));
+        };
+        s.materials_from_names = [](const NameCandidates& candidates) { return materials::materials_from_names(candidates); };
         s.sketch_plan_profiles = [](RevitFile& file, std::uint32_t release, std::span<const PartitionElementRecord>,
                                     const std::map<std::uint32_t, std::array<double, 4>>& boxes,
                                     std::span<const PartitionElementRecord> sketch_lines) {

@@ -144,13 +144,13 @@ struct RecoverySteps {
     // Section 61: per type id its text parameters by name.
     std::function<Result<std::map<std::uint32_t, std::map<std::string, std::string>>>(RevitFile&, std::uint32_t)>
         type_text_parameters;
-    // Sections 65 and 67: the material names of types, which of them are
-    // read per instance and which door and window types were not read, the
+    // Sections 65 and 67: the material names of types, corrected in place by
+    // the refinement, which of them are read per instance and which door and
+    // window types were dropped from them, the
     // per-instance material names, the types without a set material and the
     // materials the steps take from joins.
     std::function<MaterialNames(RevitFile&, std::uint32_t)> type_material_names;
-    std::function<std::pair<std::set<std::uint32_t>, std::set<std::uint32_t>>(RevitFile&, std::uint32_t, const MaterialNames&,
-                                                                              Lists)>
+    std::function<std::pair<std::set<std::uint32_t>, std::set<std::uint32_t>>(RevitFile&, std::uint32_t, MaterialNames&, Lists)>
         refine_type_materials;
     std::function<void(const MaterialNames&, ElementList&)> attach_type_materials;
     std::function<MaterialNames(RevitFile&, std::uint32_t, const std::set<std::uint32_t>&, Lists)>

@@ -7,7 +7,11 @@
 
 #include "rvt/research/partition_compound_structure.hpp"
 #include "rvt/research/partition_materials.hpp"
+#include "rvt/research/partition_schema_mvp/fields.hpp"
 #include "rvt/research/partition_schema_mvp/layers.hpp"
+#include "rvt/research/partition_schema_mvp/materials.hpp"
+#include "rvt/research/tests/native_graph_fixtures.hpp"
+#include "rvt/research/tests/partition_file_fixture.hpp"
 #include "rvt/research/tests/scanner_fixtures.hpp"
 
 namespace {
@@ -303,6 +307,94 @@ TEST(SlabLayers, AttachToFloorsRoofsAndCeilings) {
     const auto read = layers::element_layers_from_fields(floor.fields);
     ASSERT_TRUE(read && read->stacked);
     EXPECT_EQ(read->bands[1].name, "Concrete");
+}
+
+}  // namespace
+
+namespace {
+
+namespace mat = rvt::research::partition_schema_mvp::materials;
+using rvt::DecodedElement;
+using NameBucket = rvt::research::partition_name_candidates::NameBucket;
+
+std::vector<std::string> field_texts(const DecodedElement& e) {
+    std::vector<std::string> out;
+    for (const auto& [n, v] : e.fields)
+        if (v.kind == InstanceField::Kind::Text) out.push_back(n + "=" + v.text);
+        else if (v.kind == InstanceField::Kind::Integer) out.push_back(n + "=" + std::to_string(v.value));
+        else if (v.kind == InstanceField::Kind::Float) out.push_back(n + "=" + std::to_string(v.number));
+    return out;
+}
+
+TEST(MaterialElements, FromRecordsAndFromNames) {
+    using S = std::vector<std::string>;
+    const pm::MaterialNames names{{10, "Glass"}, {12, "Oak"}};
+    const pm::Appearances looks{{10, {0.25f, 64, 0x302010u}}, {11, {0.5f, 0, 0xFFu}}};
+    const auto made = mat::materials_from_records({10, 11, 12}, names, looks);
+    ASSERT_EQ(made.size(), 2u);  // 11 has no name
+    EXPECT_EQ(made[0].class_name, "Material");
+    EXPECT_EQ(made[0].id, 10u);
+    EXPECT_EQ(field_texts(made[0]), (S{"m_name=Glass", "m_color=" + std::to_string(0x302010), "m_transparency=0.250000",
+                                       "m_source=partition_materials"}));
+    EXPECT_EQ(made[0].fields[1].second.width, 4u);
+    EXPECT_EQ(field_texts(made[1]), (S{"m_name=Oak", "m_source=partition_materials"}));
+    EXPECT_EQ(made[1].provenance.decoder, "partition_materials::material_record");
+    EXPECT_FLOAT_EQ(made[1].provenance.confidence, 0.9f);
+
+    const std::set<std::pair<NameBucket, std::string>> candidates{
+        {NameBucket::Material, "Concrete"},     {NameBucket::Material, "  Brick  "},        {NameBucket::Material, "Default Wall"},
+        {NameBucket::Material, "Generic Material"}, {NameBucket::Material, "ab"},          {NameBucket::Material, "mats/brick.png"},
+        {NameBucket::Room, "Kitchen"},          {NameBucket::Material, "Gypsum Board"}};
+    const auto named = mat::materials_from_names(candidates);
+    S accepted;
+    for (const auto& e : named) accepted.push_back(e.fields[0].second.text);
+    EXPECT_EQ(accepted, (S{"  Brick  ", "Concrete", "Gypsum Board"}));
+    ASSERT_EQ(named.size(), 3u);
+    EXPECT_FALSE(named[2].id);
+    EXPECT_EQ(named[2].offset, 2u);
+    EXPECT_EQ(named[2].end, 2u);
+    EXPECT_EQ(named[2].provenance.offset, 2u);
+    EXPECT_EQ(named[2].provenance.decoder, "partition_schema_mvp::material_name");
+    EXPECT_EQ(field_texts(named[2]), (S{"m_name=Gypsum Board", "m_source=partition_schema_mvp"}));
+}
+
+TEST(MaterialElements, InstanceParametersNameKnownMaterials) {
+    namespace ngf = native_graph_fixture;
+    Stream s;
+    material64(s, 0, 700, "Glass");
+    material64(s, 300, 701, "Brick");
+    s.resize(600);
+    auto file = partition_fixture::open_file({.year = 2024, .declared = {700, 701}, .partitions = {{"Partitions/1", s.bytes()}}});
+    const auto instance = [](std::uint64_t self, std::vector<std::int64_t> materials) {
+        std::vector<ngf::Fv> params;
+        for (const auto m : materials) params.push_back(ngf::obj({{"m_elemId", ngf::id(m)}}));
+        return ngf::record(self, "FamilyInstance",
+                           {ngf::object("FamilyInstance", {{"m_pInstParams", ngf::obj({{"offset", ngf::u(8)}})}}),
+                            ngf::object("FamilyParams", {{"m_params", ngf::list(std::move(params))}})},
+                           {{.source = 0, .offset = 8, .target = 1}});
+    };
+    ngf::FakeWalk walk;
+    walk.records = {instance(1, {701, 702, 701, 700}), instance(2, {702}), instance(3, {700})};
+    const auto typed = [](std::uint32_t id, std::uint32_t type) {
+        DecodedElement e;
+        e.class_name = "Column";
+        e.id = id;
+        e.fields.emplace_back("m_type_id", rvt::research::partition_schema_mvp::element_ref(type));
+        return e;
+    };
+    std::vector<DecodedElement> columns{typed(1, 50), typed(2, 50)};
+    std::vector<DecodedElement> others{typed(3, 51), typed(4, 52)};
+    std::array<std::vector<DecodedElement>*, 2> groups{&columns, &others};
+
+    EXPECT_TRUE(mat::instance_parameter_material_names(file, 2024, {60}, groups, walk.walk()).empty());
+    EXPECT_EQ(walk.walks, 0);
+
+    const auto found = mat::instance_parameter_material_names(file, 2024, {50, 51}, groups, walk.walk());
+    EXPECT_EQ(found, (mat::ElementMaterialNames{{1, {"Brick", "Glass"}}, {3, {"Glass"}}}));
+    ASSERT_EQ(walk.asked.size(), 1u);
+    EXPECT_EQ(walk.asked[0], (std::set<std::uint64_t>{1, 2, 3}));
+    walk.fail = true;
+    EXPECT_TRUE(mat::instance_parameter_material_names(file, 2024, {50}, groups, walk.walk()).empty());
 }
 
 }  // namespace

@@ -200,3 +200,55 @@ TEST(ParameterFields, TheNamedParameterStepReadsTheProvidedTable) {
     EXPECT_EQ(steps.parameters.standard_sets(), std::vector<std::string>{"Pset_WallCommon"});
     pm::provide_standard_table(before ? *before : pm::StandardTable{});
 }
+
+namespace {
+
+rvt::research::native_element_parameters::ElementParameter saved(std::optional<std::string> name, rvt::research::graph_value::Fv value) {
+    rvt::research::native_element_parameters::ElementParameter p;
+    p.name = std::move(name);
+    p.value = std::move(value);
+    return p;
+}
+
+}  // namespace
+
+TEST(ParameterFields, SavedFireRatingsOfDoorsAndWindows) {
+    using rvt::research::graph_value::Fv;
+    namespace ep = rvt::research::native_element_parameters;
+    std::vector<DecodedElement> doors{element("Door", 1), element("Door", 2), element("Door", 3), element("Door", 4)};
+    doors[1].fields.emplace_back("m_type_parameter:Fire Rating", InstanceField::text_value("EI 30"));
+    doors[3].id.reset();
+    std::vector<DecodedElement> windows{element("Window", 5), element("Window", 6)};
+    std::vector<std::set<std::uint64_t>> asked;
+    const auto read = [&](const std::set<std::uint64_t>& ids) -> std::expected<ep::ElementParameters, rvt::error::Error> {
+        asked.push_back(ids);
+        ep::ElementParameters out;
+        out.by_element[1] = {saved("Fire Rating", Fv::f64(60))};  // a number is not a rating
+        out.by_element[2] = {saved("Fire Rating", Fv::str("EI 90"))};
+        out.by_element[3] = {saved(std::nullopt, Fv::str("x")), saved("Fire Rating", Fv::str("")),
+                             saved("Fire Rating", Fv::str("EI 60")), saved("Fire Rating", Fv::str("EI 120"))};
+        out.by_element[5] = {saved("Fire rating", Fv::str("EI 15")), saved("Fire Rating", Fv::str("EI 45"))};
+        return out;
+    };
+    std::array<std::vector<DecodedElement>*, 2> groups{&doors, &windows};
+
+    pm::attach_saved_fire_ratings(2023, groups, read);
+    EXPECT_TRUE(asked.empty());
+
+    pm::attach_saved_fire_ratings(2024, groups, read);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], (std::set<std::uint64_t>{1, 3, 5, 6}));
+    using S = std::vector<std::string>;
+    EXPECT_TRUE(shown(doors[0]).empty());
+    EXPECT_EQ(shown(doors[1]), (S{"m_type_parameter:Fire Rating=EI 30"}));
+    EXPECT_EQ(shown(doors[2]), (S{"m_type_parameter:Fire Rating=EI 60"}));
+    EXPECT_TRUE(shown(doors[3]).empty());
+    EXPECT_EQ(shown(windows[0]), (S{"m_type_parameter:Fire Rating=EI 45"}));
+    EXPECT_TRUE(shown(windows[1]).empty());
+
+    // A failing read changes nothing.
+    pm::attach_saved_fire_ratings(2027, groups, [](const std::set<std::uint64_t>&) -> std::expected<ep::ElementParameters, rvt::error::Error> {
+        return std::unexpected(rvt::error::Error::invalid_input("no definitions"));
+    });
+    EXPECT_EQ(doors[0].fields.size(), 0u);
+}

@@ -256,3 +256,55 @@ TEST(KindTypes, CurtainPanelsOfLayeredWallTypes) {
 }
 
 }  // namespace
+
+TEST(KindTypes, NativeTypesOfLevelsPipesRampsAndSweeps) {
+    const auto with = [](DecodedElement e, std::string field) {
+        e.fields.emplace_back(std::move(field), InstanceField::text_value("set"));
+        return e;
+    };
+    const std::vector<DecodedElement> original{listed("Level", 1),
+                                               listed("Pipe", 2),
+                                               listed("Ramp", 3),
+                                               listed("WallSweep", 4),
+                                               with(listed("Level", 5), "m_type_name"),
+                                               with(listed("Pipe", 6), "m_element_name"),
+                                               listed("Pipe", std::nullopt),
+                                               listed("Wall", 8),
+                                               listed("Pipe", 9),
+                                               listed("Pipe", 10)};
+    std::vector<rvt::research::native_element_types::Wanted> asked;
+    const auto read = [&](const rvt::research::native_element_types::Wanted& wanted)
+        -> std::expected<rvt::research::native_element_types::TypeNames, rvt::error::Error> {
+        asked.push_back(wanted);
+        // Pipe 9 is not resolved; pipe 10's type does not fit 32 bits.
+        return rvt::research::native_element_types::TypeNames{
+            {1, {100, "Level 1 Head"}}, {2, {200, "Standard"}}, {3, {300, "Ramp 1"}}, {4, {400, "Cornice"}},
+            {5, {100, "Other"}},        {10, {1ull << 32, "Wide"}}};
+    };
+
+    auto later = original;
+    ty::attach_native_type_names(2025, later, read);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], (rvt::research::native_element_types::Wanted{{1, "Level"}, {2, "Pipe"}, {9, "Pipe"}, {10, "Pipe"}}));
+
+    auto group = original;
+    ty::attach_native_type_names(2024, group, read);
+    EXPECT_EQ(asked[1], (rvt::research::native_element_types::Wanted{
+                            {1, "Level"}, {2, "Pipe"}, {3, "Ramp"}, {4, "WallSweep"}, {9, "Pipe"}, {10, "Pipe"}}));
+    using S = std::vector<std::string>;
+    EXPECT_EQ(type_fields(group[0]), (S{"m_type_id=100", "m_type_name=Level 1 Head"}));
+    EXPECT_EQ(type_fields(group[2]), (S{"m_type_id=300", "m_type_name=Ramp 1"}));
+    EXPECT_EQ(type_fields(group[3]), (S{"m_type_id=400", "m_type_name=Cornice", "m_family_name=Wall Sweep",
+                                        "m_family_name_source=system_family_by_category"}));
+    EXPECT_EQ(group[4].fields.size(), 1u);
+    EXPECT_EQ(group[5].fields.size(), 1u);
+    EXPECT_TRUE(group[8].fields.empty());
+    EXPECT_TRUE(group[9].fields.empty());
+
+    // A failing read writes nothing.
+    group = original;
+    ty::attach_native_type_names(2024, group, [](const auto&) -> std::expected<rvt::research::native_element_types::TypeNames, rvt::error::Error> {
+        return std::unexpected(rvt::error::Error::invalid_input("record budget exhausted"));
+    });
+    for (std::size_t k = 0; k < group.size(); ++k) EXPECT_EQ(group[k].fields.size(), original[k].fields.size()) << k;
+}

@@ -6,6 +6,7 @@
 #include "rvt/research/partition_schema_mvp/fields.hpp"
 #include "rvt/research/partition_materials.hpp"
 #include "rvt/research/partition_schema_mvp/materials.hpp"
+#include "rvt/research/tests/native_graph_fixtures.hpp"
 #include "rvt/research/tests/partition_file_fixture.hpp"
 #include "rvt/research/tests/scanner_fixtures.hpp"
 
@@ -194,6 +195,123 @@ TEST(TypeMaterials, CurtainMembersFromTheirTypesDataObjects) {
         EXPECT_TRUE(shown(others[3]).empty());        // 999 is no named material
         EXPECT_TRUE(shown(others[4]).empty());
     }
+}
+
+TEST(TypeMaterials, RenderedContentShowsTheUnnamedMaterial) {
+    namespace ngf = native_graph_fixture;
+    ngf::FakeWalk walk;
+    const auto symbol = [](std::uint64_t self, std::int64_t family) {
+        return ngf::record(self, "FamilySymbol", {ngf::object("FamilySymbol", {{"m_familyId", ngf::id(family)}})});
+    };
+    walk.records = {symbol(10, 5), symbol(12, 6), ngf::record(5, "Family", {ngf::object("Family", {{"m_eRenderModelType", ngf::i(4)}})}),
+                    ngf::record(6, "Family", {ngf::object("Family", {{"m_eRenderModelType", ngf::i(3)}})})};
+    auto file = ngf::small_file(2024);
+    const std::vector<DecodedElement> original{element("Entourage", 1, {type_of(10), material("Glass"), material("Metal")}),
+                                               element("Entourage", 2, {type_of(10)}),
+                                               element("Furniture", 3, {type_of(12), material("Wood")}),
+                                               element("Furniture", 4, {material("Oak")})};
+    auto list = original;
+    ma::attach_rendered_content_materials(file, list, walk.walk());
+    EXPECT_EQ(shown(list[0]), (Strings{"<Unnamed>"}));
+    EXPECT_TRUE(shown(list[1]).empty());
+    EXPECT_EQ(shown(list[2]), (Strings{"Wood"}));
+    EXPECT_EQ(shown(list[3]), (Strings{"Oak"}));
+    ASSERT_EQ(walk.asked.size(), 2u);
+    EXPECT_EQ(walk.asked[0], (std::set<std::uint64_t>{10, 12}));
+
+    list = original;
+    walk.fail = true;
+    ma::attach_rendered_content_materials(file, list, walk.walk());
+    EXPECT_EQ(shown(list[0]), (Strings{"Glass", "Metal"}));
+}
+
+TEST(TypeMaterials, RefinedByTheTypesGeometryTablesAndFamilies) {
+    namespace tm = rvt::research::native_type_materials;
+    std::vector<std::set<std::uint64_t>> asked_families;
+    ma::RefineReads reads;
+    reads.material_names = [] { return std::optional(rvt::research::partition_materials::MaterialNames{{1, "A"}, {2, "B"}, {3, "Hidden"}}); };
+    reads.geometry_maps = [](const std::set<std::uint64_t>&, const std::set<std::uint32_t>& known) -> std::expected<tm::GeometryMaps, rvt::error::Error> {
+        EXPECT_EQ(known, (std::set<std::uint32_t>{1, 2, 3}));
+        tm::GeometryMaps maps;
+        maps.mapped = {10, 11, 12, 13, 14, 15, 16, 18};
+        maps.maps = {{10, {90, {1}, false}}, {11, {90, {1}, false}}, {12, {90, {1}, false}}, {13, {90, {3}, true}},
+                     {14, {90, {3}, false}}, {15, {90, {4}, false}}, {16, {91, {1, 2}, true}}};
+        maps.families = {{18, {92, true}}};
+        return maps;
+    };
+    reads.family_facts = [&](const std::set<std::uint64_t>& families) {
+        asked_families.push_back(families);
+        return std::map<std::uint64_t, ma::FamilyMaterialFacts>{{90, {{3}, ma::UnnamedForm::Visible}}};
+    };
+    const ma::TypeMaterialMap original{{10, {"A"}}, {11, {"B"}},     {12, {"A", "A"}}, {13, {"Hidden"}}, {14, {"Hidden"}},
+                                       {15, {"C"}}, {17, {}},        {18, {}}};
+    std::vector<DecodedElement> instances{element("Furniture", 1, {type_of(10)}), element("Furniture", 2, {type_of(16)})};
+    std::array<std::vector<DecodedElement>*, 1> groups{&instances};
+
+    auto map = original;
+    const auto refined = ma::refine_type_materials(2025, map, groups, reads);
+    EXPECT_EQ(map, (ma::TypeMaterialMap{{10, {"A"}},
+                                        {11, {"A"}},
+                                        {12, {"A", "A"}},
+                                        {13, {"<Unnamed>"}},
+                                        {14, {"Hidden"}},
+                                        {15, {"C"}},
+                                        {16, {"A", "B"}},
+                                        {18, {}}}));
+    EXPECT_EQ(refined.dropped, (std::set<std::uint32_t>{17}));
+    EXPECT_EQ(refined.per_instance, (std::set<std::uint32_t>{16}));
+    ASSERT_EQ(asked_families.size(), 1u);
+    EXPECT_EQ(asked_families[0], (std::set<std::uint64_t>{90, 91, 92}));
+
+    map = original;
+    EXPECT_TRUE(ma::refine_type_materials(2022, map, groups, reads).dropped.empty());
+    EXPECT_TRUE(map.contains(17));
+
+    // Without the material names the refinement only drops (2023 to 2027).
+    reads.material_names = [] { return std::optional<rvt::research::partition_materials::MaterialNames>{}; };
+    map = original;
+    EXPECT_EQ(ma::refine_type_materials(2024, map, groups, reads).dropped, (std::set<std::uint32_t>{17, 18}));
+    map = original;
+    EXPECT_TRUE(ma::refine_type_materials(2022, map, groups, reads).dropped.empty());
+    EXPECT_EQ(map, original);
+}
+
+TEST(TypeMaterials, FamilyFactsFromOwnAndNestedForms) {
+    namespace ff = rvt::research::native_family_forms;
+    const auto form = [](std::optional<std::int64_t> material, std::optional<std::int64_t> visibility = std::nullopt,
+                         std::optional<std::uint64_t> parameter = std::nullopt, bool cutting = false) {
+        return ff::ModelForm{material, visibility, parameter, cutting};
+    };
+    ff::Document nested_doc;
+    nested_doc.forms = {form(3, std::nullopt, 70), form(6)};
+    nested_doc.parameter_names = {{70, "Show Shelf"}};
+    const std::map<std::uint64_t, ff::Document> nested{{500, nested_doc}};
+
+    ff::Document own;  // a hidden material, a visible one and a visible form without material
+    own.forms = {form(3, 0), form(1), form(-1), form(-1, std::nullopt, std::nullopt, true)};
+    ff::Document hidden_unnamed;  // its only unnamed form is hidden
+    hidden_unnamed.forms = {form(-1, 0), form(2)};
+    ff::Document nesting;  // the nested shelf is switched off by the host's parameter of the same caption
+    nesting.forms = {form(5)};
+    nesting.nested = {{{{7, 0}}, 40, true}};
+    nesting.symbols = {{40, {500, {{7, 1}}}}};
+    nesting.parameter_names = {{7, "Show Shelf"}};
+    ff::Document by_symbol = nesting;  // the instance sets nothing: the symbol's 1 shows the shelf
+    by_symbol.nested[0].parameters.clear();
+    ff::Document voids;
+    voids.forms = {form(-1, std::nullopt, std::nullopt, true)};
+    ff::Document incomplete;
+    incomplete.forms = {form(2)};
+    incomplete.undecoded = true;
+
+    using F = ma::FamilyMaterialFacts;
+    EXPECT_EQ(ma::family_material_facts(own, nested), (F{{3}, ma::UnnamedForm::Visible}));
+    EXPECT_EQ(ma::family_material_facts(hidden_unnamed, nested), (F{{}, ma::UnnamedForm::None}));
+    EXPECT_EQ(ma::family_material_facts(nesting, nested), (F{{3}, ma::UnnamedForm::Possible}));
+    EXPECT_EQ(ma::family_material_facts(by_symbol, nested), (F{{}, ma::UnnamedForm::Possible}));
+    EXPECT_EQ(ma::family_material_facts(voids, nested), (F{{}, ma::UnnamedForm::None}));
+    EXPECT_EQ(ma::family_material_facts(incomplete, nested), (F{{}, ma::UnnamedForm::Possible}));
+    EXPECT_FALSE(ma::family_material_facts(ff::Document{}, nested));
 }
 
 }  // namespace
