@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "rvt/ifc/psets/revit_property_sets.hpp"
+
 namespace rvt::ifc {
 
 using entities::Element;
@@ -41,8 +43,10 @@ bool is_replaceable_box(std::string_view class_name, const std::vector<Property>
 }  // namespace saved_meshes
 
 namespace revit_property_sets {
-std::expected<void, rvt::error::Error> attach(RevitFile&, IfcModel&) {
-    return std::unexpected(not_available("the Revit property sets pass"));
+std::expected<void, rvt::error::Error> attach(RevitFile& file, IfcModel& model) {
+    auto counts = attach_counted(file, model);
+    if (!counts) return std::unexpected(std::move(counts.error()));
+    return {};
 }
 }  // namespace revit_property_sets
 

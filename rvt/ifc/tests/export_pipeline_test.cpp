@@ -347,7 +347,9 @@ TEST(Pipeline, OptionPassesThatAreNotAvailableLeaveFailureNotes) {
     ASSERT_TRUE(run) << run.error().text();
     std::vector<std::size_t> tags;
     for (const auto& n : run->notes) tags.push_back(n.tag());
-    EXPECT_EQ(tags, (std::vector<std::size_t>{5, 7, 10}));
+    // The Revit property sets read nothing of a 2014 file and attach none;
+    // the set placement is not available and leaves its failure note.
+    EXPECT_EQ(tags, (std::vector<std::size_t>{4, 7, 10}));
 
     o = ExportOptions{};
     o.export_phase = "New Construction";

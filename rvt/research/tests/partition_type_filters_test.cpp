@@ -62,6 +62,7 @@ TEST(TypeFilters, BodilessFamilySpacesAreLeftOutAndNoted) {
     group[5].provenance = rvt::ElementProvenance::partition("Partitions/5", 640, "partition_element_record", "d", std::nullopt, 1);
 
     // Without the export's lookup nothing is a space.
+    ty::provide_export_class_lookup({});
     std::vector<Ids> asked;
     auto check = [&](Ids answer) {
         return [&asked, answer](const Ids& ids) -> std::expected<Ids, rvt::error::Error> {
