@@ -4,6 +4,7 @@
 #include <array>
 
 #include "rvt/ifc/psets/revit_property_sets.hpp"
+#include "rvt/ifc/psets/revit_set_placement.hpp"
 
 namespace rvt::ifc {
 
@@ -16,10 +17,6 @@ namespace {
 
 bool boolean_true(const Property& p, std::string_view name) {
     return p.name == name && p.value.kind == Kind::Boolean && p.value.flag;
-}
-
-rvt::error::Error not_available(std::string_view pass) {
-    return rvt::error::Error::invalid_input(std::string(pass) + " is not available in this build");
 }
 
 }  // namespace
@@ -51,8 +48,10 @@ std::expected<void, rvt::error::Error> attach(RevitFile& file, IfcModel& model) 
 }  // namespace revit_property_sets
 
 namespace revit_set_placement {
-std::expected<Counts, rvt::error::Error> attach(RevitFile&, IfcModel&) {
-    return std::unexpected(not_available("the property set placement pass"));
+std::expected<Counts, rvt::error::Error> attach(RevitFile& file, IfcModel& model) {
+    auto read = revit_property_sets::read_model_parameters(file, model);
+    if (!read) return std::unexpected(std::move(read.error()));
+    return place(model, *read);
 }
 }  // namespace revit_set_placement
 

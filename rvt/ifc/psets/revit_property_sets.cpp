@@ -257,11 +257,15 @@ Counts attach_parameters(IfcModel& model, const ElementParameters& parameters) {
     return counts;
 }
 
-std::expected<Counts, rvt::error::Error> attach_counted(RevitFile& file, IfcModel& model) {
+std::expected<ElementParameters, rvt::error::Error> read_model_parameters(RevitFile& file, const IfcModel& model) {
     std::set<std::uint64_t> ids;
     for (const auto& [id, entities] : tagged_elements(model)) ids.insert(id);
-    auto read = research::native_element_parameters::read_selected(
+    return research::native_element_parameters::read_selected(
         file, ids, {}, research::native_element_parameters::TypeScope::with_type_classes, false);
+}
+
+std::expected<Counts, rvt::error::Error> attach_counted(RevitFile& file, IfcModel& model) {
+    auto read = read_model_parameters(file, model);
     if (!read) return std::unexpected(std::move(read.error()));
     return attach_parameters(model, *read);
 }

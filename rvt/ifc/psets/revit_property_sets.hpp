@@ -55,6 +55,9 @@ void merge_element_set(IfcModel& model, SetIndex& index, entities::EntityIndex e
 // The sets of the parameters read for the model's elements (by the element
 // ids their tags hold).
 Counts attach_parameters(IfcModel& model, const ElementParameters& parameters);
+// The saved parameters of the model's elements (by the ids their tags
+// hold), their own and those of their types.
+std::expected<ElementParameters, rvt::error::Error> read_model_parameters(RevitFile& file, const IfcModel& model);
 // Reads the parameters of the model's elements, then attaches them; the
 // reader's error leaves the model as it was.
 std::expected<Counts, rvt::error::Error> attach_counted(RevitFile& file, IfcModel& model);

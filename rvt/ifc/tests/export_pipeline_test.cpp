@@ -337,7 +337,7 @@ TEST(Pipeline, SavedMeshDecisionAndPlaceholder) {
     EXPECT_EQ(run->diagnostics.confidence.label, "scaffold");
 }
 
-TEST(Pipeline, OptionPassesThatAreNotAvailableLeaveFailureNotes) {
+TEST(Pipeline, OptionPassesLeaveTheirNotes) {
     auto file = open_streams({{"BasicFileInfo", basic_file_info("2014", "a.rvt")}});
     ExportOptions o;
     o.revit_property_sets = true;
@@ -347,9 +347,9 @@ TEST(Pipeline, OptionPassesThatAreNotAvailableLeaveFailureNotes) {
     ASSERT_TRUE(run) << run.error().text();
     std::vector<std::size_t> tags;
     for (const auto& n : run->notes) tags.push_back(n.tag());
-    // The Revit property sets read nothing of a 2014 file and attach none;
-    // the set placement is not available and leaves its failure note.
-    EXPECT_EQ(tags, (std::vector<std::size_t>{4, 7, 10}));
+    // The Revit property sets and their placement read nothing of a 2014
+    // file and succeed without adding anything.
+    EXPECT_EQ(tags, (std::vector<std::size_t>{4, 6, 10}));
 
     o = ExportOptions{};
     o.export_phase = "New Construction";
