@@ -16,9 +16,11 @@
 #include <initializer_list>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -248,8 +250,69 @@ struct Image {
     std::uint8_t fade = 0;
 };
 
-using Shape = std::variant<Line, Polyline, Circle, Arc, Ellipse, Text, MText, Hatch, Wipeout, Insert, Mesh, Point, XLine,
-                           Dimension, Image>;
+// A record held on the heap, with value semantics: copies copy the record.
+// The larger shapes are kept so, which keeps every entity record small: a
+// drawing holds millions of records, most of them lines and polylines. It
+// converts to a reference of its record, so a visitor taking `const Text&`
+// takes a `Boxed<Text>` as well.
+template <typename T>
+class Boxed {
+public:
+    Boxed() : record_(std::make_unique<T>()) {}
+    Boxed(T record) : record_(std::make_unique<T>(std::move(record))) {}  // NOLINT: implicit by design
+    Boxed(const Boxed& other) : record_(std::make_unique<T>(*other.record_)) {}
+    Boxed(Boxed&&) noexcept = default;
+    Boxed& operator=(const Boxed& other) {
+        if (this != &other) record_ = std::make_unique<T>(*other.record_);
+        return *this;
+    }
+    Boxed& operator=(Boxed&&) noexcept = default;
+
+    operator T&() { return *record_; }               // NOLINT: implicit by design
+    operator const T&() const { return *record_; }  // NOLINT
+    T& operator*() { return *record_; }
+    const T& operator*() const { return *record_; }
+    T* operator->() { return record_.get(); }
+    const T* operator->() const { return record_.get(); }
+
+private:
+    std::unique_ptr<T> record_;
+};
+
+using Shape = std::variant<Line, Polyline, Circle, Arc, Ellipse, Boxed<Text>, Boxed<MText>, Hatch, Wipeout, Insert, Mesh,
+                           Point, XLine, Boxed<Dimension>, Boxed<Image>>;
+
+namespace detail {
+template <typename T>
+constexpr bool boxed_in_shape = std::is_same_v<T, Text> || std::is_same_v<T, MText> || std::is_same_v<T, Dimension> ||
+                                std::is_same_v<T, Image>;
+template <typename T>
+using shape_alternative = std::conditional_t<boxed_in_shape<T>, Boxed<T>, T>;
+}  // namespace detail
+
+// The record of kind T in a shape, or null; T is the record type whether or
+// not the shape keeps it boxed.
+template <typename T>
+T* get_if(Shape* shape) {
+    auto* held = std::get_if<detail::shape_alternative<T>>(shape);
+    if constexpr (detail::boxed_in_shape<T>) return held ? &**held : nullptr;
+    else return held;
+}
+template <typename T>
+const T* get_if(const Shape* shape) {
+    const auto* held = std::get_if<detail::shape_alternative<T>>(shape);
+    if constexpr (detail::boxed_in_shape<T>) return held ? &**held : nullptr;
+    else return held;
+}
+// The record of kind T in a shape; std::bad_variant_access when it holds another.
+template <typename T>
+const T& get(const Shape& shape) {
+    return std::get<detail::shape_alternative<T>>(shape);
+}
+template <typename T>
+bool holds(const Shape& shape) {
+    return std::holds_alternative<detail::shape_alternative<T>>(shape);
+}
 
 struct Entity {
     std::size_t layer = 0;  // into Document::layers

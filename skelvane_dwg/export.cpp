@@ -223,7 +223,7 @@ namespace {
 template <typename List>
 void lift_pictures(List& list, std::size_t exchange_blocks, std::vector<exchange::Block>& lifted) {
     for (auto& e : list) {
-        auto* dim = std::get_if<exchange::Dimension>(&e.shape);
+        auto* dim = exchange::get_if<exchange::Dimension>(&e.shape);
         if (!dim) continue;
         exchange::Block block;
         block.name = fmt::format("*D{}", lifted.size() + 1);

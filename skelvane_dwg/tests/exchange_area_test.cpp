@@ -123,16 +123,16 @@ TEST(ExchangeArea, Images) {
                         with(kImage, R"("v": [4, 0, 0])"));
     ASSERT_TRUE(doc) << doc.error();
     ASSERT_EQ(doc->entities.size(), 3u);
-    const auto& computed = std::get<ex::Image>(doc->entities[0].shape);
+    const auto& computed = ex::get<ex::Image>(doc->entities[0].shape);
     EXPECT_EQ(computed.pixel_width, 1000u);
     EXPECT_EQ(computed.pixel_height, 500u);
     EXPECT_EQ(computed.source, "a.png");
-    const auto& faded = std::get<ex::Image>(doc->entities[1].shape);
+    const auto& faded = ex::get<ex::Image>(doc->entities[1].shape);
     EXPECT_EQ(faded.pixel_width, 1000u);
     EXPECT_EQ(faded.pixel_height, 500u);
     EXPECT_EQ(faded.fade, 3);
     EXPECT_TRUE(faded.clip.empty());
-    const auto& clipped = std::get<ex::Image>(doc->entities[2].shape);
+    const auto& clipped = ex::get<ex::Image>(doc->entities[2].shape);
     EXPECT_EQ(clipped.pixel_width, 640u);
     EXPECT_EQ(clipped.pixel_height, 480u);
     EXPECT_EQ(clipped.clip, (std::vector<ex::Point2>{{0, 0}, {1, 0}, {0.5, 0.5}}));
@@ -150,7 +150,7 @@ TEST(ExchangeArea, Dimensions) {
         with(kDimension, R"("kind": "ordinate", "axis": "Y")") + ", " + with(kDimension, R"("rotation": -361)"));
     ASSERT_TRUE(doc) << doc.error();
     ASSERT_EQ(doc->entities.size(), 3u);
-    const auto& first = std::get<ex::Dimension>(doc->entities[0].shape);
+    const auto& first = ex::get<ex::Dimension>(doc->entities[0].shape);
     EXPECT_EQ(first.kind, ex::DimensionKind::OrdinateX);
     ASSERT_TRUE(first.text);
     EXPECT_EQ(first.text->size(), 1000u);
@@ -160,12 +160,12 @@ TEST(ExchangeArea, Dimensions) {
     EXPECT_EQ(first.style, 0u);
     ASSERT_EQ(first.parts.size(), 2u);
     EXPECT_TRUE(std::holds_alternative<ex::Line>(first.parts[0].shape));
-    EXPECT_TRUE(std::holds_alternative<ex::MText>(first.parts[1].shape));
-    const auto& second = std::get<ex::Dimension>(doc->entities[1].shape);
+    EXPECT_TRUE(ex::holds<ex::MText>(first.parts[1].shape));
+    const auto& second = ex::get<ex::Dimension>(doc->entities[1].shape);
     EXPECT_EQ(second.kind, ex::DimensionKind::OrdinateY);
     EXPECT_EQ(second.line, (ex::Point3{9, 9, 9}));
     EXPECT_EQ(second.vertex, (ex::Point3{8, 8, 8}));
-    EXPECT_EQ(std::get<ex::Dimension>(doc->entities[2].shape).kind, ex::DimensionKind::OrdinateX);
+    EXPECT_EQ(ex::get<ex::Dimension>(doc->entities[2].shape).kind, ex::DimensionKind::OrdinateX);
     EXPECT_EQ(doc->skipped.at("degenerate dimension"), 1u);
     EXPECT_EQ(doc->skipped.at("degenerate polyline"), 1u);
 }

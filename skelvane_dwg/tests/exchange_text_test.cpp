@@ -87,7 +87,7 @@ TEST(ExchangeText, TextsAreRead) {
                            text_entity("text", R"("text": ")" + std::string(1000, 'x') + "\""));
     ASSERT_TRUE(doc) << doc.error();
     ASSERT_EQ(doc->entities.size(), 4u);
-    const auto& text = std::get<ex::Text>(doc->entities[0].shape);
+    const auto& text = ex::get<ex::Text>(doc->entities[0].shape);
     EXPECT_EQ(text.text, "a b");
     EXPECT_EQ(text.align, ex::Align::Center);
     EXPECT_EQ(text.look.style, "STAND\u00e4RD");
@@ -97,7 +97,7 @@ TEST(ExchangeText, TextsAreRead) {
     ASSERT_TRUE(text.plane);
     EXPECT_EQ(text.plane->normal, (ex::Point3{0, 0, 1}));
     EXPECT_EQ(text.plane->direction, (ex::Point3{1, 0, 0}));
-    const auto& mtext = std::get<ex::MText>(doc->entities[1].shape);
+    const auto& mtext = ex::get<ex::MText>(doc->entities[1].shape);
     EXPECT_EQ(mtext.text, "a\nb c");
     EXPECT_EQ(mtext.align, ex::Align::Left);
     EXPECT_EQ(mtext.attach, ex::Attach::Bottom);
@@ -106,12 +106,12 @@ TEST(ExchangeText, TextsAreRead) {
     EXPECT_EQ(mtext.mask, std::optional<double>(1));
     EXPECT_EQ(mtext.codes, std::optional<std::string>("x y"));
     EXPECT_FALSE(mtext.plane);
-    const auto& defaults = std::get<ex::MText>(doc->entities[2].shape);
+    const auto& defaults = ex::get<ex::MText>(doc->entities[2].shape);
     EXPECT_EQ(defaults.attach, ex::Attach::Top);
     EXPECT_EQ(defaults.line_spacing, 0.25);
     EXPECT_EQ(defaults.mask, std::optional<double>(5));
     EXPECT_FALSE(defaults.codes);
-    EXPECT_EQ(std::get<ex::Text>(doc->entities[3].shape).text.size(), 1000u);
+    EXPECT_EQ(ex::get<ex::Text>(doc->entities[3].shape).text.size(), 1000u);
 }
 
 TEST(ExchangeText, InsertsAndFields) {

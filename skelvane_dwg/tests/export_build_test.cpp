@@ -152,10 +152,10 @@ TEST(ExportBuild, DimensionPicturesAreLiftedIntoBlocks) {
     EXPECT_EQ(lifted[0].entities.size(), 2u);
     EXPECT_EQ(lifted[1].name, "*D2");
     EXPECT_TRUE(lifted[1].entities.empty());
-    const auto& first = std::get<ex::Dimension>(in_block[0].shape);
+    const auto& first = ex::get<ex::Dimension>(in_block[0].shape);
     EXPECT_TRUE(first.parts.empty());
     EXPECT_EQ(first.block, 3u);
-    EXPECT_EQ(std::get<ex::Dimension>(model[1].shape).block, 4u);
+    EXPECT_EQ(ex::get<ex::Dimension>(model[1].shape).block, 4u);
 }
 
 TEST(ExportBuild, BlockContentMovesIntoItsRecord) {

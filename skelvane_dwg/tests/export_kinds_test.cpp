@@ -186,7 +186,7 @@ plotwerk::Dimension dimension(std::string_view members) {
     auto e = record(std::string(R"({"type": "dimension", "measurement": 7, "style": "D", "start": [1, 0, 0],
         "end": [0, 1, 0], "textAt": [2, 2, 0], "parts": [], )") +
                     std::string(members) + "}");
-    const auto* d = std::get_if<ex::Dimension>(&e.shape);
+    const auto* d = ex::get_if<ex::Dimension>(&e.shape);
     if (!d) return {};
     xp::Names names;
     names.dimension_styles = {"D"};
