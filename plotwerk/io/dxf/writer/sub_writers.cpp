@@ -211,7 +211,7 @@ DxfResult<void> SectionWriter::write_attribute_mtext(std::int16_t kind_value, co
 DxfResult<void> SectionWriter::write_attribute_record(const AttributeFields& a, Handle owner,
                                                       const std::string* prompt) {
     StickyWriter& w = w_;
-    const bool multiline = at_least(DxfVersion::AC1032) && a.mtext.allocated();
+    const bool multiline = at_least(DxfVersion::AC1032) && (a.is_multiline || a.mtext.allocated());
     w.write_string(0, prompt ? "ATTDEF" : "ATTRIB");
     write_common_entity_data(a.common, owner);
     w.write_string(100, "AcDbText");
@@ -245,7 +245,10 @@ DxfResult<void> SectionWriter::write_attrib(const AttributeEntity& a, Handle own
 
 DxfResult<void> SectionWriter::write_insert_body(const Insert& ins, Handle owner) {
     StickyWriter& w = w_;
-    w.write_string(0, "INSERT");
+    // A block reference that stands for a drawing view keeps its own record
+    // name and names the view representation that owns it.
+    const bool view_rep = ins.view_rep_handle.has_value();
+    w.write_string(0, view_rep ? "ACDBVIEWREPBLOCKREFERENCE" : "INSERT");
     write_common_entity_data(ins.common, owner);
     const bool minsert = ins.column_count >= 2 || ins.row_count >= 2 || ins.is_multiple;
     w.write_string(100, minsert ? "AcDbMInsertBlock" : "AcDbBlockReference");
@@ -261,6 +264,10 @@ DxfResult<void> SectionWriter::write_insert_body(const Insert& ins, Handle owner
     if (ins.column_spacing != 0) w.write_double(44, ins.column_spacing);
     if (ins.row_spacing != 0) w.write_double(45, ins.row_spacing);
     write_normal(w, ins.normal);
+    if (view_rep) {
+        w.write_string(100, "AcDbViewRepBlockReference");
+        w.write_handle(330, *ins.view_rep_handle);
+    }
     write_xdata(w, ins.common.extended_data().records());
     for (const AttributeEntity& a : ins.attributes) {
         if (!a.common.handle.is_null()) {

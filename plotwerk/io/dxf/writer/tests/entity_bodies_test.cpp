@@ -124,6 +124,43 @@ TEST(EntityBodies, AttributeDefinitionAndVersionGates) {
     EXPECT_EQ(values(multi, 101), std::vector<std::string>{"Embedded Object"});
     EXPECT_EQ(values(multi, 71).front(), "0");
     EXPECT_EQ(values(multi, 71)[1], "4");
+
+    // The multi-line flag alone makes the embedded part too; without an
+    // embedded text and with rotation 0 it has no direction 11 and no 50.
+    AttributeDefinition flagged = AttributeDefinition::make("TAG", "Prompt?", "dflt");
+    flagged.is_multiline = true;
+    const Pairs flagged_body = body_of(flagged, DxfVersion::AC1032);
+    const auto embedded = std::find(flagged_body.begin(), flagged_body.end(), Pair{101, "Embedded Object"});
+    ASSERT_NE(embedded, flagged_body.end());
+    EXPECT_EQ(std::count_if(embedded, flagged_body.end(), [](const Pair& p) { return p.first == 11 || p.first == 50; }),
+              0);
+    EXPECT_EQ(values(body_of(flagged, DxfVersion::AC1027), 101), std::vector<std::string>{});
+}
+
+TEST(EntityBodies, ViewRepresentationBlockReference) {
+    CadDocument doc = testing::sample_drawing(false);
+    // Any record of the file may stand for the view representation here.
+    const Handle representation = doc.block_records.get("B")->handle;
+    Insert view = Insert::make("B", {1, 2, 0});
+    view.view_rep_handle = representation;
+    add(doc, view);
+    const Pairs r = record(write(doc, DxfVersion::AC1024), "ACDBVIEWREPBLOCKREFERENCE");
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(values(r, 100),
+              (std::vector<std::string>{"AcDbEntity", "AcDbBlockReference", "AcDbViewRepBlockReference"}));
+    const auto marker = std::find(r.begin(), r.end(), Pair{100, "AcDbViewRepBlockReference"});
+    ASSERT_NE(marker + 1, r.end());
+    EXPECT_EQ(*(marker + 1), (Pair{330, fmt::format("{:X}", representation.value)}));
+
+    // Read back, it is the same view reference; a plain insert stays plain.
+    auto bytes = write_bytes(doc, DxfVersion::AC1024);
+    ASSERT_TRUE(bytes);
+    auto back = read_back(*bytes);
+    ASSERT_TRUE(back) << back.error().to_string();
+    std::vector<std::optional<Handle>> views;
+    for (const auto& e : back->entities)
+        if (const Insert* i = e->get_if<Insert>(); i && i->view_rep_handle) views.push_back(i->view_rep_handle);
+    EXPECT_EQ(views, (std::vector<std::optional<Handle>>{representation}));
 }
 
 TEST(EntityBodies, DimensionKinds) {
