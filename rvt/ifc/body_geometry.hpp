@@ -91,6 +91,9 @@ double signed_area(const Ring& ring);
 // The ring without consecutive duplicates and trailing copies of its first
 // point; none for a non-finite point, fewer than three points or no area.
 std::optional<Ring> clean(const Ring& ring);
+// Even-odd test: an edge counts when the point's y lies on one side of
+// exactly one of its ends and the point is left of the crossing.
+bool ring_contains(const Ring& ring, Point2 p);
 // Whether two edges that share no end cross properly.
 bool crosses_itself(const Ring& ring);
 // Whether the triangles cover the area of the outer ring minus its holes.

@@ -22,6 +22,7 @@
 #include "rvt/ifc/psets/element_assembly.hpp"
 #include "rvt/ifc/psets/parameter_sets.hpp"
 #include "rvt/ifc/psets/space_sets.hpp"
+#include "rvt/ifc/column_quantities.hpp"
 #include "rvt/ifc/wall_areas.hpp"
 #include "rvt/ifc/wall_ends.hpp"
 #include "rvt/ifc/wall_profile.hpp"
@@ -269,6 +270,7 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
     std::vector<wall_tops::BaseItem> wall_bases;
     std::vector<wall_tops::EndJoinItem> wall_end_joins;
     std::vector<wall_areas::BoundedWall> bounded_walls;
+    std::vector<column_quantities::Pending> column_items;
     std::vector<wall_profile::ProfileItem> profile_items;
     wall_tops::SlabTops slab_tops;
     wall_tops::RoofFlags roof_layers;
@@ -545,6 +547,8 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
                     bounded_walls.push_back({cutback, std::move(*bounding), index, length.has_value()});
             }
         }
+        if (with_bodies && (cls == "Column" || cls == "StructuralColumn"))
+            if (auto item = column_quantities::pending_from_fields(fields, index)) column_items.push_back(std::move(*item));
         if (with_bodies && (cls == "Floor" || cls == "Ceiling" || cls == "Roof") && e.id) {
             using State = wall_tops::SlabTop::State;
             wall_tops::SlabTop top;
@@ -672,6 +676,7 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
         for (auto& set : sets) export_content::add_element_set(entities, index, std::move(set));
     // Needs the wall widths of the standard sets.
     wall_areas::add_bounded_wall_quantities(entities, bounded_walls);
+    column_quantities::add_joined_column_quantities(entities, column_items, slab_tops);
     export_content::add_named_parameter_sets(entities, std::move(named_parameters));
     // Every piece takes a copy of its product's property sets.
     export_content::add_piece_sets(entities, std::move(piece_ranges));

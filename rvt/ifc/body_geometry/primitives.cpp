@@ -86,6 +86,16 @@ std::optional<Ring> clean(const Ring& ring) {
     return kept;
 }
 
+bool ring_contains(const Ring& ring, Point2 p) {
+    bool in = false;
+    const std::size_t n = ring.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point2 a = ring[i], b = ring[(i + 1) % n];
+        if ((p.y < a.y) != (p.y < b.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) in = !in;
+    }
+    return in;
+}
+
 bool crosses_itself(const Ring& ring) {
     const std::size_t n = ring.size();
     if (n < 4) return false;
