@@ -229,3 +229,92 @@ TEST(NativeWallCuts, RectangularOpeningAndInstanceCutBoxes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plain line of a symbol's graphics from x0 to x1, with its category and
+// display flags.
+GraphObject drawn_line(double x0, double x1, Fv category = i(-1), std::uint64_t flags = 0) {
+    return object("GLine", {{"m_GInfo", obj({{"m_categoryId", obj({{"m_id", obj({{"m_id64", std::move(category)}})}})},
+                                             {"m_flags", u(flags)}})},
+                            {"m_origin", nums({x0, 0, 0})},
+                            {"m_dirVec", nums({x1 - x0, 0, 0})},
+                            {"m_endParams", nums({0, 1})}});
+}
+
+TEST(NativeSymbolCuts, FaceHostedCutsAndSymbolWireWidths) {
+    auto instance = [](std::uint64_t id_, std::int64_t plane, std::int64_t symbol) {
+        return record(id_, "FamilyInstance",
+                      {object("FamilyInstance", {{"m_hostId", id(plane)}}), object("InstanceInfo", {{"m_symbolId", id(symbol)}})});
+    };
+    auto plane = [](std::uint64_t id_, std::vector<GraphObject> objects) { return record(id_, "SketchPlane", std::move(objects)); };
+    auto on_element = [](std::int64_t element) { return object("GeomOnPlaneRef", {{"m_geomRef", obj({{"m_elemId", id(element)}})}}); };
+    // Symbol 30 has a cut solid; symbol 31 has only a cut loop.
+    auto solid_symbol = record(30, "FamilySymbol",
+                               {object("FamilySymbol", {{"m_pCutLoops", list({})},
+                                                         {"m_complexCutGeoms", list({Fv::pointer_value(1, std::nullopt, 8)})}}),
+                                object("Geometry", {{"m_pFaces", list({Fv::pointer_value(2, std::nullopt, 16)})}}), object("Face", {})},
+                               {{.source = 0, .offset = 8, .target = 1}, {.source = 1, .offset = 16, .target = 2}});
+    const rvt::research::native_graph_reads::FaceMesher mesher =
+        [](const ObjectGraph&, std::size_t) -> std::expected<std::optional<std::vector<rvt::research::native_graph_reads::Point3>>,
+                                                              rvt::error::Error> {
+        return std::vector<rvt::research::native_graph_reads::Point3>{{0, 0, 0}, {1, 2, 3}};
+    };
+    FakeWalk fake;
+    fake.records = {
+        instance(1, 50, 30),                                 // a plane on element 90
+        instance(2, -1, 30),                                 // no host
+        instance(3, 51, 30),                                 // a plane without a reference
+        instance(4, 52, 31),                                 // a symbol without a cut solid
+        instance(5, 53, 30),                                 // a reference without an element; a second one not looked at
+        instance(6, 50, 30),                                 // the same plane again
+        plane(50, {on_element(90)}),
+        plane(51, {object("Plane", {})}),
+        plane(52, {on_element(91)}),
+        plane(53, {object("GeomOnPlaneRef", {{"m_geomRef", obj({})}}), on_element(92)}),
+        solid_symbol,
+        record(31, "FamilySymbol", {object("FamilySymbol", {})}),
+    };
+    auto file = small_file();
+    auto cuts = sc::face_hosted_cuts(file, {1, 2, 3, 4, 5, 6}, fake.walk(), mesher);
+    ASSERT_TRUE(cuts);
+    ASSERT_EQ(cuts->size(), 2u);
+    EXPECT_EQ((*cuts)[0].instance, 1u);
+    EXPECT_EQ((*cuts)[0].host_element, 90u);
+    EXPECT_EQ((*cuts)[0].vertices.size(), 2u);
+    EXPECT_EQ((*cuts)[1].instance, 6u);
+    EXPECT_EQ(fake.asked.back(), (std::set<std::uint64_t>{30, 31, 50, 51, 52, 53}));
+    // No placement: one walk only; a failing walk is the error.
+    FakeWalk none;
+    none.records = {instance(2, -1, 30)};
+    ASSERT_TRUE(sc::face_hosted_cuts(file, {2}, none.walk(), mesher));
+    EXPECT_EQ(none.walks, 1);
+    none.fail = true;
+    EXPECT_FALSE(sc::face_hosted_cuts(file, {2}, none.walk(), mesher));
+
+    FakeWalk drawings;
+    drawings.records = {
+        // Two lines over -0.45..0.45 and -0.3..0.5; a hidden line and one of
+        // another category's unsigned -1 are not counted.
+        record(40, "FamilySymbol", {drawn_line(-0.45, 0.45), drawn_line(-0.3, 0.5), drawn_line(-3, 3, i(-1), 0x20),
+                                    drawn_line(-4, 4, u(~std::uint64_t{0}))}),
+        // Nested components: no width.
+        record(41, "FamilySymbol", {drawn_line(0, 1), object("GInstance", {})}),
+        // Seen twice, nearly the same: the first width stays.
+        record(42, "FamilySymbol", {drawn_line(0, 0.9)}),
+        record(42, "FamilySymbol", {drawn_line(0, 0.9000001)}),
+        // Seen twice, different: no width.
+        record(43, "FamilySymbol", {drawn_line(0, 0.9)}),
+        record(43, "FamilySymbol", {drawn_line(0, 0.95)}),
+        record(43, "FamilySymbol", {drawn_line(0, 0.9)}),
+    };
+    auto widths = sc::symbol_wire_widths(file, {40, 41, 42, 43}, drawings.walk());
+    ASSERT_TRUE(widths);
+    ASSERT_EQ(widths->size(), 2u);
+    EXPECT_NEAR(widths->at(40), 0.95, 1e-12);
+    EXPECT_NEAR(widths->at(42), 0.9, 1e-12);
+    drawings.fail = true;
+    EXPECT_FALSE(sc::symbol_wire_widths(file, {40}, drawings.walk()));
+}
+
+}  // namespace

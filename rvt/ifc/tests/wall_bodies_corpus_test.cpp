@@ -1,0 +1,150 @@
+// The walls of the real files as exported, against what the files say of
+// them: the height each wall stores, the thickness of its type's layers, and
+// the location line the wall is drawn along.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+
+#include "rvt/ifc/body_geometry.hpp"
+#include "rvt/ifc/export_pipeline.hpp"
+#include "rvt/ifc/step_writer/type_objects.hpp"
+#include "rvt/research/native_element_parameters.hpp"
+#include "rvt/research/partition_beam_axes.hpp"
+#include "rvt/research/partition_schema_mvp.hpp"
+#include "rvt/research/partition_schema_mvp/fields.hpp"
+#include "rvt/research/partition_schema_mvp/layers.hpp"
+
+namespace {
+
+using namespace rvt::ifc;
+using entities::Element;
+namespace psm = rvt::research::partition_schema_mvp;
+namespace pba = rvt::research::partition_beam_axes;
+namespace nep = rvt::research::native_element_parameters;
+
+constexpr double kMillimetre = 0.001 / 0.3048;
+// The height a wall stores for itself, in feet.
+constexpr std::int64_t kStoredHeight = -1001101;
+
+// The plan extent of a body across and along its own axes.
+std::optional<std::pair<double, double>> plan_sides(const entities::Extrusion& body) {
+    if (!body.profile) return std::pair{std::min(body.length, body.width), std::max(body.length, body.width)};
+    const auto rings = body_geometry::extrusion_rings(body);
+    if (!rings || rings->outer.empty()) return std::nullopt;
+    double lo_x = rings->outer[0].x, hi_x = lo_x, lo_y = rings->outer[0].y, hi_y = lo_y;
+    for (const auto& p : rings->outer) {
+        lo_x = std::min(lo_x, p.x);
+        hi_x = std::max(hi_x, p.x);
+        lo_y = std::min(lo_y, p.y);
+        hi_y = std::max(hi_y, p.y);
+    }
+    return std::pair{std::min(hi_x - lo_x, hi_y - lo_y), std::max(hi_x - lo_x, hi_y - lo_y)};
+}
+
+// The distance of a point from the infinite line through a and b.
+double off_line(double x, double y, const pba::Point3& a, const pba::Point3& b) {
+    const double dx = b[0] - a[0], dy = b[1] - a[1];
+    return std::abs((x - a[0]) * dy - (y - a[1]) * dx) / std::hypot(dx, dy);
+}
+
+}  // namespace
+
+TEST(WallBodiesCorpus, WallsKeepTheirStoredHeightsTypeThicknessesAndLines) {
+    const std::string dir = SKELVANE_CORPUS_DIR;
+    if (dir.empty() || !std::filesystem::exists(dir + "/rvt")) GTEST_SKIP() << "no corpus";
+    // Walls the export cannot draw as the file does, and why. The arc wall of
+    // openings-2022 holds no arc record the scan reads (only a short line of
+    // another curve), so it keeps its record box.
+    const std::set<std::pair<std::string, std::uint32_t>> kept_boxes{{"openings-2022.rvt", 4329}};
+    std::size_t checked_heights = 0, checked_thicknesses = 0, checked_lines = 0;
+    for (const char* name : {"little-house-2019.rvt", "walls-2020.rvt", "openings-2022.rvt"}) {
+        SCOPED_TRACE(name);
+        const auto path = std::filesystem::path(dir) / "rvt" / name;
+        auto file = rvt::RevitFile::open_with_limits(path, rvt::OpenLimits{});
+        ASSERT_TRUE(file) << file.error().text();
+        const auto release = file->layout_release();
+        ASSERT_TRUE(release);
+        auto recovered = rvt::research::recover_partition_schema_mvp(*file, *release, {});
+        ASSERT_TRUE(recovered);
+        std::map<std::uint32_t, const rvt::DecodedElement*> walls;
+        std::set<std::uint64_t> ids;
+        std::set<std::uint32_t> ids32;
+        for (const auto& w : (*recovered)[rvt::research::PartitionSchemaMvp::Walls])
+            if (w.id) {
+                walls[*w.id] = &w;
+                ids.insert(*w.id);
+                ids32.insert(*w.id);
+            }
+        ASSERT_FALSE(walls.empty());
+        auto stored = nep::read_selected(*file, ids, [](std::string_view) { return true; }, nep::TypeScope::selected_only, false);
+        ASSERT_TRUE(stored) << stored.error().text();
+        auto lines = pba::scan_records_noting_current<pba::BoundedLine>(*file, *release, ids32, pba::first_bounded_line,
+                                                                        pba::Copies::Current, "bounded_line");
+        ASSERT_TRUE(lines);
+
+        auto run = run_export_with_limits(*file, ExportOptions{}, ExportLimits{});
+        ASSERT_TRUE(run) << run.error().text();
+        for (const auto& entity : run->model.entities) {
+            const auto* e = entity.as<Element>();
+            if (!e || e->class_name != "IFCWALL" || !e->profile || !e->location) continue;
+            const auto id = step_writer::element_id_of(e->tag);
+            ASSERT_TRUE(id);
+            SCOPED_TRACE(*id);
+            const auto it = walls.find(*id);
+            ASSERT_NE(it, walls.end());
+            const auto& fields = it->second->fields;
+            const bool box_kept = kept_boxes.contains({name, *id});
+
+            // Height: what the wall stores, unless its top is joined to
+            // something above (a roof), when the body reaches the highest
+            // point of that join.
+            const auto* joined = psm::first_of(fields, "m_wall_top_joined", rvt::InstanceField::Kind::Bool);
+            const bool top_joined = joined && joined->flag;
+            if (const auto p = stored->by_element.find(*id); p != stored->by_element.end() && !top_joined)
+                for (const auto& parameter : p->second)
+                    if (parameter.definition_id == kStoredHeight && parameter.value.as_f64()) {
+                        EXPECT_NEAR(e->profile->depth, *parameter.value.as_f64(), kMillimetre);
+                        ++checked_heights;
+                    }
+
+            // Thickness: the sum of the type's layers.
+            const auto* layers = psm::first_of(fields, "m_wall_layers", rvt::InstanceField::Kind::List);
+            const auto sides = plan_sides(*e->profile);
+            ASSERT_TRUE(sides);
+            if (layers && !box_kept) {
+                const auto bands = psm::layers::layer_bands_from_field(*layers);
+                ASSERT_TRUE(bands);
+                double thickness = 0;
+                for (const auto& b : *bands) thickness += b.width;
+                EXPECT_NEAR(sides->first, thickness, kMillimetre);
+                ++checked_thicknesses;
+            }
+
+            // Position: the body's centre lies on the wall's location line
+            // (every wall of these files is drawn on its centre line), and
+            // the body is no shorter than the line less the join cut-backs,
+            // and reaches past its ends by no more than half its thickness
+            // at either (where it covers a corner).
+            if (const auto line = lines->curves.find(*id); line != lines->curves.end() && !box_kept) {
+                const auto a = line->second.start(), b = line->second.end();
+                const double trims = psm::first_float(fields, "m_wall_trim_start").value_or(0) +
+                                     psm::first_float(fields, "m_wall_trim_end").value_or(0);
+                EXPECT_LE(off_line(e->location->x, e->location->y, a, b), kMillimetre);
+                const double length = std::hypot(b[0] - a[0], b[1] - a[1]);
+                EXPECT_GE(sides->second, length - trims - kMillimetre);
+                EXPECT_LE(sides->second, length + sides->first + kMillimetre);
+                ++checked_lines;
+            }
+        }
+    }
+    std::cout << checked_heights << " stored heights, " << checked_thicknesses << " type thicknesses and " << checked_lines
+              << " location lines matched\n";
+    EXPECT_GT(checked_heights, 0u);
+}
