@@ -8,6 +8,7 @@
 
 #include "plotwerk/entities/other_records.hpp"
 #include "plotwerk/io/binary_record.hpp"
+#include "plotwerk/io/compound_file.hpp"
 #include "support/byte_cursor.hpp"
 #include "support/compound_file_lenient.hpp"
 
@@ -37,8 +38,8 @@ bool agree(double a, double b) noexcept {
 
 Ole2Frame::Decoded Ole2Frame::decode_payload(std::span<const std::uint8_t> data) {
     Decoded d;
-    d.payload = StructuredStoragePayload::decode(data);
-    const std::vector<std::uint8_t> header = BinaryRecord::join(d.payload.leading);
+    d.payload = io::StructuredStoragePayload::decode(data);
+    const std::vector<std::uint8_t> header = io::BinaryRecord::join(d.payload.leading);
     if (header.size() < kHeaderBytes) return d;
     std::array<double, 12> f{};
     bool usable = true;
@@ -51,7 +52,7 @@ Ole2Frame::Decoded Ole2Frame::decode_payload(std::span<const std::uint8_t> data)
     if (rectangle) {
         d.envelope.kind = OleFrameEnvelope::Kind::Structured;
         d.envelope.value = read_at<std::uint16_t>(header, 0);
-        d.envelope.records = BinaryRecord::split(std::span(header).subspan(kHeaderBytes), kRecordSize);
+        d.envelope.records = io::BinaryRecord::split(std::span(header).subspan(kHeaderBytes), kRecordSize);
         d.upper_left = {f[0], f[1], f[2]};
         d.lower_right = {f[6], f[7], f[8]};
         d.payload.leading.clear();
@@ -69,13 +70,13 @@ std::vector<std::uint8_t> Ole2Frame::encoded_payload() const {
         case OleFrameEnvelope::Kind::None:
             break;
         case OleFrameEnvelope::Kind::Raw:
-            out = BinaryRecord::join(envelope.records);
+            out = io::BinaryRecord::join(envelope.records);
             break;
         case OleFrameEnvelope::Kind::Structured: {
             io::byte_writer::append_le(out, envelope.value);
             const Vector3 a = upper_left, b = lower_right;
             for (double v : {a.x, a.y, a.z, b.x, a.y, a.z, b.x, b.y, b.z, a.x, b.y, b.z}) io::byte_writer::append_le(out, v);
-            const std::vector<std::uint8_t> rest = BinaryRecord::join(envelope.records);
+            const std::vector<std::uint8_t> rest = io::BinaryRecord::join(envelope.records);
             out.insert(out.end(), rest.begin(), rest.end());
             break;
         }
@@ -89,7 +90,7 @@ std::optional<std::string> ole_user_type(std::span<const std::uint8_t> data) {
     if (data.size() < 8) return std::nullopt;
     std::optional<std::size_t> base;
     for (std::size_t i = 0; i < 4096 && i + 8 <= data.size(); ++i)
-        if (std::equal(kCompoundFileSignature.begin(), kCompoundFileSignature.end(), data.begin() + static_cast<std::ptrdiff_t>(i))) {
+        if (std::equal(io::kCompoundFileSignature.begin(), io::kCompoundFileSignature.end(), data.begin() + static_cast<std::ptrdiff_t>(i))) {
             base = i;
             break;
         }

@@ -628,16 +628,19 @@ TEST(ImageEntityReaders, OleFrame) {
     EXPECT_EQ(f.encoded_payload(), (std::vector<std::uint8_t>{0x0A, 0x1B, 0x2C}));
     EXPECT_EQ(frame({{310, "0G1B"}}).encoded_payload(), (std::vector<std::uint8_t>{0x1B}));
 
-    // A compound-file image after two header bytes becomes the payload.
+    // A compound-file image after two header bytes becomes the payload,
+    // read into its storage tree.
     std::vector<std::uint8_t> data{0xAB, 0xCD};
-    const std::vector<std::uint8_t> image = io::CompoundFile{}.encode();
+    io::CompoundFile file;
+    file.root.entries.push_back({io::CompoundStream{"Contents", {io::BinaryRecord::split(std::vector<std::uint8_t>(40, 9))}}});
+    const std::vector<std::uint8_t> image = file.encode();
     data.insert(data.end(), image.begin(), image.end());
     std::string hex;
     for (std::uint8_t b : data) hex += fmt::format("{:02X}", b);
     const Ole2Frame g = frame({{310, hex.substr(0, 254)}, {310, hex.substr(254)}});
     ASSERT_TRUE(g.payload.storage.has_value());
-    EXPECT_EQ(*g.payload.storage, image);
-    EXPECT_EQ(BinaryRecord::join(g.payload.leading), (std::vector<std::uint8_t>{0xAB, 0xCD}));
+    EXPECT_EQ(g.payload.storage->root, file.root);
+    EXPECT_EQ(io::BinaryRecord::join(g.payload.leading), (std::vector<std::uint8_t>{0xAB, 0xCD}));
     EXPECT_EQ(g.encoded_payload(), data);
 }
 
