@@ -137,6 +137,13 @@ public:
     HandleHashMap<Handle> raw_sub_entity_owners;
     HandleHashMap<std::vector<Handle>> block_owned_handles;
     HandleHashMap<std::vector<Handle>> block_entity_order;
+    // Kept from a read AC1009 file for writing it back: the header bytes in
+    // front of the header CRC, and by table-record handle the word each
+    // table entry stores after its name and the flags of each block entry's
+    // address word.
+    std::optional<std::vector<std::uint8_t>> r12_header_image;
+    HandleHashMap<std::int16_t> r12_table_words;
+    HandleHashMap<std::uint32_t> r12_block_flags;
     std::uint64_t next_handle = 16;
     DxfVersion version = DxfVersion::AC1032;
     std::uint8_t source_version = 255;  // none

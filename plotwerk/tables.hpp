@@ -344,6 +344,11 @@ struct VxTableRecord {
     bool on = false;
     Handle viewport_entity_handle{};
     Handle prev_entry_handle{};
+    // As an AC1009 file stores them: the viewport's address (group 90) and
+    // the two words after it (groups 91 and 92).
+    std::uint16_t viewport_address = 0;
+    std::int16_t value_91 = 0;
+    std::int16_t value_92 = 0;
 
     static VxTableRecord make(std::string name) {
         VxTableRecord v;

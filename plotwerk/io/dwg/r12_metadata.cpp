@@ -200,47 +200,4 @@ DxfResult<void> prepare(const CadDocument& doc, std::vector<EntityRecord>& recor
     return {};
 }
 
-// The reader map holds per handle a mark byte (bit 0: table word, bit 1:
-// block flags), the table word (2 bytes) and the block flags (4 bytes).
-namespace {
-constexpr std::size_t kKeptSize = 7;
-
-std::vector<std::uint8_t>& kept(CadDocument& doc, Handle handle) {
-    auto& v = doc.reader_map[handle];
-    v.resize(kKeptSize, 0);
-    return v;
-}
-const std::vector<std::uint8_t>* kept(const CadDocument& doc, Handle handle) {
-    auto it = doc.reader_map.find(handle);
-    return it == doc.reader_map.end() || it->second.size() != kKeptSize ? nullptr : &it->second;
-}
-}  // namespace
-
-void keep_header_image(CadDocument& doc, std::vector<std::uint8_t> image) { doc.reader_buffer = std::move(image); }
-const std::vector<std::uint8_t>* header_image(const CadDocument& doc) {
-    return doc.reader_buffer ? &*doc.reader_buffer : nullptr;
-}
-
-void keep_table_word(CadDocument& doc, Handle handle, std::int16_t word) {
-    auto& v = kept(doc, handle);
-    v[0] |= 1;
-    store_u16(v, 1, static_cast<std::uint16_t>(word));
-}
-void keep_block_flags(CadDocument& doc, Handle handle, std::uint32_t flags) {
-    auto& v = kept(doc, handle);
-    v[0] |= 2;
-    store_u32(v, 3, flags);
-}
-std::optional<std::int16_t> table_word(const CadDocument& doc, Handle handle) {
-    const auto* v = kept(doc, handle);
-    if (!v || !((*v)[0] & 1)) return std::nullopt;
-    return static_cast<std::int16_t>((*v)[1] | ((*v)[2] << 8));
-}
-std::optional<std::uint32_t> block_flags(const CadDocument& doc, Handle handle) {
-    const auto* v = kept(doc, handle);
-    if (!v || !((*v)[0] & 2)) return std::nullopt;
-    return std::uint32_t{(*v)[3]} | (std::uint32_t{(*v)[4]} << 8) | (std::uint32_t{(*v)[5]} << 16) |
-           (std::uint32_t{(*v)[6]} << 24);
-}
-
 }  // namespace plotwerk::io::dwg::r12::metadata

@@ -26,14 +26,4 @@ DxfResult<void> restore(CadDocument& doc, const std::vector<EntityRecord>& entit
 DxfResult<void> prepare(const CadDocument& doc, std::vector<EntityRecord>& records,
                         const std::vector<EntityRecord>& styles);
 
-// What the drawing keeps of a read AC1009 file for writing it back: the
-// header image (in the drawing's reader buffer) and, by table-record handle,
-// the table word and the block flags (in its reader map).
-void keep_header_image(CadDocument& doc, std::vector<std::uint8_t> image);
-const std::vector<std::uint8_t>* header_image(const CadDocument& doc);
-void keep_table_word(CadDocument& doc, Handle handle, std::int16_t word);
-void keep_block_flags(CadDocument& doc, Handle handle, std::uint32_t flags);
-std::optional<std::int16_t> table_word(const CadDocument& doc, Handle handle);
-std::optional<std::uint32_t> block_flags(const CadDocument& doc, Handle handle);
-
 }  // namespace plotwerk::io::dwg::r12::metadata

@@ -633,6 +633,9 @@ void apply_vx_table(CadDocument& doc, const WalkResult& walk, const tables::Tabl
         v.flags = static_cast<std::int16_t>(r.integer(70, 0));
         v.on = (v.flags & 1) != 0;
         const auto address = static_cast<std::uint16_t>(r.integer(90, 0));
+        v.viewport_address = address;
+        v.value_91 = static_cast<std::int16_t>(r.integer(91, 0));
+        v.value_92 = static_cast<std::int16_t>(r.integer(92, 0));
         for (const auto* list : {&walk.entities, &walk.blocks}) {
             auto it = std::find_if(list->begin(), list->end(), [&](const EntityRecord& e) {
                 return e.kind == "VIEWPORT" && e.address && *e.address == address;
@@ -777,13 +780,13 @@ DxfResult<CadDocument> read_document(std::span<const std::byte> file, FontMapper
     apply_vx_table(*doc, *walk, lists, handles->base);
     doc->synchronize_handle_allocator();
     doc->source_version = static_cast<std::uint8_t>(DxfVersion::AC1009);
-    metadata::keep_header_image(*doc, header->raw_header);
+    doc->r12_header_image = header->raw_header;
     for (std::size_t table = 0; table < 10; ++table) {
         for (const EntityRecord& r : lists[table]) {
             auto h = record_hex(r, handle_code(r));
             if (!h) continue;
-            if (r.table_word) metadata::keep_table_word(*doc, Handle(*h), *r.table_word);
-            if (table == kBlock && r.block_flags) metadata::keep_block_flags(*doc, Handle(*h), *r.block_flags);
+            if (r.table_word) doc->r12_table_words[Handle(*h)] = *r.table_word;
+            if (table == kBlock && r.block_flags) doc->r12_block_flags[Handle(*h)] = *r.block_flags;
         }
     }
     return std::move(*doc);

@@ -79,6 +79,12 @@ std::optional<std::uint64_t> handle_of(const EntityRecord& r, std::int32_t code)
     return v ? parse_handle(*v) : std::nullopt;
 }
 
+template <typename T>
+std::optional<T> kept(const HandleHashMap<T>& map, Handle handle) {
+    const auto it = map.find(handle);
+    return it == map.end() ? std::nullopt : std::optional<T>(it->second);
+}
+
 std::int32_t handle_code(const EntityRecord& r) { return r.kind == "DIMSTYLE" ? 105 : 5; }
 
 // The space blocks, also under the names the R12 DXF writer gives them
@@ -94,13 +100,13 @@ void complete_table_records(const CadDocument& doc, DxfRecords& recs) {
         for (auto& list : recs.tables)
             for (EntityRecord& r : list) {
                 r.table_word.reset();
-                if (auto h = handle_of(r, handle_code(r))) r.table_word = metadata::table_word(doc, Handle(*h));
+                if (auto h = handle_of(r, handle_code(r))) r.table_word = kept(doc.r12_table_words, Handle(*h));
             }
     };
     table_words();
     for (EntityRecord& r : recs.tables[kBlock]) {
         r.block_flags.reset();
-        if (auto h = handle_of(r, 5)) r.block_flags = metadata::block_flags(doc, Handle(*h));
+        if (auto h = handle_of(r, 5)) r.block_flags = kept(doc.r12_block_flags, Handle(*h));
     }
     std::erase_if(recs.tables[kBlock], [](const EntityRecord& r) { return r.has(2) && is_space(r.text(2)); });
     // The R12 DXF text has no block table: the blocks it writes make one.
@@ -167,10 +173,11 @@ void complete_table_records(const CadDocument& doc, DxfRecords& recs) {
     for (const VxTableRecord& v : doc.vx_table) {
         EntityRecord r("VX");
         r.put(2, v.name);
-        r.put_int(70, v.flags);
-        r.put_int(90, 0);
-        r.put_int(91, -1);
-        r.put_int(92, -1);
+        // Only the four bits an AC1009 VX entry has.
+        r.put_int(70, v.flags & 0x71);
+        r.put_int(90, v.viewport_address);
+        r.put_int(91, v.value_91);
+        r.put_int(92, v.value_92);
         r.put(5, hex(v.handle.value));
         recs.tables[kVx].push_back(std::move(r));
     }
@@ -418,7 +425,7 @@ DxfResult<std::vector<std::uint8_t>> write_document(const CadDocument& doc) {
             vars.handle_seed = std::max(vars.handle_seed, Handle(*h + 1));
         }
     const EntityTables names = ensure_table_defaults(tables::entity_tables(recs->tables));
-    const std::vector<std::uint8_t>* raw = metadata::header_image(doc);
+    const std::vector<std::uint8_t>* raw = doc.r12_header_image ? &*doc.r12_header_image : nullptr;
     const std::uint32_t entities_start = raw && raw->size() == 1723 ? 1741 : 1743;
 
     auto entity_bytes = entities::encode_entities(recs->entities, names, entities_start, page);

@@ -354,17 +354,35 @@ TEST(R12Reader, DuplicateBlockNamesTakeTheirBlocksNames) {
 TEST(R12Reader, VxRecordsNameTheirViewports) {
     FileBuilder f;
     f.entities = {f.record(rec("VIEWPORT", {{8, "0"}, {5, "1A"}, {10, "5"}, {20, "5"}, {30, "0"}, {40, "10"}, {41, "8"}, {69, "2"}}))};
-    f.tables[kVx] = {rec("VX", {{2, "*ACTIVE"}, {70, "1"}, {90, std::to_string(FileBuilder::kEntitiesStart)}})};
+    f.tables[kVx] = {rec("VX", {{2, "*ACTIVE"}, {70, "17"}, {90, std::to_string(FileBuilder::kEntitiesStart)},
+                                {91, "7"}, {92, "-1"}})};
     auto doc = read(f.build());
     ASSERT_TRUE(doc) << doc.error().to_string();
     ASSERT_EQ(doc->vx_table.size(), 1u);
     const VxTableRecord& vx = doc->vx_table.at(0);
     EXPECT_EQ(vx.viewport_entity_handle, Handle(0x1A));
     EXPECT_TRUE(vx.on);
+    EXPECT_EQ(vx.viewport_address, FileBuilder::kEntitiesStart);
+    EXPECT_EQ(vx.value_91, 7);
+    EXPECT_EQ(vx.value_92, -1);
     const auto* vp = doc->get_entity(Handle(0x1A))->get_if<Viewport>();
     ASSERT_NE(vp, nullptr);
     EXPECT_TRUE(vp->has_stored_status);
     EXPECT_EQ(vp->stored_status, 2);
+
+    // Written back, the entry keeps its words and flags and names the
+    // viewport at its new address.
+    auto bytes = r12::write_document(*doc);
+    ASSERT_TRUE(bytes) << bytes.error().to_string();
+    auto again = read_document(std::as_bytes(std::span(*bytes)));
+    ASSERT_TRUE(again) << again.error().to_string();
+    ASSERT_EQ(again->vx_table.size(), 1u);
+    const VxTableRecord& back = again->vx_table.at(0);
+    EXPECT_EQ(back.viewport_entity_handle, Handle(0x1A));
+    EXPECT_EQ(back.flags, 17);
+    EXPECT_EQ(back.value_91, 7);
+    EXPECT_EQ(back.value_92, -1);
+    EXPECT_EQ(back.viewport_address, 1743u);
 }
 
 CadDocument r12_sample() {
@@ -450,16 +468,13 @@ TEST(R12DwgWriter, ReadWriteReadKeepsWhatDxfCannotCarry) {
     ASSERT_TRUE(first) << first.error().to_string();
     auto doc = read_document(*first);
     ASSERT_TRUE(doc) << doc.error().to_string();
-    ASSERT_NE(metadata::header_image(*doc), nullptr);
+    ASSERT_TRUE(doc->r12_header_image);
     // Mark what a file may carry: a byte of the header that no field
     // covers, a layer's table word, a block's flags and the extra words of
     // a polyline, its vertices and its SEQEND.
-    std::vector<std::uint8_t> image = *metadata::header_image(*doc);
-    image[600] = 0xA5;
-    metadata::keep_header_image(*doc, image);
-    metadata::keep_table_word(*doc, doc->layers.get("0")->handle, 0x1234);
-    const Handle block = doc->block_records.get("B")->handle;
-    metadata::keep_block_flags(*doc, block, 0xC0000000u);
+    (*doc->r12_header_image)[600] = 0xA5;
+    doc->r12_table_words[doc->layers.get("0")->handle] = 0x1234;
+    doc->r12_block_flags[doc->block_records.get("B")->handle] = 0xC0000000u;
     for (SharedEntity& e : doc->entities_mut())
         if (e->get_if<Polyline2D>() || e->get_if<Polyline>()) {
             e = std::make_shared<EntityType>(*e);
@@ -469,9 +484,10 @@ TEST(R12DwgWriter, ReadWriteReadKeepsWhatDxfCannotCarry) {
     ASSERT_TRUE(second) << second.error().to_string();
     auto again = read_document(std::as_bytes(std::span(*second)));
     ASSERT_TRUE(again) << again.error().to_string();
-    EXPECT_EQ((*metadata::header_image(*again))[600], 0xA5);
-    EXPECT_EQ(metadata::table_word(*again, again->layers.get("0")->handle), 0x1234);
-    EXPECT_EQ(metadata::block_flags(*again, again->block_records.get("B")->handle), 0xC0000000u);
+    ASSERT_TRUE(again->r12_header_image);
+    EXPECT_EQ((*again->r12_header_image)[600], 0xA5);
+    EXPECT_EQ(again->r12_table_words[again->layers.get("0")->handle], 0x1234);
+    EXPECT_EQ(again->r12_block_flags[again->block_records.get("B")->handle], 0xC0000000u);
     bool found = false;
     for (const SharedEntity& e : again->entities)
         if (e->get_if<Polyline2D>() || e->get_if<Polyline>()) {
