@@ -64,4 +64,10 @@ void attach_curve_fields(RevitFile& file, std::uint32_t release, ElementList& el
 // The diameters of the radius-diameter pairs of a data object's payload.
 std::vector<double> pair_diameters(std::span<const std::byte> payload);
 
+// The (inner, outer) diameters a pipe curve object holds at its fixed
+// offsets, read only when both lie inside the object [start, end) of the
+// stream: a short object never lends the bytes of the next record.
+std::optional<std::pair<double, double>> pipe_curve_diameters(std::span<const std::byte> stream, std::uint64_t start,
+                                                              std::uint64_t end);
+
 }  // namespace rvt::research::partition_schema_mvp::mep

@@ -576,6 +576,18 @@ void attach_connector_pairs(RevitFile& file, std::uint32_t release, ElementList&
     }
 }
 
+std::optional<std::pair<double, double>> pipe_curve_diameters(std::span<const std::byte> stream, std::uint64_t start,
+                                                              std::uint64_t end) {
+    constexpr std::uint64_t inner_at = 549, outer_at = 557;
+    if (start > end || end - start < outer_at + 8 || end > stream.size()) return std::nullopt;
+    const auto inner = support::read_le_at<double>(stream, start + inner_at);
+    const auto outer = support::read_le_at<double>(stream, start + outer_at);
+    if (!inner || !outer || !(std::abs(*inner) <= 1e30) || !(std::abs(*outer) <= 1e30) || !(*outer < 10) ||
+        !(0 < *inner && *inner < *outer))
+        return std::nullopt;
+    return std::pair{*inner, *outer};
+}
+
 void attach_curve_fields(RevitFile& file, std::uint32_t release, ElementList& elements, const RecordWalk& walk) {
     if (release < 2025 || release > 2027) return;
     auto is_curve = [](const DecodedElement& e) { return e.class_name == "Duct" || e.class_name == "Pipe"; };
@@ -604,12 +616,7 @@ void attach_curve_fields(RevitFile& file, std::uint32_t release, ElementList& el
             const Bytes b = (*inflated)->data();
             for (const auto& [start, o] : **objects) {
                 if ((o.head & 0xFFFF) != tags.begin()->first || !pipe_ids.contains(o.id)) continue;
-                const auto inner = support::read_le_at<double>(b, start + 549);
-                const auto outer = support::read_le_at<double>(b, start + 557);
-                if (!inner || !outer || !(std::abs(*inner) <= 1e30) || !(std::abs(*outer) <= 1e30) || !(*outer < 10) ||
-                    !(0 < *inner && *inner < *outer))
-                    continue;
-                copy_agreement::merge(diameters, o.id, std::pair{*inner, *outer});
+                if (const auto d = pipe_curve_diameters(b, start, o.end)) copy_agreement::merge(diameters, o.id, *d);
             }
         }
     }

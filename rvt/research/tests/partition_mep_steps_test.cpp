@@ -324,6 +324,30 @@ TEST(MepScans, FittingDiametersFromConnectorRecordsAndPairs) {
     }
 }
 
+TEST(MepScans, PipeCurveDiametersOnlyFromInsideTheObject) {
+    // An object of 600 bytes at 10 holds (0.05, 0.06) at its offsets 549 and 557.
+    Stream s;
+    s.put<double>(10 + 549, 0.05).put<double>(10 + 557, 0.06).resize(700);
+    const auto bytes = s.bytes();
+    struct Case {
+        std::uint64_t start, end;
+        bool found;
+    };
+    for (const auto& c : std::vector<Case>{{10, 610, true},
+                                           {10, 10 + 565, true},
+                                           {10, 10 + 564, false},  // the outer diameter's last byte lies past it
+                                           {10, 300, false},       // a short object never reads the next record
+                                           {10, 5000, false},      // an end past the stream
+                                           {610, 10, false}}) {
+        const auto d = mep::pipe_curve_diameters(bytes, c.start, c.end);
+        EXPECT_EQ(d.has_value(), c.found) << c.start << " " << c.end;
+        if (d) EXPECT_EQ(*d, (std::pair{0.05, 0.06}));
+    }
+    Stream inverted;  // outer not larger than inner
+    inverted.put<double>(549, 0.06).put<double>(557, 0.05).resize(600);
+    EXPECT_FALSE(mep::pipe_curve_diameters(inverted.bytes(), 0, 600));
+}
+
 TEST(MepScans, SystemsNamedAndTheirMembers) {
     constexpr std::uint16_t kElectrical = 300, kPiping = 301;
     // A system object: the class tag as the first payload word, then its bytes.
