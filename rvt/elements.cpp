@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "rvt/field_names.hpp"
 #include "rvt/le_bytes.hpp"
 #include "support/byte_cursor.hpp"
 #include "support/text.hpp"
@@ -307,7 +308,7 @@ std::optional<std::size_t> find_self_id_field(const formats::ClassEntry& cls) {
     auto is_ref = [](const formats::FieldEntry& f) {
         return f.field_type && (f.field_type->kind == K::ElementIdRef || f.field_type->kind == K::ClassRef);
     };
-    for (std::string_view want : {"m_id", "m_id64", "m_handle", "m_elementId"})
+    for (std::string_view want : {field_names::id, field_names::id64, "m_handle", "m_elementId"})
         for (std::size_t i = 0; i < cls.fields.size(); ++i)
             if (cls.fields[i].name == want && is_ref(cls.fields[i])) return i;
     for (std::size_t i = 0; i < cls.fields.size(); ++i)

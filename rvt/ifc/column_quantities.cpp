@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/ifc/column_quantities.hpp"
 
 #include <algorithm>
@@ -147,12 +148,12 @@ std::optional<Pending> pending_from_fields(mapping::Fields fields, EntityIndex i
     item.cut_partners = std::move(partners->first);
     item.clean_partners = std::move(partners->second);
     item.index = index;
-    if (const auto release = mapping::integer_field(fields, "m_column_release"); release && *release >= 0 &&
-                                                                                 *release <= 0xFFFFFFFFll)
+    if (const auto release = mapping::integer_field(fields, field_names::column_release);
+        release && *release >= 0 && *release <= 0xFFFFFFFFll)
         item.release = static_cast<std::uint32_t>(*release);
-    const auto b = mapping::float_field(fields, "m_column_rect_b");
-    const auto h = mapping::float_field(fields, "m_column_rect_h");
-    const auto diameter = mapping::float_field(fields, "m_column_round_diameter");
+    const auto b = mapping::float_field(fields, field_names::column_rect_b);
+    const auto h = mapping::float_field(fields, field_names::column_rect_h);
+    const auto diameter = mapping::float_field(fields, field_names::column_round_diameter);
     if (b && h) {
         item.b = *b;
         item.h = *h;
@@ -162,7 +163,8 @@ std::optional<Pending> pending_from_fields(mapping::Fields fields, EntityIndex i
         return std::nullopt;
     }
     item.circular = diameter.has_value();
-    item.body_range = mapping::float_field(fields, "m_column_body_bottom") && mapping::float_field(fields, "m_column_body_top");
+    item.body_range = mapping::float_field(fields, field_names::column_body_bottom) &&
+                      mapping::float_field(fields, field_names::column_body_top);
     return item;
 }
 

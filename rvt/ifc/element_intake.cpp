@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "rvt/elements.hpp"
+#include "rvt/field_names.hpp"
 #include "rvt/ifc/category_map.hpp"
 #include "rvt/ifc/mapping/element_helpers.hpp"
 #include "rvt/ifc/mapping/fields.hpp"
@@ -115,11 +116,12 @@ std::optional<std::string> predefined_type(const DecodedElement& e, std::string_
     const Fields fields = mapping::fields_of(e);
     bool ignored = false;
     for (const auto& [n, v] : fields)
-        if (n == "m_ifc_export_as" && v.kind == K::Text && category_map::export_value_ignored(v.text, e.class_name))
+        if (n == field_names::ifc_export_as && v.kind == K::Text &&
+            category_map::export_value_ignored(v.text, e.class_name))
             ignored = true;
     if (!ignored) {
         for (const auto& [n, v] : fields) {
-            if (n != "m_ifc_predefined_type" || v.kind != K::Text) continue;
+            if (n != field_names::ifc_predefined_type || v.kind != K::Text) continue;
             if (auto t = category_map::predefined_type_for(ifc_class, v.text)) return std::string(*t);
             if (changed_by_override) {
                 if (auto t = category_map::override_predefined_type_for(ifc_class, v.text)) return std::string(*t);
@@ -130,7 +132,7 @@ std::optional<std::string> predefined_type(const DecodedElement& e, std::string_
         }
     }
     if (ifc_class == "IFCSTAIR") {
-        if (const auto t = mapping::text_field(fields, "m_stair_type")) {
+        if (const auto t = mapping::text_field(fields, field_names::stair_type)) {
             for (const std::string_view s : {"STRAIGHT_RUN_STAIR", "TWO_STRAIGHT_RUN_STAIR", "QUARTER_TURN_STAIR",
                                              "HALF_TURN_STAIR", "DOUBLE_RETURN_STAIR", "THREE_QUARTER_TURN_STAIR",
                                              "SPIRAL_STAIR"})
@@ -138,15 +140,17 @@ std::optional<std::string> predefined_type(const DecodedElement& e, std::string_
         }
     }
     if (ifc_class == "IFCSTAIRFLIGHT") {
-        const auto shape = mapping::integer_field(fields, "m_stair_run_shape");
+        const auto shape = mapping::integer_field(fields, field_names::stair_run_shape);
         if (shape == 0) return "STRAIGHT";
         if (shape == 2) return "SPIRAL";
     }
-    if (const auto release = mapping::integer_field(fields, "m_furniture_release");
+    if (const auto release = mapping::integer_field(fields, field_names::furniture_release);
         release && *release >= 0 && *release <= 0xFFFFFFFFll && in_release_table(ifc_class, *release)) {
         bool has_own = false;
         for (const auto& [n, v] : fields)
-            if (n == "m_ifc_predefined_type" && v.kind == K::Text && !support::text::trim(v.text).empty()) has_own = true;
+            if (n == field_names::ifc_predefined_type && v.kind == K::Text &&
+                !support::text::trim(v.text).empty())
+                has_own = true;
         if (!has_own) return "NOTDEFINED";
     }
     if (final_entry.predefined_type) return std::string(*final_entry.predefined_type);
@@ -155,7 +159,7 @@ std::optional<std::string> predefined_type(const DecodedElement& e, std::string_
 
 std::string element_name(const DecodedElement& e) {
     const Fields fields = mapping::fields_of(e);
-    if (const auto n = mapping::text_field(fields, "m_element_name")) return std::string(*n);
+    if (const auto n = mapping::text_field(fields, field_names::element_name)) return std::string(*n);
     if (!e.id) return fmt::format("{}-unnamed", e.class_name);
     if (e.class_name != "ElectricalEquipment") {
         if (const auto ft = mapping::family_and_type(fields)) return fmt::format("{}:{}:{}", ft->first, ft->second, *e.id);
@@ -298,13 +302,15 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
             if (auto layers = mapping::element_layers_from_fields(fields)) {
                 if (e.id) {
                     std::optional<std::string> family;
-                    if (const auto f = mapping::text_field(fields, "m_family_name")) family = std::string(*f);
+                    if (const auto f = mapping::text_field(fields, field_names::family_name))
+                        family = std::string(*f);
                     else if (const auto s = mapping::system_family(cls, true)) family = std::string(*s);
                     r.element_layers[*e.id] = {std::move(*layers), std::move(family)};
                 }
-            } else if (!mapping::has_field(fields, "m_wall_exterior_x") && !mapping::has_field(fields, "m_wall_exterior_y")) {
+            } else if (!mapping::has_field(fields, field_names::wall_exterior_x) &&
+                       !mapping::has_field(fields, field_names::wall_exterior_y)) {
                 for (const auto& [n, v] : fields) {
-                    if (n != "m_wall_layers") continue;
+                    if (n != field_names::wall_layers) continue;
                     if (auto bands = mapping::layer_bands_from_field(v); bands && e.id) r.layer_bands[*e.id] = std::move(*bands);
                     break;
                 }
@@ -313,12 +319,14 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
         if (e.id) {
             std::vector<std::string> names;
             for (const auto& [n, v] : fields)
-                if (n == "m_type_material" && v.kind == K::Text) names.push_back(v.text);
+                if (n == field_names::type_material && v.kind == K::Text) names.push_back(v.text);
             if (!names.empty()) r.type_material_names[*e.id] = std::move(names);
-            if (const auto t = mapping::id_field(fields, "m_type_id")) r.side_tables.type_ids[*e.id] = *t;
-            if (const auto s = mapping::id_field(fields, "m_original_symbol")) r.side_tables.symbol_ids[*e.id] = *s;
-            const auto fx = mapping::float_field(fields, "m_opening_facing_x");
-            const auto fy = mapping::float_field(fields, "m_opening_facing_y");
+            if (const auto t = mapping::id_field(fields, field_names::type_id))
+                r.side_tables.type_ids[*e.id] = *t;
+            if (const auto s = mapping::id_field(fields, field_names::original_symbol))
+                r.side_tables.symbol_ids[*e.id] = *s;
+            const auto fx = mapping::float_field(fields, field_names::opening_facing_x);
+            const auto fy = mapping::float_field(fields, field_names::opening_facing_y);
             if (fx && fy) facings[*e.id] = {*fx, *fy};
         }
 
@@ -333,17 +341,17 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
         std::optional<category_map::CategoryEntry> entry;
         bool brace = false;
         if (!fields.empty()) {
-            const auto revit_class = mapping::text_field(fields, "m_revit_class");
+            const auto revit_class = mapping::text_field(fields, field_names::revit_class);
             std::optional<std::uint64_t> usage;
             for (const auto& [n, v] : fields) {
-                if (n != "m_struct_usage") continue;
+                if (n != field_names::struct_usage) continue;
                 if (const auto i = mapping::integer_value(v); i && *i >= 0) {
                     usage = static_cast<std::uint64_t>(*i);
                     break;
                 }
             }
             entry = category_map::lookup_for_record(cls, revit_class, usage);
-            brace = mapping::bool_field(fields, "m_brace_type") == true;
+            brace = mapping::bool_field(fields, field_names::brace_type) == true;
         } else {
             entry = category_map::category_row(cls);
         }
@@ -370,7 +378,8 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
         bool from_record = false;
         std::optional<export_content::RecordBox> record_box;
         for (const auto& [n, v] : fields)
-            from_record = from_record || (n == "m_source" && v.kind == K::Text && v.text == "partition_element_record");
+            from_record = from_record || (n == field_names::source && v.kind == K::Text &&
+                                          v.text == "partition_element_record");
         if (from_record) {
             if (auto g = mapping::element_record_geometry_from_decoded(e)) {
                 body_done = true;
@@ -433,7 +442,7 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
         // Doors and windows and their hosts.
         const bool door_or_window = cls == "Door" || cls == "Window";
         const bool type_without_geometry =
-            door_or_window && mapping::bool_field(fields, "m_type_without_geometry") == true;
+            door_or_window && mapping::bool_field(fields, field_names::type_without_geometry) == true;
         const EntityIndex index = entities.size();
         if (door_or_window) {
             const auto host = cls == "Door" ? views::Door::from_decoded(e).host_id : views::Window::from_decoded(e).host_id;
@@ -484,8 +493,8 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
         std::vector<ProfileVoid> profile_openings;
         std::vector<ProfileVoid> profile_pockets;
         if (with_bodies && product.profile && product.location) {
-            profile_openings = profile_voids(e, "m_profile_opening", product);
-            profile_pockets = profile_voids(e, "m_profile_pocket", product);
+            profile_openings = profile_voids(e, field_names::profile_opening, product);
+            profile_pockets = profile_voids(e, field_names::profile_pocket, product);
         }
 
         if (ifc_class == "IFCSPACE") {
@@ -502,7 +511,7 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
 
         std::optional<std::string> opening_name;
         if (!void_openings.empty() || !profile_openings.empty() || !profile_pockets.empty()) {
-            const auto type_id = mapping::id_field(fields, "m_type_id");
+            const auto type_id = mapping::id_field(fields, field_names::type_id);
             const auto ft = mapping::family_and_type(fields);
             opening_name = type_id && ft ? fmt::format("{}:{}:{}", ft->first, ft->second, *type_id)
                                          : fmt::format("Opening for {}", product.name);
@@ -541,8 +550,8 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
                 wall_end_joins.push_back({std::move(joins->start), std::move(joins->end), {c[0], c[1]}, {c[2], c[3]}, index});
             }
             if (auto bounding = research::partition_schema_mvp::walls::wall_bounded_from_fields(e.fields)) {
-                const auto length = mapping::float_field(fields, "m_wall_length");
-                const auto cutback = mapping::float_field(fields, "m_wall_cutback_length");
+                const auto length = mapping::float_field(fields, field_names::wall_length);
+                const auto cutback = mapping::float_field(fields, field_names::wall_cutback_length);
                 if ((length || cutback) && !mapping::layered_wall(fields))
                     bounded_walls.push_back({cutback, std::move(*bounding), index, length.has_value()});
             }
@@ -553,7 +562,8 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
             using State = wall_tops::SlabTop::State;
             wall_tops::SlabTop top;
             const auto plane = mapping::slab_top_plane_from_fields(fields);
-            if (!mapping::text_field(fields, "m_slab_shape_unread") && mapping::bool_field(fields, "m_slab_shape_read") == true) {
+            if (!mapping::text_field(fields, field_names::slab_shape_unread) &&
+                mapping::bool_field(fields, field_names::slab_shape_read) == true) {
                 top.state = !plane ? State::Level : cls == "Floor" ? State::Sloped : State::ShapeNotRead;
                 if (plane && cls == "Floor") {
                     top.a = plane->a;
@@ -566,7 +576,8 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
         if (with_bodies && cls == "Roof" && e.id) {
             const auto layers = mapping::element_layers_from_fields(fields);
             roof_layers[*e.id] = mapping::plan_profile_from_fields(fields) && layers && layers->stacked;
-            if (mapping::bool_field(fields, "m_roof_cuts_wall_tops") == true) roof_cuts.insert(*e.id);
+            if (mapping::bool_field(fields, field_names::roof_cuts_wall_tops) == true)
+                roof_cuts.insert(*e.id);
         }
 
         // Piece products: copies of the product with one piece each as body.
@@ -620,7 +631,8 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
                 entities.push_back(IfcEntity{entities::ElementPropertySet{std::move(*constraints), index}});
         }
 
-        if (const auto whole = mapping::id_field(fields, "m_aggregate_whole")) part_list.emplace_back(index, *whole);
+        if (const auto whole = mapping::id_field(fields, field_names::aggregate_whole))
+            part_list.emplace_back(index, *whole);
     }
 
     // Parts of wholes that became products.

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/ifc/mep_ports.hpp"
 
 #include <algorithm>
@@ -104,7 +105,8 @@ std::optional<double> pipe_invert_height(std::span<const std::pair<std::string, 
     const auto& e = body->end;
     if (std::abs(s[2] - e[2]) <= 1e-6) {
         for (const auto& [n, v] : fields)
-            if (n == "m_pipe_inner_diameter" && v.kind == InstanceField::Kind::Float) return s[2] - v.number / 2;
+            if (n == field_names::pipe_inner_diameter && v.kind == InstanceField::Kind::Float)
+                return s[2] - v.number / 2;
         return std::nullopt;
     }
     if (std::abs(s[0] - e[0]) <= 1e-6 && std::abs(s[1] - e[1]) <= 1e-6) return std::min(s[2], e[2]);
@@ -120,13 +122,13 @@ void MepFacts::add(std::vector<IfcEntity>& entities, EntityIndex index, const De
     if (body) length = std::sqrt(norm2(minus(body->end, body->start)));
     else if (cls == "Duct")
         for (const auto& [n, v] : fields)
-            if (n == "m_duct_length" && v.kind == InstanceField::Kind::Float) {
+            if (n == field_names::duct_length && v.kind == InstanceField::Kind::Float) {
                 length = v.number;
                 break;
             }
     std::optional<std::string> shape;
     for (const auto& [n, v] : fields)
-        if (n == "m_duct_shape" && v.kind == InstanceField::Kind::Text) {
+        if (n == field_names::duct_shape && v.kind == InstanceField::Kind::Text) {
             shape = v.text;
             break;
         }
@@ -159,8 +161,10 @@ void MepFacts::add(std::vector<IfcEntity>& entities, EntityIndex index, const De
     if (auto joins = mep::connector_joins_from_fields(fields); !joins.empty()) joins_.emplace_back(index, id, std::move(joins));
     if (cls == "Duct") {
         segments_.emplace_back(index, id, "DUCT");
-        const auto s = mep::point_from_fields(fields, "m_duct_start_x", "m_duct_start_y", "m_duct_start_z");
-        const auto t = mep::point_from_fields(fields, "m_duct_end_x", "m_duct_end_y", "m_duct_end_z");
+        const auto s = mep::point_from_fields(fields, field_names::duct_start_x, field_names::duct_start_y,
+                                              field_names::duct_start_z);
+        const auto t = mep::point_from_fields(fields, field_names::duct_end_x, field_names::duct_end_y,
+                                              field_names::duct_end_z);
         if (s && t) {
             const Point3 d = minus(*t, *s);
             if (norm2(d) > 0) {
@@ -170,14 +174,16 @@ void MepFacts::add(std::vector<IfcEntity>& entities, EntityIndex index, const De
                     taps.items.emplace_back(Point3{(*s)[0] + p * d[0], (*s)[1] + p * d[1], (*s)[2] + p * d[2]}, connector, u);
                 if (!taps.items.empty()) taps_[index] = std::move(taps);
             }
-            auto [start_keys, end_keys] = mep::end_keys_from_fields(fields, "m_duct_start_keys", "m_duct_end_keys");
+            auto [start_keys, end_keys] =
+                mep::end_keys_from_fields(fields, field_names::duct_start_keys, field_names::duct_end_keys);
             ends_[index] = SegmentEnds{*s, *t, std::move(start_keys), std::move(end_keys)};
         }
     } else if (cls == "Pipe") {
         segments_.emplace_back(index, id, "PIPE");
         if (auto flows = mep::pipe_flow_directions_from_fields(fields); !flows.empty()) flows_[index] = std::move(flows);
         if (body) {
-            auto [start_keys, end_keys] = mep::end_keys_from_fields(fields, "m_pipe_start_keys", "m_pipe_end_keys");
+            auto [start_keys, end_keys] =
+                mep::end_keys_from_fields(fields, field_names::pipe_start_keys, field_names::pipe_end_keys);
             ends_[index] = SegmentEnds{body->start, body->end, std::move(start_keys), std::move(end_keys)};
         }
     }

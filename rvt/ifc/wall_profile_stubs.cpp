@@ -9,6 +9,7 @@
 #include <numbers>
 #include <set>
 
+#include "rvt/field_names.hpp"
 #include "rvt/ifc/mapping/fields.hpp"
 #include "rvt/ifc/wall_profile.hpp"
 #include "rvt/research/partition_schema_mvp/wall_profiles.hpp"
@@ -140,8 +141,11 @@ void mark(std::vector<entities::IfcEntity>& entities, EntityIndex index, std::st
 
 void take_top_at_profile(const std::vector<std::pair<std::string, InstanceField>>& fields, const entities::Point3& origin,
                          std::optional<double> rotation, entities::Extrusion& body, entities::PropertySet& set) {
-    if (mapping::bool_field(fields, "m_wall_uncut") != true || set.name != kRecordSet || body.profile) return;
-    const auto* height_field = mapping::first_of_kind(fields, "m_profile_height", InstanceField::Kind::List);
+    if (mapping::bool_field(fields, field_names::wall_uncut) != true || set.name != kRecordSet ||
+        body.profile)
+        return;
+    const auto* height_field =
+        mapping::first_of_kind(fields, field_names::profile_height, InstanceField::Kind::List);
     const auto height = height_field ? mapping::float_list(*height_field, 2) : std::nullopt;
     const auto extent = research::partition_schema_mvp::wall_profiles::profile_extent_from_fields(fields);
     if (!height || !extent) return;

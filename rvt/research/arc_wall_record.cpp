@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/arc_wall_record.hpp"
 
 #include <fmt/format.h>
@@ -80,18 +81,21 @@ ArcWall ArcWall::from_scanned(const PartitionArcWall& w) {
 DecodedElement ArcWall::to_decoded_element(std::string_view stream, std::uint64_t offset) const {
     DecodedElement e;
     auto f = [&](const char* name, InstanceField v) { e.fields.emplace_back(name, std::move(v)); };
-    const char* names[] = {"m_start_x", "m_start_y", "m_start_z", "m_end_x", "m_end_y", "m_end_z"};
+    const char* names[] = {field_names::start_x, field_names::start_y, field_names::start_z,
+                           field_names::end_x,   field_names::end_y,   field_names::end_z};
     for (std::size_t i = 0; i < 6; ++i) f(names[i], InstanceField::floating(record.coords[i], 8));
-    f("m_source_stream", InstanceField::text_value(std::string(stream)));
-    f("m_source_offset", InstanceField::integer(offset, 8, false));
+    f(field_names::source_stream, InstanceField::text_value(std::string(stream)));
+    f(field_names::source_offset, InstanceField::integer(offset, 8, false));
     const bool small_id = id && *id <= 0xFFFFFFFFull;
-    if (small_id) f("m_id", InstanceField::reference(*id << 32));
-    if (type_id && *type_id <= 0xFFFFFFFFull) f("m_type_id", InstanceField::reference(*type_id << 32));
+    if (small_id) f(field_names::id, InstanceField::reference(*id << 32));
+    if (type_id && *type_id <= 0xFFFFFFFFull)
+        f(field_names::type_id, InstanceField::reference(*type_id << 32));
     if (base_elevation) {
-        f("m_base_elevation", InstanceField::floating(*base_elevation, 8));
-        f("m_base_offset", InstanceField::floating(*base_elevation, 8));
+        f(field_names::base_elevation, InstanceField::floating(*base_elevation, 8));
+        f(field_names::base_offset, InstanceField::floating(*base_elevation, 8));
     }
-    if (unconnected_height) f("m_unconnected_height", InstanceField::floating(*unconnected_height, 8));
+    if (unconnected_height)
+        f(field_names::unconnected_height, InstanceField::floating(*unconnected_height, 8));
     e.class_name = "ArcWall";
     if (small_id) e.id = static_cast<std::uint32_t>(*id);
     e.offset = offset;

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "rvt/field_names.hpp"
 #include "rvt/research/element_record_plan_profiles.hpp"
 
 namespace rvt::research::element_record_plan_profiles {
@@ -70,21 +71,21 @@ InstanceField loop_field(const Ring& ring) {
 
 Fields PlanProfile::fields() const {
     Fields out;
-    out.emplace_back("m_plan_profile_outer", loop_field(outer));
-    out.emplace_back("m_plan_profile_inner", rings_field(inner));
-    out.emplace_back("m_plan_profile_source", InstanceField::text_value(std::string(kSources[0])));
-    out.emplace_back("m_plan_profile_segments", count_field(segments.size()));
+    out.emplace_back(field_names::plan_profile_outer, loop_field(outer));
+    out.emplace_back(field_names::plan_profile_inner, rings_field(inner));
+    out.emplace_back(field_names::plan_profile_source, InstanceField::text_value(std::string(kSources[0])));
+    out.emplace_back(field_names::plan_profile_segments, count_field(segments.size()));
     std::vector<InstanceField> pieces_value;
     pieces_value.reserve(pieces.size());
     for (const auto& p : pieces) pieces_value.push_back(InstanceField::list_of({loop_field(p.outer), rings_field(p.inner)}));
-    out.emplace_back("m_plan_profile_pieces", InstanceField::list_of(std::move(pieces_value)));
-    if (first_piece) out.emplace_back("m_plan_profile_first_piece", count_field(*first_piece));
+    out.emplace_back(field_names::plan_profile_pieces, InstanceField::list_of(std::move(pieces_value)));
+    if (first_piece) out.emplace_back(field_names::plan_profile_first_piece, count_field(*first_piece));
     if (!void_openings.empty()) {
         std::vector<InstanceField> voids;
         voids.reserve(void_openings.size());
         for (const auto& v : void_openings)
             voids.push_back(InstanceField::list_of({count_field(v.piece), count_field(v.first_line), loop_field(v.points)}));
-        out.emplace_back("m_plan_profile_void_openings", InstanceField::list_of(std::move(voids)));
+        out.emplace_back(field_names::plan_profile_void_openings, InstanceField::list_of(std::move(voids)));
     }
     return out;
 }
@@ -114,29 +115,29 @@ std::optional<PlanProfile> plan_profile_from_fields(std::span<const std::pair<st
     std::int64_t segment_count = 0;
     bool accepted = false;
     for (const auto& [name, v] : fields) {
-        if (name == "m_plan_profile_outer") {
+        if (name == field_names::plan_profile_outer) {
             outer = points_from_field(v);
-        } else if (name == "m_plan_profile_inner") {
+        } else if (name == field_names::plan_profile_inner) {
             if (v.kind == K::List) p.inner = rings_from(v);
-        } else if (name == "m_plan_profile_pieces") {
+        } else if (name == field_names::plan_profile_pieces) {
             if (v.kind != K::List) continue;
             p.pieces.clear();
             for (const auto& item : v.list)
                 if (auto piece = piece_from_field(item)) p.pieces.push_back(std::move(*piece));
-        } else if (name == "m_plan_profile_segments") {
+        } else if (name == field_names::plan_profile_segments) {
             if (v.kind != K::Integer) continue;
             const auto s = static_cast<std::int64_t>(v.value);
             segment_count = s < 0 || s > kMaxSegments ? 0 : s;
-        } else if (name == "m_plan_profile_first_piece") {
+        } else if (name == field_names::plan_profile_first_piece) {
             if (v.kind != K::Integer) continue;
             const auto s = static_cast<std::int64_t>(v.value);
             p.first_piece = s >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(s)) : std::nullopt;
-        } else if (name == "m_plan_profile_void_openings") {
+        } else if (name == field_names::plan_profile_void_openings) {
             if (v.kind != K::List) continue;
             p.void_openings.clear();
             for (const auto& item : v.list)
                 if (auto o = void_from_field(item)) p.void_openings.push_back(std::move(*o));
-        } else if (name == "m_plan_profile_source") {
+        } else if (name == field_names::plan_profile_source) {
             if (v.kind != K::Text) continue;
             accepted = false;
             for (const auto tag : kSources) accepted = accepted || v.text == tag;

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/native_element.hpp"
 
 #include <fmt/format.h>
@@ -21,9 +22,9 @@ Error fail(std::string message) { return Error::invalid_input(std::move(message)
 constexpr std::array<std::string_view, 8> kPointers = {
     "m_pParamValueSetDouble", "m_pParamValueSetInt", "m_pParamValueSetAString", "m_pParamValueSetElementId",
     "m_geomSteps",            "m_pGeomTable",        "m_constrInfo",            "m_cellList"};
-constexpr std::array<std::string_view, 8> kIdentities = {"m_id",           "m_assocLevelId",    "m_famId",
-                                                         "m_unplacedOwnerId", "m_ownerDBViewId", "m_createdPhaseId",
-                                                         "m_demolishedPhaseId", "m_designOptionId"};
+constexpr std::array<std::string_view, 8> kIdentities = {
+    field_names::id,    "m_assocLevelId",      "m_famId",         "m_unplacedOwnerId", "m_ownerDBViewId",
+    "m_createdPhaseId", "m_demolishedPhaseId", "m_designOptionId"};
 constexpr std::array<std::string_view, 3> kFlags = {"m_locked", "m_moribund", "m_dummy"};
 constexpr std::size_t kConstraints = 6;
 constexpr std::uint32_t kMaxConstraints = 1024;
@@ -66,10 +67,13 @@ std::expected<Layout, Error> check_layout(const Class& element, const Registry& 
         if (!id) return std::unexpected(fail("Identifier schema missing"));
         if (id->fields.size() != 1) return std::unexpected(fail("unsupported Identifier value"));
         const auto& v = id->fields[0];
-        if (v.name == "m_id64" && v.descriptor == 0x0B) layout.identity_widths[k] = 8;
-        else if (v.name == "m_id" && v.descriptor == 4) layout.identity_widths[k] = 4;
+        if (v.name == field_names::id64 && v.descriptor == 0x0B)
+            layout.identity_widths[k] = 8;
+        else if (v.name == field_names::id && v.descriptor == 4)
+            layout.identity_widths[k] = 4;
         else return std::unexpected(fail("unsupported Identifier value"));
-        if (wrapper->parent.tag >= 12 || id->parent.tag >= 12 || wrapper->fields[0].name != "m_id") layout.fast = false;
+        if (wrapper->parent.tag >= 12 || id->parent.tag >= 12 || wrapper->fields[0].name != field_names::id)
+            layout.fast = false;
     }
     for (std::size_t k = 0; k < kFlags.size(); ++k) {
         const auto& f = element.fields[17 + k];
@@ -176,7 +180,7 @@ std::expected<ElementBase, Error> general_read(std::span<const std::byte> record
     const auto* doc = v.pointer("/m_docAccess/m_pDoc/pointer_token");
     if (!doc || !doc->as_u64()) return std::unexpected(fail("document pointer absent"));
     base.document_token = static_cast<std::uint32_t>(*doc->as_u64());
-    const auto* span = decoded->span(element.tag, "m_id");
+    const auto* span = decoded->span(element.tag, field_names::id);
     if (!span) return std::unexpected(fail("Element identity field span absent"));
     base.id_offset = span->start;
     for (std::size_t k = 0; k < kIdentities.size(); ++k) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "rvt/field_names.hpp"
 #include "rvt/reader.hpp"
 #include "rvt/research/native_document.hpp"
 #include "rvt/research/native_family_forms.hpp"
@@ -96,7 +97,7 @@ std::expected<revolution::Revolution, std::string> FormDocument::revolution(std:
     auto cutting = flag(root.value, "m_cutting");
     if (!cutting) return fail(std::move(cutting.error()));
     if (*cutting) return fail("void revolution unsupported");
-    const auto sketch_id = id_field(root.value, "m_sketchId");
+    const auto sketch_id = id_field(root.value, field_names::sketchId);
     if (!sketch_id) return fail(sketch_id.error());
     const auto sketch = objects.find(static_cast<std::uint64_t>(*sketch_id));
     if (sketch == objects.end()) return fail("missing revolution sketch");
@@ -107,7 +108,7 @@ std::expected<revolution::Revolution, std::string> FormDocument::revolution(std:
         if (!f) return fail(f.error());
         if (*f) return fail("flipped sketch unsupported");
     }
-    const auto plane_id = id_field((*var_sketch)->value, "m_sketchPlaneId");
+    const auto plane_id = id_field((*var_sketch)->value, field_names::sketchPlaneId);
     if (!plane_id) return fail(plane_id.error());
     const auto plane = objects.find(static_cast<std::uint64_t>(*plane_id));
     if (plane == objects.end()) return fail("missing sketch plane");
@@ -154,7 +155,7 @@ std::expected<revolution::Revolution, std::string> FormDocument::revolution(std:
         const auto& cg = curve_record->second;
         const auto membership = one(cg.objects, "SketchMembership");
         if (!membership) return fail(membership.error());
-        const auto group = id_field((*membership)->value, "m_groupId");
+        const auto group = id_field((*membership)->value, field_names::groupId);
         if (!group || *group != *sketch_id) return fail("curve membership mismatch");
         const auto driver = curve_driver(cg);
         if (!driver) return fail(driver.error());

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/native_index.hpp"
 
 #include <fmt/format.h>
@@ -136,9 +137,9 @@ std::expected<std::pair<std::uint64_t, std::uint8_t>, Error> leaf_value(std::spa
 }
 
 std::expected<std::string, Error> episode_guid(const Fv& episode) {
-    const Fv* a = field(&episode, "m_eGUID");
-    const Fv* b = field(a, "m_guid");
-    const Fv* c = field(b, "m_guid");
+    const Fv* a = field(&episode, field_names::eGUID);
+    const Fv* b = field(a, field_names::guid);
+    const Fv* c = field(b, field_names::guid);
     const Fv* bytes = field(c, "guid_bytes");
     if (!bytes || !bytes->as_list()) return std::unexpected(fail("unsupported Episode GUID shape"));
     const auto& list = *bytes->as_list();
@@ -161,7 +162,7 @@ std::expected<Episodes, Error> read_creation_episodes(std::span<const std::byte>
     auto root = decode_at(history, registry, 2, *tag, kObjectBudgets, 1);
     if (!root) return std::unexpected(root.error());
     std::uint64_t p = root->end;
-    const Fv* refs = field(field(&root->value, "m_episodeList"), "m_oEpisodes");
+    const Fv* refs = field(field(&root->value, field_names::episodeList), field_names::oEpisodes);
     const auto* episode_class = registry.named("Episode");
     auto decode_episode = [&](std::uint64_t at) -> std::expected<std::pair<std::string, std::uint64_t>, Error> {
         auto e = decode_at(history, registry, at, episode_class->tag);
@@ -212,24 +213,25 @@ std::expected<std::vector<Increment>, Error> decode_increment_rows(const Fv& row
     if (!list) return std::unexpected(fail("increment rows absent"));
     std::vector<Increment> out;
     for (const auto& row : *list) {
-        auto g = row.as_obj() ? signed_number(field(field(&row, "m_greatest"), "m_id")) : std::nullopt;
+        auto g = row.as_obj() ? signed_number(field(field(&row, field_names::greatest), field_names::id))
+                              : std::nullopt;
         if (!g) return std::unexpected(fail("greatest episode absent"));
-        auto total = unsigned_number(field(&row, "m_totalEpisodes"));
+        auto total = unsigned_number(field(&row, field_names::totalEpisodes));
         if (!total) return std::unexpected(fail("total episode count absent"));
-        auto stored = unsigned_number(field(&row, "m_totalElements"));
+        auto stored = unsigned_number(field(&row, field_names::totalElements));
         if (!stored) return std::unexpected(fail("stored element count absent"));
         // Only the bounds are checked: in real documents an increment whose
         // elements a later one took over counts no episodes any more, and the
         // greatest episodes of such increments need not rise along the list.
         if (*g < -1 || *g >= std::numeric_limits<std::int64_t>::max())
             return std::unexpected(fail("invalid increment episode range"));
-        const Fv* versions = field(&row, "m_incrementVersions");
+        const Fv* versions = field(&row, field_names::incrementVersions);
         if (!versions || !versions->as_list()) return std::unexpected(fail("increment versions absent"));
         Increment inc;
         for (const auto& v : *versions->as_list()) {
-            auto caused = signed_number(field(&v, "m_causedByIncrementNumber"));
+            auto caused = signed_number(field(&v, field_names::causedByIncrementNumber));
             if (!caused) return std::unexpected(fail("increment redirect absent"));
-            auto count = unsigned_number(field(&v, "m_totalElements"));
+            auto count = unsigned_number(field(&v, field_names::totalElements));
             if (!count) return std::unexpected(fail("redirect element count absent"));
             inc.redirects.emplace_back(*caused, *count);
         }

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/native_metadata.hpp"
 
 #include <array>
@@ -94,7 +95,7 @@ std::vector<DirectField> direct_fields(std::string_view cls) {
                                {"m_masterSymbolId", -1002000},
                                {"m_assocLevelId", -1002062},
                                {"m_assocLevelId", -1001352},
-                               {"m_hostId", -1002108},
+                               {field_names::hostId, -1002108},
                                {"m_designOptionId", -1013201}});
     if (cls == "MaterialElem") out = {{"m_designOptionId", -1013201}};
     return out;
@@ -158,11 +159,13 @@ std::expected<void, Error> read_material(SavedMetadata& m, const native_paramete
     auto material = detail::member_target(graph, 0, "m_pMaterial", "Material", kMaterial);
     if (!material) return std::unexpected(material.error());
     if (!*material) return {};
-    constexpr std::array<FieldRow, 3> rows{{
-        {"m_name", -1140355, "String"}, {"m_color", -1002550, "Integer"}, {"m_shininess", -1002554, "Integer"}}};
+    constexpr std::array<FieldRow, 3> rows{{{field_names::name, -1140355, "String"},
+                                            {field_names::color, -1002550, "Integer"},
+                                            {"m_shininess", -1002554, "Integer"}}};
     if (auto r = append_fields(m, graph, **material, "m_pMaterial.", rows); !r) return r;
     const Fv& value = graph.objects[**material].value;
-    for (const auto& [member, id] : {DirectField{"m_transparency", -1002551}, DirectField{"m_smoothness", -1002553}}) {
+    for (const auto& [member, id] :
+         {DirectField{field_names::transparency, -1002551}, DirectField{"m_smoothness", -1002553}}) {
         const Fv* v = value.get(member);
         if (!v) continue;
         const auto fraction = v->as_f64();
@@ -369,8 +372,8 @@ std::expected<SavedMetadata, Error> project(const native_parameters::ObjectGraph
             if (auto r = append_fields(m, graph, **manager, "m_pDesignPropManager.", kPipeManagerRows); !r)
                 return std::unexpected(r.error());
     }
-    for (std::string_view member : {"m_masterSymbolId", "m_familyId", "m_assocLevelId", "m_hostId", "m_createdPhaseId",
-                                    "m_demolishedPhaseId", "m_designOptionId"}) {
+    for (std::string_view member : {"m_masterSymbolId", "m_familyId", "m_assocLevelId", field_names::hostId,
+                                    "m_createdPhaseId", "m_demolishedPhaseId", "m_designOptionId"}) {
         const Fv* v = root.as_obj() ? root.get(member) : nullptr;
         if (!v) continue;
         auto id = identifier(*v);
@@ -395,7 +398,7 @@ std::expected<SavedMetadata, Error> project(const native_parameters::ObjectGraph
                 for (const auto& p : set.parameters)
                     if (p.parameter_id == -1002001) named.push_back(&p);
             if (named.empty()) {
-                constexpr std::array<FieldRow, 1> rows{{{"m_name", -1002001, "String"}}};
+                constexpr std::array<FieldRow, 1> rows{{{field_names::name, -1002001, "String"}}};
                 if (auto r = append_fields(m, graph, **info, "m_symbolInfo.", rows); !r) return std::unexpected(r.error());
             } else if (named.size() != 1 || named.front()->storage != "String" ||
                        !(named.front()->value == graph.objects[**info].value["m_name"])) {

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/native_mullion_hosts.hpp"
 
 #include <limits>
@@ -60,7 +61,8 @@ std::expected<MullionHosts, rvt::error::Error> mullion_hosts(RevitFile& file, co
             if (!fresh && it->second != *p) it->second = Plainness::Undecided;
         }
         if (!mullions.contains(id)) return;
-        Link read{false, linked(r.graph->objects, "m_hostId"), linked(r.graph->objects, "m_masterSymbolId")};
+        Link read{false, linked(r.graph->objects, field_names::hostId),
+                  linked(r.graph->objects, "m_masterSymbolId")};
         read.usable = read.host && read.symbol;
         const auto [it, fresh] = links.try_emplace(id, read);
         if (!fresh && it->second.usable && !(read.usable && read.host == it->second.host && read.symbol == it->second.symbol))

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/native_multistory_stairs.hpp"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 }  // namespace
 
 std::optional<std::uint64_t> id_of(const Fv& value) {
-    const Fv* inner = member_of(value, "m_id");
+    const Fv* inner = member_of(value, field_names::id);
     if (!inner || !inner->as_obj()) return std::nullopt;
     const Fv* id = inner->get("m_id");
     if (!id) id = inner->get("m_id64");

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/native_parameter_definitions.hpp"
 
 #include <fmt/format.h>
@@ -176,8 +177,8 @@ std::expected<std::vector<const Binding*>, Error> matching_bindings(const Regist
 }
 
 std::optional<std::vector<std::string>> binding_context_fields(std::string_view class_name) {
-    if (class_name == "FamilySymbol") return std::vector<std::string>{"m_id", "m_familyId"};
-    if (class_name == "Family") return std::vector<std::string>{"m_id", "m_categoryId"};
+    if (class_name == "FamilySymbol") return std::vector<std::string>{field_names::id, "m_familyId"};
+    if (class_name == "Family") return std::vector<std::string>{field_names::id, "m_categoryId"};
     return std::nullopt;
 }
 

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/native_parameters.hpp"
 
 #include <algorithm>
@@ -208,7 +209,7 @@ Result<std::shared_ptr<const ClassPlan>> Cursor::plan(std::uint16_t tag, std::ui
 
 Result<Fv> Cursor::special(const Class& cls, const Field& f, std::uint64_t depth, bool build, bool& handled) {
     handled = true;
-    if (cls.name == "ESEntity" && f.name == "m_blob" && f.kind == 14 && f.modifier == 1) {
+    if (cls.name == "ESEntity" && f.name == field_names::blob && f.kind == 14 && f.modifier == 1) {
         const std::uint64_t at = pos_;
         auto d = uint(4);
         if (!d) return std::unexpected(d.error());
@@ -234,14 +235,14 @@ Result<Fv> Cursor::special(const Class& cls, const Field& f, std::uint64_t depth
         }
         return std::unexpected(fail(fmt::format("unqualified ES entity discriminator {}", disc)));
     }
-    if (cls.name == "ClassDefinitionRef" && f.name == "m_ref" && f.kind == 10 && f.modifier == 0) {
+    if (cls.name == "ClassDefinitionRef" && f.name == field_names::ref && f.kind == 10 && f.modifier == 0) {
         auto t = uint(2);
         if (!t) return std::unexpected(t.error());
         if (!build) return Fv{};
         const Class* c = registry_.by_tag(static_cast<std::uint32_t>(*t));
         return Fv::object({{"class_name", c ? Fv::str(c->name) : Fv{}}, {"class_tag", Fv::u64(*t)}});
     }
-    if (cls.name == "VarSketchObj" && f.name == "m_params" && f.kind == 14 && f.modifier == 84)
+    if (cls.name == "VarSketchObj" && f.name == field_names::params && f.kind == 14 && f.modifier == 84)
         return field_as(f, 81, f.counted(), f.element_count.value_or(0), depth, build);
     handled = false;
     return Fv{};
@@ -265,7 +266,8 @@ Result<Fv> Cursor::class_in(std::uint16_t tag, std::uint64_t depth, bool top, bo
         for (std::size_t i = 0; i < cls.fields.size(); ++i) {
             const Field& f = cls.fields[i];
             if (f.flags & kHidden) continue;
-            const bool refct = cls.name == "VarExpr" && f.name == "m_refCt" && f.kind == 4 && f.modifier == 0 && f.flags == 4;
+            const bool refct = cls.name == "VarExpr" && f.name == field_names::refCt && f.kind == 4 &&
+                               f.modifier == 0 && f.flags == 4;
             if (f.flags != 0 && !refct)
                 return std::unexpected(fail(fmt::format("unsupported native field flags {}.{}: {}", cls.name, f.name, f.flags)));
             const std::uint64_t fdepth = depth + ci + 1;

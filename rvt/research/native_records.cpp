@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "rvt/compression.hpp"
+#include "rvt/field_names.hpp"
 #include "rvt/reader.hpp"
 #include "rvt/research/native_document.hpp"
 #include "rvt/research/native_json.hpp"
@@ -85,7 +86,7 @@ bool definition_candidate(const schema_registry::Registry& registry, const schem
         return true;
     for (int k = 0; cls && k < 128; ++k) {
         for (const auto& f : cls->fields)
-            if (f.name == "m_pParamDef") return true;
+            if (f.name == field_names::pParamDef) return true;
         cls = cls->parent.tag >= 12 ? registry.by_tag(cls->parent.tag) : nullptr;
     }
     return false;

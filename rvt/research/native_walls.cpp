@@ -1,5 +1,6 @@
 // The wall memo of a recovery run and the curtain wall types.
 
+#include "rvt/field_names.hpp"
 #include "rvt/research/native_walls.hpp"
 
 #include "rvt/research/native_wall_types.hpp"
@@ -23,8 +24,8 @@ Ids minus(const Ids& a, const Ids& b) {
 
 std::optional<std::vector<std::string>> wall_read_fields(std::string_view class_name) {
     if (class_name != "SWall" && class_name != "ArcWall") return std::nullopt;
-    return std::vector<std::string>{"m_id", "m_WallAttributesId", "m_baseOrTop", "m_isStructuralSignificant",
-                                    "m_wallStructuralUsage"};
+    return std::vector<std::string>{field_names::id, "m_WallAttributesId", "m_baseOrTop",
+                                    "m_isStructuralSignificant", "m_wallStructuralUsage"};
 }
 
 std::expected<void, Error> WallReads::read_with(RevitFile& file, const Ids& types_and_panels, const Ids& top_joins,

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "rvt/elem_table.hpp"
+#include "rvt/field_names.hpp"
 #include "rvt/reader.hpp"
 #include "rvt/research/partition_area_bodies.hpp"
 #include "rvt/research/partition_area_records.hpp"
@@ -67,19 +68,20 @@ void write_body(Fields& fields, const AreaBody& body, std::uint32_t release) {
     for (const auto& hole : body.face.holes) profile.inner.push_back(ring_of(hole));
     profile.segments.assign(body.face.line_ids.begin(), body.face.line_ids.end());
     for (auto [name, value] : profile.fields()) {
-        if (name == "m_plan_profile_source")
+        if (name == field_names::plan_profile_source)
             value = InstanceField::text_value(body.plan_topology ? "native_area_plan_topology" : "partition_area_boundary_lines");
         fields.emplace_back(std::move(name), std::move(value));
     }
-    push(fields, "m_area_body_base", InstanceField::floating(body.base, 8));
-    push(fields, "m_area_body_height", InstanceField::floating(body.height, 8));
-    if (release >= 2024 && release <= 2027) push(fields, "m_area_space_height", InstanceField::floating(body.height, 8));
-    if (has_arc(body.face)) push(fields, "m_area_body_arcs", body_arcs(body.face));
-    if (body.joined) push(fields, "m_area_body_joined", InstanceField::boolean(true));
+    push(fields, field_names::area_body_base, InstanceField::floating(body.base, 8));
+    push(fields, field_names::area_body_height, InstanceField::floating(body.height, 8));
+    if (release >= 2024 && release <= 2027)
+        push(fields, field_names::area_space_height, InstanceField::floating(body.height, 8));
+    if (has_arc(body.face)) push(fields, field_names::area_body_arcs, body_arcs(body.face));
+    if (body.joined) push(fields, field_names::area_body_joined, InstanceField::boolean(true));
     if (body.plan_topology) {
-        push(fields, "m_area_body_plan_topology", InstanceField::boolean(true));
+        push(fields, field_names::area_body_plan_topology, InstanceField::boolean(true));
         if ((release >= 2025 && release <= 2027) || body.unchecked)
-            push(fields, "m_area_body_plan_topology_unchecked", InstanceField::boolean(true));
+            push(fields, field_names::area_body_plan_topology_unchecked, InstanceField::boolean(true));
     }
 }
 
@@ -151,18 +153,19 @@ std::vector<DecodedElement> areas_from_partition_chain_records(RevitFile& file, 
                                                     level ? std::nullopt : std::optional<std::string_view>("level_binding_unresolved"),
                                                     0.8f);
         auto& f = e.fields;
-        push(f, "m_builtinCategory", InstanceField::integer(static_cast<std::uint64_t>(kAreas), 8, true));
-        push(f, "m_source_stream", InstanceField::text_value(*record.stream));
-        push(f, "m_source_offset", InstanceField::integer(record.offset, 8, false));
-        push(f, "m_source", InstanceField::text_value("partition_area_record"));
-        push(f, "m_level_bound", InstanceField::boolean(level.has_value()));
-        if (level) push(f, "m_levelId", InstanceField::reference(std::uint64_t{*level} << 32));
+        push(f, field_names::builtinCategory,
+             InstanceField::integer(static_cast<std::uint64_t>(kAreas), 8, true));
+        push(f, field_names::source_stream, InstanceField::text_value(*record.stream));
+        push(f, field_names::source_offset, InstanceField::integer(record.offset, 8, false));
+        push(f, field_names::source, InstanceField::text_value("partition_area_record"));
+        push(f, field_names::level_bound, InstanceField::boolean(level.has_value()));
+        if (level) push(f, field_names::levelId, InstanceField::reference(std::uint64_t{*level} << 32));
         if (const auto it = entries.find(id); it != entries.end()) {
-            push(f, "m_name", InstanceField::text_value(it->second.name));
-            push(f, "m_number", InstanceField::text_value(it->second.number));
+            push(f, field_names::name, InstanceField::text_value(it->second.name));
+            push(f, field_names::number, InstanceField::text_value(it->second.number));
         }
         if (const auto refusal = bodies.refusals.find(id); refusal != bodies.refusals.end())
-            push(f, "m_area_body_refusal", InstanceField::text_value(refusal->second));
+            push(f, field_names::area_body_refusal, InstanceField::text_value(refusal->second));
         if (const auto body = bodies.bodies.find(id); body != bodies.bodies.end()) write_body(f, body->second, release);
         out.push_back(std::move(e));
     }

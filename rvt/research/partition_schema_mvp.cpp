@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp.hpp"
 
 #include <algorithm>
@@ -72,10 +73,10 @@ void storeys_from_arc_walls(RevitFile& file, std::uint32_t release, const WalkSc
         e.class_name = "Level";
         e.offset = i;
         e.end = i;
-        push(e.fields, "m_name", InstanceField::text_value(storeys.storeys[i].name));
-        push(e.fields, "m_isBuildingStory", InstanceField::boolean(true));
-        push(e.fields, "m_source", InstanceField::text_value("partition_schema_mvp"));
-        push(e.fields, "m_elevation", float8(storeys.storeys[i].elevation));
+        push(e.fields, field_names::name, InstanceField::text_value(storeys.storeys[i].name));
+        push(e.fields, field_names::isBuildingStory, InstanceField::boolean(true));
+        push(e.fields, field_names::source, InstanceField::text_value("partition_schema_mvp"));
+        push(e.fields, field_names::elevation, float8(storeys.storeys[i].elevation));
         e.provenance = ElementProvenance::partition("partition", i, "partition_schema_mvp", "partition_schema_mvp::level",
                                                     std::nullopt, 0.75f);
         mvp[Mvp::Levels].push_back(std::move(e));
@@ -121,8 +122,8 @@ void bind_framing_tops(const levels::LevelElevations& elevations, levels::ListGr
     for (auto* list : lists)
         for (auto& e : *list) {
             if (e.class_name != "StructuralFraming") continue;
-            const auto z = first_float(e.fields, "m_locationZ");
-            const auto h = first_float(e.fields, "m_bboxHeight");
+            const auto z = first_float(e.fields, field_names::locationZ);
+            const auto h = first_float(e.fields, field_names::bboxHeight);
             if (!z || !h) continue;
             const double top = *z + *h;
             std::optional<std::uint32_t> match;
@@ -133,7 +134,7 @@ void bind_framing_tops(const levels::LevelElevations& elevations, levels::ListGr
                     match = id;
                 }
             if (matches != 1) continue;
-            remove_fields(e.fields, {"m_levelBindSource", "m_levelId"});
+            remove_fields(e.fields, {field_names::levelBindSource, field_names::levelId});
             levels::bind_record_level(e, *match, "structural_framing_top_level");
         }
 }
@@ -158,7 +159,8 @@ void native_opening_hosts(RevitFile& file, const RecoverySteps& steps, Mvp& mvp)
             if (it == found->end() || it->second > 0xFFFFFFFFull || !hosts.contains(static_cast<std::uint32_t>(it->second)))
                 continue;
             for (auto& [name, value] : e.fields)
-                if (name == "m_hostId" && value.kind == Kind::Reference) value = element_ref(static_cast<std::uint32_t>(it->second));
+                if (name == field_names::hostId && value.kind == Kind::Reference)
+                    value = element_ref(static_cast<std::uint32_t>(it->second));
         }
 }
 
@@ -176,8 +178,8 @@ void cut_loop_sizes(RevitFile& file, const RecoverySteps& steps, StepContext& co
             if (!e.id) continue;
             const auto it = loops->find(*e.id);
             if (it == loops->end()) continue;
-            push(e.fields, "m_cut_loop_width", float8(it->second[2] - it->second[0]));
-            push(e.fields, "m_cut_loop_height", float8(it->second[3] - it->second[1]));
+            push(e.fields, field_names::cut_loop_width, float8(it->second[2] - it->second[0]));
+            push(e.fields, field_names::cut_loop_height, float8(it->second[3] - it->second[1]));
         }
     steps.run("push_filler_openings", context, {&mvp[Mvp::Doors], &mvp[Mvp::Windows]});
 }
@@ -189,13 +191,14 @@ void wall_type_functions(RevitFile& file, std::uint32_t release, const RecoveryS
     for (const auto& w : mvp[Mvp::Walls]) {
         if (!w.id) continue;
         all.insert(*w.id);
-        if (!has_field(w.fields, "m_type_function")) missing.insert(*w.id);
+        if (!has_field(w.fields, field_names::type_function)) missing.insert(*w.id);
     }
     const auto functions = steps.wall_type_functions(file, reads, all, missing);
     if (!functions) return;
     for (auto& w : mvp[Mvp::Walls])
-        if (w.id && !has_field(w.fields, "m_type_function"))
-            if (const auto it = functions->find(*w.id); it != functions->end()) push(w.fields, "m_type_function", signed8(it->second));
+        if (w.id && !has_field(w.fields, field_names::type_function))
+            if (const auto it = functions->find(*w.id); it != functions->end())
+                push(w.fields, field_names::type_function, signed8(it->second));
 }
 
 // The sequence of the 2008 to 2023 layouts after section 1.
@@ -283,7 +286,7 @@ void recover_2008_to_2023(RevitFile& file, std::uint32_t release, const Recovery
             for (auto& e : *list)
                 if (e.id)
                     if (const auto it = phases.find(*e.id); it != phases.end())
-                        push(e.fields, "m_phase_created", InstanceField::text_value(it->second));
+                        push(e.fields, field_names::phase_created, InstanceField::text_value(it->second));
     }
 }
 
@@ -348,17 +351,17 @@ DecodedElement element_record_decoded(const PartitionElementRecord& record, std:
     const auto& lo = record.lower_corner;
     const auto& hi = record.upper_corner;
     auto& f = e.fields;
-    push(f, "m_locationX", float8((lo[0] + hi[0]) * 0.5));
-    push(f, "m_locationY", float8((lo[1] + hi[1]) * 0.5));
-    push(f, "m_locationZ", float8(lo[2]));
-    push(f, "m_bboxWidth", float8(hi[0] - lo[0]));
-    push(f, "m_bboxDepth", float8(hi[1] - lo[1]));
-    push(f, "m_bboxHeight", float8(hi[2] - lo[2]));
-    push(f, "m_builtinCategory", signed8(record.category));
-    push(f, "m_source_stream", InstanceField::text_value(record.stream));
-    push(f, "m_source_offset", InstanceField::integer(record.offset, 8, false));
-    push(f, "m_class_tag", InstanceField::integer(record.class_tag, 2, false));
-    push(f, "m_source", InstanceField::text_value("partition_element_record"));
+    push(f, field_names::locationX, float8((lo[0] + hi[0]) * 0.5));
+    push(f, field_names::locationY, float8((lo[1] + hi[1]) * 0.5));
+    push(f, field_names::locationZ, float8(lo[2]));
+    push(f, field_names::bboxWidth, float8(hi[0] - lo[0]));
+    push(f, field_names::bboxDepth, float8(hi[1] - lo[1]));
+    push(f, field_names::bboxHeight, float8(hi[2] - lo[2]));
+    push(f, field_names::builtinCategory, signed8(record.category));
+    push(f, field_names::source_stream, InstanceField::text_value(record.stream));
+    push(f, field_names::source_offset, InstanceField::integer(record.offset, 8, false));
+    push(f, field_names::class_tag, InstanceField::integer(record.class_tag, 2, false));
+    push(f, field_names::source, InstanceField::text_value("partition_element_record"));
 
     const std::vector<std::uint64_t>* level_list = &record.references;
     const std::set<std::uint32_t> none;
@@ -379,9 +382,9 @@ DecodedElement element_record_decoded(const PartitionElementRecord& record, std:
             }
         }
     }
-    push(f, "m_level_bound", InstanceField::boolean(bound.has_value()));
+    push(f, field_names::level_bound, InstanceField::boolean(bound.has_value()));
     if (bound) {
-        push(f, "m_levelId", element_ref(*bound));
+        push(f, field_names::levelId, element_ref(*bound));
         return e;
     }
     const auto named = levels::named_levels(*level_list, known);
@@ -392,20 +395,20 @@ DecodedElement element_record_decoded(const PartitionElementRecord& record, std:
             const auto id = static_cast<std::uint32_t>(x);
             if (std::find(refs.begin(), refs.end(), id) == refs.end()) refs.push_back(id);
         }
-        if (!refs.empty()) push(f, "m_referenceIds", id_list(refs));
+        if (!refs.empty()) push(f, field_names::referenceIds, id_list(refs));
     } else if (named.size() == 2 || (named.size() >= 3 && binds_many_levels(class_name))) {
-        push(f, "m_constraintLevelIds", id_list(named));
+        push(f, field_names::constraintLevelIds, id_list(named));
     }
     return e;
 }
 
 std::optional<RecordBox> element_record_bbox(const std::vector<std::pair<std::string, InstanceField>>& fields) {
-    const auto x = first_float(fields, "m_locationX");
-    const auto y = first_float(fields, "m_locationY");
-    const auto z = first_float(fields, "m_locationZ");
-    const auto w = first_float(fields, "m_bboxWidth");
-    const auto d = first_float(fields, "m_bboxDepth");
-    const auto h = first_float(fields, "m_bboxHeight");
+    const auto x = first_float(fields, field_names::locationX);
+    const auto y = first_float(fields, field_names::locationY);
+    const auto z = first_float(fields, field_names::locationZ);
+    const auto w = first_float(fields, field_names::bboxWidth);
+    const auto d = first_float(fields, field_names::bboxDepth);
+    const auto h = first_float(fields, field_names::bboxHeight);
     if (!x || !y || !z || !w || !d || !h) return std::nullopt;
     return RecordBox{{*x - *w * 0.5, *y - *d * 0.5, *z}, {*x + *w * 0.5, *y + *d * 0.5, *z + *h}};
 }
@@ -416,10 +419,11 @@ std::optional<std::pair<std::vector<std::uint64_t>, std::int64_t>> record_refere
     std::optional<std::uint64_t> offset;
     std::optional<std::int64_t> category;
     for (const auto& [name, v] : fields) {
-        if (name == "m_source_stream" && v.kind == Kind::Text) stream = &v.text;
-        if (name == "m_source_offset" && v.kind == Kind::Integer)
+        if (name == field_names::source_stream && v.kind == Kind::Text) stream = &v.text;
+        if (name == field_names::source_offset && v.kind == Kind::Integer)
             offset = static_cast<std::int64_t>(v.value) >= 0 ? std::optional(v.value) : std::nullopt;
-        if (name == "m_builtinCategory" && v.kind == Kind::Integer) category = static_cast<std::int64_t>(v.value);
+        if (name == field_names::builtinCategory && v.kind == Kind::Integer)
+            category = static_cast<std::int64_t>(v.value);
     }
     if (!stream) return std::nullopt;
     auto inflated = file.inflated_partition(*stream);

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/system_families.hpp"
 
 #include <set>
@@ -25,7 +26,7 @@ bool has_named(const DecodedElement& e, std::string_view name) {
 // The type id of the first "m_type_id" element reference.
 std::optional<std::uint32_t> type_id(const DecodedElement& e) {
     for (const auto& [n, v] : e.fields)
-        if (n == "m_type_id" && v.kind == Kind::Reference) return v.reference_id();
+        if (n == field_names::type_id && v.kind == Kind::Reference) return v.reference_id();
     return std::nullopt;
 }
 
@@ -89,7 +90,8 @@ void attach_system_family_names(RevitFile& file, std::uint32_t release,
     for (const auto* group : groups)
         for (const auto& e : *group) {
             const auto t = type_id(e);
-            if (t && (has_named(e, "m_roof_type_thickness") || has_named(e, "m_wall_layers") || has_named(e, "m_slab_layers")))
+            if (t && (has_named(e, field_names::roof_type_thickness) ||
+                      has_named(e, field_names::wall_layers) || has_named(e, field_names::slab_layers)))
                 layered.insert(*t);
         }
     std::set<std::uint32_t> candidates;
@@ -103,16 +105,20 @@ void attach_system_family_names(RevitFile& file, std::uint32_t release,
 
     for (auto* group : groups)
         for (auto& e : *group) {
-            if (!has_named(e, "m_type_name") || has_named(e, "m_family_name")) continue;
+            if (!has_named(e, field_names::type_name) || has_named(e, field_names::family_name)) continue;
             const auto t = type_id(e);
             auto family = system_family(e.class_name, t && layered.contains(*t));
             if (!family && e.class_name == "StructuralFoundation") {
                 for (const auto& [n, v] : e.fields)
-                    if (n == "m_revit_class" && v.kind == Kind::Text && v.text == "Floor") family = "Floor";
+                    if (n == field_names::revit_class && v.kind == Kind::Text && v.text == "Floor")
+                        family = "Floor";
             }
             if (!family) continue;
-            e.fields.emplace_back("m_family_name", InstanceField::text_value(std::string(localized_system_family(*family, locale))));
-            e.fields.emplace_back("m_family_name_source", InstanceField::text_value("system_family_by_category"));
+            e.fields.emplace_back(
+                field_names::family_name,
+                InstanceField::text_value(std::string(localized_system_family(*family, locale))));
+            e.fields.emplace_back(field_names::family_name_source,
+                                  InstanceField::text_value("system_family_by_category"));
         }
 }
 

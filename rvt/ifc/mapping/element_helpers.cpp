@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/ifc/mapping/element_helpers.hpp"
 
 #include <array>
@@ -58,11 +59,11 @@ std::optional<category_map::CategoryEntry> ifc_export_override(const DecodedElem
     // The element's class name is its Revit class (its category).
     const std::string_view revit_class = e.class_name;
     if ((revit_class == "WallSweep" || revit_class == "CurtainWall") &&
-        integer_field(fields, "m_ifc_export_release") == 2024)
+        integer_field(fields, field_names::ifc_export_release) == 2024)
         return std::nullopt;
     std::optional<category_map::CategoryEntry> candidate;
     for (const auto& [n, v] : fields) {
-        if (n != "m_ifc_export_as" || v.kind != InstanceField::Kind::Text) continue;
+        if (n != field_names::ifc_export_as || v.kind != InstanceField::Kind::Text) continue;
         candidate = category_map::lookup_export_override_for(v.text, revit_class);
         if (candidate) break;
     }
@@ -82,7 +83,7 @@ entities::PropertySet identity_property_set(const entities::PropertySet& set, co
     constexpr std::array<std::string_view, 10> kKept{"RoomName",     "TypeName",   "ElementId",     "RoomNumber",
                                                      "RevitClass",   "FamilyName", "SourceStream",  "LevelElementId",
                                                      "LevelBindSource", "FamilyNameSource"};
-    constexpr std::string_view kTypeParameter = "m_type_parameter:";
+    constexpr std::string_view kTypeParameter = field_names::type_parameter_prefix;
     entities::PropertySet out{set.name, {}};
     for (const auto& p : set.properties) {
         bool keep = false;

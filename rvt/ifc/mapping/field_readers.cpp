@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/ifc/mapping/field_readers.hpp"
 
 #include "rvt/research/element_record_plan_profiles.hpp"
@@ -59,32 +60,33 @@ std::optional<PlanProfile> plan_profile_from_fields(Fields fields) {
     if (read->first_piece) p.first_piece = static_cast<std::int64_t>(*read->first_piece);
     // The reader accepted the profile, so its last source tag is an accepted one.
     for (const auto& [name, v] : fields)
-        if (name == "m_plan_profile_source" && v.kind == K::Text) p.source = v.text;
+        if (name == field_names::plan_profile_source && v.kind == K::Text) p.source = v.text;
     return p;
 }
 
 std::optional<WallAxis> wall_axis_from_fields(Fields fields) {
-    const auto sx = float_field(fields, "m_wall_axis_start_x");
-    const auto sy = float_field(fields, "m_wall_axis_start_y");
-    const auto ex = float_field(fields, "m_wall_axis_end_x");
-    const auto ey = float_field(fields, "m_wall_axis_end_y");
-    const auto t = float_field(fields, "m_wall_type_thickness");
+    const auto sx = float_field(fields, field_names::wall_axis_start_x);
+    const auto sy = float_field(fields, field_names::wall_axis_start_y);
+    const auto ex = float_field(fields, field_names::wall_axis_end_x);
+    const auto ey = float_field(fields, field_names::wall_axis_end_y);
+    const auto t = float_field(fields, field_names::wall_type_thickness);
     if (!sx || !sy || !ex || !ey || !t) return std::nullopt;
     WallAxis a;
     a.start = {*sx, *sy};
     a.end = {*ex, *ey};
     a.thickness = *t;
-    a.start_trim = float_field(fields, "m_wall_join_start_reach");
-    a.end_trim = float_field(fields, "m_wall_join_end_reach");
-    a.exact = has_field(fields, "m_wall_axis_box_must_close");
+    a.start_trim = float_field(fields, field_names::wall_join_start_reach);
+    a.end_trim = float_field(fields, field_names::wall_join_end_reach);
+    a.exact = has_field(fields, field_names::wall_axis_box_must_close);
     return a;
 }
 
 std::optional<WallArc> wall_arc_from_fields(Fields fields) {
     constexpr std::array<std::string_view, 10> kNames{
-        "m_wall_arc_centre_x", "m_wall_arc_centre_y", "m_wall_arc_radius",   "m_wall_arc_start_angle",
-        "m_wall_arc_end_angle", "m_wall_arc_x_axis_x", "m_wall_arc_x_axis_y", "m_wall_arc_y_axis_x",
-        "m_wall_arc_y_axis_y", "m_wall_type_thickness"};
+        field_names::wall_arc_centre_x,    field_names::wall_arc_centre_y,  field_names::wall_arc_radius,
+        field_names::wall_arc_start_angle, field_names::wall_arc_end_angle, field_names::wall_arc_x_axis_x,
+        field_names::wall_arc_x_axis_y,    field_names::wall_arc_y_axis_x,  field_names::wall_arc_y_axis_y,
+        field_names::wall_type_thickness};
     const auto f = floats_named(fields, kNames);
     if (!f) return std::nullopt;
     const auto& v = *f;
@@ -93,15 +95,15 @@ std::optional<WallArc> wall_arc_from_fields(Fields fields) {
 
 std::optional<SlabTopPlane> slab_top_plane_from_fields(Fields fields) {
     for (const auto& [n, v] : fields) {
-        if (n != "m_slab_top_plane") continue;
+        if (n != field_names::slab_top_plane) continue;
         if (auto abc = float_list(v, 3)) return SlabTopPlane{(*abc)[0], (*abc)[1], (*abc)[2]};
     }
     return std::nullopt;
 }
 
 std::optional<std::pair<std::string, std::string>> family_and_type(Fields fields) {
-    const auto family = text_field(fields, "m_family_name");
-    const auto type = text_field(fields, "m_type_name");
+    const auto family = text_field(fields, field_names::family_name);
+    const auto type = text_field(fields, field_names::type_name);
     if (!family || !type) return std::nullopt;
     return std::pair{std::string(*family), std::string(*type)};
 }

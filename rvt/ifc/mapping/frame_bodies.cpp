@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/ifc/mapping/frame_bodies.hpp"
 
 #include <algorithm>
@@ -76,22 +77,26 @@ std::array<Point2, 12> rounded_rectangle(double a, double b, double r) {
 }  // namespace
 
 std::optional<BeamAxis> beam_axis_from_fields(Fields f) {
-    const auto s = point3(f, "m_beam_axis_start_x", "m_beam_axis_start_y", "m_beam_axis_start_z");
-    const auto e = point3(f, "m_beam_axis_end_x", "m_beam_axis_end_y", "m_beam_axis_end_z");
+    const auto s = point3(f, field_names::beam_axis_start_x, field_names::beam_axis_start_y,
+                          field_names::beam_axis_start_z);
+    const auto e =
+        point3(f, field_names::beam_axis_end_x, field_names::beam_axis_end_y, field_names::beam_axis_end_z);
     if (!s || !e) return std::nullopt;
     return BeamAxis{*s, *e};
 }
 
 std::optional<ISection> beam_i_section_from_fields(Fields f) {
-    const auto v = floats_named(f, std::array<std::string_view, 4>{"m_i_section_width", "m_i_section_depth",
-                                                                    "m_i_section_web", "m_i_section_flange"});
+    const auto v = floats_named(
+        f, std::array<std::string_view, 4>{field_names::i_section_width, field_names::i_section_depth,
+                                           field_names::i_section_web, field_names::i_section_flange});
     if (!v) return std::nullopt;
     return ISection{(*v)[0], (*v)[1], (*v)[2], (*v)[3]};
 }
 
 std::optional<HollowSection> hollow_section_from_fields(Fields f) {
-    const auto v = floats_named(f, std::array<std::string_view, 4>{"m_hollow_section_width", "m_hollow_section_height",
-                                                                    "m_hollow_section_wall", "m_hollow_section_radius"});
+    const auto v = floats_named(f, std::array<std::string_view, 4>{
+                                       field_names::hollow_section_width, field_names::hollow_section_height,
+                                       field_names::hollow_section_wall, field_names::hollow_section_radius});
     if (!v) return std::nullopt;
     return HollowSection{(*v)[0], (*v)[1], (*v)[2], (*v)[3]};
 }
@@ -116,8 +121,8 @@ ProfileDef i_shape(const ISection& s) { return ProfileDef{ProfileDef::IShape{s.w
 
 std::optional<ColumnISection> column_i_section(Fields f, double w, double d) {
     const auto s = beam_i_section_from_fields(f);
-    const auto x = float_field(f, "m_i_section_axis_x");
-    const auto y = float_field(f, "m_i_section_axis_y");
+    const auto x = float_field(f, field_names::i_section_axis_x);
+    const auto y = float_field(f, field_names::i_section_axis_y);
     if (!s || !x || !y) return std::nullopt;
     const double r = std::hypot(*x, *y);
     if (!(r > 1e-9) || !std::isfinite(r)) return std::nullopt;
@@ -128,22 +133,25 @@ std::optional<ColumnISection> column_i_section(Fields f, double w, double d) {
 }
 
 std::optional<PipeBody> pipe_body_from_fields(Fields f) {
-    const auto s = point3(f, "m_pipe_axis_start_x", "m_pipe_axis_start_y", "m_pipe_axis_start_z");
-    const auto e = point3(f, "m_pipe_axis_end_x", "m_pipe_axis_end_y", "m_pipe_axis_end_z");
-    const auto r = float_field(f, "m_pipe_radius");
+    const auto s = point3(f, field_names::pipe_axis_start_x, field_names::pipe_axis_start_y,
+                          field_names::pipe_axis_start_z);
+    const auto e =
+        point3(f, field_names::pipe_axis_end_x, field_names::pipe_axis_end_y, field_names::pipe_axis_end_z);
+    const auto r = float_field(f, field_names::pipe_radius);
     if (!s || !e || !r) return std::nullopt;
     return PipeBody{*s, *e, *r};
 }
 
 std::optional<DuctBody> duct_body_from_fields(Fields f) {
-    const auto s = point3(f, "m_duct_start_x", "m_duct_start_y", "m_duct_start_z");
-    const auto e = point3(f, "m_duct_end_x", "m_duct_end_y", "m_duct_end_z");
-    const auto up = point3(f, "m_duct_normal_x", "m_duct_normal_y", "m_duct_normal_z");
-    const auto a = float_field(f, "m_curve_width");
-    const auto b = float_field(f, "m_curve_height");
+    const auto s = point3(f, field_names::duct_start_x, field_names::duct_start_y, field_names::duct_start_z);
+    const auto e = point3(f, field_names::duct_end_x, field_names::duct_end_y, field_names::duct_end_z);
+    const auto up =
+        point3(f, field_names::duct_normal_x, field_names::duct_normal_y, field_names::duct_normal_z);
+    const auto a = float_field(f, field_names::curve_width);
+    const auto b = float_field(f, field_names::curve_height);
     std::optional<bool> circular;
     for (const auto& [n, v] : f) {
-        if (n != "m_duct_shape" || v.kind != InstanceField::Kind::Text) continue;
+        if (n != field_names::duct_shape || v.kind != InstanceField::Kind::Text) continue;
         if (v.text == "ROUND" || v.text == "RECTANGULAR") {
             circular = v.text == "ROUND";
             break;

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/ifc/mapping/outline_bodies.hpp"
 
 #include <algorithm>
@@ -93,7 +94,7 @@ std::optional<ArcTable> area_arcs(Fields fields, const PlanProfile& plan) {
     for (const auto& r : plan.inner) table.emplace_back(r.size());
     const InstanceField* f = nullptr;
     for (const auto& [n, v] : fields)
-        if (n == "m_area_body_arcs") {
+        if (n == field_names::area_body_arcs) {
             f = &v;
             break;
         }
@@ -120,19 +121,19 @@ std::optional<AreaDrawn> area_body_from_decoded(const DecodedElement& e) {
     if (fields.empty()) return std::nullopt;
     bool source_ok = false;
     for (const auto& [n, v] : fields)
-        if (n == "m_plan_profile_source" && v.kind == K::Text &&
+        if (n == field_names::plan_profile_source && v.kind == K::Text &&
             (v.text == "native_area_plan_topology" || v.text == "partition_area_boundary_lines"))
             source_ok = true;
     if (!source_ok) return std::nullopt;
     auto plan = plan_profile_from_fields(fields);
     if (!plan || !plan->pieces.empty()) return std::nullopt;
-    const auto base = float_field(fields, "m_area_body_base");
-    const auto height = float_field(fields, "m_area_body_height");
+    const auto base = float_field(fields, field_names::area_body_base);
+    const auto height = float_field(fields, field_names::area_body_height);
     if (!base || !std::isfinite(*base) || !height || !std::isfinite(*height) || !(*height > 0)) return std::nullopt;
     AreaDrawn a;
-    a.joined = any_bool_true(fields, "m_area_body_joined");
-    a.plan_topology = any_bool_true(fields, "m_area_body_plan_topology");
-    a.unchecked = any_bool_true(fields, "m_area_body_plan_topology_unchecked");
+    a.joined = any_bool_true(fields, field_names::area_body_joined);
+    a.plan_topology = any_bool_true(fields, field_names::area_body_plan_topology);
+    a.unchecked = any_bool_true(fields, field_names::area_body_plan_topology_unchecked);
     const auto arcs = area_arcs(fields, *plan);
     if (!arcs || plan->outer.empty()) return std::nullopt;
     Box2 box;
@@ -200,9 +201,11 @@ entities::PropertySet area_property_set(const DecodedElement& e, const AreaDrawn
         return std::nullopt;
     };
     if (e.id) p.push_back({"ElementId", PropertyValue::Integer(*e.id)});
-    if (auto n = first_non_empty("m_number")) p.push_back({"RoomNumber", PropertyValue::Text(std::move(*n))});
-    if (auto n = first_non_empty("m_name")) p.push_back({"RoomName", PropertyValue::Text(std::move(*n))});
-    if (const auto level = id_field(fields, "m_levelId")) {
+    if (auto n = first_non_empty(field_names::number))
+        p.push_back({"RoomNumber", PropertyValue::Text(std::move(*n))});
+    if (auto n = first_non_empty(field_names::name))
+        p.push_back({"RoomName", PropertyValue::Text(std::move(*n))});
+    if (const auto level = id_field(fields, field_names::levelId)) {
         p.push_back({"LevelElementId", PropertyValue::Integer(*level)});
         p.push_back({"LevelBindSource", PropertyValue::Text("partition_element_record_reference_list")});
     }
@@ -215,7 +218,7 @@ entities::PropertySet area_property_set(const DecodedElement& e, const AreaDrawn
         p.push_back({"ProfileVertexCount", PropertyValue::Integer(static_cast<std::int64_t>(area->plan.vertex_count()))});
         p.push_back({"ProfileVoidCount", PropertyValue::Integer(static_cast<std::int64_t>(area->plan.inner.size()))});
         p.push_back({"BodyHeightSource", PropertyValue::Text("area_level_to_next_storey")});
-    } else if (const auto refusal = text_field(fields, "m_area_body_refusal")) {
+    } else if (const auto refusal = text_field(fields, field_names::area_body_refusal)) {
         p.push_back({"AreaBodyRefusal", PropertyValue::Text(std::string(*refusal))});
     }
     const char* outline = !area                ? "none"

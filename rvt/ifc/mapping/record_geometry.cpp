@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/ifc/mapping/record_geometry.hpp"
 
 #include <cmath>
@@ -29,7 +30,7 @@ using entities::Vector3;
 using K = InstanceField::Kind;
 using PK = PropertyValue::Kind;
 
-constexpr std::string_view kTypeParameter = "m_type_parameter:";
+constexpr std::string_view kTypeParameter = field_names::type_parameter_prefix;
 
 // The fields of the first pass; a later field of the same name and kind
 // replaces an earlier one.
@@ -47,9 +48,11 @@ struct FirstPass {
             if (v.kind == K::Float) take_float(n, v.number);
             else if (v.kind == K::Text) take_text(n, v.text);
             else if (v.kind == K::Reference) {
-                if (n == "m_levelId") level_id = v.reference_id();
-                else if (n == "m_type_symbol_id") type_symbol_id = v.reference_id();
-            } else if (v.kind == K::Integer && n == "m_column_cut_walls") {
+                if (n == field_names::levelId)
+                    level_id = v.reference_id();
+                else if (n == field_names::type_symbol_id)
+                    type_symbol_id = v.reference_id();
+            } else if (v.kind == K::Integer && n == field_names::column_cut_walls) {
                 if (auto i = integer_value(v)) cut_walls = *i;
             }
         }
@@ -62,19 +65,26 @@ private:
             std::optional<double> FirstPass::*slot;
         };
         static constexpr Slot kSlots[] = {
-            {"m_locationX", &FirstPass::lx},          {"m_locationY", &FirstPass::ly},
-            {"m_locationZ", &FirstPass::lz},          {"m_bboxWidth", &FirstPass::w},
-            {"m_bboxDepth", &FirstPass::d},           {"m_bboxHeight", &FirstPass::h},
-            {"m_column_body_bottom", &FirstPass::bottom}, {"m_landing_body_bottom", &FirstPass::bottom},
-            {"m_column_body_top", &FirstPass::top},   {"m_landing_body_top", &FirstPass::top},
-            {"m_wall_thickness", &FirstPass::wall_thickness}, {"m_wall_trim_start", &FirstPass::trim_start},
-            {"m_wall_trim_end", &FirstPass::trim_end}, {"m_type_profile_width", &FirstPass::type_w},
-            {"m_type_profile_depth", &FirstPass::type_d},
+            {field_names::locationX, &FirstPass::lx},
+            {field_names::locationY, &FirstPass::ly},
+            {field_names::locationZ, &FirstPass::lz},
+            {field_names::bboxWidth, &FirstPass::w},
+            {field_names::bboxDepth, &FirstPass::d},
+            {field_names::bboxHeight, &FirstPass::h},
+            {field_names::column_body_bottom, &FirstPass::bottom},
+            {field_names::landing_body_bottom, &FirstPass::bottom},
+            {field_names::column_body_top, &FirstPass::top},
+            {field_names::landing_body_top, &FirstPass::top},
+            {field_names::wall_thickness, &FirstPass::wall_thickness},
+            {field_names::wall_trim_start, &FirstPass::trim_start},
+            {field_names::wall_trim_end, &FirstPass::trim_end},
+            {field_names::type_profile_width, &FirstPass::type_w},
+            {field_names::type_profile_depth, &FirstPass::type_d},
         };
         for (const auto& s : kSlots) {
             if (s.name != n) continue;
             this->*s.slot = x;
-            if (n == "m_landing_body_bottom") landing = true;
+            if (n == field_names::landing_body_bottom) landing = true;
             return;
         }
     }
@@ -84,17 +94,17 @@ private:
             std::optional<std::string> FirstPass::*slot;
         };
         static constexpr Slot kSlots[] = {
-            {"m_name", &FirstPass::name},
-            {"m_number", &FirstPass::number},
-            {"m_type_name", &FirstPass::type_name},
-            {"m_family_name", &FirstPass::family_name},
-            {"m_family_name_source", &FirstPass::family_name_source},
-            {"m_revit_class", &FirstPass::revit_class},
-            {"m_source_stream", &FirstPass::source_stream},
-            {"m_levelBindSource", &FirstPass::level_bind_source},
-            {"m_wall_body_source", &FirstPass::wall_body_source},
-            {"m_beam_body_source", &FirstPass::beam_body_source},
-            {"m_column_body_source", &FirstPass::column_body_source},
+            {field_names::name, &FirstPass::name},
+            {field_names::number, &FirstPass::number},
+            {field_names::type_name, &FirstPass::type_name},
+            {field_names::family_name, &FirstPass::family_name},
+            {field_names::family_name_source, &FirstPass::family_name_source},
+            {field_names::revit_class, &FirstPass::revit_class},
+            {field_names::source_stream, &FirstPass::source_stream},
+            {field_names::levelBindSource, &FirstPass::level_bind_source},
+            {field_names::wall_body_source, &FirstPass::wall_body_source},
+            {field_names::beam_body_source, &FirstPass::beam_body_source},
+            {field_names::column_body_source, &FirstPass::column_body_source},
         };
         if (n.starts_with(kTypeParameter)) {
             type_parameters.emplace_back(std::string(n.substr(kTypeParameter.size())), t);
@@ -134,14 +144,14 @@ std::optional<std::vector<double>> first_float_list(Fields fields, std::string_v
 // Whether the wall's layers carry reaches at its joins (the inputs of the
 // layered plan profile).
 bool has_layer_ends(Fields fields) {
-    const auto start_layer = first_float_list(fields, "m_wall_join_start_layer_reaches");
-    const auto end_layer = first_float_list(fields, "m_wall_join_end_layer_reaches");
-    const auto start_edge = first_float_list(fields, "m_wall_join_start_layer_edge_reaches");
-    const auto end_edge = first_float_list(fields, "m_wall_join_end_layer_edge_reaches");
+    const auto start_layer = first_float_list(fields, field_names::wall_join_start_layer_reaches);
+    const auto end_layer = first_float_list(fields, field_names::wall_join_end_layer_reaches);
+    const auto start_edge = first_float_list(fields, field_names::wall_join_start_layer_edge_reaches);
+    const auto end_edge = first_float_list(fields, field_names::wall_join_end_layer_edge_reaches);
     if (!start_layer && !end_layer && !start_edge && !end_edge) return false;
     std::optional<std::vector<LayerBand>> bands;
     for (const auto& [n, v] : fields)
-        if (n == "m_wall_layers") {
+        if (n == field_names::wall_layers) {
             bands = layer_bands_from_field(v);
             break;
         }
@@ -149,7 +159,8 @@ bool has_layer_ends(Fields fields) {
     const std::size_t n = bands->size();
     if ((start_layer && start_layer->size() != n) || (end_layer && end_layer->size() != n)) return false;
     if ((start_edge && start_edge->size() != 2 * n) || (end_edge && end_edge->size() != 2 * n)) return false;
-    return float_field(fields, "m_wall_exterior_x") && float_field(fields, "m_wall_exterior_y");
+    return float_field(fields, field_names::wall_exterior_x) &&
+           float_field(fields, field_names::wall_exterior_y);
 }
 
 Property length(std::string name, double v) { return {std::move(name), PropertyValue::of_real(PK::LengthFeet, v)}; }
@@ -211,7 +222,7 @@ std::optional<TurnedBox> turned_box(double w, double d, double x, double y) {
 bool corners_are_the_outline(Fields fields, const Ring& outline) {
     std::optional<std::vector<double>> numbers;
     for (const auto& [n, v] : fields) {
-        if (n != "m_slab_shape_corners" || v.kind != K::List) continue;
+        if (n != field_names::slab_shape_corners || v.kind != K::List) continue;
         if ((numbers = floats_of(v))) break;
     }
     if (!numbers || numbers->size() < 2 || outline.empty()) return false;
@@ -304,7 +315,8 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
         } else {
             bool unturned = false;
             for (const auto& [n, v] : fields)
-                unturned = unturned || (n == "m_beam_cross_section_rotation" && v.kind == K::Float && v.number == 0);
+                unturned = unturned || (n == field_names::beam_cross_section_rotation && v.kind == K::Float &&
+                                        v.number == 0);
             if (unturned) beam_box_body = beam_body_in_box(box, beam_axis->start, beam_axis->end);
         }
     }
@@ -358,13 +370,13 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
     std::optional<std::vector<Point2>> layered;
     if (cls == "Wall") {
         axis = wall_axis_from_fields(fields);
-        const auto ex = float_field(fields, "m_wall_exterior_x");
-        const auto ey = float_field(fields, "m_wall_exterior_y");
-        const auto lean = float_field(fields, "m_wall_exterior_face_angle");
+        const auto ex = float_field(fields, field_names::wall_exterior_x);
+        const auto ey = float_field(fields, field_names::wall_exterior_y);
+        const auto lean = float_field(fields, field_names::wall_exterior_face_angle);
         if (ex && ey && lean) exterior = WallTaper{{*ex, *ey}, *lean};
         const bool layer_ends = axis && !exterior && has_layer_ends(fields);
         const RecordPlanBox box{ox, oy, W, D};
-        if (axis && !exterior && !has_field(fields, "m_wall_exterior_face_angle")) {
+        if (axis && !exterior && !has_field(fields, field_names::wall_exterior_face_angle)) {
             centreline = wall_centreline_body(*axis, box);
         } else if (axis && exterior) {
             const double offset = body_height * std::tan(exterior->angle);
@@ -419,9 +431,10 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
 
     std::optional<OrientedBox> curtain;
     {
-        constexpr std::array<std::string_view, 9> kAxes{"m_curtain_axis_xx", "m_curtain_axis_xy", "m_curtain_axis_xz",
-                                                         "m_curtain_axis_yx", "m_curtain_axis_yy", "m_curtain_axis_yz",
-                                                         "m_curtain_axis_zx", "m_curtain_axis_zy", "m_curtain_axis_zz"};
+        constexpr std::array<std::string_view, 9> kAxes{
+            field_names::curtain_axis_xx, field_names::curtain_axis_xy, field_names::curtain_axis_xz,
+            field_names::curtain_axis_yx, field_names::curtain_axis_yy, field_names::curtain_axis_yz,
+            field_names::curtain_axis_zx, field_names::curtain_axis_zy, field_names::curtain_axis_zz};
         const auto v = floats_named(fields, kAxes);
         if (v)
             curtain = oriented_box({Vector3{(*v)[0], (*v)[1], (*v)[2]}, Vector3{(*v)[3], (*v)[4], (*v)[5]},
@@ -433,14 +446,14 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
     const bool turn_excluded = cls == "Column" || cls == "StructuralColumn" || cls == "CurtainWallPanel" ||
                                cls == "StructuralFraming" || cls == "CurtainWallMullion";
     if (!turn_excluded && !plan_def && !stair_body && !beam_body && !(f.type_w && f.type_d)) {
-        const auto x = float_field(fields, "m_instance_x_axis_x");
-        const auto y = float_field(fields, "m_instance_x_axis_y");
+        const auto x = float_field(fields, field_names::instance_x_axis_x);
+        const auto y = float_field(fields, field_names::instance_x_axis_y);
         if (x && y) turned = turned_box(W, D, *x, *y);
     }
     std::optional<double> opening_turn;
     if ((cls == "Door" || cls == "Window") && !turned) {
-        const auto x = float_field(fields, "m_opening_placement_x_axis_x");
-        const auto y = float_field(fields, "m_opening_placement_x_axis_y");
+        const auto x = float_field(fields, field_names::opening_placement_x_axis_x);
+        const auto y = float_field(fields, field_names::opening_placement_x_axis_y);
         if (x && y) opening_turn = axis_aligned_turn(*x, *y);
     }
 
@@ -594,7 +607,8 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
                                                        : "partition_geometry_node_after_joins"));
     if ((cls == "Roof" || cls == "Floor" || cls == "Ceiling") && !has_slab_edit) {
         std::optional<std::string> refusal;
-        if (const auto unread = text_field(fields, "m_slab_shape_unread")) refusal = std::string(*unread);
+        if (const auto unread = text_field(fields, field_names::slab_shape_unread))
+            refusal = std::string(*unread);
         else if (slab_top_plane_from_fields(fields)) {
             if (cls != "Floor") refusal = "roof_or_ceiling_edit_not_drawn";
             else if (!plan) refusal = "plan_outline_not_read";
@@ -609,7 +623,7 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
         p.push_back(text("LevelBindSource", f.level_bind_source.value_or("partition_element_record_reference_list")));
     }
     if (plan) {
-        p.push_back(text("ProfileSource", text_field(fields, "m_plan_profile_source")
+        p.push_back(text("ProfileSource", text_field(fields, field_names::plan_profile_source)
                                               .transform([](std::string_view s) { return std::string(s); })
                                               .value_or("partition_element_record_sketch_lines")));
         p.push_back(integer("ProfileVertexCount", static_cast<std::int64_t>(plan->vertex_count())));
@@ -623,7 +637,8 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
         p.push_back(length("TypeSectionWidth", *f.type_w));
         p.push_back(length("TypeSectionDepth", *f.type_d));
     }
-    if (const auto nd = float_field(fields, "m_fitting_nominal_diameter")) p.push_back(positive_length("NominalDiameter", *nd));
+    if (const auto nd = float_field(fields, field_names::fitting_nominal_diameter))
+        p.push_back(positive_length("NominalDiameter", *nd));
     if ((centreline || f.wall_thickness) && (centreline || (f.trim_start && f.trim_end))) {
         p.push_back(boolean("ThicknessResolved", true));
         const double t = centreline ? std::visit([](const auto& b) { return b.thickness; }, *centreline) : *f.wall_thickness;
@@ -636,8 +651,10 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
         return std::visit([&](const auto& b) { return start ? b.start_trim : b.end_trim; }, *centreline);
     };
     for (const bool start : {true, false}) {
-        const auto wall = id_field(fields, start ? "m_wall_join_start_wall" : "m_wall_join_end_wall");
-        const auto through = bool_field(fields, start ? "m_wall_join_start_through" : "m_wall_join_end_through");
+        const auto wall =
+            id_field(fields, start ? field_names::wall_join_start_wall : field_names::wall_join_end_wall);
+        const auto through = bool_field(
+            fields, start ? field_names::wall_join_start_through : field_names::wall_join_end_through);
         if (wall && through) {
             p.push_back(integer(start ? "JoinStartWallElementId" : "JoinEndWallElementId", *wall));
             p.push_back(boolean(start ? "JoinStartRunsThrough" : "JoinEndRunsThrough", *through));
@@ -659,7 +676,7 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
     if (cls == "Room") {
         std::string source = "record_box";
         if (plan) {
-            const auto tag = text_field(fields, "m_plan_profile_source");
+            const auto tag = text_field(fields, field_names::plan_profile_source);
             if (tag == "partition_room_solid_faces_approximate") source = "stored_solid_approximate";
             else if (tag == "partition_room_solid_faces_resolved") source = "stored_solid_faces";
             else if (tag == "partition_room_solid_faces") source = "stored_solid";
@@ -706,32 +723,36 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
         p.push_back(text("ThicknessSource", "partition_element_record_bbox_z_extent"));
     }
     if (placement_axes)
-        p.push_back(text("PlacementAxesSource", has_field(fields, "m_opening_placement_from_stored_host")
-                                                    ? "stored_axes_reversed_by_flips_and_host_wall_flip"
-                                                    : "stored_axes_reversed_by_flips"));
+        p.push_back(
+            text("PlacementAxesSource", has_field(fields, field_names::opening_placement_from_stored_host)
+                                            ? "stored_axes_reversed_by_flips_and_host_wall_flip"
+                                            : "stored_axes_reversed_by_flips"));
 
     // The values handed on to the opening or filler made for the element.
     auto& o = g.opening_properties;
     if (turned) {
-        const auto x = float_field(fields, "m_instance_origin_x"), y = float_field(fields, "m_instance_origin_y");
+        const auto x = float_field(fields, field_names::instance_origin_x),
+                   y = float_field(fields, field_names::instance_origin_y);
         if (x && y) {
             o.push_back(length("InstanceOriginX", *x));
             o.push_back(length("InstanceOriginY", *y));
         }
     }
     if (cls == "Door") {
-        if (const auto at = point_of(fields, "m_opening_placement_origin_x", "m_opening_placement_origin_y",
-                                     "m_opening_placement_origin_z")) {
+        if (const auto at =
+                point_of(fields, field_names::opening_placement_origin_x,
+                         field_names::opening_placement_origin_y, field_names::opening_placement_origin_z)) {
             o.push_back(length("PlacementOriginX", (*at)[0]));
             o.push_back(length("PlacementOriginY", (*at)[1]));
             o.push_back(length("PlacementOriginZ", (*at)[2]));
         }
     }
     {
-        constexpr std::array<std::string_view, 7> kFiller{"m_filler_opening_x",      "m_filler_opening_y",
-                                                          "m_filler_opening_axis_x", "m_filler_opening_axis_y",
-                                                          "m_filler_opening_base",   "m_filler_opening_width",
-                                                          "m_filler_opening_height"};
+        constexpr std::array<std::string_view, 7> kFiller{
+            field_names::filler_opening_x,      field_names::filler_opening_y,
+            field_names::filler_opening_axis_x, field_names::filler_opening_axis_y,
+            field_names::filler_opening_base,   field_names::filler_opening_width,
+            field_names::filler_opening_height};
         const auto filler = floats_named(fields, kFiller);
         if (filler) {
             const auto& v = *filler;
@@ -750,15 +771,17 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
         o.push_back(positive_length(std::move(an), *x));
         o.push_back(positive_length(std::move(bn), *y));
     };
-    pair_of("m_door_type_width", "m_door_type_height", "TypeWidth", "TypeHeight");
-    pair_of("m_cut_loop_width", "m_cut_loop_height", "CutWidth", "CutHeight");
-    if (const auto c = point_of(fields, "m_cut_solid_width", "m_cut_solid_depth", "m_cut_solid_height")) {
+    pair_of(field_names::door_type_width, field_names::door_type_height, "TypeWidth", "TypeHeight");
+    pair_of(field_names::cut_loop_width, field_names::cut_loop_height, "CutWidth", "CutHeight");
+    if (const auto c = point_of(fields, field_names::cut_solid_width, field_names::cut_solid_depth,
+                                field_names::cut_solid_height)) {
         o.push_back(positive_length("CutSolidWidth", (*c)[0]));
         o.push_back(positive_length("CutSolidDepth", (*c)[1]));
         o.push_back(positive_length("CutSolidHeight", (*c)[2]));
     }
-    pair_of("m_instance_box_width", "m_instance_box_height", "BoxWidth", "BoxHeight");
-    if (const auto w = float_field(fields, "m_symbol_wire_width")) o.push_back(positive_length("SymbolWireWidth", *w));
+    pair_of(field_names::instance_box_width, field_names::instance_box_height, "BoxWidth", "BoxHeight");
+    if (const auto w = float_field(fields, field_names::symbol_wire_width))
+        o.push_back(positive_length("SymbolWireWidth", *w));
     return g;
 }
 

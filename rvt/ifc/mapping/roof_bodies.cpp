@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/ifc/mapping/roof_bodies.hpp"
 
 #include <cmath>
@@ -13,9 +14,9 @@ using entities::Point3;
 using entities::SolidShape;
 
 std::optional<RoofExtrusion> roof_extrusion_from_fields(Fields fields) {
-    const auto axis = integer_field(fields, "m_roof_extrusion_axis");
-    const auto* top = first_named(fields, "m_roof_extrusion_top");
-    const auto* bottom = first_named(fields, "m_roof_extrusion_bottom");
+    const auto axis = integer_field(fields, field_names::roof_extrusion_axis);
+    const auto* top = first_named(fields, field_names::roof_extrusion_top);
+    const auto* bottom = first_named(fields, field_names::roof_extrusion_bottom);
     if (!axis || (*axis != 0 && *axis != 1) || !top || !bottom) return std::nullopt;
     auto t = points_from_field(*top);
     auto b = points_from_field(*bottom);

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/ifc/mapping/roof_slope_bodies.hpp"
 
 #include <algorithm>
@@ -273,13 +274,13 @@ std::optional<SolidShape> roof_arrow_planes_solid(const std::vector<RoofSlope>& 
 std::optional<SolidShape> roof_slope_solid(Fields fields, double ox, double oy, double h, const PlanProfile& plan) {
     const std::vector<std::pair<std::string, InstanceField>> owned(fields.begin(), fields.end());
     const auto slopes = research::partition_schema_mvp::roofs::roof_slopes_from_fields(owned);
-    const auto fascia_field = float_field(fields, "m_roof_fascia_depth");
+    const auto fascia_field = float_field(fields, field_names::roof_fascia_depth);
     const double fascia = fascia_field.value_or(0.0);
     const auto outer = shifted(plan.outer, ox, oy);
     std::vector<Ring> inner;
     for (const auto& r : plan.inner) inner.push_back(shifted(r, ox, oy));
     const auto cut = research::partition_schema_mvp::roofs::roof_rafter_cut_from_fields(owned);
-    if (integer_field(fields, "m_roof_arrow_planes") == 1) {
+    if (integer_field(fields, field_names::roof_arrow_planes) == 1) {
         if (cut == RafterCut::Plumb && fascia_field == 0.0 && inner.empty() && slopes.size() >= 2 && outer.size() > 2)
             return roof_arrow_planes_solid(slopes, ox, oy, h, outer);
         return std::nullopt;

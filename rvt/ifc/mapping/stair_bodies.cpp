@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/ifc/mapping/stair_bodies.hpp"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ std::optional<StairRunBody> stair_run_body_from_fields(Fields fields) {
     StairRunBody b;
     bool have_profile = false;
     for (const auto& [n, v] : fields) {
-        if (n != "m_stair_run_profile") continue;
+        if (n != field_names::stair_run_profile) continue;
         if (auto ring = points_from_field(v)) {
             b.profile = std::move(*ring);
             have_profile = true;
@@ -41,7 +42,7 @@ std::optional<StairRunBody> stair_run_body_from_fields(Fields fields) {
         }
     }
     if (!have_profile) return std::nullopt;
-    if (const auto* pieces = first_named(fields, "m_stair_run_pieces")) {
+    if (const auto* pieces = first_named(fields, field_names::stair_run_pieces)) {
         if (pieces->kind != K::List) return std::nullopt;
         for (const auto& item : pieces->list) {
             auto ring = points_from_field(item);
@@ -50,9 +51,10 @@ std::optional<StairRunBody> stair_run_body_from_fields(Fields fields) {
         }
     }
     const auto v = floats_named(fields, std::array<std::string_view, 8>{
-                                            "m_stair_run_origin_x", "m_stair_run_origin_y", "m_stair_run_origin_z",
-                                            "m_stair_run_climb_x", "m_stair_run_climb_y", "m_stair_run_across_x",
-                                            "m_stair_run_across_y", "m_stair_run_width"});
+                                            field_names::stair_run_origin_x, field_names::stair_run_origin_y,
+                                            field_names::stair_run_origin_z, field_names::stair_run_climb_x,
+                                            field_names::stair_run_climb_y, field_names::stair_run_across_x,
+                                            field_names::stair_run_across_y, field_names::stair_run_width});
     if (!v || b.profile.size() < 3) return std::nullopt;
     b.origin = {(*v)[0], (*v)[1], (*v)[2]};
     b.climb = {(*v)[3], (*v)[4]};
@@ -62,7 +64,7 @@ std::optional<StairRunBody> stair_run_body_from_fields(Fields fields) {
 }
 
 std::optional<SpiralRunBody> spiral_run_body_from_fields(Fields fields) {
-    const auto* treads = list_field(fields, "m_spiral_run_treads");
+    const auto* treads = list_field(fields, field_names::spiral_run_treads);
     if (!treads) return std::nullopt;
     SpiralRunBody b;
     for (const auto& item : *treads) {
@@ -72,9 +74,10 @@ std::optional<SpiralRunBody> spiral_run_body_from_fields(Fields fields) {
         // end angle at the inner radius.
         b.treads.push_back({(*t)[0], (*t)[1], (*t)[2], (*t)[3], (*t)[4]});
     }
-    const auto v = floats_named(fields, std::array<std::string_view, 4>{"m_spiral_run_centre_x", "m_spiral_run_centre_y",
-                                                                         "m_spiral_run_inner_radius",
-                                                                         "m_spiral_run_outer_radius"});
+    const auto v =
+        floats_named(fields, std::array<std::string_view, 4>{
+                                 field_names::spiral_run_centre_x, field_names::spiral_run_centre_y,
+                                 field_names::spiral_run_inner_radius, field_names::spiral_run_outer_radius});
     if (!v || b.treads.empty()) return std::nullopt;
     b.centre = {(*v)[0], (*v)[1]};
     b.inner_radius = (*v)[2];
@@ -83,7 +86,7 @@ std::optional<SpiralRunBody> spiral_run_body_from_fields(Fields fields) {
 }
 
 std::optional<LandingTreadBody> landing_tread_body_from_fields(Fields fields) {
-    const auto* outline = list_field(fields, "m_landing_tread_outline");
+    const auto* outline = list_field(fields, field_names::landing_tread_outline);
     if (!outline) return std::nullopt;
     LandingTreadBody b;
     for (const auto& item : *outline) {
@@ -97,8 +100,8 @@ std::optional<LandingTreadBody> landing_tread_body_from_fields(Fields fields) {
             return std::nullopt;
         }
     }
-    const auto bottom = float_field(fields, "m_landing_tread_bottom");
-    const auto top = float_field(fields, "m_landing_tread_top");
+    const auto bottom = float_field(fields, field_names::landing_tread_bottom);
+    const auto top = float_field(fields, field_names::landing_tread_top);
     if (!bottom || !top || b.outline.size() < 3 || !(*bottom < *top)) return std::nullopt;
     b.bottom = *bottom;
     b.top = *top;

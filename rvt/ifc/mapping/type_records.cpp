@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/ifc/mapping/type_records.hpp"
 
 #include <array>
@@ -54,7 +55,7 @@ const CommonSet* common_set(std::string_view c) {
 }
 
 std::optional<std::string> type_parameter(Fields fields, std::string_view name) {
-    const std::string key = std::string("m_type_parameter:") + std::string(name);
+    const std::string key = std::string(field_names::type_parameter_prefix) + std::string(name);
     for (const auto& [n, v] : fields)
         if (n == key && v.kind == InstanceField::Kind::Text && !v.text.empty()) return v.text;
     return std::nullopt;
@@ -75,13 +76,15 @@ void record_type_common(TypeCommonMap& map, std::string_view ifc_class, const De
     bool common = false;
     for (const auto c : kCommonSetClasses) common = common || c == cls;
     if (!common && !t.manufacturer) return;
-    const auto type_id = id_field(fields, "m_type_id");
+    const auto type_id = id_field(fields, field_names::type_id);
     if (!type_id) return;
     if (common) {
         t.fire_rating = type_parameter(fields, "Fire Rating");
         if (e.class_name == "StructuralColumn" || e.class_name == "StructuralFraming") t.load_bearing = true;
-        else if (e.class_name == "Stair") t.has_riser_count = has_field(fields, "m_stair_riser_count");
-        else if (e.class_name == "StairsRun") t.nosing_length = float_field(fields, "m_stair_nosing_length");
+        else if (e.class_name == "Stair")
+            t.has_riser_count = has_field(fields, field_names::stair_riser_count);
+        else if (e.class_name == "StairsRun")
+            t.nosing_length = float_field(fields, field_names::stair_nosing_length);
     }
     const auto [it, inserted] = map.try_emplace({*type_id, cls + "TYPE"}, t);
     if (!inserted && it->second && !(*it->second == t)) it->second.reset();

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/ifc/mapping/wall_bodies.hpp"
 
 #include <algorithm>
@@ -155,7 +156,7 @@ std::optional<SolidShape> tapered_wall_solid(const CentrelineBody& body, const W
 
 bool layered_wall(Fields fields) {
     for (const auto& [n, v] : fields) {
-        if (n != "m_wall_layers") continue;
+        if (n != field_names::wall_layers) continue;
         const auto bands = layer_bands_from_field(v);
         return bands && bands->size() > 1;
     }

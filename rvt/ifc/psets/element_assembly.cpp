@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/ifc/psets/element_assembly.hpp"
 
 #include <cmath>
@@ -20,11 +21,11 @@ const std::vector<std::pair<std::string_view, standard_property_sets::StandardPr
 
 std::optional<std::string> reference_text(const DecodedElement& e, bool type_without_geometry) {
     const mapping::Fields fields = mapping::fields_of(e);
-    if (!mapping::text_field(fields, "m_element_name") && !type_without_geometry)
+    if (!mapping::text_field(fields, field_names::element_name) && !type_without_geometry)
         if (auto pair = mapping::family_and_type(fields)) return std::move(pair->second);
     const std::string& c = e.class_name;
     if (c == "Duct" || c == "Stair" || c == "StairsRun" || c == "StairsLanding")
-        if (const auto t = mapping::text_field(fields, "m_type_name")) return std::string(*t);
+        if (const auto t = mapping::text_field(fields, field_names::type_name)) return std::string(*t);
     return std::nullopt;
 }
 
@@ -37,7 +38,7 @@ SetList element_standard_sets(const DecodedElement& e, const ElementFacts& facts
     const auto& predefined = facts.predefined_type ? *facts.predefined_type : kNone;
 
     const bool skip = (e.class_name == "Door" || e.class_name == "Window") &&
-                      mapping::bool_field(fields, "m_type_without_geometry") == true;
+                      mapping::bool_field(fields, field_names::type_without_geometry) == true;
     if (const auto reference = reference_text(e, skip)) sets = reference_property_sets(memo.kinds(cls, predefined), *reference);
 
     add_is_external(sets, cls, e, skip);

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/ifc/psets/element_sets.hpp"
 
 #include <algorithm>
@@ -99,9 +100,9 @@ SetList reference_property_sets(const std::vector<std::pair<std::string_view, St
 }
 
 std::optional<bool> is_external_value(mapping::Fields fields, std::string_view set_name) {
-    const std::string own = "m_named_parameter:" + std::string(set_name) + ".IsExternal";
+    const std::string own = field_names::named_parameter_prefix + std::string(set_name) + ".IsExternal";
     if (const auto v = mapping::bool_field(fields, own)) return v;
-    return mapping::bool_field(fields, "m_is_external");
+    return mapping::bool_field(fields, field_names::is_external);
 }
 
 void add_is_external(SetList& sets, std::string_view ifc_class, const DecodedElement& e, bool skip) {
@@ -119,7 +120,7 @@ void add_load_bearing(SetList& sets, std::string_view ifc_class, const DecodedEl
     if (!set) return;
     const auto* row = standard_property_sets::standard_set(*set);
     if (!row || row->property_kind("LoadBearing") != StandardPropertyKind::Boolean) return;
-    const auto v = mapping::bool_field(mapping::fields_of(e), "m_load_bearing");
+    const auto v = mapping::bool_field(mapping::fields_of(e), field_names::load_bearing);
     if (!v) return;
     add_to_set(sets, *set, Property{"LoadBearing", PropertyValue::Boolean(*v)});
 }

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/ifc/psets/member_quantities.hpp"
 
 #include <array>
@@ -46,7 +47,7 @@ std::optional<Span> mullion_span(const DecodedElement& e, const std::array<doubl
     }
     std::optional<std::int64_t> along;
     for (const auto& [n, v] : fields) {
-        if (n != "m_curtain_mullion_along" || v.kind != InstanceField::Kind::Integer) continue;
+        if (n != field_names::curtain_mullion_along || v.kind != InstanceField::Kind::Integer) continue;
         if (const auto i = mapping::integer_value(v); i && *i >= 0) {
             along = *i;
             break;
@@ -66,7 +67,7 @@ std::optional<Span> mullion_span(const DecodedElement& e, const std::array<doubl
 
 std::optional<std::int64_t> kept_ends(mapping::Fields fields) {
     for (const auto& [n, v] : fields) {
-        if (n != "m_mullion_kept_ends" || v.kind != InstanceField::Kind::Integer) continue;
+        if (n != field_names::mullion_kept_ends || v.kind != InstanceField::Kind::Integer) continue;
         if (const auto i = mapping::integer_value(v); i && *i >= 0 && *i <= 2) return i;
     }
     return std::nullopt;
@@ -77,7 +78,8 @@ std::optional<std::int64_t> kept_ends(mapping::Fields fields) {
 void add_mullion_span(SetList& sets, std::string_view ifc_class, const DecodedElement& e) {
     if (ifc_class != "IFCMEMBER" || e.class_name != "CurtainWallMullion") return;
     const mapping::Fields fields = mapping::fields_of(e);
-    const auto size = mapping::floats_named<3>(fields, {"m_bboxWidth", "m_bboxDepth", "m_bboxHeight"});
+    const auto size = mapping::floats_named<3>(
+        fields, {field_names::bboxWidth, field_names::bboxDepth, field_names::bboxHeight});
     if (!size) return;
     const auto found = mullion_span(e, *size);
     if (!found || !positive_finite(found->span)) return;
@@ -87,7 +89,7 @@ void add_mullion_span(SetList& sets, std::string_view ifc_class, const DecodedEl
     PropertySet quantities{"Qto_MemberBaseQuantities",
                            {{"Length", PropertyValue::of_real(PropertyValue::Kind::PositiveLengthFeet, span)}}};
     const bool sized = found->sized && positive_finite(found->c1) && positive_finite(found->c2) &&
-                       mapping::bool_field(fields, "m_mullion_plain_host") == true;
+                       mapping::bool_field(fields, field_names::mullion_plain_host) == true;
     if (sized) {
         const double volume = span * (found->c1 * found->c2);
         if (std::isfinite(volume))

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/ifc/psets/parameter_sets.hpp"
 
 #include <absl/container/flat_hash_map.h>
@@ -87,7 +88,7 @@ constexpr std::array<std::pair<std::int64_t, std::string_view>, 57> kCategories{
     {-2009030, "Structural Connections"},
 }};
 
-constexpr std::string_view kNamedPrefix = "m_named_parameter:";
+constexpr std::string_view kNamedPrefix = field_names::named_parameter_prefix;
 
 // The property a field value makes for a property of that kind, or none
 // when the two do not fit. A number that is not finite is no value.
@@ -136,12 +137,14 @@ void push_length(PropertySet& set, std::string_view name, double value) {
 // The duct's end elevations, when the recovery read both ends, their
 // offsets and the cross-section.
 void add_duct_elevations(PropertySet& set, mapping::Fields fields) {
-    const auto s = mapping::float_field(fields, "m_duct_offset_start");
-    const auto e = mapping::float_field(fields, "m_duct_offset_end");
-    const auto a = mapping::floats_named<3>(fields, {"m_duct_start_x", "m_duct_start_y", "m_duct_start_z"});
-    const auto b = mapping::floats_named<3>(fields, {"m_duct_end_x", "m_duct_end_y", "m_duct_end_z"});
-    const auto width = mapping::float_field(fields, "m_curve_width");
-    const auto height = mapping::float_field(fields, "m_curve_height");
+    const auto s = mapping::float_field(fields, field_names::duct_offset_start);
+    const auto e = mapping::float_field(fields, field_names::duct_offset_end);
+    const auto a = mapping::floats_named<3>(
+        fields, {field_names::duct_start_x, field_names::duct_start_y, field_names::duct_start_z});
+    const auto b = mapping::floats_named<3>(
+        fields, {field_names::duct_end_x, field_names::duct_end_y, field_names::duct_end_z});
+    const auto width = mapping::float_field(fields, field_names::curve_width);
+    const auto height = mapping::float_field(fields, field_names::curve_height);
     if (!s || !e || !a || !b || !width || !height) return;
     const double dx = (*b)[0] - (*a)[0], dy = (*b)[1] - (*a)[1], dz = (*b)[2] - (*a)[2];
     const double horizontal = std::hypot(dx, dy);
@@ -178,7 +181,7 @@ std::optional<std::string_view> builtin_category_name(std::int64_t id) {
 }
 
 std::vector<PropertySet> serial_number_property_sets(const DecodedElement& e) {
-    const auto serial = mapping::text_field(mapping::fields_of(e), "m_serial_number");
+    const auto serial = mapping::text_field(mapping::fields_of(e), field_names::serial_number);
     if (!serial || serial->empty()) return {};
     return {PropertySet{"Pset_ManufacturerOccurrence", {{"SerialNumber", PropertyValue::Identifier(std::string(*serial))}}}};
 }
@@ -188,7 +191,7 @@ std::vector<PropertySet> revit_parameter_property_sets(const DecodedElement& e) 
     std::vector<PropertySet> out;
     PropertySet other{"Other", {}};
     for (const auto& [n, v] : fields) {
-        if (n != "m_builtinCategory" || v.kind != InstanceField::Kind::Integer) continue;
+        if (n != field_names::builtinCategory || v.kind != InstanceField::Kind::Integer) continue;
         const auto id = mapping::integer_value(v);
         if (!id) continue;
         if (const auto name = builtin_category_name(*id)) {
@@ -196,17 +199,17 @@ std::vector<PropertySet> revit_parameter_property_sets(const DecodedElement& e) 
             break;
         }
     }
-    if (const auto type = mapping::text_field(fields, "m_type_name")) {
-        if (const auto family = mapping::text_field(fields, "m_family_name")) {
+    if (const auto type = mapping::text_field(fields, field_names::type_name)) {
+        if (const auto family = mapping::text_field(fields, field_names::family_name)) {
             other.properties.push_back({"Family", PropertyValue::Label(std::string(*family))});
             other.properties.push_back({"Family and Type", PropertyValue::Label(fmt::format("{}: {}", *family, *type))});
         }
         other.properties.push_back({"Type", PropertyValue::Label(std::string(*type))});
     }
-    if (const auto type_id = mapping::id_field(fields, "m_type_id"))
+    if (const auto type_id = mapping::id_field(fields, field_names::type_id))
         other.properties.push_back({"Type Id", PropertyValue::Label(fmt::format("{}", *type_id))});
     if (!other.properties.empty()) out.push_back(std::move(other));
-    if (const auto phase = mapping::text_field(fields, "m_phase_created"))
+    if (const auto phase = mapping::text_field(fields, field_names::phase_created))
         out.push_back(PropertySet{"Phasing", {{"Phase Created", PropertyValue::Label(std::string(*phase))}}});
     return out;
 }
@@ -219,12 +222,12 @@ std::optional<PropertySet> level_parameter_property_set(const DecodedElement& e,
 
     std::string level;
     bool from_list = false;
-    if (const auto own = mapping::text_field(fields, "m_level_parameter")) {
+    if (const auto own = mapping::text_field(fields, field_names::level_parameter)) {
         level = std::string(*own);
-        from_list = mapping::bool_field(fields, "m_level_parameter_from_list") == true;
+        from_list = mapping::bool_field(fields, field_names::level_parameter_from_list) == true;
     } else if (beam_or_member) {
-        auto reference = mapping::text_field(fields, "m_reference_level_from_list");
-        if (!reference) reference = mapping::text_field(fields, "m_reference_level");
+        auto reference = mapping::text_field(fields, field_names::reference_level_from_list);
+        if (!reference) reference = mapping::text_field(fields, field_names::reference_level);
         if (!reference) return std::nullopt;
         level = std::string(*reference);
         from_list = true;
@@ -250,7 +253,7 @@ std::optional<PropertySet> level_parameter_property_set(const DecodedElement& e,
     } else {
         label("Level", level);
     }
-    if (const auto top = mapping::text_field(fields, "m_top_level_parameter")) {
+    if (const auto top = mapping::text_field(fields, field_names::top_level_parameter)) {
         if (ifc_class == "IFCSTAIR") label("Top Level", std::string(*top));
         else if (ifc_class == "IFCWALL" || ifc_class == "IFCCURTAINWALL") label("Top Constraint", fmt::format("Up to level: {}", *top));
     }

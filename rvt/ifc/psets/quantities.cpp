@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/ifc/psets/quantities.hpp"
 
 #include <algorithm>
@@ -120,9 +121,9 @@ std::optional<double> point_box_area(const IndexedCurve& c) {
 
 std::optional<RecordBox> record_box_from_fields(Fields fields, std::optional<ProfileDef> profile,
                                                 std::vector<ProfileDef> pieces) {
-    const auto x = mapping::float_field(fields, "m_bboxWidth");
-    const auto y = mapping::float_field(fields, "m_bboxDepth");
-    const auto z = mapping::float_field(fields, "m_bboxHeight");
+    const auto x = mapping::float_field(fields, field_names::bboxWidth);
+    const auto y = mapping::float_field(fields, field_names::bboxDepth);
+    const auto z = mapping::float_field(fields, field_names::bboxHeight);
     if (!x || !y || !z) return std::nullopt;
     return RecordBox{std::move(profile), *x, *y, *z, std::move(pieces)};
 }
@@ -229,7 +230,7 @@ void add_wall_quantities(SetList& sets, std::string_view ifc_class, const Decode
     } else {
         const InstanceField* layers = nullptr;
         for (const auto& [n, v] : fields) {
-            if (n == "m_wall_layers") {
+            if (n == field_names::wall_layers) {
                 layers = &v;
                 break;
             }
@@ -241,13 +242,14 @@ void add_wall_quantities(SetList& sets, std::string_view ifc_class, const Decode
     }
     if (!positive_finite(width)) return;
     PropertySet set{std::string(kWallQuantities), {}};
-    if (const auto l = positive(mapping::float_field(fields, "m_wall_length"))) set.properties.push_back(length("Length", *l));
+    if (const auto l = positive(mapping::float_field(fields, field_names::wall_length)))
+        set.properties.push_back(length("Length", *l));
     set.properties.push_back(length("Width", width));
     sets.push_back(std::move(set));
 }
 
 void add_wall_height(SetList& sets, std::string_view ifc_class, const DecodedElement& e, const RecordBox* box) {
-    if (!is_wall(ifc_class) || !box || !is_true(mapping::fields_of(e), "m_wall_uncut")) return;
+    if (!is_wall(ifc_class) || !box || !is_true(mapping::fields_of(e), field_names::wall_uncut)) return;
     if (positive_finite(box->extent_z)) add_to_set(sets, kWallQuantities, length("Height", box->extent_z));
 }
 
@@ -259,7 +261,8 @@ void add_wall_areas_and_volumes(SetList& sets, std::string_view ifc_class, const
     for (const auto& p : geometry_set->properties)
         trimmed = trimmed || (p.name == "BodySource" && p.value.kind == Kind::Text &&
                               p.value.text == "partition_element_record_join_trimmed");
-    if (!trimmed || !is_true(fields, "m_wall_uncut") || !is_true(fields, "m_wall_whole")) return;
+    if (!trimmed || !is_true(fields, field_names::wall_uncut) || !is_true(fields, field_names::wall_whole))
+        return;
     if (!box || box->profile) return;
     PropertySet* set = first_set(sets, kWallQuantities);
     if (!set) return;
@@ -281,20 +284,20 @@ void add_wall_areas_and_volumes(SetList& sets, std::string_view ifc_class, const
 
 void add_curtain_wall_length(SetList& sets, std::string_view ifc_class, const DecodedElement& e) {
     if (ifc_class != "IFCCURTAINWALL" || e.class_name != "CurtainWall") return;
-    if (const auto l = finite(mapping::float_field(mapping::fields_of(e), "m_wall_length")))
+    if (const auto l = finite(mapping::float_field(mapping::fields_of(e), field_names::wall_length)))
         sets.push_back(PropertySet{"Qto_CurtainWallQuantities", {length("Length", *l)}});
 }
 
 void add_extend_to_structure(SetList& sets, std::string_view ifc_class, const DecodedElement& e) {
     if (!is_wall(ifc_class)) return;
-    if (const auto v = mapping::bool_field(mapping::fields_of(e), "m_wall_top_joined"))
+    if (const auto v = mapping::bool_field(mapping::fields_of(e), field_names::wall_top_joined))
         add_to_set(sets, "Pset_WallCommon", Property{"ExtendToStructure", PropertyValue::Boolean(*v)});
 }
 
 void add_body_quantities(SetList& sets, std::string_view ifc_class, const DecodedElement& e, const RecordBox* box,
                          const entities::SolidShape* body) {
     const Fields fields = mapping::fields_of(e);
-    if (ifc_class != "IFCCOLUMN" || !is_true(fields, "m_column_unjoined")) return;
+    if (ifc_class != "IFCCOLUMN" || !is_true(fields, field_names::column_unjoined)) return;
     double l = 0.0;
     const ProfileDef* section = nullptr;
     if (box && !body) {
@@ -310,7 +313,7 @@ void add_body_quantities(SetList& sets, std::string_view ifc_class, const Decode
     if (!positive_finite(l)) return;
     PropertySet set{"Qto_ColumnBaseQuantities", {length("Length", l)}};
     const auto hollow = [&]() -> std::optional<std::array<double, 3>> {
-        if (!section || !is_true(fields, "m_column_hollow_quantities")) return std::nullopt;
+        if (!section || !is_true(fields, field_names::column_hollow_quantities)) return std::nullopt;
         const auto s = curve_section(*section);
         if (!s) return std::nullopt;
         const auto outer = curve_area_length(*s->outer);
@@ -399,7 +402,8 @@ void add_slab_gross_area(SetList& sets, std::string_view ifc_class, const Decode
     if (!floor) {
         // A flat roof drawn from sketch lines, exported as a slab.
         if (e.class_name != "Roof" ||
-            !text_field_holds(fields, "m_plan_profile_source", "partition_element_record_sketch_lines") ||
+            !text_field_holds(fields, field_names::plan_profile_source,
+                              "partition_element_record_sketch_lines") ||
             !research::partition_schema_mvp::roofs::roof_slopes_from_fields(e.fields).empty())
             return;
     }
@@ -413,9 +417,9 @@ void add_slab_gross_area(SetList& sets, std::string_view ifc_class, const Decode
     if (!floor)
         if (const auto perimeter = profile_outline_length(*box->profile)) set.properties.push_back(length("Perimeter", *perimeter));
     std::optional<double> depth;
-    if (floor && shape_edit && is_true(fields, "m_sloped_floor_quantities")) {
+    if (floor && shape_edit && is_true(fields, field_names::sloped_floor_quantities)) {
         const auto plane = mapping::slab_top_plane_from_fields(fields);
-        const auto t = mapping::float_field(fields, "m_slab_type_thickness");
+        const auto t = mapping::float_field(fields, field_names::slab_type_thickness);
         if (plane && t) {
             const double g = std::sqrt(plane->a * plane->a + plane->b * plane->b);
             if (positive_finite(g) && positive_finite(*t)) depth = *t / std::sqrt(g * g + 1.0);
@@ -426,10 +430,10 @@ void add_slab_gross_area(SetList& sets, std::string_view ifc_class, const Decode
         set.properties.push_back(length("Depth", *depth));
         set.properties.push_back(volume("GrossVolume", gross * *depth));
     }
-    if (is_true(fields, "m_slab_uncut")) {
+    if (is_true(fields, field_names::slab_uncut)) {
         if (!floor) {
             if (positive_finite(box->extent_z)) set.properties.push_back(volume("NetVolume", *n * box->extent_z));
-        } else if (const auto t = positive(mapping::float_field(fields, "m_slab_type_thickness"))) {
+        } else if (const auto t = positive(mapping::float_field(fields, field_names::slab_type_thickness))) {
             set.properties.push_back(volume("NetVolume", *n * *t));
         }
     }
@@ -441,15 +445,16 @@ void add_ceiling_quantities(SetList& sets, std::string_view ifc_class, const Dec
     if (ifc_class != "IFCCOVERING" || e.class_name != "Ceiling" || !box || !no_body_shape) return;
     const Fields fields = mapping::fields_of(e);
     const bool refused = !layers_match(slab_layers(fields), box->extent_z) ||
-                         !text_field_holds(fields, "m_plan_profile_source", "partition_element_record_sketch_lines") ||
-                         !is_true(fields, "m_slab_uncut");
+                         !text_field_holds(fields, field_names::plan_profile_source,
+                                           "partition_element_record_sketch_lines") ||
+                         !is_true(fields, field_names::slab_uncut);
     const ProfileDef* chosen = nullptr;
     if (box->pieces.empty()) {
         chosen = box->profile ? &*box->profile : nullptr;
     } else {
         std::optional<std::int64_t> k;
         for (const auto& [name, v] : fields) {
-            if (name != "m_plan_profile_first_piece") continue;
+            if (name != field_names::plan_profile_first_piece) continue;
             if (const auto i = mapping::integer_value(v); i && *i >= 0) {
                 k = i;
                 break;
@@ -466,7 +471,7 @@ void add_ceiling_quantities(SetList& sets, std::string_view ifc_class, const Dec
 
 void add_covering_finish(SetList& sets, std::string_view ifc_class, const DecodedElement& e) {
     if (ifc_class != "IFCCOVERING") return;
-    const auto finish = mapping::text_field(mapping::fields_of(e), "m_covering_finish");
+    const auto finish = mapping::text_field(mapping::fields_of(e), field_names::covering_finish);
     if (!finish) return;
     if (PropertySet* set = first_set(sets, "Pset_CoveringCommon"))
         set->properties.push_back(Property{"Finish", PropertyValue::Text(std::string(*finish))});
@@ -476,13 +481,14 @@ void add_door_window_quantities(SetList& sets, std::string_view ifc_class, const
     const char* name = ifc_class == "IFCWINDOW" ? "Qto_WindowBaseQuantities" : ifc_class == "IFCDOOR" ? "Qto_DoorBaseQuantities" : nullptr;
     if (!name) return;
     const Fields fields = mapping::fields_of(e);
-    const auto w = mapping::float_field(fields, "m_drawn_symbol_width");
-    const auto h = mapping::float_field(fields, "m_drawn_symbol_height");
+    const auto w = mapping::float_field(fields, field_names::drawn_symbol_width);
+    const auto h = mapping::float_field(fields, field_names::drawn_symbol_height);
     if (!w || !h) return;
     PropertySet set{name, {}};
     if (std::isfinite(*w)) set.properties.push_back(length("Width", *w));
     if (std::isfinite(*h)) set.properties.push_back(length("Height", *h));
-    if (!is_true(fields, "m_drawn_area_left_out") && std::isfinite(*w * *h)) set.properties.push_back(area("Area", *w * *h));
+    if (!is_true(fields, field_names::drawn_area_left_out) && std::isfinite(*w * *h))
+        set.properties.push_back(area("Area", *w * *h));
     if (!set.properties.empty()) sets.push_back(std::move(set));
 }
 
@@ -496,7 +502,8 @@ void add_stair_flight_quantities(SetList& sets, std::string_view ifc_class, cons
     const double v = section * run->width;
     if (!positive_finite(v)) return;
     PropertySet set{"Qto_StairFlightBaseQuantities", {}};
-    if (const auto l = positive(mapping::float_field(fields, "m_stair_run_length"))) set.properties.push_back(length("Length", *l));
+    if (const auto l = positive(mapping::float_field(fields, field_names::stair_run_length)))
+        set.properties.push_back(length("Length", *l));
     set.properties.push_back(volume("NetVolume", v));
     sets.push_back(std::move(set));
 }
@@ -511,16 +518,16 @@ std::optional<PropertySet> stair_property_set(const DecodedElement& e) {
     for (const auto& [n, v] : e.fields) {
         const bool is_float = v.kind == InstanceField::Kind::Float && std::isfinite(v.number);
         const bool is_integer = v.kind == InstanceField::Kind::Integer;
-        if (n == "m_stair_tread_depth" && is_float) {
+        if (n == field_names::stair_tread_depth && is_float) {
             for (const char* name : {"TreadLengthAtOffset", "TreadLengthAtInnerSide", "TreadLength"})
                 set.properties.push_back(length(name, v.number));
-        } else if (n == "m_stair_tread_count" && is_integer && flight) {
+        } else if (n == field_names::stair_tread_count && is_integer && flight) {
             count("NumberOfTreads", v);
-        } else if (n == "m_stair_riser_count" && is_integer) {
+        } else if (n == field_names::stair_riser_count && is_integer) {
             count("NumberOfRiser", v);
-        } else if (n == "m_stair_riser_height" && is_float) {
+        } else if (n == field_names::stair_riser_height && is_float) {
             set.properties.push_back(length("RiserHeight", v.number));
-        } else if (n == "m_stair_nosing_length" && is_float) {
+        } else if (n == field_names::stair_nosing_length && is_float) {
             set.properties.push_back(measure("NosingLength", Kind::LengthFeet, v.number));
         }
     }
@@ -530,20 +537,22 @@ std::optional<PropertySet> stair_property_set(const DecodedElement& e) {
 
 void add_railing_height(SetList& sets, std::string_view ifc_class, const DecodedElement& e) {
     if (ifc_class != "IFCRAILING") return;
-    if (const auto h = finite(mapping::float_field(mapping::fields_of(e), "m_railing_height")))
+    if (const auto h = finite(mapping::float_field(mapping::fields_of(e), field_names::railing_height)))
         add_to_set(sets, "Pset_RailingCommon", length("Height", *h));
 }
 
 void add_railing_length(SetList& sets, std::string_view ifc_class, const DecodedElement& e) {
     if (ifc_class != "IFCRAILING") return;
-    if (const auto l = finite(mapping::float_field(mapping::fields_of(e), "m_railing_length")))
+    if (const auto l = finite(mapping::float_field(mapping::fields_of(e), field_names::railing_length)))
         sets.push_back(PropertySet{"Qto_RailingBaseQuantities", {length("Length", *l)}});
 }
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kLineStart{"m_beam_line_start_x", "m_beam_line_start_y", "m_beam_line_start_z"};
-constexpr std::array<std::string_view, 3> kLineEnd{"m_beam_line_end_x", "m_beam_line_end_y", "m_beam_line_end_z"};
+constexpr std::array<std::string_view, 3> kLineStart{
+    field_names::beam_line_start_x, field_names::beam_line_start_y, field_names::beam_line_start_z};
+constexpr std::array<std::string_view, 3> kLineEnd{field_names::beam_line_end_x, field_names::beam_line_end_y,
+                                                   field_names::beam_line_end_z};
 
 // The "Length" of the first beam quantity set, when it has one.
 std::optional<double> beam_length(SetList& sets, std::string_view ifc_class) {
@@ -590,10 +599,12 @@ void add_beam_slope(SetList& sets, std::string_view ifc_class, const DecodedElem
     auto a = mapping::floats_named(fields, kLineStart);
     auto b = mapping::floats_named(fields, kLineEnd);
     if (!a || !b) {
-        a = mapping::floats_named(fields, std::array<std::string_view, 3>{"m_beam_axis_start_x", "m_beam_axis_start_y",
-                                                                          "m_beam_axis_start_z"});
-        b = mapping::floats_named(fields, std::array<std::string_view, 3>{"m_beam_axis_end_x", "m_beam_axis_end_y",
-                                                                          "m_beam_axis_end_z"});
+        a = mapping::floats_named(fields, std::array<std::string_view, 3>{field_names::beam_axis_start_x,
+                                                                          field_names::beam_axis_start_y,
+                                                                          field_names::beam_axis_start_z});
+        b = mapping::floats_named(fields, std::array<std::string_view, 3>{field_names::beam_axis_end_x,
+                                                                          field_names::beam_axis_end_y,
+                                                                          field_names::beam_axis_end_z});
     }
     if (!a || !b) return;
     const double dx = (*b)[0] - (*a)[0], dy = (*b)[1] - (*a)[1], dz = (*b)[2] - (*a)[2];
@@ -605,7 +616,7 @@ void add_beam_slope(SetList& sets, std::string_view ifc_class, const DecodedElem
 
 void add_beam_roll(SetList& sets, std::string_view ifc_class, const DecodedElement& e) {
     if (!beam_length(sets, ifc_class)) return;
-    if (mapping::float_field(mapping::fields_of(e), "m_beam_cross_section_rotation") == 0.0)
+    if (mapping::float_field(mapping::fields_of(e), field_names::beam_cross_section_rotation) == 0.0)
         add_to_set(sets, "Pset_BeamCommon", measure("Roll", Kind::PlaneAngle, 0.0));
 }
 

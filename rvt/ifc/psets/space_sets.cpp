@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/ifc/psets/space_sets.hpp"
 
 #include <cmath>
@@ -29,7 +30,9 @@ bool exported_as_space(const DecodedElement& e) {
 void add_space_height(SetList& sets, std::string_view ifc_class, const DecodedElement& e) {
     if (ifc_class != "IFCSPACE") return;
     for (const auto& [n, v] : e.fields) {
-        if ((n != "m_area_space_height" && n != "m_room_height") || v.kind != InstanceField::Kind::Float) continue;
+        if ((n != field_names::area_space_height && n != field_names::room_height) ||
+            v.kind != InstanceField::Kind::Float)
+            continue;
         // A stored height that is not a finite number is no property value.
         if (!std::isfinite(v.number)) return;
         sets.push_back(PropertySet{"Qto_SpaceBaseQuantities",
@@ -43,9 +46,10 @@ void add_space_net_volume(SetList& sets, std::string_view ifc_class, const Decod
     const mapping::Fields fields = mapping::fields_of(e);
     bool solid_faces = false;
     for (const auto& [n, v] : fields)
-        solid_faces = solid_faces || (n == "m_plan_profile_source" && v.kind == InstanceField::Kind::Text &&
-                                      v.text == "partition_room_solid_faces");
-    if (!solid_faces || mapping::bool_field(fields, "m_room_prism") != true || !box->profile) return;
+        solid_faces =
+            solid_faces || (n == field_names::plan_profile_source && v.kind == InstanceField::Kind::Text &&
+                            v.text == "partition_room_solid_faces");
+    if (!solid_faces || mapping::bool_field(fields, field_names::room_prism) != true || !box->profile) return;
     const auto area = profile_area(*box->profile);
     if (!area || !(box->extent_z > 0) || !std::isfinite(box->extent_z)) return;
     const double volume = *area * box->extent_z;
@@ -62,9 +66,9 @@ std::optional<PropertySet> space_common_property_set(const DecodedElement& e) {
     if (as_space) {
         if (auto pair = mapping::family_and_type(fields))
             set.properties.push_back({"Reference", PropertyValue::Identifier(std::move(pair->second))});
-    } else if (const auto name = first_non_empty_text(fields, "m_name")) {
+    } else if (const auto name = first_non_empty_text(fields, field_names::name)) {
         std::string reference(*name);
-        if (const auto number = first_non_empty_text(fields, "m_number")) {
+        if (const auto number = first_non_empty_text(fields, field_names::number)) {
             reference += ' ';
             reference += *number;
         }
@@ -78,7 +82,7 @@ std::optional<PropertySet> space_common_property_set(const DecodedElement& e) {
 
 std::optional<PropertySet> space_covering_property_set(const DecodedElement& e) {
     if (e.class_name != "Room") return std::nullopt;
-    const auto finish = first_non_empty_text(mapping::fields_of(e), "m_room_floor_finish");
+    const auto finish = first_non_empty_text(mapping::fields_of(e), field_names::room_floor_finish);
     if (!finish) return std::nullopt;
     return PropertySet{"Pset_SpaceCoveringRequirements", {{"FloorCovering", PropertyValue::Label(std::string(*finish))}}};
 }

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/curtain_members.hpp"
 
 #include <algorithm>
@@ -28,7 +29,8 @@ std::array<Vector, 3> axes_of(const std::array<double, 9>& v) {
 // The model axis a square mullion runs along.
 std::optional<unsigned> model_axis_along(const Fields& fields) {
     for (const auto& [name, v] : fields)
-        if (name == "m_curtain_mullion_along" && v.kind == Kind::Integer && v.value < 3) return static_cast<unsigned>(v.value);
+        if (name == field_names::curtain_mullion_along && v.kind == Kind::Integer && v.value < 3)
+            return static_cast<unsigned>(v.value);
     return std::nullopt;
 }
 
@@ -130,9 +132,10 @@ void attach_mullion_plain_hosts(RevitFile& file, std::vector<DecodedElement>& in
     if (read->plain_hosted.empty()) return;
     for (auto& e : instances) {
         if (e.class_name != kMullion || !e.id || !read->plain_hosted.contains(*e.id)) continue;
-        push(e.fields, "m_mullion_plain_host", InstanceField::boolean(true));
+        push(e.fields, field_names::mullion_plain_host, InstanceField::boolean(true));
         if (const auto it = shared->find(*e.id); it != shared->end())
-            push(e.fields, "m_mullion_kept_ends", InstanceField::integer(it->second.count, 4, false));
+            push(e.fields, field_names::mullion_kept_ends,
+                 InstanceField::integer(it->second.count, 4, false));
     }
 }
 
@@ -152,7 +155,8 @@ void without_host_panels(RevitFile& file, std::uint32_t release, std::vector<Dec
     for (const auto& e : instances) {
         if (e.class_name != kPanel || !e.id) continue;
         const bool wall = std::ranges::any_of(e.fields, [](const auto& f) {
-            return f.first == "m_curtain_panel_is_wall" && f.second.kind == Kind::Bool && f.second.flag;
+            return f.first == field_names::curtain_panel_is_wall && f.second.kind == Kind::Bool &&
+                   f.second.flag;
         });
         if (!wall) candidates.insert(*e.id);
     }

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/curtain_types.hpp"
 
 #include <array>
@@ -83,9 +84,9 @@ void attach_curtain_part_types_32(RevitFile& file, std::uint32_t release, std::v
         if (!type) continue;
         const auto slot = slots.find(*type);
         if (slot == slots.end() || !slot->second) continue;
-        push(e.fields, "m_type_id", element_ref(*type));
-        push(e.fields, "m_type_name", InstanceField::text_value(names.at(*type)));
-        push(e.fields, "m_family_name", InstanceField::text_value(names.at(*slot->second)));
+        push(e.fields, field_names::type_id, element_ref(*type));
+        push(e.fields, field_names::type_name, InstanceField::text_value(names.at(*type)));
+        push(e.fields, field_names::family_name, InstanceField::text_value(names.at(*slot->second)));
     }
 }
 

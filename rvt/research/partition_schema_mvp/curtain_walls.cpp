@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/curtain_walls.hpp"
 
 #include <cmath>
@@ -190,7 +191,9 @@ bool contains(const RecordBox& box, const RecordBox& part) {
     return true;
 }
 
-void set_whole(DecodedElement& e, std::uint32_t wall) { push(e.fields, "m_aggregate_whole", element_ref(wall)); }
+void set_whole(DecodedElement& e, std::uint32_t wall) {
+    push(e.fields, field_names::aggregate_whole, element_ref(wall));
+}
 
 }  // namespace
 
@@ -252,7 +255,7 @@ void attach_curtain_walls(std::vector<DecodedElement>& walls, std::vector<Decode
             } else {
                 std::vector<InstanceField> named;
                 for (const auto w2 : a) named.push_back(element_ref(w2));
-                push(e.fields, "m_curtain_walls_named", InstanceField::list_of(std::move(named)));
+                push(e.fields, field_names::curtain_walls_named, InstanceField::list_of(std::move(named)));
             }
         } else if (const auto box = element_record_bbox(e.fields)) {
             std::optional<std::uint32_t> holder;
@@ -292,13 +295,15 @@ void attach_curtain_member_is_external(const std::vector<DecodedElement>& walls,
     std::map<std::uint32_t, bool> external;
     for (const auto& w : walls)
         if (w.class_name == CURTAIN_WALL_CLASS && w.id)
-            if (const auto* f = first_of(w.fields, "m_is_external", K::Bool)) external.emplace(*w.id, f->flag);
+            if (const auto* f = first_of(w.fields, field_names::is_external, K::Bool))
+                external.emplace(*w.id, f->flag);
     for (auto& e : instances) {
-        if (!is_part(e) || has_field(e.fields, "m_is_external")) continue;
+        if (!is_part(e) || has_field(e.fields, field_names::is_external)) continue;
         std::optional<bool> value;
-        if (const auto whole = first_ref_id(e.fields, "m_aggregate_whole")) {
+        if (const auto whole = first_ref_id(e.fields, field_names::aggregate_whole)) {
             if (const auto it = external.find(*whole); it != external.end()) value = it->second;
-        } else if (const auto* named = first_of(e.fields, "m_curtain_walls_named", K::List); named && !named->list.empty()) {
+        } else if (const auto* named = first_of(e.fields, field_names::curtain_walls_named, K::List);
+                   named && !named->list.empty()) {
             for (const auto& item : named->list) {
                 const auto it = item.kind == K::Reference ? external.find(item.reference_id()) : external.end();
                 if (it == external.end() || (value && *value != it->second)) {
@@ -308,7 +313,7 @@ void attach_curtain_member_is_external(const std::vector<DecodedElement>& walls,
                 value = it->second;
             }
         }
-        if (value) push(e.fields, "m_is_external", InstanceField::boolean(*value));
+        if (value) push(e.fields, field_names::is_external, InstanceField::boolean(*value));
     }
 }
 
@@ -331,7 +336,7 @@ void write_curtain_axes(std::vector<DecodedElement>& instances, const std::map<s
             for (std::size_t k = 0; k < CURTAIN_AXIS_FIELDS.size(); ++k) push(e.fields, CURTAIN_AXIS_FIELDS[k], float8(a[k]));
         } else if (e.class_name == "CurtainWallMullion") {
             const std::uint64_t along = std::abs(a[6]) > kZero ? 0 : std::abs(a[7]) > kZero ? 1 : 2;
-            push(e.fields, "m_curtain_mullion_along", InstanceField::integer(along, 4, false));
+            push(e.fields, field_names::curtain_mullion_along, InstanceField::integer(along, 4, false));
         }
     }
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "rvt/elements.hpp"
+#include "rvt/field_names.hpp"
 #include "rvt/research/native_walls.hpp"
 
 namespace rvt {
@@ -75,8 +76,9 @@ void attach_curtain_member_is_external(const std::vector<DecodedElement>& walls,
 // ---- Part axes -----------------------------------------------------------------
 
 inline constexpr std::array<std::string_view, 9> CURTAIN_AXIS_FIELDS{
-    "m_curtain_axis_xx", "m_curtain_axis_xy", "m_curtain_axis_xz", "m_curtain_axis_yx", "m_curtain_axis_yy",
-    "m_curtain_axis_yz", "m_curtain_axis_zx", "m_curtain_axis_zy", "m_curtain_axis_zz"};
+    field_names::curtain_axis_xx, field_names::curtain_axis_xy, field_names::curtain_axis_xz,
+    field_names::curtain_axis_yx, field_names::curtain_axis_yy, field_names::curtain_axis_yz,
+    field_names::curtain_axis_zx, field_names::curtain_axis_zy, field_names::curtain_axis_zz};
 
 // Gives turned or tilted curtain panels and mullions their three axes, and
 // square mullions the model axis they run along, from their placements.

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/export_overrides.hpp"
 
 #include <algorithm>
@@ -65,7 +66,8 @@ std::optional<std::string> override_value_at(std::span<const std::byte> bytes, s
 void attach_ifc_export_overrides(RevitFile& file, std::uint32_t release, std::span<std::vector<DecodedElement>* const> lists) {
     for (auto* list : lists)
         for (auto& e : *list)
-            if (furniture_like(e.class_name)) push(e.fields, "m_furniture_release", InstanceField::integer(release, 4, false));
+            if (furniture_like(e.class_name))
+                push(e.fields, field_names::furniture_release, InstanceField::integer(release, 4, false));
 
     const auto records = elem_table::parse_records(file);
     if (!records || release < 2024 || release > 2027) return;
@@ -130,17 +132,18 @@ void attach_ifc_export_overrides(RevitFile& file, std::uint32_t release, std::sp
     };
     for (auto* list : lists) {
         for (auto& e : *list) {
-            const auto type = first_ref_id(e.fields, "m_type_id");
+            const auto type = first_ref_id(e.fields, field_names::type_id);
             std::optional<std::string> export_as;
             if (const auto* own = value(e.id, -1019014)) export_as = *own;
             else if (const auto* of_type = value(type, -1019015)) export_as = without_type_suffix(*of_type);
             if (export_as) {
-                push(e.fields, "m_ifc_export_as", InstanceField::text_value(std::move(*export_as)));
-                push(e.fields, "m_ifc_export_release", InstanceField::integer(release, 4, false));
+                push(e.fields, field_names::ifc_export_as, InstanceField::text_value(std::move(*export_as)));
+                push(e.fields, field_names::ifc_export_release, InstanceField::integer(release, 4, false));
             }
             const std::string* predefined = value(e.id, -1019016);
             if (!predefined) predefined = value(type, -1019017);
-            if (predefined) push(e.fields, "m_ifc_predefined_type", InstanceField::text_value(*predefined));
+            if (predefined)
+                push(e.fields, field_names::ifc_predefined_type, InstanceField::text_value(*predefined));
         }
     }
 }

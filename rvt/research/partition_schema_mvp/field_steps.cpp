@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/field_steps.hpp"
 
 #include <algorithm>
@@ -39,14 +40,15 @@ void append_material_names(DecodedElement& e, const MaterialNames& by_element) {
         if (const auto it = by_element.find(*e.id); it != by_element.end()) names = &it->second;
     for (const auto& name : *names) {
         const auto exists = std::any_of(e.fields.begin(), e.fields.end(), [&](const auto& f) {
-            return f.first == "m_type_material" && f.second.kind == Kind::Text && f.second.text == name;
+            return f.first == field_names::type_material && f.second.kind == Kind::Text &&
+                   f.second.text == name;
         });
-        if (!exists) push(e.fields, "m_type_material", InstanceField::text_value(name));
+        if (!exists) push(e.fields, field_names::type_material, InstanceField::text_value(name));
     }
 }
 
 bool names_type_of(const DecodedElement& e, const std::set<std::uint32_t>& types) {
-    const auto type = first_ref_id(e.fields, "m_type_id");
+    const auto type = first_ref_id(e.fields, field_names::type_id);
     return type && types.contains(*type);
 }
 
@@ -57,10 +59,11 @@ void attach_schema_class_names(const formats::SchemaClasses& schema, Lists lists
     const std::uint64_t first = schema.classes.front().tag;
     each(lists, [&](DecodedElement& e) {
         for (const auto& [name, v] : e.fields) {
-            if (name != "m_class_tag" || v.kind != Kind::Integer || v.value >= 65536) continue;
+            if (name != field_names::class_tag || v.kind != Kind::Integer || v.value >= 65536) continue;
             if (v.value >= first && v.value - first < schema.classes.size()) {
                 const auto& cls = schema.classes[static_cast<std::size_t>(v.value - first)];
-                if (cls.tag == v.value) push(e.fields, "m_revit_class", InstanceField::text_value(cls.name));
+                if (cls.tag == v.value)
+                    push(e.fields, field_names::revit_class, InstanceField::text_value(cls.name));
             }
             return;
         }
@@ -80,9 +83,9 @@ void attach_type_and_family_names(RevitFile& file, const partition_names::Elemen
         const auto t = names.names.find(*type);
         const auto f = names.names.find(*family);
         if (t == names.names.end() || f == names.names.end()) return;
-        push(e.fields, "m_type_id", element_ref(*type));
-        push(e.fields, "m_type_name", InstanceField::text_value(t->second.name));
-        push(e.fields, "m_family_name", InstanceField::text_value(f->second.name));
+        push(e.fields, field_names::type_id, element_ref(*type));
+        push(e.fields, field_names::type_name, InstanceField::text_value(t->second.name));
+        push(e.fields, field_names::family_name, InstanceField::text_value(f->second.name));
     });
 }
 
@@ -90,31 +93,34 @@ void attach_type_text_parameters(const std::map<std::uint32_t, std::map<std::str
                                  Lists lists) {
     if (parameters.empty()) return;
     each(lists, [&](DecodedElement& e) {
-        const auto type = first_ref_id(e.fields, "m_type_id");
+        const auto type = first_ref_id(e.fields, field_names::type_id);
         if (!type) return;
         const auto it = parameters.find(*type);
         if (it == parameters.end()) return;
-        for (const auto& [name, text] : it->second) push(e.fields, "m_type_parameter:" + name, InstanceField::text_value(text));
+        for (const auto& [name, text] : it->second)
+            push(e.fields, field_names::type_parameter_prefix + name, InstanceField::text_value(text));
     });
 }
 
 void attach_sloped_floor_quantities(const RecoverySteps& steps, Lists lists) {
     if (!steps.has_slab_top_plane) return;
     each(lists, [&](DecodedElement& e) {
-        if (steps.has_slab_top_plane(e.fields)) push(e.fields, "m_sloped_floor_quantities", InstanceField::boolean(true));
+        if (steps.has_slab_top_plane(e.fields))
+            push(e.fields, field_names::sloped_floor_quantities, InstanceField::boolean(true));
     });
 }
 
 void attach_roof_wall_top_cuts(Lists lists) {
     each(lists, [&](DecodedElement& e) {
-        if (e.class_name == "Roof") push(e.fields, "m_roof_cuts_wall_tops", InstanceField::boolean(true));
+        if (e.class_name == "Roof")
+            push(e.fields, field_names::roof_cuts_wall_tops, InstanceField::boolean(true));
     });
 }
 
 void without_empty_system_panels(ElementList& instances) {
     std::erase_if(instances, [](const DecodedElement& e) {
         if (e.class_name != "CurtainWallPanel") return false;
-        const auto* family = first_of(e.fields, "m_family_name", Kind::Text);
+        const auto* family = first_of(e.fields, field_names::family_name, Kind::Text);
         return family && family->text == "Empty System Panel";
     });
 }
@@ -122,7 +128,7 @@ void without_empty_system_panels(ElementList& instances) {
 void mark_curtain_panel_walls(ElementList& instances) {
     for (auto& e : instances) {
         if (e.class_name != "CurtainWallPanel") continue;
-        const auto* wall = first_of(e.fields, "m_curtain_panel_is_wall", Kind::Bool);
+        const auto* wall = first_of(e.fields, field_names::curtain_panel_is_wall, Kind::Bool);
         if (wall && wall->flag) e.class_name = "CurtainPanelWall";
     }
 }
@@ -130,7 +136,7 @@ void mark_curtain_panel_walls(ElementList& instances) {
 std::vector<DecodedElement*> without_type_name(Lists lists) {
     std::vector<DecodedElement*> out;
     each(lists, [&](DecodedElement& e) {
-        if (!has_field(e.fields, "m_type_name")) out.push_back(&e);
+        if (!has_field(e.fields, field_names::type_name)) out.push_back(&e);
     });
     return out;
 }
@@ -177,8 +183,8 @@ void attach_unset_type_materials(const RecoverySteps& steps, StepContext& contex
                                 : MaterialNames{};
     for (ElementList* list : {&columns, &instances})
         for (auto& e : *list) {
-            if (has_field(e.fields, "m_type_material") || !names_type_of(e, unset)) continue;
-            remove_fields(e.fields, {"m_type_without_geometry"});
+            if (has_field(e.fields, field_names::type_material) || !names_type_of(e, unset)) continue;
+            remove_fields(e.fields, {field_names::type_without_geometry});
             append_material_names(e, by_element);
         }
     if (steps.first_join_materials) steps.first_join_materials(context.file, joins, columns, walls);
@@ -190,8 +196,9 @@ void attach_column_join_fields(const ColumnJoins& joins, std::uint32_t release, 
     for (ElementList* list : {&columns, &instances})
         for (auto& e : *list) {
             if (!is_column(e) || !e.id || !joins.unjoined.contains(*e.id)) continue;
-            push(e.fields, "m_column_unjoined", InstanceField::boolean(true));
-            if (release == 2024) push(e.fields, "m_column_hollow_quantities", InstanceField::boolean(true));
+            push(e.fields, field_names::column_unjoined, InstanceField::boolean(true));
+            if (release == 2024)
+                push(e.fields, field_names::column_hollow_quantities, InstanceField::boolean(true));
         }
     for (ElementList* list : {&columns, &instances})
         for (auto& e : *list) {
@@ -199,9 +206,9 @@ void attach_column_join_fields(const ColumnJoins& joins, std::uint32_t release, 
             auto cut = partner_list(joins.cut_partners, *e.id);
             auto clean = partner_list(joins.clean_partners, *e.id);
             if (!cut || !clean) continue;
-            push(e.fields, "m_column_release", InstanceField::integer(release, 4, false));
-            push(e.fields, "m_column_cut_partners", std::move(*cut));
-            push(e.fields, "m_column_clean_partners", std::move(*clean));
+            push(e.fields, field_names::column_release, InstanceField::integer(release, 4, false));
+            push(e.fields, field_names::column_cut_partners, std::move(*cut));
+            push(e.fields, field_names::column_clean_partners, std::move(*clean));
         }
 }
 

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/framing.hpp"
 
 #include <algorithm>
@@ -132,24 +133,26 @@ ElementList column_instances_from_records(std::vector<PartitionElementRecord> co
             joined.insert(wall->first);
         }
         DecodedElement e = element_record_decoded(r, "Column", &level_ids);
-        for (const auto wall : joined) push(e.fields, "m_column_joined_wall", element_ref(wall));
+        for (const auto wall : joined) push(e.fields, field_names::column_joined_wall, element_ref(wall));
         if (const auto symbol = type_symbol(r, envelopes)) {
             const Box& b = symbol->second;
-            push(e.fields, "m_type_symbol_id", element_ref(symbol->first));
-            push(e.fields, "m_type_profile_width", float8(b[3] - b[0]));
-            push(e.fields, "m_type_profile_depth", float8(b[4] - b[1]));
-            push(e.fields, "m_type_profile_source", InstanceField::text_value("family_type_symbol_envelope"));
+            push(e.fields, field_names::type_symbol_id, element_ref(symbol->first));
+            push(e.fields, field_names::type_profile_width, float8(b[3] - b[0]));
+            push(e.fields, field_names::type_profile_depth, float8(b[4] - b[1]));
+            push(e.fields, field_names::type_profile_source,
+                 InstanceField::text_value("family_type_symbol_envelope"));
         }
         if (const auto body = difference_box(column, cuts)) {
             const Box& b = *body;
-            set_float(e.fields, "m_locationX", (b[0] + b[3]) * 0.5);
-            set_float(e.fields, "m_locationY", (b[1] + b[4]) * 0.5);
-            set_float(e.fields, "m_locationZ", b[2]);
-            set_float(e.fields, "m_bboxWidth", b[3] - b[0]);
-            set_float(e.fields, "m_bboxDepth", b[4] - b[1]);
-            set_float(e.fields, "m_bboxHeight", b[5] - b[2]);
-            push(e.fields, "m_column_body_source", InstanceField::text_value("partition_element_record_join_cut"));
-            push(e.fields, "m_column_cut_walls", InstanceField::integer(cuts.size(), 8, false));
+            set_float(e.fields, field_names::locationX, (b[0] + b[3]) * 0.5);
+            set_float(e.fields, field_names::locationY, (b[1] + b[4]) * 0.5);
+            set_float(e.fields, field_names::locationZ, b[2]);
+            set_float(e.fields, field_names::bboxWidth, b[3] - b[0]);
+            set_float(e.fields, field_names::bboxDepth, b[4] - b[1]);
+            set_float(e.fields, field_names::bboxHeight, b[5] - b[2]);
+            push(e.fields, field_names::column_body_source,
+                 InstanceField::text_value("partition_element_record_join_cut"));
+            push(e.fields, field_names::column_cut_walls, InstanceField::integer(cuts.size(), 8, false));
         }
         out.push_back(std::move(e));
     }
@@ -168,8 +171,8 @@ std::optional<std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>>>
         }
         return std::nullopt;
     };
-    auto cut = read("m_column_cut_partners");
-    auto clean = read("m_column_clean_partners");
+    auto cut = read(field_names::column_cut_partners);
+    auto clean = read(field_names::column_clean_partners);
     if (!cut || !clean) return std::nullopt;
     return std::pair{std::move(*cut), std::move(*clean)};
 }
@@ -177,7 +180,8 @@ std::optional<std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>>>
 void attach_beam_axes(RevitFile& file, std::uint32_t release, ElementList& elements) {
     if (release < 2015 || release > 2027) return;
     auto candidate = [](const DecodedElement& e) {
-        return e.class_name == "StructuralFraming" && e.id && !has_field(e.fields, "m_beam_body_source");
+        return e.class_name == "StructuralFraming" && e.id &&
+               !has_field(e.fields, field_names::beam_body_source);
     };
     std::set<std::uint32_t> ids;
     for (const auto& e : elements)
@@ -192,7 +196,8 @@ void attach_beam_axes(RevitFile& file, std::uint32_t release, ElementList& eleme
         const auto line = lines->curves.find(*e.id);
         if (line == lines->curves.end()) continue;
         const bool zero_rotation = std::any_of(e.fields.begin(), e.fields.end(), [](const auto& f) {
-            return f.first == "m_beam_cross_section_rotation" && f.second.kind == InstanceField::Kind::Float && f.second.number == 0;
+            return f.first == field_names::beam_cross_section_rotation &&
+                   f.second.kind == InstanceField::Kind::Float && f.second.number == 0;
         });
         const Point3 s = line->second.start(), t = line->second.end();
         const auto record = element_record_bbox(e.fields);
@@ -201,13 +206,13 @@ void attach_beam_axes(RevitFile& file, std::uint32_t release, ElementList& eleme
             for (std::size_t k = 0; k < 3; ++k)
                 for (const double v : {s[k], t[k]})
                     inside = inside && record->min[k] - 1e-6 <= v && v <= record->max[k] + 1e-6;
-            if (inside) mep::push_point_pair(e.fields, "m_beam_line_", s, t);
+            if (inside) mep::push_point_pair(e.fields, field_names::beam_line_prefix, s, t);
         }
         if (lines->from_current.contains(*e.id) || !record) continue;
         const pba::Box box{record->min[0], record->min[1], record->min[2], record->max[0], record->max[1], record->max[2]};
         const bool accepted = std::holds_alternative<pba::BeamFit>(pba::beam_check(box, s, t)) ||
                               (zero_rotation && pba::beam_body_in_box(box, s, t).has_value());
-        if (accepted) mep::push_point_pair(e.fields, "m_beam_axis_", s, t);
+        if (accepted) mep::push_point_pair(e.fields, field_names::beam_axis_prefix, s, t);
     }
 }
 
@@ -242,9 +247,10 @@ void apply_column_node_bottoms(RevitFile& file, ElementList& columns, ElementLis
             const auto bottom = bottoms.find(*e.id);
             const auto box = boxes.find(*e.id);
             if (bottom == bottoms.end() || box == boxes.end()) continue;
-            set_float(e.fields, "m_locationZ", bottom->second);
-            set_float(e.fields, "m_bboxHeight", box->second[5] - bottom->second);
-            push(e.fields, "m_column_z_source", InstanceField::text_value("partition_geometry_node"));
+            set_float(e.fields, field_names::locationZ, bottom->second);
+            set_float(e.fields, field_names::bboxHeight, box->second[5] - bottom->second);
+            push(e.fields, field_names::column_z_source,
+                 InstanceField::text_value("partition_geometry_node"));
         }
 }
 
@@ -260,8 +266,8 @@ void apply_column_cut_bodies(RevitFile& file, ElementList& columns, ElementList&
             if (!is_column(e)) continue;
             const auto x = extents.find(*e.id);
             if (x == extents.end()) continue;
-            push(e.fields, "m_column_body_bottom", float8(x->second.first));
-            push(e.fields, "m_column_body_top", float8(x->second.second));
+            push(e.fields, field_names::column_body_bottom, float8(x->second.first));
+            push(e.fields, field_names::column_body_top, float8(x->second.second));
         }
 }
 
@@ -294,12 +300,13 @@ void attach_beam_rotations(RevitFile& file, std::uint32_t release, ElementList& 
         if (e.class_name != "StructuralFraming" || !e.id) continue;
         if (const auto u = usages.find(*e.id); u != usages.end() && u->second && *u->second &&
                                                  static_cast<std::int64_t>(**u->second) >= 0) {
-            push(e.fields, "m_struct_usage", InstanceField::integer(**u->second, 4, false));
-            if (release == 2027 && **u->second == 8) push(e.fields, "m_brace_type", InstanceField::boolean(true));
+            push(e.fields, field_names::struct_usage, InstanceField::integer(**u->second, 4, false));
+            if (release == 2027 && **u->second == 8)
+                push(e.fields, field_names::brace_type, InstanceField::boolean(true));
         }
-        if (has_field(e.fields, "m_beam_body_source")) continue;
+        if (has_field(e.fields, field_names::beam_body_source)) continue;
         if (const auto r = rotations.find(*e.id); r != rotations.end() && r->second && *r->second)
-            push(e.fields, "m_beam_cross_section_rotation", float8(**r->second));
+            push(e.fields, field_names::beam_cross_section_rotation, float8(**r->second));
     }
 }
 
@@ -311,7 +318,7 @@ void attach_beam_sections(RevitFile& file, std::uint32_t release, ElementList& e
     std::set<std::uint32_t> types;
     for (const auto& e : elements)
         if (considered(e))
-            if (const auto t = first_ref_id(e.fields, "m_type_id")) types.insert(*t);
+            if (const auto t = first_ref_id(e.fields, field_names::type_id)) types.insert(*t);
     if (types.empty() || release < 2017 || release > 2027) return;
     const auto read = partition_type_parameters::type_i_sections_at(file, release, types);
     if (read.sections.empty()) return;
@@ -320,21 +327,23 @@ void attach_beam_sections(RevitFile& file, std::uint32_t release, ElementList& e
         std::set<std::uint32_t> ids;
         for (const auto& e : elements)
             if (e.class_name == "StructuralColumn" && e.id)
-                if (const auto t = first_ref_id(e.fields, "m_type_id"); t && read.sections.contains(*t)) ids.insert(*e.id);
+                if (const auto t = first_ref_id(e.fields, field_names::type_id);
+                    t && read.sections.contains(*t))
+                    ids.insert(*e.id);
         if (!ids.empty())
             if (auto found = partition_instance_transforms::scan_transforms_in_layout(file, release, ids)) transforms = std::move(*found);
     }
     static constexpr std::int64_t kParameters[] = {-1005502, -1005503, -1005525, -1005524, -1005508, -1005509};
     for (auto& e : elements) {
         if (!considered(e)) continue;
-        const auto t = first_ref_id(e.fields, "m_type_id");
+        const auto t = first_ref_id(e.fields, field_names::type_id);
         const auto section = t ? read.sections.find(*t) : read.sections.end();
         if (section == read.sections.end()) continue;
         const auto& s = section->second;
-        push(e.fields, "m_i_section_width", float8(s.width));
-        push(e.fields, "m_i_section_depth", float8(s.depth));
-        push(e.fields, "m_i_section_web", float8(s.web));
-        push(e.fields, "m_i_section_flange", float8(s.flange));
+        push(e.fields, field_names::i_section_width, float8(s.width));
+        push(e.fields, field_names::i_section_depth, float8(s.depth));
+        push(e.fields, field_names::i_section_web, float8(s.web));
+        push(e.fields, field_names::i_section_flange, float8(s.flange));
         if (!e.id) continue;
         std::vector<SourcePart> parts;
         for (const auto p : kParameters)
@@ -348,8 +357,8 @@ void attach_beam_sections(RevitFile& file, std::uint32_t release, ElementList& e
         if (!axis) continue;
         const double plan = std::hypot(axis[0], axis[1]);
         if (!(plan > 0.5)) continue;
-        push(e.fields, "m_i_section_axis_x", float8(axis[0] / plan));
-        push(e.fields, "m_i_section_axis_y", float8(axis[1] / plan));
+        push(e.fields, field_names::i_section_axis_x, float8(axis[0] / plan));
+        push(e.fields, field_names::i_section_axis_y, float8(axis[1] / plan));
     }
 }
 
@@ -361,8 +370,10 @@ std::vector<std::pair<std::string, double>> section_fields(const std::map<std::s
     auto hollow = [](const std::optional<partition_type_parameters::HollowSection>& h) {
         std::vector<std::pair<std::string, double>> out;
         if (h)
-            out = {{"m_hollow_section_width", h->width}, {"m_hollow_section_height", h->height},
-                   {"m_hollow_section_wall", h->wall}, {"m_hollow_section_radius", h->radius}};
+            out = {{field_names::hollow_section_width, h->width},
+                   {field_names::hollow_section_height, h->height},
+                   {field_names::hollow_section_wall, h->wall},
+                   {field_names::hollow_section_radius, h->radius}};
         return out;
     };
     if (framing) {
@@ -374,13 +385,14 @@ std::vector<std::pair<std::string, double>> section_fields(const std::map<std::s
     const auto good = [](double v) { return std::isfinite(v) && v > 0; };
     if (const auto b = get("b")) {
         const auto h = m.size() == 1 ? b : m.size() == 2 ? get("h") : std::nullopt;
-        if (h && good(*b) && good(*h)) return {{"m_column_rect_b", *b}, {"m_column_rect_h", *h}};
+        if (h && good(*b) && good(*h))
+            return {{field_names::column_rect_b, *b}, {field_names::column_rect_h, *h}};
     }
     if (const auto d = get("Diameter"); d && good(*d)) {
         const bool only = std::all_of(m.begin(), m.end(), [](const auto& e) {
             return e.first == "Diameter" || ((e.first == "Offset Top" || e.first == "Offset Base") && e.second == 0);
         });
-        if (only) return {{"m_column_round_diameter", *d}};
+        if (only) return {{field_names::column_round_diameter, *d}};
     }
     return {};
 }
@@ -395,13 +407,13 @@ void attach_column_sections(RevitFile& file, std::uint32_t release, ElementList&
     for (const auto* list : {&columns, &instances})
         for (const auto& e : *list)
             if (selected(e))
-                if (const auto t = first_ref_id(e.fields, "m_type_id")) types.insert(*t);
+                if (const auto t = first_ref_id(e.fields, field_names::type_id)) types.insert(*t);
     if (types.empty()) return;
     const auto read = partition_type_parameters::type_named_lengths_at(file, release, types, file.value_sources().has_value());
     for (auto* list : {&columns, &instances})
         for (auto& e : *list) {
             if (!selected(e)) continue;
-            const auto t = first_ref_id(e.fields, "m_type_id");
+            const auto t = first_ref_id(e.fields, field_names::type_id);
             const auto lengths = t ? read.lengths.find(*t) : read.lengths.end();
             if (lengths == read.lengths.end()) continue;
             const bool framing = e.class_name == "StructuralFraming";
@@ -424,15 +436,17 @@ std::optional<ISection> beam_i_section_from_fields(mep::FieldSpan fields) {
             if (n == name && v.kind == InstanceField::Kind::Float) return v.number;
         return std::nullopt;
     };
-    const auto w = first("m_i_section_width"), d = first("m_i_section_depth"), web = first("m_i_section_web"),
-               f = first("m_i_section_flange");
+    const auto w = first(field_names::i_section_width), d = first(field_names::i_section_depth),
+               web = first(field_names::i_section_web), f = first(field_names::i_section_flange);
     if (!w || !d || !web || !f) return std::nullopt;
     return ISection{*w, *d, *web, *f};
 }
 
 std::optional<std::pair<Point3, Point3>> beam_axis_from_fields(mep::FieldSpan fields) {
-    const auto s = mep::point_from_fields(fields, "m_beam_axis_start_x", "m_beam_axis_start_y", "m_beam_axis_start_z");
-    const auto t = mep::point_from_fields(fields, "m_beam_axis_end_x", "m_beam_axis_end_y", "m_beam_axis_end_z");
+    const auto s = mep::point_from_fields(fields, field_names::beam_axis_start_x,
+                                          field_names::beam_axis_start_y, field_names::beam_axis_start_z);
+    const auto t = mep::point_from_fields(fields, field_names::beam_axis_end_x, field_names::beam_axis_end_y,
+                                          field_names::beam_axis_end_z);
     if (!s || !t) return std::nullopt;
     return std::pair{*s, *t};
 }

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/kind_types.hpp"
 
 #include <map>
@@ -70,10 +71,10 @@ bool is_type_object(Bytes bytes, std::uint64_t p) {
 }
 
 void name_with_type(DecodedElement& e, std::uint32_t type, const std::string& name, std::string_view family, std::string_view source) {
-    push(e.fields, "m_type_id", element_ref(type));
-    push(e.fields, "m_type_name", InstanceField::text_value(name));
-    push(e.fields, "m_family_name", InstanceField::text_value(std::string(family)));
-    push(e.fields, "m_family_name_source", InstanceField::text_value(std::string(source)));
+    push(e.fields, field_names::type_id, element_ref(type));
+    push(e.fields, field_names::type_name, InstanceField::text_value(name));
+    push(e.fields, field_names::family_name, InstanceField::text_value(std::string(family)));
+    push(e.fields, field_names::family_name_source, InstanceField::text_value(std::string(source)));
 }
 
 bool without_any(const DecodedElement& e, std::initializer_list<std::string_view> names) {
@@ -125,7 +126,8 @@ void attach_model_text_types(RevitFile& file, std::uint32_t release, std::vector
                              const References& references) {
     if (release != 2024 || group.empty()) return;
     const auto list = candidates(group, references, [](const DecodedElement& e) {
-        return e.class_name == "GenericModel" && without_any(e, {"m_type_name", "m_family_name"});
+        return e.class_name == "GenericModel" &&
+               without_any(e, {field_names::type_name, field_names::family_name});
     });
     if (list.empty()) return;
     const auto names = model_text_type_names(file, all_ids(list));
@@ -149,7 +151,8 @@ void attach_wall_sweep_types(RevitFile& file, std::uint32_t release, std::vector
                              const References& references) {
     if (release != 2024 || group.empty()) return;
     const auto list = candidates(group, references, [](const DecodedElement& e) {
-        return e.class_name == "WallSweep" && without_any(e, {"m_type_name", "m_family_name", "m_element_name"});
+        return e.class_name == "WallSweep" &&
+               without_any(e, {field_names::type_name, field_names::family_name, field_names::element_name});
     });
     if (list.empty()) return;
     const auto element_names = partition_names::memoised_element_names(file);
@@ -169,7 +172,8 @@ void attach_wall_sweep_types(RevitFile& file, std::uint32_t release, std::vector
             }
         auto& e = group[c.at];
         if (found == 0) {
-            if (e.id) push(e.fields, "m_element_name", InstanceField::text_value(std::to_string(*e.id)));
+            if (e.id)
+                push(e.fields, field_names::element_name, InstanceField::text_value(std::to_string(*e.id)));
         } else if (found == 1) {
             if (const auto it = names.find(*type); it != names.end() && it->second)
                 name_with_type(e, *type, *it->second, "Wall Sweep", "system_family_by_category");
@@ -195,8 +199,9 @@ void mark_panel_walls(Elements panels, const std::set<std::uint32_t>& layered) {
     if (layered.empty()) return;
     for (auto* e : panels)
         for (const auto& [name, v] : e->fields)
-            if (name == "m_type_id" && v.kind == InstanceField::Kind::Reference && layered.contains(v.reference_id())) {
-                push(e->fields, "m_curtain_panel_is_wall", InstanceField::boolean(true));
+            if (name == field_names::type_id && v.kind == InstanceField::Kind::Reference &&
+                layered.contains(v.reference_id())) {
+                push(e->fields, field_names::curtain_panel_is_wall, InstanceField::boolean(true));
                 break;
             }
 }
@@ -237,7 +242,7 @@ void attach_native_type_names(std::uint32_t release, std::vector<DecodedElement>
     for (auto& e : elements) {
         const std::string_view c = e.class_name;
         const bool kind = c == "Level" || c == "Pipe" || (release == 2024 && (c == "WallSweep" || c == "Ramp"));
-        if (!kind || !e.id || !without_any(e, {"m_type_name", "m_element_name"})) continue;
+        if (!kind || !e.id || !without_any(e, {field_names::type_name, field_names::element_name})) continue;
         wanted.insert_or_assign(*e.id, e.class_name);
         selected.push_back(&e);
     }
@@ -255,8 +260,8 @@ void attach_native_type_names(std::uint32_t release, std::vector<DecodedElement>
             name_with_type(e, type, it->second.second, "Wall Sweep", "system_family_by_category");
             continue;
         }
-        push(e.fields, "m_type_id", element_ref(type));
-        push(e.fields, "m_type_name", InstanceField::text_value(it->second.second));
+        push(e.fields, field_names::type_id, element_ref(type));
+        push(e.fields, field_names::type_name, InstanceField::text_value(it->second.second));
     }
 }
 

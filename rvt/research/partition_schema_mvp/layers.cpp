@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/layers.hpp"
 
 #include <cmath>
@@ -66,11 +67,11 @@ std::optional<std::vector<LayerBand>> layer_bands_from_field(const InstanceField
 }
 
 std::optional<ElementLayers> element_layers_from_fields(FieldList fields) {
-    if (const auto* slab = first_named(fields, "m_slab_layers"))
+    if (const auto* slab = first_named(fields, field_names::slab_layers))
         if (auto bands = layer_bands_from_field(*slab)) return ElementLayers{std::move(*bands), 0.0, 0.0, true};
-    const auto* ex = first_named(fields, "m_wall_exterior_x");
-    const auto* ey = first_named(fields, "m_wall_exterior_y");
-    const auto* layers = first_named(fields, "m_wall_layers");
+    const auto* ex = first_named(fields, field_names::wall_exterior_x);
+    const auto* ey = first_named(fields, field_names::wall_exterior_y);
+    const auto* layers = first_named(fields, field_names::wall_layers);
     if (!ex || !ey || !layers || ex->kind != K::Float || ey->kind != K::Float) return std::nullopt;
     auto bands = layer_bands_from_field(*layers);
     if (!bands) return std::nullopt;
@@ -96,11 +97,12 @@ void attach_slab_layers(RevitFile& file, std::uint32_t release, std::vector<Deco
     std::erase_if(elements, [](const DecodedElement* e) {
         const auto& c = e->class_name;
         return !(c == "Floor" || c == "Roof" || c == "Ceiling" || c == "BuildingPad") ||
-               !first_of(e->fields, "m_type_id", K::Reference) || !roofs::roof_slopes_from_fields(e->fields).empty();
+               !first_of(e->fields, field_names::type_id, K::Reference) ||
+               !roofs::roof_slopes_from_fields(e->fields).empty();
     });
     if (elements.empty()) return;
     std::set<std::uint32_t> types;
-    for (const auto* e : elements) types.insert(*first_ref_id(e->fields, "m_type_id"));
+    for (const auto* e : elements) types.insert(*first_ref_id(e->fields, field_names::type_id));
     const auto records = elem_table::parse_records(file);
     if (!records) return;
     const auto declared = elem_table::declared_ids(*records);
@@ -116,7 +118,7 @@ void attach_slab_layers(RevitFile& file, std::uint32_t release, std::vector<Deco
             category_material.emplace(cls, *m);
 
     for (auto* e : elements) {
-        const auto own = layers.find(*first_ref_id(e->fields, "m_type_id"));
+        const auto own = layers.find(*first_ref_id(e->fields, field_names::type_id));
         if (own == layers.end()) continue;
         std::vector<CompoundLayer> effective = own->second;
         if (const auto cat = category_material.find(e->class_name); cat != category_material.end())
@@ -135,9 +137,10 @@ void attach_slab_layers(RevitFile& file, std::uint32_t release, std::vector<Deco
                 finish += name->second + ";";
                 named = true;
             }
-            if (named && complete) push(e->fields, "m_covering_finish", InstanceField::text_value(std::move(finish)));
+            if (named && complete)
+                push(e->fields, field_names::covering_finish, InstanceField::text_value(std::move(finish)));
         }
-        const auto height = first_float(e->fields, "m_bboxHeight");
+        const auto height = first_float(e->fields, field_names::bboxHeight);
         double total = -0.0;
         std::uint32_t counted = 0;
         for (const auto& l : effective) {
@@ -145,12 +148,12 @@ void attach_slab_layers(RevitFile& file, std::uint32_t release, std::vector<Deco
             counted += l.width > 0 ? 1 : 0;
         }
         if (e->class_name == "Floor" && total > 0 && std::isfinite(total)) {
-            push(e->fields, "m_slab_type_thickness", float8(total));
-            push(e->fields, "m_slab_type_layer_count", InstanceField::integer(counted, 4, false));
+            push(e->fields, field_names::slab_type_thickness, float8(total));
+            push(e->fields, field_names::slab_type_layer_count, InstanceField::integer(counted, 4, false));
         }
         if (height && std::abs(*height - total) <= 1e-4) {
             auto bands = layer_bands_field(effective, appearances, materials->names);
-            if (!bands.list.empty()) push(e->fields, "m_slab_layers", std::move(bands));
+            if (!bands.list.empty()) push(e->fields, field_names::slab_layers, std::move(bands));
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/levels.hpp"
 
 #include <algorithm>
@@ -16,7 +17,9 @@ namespace {
 
 using Kind = InstanceField::Kind;
 
-bool unbound(const DecodedElement& e) { return first_of(e.fields, "m_levelId", Kind::Reference) == nullptr; }
+bool unbound(const DecodedElement& e) {
+    return first_of(e.fields, field_names::levelId, Kind::Reference) == nullptr;
+}
 
 std::optional<double> last_float(const Fields& fields, std::string_view name) {
     if (const auto* f = last_of(fields, name, Kind::Float)) return f->number;
@@ -137,9 +140,9 @@ std::optional<std::uint32_t> level_at_or_below(const LevelElevations& levels, do
 
 void bind_record_level(DecodedElement& element, std::uint32_t level, std::string_view source) {
     for (auto& [name, value] : element.fields)
-        if (name == "m_level_bound") value = InstanceField::boolean(true);
-    push(element.fields, "m_levelId", element_ref(level));
-    push(element.fields, "m_levelBindSource", InstanceField::text_value(std::string(source)));
+        if (name == field_names::level_bound) value = InstanceField::boolean(true);
+    push(element.fields, field_names::levelId, element_ref(level));
+    push(element.fields, field_names::levelBindSource, InstanceField::text_value(std::string(source)));
 }
 
 std::vector<std::uint32_t> element_ids_field(const Fields& fields, std::string_view name) {
@@ -178,9 +181,10 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> stair_levels_from_list(st
 void resolve_base_constraint_levels(std::uint32_t release, const LevelElevations& levels, ListGroup lists) {
     if (levels.empty()) return;
     for_each_element(lists, [&](DecodedElement& e) {
-        const auto z = last_float(e.fields, "m_locationZ");
+        const auto z = last_float(e.fields, field_names::locationZ);
         std::vector<std::uint32_t> ids;
-        if (const auto* f = last_of(e.fields, "m_constraintLevelIds", Kind::List)) ids = ref_items(*f);
+        if (const auto* f = last_of(e.fields, field_names::constraintLevelIds, Kind::List))
+            ids = ref_items(*f);
         const std::string_view cls = e.class_name;
         if (cls == "StructuralColumn" && ids.size() > 2) {
             if (release == 2027 && z && std::isfinite(*z)) bind_column_base(e, ids, *z, levels);
@@ -201,7 +205,7 @@ void resolve_base_at_level(const LevelElevations& levels, ListGroup lists) {
     if (levels.empty()) return;
     for_each_element(lists, [&](DecodedElement& e) {
         if (!unbound(e) || (e.class_name != "Ramp" && e.class_name != "Stair")) return;
-        const auto z = first_float(e.fields, "m_locationZ");
+        const auto z = first_float(e.fields, field_names::locationZ);
         if (!z) return;
         std::optional<std::uint32_t> match;
         for (const auto& [id, elevation] : levels) {
@@ -217,7 +221,7 @@ void resolve_hosted_levels(RevitFile& file, const LevelElevations& levels, ListG
     if (levels.empty()) return;
     bool wanted = false;
     for_each_element(lists, [&](DecodedElement& e) {
-        wanted = wanted || (unbound(e) && !element_ids_field(e.fields, "m_referenceIds").empty());
+        wanted = wanted || (unbound(e) && !element_ids_field(e.fields, field_names::referenceIds).empty());
     });
     if (!wanted) return;
     std::optional<std::map<std::uint32_t, std::uint32_t>> objects;
@@ -234,11 +238,12 @@ void resolve_hosted_levels_with(const std::optional<std::map<std::uint32_t, std:
     if (levels.empty() || !level_objects) return;
     std::map<std::uint32_t, std::optional<std::uint32_t>> stairs;
     for_each_element(lists, [&](DecodedElement& e) {
-        if (e.id && (e.class_name == "Ramp" || e.class_name == "Stair")) stairs[*e.id] = first_ref_id(e.fields, "m_levelId");
+        if (e.id && (e.class_name == "Ramp" || e.class_name == "Stair"))
+            stairs[*e.id] = first_ref_id(e.fields, field_names::levelId);
     });
     for_each_element(lists, [&](DecodedElement& e) {
         if (!unbound(e)) return;
-        const auto refs = element_ids_field(e.fields, "m_referenceIds");
+        const auto refs = element_ids_field(e.fields, field_names::referenceIds);
         if (refs.empty()) return;
         if (e.class_name == "Railing") {
             if (stairs.empty()) return;
@@ -261,7 +266,7 @@ void resolve_hosted_levels_with(const std::optional<std::map<std::uint32_t, std:
             bind_record_level(e, level, "partition_element_record_plumbing_level_object");
             return;
         }
-        const auto z = first_float(e.fields, "m_locationZ");
+        const auto z = first_float(e.fields, field_names::locationZ);
         if (z && level_at_or_below(levels, *z) == level)
             bind_record_level(e, level, "partition_element_record_level_object");
     });
@@ -272,13 +277,14 @@ void resolve_remaining_levels(const LevelElevations& levels, ListGroup lists) {
     std::map<std::uint32_t, std::pair<std::string, std::uint32_t>> hosts;
     for_each_element(lists, [&](DecodedElement& e) {
         if (!e.id) return;
-        if (const auto level = first_ref_id(e.fields, "m_levelId")) hosts[*e.id] = {e.class_name, *level};
+        if (const auto level = first_ref_id(e.fields, field_names::levelId))
+            hosts[*e.id] = {e.class_name, *level};
     });
     for_each_element(lists, [&](DecodedElement& e) {
         if (!unbound(e)) return;
         std::optional<std::uint32_t> host_level;
         int same_class = 0;
-        for (const auto r : element_ids_field(e.fields, "m_referenceIds")) {
+        for (const auto r : element_ids_field(e.fields, field_names::referenceIds)) {
             const auto it = hosts.find(r);
             if (it == hosts.end() || it->second.first != e.class_name) continue;
             ++same_class;
@@ -289,7 +295,7 @@ void resolve_remaining_levels(const LevelElevations& levels, ListGroup lists) {
             return;
         }
         if (!placed_by_elevation(e.class_name)) return;
-        const auto z = first_float(e.fields, "m_locationZ");
+        const auto z = first_float(e.fields, field_names::locationZ);
         if (!z || !std::isfinite(*z)) return;
         if (const auto level = level_by_base_elevation(levels, *z))
             bind_record_level(e, *level, "partition_element_record_base_elevation");
@@ -304,21 +310,24 @@ void attach_level_parameters(RevitFile& file, std::uint32_t release, ListGroup l
     auto text = [](const std::string& v) { return InstanceField::text_value(v); };
     for_each_element(lists, [&](DecodedElement& e) {
         for (const auto& [name, value] : e.fields)
-            if (name == "m_level_parameter") return;
+            if (name == field_names::level_parameter) return;
         if (e.id) {
             const auto it = scan.parameters.find(*e.id);
             if (it != scan.parameters.end() && (!it->second.stair_level_names || e.class_name == "Stair")) {
                 const auto& p = it->second;
-                if (p.level_name) push(e.fields, "m_level_parameter", text(*p.level_name));
-                if (p.top_level_name) push(e.fields, "m_top_level_parameter", text(*p.top_level_name));
-                if (p.stair_level_names) push(e.fields, "m_top_level_parameter", text(p.stair_level_names->second));
+                if (p.level_name) push(e.fields, field_names::level_parameter, text(*p.level_name));
+                if (p.top_level_name)
+                    push(e.fields, field_names::top_level_parameter, text(*p.top_level_name));
+                if (p.stair_level_names)
+                    push(e.fields, field_names::top_level_parameter, text(p.stair_level_names->second));
                 return;
             }
         }
-        const auto* stream = first_of(e.fields, "m_source_stream", Kind::Text);
+        const auto* stream = first_of(e.fields, field_names::source_stream, Kind::Text);
         const InstanceField* offset = nullptr;
         for (const auto& [name, value] : e.fields)
-            if (name == "m_source_offset" && value.kind == Kind::Integer && static_cast<std::int64_t>(value.value) >= 0) {
+            if (name == field_names::source_offset && value.kind == Kind::Integer &&
+                static_cast<std::int64_t>(value.value) >= 0) {
                 offset = &value;
                 break;
             }
@@ -335,16 +344,16 @@ void attach_level_parameters(RevitFile& file, std::uint32_t release, ListGroup l
         if (list.empty()) list = named_levels(*first, known);
         if (list.size() >= 2 && e.class_name == "Stair") {
             if (const auto pair = stair_levels_from_list(list, scan.elevations)) {
-                push(e.fields, "m_level_parameter", text(scan.names.at(pair->first)));
-                push(e.fields, "m_top_level_parameter", text(scan.names.at(pair->second)));
-                push(e.fields, "m_level_parameter_from_list", InstanceField::boolean(true));
+                push(e.fields, field_names::level_parameter, text(scan.names.at(pair->first)));
+                push(e.fields, field_names::top_level_parameter, text(scan.names.at(pair->second)));
+                push(e.fields, field_names::level_parameter_from_list, InstanceField::boolean(true));
             }
         } else if (list.size() >= 2) {
             if (const auto high = highest_level(list, scan.elevations))
-                push(e.fields, "m_reference_level_from_list", text(scan.names.at(*high)));
+                push(e.fields, field_names::reference_level_from_list, text(scan.names.at(*high)));
         } else if (list.size() == 1) {
-            push(e.fields, "m_level_parameter", text(scan.names.at(list.front())));
-            push(e.fields, "m_level_parameter_from_list", InstanceField::boolean(true));
+            push(e.fields, field_names::level_parameter, text(scan.names.at(list.front())));
+            push(e.fields, field_names::level_parameter_from_list, InstanceField::boolean(true));
         }
     });
 }

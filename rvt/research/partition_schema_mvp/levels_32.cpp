@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/levels_32.hpp"
 
 #include <array>
@@ -30,13 +31,15 @@ void write_level(DecodedElement& e, std::string_view field, std::uint32_t level,
 }  // namespace
 
 std::span<const std::string_view> level_read_fields(std::string_view class_name) {
-    static constexpr std::array<std::string_view, 2> roof{"m_id", "m_baseLevelId"};
-    static constexpr std::array<std::string_view, 2> wall{"m_id", "m_upToLevelId"};
-    static constexpr std::array<std::string_view, 3> stairs{"m_id", "m_bottomId", "m_topId"};
-    static constexpr std::array<std::string_view, 2> curve{"m_id", "m_idLevelStart"};
-    static constexpr std::array<std::string_view, 3> stairs_element{"m_id", "m_baseLevelId", "m_topLevelId"};
-    static constexpr std::array<std::string_view, 3> instance{"m_id", "m_scheduleOnlyLevelId", "m_refLevelId"};
-    static constexpr std::array<std::string_view, 1> other{"m_id"};
+    static constexpr std::array<std::string_view, 2> roof{field_names::id, "m_baseLevelId"};
+    static constexpr std::array<std::string_view, 2> wall{field_names::id, "m_upToLevelId"};
+    static constexpr std::array<std::string_view, 3> stairs{field_names::id, "m_bottomId", "m_topId"};
+    static constexpr std::array<std::string_view, 2> curve{field_names::id, "m_idLevelStart"};
+    static constexpr std::array<std::string_view, 3> stairs_element{field_names::id, "m_baseLevelId",
+                                                                    "m_topLevelId"};
+    static constexpr std::array<std::string_view, 3> instance{field_names::id, "m_scheduleOnlyLevelId",
+                                                              "m_refLevelId"};
+    static constexpr std::array<std::string_view, 1> other{field_names::id};
     if (class_name == "Roof") return roof;
     if (class_name == "SWall" || class_name == "ArcWall") return wall;
     if (class_name == "Stairs") return stairs;
@@ -83,10 +86,12 @@ void attach_levels_32(std::span<const PartitionLevel> levels, std::span<std::vec
             std::optional<std::uint32_t> choice;
             if (!v_known && !s.base) choice = s.schedule;
             else choice = v_known ? std::optional(static_cast<std::uint32_t>(*v)) : s.base;
-            if (choice || s.start) write_level(e, "m_level_parameter", choice ? *choice : *s.start, names);
-            else if (s.reference) write_level(e, "m_reference_level", *s.reference, names);
+            if (choice || s.start)
+                write_level(e, field_names::level_parameter, choice ? *choice : *s.start, names);
+            else if (s.reference)
+                write_level(e, field_names::reference_level, *s.reference, names);
         }
-        if (s.top) write_level(e, "m_top_level_parameter", *s.top, names);
+        if (s.top) write_level(e, field_names::top_level_parameter, *s.top, names);
     });
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "rvt/elem_table.hpp"
+#include "rvt/field_names.hpp"
 #include "rvt/research/native_instance_materials.hpp"
 #include "rvt/research/partition_schema_mvp/fields.hpp"
 #include "rvt/research/partition_schema_mvp/materials.hpp"
@@ -15,7 +16,9 @@ namespace {
 
 using partition_name_candidates::NameBucket;
 
-std::optional<std::uint32_t> type_of(const DecodedElement& e) { return first_ref_id(e.fields, "m_type_id"); }
+std::optional<std::uint32_t> type_of(const DecodedElement& e) {
+    return first_ref_id(e.fields, field_names::type_id);
+}
 
 // A name candidate that reads as a material's own name, not a path, a file
 // name, a schema or a default.
@@ -44,12 +47,13 @@ std::vector<DecodedElement> materials_from_records(const std::set<std::uint32_t>
         e.id = id;
         e.provenance = ElementProvenance::partition("partition", 0, "partition_materials", "partition_materials::material_record",
                                                     std::nullopt, 0.9f);
-        push(e.fields, "m_name", InstanceField::text_value(name->second));
+        push(e.fields, field_names::name, InstanceField::text_value(name->second));
         if (const auto look = appearances.find(id); look != appearances.end()) {
-            push(e.fields, "m_color", InstanceField::integer(look->second.colour & 0xFFFFFFu, 4, false));
-            push(e.fields, "m_transparency", float8(look->second.transparency));
+            push(e.fields, field_names::color,
+                 InstanceField::integer(look->second.colour & 0xFFFFFFu, 4, false));
+            push(e.fields, field_names::transparency, float8(look->second.transparency));
         }
-        push(e.fields, "m_source", InstanceField::text_value("partition_materials"));
+        push(e.fields, field_names::source, InstanceField::text_value("partition_materials"));
         out.push_back(std::move(e));
     }
     return out;
@@ -66,8 +70,8 @@ std::vector<DecodedElement> materials_from_names(const std::set<std::pair<NameBu
         e.end = n;
         e.provenance = ElementProvenance::partition("partition", n, "partition_schema_mvp", "partition_schema_mvp::material_name",
                                                     std::nullopt, 0.6f);
-        push(e.fields, "m_name", InstanceField::text_value(name));
-        push(e.fields, "m_source", InstanceField::text_value("partition_schema_mvp"));
+        push(e.fields, field_names::name, InstanceField::text_value(name));
+        push(e.fields, field_names::source, InstanceField::text_value("partition_schema_mvp"));
         out.push_back(std::move(e));
     }
     return out;
@@ -77,14 +81,15 @@ void attach_rendered_content_materials(RevitFile& file, std::vector<DecodedEleme
                                        const native_graph_reads::RecordWalk& walk) {
     native_graph_reads::Ids types;
     for (const auto& e : elements)
-        if (has_field(e.fields, "m_type_material"))
+        if (has_field(e.fields, field_names::type_material))
             if (const auto t = type_of(e)) types.insert(*t);
     if (types.empty()) return;
     const auto rendered = native_rendered_content::rendered_content_types(file, types, walk);
     if (!rendered || rendered->empty()) return;
     for (auto& e : elements) {
         const auto t = type_of(e);
-        if (t && rendered->contains(*t) && has_field(e.fields, "m_type_material")) set_type_materials(e, {std::string(kUnnamed)});
+        if (t && rendered->contains(*t) && has_field(e.fields, field_names::type_material))
+            set_type_materials(e, {std::string(kUnnamed)});
     }
 }
 
@@ -97,7 +102,7 @@ ElementMaterialNames instance_parameter_material_names(RevitFile& file, std::uin
         for (const auto& e : *group) {
             if (!e.id) continue;
             const bool typed = std::ranges::any_of(e.fields, [&](const auto& f) {
-                return f.first == "m_type_id" && f.second.kind == InstanceField::Kind::Reference &&
+                return f.first == field_names::type_id && f.second.kind == InstanceField::Kind::Reference &&
                        types.contains(f.second.reference_id());
             });
             if (typed) wanted.insert(*e.id);

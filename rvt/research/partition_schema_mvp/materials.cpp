@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/materials.hpp"
 
 #include <algorithm>
@@ -20,27 +21,30 @@
 namespace rvt::research::partition_schema_mvp::materials {
 
 void set_type_materials(DecodedElement& e, const std::vector<std::string>& names) {
-    remove_fields(e.fields, {"m_type_material"});
-    for (const auto& name : names) push(e.fields, "m_type_material", InstanceField::text_value(name));
+    remove_fields(e.fields, {field_names::type_material});
+    for (const auto& name : names)
+        push(e.fields, field_names::type_material, InstanceField::text_value(name));
 }
 
 void attach_type_materials(const TypeMaterialMap& map, std::vector<DecodedElement>& elements) {
     if (map.empty()) return;
     for (auto& e : elements) {
-        if (has_field(e.fields, "m_type_from_native_record")) continue;
-        const auto type = first_ref_id(e.fields, "m_type_id");
+        if (has_field(e.fields, field_names::type_from_native_record)) continue;
+        const auto type = first_ref_id(e.fields, field_names::type_id);
         if (!type) continue;
         const auto it = map.find(*type);
         if (it == map.end()) continue;
-        if (it->second.empty()) push(e.fields, "m_type_without_geometry", InstanceField::boolean(true));
-        for (const auto& name : it->second) push(e.fields, "m_type_material", InstanceField::text_value(name));
+        if (it->second.empty())
+            push(e.fields, field_names::type_without_geometry, InstanceField::boolean(true));
+        for (const auto& name : it->second)
+            push(e.fields, field_names::type_material, InstanceField::text_value(name));
     }
 }
 
 bool only_unnamed_materials(const DecodedElement& e) {
     bool any = false;
     for (const auto& [n, v] : e.fields) {
-        if (n != "m_type_material") continue;
+        if (n != field_names::type_material) continue;
         if (v.kind != InstanceField::Kind::Text || v.text != kUnnamed) return false;
         any = true;
     }
@@ -67,7 +71,7 @@ void attach_joined_wall_materials(std::vector<DecodedElement>& columns, const st
         const std::set<std::string>* common = nullptr;
         bool agree = true;
         for (const auto& [n, v] : column.fields) {
-            if (n != "m_column_joined_wall" || v.kind != InstanceField::Kind::Reference) continue;
+            if (n != field_names::column_joined_wall || v.kind != InstanceField::Kind::Reference) continue;
             const auto it = by_wall.find(v.reference_id());
             if (it == by_wall.end() || (common && *common != it->second)) {
                 agree = false;
@@ -92,7 +96,8 @@ void attach_first_join_materials(const JoinedWalls* joins, std::vector<DecodedEl
         if (it == joins->end() || it->second.empty()) continue;
         std::set<std::uint64_t> own;
         for (const auto& [n, v] : column.fields)
-            if (n == "m_column_joined_wall" && v.kind == InstanceField::Kind::Reference) own.insert(v.reference_id());
+            if (n == field_names::column_joined_wall && v.kind == InstanceField::Kind::Reference)
+                own.insert(v.reference_id());
         const auto named = std::find_if(it->second.begin(), it->second.end(), [&](std::uint64_t w) { return own.contains(w); });
         chosen[*column.id] = named != it->second.end() ? *named : it->second.front();
     }
@@ -107,14 +112,16 @@ void attach_first_join_materials(const JoinedWalls* joins, std::vector<DecodedEl
     std::map<std::uint64_t, WallData> data;
     for (const auto& wall : walls) {
         if (!wall.id || !wanted.contains(*wall.id)) continue;
-        const auto field = std::find_if(wall.fields.begin(), wall.fields.end(), [](const auto& f) { return f.first == "m_wall_layers"; });
+        const auto field = std::find_if(wall.fields.begin(), wall.fields.end(),
+                                        [](const auto& f) { return f.first == field_names::wall_layers; });
         if (field == wall.fields.end()) continue;
         const auto bands = layers::layer_bands_from_field(field->second);
         if (!bands) continue;
         WallData d;
         for (const auto& band : *bands) d.layers.push_back(band.name);
-        d.thickness = first_float(wall.fields, "m_wall_thickness");
-        const auto sx = first_float(wall.fields, "m_wall_axis_start_x"), sy = first_float(wall.fields, "m_wall_axis_start_y");
+        d.thickness = first_float(wall.fields, field_names::wall_thickness);
+        const auto sx = first_float(wall.fields, field_names::wall_axis_start_x),
+                   sy = first_float(wall.fields, field_names::wall_axis_start_y);
         if (sx && sy) d.axis_start = std::array{*sx, *sy};
         data[*wall.id] = std::move(d);
     }
@@ -130,10 +137,12 @@ void attach_first_join_materials(const JoinedWalls* joins, std::vector<DecodedEl
         if (pick == chosen.end()) continue;
         const auto d = data.find(pick->second);
         const auto side = found->find(pick->second);
-        const auto cx = first_float(column.fields, "m_locationX"), cy = first_float(column.fields, "m_locationY");
+        const auto cx = first_float(column.fields, field_names::locationX),
+                   cy = first_float(column.fields, field_names::locationY);
         if (d == data.end() || side == found->end() || !cx || !cy) continue;
         const auto [ox, oy, vx, vy] = side->second;
-        const auto width = first_float(column.fields, "m_bboxWidth"), depth = first_float(column.fields, "m_bboxDepth");
+        const auto width = first_float(column.fields, field_names::bboxWidth),
+                   depth = first_float(column.fields, field_names::bboxDepth);
         const double h = width && depth ? 0.5 * (*width * std::abs(vx) + *depth * std::abs(vy)) : 0.0;
         const auto& layers = d->second.layers;
         if (layers.empty()) continue;
@@ -230,7 +239,7 @@ void attach_curtain_materials(RevitFile& file, std::uint32_t release, std::vecto
             set_type_materials(e, {*panel_material});
             continue;
         }
-        const auto type = first_ref_id(e.fields, "m_type_id");
+        const auto type = first_ref_id(e.fields, field_names::type_id);
         if (!type) continue;
         const auto style = styles.find(*type);
         if (style == styles.end()) continue;

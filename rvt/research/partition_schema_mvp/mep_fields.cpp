@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/mep_fields.hpp"
 
 #include <charconv>
@@ -96,7 +97,7 @@ std::vector<Join> connector_joins_from_fields(FieldSpan fields) {
     std::vector<Join> out;
     for (const auto& [n, v] : fields) {
         if (v.kind != K::Reference) continue;
-        const auto own = number_after(n, "m_connector_", "_element");
+        const auto own = number_after(n, field_names::connector_prefix, "_element");
         if (!own) continue;
         const std::string index_name = fmt::format("m_connector_{}_index", *own);
         for (const auto& [m, w] : fields) {
@@ -112,7 +113,7 @@ std::vector<Join> connector_joins_from_fields(FieldSpan fields) {
 
 std::vector<std::pair<std::uint32_t, double>> duct_taps_from_fields(FieldSpan fields) {
     std::vector<std::pair<std::uint32_t, double>> out;
-    const auto* f = first(fields, "m_duct_taps", K::List);
+    const auto* f = first(fields, field_names::duct_taps, K::List);
     if (!f) return out;
     for (const auto& item : f->list) {
         if (item.kind != K::List || item.list.size() != 2 || item.list[1].kind != K::Float) continue;
@@ -123,7 +124,7 @@ std::vector<std::pair<std::uint32_t, double>> duct_taps_from_fields(FieldSpan fi
 
 std::map<std::uint32_t, std::int64_t> pipe_flow_directions_from_fields(FieldSpan fields) {
     std::map<std::uint32_t, std::int64_t> out;
-    const auto* f = first(fields, "m_pipe_flow_directions", K::List);
+    const auto* f = first(fields, field_names::pipe_flow_directions, K::List);
     if (!f) return out;
     for (const auto& item : f->list) {
         if (item.kind != K::List || item.list.size() != 2 || item.list[1].kind != K::Integer) continue;
@@ -136,7 +137,7 @@ std::vector<std::pair<std::uint32_t, std::optional<std::string>>> mep_systems_fr
     std::vector<std::pair<std::uint32_t, std::optional<std::string>>> out;
     for (const auto& [n, v] : fields) {
         if (v.kind != K::Text) continue;
-        const auto id = number_after(n, "m_mep_system_");
+        const auto id = number_after(n, field_names::mep_system_prefix);
         if (!id) continue;
         out.emplace_back(*id, v.text.empty() ? std::nullopt : std::optional<std::string>(v.text));
     }
@@ -144,9 +145,11 @@ std::vector<std::pair<std::uint32_t, std::optional<std::string>>> mep_systems_fr
 }
 
 std::optional<PipeBody> pipe_body_from_fields(FieldSpan fields) {
-    const auto s = point_from_fields(fields, "m_pipe_axis_start_x", "m_pipe_axis_start_y", "m_pipe_axis_start_z");
-    const auto e = point_from_fields(fields, "m_pipe_axis_end_x", "m_pipe_axis_end_y", "m_pipe_axis_end_z");
-    const auto* r = first(fields, "m_pipe_radius", K::Float);
+    const auto s = point_from_fields(fields, field_names::pipe_axis_start_x, field_names::pipe_axis_start_y,
+                                     field_names::pipe_axis_start_z);
+    const auto e = point_from_fields(fields, field_names::pipe_axis_end_x, field_names::pipe_axis_end_y,
+                                     field_names::pipe_axis_end_z);
+    const auto* r = first(fields, field_names::pipe_radius, K::Float);
     if (!s || !e || !r) return std::nullopt;
     return PipeBody{*s, *e, r->number};
 }

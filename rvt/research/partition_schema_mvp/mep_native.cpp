@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "rvt/basic_file_info.hpp"
+#include "rvt/field_names.hpp"
 #include "rvt/reader.hpp"
 #include "rvt/research/copy_agreement.hpp"
 #include "rvt/research/native_duct_shapes.hpp"
@@ -98,12 +99,13 @@ struct DuctType {
 
 std::optional<std::vector<std::string>> duct_read_fields(std::string_view cls) {
     if (cls == "RbsDuctCurve")
-        return std::vector<std::string>{"m_id",          "m_idType",    "m_assocLevelId", "m_idLevelStart", "m_dWidthOrDiameter",
-                                        "m_dHeight",     "m_vNormal",   "m_dOffsetStart", "m_dOffsetEnd",   "m_eHorOffset",
-                                        "m_eVertOffset", "m_origin",    "m_dirVec",       "m_endParams",    "m_nIndex",
-                                        "m_arrRefs",     "m_pConnector", "m_paramOnCurve"};
-    if (cls == "AbsDuctType") return std::vector<std::string>{"m_id", "m_name"};
-    return std::vector<std::string>{"m_id"};
+        return std::vector<std::string>{
+            field_names::id, "m_idType",     "m_assocLevelId", "m_idLevelStart", "m_dWidthOrDiameter",
+            "m_dHeight",     "m_vNormal",    "m_dOffsetStart", "m_dOffsetEnd",   "m_eHorOffset",
+            "m_eVertOffset", "m_origin",     "m_dirVec",       "m_endParams",    "m_nIndex",
+            "m_arrRefs",     "m_pConnector", "m_paramOnCurve"};
+    if (cls == "AbsDuctType") return std::vector<std::string>{field_names::id, field_names::name};
+    return std::vector<std::string>{field_names::id};
 }
 
 NativeDuct read_duct(const native_graph_reads::Record& r) {
@@ -187,10 +189,11 @@ struct NativePipe {
 
 std::optional<std::vector<std::string>> pipe_read_fields(std::string_view cls) {
     if (cls == "RbsPipeCurve")
-        return std::vector<std::string>{"m_id",          "m_idType",  "m_origin",   "m_dirVec",     "m_endParams",  "m_dOuterDiameter",
-                                        "m_nIndex",      "m_arrRefs", "m_pConnector", "m_paramOnCurve", "m_eDirection"};
-    if (cls == "RbsPipeType") return std::vector<std::string>{"m_id", "m_name"};
-    return std::vector<std::string>{"m_id"};
+        return std::vector<std::string>{field_names::id, "m_idType",         "m_origin",    "m_dirVec",
+                                        "m_endParams",   "m_dOuterDiameter", "m_nIndex",    "m_arrRefs",
+                                        "m_pConnector",  "m_paramOnCurve",   "m_eDirection"};
+    if (cls == "RbsPipeType") return std::vector<std::string>{field_names::id, field_names::name};
+    return std::vector<std::string>{field_names::id};
 }
 
 NativePipe read_pipe(const native_graph_reads::Record& r) {
@@ -322,7 +325,8 @@ void attach_native_ducts(RevitFile& file, std::uint32_t release, ElementList& el
     if (release < 2015 || release > 2027) return;
     native_graph_reads::Ids wanted;
     for (const auto& e : elements)
-        if (e.class_name == "Duct" && e.id && !has_field(e.fields, "m_duct_normal_x")) wanted.insert(*e.id);
+        if (e.class_name == "Duct" && e.id && !has_field(e.fields, field_names::duct_normal_x))
+            wanted.insert(*e.id);
     if (wanted.empty()) return;
 
     std::map<std::uint64_t, std::optional<NativeDuct>> ducts;
@@ -344,22 +348,22 @@ void attach_native_ducts(RevitFile& file, std::uint32_t release, ElementList& el
             for (const auto& level : *levels) level_names.insert_or_assign(level.element_id, level.name);
 
     for (auto& e : elements) {
-        if (e.class_name != "Duct" || !e.id || has_field(e.fields, "m_duct_normal_x")) continue;
+        if (e.class_name != "Duct" || !e.id || has_field(e.fields, field_names::duct_normal_x)) continue;
         const auto found = ducts.find(*e.id);
         if (found == ducts.end() || !found->second) continue;
         const NativeDuct& d = *found->second;
         const DuctType* type = nullptr;
         if (d.type_id)
             if (const auto t = types.find(*d.type_id); t != types.end() && t->second.usable) type = &t->second;
-        if (!has_field(e.fields, "m_type_name") && type) {
-            push(e.fields, "m_type_id", element_ref(*d.type_id));
-            push(e.fields, "m_type_name", InstanceField::text_value(type->name));
+        if (!has_field(e.fields, field_names::type_name) && type) {
+            push(e.fields, field_names::type_id, element_ref(*d.type_id));
+            push(e.fields, field_names::type_name, InstanceField::text_value(type->name));
         }
         push_joins(e, d.joins);
         if (!d.size) continue;
-        if (!has_field(e.fields, "m_curve_width")) {
-            push(e.fields, "m_curve_width", float8(d.size->first));
-            push(e.fields, "m_curve_height", float8(d.size->second));
+        if (!has_field(e.fields, field_names::curve_width)) {
+            push(e.fields, field_names::curve_width, float8(d.size->first));
+            push(e.fields, field_names::curve_height, float8(d.size->second));
         }
         const auto record = element_record_bbox(e.fields);
         if (!type || type->shape > 1 || !d.ends || !d.normal || !record) continue;
@@ -367,29 +371,29 @@ void attach_native_ducts(RevitFile& file, std::uint32_t release, ElementList& el
                                           type->shape == 0 ? d.normal : std::nullopt);
         if (!swept || !within(*swept, box_of(*record), 0.002)) continue;
         const auto& [start, end] = *d.ends;
-        push_point_pair(e.fields, "m_duct_", start, end);
-        push(e.fields, "m_duct_normal_x", float8((*d.normal)[0]));
-        push(e.fields, "m_duct_normal_y", float8((*d.normal)[1]));
-        push(e.fields, "m_duct_normal_z", float8((*d.normal)[2]));
+        push_point_pair(e.fields, field_names::duct_prefix, start, end);
+        push(e.fields, field_names::duct_normal_x, float8((*d.normal)[0]));
+        push(e.fields, field_names::duct_normal_y, float8((*d.normal)[1]));
+        push(e.fields, field_names::duct_normal_z, float8((*d.normal)[2]));
         file.attribute_value_source(*d.type_id, "native_duct", *e.id, "native_duct_type");
         const Point3 v{end[0] - start[0], end[1] - start[1], end[2] - start[2]};
-        push(e.fields, "m_duct_length", float8(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2])));
+        push(e.fields, field_names::duct_length, float8(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2])));
         if (d.end_connectors) {
-            push(e.fields, "m_duct_start_keys", end_keys_field({{*e.id, d.end_connectors->first}}));
-            push(e.fields, "m_duct_end_keys", end_keys_field({{*e.id, d.end_connectors->second}}));
+            push(e.fields, field_names::duct_start_keys, end_keys_field({{*e.id, d.end_connectors->first}}));
+            push(e.fields, field_names::duct_end_keys, end_keys_field({{*e.id, d.end_connectors->second}}));
         }
         if (!d.taps.empty()) {
             std::vector<InstanceField> taps;
             for (const auto& [index, t] : d.taps)
                 taps.push_back(InstanceField::list_of({InstanceField::integer(index, 4, false), float8(t)}));
-            push(e.fields, "m_duct_taps", InstanceField::list_of(std::move(taps)));
+            push(e.fields, field_names::duct_taps, InstanceField::list_of(std::move(taps)));
         }
         if (d.level_id && d.offsets)
             if (const auto name = level_names.find(*d.level_id); name != level_names.end()) {
-                if (!has_field(e.fields, "m_level_parameter"))
-                    push(e.fields, "m_level_parameter", InstanceField::text_value(name->second));
-                push(e.fields, "m_duct_offset_start", float8(d.offsets->first));
-                push(e.fields, "m_duct_offset_end", float8(d.offsets->second));
+                if (!has_field(e.fields, field_names::level_parameter))
+                    push(e.fields, field_names::level_parameter, InstanceField::text_value(name->second));
+                push(e.fields, field_names::duct_offset_start, float8(d.offsets->first));
+                push(e.fields, field_names::duct_offset_end, float8(d.offsets->second));
             }
     }
     attach_duct_system_families(file, elements, walk);
@@ -398,8 +402,9 @@ void attach_native_ducts(RevitFile& file, std::uint32_t release, ElementList& el
 void attach_duct_system_families(RevitFile& file, ElementList& elements, const RecordWalk& walk) {
     native_graph_reads::Ids types;
     for (const auto& e : elements)
-        if (e.class_name == "Duct" && has_field(e.fields, "m_type_name") && !has_field(e.fields, "m_family_name"))
-            if (const auto t = first_ref_id(e.fields, "m_type_id")) types.insert(*t);
+        if (e.class_name == "Duct" && has_field(e.fields, field_names::type_name) &&
+            !has_field(e.fields, field_names::family_name))
+            if (const auto t = first_ref_id(e.fields, field_names::type_id)) types.insert(*t);
     if (types.empty()) return;
     const auto shapes = native_duct_shapes::duct_type_shapes(file, types, walk);
     if (!shapes) return;
@@ -408,26 +413,31 @@ void attach_duct_system_families(RevitFile& file, ElementList& elements, const R
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kShapes{{
         {"Rectangular Duct", "RECTANGULAR"}, {"Round Duct", "ROUND"}, {"Oval Duct", "FLATOVAL"}}};
     for (auto& e : elements) {
-        if (e.class_name != "Duct" || has_field(e.fields, "m_family_name")) continue;
-        const auto t = first_ref_id(e.fields, "m_type_id");
+        if (e.class_name != "Duct" || has_field(e.fields, field_names::family_name)) continue;
+        const auto t = first_ref_id(e.fields, field_names::type_id);
         const auto shape = t ? shapes->find(*t) : shapes->end();
         if (shape == shapes->end()) continue;
         const auto& [family, text] = kShapes[static_cast<std::size_t>(shape->second)];
-        push(e.fields, "m_family_name", InstanceField::text_value(std::string(system_families::localized_system_family(family, locale))));
-        push(e.fields, "m_family_name_source", InstanceField::text_value("system_family_by_category"));
-        push(e.fields, "m_duct_shape", InstanceField::text_value(std::string(text)));
+        push(
+            e.fields, field_names::family_name,
+            InstanceField::text_value(std::string(system_families::localized_system_family(family, locale))));
+        push(e.fields, field_names::family_name_source,
+             InstanceField::text_value("system_family_by_category"));
+        push(e.fields, field_names::duct_shape, InstanceField::text_value(std::string(text)));
     }
 }
 
 void attach_native_pipes(RevitFile& file, std::uint32_t release, ElementList& elements, const RecordWalk& walk) {
     if (release < 2015 || release > 2027) return;
-    auto settled = [](const DecodedElement& e) { return has_field(e.fields, "m_type_name") && has_field(e.fields, "m_pipe_radius"); };
+    auto settled = [](const DecodedElement& e) {
+        return has_field(e.fields, field_names::type_name) && has_field(e.fields, field_names::pipe_radius);
+    };
     native_graph_reads::Ids wanted;
     bool names_needed = false;
     for (const auto& e : elements) {
         if (e.class_name != "Pipe") continue;
         if (e.id && !settled(e)) wanted.insert(*e.id);
-        names_needed = names_needed || !has_field(e.fields, "m_type_name");
+        names_needed = names_needed || !has_field(e.fields, field_names::type_name);
     }
     if (wanted.empty()) return;
 
@@ -457,29 +467,29 @@ void attach_native_pipes(RevitFile& file, std::uint32_t release, ElementList& el
         const auto found = pipes.find(*e.id);
         if (found == pipes.end() || !found->second) continue;
         const NativePipe& p = *found->second;
-        if (!has_field(e.fields, "m_type_name") && p.type_id)
+        if (!has_field(e.fields, field_names::type_name) && p.type_id)
             if (const auto n = names.find(*p.type_id); n != names.end() && n->second) {
-                push(e.fields, "m_type_id", element_ref(*p.type_id));
-                push(e.fields, "m_type_name", InstanceField::text_value(*n->second));
+                push(e.fields, field_names::type_id, element_ref(*p.type_id));
+                push(e.fields, field_names::type_name, InstanceField::text_value(*n->second));
             }
         push_joins(e, p.joins);
-        if (!p.flow_directions.empty() && !has_field(e.fields, "m_pipe_flow_directions")) {
+        if (!p.flow_directions.empty() && !has_field(e.fields, field_names::pipe_flow_directions)) {
             std::vector<InstanceField> items;
             for (const auto& [index, direction] : p.flow_directions)
                 items.push_back(InstanceField::list_of(
                     {InstanceField::integer(index, 4, false), InstanceField::integer(static_cast<std::uint64_t>(direction), 4, true)}));
-            push(e.fields, "m_pipe_flow_directions", InstanceField::list_of(std::move(items)));
+            push(e.fields, field_names::pipe_flow_directions, InstanceField::list_of(std::move(items)));
         }
-        if (has_field(e.fields, "m_pipe_radius")) continue;
+        if (has_field(e.fields, field_names::pipe_radius)) continue;
         const auto record = element_record_bbox(e.fields);
         if (!p.axis || !p.outer_diameter || !record) continue;
         const auto body = partition_pipe_axes::pipe_body(box_of(*record), p.axis->first, p.axis->second);
         if (!body || !(std::abs(body->radius - *p.outer_diameter * 0.5) <= 0.002)) continue;
-        push_point_pair(e.fields, "m_pipe_axis_", p.axis->first, p.axis->second);
-        push(e.fields, "m_pipe_radius", float8(*p.outer_diameter * 0.5));
+        push_point_pair(e.fields, field_names::pipe_axis_prefix, p.axis->first, p.axis->second);
+        push(e.fields, field_names::pipe_radius, float8(*p.outer_diameter * 0.5));
         if (p.end_connectors) {
-            push(e.fields, "m_pipe_start_keys", end_keys_field({{*e.id, p.end_connectors->first}}));
-            push(e.fields, "m_pipe_end_keys", end_keys_field({{*e.id, p.end_connectors->second}}));
+            push(e.fields, field_names::pipe_start_keys, end_keys_field({{*e.id, p.end_connectors->first}}));
+            push(e.fields, field_names::pipe_end_keys, end_keys_field({{*e.id, p.end_connectors->second}}));
         }
     }
 }

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "rvt/budget.hpp"
+#include "rvt/field_names.hpp"
 #include "rvt/formats.hpp"
 #include "rvt/reader.hpp"
 #include "rvt/value_source.hpp"
@@ -40,7 +41,7 @@ constexpr std::array<std::byte, 4> kTwo{std::byte{2}, std::byte{0}, std::byte{0}
 Box box_of(const RecordBox& b) { return {b.min[0], b.min[1], b.min[2], b.max[0], b.max[1], b.max[2]}; }
 
 const std::string* source_stream(const DecodedElement& e) {
-    const auto* f = first_of(e.fields, "m_source_stream", InstanceField::Kind::Text);
+    const auto* f = first_of(e.fields, field_names::source_stream, InstanceField::Kind::Text);
     return f ? &f->text : nullptr;
 }
 
@@ -246,8 +247,8 @@ void attach_pipe_axes(RevitFile& file, std::uint32_t release, ElementList& eleme
         const auto it = bodies.find(*e.id);
         if (it == bodies.end() || !it->second) continue;
         const auto& body = *it->second;
-        push_point_pair(e.fields, "m_pipe_axis_", body.start, body.end);
-        push(e.fields, "m_pipe_radius", float8(body.radius));
+        push_point_pair(e.fields, field_names::pipe_axis_prefix, body.start, body.end);
+        push(e.fields, field_names::pipe_radius, float8(body.radius));
     }
     attach_native_pipes(file, release, elements, walk);
 
@@ -258,17 +259,17 @@ void attach_pipe_axes(RevitFile& file, std::uint32_t release, ElementList& eleme
         const auto body = pipe_body_from_fields(e.fields);
         if (stream && body) ends[*stream].emplace_back(*e.id, body->start, body->end);
     }
-    push_scanned_keys(file, release, ends, elements, "Pipe", "m_pipe_");
+    push_scanned_keys(file, release, ends, elements, "Pipe", field_names::pipe_prefix);
 }
 
 void attach_duct_end_keys(RevitFile& file, std::uint32_t release, ElementList& elements) {
     if (release < 2024 || release > 2027) return;
     partition_pipe_axes::PipeEnds candidates;
     for (auto& e : elements) {
-        if (e.class_name != "Duct" || has_field(e.fields, "m_duct_start_x") || !e.id) continue;
+        if (e.class_name != "Duct" || has_field(e.fields, field_names::duct_start_x) || !e.id) continue;
         const auto box = element_record_bbox(e.fields);
-        const auto w = first_float(e.fields, "m_curve_width");
-        const auto h = first_float(e.fields, "m_curve_height");
+        const auto w = first_float(e.fields, field_names::curve_width);
+        const auto h = first_float(e.fields, field_names::curve_height);
         const auto* stream = source_stream(e);
         if (!box || !w || !h || !stream) continue;
         const Point3 extent{box->max[0] - box->min[0], box->max[1] - box->min[1], box->max[2] - box->min[2]};
@@ -289,10 +290,10 @@ void attach_duct_end_keys(RevitFile& file, std::uint32_t release, ElementList& e
         for (std::size_t k = 0; k < 3; ++k) start[k] = end[k] = (box->min[k] + box->max[k]) / 2;
         start[*axis] = box->min[*axis];
         end[*axis] = box->max[*axis];
-        push_point_pair(e.fields, "m_duct_", start, end);
+        push_point_pair(e.fields, field_names::duct_prefix, start, end);
         candidates[stream_name].emplace_back(*e.id, start, end);
     }
-    push_scanned_keys(file, release, candidates, elements, "Duct", "m_duct_");
+    push_scanned_keys(file, release, candidates, elements, "Duct", field_names::duct_prefix);
 }
 
 void attach_pipe_type_names(RevitFile& file, ElementList& elements) {
@@ -300,7 +301,7 @@ void attach_pipe_type_names(RevitFile& file, ElementList& elements) {
     std::set<std::uint32_t> wanted;
     for (std::size_t k = 0; k < elements.size(); ++k) {
         auto& e = elements[k];
-        if (e.class_name != "Pipe" || has_field(e.fields, "m_type_name") || !e.id) continue;
+        if (e.class_name != "Pipe" || has_field(e.fields, field_names::type_name) || !e.id) continue;
         const auto refs = record_references(file, e.fields);
         if (!refs) continue;
         std::set<std::uint32_t> ids;
@@ -327,8 +328,8 @@ void attach_pipe_type_names(RevitFile& file, ElementList& elements) {
                 ++named;
             }
         if (named != 1) continue;
-        push(elements[k].fields, "m_type_id", element_ref(*chosen));
-        push(elements[k].fields, "m_type_name", InstanceField::text_value(*names.at(*chosen)));
+        push(elements[k].fields, field_names::type_id, element_ref(*chosen));
+        push(elements[k].fields, field_names::type_name, InstanceField::text_value(*names.at(*chosen)));
     }
 }
 
@@ -389,7 +390,7 @@ void attach_fitting_nominal_diameters(RevitFile& file, std::uint32_t release, El
     for (auto& e : elements) {
         if (e.class_name != "PipeFitting" || !e.id) continue;
         if (const auto it = diameters.find(*e.id); it != diameters.end() && it->second)
-            push(e.fields, "m_fitting_nominal_diameter", float8(*it->second));
+            push(e.fields, field_names::fitting_nominal_diameter, float8(*it->second));
     }
 }
 
@@ -623,7 +624,7 @@ void attach_curve_fields(RevitFile& file, std::uint32_t release, ElementList& el
 
     std::set<std::uint32_t> wanted_types;
     for (const auto& e : elements)
-        if (is_curve(e) && e.id && !has_field(e.fields, "m_type_name"))
+        if (is_curve(e) && e.id && !has_field(e.fields, field_names::type_name))
             if (const auto f = fields.find(*e.id); f != fields.end()) wanted_types.insert(f->second.type_id);
     std::map<std::uint32_t, std::optional<std::string>> names;
     if (!wanted_types.empty())
@@ -639,13 +640,13 @@ void attach_curve_fields(RevitFile& file, std::uint32_t release, ElementList& el
         const auto f = fields.find(*e.id);
         if (f == fields.end()) continue;
         const auto& [w, h, t] = f->second;
-        if (!has_field(e.fields, "m_curve_width")) {
-            push(e.fields, "m_curve_width", float8(w));
-            push(e.fields, "m_curve_height", float8(h));
+        if (!has_field(e.fields, field_names::curve_width)) {
+            push(e.fields, field_names::curve_width, float8(w));
+            push(e.fields, field_names::curve_height, float8(h));
         }
         if (const auto d = diameters.find(*e.id); d != diameters.end() && d->second)
-            push(e.fields, "m_pipe_inner_diameter", float8(d->second->first));
-        if (e.class_name == "Duct" && !has_field(e.fields, "m_duct_length"))
+            push(e.fields, field_names::pipe_inner_diameter, float8(d->second->first));
+        if (e.class_name == "Duct" && !has_field(e.fields, field_names::duct_length))
             if (const auto box = element_record_bbox(e.fields)) {
                 const Point3 x{box->max[0] - box->min[0], box->max[1] - box->min[1], box->max[2] - box->min[2]};
                 std::optional<double> length;
@@ -658,12 +659,13 @@ void attach_curve_fields(RevitFile& file, std::uint32_t release, ElementList& el
                     if (!length) length = x[k];
                     else if (std::abs(x[k] - *length) > 0.002) undecided = true;
                 }
-                if (length && !undecided && *length > 0 && std::isfinite(*length)) push(e.fields, "m_duct_length", float8(*length));
+                if (length && !undecided && *length > 0 && std::isfinite(*length))
+                    push(e.fields, field_names::duct_length, float8(*length));
             }
-        if (!has_field(e.fields, "m_type_name"))
+        if (!has_field(e.fields, field_names::type_name))
             if (const auto n = names.find(t); n != names.end() && n->second) {
-                push(e.fields, "m_type_id", element_ref(t));
-                push(e.fields, "m_type_name", InstanceField::text_value(*n->second));
+                push(e.fields, field_names::type_id, element_ref(t));
+                push(e.fields, field_names::type_name, InstanceField::text_value(*n->second));
             }
     }
     attach_duct_system_families(file, elements, walk);

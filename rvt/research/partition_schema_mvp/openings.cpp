@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/openings.hpp"
 
 #include <cmath>
@@ -23,7 +24,7 @@ namespace {
 bool is_candidate(const DecodedElement& e) {
     if (!e.id) return false;
     if (e.class_name == "CurtainWallPanel" || e.class_name == "CurtainWallMullion") return true;
-    const auto* cls = first_of(e.fields, "m_revit_class", InstanceField::Kind::Text);
+    const auto* cls = first_of(e.fields, field_names::revit_class, InstanceField::Kind::Text);
     return cls && cls->text == "FamilyInstance";
 }
 
@@ -51,19 +52,21 @@ void push_filler_opening(DecodedElement& element, const partition_instance_trans
     const double ux = axis[0] / h, uy = axis[1] / h;
     const auto& o = placement.origin;
     auto& f = element.fields;
-    push(f, "m_filler_opening_x", float8(o[0] + along * ux));
-    push(f, "m_filler_opening_y", float8(o[1] + along * uy));
-    push(f, "m_filler_opening_axis_x", float8(ux));
-    push(f, "m_filler_opening_axis_y", float8(uy));
-    push(f, "m_filler_opening_base", float8(base_offset + o[2]));
-    push(f, "m_filler_opening_width", float8(width));
-    push(f, "m_filler_opening_height", float8(height));
+    push(f, field_names::filler_opening_x, float8(o[0] + along * ux));
+    push(f, field_names::filler_opening_y, float8(o[1] + along * uy));
+    push(f, field_names::filler_opening_axis_x, float8(ux));
+    push(f, field_names::filler_opening_axis_y, float8(uy));
+    push(f, field_names::filler_opening_base, float8(base_offset + o[2]));
+    push(f, field_names::filler_opening_width, float8(width));
+    push(f, field_names::filler_opening_height, float8(height));
 }
 
 std::optional<FillerOpening> filler_opening_from_fields(mep::FieldSpan fields) {
-    static constexpr std::array<std::string_view, 7> kNames{"m_filler_opening_x",      "m_filler_opening_y",    "m_filler_opening_axis_x",
-                                                            "m_filler_opening_axis_y", "m_filler_opening_base", "m_filler_opening_width",
-                                                            "m_filler_opening_height"};
+    static constexpr std::array<std::string_view, 7> kNames{
+        field_names::filler_opening_x,      field_names::filler_opening_y,
+        field_names::filler_opening_axis_x, field_names::filler_opening_axis_y,
+        field_names::filler_opening_base,   field_names::filler_opening_width,
+        field_names::filler_opening_height};
     std::array<double, 7> v{};
     for (std::size_t k = 0; k < 7; ++k) {
         const InstanceField* found = nullptr;
@@ -83,7 +86,7 @@ namespace {
 std::set<std::uint32_t> type_ids(const ElementList& elements) {
     std::set<std::uint32_t> out;
     for (const auto& e : elements)
-        if (const auto t = first_ref_id(e.fields, "m_type_id")) out.insert(*t);
+        if (const auto t = first_ref_id(e.fields, field_names::type_id)) out.insert(*t);
     return out;
 }
 
@@ -131,12 +134,13 @@ void attach_window_openings(RevitFile& file, std::uint32_t release, ElementList&
     const auto openings = partition_type_parameters::type_window_openings(file, types, sill_parameter_ids(file, *declared));
     std::set<std::uint32_t> ids;
     for (const auto& e : windows)
-        if (const auto t = first_ref_id(e.fields, "m_type_id"); e.id && t && openings.contains(*t)) ids.insert(*e.id);
+        if (const auto t = first_ref_id(e.fields, field_names::type_id); e.id && t && openings.contains(*t))
+            ids.insert(*e.id);
     if (ids.empty()) return;
     const auto placements = partition_instance_transforms::scan_transforms_in_layout(file, release, ids);
     if (!placements) return;
     for (auto& e : windows) {
-        const auto t = first_ref_id(e.fields, "m_type_id");
+        const auto t = first_ref_id(e.fields, field_names::type_id);
         if (!e.id || !t) continue;
         const auto o = openings.find(*t);
         const auto p = placements->find(*e.id);
@@ -151,9 +155,9 @@ void attach_door_openings(RevitFile& file, std::uint32_t release, ElementList& d
     if (types.empty() || !declared_of(file)) return;
     const auto openings = partition_type_parameters::type_door_openings(file, types);
     auto opening_of = [&](const DecodedElement& e) -> const partition_type_parameters::DoorTypeOpening* {
-        const auto t = first_ref_id(e.fields, "m_type_id");
-        const auto h = first_float(e.fields, "m_bboxHeight");
-        if (!e.id || has_field(e.fields, "m_type_without_geometry") || !t || !h) return nullptr;
+        const auto t = first_ref_id(e.fields, field_names::type_id);
+        const auto h = first_float(e.fields, field_names::bboxHeight);
+        if (!e.id || has_field(e.fields, field_names::type_without_geometry) || !t || !h) return nullptr;
         const auto o = openings.find(*t);
         return o != openings.end() && std::abs(*h - o->second.height) <= 0.001 ? &o->second : nullptr;
     };
@@ -173,12 +177,12 @@ void attach_door_openings(RevitFile& file, std::uint32_t release, ElementList& d
 void attach_door_sizes(RevitFile& file, std::uint32_t release, ElementList& doors) {
     const auto sizes = partition_type_parameters::type_door_sizes(file, release, type_ids(doors));
     for (auto& e : doors) {
-        if (has_field(e.fields, "m_type_without_geometry")) continue;
-        const auto t = first_ref_id(e.fields, "m_type_id");
+        if (has_field(e.fields, field_names::type_without_geometry)) continue;
+        const auto t = first_ref_id(e.fields, field_names::type_id);
         const auto s = t ? sizes.find(*t) : sizes.end();
         if (s == sizes.end()) continue;
-        push(e.fields, "m_door_type_width", float8(s->second.width));
-        push(e.fields, "m_door_type_height", float8(s->second.height));
+        push(e.fields, field_names::door_type_width, float8(s->second.width));
+        push(e.fields, field_names::door_type_height, float8(s->second.height));
     }
 }
 
@@ -224,7 +228,8 @@ void attach_original_symbols(RevitFile& file, std::uint32_t release, std::span<E
             const auto& values = it->second.rbegin()->second;
             if (values.size() != 1) continue;
             const std::uint32_t v = *values.begin();
-            if (symbols.contains(v) || v == 0xFFFFFFFFu) push(e.fields, "m_original_symbol", element_ref(v));
+            if (symbols.contains(v) || v == 0xFFFFFFFFu)
+                push(e.fields, field_names::original_symbol, element_ref(v));
         }
 }
 

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/parameter_fields.hpp"
 
 #include <cmath>
@@ -17,7 +18,7 @@ namespace {
 
 namespace pp = partition_parameters;
 
-constexpr std::string_view kNamedPrefix = "m_named_parameter:";
+constexpr std::string_view kNamedPrefix = field_names::named_parameter_prefix;
 constexpr std::string_view kFireRating = "m_type_parameter:Fire Rating";
 
 template <typename F>
@@ -87,7 +88,8 @@ void attach_serial_numbers(RevitFile& file, std::uint32_t release, Groups groups
         if (!e.id) return;
         const auto v = found->second.find(*e.id);
         if (v == found->second.end()) return;
-        if (const auto* text = std::get_if<std::string>(&v->second)) push(e.fields, "m_serial_number", InstanceField::text_value(*text));
+        if (const auto* text = std::get_if<std::string>(&v->second))
+            push(e.fields, field_names::serial_number, InstanceField::text_value(*text));
     });
 }
 
@@ -100,7 +102,8 @@ void attach_phases_created(RevitFile& file, Groups groups) {
         std::set<std::uint32_t> named;
         for (const auto r : references->first)
             if (r <= 0xFFFFFFFFull && phases.contains(static_cast<std::uint32_t>(r))) named.insert(static_cast<std::uint32_t>(r));
-        if (named.size() == 1) push(e.fields, "m_phase_created", InstanceField::text_value(phases.at(*named.begin())));
+        if (named.size() == 1)
+            push(e.fields, field_names::phase_created, InstanceField::text_value(phases.at(*named.begin())));
     });
 }
 

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/parameters.hpp"
 
 #include <map>
@@ -27,7 +28,9 @@ void each(Groups groups, F&& f) {
         for (auto& e : *group) f(e);
 }
 
-std::optional<std::uint32_t> type_id(const DecodedElement& e) { return first_ref_id(e.fields, "m_type_id"); }
+std::optional<std::uint32_t> type_id(const DecodedElement& e) {
+    return first_ref_id(e.fields, field_names::type_id);
+}
 
 std::optional<bool> first_bool(const Fields& fields, std::string_view name) {
     if (const auto* f = first_of(fields, name, Kind::Bool)) return f->flag;
@@ -39,9 +42,9 @@ bool is_external_definition(std::string_view name) { return name == "IsExternal"
 }  // namespace
 
 std::optional<bool> calculated_is_external(const DecodedElement& e, bool strict) {
-    if (const auto v = first_bool(e.fields, "m_named_parameter:IsExternal")) return v;
-    if (const auto v = first_bool(e.fields, "m_type_named_parameter:IsExternal")) return v;
-    if (const auto* f = first_of(e.fields, "m_type_function", Kind::Integer)) return f->value != 0;
+    if (const auto v = first_bool(e.fields, field_names::named_parameter_IsExternal)) return v;
+    if (const auto v = first_bool(e.fields, field_names::type_named_parameter_IsExternal)) return v;
+    if (const auto* f = first_of(e.fields, field_names::type_function, Kind::Integer)) return f->value != 0;
     const std::string_view c = e.class_name;
     if (c == "Roof") return true;
     if (!strict) return std::nullopt;
@@ -81,24 +84,27 @@ void attach_is_external(RevitFile& file, std::uint32_t release, Groups groups) {
                 const std::string& name = definitions[i].first;
                 if (e.id)
                     if (const auto it = values[i].find(*e.id); it != values[i].end())
-                        push(e.fields, "m_named_parameter:" + name, InstanceField::boolean(it->second != 0));
+                        push(e.fields, field_names::named_parameter_prefix + name,
+                             InstanceField::boolean(it->second != 0));
                 if (name == "IsExternal" && t)
                     if (const auto it = values[i].find(*t); it != values[i].end())
-                        push(e.fields, "m_type_named_parameter:" + name, InstanceField::boolean(it->second != 0));
+                        push(e.fields, field_names::type_named_parameter_prefix + name,
+                             InstanceField::boolean(it->second != 0));
             }
         });
     }
 
     const bool strict = wide_release(release);
     each(groups, [&](DecodedElement& e) {
-        if (const auto v = calculated_is_external(e, strict)) push(e.fields, "m_is_external", InstanceField::boolean(*v));
+        if (const auto v = calculated_is_external(e, strict))
+            push(e.fields, field_names::is_external, InstanceField::boolean(*v));
     });
 }
 
 void attach_load_bearing(Groups groups) {
     each(groups, [](DecodedElement& e) {
         if (e.class_name == "StructuralFraming" || e.class_name == "StructuralColumn")
-            push(e.fields, "m_load_bearing", InstanceField::boolean(true));
+            push(e.fields, field_names::load_bearing, InstanceField::boolean(true));
     });
 }
 
@@ -106,7 +112,7 @@ void attach_structural_load_bearing(RevitFile& file, std::uint32_t release, Grou
     std::vector<DecodedElement*> candidates;
     std::set<std::uint32_t> ids;
     each(groups, [&](DecodedElement& e) {
-        if (has_field(e.fields, "m_load_bearing")) return;
+        if (has_field(e.fields, field_names::load_bearing)) return;
         candidates.push_back(&e);
         if (e.id) ids.insert(*e.id);
     });
@@ -116,8 +122,10 @@ void attach_structural_load_bearing(RevitFile& file, std::uint32_t release, Grou
         if (!e->id) continue;
         const auto it = values.find(*e->id);
         if (it == values.end()) continue;
-        if (it->second == 0) push(e->fields, "m_load_bearing", InstanceField::boolean(false));
-        else if (it->second == 1 && e->class_name == "Floor") push(e->fields, "m_load_bearing", InstanceField::boolean(true));
+        if (it->second == 0)
+            push(e->fields, field_names::load_bearing, InstanceField::boolean(false));
+        else if (it->second == 1 && e->class_name == "Floor")
+            push(e->fields, field_names::load_bearing, InstanceField::boolean(true));
     }
 }
 
@@ -132,7 +140,7 @@ void attach_type_functions(RevitFile& file, std::uint32_t release, Groups groups
     each(groups, [&](DecodedElement& e) {
         if (const auto t = type_id(e))
             if (const auto it = functions.find(*t); it != functions.end())
-                push(e.fields, "m_type_function", InstanceField::integer(it->second, 4, false));
+                push(e.fields, field_names::type_function, InstanceField::integer(it->second, 4, false));
     });
 }
 

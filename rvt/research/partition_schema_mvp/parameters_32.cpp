@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/parameters_32.hpp"
 
 #include <cmath>
@@ -71,8 +72,10 @@ void write_parameters(DecodedElement& e, const std::vector<NamedValue>& values, 
         if (is_external_name(name)) {
             const auto flag = as_flag(v);
             if (!flag) continue;
-            if (!v.from_type) external.emplace_back("m_named_parameter:" + name, *flag);
-            else if (name == "IsExternal") external.emplace_back("m_type_named_parameter:IsExternal", *flag);
+            if (!v.from_type)
+                external.emplace_back(field_names::named_parameter_prefix + name, *flag);
+            else if (name == "IsExternal")
+                external.emplace_back(field_names::type_named_parameter_IsExternal, *flag);
             continue;
         }
         if (v.from_type) continue;
@@ -89,7 +92,7 @@ void write_parameters(DecodedElement& e, const std::vector<NamedValue>& values, 
     for (const auto* list : {&qualified, &plain})
         for (const auto& [name, kind, value] : *list) {
             if (name == "Pset_DoorWindowGlazingType.IsWired") continue;
-            const std::string field = "m_named_parameter:" + name;
+            const std::string field = field_names::named_parameter_prefix + name;
             if (has_field(e.fields, field)) continue;
             if (auto f = converted(*value, kind)) push(e.fields, field, std::move(*f));
         }
@@ -97,7 +100,8 @@ void write_parameters(DecodedElement& e, const std::vector<NamedValue>& values, 
 
 bool carries_is_external(const DecodedElement& e) {
     for (const auto& [name, v] : e.fields)
-        for (const std::string_view prefix : {"m_named_parameter:", "m_type_named_parameter:"})
+        for (const std::string_view prefix :
+             {field_names::named_parameter_prefix, field_names::type_named_parameter_prefix})
             if (name.starts_with(prefix) && is_external_name(std::string_view(name).substr(prefix.size()))) return true;
     return false;
 }
@@ -126,7 +130,7 @@ void attach_named_parameters_32(std::uint32_t release, std::span<std::vector<Dec
         const bool structural = cls == "StructuralFraming" || cls == "StructuralColumn";
         if (!structural && cls != "Wall" && cls != "CurtainWall" && !carries_is_external(e)) return;
         if (const auto external = services.calculated_is_external(e, structural))
-            push(e.fields, "m_is_external", InstanceField::boolean(*external));
+            push(e.fields, field_names::is_external, InstanceField::boolean(*external));
     });
 }
 

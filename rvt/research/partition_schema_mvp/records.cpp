@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/records.hpp"
 
 #include <algorithm>
@@ -207,9 +208,10 @@ void attach_host_candidates(const PartitionElementRecord& record, const std::set
     for (const auto id : other) candidates.push_back(element_ref(id));
     if (candidates.empty()) return;
     const InstanceField first = candidates.front();
-    push(element.fields, "m_hostCandidateIds", InstanceField::list_of(std::move(candidates)));
-    push(element.fields, "m_hostId", first);
-    push(element.fields, "m_host_provenance", InstanceField::text_value(std::string(kHostProvenance)));
+    push(element.fields, field_names::hostCandidateIds, InstanceField::list_of(std::move(candidates)));
+    push(element.fields, field_names::hostId, first);
+    push(element.fields, field_names::host_provenance,
+         InstanceField::text_value(std::string(kHostProvenance)));
 }
 
 void bind_opening_hosts(std::span<const DecodedElement> walls, std::span<DecodedElement> openings) {
@@ -217,10 +219,11 @@ void bind_opening_hosts(std::span<const DecodedElement> walls, std::span<Decoded
     for (const auto& w : walls)
         if (w.class_name == "CurtainWall" && w.id) curtain_walls.insert(*w.id);
     for (auto& o : openings) {
-        const auto candidates = levels::element_ids_field(o.fields, "m_hostCandidateIds");
+        const auto candidates = levels::element_ids_field(o.fields, field_names::hostCandidateIds);
         if (candidates.empty()) continue;
         std::optional<std::uint32_t> host;
-        if (std::none_of(o.fields.begin(), o.fields.end(), [](const auto& f) { return f.first == "m_aggregate_whole"; })) {
+        if (std::none_of(o.fields.begin(), o.fields.end(),
+                         [](const auto& f) { return f.first == field_names::aggregate_whole; })) {
             if (curtain_walls.empty()) {
                 host = candidates.front();
             } else {
@@ -231,10 +234,11 @@ void bind_opening_hosts(std::span<const DecodedElement> walls, std::span<Decoded
                     }
             }
         }
-        remove_fields(o.fields, {"m_hostId", "m_host_provenance", "m_hostCandidateIds"});
+        remove_fields(o.fields,
+                      {field_names::hostId, field_names::host_provenance, field_names::hostCandidateIds});
         if (!host) continue;
-        push(o.fields, "m_hostId", element_ref(*host));
-        push(o.fields, "m_host_provenance", InstanceField::text_value(std::string(kHostProvenance)));
+        push(o.fields, field_names::hostId, element_ref(*host));
+        push(o.fields, field_names::host_provenance, InstanceField::text_value(std::string(kHostProvenance)));
     }
 }
 

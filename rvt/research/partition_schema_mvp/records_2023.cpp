@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/records_2023.hpp"
 
 #include <algorithm>
@@ -75,13 +76,14 @@ void apply_beam_cuts(const records::SelectedRecords& selected, const std::set<st
         if (it == selected.end()) continue;
         const auto cut = beam_column_trim(it->second, columns);
         if (!cut) continue;
-        const std::string_view centre = cut->axis == 0 ? "m_locationX" : "m_locationY";
-        const std::string_view extent = cut->axis == 0 ? "m_bboxWidth" : "m_bboxDepth";
+        const std::string_view centre = cut->axis == 0 ? field_names::locationX : field_names::locationY;
+        const std::string_view extent = cut->axis == 0 ? field_names::bboxWidth : field_names::bboxDepth;
         for (auto& [name, value] : e.fields) {
             if (name == centre) value = float8((cut->start + cut->end) * 0.5);
             if (name == extent) value = float8(cut->end - cut->start);
         }
-        push(e.fields, "m_beam_body_source", InstanceField::text_value("partition_element_record_column_cut"));
+        push(e.fields, field_names::beam_body_source,
+             InstanceField::text_value("partition_element_record_column_cut"));
     }
 }
 
@@ -221,9 +223,10 @@ void mark_curtain_walls_2023(const std::map<std::uint32_t, CurtainWallType>& typ
         if (it == types.end() || it->second.type_id > 0xFFFFFFFFull) continue;
         curtain_walls.insert(*w.id);
         w.class_name = "CurtainWall";
-        remove_fields(w.fields, {"m_family_name", "m_type_name", "m_type_id"});
-        push(w.fields, "m_type_id", element_ref(static_cast<std::uint32_t>(it->second.type_id)));
-        if (it->second.name) push(w.fields, "m_type_name", InstanceField::text_value(*it->second.name));
+        remove_fields(w.fields, {field_names::family_name, field_names::type_name, field_names::type_id});
+        push(w.fields, field_names::type_id, element_ref(static_cast<std::uint32_t>(it->second.type_id)));
+        if (it->second.name)
+            push(w.fields, field_names::type_name, InstanceField::text_value(*it->second.name));
     }
     if (curtain_walls.empty()) return;
     for (auto& e : instances) {
@@ -233,7 +236,7 @@ void mark_curtain_walls_2023(const std::map<std::uint32_t, CurtainWallType>& typ
         std::set<std::uint32_t> wholes;
         for (const auto r : refs->second)
             if (r <= 0xFFFFFFFFull && curtain_walls.contains(static_cast<std::uint32_t>(r))) wholes.insert(static_cast<std::uint32_t>(r));
-        if (wholes.size() == 1) push(e.fields, "m_aggregate_whole", element_ref(*wholes.begin()));
+        if (wholes.size() == 1) push(e.fields, field_names::aggregate_whole, element_ref(*wholes.begin()));
     }
 }
 
@@ -311,17 +314,17 @@ ReferenceMap build_2023_records(std::vector<PartitionElementRecord> scanned, con
         stages.exported_classes[id] = std::string(*cls);
         auto e = element_record_decoded(r, *cls, level_ids);
         if (const auto t = instance_types.find(id); t != instance_types.end()) {
-            push(e.fields, "m_type_id", element_ref(t->second.type_id));
-            push(e.fields, "m_type_name", InstanceField::text_value(t->second.type_name));
-            push(e.fields, "m_family_name", InstanceField::text_value(t->second.family_name));
+            push(e.fields, field_names::type_id, element_ref(t->second.type_id));
+            push(e.fields, field_names::type_name, InstanceField::text_value(t->second.type_name));
+            push(e.fields, field_names::family_name, InstanceField::text_value(t->second.family_name));
         } else if (const auto n = native.find(id); n != native.end() && n->second.type_id <= 0xFFFFFFFFull) {
-            push(e.fields, "m_type_id", element_ref(static_cast<std::uint32_t>(n->second.type_id)));
-            push(e.fields, "m_type_name", InstanceField::text_value(n->second.type_name));
-            push(e.fields, "m_family_name", InstanceField::text_value(n->second.family_name));
-            push(e.fields, "m_type_from_native_record", InstanceField::boolean(true));
+            push(e.fields, field_names::type_id, element_ref(static_cast<std::uint32_t>(n->second.type_id)));
+            push(e.fields, field_names::type_name, InstanceField::text_value(n->second.type_name));
+            push(e.fields, field_names::family_name, InstanceField::text_value(n->second.family_name));
+            push(e.fields, field_names::type_from_native_record, InstanceField::boolean(true));
         } else if (const auto s = system_types.find(id); s != system_types.end()) {
-            push(e.fields, "m_type_id", element_ref(s->second.first));
-            push(e.fields, "m_type_name", InstanceField::text_value(s->second.second));
+            push(e.fields, field_names::type_id, element_ref(s->second.first));
+            push(e.fields, field_names::type_name, InstanceField::text_value(s->second.second));
         }
         mvp[list_of_class(*cls)].push_back(std::move(e));
     }

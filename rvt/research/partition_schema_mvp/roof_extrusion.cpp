@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/roof_extrusion.hpp"
 
 #include <algorithm>
@@ -215,7 +216,7 @@ void attach_extrusion_roofs(RevitFile& file, std::uint32_t release, std::vector<
     std::set<std::uint32_t> types;
     for (const auto& e : elements)
         if (e.id && axes.contains(*e.id))
-            if (const auto t = first_ref_id(e.fields, "m_type_id")) types.insert(*t);
+            if (const auto t = first_ref_id(e.fields, field_names::type_id)) types.insert(*t);
     std::set<std::uint32_t> materials;
     if (const auto found = partition_type_records::scan_type_records(file, release, -2000700, declared))
         for (const auto& t : *found) materials.insert(t.element_id);
@@ -226,7 +227,7 @@ void attach_extrusion_roofs(RevitFile& file, std::uint32_t release, std::vector<
         if (!e.id) continue;
         const auto box = candidates.find(*e.id);
         const auto axis = axes.find(*e.id);
-        const auto type = first_ref_id(e.fields, "m_type_id");
+        const auto type = first_ref_id(e.fields, field_names::type_id);
         if (box == candidates.end() || axis == axes.end() || !type) continue;
         const auto type_layers = layers->find(*type);
         if (type_layers == layers->end()) continue;
@@ -290,18 +291,19 @@ void attach_extrusion_roofs(RevitFile& file, std::uint32_t release, std::vector<
             note_line_source(file, *e.id, "roof_line_data", group_ids, {"sketch_line", "sketch_curve", "sketch_circle", "sketch_spline"});
             file.attribute_value_source(*type, "type_layers", *e.id, "roof_type_layers");
         }
-        push(e.fields, "m_roof_extrusion_axis", InstanceField::integer(static_cast<std::uint64_t>(axis->second), 8, false));
-        push(e.fields, "m_roof_extrusion_top", curve_field(top));
-        push(e.fields, "m_roof_extrusion_bottom", curve_field(*bottom));
+        push(e.fields, field_names::roof_extrusion_axis,
+             InstanceField::integer(static_cast<std::uint64_t>(axis->second), 8, false));
+        push(e.fields, field_names::roof_extrusion_top, curve_field(top));
+        push(e.fields, field_names::roof_extrusion_bottom, curve_field(*bottom));
     }
 }
 
 std::optional<RoofExtrusion> roof_extrusion_from_fields(const std::vector<std::pair<std::string, InstanceField>>& fields) {
     const InstanceField *axis = nullptr, *top = nullptr, *bottom = nullptr;
     for (const auto& [name, v] : fields) {
-        if (name == "m_roof_extrusion_axis" && !axis) axis = &v;
-        if (name == "m_roof_extrusion_top" && !top) top = &v;
-        if (name == "m_roof_extrusion_bottom" && !bottom) bottom = &v;
+        if (name == field_names::roof_extrusion_axis && !axis) axis = &v;
+        if (name == field_names::roof_extrusion_top && !top) top = &v;
+        if (name == field_names::roof_extrusion_bottom && !bottom) bottom = &v;
     }
     if (!axis || !top || !bottom || axis->kind != InstanceField::Kind::Integer || axis->value > 1) return std::nullopt;
     bool top_ok = false, bottom_ok = false;

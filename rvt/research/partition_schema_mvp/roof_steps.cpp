@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/roof_steps.hpp"
 
 #include <cmath>
@@ -123,7 +124,7 @@ std::optional<SketchLines> sketch_lines_of(RevitFile& file, std::uint32_t releas
 
 std::optional<rs::RafterCut> roof_rafter_cut_from_fields(const std::vector<std::pair<std::string, InstanceField>>& fields) {
     for (const auto& [name, v] : fields) {
-        if (name != "m_roof_rafter_cut" || v.kind != InstanceField::Kind::Text) continue;
+        if (name != field_names::roof_rafter_cut || v.kind != InstanceField::Kind::Text) continue;
         if (v.text == "plumb") return rs::RafterCut::Plumb;
         if (v.text == "two_cut_plumb") return rs::RafterCut::TwoCutPlumb;
         if (v.text == "two_cut_square") return rs::RafterCut::TwoCutSquare;
@@ -186,7 +187,8 @@ void attach_roof_slopes(RevitFile& file, std::uint32_t release, std::vector<Deco
     if (release != 2024 && release != 2025) return;
     std::set<std::uint32_t> candidates;
     for (const auto& e : elements)
-        if (e.class_name == "Roof" && e.id && first_ref_id(e.fields, "m_type_id") && element_record_plan_profiles::plan_profile_from_fields(e.fields))
+        if (e.class_name == "Roof" && e.id && first_ref_id(e.fields, field_names::type_id) &&
+            element_record_plan_profiles::plan_profile_from_fields(e.fields))
             candidates.insert(*e.id);
     if (candidates.empty()) return;
     const auto sketches = sketch_lines_of(file, release, true);
@@ -257,7 +259,7 @@ void attach_roof_slopes(RevitFile& file, std::uint32_t release, std::vector<Deco
     if (!lines || !layers) return;
 
     for (auto& e : elements) {
-        const auto type = first_ref_id(e.fields, "m_type_id");
+        const auto type = first_ref_id(e.fields, field_names::type_id);
         if (e.class_name != "Roof" || !e.id || !type) continue;
         const auto type_layers = layers->find(*type);
         if (type_layers == layers->end()) continue;
@@ -294,22 +296,26 @@ void attach_roof_slopes(RevitFile& file, std::uint32_t release, std::vector<Deco
             note_line_source(file, *e.id, "roof_line_data", line_set, {"sketch_line"});
             file.attribute_value_source(*type, "type_layers", *e.id, "roof_type_layers");
         }
-        if (arrow_planes) push(e.fields, "m_roof_arrow_planes", InstanceField::integer(1, 8, false));
+        if (arrow_planes) push(e.fields, field_names::roof_arrow_planes, InstanceField::integer(1, 8, false));
         for (std::size_t i = 0; i < built->size(); ++i) {
             const auto& edge = (*built)[i];
             const auto names = roof_slope_edge_fields(static_cast<std::uint32_t>(i));
             const double values[5] = {edge.start[0], edge.start[1], edge.end[0], edge.end[1], edge.angle};
             for (std::size_t k = 0; k < 5; ++k) push(e.fields, names[k], float8(values[k]));
             if (edge.plate_offset != 0.0)
-                push(e.fields, i == 0 ? std::string("m_roof_slope_plate_offset") : "m_roof_slope_plate_offset_" + std::to_string(i),
+                push(e.fields,
+                     i == 0 ? std::string(field_names::roof_slope_plate_offset)
+                            : field_names::roof_slope_plate_offset_prefix + std::to_string(i),
                      float8(edge.plate_offset));
         }
-        push(e.fields, "m_roof_type_thickness", float8(thickness));
+        push(e.fields, field_names::roof_type_thickness, float8(thickness));
         if (fascia)
-            if (const auto f = fascia->find(*e.id); f != fascia->end()) push(e.fields, "m_roof_fascia_depth", float8(f->second));
+            if (const auto f = fascia->find(*e.id); f != fascia->end())
+                push(e.fields, field_names::roof_fascia_depth, float8(f->second));
         if (const auto c = rafter_cuts.find(*e.id); c != rafter_cuts.end()) {
             constexpr const char* kCuts[] = {"plumb", "two_cut_plumb", "two_cut_square"};
-            push(e.fields, "m_roof_rafter_cut", InstanceField::text_value(kCuts[static_cast<int>(c->second)]));
+            push(e.fields, field_names::roof_rafter_cut,
+                 InstanceField::text_value(kCuts[static_cast<int>(c->second)]));
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/roofs.hpp"
 
 #include <cmath>
@@ -20,7 +21,7 @@ std::optional<double> float_named(const ElementFields& f, std::string_view name)
     return std::nullopt;
 }
 
-bool has_type(const ElementFields& f) { return first_of(f, "m_type_id", K::Reference) != nullptr; }
+bool has_type(const ElementFields& f) { return first_of(f, field_names::type_id, K::Reference) != nullptr; }
 
 }  // namespace
 
@@ -29,9 +30,12 @@ std::vector<std::pair<std::uint32_t, Box>> candidate_extrusion_roofs(const std::
     for (const auto& e : elements) {
         if (e.class_name != "Roof" || !e.id || !has_type(e.fields)) continue;
         if (element_record_plan_profiles::plan_profile_from_fields(e.fields)) continue;  // a footprint roof
-        const auto x = float_named(e.fields, "m_locationX"), y = float_named(e.fields, "m_locationY"),
-                   z = float_named(e.fields, "m_locationZ"), w = float_named(e.fields, "m_bboxWidth"),
-                   d = float_named(e.fields, "m_bboxDepth"), h = float_named(e.fields, "m_bboxHeight");
+        const auto x = float_named(e.fields, field_names::locationX),
+                   y = float_named(e.fields, field_names::locationY),
+                   z = float_named(e.fields, field_names::locationZ),
+                   w = float_named(e.fields, field_names::bboxWidth),
+                   d = float_named(e.fields, field_names::bboxDepth),
+                   h = float_named(e.fields, field_names::bboxHeight);
         if (!x || !y || !z || !w || !d || !h) continue;
         out.emplace_back(*e.id, Box{*x - *w / 2, *y - *d / 2, *z, *x + *w / 2, *y + *d / 2, *z + *h});
     }
@@ -88,7 +92,7 @@ std::set<std::uint32_t> sloped_roof_types(const std::vector<DecodedElement>& ele
     std::set<std::uint32_t> out;
     for (const auto& e : elements) {
         if (!e.id || (!edges.contains(*e.id) && !arrows.contains(*e.id) && !sketches.contains(*e.id))) continue;
-        if (const auto type = first_ref_id(e.fields, "m_type_id")) out.insert(*type);
+        if (const auto type = first_ref_id(e.fields, field_names::type_id)) out.insert(*type);
     }
     return out;
 }
@@ -109,8 +113,10 @@ std::vector<std::pair<std::uint32_t, PlanRectangle>> footprint_rectangles(const 
     std::vector<std::pair<std::uint32_t, PlanRectangle>> out;
     for (const auto& e : elements) {
         if ((e.class_name != "Ceiling" && e.class_name != "Roof") || !e.id) continue;
-        const auto x = float_named(e.fields, "m_locationX"), y = float_named(e.fields, "m_locationY"),
-                   w = float_named(e.fields, "m_bboxWidth"), d = float_named(e.fields, "m_bboxDepth");
+        const auto x = float_named(e.fields, field_names::locationX),
+                   y = float_named(e.fields, field_names::locationY),
+                   w = float_named(e.fields, field_names::bboxWidth),
+                   d = float_named(e.fields, field_names::bboxDepth);
         if (!x || !y || !w || !d) continue;
         out.emplace_back(*e.id, PlanRectangle{*x - *w / 2, *y - *d / 2, *x + *w / 2, *y + *d / 2});
     }
@@ -119,8 +125,9 @@ std::vector<std::pair<std::uint32_t, PlanRectangle>> footprint_rectangles(const 
 
 std::array<std::string, 5> roof_slope_edge_fields(std::uint32_t n) {
     if (n == 0)
-        return {"m_roof_slope_edge_start_x", "m_roof_slope_edge_start_y", "m_roof_slope_edge_end_x", "m_roof_slope_edge_end_y",
-                "m_roof_slope_angle"};
+        return {field_names::roof_slope_edge_start_x, field_names::roof_slope_edge_start_y,
+                field_names::roof_slope_edge_end_x, field_names::roof_slope_edge_end_y,
+                field_names::roof_slope_angle};
     return {fmt::format("m_roof_slope_edge_{}_start_x", n), fmt::format("m_roof_slope_edge_{}_start_y", n),
             fmt::format("m_roof_slope_edge_{}_end_x", n), fmt::format("m_roof_slope_edge_{}_end_y", n),
             fmt::format("m_roof_slope_angle_{}", n)};
@@ -138,7 +145,8 @@ std::vector<SlopeEdge> slope_edges(const ElementFields& fields, double thickness
             if (!f) return out;
             v[k] = f->number;
         }
-        const std::string plate = n == 0 ? "m_roof_slope_plate_offset" : fmt::format("m_roof_slope_plate_offset_{}", n);
+        const std::string plate =
+            n == 0 ? field_names::roof_slope_plate_offset : fmt::format("m_roof_slope_plate_offset_{}", n);
         const auto* offset = first_of(fields, plate, K::Float);
         out.push_back({v[0], v[1], v[2], v[3], v[4], thickness, offset ? offset->number : 0.0});
     }
@@ -146,7 +154,7 @@ std::vector<SlopeEdge> slope_edges(const ElementFields& fields, double thickness
 }
 
 std::vector<SlopeEdge> roof_slopes_from_fields(const ElementFields& fields) {
-    const auto* thickness = first_of(fields, "m_roof_type_thickness", K::Float);
+    const auto* thickness = first_of(fields, field_names::roof_type_thickness, K::Float);
     if (!thickness) return {};
     return slope_edges(fields, thickness->number);
 }

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/rooms.hpp"
 
 #include <algorithm>
@@ -133,8 +134,10 @@ StreamIndex index_stream(std::shared_ptr<const compression::InflatedStream> infl
 }
 
 std::optional<rb::RecordBox> room_box(const Fields& f) {
-    const auto x = first_float(f, "m_locationX"), y = first_float(f, "m_locationY"), z = first_float(f, "m_locationZ");
-    const auto w = first_float(f, "m_bboxWidth"), d = first_float(f, "m_bboxDepth"), h = first_float(f, "m_bboxHeight");
+    const auto x = first_float(f, field_names::locationX), y = first_float(f, field_names::locationY),
+               z = first_float(f, field_names::locationZ);
+    const auto w = first_float(f, field_names::bboxWidth), d = first_float(f, field_names::bboxDepth),
+               h = first_float(f, field_names::bboxHeight);
     if (!x || !y || !z || !w || !d || !h) return std::nullopt;
     return rb::RecordBox{*x - *w / 2, *y - *d / 2, *z, *x + *w / 2, *y + *d / 2, *z + *h};
 }
@@ -239,15 +242,18 @@ std::expected<Rooms, rvt::error::Error> rooms_from_partition_category_records(Re
     for (const auto& [id, record] : records::select_instance_records(std::move(kept))) {
         auto room = element_record_decoded(record, "Room", &level_ids);
         if (const auto b = blocks.find(id); b != blocks.end()) {
-            push(room.fields, "m_name", InstanceField::text_value(b->second.name));
-            push(room.fields, "m_number", InstanceField::text_value(b->second.number));
-            push(room.fields, "m_room_parameter_source", InstanceField::text_value("partition_room_parameter_block"));
+            push(room.fields, field_names::name, InstanceField::text_value(b->second.name));
+            push(room.fields, field_names::number, InstanceField::text_value(b->second.number));
+            push(room.fields, field_names::room_parameter_source,
+                 InstanceField::text_value("partition_room_parameter_block"));
             const auto level = b->second.level;
-            if (!has_field(room.fields, "m_levelId") && level <= UINT32_MAX && level_ids.contains(static_cast<std::uint32_t>(level))) {
-                push(room.fields, "m_levelId", element_ref(static_cast<std::uint32_t>(level)));
+            if (!has_field(room.fields, field_names::levelId) && level <= UINT32_MAX &&
+                level_ids.contains(static_cast<std::uint32_t>(level))) {
+                push(room.fields, field_names::levelId, element_ref(static_cast<std::uint32_t>(level)));
                 for (auto& [name, value] : room.fields)
-                    if (name == "m_level_bound") value = InstanceField::boolean(true);
-                push(room.fields, "m_levelBindSource", InstanceField::text_value("partition_room_parameter_block"));
+                    if (name == field_names::level_bound) value = InstanceField::boolean(true);
+                push(room.fields, field_names::levelBindSource,
+                     InstanceField::text_value("partition_room_parameter_block"));
             }
         }
         rooms.push_back(std::move(room));
@@ -258,7 +264,7 @@ std::expected<Rooms, rvt::error::Error> rooms_from_partition_category_records(Re
         for (auto& room : rooms)
             if (room.id)
                 if (const auto it = finishes.find(*room.id); it != finishes.end())
-                    push(room.fields, "m_room_floor_finish", InstanceField::text_value(it->second));
+                    push(room.fields, field_names::room_floor_finish, InstanceField::text_value(it->second));
     }
     return rooms;
 }
@@ -270,13 +276,15 @@ void attach_room_parameter_entries(RevitFile& file, std::uint32_t release, const
         if (!room.id) continue;
         const auto it = entries.find(*room.id);
         if (it == entries.end()) continue;
-        const auto* name = first_text(room.fields, "m_name");
-        const auto* number = first_text(room.fields, "m_number");
+        const auto* name = first_text(room.fields, field_names::name);
+        const auto* number = first_text(room.fields, field_names::number);
         if (name && number && *name == it->second.name && *number == it->second.number) continue;
-        remove_fields(room.fields, {"m_room_parameter_source", "m_number", "m_name"});
-        push(room.fields, "m_name", InstanceField::text_value(it->second.name));
-        push(room.fields, "m_number", InstanceField::text_value(it->second.number));
-        push(room.fields, "m_room_parameter_source", InstanceField::text_value("partition_room_parameter_entries"));
+        remove_fields(room.fields,
+                      {field_names::room_parameter_source, field_names::number, field_names::name});
+        push(room.fields, field_names::name, InstanceField::text_value(it->second.name));
+        push(room.fields, field_names::number, InstanceField::text_value(it->second.number));
+        push(room.fields, field_names::room_parameter_source,
+             InstanceField::text_value("partition_room_parameter_entries"));
     }
 }
 
@@ -284,10 +292,11 @@ void attach_room_outlines(RevitFile& file, std::uint32_t release, Rooms& rooms) 
     if (release < 2008 || release > 2027) return;
     std::map<std::string, std::set<std::uint32_t>> by_stream;
     for (const auto& room : rooms)
-        if (const auto* stream = first_text(room.fields, "m_source_stream"); stream && room.id) by_stream[*stream].insert(*room.id);
+        if (const auto* stream = first_text(room.fields, field_names::source_stream); stream && room.id)
+            by_stream[*stream].insert(*room.id);
     std::map<std::string, std::optional<StreamIndex>> cache;
     for (auto& room : rooms) {
-        const auto* stream = first_text(room.fields, "m_source_stream");
+        const auto* stream = first_text(room.fields, field_names::source_stream);
         const auto box = room_box(room.fields);
         if (!room.id || !stream || !box) continue;
         auto [slot, fresh] = cache.try_emplace(*stream);
@@ -307,7 +316,8 @@ void attach_room_outlines(RevitFile& file, std::uint32_t release, Rooms& rooms) 
         if (!outline) continue;
 
         for (auto& [name, value] : outline->profile.fields()) {
-            if (name == "m_plan_profile_source") value = InstanceField::text_value(std::string(outline->tag));
+            if (name == field_names::plan_profile_source)
+                value = InstanceField::text_value(std::string(outline->tag));
             room.fields.emplace_back(std::move(name), std::move(value));
         }
         if (file.value_sources()) {
@@ -316,7 +326,7 @@ void attach_room_outlines(RevitFile& file, std::uint32_t release, Rooms& rooms) 
             file.note_value_source(*room.id, ValueSource::from_parts("room_solid_faces", 4, std::move(parts)));
         }
         if (from_sections && release >= 2024 && prism(b, headers->second, *box))
-            push(room.fields, "m_room_prism", InstanceField::boolean(true));
+            push(room.fields, field_names::room_prism, InstanceField::boolean(true));
     }
 }
 
@@ -343,7 +353,8 @@ void attach_room_heights(RevitFile& file, std::uint32_t release, Rooms& rooms) {
     if (!walked) return;
     for (auto& room : rooms)
         if (room.id)
-            if (const auto it = heights.find(*room.id); it != heights.end()) push(room.fields, "m_room_height", float8(it->second));
+            if (const auto it = heights.find(*room.id); it != heights.end())
+                push(room.fields, field_names::room_height, float8(it->second));
 }
 
 }  // namespace rvt::research::partition_schema_mvp::rooms

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/sections.hpp"
 
 #include <algorithm>
@@ -70,7 +71,7 @@ void note_column_sections(RevitFile& file, std::span<const PartitionElementRecor
         frame.box = box_of(r);
     }
     for (const auto& e : columns) {
-        const auto symbol = first_ref_id(e.fields, "m_type_symbol_id");
+        const auto symbol = first_ref_id(e.fields, field_names::type_symbol_id);
         if (!e.id || !symbol) continue;
         const auto it = frames.find(*symbol);
         if (it == frames.end()) continue;
@@ -345,7 +346,8 @@ std::expected<void, Error> Sections::attached() {
         std::vector<std::size_t> picked;
         ElementList gathered;
         for (std::size_t k = 0; k < instances.size(); ++k)
-            if (instances[k].class_name == "CurtainWallPanel" && !has_field(instances[k].fields, "m_type_name")) {
+            if (instances[k].class_name == "CurtainWallPanel" &&
+                !has_field(instances[k].fields, field_names::type_name)) {
                 picked.push_back(k);
                 gathered.push_back(instances[k]);
             }

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/slab_profiles.hpp"
 
 #include <algorithm>
@@ -373,7 +374,9 @@ Profiles sketch_plan_profiles(RevitFile& file, std::uint32_t release, std::span<
 
 std::optional<std::array<double, 3>> slab_top_plane_from_fields(std::span<const std::pair<std::string, InstanceField>> fields) {
     for (const auto& [name, value] : fields) {
-        if (name != "m_slab_top_plane" || value.kind != InstanceField::Kind::List || value.list.size() != 3) continue;
+        if (name != field_names::slab_top_plane || value.kind != InstanceField::Kind::List ||
+            value.list.size() != 3)
+            continue;
         if (std::all_of(value.list.begin(), value.list.end(), [](const InstanceField& v) { return v.kind == InstanceField::Kind::Float; }))
             return std::array<double, 3>{value.list[0].number, value.list[1].number, value.list[2].number};
     }
@@ -382,7 +385,8 @@ std::optional<std::array<double, 3>> slab_top_plane_from_fields(std::span<const 
 
 std::optional<std::string_view> slab_shape_unread_from_fields(std::span<const std::pair<std::string, InstanceField>> fields) {
     for (const auto& [name, value] : fields)
-        if (name == "m_slab_shape_unread" && value.kind == InstanceField::Kind::Text) return std::string_view(value.text);
+        if (name == field_names::slab_shape_unread && value.kind == InstanceField::Kind::Text)
+            return std::string_view(value.text);
     return std::nullopt;
 }
 

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/slab_steps.hpp"
 
 #include <algorithm>
@@ -97,16 +98,19 @@ void attach_slab_uncut(RevitFile& file, const SlabLists& lists) {
         for (auto& e : *list) {
             if (!is_slab(e) || !e.id) continue;
             const auto state = states.find(*e.id);
-            if (state != states.end()) push(e.fields, "m_slab_shape_read", InstanceField::boolean(true));
-            if (const auto c = cut.find(*e.id); c != cut.end() && !c->second) push(e.fields, "m_slab_uncut", InstanceField::boolean(true));
+            if (state != states.end())
+                push(e.fields, field_names::slab_shape_read, InstanceField::boolean(true));
+            if (const auto c = cut.find(*e.id); c != cut.end() && !c->second)
+                push(e.fields, field_names::slab_uncut, InstanceField::boolean(true));
             if (state == states.end()) continue;
             if (const auto* reason = std::get_if<std::string_view>(&state->second)) {
-                push(e.fields, "m_slab_shape_unread", InstanceField::text_value(std::string(*reason)));
+                push(e.fields, field_names::slab_shape_unread,
+                     InstanceField::text_value(std::string(*reason)));
             } else if (const auto* shape = std::get_if<SlabShape>(&state->second)) {
-                push(e.fields, "m_slab_top_plane", floats({shape->a, shape->b, shape->c}));
+                push(e.fields, field_names::slab_top_plane, floats({shape->a, shape->b, shape->c}));
                 std::vector<double> corners;
                 for (const auto& p : shape->corners) corners.insert(corners.end(), {p.x, p.y});
-                push(e.fields, "m_slab_shape_corners", floats(corners));
+                push(e.fields, field_names::slab_shape_corners, floats(corners));
             }
         }
 }
@@ -120,7 +124,8 @@ void add_voids_to_fields(DecodedElement& slab, const std::vector<pp::Ring>& void
                      [](const pp::Ring& a, const pp::Ring& b) { return std::abs(pp::signed_area(a)) > std::abs(pp::signed_area(b)); });
     std::vector<InstanceField> value;
     for (const auto& r : rings) value.push_back(pp::loop_field(r));
-    auto inner = std::find_if(slab.fields.begin(), slab.fields.end(), [](const auto& f) { return f.first == "m_plan_profile_inner"; });
+    auto inner = std::find_if(slab.fields.begin(), slab.fields.end(),
+                              [](const auto& f) { return f.first == field_names::plan_profile_inner; });
     if (inner == slab.fields.end()) return;
     inner->second = InstanceField::list_of(std::move(value));
 
@@ -135,8 +140,12 @@ void add_voids_to_fields(DecodedElement& slab, const std::vector<pp::Ring>& void
     pp::PlanProfile rewritten;
     rewritten.void_openings = std::move(openings);
     auto written = rewritten.fields();
-    const auto field = std::find_if(written.begin(), written.end(), [](const auto& f) { return f.first == "m_plan_profile_void_openings"; });
-    auto existing = std::find_if(slab.fields.begin(), slab.fields.end(), [](const auto& f) { return f.first == "m_plan_profile_void_openings"; });
+    const auto field = std::find_if(written.begin(), written.end(), [](const auto& f) {
+        return f.first == field_names::plan_profile_void_openings;
+    });
+    auto existing = std::find_if(slab.fields.begin(), slab.fields.end(), [](const auto& f) {
+        return f.first == field_names::plan_profile_void_openings;
+    });
     if (existing != slab.fields.end()) existing->second = std::move(field->second);
     else slab.fields.insert(std::next(inner), std::move(*field));
 }

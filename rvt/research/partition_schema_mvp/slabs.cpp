@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/slabs.hpp"
 
 #include <algorithm>
@@ -250,10 +251,11 @@ std::vector<Ring> accepted_shaft_voids(const std::vector<ShaftOutline>& outlines
 }
 
 std::optional<ShaftSlab> shaft_slab(const DecodedElement& slab) {
-    const auto* source = first_of(slab.fields, "m_plan_profile_source", InstanceField::Kind::Text);
+    const auto* source = first_of(slab.fields, field_names::plan_profile_source, InstanceField::Kind::Text);
     if (!source || source->text != "partition_element_record_sketch_lines") return std::nullopt;
     auto profile = pp::plan_profile_from_fields(slab.fields);
-    const auto z = first_float(slab.fields, "m_locationZ"), h = first_float(slab.fields, "m_bboxHeight");
+    const auto z = first_float(slab.fields, field_names::locationZ),
+               h = first_float(slab.fields, field_names::bboxHeight);
     if (!profile || !z || !h || !profile->pieces.empty()) return std::nullopt;
     return ShaftSlab{std::move(*profile), *z, *h};
 }

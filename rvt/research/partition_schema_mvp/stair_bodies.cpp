@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/stair_bodies.hpp"
 
 #include <algorithm>
@@ -76,9 +77,9 @@ namespace {
 
 // The type fields, unless the run has a type name already.
 void push_type(DecodedElement& e, std::uint64_t type_id, const std::optional<std::string>& name) {
-    if (has_field(e.fields, "m_type_name") || type_id > kMaxId || !name) return;
-    push(e.fields, "m_type_id", element_ref(static_cast<std::uint32_t>(type_id)));
-    push(e.fields, "m_type_name", InstanceField::text_value(*name));
+    if (has_field(e.fields, field_names::type_name) || type_id > kMaxId || !name) return;
+    push(e.fields, field_names::type_id, element_ref(static_cast<std::uint32_t>(type_id)));
+    push(e.fields, field_names::type_name, InstanceField::text_value(*name));
 }
 
 // The elements that pass `wanted` and have an id and a type, by id.
@@ -115,7 +116,7 @@ void native_bodies(RevitFile& file, std::span<DecodedElement> elements, const Ru
         const auto it = found.find(*e.id);
         if (it == found.end()) continue;
         const auto& run = it->second;
-        push(e.fields, "m_stair_nosing_length", float8(run.type.nosing_length));
+        push(e.fields, field_names::stair_nosing_length, float8(run.type.nosing_length));
         RunSketch sketch;
         if (const auto* extended = std::get_if<double>(&run.cut)) sketch.base_cut = *extended;
         sketch.riser_positions = run.stations;
@@ -175,9 +176,9 @@ void partition_bodies(RevitFile& file, std::span<DecodedElement> elements, const
         if (type == run_types->end()) continue;
         file.attribute_value_source(type_id, "stair_run_type", *e.id, "stair_run_type");
         push_type(e, type_id, type->second.name);
-        push(e.fields, "m_stair_nosing_length", float8(type->second.nosing_length));
-        const auto rise = first_float(e.fields, "m_stair_riser_height");
-        const auto risers = first_integer(e.fields, "m_stair_riser_count");
+        push(e.fields, field_names::stair_nosing_length, float8(type->second.nosing_length));
+        const auto rise = first_float(e.fields, field_names::stair_riser_height);
+        const auto risers = first_integer(e.fields, field_names::stair_riser_count);
         // A riser count below 1 is no count: the tread count would wrap.
         if (!rise || !risers || *risers < 1) continue;
         std::int64_t expected = *risers;
@@ -188,7 +189,8 @@ void partition_bodies(RevitFile& file, std::span<DecodedElement> elements, const
             if (__builtin_add_overflow(*risers - 1, std::int64_t{!begins} + !ends_with, &treads) ||
                 __builtin_add_overflow(*risers, std::int64_t{!ends_with}, &expected))
                 continue;
-            push(e.fields, "m_stair_tread_count", InstanceField::integer(static_cast<std::uint64_t>(treads), 4, false));
+            push(e.fields, field_names::stair_tread_count,
+                 InstanceField::integer(static_cast<std::uint64_t>(treads), 4, false));
             end_mode = ends_with ? 1 : 0;
         }
         const auto sketch = sketches.find(*e.id);
@@ -208,20 +210,21 @@ void partition_bodies(RevitFile& file, std::span<DecodedElement> elements, const
 void push_stair_run_body(DecodedElement& element, const RunSketch& sketch, std::span<const partition_stairs::SidePiece> polygons) {
     if (polygons.empty()) return;
     auto& f = element.fields;
-    push(f, "m_stair_run_origin_x", float8(sketch.origin[0]));
-    push(f, "m_stair_run_origin_y", float8(sketch.origin[1]));
-    push(f, "m_stair_run_origin_z", float8(sketch.origin[2]));
-    push(f, "m_stair_run_climb_x", float8(sketch.climb[0]));
-    push(f, "m_stair_run_climb_y", float8(sketch.climb[1]));
-    push(f, "m_stair_run_across_x", float8(sketch.across[0]));
-    push(f, "m_stair_run_across_y", float8(sketch.across[1]));
-    push(f, "m_stair_run_width", float8(sketch.width));
-    push(f, "m_stair_run_profile", polygon_field(polygons.front()));
-    if (!sketch.riser_positions.empty()) push(f, "m_stair_run_length", float8(sketch.riser_positions.back()));
+    push(f, field_names::stair_run_origin_x, float8(sketch.origin[0]));
+    push(f, field_names::stair_run_origin_y, float8(sketch.origin[1]));
+    push(f, field_names::stair_run_origin_z, float8(sketch.origin[2]));
+    push(f, field_names::stair_run_climb_x, float8(sketch.climb[0]));
+    push(f, field_names::stair_run_climb_y, float8(sketch.climb[1]));
+    push(f, field_names::stair_run_across_x, float8(sketch.across[0]));
+    push(f, field_names::stair_run_across_y, float8(sketch.across[1]));
+    push(f, field_names::stair_run_width, float8(sketch.width));
+    push(f, field_names::stair_run_profile, polygon_field(polygons.front()));
+    if (!sketch.riser_positions.empty())
+        push(f, field_names::stair_run_length, float8(sketch.riser_positions.back()));
     if (polygons.size() > 1) {
         std::vector<InstanceField> pieces;
         for (const auto& p : polygons.subspan(1)) pieces.push_back(polygon_field(p));
-        push(f, "m_stair_run_pieces", InstanceField::list_of(std::move(pieces)));
+        push(f, field_names::stair_run_pieces, InstanceField::list_of(std::move(pieces)));
     }
 }
 
@@ -244,7 +247,7 @@ void attach_stair_run_bodies(RevitFile& file, std::uint32_t release, std::span<D
 void attach_spiral_run_bodies(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements) {
     if (release != 2024 || elements.empty()) return;
     const bool any = std::any_of(elements.begin(), elements.end(), [](const DecodedElement& e) {
-        return e.class_name == "StairsRun" && !has_field(e.fields, "m_stair_run_profile");
+        return e.class_name == "StairsRun" && !has_field(e.fields, field_names::stair_run_profile);
     });
     if (!any) return;
     if (const auto type_of = type_by_reference(file, 2024, kRunCategory))
@@ -255,7 +258,7 @@ void attach_spiral_run_bodies(RevitFile& file, std::uint32_t release, std::span<
                               const RecordWalk& walk) {
     if (release != 2024) return;
     auto candidate = [](const DecodedElement& e) {
-        return e.class_name == "StairsRun" && e.id && !has_field(e.fields, "m_stair_run_profile");
+        return e.class_name == "StairsRun" && e.id && !has_field(e.fields, field_names::stair_run_profile);
     };
     const auto runs = typed(elements, type_of, candidate);
     if (runs.empty()) return;
@@ -283,7 +286,7 @@ void attach_spiral_run_bodies(RevitFile& file, std::uint32_t release, std::span<
         if (!(0 <= nosing && nosing < spiral.inner_radius && nosing < spiral.outer_radius)) continue;
         const double a_in = std::asin(nosing / spiral.inner_radius), a_out = std::asin(nosing / spiral.outer_radius);
         const double sense = clockwise ? -1.0 : 1.0;
-        push(e.fields, "m_stair_tread_count", InstanceField::integer(treads.size(), 4, false));
+        push(e.fields, field_names::stair_tread_count, InstanceField::integer(treads.size(), 4, false));
         std::vector<InstanceField> values;
         values.reserve(treads.size());
         for (const auto& t : treads) {
@@ -292,11 +295,11 @@ void attach_spiral_run_bodies(RevitFile& file, std::uint32_t release, std::span<
                                                      float8(to + sense * a_out), float8(to + sense * a_in)}));
         }
         push_type(e, run.type_id, type.name);
-        push(e.fields, "m_spiral_run_centre_x", float8(spiral.centre[0]));
-        push(e.fields, "m_spiral_run_centre_y", float8(spiral.centre[1]));
-        push(e.fields, "m_spiral_run_inner_radius", float8(spiral.inner_radius));
-        push(e.fields, "m_spiral_run_outer_radius", float8(spiral.outer_radius));
-        push(e.fields, "m_spiral_run_treads", InstanceField::list_of(std::move(values)));
+        push(e.fields, field_names::spiral_run_centre_x, float8(spiral.centre[0]));
+        push(e.fields, field_names::spiral_run_centre_y, float8(spiral.centre[1]));
+        push(e.fields, field_names::spiral_run_inner_radius, float8(spiral.inner_radius));
+        push(e.fields, field_names::spiral_run_outer_radius, float8(spiral.outer_radius));
+        push(e.fields, field_names::spiral_run_treads, InstanceField::list_of(std::move(values)));
     }
 }
 
@@ -304,8 +307,8 @@ void attach_stair_nosing_lengths(std::span<DecodedElement> elements) {
     std::map<std::uint32_t, std::vector<std::optional<double>>> by_stair;
     for (const auto& e : elements) {
         if (e.class_name != "StairsRun") continue;
-        if (const auto whole = first_ref_id(e.fields, "m_aggregate_whole"))
-            by_stair[*whole].push_back(first_float(e.fields, "m_stair_nosing_length"));
+        if (const auto whole = first_ref_id(e.fields, field_names::aggregate_whole))
+            by_stair[*whole].push_back(first_float(e.fields, field_names::stair_nosing_length));
     }
     for (auto& e : elements) {
         if (e.class_name != "Stair" || !e.id) continue;
@@ -315,7 +318,7 @@ void attach_stair_nosing_lengths(std::span<DecodedElement> elements) {
         const bool agreed = lengths.front() && std::all_of(lengths.begin(), lengths.end(), [&](const auto& l) {
                                 return l && *l == *lengths.front();
                             });
-        if (agreed) push(e.fields, "m_stair_nosing_length", float8(*lengths.front()));
+        if (agreed) push(e.fields, field_names::stair_nosing_length, float8(*lengths.front()));
     }
 }
 
@@ -340,7 +343,8 @@ void attach_stair_run_shapes(RevitFile& file, std::uint32_t release, std::span<D
     for (auto& e : elements)
         if (e.class_name == "StairsRun")
             if (const auto shape = shape_of(e))
-                push(e.fields, "m_stair_run_shape", InstanceField::integer(static_cast<std::uint64_t>(shape->run_type), 4, true));
+                push(e.fields, field_names::stair_run_shape,
+                     InstanceField::integer(static_cast<std::uint64_t>(shape->run_type), 4, true));
 
     struct Summary {
         std::vector<std::pair<std::uint32_t, std::optional<native_stairs::RunShape>>> runs;
@@ -349,7 +353,7 @@ void attach_stair_run_shapes(RevitFile& file, std::uint32_t release, std::span<D
     std::map<std::uint32_t, Summary> stairs;
     for (const auto& e : elements) {
         if (!e.id) continue;
-        const auto whole = first_ref_id(e.fields, "m_aggregate_whole");
+        const auto whole = first_ref_id(e.fields, field_names::aggregate_whole);
         if (!whole) continue;
         if (e.class_name == "StairsLanding") ++stairs[*whole].landings;
         else if (e.class_name == "StairsRun") stairs[*whole].runs.emplace_back(*e.id, shape_of(e));
@@ -363,7 +367,7 @@ void attach_stair_run_shapes(RevitFile& file, std::uint32_t release, std::span<D
         std::vector<std::optional<native_stairs::RunShape>> ordered;
         for (auto& [id, shape] : runs_of) ordered.push_back(std::move(shape));
         if (const auto type = native_stairs::stair_predefined_type(ordered, it->second.landings))
-            push(e.fields, "m_stair_type", InstanceField::text_value(std::string(*type)));
+            push(e.fields, field_names::stair_type, InstanceField::text_value(std::string(*type)));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "rvt/field_names.hpp"
 #include "rvt/reader.hpp"
 #include "rvt/research/element_record_plan_profiles.hpp"
 #include "rvt/research/native_stairs.hpp"
@@ -132,7 +133,9 @@ void slab_bodies(RevitFile& file, std::span<DecodedElement> elements, const std:
         const auto slab = slabs.find(*e.id);
         const auto own = lines.find(*e.id);
         const auto box = element_record_bbox(e.fields);
-        if (slab == slabs.end() || own == lines.end() || !box || has_field(e.fields, "m_plan_profile_outer")) continue;
+        if (slab == slabs.end() || own == lines.end() || !box ||
+            has_field(e.fields, field_names::plan_profile_outer))
+            continue;
         const double top = slab->second.base_elevation, bottom = top - slab->second.thickness;
         if (!(top <= box->max[2] + 0.001 && bottom >= box->min[2] - 0.001)) continue;
         const auto outline = landing_outline(own->second, top);
@@ -151,11 +154,12 @@ void slab_bodies(RevitFile& file, std::span<DecodedElement> elements, const std:
         const auto profile = element_record_plan_profiles::plan_profile_from_lines(edges);
         if (!profile) continue;
         for (auto& [n, v] : profile->fields()) {
-            if (n == "m_plan_profile_source") v = InstanceField::text_value("partition_landing_lines");
+            if (n == field_names::plan_profile_source)
+                v = InstanceField::text_value("partition_landing_lines");
             e.fields.emplace_back(std::move(n), std::move(v));
         }
-        push(e.fields, "m_landing_body_bottom", float8(bottom));
-        push(e.fields, "m_landing_body_top", float8(top));
+        push(e.fields, field_names::landing_body_bottom, float8(bottom));
+        push(e.fields, field_names::landing_body_top, float8(top));
     }
 }
 
@@ -213,9 +217,9 @@ void tread_bodies(RevitFile& file, std::span<DecodedElement> elements, const std
         if (!fits) continue;
         std::vector<InstanceField> outline;
         for (const auto& c : t.outline) outline.push_back(curve_field(c));
-        push(e.fields, "m_landing_tread_outline", InstanceField::list_of(std::move(outline)));
-        push(e.fields, "m_landing_tread_bottom", float8(bottom));
-        push(e.fields, "m_landing_tread_top", float8(top));
+        push(e.fields, field_names::landing_tread_outline, InstanceField::list_of(std::move(outline)));
+        push(e.fields, field_names::landing_tread_bottom, float8(bottom));
+        push(e.fields, field_names::landing_tread_top, float8(top));
     }
 }
 
@@ -250,11 +254,12 @@ void attach_landing_slabs(RevitFile& file, std::uint32_t release, std::span<Deco
     for (auto& e : elements) {
         if (e.class_name != "StairsLanding" || !e.id) continue;
         const auto type = types.find(*e.id);
-        if (type == types.end() || type->second > kMaxId || has_field(e.fields, "m_type_name")) continue;
+        if (type == types.end() || type->second > kMaxId || has_field(e.fields, field_names::type_name))
+            continue;
         const auto name = native->type_names.find(type->second);
         if (name == native->type_names.end()) continue;
-        push(e.fields, "m_type_id", element_ref(static_cast<std::uint32_t>(type->second)));
-        push(e.fields, "m_type_name", InstanceField::text_value(name->second));
+        push(e.fields, field_names::type_id, element_ref(static_cast<std::uint32_t>(type->second)));
+        push(e.fields, field_names::type_name, InstanceField::text_value(name->second));
     }
     if (release == 2024 && !slabs.empty()) slab_bodies(file, elements, slabs);
     tread_bodies(file, elements, types, slabs, run_type_of, walk);

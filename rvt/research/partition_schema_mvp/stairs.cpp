@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/stairs.hpp"
 
 #include <fmt/format.h>
@@ -114,7 +115,8 @@ void partition_dimensions(RevitFile& file, std::span<DecodedElement> elements) {
     std::set<std::uint32_t> run_ids;
     for (const auto& e : elements)
         if (e.class_name == "StairsRun" && e.id)
-            if (const auto whole = first_ref_id(e.fields, "m_aggregate_whole"); whole && stair_ids.contains(*whole))
+            if (const auto whole = first_ref_id(e.fields, field_names::aggregate_whole);
+                whole && stair_ids.contains(*whole))
                 run_ids.insert(*e.id);
     PartitionDimensions found;
     for (const auto& name : file.partition_stream_names()) {
@@ -130,18 +132,19 @@ void partition_dimensions(RevitFile& file, std::span<DecodedElement> elements) {
         if (!e.id) continue;
         if (e.class_name == "Stair") {
             if (const auto* d = stair_of(*e.id)) {
-                push(e.fields, "m_stair_riser_count", count4(d->riser_count));
-                push(e.fields, "m_stair_riser_height", float8(d->riser_height));
-                push(e.fields, "m_stair_tread_depth", float8(d->tread_depth));
+                push(e.fields, field_names::stair_riser_count, count4(d->riser_count));
+                push(e.fields, field_names::stair_riser_height, float8(d->riser_height));
+                push(e.fields, field_names::stair_tread_depth, float8(d->tread_depth));
             }
         } else if (e.class_name == "StairsRun") {
-            const auto whole = first_ref_id(e.fields, "m_aggregate_whole");
+            const auto whole = first_ref_id(e.fields, field_names::aggregate_whole);
             const auto* d = whole ? stair_of(*whole) : nullptr;
             if (!d) continue;
             if (const auto it = found.runs.find(*e.id); it != found.runs.end())
-                if (const auto* count = it->second.settled()) push(e.fields, "m_stair_riser_count", count4(*count));
-            push(e.fields, "m_stair_riser_height", float8(d->riser_height));
-            push(e.fields, "m_stair_tread_depth", float8(d->tread_depth));
+                if (const auto* count = it->second.settled())
+                    push(e.fields, field_names::stair_riser_count, count4(*count));
+            push(e.fields, field_names::stair_riser_height, float8(d->riser_height));
+            push(e.fields, field_names::stair_tread_depth, float8(d->tread_depth));
         }
     }
 }
@@ -162,20 +165,21 @@ void native_dimensions(RevitFile& file, std::span<DecodedElement> elements, cons
             const auto it = counts->runs.find(*e.id);
             if (it == counts->runs.end()) continue;
             const auto& run = it->second;
-            push(e.fields, "m_stair_riser_count", count4(run.riser_count));
-            push(e.fields, "m_stair_riser_height", float8(run.height / static_cast<double>(run.riser_count)));
+            push(e.fields, field_names::stair_riser_count, count4(run.riser_count));
+            push(e.fields, field_names::stair_riser_height,
+                 float8(run.height / static_cast<double>(run.riser_count)));
             if (const auto s = counts->stairs.find(run.stair); s != counts->stairs.end())
-                push(e.fields, "m_stair_tread_depth", float8(s->second.tread_depth));
+                push(e.fields, field_names::stair_tread_depth, float8(s->second.tread_depth));
             // The riser count is at least 1; the sum is checked at the top.
             std::int64_t treads = 0;
             if (!__builtin_add_overflow(run.riser_count - 1, std::int64_t{!run.begin_with_riser} + !run.end_with_riser, &treads))
-                push(e.fields, "m_stair_tread_count", unsigned4(static_cast<std::uint64_t>(treads)));
+                push(e.fields, field_names::stair_tread_count, unsigned4(static_cast<std::uint64_t>(treads)));
         } else if (e.class_name == "Stair") {
             const auto it = counts->stairs.find(*e.id);
             if (it == counts->stairs.end()) continue;
-            push(e.fields, "m_stair_riser_count", count4(it->second.riser_count));
-            push(e.fields, "m_stair_riser_height", float8(it->second.riser_height));
-            push(e.fields, "m_stair_tread_depth", float8(it->second.tread_depth));
+            push(e.fields, field_names::stair_riser_count, count4(it->second.riser_count));
+            push(e.fields, field_names::stair_riser_height, float8(it->second.riser_height));
+            push(e.fields, field_names::stair_tread_depth, float8(it->second.tread_depth));
         }
     }
 }
@@ -213,7 +217,8 @@ void attach_aggregate_wholes(std::span<DecodedElement> elements, const Reference
         for (const auto r : *refs)
             if (r <= kMaxId && wholes.contains(static_cast<std::uint32_t>(r)) && (!e.id || r != *e.id))
                 candidates.insert(static_cast<std::uint32_t>(r));
-        if (candidates.size() == 1) push(e.fields, "m_aggregate_whole", element_ref(*candidates.begin()));
+        if (candidates.size() == 1)
+            push(e.fields, field_names::aggregate_whole, element_ref(*candidates.begin()));
     }
 }
 
@@ -254,7 +259,7 @@ void attach_native_stair_names(RevitFile& file, std::uint32_t release, std::span
         if (e.class_name == "StairsRun") {
             if (const auto t = parts.run_type(e)) run_types.emplace(*e.id, *t);
         } else if (e.class_name == "StairsLanding") {
-            std::optional<std::uint32_t> stair = first_ref_id(e.fields, "m_aggregate_whole");
+            std::optional<std::uint32_t> stair = first_ref_id(e.fields, field_names::aggregate_whole);
             if (!stair) {
                 const auto refs = parts.references(e);
                 if (!refs) continue;
@@ -282,7 +287,7 @@ void attach_native_stair_names(RevitFile& file, std::uint32_t release, std::span
     for (auto& e : elements) {
         if (!e.id) continue;
         const auto it = plans->find(*e.id);
-        if (it == plans->end() || has_field(e.fields, "m_family_name")) continue;
+        if (it == plans->end() || has_field(e.fields, field_names::family_name)) continue;
         const auto& plan = it->second;
         std::optional<std::string> name;
         if (const auto word = part_word(e.class_name)) {
@@ -294,11 +299,15 @@ void attach_native_stair_names(RevitFile& file, std::uint32_t release, std::span
             name = own->second;
         }
         if (plan.type_id > kMaxId) continue;
-        if (!has_field(e.fields, "m_type_id")) push(e.fields, "m_type_id", element_ref(static_cast<std::uint32_t>(plan.type_id)));
-        if (!has_field(e.fields, "m_type_name")) push(e.fields, "m_type_name", InstanceField::text_value(plan.type_name));
-        push(e.fields, "m_family_name", InstanceField::text_value(std::string(plan.family)));
-        push(e.fields, "m_family_name_source", InstanceField::text_value("system_family_by_type_kind"));
-        if (name && !has_field(e.fields, "m_element_name")) push(e.fields, "m_element_name", InstanceField::text_value(std::move(*name)));
+        if (!has_field(e.fields, field_names::type_id))
+            push(e.fields, field_names::type_id, element_ref(static_cast<std::uint32_t>(plan.type_id)));
+        if (!has_field(e.fields, field_names::type_name))
+            push(e.fields, field_names::type_name, InstanceField::text_value(plan.type_name));
+        push(e.fields, field_names::family_name, InstanceField::text_value(std::string(plan.family)));
+        push(e.fields, field_names::family_name_source,
+             InstanceField::text_value("system_family_by_type_kind"));
+        if (name && !has_field(e.fields, field_names::element_name))
+            push(e.fields, field_names::element_name, InstanceField::text_value(std::move(*name)));
     }
 }
 
@@ -314,15 +323,16 @@ void attach_railing_heights(RevitFile& file, std::uint32_t release, std::span<De
     Ids types;
     for (const auto& e : elements)
         if (e.class_name == "Railing")
-            if (const auto t = first_ref_id(e.fields, "m_type_id")) types.insert(*t);
+            if (const auto t = first_ref_id(e.fields, field_names::type_id)) types.insert(*t);
     if (types.empty()) return;
     const auto heights = native_stairs::railing_type_heights(file, types, walk);
     if (!heights) return;
     for (auto& e : elements) {
         if (e.class_name != "Railing") continue;
-        const auto t = first_ref_id(e.fields, "m_type_id");
+        const auto t = first_ref_id(e.fields, field_names::type_id);
         if (!t) continue;
-        if (const auto it = heights->find(*t); it != heights->end()) push(e.fields, "m_railing_height", float8(it->second));
+        if (const auto it = heights->find(*t); it != heights->end())
+            push(e.fields, field_names::railing_height, float8(it->second));
     }
 }
 
@@ -341,18 +351,20 @@ void attach_railing_lengths(RevitFile& file, std::uint32_t release, std::span<De
     std::set<std::uint32_t> wholes, ramps;
     for (const auto& e : elements) {
         if (is_part(e))
-            if (const auto w = first_ref_id(e.fields, "m_aggregate_whole")) wholes.insert(*w);
+            if (const auto w = first_ref_id(e.fields, field_names::aggregate_whole)) wholes.insert(*w);
         if (release == 2024 && e.class_name == "Ramp" && e.id) ramps.insert(*e.id);
     }
     for (auto& e : elements) {
         if (e.class_name != "Railing" || !e.id) continue;
         if (const auto it = records.lengths.find(*e.id); it != records.lengths.end())
-            push(e.fields, "m_railing_length", float8(it->second));
+            push(e.fields, field_names::railing_length, float8(it->second));
         const auto stair = records.stairs.find(*e.id);
         if (stair == records.stairs.end() || records.on_component.contains(*e.id) || stair->second > kMaxId) continue;
         const auto t = static_cast<std::uint32_t>(stair->second);
-        if (wholes.contains(t)) push(e.fields, "m_aggregate_whole", element_ref(t));
-        else if (ramps.contains(t) && !records.on_level.contains(*e.id)) push(e.fields, "m_aggregate_whole", element_ref(t));
+        if (wholes.contains(t))
+            push(e.fields, field_names::aggregate_whole, element_ref(t));
+        else if (ramps.contains(t) && !records.on_level.contains(*e.id))
+            push(e.fields, field_names::aggregate_whole, element_ref(t));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/type_filters.hpp"
 
 #include <algorithm>
@@ -72,14 +73,14 @@ void remove_and_note(RevitFile& file, std::string_view key, std::vector<DecodedE
 
 bool exported_as_space(const DecodedElement& e) {
     return std::ranges::any_of(e.fields, [&](const auto& f) {
-        return f.first == "m_ifc_export_as" && f.second.kind == Kind::Text &&
+        return f.first == field_names::ifc_export_as && f.second.kind == Kind::Text &&
                export_class_of(f.second.text, e.class_name) == "IFCSPACE";
     });
 }
 
 std::optional<std::uint64_t> fixture_type(const DecodedElement& e) {
     if (e.class_name != kPlumbingFixture) return std::nullopt;
-    return first_ref_id(e.fields, "m_type_id");
+    return first_ref_id(e.fields, field_names::type_id);
 }
 
 }  // namespace

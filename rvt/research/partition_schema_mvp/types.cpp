@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/types.hpp"
 
 #include <algorithm>
@@ -110,8 +111,8 @@ void attach_type_picks(Elements elements, std::vector<TypePick> picks, const Typ
         const auto it = names.find(pick.type);
         if (it == names.end() || !it->second || pick.element >= elements.size()) continue;
         auto& fields = elements[pick.element]->fields;
-        push(fields, "m_type_id", element_ref(pick.type));
-        push(fields, "m_type_name", InstanceField::text_value(*it->second));
+        push(fields, field_names::type_id, element_ref(pick.type));
+        push(fields, field_names::type_name, InstanceField::text_value(*it->second));
     }
 }
 

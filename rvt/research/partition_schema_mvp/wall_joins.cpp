@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/wall_joins.hpp"
 
 #include <algorithm>
@@ -20,7 +21,9 @@ constexpr double kMatch = 1e-4;
 constexpr std::uint64_t kIdLimit = 1ull << 32;
 constexpr std::array<std::string_view, 2> kEndNames{"start", "end"};
 
-std::string end_field(int end, std::string_view what) { return "m_wall_join_" + std::string(kEndNames[end]) + "_" + std::string(what); }
+std::string end_field(int end, std::string_view what) {
+    return field_names::wall_join_prefix + std::string(kEndNames[end]) + "_" + std::string(what);
+}
 
 double distance(Point2 a, double x, double y) { return std::hypot(a[0] - x, a[1] - y); }
 
@@ -78,17 +81,20 @@ void apply_wall_join_trim(DecodedElement& wall, const PartitionElementRecord& re
     // Trims that overlap would turn the wall inside out: it keeps no length.
     const bool overlapping = extent < 0;
     if (overlapping) extent = 0;
-    const std::string_view location = axis == 0 ? "m_locationX" : "m_locationY";
-    const std::string_view size = axis == 0 ? "m_bboxWidth" : "m_bboxDepth";
+    const std::string_view location = axis == 0 ? field_names::locationX : field_names::locationY;
+    const std::string_view size = axis == 0 ? field_names::bboxWidth : field_names::bboxDepth;
     for (auto& [name, value] : wall.fields) {
         if (name == location) value = float8(centre);
         else if (name == size) value = float8(extent);
     }
-    push(wall.fields, "m_wall_body_source", InstanceField::text_value("partition_element_record_join_trimmed"));
-    push(wall.fields, "m_wall_thickness", float8(trim.thickness));
-    push(wall.fields, "m_wall_trim_start", float8(trim.start_trim));
-    push(wall.fields, "m_wall_trim_end", float8(trim.end_trim));
-    if (overlapping) push(wall.fields, "m_wall_trim_note", InstanceField::text_value("overlapping_trims_clamped"));
+    push(wall.fields, field_names::wall_body_source,
+         InstanceField::text_value("partition_element_record_join_trimmed"));
+    push(wall.fields, field_names::wall_thickness, float8(trim.thickness));
+    push(wall.fields, field_names::wall_trim_start, float8(trim.start_trim));
+    push(wall.fields, field_names::wall_trim_end, float8(trim.end_trim));
+    if (overlapping)
+        push(wall.fields, field_names::wall_trim_note,
+             InstanceField::text_value("overlapping_trims_clamped"));
 }
 
 void apply_join_trims(std::span<const PartitionElementRecord> records, std::vector<DecodedElement>& walls) {
@@ -111,12 +117,12 @@ std::vector<WallLine> wall_lines(const std::vector<DecodedElement>& walls, const
     std::vector<WallLine> out;
     for (const auto& w : walls) {
         const auto axis = walls::wall_axis_from_fields(w.fields);
-        const auto base = first_float(w.fields, "m_locationZ");
-        const auto type = first_ref_id(w.fields, "m_type_id");
+        const auto base = first_float(w.fields, field_names::locationZ);
+        const auto type = first_ref_id(w.fields, field_names::type_id);
         const auto type_layers = type ? layers.find(*type) : layers.end();
-        const auto ex = first_float(w.fields, "m_wall_exterior_x");
-        const auto ey = first_float(w.fields, "m_wall_exterior_y");
-        const auto height = first_float(w.fields, "m_bboxHeight");
+        const auto ex = first_float(w.fields, field_names::wall_exterior_x);
+        const auto ey = first_float(w.fields, field_names::wall_exterior_y);
+        const auto height = first_float(w.fields, field_names::bboxHeight);
         if (!axis || !base || type_layers == layers.end() || !ex || !ey || !w.id || !height) continue;
         WallLine line;
         for (const auto& l : type_layers->second)
@@ -188,11 +194,11 @@ void attach_native_tee_reaches(std::vector<DecodedElement>& walls, const NativeW
     std::map<std::uint64_t, double> thickness;
     for (const auto& w : walls) {
         if (!w.id) continue;
-        if (const auto t = first_float(w.fields, "m_wall_type_thickness")) {
+        if (const auto t = first_float(w.fields, field_names::wall_type_thickness)) {
             thickness[*w.id] = *t;
         } else if (const auto* r = native_of(native, w.id)) {
             const auto& l = r->line;
-            if (const auto t2 = first_float(w.fields, "m_wall_thickness");
+            if (const auto t2 = first_float(w.fields, field_names::wall_thickness);
                 t2 && (std::abs(l[2] - l[0]) <= 1e-9 || std::abs(l[3] - l[1]) <= 1e-9))
                 thickness[*w.id] = *t2;
         }
@@ -445,7 +451,8 @@ void attach_wall_lengths(std::vector<DecodedElement>& walls, const NativeWallMap
             const native_walls::Line* line = record ? &record->line : nullptr;
             if (!line)
                 if (const auto it = locations.find(*w.id); it != locations.end()) line = &it->second;
-            if (line && positive(length_of(*line))) push(w.fields, "m_wall_length", float8(length_of(*line)));
+            if (line && positive(length_of(*line)))
+                push(w.fields, field_names::wall_length, float8(length_of(*line)));
             continue;
         }
         const auto axis = walls::wall_axis_from_fields(w.fields);
@@ -455,7 +462,7 @@ void attach_wall_lengths(std::vector<DecodedElement>& walls, const NativeWallMap
         std::array<std::optional<double>, 2> reaches{end_reach(w.fields, 0), end_reach(w.fields, 1)};
         if (*o == 1) std::swap(reaches[0], reaches[1]);
         const double length = length_of(record->line);
-        if (positive(length)) push(w.fields, "m_wall_curve_length", float8(length));
+        if (positive(length)) push(w.fields, field_names::wall_curve_length, float8(length));
         bool known = record->start_members && record->end_members;
         for (const auto& [id, end] : record->joined_walls) known = known && id >= 0 && native.contains(static_cast<std::uint64_t>(id));
         if (!known) continue;
@@ -463,8 +470,9 @@ void attach_wall_lengths(std::vector<DecodedElement>& walls, const NativeWallMap
         const auto t1 = native_walls::trimmed_end(*w.id, *record, native, joins, reaches, 1);
         if (!t0.agrees || !t1.agrees) continue;
         const double cut = t1.position - t0.position;
-        if (positive(cut)) push(w.fields, "m_wall_cutback_length", float8(cut));
-        if (positive(length) && std::abs(cut - length) <= 1e-4) push(w.fields, "m_wall_length", float8(length));
+        if (positive(cut)) push(w.fields, field_names::wall_cutback_length, float8(cut));
+        if (positive(length) && std::abs(cut - length) <= 1e-4)
+            push(w.fields, field_names::wall_length, float8(length));
     }
 }
 
@@ -479,7 +487,7 @@ std::optional<WallLayerEnds> wall_layer_ends_from_fields(const Fields& fields) {
     if (!layer[0] && !layer[1] && !edge[0] && !edge[1]) return std::nullopt;
     const InstanceField* bands_field = nullptr;
     for (const auto& [n, v] : fields)
-        if (n == "m_wall_layers") {
+        if (n == field_names::wall_layers) {
             bands_field = &v;
             break;
         }
@@ -498,8 +506,8 @@ std::optional<WallLayerEnds> wall_layer_ends_from_fields(const Fields& fields) {
         for (std::size_t k = 0; k < n; ++k)
             pairs.emplace_back(edge[e] ? std::pair{(*edge[e])[2 * k], (*edge[e])[2 * k + 1]} : std::pair{(*layer[e])[k], (*layer[e])[k]});
     }
-    const auto ex = first_float(fields, "m_wall_exterior_x");
-    const auto ey = first_float(fields, "m_wall_exterior_y");
+    const auto ex = first_float(fields, field_names::wall_exterior_x);
+    const auto ey = first_float(fields, field_names::wall_exterior_y);
     if (!ex || !ey) return std::nullopt;
     out.exterior = {*ex, *ey};
     return out;

@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/wall_profiles.hpp"
 
 #include <algorithm>
@@ -383,16 +384,19 @@ void write_profile_fields(std::vector<std::pair<std::string, InstanceField>>& fi
             if (s < slo) lo = k;
             if (s >= shi) hi = k;
         }
-        push(fields, "m_profile_extent", point_list({points[lo], points[hi]}));
+        push(fields, field_names::profile_extent, point_list({points[lo], points[hi]}));
     }
     double zmin = INFINITY, zmax = -INFINITY;
     for (const auto& p : points) {
         zmin = std::min(zmin, p[2]);
         zmax = std::max(zmax, p[2]);
     }
-    if (std::isfinite(zmin) && std::isfinite(zmax)) push(fields, "m_profile_height", InstanceField::list_of({float8(zmin), float8(zmax)}));
+    if (std::isfinite(zmin) && std::isfinite(zmax))
+        push(fields, field_names::profile_height, InstanceField::list_of({float8(zmin), float8(zmax)}));
     const auto pockets = profile_pockets(*loop);
-    for (const auto& [prefix, list] : {std::pair<const char*, const std::vector<Outline>*>{"m_profile_opening", &openings}, {"m_profile_pocket", &pockets}})
+    for (const auto& [prefix, list] :
+         {std::pair<const char*, const std::vector<Outline>*>{field_names::profile_opening, &openings},
+          {field_names::profile_pocket, &pockets}})
         for (std::size_t k = 0; k < list->size(); ++k) {
             push(fields, fmt::format("{}_{}", prefix, k), point_list((*list)[k].polygon));
             push(fields, fmt::format("{}_{}_tag", prefix, k), element_ref((*list)[k].tag));
@@ -559,7 +563,7 @@ std::optional<Point3> point_item(const InstanceField& item) {
 }  // namespace
 
 std::optional<std::array<Point3, 2>> profile_extent_from_fields(const Fields& fields) {
-    const auto* f = first_of(fields, "m_profile_extent", InstanceField::Kind::List);
+    const auto* f = first_of(fields, field_names::profile_extent, InstanceField::Kind::List);
     if (!f || f->list.size() != 2) return std::nullopt;
     const auto lo = point_item(f->list[0]);
     const auto hi = point_item(f->list[1]);

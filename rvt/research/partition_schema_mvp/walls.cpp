@@ -1,3 +1,4 @@
+#include "rvt/field_names.hpp"
 #include "rvt/research/partition_schema_mvp/walls.hpp"
 
 #include <cmath>
@@ -101,12 +102,12 @@ void place(RevitFile& file, std::uint32_t release, DecodedElement& wall, std::ui
         uy = (b[1] - a[1]) / length;
         if ((std::abs(ux) <= 1e-6 || std::abs(uy) <= 1e-6) && release < 2024) eligible = false;
         if (eligible) {
-            if (release <= 2020) push(f, "m_wall_axis_box_must_close", InstanceField::boolean(true));
-            push(f, "m_wall_axis_start_x", float8(a[0]));
-            push(f, "m_wall_axis_start_y", float8(a[1]));
-            push(f, "m_wall_axis_end_x", float8(b[0]));
-            push(f, "m_wall_axis_end_y", float8(b[1]));
-            push(f, "m_wall_type_thickness", float8(thickness));
+            if (release <= 2020) push(f, field_names::wall_axis_box_must_close, InstanceField::boolean(true));
+            push(f, field_names::wall_axis_start_x, float8(a[0]));
+            push(f, field_names::wall_axis_start_y, float8(a[1]));
+            push(f, field_names::wall_axis_end_x, float8(b[0]));
+            push(f, field_names::wall_axis_end_y, float8(b[1]));
+            push(f, field_names::wall_type_thickness, float8(thickness));
             if (taper) {
                 push(f, WALL_EXTERIOR_FACE_ANGLE_FIELD, float8(*taper));
                 attribute(file, type, "type_face_angles", id, "wall_type_face_angle");
@@ -126,7 +127,7 @@ void place(RevitFile& file, std::uint32_t release, DecodedElement& wall, std::ui
             const double values[] = {arc->centre[0], arc->centre[1], arc->radius,    arc->start_angle, arc->end_angle,
                                      arc->x_axis[0], arc->x_axis[1], arc->y_axis[0], arc->y_axis[1]};
             for (std::size_t k = 0; k < WALL_ARC_FIELDS.size(); ++k) push(f, WALL_ARC_FIELDS[k], float8(values[k]));
-            push(f, "m_wall_type_thickness", float8(thickness));
+            push(f, field_names::wall_type_thickness, float8(thickness));
             attribute(file, type, "type_layers", id, "wall_type_layers");
         }
     } else {
@@ -137,9 +138,9 @@ void place(RevitFile& file, std::uint32_t release, DecodedElement& wall, std::ui
     if (bands.list.empty()) return;
     const double ex = orientation->flipped ? uy : -uy;
     const double ey = orientation->flipped ? -ux : ux;
-    push(f, "m_wall_exterior_x", float8(ex));
-    push(f, "m_wall_exterior_y", float8(ey));
-    push(f, "m_wall_layers", std::move(bands));
+    push(f, field_names::wall_exterior_x, float8(ex));
+    push(f, field_names::wall_exterior_y, float8(ey));
+    push(f, field_names::wall_layers, std::move(bands));
     attribute(file, type, "type_layers", id, "wall_type_layers");
 }
 
@@ -180,29 +181,32 @@ void attach_native_wall_facts(std::vector<DecodedElement>& walls, std::uint32_t 
             const auto& l = native->line;
             const double length = std::hypot(l[2] - l[0], l[3] - l[1]);
             if (length > 1e-9 && std::isfinite(length)) {
-                push(f, "m_wall_native_direction_x", float8((l[2] - l[0]) / length));
-                push(f, "m_wall_native_direction_y", float8((l[3] - l[1]) / length));
-                push(f, "m_wall_native_flipped", InstanceField::boolean(*native->flipped));
+                push(f, field_names::wall_native_direction_x, float8((l[2] - l[0]) / length));
+                push(f, field_names::wall_native_direction_y, float8((l[3] - l[1]) / length));
+                push(f, field_names::wall_native_flipped, InstanceField::boolean(*native->flipped));
             }
         }
-        if (const auto* top = find_in(records.top_joined, id)) push(f, "m_wall_top_joined", InstanceField::boolean(*top));
-        if (records.uncut_walls.contains(id)) push(f, "m_wall_uncut", InstanceField::boolean(true));
+        if (const auto* top = find_in(records.top_joined, id))
+            push(f, field_names::wall_top_joined, InstanceField::boolean(*top));
+        if (records.uncut_walls.contains(id)) push(f, field_names::wall_uncut, InstanceField::boolean(true));
         if (const auto* ids = find_in(records.top_cutters, id)) push_references(f, WALL_TOP_CUTTERS_FIELD, *ids);
         if (const auto* ids = find_in(records.base_roofs, id)) push_references(f, WALL_BASE_CUTTERS_FIELD, *ids);
         if (release == 2024)
             if (const auto* ends = find_in(records.end_joins, id)) {
                 std::vector<InstanceField> curve;
                 for (const double v : ends->line) curve.push_back(float8(v));
-                push(f, "m_wall_curve", InstanceField::list_of(std::move(curve)));
-                if (ends->joined[0]) push_references(f, "m_wall_end_joins_start", *ends->joined[0]);
-                if (ends->joined[1]) push_references(f, "m_wall_end_joins_end", *ends->joined[1]);
+                push(f, field_names::wall_curve, InstanceField::list_of(std::move(curve)));
+                if (ends->joined[0]) push_references(f, field_names::wall_end_joins_start, *ends->joined[0]);
+                if (ends->joined[1]) push_references(f, field_names::wall_end_joins_end, *ends->joined[1]);
             }
         if (const auto* ids = find_in(records.cut_partners, id)) push_references(f, WALL_TOP_PAIR_ONLY_FIELD, *ids);
-        if (release >= 2024 && records.plain_step_walls.contains(id)) push(f, "m_wall_whole", InstanceField::boolean(true));
-        if (const auto* ids = find_in(records.roof_joins, id)) push_references(f, "m_wall_bounded", *ids);
-        const auto type = first_ref_id(f, "m_type_id");
+        if (release >= 2024 && records.plain_step_walls.contains(id))
+            push(f, field_names::wall_whole, InstanceField::boolean(true));
+        if (const auto* ids = find_in(records.roof_joins, id))
+            push_references(f, field_names::wall_bounded, *ids);
+        const auto type = first_ref_id(f, field_names::type_id);
         if (type && native && native->type_id && *native->type_id == *type)
-            push(f, "m_wall_type_confirmed", InstanceField::boolean(true));
+            push(f, field_names::wall_type_confirmed, InstanceField::boolean(true));
     }
 }
 
@@ -212,7 +216,7 @@ void attach_wall_layers(RevitFile& file, std::uint32_t release, std::vector<Deco
     std::set<std::uint32_t> wanted, types;
     native_walls::Ids wanted64, untyped64;
     for (const auto& w : walls) {
-        const auto type = first_ref_id(w.fields, "m_type_id");
+        const auto type = first_ref_id(w.fields, field_names::type_id);
         if (type) types.insert(*type);
         if (w.id && type) {
             wanted.insert(*w.id);
@@ -245,17 +249,17 @@ void write_wall_layers(RevitFile& file, std::uint32_t release, std::vector<Decod
     const Layers layers = with_category_material(std::move(scans.layers), category_material);
 
     for (auto& w : walls) {
-        const auto type = first_ref_id(w.fields, "m_type_id");
+        const auto type = first_ref_id(w.fields, field_names::type_id);
         if (w.id && type) place(file, release, w, *w.id, *type, scans, layers, native);
     }
     for (auto& w : walls) {
-        if (has_field(w.fields, "m_wall_layers")) continue;
-        const auto type = first_ref_id(w.fields, "m_type_id");
+        if (has_field(w.fields, field_names::wall_layers)) continue;
+        const auto type = first_ref_id(w.fields, field_names::type_id);
         const auto* list = type ? find_in(layers, *type) : nullptr;
         if (!list) continue;
         auto bands = layers::layer_bands_field(*list, scans.appearances, scans.names);
         if (bands.list.empty()) continue;
-        push(w.fields, "m_wall_layers", std::move(bands));
+        push(w.fields, field_names::wall_layers, std::move(bands));
         if (w.id) attribute(file, *type, "type_layers", *w.id, "wall_type_layers");
     }
 }
@@ -263,7 +267,8 @@ void write_wall_layers(RevitFile& file, std::uint32_t release, std::vector<Decod
 void attach_wall_load_bearing(RevitFile& file, std::uint32_t release, std::vector<DecodedElement*> elements,
                               native_walls::WallReads& reads) {
     if (release < 2024 || release > 2027) return;
-    std::erase_if(elements, [](const DecodedElement* e) { return has_field(e->fields, "m_load_bearing"); });
+    std::erase_if(elements,
+                  [](const DecodedElement* e) { return has_field(e->fields, field_names::load_bearing); });
     native_walls::Ids ids;
     for (const auto* e : elements)
         if (e->id) ids.insert(*e->id);
@@ -271,7 +276,7 @@ void attach_wall_load_bearing(RevitFile& file, std::uint32_t release, std::vecto
     for (auto* e : elements)
         if (e->id)
             if (const auto it = reads.load_bearing.find(*e->id); it != reads.load_bearing.end())
-                push(e->fields, "m_load_bearing", InstanceField::boolean(it->second));
+                push(e->fields, field_names::load_bearing, InstanceField::boolean(it->second));
 }
 
 std::map<std::uint32_t, records_2023::CurtainWallType> curtain_walls_of(RevitFile& file, native_walls::WallReads& reads,
@@ -326,16 +331,21 @@ std::optional<std::vector<std::uint32_t>> end_list(const Fields& fields, std::st
 }  // namespace
 
 std::optional<WallAxis> wall_axis_from_fields(const Fields& fields) {
-    const auto sx = first_float(fields, "m_wall_axis_start_x");
-    const auto sy = first_float(fields, "m_wall_axis_start_y");
-    const auto ex = first_float(fields, "m_wall_axis_end_x");
-    const auto ey = first_float(fields, "m_wall_axis_end_y");
-    const auto t = first_float(fields, "m_wall_type_thickness");
+    const auto sx = first_float(fields, field_names::wall_axis_start_x);
+    const auto sy = first_float(fields, field_names::wall_axis_start_y);
+    const auto ex = first_float(fields, field_names::wall_axis_end_x);
+    const auto ey = first_float(fields, field_names::wall_axis_end_y);
+    const auto t = first_float(fields, field_names::wall_type_thickness);
     if (!sx || !sy || !ex || !ey || !t) return std::nullopt;
-    WallAxis a{{*sx, *sy}, {*ex, *ey}, *t, first_float(fields, "m_wall_join_start_reach"),
-               first_float(fields, "m_wall_join_end_reach"), false};
+    WallAxis a{{*sx, *sy},
+               {*ex, *ey},
+               *t,
+               first_float(fields, field_names::wall_join_start_reach),
+               first_float(fields, field_names::wall_join_end_reach),
+               false};
     for (const auto& [n, v] : fields)
-        if (n == "m_wall_axis_box_must_close" && v.kind == K::Bool && v.flag) a.box_must_close = true;
+        if (n == field_names::wall_axis_box_must_close && v.kind == K::Bool && v.flag)
+            a.box_must_close = true;
     return a;
 }
 
@@ -346,26 +356,26 @@ std::optional<WallArc> wall_arc_from_fields(const Fields& fields) {
         if (!x) return std::nullopt;
         v[k] = *x;
     }
-    const auto t = first_float(fields, "m_wall_type_thickness");
+    const auto t = first_float(fields, field_names::wall_type_thickness);
     if (!t) return std::nullopt;
     return WallArc{{v[0], v[1]}, v[3], v[4], {v[5], v[6]}, {v[7], v[8]}, v[2], *t};
 }
 
 std::optional<WallEndJoins> wall_end_joins_from_fields(const Fields& fields) {
     for (const auto& [n, v] : fields) {
-        if (n != "m_wall_curve" || v.kind != K::List || !all_of_kind(v, K::Float)) continue;
+        if (n != field_names::wall_curve || v.kind != K::List || !all_of_kind(v, K::Float)) continue;
         if (v.list.size() != 4) return std::nullopt;
         WallEndJoins out;
         for (std::size_t k = 0; k < 4; ++k) out.curve[k] = v.list[k].number;
-        out.start = end_list(fields, "m_wall_end_joins_start");
-        out.end = end_list(fields, "m_wall_end_joins_end");
+        out.start = end_list(fields, field_names::wall_end_joins_start);
+        out.end = end_list(fields, field_names::wall_end_joins_end);
         return out;
     }
     return std::nullopt;
 }
 
 std::optional<std::vector<std::uint32_t>> wall_bounded_from_fields(const Fields& fields) {
-    const auto* f = first_of(fields, "m_wall_bounded", K::List);
+    const auto* f = first_of(fields, field_names::wall_bounded, K::List);
     if (!f) return std::nullopt;
     return references_in(*f);
 }

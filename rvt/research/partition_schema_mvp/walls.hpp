@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "rvt/elements.hpp"
+#include "rvt/field_names.hpp"
 #include "rvt/research/native_walls.hpp"
 #include "rvt/research/partition_beam_axes.hpp"
 #include "rvt/research/partition_compound_structure.hpp"
@@ -33,12 +34,13 @@ class RevitFile;
 namespace rvt::research::partition_schema_mvp::walls {
 
 inline constexpr std::array<std::string_view, 9> WALL_ARC_FIELDS{
-    "m_wall_arc_centre_x", "m_wall_arc_centre_y", "m_wall_arc_radius",   "m_wall_arc_start_angle", "m_wall_arc_end_angle",
-    "m_wall_arc_x_axis_x", "m_wall_arc_x_axis_y", "m_wall_arc_y_axis_x", "m_wall_arc_y_axis_y"};
-inline constexpr std::string_view WALL_EXTERIOR_FACE_ANGLE_FIELD = "m_wall_exterior_face_angle";
-inline constexpr std::string_view WALL_TOP_CUTTERS_FIELD = "m_wall_top_cutters";
-inline constexpr std::string_view WALL_BASE_CUTTERS_FIELD = "m_wall_base_cutters";
-inline constexpr std::string_view WALL_TOP_PAIR_ONLY_FIELD = "m_wall_top_pair_only";
+    field_names::wall_arc_centre_x,    field_names::wall_arc_centre_y,  field_names::wall_arc_radius,
+    field_names::wall_arc_start_angle, field_names::wall_arc_end_angle, field_names::wall_arc_x_axis_x,
+    field_names::wall_arc_x_axis_y,    field_names::wall_arc_y_axis_x,  field_names::wall_arc_y_axis_y};
+inline constexpr std::string_view WALL_EXTERIOR_FACE_ANGLE_FIELD = field_names::wall_exterior_face_angle;
+inline constexpr std::string_view WALL_TOP_CUTTERS_FIELD = field_names::wall_top_cutters;
+inline constexpr std::string_view WALL_BASE_CUTTERS_FIELD = field_names::wall_base_cutters;
+inline constexpr std::string_view WALL_TOP_PAIR_ONLY_FIELD = field_names::wall_top_pair_only;
 
 // Writes location, thickness, exterior and layers on the walls, after the
 // native wall facts. Never fails: a scan that fails leaves every wall as it
