@@ -13,11 +13,14 @@
 
 #include "rvt/elem_table.hpp"
 #include "rvt/reader.hpp"
+#include "rvt/research/partition_data_objects.hpp"
 #include "rvt/research/partition_element_records_2023.hpp"
 #include "rvt/research/partition_id_objects.hpp"
+#include "rvt/research/partition_level_parameters.hpp"
 #include "rvt/research/partition_level_records.hpp"
 #include "rvt/research/partition_names.hpp"
 #include "rvt/research/partition_room_boundaries.hpp"
+#include "rvt/research/partition_type_parameters.hpp"
 #include "bench/floor_ratio.hpp"
 #include "bench/rvt_corpus.hpp"
 
@@ -34,6 +37,7 @@ struct Partitions {
     rvt::research::partition_level_records::HeldPartitions held;
     std::set<std::uint32_t> declared;
     std::set<std::uint32_t> level_ids;
+    rvt::research::partition_level_parameters::LevelNames level_names;  // every Level under one name
     std::optional<rvt::partition_element_records_2023::RecordMarker> marker;
     std::int64_t bytes = 0;
 };
@@ -48,6 +52,7 @@ const Partitions& partitions(const fs::path& path) {
         out.held = rvt::research::partition_level_records::held_partitions(*out.file);
         if (const auto table = rvt::elem_table::parse_records(*out.file)) out.declared = rvt::elem_table::declared_ids(*table);
         out.level_ids = rvt::research::partition_level_records::scan_partition_level_ids(*out.file, out.release, out.declared);
+        for (const auto id : out.level_ids) out.level_names[id] = "Level";
         out.marker = rvt::partition_element_records_2023::record_marker(*out.file);
         for (const auto b : out.held.bytes) out.bytes += static_cast<std::int64_t>(b.size());
         return out;
@@ -112,6 +117,16 @@ const bool registered = [] {
     add("level_objects", [](const Partitions& p, std::size_t, Bytes b) {
         const std::span<const Bytes> one(&b, 1);
         return rvt::research::partition_level_records::level_objects_of(one, p.declared, p.level_ids).size();
+    });
+    add("level_parameters", [](const Partitions& p, std::size_t, Bytes b) {
+        const std::span<const Bytes> one(&b, 1);
+        return rvt::research::partition_level_parameters::parameters_in(one, p.level_names).size();
+    });
+    add("data_objects", [](const Partitions&, std::size_t, Bytes b) {
+        return rvt::research::partition_data_objects::data_objects(b).size();
+    });
+    add("type_value_blocks", [](const Partitions&, std::size_t, Bytes b) {
+        return rvt::research::partition_type_parameters::block_marks(b).size();
     });
     add("room_faces", [](const Partitions&, std::size_t, Bytes b) {
         // Face records are looked for in windows of 64 KiB.

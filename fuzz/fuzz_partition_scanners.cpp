@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "fuzz/partition_input.hpp"
 #include "rvt/elements.hpp"
 #include "rvt/reader.hpp"
 #include "rvt/research/element_data_header.hpp"
@@ -33,29 +34,13 @@
 #include "rvt/research/partition_stairs.hpp"
 #include "rvt/research/partition_type_materials.hpp"
 #include "rvt/research/partition_type_parameters.hpp"
-#include "rvt/tests/gzip_fixture.hpp"
-#include "support/tests/compound_file_writer.hpp"
 
 namespace {
 
-using Bytes = std::span<const std::byte>;
+using fuzz_partitions::Bytes;
+using fuzz_partitions::f64_at;
+using fuzz_partitions::ids_from;
 namespace research = rvt::research;
-
-double f64_at(Bytes b, std::size_t k) {
-    double v = 0;
-    if (b.size() >= 8 * (k + 1)) std::memcpy(&v, b.data() + 8 * k, 8);
-    return v;
-}
-
-std::set<std::uint32_t> ids_from(Bytes b) {
-    std::set<std::uint32_t> ids;
-    for (std::size_t i = 0; i + 4 <= b.size() && ids.size() < 8; i += 4) {
-        std::uint32_t v;
-        std::memcpy(&v, b.data() + i, 4);
-        ids.insert(v % 4096);
-    }
-    return ids;
-}
 
 void readers(unsigned which, Bytes b) {
     namespace pba = research::partition_beam_axes;
@@ -155,25 +140,8 @@ void readers(unsigned which, Bytes b) {
     }
 }
 
-void scans(unsigned which, Bytes ids_part, Bytes stream) {
-    const auto ids = ids_from(ids_part);
-    std::vector<std::uint32_t> declared(ids.begin(), ids.end());
-    std::vector<std::byte> table = {std::byte{0}, std::byte{0}};
-    rvt_test::put_le32(table, static_cast<std::uint32_t>(declared.size()));
-    for (const auto id : declared) {
-        rvt_test::put_le32(table, id);
-        table.resize(table.size() + 20);
-        rvt_test::put_le32(table, 0xFFFFFFFF);
-    }
-    table.resize(std::max<std::size_t>(table.size(), 100));
-    const std::vector<std::byte> part(stream.begin(), stream.end());
-    auto f = rvt::RevitFile::open_bytes_with_limits(
-        cfb_test::Writer(3).build({{"Partitions/1", rvt_test::gzip_member(part)}, {"Global/ElemTable", rvt_test::gzip_member(table)}}),
-        {1u << 26, 1u << 24, 1u << 24});
-    if (!f) return;
-    f->value_sources().emplace();
-    const std::uint32_t release = 2008 + which % 20;
-    switch (which / 20) {
+void scans(unsigned group, std::uint32_t release, const std::set<std::uint32_t>& ids, rvt::RevitFile* f) {
+    switch (group) {
         case 0: {
             namespace pba = research::partition_beam_axes;
             (void)research::partition_instance_transforms::scan_transforms_in_layout(*f, release, ids);
@@ -223,14 +191,5 @@ void scans(unsigned which, Bytes ids_part, Bytes stream) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 1) return 0;
-    const Bytes all(reinterpret_cast<const std::byte*>(data), size);
-    const unsigned selector = std::to_integer<unsigned>(all[0]);
-    const Bytes rest = all.subspan(1);
-    if (selector < 8) {
-        readers(selector, rest);
-    } else if (rest.size() >= 16) {
-        scans((selector - 8) % 80, rest.first(16), rest.subspan(16));
-    }
-    return 0;
+    return fuzz_partitions::dispatch(data, size, readers, scans);
 }
