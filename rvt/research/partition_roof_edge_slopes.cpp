@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "rvt/reader.hpp"
+#include "rvt/research/element_data_header.hpp"
 #include "rvt/research/partition_element_records.hpp"
 #include "rvt/research/partition_room_parameters.hpp"
 #include "rvt/value_source.hpp"
@@ -26,6 +27,14 @@ std::array<std::byte, 10> record_header(std::uint32_t release) {
             std::byte{1},    std::byte{0},    std::byte{0},    std::byte{0}};
 }
 
+// The flag bytes of a line that defines a slope and of one that does not;
+// none for any other pattern.
+std::optional<bool> defines_slope(std::span<const std::byte> f) {
+    if (f[0] == std::byte{1} && f[1] == std::byte{1} && f[2] == std::byte{1} && f[3] == std::byte{0}) return true;
+    if (f[0] == std::byte{0} && f[1] == std::byte{0} && f[2] == std::byte{1} && f[3] == std::byte{0}) return false;
+    return std::nullopt;
+}
+
 // The block whose marker starts at m, when its checks pass.
 std::optional<EdgeSlope> block_at(std::span<const std::byte> w, std::uint64_t m, std::uint32_t release) {
     if (m < 24 || m + 52 > w.size()) return std::nullopt;
@@ -35,10 +44,9 @@ std::optional<EdgeSlope> block_at(std::span<const std::byte> w, std::uint64_t m,
         if (w[k] != std::byte{0}) return std::nullopt;
     const auto count = support::read_le_at<std::int64_t>(w, m + 32);
     if (!count || *count < -64 || *count > -1 || support::read_le_at<std::uint32_t>(w, m + 44) != 7u) return std::nullopt;
-    const auto f = w.subspan(m + 48, 4);
-    const bool defines = f[0] == std::byte{1} && f[1] == std::byte{1} && f[2] == std::byte{1} && f[3] == std::byte{0};
-    const bool flat = f[0] == std::byte{0} && f[1] == std::byte{0} && f[2] == std::byte{1} && f[3] == std::byte{0};
-    if (!defines && !flat) return std::nullopt;
+    const auto flags = defines_slope(w.subspan(m + 48, 4));
+    if (!flags) return std::nullopt;
+    const bool defines = *flags, flat = !*flags;
     if (release == 2024 && flat) return EdgeSlope{*angle, 0.0, false};
     if (m + 67 > w.size()) return std::nullopt;
     const auto value = *support::read_le_at<double>(w, m + 59);
@@ -50,7 +58,48 @@ std::optional<EdgeSlope> block_at(std::span<const std::byte> w, std::uint64_t m,
     return EdgeSlope{*angle, 0.0, true};
 }
 
+// The older block whose u32 7 stands at p.
+std::optional<EdgeSlope> block_32_at(std::span<const std::byte> w, std::uint64_t p) {
+    if (p < 28 || p + 28 > w.size()) return std::nullopt;
+    const auto angle = support::read_le_at<double>(w, p - 28);
+    if (!angle || !bounded(*angle) || !(*angle > 0 && *angle < std::numbers::pi / 2)) return std::nullopt;
+    for (std::uint64_t k = p - 20; k < p - 4; ++k)
+        if (w[k] != std::byte{0}) return std::nullopt;
+    // A u32 that some releases set to 1.
+    if (const auto word = support::read_le_at<std::uint32_t>(w, p - 4); word != 0u && word != 1u) return std::nullopt;
+    for (std::uint64_t k = p + 4; k < p + 20; ++k)
+        if (w[k] != std::byte{0xFF}) return std::nullopt;
+    const auto count = support::read_le_at<std::int32_t>(w, p + 20);
+    if (!count || *count < -64 || *count > -1) return std::nullopt;
+    const auto defines = defines_slope(w.subspan(p + 24, 4));
+    if (!defines) return std::nullopt;
+    return EdgeSlope{*angle, 0.0, *defines};
+}
+
 }  // namespace
+
+std::optional<EdgeSlope> edge_slope_32_in(std::span<const std::byte> window) {
+    static constexpr std::array<std::byte, 8> needle{std::byte{7},    std::byte{0},    std::byte{0},    std::byte{0},
+                                                     std::byte{0xFF}, std::byte{0xFF}, std::byte{0xFF}, std::byte{0xFF}};
+    for (std::uint64_t from = 0;;) {
+        const auto p = partition_element_records::find_subslice_from(window, needle, from);
+        if (!p) return std::nullopt;
+        if (auto slope = block_32_at(window, *p)) return slope;
+        from = *p + 1;
+    }
+}
+
+std::map<std::uint32_t, EdgeSlope> scan_edge_slopes_32(RevitFile& file, std::uint32_t release,
+                                                       const std::set<std::uint32_t>& lines) {
+    namespace edh = element_data_header;
+    if (release < 2008 || release > 2023 || lines.empty()) return {};
+    const auto header = edh::element_data_header(release);
+    if (!header) return {};
+    constexpr edh::WindowRule kRule{.start = 18, .cap = kWindow, .min_length = 0};
+    return edh::scan_and_settle<EdgeSlope>(file, *header, lines, kRule, edh::Copies::Agreeing, "edge_slope",
+                                           edge_slope_32_in)
+        .values;
+}
 
 std::optional<EdgeSlope> edge_slope_in(std::span<const std::byte> stream, std::uint64_t start, std::uint64_t end,
                                        std::uint32_t release) {

@@ -1,5 +1,6 @@
 #pragma once
-// The slope records of footprint-roof sketch lines (releases 2024 and 2025):
+// The slope records of footprint-roof sketch lines (releases 2024 and 2025,
+// and the older block of 2008 to 2023):
 // whether a line defines a slope, the angle its roof plane rises at and, in
 // 2025, its plate offset, found by byte pattern after each line's record
 // header; copies that disagree leave the line out.
@@ -30,5 +31,15 @@ std::optional<EdgeSlope> edge_slope_in(std::span<const std::byte> stream, std::u
 // One slope per wanted line whose copies agree. Never fails: a stream that
 // cannot be read is passed over.
 std::map<std::uint32_t, EdgeSlope> scan_edge_slopes(RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>& lines);
+
+// The 2008 to 2023 layouts keep the same facts in another block inside each
+// sketch line's element data: the angle, 16 zero bytes, a u32 of 0 or 1, the
+// u32 7, sixteen FF bytes, a small negative i32 and the four flag bytes. The first block of
+// the window that passes every check, or none.
+std::optional<EdgeSlope> edge_slope_32_in(std::span<const std::byte> window);
+// One slope per wanted line whose copies agree ("edge_slope"); nothing
+// outside 2008 to 2023.
+std::map<std::uint32_t, EdgeSlope> scan_edge_slopes_32(RevitFile& file, std::uint32_t release,
+                                                       const std::set<std::uint32_t>& lines);
 
 }  // namespace rvt::research::partition_roof_slopes

@@ -207,7 +207,8 @@ void recover_2008_to_2023(RevitFile& file, std::uint32_t release, const Recovery
     records_2023::NativeTypes native_types;
     if (steps.native_types)
         native_types = [&](const std::set<std::uint32_t>& ids) { return steps.native_types(file, ids); };
-    const auto references = records_2023::recover_2023_records(file, release, mvp, &native_types);
+    ReferenceMap sketch_lines;
+    const auto references = records_2023::recover_2023_records(file, release, mvp, &native_types, &sketch_lines);
     if (release == 2023 && steps.curtain_wall_types_2023) {
         std::set<std::uint64_t> wall_ids;
         for (const auto& w : mvp[Mvp::Walls])
@@ -216,6 +217,7 @@ void recover_2008_to_2023(RevitFile& file, std::uint32_t release, const Recovery
                                               mvp[Mvp::Instances], references);
     }
     StepContext context{file, release, wall_reads, &references};
+    context.sketch_lines = &sketch_lines;
     auto& walls = mvp[Mvp::Walls];
     auto& columns = mvp[Mvp::Columns];
     auto& doors = mvp[Mvp::Doors];
@@ -263,6 +265,8 @@ void recover_2008_to_2023(RevitFile& file, std::uint32_t release, const Recovery
     steps.run("attach_system_family_names", context, {&walls, &floors, &instances});
     steps.run("attach_wall_layers", context, {&walls});
     steps.run("attach_wall_profile_openings", context, {&walls});
+    // Before the layers: a roof whose sketch defines slopes takes no layer bands.
+    steps.run("attach_footprint_sketches_32", context, {&floors, &instances});
     steps.run("attach_slab_layers", context, {&floors, &instances});
 
     if (steps.type_material_names_32) {

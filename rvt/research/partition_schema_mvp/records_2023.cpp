@@ -354,11 +354,21 @@ ReferenceMap build_2023_records(std::vector<PartitionElementRecord> scanned, con
 }
 
 ReferenceMap recover_2023_records(RevitFile& file, std::uint32_t release, PartitionSchemaMvp& mvp,
-                                  const NativeTypes* native_types) {
+                                  const NativeTypes* native_types, ReferenceMap* sketch_lines) {
     RecordStages stages;
     stages.release = release;
     stages.keep_left_out = file.record_stage_switch();
     auto scanned = partition_element_records_2023::scan_records_into(file, release, &stages);
+    if (sketch_lines) {
+        constexpr std::int64_t kSketchLines = -2000045;
+        std::map<std::uint32_t, const PartitionElementRecord*> chosen;
+        for (const auto& r : scanned) {
+            if (r.category != kSketchLines) continue;
+            const auto [it, fresh] = chosen.try_emplace(r.element_id, &r);
+            if (!fresh && replaces(r, *it->second)) it->second = &r;
+        }
+        for (const auto& [id, r] : chosen) sketch_lines->insert_or_assign(id, r->references);
+    }
 
     std::optional<RecordNames> names;
     if (const auto table = elem_table::parse_records(file))

@@ -28,6 +28,7 @@
 #include "rvt/research/partition_schema_mvp/walls.hpp"
 #include "rvt/research/system_families.hpp"
 #include "rvt/research/partition_schema_mvp/roof_extrusion.hpp"
+#include "rvt/research/partition_schema_mvp/sketches_32.hpp"
 #include "rvt/research/partition_schema_mvp/roof_steps.hpp"
 #include "rvt/research/partition_schema_mvp/rooms.hpp"
 #include "rvt/research/partition_schema_mvp/slab_profiles.hpp"
@@ -274,6 +275,10 @@ const RecoverySteps& standard_steps() {
         };
         s.attach["attach_roof_profiles"] = [](StepContext& c, Lists lists) {
             for (auto* list : lists) roofs::attach_roof_profiles(c.file, c.release, *list);
+        };
+        s.attach["attach_footprint_sketches_32"] = [](StepContext& c, Lists lists) {
+            if (c.sketch_lines && c.references)
+                sketches_32::attach_footprint_sketches_32(c.file, c.release, *c.sketch_lines, *c.references, lists);
         };
         s.attach["attach_roof_slopes"] = [](StepContext& c, Lists lists) {
             for (auto* list : lists) roofs::attach_roof_slopes(c.file, c.release, *list);

@@ -54,6 +54,8 @@ struct StepContext {
     // The first reference lists of the 2008 to 2023 records (none on the
     // path of later releases).
     const ReferenceMap* references = nullptr;
+    // The first reference lists of their sketch-line records (the same path).
+    const ReferenceMap* sketch_lines = nullptr;
     // The ids of all walls and of the walls that are not curtain walls, for
     // the cut-loop sizes of openings.
     const std::set<std::uint32_t>* wall_ids = nullptr;

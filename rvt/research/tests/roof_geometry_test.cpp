@@ -72,6 +72,42 @@ TEST(RoofEdgeSlopes, SlopeRecordsAndTheirCopies) {
     }
 }
 
+// The older slope block inside a sketch line's data, after some other bytes.
+Builder slope_block_32(double angle, std::uint32_t word, std::int32_t count, std::array<std::uint8_t, 4> flags) {
+    Builder b;
+    b.fill(12, 0xAB).put(angle).fill(16, 0).put(word).put<std::uint32_t>(7).fill(16, 0xFF).put(count);
+    for (const auto f : flags) b.put(f);
+    return b.fill(8, 0);
+}
+
+TEST(RoofEdgeSlopes, OlderSlopeBlocks) {
+    const double a = 0.5;
+    const std::array<std::uint8_t, 4> defines{1, 1, 1, 0}, flat{0, 0, 1, 0}, other{1, 0, 1, 0};
+    struct Case {
+        const char* what;
+        Builder window;
+        std::optional<rs::EdgeSlope> slope;
+    } cases[] = {
+        {"a line that defines a slope", slope_block_32(a, 0, -6, defines), rs::EdgeSlope{a, 0, true}},
+        {"a line that does not", slope_block_32(a, 1, -9, flat), rs::EdgeSlope{a, 0, false}},
+        {"other flag bytes", slope_block_32(a, 0, -6, other), std::nullopt},
+        {"a word that is neither 0 nor 1", slope_block_32(a, 2, -6, defines), std::nullopt},
+        {"a count that is not negative", slope_block_32(a, 0, 0, defines), std::nullopt},
+        {"an angle of pi/2", slope_block_32(std::numbers::pi / 2, 0, -6, defines), std::nullopt},
+        {"a negative angle", slope_block_32(-a, 0, -6, defines), std::nullopt},
+        {"a block cut short", [&] {
+             auto b = slope_block_32(a, 0, -6, defines);
+             b.b.resize(b.b.size() - 10);
+             return b;
+         }(), std::nullopt},
+        {"a failing block before a good one", [&] {
+             auto b = slope_block_32(a, 0, 0, defines);
+             return b.bytes(slope_block_32(0.25, 0, -6, flat).b);
+         }(), rs::EdgeSlope{0.25, 0, false}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rs::edge_slope_32_in(c.window.b), c.slope) << c.what;
+}
+
 TEST(RoofSlopeFields, RafterCutAndLineSources) {
     using rvt::InstanceField;
     const std::vector<std::pair<std::string, InstanceField>> fields = {

@@ -1,0 +1,81 @@
+// The footprint roofs of the real files as exported: each is drawn from its
+// slope edges, and its body fills the height and the plan of its record box.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "rvt/ifc/export_pipeline.hpp"
+#include "rvt/ifc/step_writer/type_objects.hpp"
+#include "rvt/research/partition_schema_mvp.hpp"
+#include "rvt/research/partition_schema_mvp/fields.hpp"
+
+namespace {
+
+using namespace rvt::ifc;
+using entities::Element;
+namespace psm = rvt::research::partition_schema_mvp;
+
+}  // namespace
+
+TEST(RoofBodiesCorpus, FootprintRoofsFillTheirRecordBoxes) {
+    const std::string dir = SKELVANE_CORPUS_DIR;
+    if (dir.empty() || !std::filesystem::exists(dir + "/rvt")) GTEST_SKIP() << "no corpus";
+    // Roofs whose plan does not fill their box, and why: 3826 of openings-2022
+    // is joined to the roof below it, which lengthens its box beyond its
+    // sketch along the ridge.
+    const std::map<std::uint32_t, char> plan_not_filled{{3826, 'y'}};
+    std::size_t roofs = 0;
+    for (const char* name : {"little-house-2019.rvt", "openings-2022.rvt"}) {
+        SCOPED_TRACE(name);
+        auto file = rvt::RevitFile::open_with_limits(std::filesystem::path(dir) / "rvt" / name, rvt::OpenLimits{});
+        ASSERT_TRUE(file);
+        const auto release = file->layout_release();
+        ASSERT_TRUE(release);
+        auto recovered = rvt::research::recover_partition_schema_mvp(*file, *release, {});
+        ASSERT_TRUE(recovered);
+        std::map<std::uint32_t, const rvt::DecodedElement*> by_id;
+        for (const auto& list : recovered->lists)
+            for (const auto& e : list)
+                if (e.id && e.class_name == "Roof") by_id[*e.id] = &e;
+
+        auto run = run_export_with_limits(*file, ExportOptions{}, ExportLimits{});
+        ASSERT_TRUE(run) << run.error().text();
+        for (const auto& entity : run->model.entities) {
+            const auto* e = entity.as<Element>();
+            if (!e || e->class_name != "IFCROOF") continue;
+            const auto id = step_writer::element_id_of(e->tag);
+            ASSERT_TRUE(id);
+            SCOPED_TRACE(*id);
+            ++roofs;
+            ASSERT_TRUE(by_id.contains(*id));
+            const auto& fields = by_id.at(*id)->fields;
+            ASSERT_TRUE(e->location && e->solid);
+            const auto* mesh = std::get_if<entities::SolidShape::FacetedBrep>(&e->solid->shape);
+            ASSERT_NE(mesh, nullptr) << "a footprint roof is drawn from its planes";
+            double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+            for (const auto& v : mesh->vertices) {
+                const double p[3] = {v.x + e->location->x, v.y + e->location->y, v.z + e->location->z};
+                for (int k = 0; k < 3; ++k) {
+                    lo[k] = std::min(lo[k], p[k]);
+                    hi[k] = std::max(hi[k], p[k]);
+                }
+            }
+            const double x = *psm::first_float(fields, "m_locationX"), y = *psm::first_float(fields, "m_locationY"),
+                         z = *psm::first_float(fields, "m_locationZ"), w = *psm::first_float(fields, "m_bboxWidth"),
+                         d = *psm::first_float(fields, "m_bboxDepth"), h = *psm::first_float(fields, "m_bboxHeight");
+            EXPECT_NEAR(lo[2], z, 1e-4);
+            EXPECT_NEAR(hi[2], z + h, 1e-4);
+            EXPECT_NEAR(lo[0], x - w / 2, 1e-4);
+            EXPECT_NEAR(hi[0], x + w / 2, 1e-4);
+            if (!plan_not_filled.contains(*id)) {
+                EXPECT_NEAR(lo[1], y - d / 2, 1e-4);
+                EXPECT_NEAR(hi[1], y + d / 2, 1e-4);
+            }
+        }
+    }
+    EXPECT_EQ(roofs, 4u);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The sketches of floors, roofs and ceilings in the 2008 to 2023 layouts.
+// Their sketch-line records name no owner and the sketches keep no curve
+// lists that the later readers know, but a line and the element drawn from
+// it both reference the sketch: that id gives each line its element. The
+// exact lines of the line data close into the element's plan outline, and
+// the slope block of each roof line says which lines the roof planes rise
+// from, so that footprint roofs of these releases get the same plan profile
+// and slope-edge fields as the later ones.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "rvt/elements.hpp"
+#include "rvt/research/element_record_plan_profiles.hpp"
+#include "rvt/research/partition_beam_axes.hpp"
+#include "rvt/research/partition_roof_edge_slopes.hpp"
+
+namespace rvt {
+class RevitFile;
+}
+
+namespace rvt::research::partition_schema_mvp::sketches_32 {
+
+using ReferenceMap = std::map<std::uint32_t, std::vector<std::uint64_t>>;
+using element_record_plan_profiles::PlanProfile;
+using partition_beam_axes::BoundedLine;
+using partition_roof_slopes::EdgeSlope;
+
+// Sketch line id -> the element that owns it. An id that a line and an
+// element both reference is the line's sketch when it is neither a sketch
+// line nor one of the elements and exactly one element references it; the
+// line belongs to that element when all its sketch ids agree on it.
+std::map<std::uint32_t, std::uint32_t> sketch_line_owners(const ReferenceMap& lines, const ReferenceMap& elements);
+
+// The plan outline of one sketch: every line level (its direction has no
+// rise and both ends lie within 1e-6 of the first line's height) and the
+// lines closing into rings; none otherwise.
+std::optional<PlanProfile> sketch_outline(const std::vector<std::pair<std::uint32_t, BoundedLine>>& lines);
+
+// The slope edges of a roof sketch: the lines that define a slope, in id
+// order, when every line of the sketch has a slope block; none when a line
+// has none (an arrow or an unread line) or no line defines a slope.
+struct SlopeLine {
+    std::uint32_t id = 0;
+    BoundedLine line;
+    double angle = 0;
+};
+std::optional<std::vector<SlopeLine>> roof_slope_lines(const std::vector<std::pair<std::uint32_t, BoundedLine>>& lines,
+                                                       const std::map<std::uint32_t, EdgeSlope>& slopes);
+
+// The recovery step: floors, roofs and ceilings of the lists whose sketch
+// closes get their plan-profile fields; footprint roofs whose lines define
+// slopes also get their slope edges and their type's thickness. Releases
+// outside 2008 to 2023 are left alone; every failure leaves the element as
+// it was.
+void attach_footprint_sketches_32(RevitFile& file, std::uint32_t release, const ReferenceMap& sketch_lines,
+                                  const ReferenceMap& references, std::span<std::vector<DecodedElement>* const> lists);
+
+}  // namespace rvt::research::partition_schema_mvp::sketches_32

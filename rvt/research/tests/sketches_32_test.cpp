@@ -1,0 +1,155 @@
+// The sketches of floors, roofs and ceilings in the 2008 to 2023 layouts:
+// which element each sketch line belongs to, the outline of its lines and
+// the slope edges of a roof.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <string>
+
+#include "rvt/reader.hpp"
+#include "rvt/research/partition_schema_mvp.hpp"
+#include "rvt/research/partition_schema_mvp/fields.hpp"
+#include "rvt/research/partition_schema_mvp/roofs.hpp"
+#include "rvt/research/partition_schema_mvp/sketches_32.hpp"
+
+namespace {
+
+namespace sk = rvt::research::partition_schema_mvp::sketches_32;
+namespace mvp = rvt::research::partition_schema_mvp;
+using sk::BoundedLine;
+
+// A level line from (x0, y0) to (x1, y1) at height z.
+BoundedLine line(double x0, double y0, double x1, double y1, double z = 3.0) {
+    const double length = std::hypot(x1 - x0, y1 - y0);
+    return BoundedLine{0.0, length, {x0, y0, z}, {(x1 - x0) / length, (y1 - y0) / length, 0.0}};
+}
+
+std::vector<std::pair<std::uint32_t, BoundedLine>> square(double side, double z = 3.0) {
+    return {{11, line(0, 0, side, 0, z)}, {12, line(side, 0, side, side, z)}, {13, line(side, side, 0, side, z)},
+            {14, line(0, side, 0, 0, z)}};
+}
+
+}  // namespace
+
+TEST(Sketches32, LinesBelongToTheElementThatSharesTheirSketch) {
+    // Elements 10 and 20 with their sketches 1 and 2; both reference type 7
+    // and level 8, which therefore tell no line's owner.
+    const sk::ReferenceMap elements{{10, {7, 8, 1, 10, 11}}, {20, {7, 8, 2, 20}}};
+    const sk::ReferenceMap lines{
+        {11, {1, 11, 12}},     // sketch 1, and a neighbouring line
+        {12, {1, 8, 11, 12}},  // sketch 1, and the level both elements name
+        {21, {2, 21}},         // sketch 2
+        {30, {1, 2, 30}},      // two sketches that disagree
+        {31, {10, 31}},        // only an element itself
+        {32, {8, 32}},         // only the shared level
+    };
+    const std::map<std::uint32_t, std::uint32_t> expected{{11, 10}, {12, 10}, {21, 20}};
+    EXPECT_EQ(sk::sketch_line_owners(lines, elements), expected);
+}
+
+TEST(Sketches32, OutlinesOfLevelLines) {
+    const auto closed = sk::sketch_outline(square(4));
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->outer.size(), 4u);
+    EXPECT_TRUE(closed->inner.empty());
+    EXPECT_NEAR(std::abs(rvt::research::element_record_plan_profiles::signed_area(closed->outer)), 16.0, 1e-9);
+    EXPECT_EQ(closed->segments, (std::vector<std::uint32_t>{11, 12, 13, 14}));
+
+    // A square hole inside the square: one outline with one hole.
+    auto holed = square(10);
+    for (auto [id, l] : std::vector<std::pair<std::uint32_t, BoundedLine>>{
+             {21, line(2, 2, 4, 2)}, {22, line(4, 2, 4, 4)}, {23, line(4, 4, 2, 4)}, {24, line(2, 4, 2, 2)}})
+        holed.emplace_back(id, l);
+    const auto with_hole = sk::sketch_outline(holed);
+    ASSERT_TRUE(with_hole);
+    EXPECT_EQ(with_hole->inner.size(), 1u);
+
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::uint32_t, BoundedLine>> lines;
+    } refused[] = {
+        {"no lines", {}},
+        {"an open chain", [] {
+             auto s = square(4);
+             s.pop_back();
+             return s;
+         }()},
+        {"a line at another height", [] {
+             auto s = square(4);
+             s[2].second = line(4, 4, 0, 4, 3.5);
+             return s;
+         }()},
+        {"a rising line", [] {
+             auto s = square(4);
+             s[1].second.direction = {0.0, std::sqrt(0.5), std::sqrt(0.5)};
+             return s;
+         }()},
+    };
+    for (const auto& c : refused) EXPECT_FALSE(sk::sketch_outline(c.lines)) << c.what;
+}
+
+TEST(Sketches32, RoofSlopeLines) {
+    using Slope = sk::EdgeSlope;
+    const auto lines = square(4);
+    const std::map<std::uint32_t, Slope> gable{
+        {11, {0.5, 0, true}}, {12, {0.1, 0, false}}, {13, {0.5, 0, true}}, {14, {0.1, 0, false}}};
+    const auto edges = sk::roof_slope_lines(lines, gable);
+    ASSERT_TRUE(edges);
+    ASSERT_EQ(edges->size(), 2u);
+    EXPECT_EQ((*edges)[0].id, 11u);
+    EXPECT_EQ((*edges)[1].id, 13u);
+    EXPECT_EQ((*edges)[1].angle, 0.5);
+
+    auto missing = gable;
+    missing.erase(14);  // an arrow or a line whose block was not read
+    EXPECT_FALSE(sk::roof_slope_lines(lines, missing));
+    std::map<std::uint32_t, Slope> flat;
+    for (const auto& [id, l] : lines) flat[id] = {0.1, 0, false};
+    EXPECT_FALSE(sk::roof_slope_lines(lines, flat));
+}
+
+// The footprint roofs of the real files of these layouts get their outline,
+// slope edges and type thickness: a hip roof of four 30 degree edges in
+// little-house-2019, a shed and two gables in openings-2022.
+TEST(Sketches32, CorpusRoofsGetTheirSlopes) {
+    const std::string dir = SKELVANE_CORPUS_DIR;
+    if (dir.empty() || !std::filesystem::exists(dir + "/rvt")) GTEST_SKIP() << "no corpus";
+    const double thirty = std::numbers::pi / 6;
+    struct Case {
+        const char* file;
+        std::uint32_t roof;
+        std::size_t edges;
+        double thickness;
+    } cases[] = {
+        {"little-house-2019.rvt", 128791, 4, 0.984251968503937},
+        {"openings-2022.rvt", 3421, 1, 0.5},
+        {"openings-2022.rvt", 3826, 2, 0.5},
+        {"openings-2022.rvt", 11780, 2, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.roof));
+        auto file = rvt::RevitFile::open_with_limits(std::filesystem::path(dir) / "rvt" / c.file, rvt::OpenLimits{});
+        ASSERT_TRUE(file);
+        const auto release = file->layout_release();
+        ASSERT_TRUE(release);
+        auto recovered = rvt::research::recover_partition_schema_mvp(*file, *release, {});
+        ASSERT_TRUE(recovered);
+        const rvt::DecodedElement* roof = nullptr;
+        for (const auto& list : recovered->lists)
+            for (const auto& e : list)
+                if (e.id == c.roof) roof = &e;
+        ASSERT_NE(roof, nullptr);
+        EXPECT_TRUE(rvt::research::element_record_plan_profiles::plan_profile_from_fields(roof->fields));
+        const auto slopes = mvp::roofs::roof_slopes_from_fields(roof->fields);
+        ASSERT_EQ(slopes.size(), c.edges);
+        for (const auto& s : slopes) {
+            EXPECT_NEAR(s.angle, thirty, 1e-9);
+            EXPECT_NEAR(s.thickness, c.thickness, 1e-9);
+        }
+        // A sloped roof takes no layer bands of its own.
+        EXPECT_FALSE(mvp::has_field(roof->fields, "m_slab_layers"));
+    }
+}
