@@ -16,6 +16,7 @@
 #include "rvt/research/partition_schema_mvp/levels.hpp"
 #include "rvt/research/partition_schema_mvp/records.hpp"
 #include "rvt/research/partition_schema_mvp/records_2023.hpp"
+#include "rvt/research/partition_schema_mvp/sketches_32.hpp"
 #include "rvt/research/partition_schema_mvp/sections.hpp"
 #include "rvt/research/partition_schema_mvp/steps.hpp"
 #include "rvt/research/partition_type_records.hpp"
@@ -267,6 +268,10 @@ void recover_2008_to_2023(RevitFile& file, std::uint32_t release, const Recovery
     steps.run("attach_wall_profile_openings", context, {&walls});
     // Before the layers: a roof whose sketch defines slopes takes no layer bands.
     steps.run("attach_footprint_sketches_32", context, {&floors, &instances});
+    {
+        const std::array<ElementList*, 2> roof_lists{&floors, &instances};
+        sketches_32::attach_roof_top_joins_32(references, walls, roof_lists);
+    }
     steps.run("attach_slab_layers", context, {&floors, &instances});
 
     if (steps.type_material_names_32) {

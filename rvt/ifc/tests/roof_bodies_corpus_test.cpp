@@ -1,5 +1,6 @@
 // The footprint roofs of the real files as exported: each is drawn from its
-// slope edges, and its body fills the height and the plan of its record box.
+// slope edges, and its body fills the height and the plan of its record box;
+// a wall joined at its top to a sloped roof follows the roof's underside.
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ TEST(RoofBodiesCorpus, FootprintRoofsFillTheirRecordBoxes) {
     // is joined to the roof below it, which lengthens its box beyond its
     // sketch along the ridge.
     const std::map<std::uint32_t, char> plan_not_filled{{3826, 'y'}};
-    std::size_t roofs = 0;
+    std::size_t roofs = 0, cut_walls = 0;
     for (const char* name : {"little-house-2019.rvt", "openings-2022.rvt"}) {
         SCOPED_TRACE(name);
         auto file = rvt::RevitFile::open_with_limits(std::filesystem::path(dir) / "rvt" / name, rvt::OpenLimits{});
@@ -46,6 +47,12 @@ TEST(RoofBodiesCorpus, FootprintRoofsFillTheirRecordBoxes) {
         ASSERT_TRUE(run) << run.error().text();
         for (const auto& entity : run->model.entities) {
             const auto* e = entity.as<Element>();
+            // The gable wall under roof 3826, joined at its top, follows the
+            // roof's underside up to the ridge.
+            if (e && e->class_name == "IFCWALL" && e->tag == "4093") {
+                ASSERT_TRUE(e->solid.has_value());
+                ++cut_walls;
+            }
             if (!e || e->class_name != "IFCROOF") continue;
             const auto id = step_writer::element_id_of(e->tag);
             ASSERT_TRUE(id);
@@ -78,4 +85,5 @@ TEST(RoofBodiesCorpus, FootprintRoofsFillTheirRecordBoxes) {
         }
     }
     EXPECT_EQ(roofs, 4u);
+    EXPECT_EQ(cut_walls, 1u);
 }

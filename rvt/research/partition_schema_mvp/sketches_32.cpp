@@ -159,4 +159,31 @@ void attach_footprint_sketches_32(RevitFile& file, std::uint32_t release, const 
         }
 }
 
+void attach_roof_top_joins_32(const ReferenceMap& references, std::vector<DecodedElement>& walls,
+                              std::span<std::vector<DecodedElement>* const> roof_lists) {
+    std::map<std::uint32_t, DecodedElement*> sloped;
+    for (auto* list : roof_lists)
+        for (auto& e : *list)
+            if (e.class_name == "Roof" && e.id && !roofs::roof_slopes_from_fields(e.fields).empty()) sloped.emplace(*e.id, &e);
+    if (sloped.empty()) return;
+    std::set<std::uint32_t> cutting;
+    for (auto& wall : walls) {
+        const auto* joined = first_of(wall.fields, field_names::wall_top_joined, K::Bool);
+        if (!wall.id || !joined || !joined->flag || has_field(wall.fields, field_names::wall_top_cutters)) continue;
+        const auto refs = references.find(*wall.id);
+        if (refs == references.end()) continue;
+        std::vector<InstanceField> cutters;
+        std::set<std::uint32_t> seen;
+        for (const auto r : refs->second)
+            if (small(r) && sloped.contains(static_cast<std::uint32_t>(r)) && seen.insert(static_cast<std::uint32_t>(r)).second)
+                cutters.push_back(element_ref(static_cast<std::uint32_t>(r)));
+        if (cutters.empty()) continue;
+        cutting.insert(seen.begin(), seen.end());
+        push(wall.fields, field_names::wall_top_cutters, InstanceField::list_of(std::move(cutters)));
+    }
+    for (const auto id : cutting)
+        if (!has_field(sloped.at(id)->fields, field_names::roof_cuts_wall_tops))
+            push(sloped.at(id)->fields, field_names::roof_cuts_wall_tops, InstanceField::boolean(true));
+}
+
 }  // namespace rvt::research::partition_schema_mvp::sketches_32

@@ -61,4 +61,12 @@ std::optional<std::vector<SlopeLine>> roof_slope_lines(const std::vector<std::pa
 void attach_footprint_sketches_32(RevitFile& file, std::uint32_t release, const ReferenceMap& sketch_lines,
                                   const ReferenceMap& references, std::span<std::vector<DecodedElement>* const> lists);
 
+// Walls of these layouts whose top is joined but that name no top cutter:
+// the roofs drawn from slope edges among the ids their record references
+// become their top cutters, and those roofs cut the wall tops along their
+// underside (m_roof_cuts_wall_tops). A wall that already names cutters is
+// left alone.
+void attach_roof_top_joins_32(const ReferenceMap& references, std::vector<DecodedElement>& walls,
+                              std::span<std::vector<DecodedElement>* const> roof_lists);
+
 }  // namespace rvt::research::partition_schema_mvp::sketches_32

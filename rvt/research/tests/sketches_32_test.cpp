@@ -14,6 +14,7 @@
 #include "rvt/research/partition_schema_mvp/fields.hpp"
 #include "rvt/research/partition_schema_mvp/roofs.hpp"
 #include "rvt/research/partition_schema_mvp/sketches_32.hpp"
+#include "rvt/research/partition_schema_mvp/walls.hpp"
 
 namespace {
 
@@ -109,6 +110,46 @@ TEST(Sketches32, RoofSlopeLines) {
     std::map<std::uint32_t, Slope> flat;
     for (const auto& [id, l] : lines) flat[id] = {0.1, 0, false};
     EXPECT_FALSE(sk::roof_slope_lines(lines, flat));
+}
+
+TEST(Sketches32, JoinedWallTopsTakeTheSlopedRoofsTheyReference) {
+    using rvt::InstanceField;
+    auto roof = [](std::uint32_t id, bool sloped) {
+        rvt::DecodedElement e;
+        e.class_name = "Roof";
+        e.id = id;
+        if (sloped) {
+            const auto names = mvp::roofs::roof_slope_edge_fields(0);
+            for (const auto& n : names) mvp::push(e.fields, n, mvp::float8(0.5));
+            mvp::push(e.fields, "m_roof_type_thickness", mvp::float8(0.5));
+        }
+        return e;
+    };
+    auto wall = [](std::uint32_t id, std::optional<bool> joined, bool cutters) {
+        rvt::DecodedElement e;
+        e.class_name = "Wall";
+        e.id = id;
+        if (joined) mvp::push(e.fields, "m_wall_top_joined", InstanceField::boolean(*joined));
+        if (cutters) mvp::push(e.fields, "m_wall_top_cutters", InstanceField::list_of({mvp::element_ref(5)}));
+        return e;
+    };
+    std::vector<rvt::DecodedElement> roofs{roof(1, true), roof(2, false), roof(3, true)};
+    std::vector<rvt::DecodedElement> walls{wall(10, true, false), wall(11, false, false), wall(12, true, true),
+                                           wall(13, true, false), wall(14, std::nullopt, false)};
+    const sk::ReferenceMap references{{10, {7, 1, 2, 10}}, {11, {3}}, {12, {3}}, {13, {2}}, {14, {3}}};
+    std::vector<rvt::DecodedElement>* lists[] = {&roofs};
+    sk::attach_roof_top_joins_32(references, walls, lists);
+
+    // Only the joined wall without cutters of its own takes the sloped roof
+    // it names; the flat roof 2 is no cutter.
+    EXPECT_EQ(mvp::walls::wall_top_cutters_from_fields(walls[0].fields), std::vector<std::uint32_t>{1});
+    for (std::size_t k = 1; k < walls.size(); ++k) {
+        const auto* held = mvp::first_of(walls[k].fields, "m_wall_top_cutters", InstanceField::Kind::List);
+        EXPECT_EQ(held != nullptr, k == 2) << k;
+    }
+    EXPECT_TRUE(mvp::has_field(roofs[0].fields, "m_roof_cuts_wall_tops"));
+    EXPECT_FALSE(mvp::has_field(roofs[1].fields, "m_roof_cuts_wall_tops"));
+    EXPECT_FALSE(mvp::has_field(roofs[2].fields, "m_roof_cuts_wall_tops"));
 }
 
 // The footprint roofs of the real files of these layouts get their outline,
