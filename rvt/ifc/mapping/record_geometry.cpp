@@ -461,8 +461,16 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
     if (cls == "Floor" && plan) slab_edit = slab_edit_solid(fields, *plan, ox, oy, oz, body_height);
     const bool has_slab_edit = slab_edit.has_value();
     std::optional<SolidShape> roof_slope, roof_extrusion;
+    std::optional<std::string_view> roof_slope_refusal;
     if (cls == "Roof") {
         if (plan && plan->pieces.empty()) roof_slope = roof_slope_solid(fields, ox, oy, body_height, *plan);
+        // A roof that has slope edges but whose planes are not drawn keeps
+        // its outline prism; the property says why.
+        if (!roof_slope &&
+            !research::partition_schema_mvp::roofs::roof_slopes_from_fields({fields.begin(), fields.end()}).empty())
+            roof_slope_refusal = !plan                  ? "plan_outline_not_read"
+                                 : !plan->pieces.empty() ? "plan_outline_in_pieces"
+                                                         : "roof_planes_not_built";
         if (!roof_slope)
             if (const auto data = roof_extrusion_from_fields(fields)) roof_extrusion = roof_extrusion_solid(ox, W, oy, D, oz, *data);
     }
@@ -618,6 +626,7 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
         }
         if (refusal) p.push_back(text("SlabShapeRefusal", *refusal));
     }
+    if (roof_slope_refusal) p.push_back(text("RoofSlopeRefusal", std::string(*roof_slope_refusal)));
     if (f.level_id) {
         p.push_back(integer("LevelElementId", *f.level_id));
         p.push_back(text("LevelBindSource", f.level_bind_source.value_or("partition_element_record_reference_list")));

@@ -695,6 +695,48 @@ TEST(RecordGeometry, SlabShapeEdits) {
     EXPECT_EQ(text_of(low_set, "SlabShapeRefusal"), "plane_does_not_reproduce_record_box");
 }
 
+TEST(RecordGeometry, SlopedRoofsOrTheirRefusal) {
+    // A 10 by 6 shed rising from its long side at y = 0 at 30 degrees, with a
+    // type 1 thick: its top lies 1/cos + 6 tan above its base.
+    const double a = std::numbers::pi / 6, h = 1 / std::cos(a) + 6 * std::tan(a);
+    const std::vector<Point2> outline{{0, 0}, {10, 0}, {10, 6}, {0, 6}};
+    auto roof = [&](double height, bool with_plan) {
+        std::vector<Field> f = record_box(5, 3, 20, 10, 6, height);
+        if (with_plan) {
+            f.push_back({"m_plan_profile_outer", ring(outline)});
+            f.push_back(txt("m_plan_profile_source", "partition_element_record_sketch_lines"));
+        }
+        for (const auto& [name, v] : std::vector<std::pair<std::string, double>>{{"m_roof_slope_edge_start_x", 0},
+                                                                                 {"m_roof_slope_edge_start_y", 0},
+                                                                                 {"m_roof_slope_edge_end_x", 10},
+                                                                                 {"m_roof_slope_edge_end_y", 0},
+                                                                                 {"m_roof_slope_angle", a},
+                                                                                 {"m_roof_type_thickness", 1}})
+            f.push_back(num(name, v));
+        return element("Roof", 1, f);
+    };
+    struct Case {
+        const char* what;
+        double height;
+        bool with_plan;
+        const char* body_source;
+        std::optional<std::string> refusal;
+    } cases[] = {
+        {"planes that fill the box", h, true, "partition_roof_slope", std::nullopt},
+        {"a box higher than the planes", h + 0.01, true, "partition_element_record_bbox", "roof_planes_not_built"},
+        {"no outline", h, false, "partition_element_record_bbox", "plan_outline_not_read"},
+    };
+    for (const auto& c : cases) {
+        const auto g = mp::element_record_geometry_from_decoded(roof(c.height, c.with_plan));
+        ASSERT_TRUE(g) << c.what;
+        EXPECT_EQ(g->solid.has_value(), c.refusal == std::nullopt) << c.what;
+        const std::optional<PropertySet> set = PropertySet{"", g->properties};
+        EXPECT_EQ(text_of(set, "BodySource"), c.body_source) << c.what;
+        if (c.refusal) EXPECT_EQ(text_of(set, "RoofSlopeRefusal"), *c.refusal) << c.what;
+        else EXPECT_FALSE(find(set, "RoofSlopeRefusal")) << c.what;
+    }
+}
+
 TEST(RecordGeometry, StairRunsSpiralsAndLandings) {
     const std::vector<Point2> side{{0, 0}, {3, 0}, {3, 2}};
     auto run = [&](double across_y, std::vector<Field> extra) {
