@@ -9,6 +9,7 @@
 #include "rvt/research/partition_compound_structure.hpp"
 #include "rvt/research/partition_schema_mvp/fields.hpp"
 #include "rvt/research/partition_schema_mvp/layers.hpp"
+#include "rvt/research/partition_schema_mvp/roof_steps.hpp"
 #include "rvt/research/partition_schema_mvp/roofs.hpp"
 
 namespace rvt::research::partition_schema_mvp::sketches_32 {
@@ -148,6 +149,13 @@ void attach_footprint_sketches_32(RevitFile& file, std::uint32_t release, const 
             if (t == thickness.end()) continue;
             const auto edges = roof_slope_lines(sketches.at(*e.id), slopes);
             if (!edges) continue;
+            if (file.value_sources()) {
+                std::set<std::uint32_t> line_set;
+                for (const auto& edge : *edges) line_set.insert(edge.id);
+                roofs::note_line_source(file, *e.id, "roof_slope_edges", line_set, {"edge_slope"});
+                roofs::note_line_source(file, *e.id, "roof_line_data", line_set, {"sketch_line"});
+                file.attribute_value_source(*type, "type_layers", *e.id, "roof_type_layers");
+            }
             for (std::size_t i = 0; i < edges->size(); ++i) {
                 const auto& edge = (*edges)[i];
                 const auto s = edge.line.start(), end = edge.line.end();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -174,10 +175,19 @@ TEST(Sketches32, CorpusRoofsGetTheirSlopes) {
         SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.roof));
         auto file = rvt::RevitFile::open_with_limits(std::filesystem::path(dir) / "rvt" / c.file, rvt::OpenLimits{});
         ASSERT_TRUE(file);
+        file->value_sources().emplace();
         const auto release = file->layout_release();
         ASSERT_TRUE(release);
         auto recovered = rvt::research::recover_partition_schema_mvp(*file, *release, {});
         ASSERT_TRUE(recovered);
+        // The slope edges and the exact lines are traced to the records of
+        // the sloped lines.
+        for (const char* label : {"roof_slope_edges", "roof_line_data"}) {
+            const auto& noted = file->value_sources()->at(c.roof);
+            const auto it = std::find_if(noted.begin(), noted.end(), [&](const auto& s) { return s.field == label; });
+            ASSERT_NE(it, noted.end()) << label;
+            EXPECT_EQ(it->trail_parts, c.edges) << label;
+        }
         const rvt::DecodedElement* roof = nullptr;
         for (const auto& list : recovered->lists)
             for (const auto& e : list)
