@@ -27,6 +27,7 @@
 #include "rvt/research/partition_materials.hpp"
 #include "rvt/research/partition_parameters.hpp"
 #include "rvt/research/partition_pipe_axes.hpp"
+#include "rvt/research/partition_roof_edge_slopes.hpp"
 #include "rvt/research/partition_roof_slopes.hpp"
 #include "rvt/research/partition_room_parameters.hpp"
 #include "rvt/research/partition_schema_mvp/layers.hpp"
@@ -70,6 +71,7 @@ void readers(unsigned which, Bytes b) {
         case 3:
             (void)research::partition_roof_slopes::arrow_in(b, 0, b.size());
             (void)research::partition_roof_slopes::fascia_depth_in(b, 0, b.size());
+            (void)research::partition_roof_slopes::edge_slope_32_in(b);
             (void)research::partition_materials::name_at(b, 2024);
             (void)research::partition_materials::name_32(b, 2010);
             (void)research::partition_materials::name_32(b, 2016);
@@ -156,6 +158,7 @@ void scans(unsigned group, std::uint32_t release, const std::set<std::uint32_t>&
             (void)research::partition_compound_structure::scan_wall_joined_entries(*f, release, ids, ids);
             (void)research::partition_roof_slopes::scan_arrow_heights(*f, release, ids);
             (void)research::partition_roof_slopes::scan_fascia_depths(*f, release, ids);
+            (void)research::partition_roof_slopes::scan_edge_slopes_32(*f, release, ids);
             (void)rvt::partition_room_parameters::scan_room_parameter_entries(*f, release, ids);
             break;
         case 2:
