@@ -1,6 +1,7 @@
 #include "rvt/ifc/export_diagnostics.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 #include <fmt/format.h>
@@ -124,14 +125,23 @@ std::uint64_t pset_property_value_count(const IfcModel& model) {
     return count;
 }
 
-ExportConfidenceSummary export_confidence_summary(std::uint8_t mode, const ExportedModelDiagnostics& exported,
+std::uint64_t diagnostic_proxy_count(const IfcModel& model) {
+    std::uint64_t n = 0;
+    for (const auto& entity : model.entities) {
+        const Element* e = entity.as<Element>();
+        if (e && e->property_set && e->property_set->name == "VossrelDiagnosticCandidate") ++n;
+    }
+    return n;
+}
+
+ExportConfidenceSummary export_confidence_summary(ExportMode mode, const ExportedModelDiagnostics& exported,
                                                   bool source_identified, std::uint64_t diagnostic_proxies,
                                                   std::uint64_t note_count, std::uint64_t records_without_element_id) {
     ExportConfidenceSummary s;
     s.has_typed_elements = std::any_of(exported.elements_by_class.begin(), exported.elements_by_class.end(), [](const auto& kv) {
         return kv.first != "IFCBUILDINGELEMENTPROXY" && kv.second > 0;
     });
-    if (exported.placed_elements == 0 || mode == 0) s.label = "scaffold";
+    if (exported.placed_elements == 0 || mode == ExportMode::Placeholder) s.label = "scaffold";
     else if (exported.elements_with_geometry != 0) s.label = "geometry";
     else if (diagnostic_proxies != 0) s.label = "diagnostic_partial";
     else if (s.has_typed_elements) s.label = "typed_no_geometry";
@@ -156,6 +166,55 @@ ExportConfidenceSummary export_confidence_summary(std::uint8_t mode, const Expor
     s.records_without_element_id = records_without_element_id;
     s.source_identified = source_identified;
     return s;
+}
+
+std::vector<ExportDecision> left_out_decisions(std::string_view reason, const std::optional<std::string>& detail,
+                                               std::vector<LeftOutElement> records) {
+    std::vector<ExportDecision> out;
+    for (auto& r : records) {
+        ExportDecision d;
+        d.key = std::string(reason);
+        d.record_offset = r.offset;
+        d.class_name = std::move(r.label);
+        d.stream = std::move(r.stream);
+        d.element_id = r.element_id;
+        d.detail = r.detail ? std::move(r.detail) : detail;
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+std::optional<SkippedExportItem> counted_item(std::string_view reason, std::optional<std::string> detail,
+                                              std::span<const ExportDecision> decisions, Breakdown mode) {
+    if (decisions.empty()) return std::nullopt;
+    SkippedExportItem row;
+    row.reason = std::string(reason);
+    row.detail = std::move(detail);
+    row.count = decisions.size();
+    for (const auto& d : decisions) {
+        const auto& key = mode == Breakdown::ByClass ? d.class_name : mode == Breakdown::ByDetail ? d.detail : std::nullopt;
+        if (key) ++row.breakdown[*key];
+    }
+    return row;
+}
+
+void record_left_out(std::vector<SkippedExportItem>& skipped, std::vector<ExportDecision>& decisions, std::string_view reason,
+                     std::optional<std::string> detail, std::vector<LeftOutElement> records, Breakdown mode) {
+    auto made = left_out_decisions(reason, detail, std::move(records));
+    if (auto row = counted_item(reason, std::move(detail), made, mode)) skipped.push_back(std::move(*row));
+    std::move(made.begin(), made.end(), std::back_inserter(decisions));
+}
+
+void GeometryGapBucket::add(std::string_view class_name, std::string_view name, std::optional<std::uint32_t> element_id) {
+    ++count;
+    ++classes[std::string(class_name)];
+    if (examples.size() < kExamples) examples.emplace_back(name);
+    ExportDecision d;
+    d.key = reason;
+    d.class_name = std::string(class_name);
+    d.element_id = element_id;
+    d.kind = code;
+    decisions.push_back(std::move(d));
 }
 
 void record_unread_streams(ExportDiagnostics& d, std::span<const UnreadStream> unread) {
@@ -201,41 +260,6 @@ void record_work_budget_stops(ExportDiagnostics& d, const budget::Stops& stops) 
                 kBudgetNotePrefix, name, count));
     }
     d.confidence.note_count = d.notes.size();
-}
-
-std::pair<ExportDiagnostics, std::vector<ExportDecision>> build_export_diagnostics_and_decisions(RevitFile& file,
-                                                                                                 const IfcModel& model,
-                                                                                                 std::uint8_t mode,
-                                                                                                 const WalkScanLimits& limits) {
-    ExportDiagnostics d;
-    bool source_identified = false;
-    if (auto bytes = file.read_stream("BasicFileInfo")) {
-        if (auto info = BasicFileInfo::from_bytes(*bytes)) {
-            d.release_year = info->release_year;
-            source_identified = true;
-        }
-    }
-    if (!source_identified) {
-        if (auto bytes = file.read_stream("PartAtom")) {
-            if (auto atom = PartAtom::from_bytes(*bytes); atom && atom->title) source_identified = true;
-        }
-    }
-    d.exported = exported_model_diagnostics(model);
-    d.property_values = pset_property_value_count(model);
-    d.room_phase_fallback = file.room_phase_fallback();
-    for (auto& note : collect_diagnostic_walker_proxy_candidates(file, limits).messages) d.notes.push_back(std::move(note));
-    std::uint64_t proxies = 0;
-    for (const auto& entity : model.entities) {
-        const Element* e = entity.as<Element>();
-        if (e && e->property_set && e->property_set->name == "VossrelDiagnosticCandidate") ++proxies;
-    }
-    if (d.exported.placed_elements == 0) d.notes.emplace_back(kScaffoldOnlyNote);
-    d.confidence = export_confidence_summary(mode, d.exported, source_identified, proxies, d.notes.size(), 0);
-    record_unread_streams(d, file.unread_streams());
-    record_work_budget_stops(d, file.budget_stops());
-    d.mode = mode;
-    d.version = 1;
-    return {std::move(d), {}};
 }
 
 DiagnosticProxyCandidates collect_diagnostic_walker_proxy_candidates(RevitFile& file, const WalkScanLimits& limits) {

@@ -7,16 +7,23 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "rvt/budget.hpp"
+#include "rvt/ifc/element_provenance.hpp"
+#include "rvt/ifc/element_tags.hpp"
 #include "rvt/ifc/model.hpp"
 #include "rvt/reader.hpp"
+#include "rvt/research/partition_element_records.hpp"
 
 namespace rvt::ifc {
+
+// Which exporter made a run, as its diagnostics record it.
+enum class ExportMode : std::uint8_t { Placeholder = 0, RevitDocument = 1, Diagnostic = 2 };
 
 // One row per reason that kept something out of the model.
 struct SkippedExportItem {
@@ -70,6 +77,63 @@ struct ExportDecision {
     std::uint8_t kind = 0;
 };
 
+// A record or element left out of the model; its label is its class name.
+using LeftOutElement = research::partition_element_records::LeftOutElement;
+
+// Which field of the decisions a skipped row tallies.
+enum class Breakdown : std::uint8_t { ByClass = 0, ByDetail = 1, None = 2 };
+
+// One decision per record, keyed by the reason; a record's own detail wins
+// over the shared one.
+std::vector<ExportDecision> left_out_decisions(std::string_view reason, const std::optional<std::string>& detail,
+                                               std::vector<LeftOutElement> records);
+// The row that stands for the decisions, or none when there are none.
+std::optional<SkippedExportItem> counted_item(std::string_view reason, std::optional<std::string> detail,
+                                              std::span<const ExportDecision> decisions, Breakdown mode);
+// The decisions of the records always join `decisions`; their row joins
+// `skipped` when there was a record.
+void record_left_out(std::vector<SkippedExportItem>& skipped, std::vector<ExportDecision>& decisions, std::string_view reason,
+                     std::optional<std::string> detail, std::vector<LeftOutElement> records, Breakdown mode);
+
+// The written elements that share one geometry gap.
+struct GeometryGapBucket {
+    static constexpr std::size_t kExamples = 12;
+    std::vector<std::string> examples;
+    std::vector<ExportDecision> decisions;
+    std::string reason;
+    std::uint64_t count = 0;
+    Tally classes;
+    std::uint8_t code = 0;
+
+    void add(std::string_view class_name, std::string_view name, std::optional<std::uint32_t> element_id);
+};
+
+// Three coverage fractions, and in plain words why one is left unset.
+struct SourceCoverageDiagnostics {
+    std::string note;
+    std::optional<float> decoded_element_fraction;
+    std::optional<float> exported_element_fraction;
+    std::optional<float> geometry_element_fraction;
+    std::uint8_t status = 0;  // 2 when a fraction is set
+
+    static SourceCoverageDiagnostics measure(std::uint64_t walker_elements, std::uint64_t building_elements,
+                                             std::uint64_t with_geometry, bool declared_available, std::uint64_t declared);
+};
+
+// What the file's own header streams say.
+struct ExportInputDiagnostics {
+    std::optional<std::string> build_text;
+    std::optional<std::string> file_name;      // the recorded path's last component
+    std::optional<std::string> source_title;  // PartAtom's title
+    std::optional<std::pair<std::string, std::optional<std::string>>> support_entry;  // status, label
+    std::optional<std::uint32_t> basic_file_info_release;
+    std::uint64_t stream_count = 0;
+    bool basic_file_info_read = false;
+    bool part_atom_read = false;
+    bool has_formats_latest = false;
+    bool has_global_latest = false;
+};
+
 using RoomPhaseFallback = RevitFile::RoomPhaseFallback;
 
 struct ExportDiagnostics {
@@ -81,7 +145,30 @@ struct ExportDiagnostics {
     ExportConfidenceSummary confidence;
     std::optional<RoomPhaseFallback> room_phase_fallback;
     std::vector<SkippedExportItem> skipped;
-    std::uint8_t mode = 0;  // 0 placeholder, 1 Revit document, 2 diagnostic
+    SourceCoverageDiagnostics coverage;
+    ExportInputDiagnostics input;
+    // The text of each of the model's units, and the display units that have
+    // no IFC unit with every declared spec's unit.
+    std::vector<std::string> unit_texts;
+    std::vector<std::string> units_without_ifc_unit;
+    std::map<std::string, std::string> units_by_spec;
+    // Of the confident walker elements with an ElementId: wall curve lengths
+    // and the walls whose type is confirmed.
+    std::map<std::uint32_t, double> wall_curve_lengths;
+    std::set<std::uint32_t> confirmed_wall_types;
+    // Conversion capabilities this run lacks or has only in part.
+    std::vector<std::string> capability_gaps;
+    // What the production walk decoded, independently of the model.
+    std::uint64_t walker_elements = 0;
+    std::uint64_t low_confidence_elements = 0;
+    std::uint64_t proxy_candidates = 0;
+    std::uint64_t arc_wall_entities = 0;
+    std::optional<float> mean_walker_confidence;
+    // Where each decoded element came from; kept when value sources are asked for.
+    std::optional<element_provenance::Table> element_provenance;
+    Tally walker_classes;
+    Tally proxy_candidate_classes;
+    ExportMode mode = ExportMode::Placeholder;
     std::uint32_t version = 1;
 
     // A stream was left unread: for a resource limit, or because it is damaged.
@@ -100,10 +187,16 @@ inline constexpr std::string_view kScaffoldOnlyNote = "No building elements were
 
 ExportedModelDiagnostics exported_model_diagnostics(const IfcModel& model);
 
+// The aggregates whose wholes some part with a body carries.
+std::set<std::size_t> wholes_carried_by_parts(const std::vector<entities::IfcEntity>& list);
+
 // Property values the writer puts in "Pset_" sets of elements.
 std::uint64_t pset_property_value_count(const IfcModel& model);
 
-ExportConfidenceSummary export_confidence_summary(std::uint8_t mode, const ExportedModelDiagnostics& exported,
+// Product entities whose own property set marks them as diagnostic proxies.
+std::uint64_t diagnostic_proxy_count(const IfcModel& model);
+
+ExportConfidenceSummary export_confidence_summary(ExportMode mode, const ExportedModelDiagnostics& exported,
                                                   bool source_identified, std::uint64_t diagnostic_proxies,
                                                   std::uint64_t note_count, std::uint64_t records_without_element_id);
 
@@ -116,7 +209,9 @@ void record_work_budget_stops(ExportDiagnostics& diagnostics, const budget::Stop
 // The diagnostics of a freshly assembled model, with the decisions taken.
 // Never fails: what cannot be read is left absent.
 std::pair<ExportDiagnostics, std::vector<ExportDecision>> build_export_diagnostics_and_decisions(
-    RevitFile& file, const IfcModel& model, std::uint8_t mode, const WalkScanLimits& limits);
+    RevitFile& file, const IfcModel& model, ExportMode mode, const WalkScanLimits& limits);
+
+inline constexpr float kMinElementConfidence = 0.55f;
 
 // Below the production threshold, the schema scan's candidates that the
 // diagnostic export shows as proxies.

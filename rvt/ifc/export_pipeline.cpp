@@ -15,16 +15,11 @@ namespace rvt::ifc {
 
 namespace {
 
-constexpr std::uint8_t kDiagnosticsPlaceholder = 0;
-constexpr std::uint8_t kDiagnosticsRevitDocument = 1;
-constexpr std::uint8_t kDiagnosticsDiagnostic = 2;
+using ExporterKind = ExporterChoice;
 
-enum class ExporterKind : std::uint8_t { RevitDocument, Diagnostic, Placeholder };
-
-ExporterKind exporter_kind(std::uint8_t option) {
-    if (option == 0) return ExporterKind::RevitDocument;
-    if (option == 2) return ExporterKind::Placeholder;
-    return ExporterKind::Diagnostic;
+ExporterKind exporter_kind(ExporterChoice option) {
+    if (option == ExporterChoice::RevitDocument || option == ExporterChoice::Placeholder) return option;
+    return ExporterChoice::Diagnostic;
 }
 
 std::optional<std::uint32_t> basic_file_info_release(RevitFile& file) {
@@ -38,6 +33,14 @@ std::optional<std::uint32_t> basic_file_info_release(RevitFile& file) {
 void recount(ExportRun& run) {
     run.diagnostics.exported = exported_model_diagnostics(run.model);
     run.diagnostics.property_values = pset_property_value_count(run.model);
+}
+
+// The confidence of the model as it now stands; the diagnostic proxies that
+// remain keep a diagnostic export's label and penalty.
+void rejudge(ExportRun& run) {
+    auto& d = run.diagnostics;
+    d.confidence = export_confidence_summary(d.mode, d.exported, d.confidence.source_identified, diagnostic_proxy_count(run.model),
+                                             d.notes.size(), d.confidence.records_without_element_id);
 }
 
 // The pass's error is dropped with the run when the caller cancelled.
@@ -84,7 +87,7 @@ std::expected<ExporterResult, Error> PlaceholderExporter::export_with_diagnostic
     auto model = export_model(file);
     if (!model) return std::unexpected(std::move(model.error()));
     auto [diagnostics, decisions] =
-        build_export_diagnostics_and_decisions(file, *model, kDiagnosticsPlaceholder, ExportLimits{}.walk_limits());
+        build_export_diagnostics_and_decisions(file, *model, ExportMode::Placeholder, ExportLimits{}.walk_limits());
     return ExporterResult{std::move(diagnostics), std::move(*model), std::move(decisions)};
 }
 
@@ -97,7 +100,7 @@ std::expected<ExporterResult, Error> RvtDocExporter::export_with_diagnostics_mod
     auto model = export_rvt_doc(file, false, mode, limits, control);
     if (!model) return std::unexpected(std::move(model.error()));
     auto [diagnostics, decisions] =
-        build_export_diagnostics_and_decisions(file, *model, kDiagnosticsRevitDocument, limits.walk_limits());
+        build_export_diagnostics_and_decisions(file, *model, ExportMode::RevitDocument, limits.walk_limits());
     return ExporterResult{std::move(diagnostics), std::move(*model), std::move(decisions)};
 }
 
@@ -114,7 +117,7 @@ std::expected<ExporterResult, Error> DiagnosticRvtDocExporter::export_with_diagn
     auto model = export_with_limits(file, limits);
     if (!model) return std::unexpected(std::move(model.error()));
     auto [diagnostics, decisions] =
-        build_export_diagnostics_and_decisions(file, *model, kDiagnosticsDiagnostic, limits.walk_limits());
+        build_export_diagnostics_and_decisions(file, *model, ExportMode::Diagnostic, limits.walk_limits());
     return ExporterResult{std::move(diagnostics), std::move(*model), std::move(decisions)};
 }
 
@@ -191,6 +194,7 @@ std::expected<ExportRun, Error> run_export_steps(RevitFile& file, const ExportOp
     // with the options that ask for it the cancel flag is still honoured.
     if (!placeholder && (o.value_sources || o.record_stages)) {
         if (auto c = cancel_check(control)) return std::unexpected(std::move(*c));
+        if (o.value_sources) run.diagnostics.element_provenance = element_provenance::build(file, limits.walk_limits());
     }
 
     // 7. Multistory stair read.
@@ -239,11 +243,9 @@ std::expected<ExportRun, Error> run_export_steps(RevitFile& file, const ExportOp
             push(ExportNote::FamilyRevolutionsFailed{count.error().text()});
         } else if (*count != 0) {
             recount(run);
-            std::erase(run.diagnostics.notes, std::string(kScaffoldOnlyNote));
-            const auto& s = run.diagnostics.confidence;
-            run.diagnostics.confidence = export_confidence_summary(run.diagnostics.mode, run.diagnostics.exported,
-                                                                   s.source_identified, 0, run.diagnostics.notes.size(),
-                                                                   s.records_without_element_id);
+            if (const auto first = std::ranges::find(run.diagnostics.notes, kScaffoldOnlyNote); first != run.diagnostics.notes.end())
+                run.diagnostics.notes.erase(first);
+            rejudge(run);
             push(ExportNote::FamilyRevolutionsAttached{*count});
         }
     }
@@ -289,17 +291,22 @@ std::expected<ExportRun, Error> run_export_steps(RevitFile& file, const ExportOp
         push(ExportNote::BaseQuantitiesLeftOut{removed});
     }
 
-    // 15. and 16. Value sources, placements and decisions need the
-    // provenance table, which this build does not keep; the cancel flag is
-    // still read where the decisions would start.
+    // 15. Value sources of the exported elements.
+    if (run.diagnostics.element_provenance)
+        element_provenance::attach_value_sources(run.model, file, *run.diagnostics.element_provenance);
+
+    // 16. Placements and decisions are not kept by this build; the cancel
+    // flag is still read where the decisions would start.
     if (!placeholder && o.record_stages) {
         if (auto c = cancel_check(control)) return std::unexpected(std::move(*c));
     }
     decisions.clear();
 
-    // 17. Unread streams.
+    // 17. Unread streams, and the model measured as it leaves the run.
     record_unread_streams(run.diagnostics, file.unread_streams());
     run.unread_streams = file.unread_streams();
+    recount(run);
+    rejudge(run);
 
     return run;
 }

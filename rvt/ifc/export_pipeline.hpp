@@ -36,6 +36,9 @@ struct ExportLimits {
     bool operator==(const ExportLimits&) const = default;
 };
 
+// Which exporter a run asks for; a value outside these acts as Diagnostic.
+enum class ExporterChoice : std::uint8_t { RevitDocument = 0, Diagnostic = 1, Placeholder = 2 };
+
 struct ExportOptions {
     std::optional<std::string> export_phase;
     bool family_geometry = false;
@@ -44,7 +47,7 @@ struct ExportOptions {
     bool leave_out_base_quantities = false;
     bool value_sources = false;
     bool record_stages = false;
-    std::uint8_t exporter = 0;  // 0 Revit document, 1 diagnostic, 2 placeholder; others act as 1
+    ExporterChoice exporter = ExporterChoice::RevitDocument;
     std::uint8_t mode = 0;      // 1: geometry off
     std::uint8_t saved_meshes = 0;  // 0 automatic, 1 always, 2 off, 3+ doors and windows only
 };

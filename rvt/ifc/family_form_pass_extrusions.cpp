@@ -2,11 +2,11 @@
 // extrusions rebuilt from its family's forms, placed in the instance's
 // coordinates, when they reproduce the mesh.
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
 #include "rvt/basic_file_info.hpp"
+#include "rvt/ifc/element_tags.hpp"
 #include "rvt/ifc/family_form_pass.hpp"
 #include "rvt/research/native_form_geometry_math.hpp"
 #include "rvt/research/native_json.hpp"
@@ -35,16 +35,6 @@ bool text_property(const std::vector<Property>& props, std::string_view name, st
     return std::any_of(props.begin(), props.end(), [&](const Property& p) {
         return p.name == name && p.value.kind == Kind::Text && p.value.text == text;
     });
-}
-
-// Digits only, one optional leading "+", no overflow.
-std::optional<std::uint64_t> element_id(std::string_view tag) {
-    if (!tag.empty() && tag.front() == '+') tag.remove_prefix(1);
-    if (tag.empty()) return std::nullopt;
-    std::uint64_t v = 0;
-    const auto [end, ec] = std::from_chars(tag.data(), tag.data() + tag.size(), v);
-    if (ec != std::errc{} || end != tag.data() + tag.size()) return std::nullopt;
-    return v;
 }
 
 const SolidShape::TriangulatedMesh* saved_mesh(const Element& e) {
@@ -161,7 +151,7 @@ std::expected<Outcome, Error> attach_extrusions(RevitFile& file, IfcModel& model
         const auto* e = std::get_if<Element>(&model.entities[i].value);
         if (!e || !e->tag || !e->property_set || !saved_mesh(*e)) continue;
         if (!text_property(e->property_set->properties, "BodySource", "saved_graphics_mesh")) continue;
-        const auto id = element_id(*e->tag);
+        const auto id = tag_number(*e->tag);
         if (!id) continue;
         if (!offered.emplace(*id, i).second) {
             offered[*id] = i;

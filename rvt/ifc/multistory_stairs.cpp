@@ -1,11 +1,11 @@
 #include "rvt/ifc/multistory_stairs.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <compare>
 #include <set>
 
+#include "rvt/ifc/element_tags.hpp"
 #include "rvt/research/native_multistory_stairs.hpp"
 #include "rvt/research/partition_levels.hpp"
 
@@ -30,16 +30,6 @@ constexpr std::string_view kNotMovable = "stair_part_not_movable";
 constexpr std::string_view kNoStorey = "copy_level_is_no_storey";
 
 void count(Reasons& reasons, std::string_view reason) { ++reasons[std::string(reason)]; }
-
-// An element id written as a tag: an optional "+", then decimal digits only.
-std::optional<std::uint64_t> tag_number(std::string_view tag) {
-    if (tag.starts_with('+')) tag.remove_prefix(1);
-    if (tag.empty()) return std::nullopt;
-    std::uint64_t v = 0;
-    const auto [end, ec] = std::from_chars(tag.data(), tag.data() + tag.size(), v);
-    if (ec != std::errc{} || end != tag.data() + tag.size()) return std::nullopt;
-    return v;
-}
 
 struct Floor {
     std::uint64_t level = 0;

@@ -235,26 +235,26 @@ TEST(Diagnostics, ExportedCountsAndConfidence) {
     EXPECT_EQ(x.elements_by_class.at("IFCOPENINGELEMENT"), 1u);
     EXPECT_EQ(x.record_box_bodies, 1u);
 
-    const auto empty = export_confidence_summary(1, ExportedModelDiagnostics{}, false, 0, 0, 0);
+    const auto empty = export_confidence_summary(ExportMode::RevitDocument, ExportedModelDiagnostics{}, false, 0, 0, 0);
     EXPECT_EQ(empty.label, "scaffold");
     EXPECT_FLOAT_EQ(empty.score, 0.1f);
-    EXPECT_FLOAT_EQ(export_confidence_summary(1, ExportedModelDiagnostics{}, true, 0, 0, 0).score, 0.25f);
+    EXPECT_FLOAT_EQ(export_confidence_summary(ExportMode::RevitDocument, ExportedModelDiagnostics{}, true, 0, 0, 0).score, 0.25f);
 
     ExportedModelDiagnostics typed;
     typed.placed_elements = 30;
     typed.elements_with_geometry = 30;
     typed.elements_by_class["IFCWALL"] = 30;
-    const auto full = export_confidence_summary(1, typed, false, 0, 0, 0);
+    const auto full = export_confidence_summary(ExportMode::RevitDocument, typed, false, 0, 0, 0);
     EXPECT_EQ(full.label, "geometry");
     EXPECT_NEAR(full.score, 0.75f, 1e-6);
-    EXPECT_NEAR(export_confidence_summary(1, typed, false, 0, 0, 10).score, 0.5875f, 1e-6);
-    EXPECT_EQ(export_confidence_summary(0, typed, false, 0, 0, 0).label, "scaffold");
+    EXPECT_NEAR(export_confidence_summary(ExportMode::RevitDocument, typed, false, 0, 0, 10).score, 0.5875f, 1e-6);
+    EXPECT_EQ(export_confidence_summary(ExportMode::Placeholder, typed, false, 0, 0, 0).label, "scaffold");
 
     ExportedModelDiagnostics proxies;
     proxies.placed_elements = 2;
     proxies.elements_by_class["IFCBUILDINGELEMENTPROXY"] = 2;
-    EXPECT_EQ(export_confidence_summary(1, proxies, false, 0, 0, 0).label, "proxy_only");
-    const auto diag = export_confidence_summary(1, proxies, false, 2, 0, 0);
+    EXPECT_EQ(export_confidence_summary(ExportMode::RevitDocument, proxies, false, 0, 0, 0).label, "proxy_only");
+    const auto diag = export_confidence_summary(ExportMode::RevitDocument, proxies, false, 2, 0, 0);
     EXPECT_EQ(diag.label, "diagnostic_partial");
     EXPECT_NEAR(diag.score, 0.1f + 0.2f - 0.05f, 1e-6);
 }
@@ -290,7 +290,7 @@ TEST(Pipeline, StepsWithTheCommandLineOptions) {
     ASSERT_TRUE(run) << run.error().text();
     EXPECT_EQ(run->model.name, "Small");
     EXPECT_EQ(run->diagnostics.release_year, 2014u);
-    EXPECT_EQ(run->diagnostics.mode, 1u);
+    EXPECT_EQ(run->diagnostics.mode, ExportMode::RevitDocument);
     EXPECT_FALSE(run->diagnostics.is_partial());
     EXPECT_TRUE(run->unread_streams.empty());
     EXPECT_TRUE(run->notes.empty());
@@ -327,13 +327,13 @@ TEST(Pipeline, SavedMeshDecisionAndPlaceholder) {
 
     auto file = open_streams({{"PartAtom", part_atom("<title>Door</title>")}});
     ExportOptions o;
-    o.exporter = 2;
+    o.exporter = ExporterChoice::Placeholder;
     auto run = run_export_with_limits(file, o, ExportLimits{.max_scan_bytes = 1});
     ASSERT_TRUE(run) << run.error().text();
     EXPECT_EQ(run->model.name, "Door");
     EXPECT_EQ(run->model.description, std::string(PlaceholderExporter::kDescription));
     EXPECT_TRUE(run->model.entities.empty());
-    EXPECT_EQ(run->diagnostics.mode, 0u);
+    EXPECT_EQ(run->diagnostics.mode, ExportMode::Placeholder);
     EXPECT_EQ(run->diagnostics.confidence.label, "scaffold");
 }
 
@@ -365,10 +365,12 @@ TEST(Pipeline, RecorderAndRecordStageSwitchFollowTheOptions) {
     const struct {
         bool value_sources;
         bool record_stages;
-        std::uint8_t exporter;
+        ExporterChoice exporter;
         bool recorder;
     } steps[] = {
-        {true, false, 0, true}, {true, true, 0, true}, {false, false, 0, false}, {true, false, 2, false}, {true, true, 1, true},
+        {true, false, ExporterChoice::RevitDocument, true}, {true, true, ExporterChoice::RevitDocument, true},
+        {false, false, ExporterChoice::RevitDocument, false}, {true, false, ExporterChoice::Placeholder, false},
+        {true, true, ExporterChoice::Diagnostic, true},
     };
     for (const auto& step : steps) {
         ExportOptions o;
@@ -440,10 +442,10 @@ TEST(Diagnostics, ProxyCandidatesNoteWhatCouldNotBeRead) {
     EXPECT_EQ(c.messages, std::vector<std::string>{"Unable to read Formats/Latest: Stream not found: Formats/Latest"});
 
     ExportOptions o;
-    o.exporter = 1;
+    o.exporter = ExporterChoice::Diagnostic;
     auto run = run_export_with_limits(file, o, ExportLimits{});
     ASSERT_TRUE(run) << run.error().text();
-    EXPECT_EQ(run->diagnostics.mode, 2u);
+    EXPECT_EQ(run->diagnostics.mode, ExportMode::Diagnostic);
     EXPECT_EQ(run->diagnostics.notes.front(), c.messages.front());
 }
 
