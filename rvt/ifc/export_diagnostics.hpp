@@ -15,6 +15,7 @@
 
 #include "rvt/budget.hpp"
 #include "rvt/ifc/element_provenance.hpp"
+#include "rvt/ifc/export_decisions.hpp"
 #include "rvt/ifc/element_tags.hpp"
 #include "rvt/ifc/model.hpp"
 #include "rvt/reader.hpp"
@@ -66,16 +67,6 @@ struct ExportConfidenceSummary {
     bool diagnostic_partial = false;
 };
 
-// One decision the export took about an element.
-struct ExportDecision {
-    std::optional<std::uint32_t> element_id;
-    std::optional<std::uint64_t> record_offset;
-    std::optional<std::string> class_name;
-    std::optional<std::string> stream;
-    std::string key;
-    std::optional<std::string> detail;
-    std::uint8_t kind = 0;
-};
 
 // A record or element left out of the model; its label is its class name.
 using LeftOutElement = research::partition_element_records::LeftOutElement;
@@ -166,6 +157,8 @@ struct ExportDiagnostics {
     std::optional<float> mean_walker_confidence;
     // Where each decoded element came from; kept when value sources are asked for.
     std::optional<element_provenance::Table> element_provenance;
+    // Absent until the run's last step groups the decisions.
+    std::optional<ExportDecisionLog> decision_log;
     Tally walker_classes;
     Tally proxy_candidate_classes;
     ExportMode mode = ExportMode::Placeholder;

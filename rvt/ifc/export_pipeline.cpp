@@ -1,6 +1,7 @@
 #include "rvt/ifc/export_pipeline.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "rvt/basic_file_info.hpp"
 #include "rvt/budget.hpp"
@@ -190,11 +191,16 @@ std::expected<ExportRun, Error> run_export_steps(RevitFile& file, const ExportOp
         push(ExportNote::RoomPhaseFallback{run.diagnostics.room_phase_fallback->count,
                                            run.diagnostics.room_phase_fallback->phase});
 
+    // Without value sources, frame-stop records still want to know where
+    // each decided element lies; this table serves the decision log alone.
+    std::optional<element_provenance::Table> side_table;
+
     // 6. Element provenance needs the value-source recorder of the walk;
     // with the options that ask for it the cancel flag is still honoured.
     if (!placeholder && (o.value_sources || o.record_stages)) {
         if (auto c = cancel_check(control)) return std::unexpected(std::move(*c));
         if (o.value_sources) run.diagnostics.element_provenance = element_provenance::build(file, limits.walk_limits());
+        else side_table = element_provenance::build(file, limits.walk_limits());
     }
 
     // 7. Multistory stair read.
@@ -295,18 +301,23 @@ std::expected<ExportRun, Error> run_export_steps(RevitFile& file, const ExportOp
     if (run.diagnostics.element_provenance)
         element_provenance::attach_value_sources(run.model, file, *run.diagnostics.element_provenance);
 
-    // 16. Placements and decisions are not kept by this build; the cancel
-    // flag is still read where the decisions would start.
+    // 16. Placements are not kept by this build; the cancel flag is still
+    // read where the decisions start.
     if (!placeholder && o.record_stages) {
         if (auto c = cancel_check(control)) return std::unexpected(std::move(*c));
     }
-    decisions.clear();
 
-    // 17. Unread streams, and the model measured as it leaves the run.
+    // 17. Unread streams, the model measured as it leaves the run, and the
+    // decisions of the builder and of the finished model.
     record_unread_streams(run.diagnostics, file.unread_streams());
     run.unread_streams = file.unread_streams();
     recount(run);
     rejudge(run);
+    std::ranges::move(model_decisions(run.model), std::back_inserter(decisions));
+    const auto* table = run.diagnostics.element_provenance ? &*run.diagnostics.element_provenance
+                        : side_table                       ? &*side_table
+                                                           : nullptr;
+    run.diagnostics.decision_log = ExportDecisionLog::build(std::move(decisions), table);
 
     return run;
 }

@@ -316,3 +316,83 @@ TEST(Diagnostics, CorpusModes) {
 }
 
 }  // namespace
+
+namespace {
+
+ExportDecision decision(std::string key, std::optional<std::uint32_t> id = std::nullopt, std::optional<std::string> stream = std::nullopt,
+                        std::optional<std::string> cls = std::nullopt, std::uint8_t kind = 0) {
+    ExportDecision d;
+    d.key = std::move(key);
+    d.element_id = id;
+    d.stream = std::move(stream);
+    d.class_name = std::move(cls);
+    d.kind = kind;
+    return d;
+}
+
+TEST(DecisionLog, CapsPerKeyAndPerFrameStoppedClass) {
+    EXPECT_EQ(ExportDecisionLog::build({}, nullptr).groups.size(), 0u);
+    std::vector<ExportDecision> many(5001, decision("body_is_record_box"));
+    for (int k = 0; k < 2500; ++k) many.push_back(decision("element_record_frame_stopped", std::nullopt, std::nullopt, "A"));
+    for (int k = 0; k < 10; ++k) many.push_back(decision("element_record_frame_stopped", std::nullopt, std::nullopt, "B"));
+    const auto log = ExportDecisionLog::build(std::move(many), nullptr);
+    EXPECT_EQ(log.groups.at("body_is_record_box"), (DecisionGroup{5001, 5000, 1, 0}));
+    EXPECT_EQ(log.groups.at("element_record_frame_stopped"), (DecisionGroup{2510, 1010, 1500, 0}));
+    EXPECT_EQ(log.dropped, 1501u);
+    EXPECT_EQ(log.decisions.size(), 6010u);
+}
+
+TEST(DecisionLog, OrderAndPlacesFromTheProvenanceTable) {
+    element_provenance::Table t;
+    t.entries[12] = {};
+    t.entries[12].stream = "Partitions/4";
+    t.entries[12].offset = 96;
+    t.entries[13] = t.entries[12];
+    t.entries[13].kind = element_provenance::kSecondPrologue;  // no anchor: not located
+    const auto log = ExportDecisionLog::build(
+        {decision("k", 1, "Partitions/10"), decision("k", 1, "Partitions/9"), decision("k", 1, "Global/Latest", {}, 7),
+         decision("k", 1, "Global/Latest", {}, 3), decision("k", 12), decision("k", 13), decision("k", 12, "Partitions/2"),
+         decision("j")},
+        &t);
+    std::vector<std::pair<std::optional<std::string>, std::uint8_t>> order;
+    for (const auto& d : log.decisions) order.emplace_back(d.stream, d.kind);
+    using P = std::pair<std::optional<std::string>, std::uint8_t>;
+    EXPECT_EQ(order, (std::vector<P>{{std::nullopt, 0}, {"Global/Latest", 7}, {"Global/Latest", 3}, {"Partitions/9", 0},
+                                     {"Partitions/10", 0}, {"Partitions/4", 0}, {"Partitions/2", 0}, {std::nullopt, 0}}));
+    EXPECT_EQ(log.decisions[5].record_offset, 96u);
+    EXPECT_FALSE(log.decisions[6].record_offset);  // its own stream stays
+    EXPECT_EQ(log.decisions[7].element_id, 13u);
+    EXPECT_EQ(log.groups.at("k").kind, 7u);  // of the first in the log's order
+}
+
+TEST(DecisionLog, ModelDecisions) {
+    IfcModel model;
+    auto refused = element("IFCWALL", "w", 0, true, true);
+    refused.tag = "+12";
+    refused.property_set = entities::PropertySet{
+        "RvtElementRecordGeometry",
+        {{"SavedMeshRefusal", PropertyValue::Text("a")}, {"BodySource", PropertyValue::Text("partition_element_record_bbox")},
+         {"SavedMeshRefusal", PropertyValue::Text("b")}, {"BaseCoverRefusal", PropertyValue::Text("c")}}};
+    model.entities.push_back(IfcEntity{refused});
+    auto resolved = refused;
+    resolved.tag = "12a";
+    resolved.property_set->properties = {{"BodySource", PropertyValue::Text("partition_beam_box_along_axis")},
+                                         {"ProfileResolved", PropertyValue::Boolean(true)}};
+    model.entities.push_back(IfcEntity{resolved});
+    auto space = element("IFCSPACE", "s", 0, true, true);
+    space.property_set = entities::PropertySet{"RvtSpace", {{"SpaceOutlineSource", PropertyValue::Text("record_box")}}};
+    model.entities.push_back(IfcEntity{space});
+    auto opening = refused;
+    opening.class_name = "IFCOPENINGELEMENT";
+    model.entities.push_back(IfcEntity{opening});
+    std::vector<std::tuple<std::string, std::optional<std::string>, std::optional<std::uint32_t>, std::uint8_t>> made;
+    for (const auto& d : model_decisions(model)) made.emplace_back(d.key, d.detail, d.element_id, d.kind);
+    using T = decltype(made)::value_type;
+    EXPECT_EQ(made, (std::vector<T>{{"wall_base_cut_refused", "c", 12u, 2},
+                                    {"saved_mesh_not_used", "a", 12u, 2},
+                                    {"saved_mesh_not_used", "b", 12u, 2},
+                                    {"body_is_record_box", "partition_element_record_bbox", 12u, 2},
+                                    {"space_outline_is_record_box", std::nullopt, std::nullopt, 4}}));
+}
+
+}  // namespace
