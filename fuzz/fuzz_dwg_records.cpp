@@ -21,6 +21,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/object_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/data_objects.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/dynamic_block.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/fields.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/style_objects.hpp"
 
@@ -48,13 +49,30 @@ constexpr const char* kClassNames[] = {
     "CURVEPATH",        "POINTPATH",      "TVDEVICEPROPERTIES", "NAVISWORKSMODELDEF", "ACMESCOPE",
 };
 
+// Dynamic-block and solid-history class names, one picked per record.
+constexpr const char* kDynamicBlockNames[] = {
+    "BLOCKREPRESENTATION",      "DYNAMICBLOCKPROXYNODE",   "BLOCKGRIPLOCATIONCOMPONENT", "BLOCKFLIPGRIP",
+    "BLOCKLINEARGRIP",          "BLOCKXYGRIP",             "BLOCKALIGNMENTPARAMETER",    "BLOCKBASEPOINTPARAMETER",
+    "BLOCKFLIPPARAMETER",       "BLOCKLINEARPARAMETER",    "BLOCKLOOKUPPARAMETER",       "BLOCKPOINTPARAMETER",
+    "BLOCKPOLARPARAMETER",      "BLOCKROTATIONPARAMETER",  "BLOCKUSERPARAMETER",         "BLOCKXYPARAMETER",
+    "BLOCKANGULARCONSTRAINTPARAMETER", "BLOCKLINEARCONSTRAINTPARAMETER", "BLOCKPARAMDEPENDENCYBODY",
+    "BLOCKMOVEACTION",          "BLOCKFLIPACTION",         "BLOCKROTATEACTION",          "BLOCKSCALEACTION",
+    "BLOCKARRAYACTION",         "BLOCKLOOKUPACTION",       "BLOCKSTRETCHACTION",         "BLOCKPOLARSTRETCHACTION",
+    "BLOCKPROPERTIESTABLE",     "EVALUATION_GRAPH",
+};
+constexpr const char* kSolidHistoryNames[] = {
+    "ACSH_HISTORY_CLASS", "ACSH_BOX_CLASS",   "ACSH_SPHERE_CLASS", "ACSH_CYLINDER_CLASS", "ACSH_PYRAMID_CLASS",
+    "ACSH_TORUS_CLASS",   "ACSH_BOOLEAN_CLASS", "ACSH_BREP_CLASS", "ACSH_FILLET_CLASS",   "ACSH_CHAMFER_CLASS",
+    "ACSH_SWEEP_CLASS",   "ACSH_EXTRUSION_CLASS", "ACSH_LOFT_CLASS", "ACSH_REVOLVE_CLASS",
+};
+
 void decode_other(const DwgObjectReader& reader, DwgMergedReader& r, std::uint16_t code) {
     namespace obj = plotwerk::io::dwg::object_reader;
     const DwgVersion dwg = reader.dwg_version();
     const DxfVersion dxf = reader.dxf_version();
     (void)read_common_non_entity_data(reader, r, code);
     const char* name = kClassNames[(code / 16) % std::size(kClassNames)];
-    switch (code % 16) {
+    switch (code % 18) {
     case 0: (void)read_table_content(r, dwg); break;
     case 1: (void)read_multileader_annotation_context(r, dwg, true); break;
     case 2: (void)read_proxy_payload(r, r.own_handle); break;
@@ -71,6 +89,14 @@ void decode_other(const DwgObjectReader& reader, DwgMergedReader& r, std::uint16
     case 13: (void)obj::objects::read_material(r, dwg); break;
     case 14: (void)obj::objects::read_multileader_style(r, dwg, dxf); break;
     case 15: (void)obj::objects::read_visual_style(r, dwg, dxf); break;
+    case 16:
+        (void)obj::dynamic_block::read_dynamic_block_data(
+            r, kDynamicBlockNames[(code / 18) % std::size(kDynamicBlockNames)]);
+        break;
+    case 17:
+        (void)obj::dynamic_block::read_solid_history_data(
+            r, kSolidHistoryNames[(code / 18) % std::size(kSolidHistoryNames)], dwg, dxf);
+        break;
     default: break;
     }
 }

@@ -257,11 +257,12 @@ Surface Surface::make(SurfaceKind kind) {
     return s;
 }
 
-namespace {
 bool same_embedded(const EmbeddedEntity& a, const EmbeddedEntity& b) {
     if (!a || !b) return !a && !b;
     return a == b || *a == *b;
 }
+
+namespace {
 bool same_embedded_list(const std::vector<EmbeddedEntity>& a, const std::vector<EmbeddedEntity>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)

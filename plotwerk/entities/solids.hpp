@@ -136,6 +136,8 @@ struct EntityType;  // an embedded profile or curve (see entity.hpp)
 
 // A shared, immutable embedded entity (a surface's profile or curve).
 using EmbeddedEntity = std::shared_ptr<const EntityType>;
+// Whether both hold equal entities (or both none).
+bool same_embedded(const EmbeddedEntity& a, const EmbeddedEntity& b);
 
 struct ExtrudedSurfaceData {
     EmbeddedEntity profile;

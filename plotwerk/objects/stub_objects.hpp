@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "plotwerk/entities/box.hpp"
+#include "plotwerk/objects/dynamic_block.hpp"
 #include "plotwerk/objects/material.hpp"
 #include "plotwerk/types.hpp"
 
@@ -184,27 +186,36 @@ struct WipeoutVariables : ObjectCommonFields {
     friend bool operator==(const WipeoutVariables&, const WipeoutVariables&) = default;
 };
 
+namespace objects::block_visibility {
+
 struct BlockVisibilityState {
     std::string name;
-    std::vector<Handle> entities;
-    std::vector<Handle> blocks;
+    std::vector<Handle> first_handles;   // the entities the state shows
+    std::vector<Handle> second_handles;
     friend bool operator==(const BlockVisibilityState&, const BlockVisibilityState&) = default;
 };
 
-struct BlockVisibilityParameter {
-    Handle handle{};
-    Handle owner_handle{};
-    Vector3 point{};
-    std::string label;
+struct BlockVisibilityParameter : ObjectCommonFields {
+    BlockOnePointParameter one_point;
+    bool initialised = false;
+    std::string name;
     std::string description;
-    std::vector<Handle> entities;
+    bool second_flag = false;
+    std::vector<Handle> entities;  // every entity the parameter controls
     std::vector<BlockVisibilityState> states;
     ClassDataAsRead data;
     friend bool operator==(const BlockVisibilityParameter&, const BlockVisibilityParameter&) = default;
 };
 
+}  // namespace objects::block_visibility
+
+using objects::block_visibility::BlockVisibilityParameter;
+using objects::block_visibility::BlockVisibilityState;
+
 struct DynamicBlockObject : ObjectCommonFields {
-    ClassDataAsRead data;
+    ClassDataAsRead data;  // the class name; the groups of an object read from DXF
+    // The decoded record (kind None for an object kept only as read).
+    LazyBox<DynamicBlockData> value;
     friend bool operator==(const DynamicBlockObject&, const DynamicBlockObject&) = default;
 };
 

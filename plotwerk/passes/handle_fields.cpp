@@ -283,11 +283,12 @@ struct ObjectFields<Field> {
 };
 template <>
 struct ObjectFields<BlockVisibilityParameter> {
-    static constexpr auto table = std::tuple{
-        f(&BlockVisibilityParameter::owner_handle, T::Any), f(&BlockVisibilityParameter::entities, T::Entity),
-        each(&BlockVisibilityParameter::states, f(&BlockVisibilityState::entities, T::Entity),
-             f(&BlockVisibilityState::blocks, T::Entity)),
-        in(&BlockVisibilityParameter::data, kClassData)};
+    static constexpr auto table = std::tuple_cat(
+        common_object_fields<BlockVisibilityParameter>(),
+        std::tuple{f(&BlockVisibilityParameter::entities, T::Entity),
+                   each(&BlockVisibilityParameter::states, f(&BlockVisibilityState::first_handles, T::Entity),
+                        f(&BlockVisibilityState::second_handles, T::Entity)),
+                   in(&BlockVisibilityParameter::data, kClassData)});
 };
 template <>
 struct ObjectFields<TableContent> {

@@ -18,6 +18,7 @@
 #include "plotwerk/io/dwg/dwg_reader.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
+#include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/io/dxf/writer/tests/dxf_checker.hpp"
 #include "support/file.hpp"
 
@@ -53,13 +54,14 @@ Shape shape_of(const CadDocument& doc) {
 
 // The DWG drawing's shape less what a DXF file of it does not hold: objects
 // the DWG read kept without groups (the sun, cell style maps, detail and
-// section view styles; no writer can restore them, so they are left out),
+// section view styles, dynamic-block and solid-history records; no writer
+// can restore them, so they are left out),
 // the space blocks' names, which the DXF reader files under the names of the
 // drawing's own space records, and the end-of-block records, which the DXF
 // reader keeps with their blocks rather than as entities.
 Shape as_dxf_keeps_it(Shape s, const CadDocument& doc) {
     for (const auto& [h, o] : doc.objects)
-        if (const auto* u = o.get_if<plotwerk::UnsupportedObject>(); u && !u->pairs)
+        if (plotwerk::io::dxf::writer::is_skipped_object(o))
             if (--s.objects[std::string(o.dxf_name())] == 0) s.objects.erase(std::string(o.dxf_name()));
     std::set<std::string> blocks;
     for (const std::string& b : s.blocks)

@@ -3,7 +3,7 @@
 // their record and the DXF groups of their decoded values), architectural
 // objects and the unknown objects that keep their record as read. The
 // class-backed families whose decoders are not there yet (associative
-// network, dynamic blocks, solid history, DGN line styles, the class objects
+// network, DGN line styles, the class objects
 // without a body decoder, cell-style maps) are kept as unknown objects with
 // their record.
 
@@ -262,6 +262,8 @@ void process_class_object(const DecodeContext& ctx, const RecordInput& rec, cons
                 chunk.out.objects.insert_or_assign(h, std::move(u));
                 return;
             }
+        } else if (process_dynamic_block_object(ctx, rec, c, r, *dxf, chunk)) {
+            return;
         } else if (auto body = object_reader::class_object::read_class_object_data(r, *dxf, ctx.reader->dwg_version(),
                                                                                    ctx.version)) {
             UnsupportedObject u = unknown_object(ctx, rec, c, r);

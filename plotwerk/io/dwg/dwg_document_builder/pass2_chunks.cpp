@@ -20,8 +20,8 @@ bool is_entity_code(std::uint16_t type) {
 bool keeps_raw_copy(const DecodeContext& ctx, std::int16_t raw_type) {
     const std::string* name = ctx.classes->dxf_name(raw_type);
     if (!name) return false;
-    return *name == "DIMASSOC" || *name == "ACSH_EXTRUSION_CLASS" || is_associative_object_name(*name) ||
-           is_dynamic_block_object_name(*name);
+    return *name == "DIMASSOC" || support::text::to_ascii_upper(*name).starts_with("ACSH_") ||
+           is_associative_object_name(*name) || is_dynamic_block_object_name(*name);
 }
 
 template <typename Map>

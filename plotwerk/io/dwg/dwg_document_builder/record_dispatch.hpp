@@ -45,6 +45,13 @@ void process_proxy_object(const DecodeContext& ctx, const RecordInput& rec, cons
 void process_class_object(const DecodeContext& ctx, const RecordInput& rec, const NonEntityCommonData& common,
                           DwgMergedReader& r, Pass2Chunk& chunk);
 
+// A dynamic-block or solid-history record kept with its decoded value;
+// false, having read nothing, for any other class.
+bool process_dynamic_block_object(const DecodeContext& ctx, const RecordInput& rec, const NonEntityCommonData& common,
+                                  DwgMergedReader& r, const std::string& class_name, Pass2Chunk& chunk);
+BlockVisibilityParameter make_block_visibility_parameter(const RecordInput& rec, const NonEntityCommonData& common,
+                                                         DwgMergedReader& r);
+
 // The four common fields of an object: handle, owner, extension
 // dictionary and reactors.
 template <typename T>

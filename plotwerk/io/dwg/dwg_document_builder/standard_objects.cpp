@@ -380,8 +380,8 @@ bool process_standard_object(const DecodeContext& ctx, const RecordInput& rec, c
     }
     case 81:
     case 105:
+    case 132: file(make_block_visibility_parameter(rec, c, r)); return true;
     case 131:
-    case 132:
     case 138:
     case 139: {
         // Before R2000 a VBA project has no object of its own.

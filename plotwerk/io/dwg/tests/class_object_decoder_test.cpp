@@ -662,16 +662,16 @@ TEST(BlockVisibilityDecoder, StatesAndExpressionValues) {
         b.w.write_bit_long(0);
         b.w.write_variable_text("Closed"), b.w.write_bit_long(0), b.w.write_bit_long(0);
         auto r = b.reader();
-        const BlockVisibilityData p = objects::read_block_visibility_parameter(r);
+        const BlockVisibilityParameter p = objects::read_block_visibility_parameter(r);
         ASSERT_TRUE(r.check_error()) << error_of(r);
         const BlockEvalValue want = code == 91 ? BlockEvalValue(Handle(0xC1))
                                     : code == 1 ? BlockEvalValue(std::string("x"))
                                                 : BlockEvalValue();
-        EXPECT_EQ(p.one_point.expression.value, want);
-        EXPECT_EQ(p.one_point.expression.fourth_long, 4);
+        EXPECT_EQ(p.one_point.parameter.element.eval.value, want);
+        EXPECT_EQ(p.one_point.parameter.element.eval.id, 4);
         EXPECT_EQ(p.one_point.position, (Vector3{1, 2, 0}));
-        EXPECT_EQ(p.one_point.first_properties.size(), 1u);
-        EXPECT_EQ(p.one_point.closing, 9);
+        EXPECT_EQ(p.one_point.properties[0].connections, (std::vector<BlockConnection>{{1010, "p"}}));
+        EXPECT_EQ(p.one_point.first_long, 9);
         EXPECT_TRUE(p.initialised);
         EXPECT_EQ(p.name, "Visibility State");
         EXPECT_EQ(p.entities.size(), 3u);

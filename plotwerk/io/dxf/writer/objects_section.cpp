@@ -49,8 +49,10 @@ DxfResult<void> write_xrecord_value(StickyWriter& w, std::int32_t code, const XR
 }  // namespace
 
 bool is_skipped_object(const ObjectType& object) {
+    // Records read from DWG keep no groups; they go back only to DWG.
     if (const DynamicBlockObject* d = object.get_if<DynamicBlockObject>())
-        return is_unrestorable_assoc_object(d->data.class_name);
+        return d->data.pairs.empty() || is_unrestorable_assoc_object(d->data.class_name);
+    if (const BlockVisibilityParameter* v = object.get_if<BlockVisibilityParameter>()) return v->data.pairs.empty();
     if (const AssociativeObject* a = object.get_if<AssociativeObject>())
         return is_unrestorable_assoc_object(a->data.class_name);
     if (const UnsupportedObject* u = object.get_if<UnsupportedObject>())

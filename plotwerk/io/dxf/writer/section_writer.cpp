@@ -161,17 +161,8 @@ void SectionWriter::build_context() {
     handle_counter_ = max;
     handle_seed_ = Handle(saturating_add(saturating_add(max.value, count_extra_handles(doc, version_)), 1));
 
-    for (const auto& [h, obj] : doc.objects) {
-        bool keep = true;
-        if (const ArchObject* a = obj.get_if<ArchObject>()) keep = !a->data.pairs.empty();
-        else if (const UnsupportedObject* u = obj.get_if<UnsupportedObject>())
-            keep = u->pairs.has_value() && !is_unrestorable_assoc_object(u->type_name);
-        else if (const DynamicBlockObject* d = obj.get_if<DynamicBlockObject>())
-            keep = !is_unrestorable_assoc_object(d->data.class_name);
-        else if (const AssociativeObject* s = obj.get_if<AssociativeObject>())
-            keep = !is_unrestorable_assoc_object(s->data.class_name);
-        if (keep) written_.insert(obj.handle());
-    }
+    for (const auto& [h, obj] : doc.objects)
+        if (!is_skipped_object(obj)) written_.insert(obj.handle());
     for (const BlockRecord& b : doc.block_records) {
         written_.insert(b.handle);
         block_names_.insert_or_assign(b.handle, b.name);

@@ -4,6 +4,7 @@
 // names, and a counted list read until the first sticky error.
 
 #include <cstdint>
+#include <vector>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/merged_reader.hpp"
 #include "plotwerk/types/color.hpp"
@@ -33,6 +34,15 @@ inline Color read_cmc(DwgMergedReader& r) { return r.read_cm_color_with_names().
 template <typename F>
 void read_entries(DwgMergedReader& r, std::int64_t count, std::int64_t keep, F&& item) {
     for (std::int64_t i = 0; i < count && !r.has_error(); ++i) item(i < keep);
+}
+
+// The `count` entries (already checked) of a list, read until the first
+// sticky error.
+template <typename T, typename F>
+std::vector<T> read_items(DwgMergedReader& r, std::int64_t count, F&& item) {
+    std::vector<T> out;
+    for (std::int64_t i = 0; i < count && !r.has_error(); ++i) out.push_back(item());
+    return out;
 }
 
 // A list whose BL count is checked against the bits left, every entry kept.

@@ -4,6 +4,7 @@
 
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/cell_values.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/body_reading.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/dynamic_block.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/tables/tables.hpp"
 
 namespace plotwerk::io::dwg::object_reader::field {
@@ -136,46 +137,17 @@ GeoDataData read_geodata(DwgMergedReader& r) {
     return g;
 }
 
-BlockVisibilityData read_block_visibility_parameter(DwgMergedReader& r) {
+BlockVisibilityParameter read_block_visibility_parameter(DwgMergedReader& r) {
+    BlockVisibilityParameter p;
+    p.one_point = dynamic_block::read_one_point(r);
     DwgBitReader& m = r.main();
-    BlockVisibilityData p;
-    BlockOnePointParameter& o = p.one_point;
-    BlockEvalExpression& e = o.expression;
-    e.first_long = m.read_bit_long();
-    e.second_long = m.read_bit_long();
-    e.third_long = m.read_bit_long();
-    e.value_code = m.read_bit_short();
-    switch (e.value_code) {
-    case 1: e.value = read_record_text(r); break;
-    case 10:
-    case 11: e.value = read_2rd(m); break;
-    case 40: e.value = m.read_bit_double(); break;
-    case 70: e.value = m.read_bit_short(); break;
-    case 90: e.value = m.read_bit_long(); break;
-    case 91: e.value = read_h(r); break;
-    default: break;
-    }
-    e.fourth_long = m.read_bit_long();
-    o.element_name = read_record_text(r);
-    o.element_first = m.read_bit_long();
-    o.element_second = m.read_bit_long();
-    o.element_third = m.read_bit_long();
-    o.first_flag = m.read_bit();
-    o.second_flag = m.read_bit();
-    o.position = read_3bd(m);
-    for (auto* list : {&o.first_properties, &o.second_properties})
-        read_list(r, [&] {
-            const std::int32_t code = m.read_bit_long();
-            list->emplace_back(code, read_record_text(r));
-        });
-    o.closing = m.read_bit_long();
     p.initialised = m.read_bit();
     p.name = read_record_text(r);
     p.description = read_record_text(r);
     p.second_flag = m.read_bit();
     read_list(r, [&] { p.entities.push_back(read_h(r)); });
     read_list(r, [&] {
-        BlockVisibilityStateData s;
+        BlockVisibilityState s;
         s.name = read_record_text(r);
         read_list(r, [&] { s.first_handles.push_back(read_h(r)); });
         read_list(r, [&] { s.second_handles.push_back(read_h(r)); });

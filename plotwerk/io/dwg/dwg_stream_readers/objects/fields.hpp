@@ -9,6 +9,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/merged_reader.hpp"
 #include "plotwerk/io/dwg/dwg_version.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/object_bodies.hpp"
+#include "plotwerk/objects/stub_objects.hpp"
 
 namespace plotwerk::io::dwg::object_reader::field {
 
@@ -28,6 +29,6 @@ GeoDataData read_geodata(DwgMergedReader& r);
 
 // The visibility states of a dynamic block, after the one-point parameter
 // part every such parameter starts with.
-BlockVisibilityData read_block_visibility_parameter(DwgMergedReader& r);
+BlockVisibilityParameter read_block_visibility_parameter(DwgMergedReader& r);
 
 }  // namespace plotwerk::io::dwg::object_reader::objects

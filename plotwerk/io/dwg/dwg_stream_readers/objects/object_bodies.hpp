@@ -410,31 +410,6 @@ struct GeoDataMeshFace {
     friend bool operator==(const GeoDataMeshFace&, const GeoDataMeshFace&) = default;
 };
 
-// A value of a dynamic-block evaluation expression, by its group code:
-// none, text (1), point (10, 11), real (40), short (70), long (90),
-// handle (91).
-using BlockEvalValue = std::variant<std::monostate, std::string, Vector2, double, std::int16_t, std::int32_t, Handle>;
-
-struct BlockEvalExpression {
-    std::int32_t first_long = 0, second_long = 0, third_long = 0;
-    std::int16_t value_code = 0;
-    BlockEvalValue value;
-    std::int32_t fourth_long = 0;
-    friend bool operator==(const BlockEvalExpression&, const BlockEvalExpression&) = default;
-};
-
-// The part every one-point dynamic-block parameter starts with.
-struct BlockOnePointParameter {
-    BlockEvalExpression expression;
-    std::string element_name;
-    std::int32_t element_first = 0, element_second = 0, element_third = 0;
-    bool first_flag = false, second_flag = false;
-    Vector3 position{};
-    std::vector<std::pair<std::int32_t, std::string>> first_properties, second_properties;
-    std::int32_t closing = 0;
-    friend bool operator==(const BlockOnePointParameter&, const BlockOnePointParameter&) = default;
-};
-
 struct FieldData {
     std::string evaluator_id, field_code;
     std::string format;  // before R2007 only
@@ -479,21 +454,6 @@ struct GeoDataData {
     std::array<Vector2, 4> trailing_points{};
     std::array<std::int32_t, 2> trailing_longs{};
     std::array<double, 2> trailing_reals{};
-};
-
-struct BlockVisibilityStateData {
-    std::string name;
-    std::vector<Handle> first_handles;   // the entities the state shows
-    std::vector<Handle> second_handles;
-};
-
-struct BlockVisibilityData {
-    BlockOnePointParameter one_point;
-    bool initialised = false;
-    std::string name, description;
-    bool second_flag = false;
-    std::vector<Handle> entities;
-    std::vector<BlockVisibilityStateData> states;
 };
 
 }  // namespace plotwerk::io::dwg::object_reader

@@ -58,7 +58,7 @@ bool DwgObjectWriter::is_writable_object(Handle handle) const {
         if (o->get_if<Material>()) return class_number_or("MATERIAL", 0) != 0;
         if (const RegisteredClassObject* r = o->get_if<RegisteredClassObject>())
             return registered_class_of(*document, *r) != nullptr;
-        if (o->get_if<DynamicBlockObject>() || o->get_if<AssociativeObject>())
+        if (o->get_if<DynamicBlockObject>() || o->get_if<AssociativeObject>() || o->get_if<BlockVisibilityParameter>())
             return unchanged_raw_record(*this, *o) != nullptr;
         return has_object_encoder(*o);
     }

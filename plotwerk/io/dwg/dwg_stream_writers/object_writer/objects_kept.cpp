@@ -19,6 +19,7 @@ bool has_class_of(const CadDocument& doc, const ObjectType& o) {
 std::optional<Handle> own_extension_dictionary(const ObjectType& o) {
     if (const DynamicBlockObject* d = o.get_if<DynamicBlockObject>()) return d->xdictionary_handle;
     if (const AssociativeObject* a = o.get_if<AssociativeObject>()) return a->xdictionary_handle;
+    if (const BlockVisibilityParameter* v = o.get_if<BlockVisibilityParameter>()) return v->xdictionary_handle;
     return std::nullopt;
 }
 
@@ -43,7 +44,8 @@ void write_bits(const std::vector<std::uint8_t>& bytes, std::size_t from, std::u
 }  // namespace
 
 const StoredRawRecord* unchanged_raw_record(const DwgObjectWriter& w, const ObjectType& o) {
-    if (!o.get_if<DynamicBlockObject>() && !o.get_if<AssociativeObject>()) return nullptr;
+    if (!o.get_if<DynamicBlockObject>() && !o.get_if<AssociativeObject>() && !o.get_if<BlockVisibilityParameter>())
+        return nullptr;
     const CadDocument& doc = *w.document;
     const Handle h = o.handle();
     if (!has_class_of(doc, o) || w.raw_excluded->contains(h)) return nullptr;

@@ -1,6 +1,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/acis.hpp"
 
 #include <algorithm>
+#include <span>
 #include <string_view>
 
 #include "plotwerk/entities/acis_codec.hpp"
@@ -44,6 +45,7 @@ std::optional<std::vector<std::byte>> read_sat_blocks(DwgMergedReader& r, bool b
     return joined;
 }
 
+
 std::optional<std::size_t> sab_consumed(const std::vector<std::uint8_t>& bytes) {
     auto parsed = acis::SabReader::read_with_consumed(bytes);
     if (!parsed) return std::nullopt;
@@ -74,18 +76,11 @@ std::optional<AcisData> read_extra_on(DwgMergedReader& r, bool bounded, std::int
         return a;
     }
     if (version != 2) return std::nullopt;
-    const std::int64_t start = m.position_in_bits();
-    const auto bytes = to_octets(m.read_bytes(static_cast<std::uint64_t>(bits_left(r, bounded, end_bit) / 8)));
-    const auto begins = [&](std::string_view marker) {
-        return bytes.size() >= marker.size() && std::equal(marker.begin(), marker.end(), bytes.begin(),
-                                                            [](char c, std::uint8_t b) { return static_cast<std::uint8_t>(c) == b; });
-    };
-    if (!begins("ACIS BinaryFile") && !begins("ASM BinaryFile")) return std::nullopt;
-    const auto consumed = sab_consumed(bytes);
-    if (!consumed || *consumed > bytes.size() || !more(r)) return std::nullopt;
-    move_to(r, start + static_cast<std::int64_t>(*consumed) * 8);
+    auto sab = read_sab_block(r, bits_left(r, bounded, end_bit));
+    if (!sab) return std::nullopt;
+    if (!more(r)) return std::nullopt;
     AcisData a;
-    a.sab.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(*consumed));
+    a.sab = std::move(*sab);
     a.modeler_version = 2;
     a.is_binary = true;
     return a;
@@ -283,6 +278,38 @@ AcisEntityData read_acis_entity(DwgMergedReader& r, DwgVersion dwg, DxfVersion d
     if (auto d = read_acis_entity_impl(r, dwg, dxf, has_ds_binary_data, true, false, false, 0)) return std::move(*d);
     if (!r.has_error()) r.invalidate(std::string(kUnrecognized));
     return AcisEntityData::fallback();
+}
+
+std::optional<std::vector<std::uint8_t>> read_sab_block(DwgMergedReader& r, std::int64_t bits) {
+    DwgBitReader& m = r.main();
+    const std::int64_t start = m.position_in_bits();
+    const std::int64_t n = std::max<std::int64_t>(bits, 0) / 8;
+    constexpr std::string_view kAcis = "ACIS BinaryFile", kAsm = "ASM BinaryFile";
+    if (n < static_cast<std::int64_t>(kAsm.size()) || r.has_error()) return std::nullopt;
+    // The signature first, so that data without one costs a few bytes.
+    const auto head = to_octets(m.read_bytes(static_cast<std::uint64_t>(std::min<std::int64_t>(n, kAcis.size()))));
+    const auto begins = [&](std::string_view marker) {
+        return head.size() >= marker.size() &&
+               std::equal(marker.begin(), marker.end(), head.begin(),
+                          [](char c, std::uint8_t b) { return static_cast<std::uint8_t>(c) == b; });
+    };
+    m.set_position_in_bits(start);
+    if (r.has_error() || (!begins(kAcis) && !begins(kAsm))) return std::nullopt;
+    // Parsed in place when the data starts on a byte, else from one copy.
+    std::vector<std::uint8_t> copy;
+    std::span<const std::uint8_t> view;
+    const std::size_t first = static_cast<std::size_t>(start / 8);
+    if (start % 8 == 0 && m.data() && first + static_cast<std::size_t>(n) <= m.data()->size()) {
+        view = {reinterpret_cast<const std::uint8_t*>(m.data()->data()) + first, static_cast<std::size_t>(n)};
+    } else {
+        copy = to_octets(m.read_bytes(static_cast<std::uint64_t>(n)));
+        m.set_position_in_bits(start);
+        view = copy;
+    }
+    const auto parsed = acis::SabReader::read_with_consumed(view);
+    if (!parsed || parsed->consumed == 0 || parsed->consumed > view.size() || r.has_error()) return std::nullopt;
+    m.set_position_in_bits(start + static_cast<std::int64_t>(parsed->consumed) * 8);
+    return std::vector<std::uint8_t>(view.begin(), view.begin() + static_cast<std::ptrdiff_t>(parsed->consumed));
 }
 
 AcisEntityData read_history_acis_entity(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {

@@ -71,6 +71,10 @@ std::optional<AcisEntityData> read_acis_entity_impl(DwgMergedReader& r, DwgVersi
 // when none is found.
 std::optional<AcisData> read_extra_acis_data(DwgMergedReader& r, bool bounded, std::int64_t end_bit);
 Wire read_wire(DwgMergedReader& r);
+// SAB data at the reader's position within the next `bits` main bits: the
+// bytes up to its end marker, the reader then after them; none, the reader
+// unmoved, when they do not begin with a SAB signature or do not parse.
+std::optional<std::vector<std::uint8_t>> read_sab_block(DwgMergedReader& r, std::int64_t bits);
 
 // The character form of SAT text in DWG: each byte of 33 or more becomes
 // 159 minus it, modulo 256.
