@@ -342,7 +342,9 @@ std::optional<BlockPropertiesTable> read_properties_table(DwgMergedReader& r) {
     }
     const std::int64_t flags = r.read_count();
     integer(93, flags);
-    for (std::int64_t i = 0; i < flags && !r.has_error(); ++i) flag(static_cast<std::int32_t>(290 + i));
+    // The codes count on from 290, kept inside the 32-bit range.
+    for (std::int64_t i = 0; i < flags && !r.has_error(); ++i)
+        flag(static_cast<std::int32_t>(std::min<std::int64_t>(290 + i, std::numeric_limits<std::int32_t>::max())));
     return t;
 }
 
