@@ -3,9 +3,8 @@
 // their record and the DXF groups of their decoded values), architectural
 // objects and the unknown objects that keep their record as read. The
 // class-backed families whose decoders are not there yet (associative
-// network, DGN line styles, the class objects
-// without a body decoder, cell-style maps) are kept as unknown objects with
-// their record.
+// network, DGN line styles, the class objects without a body decoder,
+// cell-style maps) are kept as unknown objects with their record.
 
 #include <cstring>
 

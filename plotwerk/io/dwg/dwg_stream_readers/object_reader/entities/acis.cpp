@@ -45,7 +45,6 @@ std::optional<std::vector<std::byte>> read_sat_blocks(DwgMergedReader& r, bool b
     return joined;
 }
 
-
 std::optional<std::size_t> sab_consumed(const std::vector<std::uint8_t>& bytes) {
     auto parsed = acis::SabReader::read_with_consumed(bytes);
     if (!parsed) return std::nullopt;
