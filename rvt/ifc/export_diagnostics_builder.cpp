@@ -20,6 +20,7 @@
 #include "rvt/ifc/project_units.hpp"
 #include "rvt/ifc/step_writer/placements.hpp"
 #include "rvt/part_atom.hpp"
+#include "rvt/research/arc_wall_scan.hpp"
 #include "rvt/research/element_walk.hpp"
 #include "rvt/research/partition_area_bodies.hpp"
 #include "rvt/research/partition_level_records.hpp"
@@ -323,6 +324,20 @@ void file_notes(RevitFile& file, ExportMode mode, std::vector<std::string>& note
               "written, though Revit's export leaves a host panel out (#1975).");
 }
 
+// The walker budget at which the file's arc-wall scan stopped, when it did.
+std::optional<std::string> arc_wall_budget_note(RevitFile& file) {
+    static constexpr std::pair<std::string_view, std::string_view> kBudgets[] = {
+        {"walker-max-scan-bytes", "walker scan stopped at max_scan_bytes"},
+        {"walker-max-candidates", "walker candidate list stopped at max_candidates"},
+        {"walker-max-trial-offsets", "walker trial scan stopped at max_trial_offsets"},
+        {"walker-max-record-decode-bytes", "walker candidate decode stopped at max_per_record_decode_bytes"},
+    };
+    if (!file.layout_release()) return std::nullopt;
+    const auto& scan = file.arc_wall_memo().second;
+    if (!scan || scan->stop >= std::size(kBudgets)) return std::nullopt;
+    return fmt::format("{}: {}", kBudgets[scan->stop].first, kBudgets[scan->stop].second);
+}
+
 // The kept lists of one file-side removal, class by class.
 template <typename Notes>
 std::vector<LeftOutElement> kept_left_out(const std::shared_ptr<const Notes>& notes) {
@@ -565,6 +580,7 @@ std::pair<ExportDiagnostics, std::vector<ExportDecision>> build_export_diagnosti
 
     // 15. Notes, in their order.
     file_notes(file, mode, d.notes);
+    if (auto note = arc_wall_budget_note(file)) d.notes.push_back(std::move(*note));
     if (d.exported.placed_elements == 0) {
         d.notes.emplace_back(kScaffoldOnlyNote);
     } else if (layout) {

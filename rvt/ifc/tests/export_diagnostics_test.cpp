@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "rvt/ifc/export_pipeline.hpp"
+#include "rvt/research/arc_wall_scan.hpp"
 #include "rvt/research/partition_schema_mvp/curtain_members.hpp"
 #include "rvt/research/partition_schema_mvp/fields.hpp"
 #include "rvt/research/partition_schema_mvp/type_filters.hpp"
@@ -268,6 +269,20 @@ TEST(Diagnostics, FileSideRemovalsBecomeRowsAndNotes) {
     EXPECT_EQ(d.notes[2],
               "1 curtain panel(s) could not be checked for being the host panel of another curtain wall (no wall graphs); they "
               "are written, though Revit's export leaves a host panel out (#1975).");
+}
+
+// The arc-wall scan that the file keeps names the walker budget it stopped at.
+TEST(Diagnostics, ArcWallScanBudgetNote) {
+    for (const std::uint8_t stop : {std::uint8_t{3}, std::uint8_t{255}}) {
+        auto file = file_of(2014);
+        auto scan = std::make_shared<rvt::PartitionArcWallScan>();
+        scan->stop = stop;
+        file.arc_wall_memo() = {{2014u, rvt::WalkScanLimits{}}, scan};
+        const auto d = build_export_diagnostics_and_decisions(file, IfcModel{}, ExportMode::RevitDocument, rvt::WalkScanLimits{}).first;
+        ASSERT_GE(d.notes.size(), 2u);
+        EXPECT_EQ(d.notes[1] == "walker-max-record-decode-bytes: walker candidate decode stopped at max_per_record_decode_bytes",
+                  stop == 3);
+    }
 }
 
 TEST(Diagnostics, ModesDiffer) {
