@@ -165,26 +165,6 @@ void native_opening_hosts(RevitFile& file, const RecoverySteps& steps, Mvp& mvp)
         }
 }
 
-// Step 9: the width and height of each opening's cut loop.
-void cut_loop_sizes(RevitFile& file, const RecoverySteps& steps, StepContext& context, Mvp& mvp) {
-    if (!steps.instance_cut_loops) return;
-    std::set<std::uint32_t> openings;
-    for (const auto l : {Mvp::Doors, Mvp::Windows})
-        for (const auto& e : mvp[l])
-            if (e.id) openings.insert(*e.id);
-    const auto loops = steps.instance_cut_loops(file, openings);
-    if (!loops) return;
-    for (const auto l : {Mvp::Doors, Mvp::Windows})
-        for (auto& e : mvp[l]) {
-            if (!e.id) continue;
-            const auto it = loops->find(*e.id);
-            if (it == loops->end()) continue;
-            push(e.fields, field_names::cut_loop_width, float8(it->second[2] - it->second[0]));
-            push(e.fields, field_names::cut_loop_height, float8(it->second[3] - it->second[1]));
-        }
-    steps.run("push_filler_openings", context, {&mvp[Mvp::Doors], &mvp[Mvp::Windows]});
-}
-
 // Step 16: the type function of each wall that has none.
 void wall_type_functions(RevitFile& file, std::uint32_t release, const RecoverySteps& steps, WallReads& reads, Mvp& mvp) {
     if (release - 2015u > 8 || !steps.wall_type_functions) return;
@@ -253,7 +233,7 @@ void recover_2008_to_2023(RevitFile& file, std::uint32_t release, const Recovery
     records::bind_opening_hosts(walls, doors);
     records::bind_opening_hosts(walls, windows);
     native_opening_hosts(file, steps, mvp);
-    cut_loop_sizes(file, steps, context, mvp);
+    steps.run("attach_cut_loop_openings_32", context, {&doors, &windows});
 
     const std::array<ElementList*, 6> products{&walls, &columns, &doors, &windows, &floors, &instances};
     levels::attach_levels_32(partition_levels, products, steps.level_walks);

@@ -36,16 +36,21 @@ std::uint32_t partition_number(std::string_view stream) {
 
 }  // namespace
 
+bool stands_upright(const Placement& placement) {
+    const auto& r = placement.rotation;
+    return std::abs(r[6]) <= 1e-9 && std::abs(r[7]) <= 1e-9 && std::abs(r[8] - 1) <= 1e-9;
+}
+
+const double* level_axis(const Placement& placement) {
+    for (const std::size_t k : {0u, 3u, 6u})
+        if (std::abs(placement.rotation[k + 2]) <= 1e-9) return &placement.rotation[k];
+    return nullptr;
+}
+
 void push_filler_opening(DecodedElement& element, const partition_instance_transforms::InstanceTransform& placement,
                          double along, double base_offset, double width, double height) {
-    const auto& r = placement.rotation;
-    if (!(std::abs(r[6]) <= 1e-9 && std::abs(r[7]) <= 1e-9 && std::abs(r[8] - 1) <= 1e-9)) return;
-    const double* axis = nullptr;
-    for (const std::size_t k : {0u, 3u, 6u})
-        if (std::abs(r[k + 2]) <= 1e-9) {
-            axis = &r[k];
-            break;
-        }
+    if (!stands_upright(placement)) return;
+    const double* axis = level_axis(placement);
     if (!axis) return;
     const double h = std::hypot(axis[0], axis[1]);
     if (!(h > 0.5)) return;

@@ -18,6 +18,7 @@
 #include "rvt/research/partition_schema_mvp/mep.hpp"
 #include "rvt/research/partition_schema_mvp/openings.hpp"
 #include "rvt/research/partition_schema_mvp/parameter_fields.hpp"
+#include "rvt/research/partition_schema_mvp/placement_origins.hpp"
 #include "rvt/research/partition_type_materials.hpp"
 #include "rvt/research/partition_schema_mvp/parameters.hpp"
 #include "rvt/research/partition_schema_mvp/type_filters.hpp"
@@ -366,6 +367,25 @@ const RecoverySteps& standard_steps() {
             s.attach[name] = [step](StepContext& c, Lists lists) {
                 for (auto* list : lists) step(c.file, c.release, *list);
             };
+        s.attach["attach_instance_axes"] = [](StepContext& c, Lists lists) { openings::attach_instance_axes(c.file, c.release, lists); };
+        s.attach["attach_opening_facings"] = [](StepContext& c, Lists lists) {
+            if (lists.size() >= 2) openings::attach_opening_facings(c.file, c.release, *lists[0], *lists[1]);
+        };
+        s.attach["attach_cut_loop_openings_32"] = [](StepContext& c, Lists lists) {
+            if (lists.size() >= 2)
+                openings::attach_cut_loop_openings_32(openings::cut_loop_reads(c.file, c.release), c.release, *lists[0], *lists[1]);
+        };
+        s.attach["attach_cut_loop_sizes"] = [](StepContext& c, Lists lists) {
+            if (lists.size() >= 2 && c.wall_ids && c.plain_wall_ids)
+                openings::attach_cut_loop_sizes(openings::cut_loop_reads(c.file, c.release), c.release, *lists[0], *lists[1],
+                                                *c.wall_ids, *c.plain_wall_ids);
+        };
+        s.attach["attach_opening_placement_axes"] = [](StepContext& c, Lists lists) {
+            if (lists.size() >= 3) openings::attach_opening_placement_axes(c.file, c.release, *lists[0], *lists[1], *lists[2]);
+        };
+        s.attach["attach_opening_placement_origins"] = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) placement_origins::attach_opening_placement_origins(c.file, c.release, *list);
+        };
         s.attach["attach_beam_axes"] = [](StepContext& c, Lists lists) {
             for (auto* list : lists) framing::attach_beam_axes(c.file, c.release, *list);
         };
@@ -385,17 +405,6 @@ const RecoverySteps& standard_steps() {
             std::map<std::uint32_t, std::uint64_t> out;
             for (const auto& [instance, host] : *found)
                 if (instance <= 0xFFFFFFFFull) out.emplace(static_cast<std::uint32_t>(instance), host);
-            return out;
-        };
-        // The cut loop lies in a plane of constant y: its width runs along x
-        // and its height along z.
-        s.instance_cut_loops = [](RevitFile& file,
-                                  const std::set<std::uint32_t>& ids) -> Result<std::map<std::uint32_t, std::array<double, 4>>> {
-            auto cuts = native_symbol_cuts::instance_cuts_and_symbols(file, native_graph_reads::Ids(ids.begin(), ids.end()));
-            if (!cuts) return std::unexpected(std::move(cuts.error()));
-            std::map<std::uint32_t, std::array<double, 4>> out;
-            for (const auto& [instance, loop] : cuts->cut_loops)
-                if (instance <= 0xFFFFFFFFull) out.emplace(static_cast<std::uint32_t>(instance), std::array{loop[0], loop[2], loop[3], loop[5]});
             return out;
         };
         return s;

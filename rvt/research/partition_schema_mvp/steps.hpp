@@ -115,11 +115,8 @@ struct RecoverySteps {
     std::function<std::map<std::uint32_t, records_2023::CurtainWallType>(RevitFile&, WallReads&, const std::set<std::uint64_t>&)>
         curtain_wall_types_2023;
 
-    // The native hosts of doors and windows (opening id → host id) and the
-    // boxes of their cut loops (minimum x, minimum y, maximum x, maximum y).
+    // The native hosts of doors and windows (opening id → host id).
     std::function<Result<std::map<std::uint32_t, std::uint64_t>>(RevitFile&, const std::set<std::uint32_t>&)> instance_hosts;
-    std::function<Result<std::map<std::uint32_t, std::array<double, 4>>>(RevitFile&, const std::set<std::uint32_t>&)>
-        instance_cut_loops;
     // The level parameter walks, the type materials of the 32-bit layouts,
     // the type functions of walls (all wall ids, the ids without one), the
     // named parameters and the phase each element was created in.
