@@ -4,7 +4,8 @@
 // and then its body: entity records through the type-code dispatch (every
 // entity decoder), any other record through one of the decoders that other
 // records and objects share (table content, multileader context, proxy
-// payload, hatch boundary path, history and inline modeler data).
+// payload, hatch boundary path, history and inline modeler data) or the
+// associative network's decoders.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/proxy.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/tables.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/object_reader.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/associative.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/data_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/dynamic_block.hpp"
@@ -72,7 +74,8 @@ void decode_other(const DwgObjectReader& reader, DwgMergedReader& r, std::uint16
     const DxfVersion dxf = reader.dxf_version();
     (void)read_common_non_entity_data(reader, r, code);
     const char* name = kClassNames[(code / 16) % std::size(kClassNames)];
-    switch (code % 18) {
+    const auto assoc = plotwerk::objects::associative_classes();
+    switch (code % 19) {
     case 0: (void)read_table_content(r, dwg); break;
     case 1: (void)read_multileader_annotation_context(r, dwg, true); break;
     case 2: (void)read_proxy_payload(r, r.own_handle); break;
@@ -91,11 +94,14 @@ void decode_other(const DwgObjectReader& reader, DwgMergedReader& r, std::uint16
     case 15: (void)obj::objects::read_visual_style(r, dwg, dxf); break;
     case 16:
         (void)obj::dynamic_block::read_dynamic_block_data(
-            r, kDynamicBlockNames[(code / 18) % std::size(kDynamicBlockNames)]);
+            r, kDynamicBlockNames[(code / 19) % std::size(kDynamicBlockNames)]);
         break;
     case 17:
         (void)obj::dynamic_block::read_solid_history_data(
-            r, kSolidHistoryNames[(code / 18) % std::size(kSolidHistoryNames)], dwg, dxf);
+            r, kSolidHistoryNames[(code / 19) % std::size(kSolidHistoryNames)], dwg, dxf);
+        break;
+    case 18:
+        (void)obj::associative::read_associative_data(r, assoc[(code / 19) % assoc.size()].first, dwg, dxf);
         break;
     default: break;
     }

@@ -50,6 +50,7 @@ std::string_view ObjectType::dxf_name() const noexcept {
     }
     if (auto* c = get_if<ObjectContextData>()) return c->class_name;
     if (auto* u = get_if<UnsupportedObject>()) return u->type_name;
+    if (auto* a = get_if<AssociativeObject>()) return a->name;
     std::string_view f = fixed[tag()];
     if (!f.empty()) return f;
     return visit([](const auto& r) -> std::string_view {

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "plotwerk/entities/box.hpp"
+#include "plotwerk/objects/associative.hpp"
 #include "plotwerk/objects/dictionary.hpp"
 #include "plotwerk/objects/plot.hpp"
 #include "plotwerk/objects/stub_objects.hpp"

@@ -219,11 +219,6 @@ struct DynamicBlockObject : ObjectCommonFields {
     friend bool operator==(const DynamicBlockObject&, const DynamicBlockObject&) = default;
 };
 
-struct AssociativeObject : ObjectCommonFields {
-    ClassDataAsRead data;
-    friend bool operator==(const AssociativeObject&, const AssociativeObject&) = default;
-};
-
 struct ClassObject : ObjectCommonFields {
     ClassDataAsRead data;
     friend bool operator==(const ClassObject&, const ClassObject&) = default;

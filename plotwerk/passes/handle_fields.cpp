@@ -300,7 +300,8 @@ struct ObjectFields<DynamicBlockObject> {
 };
 template <>
 struct ObjectFields<AssociativeObject> {
-    static constexpr auto table = class_backed_fields<AssociativeObject>();
+    static constexpr auto table =
+        std::tuple_cat(common_object_fields<AssociativeObject>(), std::tuple{pairs(&AssociativeObject::groups)});
 };
 template <>
 struct ObjectFields<ClassObject> {

@@ -96,12 +96,14 @@ std::vector<std::string> object_class_names(const ObjectType& o) {
     // The class-backed kinds are numbered by the class they were read with.
     const ClassDataAsRead* data = nullptr;
     if (const DynamicBlockObject* d = o.get_if<DynamicBlockObject>()) data = &d->data;
-    else if (const AssociativeObject* a = o.get_if<AssociativeObject>()) data = &a->data;
     else if (const RegisteredClassObject* r = o.get_if<RegisteredClassObject>()) data = &r->data;
     if (data) {
         if (data->class_name.empty()) return {};
-        if (o.get_if<AssociativeObject>()) return {data->class_name, "ACDB" + data->class_name};
         return {data->class_name};
+    }
+    if (const AssociativeObject* a = o.get_if<AssociativeObject>()) {
+        if (a->name.empty()) return {};
+        return {a->name, "ACDB" + a->name};
     }
     return {std::string(o.dxf_name())};
 }

@@ -2,9 +2,10 @@
 // payloads, object context data, class-backed and data objects (kept with
 // their record and the DXF groups of their decoded values), architectural
 // objects and the unknown objects that keep their record as read. The
-// class-backed families whose decoders are not there yet (associative
-// network, DGN line styles, the class objects without a body decoder,
-// cell-style maps) are kept as unknown objects with their record.
+// associative network goes to its own family first. The class-backed
+// families whose decoders are not there yet (DGN line styles, the class
+// objects without a body decoder, cell-style maps) are kept as unknown
+// objects with their record.
 
 #include <cstring>
 
@@ -230,6 +231,7 @@ void process_class_object(const DecodeContext& ctx, const RecordInput& rec, cons
     const std::string* dxf = ctx.classes->dxf_name(rec.type);
     bool scale_from_first_handle = false;
     if (dxf) {
+        if (process_associative_object(ctx, rec, c, r, *dxf, chunk)) return;
         const std::string upper = support::text::to_ascii_upper(*dxf);
         for (std::string_view n : kRegisteredPayloadNames)
             if (upper == n) {

@@ -4,6 +4,7 @@
 // branch of its kind into the chunk it belongs to.
 
 #include <cstdint>
+#include <string>
 
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
 
@@ -44,6 +45,9 @@ void process_proxy_object(const DecodeContext& ctx, const RecordInput& rec, cons
                           DwgMergedReader& r, Pass2Chunk& chunk);
 void process_class_object(const DecodeContext& ctx, const RecordInput& rec, const NonEntityCommonData& common,
                           DwgMergedReader& r, Pass2Chunk& chunk);
+// A record of an associative class; false (nothing read) for any other.
+bool process_associative_object(const DecodeContext& ctx, const RecordInput& rec, const NonEntityCommonData& common,
+                                DwgMergedReader& r, const std::string& dxf_name, Pass2Chunk& chunk);
 
 // A dynamic-block or solid-history record kept with its decoded value;
 // false, having read nothing, for any other class.

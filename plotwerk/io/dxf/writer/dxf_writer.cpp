@@ -23,16 +23,6 @@ bool is_architecture_name(std::string_view name) {
     return upper.starts_with("AEC") || upper.starts_with("AAEC") || upper.starts_with("ABST_");
 }
 
-// The canonical DXF name of an associative class name, as far as the
-// constraint-group refusal needs it.
-std::string associative_canonical_name(std::string_view name) {
-    std::string upper = support::text::to_ascii_upper(name);
-    if (upper == "ACDBDIMASSOC") return "DIMASSOC";
-    if (upper == "ACDBPERSSUBENTMANAGER") return "PERSUBENTMGR";
-    if (upper.starts_with("ACDBASSOC")) upper.erase(0, 4);
-    return upper;
-}
-
 DxfResult<DxfVersion> requested_version(std::uint8_t byte, const CadDocument& doc) {
     if (byte == DxfWriter::kDrawingVersion) return doc.version;
     if (byte > static_cast<std::uint8_t>(DxfVersion::AC1032))
@@ -41,13 +31,17 @@ DxfResult<DxfVersion> requested_version(std::uint8_t byte, const CadDocument& do
 }
 
 DxfResult<void> refuse_undecoded_constraint_groups(const CadDocument& doc) {
+    // A constraint group without its DXF groups cannot be written; one
+    // decoded from DWG has none yet.
     for (const auto& [h, obj] : doc.objects) {
-        const UnsupportedObject* u = obj.get_if<UnsupportedObject>();
-        if (!u || u->pairs) continue;
-        if (associative_canonical_name(u->type_name) == "ASSOC2DCONSTRAINTGROUP")
-            return std::unexpected(DxfError::not_implemented(fmt::format(
-                "Cannot export undecoded constraint group {} at handle {:X} to DXF{}", u->type_name, u->handle.value,
-                kSavePayload)));
+        std::string_view name;
+        if (const UnsupportedObject* u = obj.get_if<UnsupportedObject>(); u && !u->pairs) name = u->type_name;
+        else if (const AssociativeObject* a = obj.get_if<AssociativeObject>(); a && a->groups.empty()) name = a->name;
+        else continue;
+        if (objects::associative_canonical_name(name) == "ASSOC2DCONSTRAINTGROUP")
+            return std::unexpected(DxfError::not_implemented(
+                fmt::format("Cannot export undecoded constraint group {} at handle {:X} to DXF{}", name,
+                            obj.handle().value, kSavePayload)));
     }
     return {};
 }

@@ -54,7 +54,7 @@ bool is_skipped_object(const ObjectType& object) {
         return d->data.pairs.empty() || is_unrestorable_assoc_object(d->data.class_name);
     if (const BlockVisibilityParameter* v = object.get_if<BlockVisibilityParameter>()) return v->data.pairs.empty();
     if (const AssociativeObject* a = object.get_if<AssociativeObject>())
-        return is_unrestorable_assoc_object(a->data.class_name);
+        return a->groups.empty();
     if (const UnsupportedObject* u = object.get_if<UnsupportedObject>())
         return !u->pairs || is_unrestorable_assoc_object(u->type_name);
     if (const ArchObject* a = object.get_if<ArchObject>()) return a->data.pairs.empty();
@@ -216,6 +216,10 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
         // was read with (the front end refuses one without).
         const ArchObject& a = *object.get_if<ArchObject>();
         return write_unknown_object(a.data.class_name, a.handle, a.owner_handle, &a.data.pairs);
+    }
+    case 27: {
+        const AssociativeObject& a = *object.get_if<AssociativeObject>();
+        return write_unknown_object(a.name, a.handle, a.owner_handle, &a.groups);
     }
     case 36: {
         const UnsupportedObject& u = *object.get_if<UnsupportedObject>();

@@ -1,0 +1,123 @@
+#include "plotwerk/objects/associative.hpp"
+
+#include <utility>
+
+#include "support/text.hpp"
+
+namespace plotwerk::objects {
+namespace {
+
+// Canonical name and class name of every class the DWG decoder reads.
+constexpr std::pair<std::string_view, std::string_view> kClasses[] = {
+    {"DIMASSOC", "AcDbDimAssoc"},
+    {"ASSOCACTION", "AcDbAssocAction"},
+    {"ASSOCNETWORK", "AcDbAssocNetwork"},
+    {"PERSUBENTMGR", "AcDbPersSubentManager"},
+    {"ASSOCVARIABLE", "AcDbAssocVariable"},
+    {"ASSOCDEPENDENCY", "AcDbAssocDependency"},
+    {"ASSOCACTIONPARAM", "AcDbAssocActionParam"},
+    {"ASSOCGEOMDEPENDENCY", "AcDbAssocGeomDependency"},
+    {"ASSOCVALUEDEPENDENCY", "AcDbAssocValueDependency"},
+    {"ASSOCEDGEACTIONPARAM", "AcDbAssocEdgeActionParam"},
+    {"ASSOCPATHACTIONPARAM", "AcDbAssocPathActionParam"},
+    {"ASSOCFACEACTIONPARAM", "AcDbAssocFaceActionParam"},
+    {"ASSOCARRAYACTIONBODY", "AcDbAssocArrayActionBody"},
+    {"ASSOCMLEADERACTIONBODY", "AcDbAssocMLeaderActionBody"},
+    {"ASSOCPERSSUBENTMANAGER", "AcDbAssocPersSubentManager"},
+    {"ASSOC2DCONSTRAINTGROUP", "AcDbAssoc2dConstraintGroup"},
+    {"ASSOCOBJECTACTIONPARAM", "AcDbAssocObjectActionParam"},
+    {"ASSOCDIMDEPENDENCYBODY", "AcDbAssocDimDependencyBody"},
+    {"ASSOCVERTEXACTIONPARAM", "AcDbAssocVertexActionParam"},
+    {"ASSOCVIEWREPACTIONBODY", "AcDbAssocViewRepActionBody"},
+    {"ASSOCASMBODYACTIONPARAM", "AcDbAssocAsmbodyActionParam"},
+    {"ASSOCVIEWREPACTIONPARAM", "AcDbAssocViewRepActionParam"},
+    {"ASSOCCOMPOUNDACTIONPARAM", "AcDbAssocCompoundActionParam"},
+    {"ASSOCPOINTREFACTIONPARAM", "AcDbAssocPointRefActionParam"},
+    {"ASSOCARRAYPATHPARAMETERS", "AcDbAssocArrayPathParameters"},
+    {"ASSOCVIEWREPHATCHMANAGER", "AcDbAssocViewRepHatchManager"},
+    {"ACDBCENTERMARKACTIONBODY", "AcDbCenterMarkActionBody"},
+    {"ACDBCENTERLINEACTIONBODY", "AcDbCenterLineActionBody"},
+    {"ASSOCEDGEFILLETACTIONBODY", "AcDbAssocEdgeFilletActionBody"},
+    {"ASSOCALIGNEDDIMACTIONBODY", "AcDbAssocAlignedDimActionBody"},
+    {"ASSOCROTATEDDIMACTIONBODY", "AcDbAssocRotatedDimActionBody"},
+    {"ASSOCARRAYPOLARPARAMETERS", "AcDbAssocArrayPolarParameters"},
+    {"ASSOCVIEWSTYLEACTIONPARAM", "AcDbAssocViewStyleActionParam"},
+    {"ASSOCVIEWLABELACTIONPARAM", "AcDbAssocViewLabelActionParam"},
+    {"ASSOCTRIMSURFACEACTIONBODY", "AcDbAssocTrimSurfaceActionBody"},
+    {"ASSOCEDGECHAMFERACTIONBODY", "AcDbAssocEdgeChamferActionBody"},
+    {"ASSOCORDINATEDIMACTIONBODY", "AcDbAssocOrdinateDimActionBody"},
+    {"ASSOCARRAYMODIFYPARAMETERS", "AcDbAssocArrayModifyParameters"},
+    {"ASSOCARRAYMODIFYACTIONBODY", "AcDbAssocArrayModifyActionBody"},
+    {"ASSOCVIEWBORDERACTIONPARAM", "AcDbAssocViewBorderActionParam"},
+    {"ASSOCVIEWSYMBOLACTIONPARAM", "AcDbAssocViewSymbolActionParam"},
+    {"ASSOCPLANESURFACEACTIONBODY", "AcDbAssocPlaneSurfaceActionBody"},
+    {"ASSOCBLENDSURFACEACTIONBODY", "AcDbAssocBlendSurfaceActionBody"},
+    {"ASSOCPATCHSURFACEACTIONBODY", "AcDbAssocPatchSurfaceActionBody"},
+    {"ASSOCSWEPTSURFACEACTIONBODY", "AcDbAssocSweptSurfaceActionBody"},
+    {"ASSOCEXTENDSURFACEACTIONBODY", "AcDbAssocExtendSurfaceActionBody"},
+    {"ASSOCLOFTEDSURFACEACTIONBODY", "AcDbAssocLoftedSurfaceActionBody"},
+    {"ASSOCOFFSETSURFACEACTIONBODY", "AcDbAssocOffsetSurfaceActionBody"},
+    {"ASSOCFILLETSURFACEACTIONBODY", "AcDbAssocFilletSurfaceActionBody"},
+    {"ASSOCVIEWREPHATCHACTIONPARAM", "AcDbAssocViewRepHatchActionParam"},
+    {"ASSOCNETWORKSURFACEACTIONBODY", "AcDbAssocNetworkSurfaceActionBody"},
+    {"ASSOCOSNAPPOINTREFACTIONPARAM", "AcDbAssocOsnapPointRefActionParam"},
+    {"ASSOCEXTRUDEDSURFACEACTIONBODY", "AcDbAssocExtrudedSurfaceActionBody"},
+    {"ASSOCREVOLVEDSURFACEACTIONBODY", "AcDbAssocRevolvedSurfaceActionBody"},
+    {"ASSOC3POINTANGULARDIMACTIONBODY", "AcDbAssoc3PointAngularDimActionBody"},
+    {"ASSOCARRAYRECTANGULARPARAMETERS", "AcDbAssocArrayRectangularParameters"},
+    {"ASSOCRESTOREENTITYSTATEACTIONBODY", "AcDbAssocRestoreEntityStateActionBody"},
+};
+static_assert(std::size(kClasses) == 57);
+
+struct SubentClass {
+    std::string_view name;
+    std::uint32_t code;
+    std::size_t values;
+};
+constexpr SubentClass kSubentClasses[] = {
+    {"AcDbAssocSingleEdgePersSubentId", 1, 0},
+    {"AcDbAssocEdgePersSubentId", 3, 3},
+    {"AcDbAssocAsmBasedEntityPersSubentId", 5, 0},
+};
+
+}  // namespace
+
+std::optional<std::uint32_t> AssocPersistentSubentId::code_for_class_name(std::string_view name) noexcept {
+    for (const SubentClass& c : kSubentClasses)
+        if (support::text::equals_ignore_ascii_case(c.name, name)) return c.code;
+    return std::nullopt;
+}
+
+std::string_view AssocPersistentSubentId::resolved_class_name(std::uint32_t code) noexcept {
+    for (const SubentClass& c : kSubentClasses)
+        if (c.code == code) return c.name;
+    return {};
+}
+
+std::size_t AssocPersistentSubentId::value_count(std::uint32_t code) noexcept {
+    for (const SubentClass& c : kSubentClasses)
+        if (c.code == code) return c.values;
+    return 0;
+}
+
+std::string associative_canonical_name(std::string_view name) {
+    std::string upper = support::text::to_ascii_upper(name);
+    if (upper.size() > 8 && upper.starts_with("ACDBASSOC")) upper.erase(0, 4);
+    if (upper == "ACDBDIMASSOC") return "DIMASSOC";
+    if (upper == "ACDBPERSSUBENTMANAGER") return "PERSUBENTMGR";
+    if (upper == "ASSOCALIGNEDIMACTIONBODY") return "ASSOCALIGNEDDIMACTIONBODY";
+    return upper;
+}
+
+std::optional<std::string_view> associative_cpp_class_name(std::string_view name) {
+    const std::string canonical = associative_canonical_name(name);
+    for (const auto& [n, cls] : kClasses)
+        if (n == canonical) return cls;
+    return std::nullopt;
+}
+
+std::span<const std::pair<std::string_view, std::string_view>> associative_classes() noexcept { return kClasses; }
+
+bool is_associative_object_name(std::string_view name) { return associative_cpp_class_name(name).has_value(); }
+
+}  // namespace plotwerk::objects
