@@ -4,6 +4,7 @@
 // document.
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,16 @@ inline Built build(const ObjectsSection& section, const std::function<void(CadDo
     DwgDocumentBuilder builder(section.reader(), failsafe);
     b.outcome = std::move(builder).build(b.doc);
     return b;
+}
+
+// Drawing classes of these DXF and class names, numbered from `first`.
+inline void add_classes(CadDocument& doc, std::initializer_list<std::pair<const char*, const char*>> names,
+                        std::int16_t first = 500) {
+    for (const auto& [dxf, cls] : names) {
+        DxfClass c = DxfClass::make(dxf, cls);
+        c.class_number = first++;
+        doc.classes.add_or_update(c);
+    }
 }
 
 // ---- record bodies (AC1015 and AC1018 layouts) ----
