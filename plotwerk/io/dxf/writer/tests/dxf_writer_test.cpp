@@ -227,15 +227,22 @@ TEST(DxfWriter, Refusals) {
     ASSERT_FALSE(d);
     EXPECT_NE(d.error().text().find("R12 does not support Arch classes"), std::string::npos);
 
-    CadDocument constraint = empty_drawing();
+    // A constraint group without DXF groups, kept as read or decoded from
+    // DWG, is refused.
     UnsupportedObject u;
     u.handle = Handle(0x999);
     u.type_name = "AcDbAssoc2dConstraintGroup";
-    constraint.objects.insert_or_assign(u.handle, u);
-    auto e = DxfWriter{constraint, DxfWriter::kDrawingVersion, false}.write_to_vec();
-    ASSERT_FALSE(e);
-    EXPECT_EQ(e.error().text(), "Cannot export undecoded constraint group AcDbAssoc2dConstraintGroup at handle 999 "
-                                "to DXF; save as the source DWG version to preserve its payload");
+    AssociativeObject decoded;
+    decoded.handle = Handle(0x999);
+    decoded.name = "AcDbAssoc2dConstraintGroup";
+    for (const ObjectType& group : {ObjectType(u), ObjectType(decoded)}) {
+        CadDocument constraint = empty_drawing();
+        constraint.objects.insert_or_assign(group.handle(), group);
+        auto e = DxfWriter{constraint, DxfWriter::kDrawingVersion, false}.write_to_vec();
+        ASSERT_FALSE(e);
+        EXPECT_EQ(e.error().text(), "Cannot export undecoded constraint group AcDbAssoc2dConstraintGroup at handle 999 "
+                                    "to DXF; save as the source DWG version to preserve its payload");
+    }
     auto f = DxfWriter{doc, 12, false}.write_to_vec();
     ASSERT_FALSE(f);
     EXPECT_EQ(f.error().kind(), DxfError::Kind::UnsupportedVersion);

@@ -135,7 +135,17 @@ TEST(ObjectsSection, SkippedUnknownAndRefusedObjects) {
     DynamicBlockObject purge;
     purge.handle = Handle(0x63);
     purge.data.class_name = "ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION";
-    for (const ObjectType& o : {ObjectType(none), ObjectType(empty), ObjectType(kept), ObjectType(purge)})
+    // Associative objects: written from their groups, left out without.
+    AssociativeObject network;
+    network.handle = Handle(0x64);
+    network.name = "ACDBASSOCNETWORK";
+    AssociativeObject manager = network;
+    manager.handle = Handle(0x65);
+    manager.owner_handle = Handle(0x60);
+    manager.name = "ACDBPERSSUBENTMANAGER";
+    manager.groups = {{100, "AcDbPersSubentManager"}, {90, "1"}};
+    for (const ObjectType& o : {ObjectType(none), ObjectType(empty), ObjectType(kept), ObjectType(purge),
+                                ObjectType(network), ObjectType(manager)})
         doc.objects.insert_or_assign(o.handle(), o);
     ExtendedDataRecord x("ACAD");
     x.values.push_back(XDataValue::string("xd"));
@@ -151,6 +161,11 @@ TEST(ObjectsSection, SkippedUnknownAndRefusedObjects) {
                             {330, "60"},
                             {100, "AcDbKept"},
                             {90, "7"},
+                            {0, "ACDBPERSSUBENTMANAGER"},
+                            {5, "65"},
+                            {330, "60"},
+                            {100, "AcDbPersSubentManager"},
+                            {90, "1"},
                             {0, "ENDSEC"}}));
 
     // A kind without a writer of its own: written from the groups it was
