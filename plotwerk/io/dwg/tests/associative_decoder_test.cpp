@@ -327,8 +327,8 @@ TEST(AssociativeDependencies, SubentManagersReadWhileBitsLeft) {
     for (int i = 0; i < 5; ++i) b.w.write_bit_long(i);
     b.w.write_bit(true);
     auto r = exact_reader(b);
-    const auto& p = as<K::AssocPersSubentManager>(
-        *read_associative_data(r, "ASSOCPERSSUBENTMANAGER", DwgVersion::AC18, DxfVersion::AC1018));
+    const auto d = read_associative_data(r, "ASSOCPERSSUBENTMANAGER", DwgVersion::AC18, DxfVersion::AC1018);
+    const auto& p = as<K::AssocPersSubentManager>(*d);
     EXPECT_EQ(p.values, std::vector<std::int32_t>{4});
     EXPECT_TRUE(p.flag_a);
     EXPECT_EQ(error_of(r), "");
@@ -522,7 +522,9 @@ TEST(AssociativeBodies, AnnotationKinds) {
         Body b(v);
         if (v < DxfVersion::AC1024) {
             b.w.write_bit_long(3);
-            for (int i = 0; i < 5; ++i) b.w.write_bit_long(0);  // a parameter body without handles or values
+            // A parameter body without handles or value parameters, so with
+            // its value_d and handle.
+            for (int i = 0; i < 6; ++i) b.w.write_bit_long(0);
             b.w.write_handle(4, 0);
         } else {
             b.w.write_bit_short(2), b.w.write_handle(4, 0x81);

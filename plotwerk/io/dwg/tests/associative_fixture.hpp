@@ -1,6 +1,6 @@
 #pragma once
 // Shared steps of the associative decoders' tests: the reader's recorded
-// problem as text, and a reader that ends exactly where the writer stopped.
+// message, and a reader that ends exactly where the writer stopped.
 
 #include <cstdint>
 #include <string>
@@ -11,7 +11,7 @@ namespace plotwerk::io::dwg::testing {
 
 inline std::string error_of(const DwgMergedReader& r) {
     auto e = r.check_error();
-    return e ? std::string() : e.error().to_string();
+    return e ? std::string() : e.error().text();
 }
 
 // No padding bits after the body, for the decoders that look at the bits
