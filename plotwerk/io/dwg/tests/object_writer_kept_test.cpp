@@ -97,30 +97,34 @@ struct KeptDrawing {
     Handle kept;
 };
 
-KeptDrawing drawing_with_kept_object(DxfVersion v) {
+// `object` is of the class `dxf_name` (`class_name` in its "AcDb" form).
+KeptDrawing drawing_with_kept_object(DxfVersion v, ObjectType object, const char* dxf_name, const char* class_name) {
     testing::WriterFixture f = testing::writer_fixture(v);
-    DynamicBlockObject d;
-    d.data.class_name = "ACDB_BLOCKREPRESENTATION_DATA";
-    const Handle h = add_test_object(f.doc, "KEPT", ObjectType(d));
-    d = *f.doc.objects.find(h)->get_if<DynamicBlockObject>();
+    const Handle h = add_test_object(f.doc, "KEPT", object);
+    const ObjectType d = *f.doc.objects.find(h);
 
     CadDocument with_group = f.doc;
     Group g;
     g.description = "as read";
     g.handle = h;
-    g.owner_handle = d.owner_handle;
+    g.owner_handle = d.owner_handle();
     with_group.objects.insert_or_assign(h, ObjectType(g));
     const std::vector<std::byte> framed = testing::record_of(testing::objects_section(with_group), h);
     EXPECT_GT(framed.size(), 4u);
     // Between the size word and the CRC (no handle-stream size before R2010).
     const auto bytes = std::make_shared<const std::vector<std::byte>>(framed.begin() + 2, framed.end() - 2);
 
-    f.doc.classes.add_or_update(
-        DxfClass::make("ACDB_BLOCKREPRESENTATION_DATA", "AcDbBlockRepresentationData"));
+    f.doc.classes.add_or_update(DxfClass::make(dxf_name, class_name));
     f.doc.source_version = static_cast<std::uint8_t>(v);
-    f.doc.loaded_objects.insert_or_assign(h, ObjectType(d));
+    f.doc.loaded_objects.insert_or_assign(h, d);
     f.doc.raw_records[h.value] = StoredRawRecord{72, bytes, 0, static_cast<std::uint8_t>(v)};
     return {std::move(f.doc), h};
+}
+
+KeptDrawing drawing_with_kept_object(DxfVersion v) {
+    DynamicBlockObject d;
+    d.data.class_name = "ACDB_BLOCKREPRESENTATION_DATA";
+    return drawing_with_kept_object(v, d, "ACDB_BLOCKREPRESENTATION_DATA", "AcDbBlockRepresentationData");
 }
 
 TEST(KeptObjects, DynamicBlockObjectsAreCopiedWhileUnchanged) {
@@ -152,6 +156,24 @@ TEST(KeptObjects, DynamicBlockObjectsAreCopiedWhileUnchanged) {
         ASSERT_EQ(o != nullptr, c.written);
         if (c.written) {
             ASSERT_TRUE(o->get_if<Group>());
+            EXPECT_EQ(o->get_if<Group>()->description, "as read");
+        }
+    }
+}
+
+TEST(KeptObjects, AssociativeObjectsAreCopiedWhileUnchanged) {
+    for (bool changed : {false, true}) {
+        SCOPED_TRACE(changed);
+        AssociativeObject a;
+        a.name = "ACDBASSOCNETWORK";
+        a.class_name = "AcDbAssocNetwork";
+        a.data = plotwerk::objects::AssocNetwork{};
+        KeptDrawing k = drawing_with_kept_object(DxfVersion::AC1018, a, "ACDBASSOCNETWORK", "AcDbAssocNetwork");
+        if (changed) k.doc.objects.find_mut(k.kept)->get_if_mut<AssociativeObject>()->groups = {{90, "1"}};
+        const CadDocument back = read_drawing(dwg_writer::write_to_vec(k.doc).value());
+        const ObjectType* o = back.objects.find(k.kept);
+        ASSERT_EQ(o != nullptr, !changed);
+        if (o) {
             EXPECT_EQ(o->get_if<Group>()->description, "as read");
         }
     }
