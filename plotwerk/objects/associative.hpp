@@ -27,8 +27,8 @@
 
 namespace plotwerk::objects {
 
-using Point3 = Vector3;
-using Matrix4 = std::array<double, 16>;  // row by row
+using AssocPoint = Vector3;
+using AssocMatrix = std::array<double, 16>;  // row by row
 
 // ---- evaluated values and value parameters ----
 
@@ -234,7 +234,7 @@ struct AssocPathActionParam {
 
 struct AssocVertexActionParam {
     AssocSingleDependencyActionParam param;
-    Point3 point{};
+    AssocPoint point{};
     friend bool operator==(const AssocVertexActionParam&, const AssocVertexActionParam&) = default;
 };
 
@@ -245,7 +245,7 @@ struct AssocFaceActionParam {
 };
 
 // One value of an edge's geometry: a bool, an integer, a real or a point.
-using AssocCurveValue = std::variant<bool, std::int32_t, double, Point3>;
+using AssocCurveValue = std::variant<bool, std::int32_t, double, AssocPoint>;
 
 struct AssocEdgeActionParam {
     AssocSingleDependencyActionParam param;
@@ -285,7 +285,7 @@ struct AssocViewLabelActionParam {
 struct AssocViewRepHatchActionParam {
     AssocSingleDependencyActionParam param;
     std::int16_t value_a = 0;
-    Point3 point{};
+    AssocPoint point{};
     std::int32_t value_b = 0, value_c = 0;
     friend bool operator==(const AssocViewRepHatchActionParam&, const AssocViewRepHatchActionParam&) = default;
 };
@@ -368,10 +368,10 @@ struct AssocArrayItem {
     // 2: a relative transform follows; 4 (in an action body): a full
     // transform instead of a point; 16: a second handle follows.
     std::int32_t flags = 0;
-    Matrix4 transform{};
-    Point3 point{};
+    AssocMatrix transform{};
+    AssocPoint point{};
     bool uses_point = false;
-    std::optional<Matrix4> relative_transform;
+    std::optional<AssocMatrix> relative_transform;
     std::optional<Handle> handle_a;
     std::optional<Handle> handle_b;
     friend bool operator==(const AssocArrayItem&, const AssocArrayItem&) = default;
@@ -393,7 +393,7 @@ struct AssocArrayActionBody {
     std::int32_t value_c = 0;
     std::string text_b;
     std::vector<AssocArrayItem> items;
-    Matrix4 transform{};
+    AssocMatrix transform{};
     friend bool operator==(const AssocArrayActionBody&, const AssocArrayActionBody&) = default;
 };
 
@@ -453,7 +453,7 @@ struct Orientation {
 struct Distance {
     AssocExplicitConstraint explicit_part;
     std::uint8_t mode = 0;
-    std::optional<Point3> vector;
+    std::optional<AssocPoint> vector;
     friend bool operator==(const Distance&, const Distance&) = default;
 };
 struct RadiusDiameter {
@@ -464,7 +464,7 @@ struct RadiusDiameter {
 struct ImplicitPoint {
     Handle geometry_handle{};
     std::int32_t geometry_id = 0;
-    std::optional<Point3> point;
+    std::optional<AssocPoint> point;
     std::uint8_t point_kind = 0;
     std::int32_t first_index = 0, second_index = 0;
     friend bool operator==(const ImplicitPoint&, const ImplicitPoint&) = default;
@@ -472,54 +472,54 @@ struct ImplicitPoint {
 struct Point {
     Handle geometry_handle{};
     std::int32_t geometry_id = 0;
-    std::optional<Point3> point;
+    std::optional<AssocPoint> point;
     friend bool operator==(const Point&, const Point&) = default;
 };
 struct RigidSet {
     Handle geometry_handle{};
     std::int32_t geometry_id = 0;
     bool flag = false;
-    Matrix4 matrix{};
+    AssocMatrix matrix{};
     std::vector<std::int32_t> ids;
     friend bool operator==(const RigidSet&, const RigidSet&) = default;
 };
 struct Line {
     Handle geometry_handle{};
     std::int32_t geometry_id = 0;
-    Point3 first_point{}, second_point{};
+    AssocPoint first_point{}, second_point{};
     friend bool operator==(const Line&, const Line&) = default;
 };
 struct BoundedLine {
     Handle geometry_handle{};
     std::int32_t geometry_id = 0;
-    Point3 first_point{}, second_point{};
+    AssocPoint first_point{}, second_point{};
     bool flag = false;
-    Point3 third_point{}, fourth_point{};
+    AssocPoint third_point{}, fourth_point{};
     friend bool operator==(const BoundedLine&, const BoundedLine&) = default;
 };
 struct Circle {
     Handle geometry_handle{};
     std::int32_t geometry_id = 0;
-    Point3 first_point{}, second_point{}, third_point{};
+    AssocPoint first_point{}, second_point{}, third_point{};
     double first_value = 0, second_value = 0, third_value = 0;
     double extra_value = 0;  // 0 when absent
     friend bool operator==(const Circle&, const Circle&) = default;
 };
 struct Arc {
     Circle circle;
-    Point3 fourth_point{}, fifth_point{};
+    AssocPoint fourth_point{}, fifth_point{};
     friend bool operator==(const Arc&, const Arc&) = default;
 };
 struct Ellipse {
     Handle geometry_handle{};
     std::int32_t geometry_id = 0;
-    Point3 first_point{}, second_point{};
+    AssocPoint first_point{}, second_point{};
     double value = 0;
     friend bool operator==(const Ellipse&, const Ellipse&) = default;
 };
 struct BoundedEllipse {
     Ellipse ellipse;
-    Point3 third_point{}, fourth_point{};
+    AssocPoint third_point{}, fourth_point{};
     friend bool operator==(const BoundedEllipse&, const BoundedEllipse&) = default;
 };
 struct Spline {
@@ -532,7 +532,7 @@ struct Spline {
     std::int32_t first_reals_a = 0, first_reals_b = 0;
     std::vector<double> second_reals;
     std::int32_t second_reals_a = 0, second_reals_b = 0;
-    std::vector<Point3> points;
+    std::vector<AssocPoint> points;
     std::int32_t points_a = 0, points_b = 0;
     std::vector<std::int32_t> ids;
     friend bool operator==(const Spline&, const Spline&) = default;
@@ -564,7 +564,7 @@ struct Assoc2dConstraintGroup {
     AssocAction action;
     std::uint32_t version = 0;
     bool flag = false;
-    std::array<Point3, 3> vectors{};
+    std::array<AssocPoint, 3> vectors{};
     Handle owned_handle{};
     std::vector<Handle> handles;
     std::int32_t next_node_id = 0;
@@ -582,7 +582,7 @@ struct AssocDimensionReference {
     std::int32_t main_gs_marker = 0;
     std::vector<std::string> main_xrefs;
     double geometry_parameter = 0;
-    Point3 osnap_point{};
+    AssocPoint osnap_point{};
     std::vector<Handle> intersection_objects;
     std::int32_t intersection_subent_type = 0;
     std::int32_t intersection_gs_marker = 0;

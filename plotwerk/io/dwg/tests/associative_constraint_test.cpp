@@ -217,7 +217,7 @@ TEST(ConstraintGroups, NodePayloads) {
             EXPECT_FALSE(p->point) << "handle 0: no point";
         }
         if (const auto* p = std::get_if<cn::ImplicitPoint>(&d)) {
-            EXPECT_EQ(p->point.value_or(model::Point3{}).z, 3.0);
+            EXPECT_EQ(p->point.value_or(model::AssocPoint{}).z, 3.0);
         }
         if (const auto* s = std::get_if<cn::Spline>(&d)) {
             EXPECT_EQ(s->first_reals, std::vector<double>{1.0});

@@ -15,8 +15,8 @@ using model::AssociativeKind;
 using objects::read_h;
 constexpr auto read_point = objects::read_3bd;
 
-model::Matrix4 read_matrix(DwgBitReader& m) {
-    model::Matrix4 t{};
+model::AssocMatrix read_matrix(DwgBitReader& m) {
+    model::AssocMatrix t{};
     for (double& v : t) v = m.read_bit_double();
     return t;
 }
@@ -122,9 +122,9 @@ model::AssocGeomDependency read_geom_dependency(DwgMergedReader& r, DxfVersion d
     return d;
 }
 
-model::BlockParameterDependencyBody read_dim_dependency_body(DwgMergedReader& r) {
+plotwerk::BlockParameterDependencyBody read_dim_dependency_body(DwgMergedReader& r) {
     DwgBitReader& m = r.main();
-    model::BlockParameterDependencyBody b;
+    plotwerk::BlockParameterDependencyBody b;
     b.first_short = m.read_bit_short();
     b.second_short = m.read_bit_short();
     b.text = read_record_text(r);

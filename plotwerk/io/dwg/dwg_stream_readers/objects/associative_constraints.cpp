@@ -82,7 +82,7 @@ cn::Circle read_circle(DwgMergedReader& r, bool circle_extra) {
     cn::Circle c;
     c.geometry_handle = read_h(r);
     c.geometry_id = m.read_bit_long();
-    for (model::Point3* p : {&c.first_point, &c.second_point, &c.third_point}) *p = read_point(m);
+    for (model::AssocPoint* p : {&c.first_point, &c.second_point, &c.third_point}) *p = read_point(m);
     for (double* v : {&c.first_value, &c.second_value, &c.third_value}) *v = m.read_bit_double();
     if (circle_extra) c.extra_value = m.read_bit_double();
     return c;
@@ -122,7 +122,7 @@ cn::Spline read_spline(DwgMergedReader& r) {
     auto real = [&] { return m.read_bit_double(); };
     s.first_reals = read_spline_list<double>(r, s.first_reals_a, s.first_reals_b, real);
     s.second_reals = read_spline_list<double>(r, s.second_reals_a, s.second_reals_b, real);
-    s.points = read_spline_list<model::Point3>(r, s.points_a, s.points_b, [&] { return read_point(m); });
+    s.points = read_spline_list<model::AssocPoint>(r, s.points_a, s.points_b, [&] { return read_point(m); });
     s.ids = read_longs(r, r.read_count());
     return s;
 }
@@ -378,7 +378,7 @@ model::Assoc2dConstraintGroup read_constraint_group(DwgMergedReader& r, model::A
     g.action = std::move(action);
     g.version = static_cast<std::uint32_t>(m.read_bit_long());
     g.flag = m.read_bit();
-    for (model::Point3& v : g.vectors) v = read_point(m);
+    for (model::AssocPoint& v : g.vectors) v = read_point(m);
     g.owned_handle = read_h(r);
     g.handles = read_handles(r, m.read_bit_long());
     g.next_node_id = m.read_bit_long();
