@@ -77,13 +77,12 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
     CadDocument* doc = &outcome->document;
 
     // The solid passes: ACIS data from the data store, regions as curves,
-    // architectural records without a DXF body as lines.
+    // architectural records without a DXF body as lines, and the solids as
+    // STEP text for the side file.
     const auto [stored, still_missing] = plotwerk::io::dwg::acds::fill(input, *doc);
     const std::uint64_t regions = plotwerk::regions::outline(*doc);
     const auto [aec_entities, aec_objects] = plotwerk::arch::strip(*doc);
-    // The STEP conversion of the solids is not built yet: no solid is
-    // converted, and the side file is written only once one is.
-    const plotwerk::acis_step::Solids solids;
+    const plotwerk::acis_step::Solids solids = plotwerk::acis_step::solids(doc->entities);
 
     plotwerk::io::dxf::writer::DxfWriter writer{*doc};
     auto dxf = writer.write_to_vec();

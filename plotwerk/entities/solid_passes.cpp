@@ -23,8 +23,23 @@ void loft_surface_curves::restore(CadDocument&) {}
 void surface_history::restore(CadDocument&) {}
 void loft_parameters::restore(CadDocument&) {}
 
-namespace {
+std::optional<acis::SatDocument> solid_model(const AcisData& data) {
+    const auto from_sab = [&]() -> std::optional<acis::SatDocument> {
+        if (data.sab.empty()) return std::nullopt;
+        auto read = acis::SabReader::read_with_consumed(data.sab);
+        if (!read) return std::nullopt;
+        return std::move(read->document);
+    };
+    if (data.is_binary) return from_sab();
+    if (!data.sat.empty()) {
+        auto doc = acis::SatParser::parse(data.sat);
+        if (!doc) return std::nullopt;
+        return std::move(*doc);
+    }
+    return from_sab();
+}
 
+namespace {
 
 bool finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -161,23 +176,6 @@ std::optional<EntityType> elliptic_edge(const Model& model, const SatRecord& cur
     return EntityType(std::move(e));
 }
 
-// The model of a region: SAB when flagged binary, else SAT, else SAB.
-std::optional<SatDocument> parse_region(const AcisData& data) {
-    const auto from_sab = [&]() -> std::optional<SatDocument> {
-        if (data.sab.empty()) return std::nullopt;
-        auto read = acis::SabReader::read_with_consumed(data.sab);
-        if (!read) return std::nullopt;
-        return std::move(read->document);
-    };
-    if (data.is_binary) return from_sab();
-    if (!data.sat.empty()) {
-        auto doc = acis::SatParser::parse(data.sat);
-        if (!doc) return std::nullopt;
-        return std::move(*doc);
-    }
-    return from_sab();
-}
-
 }  // namespace
 
 double round(Vector3 p, Vector3 c, Vector3 m, Vector3 n) noexcept {
@@ -214,7 +212,7 @@ std::uint64_t outline(CadDocument& doc) {
         if (const Region* r = e->get_if<Region>()) found.push_back(*r);
     std::uint64_t replaced = 0;
     for (const Region& region : found) {
-        const auto model = parse_region(region.acis_data);
+        const auto model = solid_model(region.acis_data);
         if (!model) continue;
         std::vector<EntityType> curves = edges(*model);
         if (curves.empty() || !doc.remove_entity(region.common.handle)) continue;

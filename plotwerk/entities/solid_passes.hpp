@@ -6,6 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,9 +19,15 @@
 namespace plotwerk {
 class CadDocument;
 struct EntityType;
+struct AcisData;
 namespace acis {
 struct SatDocument;
 }
+
+// The model the solid passes read from an entity's ACIS data: the SAB
+// bytes when flagged binary, else non-empty SAT text, else non-empty SAB
+// bytes; nothing when there is none or it does not read.
+std::optional<acis::SatDocument> solid_model(const AcisData& data);
 
 // Restoring lofted and history-bearing surfaces. Until their data is
 // collected, each step finds nothing to restore and changes nothing.
@@ -72,6 +81,10 @@ struct Solids {
     std::uint64_t unreadable = 0;        // solids without readable modeler data
     std::uint64_t faces_left_out = 0;    // faces of converted solids that could not be written
 };
+// Converts the 3D solids, bodies and surfaces of an entity list (regions
+// and block markers are passed over), in order, up to 16 solids per
+// exchange file. The entities are only read.
+Solids solids(std::span<const std::shared_ptr<EntityType>> entities);
 }  // namespace acis_step
 
 }  // namespace plotwerk

@@ -15,6 +15,9 @@
 #include <set>
 #include <string>
 
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
 #include "plotwerk/io/dwg/dwg_reader.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
@@ -321,6 +324,44 @@ TEST(ToDxf, ConvertsAnR12File) {
     for (const auto& e : dxf->entities) ++kinds[std::string(e->entity_type())];
     EXPECT_EQ(kinds["LINE"], 1u);
     EXPECT_EQ(kinds["CIRCLE"], 1u);
+}
+
+// A drawing with solids made by our writer: the convertible one goes into
+// the side file's STEP text, the one without faces into its empty list.
+TEST(ToDxf, WritesTheSolidsSideFile) {
+    const std::string header = "700 0 1 0\n8 plotwerk 8 ACIS 7.0 24 Thu Jan 01 00:00:00 2023\n10 1e-006 1e-010\n";
+    CadDocument doc;
+    doc.version = plotwerk::DxfVersion::AC1018;
+    plotwerk::Solid3D ball = plotwerk::Solid3D::make();
+    ball.acis_data.sat = header +
+                         "body $-1 -1 $-1 $1 $-1 $-1 #\nlump $-1 -1 $-1 $-1 $2 $0 #\n"
+                         "shell $-1 -1 $-1 $-1 $-1 $3 $-1 $1 #\nface $-1 -1 $-1 $-1 $-1 $2 $-1 $4 forward single #\n"
+                         "sphere-surface $-1 -1 $-1 0 0 0 2 1 0 0 0 0 1 forward_v I I I I #\nEnd-of-ACIS-data\n";
+    plotwerk::Solid3D hollow = plotwerk::Solid3D::make();
+    hollow.acis_data.sat = header + "body $-1 -1 $-1 $-1 $-1 $-1 #\nEnd-of-ACIS-data\n";
+    const auto first = doc.add_entity(ball);
+    const auto second = doc.add_entity(hollow);
+    ASSERT_TRUE(first && second);
+    auto bytes = plotwerk::io::dwg::dwg_writer::write_to_vec(doc);
+    ASSERT_TRUE(bytes) << bytes.error().to_string();
+    const auto input = scratch("solids.dwg");
+    const auto output = scratch("solids.dxf");
+    write(input, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    std::filesystem::remove(skelvane_dwg::solids_file_path(output));
+    ::testing::internal::CaptureStdout();
+    auto r = skelvane_dwg::to_dxf(input, output);
+    const std::string lines = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_TRUE(lines.starts_with("solids 1 0 0\nformat AC1018 ")) << lines;
+    auto side = support::file::read_file(skelvane_dwg::solids_file_path(output), 1u << 30);
+    ASSERT_TRUE(side);
+    const auto json = nlohmann::json::parse(std::string(reinterpret_cast<const char*>(side->data()), side->size()));
+    EXPECT_EQ(json["empty"], nlohmann::json::array({fmt::format("{:X}", second->value)}));
+    ASSERT_EQ(json["steps"].size(), 1u);
+    const std::string step = json["steps"][0];
+    EXPECT_TRUE(step.starts_with("ISO-10303-21;\n")) << step;
+    EXPECT_NE(step.find(fmt::format("PRODUCT('{0:X}','{0:X}','',(#3))", first->value)), std::string::npos) << step;
+    EXPECT_NE(step.find("=SPHERICAL_SURFACE('',#103,2.0);"), std::string::npos) << step;
 }
 
 }  // namespace
