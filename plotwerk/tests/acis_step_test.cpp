@@ -15,6 +15,7 @@
 
 #include "plotwerk/document.hpp"
 #include "plotwerk/entities/acis/parser.hpp"
+#include "plotwerk/entities/acis/sab.hpp"
 #include "plotwerk/entities/acis_step.hpp"
 #include "plotwerk/entities/entity.hpp"
 #include "plotwerk/entities/solid_passes.hpp"
@@ -129,10 +130,20 @@ std::string face_lines(const std::string& text, std::optional<std::uint64_t>* fa
     return out.lines;
 }
 
+acis::SatDocument parse(const std::string& text);
+
+// An entity holding the SAT text, or the SAB form of it.
 template <typename T>
-SharedEntity entity(std::uint64_t handle, std::string sat_text) {
+SharedEntity entity(std::uint64_t handle, std::string sat_text, bool binary = false) {
     T t = T::make();
-    t.acis_data.sat = std::move(sat_text);
+    if (binary) {
+        auto sab = acis::SabWriter::write(parse(sat_text));
+        EXPECT_TRUE(sab.has_value());
+        if (sab) t.acis_data.sab = std::move(*sab);
+        t.acis_data.is_binary = true;
+    } else {
+        t.acis_data.sat = std::move(sat_text);
+    }
     auto e = std::make_shared<EntityType>(std::move(t));
     e->set_handle(Handle(handle));
     return e;
@@ -335,6 +346,10 @@ TEST(AcisStep, SolidsPass) {
     check_step(s.steps[0]);
 
     EXPECT_EQ(solids(std::vector<SharedEntity>{region}).steps.size(), 0u);
+
+    // The same solids as SAB data give the same text.
+    const std::vector<SharedEntity> binary = {entity<Solid3D>(0x2F, box(), true), entity<Body>(255, sphere, true)};
+    EXPECT_EQ(solids(binary).steps, clean.steps);
 
     // Sixteen solids to a file.
     std::vector<SharedEntity> many;
