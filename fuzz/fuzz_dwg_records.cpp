@@ -23,6 +23,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/associative.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/data_objects.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/dgn_line_styles.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/dynamic_block.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/fields.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/style_objects.hpp"
@@ -41,7 +42,8 @@ const EmbeddedEntityDecoder kEmbedded = [](std::uint32_t code, std::span<const s
     return std::make_shared<const EntityType>();
 };
 
-// Class names of the data and class-backed objects, one picked per record.
+// Class names of the data, class-backed and DGN line-style objects, one
+// picked per record.
 constexpr const char* kClassNames[] = {
     "IDBUFFER",         "INDEX",          "LAYER_INDEX",        "BREAKDATA",       "CELLSTYLEMAP",
     "TABLEGEOMETRY",    "SUN",            "SUNSTUDY",           "LIGHTLIST",       "SECTION_MANAGER",
@@ -49,6 +51,12 @@ constexpr const char* kClassNames[] = {
     "GRADIENT_BACKGROUND", "GROUND_PLANE_BACKGROUND", "SKYLIGHT_BACKGROUND", "SOLID_BACKGROUND",
     "LAYERFILTER",      "PERSUBENTMGR",   "PARTIAL_VIEWING_INDEX", "GEOMAPIMAGE", "MOTIONPATH",
     "CURVEPATH",        "POINTPATH",      "TVDEVICEPROPERTIES", "NAVISWORKSMODELDEF", "ACMESCOPE",
+    "RENDERSETTINGS",   "MENTALRAYRENDERSETTINGS", "RAPIDRTRENDERSETTINGS", "RENDERENVIRONMENT", "RENDERENTRY",
+    "RENDERGLOBAL",     "ACDBVIEWREP",    "ACDBVIEWREPSOURCEMGR", "ACDBVIEWREPSTANDARD", "ACDBVIEWREPORIENTATION",
+    "ACDBVIEWREPSECTIONDEFINITION", "ACDBVIEWREPMODELSPACESOURCE", "ACDBSYMODELSPACEVIEWSELSET",
+    "POINTCLOUDDEFEX",  "POINTCLOUDDEF_REACTOR", "POINTCLOUDCOLORMAP", "DATATABLE", "DATALINK",
+    "CONTEXTDATAMANAGER", "LSDEFINITION", "LSSYMBOLCOMPONENT", "LSCOMPOUNDCOMPONENT", "LSSTROKEPATTERNCOMPONENT",
+    "LSPOINTCOMPONENT", "LSINTERNALCOMPONENT",
 };
 
 // Dynamic-block and solid-history class names, one picked per record.
@@ -83,7 +91,12 @@ void decode_other(const DwgObjectReader& reader, DwgMergedReader& r, std::uint16
     case 4: (void)read_history_acis_entity(r, dwg, dxf); break;
     case 5: (void)read_inline_acis_entity(r, dwg, dxf, r.main_remaining_bits() - (code & 7)); break;
     case 6: (void)obj::data_objects::read_data_object_data(r, name); break;
-    case 7: (void)obj::class_object::read_class_object_data(r, name, dwg, dxf); break;
+    case 7:
+        if (obj::dgn_linestyle::is_dgn_line_style_name(name))
+            (void)obj::dgn_linestyle::read_dgn_line_style_data(r, name);
+        else
+            (void)obj::class_object::read_class_object_data(r, name, dwg, dxf);
+        break;
     case 8: (void)obj::field::read_field_object(r, dwg); break;
     case 9: (void)obj::field::read_field_list(r); break;
     case 10: (void)obj::objects::read_geodata(r); break;

@@ -129,6 +129,14 @@ struct PendingPolylines {
 using AttributeMap = HandleHashMap<std::vector<AttributeEntity>>;
 using RawExtendedData = std::vector<std::pair<Handle, std::vector<std::uint8_t>>>;
 
+// A note on one record that was kept, with the diagnostic code it goes
+// under.
+struct Pass2Notice {
+    Handle handle;
+    std::string text;
+    const char* code = "mesh-face-budget";
+};
+
 struct Pass2Output {
     std::vector<SharedEntity> entities;
     OrderedHandleMap<ObjectType> objects;
@@ -139,7 +147,7 @@ struct Pass2Output {
     HandleHashMap<Handle> context_scales;
     HandleHashMap<Handle> block_representations;
     HandleHashMap<Handle> next_entity;
-    std::vector<std::pair<Handle, std::string>> notices;
+    std::vector<Pass2Notice> notices;
     Handle model_space, paper_space;
     DxfVersion version = DxfVersion::Unknown;
 

@@ -2,17 +2,20 @@
 // payloads, object context data, class-backed and data objects (kept with
 // their record and the DXF groups of their decoded values), architectural
 // objects and the unknown objects that keep their record as read. The
-// associative network goes to its own family first. The class-backed
-// families whose decoders are not there yet (DGN line styles, the class
-// objects without a body decoder, cell-style maps) are kept as unknown
-// objects with their record.
+// associative network goes to its own family first; DGN line styles are
+// kept like the class-backed objects. The class objects without a body
+// decoder and cell-style maps are kept as unknown objects with their
+// record.
 
 #include <cstring>
+
+#include <fmt/format.h>
 
 #include "plotwerk/io/dwg/dwg_document_builder/record_dispatch.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/record_helpers.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/data_objects.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/dgn_line_styles.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/object_groups.hpp"
 #include "support/text.hpp"
 
@@ -20,6 +23,7 @@ namespace plotwerk::io::dwg::builder {
 namespace {
 
 namespace sp = objects::semantic_property;
+namespace dgn = object_reader::dgn_linestyle;
 
 std::vector<std::uint8_t> record_bytes(const DwgMergedReader& r) {
     const auto& bytes = *r.main().data();
@@ -162,6 +166,22 @@ UnsupportedObject unknown_object(const DecodeContext& ctx, const RecordInput& re
     return u;
 }
 
+namespace {
+
+// A record whose body decoder stopped part way: kept as read, so writing
+// it back loses nothing, and noted, so the stop is never silent.
+void keep_partly_read(const DecodeContext& ctx, const RecordInput& rec, const NonEntityCommonData& c,
+                      const DwgMergedReader& r, Pass2Chunk& chunk, std::string_view why) {
+    UnsupportedObject u = unknown_object(ctx, rec, c, r);
+    chunk.out.notices.push_back(
+        {rec.handle,
+         fmt::format("{} {:X} was read only in part ({}) and is kept as read", u.type_name, rec.handle.value, why),
+         "object-partly-read"});
+    chunk.out.objects.insert_or_assign(rec.handle, std::move(u));
+}
+
+}  // namespace
+
 void process_proxy_object(const DecodeContext& ctx, const RecordInput& rec, const NonEntityCommonData& c,
                           DwgMergedReader& r, Pass2Chunk& chunk) {
     DwgBitReader& m = r.main();
@@ -265,12 +285,22 @@ void process_class_object(const DecodeContext& ctx, const RecordInput& rec, cons
             }
         } else if (process_dynamic_block_object(ctx, rec, c, r, *dxf, chunk)) {
             return;
+        } else if (dgn::is_dgn_line_style_name(*dxf)) {
+            if (auto body = dgn::read_dgn_line_style_data(r, upper)) {
+                UnsupportedObject u = unknown_object(ctx, rec, c, r);
+                u.pairs = dgn::dgn_line_style_groups(*body, c.reactors, c.xdictionary);
+                chunk.out.objects.insert_or_assign(h, std::move(u));
+                return;
+            }
+            return keep_partly_read(ctx, rec, c, r, chunk, "a component of an unknown type");
         } else if (auto body = object_reader::class_object::read_class_object_data(r, *dxf, ctx.reader->dwg_version(),
                                                                                    ctx.version)) {
             UnsupportedObject u = unknown_object(ctx, rec, c, r);
             u.pairs = object_reader::class_object::class_object_groups(*body, c.reactors, c.xdictionary, ctx.version);
             chunk.out.objects.insert_or_assign(h, std::move(u));
             return;
+        } else if (object_reader::class_object::class_object_may_read_partly(*dxf)) {
+            return keep_partly_read(ctx, rec, c, r, chunk, "cells that do not fit or a column of an unknown kind");
         }
     }
     if (scale_from_first_handle)

@@ -30,7 +30,7 @@ struct DwgBuildOutcome {
 
 // Whether a build diagnostic tells of a record that could not be located,
 // read or decoded, as opposed to a notice (a record kept as an auxiliary
-// object, a mesh cut at the face budget).
+// object, a mesh cut at the face budget, an object read only in part).
 bool is_record_failure(std::string_view code) noexcept;
 
 // Progress in thousandths of the whole read.

@@ -41,7 +41,7 @@ void undo_record(Pass2Chunk& c, Handle h, std::size_t entities_before) {
     erase_key(c.out.ds_binary, h);
     erase_key(c.out.context_scales, h);
     erase_key(c.out.block_representations, h);
-    std::erase_if(c.out.notices, [h](const auto& n) { return n.first == h; });
+    std::erase_if(c.out.notices, [h](const Pass2Notice& n) { return n.handle == h; });
     std::erase_if(c.pending.polylines, [h](const auto& p) { return p.first == h; });
     for (auto& [owner, list] : c.pending.vertices)
         std::erase_if(list, [h](const PendingVertex& v) { return pending_vertex_handle(v) == h; });
@@ -211,11 +211,11 @@ void commit_chunk(BuildState& s, Pass2Chunk c, bool raw_all) {
         if (!f.preserved) ++s.pass2_failures;
         s.report_record(f.code, std::move(f.message), f.handle, f.offset, static_cast<std::int16_t>(f.type));
     }
-    for (auto& [h, text] : c.out.notices) {
-        s.notifications.notify(kNotificationInfo, text);
+    for (Pass2Notice& n : c.out.notices) {
+        s.notifications.notify(kNotificationInfo, n.text);
         ReadDiagnostic d =
-            ReadDiagnostic::make("mesh-face-budget", std::move(text), static_cast<std::uint8_t>(ReadStage::Records));
-        d.handle = h.value;
+            ReadDiagnostic::make(n.code, std::move(n.text), static_cast<std::uint8_t>(ReadStage::Records));
+        d.handle = n.handle.value;
         d.section = "AcDb:AcDbObjects";
         push_read_diagnostic(s.diagnostics, std::move(d));
     }

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "plotwerk/io/dwg/dwg_document_builder/record_dispatch.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/object_groups.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/style_objects.hpp"
 #include "support/saturating_cast.hpp"
@@ -348,9 +350,16 @@ bool process_standard_object(const DecodeContext& ctx, const RecordInput& rec, c
     case 75:
     case 76:
     case 142: {
-        DataObject o;
-        set_object_common(o, h, c);
-        o.kind = rec.type == 75 ? 5 : rec.type == 76 ? 9 : 10;
+        // No body: kept as read for writing back, with the groups (the
+        // header's alone for a dummy) that DXF gives them.
+        namespace d = object_reader::data_objects;
+        using Body = object_reader::DataObjectData;
+        const Body body = rec.type == 75   ? Body(d::Dummy{})
+                          : rec.type == 76 ? Body(d::LongTransaction{})
+                                           : Body(d::ObjectPtr{});
+        UnsupportedObject o = unknown_object(ctx, rec, c, r);
+        o.type_name = rec.type == 75 ? "DUMMY" : rec.type == 76 ? "LONG_TRANSACTION" : "OBJECT_PTR";
+        o.pairs = d::data_object_groups(body, c.reactors, c.xdictionary);
         file(std::move(o));
         return true;
     }
@@ -389,6 +398,15 @@ bool process_standard_object(const DecodeContext& ctx, const RecordInput& rec, c
         // Kinds whose decoders are not there yet: kept as read.
         UnsupportedObject o = unknown_object(ctx, rec, c, r);
         if (rec.type == 81 && o.type_name.starts_with("DWG_OBJ_")) o.type_name = "VBA_PROJECT";
+        if (rec.type == 81) {
+            // Kept as read, with the groups of its project bytes.
+            if (auto body = object_reader::class_object::read_class_object_data(r, "VBA_PROJECT", dwg, ctx.version)) {
+                o.pairs = object_reader::class_object::class_object_groups(*body, c.reactors, c.xdictionary,
+                                                                           ctx.version);
+                file(std::move(o));
+                return true;
+            }
+        }
         ++chunk.undecoded[o.type_name];
         file(std::move(o));
         return true;

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "plotwerk/io/dwg/tests/document_builder_fixture.hpp"
 
@@ -14,6 +19,18 @@ using namespace testing;
 
 bool has_group(const PreservedPairs& pairs, std::int32_t code, std::string_view value) {
     return std::find(pairs.begin(), pairs.end(), std::pair<std::int32_t, std::string>(code, value)) != pairs.end();
+}
+
+// Declares the classes (DXF name, class name) as numbers 500, 501, ...
+std::function<void(CadDocument&)> classes_from_500(std::vector<std::pair<const char*, const char*>> names) {
+    return [names = std::move(names)](CadDocument& doc) {
+        std::int16_t number = 500;
+        for (const auto& [dxf, cls] : names) {
+            DxfClass c = DxfClass::make(dxf, cls);
+            c.class_number = number++;
+            doc.classes.add_or_update(c);
+        }
+    };
 }
 
 TEST(DwgClassObjects, DecodedWithTheirGroups) {
@@ -38,19 +55,10 @@ TEST(DwgClassObjects, DecodedWithTheirGroups) {
     s.object(503, {0x44, 0xC}, [](W& w) { w.main().write_bit_long(0); });
     // A sun cut short: reported, the rest builds.
     s.object(500, {0x43, 0xC}, [](W& w) { w.main().write_bit_long(1); });
-    auto classes = [](CadDocument& doc) {
-        const std::pair<const char*, const char*> names[] = {{"SUN", "AcDbSun"},
-                                                             {"SECTION_MANAGER", "AcDbSectionManager"},
-                                                             {"IDBUFFER", "AcDbIdBuffer"},
-                                                             {"CELLSTYLEMAP", "AcDbCellStyleMap"}};
-        std::int16_t number = 500;
-        for (const auto& [dxf, cls] : names) {
-            DxfClass c = DxfClass::make(dxf, cls);
-            c.class_number = number++;
-            doc.classes.add_or_update(c);
-        }
-    };
-    Built b = build(s, classes);
+    Built b = build(s, classes_from_500({{"SUN", "AcDbSun"},
+                                         {"SECTION_MANAGER", "AcDbSectionManager"},
+                                         {"IDBUFFER", "AcDbIdBuffer"},
+                                         {"CELLSTYLEMAP", "AcDbCellStyleMap"}}));
     EXPECT_EQ(b.outcome.failed, 1u);
     const ObjectType* cut = b.doc.get_object(Handle(0x43));
     EXPECT_TRUE(!cut || !cut->get_if<UnsupportedObject>() || !cut->get_if<UnsupportedObject>()->pairs)
@@ -84,6 +92,82 @@ TEST(DwgClassObjects, DecodedWithTheirGroups) {
     ASSERT_NE(map, nullptr);
     EXPECT_FALSE(map->pairs);
     EXPECT_TRUE(map->raw_record);
+}
+
+TEST(DwgClassObjects, PartlyReadObjectsAreKeptAndNoted) {
+    ObjectsSection s(DxfVersion::AC1018);
+    // A data table whose second column has an unknown kind.
+    s.object(500, {0x40, 0xC}, [](W& w) {
+        DwgBitWriter& m = w.main();
+        m.write_bit_short(1), m.write_bit_long(2), m.write_bit_long(1), m.write_variable_text("T");
+        m.write_bit_long(1), m.write_variable_text("a"), m.write_bit_long(5);
+        m.write_bit_long(6), m.write_variable_text("b");
+    });
+    // A line-style component of a type code no component has.
+    s.object(501, {0x41, 0xC}, [](W& w) {
+        DwgBitWriter& m = w.main();
+        m.write_variable_text("X"), m.write_bit_long(0), m.write_bit_long(5);
+        for (std::uint8_t i = 0; i < 16; ++i) m.write_byte(i);
+    });
+    // A stroke pattern that decodes.
+    s.object(501, {0x42, 0xC}, [](W& w) {
+        DwgBitWriter& m = w.main();
+        m.write_variable_text("Dash"), m.write_bit_long(0), m.write_bit_long(3);
+        for (std::uint8_t i = 0; i < 16; ++i) m.write_byte(i);
+        m.write_bit_double(1), m.write_byte(0);
+        m.write_bit(false), m.write_bit(false), m.write_bit_long(0), m.write_bit_double(0), m.write_bit_double(0);
+        m.write_bit(true), m.write_bit(true), m.write_bit_long(0);
+    });
+    Built b = build(s, classes_from_500({{"DATATABLE", "AcDbDataTable"},
+                                         {"LSSTROKEPATTERNCOMPONENT", "AcDbLSStrokePatternComponent"}}));
+    EXPECT_EQ(b.outcome.failed, 0u);
+    for (std::uint64_t h : {0x40, 0x41}) {
+        SCOPED_TRACE(h);
+        const UnsupportedObject* u = b.doc.get_object(Handle(h))->get_if<UnsupportedObject>();
+        ASSERT_NE(u, nullptr);
+        EXPECT_TRUE(u->raw_record) << "kept as read";
+        EXPECT_FALSE(u->pairs);
+        const auto note = std::find_if(b.outcome.diagnostics.begin(), b.outcome.diagnostics.end(),
+                                       [&](const ReadDiagnostic& d) { return d.handle == h; });
+        ASSERT_NE(note, b.outcome.diagnostics.end());
+        EXPECT_EQ(note->code, "object-partly-read");
+        EXPECT_NE(note->message.find(fmt::format("{} {:X} was read only in part", u->type_name, h)),
+                  std::string::npos)
+            << note->message;
+    }
+    const UnsupportedObject* pattern = b.doc.get_object(Handle(0x42))->get_if<UnsupportedObject>();
+    ASSERT_NE(pattern, nullptr);
+    ASSERT_TRUE(pattern->pairs);
+    EXPECT_TRUE(has_group(*pattern->pairs, 100, "AcDbLSStrokePatternComponent"));
+    EXPECT_TRUE(has_group(*pattern->pairs, 281, "3"));
+}
+
+TEST(DwgClassObjects, FixedCodeObjectsWithoutABodyAndVbaProjects) {
+    ObjectsSection s(DxfVersion::AC1018);
+    s.object(75, {0x40, 0xC}, [](W&) {});
+    s.object(76, {0x41, 0xC}, [](W&) {});
+    s.object(142, {0x42, 0xC}, [](W&) {});
+    s.object(81, {0x43, 0xC}, [](W& w) {
+        w.main().write_bit_long(3);
+        for (std::uint8_t v : {1, 2, 3}) w.main().write_byte(v);
+    });
+    Built b = build(s);
+    EXPECT_EQ(b.outcome.failed, 0u);
+    struct Case {
+        std::uint64_t handle;
+        const char* name;
+        PreservedPairs groups;
+    };
+    for (const Case& k : {Case{0x40, "DUMMY", {}}, Case{0x41, "LONG_TRANSACTION", {{100, "AcDbLongTransaction"}}},
+                          Case{0x42, "OBJECT_PTR", {{100, "CAseDLPNTableRecord"}}},
+                          Case{0x43, "VBA_PROJECT", {{100, "AcDbVbaProject"}, {90, "3"}, {310, "010203"}}}}) {
+        SCOPED_TRACE(k.name);
+        const UnsupportedObject* u = b.doc.get_object(Handle(k.handle))->get_if<UnsupportedObject>();
+        ASSERT_NE(u, nullptr);
+        EXPECT_EQ(u->type_name, k.name);
+        EXPECT_TRUE(u->raw_record) << "kept for writing back";
+        EXPECT_EQ(u->pairs, k.groups) << "groups, even when only the header's";
+    }
 }
 
 }  // namespace

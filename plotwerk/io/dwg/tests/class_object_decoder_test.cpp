@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <stdexcept>
+#include <type_traits>
 #include <string>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
@@ -190,7 +195,10 @@ TEST(ClassObjectDecoders, NamesAndAliases) {
                           Case{"IBL_BACKGROUND", "RAPIDRTRENDERENVIRONMENT"},
                           Case{"RapidRTRenderEnvironment", "RAPIDRTRENDERENVIRONMENT"},
                           Case{"DETAILVIEWSTYLE", "ACDBDETAILVIEWSTYLE"},
-                          Case{"SectionViewStyle", "ACDBSECTIONVIEWSTYLE"}, Case{"SOLID_BACKGROUND", "SOLID_BACKGROUND"}}) {
+                          Case{"SectionViewStyle", "ACDBSECTIONVIEWSTYLE"}, Case{"SOLID_BACKGROUND", "SOLID_BACKGROUND"},
+                          Case{"VBA_PROJECT", "VBA_PROJECT"}, Case{"AcDbViewRepOrientationDef", "ACDBVIEWREPORIENTATIONDEF"},
+                          Case{"ACDBPOINTCLOUDDEFEX", "ACDBPOINTCLOUDDEF_EX"},
+                          Case{"POINTCLOUDDEF_REACTOR", "ACDBPOINTCLOUDDEF_REACTOR"}}) {
         SCOPED_TRACE(k.name);
         Body b(DxfVersion::AC1018);
         for (int i = 0; i < 8; ++i) b.w.write_bit_long(0);
@@ -204,6 +212,15 @@ TEST(ClassObjectDecoders, NamesAndAliases) {
             EXPECT_EQ(r.main_remaining_bits(), before) << "nothing read";
         }
     }
+}
+
+TEST(ClassObjectDecoders, VbaProjectOnlyFromR2000) {
+    Body b(DxfVersion::AC1014);
+    b.w.write_bit_long(0);
+    auto r = b.reader();
+    const std::int64_t before = r.main_remaining_bits();
+    EXPECT_FALSE(read_class_object_data(r, "VBA_PROJECT", b.family, b.version));
+    EXPECT_EQ(r.main_remaining_bits(), before) << "nothing read";
 }
 
 TEST(ClassObjectDecoders, SunAndBackgrounds) {
@@ -532,6 +549,426 @@ TEST(ClassObjectGroups, RunsOfTheirKinds) {
     EXPECT_EQ(data_objects::data_object_groups(d::Index{2459000, 43200000}, {}, std::nullopt),
               (Pairs{{100, "AcDbIndex"}, {40, "2459000.5"}}));
     EXPECT_FALSE(data_objects::data_object_groups(d::CellStyleMap{}, {}, std::nullopt));
+}
+
+// The common render-settings block with a class version of `version`.
+void write_render_block(Body& b, std::int32_t version, bool predefined_field) {
+    b.w.write_bit_long(version), b.w.write_variable_text("Preset");
+    for (bool f : {true, false, true, false}) b.w.write_bit(f);
+    b.w.write_variable_text("env.hdr"), b.w.write_variable_text("desc"), b.w.write_bit_long(3);
+    if (predefined_field) b.w.write_bit(true);
+}
+
+TEST(ClassObjectDecoders, RenderSettingsVersions) {
+    struct Case {
+        const char* name;
+        DxfVersion version;
+        std::int32_t read, stored;
+        bool predefined;  // read, in the common block or (RapidRT) at the end
+    };
+    for (const Case& k : {Case{"RENDERSETTINGS", DxfVersion::AC1024, 5, 5, false},
+                          Case{"RENDERSETTINGS", DxfVersion::AC1027, 5, 4, true},
+                          Case{"RENDERSETTINGS", DxfVersion::AC1032, 0, -1, true},
+                          Case{"RENDERSETTINGS", DxfVersion::AC1032, INT32_MIN, INT32_MAX, true},
+                          Case{"MENTALRAYRENDERSETTINGS", DxfVersion::AC1027, 5, 4, false},
+                          Case{"RAPIDRTRENDERSETTINGS", DxfVersion::AC1024, 5, 5, true},
+                          Case{"RAPIDRTRENDERSETTINGS", DxfVersion::AC1027, 5, 6, true},
+                          Case{"RAPIDRTRENDERSETTINGS", DxfVersion::AC1032, 5, 5, true}}) {
+        SCOPED_TRACE(fmt::format("{} {} {}", k.name, static_cast<int>(k.version), k.read));
+        Body b(k.version);
+        const std::string_view name = k.name;
+        write_render_block(b, k.read, name == "RENDERSETTINGS" && k.predefined);
+        if (name == "MENTALRAYRENDERSETTINGS") {
+            b.w.write_bit_long(2), b.w.write_bit_long(-1), b.w.write_bit_long(1), b.w.write_bit_short(1);
+            for (int i = 0; i < 6; ++i) b.w.write_bit_double(0.5 * i);
+            b.w.write_bit_short(2), b.w.write_bit(true), b.w.write_bit(true);
+            for (int i = 0; i < 3; ++i) b.w.write_bit_long(5);
+            b.w.write_bit(false), b.w.write_bit_long(500), b.w.write_bit(false), b.w.write_bit_double(1);
+            for (int i = 0; i < 4; ++i) b.w.write_bit_long(10000 + i);
+            b.w.write_bit(true), b.w.write_bit_long(200);
+            b.w.write_bit(true), b.w.write_bit(false), b.w.write_bit(true);  // stored as read
+            for (int i = 0; i < 3; ++i) b.w.write_bit_double(i);
+            for (int i = 0; i < 2; ++i) b.w.write_bit_short(0);
+            b.w.write_bit_double(10), b.w.write_bit_short(0), b.w.write_bit_short(0), b.w.write_bit(false);
+            b.w.write_variable_text("out.mi"), b.w.write_bit_long(32), b.w.write_bit_short(3);
+            b.w.write_bit_long(1048), b.w.write_bit(true), b.w.write_bit_double(1);
+        } else if (name == "RAPIDRTRENDERSETTINGS") {
+            for (int i = 0; i < 6; ++i) b.w.write_bit_long(i + 1);
+            b.w.write_bit_double(1.5), b.w.write_bit_double(2.5), b.w.write_bit(k.predefined);
+        }
+        auto r = b.reader();
+        const auto got = read_class_object_data(r, k.name, b.family, b.version);
+        ASSERT_TRUE(got);
+        ASSERT_TRUE(r.check_error()) << error_of(r);
+        EXPECT_EQ(class_object_dxf_name(*got), k.name);
+        EXPECT_EQ(r.main_remaining_bits() / 8, 0) << "every field read, none past the body";
+        const c::RenderSettings& base = std::visit(
+            [](const auto& v) -> const c::RenderSettings& {
+                if constexpr (std::is_same_v<std::decay_t<decltype(v)>, c::RenderSettings>)
+                    return v;
+                else if constexpr (requires { v.base.predefined; })
+                    return v.base;
+                else
+                    throw std::logic_error("not a render-settings kind");
+            },
+            *got);
+        EXPECT_EQ(base.class_version, k.stored);
+        EXPECT_EQ(base.predefined, k.predefined);
+        EXPECT_EQ(base.environment_image_file, "env.hdr");
+        EXPECT_EQ(base.display_index, 3);
+        if (const auto* m = std::get_if<c::MentalRayRenderSettings>(&*got)) {
+            EXPECT_EQ(m->sampling_minimum, -1);
+            EXPECT_EQ(m->sampling_contrast_color, (std::array<double, 4>{1, 1.5, 2, 2.5}));
+            EXPECT_EQ(m->photon_depth_maximum, 10003);
+            EXPECT_TRUE(m->final_gathering_radius_minimum_enabled);
+            EXPECT_FALSE(m->final_gathering_radius_maximum_enabled);
+            EXPECT_TRUE(m->final_gathering_radius_in_pixels);
+            EXPECT_EQ(m->mi_file, "out.mi");
+            EXPECT_EQ(m->memory_limit, 1048);
+        }
+        if (const auto* rt = std::get_if<c::RapidRtRenderSettings>(&*got)) {
+            EXPECT_EQ(rt->filter_type, 6);
+            EXPECT_EQ(rt->filter_height, 2.5);
+        }
+        // The DXF groups give the class version back as the file held it.
+        const PreservedPairs groups = class_object::class_object_groups(*got, {}, std::nullopt, k.version);
+        ASSERT_GE(groups.size(), 2u);
+        EXPECT_EQ(groups[0], (std::pair<std::int32_t, std::string>(100, "AcDbRenderSettings")));
+        EXPECT_EQ(groups[1], (std::pair<std::int32_t, std::string>(90, std::to_string(k.read))));
+    }
+}
+
+TEST(ClassObjectDecoders, RenderEnvironmentEntryAndGlobal) {
+    Body b(DxfVersion::AC1027);
+    // An entry with empty texts still reads its fourteen time parts and
+    // the counters after them.
+    b.w.write_bit_long(1);
+    for (int i = 0; i < 3; ++i) b.w.write_variable_text("");
+    b.w.write_bit_long(640), b.w.write_bit_long(480);
+    for (std::int16_t i = 0; i < 14; ++i) b.w.write_bit_short(static_cast<std::int16_t>(2000 + i));
+    b.w.write_bit_double(12.5);
+    for (int i = 0; i < 5; ++i) b.w.write_bit_long(100 + i);
+    auto r = b.reader();
+    const auto entry = read_class_object_data(r, "RENDERENTRY", b.family, b.version);
+    ASSERT_TRUE(r.check_error()) << error_of(r);
+    const auto& e = std::get<c::RenderEntry>(*entry);
+    EXPECT_EQ(e.end_time[6], 2013);
+    EXPECT_EQ(e.render_time, 12.5);
+    EXPECT_EQ(e.display_index, 104);
+    EXPECT_EQ(r.main_remaining_bits() / 8, 0);
+
+    Body env(DxfVersion::AC1024);
+    env.w.write_bit_long(1), env.w.write_bit(true), env.w.write_bit(false);
+    for (std::uint8_t v : {10, 20, 30}) env.w.write_byte(v);
+    for (int i = 0; i < 4; ++i) env.w.write_bit_double(i);
+    env.w.write_bit(true), env.w.write_variable_text("sky.hdr");
+    auto re = env.reader();
+    const auto got = read_class_object_data(re, "RenderEnvironment", env.family, env.version);
+    ASSERT_TRUE(re.check_error()) << error_of(re);
+    EXPECT_EQ(std::get<c::RenderEnvironment>(*got),
+              (c::RenderEnvironment{1, true, false, {10, 20, 30}, 0, 1, 2, 3, true, "sky.hdr"}));
+    EXPECT_EQ(class_object::class_object_groups(*got, {}, std::nullopt, DxfVersion::AC1024),
+              (PreservedPairs{{100, "AcDbRenderEnvironment"}, {90, "1"}, {290, "1"}, {290, "0"}, {280, "10"},
+                              {280, "20"}, {280, "30"}, {40, "0"}, {40, "1"}, {40, "2"}, {40, "3"}, {290, "1"},
+                              {1, "sky.hdr"}}));
+}
+
+void write_guid(Body& b) {
+    b.w.write_bit_long(0x11223344), b.w.write_bit_short(0x5566), b.w.write_bit_short(0x7788);
+    for (std::uint8_t v = 1; v <= 8; ++v) b.w.write_byte(v);
+}
+
+// A sketch whose geometry kind is `kind`, with the geometry that kind has.
+void write_sketch(Body& b, std::int32_t kind) {
+    b.w.write_bit_long(1), b.w.write_bit_long(2);
+    b.w.write_bit_long(1), b.w.write_handle(5, 0x30), b.w.write_bit(true);
+    b.w.write_bit_long(3), b.w.write_bit(false), b.w.write_bit_long(kind);
+    if (kind == 11) {
+        for (int i = 0; i < 3; ++i) b.w.write_3bit_double({1.0 * i, 0, 0});
+        for (int i = 0; i < 4; ++i) b.w.write_bit_double(i);
+    } else if (kind == 19 || kind == 23) {
+        b.w.write_3bit_double({1, 2, 3}), b.w.write_3bit_double({4, 5, 6});
+    } else if (kind == 42) {
+        b.w.write_bit(true), b.w.write_bit(false), b.w.write_bit_short(7), b.w.write_bit_double(0.5);
+        b.w.write_bit_long(2), b.w.write_bit_long(8), b.w.write_bit_long(9);
+        b.w.write_bit_double(1), b.w.write_bit_double(2);
+        b.w.write_bit_long(0), b.w.write_bit_long(0), b.w.write_bit_long(0);
+        b.w.write_bit_long(1), b.w.write_bit_long(0), b.w.write_bit_long(0), b.w.write_3bit_double({7, 8, 9});
+    }
+    b.w.write_bit(true);
+}
+
+TEST(ClassObjectDecoders, ViewRepresentation) {
+    struct Case {
+        std::vector<std::int32_t> sketch_kinds;
+        std::vector<std::int16_t> path_counts;  // each: handles minus one
+        std::int32_t value_g;
+        bool block_path;
+    };
+    for (const Case& k : {Case{{23, 5, 42, 11, 19}, {0, 2}, 4, true}, Case{{}, {}, 0, false}}) {
+        SCOPED_TRACE(k.sketch_kinds.size());
+        Body b(DxfVersion::AC1032);
+        for (int i = 0; i < 5; ++i) b.w.write_bit_long(i);
+        b.w.write_variable_text("View1"), b.w.write_bit_long(6), b.w.write_bit_long(7);
+        b.w.write_variable_text("front"), b.w.write_bit_long_long(0x123456789ull), b.w.write_bit(true);
+        b.w.write_bit_long(8), b.w.write_bit_long_long(9);
+        write_guid(b);
+        b.w.write_byte(0xAB);
+        for (int i = 0; i < 16; ++i) b.w.write_bit_double(i % 5 == 0 ? 1 : 0);
+        b.w.write_bit_long(10), b.w.write_bit_long_long(11), b.w.write_bit_long(12), b.w.write_bit_long(13);
+        b.w.write_bit_long(static_cast<std::int32_t>(k.sketch_kinds.size()));
+        for (std::int32_t kind : k.sketch_kinds) write_sketch(b, kind);
+        for (std::uint64_t h = 0x60; h < 0x67; ++h) b.w.write_handle(5, h);
+        b.w.write_2raw_double(1.5, 2.5), b.w.write_bit_double(0.25), b.w.write_handle(5, 0x70);
+        b.w.write_bit(true), b.w.write_bit_short(14), b.w.write_handle(5, 0x71), b.w.write_handle(5, 0x72);
+        b.w.write_bit_long(static_cast<std::int32_t>(k.path_counts.size()));
+        for (std::int16_t n : k.path_counts) {
+            b.w.write_variable_text("path"), b.w.write_bit_short(n);
+            for (int i = 0; i <= n; ++i) b.w.write_handle(5, 0x80 + static_cast<std::uint64_t>(i));
+        }
+        b.w.write_bit_long(k.value_g);
+        if (k.value_g) b.w.write_handle(5, 0x90);
+        b.w.write_bit(false), b.w.write_handle(5, 0x91), b.w.write_bit_long(15), b.w.write_bit_long(16);
+        b.w.write_bit_long_long(17), b.w.write_bit_long(18), b.w.write_bit_long(19), b.w.write_bit_long_long(20);
+        b.w.write_bit(k.block_path);
+        if (k.block_path) {
+            b.w.write_variable_text("blk"), b.w.write_bit_long(21), b.w.write_bit_long(1);
+            b.w.write_byte(1), b.w.write_byte(2), b.w.write_handle(5, 0x92);
+        }
+        b.w.write_handle(5, 0x99);
+        auto r = b.reader();
+        const auto got = read_class_object_data(r, "ACDBVIEWREP", b.family, b.version);
+        ASSERT_TRUE(r.check_error()) << error_of(r);
+        const auto& v = std::get<c::ViewRep>(*got);
+        EXPECT_EQ(v.guid, (c::ViewRepGuid{0x11223344, 0x5566, 0x7788, 0x0807060504030201ull}));
+        EXPECT_EQ(v.id_a, 0x123456789ull);
+        EXPECT_EQ(v.byte_value, 0xAB);
+        EXPECT_EQ(v.transform[15], 1.0);
+        EXPECT_EQ(v.handles[6], Handle(0x66));
+        EXPECT_EQ(v.point, (Vector2{1.5, 2.5}));
+        EXPECT_EQ(v.optional_handle.has_value(), k.value_g != 0);
+        EXPECT_EQ(v.block_path.has_value(), k.block_path);
+        EXPECT_EQ(v.handle_l, Handle(0x99)) << "the last handle follows in step";
+        ASSERT_EQ(v.object_paths.size(), k.path_counts.size());
+        for (std::size_t i = 0; i < k.path_counts.size(); ++i)
+            EXPECT_EQ(v.object_paths[i].handles.size(), static_cast<std::size_t>(k.path_counts[i]) + 1);
+        ASSERT_EQ(v.sketches.size(), k.sketch_kinds.size());
+        if (!k.sketch_kinds.empty()) {
+            EXPECT_EQ(std::get<c::ViewRepSketchSegment>(v.sketches[0].geometry).kind, 23);
+            EXPECT_TRUE(std::holds_alternative<std::monostate>(v.sketches[1].geometry)) << "kind 5 has none";
+            const auto& lists = std::get<c::ViewRepSketchLists>(v.sketches[2].geometry);
+            EXPECT_EQ(lists.list_a.items, (std::vector<double>{1, 2}));
+            EXPECT_EQ(lists.list_a.value_b, 9);
+            EXPECT_EQ(lists.points.items, (std::vector<Vector3>{{7, 8, 9}}));
+            EXPECT_EQ(std::get<c::ViewRepSketchTriangle>(v.sketches[3].geometry).values[3], 3.0);
+            EXPECT_EQ(std::get<c::ViewRepSketchSegment>(v.sketches[4].geometry).end, (Vector3{4, 5, 6}));
+            for (const c::ViewRepSketch& s : v.sketches) EXPECT_TRUE(s.flag_b);
+            // Groups: an object path of three handles says 2; a sketch
+            // without geometry writes 90 = 0 before its last flag.
+            const PreservedPairs g = class_object::class_object_groups(*got, {}, std::nullopt, b.version);
+            const auto path = std::find(g.begin(), g.end(), std::pair<std::int32_t, std::string>(1, "path"));
+            ASSERT_NE(path, g.end());
+            EXPECT_EQ(*(path + 1), (std::pair<std::int32_t, std::string>(70, "0")));
+            const auto second = std::find(path + 1, g.end(), std::pair<std::int32_t, std::string>(1, "path"));
+            ASSERT_NE(second, g.end());
+            EXPECT_EQ(*(second + 1), (std::pair<std::int32_t, std::string>(70, "2")));
+        }
+    }
+}
+
+TEST(ClassObjectDecoders, CompanionAndContainerKinds) {
+    struct Case {
+        const char* name;
+        std::function<void(Body&)> write;
+        std::function<void(const ClassObjectData&)> check;
+    };
+    const Case cases[] = {
+        {"ACDBVIEWREPORIENTATIONDEF", [](Body& b) { b.w.write_byte(0xFF); },  // not its own
+         [](const ClassObjectData& d) { EXPECT_TRUE(std::holds_alternative<c::ViewRepOrientationDefinition>(d)); }},
+        {"ACDBVIEWREPSOURCEMGR", [](Body& b) { b.w.write_bit(true), b.w.write_handle(5, 0x21), b.w.write_bit_long(3); },
+         [](const ClassObjectData& d) {
+             EXPECT_EQ(std::get<c::ViewRepSourceManager>(d), (c::ViewRepSourceManager{true, Handle(0x21), 3}));
+         }},
+        {"ACDBVIEWREPSECTIONDEFINITION",
+         [](Body& b) { b.w.write_bit_long(1), b.w.write_bit_double(2.5), b.w.write_bit_long(3), b.w.write_bit_long(4); },
+         [](const ClassObjectData& d) {
+             EXPECT_EQ(std::get<c::ViewRepSectionDefinition>(d), (c::ViewRepSectionDefinition{1, 2.5, 3, 4}));
+         }},
+        {"ACDBVIEWREPMODELSPACESOURCE",
+         [](Body& b) {
+             b.w.write_bit(true);
+             for (int i = 0; i < 6; ++i) b.w.write_bit_long(i);
+             for (int i = 0; i < 16; ++i) b.w.write_bit_double(i);
+             b.w.write_bit_long(6), b.w.write_bit_long(7), b.w.write_handle(5, 0x44);
+             write_guid(b);
+             b.w.write_handle(5, 0x45), b.w.write_handle(5, 0x46), b.w.write_bit_long(8), b.w.write_bit_long(9);
+             b.w.write_handle(5, 0x47);
+         },
+         [](const ClassObjectData& d) {
+             const auto& s = std::get<c::ViewRepModelSpaceSource>(d);
+             EXPECT_EQ(s.source_handle, Handle(0x44));
+             EXPECT_EQ(s.transform[15], 15.0);
+             EXPECT_EQ(s.guid.data3, 0x7788);
+             EXPECT_EQ(s.handle_c, Handle(0x47));
+         }},
+        {"ACDBSYMODELSPACEVIEWSELSET",
+         [](Body& b) { b.w.write_bit_long(1), b.w.write_bit_long(2), b.w.write_handle(5, 0x51), b.w.write_handle(5, 0x52); },
+         [](const ClassObjectData& d) {
+             EXPECT_EQ(std::get<c::ViewRepModelSpaceViewSelectionSet>(d).entities,
+                       (std::vector<Handle>{Handle(0x51), Handle(0x52)}));
+         }},
+        {"POINTCLOUDDEFEX",
+         [](Body& b) {
+             b.w.write_bit_long(1), b.w.write_variable_text("scan.rcs"), b.w.write_bit(true);
+             for (std::uint8_t v : {1, 2, 0, 0, 0, 0, 0, 0}) b.w.write_byte(v);
+             b.w.write_3bit_double({0, 0, 0}), b.w.write_3bit_double({5, 5, 5});
+         },
+         [](const ClassObjectData& d) {
+             const auto& p = std::get<c::PointCloudDefinition>(d);
+             EXPECT_EQ(p.point_count, 513u) << "the first byte is the lowest";
+             EXPECT_TRUE(p.extended);
+             EXPECT_EQ(class_object_dxf_name(d), "ACDBPOINTCLOUDDEF_EX");
+         }},
+        {"POINTCLOUDDEF",
+         [](Body& b) {
+             b.w.write_bit_long(1), b.w.write_variable_text(""), b.w.write_bit(false);
+             for (int i = 0; i < 8; ++i) b.w.write_byte(0);
+             b.w.write_3bit_double({0, 0, 0}), b.w.write_3bit_double({0, 0, 0});
+         },
+         [](const ClassObjectData& d) { EXPECT_EQ(class_object_dxf_name(d), "ACDBPOINTCLOUDDEF"); }},
+        {"POINTCLOUDDEF_REACTOR_EX", [](Body& b) { b.w.write_bit_long(2); },
+         [](const ClassObjectData& d) {
+             EXPECT_EQ(std::get<c::PointCloudDefinitionReactor>(d).class_version, 2);
+             EXPECT_EQ(class_object_dxf_name(d), "ACDBPOINTCLOUDDEF_REACTOR_EX");
+         }},
+        {"POINTCLOUDCOLORMAP",
+         [](Body& b) {
+             b.w.write_bit_short(1);
+             for (const char* t : {"Int", "Elev", "Class"}) b.w.write_variable_text(t);
+             b.w.write_bit_long(0);  // no colour ramps: the second list follows at once
+             b.w.write_bit_long(2);
+             b.w.write_variable_text("Ramp"), b.w.write_bit_short(3), b.w.write_bit_long(0);
+             b.w.write_variable_text("after");  // read although the ramp has no colours
+             b.w.write_variable_text("Two"), b.w.write_bit_short(4), b.w.write_bit_long(1);
+             b.w.write_bit_long(0xFF00FF), b.w.write_bit(true), b.w.write_variable_text("");
+         },
+         [](const ClassObjectData& d) {
+             const auto& m = std::get<c::PointCloudColorMap>(d);
+             EXPECT_TRUE(m.color_ramps.empty());
+             ASSERT_EQ(m.classification_ramps.size(), 2u);
+             EXPECT_EQ(m.classification_ramps[0].text, "after");
+             EXPECT_EQ(m.classification_ramps[1].colors, (std::vector<c::PointCloudRampColor>{{0xFF00FF, true}}));
+         }},
+        {"CONTEXTDATAMANAGER",
+         [](Body& b) {
+             b.w.write_handle(5, 0x10), b.w.write_bit_long(2);
+             b.w.write_handle(5, 0x11), b.w.write_bit_long(0);
+             b.w.write_handle(5, 0x12), b.w.write_bit_long(1), b.w.write_handle(5, 0x13);
+             b.w.write_variable_text("1:1");
+         },
+         [](const ClassObjectData& d) {
+             const auto& m = std::get<c::ContextDataManager>(d);
+             ASSERT_EQ(m.sub_managers.size(), 2u);
+             EXPECT_TRUE(m.sub_managers[0].entries.empty());
+             EXPECT_EQ(m.sub_managers[1], (c::ContextDataSubManager{Handle(0x12), {{Handle(0x13), "1:1"}}}));
+         }},
+        {"VBA_PROJECT",
+         [](Body& b) {
+             b.w.write_bit_long(300);
+             for (int i = 0; i < 300; ++i) b.w.write_byte(static_cast<std::uint8_t>(i));
+         },
+         [](const ClassObjectData& d) {
+             // Not a compound file: kept raw, and written back in runs of
+             // at most 127 bytes.
+             EXPECT_EQ(std::get<c::VbaProject>(d).payload.encode().size(), 300u);
+             const PreservedPairs g = class_object::class_object_groups(d, {}, std::nullopt, DxfVersion::AC1027);
+             ASSERT_EQ(g.size(), 5u);
+             EXPECT_EQ(g[1], (std::pair<std::int32_t, std::string>(90, "300")));
+             EXPECT_EQ(g[2].second.size(), 254u);
+             EXPECT_EQ(g[4].second.size(), 92u);
+             EXPECT_EQ(g[4].second.substr(0, 2), "FE") << "byte 254 opens the last run";
+         }},
+        {"DATALINK",
+         [](Body& b) {
+             for (const char* t : {"Excel", "d", "tip", "file.xlsx"}) b.w.write_variable_text(t);
+             b.w.write_bit_long(1), b.w.write_bit_long(2), b.w.write_bit_long(3);
+             for (std::int16_t i = 0; i < 8; ++i) b.w.write_bit_short(i);
+             b.w.write_bit_long(4), b.w.write_variable_text("ok"), b.w.write_bit_long(0), b.w.write_handle(5, 0x3F);
+         },
+         [](const ClassObjectData& d) {
+             const auto& l = std::get<c::DataLink>(d);
+             EXPECT_EQ(l.update_time[7], 7);
+             EXPECT_EQ(l.owned_object, Handle(0x3F));
+             // Without custom data the map markers are still written.
+             const PreservedPairs g = class_object::class_object_groups(d, {}, std::nullopt, DxfVersion::AC1024);
+             const PreservedPairs tail(g.end() - 5, g.end());
+             EXPECT_EQ(tail, (PreservedPairs{{94, "0"}, {305, "CUSTOMDATA"}, {1, "DATAMAP_BEGIN"},
+                                             {309, "DATAMAP_END"}, {360, "3F"}}));
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Body b(DxfVersion::AC1027);
+        k.write(b);
+        auto r = b.reader();
+        const std::int64_t before = r.main_remaining_bits();
+        const auto got = read_class_object_data(r, k.name, b.family, b.version);
+        ASSERT_TRUE(got);
+        ASSERT_TRUE(r.check_error()) << error_of(r);
+        k.check(*got);
+        if (std::string_view(k.name) == "ACDBVIEWREPORIENTATIONDEF") {
+            EXPECT_EQ(r.main_remaining_bits(), before) << "nothing read";
+        } else {
+            EXPECT_EQ(r.main_remaining_bits() / 8, 0);
+        }
+    }
+}
+
+TEST(ClassObjectDecoders, DataTables) {
+    struct Case {
+        const char* what;
+        std::int32_t columns, rows;
+        std::vector<std::int32_t> kinds;  // as written; the cells follow for kinds 1 to 5
+        bool decoded;
+    };
+    for (const Case& k : {Case{"no rows", 3, 0, {1, 3, 5}, true}, Case{"every kind", 5, 2, {1, 2, 3, 4, 5}, true},
+                          Case{"unknown kind", 2, 1, {1, 6}, false},
+                          Case{"cells do not fit", 40000, 40000, {}, false}}) {
+        SCOPED_TRACE(k.what);
+        Body b(DxfVersion::AC1024);
+        b.w.write_bit_short(1), b.w.write_bit_long(k.columns), b.w.write_bit_long(k.rows);
+        b.w.write_variable_text("T");
+        for (std::int32_t kind : k.kinds) {
+            b.w.write_bit_long(kind), b.w.write_variable_text("col");
+            for (std::int32_t i = 0; i < k.rows && kind <= 5; ++i) {
+                if (kind == 1) b.w.write_bit_long(i + 1);
+                if (kind == 2) b.w.write_bit_double(0.5);
+                if (kind == 3) b.w.write_variable_text("x");
+                if (kind == 4) b.w.write_3bit_double({1, 2, 3});
+                if (kind == 5) b.w.write_handle(5, 0x20);
+            }
+        }
+        // Room for the counts of the last case to pass each alone.
+        for (int i = 0; i < 5000; ++i) b.w.write_raw_long(0);
+        auto r = b.reader();
+        const auto got = read_class_object_data(r, "DATATABLE", b.family, b.version);
+        ASSERT_EQ(got.has_value(), k.decoded);
+        EXPECT_EQ(class_object::class_object_may_read_partly("DataTable"), true);
+        if (!got) {
+            EXPECT_EQ(r.has_error(), k.columns == 40000) << "only the cells' count is an error";
+            continue;
+        }
+        ASSERT_TRUE(r.check_error()) << error_of(r);
+        const auto& t = std::get<c::DataTable>(*got);
+        ASSERT_EQ(t.columns.size(), k.kinds.size());
+        for (const c::DataTableColumn& col : t.columns) EXPECT_EQ(col.values.size(), static_cast<std::size_t>(k.rows));
+        if (k.columns == 5) {
+            EXPECT_EQ(t.columns[0].values[1].integer, 2);
+            EXPECT_EQ(t.columns[3].values[0], (c::DataTableValue{0, 0, "", {1, 2, 3}, Handle{}})) << "point only";
+            EXPECT_EQ(t.columns[4].values[1].handle, Handle(0x20));
+        }
+    }
+    EXPECT_FALSE(class_object::class_object_may_read_partly("DATALINK"));
 }
 
 // A double cell value: from R2007 with its flags, unit type and format texts.

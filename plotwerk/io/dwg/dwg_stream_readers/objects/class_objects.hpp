@@ -4,11 +4,14 @@
 // sun and sun studies, light lists, section managers and settings, detail
 // and section view styles, layer filters, persistent-subentity managers,
 // partial-viewing indexes, map images, motion, curve and point paths,
-// device properties, coordination-model definitions and the objects that
+// device properties, coordination-model definitions, render settings and
+// environments, view representations, point-cloud definitions and colour
+// maps, data tables and links, context-data managers and the objects that
 // carry only a class version).
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/merged_reader.hpp"
 #include "plotwerk/io/dwg/dwg_version.hpp"
@@ -23,6 +26,21 @@ namespace plotwerk::io::dwg::object_reader::class_object {
 // Problems become the reader's sticky error.
 std::optional<ClassObjectData> read_class_object_data(DwgMergedReader& r, std::string_view class_name,
                                                       DwgVersion dwg, DxfVersion dxf);
+
+// Whether a record of that class can give none after reading part of its
+// body (a data table whose cells cannot fit or with a column of an unknown
+// kind): the reader has then moved and the caller says so.
+bool class_object_may_read_partly(std::string_view class_name);
+
+// The bodies several kinds share, read after the common object data.
+// `rapid_rt` picks the RapidRT form of the class-version adjustment;
+// `with_predefined` whether the block ends with its predefined flag.
+void read_render_settings(class_object::RenderSettings& out, DwgMergedReader& r, DxfVersion dxf, bool rapid_rt,
+                          bool with_predefined);
+void read_view_rep_guid(class_object::ViewRepGuid& out, DwgMergedReader& r);
+void read_view_rep(class_object::ViewRep& out, DwgMergedReader& r);
+void read_point_cloud_definition(class_object::PointCloudDefinition& out, DwgMergedReader& r);
+std::vector<class_object::PointCloudColorRamp> read_point_cloud_ramps(DwgMergedReader& r);
 
 // The DXF name the kind is written under ("RAPIDRTRENDERENVIRONMENT" for
 // the image-based background, "ACDBDETAILVIEWSTYLE" for the detail view

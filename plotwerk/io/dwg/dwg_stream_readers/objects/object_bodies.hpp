@@ -2,8 +2,9 @@
 // The decoded bodies of the objects known by their class: data objects
 // (id buffers, indexes, break data, table geometry, cell-style maps) and
 // the class-backed objects (backgrounds, sun, sun studies, light lists,
-// section managers and settings, detail and section view styles, layer
-// filters, motion paths, map images and the other small ones), and the
+// section managers and settings, detail and section view styles, render
+// settings, view representations, point clouds, data tables and links,
+// layer filters, motion paths, map images and the other small ones), and the
 // records of fields, geographic data and visibility
 // parameters. Numbers whose meaning the format does not show keep neutral
 // names and are kept as read.
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "plotwerk/entities/table_entity.hpp"
+#include "plotwerk/io/compound_file.hpp"
 #include "plotwerk/objects/styles.hpp"
 #include "plotwerk/types.hpp"
 
@@ -372,6 +374,322 @@ struct NavisworksModelDefinition {
     bool host_visibility = false;
     friend bool operator==(const NavisworksModelDefinition&, const NavisworksModelDefinition&) = default;
 };
+// The block the three render-settings kinds start with. The class version
+// is kept so that one value means one thing whatever the file's version.
+struct RenderSettings {
+    std::int32_t class_version = 0;
+    std::string name;
+    bool fog_enabled = false, fog_background_enabled = false, backfaces_enabled = false;
+    bool environment_image_enabled = false;
+    std::string environment_image_file, description;
+    std::int32_t display_index = 0;
+    bool predefined = false;
+    friend bool operator==(const RenderSettings&, const RenderSettings&) = default;
+};
+struct MentalRayRenderSettings {
+    RenderSettings base;
+    std::int32_t class_version = 0, sampling_minimum = 0, sampling_maximum = 0;
+    std::int16_t sampling_filter_type = 0;
+    double filter_width = 0, filter_height = 0;
+    std::array<double, 4> sampling_contrast_color{};
+    std::int16_t shadow_mode = 0;
+    bool shadow_maps_enabled = false, ray_tracing_enabled = false;
+    std::int32_t ray_trace_depth_reflection = 0, ray_trace_depth_refraction = 0, ray_trace_depth_maximum = 0;
+    bool global_illumination_enabled = false;
+    std::int32_t photons_per_sample = 0;
+    bool photon_radius_enabled = false;
+    double photon_radius = 0;
+    std::int32_t photons_per_light = 0, photon_depth_reflection = 0, photon_depth_refraction = 0;
+    std::int32_t photon_depth_maximum = 0;
+    bool final_gathering_enabled = false;
+    std::int32_t final_gathering_rays = 0;
+    bool final_gathering_radius_minimum_enabled = false, final_gathering_radius_maximum_enabled = false;
+    bool final_gathering_radius_in_pixels = false;
+    double final_gathering_radius_minimum = 0, final_gathering_radius_maximum = 0, light_luminance_scale = 0;
+    std::int16_t diagnostic_mode = 0, diagnostic_grid_mode = 0;
+    double diagnostic_grid_size = 0;
+    std::int16_t diagnostic_photon_mode = 0, diagnostic_bsp_mode = 0;
+    bool export_mi_enabled = false;
+    std::string mi_file;
+    std::int32_t tile_size = 0;
+    std::int16_t tile_order = 0;
+    std::int32_t memory_limit = 0;
+    bool energy_conservation_enabled = false;
+    double shadow_sample_multiplier = 0;
+    friend bool operator==(const MentalRayRenderSettings&, const MentalRayRenderSettings&) = default;
+};
+struct RapidRtRenderSettings {
+    RenderSettings base;  // its `predefined` is read last
+    std::int32_t class_version = 0, render_target = 0, render_level = 0, render_time = 0, lighting_model = 0;
+    std::int32_t filter_type = 0;
+    double filter_width = 0, filter_height = 0;
+    friend bool operator==(const RapidRtRenderSettings&, const RapidRtRenderSettings&) = default;
+};
+struct RenderEnvironment {
+    std::int32_t class_version = 0;
+    bool fog_enabled = false, fog_background_enabled = false;
+    std::array<std::uint8_t, 3> fog_color{};
+    double fog_density_near = 0, fog_density_far = 0, fog_distance_near = 0, fog_distance_far = 0;
+    bool environment_image_enabled = false;
+    std::string environment_image_file;
+    friend bool operator==(const RenderEnvironment&, const RenderEnvironment&) = default;
+};
+struct RenderEntry {
+    std::int32_t class_version = 0;
+    std::string image_file, preset_name, view_name;
+    std::int32_t dimension_x = 0, dimension_y = 0;
+    std::array<std::int16_t, 7> start_time{}, end_time{};
+    double render_time = 0;
+    std::int32_t memory_amount = 0, material_count = 0, light_count = 0, triangle_count = 0, display_index = 0;
+    friend bool operator==(const RenderEntry&, const RenderEntry&) = default;
+};
+struct RenderGlobal {
+    std::int32_t class_version = 0, procedure = 0, destination = 0;
+    bool save_enabled = false;
+    std::string save_file;
+    std::int32_t image_width = 0, image_height = 0;
+    bool predefined_presets_first = false, high_info_level = false;
+    friend bool operator==(const RenderGlobal&, const RenderGlobal&) = default;
+};
+
+// data4 holds its eight bytes with the first one read lowest.
+struct ViewRepGuid {
+    std::uint32_t data1 = 0;
+    std::uint16_t data2 = 0, data3 = 0;
+    std::uint64_t data4 = 0;
+    friend bool operator==(const ViewRepGuid&, const ViewRepGuid&) = default;
+};
+struct ViewRepSketchReference {
+    Handle handle{};
+    bool flag = false;
+    friend bool operator==(const ViewRepSketchReference&, const ViewRepSketchReference&) = default;
+};
+// Three points and four values (kind 11).
+struct ViewRepSketchTriangle {
+    Vector3 point_a{}, point_b{}, point_c{};
+    std::array<double, 4> values{};
+    friend bool operator==(const ViewRepSketchTriangle&, const ViewRepSketchTriangle&) = default;
+};
+// Kinds 19 and 23.
+struct ViewRepSketchSegment {
+    std::int32_t kind = 0;
+    Vector3 start{}, end{};
+    friend bool operator==(const ViewRepSketchSegment&, const ViewRepSketchSegment&) = default;
+};
+template <typename T>
+struct ViewRepCountedList {
+    std::int32_t value_a = 0, value_b = 0;  // the two values after the count
+    std::vector<T> items;
+    friend bool operator==(const ViewRepCountedList&, const ViewRepCountedList&) = default;
+};
+// Kind 42.
+struct ViewRepSketchLists {
+    bool flag_a = false, flag_b = false;
+    std::int16_t short_value = 0;
+    double value = 0;
+    ViewRepCountedList<double> list_a, list_b;
+    ViewRepCountedList<Vector3> points;
+    friend bool operator==(const ViewRepSketchLists&, const ViewRepSketchLists&) = default;
+};
+using ViewRepSketchGeometry =
+    std::variant<std::monostate, ViewRepSketchTriangle, ViewRepSketchSegment, ViewRepSketchLists>;
+struct ViewRepSketch {
+    std::int32_t value_a = 0, value_b = 0;
+    std::vector<ViewRepSketchReference> references;
+    std::int32_t value_c = 0;
+    bool flag_a = false;
+    ViewRepSketchGeometry geometry;
+    bool flag_b = false;
+    friend bool operator==(const ViewRepSketch&, const ViewRepSketch&) = default;
+};
+struct ViewRepObjectPath {
+    std::string name;
+    std::vector<Handle> handles;
+    friend bool operator==(const ViewRepObjectPath&, const ViewRepObjectPath&) = default;
+};
+struct ViewRepBlockPathEntry {
+    std::uint8_t byte_a = 0, byte_b = 0;
+    Handle handle{};
+    friend bool operator==(const ViewRepBlockPathEntry&, const ViewRepBlockPathEntry&) = default;
+};
+struct ViewRepBlockPath {
+    std::string name;
+    std::int32_t value = 0;
+    std::vector<ViewRepBlockPathEntry> entries;
+    friend bool operator==(const ViewRepBlockPath&, const ViewRepBlockPath&) = default;
+};
+struct ViewRep {
+    std::array<std::int32_t, 5> header_values{};
+    std::string name;
+    std::int32_t value_a = 0, value_b = 0;
+    std::string description;
+    std::uint64_t id_a = 0;
+    bool flag_a = false;
+    std::int32_t value_c = 0;
+    std::uint64_t id_b = 0;
+    ViewRepGuid guid;
+    std::uint8_t byte_value = 0;
+    std::array<double, 16> transform{};
+    std::int32_t value_d = 0;
+    std::uint64_t id_c = 0;
+    std::int32_t value_e = 0, value_f = 0;
+    std::vector<ViewRepSketch> sketches;
+    std::array<Handle, 7> handles{};
+    Vector2 point{};
+    double scale = 0;
+    Handle handle_h{};
+    bool flag_b = false;
+    std::int16_t short_value = 0;
+    Handle handle_i{}, handle_j{};
+    std::vector<ViewRepObjectPath> object_paths;
+    std::int32_t value_g = 0;
+    std::optional<Handle> optional_handle;
+    bool flag_c = false;
+    Handle handle_k{};
+    std::int32_t value_h = 0, value_i = 0;
+    std::uint64_t id_d = 0;
+    std::int32_t value_j = 0, value_k = 0;
+    std::uint64_t id_e = 0;
+    std::optional<ViewRepBlockPath> block_path;
+    Handle handle_l{};
+    friend bool operator==(const ViewRep&, const ViewRep&) = default;
+};
+struct ViewRepSourceManager {
+    bool flag = false;
+    Handle source{};
+    std::int32_t value = 0;
+    friend bool operator==(const ViewRepSourceManager&, const ViewRepSourceManager&) = default;
+};
+struct ViewRepStandard {
+    std::array<std::int32_t, 6> values{};
+    friend bool operator==(const ViewRepStandard&, const ViewRepStandard&) = default;
+};
+struct ViewRepOrientationDefinition {
+    friend bool operator==(const ViewRepOrientationDefinition&, const ViewRepOrientationDefinition&) = default;
+};
+struct ViewRepOrientation {
+    Vector3 first_point{}, second_point{}, direction{};
+    friend bool operator==(const ViewRepOrientation&, const ViewRepOrientation&) = default;
+};
+struct ViewRepSectionDefinition {
+    std::int32_t value_a = 0;
+    double depth = 0;
+    std::int32_t value_b = 0, value_c = 0;
+    friend bool operator==(const ViewRepSectionDefinition&, const ViewRepSectionDefinition&) = default;
+};
+struct ViewRepModelSpaceSource {
+    bool flag = false;
+    std::array<std::int32_t, 6> values{};
+    std::array<double, 16> transform{};
+    std::int32_t value_a = 0, value_b = 0;
+    Handle source_handle{};
+    ViewRepGuid guid;
+    Handle handle_a{}, handle_b{};
+    std::int32_t value_c = 0, value_d = 0;
+    Handle handle_c{};
+    friend bool operator==(const ViewRepModelSpaceSource&, const ViewRepModelSpaceSource&) = default;
+};
+struct ViewRepModelSpaceViewSelectionSet {
+    std::int32_t value = 0;
+    std::vector<Handle> entities;
+    friend bool operator==(const ViewRepModelSpaceViewSelectionSet&,
+                           const ViewRepModelSpaceViewSelectionSet&) = default;
+};
+
+// The plain and the extended definition (and reactor) share their values;
+// `extended` keeps the class apart for writing back.
+struct PointCloudDefinition {
+    bool extended = false;
+    std::int32_t class_version = 0;
+    std::string source_file;
+    bool flag = false;
+    std::uint64_t point_count = 0;
+    Vector3 extents_minimum{}, extents_maximum{};
+    friend bool operator==(const PointCloudDefinition&, const PointCloudDefinition&) = default;
+};
+struct PointCloudDefinitionReactor {
+    bool extended = false;
+    std::int32_t class_version = 0;
+    friend bool operator==(const PointCloudDefinitionReactor&, const PointCloudDefinitionReactor&) = default;
+};
+struct PointCloudRampColor {
+    std::int32_t color = 0;
+    bool flag = false;
+    friend bool operator==(const PointCloudRampColor&, const PointCloudRampColor&) = default;
+};
+struct PointCloudColorRamp {
+    std::string name;
+    std::int16_t short_value = 0;
+    std::vector<PointCloudRampColor> colors;
+    std::string text;
+    friend bool operator==(const PointCloudColorRamp&, const PointCloudColorRamp&) = default;
+};
+struct PointCloudColorMap {
+    std::int16_t class_version = 0;
+    std::string default_intensity_scheme, default_elevation_scheme, default_classification_scheme;
+    std::vector<PointCloudColorRamp> color_ramps, classification_ramps;
+    friend bool operator==(const PointCloudColorMap&, const PointCloudColorMap&) = default;
+};
+
+// One cell; only the slot of its column's kind is filled (1 integer,
+// 2 real, 3 text, 4 point, 5 handle).
+struct DataTableValue {
+    std::int32_t integer = 0;
+    double real = 0;
+    std::string text;
+    Vector3 point{};
+    Handle handle{};
+    friend bool operator==(const DataTableValue&, const DataTableValue&) = default;
+};
+struct DataTableColumn {
+    std::int32_t kind = 0;
+    std::string name;
+    std::vector<DataTableValue> values;
+    friend bool operator==(const DataTableColumn&, const DataTableColumn&) = default;
+};
+struct DataTable {
+    std::int16_t class_version = 0;
+    std::int32_t row_count = 0;
+    std::string name;
+    std::vector<DataTableColumn> columns;
+    friend bool operator==(const DataTable&, const DataTable&) = default;
+};
+struct DataLinkCustomData {
+    Handle handle{};
+    std::string key;
+    friend bool operator==(const DataLinkCustomData&, const DataLinkCustomData&) = default;
+};
+struct DataLink {
+    std::string data_adapter, description, tooltip, connection_string;
+    std::int32_t option = 0, update_option = 0, value = 0;
+    std::array<std::int16_t, 8> update_time{};
+    std::int32_t path_option = 0;
+    std::string update_status;
+    std::vector<DataLinkCustomData> custom_data;
+    Handle owned_object{};
+    friend bool operator==(const DataLink&, const DataLink&) = default;
+};
+struct ContextDataEntry {
+    Handle object{};
+    std::string name;
+    friend bool operator==(const ContextDataEntry&, const ContextDataEntry&) = default;
+};
+struct ContextDataSubManager {
+    Handle handle{};
+    std::vector<ContextDataEntry> entries;
+    friend bool operator==(const ContextDataSubManager&, const ContextDataSubManager&) = default;
+};
+struct ContextDataManager {
+    Handle handle{};
+    std::vector<ContextDataSubManager> sub_managers;
+    friend bool operator==(const ContextDataManager&, const ContextDataManager&) = default;
+};
+// The project's bytes as the compound-file codec decodes them (kept raw
+// when they are not a compound file).
+struct VbaProject {
+    io::StructuredStoragePayload payload;
+    friend bool operator==(const VbaProject&, const VbaProject&) = default;
+};
 // ACMECOMMANDHISTORY, ACMESCOPE and ACMESTATEMGR: a class version only.
 struct ClassVersionOnly {
     std::uint8_t kind = 0;  // 0, 1, 2 in that order
@@ -389,7 +707,16 @@ using ClassObjectData =
                  class_object::PersistentSubentityManager, class_object::PartialViewingIndex,
                  class_object::GeoMapImage, class_object::MotionPath, class_object::CurvePath,
                  class_object::PointPath, class_object::TvDeviceProperties,
-                 class_object::NavisworksModelDefinition, class_object::ClassVersionOnly>;
+                 class_object::NavisworksModelDefinition, class_object::ClassVersionOnly,
+                 class_object::RenderSettings, class_object::MentalRayRenderSettings,
+                 class_object::RapidRtRenderSettings, class_object::RenderEnvironment, class_object::RenderEntry,
+                 class_object::RenderGlobal, class_object::ViewRep, class_object::ViewRepSourceManager,
+                 class_object::ViewRepStandard, class_object::ViewRepOrientationDefinition,
+                 class_object::ViewRepOrientation, class_object::ViewRepSectionDefinition,
+                 class_object::ViewRepModelSpaceSource, class_object::ViewRepModelSpaceViewSelectionSet,
+                 class_object::PointCloudDefinition, class_object::PointCloudDefinitionReactor,
+                 class_object::PointCloudColorMap, class_object::DataTable, class_object::DataLink,
+                 class_object::ContextDataManager, class_object::VbaProject>;
 
 
 // ---- fields, geographic data, visibility parameters ----

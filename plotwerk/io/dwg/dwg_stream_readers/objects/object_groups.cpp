@@ -2,11 +2,16 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
+#include <span>
+
 namespace plotwerk::io::dwg::object_reader {
 namespace {
 
 namespace c = class_object;
 namespace d = data_objects;
+namespace ls = dgn_linestyle;
 
 class Groups {
 public:
@@ -20,6 +25,11 @@ public:
     void color(std::int32_t code, const Color& v) { integer(code, v.approximate_index()); }
     void point(std::int32_t code, const Vector3& p) { real(code, p.x), real(code + 10, p.y), real(code + 20, p.z); }
     void marker(const char* name) { text(100, name); }
+    void bytes(std::int32_t code, std::span<const std::uint8_t> v) {
+        std::string hex;
+        for (std::uint8_t b : v) hex += fmt::format("{:02X}", b);
+        text(code, std::move(hex));
+    }
 };
 
 void model_doc_view_style(Groups& g, const c::ModelDocViewStyle& s, DxfVersion version) {
@@ -251,6 +261,309 @@ void body_groups(Groups& g, const c::ClassVersionOnly& v, DxfVersion) {
     g.marker(kMarkers[v.kind < 3 ? v.kind : 0]);
 }
 
+// The render-settings block with its class version as the file holds it:
+// `rapid_rt` undoes the RapidRT form of the adjustment, `with_predefined`
+// adds the flag only the plain kind has there.
+void render_settings_groups(Groups& g, const c::RenderSettings& s, DxfVersion version, bool rapid_rt,
+                            bool with_predefined) {
+    const auto stored = static_cast<std::uint32_t>(s.class_version);
+    std::uint32_t written = stored;
+    if (rapid_rt && version == DxfVersion::AC1027) written = stored - 1u;
+    if (!rapid_rt && version > DxfVersion::AC1024) written = stored + 1u;
+    g.marker("AcDbRenderSettings");
+    g.integer(90, static_cast<std::int32_t>(written)), g.text(1, s.name), g.flag(290, s.fog_enabled);
+    g.flag(290, s.fog_background_enabled), g.flag(290, s.backfaces_enabled);
+    g.flag(290, s.environment_image_enabled), g.text(1, s.environment_image_file), g.text(1, s.description);
+    g.integer(90, s.display_index);
+    if (with_predefined && version > DxfVersion::AC1024) g.flag(290, s.predefined);
+}
+
+void body_groups(Groups& g, const c::RenderSettings& s, DxfVersion version) {
+    render_settings_groups(g, s, version, false, true);
+}
+
+void body_groups(Groups& g, const c::MentalRayRenderSettings& s, DxfVersion version) {
+    render_settings_groups(g, s.base, version, false, false);
+    g.marker("AcDbMentalRayRenderSettings");
+    g.integer(90, s.class_version), g.integer(90, s.sampling_minimum), g.integer(90, s.sampling_maximum);
+    g.integer(70, s.sampling_filter_type), g.real(40, s.filter_width), g.real(40, s.filter_height);
+    for (double v : s.sampling_contrast_color) g.real(40, v);
+    g.integer(70, s.shadow_mode), g.flag(290, s.shadow_maps_enabled), g.flag(290, s.ray_tracing_enabled);
+    g.integer(90, s.ray_trace_depth_reflection), g.integer(90, s.ray_trace_depth_refraction);
+    g.integer(90, s.ray_trace_depth_maximum), g.flag(290, s.global_illumination_enabled);
+    g.integer(90, s.photons_per_sample), g.flag(290, s.photon_radius_enabled), g.real(40, s.photon_radius);
+    g.integer(90, s.photons_per_light), g.integer(90, s.photon_depth_reflection);
+    g.integer(90, s.photon_depth_refraction), g.integer(90, s.photon_depth_maximum);
+    g.flag(290, s.final_gathering_enabled), g.integer(90, s.final_gathering_rays);
+    g.flag(290, s.final_gathering_radius_minimum_enabled), g.flag(290, s.final_gathering_radius_maximum_enabled);
+    g.flag(290, s.final_gathering_radius_in_pixels), g.real(40, s.final_gathering_radius_minimum);
+    g.real(40, s.final_gathering_radius_maximum), g.real(40, s.light_luminance_scale);
+    g.integer(70, s.diagnostic_mode), g.integer(70, s.diagnostic_grid_mode), g.real(40, s.diagnostic_grid_size);
+    g.integer(70, s.diagnostic_photon_mode), g.integer(70, s.diagnostic_bsp_mode);
+    g.flag(290, s.export_mi_enabled), g.text(1, s.mi_file), g.integer(90, s.tile_size);
+    g.integer(70, s.tile_order), g.integer(90, s.memory_limit), g.flag(290, s.energy_conservation_enabled);
+    g.real(40, s.shadow_sample_multiplier);
+}
+
+void body_groups(Groups& g, const c::RapidRtRenderSettings& s, DxfVersion version) {
+    render_settings_groups(g, s.base, version, true, false);
+    g.marker("AcDbRapidRTRenderSettings");
+    g.integer(90, s.class_version), g.integer(70, s.render_target), g.integer(90, s.render_level);
+    g.integer(90, s.render_time), g.integer(70, s.lighting_model), g.integer(70, s.filter_type);
+    g.real(40, s.filter_width), g.real(40, s.filter_height), g.flag(290, s.base.predefined);
+}
+
+void body_groups(Groups& g, const c::RenderEnvironment& e, DxfVersion) {
+    g.marker("AcDbRenderEnvironment");
+    g.integer(90, e.class_version), g.flag(290, e.fog_enabled), g.flag(290, e.fog_background_enabled);
+    for (std::uint8_t v : e.fog_color) g.integer(280, v);
+    g.real(40, e.fog_density_near), g.real(40, e.fog_density_far), g.real(40, e.fog_distance_near);
+    g.real(40, e.fog_distance_far), g.flag(290, e.environment_image_enabled), g.text(1, e.environment_image_file);
+}
+
+void body_groups(Groups& g, const c::RenderEntry& e, DxfVersion) {
+    g.marker("AcDbRenderEntry");
+    g.integer(90, e.class_version), g.text(1, e.image_file), g.text(1, e.preset_name), g.text(1, e.view_name);
+    g.integer(90, e.dimension_x), g.integer(90, e.dimension_y);
+    for (const auto* t : {&e.start_time, &e.end_time})
+        for (std::int16_t v : *t) g.integer(70, v);
+    g.real(40, e.render_time);
+    for (std::int32_t v : {e.memory_amount, e.material_count, e.light_count, e.triangle_count, e.display_index})
+        g.integer(90, v);
+}
+
+void body_groups(Groups& g, const c::RenderGlobal& e, DxfVersion) {
+    g.marker("AcDbRenderGlobal");
+    g.integer(90, e.class_version), g.integer(90, e.procedure), g.integer(90, e.destination);
+    g.flag(290, e.save_enabled), g.text(1, e.save_file), g.integer(90, e.image_width), g.integer(90, e.image_height);
+    g.flag(290, e.predefined_presets_first), g.flag(290, e.high_info_level);
+}
+
+void guid_groups(Groups& g, const c::ViewRepGuid& id) {
+    g.integer(90, static_cast<std::int32_t>(id.data1)), g.integer(70, static_cast<std::int16_t>(id.data2));
+    g.integer(70, static_cast<std::int16_t>(id.data3));
+    for (int i = 0; i < 8; ++i) g.integer(280, (id.data4 >> (8 * i)) & 0xFF);
+}
+
+void id_group(Groups& g, std::uint64_t v) { g.text(160, fmt::format("{}", static_cast<std::int64_t>(v))); }
+
+template <typename T, typename F>
+void counted_groups(Groups& g, const c::ViewRepCountedList<T>& l, F&& item) {
+    g.integer(90, static_cast<std::int64_t>(l.items.size())), g.integer(90, l.value_a), g.integer(90, l.value_b);
+    for (const T& v : l.items) item(v);
+}
+
+void sketch_groups(Groups& g, const c::ViewRepSketch& s) {
+    g.integer(90, s.value_a), g.integer(90, s.value_b), g.integer(90, static_cast<std::int64_t>(s.references.size()));
+    for (const c::ViewRepSketchReference& r : s.references) g.handle(330, r.handle), g.flag(290, r.flag);
+    g.integer(90, s.value_c), g.flag(290, s.flag_a);
+    if (const auto* t = std::get_if<c::ViewRepSketchTriangle>(&s.geometry)) {
+        g.integer(90, 11), g.point(10, t->point_a), g.point(10, t->point_b), g.point(10, t->point_c);
+        for (double v : t->values) g.real(40, v);
+    } else if (const auto* e = std::get_if<c::ViewRepSketchSegment>(&s.geometry)) {
+        g.integer(90, e->kind), g.point(10, e->start), g.point(10, e->end);
+    } else if (const auto* l = std::get_if<c::ViewRepSketchLists>(&s.geometry)) {
+        g.integer(90, 42), g.flag(70, l->flag_a), g.flag(70, l->flag_b), g.integer(90, l->short_value);
+        g.real(40, l->value);
+        counted_groups(g, l->list_a, [&](double v) { g.real(40, v); });
+        counted_groups(g, l->list_b, [&](double v) { g.real(40, v); });
+        counted_groups(g, l->points, [&](const Vector3& p) { g.point(10, p); });
+    } else {
+        g.integer(90, 0);
+    }
+    g.flag(290, s.flag_b);
+}
+
+void body_groups(Groups& g, const c::ViewRep& v, DxfVersion) {
+    g.marker("AcDbViewRep");
+    for (std::int32_t x : v.header_values) g.integer(90, x);
+    g.text(1, v.name), g.integer(90, v.value_a), g.integer(90, v.value_b), g.text(1, v.description);
+    id_group(g, v.id_a), g.flag(290, v.flag_a), g.integer(90, v.value_c), id_group(g, v.id_b);
+    guid_groups(g, v.guid);
+    g.integer(280, v.byte_value);
+    for (double x : v.transform) g.real(40, x);
+    g.integer(90, v.value_d), id_group(g, v.id_c), g.integer(90, v.value_e), g.integer(90, v.value_f);
+    g.integer(90, static_cast<std::int64_t>(v.sketches.size()));
+    for (const c::ViewRepSketch& s : v.sketches) sketch_groups(g, s);
+    static constexpr std::int32_t kHandleCodes[] = {330, 330, 340, 360, 360, 330, 330};
+    for (int i = 0; i < 7; ++i) g.handle(kHandleCodes[i], v.handles[i]);
+    g.real(10, v.point.x), g.real(20, v.point.y), g.real(40, v.scale), g.handle(340, v.handle_h);
+    g.flag(290, v.flag_b), g.integer(70, v.short_value), g.handle(330, v.handle_i), g.handle(330, v.handle_j);
+    g.integer(90, static_cast<std::int64_t>(v.object_paths.size()));
+    for (const c::ViewRepObjectPath& p : v.object_paths) {
+        g.text(1, p.name), g.integer(70, p.handles.empty() ? 0 : static_cast<std::int64_t>(p.handles.size()) - 1);
+        for (Handle h : p.handles) g.handle(330, h);
+    }
+    g.integer(90, v.value_g);
+    if (v.optional_handle) g.handle(360, *v.optional_handle);
+    g.flag(290, v.flag_c), g.handle(330, v.handle_k), g.integer(90, v.value_h), g.integer(90, v.value_i);
+    id_group(g, v.id_d), g.integer(90, v.value_j), g.integer(90, v.value_k), id_group(g, v.id_e);
+    g.flag(290, v.block_path.has_value());
+    if (const auto& b = v.block_path) {
+        g.text(1, b->name), g.integer(90, b->value), g.integer(91, static_cast<std::int64_t>(b->entries.size()));
+        for (const c::ViewRepBlockPathEntry& e : b->entries)
+            g.integer(281, e.byte_a), g.integer(280, e.byte_b), g.handle(332, e.handle);
+    }
+    g.handle(340, v.handle_l);
+}
+
+void body_groups(Groups& g, const c::ViewRepSourceManager& s, DxfVersion) {
+    g.marker("AcDbViewRepSourceMgr");
+    g.flag(290, s.flag), g.handle(350, s.source), g.integer(90, s.value);
+}
+
+void body_groups(Groups& g, const c::ViewRepStandard& s, DxfVersion) {
+    g.marker("AcDbViewRepStandard");
+    for (std::int32_t v : s.values) g.integer(90, v);
+}
+
+void body_groups(Groups& g, const c::ViewRepOrientationDefinition&, DxfVersion) {
+    g.marker("AcDbViewRepOrientationDef");
+}
+
+void body_groups(Groups& g, const c::ViewRepOrientation& o, DxfVersion) {
+    g.marker("AcDbViewRepOrientation");
+    g.point(10, o.first_point), g.point(10, o.second_point), g.point(210, o.direction);
+}
+
+void body_groups(Groups& g, const c::ViewRepSectionDefinition& s, DxfVersion) {
+    g.marker("AcDbViewRepCutDefinition");
+    g.marker("AcDbViewRepSectionDefinition");
+    g.integer(90, s.value_a), g.real(40, s.depth), g.integer(90, s.value_b), g.integer(90, s.value_c);
+}
+
+void body_groups(Groups& g, const c::ViewRepModelSpaceSource& s, DxfVersion) {
+    g.marker("AcDbViewRepSource");
+    g.marker("AcDbViewRepModelSpaceSource");
+    g.flag(290, s.flag);
+    for (std::int32_t v : s.values) g.integer(90, v);
+    for (double v : s.transform) g.real(40, v);
+    g.integer(90, s.value_a), g.integer(90, s.value_b), g.handle(5, s.source_handle);
+    guid_groups(g, s.guid);
+    g.handle(330, s.handle_a), g.handle(330, s.handle_b), g.integer(90, s.value_c), g.integer(90, s.value_d);
+    g.handle(350, s.handle_c);
+}
+
+void body_groups(Groups& g, const c::ViewRepModelSpaceViewSelectionSet& s, DxfVersion) {
+    g.marker("AcDbViewRepModelSpaceViewSelSet");
+    g.integer(90, s.value), g.integer(90, static_cast<std::int64_t>(s.entities.size()));
+    for (Handle h : s.entities) g.handle(330, h);
+}
+
+void body_groups(Groups& g, const c::PointCloudDefinition& p, DxfVersion) {
+    g.marker(p.extended ? "AcDbPointCloudDefEx" : "AcDbPointCloudDef");
+    g.integer(90, p.class_version), g.text(1, p.source_file), g.flag(280, p.flag), id_group(g, p.point_count);
+    g.point(10, p.extents_minimum), g.point(11, p.extents_maximum);
+}
+
+void body_groups(Groups& g, const c::PointCloudDefinitionReactor& p, DxfVersion) {
+    g.marker(p.extended ? "AcDbPointCloudDefReactorEx" : "AcDbPointCloudDefReactor");
+    g.integer(90, p.class_version);
+}
+
+void ramp_groups(Groups& g, const std::vector<c::PointCloudColorRamp>& ramps) {
+    g.integer(90, static_cast<std::int64_t>(ramps.size()));
+    for (const c::PointCloudColorRamp& r : ramps) {
+        g.text(1, r.name), g.integer(70, r.short_value), g.integer(90, static_cast<std::int64_t>(r.colors.size()));
+        for (const c::PointCloudRampColor& c : r.colors) g.integer(91, c.color), g.flag(290, c.flag);
+        g.text(1, r.text);
+    }
+}
+
+void body_groups(Groups& g, const c::PointCloudColorMap& p, DxfVersion) {
+    g.marker("AcDbPointCloudColorMap");
+    g.integer(70, p.class_version), g.text(1, p.default_intensity_scheme), g.text(1, p.default_elevation_scheme);
+    g.text(1, p.default_classification_scheme);
+    ramp_groups(g, p.color_ramps), ramp_groups(g, p.classification_ramps);
+}
+
+void body_groups(Groups& g, const c::DataTable& t, DxfVersion) {
+    g.marker("AcDbDataTable");
+    g.integer(70, t.class_version), g.integer(90, static_cast<std::int64_t>(t.columns.size()));
+    g.integer(91, t.row_count), g.text(1, t.name);
+    for (const c::DataTableColumn& col : t.columns) {
+        g.integer(92, col.kind), g.text(2, col.name);
+        for (const c::DataTableValue& v : col.values) {
+            switch (col.kind) {
+            case 1: g.integer(93, v.integer); break;
+            case 2: g.real(40, v.real); break;
+            case 3: g.text(3, v.text); break;
+            case 4: g.point(10, v.point); break;
+            default: g.handle(331, v.handle); break;
+            }
+        }
+    }
+}
+
+void body_groups(Groups& g, const c::DataLink& l, DxfVersion) {
+    g.marker("AcDbDataLink");
+    g.text(1, l.data_adapter), g.text(300, l.description), g.text(301, l.tooltip), g.text(302, l.connection_string);
+    g.integer(90, l.option), g.integer(91, l.update_option), g.integer(92, l.value);
+    for (int i = 0; i < 8; ++i) g.integer(170 + i, l.update_time[static_cast<std::size_t>(i)]);
+    g.integer(93, l.path_option), g.text(304, l.update_status);
+    g.integer(94, static_cast<std::int64_t>(l.custom_data.size())), g.text(305, "CUSTOMDATA");
+    g.text(1, "DATAMAP_BEGIN");
+    for (const c::DataLinkCustomData& d : l.custom_data) g.handle(330, d.handle), g.text(304, d.key);
+    g.text(309, "DATAMAP_END"), g.handle(360, l.owned_object);
+}
+
+void body_groups(Groups& g, const c::ContextDataManager& m, DxfVersion) {
+    g.marker("AcDbContextDataManager");
+    g.handle(340, m.handle), g.integer(90, static_cast<std::int64_t>(m.sub_managers.size()));
+    for (const c::ContextDataSubManager& s : m.sub_managers) {
+        g.handle(340, s.handle), g.integer(91, static_cast<std::int64_t>(s.entries.size()));
+        for (const c::ContextDataEntry& e : s.entries) g.handle(350, e.object), g.text(3, e.name);
+    }
+}
+
+void stroke_pattern_groups(Groups& g, const ls::DgnLsStrokePattern& p) {
+    g.flag(290, p.first_flag), g.flag(291, p.second_flag), g.integer(92, p.first_number);
+    g.real(41, p.first_real), g.real(42, p.second_real), g.integer(281, p.option_bits);
+    g.integer(93, static_cast<std::int64_t>(p.strokes.size()));
+    for (const ls::DgnLsStroke& s : p.strokes) {
+        g.flag(292, s.first_flag), g.flag(293, s.second_flag), g.flag(294, s.third_flag);
+        g.flag(295, s.fourth_flag), g.flag(296, s.fifth_flag), g.real(43, s.first_real);
+        g.real(44, s.second_real), g.real(45, s.third_real), g.integer(94, s.first_number);
+        g.integer(95, s.second_number);
+    }
+}
+
+void component_data_groups(Groups& g, const ls::DgnLsSymbol& s) {
+    g.real(41, s.first_real), g.real(42, s.second_real), g.flag(290, s.first_flag), g.flag(291, s.second_flag);
+    g.handle(340, s.reference);
+}
+
+void component_data_groups(Groups& g, const ls::DgnLsCompound& c) {
+    for (const ls::DgnLsCompoundEntry& e : c.entries) g.real(41, e.value), g.handle(340, e.component);
+}
+
+void component_data_groups(Groups& g, const ls::DgnLsStrokePattern& p) { stroke_pattern_groups(g, p); }
+
+void component_data_groups(Groups& g, const ls::DgnLsPoint& p) {
+    g.integer(93, static_cast<std::int64_t>(p.symbols.size())), g.handle(340, p.reference);
+    for (const ls::DgnLsSymbolReference& s : p.symbols) {
+        g.handle(341, s.symbol), g.flag(290, s.first_flag), g.flag(291, s.second_flag), g.flag(292, s.third_flag);
+        g.flag(293, s.fourth_flag), g.flag(294, s.fifth_flag), g.flag(295, s.sixth_flag);
+        g.integer(92, s.first_number), g.integer(94, s.second_number), g.integer(95, s.third_number);
+        g.real(41, s.first_real), g.real(42, s.second_real), g.real(43, s.third_real);
+        g.integer(96, s.fourth_number);
+    }
+}
+
+void component_data_groups(Groups& g, const ls::DgnLsInternal& i) {
+    stroke_pattern_groups(g, i.pattern);
+    g.integer(96, i.first_number), g.integer(97, i.second_number), g.flag(297, i.flag);
+    g.integer(98, i.third_number);
+}
+
+void body_groups(Groups& g, const c::VbaProject& p, DxfVersion) {
+    g.marker("AcDbVbaProject");
+    const std::vector<std::uint8_t> bytes = p.payload.encode();
+    g.integer(90, static_cast<std::int64_t>(bytes.size()));
+    for (std::size_t at = 0; at < bytes.size(); at += 127)
+        g.bytes(310, std::span(bytes).subspan(at, std::min<std::size_t>(127, bytes.size() - at)));
+}
+
 // The reactor and extension-dictionary groups every object starts with.
 Groups head_groups(const std::vector<Handle>& reactors, const std::optional<Handle>& xdictionary) {
     Groups g;
@@ -330,4 +643,32 @@ std::optional<PreservedPairs> data_object_groups(const DataObjectData& body, con
 }
 
 }  // namespace data_objects
+
+namespace dgn_linestyle {
+
+PreservedPairs dgn_line_style_groups(const DgnLineStyleData& body, const std::vector<Handle>& reactors,
+                                     const std::optional<Handle>& xdictionary) {
+    Groups g = head_groups(reactors, xdictionary);
+    if (const auto* d = std::get_if<DgnLsDefinition>(&body)) {
+        g.marker("AcDbLSDefinition");
+        g.text(1, d->name), g.integer(90, d->first_number), g.integer(91, d->second_number), g.bytes(310, d->guid);
+        g.flag(290, d->first_flag), g.real(40, d->first_real), g.real(41, d->second_real);
+        g.integer(92, d->third_number), g.flag(291, d->second_flag), g.flag(292, d->third_flag);
+        g.flag(293, d->fourth_flag), g.flag(294, d->fifth_flag), g.handle(340, d->reference);
+        return std::move(g.out);
+    }
+    const auto& c = std::get<DgnLsComponent>(body);
+    static constexpr const char* kMarkers[] = {"AcDbLSSymbolComponent", "AcDbLSCompoundComponent",
+                                               "AcDbLSStrokePatternComponent", "AcDbLSPointComponent",
+                                               "AcDbLSInternalComponent"};
+    static constexpr std::int32_t kTypeCodes[] = {1, 2, 3, 4, 6};
+    const std::size_t kind = c.kind < std::size(kMarkers) ? c.kind : 0;
+    g.marker(kMarkers[kind]);
+    g.text(1, c.name), g.integer(90, c.first_number), g.integer(91, kTypeCodes[kind]), g.bytes(310, c.guid);
+    g.real(40, c.first_real), g.integer(280, c.flag_byte);
+    std::visit([&](const auto& data) { component_data_groups(g, data); }, c.data);
+    return std::move(g.out);
+}
+
+}  // namespace dgn_linestyle
 }  // namespace plotwerk::io::dwg::object_reader

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/dgn_line_styles.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/object_bodies.hpp"
 #include "plotwerk/objects/stub_objects.hpp"
 #include "plotwerk/types/version.hpp"
@@ -28,3 +29,10 @@ std::optional<PreservedPairs> data_object_groups(const DataObjectData& body, con
                                                  const std::optional<Handle>& xdictionary);
 
 }  // namespace plotwerk::io::dwg::object_reader::data_objects
+
+namespace plotwerk::io::dwg::object_reader::dgn_linestyle {
+
+PreservedPairs dgn_line_style_groups(const DgnLineStyleData& body, const std::vector<Handle>& reactors,
+                                     const std::optional<Handle>& xdictionary);
+
+}  // namespace plotwerk::io::dwg::object_reader::dgn_linestyle
