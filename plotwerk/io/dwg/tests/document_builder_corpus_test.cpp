@@ -101,7 +101,11 @@ TEST_P(DwgBuilderCorpus, BuildsTheDrawing) {
                                           "SECTION_MANAGER", "SECTION_SETTINGS", "GRADIENT_BACKGROUND",
                                           "GROUND_PLANE_BACKGROUND", "IMAGE_BACKGROUND", "SKYLIGHT_BACKGROUND",
                                           "SOLID_BACKGROUND", "RAPIDRTRENDERENVIRONMENT", "IDBUFFER", "INDEX",
-                                          "LAYER_INDEX", "TABLEGEOMETRY", "BREAKDATA"})
+                                          "LAYER_INDEX", "TABLEGEOMETRY", "BREAKDATA", "RENDERSETTINGS",
+                                          "MENTALRAYRENDERSETTINGS", "RAPIDRTRENDERSETTINGS", "RENDERENVIRONMENT",
+                                          "RENDERENTRY", "RENDERGLOBAL", "ACDBVIEWREP", "ACDBPOINTCLOUDDEF",
+                                          "ACDBPOINTCLOUDCOLORMAP", "DATALINK", "CONTEXTDATAMANAGER", "VBA_PROJECT",
+                                          "LSDEFINITION"})
                 if (u->type_name == kind) {
                     EXPECT_TRUE(u->pairs) << kind << " " << h.to_string();
                 }
