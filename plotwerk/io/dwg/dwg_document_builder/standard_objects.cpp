@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "plotwerk/io/dwg/dwg_document_builder/record_dispatch.hpp"
-#include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/object_groups.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/style_objects.hpp"
@@ -398,15 +397,6 @@ bool process_standard_object(const DecodeContext& ctx, const RecordInput& rec, c
         // Kinds whose decoders are not there yet: kept as read.
         UnsupportedObject o = unknown_object(ctx, rec, c, r);
         if (rec.type == 81 && o.type_name.starts_with("DWG_OBJ_")) o.type_name = "VBA_PROJECT";
-        if (rec.type == 81) {
-            // Kept as read, with the groups of its project bytes.
-            if (auto body = object_reader::class_object::read_class_object_data(r, "VBA_PROJECT", dwg, ctx.version)) {
-                o.pairs = object_reader::class_object::class_object_groups(*body, c.reactors, c.xdictionary,
-                                                                           ctx.version);
-                file(std::move(o));
-                return true;
-            }
-        }
         ++chunk.undecoded[o.type_name];
         file(std::move(o));
         return true;

@@ -142,27 +142,26 @@ TEST(DwgClassObjects, PartlyReadObjectsAreKeptAndNoted) {
     EXPECT_TRUE(has_group(*pattern->pairs, 281, "3"));
 }
 
-TEST(DwgClassObjects, FixedCodeObjectsWithoutABodyAndVbaProjects) {
+TEST(DwgClassObjects, FixedCodeObjectsWithoutABody) {
     ObjectsSection s(DxfVersion::AC1018);
     s.object(75, {0x40, 0xC}, [](W&) {});
     s.object(76, {0x41, 0xC}, [](W&) {});
     s.object(142, {0x42, 0xC}, [](W&) {});
-    s.object(81, {0x43, 0xC}, [](W& w) {
-        w.main().write_bit_long(3);
-        for (std::uint8_t v : {1, 2, 3}) w.main().write_byte(v);
-    });
     Built b = build(s);
-    EXPECT_EQ(b.outcome.failed, 0u);
+    std::string diagnostics;
+    for (const ReadDiagnostic& d : b.outcome.diagnostics) diagnostics += d.code + ": " + d.message + "\n";
+    EXPECT_EQ(b.outcome.failed, 0u) << diagnostics;
     struct Case {
         std::uint64_t handle;
         const char* name;
         PreservedPairs groups;
     };
     for (const Case& k : {Case{0x40, "DUMMY", {}}, Case{0x41, "LONG_TRANSACTION", {{100, "AcDbLongTransaction"}}},
-                          Case{0x42, "OBJECT_PTR", {{100, "CAseDLPNTableRecord"}}},
-                          Case{0x43, "VBA_PROJECT", {{100, "AcDbVbaProject"}, {90, "3"}, {310, "010203"}}}}) {
+                          Case{0x42, "OBJECT_PTR", {{100, "CAseDLPNTableRecord"}}}}) {
         SCOPED_TRACE(k.name);
-        const UnsupportedObject* u = b.doc.get_object(Handle(k.handle))->get_if<UnsupportedObject>();
+        const ObjectType* o = b.doc.get_object(Handle(k.handle));
+        ASSERT_NE(o, nullptr);
+        const UnsupportedObject* u = o->get_if<UnsupportedObject>();
         ASSERT_NE(u, nullptr);
         EXPECT_EQ(u->type_name, k.name);
         EXPECT_TRUE(u->raw_record) << "kept for writing back";
