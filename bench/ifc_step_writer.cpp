@@ -26,7 +26,7 @@ void write_entities(sw::StepWriter& w) {
         const auto p = w.emit(FMT_COMPILE("IFCCARTESIANPOINT(({},{},{}))"), sw::R6{x * 0.3048}, sw::R6{-x}, sw::R6{1.5});
         const auto d = w.emit(FMT_COMPILE("IFCDIRECTION((0.,0.,1.))"));
         w.emit(FMT_COMPILE("IFCAXIS2PLACEMENT3D(#{},#{},$)"), p, d);
-        w.emit(FMT_COMPILE("IFCPROPERTYSINGLEVALUE('{}',$,IFCLABEL('{}'),$)"), sw::escape("Name"), sw::escape("Wall 'A'"));
+        w.emit(FMT_COMPILE("IFCPROPERTYSINGLEVALUE('{}',$,IFCLABEL('{}'),$)"), sw::Escaped{"Name"}, sw::Escaped{"Wall 'A'"});
     }
 }
 

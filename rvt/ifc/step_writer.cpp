@@ -1,5 +1,6 @@
 #include "rvt/ifc/step_writer.hpp"
 
+#include <charconv>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -16,24 +17,39 @@ std::expected<void, WriteError> BufferedWriterSink::write_all(std::span<const st
     return {};
 }
 
-void append_escaped(std::string& out, std::string_view text) {
+namespace {
+
+// Plain runs go out in one append each; quotes, backslashes, control
+// characters and everything beyond ASCII in their escaped forms.
+template <typename Out>
+void escape_into(Out& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
+    auto put = [&](std::string_view s) { out.append(s.data(), s.data() + s.size()); };
     auto hex = [&](std::uint32_t v, int digits) {
-        for (int i = digits - 1; i >= 0; --i) out.push_back(kHex[(v >> (4 * i)) & 0xF]);
+        char h[8];
+        for (int i = 0; i < digits; ++i) h[i] = kHex[(v >> (4 * (digits - 1 - i))) & 0xF];
+        put(std::string_view(h, static_cast<std::size_t>(digits)));
     };
     std::size_t pos = 0;
     while (pos < text.size()) {
+        std::size_t run = pos;
+        while (run < text.size()) {
+            const unsigned char c = static_cast<unsigned char>(text[run]);
+            if (c < 0x20 || c > 0x7E || c == '\'' || c == '\\') break;
+            ++run;
+        }
+        if (run > pos) put(text.substr(pos, run - pos));
+        pos = run;
+        if (pos == text.size()) break;
         const unsigned char c = static_cast<unsigned char>(text[pos]);
         if (c < 0x80) {
             ++pos;
             if (c == '\'') {
-                out += "''";
+                put("''");
             } else if (c == '\\') {
-                out += "\\\\";
-            } else if (c >= 0x20 && c <= 0x7E) {
-                out.push_back(static_cast<char>(c));
+                put("\\\\");
             } else {
-                out += "\\X\\";
+                put("\\X\\");
                 hex(c, 2);
             }
             continue;
@@ -43,15 +59,21 @@ void append_escaped(std::string& out, std::string_view text) {
         pos += cp.length == 0 ? 1 : cp.length;
         const auto v = static_cast<std::uint32_t>(cp.value);
         if (v <= 0xFFFF) {
-            out += "\\X2\\";
+            put("\\X2\\");
             hex(v, 4);
         } else {
-            out += "\\X4\\";
+            put("\\X4\\");
             hex(v, 8);
         }
-        out += "\\X0\\";
+        put("\\X0\\");
     }
 }
+
+}  // namespace
+
+void append_escaped(std::string& out, std::string_view text) { escape_into(out, text); }
+
+void append_escaped(fmt::detail::buffer<char>& out, std::string_view text) { escape_into(out, text); }
 
 std::string escape(std::string_view text) {
     std::string out;
@@ -61,20 +83,39 @@ std::string escape(std::string_view text) {
 }
 
 bool holds_non_finite(std::string_view text) {
-    // Every token to find holds "NaN" or "inf"; most lines hold neither, even
-    // in their quoted texts, and need no token scan. (A library substring
-    // search costs more in setting up than these short lines take to walk.)
+    // Every token to find holds "Na" + "N" or "i" + "n" + "f". Sixteen bytes
+    // at a time, each compared with its neighbours: most lines hold neither
+    // and are done after these few vector steps. (A library substring search
+    // costs more in setting up than these short lines take to walk.)
     {
-        // Without an early exit the loop vectorises.
+        using Bytes16 = unsigned char __attribute__((vector_size(16)));
+        constexpr std::size_t kChunk = 224;
         const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-        unsigned candidate = 0;
-        for (std::size_t k = 1; k + 1 < text.size(); ++k) {
-            candidate |= (static_cast<unsigned>(p[k] == 'a') & static_cast<unsigned>(p[k - 1] == 'N') &
-                          static_cast<unsigned>(p[k + 1] == 'N')) |
-                         (static_cast<unsigned>(p[k] == 'n') & static_cast<unsigned>(p[k - 1] == 'i') &
-                          static_cast<unsigned>(p[k + 1] == 'f'));
+        const std::size_t n = text.size();
+        Bytes16 hit{};
+        // Each chunk is copied with the byte before and after it and zero
+        // padding, so that every load is a whole vector.
+        alignas(16) unsigned char buf[kChunk + 48];
+        for (std::size_t c = 0; c < n; c += kChunk) {
+            const std::size_t len = std::min(kChunk, n - c);
+            std::memset(buf + len, 0, 48);
+            buf[0] = c > 0 ? p[c - 1] : 0;
+            std::memcpy(buf + 1, p + c, len);
+            buf[len + 1] = c + len < n ? p[c + len] : 0;
+            for (std::size_t k = 0; k < len; k += 16) {
+                Bytes16 before;
+                Bytes16 here;
+                Bytes16 after;
+                std::memcpy(&before, buf + k, 16);
+                std::memcpy(&here, buf + k + 1, 16);
+                std::memcpy(&after, buf + k + 2, 16);
+                hit |= reinterpret_cast<Bytes16>(((before == 'N') & (here == 'a') & (after == 'N')) |
+                                                 ((before == 'i') & (here == 'n') & (after == 'f')));
+            }
         }
-        if (candidate == 0) return false;
+        std::uint64_t halves[2];
+        std::memcpy(halves, &hit, 16);
+        if ((halves[0] | halves[1]) == 0) return false;
     }
     auto non_finite = [](std::string_view t) { return t == "NaN" || t == "inf" || t == "+inf" || t == "-inf"; };
     std::size_t i = 0;
@@ -128,10 +169,14 @@ std::string format_time_stamp(std::int64_t time_seconds) {
 }
 
 void StepWriter::begin_entity(std::uint64_t number) {
-    buffer_.push_back('#');
-    const fmt::format_int digits(number);
-    buffer_.append(digits.data(), digits.data() + digits.size());
-    buffer_.push_back('=');
+    // "#", at most 20 digits and "=" written in place.
+    const std::size_t at = buffer_.size();
+    buffer_.resize(at + 22);
+    char* p = buffer_.data() + at;
+    *p++ = '#';
+    p = std::to_chars(p, p + 20, number).ptr;
+    *p++ = '=';
+    buffer_.resize(static_cast<std::size_t>(p - buffer_.data()));
 }
 
 void StepWriter::end_entity(std::uint64_t number, std::size_t text_start) {

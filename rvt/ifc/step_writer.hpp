@@ -15,12 +15,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "rvt/ifc/model.hpp"
+#include "support/number.hpp"
 
 namespace support::file {
 class BufferedWriter;
@@ -65,7 +67,14 @@ using R15 = Fixed<15>;
 
 // Appends the escaped form of a text for a STEP string (quotes not included).
 void append_escaped(std::string& out, std::string_view text);
+void append_escaped(fmt::detail::buffer<char>& out, std::string_view text);
 std::string escape(std::string_view text);
+
+// A text formatted as its escaped form straight into the line being
+// written, without a temporary string.
+struct Escaped {
+    std::string_view text;
+};
 
 // True when the entity text holds, outside quoted runs, a token that is
 // exactly NaN, inf, +inf or -inf.
@@ -182,9 +191,26 @@ struct fmt::formatter<rvt::ifc::step_writer::Fixed<Decimals>> {
     auto format(rvt::ifc::step_writer::Fixed<Decimals> r, Context& ctx) const {
         if (std::isnan(r.value)) return fmt::format_to(ctx.out(), "NaN");
         if (std::isinf(r.value)) return fmt::format_to(ctx.out(), "{}", r.value < 0 ? "-inf" : "inf");
-        // Fixed notation, correctly rounded; 330 bytes hold any double.
-        char text[330];
-        const auto res = std::to_chars(text, text + sizeof text, r.value, std::chars_format::fixed, Decimals);
-        return std::copy(text, res.ptr, ctx.out());
+        // Fixed notation, correctly rounded.
+        char text[support::number::kFixedMaxBytes];
+        const char* end = support::number::format_fixed<Decimals>(text, r.value);
+        return fmt::format_to(ctx.out(), FMT_COMPILE("{}"), std::string_view(text, static_cast<std::size_t>(end - text)));
+    }
+};
+
+template <>
+struct fmt::formatter<rvt::ifc::step_writer::Escaped> {
+    constexpr auto parse(format_parse_context& ctx) { return ctx.begin(); }
+    template <typename Context>
+    auto format(rvt::ifc::step_writer::Escaped e, Context& ctx) const {
+        if constexpr (std::is_same_v<decltype(ctx.out()), fmt::appender>) {
+            auto out = ctx.out();
+            rvt::ifc::step_writer::append_escaped(fmt::detail::get_container(out), e.text);
+            return out;
+        } else {
+            std::string text;
+            rvt::ifc::step_writer::append_escaped(text, e.text);
+            return fmt::format_to(ctx.out(), FMT_COMPILE("{}"), std::string_view(text));
+        }
     }
 };

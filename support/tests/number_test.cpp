@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -41,6 +44,42 @@ TEST(Number, FormattingRoundTripsBitForBit) {
         auto back = parse_double(format_shortest(v));
         ASSERT_TRUE(back.has_value()) << format_shortest(v);
         ASSERT_EQ(std::bit_cast<std::uint64_t>(*back), bits) << format_shortest(v);
+    }
+}
+
+// The exact integer path must give to_chars' own bytes: ties to even on
+// binary values that end exactly on a half, negative zero, subnormals, the
+// edges of the fast range and values past it.
+template <int Decimals>
+void expect_fixed_as_to_chars(double v) {
+    char want[support::number::kFixedMaxBytes];
+    char got[support::number::kFixedMaxBytes];
+    const auto w = std::to_chars(want, want + sizeof want, v, std::chars_format::fixed, Decimals);
+    const char* g = support::number::format_fixed<Decimals>(got, v);
+    ASSERT_EQ(std::string_view(got, g), std::string_view(want, w.ptr)) << Decimals << " decimals of " << v;
+}
+
+TEST(Number, FixedFormattingIsToCharsByteForByte) {
+    std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 1.0 / 128, -1.0 / 128, 0.0078125, 0.001953125,
+                                  0.0009765625, 5e-7, 4.9999999e-7, 1e-7, -1e-7, 0.3048, 0.1, 2.0000005,
+                                  123456789.125, 9.999999e11, 999999999999.9999995, 1e12, 1e15, 1e17, 1e18, 1e300,
+                                  std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
+                                  std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min()};
+    std::uint64_t bits = 0x243f6a8885a308d3ULL;
+    for (int i = 0; i < 60000; ++i) {
+        bits ^= bits << 13, bits ^= bits >> 7, bits ^= bits << 17;
+        switch (i % 3) {
+        case 0: values.push_back(std::bit_cast<double>(bits)); break;
+        case 1: values.push_back(std::ldexp(static_cast<double>(bits >> 11), -static_cast<int>(bits % 90))); break;
+        default: values.push_back(static_cast<double>(static_cast<std::int64_t>(bits % 4'000'000) - 2'000'000) / 256.0);
+        }
+    }
+    for (double v : values) {
+        if (!std::isfinite(v)) continue;
+        expect_fixed_as_to_chars<6>(v);
+        expect_fixed_as_to_chars<9>(v);
+        expect_fixed_as_to_chars<15>(v);
+        expect_fixed_as_to_chars<0>(v);
     }
 }
 

@@ -65,7 +65,7 @@ bool model_uses(const IfcModel& model, Kind kind) {
 void emit_owner_history(DataContext& c) {
     auto& w = c.w;
     const auto person = w.emit(FMT_COMPILE("IFCPERSON($,$,'vossrel',$,$,$,$,$)"));
-    const auto organisation = w.emit(FMT_COMPILE("IFCORGANIZATION($,'vossrel','{}',$,$)"), escape(kOrganisationDescription));
+    const auto organisation = w.emit(FMT_COMPILE("IFCORGANIZATION($,'vossrel','{}',$,$)"), Escaped{kOrganisationDescription});
     const auto both = w.emit(FMT_COMPILE("IFCPERSONANDORGANIZATION(#{},#{},$)"), person, organisation);
     const auto application = w.emit(FMT_COMPILE("IFCAPPLICATION(#{},'0.25.0','vossrel','vossrel')"), organisation);
     c.owner_history_id =
@@ -198,7 +198,7 @@ void emit_classifications(DataContext& c) {
         const auto number = w.emit(FMT_COMPILE("IFCCLASSIFICATION($,{},$,'{}',$,$,$)"), optional_text(cl.edition), escape(system));
         std::vector<std::pair<std::uint64_t, std::string>> references;
         for (const auto& ref : cl.references) {
-            const auto r = w.emit(FMT_COMPILE("IFCCLASSIFICATIONREFERENCE($,'{}',{},#{},$,$)"), escape(ref.identification),
+            const auto r = w.emit(FMT_COMPILE("IFCCLASSIFICATIONREFERENCE($,'{}',{},#{},$,$)"), Escaped{ref.identification},
                                   optional_text(ref.name), number);
             std::uint64_t& count = counts[{system, ref.identification}];
             references.emplace_back(r, stable_guid(c.model.seed(), {"classification", system, ref.identification,
@@ -263,11 +263,11 @@ void emit_material_sets(DataContext& c) {
             if (!material || (p.profile && !profile_writable(*p.profile))) continue;
             std::uint64_t profile = 0;
             if (!p.profile) {
-                profile = w.emit(FMT_COMPILE("IFCRECTANGLEPROFILEDEF(.AREA.,'{}',$,1.,1.)"), escape(p.name));
+                profile = w.emit(FMT_COMPILE("IFCRECTANGLEPROFILEDEF(.AREA.,'{}',$,1.,1.)"), Escaped{p.name});
             } else {
                 profile = emit_profile_def(w, entities::Extrusion{*p.profile, 0.0, 0.0, 0.0}, emit_origin_placement_2d(w));
             }
-            profiles.push_back(w.emit(FMT_COMPILE("IFCMATERIALPROFILE('{}',{},#{},#{},$,$)"), escape(p.name),
+            profiles.push_back(w.emit(FMT_COMPILE("IFCMATERIALPROFILE('{}',{},#{},#{},$,$)"), Escaped{p.name},
                                       optional_text(p.description), *material, profile));
         }
         c.profile_set_ids.push_back(profiles.empty() ? 0
@@ -282,7 +282,7 @@ void emit_material_sets(DataContext& c) {
             const std::size_t position = set.materials[k];
             if (position >= m.materials.size() || position >= c.material_ids.size()) continue;
             const std::string& name = k < set.names.size() ? set.names[k] : m.materials[position].name;
-            constituents.push_back(w.emit(FMT_COMPILE("IFCMATERIALCONSTITUENT('{}',$,#{},$,'Materials')"), escape(name),
+            constituents.push_back(w.emit(FMT_COMPILE("IFCMATERIALCONSTITUENT('{}',$,#{},$,'Materials')"), Escaped{name},
                                           c.material_ids[position]));
         }
         if (constituents.empty()) {

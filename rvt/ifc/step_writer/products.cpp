@@ -326,7 +326,7 @@ void emit_filler_opening(DataContext& c, EntityIndex i, const Element& e, std::u
     const auto placement = w.emit(FMT_COMPILE("IFCLOCALPLACEMENT(#{},#{})"), where.parent, where.axes);
     const std::string g = c.gid(stable_guid(gid, {"opening", gid}));
     const auto opening = w.emit(FMT_COMPILE("IFCOPENINGELEMENT('{}',#{},'Opening for {}',$,$,#{},#{},{},.OPENING.)"), g,
-                                c.owner_history_id, escape(e.name), placement, shape, tag_attr);
+                                c.owner_history_id, Escaped{e.name}, placement, shape, tag_attr);
     const auto filler = c.model.filler_sizes.find(i);
     const auto wall_width = c.wall_widths.find(*e.host);
     if (filler != c.model.filler_sizes.end() && filler->second.flag && wall_width != c.wall_widths.end()) {

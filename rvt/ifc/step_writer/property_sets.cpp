@@ -116,11 +116,11 @@ std::optional<std::uint64_t> emit_bare_property_set(StepWriter& w, std::uint64_t
         for (const auto& p : set.properties) {
             auto q = quantity(p.value);
             if (!q) continue;
-            members.push_back(w.emit(FMT_COMPILE("{}('{}',$,$,{},$)"), q->first, escape(p.name), q->second));
+            members.push_back(w.emit(FMT_COMPILE("{}('{}',$,$,{},$)"), q->first, Escaped{p.name}, q->second));
         }
         // IFC4 requires at least one quantity in a set.
         if (members.empty()) return std::nullopt;
-        return w.emit(FMT_COMPILE("IFCELEMENTQUANTITY('{}',#{},'{}',$,$,({}))"), global_id, owner_history, escape(set.name),
+        return w.emit(FMT_COMPILE("IFCELEMENTQUANTITY('{}',#{},'{}',$,$,({}))"), global_id, owner_history, Escaped{set.name},
                       refs(members));
     }
     for (const auto& p : set.properties) {
@@ -129,11 +129,11 @@ std::optional<std::uint64_t> emit_bare_property_set(StepWriter& w, std::uint64_t
                                                                         : "IFCPROPERTYSINGLEVALUE";
         text.clear();
         append_to_step(text, p.value);
-        members.push_back(w.emit(FMT_COMPILE("{}('{}',$,{},$)"), entity, escape(p.name), text));
+        members.push_back(w.emit(FMT_COMPILE("{}('{}',$,{},$)"), entity, Escaped{p.name}, text));
     }
     // IFC4 requires at least one property in a set.
     if (members.empty()) return std::nullopt;
-    return w.emit(FMT_COMPILE("IFCPROPERTYSET('{}',#{},'{}',$,({}))"), global_id, owner_history, escape(set.name), refs(members));
+    return w.emit(FMT_COMPILE("IFCPROPERTYSET('{}',#{},'{}',$,({}))"), global_id, owner_history, Escaped{set.name}, refs(members));
 }
 
 void emit_property_set(StepWriter& w, std::uint64_t owner_history, std::uint64_t related, const PropertySet& set,

@@ -400,7 +400,7 @@ void emit_type_objects(DataContext& c) {
         }
         g = c.gid(std::move(g));
         const auto number = w.emit(FMT_COMPILE("IFCSPACETYPE('{}',#{},'{}',$,$,$,$,'{}',$,.NOTDEFINED.,$)"), g, c.owner_history_id,
-                                   escape(t.name_text), escape(t.tag_text));
+                                   Escaped{t.name_text}, Escaped{t.tag_text});
         w.emit(FMT_COMPILE("IFCRELDEFINESBYTYPE('{}',#{},$,$,(#{}),#{})"), c.gid(stable_guid(g, {"defines-by-type", g})),
                c.owner_history_id, *p, number);
     }

@@ -42,7 +42,16 @@ TEST(StepWriterCore, EscapesEachScalarValue) {
         {std::string_view("a\0b", 3), "a\\X\\00b"},
         {"\xFF", "\\X2\\FFFD\\X0\\"},
     };
-    for (const auto& c : cases) EXPECT_EQ(sw::escape(c.in), c.out) << c.in;
+    for (const auto& c : cases) {
+        EXPECT_EQ(sw::escape(c.in), c.out) << c.in;
+        // The in-place form, into a line and into any other output.
+        fmt::memory_buffer line;
+        fmt::format_to(fmt::appender(line), FMT_COMPILE("'{}'"), sw::Escaped{c.in});
+        EXPECT_EQ(fmt::to_string(line), fmt::format("'{}'", c.out)) << c.in;
+        std::string other;
+        fmt::format_to(std::back_inserter(other), "{}", sw::Escaped{c.in});
+        EXPECT_EQ(other, c.out) << c.in;
+    }
 }
 
 TEST(StepWriterCore, FindsNonFiniteTokensOutsideQuotes) {
