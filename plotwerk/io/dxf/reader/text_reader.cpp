@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -64,7 +65,20 @@ inline std::uint64_t has_byte(std::uint64_t w, unsigned char b) noexcept {
     return ~(((x & ~kHigh) + ~kHigh) | x | ~kHigh);
 }
 
-Marks scan(std::string_view s) noexcept {
+// The mark bits of each byte value, for the bytes after the last whole word
+// (most values are shorter than a word).
+constexpr unsigned char kNonAscii = 1;
+constexpr unsigned char kBackslash = 2;
+constexpr unsigned char kCaret = 4;
+constexpr auto kByteMarks = [] {
+    std::array<unsigned char, 256> t{};
+    for (std::size_t b = 0x80; b < 256; ++b) t[b] = kNonAscii;
+    t['\\'] = kBackslash;
+    t['^'] = kCaret;
+    return t;
+}();
+
+inline Marks scan(std::string_view s) noexcept {
     std::uint64_t high = 0;
     std::uint64_t backslash = 0;
     std::uint64_t caret = 0;
@@ -76,13 +90,10 @@ Marks scan(std::string_view s) noexcept {
         backslash |= has_byte(w, '\\');
         caret |= has_byte(w, '^');
     }
-    Marks m{(high & kHigh) != 0, backslash != 0, caret != 0};
-    for (; i < s.size(); ++i) {
-        m.non_ascii |= static_cast<unsigned char>(s[i]) >= 0x80;
-        m.backslash |= s[i] == '\\';
-        m.caret |= s[i] == '^';
-    }
-    return m;
+    unsigned char tail = 0;
+    for (; i < s.size(); ++i) tail |= kByteMarks[static_cast<unsigned char>(s[i])];
+    return Marks{(high & kHigh) != 0 || (tail & kNonAscii) != 0, backslash != 0 || (tail & kBackslash) != 0,
+                 caret != 0 || (tail & kCaret) != 0};
 }
 
 bool is_utf8(std::string_view s) noexcept { return is_ascii(s) || support::text::is_valid_utf8(s); }
@@ -135,49 +146,39 @@ std::string latin1(std::string_view bytes) {
 DxfTextReader::DxfTextReader(std::unique_ptr<ByteSource> source, std::size_t buffer_size)
     : source_(std::move(source), buffer_size) {}
 
-DxfResult<std::optional<std::string_view>> DxfTextReader::next_line() {
-    auto line = source_.read_line();
-    if (!line) return std::unexpected(DxfError::io(std::move(line.error())));
-    if (line->empty()) return std::optional<std::string_view>();
-    lines_read_ = saturating_add(lines_read_, 1);
-    bytes_read_ = saturating_add(bytes_read_, line->size());
-    std::string_view s = *line;
-    if (!s.empty() && s.back() == '\n') s.remove_suffix(1);
-    if (!s.empty() && s.back() == '\r') s.remove_suffix(1);
-    return std::optional<std::string_view>(s);
-}
-
 DxfResult<std::optional<DxfCodePair>> DxfTextReader::read_pair_internal() {
     const std::uint64_t offset = bytes_read_;
     const std::uint64_t code_line = saturating_add(lines_read_, 1);
 
-    auto code_text = next_line();
-    if (!code_text) return std::unexpected(std::move(code_text.error()));
-    if (!*code_text) return std::optional<DxfCodePair>();
-    if (!is_utf8(**code_text)) {
+    // Each line is a view into the buffer until the next read.
+    auto code_raw = source_.read_line();
+    if (!code_raw) return std::unexpected(DxfError::io(std::move(code_raw.error())));
+    if (code_raw->empty()) return std::optional<DxfCodePair>();
+    const std::string_view code_text = count_and_strip(*code_raw);
+    if (!is_utf8(code_text)) {
         return std::unexpected(DxfError::parse(fmt::format("Invalid UTF-8 in code at line {}", code_line)));
     }
-    const std::optional<std::int32_t> code = parse_code(**code_text);
+    const std::optional<std::int32_t> code = parse_code(code_text);
     if (!code) {
-        return std::unexpected(
-            DxfError::parse(fmt::format("Invalid DXF code at line {}: '{}'", code_line, **code_text)));
+        return std::unexpected(DxfError::parse(fmt::format("Invalid DXF code at line {}: '{}'", code_line, code_text)));
     }
 
-    auto value = next_line();
-    if (!value) return std::unexpected(std::move(value.error()));
-    if (!*value) {
+    auto value_raw = source_.read_line();
+    if (!value_raw) return std::unexpected(DxfError::io(std::move(value_raw.error())));
+    if (value_raw->empty()) {
         return std::unexpected(
             DxfError::parse(fmt::format("Unexpected EOF after code {} at line {}", *code, code_line)));
     }
+    const std::string_view value = count_and_strip(*value_raw);
     std::string text;
-    Marks marks = scan(**value);
+    Marks marks = scan(value);
     if (encoding_) {
-        text = encoding_->decode(support::as_bytes(**value)).text;
+        text = encoding_->decode(support::as_bytes(value)).text;
         marks = scan(text);
-    } else if (!marks.non_ascii || support::text::is_valid_utf8(**value)) {
-        text.assign(**value);
+    } else if (!marks.non_ascii || support::text::is_valid_utf8(value)) {
+        text.assign(value);
     } else {
-        text = latin1(**value);
+        text = latin1(value);
     }
     if (marks.backslash && has_legacy_escape(text)) {
         text = decode_cif_escapes(decode_mif_escapes(text));
@@ -190,11 +191,12 @@ DxfResult<std::optional<DxfCodePair>> DxfTextReader::read_pair_internal() {
         replace_all(text, "^ ", "^");
     }
 
-    DxfCodePair pair(*code, std::move(text));
+    // Built in the result itself: no moves of the pair on the way out.
+    DxfResult<std::optional<DxfCodePair>> result(std::in_place, std::in_place, *code, std::move(text));
     context_.byte_offset = offset;
     context_.line = code_line;
-    context_.note(pair);
-    return pair;
+    context_.note(**result);
+    return result;
 }
 
 DxfResult<void> DxfTextReader::reset() {

@@ -24,9 +24,15 @@ public:
     std::uint64_t bytes_read() const noexcept { return bytes_read_; }
 
 private:
-    // The next line without its line feed and carriage return, or nothing
-    // at the end of the data; the view lives until the next read.
-    DxfResult<std::optional<std::string_view>> next_line();
+    // Counts a line read (with its line feed) and gives it without its line
+    // feed and carriage return.
+    std::string_view count_and_strip(std::string_view line) noexcept {
+        lines_read_ = lines_read_ == UINT64_MAX ? lines_read_ : lines_read_ + 1;
+        bytes_read_ = line.size() > UINT64_MAX - bytes_read_ ? UINT64_MAX : bytes_read_ + line.size();
+        if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return line;
+    }
 
     BufferedSource source_;
     std::uint64_t lines_read_ = 0;
