@@ -28,7 +28,12 @@ std::optional<std::size_t> find(std::span<const std::byte> haystack, std::span<c
         const void* hit = std::memchr(base + from + anchor, key, last - from + 1);
         if (hit == nullptr) return std::nullopt;
         const auto pos = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - base) - anchor;
-        if (std::memcmp(base + pos, pattern, needle.size()) == 0) return pos;
+        // The needle's two ends, compared in place, turn most false starts
+        // away before a library compare is set up.
+        if (base[pos] == pattern[0] && base[pos + needle.size() - 1] == pattern[needle.size() - 1] &&
+            std::memcmp(base + pos, pattern, needle.size()) == 0) {
+            return pos;
+        }
         from = pos + 1;
     }
     return std::nullopt;
