@@ -341,7 +341,9 @@ TEST(MepScans, PipeCurveDiametersOnlyFromInsideTheObject) {
                                            {610, 10, false}}) {
         const auto d = mep::pipe_curve_diameters(bytes, c.start, c.end);
         EXPECT_EQ(d.has_value(), c.found) << c.start << " " << c.end;
-        if (d) EXPECT_EQ(*d, (std::pair{0.05, 0.06}));
+        if (d) {
+            EXPECT_EQ(*d, (std::pair{0.05, 0.06}));
+        }
     }
     Stream inverted;  // outer not larger than inner
     inverted.put<double>(549, 0.06).put<double>(557, 0.05).resize(600);
