@@ -10,13 +10,17 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <array>
+#include <span>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "plotwerk/document.hpp"
 #include "plotwerk/document_table_order.hpp"
+#include "plotwerk/objects/handle_visitors.hpp"
 
 namespace plotwerk::passes {
 
@@ -92,6 +96,11 @@ inline void walk_value(std::optional<Handle>& h, RefTarget t, HandleVisitor v) {
 }
 inline void walk_value(std::vector<Handle>& hs, RefTarget t, HandleVisitor v) {
     for (Handle& h : hs) v(h, t);
+}
+// An evaluation or table value: visited only while it holds a handle.
+template <typename... A>
+void walk_value(std::variant<A...>& value, RefTarget t, HandleVisitor v) {
+    if (Handle* h = std::get_if<Handle>(&value)) v(*h, t);
 }
 inline void walk_value(objects::semantic_property::SemanticHandle& h, RefTarget t, HandleVisitor v) {
     Handle x(h.value);
@@ -171,6 +180,238 @@ constexpr auto class_backed_fields() {
 constexpr auto kEntries = std::tuple{f(&DictionaryEntry::handle, T::Any)};
 constexpr auto kPaper = std::tuple{f(&PaperFields::plot_view_handle, T::Record),
                                    f(&PaperFields::shade_plot_handle, T::Any)};
+
+// ---- records nested inside associative and dynamic-block objects ----
+// Every record type that may stand in one of these objects has a table,
+// an empty one when it holds no handle; a record type added without one
+// does not compile, so no nested handle goes unvisited.
+namespace ob = plotwerk::objects;
+namespace cn = plotwerk::objects::constraint_node;
+
+template <typename P>
+struct PartFields;  // no primary table: every part states its fields
+
+template <typename P>
+void walk_part(P& p, HandleVisitor v);
+template <typename P>
+void walk_part(std::optional<P>& p, HandleVisitor v);
+template <typename P>
+void walk_part(std::vector<P>& ps, HandleVisitor v);
+template <typename P, std::size_t N>
+void walk_part(std::array<P, N>& ps, HandleVisitor v);
+template <typename... A>
+void walk_part(std::variant<A...>& alternatives, HandleVisitor v);
+
+template <typename P>
+void walk_part(P& p, HandleVisitor v) {
+    walk(p, PartFields<P>::table, v);
+}
+template <typename P>
+void walk_part(std::optional<P>& p, HandleVisitor v) {
+    if (p) walk_part(*p, v);
+}
+template <typename P>
+void walk_part(std::vector<P>& ps, HandleVisitor v) {
+    for (P& p : ps) walk_part(p, v);
+}
+template <typename P, std::size_t N>
+void walk_part(std::array<P, N>& ps, HandleVisitor v) {
+    for (P& p : ps) walk_part(p, v);
+}
+template <typename... A>
+void walk_part(std::variant<A...>& alternatives, HandleVisitor v) {
+    std::visit([&](auto& a) { walk_part(a, v); }, alternatives);
+}
+
+template <typename M>
+struct Part {  // a nested record (or optional, list, array or variant of them) with a table of its own
+    M member;
+};
+template <typename M>
+constexpr auto part(M m) {
+    return Part<M>{m};
+}
+template <typename R, typename M>
+void walk_one(R& r, const Part<M>& d, HandleVisitor v) {
+    walk_part(r.*(d.member), v);
+}
+
+#define PLOTWERK_NO_HANDLES(R)                          \
+    template <>                                         \
+    struct PartFields<R> {                              \
+        static constexpr auto table = std::tuple<>{};   \
+    };
+PLOTWERK_NO_HANDLES(std::monostate)
+PLOTWERK_NO_HANDLES(ob::AssocUnknown)
+PLOTWERK_NO_HANDLES(ob::AssocPersSubentManager)
+PLOTWERK_NO_HANDLES(ob::PersSubentManager)
+PLOTWERK_NO_HANDLES(ob::AssocActionParam)
+PLOTWERK_NO_HANDLES(BlockParameterDependencyBody)
+PLOTWERK_NO_HANDLES(cn::Unsupported)
+PLOTWERK_NO_HANDLES(cn::Geometrical)
+PLOTWERK_NO_HANDLES(cn::G2Smooth)
+PLOTWERK_NO_HANDLES(cn::HelpParameter)
+PLOTWERK_NO_HANDLES(cn::Orientation)
+#undef PLOTWERK_NO_HANDLES
+
+#define PLOTWERK_PART(R, ...)                                    \
+    template <>                                                  \
+    struct PartFields<R> {                                       \
+        static constexpr auto table = std::tuple{__VA_ARGS__};   \
+    };
+
+// Associative records, in the order of their encodings.
+PLOTWERK_PART(ob::AssocValueParamVariable, f(&ob::AssocValueParamVariable::value, T::Any),
+              f(&ob::AssocValueParamVariable::handle, T::Any))
+PLOTWERK_PART(ob::AssocValueParam, part(&ob::AssocValueParam::variables), f(&ob::AssocValueParam::handle, T::Any))
+PLOTWERK_PART(ob::AssocReference, f(&ob::AssocReference::handle, T::Any))
+PLOTWERK_PART(ob::AssocAction, f(&ob::AssocAction::owner_ref, T::Any), f(&ob::AssocAction::owned_body, T::Any),
+              part(&ob::AssocAction::references), f(&ob::AssocAction::owned_handles, T::Any),
+              part(&ob::AssocAction::value_params))
+PLOTWERK_PART(ob::AssocNetwork, part(&ob::AssocNetwork::action), part(&ob::AssocNetwork::references),
+              f(&ob::AssocNetwork::handles, T::Any))
+PLOTWERK_PART(ob::AssocHandleValue, f(&ob::AssocHandleValue::handle, T::Any))
+PLOTWERK_PART(ob::AssocCodedValue, f(&ob::AssocCodedValue::value, T::Any))
+PLOTWERK_PART(ob::AssocVariable, part(&ob::AssocVariable::action), part(&ob::AssocVariable::value),
+              part(&ob::AssocVariable::pairs))
+PLOTWERK_PART(ob::AssocParamBasedActionBody, f(&ob::AssocParamBasedActionBody::handles, T::Any),
+              part(&ob::AssocParamBasedActionBody::value_params),
+              f(&ob::AssocParamBasedActionBody::handle, T::Any))
+PLOTWERK_PART(ob::AssocDependency, f(&ob::AssocDependency::handle_a, T::Any),
+              f(&ob::AssocDependency::handle_b, T::Any), f(&ob::AssocDependency::handle_c, T::Any),
+              f(&ob::AssocDependency::handle_d, T::Any))
+PLOTWERK_PART(ob::AssocValueDependency, part(&ob::AssocValueDependency::dependency),
+              part(&ob::AssocValueDependency::value))
+PLOTWERK_PART(ob::AssocGeomDependency, part(&ob::AssocGeomDependency::dependency))
+PLOTWERK_PART(ob::AssocSingleDependencyActionParam, f(&ob::AssocSingleDependencyActionParam::dependency, T::Any))
+PLOTWERK_PART(ob::AssocChildParameter, f(&ob::AssocChildParameter::handle_a, T::Any),
+              f(&ob::AssocChildParameter::handle_b, T::Any), f(&ob::AssocChildParameter::handle_c, T::Any))
+PLOTWERK_PART(ob::AssocCompoundActionParam, f(&ob::AssocCompoundActionParam::handles, T::Any),
+              part(&ob::AssocCompoundActionParam::child))
+PLOTWERK_PART(ob::AssocOsnapPointRefActionParam, part(&ob::AssocOsnapPointRefActionParam::compound))
+PLOTWERK_PART(ob::AssocPathActionParam, part(&ob::AssocPathActionParam::compound))
+PLOTWERK_PART(ob::AssocVertexActionParam, part(&ob::AssocVertexActionParam::param))
+PLOTWERK_PART(ob::AssocFaceActionParam, part(&ob::AssocFaceActionParam::param))
+PLOTWERK_PART(ob::AssocEdgeActionParam, part(&ob::AssocEdgeActionParam::param),
+              f(&ob::AssocEdgeActionParam::handle, T::Any))
+PLOTWERK_PART(ob::AssocAsmBodyActionParam, part(&ob::AssocAsmBodyActionParam::param),
+              f(&ob::AssocAsmBodyActionParam::handle, T::Any))
+PLOTWERK_PART(ob::AssocViewObjectActionParam, part(&ob::AssocViewObjectActionParam::param))
+PLOTWERK_PART(ob::AssocViewLabelActionParam, part(&ob::AssocViewLabelActionParam::param))
+PLOTWERK_PART(ob::AssocViewRepHatchActionParam, part(&ob::AssocViewRepHatchActionParam::param))
+PLOTWERK_PART(ob::AssocViewRepHatchEntry, f(&ob::AssocViewRepHatchEntry::handle, T::Any))
+PLOTWERK_PART(ob::AssocViewRepHatchManager, part(&ob::AssocViewRepHatchManager::compound),
+              part(&ob::AssocViewRepHatchManager::entries))
+PLOTWERK_PART(ob::AssocSurfaceBody, f(&ob::AssocSurfaceBody::handle, T::Any))
+PLOTWERK_PART(ob::AssocSurfaceActionBody, part(&ob::AssocSurfaceActionBody::parameter_body),
+              part(&ob::AssocSurfaceActionBody::surface))
+PLOTWERK_PART(ob::AssocAnnotationActionBody, part(&ob::AssocAnnotationActionBody::parameter_body),
+              f(&ob::AssocAnnotationActionBody::body_handle, T::Any),
+              f(&ob::AssocAnnotationActionBody::handle_a, T::Any), part(&ob::AssocAnnotationActionBody::entries),
+              f(&ob::AssocAnnotationActionBody::handle_b, T::Any),
+              f(&ob::AssocAnnotationActionBody::handle_c, T::Any),
+              f(&ob::AssocAnnotationActionBody::handle_d, T::Any))
+PLOTWERK_PART(ob::AssocSmartCenterActionBody, part(&ob::AssocSmartCenterActionBody::parameter_body))
+PLOTWERK_PART(ob::AssocViewRepActionBody, f(&ob::AssocViewRepActionBody::handle, T::Any))
+PLOTWERK_PART(ob::AssocArrayItem, f(&ob::AssocArrayItem::handle_a, T::Any), f(&ob::AssocArrayItem::handle_b, T::Any))
+PLOTWERK_PART(ob::AssocArrayParameters, part(&ob::AssocArrayParameters::items))
+PLOTWERK_PART(ob::AssocArrayActionBody, part(&ob::AssocArrayActionBody::parameter_body),
+              part(&ob::AssocArrayActionBody::items))
+PLOTWERK_PART(ob::AssocArrayModifyActionBody, part(&ob::AssocArrayModifyActionBody::body))
+PLOTWERK_PART(ob::AssocExplicitConstraint, f(&ob::AssocExplicitConstraint::first_handle, T::Any),
+              f(&ob::AssocExplicitConstraint::second_handle, T::Any))
+PLOTWERK_PART(cn::Angle, part(&cn::Angle::explicit_part))
+PLOTWERK_PART(cn::Distance, part(&cn::Distance::explicit_part))
+PLOTWERK_PART(cn::RadiusDiameter, part(&cn::RadiusDiameter::explicit_part))
+PLOTWERK_PART(cn::ImplicitPoint, f(&cn::ImplicitPoint::geometry_handle, T::Any))
+PLOTWERK_PART(cn::Point, f(&cn::Point::geometry_handle, T::Any))
+PLOTWERK_PART(cn::RigidSet, f(&cn::RigidSet::geometry_handle, T::Any))
+PLOTWERK_PART(cn::Line, f(&cn::Line::geometry_handle, T::Any))
+PLOTWERK_PART(cn::BoundedLine, f(&cn::BoundedLine::geometry_handle, T::Any))
+PLOTWERK_PART(cn::Circle, f(&cn::Circle::geometry_handle, T::Any))
+PLOTWERK_PART(cn::Arc, part(&cn::Arc::circle))
+PLOTWERK_PART(cn::Ellipse, f(&cn::Ellipse::geometry_handle, T::Any))
+PLOTWERK_PART(cn::BoundedEllipse, part(&cn::BoundedEllipse::ellipse))
+PLOTWERK_PART(cn::Spline, f(&cn::Spline::geometry_handle, T::Any))
+PLOTWERK_PART(ob::AssocConstraintNode, part(&ob::AssocConstraintNode::data))
+PLOTWERK_PART(ob::Assoc2dConstraintGroup, part(&ob::Assoc2dConstraintGroup::action),
+              f(&ob::Assoc2dConstraintGroup::owned_handle, T::Any), f(&ob::Assoc2dConstraintGroup::handles, T::Any),
+              part(&ob::Assoc2dConstraintGroup::nodes))
+PLOTWERK_PART(ob::AssocDimensionReference, f(&ob::AssocDimensionReference::main_objects, T::Any),
+              f(&ob::AssocDimensionReference::intersection_objects, T::Any))
+PLOTWERK_PART(ob::AssocDimensionAssociation, part(&ob::AssocDimensionAssociation::references),
+              f(&ob::AssocDimensionAssociation::dimension, T::Any))
+
+// Dynamic-block records: the evaluation value wherever an element holds
+// one, then the record's own handles.
+PLOTWERK_PART(BlockEvalExpression, f(&BlockEvalExpression::value, T::Any))
+PLOTWERK_PART(BlockElement, part(&BlockElement::eval))
+PLOTWERK_PART(BlockParameter, part(&BlockParameter::element))
+PLOTWERK_PART(BlockOnePointParameter, part(&BlockOnePointParameter::parameter))
+PLOTWERK_PART(BlockTwoPointParameter, part(&BlockTwoPointParameter::parameter))
+PLOTWERK_PART(BlockRepresentationData, f(&BlockRepresentationData::handle, T::Any))
+PLOTWERK_PART(BlockGripExpression, part(&BlockGripExpression::eval))
+PLOTWERK_PART(BlockGrip, part(&BlockGrip::element))
+PLOTWERK_PART(BlockOrientedGrip, part(&BlockOrientedGrip::grip))
+PLOTWERK_PART(BlockFlipGrip, part(&BlockFlipGrip::grip))
+PLOTWERK_PART(BlockAlignmentParameter, part(&BlockAlignmentParameter::two_point))
+PLOTWERK_PART(BlockBasePointParameter, part(&BlockBasePointParameter::one_point))
+PLOTWERK_PART(BlockFlipParameter, part(&BlockFlipParameter::two_point))
+PLOTWERK_PART(BlockLinearParameter, part(&BlockLinearParameter::two_point))
+PLOTWERK_PART(BlockLookupParameter, part(&BlockLookupParameter::one_point))
+PLOTWERK_PART(BlockPointParameter, part(&BlockPointParameter::one_point))
+PLOTWERK_PART(BlockPolarParameter, part(&BlockPolarParameter::two_point))
+PLOTWERK_PART(BlockRotationParameter, part(&BlockRotationParameter::two_point))
+PLOTWERK_PART(BlockUserParameter, part(&BlockUserParameter::one_point), f(&BlockUserParameter::handle, T::Any),
+              f(&BlockUserParameter::value, T::Any))
+PLOTWERK_PART(BlockXYParameter, part(&BlockXYParameter::two_point))
+PLOTWERK_PART(BlockConstraintParameter, part(&BlockConstraintParameter::parameter),
+              f(&BlockConstraintParameter::handle, T::Any))
+PLOTWERK_PART(BlockLinearConstraintParameter, part(&BlockLinearConstraintParameter::constraint))
+PLOTWERK_PART(BlockAngularConstraintParameter, part(&BlockAngularConstraintParameter::constraint))
+PLOTWERK_PART(BlockAction, part(&BlockAction::element), f(&BlockAction::handles, T::Any))
+PLOTWERK_PART(BlockActionWithBasePoint, part(&BlockActionWithBasePoint::action))
+PLOTWERK_PART(BlockMoveAction, part(&BlockMoveAction::action))
+PLOTWERK_PART(BlockFlipAction, part(&BlockFlipAction::action))
+PLOTWERK_PART(BlockBasePointAction, part(&BlockBasePointAction::action))
+PLOTWERK_PART(BlockArrayAction, part(&BlockArrayAction::action))
+PLOTWERK_PART(BlockLookupAction, part(&BlockLookupAction::action))
+PLOTWERK_PART(BlockStretchHandle, f(&BlockStretchHandle::handle, T::Any))
+PLOTWERK_PART(BlockStretchAction, part(&BlockStretchAction::action), part(&BlockStretchAction::handle_entries))
+PLOTWERK_PART(BlockPolarStretchAction, part(&BlockPolarStretchAction::action),
+              f(&BlockPolarStretchAction::handle_list, T::Any), part(&BlockPolarStretchAction::handle_entries))
+PLOTWERK_PART(BlockPropertiesTableField, f(&BlockPropertiesTableField::value, T::Any))
+PLOTWERK_PART(BlockPropertiesTable, part(&BlockPropertiesTable::one_point_parameter),
+              part(&BlockPropertiesTable::fields))
+PLOTWERK_PART(BlockEvaluationNode, f(&BlockEvaluationNode::handle, T::Any))
+PLOTWERK_PART(BlockEvaluationGraph, part(&BlockEvaluationGraph::nodes))
+PLOTWERK_PART(SolidHistory, f(&SolidHistory::handle, T::Any))
+// The node base: the saved value, then the material.
+PLOTWERK_PART(SolidHistoryNodeBase, part(&SolidHistoryNodeBase::expression),
+              f(&SolidHistoryNodeBase::handle, T::Object))
+#define PLOTWERK_HISTORY_NODE(R) PLOTWERK_PART(R, part(&R::base))
+PLOTWERK_HISTORY_NODE(SolidHistoryBox)
+PLOTWERK_HISTORY_NODE(SolidHistorySphere)
+PLOTWERK_HISTORY_NODE(SolidHistoryCylinder)
+PLOTWERK_HISTORY_NODE(SolidHistoryPyramid)
+PLOTWERK_HISTORY_NODE(SolidHistoryTorus)
+PLOTWERK_HISTORY_NODE(SolidHistoryBoolean)
+PLOTWERK_HISTORY_NODE(SolidHistoryBrep)
+PLOTWERK_HISTORY_NODE(SolidHistoryFillet)
+PLOTWERK_HISTORY_NODE(SolidHistoryChamfer)
+PLOTWERK_HISTORY_NODE(SolidHistorySweep)
+PLOTWERK_HISTORY_NODE(SolidHistoryLoft)
+PLOTWERK_HISTORY_NODE(SolidHistoryRevolve)
+#undef PLOTWERK_HISTORY_NODE
+PLOTWERK_PART(SolidHistoryOperation, part(&SolidHistoryOperation::payload))
+PLOTWERK_PART(DynamicBlockData, part(&DynamicBlockData::payload))
+#undef PLOTWERK_PART
+
+// What a block visibility parameter holds beyond its own handle and owner.
+constexpr auto kVisibilityBody = std::tuple{
+    part(&BlockVisibilityParameter::one_point), f(&BlockVisibilityParameter::entities, T::Entity),
+    each(&BlockVisibilityParameter::states, f(&BlockVisibilityState::first_handles, T::Entity),
+         f(&BlockVisibilityState::second_handles, T::Entity))};
 
 // ---- object field tables ----
 template <typename R>
@@ -283,12 +524,9 @@ struct ObjectFields<Field> {
 };
 template <>
 struct ObjectFields<BlockVisibilityParameter> {
-    static constexpr auto table = std::tuple_cat(
-        common_object_fields<BlockVisibilityParameter>(),
-        std::tuple{f(&BlockVisibilityParameter::entities, T::Entity),
-                   each(&BlockVisibilityParameter::states, f(&BlockVisibilityState::first_handles, T::Entity),
-                        f(&BlockVisibilityState::second_handles, T::Entity)),
-                   in(&BlockVisibilityParameter::data, kClassData)});
+    static constexpr auto table =
+        std::tuple_cat(common_object_fields<BlockVisibilityParameter>(), kVisibilityBody,
+                       std::tuple{in(&BlockVisibilityParameter::data, kClassData)});
 };
 template <>
 struct ObjectFields<TableContent> {
@@ -296,12 +534,16 @@ struct ObjectFields<TableContent> {
 };
 template <>
 struct ObjectFields<DynamicBlockObject> {
-    static constexpr auto table = class_backed_fields<DynamicBlockObject>();
+    static constexpr auto table =
+        std::tuple_cat(class_backed_fields<DynamicBlockObject>(), std::tuple{custom([](DynamicBlockObject& o, HandleVisitor v) {
+                           if (o.value.allocated()) walk_part(o.value.mut(), v);
+                       })});
 };
 template <>
 struct ObjectFields<AssociativeObject> {
     static constexpr auto table =
-        std::tuple_cat(common_object_fields<AssociativeObject>(), std::tuple{pairs(&AssociativeObject::groups)});
+        std::tuple_cat(common_object_fields<AssociativeObject>(),
+                       std::tuple{part(&AssociativeObject::data), pairs(&AssociativeObject::groups)});
 };
 template <>
 struct ObjectFields<ClassObject> {
@@ -626,3 +868,38 @@ void visit_document_handles(CadDocument& doc, HandleVisitor visit) {
 }
 
 }  // namespace plotwerk::passes
+
+namespace plotwerk::objects {
+
+namespace {
+template <typename R, typename Table>
+void walk_with_step(R& r, const Table& table, HandleStep step) {
+    passes::walk(r, table, [&](Handle& h, passes::RefTarget) { step(h); });
+}
+template <typename R>
+void walk_part_with_step(R& r, HandleStep step) {
+    walk_with_step(r, passes::PartFields<R>::table, step);
+}
+}  // namespace
+
+void visit_action(AssocAction& action, HandleStep step) { walk_part_with_step(action, step); }
+void visit_value_param(AssocValueParam& param, HandleStep step) { walk_part_with_step(param, step); }
+void visit_parameter_body(AssocParamBasedActionBody& body, HandleStep step) { walk_part_with_step(body, step); }
+void visit_compound(AssocCompoundActionParam& param, HandleStep step) { walk_part_with_step(param, step); }
+void visit_dependency(AssocDependency& dependency, HandleStep step) { walk_part_with_step(dependency, step); }
+void visit_array_items(std::span<AssocArrayItem> items, HandleStep step) {
+    for (AssocArrayItem& item : items) walk_part_with_step(item, step);
+}
+void visit_constraint(BlockConstraintParameter& constraint, HandleStep step) { walk_part_with_step(constraint, step); }
+void visit_block_action(BlockAction& action, HandleStep step) { walk_part_with_step(action, step); }
+void visit_solid_history_operation(SolidHistoryOperation& operation, HandleStep step) {
+    walk_part_with_step(operation, step);
+}
+
+void visit_handles_mut(BlockVisibilityParameter& parameter, HandleStep step) {
+    step(parameter.handle);
+    step(parameter.owner_handle);
+    walk_with_step(parameter, passes::kVisibilityBody, step);
+}
+
+}  // namespace plotwerk::objects
