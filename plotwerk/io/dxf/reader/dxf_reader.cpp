@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "plotwerk/code_page.hpp"
+#include "plotwerk/document_constraints.hpp"
 #include "plotwerk/io/dxf/reader/acdsdata_reader.hpp"
 #include "plotwerk/io/dxf/reader/binary_reader.hpp"
 #include "plotwerk/io/dxf/reader/block_reader.hpp"
@@ -234,6 +235,7 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
     repoint_dangling_text_styles(doc);
     rewire_dangling_layout_block_records(doc);
     doc.ensure_model_layout();
+    restore_constraint_vertex_ids(doc);
     passes::sync_dimension_arrow_header(doc);
     restore_r12_viewports(doc);
     passes::settle_dangling_references(doc);
