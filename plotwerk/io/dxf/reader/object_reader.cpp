@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
+#include "plotwerk/io/dxf/reader/dynamic_block_reader.hpp"
 #include "plotwerk/io/dxf/reader/geometry_readers.hpp"
 #include "plotwerk/io/dxf/reader/group_readers.hpp"
 #include "plotwerk/io/dxf/reader/object_readers.hpp"
@@ -156,6 +157,7 @@ DxfResult<void> read_object(std::string_view type_name, SectionReader& section, 
     case Reader::Material: return store(doc, read_material_object(stream));
     case Reader::None: break;
     }
+    if (is_dynamic_block_object_name(type_name)) return read_dynamic_block_object(type_name, stream, doc);
     return read_unsupported(type_name, stream, doc);
 }
 

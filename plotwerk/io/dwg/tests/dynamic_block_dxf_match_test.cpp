@@ -1,0 +1,194 @@
+// The same dynamic-block and solid-history objects written as DWG bits and
+// as DXF groups decode to the same values.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/dynamic_block.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/bit_writer.hpp"
+#include "plotwerk/io/dwg/tests/objects_section_fixture.hpp"
+#include "plotwerk/io/dxf/reader/dynamic_block_reader.hpp"
+#include "plotwerk/io/dxf/reader/text_reader.hpp"
+
+namespace plotwerk::io::dwg::object_reader::dynamic_block {
+namespace {
+
+using Pairs = std::vector<std::pair<int, std::string>>;
+
+DynamicBlockData from_dxf(std::string_view name, const Pairs& pairs) {
+    std::string text;
+    for (const auto& [code, value] : pairs) text += std::to_string(code) + "\n" + value + "\n";
+    std::vector<std::byte> bytes(text.size());
+    std::memcpy(bytes.data(), text.data(), text.size());
+    dxf::reader::DxfTextReader stream(std::make_unique<dxf::reader::MemorySource>(std::move(bytes)));
+    auto got = dxf::reader::read_dynamic_block_object_dxf(stream, name, DxfVersion::AC1018);
+    EXPECT_TRUE(got.has_value());
+    return std::get<DynamicBlockObject>(*got).value.get();
+}
+
+DynamicBlockData from_dwg(std::string_view name, testing::StreamBody& b) {
+    auto r = b.reader();
+    auto got = name.starts_with("ACSH_") ? read_solid_history_data(r, name, b.family, b.version)
+                                         : read_dynamic_block_data(r, name);
+    EXPECT_TRUE(r.check_error());
+    EXPECT_TRUE(got.has_value());
+    return got.value_or(DynamicBlockData{});
+}
+
+// An expression with a 32-bit value, as each format writes it.
+void eval_bits(DwgBitWriter& w) {
+    w.write_bit_long(-1), w.write_bit_long(33), w.write_bit_long(29);
+    w.write_bit_short(90), w.write_bit_long(12);
+    w.write_bit_long(3);
+}
+const Pairs kEvalGroups = {
+    {100, "AcDbEvalExpr"}, {90, "3"}, {98, "33"}, {99, "29"}, {1, ""}, {70, "90"}, {90, "12"}};
+
+void element_bits(DwgBitWriter& w) {
+    eval_bits(w);
+    w.write_variable_text("Distance1");
+    w.write_bit_long(1), w.write_bit_long(0), w.write_bit_long(7);
+}
+Pairs with_element(Pairs more) {
+    Pairs out = kEvalGroups;
+    out.insert(out.end(), {{100, "AcDbBlockElement"}, {300, "Distance1"}, {98, "1"}, {99, "0"}, {1071, "7"}});
+    out.insert(out.end(), more.begin(), more.end());
+    return out;
+}
+
+TEST(DynamicBlockFormats, LinearParameterMatches) {
+    testing::StreamBody b(DxfVersion::AC1018);
+    DwgBitWriter& w = b.w;
+    element_bits(w);
+    w.write_bit(true), w.write_bit(false);
+    w.write_3bit_double({1, 2, 0}), w.write_3bit_double({5, 2, 0});
+    w.write_bit_long(1), w.write_bit_long(4), w.write_variable_text("UpdatedBase");
+    for (int i = 0; i < 3; ++i) w.write_bit_long(0);
+    for (std::int32_t id : {4, 5, 0, 0}) w.write_bit_long(id);
+    w.write_bit_short(2);
+    w.write_variable_text("Distance"), w.write_variable_text("Desc"), w.write_bit_double(4);
+    w.write_bit_long(1), w.write_bit_double(0.5), w.write_bit_double(8), w.write_bit_double(0.5);
+    w.write_bit_short(2), w.write_bit_double(1), w.write_bit_double(2);
+
+    const Pairs groups = with_element({
+        {100, "AcDbBlockParameter"},
+        {280, "1"},
+        {281, "0"},
+        {100, "AcDbBlock2PtParameter"},
+        {1010, "1"},
+        {1020, "2"},
+        {1030, "0"},
+        {1011, "5"},
+        {1021, "2"},
+        {1031, "0"},
+        {170, "4"},
+        {91, "4"},
+        {91, "5"},
+        {91, "0"},
+        {91, "0"},
+        {171, "1"},
+        {92, "4"},
+        {301, "UpdatedBase"},
+        {172, "0"},
+        {173, "0"},
+        {174, "0"},
+        {177, "2"},
+        {100, "AcDbBlockLinearParameter"},
+        {305, "Distance"},
+        {306, "Desc"},
+        {140, "4"},
+        {307, ""},
+        {96, "1"},
+        {141, "0.5"},
+        {142, "8"},
+        {143, "0.5"},
+        {175, "2"},
+        {144, "1"},
+        {144, "2"},
+    });
+    EXPECT_EQ(from_dxf("BLOCKLINEARPARAMETER", groups), from_dwg("BLOCKLINEARPARAMETER", b));
+}
+
+TEST(DynamicBlockFormats, StretchActionMatches) {
+    testing::StreamBody b(DxfVersion::AC1018);
+    DwgBitWriter& w = b.w;
+    element_bits(w);
+    w.write_3bit_double({1, 1, 0});
+    w.write_bit_long(1), w.write_handle(4, 0x3B);
+    w.write_bit_long(2), w.write_bit_long(5), w.write_bit_long(6);
+    w.write_bit_long(2), w.write_variable_text("Xd");
+    w.write_bit_long(3), w.write_variable_text("Yd");
+    w.write_bit_long(2), w.write_2raw_double(0, 0), w.write_2raw_double(4, 3);
+    w.write_bit_long(1), w.write_handle(4, 0x3C), w.write_bit_short(2), w.write_bit_long(8),
+        w.write_bit_long(9);
+    w.write_bit_long(1), w.write_bit_long(17), w.write_bit_short(1), w.write_bit_long(10);
+    w.write_bit_double(0.25), w.write_bit_double(0.75), w.write_byte(1);
+
+    const Pairs groups = with_element({
+        {100, "AcDbBlockAction"},
+        {1010, "1"},
+        {1020, "1"},
+        {1030, "0"},
+        {71, "1"},
+        {330, "3B"},
+        {70, "2"},
+        {91, "5"},
+        {91, "6"},
+        {100, "AcDbBlockStretchAction"},
+        {92, "2"},
+        {301, "Xd"},
+        {93, "3"},
+        {302, "Yd"},
+        {72, "2"},
+        {1011, "0"},
+        {1021, "0"},
+        {1011, "4"},
+        {1021, "3"},
+        {73, "1"},
+        {331, "3C"},
+        {74, "2"},
+        {94, "8"},
+        {94, "9"},
+        {75, "1"},
+        {95, "17"},
+        {76, "1"},
+        {94, "10"},
+        {140, "0.25"},
+        {141, "0.75"},
+        {280, "1"},
+    });
+    EXPECT_EQ(from_dxf("BLOCKSTRETCHACTION", groups), from_dwg("BLOCKSTRETCHACTION", b));
+}
+
+TEST(DynamicBlockFormats, HistoryBoxMatches) {
+    testing::StreamBody b(DxfVersion::AC1018);
+    DwgBitWriter& w = b.w;
+    eval_bits(w);
+    w.write_bit_long(1), w.write_bit_long(2);
+    for (int k = 0; k < 16; ++k) w.write_bit_double(k % 5 == 0 ? 1.0 : 0.0);
+    w.write_cm_true_color(Color::index(3));
+    w.write_bit_long(4), w.write_handle(5, 0x5E);
+    w.write_bit_long(7), w.write_bit_long(8);
+    w.write_bit_double(10), w.write_bit_double(20), w.write_bit_double(30);
+
+    Pairs groups = kEvalGroups;
+    groups.push_back({100, "AcDbShHistoryNode"});
+    groups.insert(groups.end(), {{90, "1"}, {91, "2"}});
+    for (int k = 0; k < 16; ++k) groups.push_back({40, k % 5 == 0 ? "1" : "0"});
+    groups.insert(groups.end(), {{62, "3"},
+                                 {92, "4"},
+                                 {347, "5E"},
+                                 {100, "AcDbShPrimitive"},
+                                 {100, "AcDbShBox"},
+                                 {90, "7"},
+                                 {91, "8"},
+                                 {40, "10"},
+                                 {41, "20"},
+                                 {42, "30"}});
+    EXPECT_EQ(from_dxf("ACSH_BOX_CLASS", groups), from_dwg("ACSH_BOX_CLASS", b));
+}
+
+}  // namespace
+}  // namespace plotwerk::io::dwg::object_reader::dynamic_block

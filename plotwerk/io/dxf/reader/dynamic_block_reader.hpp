@@ -1,0 +1,42 @@
+#pragma once
+// The objects of a dynamic block's behaviour (parameters, actions, grips,
+// the evaluation graph, properties tables, constraint parameters and the
+// bookkeeping records) and of a 3D solid's construction history, read from
+// the OBJECTS section into the same values the DWG decoders give.
+
+#include <string_view>
+#include <variant>
+
+#include "plotwerk/document.hpp"
+#include "plotwerk/io/dxf/reader/dynamic_dxf_fields.hpp"
+#include "plotwerk/io/dxf/reader/stream_reader.hpp"
+#include "plotwerk/types/version.hpp"
+
+namespace plotwerk::io::dxf::reader {
+
+// Whether the exact name (case counts) is one of these objects.
+bool is_dynamic_block_object_name(std::string_view type_name) noexcept;
+
+// A visibility parameter has a record of its own; every other name gives a
+// dynamic-block object (kind None for a name that is not one of them).
+using DynamicBlockRecord = std::variant<DynamicBlockObject, BlockVisibilityParameter>;
+
+// Reads one object after its code-0 pair up to the next code-0 pair (pushed
+// back). Only a failed pair read and a polar stretch action that carries
+// extension data fail.
+DxfResult<DynamicBlockRecord> read_dynamic_block_object_dxf(DxfStreamReader& stream,
+                                                            std::string_view type_name, DxfVersion version);
+
+// Reads the object and stores it under its handle; a representation record
+// also links its object to the block it names, and a visibility parameter
+// also goes into the drawing's map of visibility parameters.
+DxfResult<void> read_dynamic_block_object(std::string_view type_name, DxfStreamReader& stream,
+                                          CadDocument& doc);
+
+// The solid-history kinds, built from the collected fields.
+DynamicBlockData dynamic_dxf_solid_history(const DynamicDxfFields& f, SolidHistoryOperationKind kind,
+                                           DxfVersion version);
+SolidHistoryNodeBase dynamic_dxf_history_base(const DynamicDxfFields& f);
+SolidHistorySweep dynamic_dxf_history_sweep(const DynamicDxfFields& f, DxfVersion version);
+
+}  // namespace plotwerk::io::dxf::reader

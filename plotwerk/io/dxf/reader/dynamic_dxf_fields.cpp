@@ -1,0 +1,329 @@
+#include "plotwerk/io/dxf/reader/dynamic_dxf_fields.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include "plotwerk/dxf_code.hpp"
+#include "plotwerk/group_code_value.hpp"
+
+namespace plotwerk::io::dxf::reader {
+
+namespace {
+
+bool is_text_code(std::int32_t code) noexcept {
+    const auto t = GroupCodeValueType::from_raw_code(code);
+    return t == GroupCodeValueType::Untyped || t == GroupCodeValueType::Text;
+}
+
+std::optional<std::int16_t> dynamic_i16(std::string_view text) noexcept {
+    const auto v = parse_decimal_i64(text);
+    if (!v || *v < std::numeric_limits<std::int16_t>::min() || *v > std::numeric_limits<std::int16_t>::max())
+        return std::nullopt;
+    return static_cast<std::int16_t>(*v);
+}
+
+double f64_of(std::string_view text) noexcept { return parse_decimal_double(text).value_or(0.0); }
+std::int32_t i32_of(std::string_view text) noexcept { return dynamic_i32(text).value_or(0); }
+
+}  // namespace
+
+// ---- the store ----
+
+void DynamicDxfFields::add(std::string_view marker, std::int32_t code, std::string value) {
+    auto it = index_.find(marker);
+    if (it == index_.end()) {
+        it = index_.emplace(std::string(marker), lists_.size()).first;
+        lists_.emplace_back();
+    }
+    lists_[it->second].emplace_back(code, std::move(value));
+    ++count_;
+}
+
+bool DynamicDxfFields::has_marker(std::string_view marker) const { return index_.contains(marker); }
+
+std::span<const std::pair<std::int32_t, std::string>> DynamicDxfFields::pairs(std::string_view marker) const {
+    const auto it = index_.find(marker);
+    if (it == index_.end()) return {};
+    return lists_[it->second];
+}
+
+std::vector<std::string_view> DynamicDxfFields::values(std::string_view marker, std::int32_t code) const {
+    std::vector<std::string_view> out;
+    const bool text = is_text_code(code);
+    for (const auto& [c, v] : pairs(marker))
+        if (c == code) out.push_back(text ? std::string_view(v) : trim_white_space(v));
+    return out;
+}
+
+bool DynamicDxfFields::has(std::string_view marker, std::int32_t code) const {
+    for (const auto& p : pairs(marker))
+        if (p.first == code) return true;
+    return false;
+}
+
+namespace {
+// The last value of the code, as stored.
+const std::string* last_value(std::span<const std::pair<std::int32_t, std::string>> pairs,
+                              std::int32_t code) {
+    for (auto it = pairs.rbegin(); it != pairs.rend(); ++it)
+        if (it->first == code) return &it->second;
+    return nullptr;
+}
+}  // namespace
+
+double DynamicDxfFields::f64(std::string_view marker, std::int32_t code) const {
+    const std::string* v = last_value(pairs(marker), code);
+    return v ? f64_of(*v) : 0.0;
+}
+
+std::int32_t DynamicDxfFields::i32(std::string_view marker, std::int32_t code) const {
+    const std::string* v = last_value(pairs(marker), code);
+    return v ? i32_of(*v) : 0;
+}
+
+std::string DynamicDxfFields::text(std::string_view marker, std::int32_t code) const {
+    const std::string* v = last_value(pairs(marker), code);
+    if (!v) return {};
+    return is_text_code(code) ? *v : std::string(trim_white_space(*v));
+}
+
+Handle DynamicDxfFields::handle(std::string_view marker, std::int32_t code) const {
+    const std::string* v = last_value(pairs(marker), code);
+    return v ? parse_dxf_handle(*v) : Handle{};
+}
+
+Vector3 DynamicDxfFields::point(std::string_view marker, std::int32_t code) const {
+    return {f64(marker, code), f64(marker, code + 10), f64(marker, code + 20)};
+}
+
+Vector3 DynamicDxfFields::vector_140(std::string_view marker) const {
+    return {f64(marker, 140), has(marker, 141) ? f64(marker, 141) : f64(marker, 150),
+            has(marker, 142) ? f64(marker, 142) : f64(marker, 160)};
+}
+
+std::vector<BlockPropertiesTableField> DynamicDxfFields::properties_table_fields() const {
+    std::vector<BlockPropertiesTableField> out;
+    for (const auto& [code, raw] : pairs("AcDbBlockPropertiesTable")) {
+        if (code >= 1000 && code <= 1071) continue;
+        const std::string_view v = trim_white_space(raw);
+        BlockPropertiesTableValue value;
+        switch (static_cast<GroupCodeValueType::Value>(GroupCodeValueType::from_raw_code(code))) {
+            case GroupCodeValueType::Bool:
+                value = i32_of(v) != 0;
+                break;
+            case GroupCodeValueType::Byte:
+            case GroupCodeValueType::Int16:
+            case GroupCodeValueType::Int32:
+            case GroupCodeValueType::Int64:
+                value = parse_decimal_i64(v).value_or(0);
+                break;
+            case GroupCodeValueType::Double:
+                value = f64_of(v);
+                break;
+            case GroupCodeValueType::Binary: {
+                std::vector<std::uint8_t> bytes;
+                append_hex_bytes(bytes, v);
+                value = std::move(bytes);
+                break;
+            }
+            case GroupCodeValueType::Handle:
+                value = parse_dxf_handle(v);
+                break;
+            default:
+                value = raw;
+                break;
+        }
+        out.push_back({std::move(value), code});
+    }
+    return out;
+}
+
+// ---- numbers ----
+
+std::optional<std::int32_t> dynamic_i32(std::string_view text) noexcept {
+    const auto v = parse_decimal_i64(text);
+    if (!v || *v < std::numeric_limits<std::int32_t>::min() || *v > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(*v);
+}
+
+std::uint64_t dynamic_count(std::string_view text) noexcept {
+    text = trim_white_space(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || text.front() < '0' || text.front() > '9') return 0;
+    std::uint64_t v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    return ec == std::errc() && end == text.data() + text.size() ? v : 0;
+}
+
+std::vector<std::int32_t> dynamic_i32_list(const std::vector<std::string_view>& values) {
+    std::vector<std::int32_t> out;
+    for (std::string_view v : values)
+        if (auto n = dynamic_i32(v)) out.push_back(*n);
+    return out;
+}
+
+std::vector<double> dynamic_f64_list(const std::vector<std::string_view>& values) {
+    std::vector<double> out;
+    for (std::string_view v : values)
+        if (auto n = parse_decimal_double(v)) out.push_back(*n);
+    return out;
+}
+
+// ---- shared parts ----
+
+BlockEvalExpression dynamic_dxf_eval(const DynamicDxfFields& f) {
+    constexpr std::string_view m = "AcDbEvalExpr";
+    BlockEvalExpression e;
+    e.first_long = -1;
+    e.value_code = -9999;
+    const std::vector<std::string_view> types = f.values(m, 70);
+    if (auto code = types.empty() ? std::nullopt : dynamic_i16(types.front())) {
+        e.value_code = *code;
+        switch (*code) {
+            case 70:
+                e.value = types.size() > 1 ? dynamic_i16(types[1]).value_or(0) : std::int16_t{0};
+                break;
+            case 90:
+                e.value = f.i32(m, 90);
+                break;
+            case 91:
+                e.value = f.handle(m, 91);
+                break;
+            case 10:
+            case 11:
+                e.value = Vector2{f.f64(m, *code), f.f64(m, *code + 10)};
+                break;
+            case 1:
+                e.value = f.text(m, 1);
+                break;
+            case 40:
+                e.value = f.has(m, 140) ? f.f64(m, 140) : f.f64(m, 40);
+                break;
+            default:
+                break;
+        }
+    }
+    e.second_long = f.i32(m, 98);
+    e.third_long = f.i32(m, 99);
+    const std::vector<std::string_view> ids = f.values(m, 90);
+    e.id = ids.empty() ? 0 : i32_of(ids.front());
+    return e;
+}
+
+BlockElement dynamic_dxf_element(const DynamicDxfFields& f) {
+    constexpr std::string_view m = "AcDbBlockElement";
+    BlockElement e;
+    e.eval = dynamic_dxf_eval(f);
+    e.name = f.text(m, 300);
+    e.first_long = f.i32(m, 98);
+    e.second_long = f.i32(m, 99);
+    e.third_long = f.i32(m, 1071);
+    return e;
+}
+
+BlockParameterProperty dynamic_dxf_connections(const DynamicDxfFields& f, std::string_view marker,
+                                               std::int32_t id_code, std::int32_t name_code) {
+    const std::vector<std::string_view> ids = f.values(marker, id_code);
+    const std::vector<std::string_view> names = f.values(marker, name_code);
+    BlockParameterProperty p;
+    for (std::size_t i = 0, n = std::max(ids.size(), names.size()); i < n; ++i)
+        p.connections.push_back(
+            {i < ids.size() ? i32_of(ids[i]) : 0, i < names.size() ? std::string(names[i]) : std::string()});
+    return p;
+}
+
+namespace {
+BlockParameter dynamic_dxf_parameter(const DynamicDxfFields& f) {
+    return {dynamic_dxf_element(f), f.flag("AcDbBlockParameter", 280), f.flag("AcDbBlockParameter", 281)};
+}
+}  // namespace
+
+BlockOnePointParameter dynamic_dxf_one_point(const DynamicDxfFields& f) {
+    constexpr std::string_view m = "AcDbBlock1PtParameter";
+    BlockOnePointParameter p;
+    p.parameter = dynamic_dxf_parameter(f);
+    p.position = f.point(m, 1010);
+    p.properties[0] = dynamic_dxf_connections(f, m, 91, 301);
+    p.properties[1] = dynamic_dxf_connections(f, m, 92, 302);
+    p.first_long = f.i32(m, 93);
+    return p;
+}
+
+BlockTwoPointParameter dynamic_dxf_two_point(const DynamicDxfFields& f) {
+    constexpr std::string_view m = "AcDbBlock2PtParameter";
+    BlockTwoPointParameter p;
+    const std::vector<std::string_view> ids = f.values(m, 91);
+    for (std::size_t i = 0; i < p.property_ids.size() && i < ids.size(); ++i)
+        p.property_ids[i] = i32_of(ids[i]);
+    p.parameter = dynamic_dxf_parameter(f);
+    p.base_point = f.point(m, 1010);
+    p.end_point = f.point(m, 1011);
+    for (std::int32_t k = 0; k < 4; ++k)
+        p.properties[static_cast<std::size_t>(k)] = dynamic_dxf_connections(f, m, 92 + k, 301 + k);
+    p.short_177 = low_16_bits(f.i32(m, 177));
+    return p;
+}
+
+BlockParameterValueSet dynamic_dxf_value_set(const DynamicDxfFields& f, std::string_view marker,
+                                             std::int32_t a, std::int32_t b, std::int32_t c) {
+    BlockParameterValueSet v;
+    v.text = f.text(marker, c);
+    v.first_long = f.i32(marker, a);
+    v.first_real = f.f64(marker, b);
+    v.second_real = f.f64(marker, b + 1);
+    v.third_real = f.f64(marker, b + 2);
+    v.values = dynamic_f64_list(f.values(marker, b + 3));
+    return v;
+}
+
+BlockConstraintParameter dynamic_dxf_constraint(const DynamicDxfFields& f) {
+    return {dynamic_dxf_two_point(f), f.handle("AcDbBlockConstraintParameter", 330)};
+}
+
+BlockLinearConstraintParameter dynamic_dxf_linear_constraint(const DynamicDxfFields& f,
+                                                             std::string_view marker) {
+    BlockLinearConstraintParameter p;
+    p.constraint = dynamic_dxf_constraint(f);
+    p.first_text = f.text(marker, 305);
+    p.second_text = f.text(marker, 306);
+    p.first_real = f.f64(marker, 140);
+    p.value_set = dynamic_dxf_value_set(f, marker, 96, 128, 307);
+    return p;
+}
+
+BlockGrip dynamic_dxf_grip(const DynamicDxfFields& f) {
+    constexpr std::string_view m = "AcDbBlockGrip";
+    BlockGrip g;
+    g.element = dynamic_dxf_element(f);
+    g.first_long = f.i32(m, 91);
+    g.second_long = f.i32(m, 92);
+    g.position = f.point(m, 1010);
+    g.first_flag = f.flag(m, 280);
+    g.third_long = f.i32(m, 93);
+    return g;
+}
+
+BlockAction dynamic_dxf_action(const DynamicDxfFields& f) {
+    constexpr std::string_view m = "AcDbBlockAction";
+    BlockAction a;
+    a.element = dynamic_dxf_element(f);
+    a.position = f.point(m, 1010);
+    for (std::string_view v : f.values(m, 330)) a.handles.push_back(parse_dxf_handle(v));
+    a.ids = dynamic_i32_list(f.values(m, 91));
+    return a;
+}
+
+BlockActionWithBasePoint dynamic_dxf_action_with_base(const DynamicDxfFields& f) {
+    constexpr std::string_view m = "AcDbBlockActionWithBasePt";
+    BlockActionWithBasePoint a;
+    a.action = dynamic_dxf_action(f);
+    a.first_point = f.point(m, 1011);
+    a.connections = dynamic_dxf_sequential_connections<2>(f, m, 92, 301);
+    a.first_flag = f.flag(m, 280);
+    a.second_point = f.point(m, 1012);
+    return a;
+}
+
+}  // namespace plotwerk::io::dxf::reader
