@@ -124,28 +124,34 @@ KeptDrawing drawing_with_kept_object(DxfVersion v, ObjectType object, const char
 KeptDrawing drawing_with_kept_object(DxfVersion v) {
     DynamicBlockObject d;
     d.data.class_name = "ACDB_BLOCKREPRESENTATION_DATA";
+    d.data.pairs = {{70, "7"}};
     return drawing_with_kept_object(v, d, "ACDB_BLOCKREPRESENTATION_DATA", "AcDbBlockRepresentationData");
 }
 
+// Copied as read while unchanged and of the target version; encoded from
+// its value otherwise, and left out without its class.
 TEST(KeptObjects, DynamicBlockObjectsAreCopiedWhileUnchanged) {
+    enum class Written { AsRead, Encoded, No };
     struct Case {
         const char* name;
         void (*change)(KeptDrawing&);
-        bool written;
+        Written written;
+        const char* value;
     } cases[] = {
-        {"unchanged", [](KeptDrawing&) {}, true},
+        {"unchanged", [](KeptDrawing&) {}, Written::AsRead, ""},
         {"changed since reading",
          [](KeptDrawing& k) {
-             k.doc.objects.find_mut(k.kept)->get_if_mut<DynamicBlockObject>()->data.pairs = {{70, "1"}};
+             k.doc.objects.find_mut(k.kept)->get_if_mut<DynamicBlockObject>()->data.pairs = {{70, "9"}};
          },
-         false},
-        {"written at another version", [](KeptDrawing& k) { k.doc.version = DxfVersion::AC1021; }, false},
+         Written::Encoded, "9"},
+        {"written at another version", [](KeptDrawing& k) { k.doc.version = DxfVersion::AC1021; }, Written::Encoded,
+         "7"},
         {"of a class the drawing lacks",
          [](KeptDrawing& k) {
              for (ObjectType* o : {k.doc.objects.find_mut(k.kept), &k.doc.loaded_objects.at(k.kept)})
                  o->get_if_mut<DynamicBlockObject>()->data.class_name = "ACME_BLOCK_DATA";
          },
-         false},
+         Written::No, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,10 +159,14 @@ TEST(KeptObjects, DynamicBlockObjectsAreCopiedWhileUnchanged) {
         c.change(k);
         const CadDocument back = read_drawing(dwg_writer::write_to_vec(k.doc).value());
         const ObjectType* o = back.objects.find(k.kept);
-        ASSERT_EQ(o != nullptr, c.written);
-        if (c.written) {
+        ASSERT_EQ(o != nullptr, c.written != Written::No);
+        if (c.written == Written::AsRead) {
             ASSERT_TRUE(o->get_if<Group>());
             EXPECT_EQ(o->get_if<Group>()->description, "as read");
+        } else if (c.written == Written::Encoded) {
+            const DynamicBlockObject* d = o->get_if<DynamicBlockObject>();
+            ASSERT_TRUE(d);
+            EXPECT_EQ(d->data.pairs, (PreservedPairs{{70, c.value}}));
         }
     }
 }

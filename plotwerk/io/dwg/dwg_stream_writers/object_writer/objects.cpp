@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_dynamic_block.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_kept.hpp"
 #include "support/text.hpp"
 
@@ -37,7 +38,8 @@ bool DwgObjectWriter::has_object_encoder(const ObjectType& o) {
            o.get_if<VisualStyle>() || o.get_if<Material>() || o.get_if<ImageDefinition>() ||
            o.get_if<ImageDefinitionReactor>() || o.get_if<RasterVariables>() || o.get_if<WipeoutVariables>() ||
            o.get_if<UnderlayDefinition>() || o.get_if<SpatialFilter>() || o.get_if<BookColor>() ||
-           o.get_if<ProxyObject>() || o.get_if<RegisteredClassObject>();
+           o.get_if<ProxyObject>() || o.get_if<RegisteredClassObject>() || o.get_if<DynamicBlockObject>() ||
+           o.get_if<BlockVisibilityParameter>();
 }
 
 std::int16_t DwgObjectWriter::class_number_or(std::string_view dxf_name, std::int16_t fallback) const {
@@ -58,8 +60,9 @@ bool DwgObjectWriter::is_writable_object(Handle handle) const {
         if (o->get_if<Material>()) return class_number_or("MATERIAL", 0) != 0;
         if (const RegisteredClassObject* r = o->get_if<RegisteredClassObject>())
             return registered_class_of(*document, *r) != nullptr;
-        if (o->get_if<DynamicBlockObject>() || o->get_if<AssociativeObject>() || o->get_if<BlockVisibilityParameter>())
-            return unchanged_raw_record(*this, *o) != nullptr;
+        if (const DynamicBlockObject* d = o->get_if<DynamicBlockObject>())
+            return unchanged_raw_record(*this, *o) || dynamic_block_type_code(*this, *d) != 0;
+        if (o->get_if<AssociativeObject>()) return unchanged_raw_record(*this, *o) != nullptr;
         return has_object_encoder(*o);
     }
     if (const EntityType* e = document->get_entity(handle)) return is_writable_entity(*e);
@@ -119,6 +122,10 @@ void DwgObjectWriter::write_object(Handle handle) {
         (void)write_registered_class_object(*this, *rc);
     } else if (const StoredRawRecord* raw = unchanged_raw_record(*this, *o)) {
         register_raw_object(handle, *raw->bytes, static_cast<std::uint64_t>(std::max<std::int64_t>(raw->handle_stream_bits, 0)));
+    } else if (const DynamicBlockObject* db = o->get_if<DynamicBlockObject>()) {
+        write_dynamic_block(*this, *db);
+    } else if (const BlockVisibilityParameter* bv = o->get_if<BlockVisibilityParameter>()) {
+        write_block_visibility_parameter(*this, *bv);
     } else if (const PlaceHolder* ph = o->get_if<PlaceHolder>()) {
         NonEntityOptions options;
         options.as_given = true;

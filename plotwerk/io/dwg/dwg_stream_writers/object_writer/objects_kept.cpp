@@ -23,13 +23,6 @@ std::optional<Handle> own_extension_dictionary(const ObjectType& o) {
     return std::nullopt;
 }
 
-std::int64_t pair_value(const PreservedPairs& pairs, std::int32_t code, std::int64_t fallback) {
-    for (const auto& [c, text] : pairs)
-        if (c == code)
-            if (auto v = support::number::parse_i64(text)) return *v;
-    return fallback;
-}
-
 // `bits` bits of `bytes` from byte `from`, most significant bit first;
 // bits past the bytes are 0.
 template <typename WriteBit>
@@ -42,6 +35,13 @@ void write_bits(const std::vector<std::uint8_t>& bytes, std::size_t from, std::u
 }
 
 }  // namespace
+
+std::int64_t pair_value(const PreservedPairs& pairs, std::int32_t code, std::int64_t fallback) {
+    for (const auto& [c, text] : pairs)
+        if (c == code)
+            if (auto v = support::number::parse_i64(text)) return *v;
+    return fallback;
+}
 
 const StoredRawRecord* unchanged_raw_record(const DwgObjectWriter& w, const ObjectType& o) {
     if (!o.get_if<DynamicBlockObject>() && !o.get_if<AssociativeObject>() && !o.get_if<BlockVisibilityParameter>())

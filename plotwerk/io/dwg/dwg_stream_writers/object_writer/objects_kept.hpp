@@ -7,6 +7,9 @@
 
 namespace plotwerk::io::dwg {
 
+// The integer value of the first group of that code, or the fallback.
+std::int64_t pair_value(const PreservedPairs& pairs, std::int32_t code, std::int64_t fallback);
+
 // The record a dynamic-block or associative object was read with, when it
 // goes to a file of its version unchanged; null otherwise.
 const StoredRawRecord* unchanged_raw_record(const DwgObjectWriter& w, const ObjectType& object);
