@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "plotwerk/io/dwg/dwg_writer.hpp"
+#include "plotwerk/io/dwg/history_bodies.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "skelvane_dwg/exchange.hpp"
@@ -93,6 +94,7 @@ std::expected<void, std::string> to_dwg(const fs::path& input, const fs::path& o
         if (!read) return std::unexpected(fmt::format("cannot read the DXF: {}", read.error().to_string()));
         document.emplace(std::move(*read));
     }
+    plotwerk::io::dwg::decode_history_bodies(*document);
     document->version = plotwerk::DxfVersion::AC1032;
     if (auto r = plotwerk::io::dwg::dwg_writer::write_to_file(*document, output, &input); !r)
         return std::unexpected(fmt::format("cannot write DWG: {}", r.error().to_string()));

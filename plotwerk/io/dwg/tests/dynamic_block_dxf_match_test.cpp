@@ -1,6 +1,7 @@
 // The same dynamic-block and solid-history objects written as DWG bits and
 // as DXF groups decode to the same values.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +9,8 @@
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/dynamic_block.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/bit_writer.hpp"
+#include "plotwerk/io/dwg/embedded_entity.hpp"
+#include "plotwerk/io/dwg/history_bodies.hpp"
 #include "plotwerk/io/dwg/tests/objects_section_fixture.hpp"
 #include "plotwerk/io/dxf/reader/dynamic_block_reader.hpp"
 #include "plotwerk/io/dxf/reader/text_reader.hpp"
@@ -17,7 +20,7 @@ namespace {
 
 using Pairs = std::vector<std::pair<int, std::string>>;
 
-DynamicBlockData from_dxf(std::string_view name, const Pairs& pairs) {
+DynamicBlockObject object_from_dxf(std::string_view name, const Pairs& pairs) {
     std::string text;
     for (const auto& [code, value] : pairs) text += std::to_string(code) + "\n" + value + "\n";
     std::vector<std::byte> bytes(text.size());
@@ -25,7 +28,11 @@ DynamicBlockData from_dxf(std::string_view name, const Pairs& pairs) {
     dxf::reader::DxfTextReader stream(std::make_unique<dxf::reader::MemorySource>(std::move(bytes)));
     auto got = dxf::reader::read_dynamic_block_object_dxf(stream, name, DxfVersion::AC1018);
     EXPECT_TRUE(got.has_value());
-    return std::get<DynamicBlockObject>(*got).value.get();
+    return std::get<DynamicBlockObject>(*got);
+}
+
+DynamicBlockData from_dxf(std::string_view name, const Pairs& pairs) {
+    return object_from_dxf(name, pairs).value.get();
 }
 
 DynamicBlockData from_dwg(std::string_view name, testing::StreamBody& b) {
@@ -188,6 +195,37 @@ TEST(DynamicBlockFormats, HistoryBoxMatches) {
                                  {41, "20"},
                                  {42, "30"}});
     EXPECT_EQ(from_dxf("ACSH_BOX_CLASS", groups), from_dwg("ACSH_BOX_CLASS", b));
+}
+
+TEST(DynamicBlockFormats, HistoryBodiesFromDxfDecodeAsFromDwg) {
+    const auto ray = std::make_shared<const EntityType>(Ray::make({1, 2, 3}, {0, 3, 4}));
+    const EncodedEmbeddedEntity e = encode_embedded_entity(ray, DwgVersion::AC24, DxfVersion::AC1027);
+    std::string hex;
+    for (std::uint8_t byte : e.bytes) hex += fmt::format("{:02X}", byte);
+
+    CadDocument doc;
+    doc.version = DxfVersion::AC1027;
+    DynamicBlockObject revolve = object_from_dxf("ACSH_REVOLVE_CLASS", {{5, "2A"},
+                                                                        {100, "AcDbShRevolve"},
+                                                                        {90, "1"},
+                                                                        {90, std::to_string(e.bit_length)},
+                                                                        {92, std::to_string(e.type_code)},
+                                                                        {310, hex}});
+    doc.objects.insert_or_assign(Handle(0x2A), ObjectType(std::move(revolve)));
+    decode_history_bodies(doc);
+    auto entity_of = [&doc] {
+        const auto& op = std::get<SolidHistoryOperation>(
+            doc.get_object(Handle(0x2A))->get_if<DynamicBlockObject>()->value.get().payload);
+        return std::get<SolidHistoryRevolve>(op.payload).entity;
+    };
+    const std::optional<SolidHistoryEntity> decoded = entity_of();
+    ASSERT_TRUE(decoded.has_value());
+    SolidHistoryEntity expected;
+    expected.type_code = e.type_code;
+    expected.entity = ray;
+    EXPECT_EQ(*decoded, expected);
+    decode_history_bodies(doc);
+    EXPECT_EQ(entity_of(), decoded) << "a second pass changes nothing";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "plotwerk/io/dwg/dwg_stream_readers/merged_reader.hpp"
 #include "plotwerk/io/dwg/dwg_version.hpp"
+#include "plotwerk/io/dwg/embedded_entity.hpp"
 #include "plotwerk/objects/dynamic_block.hpp"
 #include "plotwerk/types/version.hpp"
 
@@ -28,6 +29,8 @@ std::optional<DynamicBlockData> read_solid_history_data(DwgMergedReader& r, std:
                                                         DwgVersion dwg, DxfVersion dxf);
 // The body sweeps and extrusions share, after their node base.
 SolidHistorySweep read_history_sweep(DwgMergedReader& r, SolidHistoryNodeBase base, DwgVersion dwg, DxfVersion dxf);
+// A decoded body as a history record keeps it.
+SolidHistoryEntity history_entity_from_body(std::uint32_t type_code, EmbeddedBody body);
 // One entity embedded in a history record; none for type code 0.
 std::optional<SolidHistoryEntity> read_history_entity(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf);
 

@@ -93,19 +93,6 @@ AcisData sab_acis(std::vector<std::uint8_t> bytes) {
     return a;
 }
 
-SolidHistoryEntity from_body(std::uint32_t code, EmbeddedBody body) {
-    SolidHistoryEntity e;
-    e.type_code = code;
-    if (auto* entity = std::get_if<EmbeddedEntity>(&body)) {
-        e.entity = std::move(*entity);
-    } else if (auto* raw = std::get_if<RawEmbeddedEntity>(&body)) {
-        e.bit_length = raw->bit_length;
-        e.bytes = std::move(raw->bytes);
-    } else if (auto* modeler = std::get_if<ModelerOnlyEmbeddedEntity>(&body)) {
-        e.acis = std::move(modeler->acis);
-    }
-    return e;
-}
 
 // A body stored as SAB bytes right after the probe bits, or none with the
 // reader back at the probe.
@@ -151,6 +138,20 @@ DynamicBlockData operation(Op kind, T payload) {
 
 }  // namespace
 
+SolidHistoryEntity history_entity_from_body(std::uint32_t code, EmbeddedBody body) {
+    SolidHistoryEntity e;
+    e.type_code = code;
+    if (auto* entity = std::get_if<EmbeddedEntity>(&body)) {
+        e.entity = std::move(*entity);
+    } else if (auto* raw = std::get_if<RawEmbeddedEntity>(&body)) {
+        e.bit_length = raw->bit_length;
+        e.bytes = std::move(raw->bytes);
+    } else if (auto* modeler = std::get_if<ModelerOnlyEmbeddedEntity>(&body)) {
+        e.acis = std::move(modeler->acis);
+    }
+    return e;
+}
+
 std::optional<SolidHistoryEntity> read_history_entity(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
     DwgBitReader& m = r.main();
     const auto code = static_cast<std::uint32_t>(bl(r));
@@ -173,7 +174,7 @@ std::optional<SolidHistoryEntity> read_history_entity(DwgMergedReader& r, DwgVer
     if (bits <= 0) return std::nullopt;
     auto body = read_embedded_entity_bits(r, code, static_cast<std::uint64_t>(bits), dwg, dxf);
     if (!body) return std::nullopt;
-    return from_body(code, std::move(*body));
+    return history_entity_from_body(code, std::move(*body));
 }
 
 SolidHistorySweep read_history_sweep(DwgMergedReader& r, SolidHistoryNodeBase base, DwgVersion dwg, DxfVersion dxf) {
