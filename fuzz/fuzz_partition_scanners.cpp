@@ -63,6 +63,7 @@ void readers(unsigned which, Bytes b) {
         }
         case 2:
             (void)research::partition_sketch_lists::sketch_record_at(b, 0, b.size(), ids_from(b.first(std::min<std::size_t>(b.size(), 16))));
+            (void)research::partition_sketch_lists::own_curve_list_32(b);
             (void)research::partition_compound_structure::layer_list_in(b, 2016, {1, 2}, {3});
             (void)research::partition_compound_structure::layer_list_in(b, 2026, {1, 2}, {3});
             (void)research::partition_compound_structure::wall_join_lists(b, 16, {1, 2, 3});
@@ -72,6 +73,8 @@ void readers(unsigned which, Bytes b) {
             (void)research::partition_roof_slopes::arrow_in(b, 0, b.size());
             (void)research::partition_roof_slopes::fascia_depth_in(b, 0, b.size());
             (void)research::partition_roof_slopes::edge_slope_32_in(b);
+            (void)research::partition_roof_slopes::fascia_depth_32_in(b);
+            (void)research::partition_roof_slopes::rafter_cut_32_in(b);
             (void)research::partition_materials::name_at(b, 2024);
             (void)research::partition_materials::name_32(b, 2010);
             (void)research::partition_materials::name_32(b, 2016);
@@ -159,6 +162,9 @@ void scans(unsigned group, std::uint32_t release, const std::set<std::uint32_t>&
             (void)research::partition_roof_slopes::scan_arrow_heights(*f, release, ids);
             (void)research::partition_roof_slopes::scan_fascia_depths(*f, release, ids);
             (void)research::partition_roof_slopes::scan_edge_slopes_32(*f, release, ids);
+            (void)research::partition_roof_slopes::scan_fascia_depths_32(*f, release, ids);
+            (void)research::partition_roof_slopes::scan_rafter_cuts_32(*f, release, ids);
+            (void)research::partition_sketch_lists::scan_own_curve_lists_32(*f, release, ids);
             (void)rvt::partition_room_parameters::scan_room_parameter_entries(*f, release, ids);
             break;
         case 2:

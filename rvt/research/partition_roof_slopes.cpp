@@ -118,6 +118,59 @@ std::expected<std::map<std::uint32_t, double>, rvt::error::Error> scan_fascia_de
     return scan_roofs<double>(file, release, wanted, "roof_fascia_depth", fascia_depth_in);
 }
 
+namespace {
+
+std::optional<RafterCut> rafter_cut_of_code(std::int64_t code) {
+    if (code == 33615) return RafterCut::Plumb;
+    if (code == 33619) return RafterCut::TwoCutPlumb;
+    if (code == 33618) return RafterCut::TwoCutSquare;
+    return std::nullopt;
+}
+
+// The offset of the first i32 parameter id in the window.
+std::optional<std::uint64_t> parameter_at(Bytes window, std::int64_t id) {
+    const auto needle = pn::le_bytes_of(static_cast<std::int32_t>(id));
+    return partition_element_records::find_subslice(window, needle);
+}
+
+template <typename T, typename Read>
+std::map<std::uint32_t, T> scan_roofs_32(RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>& wanted,
+                                         std::string_view label, Read&& read) {
+    if (release < 2008 || release > 2023 || wanted.empty()) return {};
+    const auto header = edh::element_data_header(release);
+    if (!header) return {};
+    const edh::WindowRule window{.start = 14, .cap = kWindow};
+    return edh::scan_and_settle<T>(file, *header, wanted, window, edh::Copies::Agreeing, label, std::forward<Read>(read))
+        .values;
+}
+
+}  // namespace
+
+std::optional<double> fascia_depth_32_in(Bytes window) {
+    const auto f = parameter_at(window, kFasciaDepth);
+    if (!f || *f < 8) return std::nullopt;
+    const auto v = f64_at(window, *f - 8);
+    if (!v || !(*v >= 0) || !(*v < 100)) return std::nullopt;
+    return v;
+}
+
+std::optional<RafterCut> rafter_cut_32_in(Bytes window) {
+    const auto r = parameter_at(window, kRafterCut);
+    if (!r) return std::nullopt;
+    const auto code = support::read_le_at<std::uint32_t>(window, *r + 4);
+    return code ? rafter_cut_of_code(*code) : std::nullopt;
+}
+
+std::map<std::uint32_t, double> scan_fascia_depths_32(RevitFile& file, std::uint32_t release,
+                                                      const std::set<std::uint32_t>& wanted) {
+    return scan_roofs_32<double>(file, release, wanted, "roof_fascia_depth", fascia_depth_32_in);
+}
+
+std::map<std::uint32_t, RafterCut> scan_rafter_cuts_32(RevitFile& file, std::uint32_t release,
+                                                       const std::set<std::uint32_t>& wanted) {
+    return scan_roofs_32<RafterCut>(file, release, wanted, "roof_rafter_cut", rafter_cut_32_in);
+}
+
 std::optional<RafterCut> rafter_cut_of(const native_document::Record& record) {
     if (!record.graph || record.element_id >> 32 || record.class_name != "ProfileRoof") return std::nullopt;
     for (const auto& object : record.graph->objects) {
@@ -135,10 +188,7 @@ std::optional<RafterCut> rafter_cut_of(const native_document::Record& record) {
             std::optional<std::int64_t> code;
             if (value && value->as_i64()) code = *value->as_i64();
             if (value && value->as_u64() && *value->as_u64() < (std::uint64_t{1} << 63)) code = static_cast<std::int64_t>(*value->as_u64());
-            if (code == 33615) return RafterCut::Plumb;
-            if (code == 33619) return RafterCut::TwoCutPlumb;
-            if (code == 33618) return RafterCut::TwoCutSquare;
-            return std::nullopt;
+            return code ? rafter_cut_of_code(*code) : std::nullopt;
         }
     }
     return std::nullopt;

@@ -41,6 +41,20 @@ std::expected<std::map<std::uint32_t, double>, rvt::error::Error> scan_fascia_de
 std::map<std::uint32_t, RafterCut> scan_rafter_cuts(RevitFile& file, std::uint32_t release,
                                                     const std::set<std::uint32_t>& wanted);
 
+// The 2008 to 2023 layouts keep a roof's parameters in its element data:
+// lengths as (f64 value, i32 parameter id) pairs, choices as (i32 parameter
+// id, u32 value) pairs. The fascia depth is the f64 before the first id
+// -1001711 of the window (0 <= depth < 100), the rafter cut the code after
+// the first id -1001710.
+std::optional<double> fascia_depth_32_in(std::span<const std::byte> window);
+std::optional<RafterCut> rafter_cut_32_in(std::span<const std::byte> window);
+// One value per wanted roof whose copies agree ("roof_fascia_depth",
+// "roof_rafter_cut"); nothing outside 2008 to 2023.
+std::map<std::uint32_t, double> scan_fascia_depths_32(RevitFile& file, std::uint32_t release,
+                                                      const std::set<std::uint32_t>& wanted);
+std::map<std::uint32_t, RafterCut> scan_rafter_cuts_32(RevitFile& file, std::uint32_t release,
+                                                       const std::set<std::uint32_t>& wanted);
+
 // The walk's record rule: the rafter cut of one ProfileRoof record.
 std::optional<RafterCut> rafter_cut_of(const native_document::Record& record);
 

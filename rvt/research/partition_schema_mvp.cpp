@@ -188,8 +188,9 @@ void recover_2008_to_2023(RevitFile& file, std::uint32_t release, const Recovery
     records_2023::NativeTypes native_types;
     if (steps.native_types)
         native_types = [&](const std::set<std::uint32_t>& ids) { return steps.native_types(file, ids); };
-    ReferenceMap sketch_lines;
-    const auto references = records_2023::recover_2023_records(file, release, mvp, &native_types, &sketch_lines);
+    ReferenceMap sketch_lines, slab_openings;
+    const auto references =
+        records_2023::recover_2023_records(file, release, mvp, &native_types, &sketch_lines, &slab_openings);
     if (release == 2023 && steps.curtain_wall_types_2023) {
         std::set<std::uint64_t> wall_ids;
         for (const auto& w : mvp[Mvp::Walls])
@@ -199,6 +200,7 @@ void recover_2008_to_2023(RevitFile& file, std::uint32_t release, const Recovery
     }
     StepContext context{file, release, wall_reads, &references};
     context.sketch_lines = &sketch_lines;
+    context.slab_openings = &slab_openings;
     auto& walls = mvp[Mvp::Walls];
     auto& columns = mvp[Mvp::Columns];
     auto& doors = mvp[Mvp::Doors];
@@ -250,8 +252,10 @@ void recover_2008_to_2023(RevitFile& file, std::uint32_t release, const Recovery
     steps.run("attach_footprint_sketches_32", context, {&floors, &instances});
     {
         const std::array<ElementList*, 2> roof_lists{&floors, &instances};
+        sketches_32::stretch_joined_roofs_32(references, roof_lists);
         sketches_32::attach_roof_top_joins_32(references, walls, roof_lists);
     }
+    steps.run("attach_slab_openings_32", context, {&floors, &instances});
     steps.run("attach_slab_layers", context, {&floors, &instances});
 
     if (steps.type_material_names_32) {

@@ -55,6 +55,34 @@ std::optional<std::vector<std::uint32_t>> list_at(std::span<const std::byte> b, 
 
 }  // namespace
 
+std::optional<std::vector<std::uint32_t>> own_curve_list_32(std::span<const std::byte> window) {
+    const std::uint64_t end = window.size();
+    for (std::uint64_t p = 0; p + 4 <= end; ++p) {
+        const auto n = u32_before(window, p, end);
+        if (!n || *n < 3 || *n > kMaxCurves || (end - p - 4) / 8 < *n) continue;
+        std::vector<std::uint32_t> ids;
+        for (std::uint32_t k = 0; k < *n; ++k) {
+            const auto id = u32_before(window, p + 4 + 8ull * k, end);
+            const auto seq = u32_before(window, p + 8 + 8ull * k, end);
+            if (!id || !seq || *seq != k || *id == 0 || *id == 0xFFFFFFFFu) break;
+            ids.push_back(*id);
+        }
+        if (ids.size() == *n) return ids;
+    }
+    return std::nullopt;
+}
+
+std::map<std::uint32_t, std::vector<std::uint32_t>> scan_own_curve_lists_32(RevitFile& file, std::uint32_t release,
+                                                                            const std::set<std::uint32_t>& sketches) {
+    if (release < 2008 || release > 2023 || sketches.empty()) return {};
+    const auto header = edh::element_data_header(release);
+    if (!header) return {};
+    const edh::WindowRule window{.start = 14, .cap = kWindow};
+    return edh::scan_and_settle<std::vector<std::uint32_t>>(file, *header, sketches, window, edh::Copies::Current,
+                                                             "sketch_list", own_curve_list_32)
+        .values;
+}
+
 std::optional<SketchRecord> sketch_record_at(std::span<const std::byte> stream, std::uint64_t h, std::uint64_t end,
                                              const std::set<std::uint32_t>& curves) {
     if (end > stream.size() || end < h || end - h < 18) return std::nullopt;

@@ -1,12 +1,14 @@
 // The footprint roofs of the real files as exported: each is drawn from its
-// slope edges, and its body fills the height and the plan of its record box;
-// a wall joined at its top to a sloped roof follows the roof's underside.
+// slope edges, and its body fills the height and the plan of its record box
+// (a roof joined to another one reaches it); a wall joined at its top to a
+// sloped roof follows the roof's underside.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 
 #include "rvt/ifc/export_pipeline.hpp"
@@ -25,11 +27,8 @@ namespace psm = rvt::research::partition_schema_mvp;
 TEST(RoofBodiesCorpus, FootprintRoofsFillTheirRecordBoxes) {
     const std::string dir = SKELVANE_CORPUS_DIR;
     if (dir.empty() || !std::filesystem::exists(dir + "/rvt")) GTEST_SKIP() << "no corpus";
-    // Roofs whose plan does not fill their box, and why: 3826 of openings-2022
-    // is joined to the roof below it, which lengthens its box beyond its
-    // sketch along the ridge.
-    const std::map<std::uint32_t, char> plan_not_filled{{3826, 'y'}};
-    std::size_t roofs = 0, cut_walls = 0;
+    std::size_t roofs = 0;
+    std::set<std::string> cut_walls;
     for (const char* name : {"little-house-2019.rvt", "openings-2022.rvt"}) {
         SCOPED_TRACE(name);
         auto file = rvt::RevitFile::open_with_limits(std::filesystem::path(dir) / "rvt" / name, rvt::OpenLimits{});
@@ -47,12 +46,11 @@ TEST(RoofBodiesCorpus, FootprintRoofsFillTheirRecordBoxes) {
         ASSERT_TRUE(run) << run.error().text();
         for (const auto& entity : run->model.entities) {
             const auto* e = entity.as<Element>();
-            // The gable wall under roof 3826, joined at its top, follows the
-            // roof's underside up to the ridge.
-            if (e && e->class_name == "IFCWALL" && e->tag == "4093") {
-                ASSERT_TRUE(e->solid.has_value());
-                ++cut_walls;
-            }
+            // The walls under the dormer roof 3826, joined at their tops,
+            // follow the roof's underside: the gable wall up to the ridge.
+            if (e && e->class_name == "IFCWALL" && (e->tag == "4046" || e->tag == "4093" || e->tag == "4144") &&
+                e->solid.has_value())
+                cut_walls.insert(*e->tag);
             if (!e || e->class_name != "IFCROOF") continue;
             const auto id = step_writer::element_id_of(e->tag);
             ASSERT_TRUE(id);
@@ -78,12 +76,10 @@ TEST(RoofBodiesCorpus, FootprintRoofsFillTheirRecordBoxes) {
             EXPECT_NEAR(hi[2], z + h, 1e-4);
             EXPECT_NEAR(lo[0], x - w / 2, 1e-4);
             EXPECT_NEAR(hi[0], x + w / 2, 1e-4);
-            if (!plan_not_filled.contains(*id)) {
-                EXPECT_NEAR(lo[1], y - d / 2, 1e-4);
-                EXPECT_NEAR(hi[1], y + d / 2, 1e-4);
-            }
+            EXPECT_NEAR(lo[1], y - d / 2, 1e-4);
+            EXPECT_NEAR(hi[1], y + d / 2, 1e-4);
         }
     }
     EXPECT_EQ(roofs, 4u);
-    EXPECT_EQ(cut_walls, 1u);
+    EXPECT_EQ(cut_walls, (std::set<std::string>{"4046", "4093", "4144"}));
 }

@@ -2,6 +2,7 @@
 #include "rvt/research/partition_schema_mvp/records_2023.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "rvt/elem_table.hpp"
 #include "rvt/formats.hpp"
@@ -27,6 +28,9 @@ constexpr std::int64_t kStructuralColumns = -2001330;
 constexpr std::int64_t kWindows = -2000014;
 constexpr std::int64_t kDoors = -2000023;
 constexpr std::int64_t kSystemFamilyCategories[] = {-2000011, -2000032, -2000035, -2000038};
+constexpr std::int64_t kSketchLines = -2000045;
+// Openings cut in roofs, floors and ceilings.
+constexpr std::int64_t kSlabOpenings[] = {-2000897, -2000898, -2000899};
 
 // Counter n (numbered from 1) of a stage.
 std::uint64_t& counter(RecordStages& stages, std::string_view stream, int n) {
@@ -354,21 +358,23 @@ ReferenceMap build_2023_records(std::vector<PartitionElementRecord> scanned, con
 }
 
 ReferenceMap recover_2023_records(RevitFile& file, std::uint32_t release, PartitionSchemaMvp& mvp,
-                                  const NativeTypes* native_types, ReferenceMap* sketch_lines) {
+                                  const NativeTypes* native_types, ReferenceMap* sketch_lines,
+                                  ReferenceMap* slab_openings) {
     RecordStages stages;
     stages.release = release;
     stages.keep_left_out = file.record_stage_switch();
     auto scanned = partition_element_records_2023::scan_records_into(file, release, &stages);
-    if (sketch_lines) {
-        constexpr std::int64_t kSketchLines = -2000045;
+    auto chosen_references = [&](std::span<const std::int64_t> categories, ReferenceMap& out) {
         std::map<std::uint32_t, const PartitionElementRecord*> chosen;
         for (const auto& r : scanned) {
-            if (r.category != kSketchLines) continue;
+            if (std::find(categories.begin(), categories.end(), r.category) == categories.end()) continue;
             const auto [it, fresh] = chosen.try_emplace(r.element_id, &r);
             if (!fresh && replaces(r, *it->second)) it->second = &r;
         }
-        for (const auto& [id, r] : chosen) sketch_lines->insert_or_assign(id, r->references);
-    }
+        for (const auto& [id, r] : chosen) out.insert_or_assign(id, r->references);
+    };
+    if (sketch_lines) chosen_references(std::array{kSketchLines}, *sketch_lines);
+    if (slab_openings) chosen_references(kSlabOpenings, *slab_openings);
 
     std::optional<RecordNames> names;
     if (const auto table = elem_table::parse_records(file))

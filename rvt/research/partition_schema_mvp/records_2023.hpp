@@ -33,11 +33,13 @@ struct NativeType {
 using NativeTypes = std::function<std::map<std::uint32_t, NativeType>(const std::set<std::uint32_t>&)>;
 
 // Builds the elements into the lists of mvp and returns the first reference
-// list of every selected record; sketch_lines, when given, receives the first
-// reference list of every sketch-line record (the copy of the higher
-// partition, then the later offset). Never fails.
+// list of every selected record; sketch_lines and slab_openings, when given,
+// receive the first reference list of every sketch-line record and of every
+// floor, roof and ceiling opening (the copy of the higher partition, then the
+// later offset). Never fails.
 ReferenceMap recover_2023_records(RevitFile& file, std::uint32_t release, PartitionSchemaMvp& mvp,
-                                  const NativeTypes* native_types = nullptr, ReferenceMap* sketch_lines = nullptr);
+                                  const NativeTypes* native_types = nullptr, ReferenceMap* sketch_lines = nullptr,
+                                  ReferenceMap* slab_openings = nullptr);
 
 // The same from records already scanned, with the name entries of the
 // partitions (id → name) and the element-data names of the ids that records

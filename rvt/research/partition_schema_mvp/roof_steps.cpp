@@ -122,12 +122,24 @@ std::optional<SketchLines> sketch_lines_of(RevitFile& file, std::uint32_t releas
     return out;
 }
 
+namespace {
+constexpr rs::RafterCut kCuts[] = {rs::RafterCut::Plumb, rs::RafterCut::TwoCutPlumb, rs::RafterCut::TwoCutSquare};
+}  // namespace
+
+const char* rafter_cut_text(rs::RafterCut cut) {
+    switch (cut) {
+        case rs::RafterCut::Plumb: return "plumb";
+        case rs::RafterCut::TwoCutPlumb: return "two_cut_plumb";
+        case rs::RafterCut::TwoCutSquare: return "two_cut_square";
+    }
+    return "plumb";
+}
+
 std::optional<rs::RafterCut> roof_rafter_cut_from_fields(const std::vector<std::pair<std::string, InstanceField>>& fields) {
     for (const auto& [name, v] : fields) {
         if (name != field_names::roof_rafter_cut || v.kind != InstanceField::Kind::Text) continue;
-        if (v.text == "plumb") return rs::RafterCut::Plumb;
-        if (v.text == "two_cut_plumb") return rs::RafterCut::TwoCutPlumb;
-        if (v.text == "two_cut_square") return rs::RafterCut::TwoCutSquare;
+        for (const auto cut : kCuts)
+            if (v.text == rafter_cut_text(cut)) return cut;
     }
     return std::nullopt;
 }
@@ -312,11 +324,8 @@ void attach_roof_slopes(RevitFile& file, std::uint32_t release, std::vector<Deco
         if (fascia)
             if (const auto f = fascia->find(*e.id); f != fascia->end())
                 push(e.fields, field_names::roof_fascia_depth, float8(f->second));
-        if (const auto c = rafter_cuts.find(*e.id); c != rafter_cuts.end()) {
-            constexpr const char* kCuts[] = {"plumb", "two_cut_plumb", "two_cut_square"};
-            push(e.fields, field_names::roof_rafter_cut,
-                 InstanceField::text_value(kCuts[static_cast<int>(c->second)]));
-        }
+        if (const auto c = rafter_cuts.find(*e.id); c != rafter_cuts.end())
+            push(e.fields, field_names::roof_rafter_cut, InstanceField::text_value(rafter_cut_text(c->second)));
     }
 }
 

@@ -42,7 +42,9 @@ void attach_roof_profiles(RevitFile& file, std::uint32_t release, std::vector<De
 // m_roof_rafter_cut.
 void attach_roof_slopes(RevitFile& file, std::uint32_t release, std::vector<DecodedElement>& elements);
 
-// The first text m_roof_rafter_cut naming a kind.
+// The text a rafter cut is stored as ("plumb", "two_cut_plumb",
+// "two_cut_square"), and the first text m_roof_rafter_cut naming a kind.
+const char* rafter_cut_text(partition_roof_slopes::RafterCut cut);
 std::optional<partition_roof_slopes::RafterCut> roof_rafter_cut_from_fields(const std::vector<std::pair<std::string, InstanceField>>& fields);
 
 // Notes for the element a source that points at the records of its lines:

@@ -11,6 +11,9 @@
 #include "rvt/research/partition_schema_mvp/layers.hpp"
 #include "rvt/research/partition_schema_mvp/roof_steps.hpp"
 #include "rvt/research/partition_schema_mvp/roofs.hpp"
+#include "rvt/research/partition_schema_mvp/slab_steps.hpp"
+#include "rvt/research/partition_schema_mvp/slabs.hpp"
+#include "rvt/research/partition_sketch_lists.hpp"
 
 namespace rvt::research::partition_schema_mvp::sketches_32 {
 
@@ -113,17 +116,21 @@ void attach_footprint_sketches_32(RevitFile& file, std::uint32_t release, const 
     if (profiles.empty()) return;
 
     // Slopes of the roofs that have an outline, and their types' layers.
-    std::set<std::uint32_t> roof_lines, roof_types;
+    std::set<std::uint32_t> roof_ids, roof_lines, roof_types;
     for (const auto* list : lists)
         for (const auto& e : *list)
             if (e.class_name == "Roof" && e.id && profiles.contains(*e.id))
                 if (const auto type = first_ref_id(e.fields, field_names::type_id)) {
+                    roof_ids.insert(*e.id);
                     roof_types.insert(*type);
                     for (const auto& [line, curve] : sketches.at(*e.id)) roof_lines.insert(line);
                 }
     const auto slopes = partition_roof_slopes::scan_edge_slopes_32(file, release, roof_lines);
-    std::map<std::uint32_t, double> thickness;
+    std::map<std::uint32_t, double> thickness, fascia;
+    std::map<std::uint32_t, partition_roof_slopes::RafterCut> rafter_cuts;
     if (!slopes.empty()) {
+        fascia = partition_roof_slopes::scan_fascia_depths_32(file, release, roof_ids);
+        rafter_cuts = partition_roof_slopes::scan_rafter_cuts_32(file, release, roof_ids);
         if (const auto table = elem_table::parse_records(file)) {
             const auto declared = elem_table::declared_ids(*table);
             if (const auto materials = layers::materials_and_names(file, release, declared))
@@ -164,7 +171,208 @@ void attach_footprint_sketches_32(RevitFile& file, std::uint32_t release, const 
                 for (std::size_t k = 0; k < 5; ++k) push(e.fields, names[k], float8(values[k]));
             }
             push(e.fields, field_names::roof_type_thickness, float8(t->second));
+            if (const auto f = fascia.find(*e.id); f != fascia.end())
+                push(e.fields, field_names::roof_fascia_depth, float8(f->second));
+            if (const auto c = rafter_cuts.find(*e.id); c != rafter_cuts.end())
+                push(e.fields, field_names::roof_rafter_cut, InstanceField::text_value(roofs::rafter_cut_text(c->second)));
         }
+}
+
+std::optional<element_record_plan_profiles::Ring> stretched_to_box(const element_record_plan_profiles::Ring& outer,
+                                                                   const std::array<double, 4>& box,
+                                                                   const std::vector<roofs::SlopeEdge>& edges) {
+    constexpr double tol = 1e-3, on = 1e-6;
+    if (outer.size() <= 2) return std::nullopt;
+    // Sides 0 to 3: smallest x, smallest y, largest x, largest y.
+    std::array<double, 4> bounds{outer[0].x, outer[0].y, outer[0].x, outer[0].y};
+    for (const auto& p : outer)
+        bounds = {std::min(bounds[0], p.x), std::min(bounds[1], p.y), std::max(bounds[2], p.x), std::max(bounds[3], p.y)};
+    std::optional<std::size_t> side;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const double short_by = k < 2 ? bounds[k] - box[k] : box[k] - bounds[k];
+        if (!std::isfinite(short_by) || short_by < -tol) return std::nullopt;
+        if (short_by <= tol) continue;
+        if (side) return std::nullopt;
+        side = k;
+    }
+    if (!side) return std::nullopt;
+    auto coord = [&](double x, double y) { return *side % 2 == 0 ? x : y; };
+    auto on_side = [&](double x, double y) { return std::abs(coord(x, y) - bounds[*side]) <= on; };
+    for (const auto& e : edges)
+        if (on_side(e.start_x, e.start_y) && on_side(e.end_x, e.end_y)) return std::nullopt;
+    auto out = outer;
+    for (auto& p : out)
+        if (on_side(p.x, p.y)) (*side % 2 == 0 ? p.x : p.y) = box[*side];
+    return out;
+}
+
+void stretch_joined_roofs_32(const ReferenceMap& references, std::span<std::vector<DecodedElement>* const> roof_lists) {
+    std::set<std::uint32_t> sloped;
+    for (auto* list : roof_lists)
+        for (auto& e : *list)
+            if (e.class_name == "Roof" && e.id && !roofs::roof_slopes_from_fields(e.fields).empty()) sloped.insert(*e.id);
+    for (auto* list : roof_lists)
+        for (auto& e : *list) {
+            if (!e.id || !sloped.contains(*e.id)) continue;
+            const auto refs = references.find(*e.id);
+            if (refs == references.end() ||
+                std::none_of(refs->second.begin(), refs->second.end(), [&](std::uint64_t r) {
+                    return r != *e.id && small(r) && sloped.contains(static_cast<std::uint32_t>(r));
+                }))
+                continue;
+            const auto profile = element_record_plan_profiles::plan_profile_from_fields(e.fields);
+            const auto x = first_float(e.fields, field_names::locationX), y = first_float(e.fields, field_names::locationY),
+                       w = first_float(e.fields, field_names::bboxWidth), d = first_float(e.fields, field_names::bboxDepth);
+            if (!profile || !profile->pieces.empty() || !x || !y || !w || !d) continue;
+            const std::array box{*x - *w / 2, *y - *d / 2, *x + *w / 2, *y + *d / 2};
+            const auto stretched = stretched_to_box(profile->outer, box, roofs::roof_slopes_from_fields(e.fields));
+            if (!stretched) continue;
+            // The stretch moves the outline outwards only, so its holes stay inside.
+            for (auto& [name, value] : e.fields)
+                if (name == field_names::plan_profile_outer) {
+                    value = element_record_plan_profiles::loop_field(*stretched);
+                    break;
+                }
+        }
+}
+
+std::optional<element_record_plan_profiles::Ring> opening_ring(
+    const std::vector<std::uint32_t>& curves, const std::map<std::uint32_t, BoundedLine>& lines,
+    const std::map<std::uint32_t, partition_beam_axes::BoundedArc>& circles) {
+    std::vector<Line2> segments;
+    for (const auto id : curves) {
+        if (const auto l = lines.find(id); l != lines.end()) {
+            const auto s = l->second.start(), e = l->second.end();
+            if (!(std::hypot(e[0] - s[0], e[1] - s[1]) > 1e-6)) return std::nullopt;
+            segments.push_back({{s[0], s[1]}, {e[0], e[1]}});
+        } else if (const auto c = circles.find(id); c != circles.end()) {
+            if (!(std::abs(c->second.x_axis[2]) <= 1e-6 && std::abs(c->second.y_axis[2]) <= 1e-6)) return std::nullopt;
+            const auto points = element_record_plan_profiles::arc_points(c->second);
+            if (!points || points->size() < 2) return std::nullopt;
+            for (std::size_t k = 0; k + 1 < points->size(); ++k)
+                segments.push_back({{(*points)[k][0], (*points)[k][1]}, {(*points)[k + 1][0], (*points)[k + 1][1]}});
+        } else {
+            return std::nullopt;
+        }
+    }
+    const auto profile = element_record_plan_profiles::plan_profile_from_lines(segments);
+    if (!profile || profile->outer.size() <= 2 || !profile->inner.empty() || !profile->pieces.empty()) return std::nullopt;
+    return profile->outer;
+}
+
+void attach_slab_openings_32(RevitFile& file, std::uint32_t release, const ReferenceMap& openings,
+                             const ReferenceMap& sketch_lines, const ReferenceMap& references,
+                             std::span<std::vector<DecodedElement>* const> lists) {
+    if (release < 2008 || release > 2023 || openings.empty()) return;
+    std::map<std::uint32_t, DecodedElement*> hosts;
+    for (auto* list : lists)
+        for (auto& e : *list)
+            if (sketched(e) && slabs::shaft_slab(e)) hosts.emplace(*e.id, &e);
+    if (hosts.empty()) return;
+
+    // Referenced id -> the records that reference it.
+    std::map<std::uint64_t, std::set<std::uint32_t>> referencing;
+    for (const auto& [id, refs] : references)
+        for (const auto r : refs) referencing[r].insert(id);
+    struct Opening {
+        std::uint32_t host = 0;
+        std::set<std::uint32_t> sketches;
+    };
+    std::map<std::uint32_t, Opening> found;
+    std::set<std::uint32_t> all_sketches;
+    for (const auto& [id, refs] : openings) {
+        std::optional<std::uint32_t> host;
+        bool one_host = true;
+        for (const auto r : refs)
+            if (small(r) && r != id && hosts.contains(static_cast<std::uint32_t>(r))) {
+                one_host = one_host && (!host || *host == r);
+                host = static_cast<std::uint32_t>(r);
+            }
+        if (!host || !one_host) continue;
+        // The sketch: no record of its own, and named by no record but the
+        // opening, its host and sketch lines.
+        Opening o{*host, {}};
+        for (const auto r : refs) {
+            if (!small(r) || r == id || r == *host) continue;
+            const auto x = static_cast<std::uint32_t>(r);
+            if (references.contains(x) || sketch_lines.contains(x)) continue;
+            const auto it = referencing.find(r);
+            if (it == referencing.end() ||
+                std::all_of(it->second.begin(), it->second.end(),
+                            [&](std::uint32_t by) { return by == id || by == *host || sketch_lines.contains(by); }))
+                o.sketches.insert(x);
+        }
+        all_sketches.insert(o.sketches.begin(), o.sketches.end());
+        found.emplace(id, std::move(o));
+    }
+    if (found.empty()) return;
+
+    // The curves of the one candidate that holds a curve list.
+    const auto lists_of = partition_sketch_lists::scan_own_curve_lists_32(file, release, all_sketches);
+    std::map<std::uint32_t, std::vector<std::uint32_t>> curves_of;
+    std::set<std::uint32_t> all_curves;
+    for (const auto& [id, o] : found) {
+        const std::vector<std::uint32_t>* curves = nullptr;
+        std::size_t listed = 0;
+        for (const auto sketch : o.sketches)
+            if (const auto it = lists_of.find(sketch); it != lists_of.end()) {
+                curves = &it->second;
+                ++listed;
+            }
+        if (listed != 1) continue;
+        all_curves.insert(curves->begin(), curves->end());
+        curves_of.emplace(id, *curves);
+    }
+    if (curves_of.empty()) return;
+    const auto lines = partition_beam_axes::scan_first_records<BoundedLine>(
+        file, release, all_curves, partition_beam_axes::first_bounded_line, partition_beam_axes::Copies::Current, "sketch_line");
+    const auto circles = partition_beam_axes::scan_first_records<partition_beam_axes::BoundedArc>(
+        file, release, all_curves, partition_beam_axes::first_circle, partition_beam_axes::Copies::Current, "sketch_circle");
+    if (!lines || !circles) return;
+
+    // Per host, in opening id order: a ring inside the outline becomes a
+    // hole, one across its edge a notch; each must be clear of the holes
+    // already there and of those taken before it.
+    using element_record_plan_profiles::Ring;
+    struct Cut {
+        Ring outer;
+        bool notched = false;
+        std::vector<Ring> holes;  // the outline's own, then the rings taken
+        std::vector<Ring> rings;
+        std::vector<std::uint32_t> ids;
+    };
+    std::map<std::uint32_t, Cut> cuts;
+    for (const auto& [id, curves] : curves_of) {
+        const auto ring = opening_ring(curves, *lines, *circles);
+        if (!ring) continue;
+        const auto host = found.at(id).host;
+        auto [it, fresh] = cuts.try_emplace(host);
+        auto& cut = it->second;
+        if (fresh) {
+            auto slab = slabs::shaft_slab(*hosts.at(host));
+            cut.outer = std::move(slab->profile.outer);
+            cut.holes = std::move(slab->profile.inner);
+        }
+        const std::vector<slabs::ShaftOutline> outline{{*ring, 0.0, 1.0}};
+        if (!slabs::accepted_shaft_voids(outline, 0.0, 1.0, cut.outer, cut.holes).empty()) {
+            cut.holes.push_back(*ring);
+            cut.rings.push_back(*ring);
+            cut.ids.push_back(id);
+        } else if (auto notched = slabs::notched_outline(cut.outer, cut.holes, *ring)) {
+            cut.outer = std::move(*notched);
+            cut.notched = true;
+        }
+    }
+    for (auto& [host, cut] : cuts) {
+        auto& fields = hosts.at(host)->fields;
+        if (cut.notched)
+            for (auto& [name, value] : fields)
+                if (name == field_names::plan_profile_outer) {
+                    value = element_record_plan_profiles::loop_field(cut.outer);
+                    break;
+                }
+        if (!cut.rings.empty()) slabs::add_voids_to_fields(*hosts.at(host), cut.rings, cut.ids);
+    }
 }
 
 void attach_roof_top_joins_32(const ReferenceMap& references, std::vector<DecodedElement>& walls,

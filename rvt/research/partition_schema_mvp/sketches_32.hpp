@@ -8,6 +8,7 @@
 // from, so that footprint roofs of these releases get the same plan profile
 // and slope-edge fields as the later ones.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "rvt/research/element_record_plan_profiles.hpp"
 #include "rvt/research/partition_beam_axes.hpp"
 #include "rvt/research/partition_roof_edge_slopes.hpp"
+#include "rvt/research/partition_schema_mvp/roofs.hpp"
 
 namespace rvt {
 class RevitFile;
@@ -60,6 +62,41 @@ std::optional<std::vector<SlopeLine>> roof_slope_lines(const std::vector<std::pa
 // it was.
 void attach_footprint_sketches_32(RevitFile& file, std::uint32_t release, const ReferenceMap& sketch_lines,
                                   const ReferenceMap& references, std::span<std::vector<DecodedElement>* const> lists);
+
+// A roof joined to another is lengthened in the file until it meets that
+// roof: its record box runs past its sketch on one side. The outline is
+// stretched to that side of the box when its other three sides agree with
+// the box within 1e-3 and no slope edge lies on the side that moves (the
+// planes rising from the edges run on into the stretch). box is the
+// smallest x, smallest y, largest x, largest y; none when the outline
+// already fills it or cannot be stretched so.
+std::optional<element_record_plan_profiles::Ring> stretched_to_box(const element_record_plan_profiles::Ring& outer,
+                                                                   const std::array<double, 4>& box,
+                                                                   const std::vector<roofs::SlopeEdge>& edges);
+// Sloped roofs that reference another sloped roof take the stretched outline.
+void stretch_joined_roofs_32(const ReferenceMap& references, std::span<std::vector<DecodedElement>* const> roof_lists);
+
+// The plan ring an opening cuts, from its sketch's lines and level full
+// circles: the opening cuts plumb, so a line drawn on a sloped face counts by
+// its plan projection. A missing curve, a plumb line or a tilted circle
+// gives none, and so do curves that do not close into one ring without holes
+// or further pieces.
+std::optional<element_record_plan_profiles::Ring> opening_ring(
+    const std::vector<std::uint32_t>& curves, const std::map<std::uint32_t, BoundedLine>& lines,
+    const std::map<std::uint32_t, partition_beam_axes::BoundedArc>& circles);
+
+// Openings of floors, roofs and ceilings (opening id -> its record's
+// references). An opening names its host, the one element among its
+// references whose plan outline came from its sketch lines, and its sketch:
+// an id with no record of its own that no record but the opening, its host
+// and sketch lines names, and whose own record holds the curve list. The
+// ring the curves close becomes one of the host's holes when it lies inside
+// the outline, or a notch when it crosses the outline's edge (as an opening
+// drawn over an eave does), each clear of the holes already there; any other
+// opening leaves its host as it was.
+void attach_slab_openings_32(RevitFile& file, std::uint32_t release, const ReferenceMap& openings,
+                             const ReferenceMap& sketch_lines, const ReferenceMap& references,
+                             std::span<std::vector<DecodedElement>* const> lists);
 
 // Walls of these layouts whose top is joined but that name no top cutter:
 // the roofs drawn from slope edges among the ids their record references

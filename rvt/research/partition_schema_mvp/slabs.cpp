@@ -250,6 +250,96 @@ std::vector<Ring> accepted_shaft_voids(const std::vector<ShaftOutline>& outlines
     return out;
 }
 
+namespace {
+
+double distance_to_edge(pp::PlanPoint p, pp::PlanPoint a, pp::PlanPoint b) {
+    const auto d = sub(b, a), w = sub(p, a);
+    const double l2 = d.x * d.x + d.y * d.y;
+    const double t = l2 > 0 ? std::clamp((w.x * d.x + w.y * d.y) / l2, 0.0, 1.0) : 0.0;
+    return std::hypot(w.x - t * d.x, w.y - t * d.y);
+}
+
+// Whether a corner of `points` lies within tol of an edge of `ring`.
+bool corner_on_edges(const Ring& points, const Ring& ring, double tol) {
+    for (const auto& p : points)
+        for (std::size_t i = 0; i < ring.size(); ++i)
+            if (!(distance_to_edge(p, ring[i], ring[(i + 1) % ring.size()]) > tol)) return true;
+    return false;
+}
+
+// A place on a ring's boundary: edge k (from point k to point k + 1) at t.
+struct Crossing {
+    std::size_t edge[2];  // on the outline, on the cut
+    double t[2];
+    pp::PlanPoint at;
+};
+
+// The boundary of a ring from one place forward to another, both ends
+// included.
+Ring boundary_path(const Ring& ring, std::size_t from_edge, double from_t, std::size_t to_edge, double to_t,
+                   pp::PlanPoint from, pp::PlanPoint to) {
+    Ring out{from};
+    if (!(from_edge == to_edge && to_t > from_t))
+        for (std::size_t k = (from_edge + 1) % ring.size(), n = 0; n < ring.size(); k = (k + 1) % ring.size(), ++n) {
+            out.push_back(ring[k]);
+            if (k == to_edge) break;
+        }
+    out.push_back(to);
+    return out;
+}
+
+}  // namespace
+
+std::optional<Ring> notched_outline(const Ring& outer, const std::vector<Ring>& holes, const Ring& cut) {
+    constexpr double tol = 1e-6;
+    if (outer.size() <= 2 || cut.size() <= 2) return std::nullopt;
+    if (corner_on_edges(outer, cut, tol) || corner_on_edges(cut, outer, tol)) return std::nullopt;
+    for (const auto& hole : holes)
+        if (any_inside(hole, cut) || any_inside(cut, hole) || pp::edges_meet(hole, cut)) return std::nullopt;
+    std::vector<Crossing> crossings;
+    for (std::size_t i = 0; i < outer.size(); ++i)
+        for (std::size_t j = 0; j < cut.size(); ++j) {
+            const auto a = outer[i], b = outer[(i + 1) % outer.size()], c = cut[j], d = cut[(j + 1) % cut.size()];
+            const auto r = sub(b, a), s = sub(d, c);
+            const double denom = cross(r, s);
+            if (!(std::abs(denom) > 1e-12)) continue;
+            const double t = cross(sub(c, a), s) / denom, u = cross(sub(c, a), r) / denom;
+            if (!(t > 0 && t < 1 && u > 0 && u < 1)) continue;
+            if (crossings.size() == 2) return std::nullopt;
+            crossings.push_back({{i, j}, {t, u}, {a.x + t * r.x, a.y + t * r.y}});
+        }
+    if (crossings.size() != 2) return std::nullopt;
+    const auto& x0 = crossings[0];
+    const auto& x1 = crossings[1];
+    auto path = [](const Ring& ring, int side, const Crossing& from, const Crossing& to) {
+        return boundary_path(ring, from.edge[side], from.t[side], to.edge[side], to.t[side], from.at, to.at);
+    };
+    auto starts_inside = [](const Ring& p, const Ring& ring) {
+        return inside(ring, midpoint({p[0], p[1]}));
+    };
+    // The outline from P to Q that stays outside the cut, then the cut from Q
+    // back to P inside the outline.
+    auto kept = path(outer, 0, x0, x1);
+    const Crossing* p = &x0;
+    const Crossing* q = &x1;
+    if (starts_inside(kept, cut)) {
+        kept = path(outer, 0, x1, x0);
+        std::swap(p, q);
+    }
+    auto back = path(cut, 1, *q, *p);
+    if (!starts_inside(back, outer)) {
+        back = path(cut, 1, *p, *q);
+        std::reverse(back.begin(), back.end());
+        if (!starts_inside(back, outer)) return std::nullopt;
+    }
+    Ring out(kept.begin(), kept.end());
+    out.insert(out.end(), back.begin() + 1, back.end() - 1);
+    const double area = pp::signed_area(out);
+    if (!(std::abs(area) > tol) || !(std::abs(area) < std::abs(pp::signed_area(outer)))) return std::nullopt;
+    if (area < 0) std::reverse(out.begin(), out.end());
+    return out;
+}
+
 std::optional<ShaftSlab> shaft_slab(const DecodedElement& slab) {
     const auto* source = first_of(slab.fields, field_names::plan_profile_source, InstanceField::Kind::Text);
     if (!source || source->text != "partition_element_record_sketch_lines") return std::nullopt;

@@ -84,6 +84,14 @@ struct ShaftOutline {
 };
 std::vector<Ring> accepted_shaft_voids(const std::vector<ShaftOutline>& outlines, double z, double h, const Ring& outer,
                                        const std::vector<Ring>& holes);
+// The outline with a notch where a ring crosses its edge: the ring's part
+// inside the outline replaces the outline's part inside the ring. Only for a
+// ring that crosses the outline's edges at exactly two points, each well
+// inside an edge of both (no corner within 1e-6 of the other ring's edges)
+// and clear of the outline's holes; none otherwise. The result runs
+// counter-clockwise.
+std::optional<Ring> notched_outline(const Ring& outer, const std::vector<Ring>& holes, const Ring& cut);
+
 // The profile, elevation and height of a slab that can take shaft voids.
 struct ShaftSlab {
     PlanProfile profile;

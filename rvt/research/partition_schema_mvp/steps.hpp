@@ -56,6 +56,8 @@ struct StepContext {
     const ReferenceMap* references = nullptr;
     // The first reference lists of their sketch-line records (the same path).
     const ReferenceMap* sketch_lines = nullptr;
+    // ... and of their floor, roof and ceiling openings (the same path).
+    const ReferenceMap* slab_openings = nullptr;
     // The ids of all walls and of the walls that are not curtain walls, for
     // the cut-loop sizes of openings.
     const std::set<std::uint32_t>* wall_ids = nullptr;

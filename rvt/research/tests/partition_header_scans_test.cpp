@@ -377,4 +377,50 @@ TEST(SketchLists, CopiesAndSharedCurves) {
     EXPECT_TRUE(psl::scan_sketch_curve_lists(g, 2024, {}).empty());
 }
 
+// The older layouts: the sketch's own record holds (u32 curve id, u32
+// number) pairs numbered from 0; the curves are not known beforehand.
+Stream own_list_stream(std::uint32_t sketch, const std::vector<std::uint32_t>& curves, std::size_t list_at = 60,
+                       std::vector<std::uint32_t> seqs = {}) {
+    Stream s;
+    s.header(0, 2022, sketch).put<std::uint32_t>(list_at, static_cast<std::uint32_t>(curves.size()));
+    for (std::size_t k = 0; k < curves.size(); ++k) {
+        s.put<std::uint32_t>(list_at + 4 + 8 * k, curves[k]);
+        s.put<std::uint32_t>(list_at + 8 + 8 * k, k < seqs.size() ? seqs[k] : static_cast<std::uint32_t>(k));
+    }
+    return s.resize(list_at + 20 + 8 * curves.size());
+}
+
+TEST(SketchLists, OwnListsOfTheOlderLayouts) {
+    auto read = [](const Stream& s) { return psl::own_curve_list_32(std::span(s.bytes()).subspan(14)); };
+    EXPECT_EQ(read(own_list_stream(500, {11, 12, 13, 14})), (std::vector<std::uint32_t>{11, 12, 13, 14}));
+    const struct {
+        const char* why;
+        Stream stream;
+    } refused[] = {
+        {"two curves", own_list_stream(500, {11, 12})},
+        {"not numbered from 0", own_list_stream(500, {11, 12, 13}, 60, {1, 2, 3})},
+        {"a number repeats", own_list_stream(500, {11, 12, 13}, 60, {0, 1, 1})},
+        {"a zero id", own_list_stream(500, {11, 0, 13})},
+        {"an unset id", own_list_stream(500, {11, 0xFFFFFFFFu, 13})},
+    };
+    for (const auto& c : refused) EXPECT_FALSE(read(c.stream)) << c.why;
+    // A list cut short by the window's end is not read; a later complete one is.
+    auto cut = own_list_stream(500, {11, 12, 13});
+    EXPECT_FALSE(psl::own_curve_list_32(std::span(cut.bytes()).subspan(14, 60 + 20 - 14)));
+    Stream two = own_list_stream(500, {11, 12, 13}, 60, {0, 1, 7});
+    const auto later = own_list_stream(500, {21, 22, 23}, 120);
+    two.put_bytes(120, Bytes(later.bytes().begin() + 120, later.bytes().end()));
+    EXPECT_EQ(read(two), (std::vector<std::uint32_t>{21, 22, 23}));
+
+    // Agreeing copies give the list; disagreeing ones with no current
+    // partition known give none; later releases are not read.
+    auto f = file_of({{"Partitions/3", own_list_stream(500, {11, 12, 13}).bytes()},
+                      {"Partitions/7", own_list_stream(500, {11, 12, 13}).bytes()},
+                      {"Partitions/4", own_list_stream(501, {14, 15, 16}).bytes()},
+                      {"Partitions/5", own_list_stream(501, {14, 16, 15}).bytes()}});
+    const auto lists = psl::scan_own_curve_lists_32(f, 2022, {500, 501, 502});
+    EXPECT_EQ(lists, (std::map<std::uint32_t, std::vector<std::uint32_t>>{{500, {11, 12, 13}}}));
+    EXPECT_TRUE(psl::scan_own_curve_lists_32(f, 2024, {500}).empty());
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "rvt/research/partition_roof_edge_slopes.hpp"
+#include "rvt/research/partition_roof_slopes.hpp"
 #include "rvt/research/partition_schema_mvp/fields.hpp"
 #include "rvt/research/partition_schema_mvp/roof_extrusion.hpp"
 #include "rvt/research/partition_schema_mvp/roof_steps.hpp"
@@ -106,6 +107,41 @@ TEST(RoofEdgeSlopes, OlderSlopeBlocks) {
          }(), rs::EdgeSlope{0.25, 0, false}},
     };
     for (const auto& c : cases) EXPECT_EQ(rs::edge_slope_32_in(c.window.b), c.slope) << c.what;
+}
+
+// A roof's parameter lists in the older layouts: four lengths as (value,
+// id), then two choices as (id, value).
+Builder roof_parameters_32(double fascia, std::uint32_t cut) {
+    Builder b;
+    b.fill(20, 0xAB).put<std::uint32_t>(4).put<std::uint8_t>(0).put<std::uint32_t>(4);
+    b.put(fascia).put<std::int32_t>(-1001711).put(43.96).put<std::int32_t>(-1001705);
+    b.put(0.0).put<std::int32_t>(-1001703).put(0.0).put<std::int32_t>(-1001701);
+    b.put<std::uint32_t>(2).put<std::int32_t>(-1001710).put(cut).put<std::int32_t>(-1001709).put<std::uint32_t>(0);
+    return b.fill(8, 0);
+}
+
+TEST(RoofEdgeSlopes, OlderFasciaDepthsAndRafterCuts) {
+    const struct {
+        double fascia;
+        std::uint32_t cut;
+        std::optional<double> depth;
+        std::optional<rs::RafterCut> rafter;
+    } cases[] = {
+        {0.0, 33615, 0.0, rs::RafterCut::Plumb},
+        {0.25, 33619, 0.25, rs::RafterCut::TwoCutPlumb},
+        {-0.5, 33618, std::nullopt, rs::RafterCut::TwoCutSquare},
+        {100.0, 33616, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto b = roof_parameters_32(c.fascia, c.cut);
+        EXPECT_EQ(rs::fascia_depth_32_in(b.b), c.depth) << c.fascia;
+        EXPECT_EQ(rs::rafter_cut_32_in(b.b), c.rafter) << c.cut;
+    }
+    // An id too near the window's start, or missing, gives nothing.
+    Builder early;
+    early.put<std::uint32_t>(0).put<std::int32_t>(-1001711).put<std::int32_t>(-1001710);
+    EXPECT_FALSE(rs::fascia_depth_32_in(early.b));
+    EXPECT_FALSE(rs::rafter_cut_32_in(early.b));
 }
 
 TEST(RoofSlopeFields, RafterCutAndLineSources) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <numbers>
 #include <string>
 
@@ -151,6 +152,97 @@ TEST(Sketches32, JoinedWallTopsTakeTheSlopedRoofsTheyReference) {
     EXPECT_TRUE(mvp::has_field(roofs[0].fields, "m_roof_cuts_wall_tops"));
     EXPECT_FALSE(mvp::has_field(roofs[1].fields, "m_roof_cuts_wall_tops"));
     EXPECT_FALSE(mvp::has_field(roofs[2].fields, "m_roof_cuts_wall_tops"));
+}
+
+TEST(Sketches32, OpeningRingsCutPlumb) {
+    // A dormer opening drawn on a face rising in y: a pentagon in plan.
+    auto sloped = [](double x0, double y0, double z0, double x1, double y1, double z1) {
+        const double l = std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0) + (z1 - z0) * (z1 - z0));
+        return BoundedLine{0.0, l, {x0, y0, z0}, {(x1 - x0) / l, (y1 - y0) / l, (z1 - z0) / l}};
+    };
+    const std::map<std::uint32_t, BoundedLine> lines{
+        {1, sloped(0, 0, 3, 4, 0, 3)}, {2, sloped(4, 0, 3, 4, 3, 5)}, {3, sloped(4, 3, 5, 2, 5, 6)},
+        {4, sloped(2, 5, 6, 0, 3, 5)}, {5, sloped(0, 3, 5, 0, 0, 3)}, {6, sloped(1, 1, 3, 1, 1, 4)}};
+    const auto ring = sk::opening_ring({1, 2, 3, 4, 5}, lines, {});
+    ASSERT_TRUE(ring);
+    EXPECT_EQ(ring->size(), 5u);
+    EXPECT_NEAR(std::abs(rvt::research::element_record_plan_profiles::signed_area(*ring)), 16.0, 1e-9);
+
+    using Arc = rvt::research::partition_beam_axes::BoundedArc;
+    const double turn = 2 * std::numbers::pi;
+    const std::map<std::uint32_t, Arc> circles{{7, Arc{0, turn, {1, 0, 0}, {0, 1, 0}, 2, {5, 5, 3}}},
+                                               {8, Arc{0, turn, {1, 0, 0}, {0, std::sqrt(0.5), std::sqrt(0.5)}, 2, {5, 5, 3}}}};
+    const auto round = sk::opening_ring({7}, {}, circles);
+    ASSERT_TRUE(round);
+    EXPECT_NEAR(std::abs(rvt::research::element_record_plan_profiles::signed_area(*round)), 4 * std::numbers::pi, 0.01);
+
+    const struct {
+        const char* why;
+        std::vector<std::uint32_t> curves;
+    } refused[] = {
+        {"an open chain", {1, 2, 3, 4}},
+        {"a plumb line", {1, 2, 3, 4, 5, 6}},
+        {"a curve not read", {1, 2, 3, 4, 9}},
+        {"a tilted circle", {8}},
+    };
+    for (const auto& c : refused) EXPECT_FALSE(sk::opening_ring(c.curves, lines, circles)) << c.why;
+}
+
+TEST(Sketches32, JoinedRoofsStretchToTheirBoxes) {
+    using Ring = rvt::research::element_record_plan_profiles::Ring;
+    const Ring outline{{0, 0}, {4, 0}, {4, 2}, {0, 2}};
+    // A gable rising from its two long sides (y = 0 and y = 2 run along x).
+    const std::vector<mvp::roofs::SlopeEdge> gable{{0, 0, 4, 0, 0.5, 0.5, 0}, {4, 2, 0, 2, 0.5, 0.5, 0}};
+    const auto stretched = sk::stretched_to_box(outline, {0, 0, 7, 2}, gable);
+    EXPECT_EQ(stretched, (Ring{{0, 0}, {7, 0}, {7, 2}, {0, 2}}));
+    const struct {
+        const char* why;
+        std::array<double, 4> box;
+    } refused[] = {
+        {"the box fits", {0, 0, 4.0005, 2}},
+        {"short on two sides", {-1, 0, 7, 2}},
+        {"the outline outside the box", {0.01, 0, 7, 2}},
+        {"a slope edge would move", {0, 0, 4, 3}},
+    };
+    for (const auto& c : refused) EXPECT_FALSE(sk::stretched_to_box(outline, c.box, gable)) << c.why;
+}
+
+// openings-2022 cuts a dormer opening into the shed roof 3421, one opening
+// into the gable 11780 and another across that gable's eave, and one into the
+// ceiling 5196; the dormer roof 3826, joined to 3421, reaches it.
+TEST(Sketches32, CorpusOpeningsAndJoinedRoofs) {
+    const std::string dir = SKELVANE_CORPUS_DIR;
+    if (dir.empty() || !std::filesystem::exists(dir + "/rvt")) GTEST_SKIP() << "no corpus";
+    namespace pp = rvt::research::element_record_plan_profiles;
+    auto file = rvt::RevitFile::open_with_limits(std::filesystem::path(dir) / "rvt" / "openings-2022.rvt", rvt::OpenLimits{});
+    ASSERT_TRUE(file);
+    auto recovered = rvt::research::recover_partition_schema_mvp(*file, 2022, {});
+    ASSERT_TRUE(recovered);
+    std::map<std::uint32_t, pp::PlanProfile> profiles;
+    for (const auto& list : recovered->lists)
+        for (const auto& e : list)
+            if (e.id)
+                if (auto p = pp::plan_profile_from_fields(e.fields)) profiles.emplace(*e.id, std::move(*p));
+    const struct {
+        std::uint32_t host;
+        std::vector<std::uint32_t> openings;
+        double area;  // of the outline, in square feet
+    } cases[] = {
+        {3421, {4197}, 12.5 * 40.5},
+        {11780, {13076}, 66.7812 * 60.2331 - 40.81},  // the notch: all of 13038's ring but its tip past the eave
+        {5196, {13083}, 40.0 * 34.4696},
+        {3826, {}, 3.4167 * 6.1128},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        ASSERT_TRUE(profiles.contains(c.host));
+        const auto& p = profiles.at(c.host);
+        EXPECT_NEAR(pp::signed_area(p.outer), c.area, 0.05);
+        ASSERT_EQ(p.inner.size(), c.openings.size());
+        std::vector<std::uint32_t> tagged;
+        for (const auto& v : p.void_openings) tagged.push_back(v.first_line);
+        EXPECT_EQ(tagged, c.openings);
+    }
 }
 
 // The footprint roofs of the real files of these layouts get their outline,

@@ -95,6 +95,34 @@ TEST(ShaftRules, OutlinesCrossingsAndVoids) {
     EXPECT_TRUE(slabs::accepted_shaft_voids({{shaft, 0, 10}}, 0, 1, outer, {{{3, 3}, {3.5, 3}, {3.5, 3.5}}}).empty());
 }
 
+TEST(SlabRules, NotchWhereARingCrossesTheOutline) {
+    const pp::Ring outer{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    // A square over the right edge: the outline loses the 2 by 2 inside it.
+    const auto notched = slabs::notched_outline(outer, {}, {{8, 4}, {12, 4}, {12, 6}, {8, 6}});
+    ASSERT_TRUE(notched);
+    EXPECT_NEAR(pp::signed_area(*notched), 96.0, 1e-9);
+    EXPECT_EQ(notched->size(), 8u);
+    // Clockwise both ways round gives the same notch.
+    const auto reversed = slabs::notched_outline({{0, 10}, {10, 10}, {10, 0}, {0, 0}}, {}, {{8, 6}, {12, 6}, {12, 4}, {8, 4}});
+    ASSERT_TRUE(reversed);
+    EXPECT_NEAR(pp::signed_area(*reversed), 96.0, 1e-9);
+    // A triangle whose tip pokes out: one corner outside, two crossings.
+    EXPECT_NEAR(pp::signed_area(*slabs::notched_outline(outer, {}, {{6, 4}, {12, 5}, {6, 6}})), 100.0 - 16.0 / 3, 1e-9);
+    // Over a corner of the outline: the corner is cut off.
+    EXPECT_NEAR(pp::signed_area(*slabs::notched_outline(outer, {}, {{9, 9}, {11, 9}, {11, 11}, {9, 11}})), 99.0, 1e-9);
+    const struct {
+        const char* why;
+        pp::Ring cut;
+        std::vector<pp::Ring> holes;
+    } refused[] = {
+        {"inside, a hole rather", {{2, 2}, {4, 2}, {4, 4}, {2, 4}}, {}},
+        {"across the whole outline", {{-1, 4}, {11, 4}, {11, 6}, {-1, 6}}, {}},
+        {"a corner on the edge", {{8, 4}, {10, 5}, {8, 6}}, {}},
+        {"over a hole", {{8, 4}, {12, 4}, {12, 6}, {8, 6}}, {{{8.5, 4.5}, {8.5, 5.5}, {9.5, 5.5}}}},
+    };
+    for (const auto& c : refused) EXPECT_FALSE(slabs::notched_outline(outer, c.holes, c.cut)) << c.why;
+}
+
 Fv corner(double x, double y, double offset) {
     return Fv::object({{"m_vertex", Fv::object({{"m_xyLocation", Fv::list({Fv::f64(x), Fv::f64(y)})}, {"m_offset", Fv::f64(offset)}})}});
 }
