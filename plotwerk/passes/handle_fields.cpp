@@ -420,13 +420,13 @@ struct ObjectFields;  // no specialisation: the kind holds no reference
 template <>
 struct ObjectFields<Dictionary> {
     static constexpr auto table = std::tuple_cat(common_object_fields<Dictionary>(),
-                                                 std::tuple{each(&Dictionary::entries, f(&DictionaryEntry::handle, T::Any))});
+                                                 std::tuple{each(&Dictionary::entries, kEntries)});
 };
 template <>
 struct ObjectFields<DictionaryWithDefault> {
     static constexpr auto table = std::tuple_cat(
         common_object_fields<DictionaryWithDefault>(),
-        std::tuple{each(&DictionaryWithDefault::entries, f(&DictionaryEntry::handle, T::Any)),
+        std::tuple{each(&DictionaryWithDefault::entries, kEntries),
                    f(&DictionaryWithDefault::default_entry, T::Object)});
 };
 template <>
