@@ -19,6 +19,7 @@
 #include "plotwerk/passes/dangling.hpp"
 #include "plotwerk/passes/dim_header.hpp"
 #include "plotwerk/passes/resolve_references.hpp"
+#include "plotwerk/passes/visual_style_roundtrip.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
@@ -237,6 +238,7 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
     doc.ensure_model_layout();
     restore_constraint_vertex_ids(doc);
     passes::sync_dimension_arrow_header(doc);
+    passes::restore_visual_style_roundtrip(doc);
     restore_r12_viewports(doc);
     passes::settle_dangling_references(doc);
     add_saturating(st.records_seen, st.records_skipped);
