@@ -1,5 +1,7 @@
 #include "plotwerk/objects/host.hpp"
 
+#include <algorithm>
+
 #include "plotwerk/document.hpp"
 #include "support/text.hpp"
 
@@ -16,7 +18,31 @@ bool is_architecture_entity(const CadDocument& doc, Handle h) {
     return x && x->data.variant == ExtendedEntityData::Variant::Named && is_architecture_class_name(x->data.class_name);
 }
 
-std::vector<Handle> entities_anchored_to(const CadDocument&, Handle) { return {}; }
+std::optional<Handle> owning_entity(const CadDocument& doc, Handle h) {
+    constexpr int kMaxHandles = 24;
+    Handle current = h;
+    for (int looked = 0; looked < kMaxHandles; ++looked) {
+        if (doc.get_entity(current)) return current;
+        const std::optional<Handle> owner = doc.object_owner(current);
+        if (!owner || owner->is_null() || *owner == current) return std::nullopt;
+        current = *owner;
+    }
+    return std::nullopt;
+}
+
+std::vector<Handle> entities_anchored_to(const CadDocument& doc, Handle host) {
+    std::vector<Handle> out;
+    for (const auto& [key, object] : doc.objects) {
+        const AssociativeObject* a = object.get_if<AssociativeObject>();
+        if (!a) continue;
+        const objects::AssocDependency* dep = std::get_if<objects::AssocDependency>(&a->data);
+        if (const auto* geom = std::get_if<objects::AssocGeomDependency>(&a->data)) dep = &geom->dependency;
+        if (!dep || dep->handle_a != host) continue;
+        const std::optional<Handle> e = owning_entity(doc, a->owner_handle);
+        if (e && *e != host && std::find(out.begin(), out.end(), *e) == out.end()) out.push_back(*e);
+    }
+    return out;
+}
 
 std::vector<Handle> objects_owned_by(const CadDocument& doc, Handle h) {
     constexpr int kMaxSteps = 24;

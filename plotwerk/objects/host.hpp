@@ -3,6 +3,7 @@
 // an entity is removed: the entities anchored to a removed host and the
 // objects owned by it go with it.
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -19,8 +20,13 @@ namespace plotwerk::classes::arch::host {
 bool is_architecture_class_name(std::string_view name);
 // True when the handle names an extended entity of an architectural class.
 bool is_architecture_entity(const CadDocument& doc, Handle h);
-// The entities anchored to the host, each once, never the host itself.
-// Anchor objects are not decoded yet, so no entity is found through them.
+// The entity itself, or the first entity up the object's owner chain (at
+// most 24 handles looked at; a missing, null or self owner ends it).
+std::optional<Handle> owning_entity(const CadDocument& doc, Handle h);
+// The entities anchored to the host, each once, in the order found, never
+// the host itself: the owning entities of the associative dependencies
+// that depend on the host. Anchor objects keep no record to read their
+// references from yet, so no entity is found through them.
 std::vector<Handle> entities_anchored_to(const CadDocument& doc, Handle host);
 // The keys of the object map, in map order, whose owner chain (at most 24
 // owner steps; stopping at a missing owner, an owner of 0 or a self-owned
