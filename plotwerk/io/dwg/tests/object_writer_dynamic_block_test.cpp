@@ -15,6 +15,7 @@
 #include "plotwerk/io/dwg/tests/dwg_build_fixture.hpp"
 #include "plotwerk/io/dwg/tests/dwg_read_back.hpp"
 #include "plotwerk/io/dwg/tests/entity_round_trip_fixture.hpp"
+#include "plotwerk/passes/visual_style_roundtrip.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
@@ -429,8 +430,11 @@ TEST_P(ObjectsCorpus, WritesBackWithTheSameObjects) {
         copy.version = target;
         const CadDocument back = read_drawing(dwg_writer::write_to_vec(copy).value());
         const bool same = target == doc.version;
-        // Less what the writer names as left out at that version.
-        std::map<std::string, std::size_t> expected = objects_by_kind(doc, same);
+        // Less what the writer names as left out at that version, with the
+        // round-trip records it adds for visual styles at the older ones.
+        CadDocument stored = copy;
+        plotwerk::passes::store_visual_style_roundtrip(stored);
+        std::map<std::string, std::size_t> expected = objects_by_kind(stored, same);
         for (const dwg_writer::LeftOutKind& k : dwg_writer::left_out_kinds(copy))
             if (!k.entity)
                 if (auto it = expected.find(k.kind); it != expected.end()) {
