@@ -10,7 +10,10 @@
 #include <cmath>
 #include <functional>
 #include <stdexcept>
+#include <optional>
 #include <type_traits>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
@@ -40,6 +43,40 @@ void write_color(Body& b, std::int16_t index) {
         b.w.write_bit_short(index);
     else
         b.w.write_cm_true_color(Color::from_index(index));
+}
+
+TEST(ClassObjectChecks, DataTablesAreValidatedBeforeWriting) {
+    auto column = [](std::string name, std::int32_t kind, std::size_t values) {
+        c::DataTableColumn col;
+        col.name = std::move(name);
+        col.kind = kind;
+        col.values.resize(values);
+        return col;
+    };
+    struct Case {
+        const char* name;
+        std::int32_t rows;
+        std::vector<c::DataTableColumn> columns;
+        std::optional<std::pair<DxfError::Kind, std::string>> error;
+    };
+    const std::vector<Case> cases = {
+        {"valid", 3, {column("A", 1, 3), column("B", 5, 3)}, std::nullopt},
+        {"negative rows", -1, {}, std::pair{DxfError::Kind::InvalidFormat, std::string("negative DATATABLE row count")}},
+        {"cell type first", 3, {column("A", 6, 3)}, std::pair{DxfError::Kind::NotImplemented, std::string("DATATABLE cell type 6")}},
+        {"short column", 3, {column("A", 1, 2)},
+         std::pair{DxfError::Kind::InvalidFormat, std::string("DATATABLE column \"A\" has 2 rows, expected 3")}},
+    };
+    for (const Case& k : cases) {
+        c::DataTable t;
+        t.row_count = k.rows;
+        t.columns = k.columns;
+        const auto r = c::validate_data_table(t);
+        ASSERT_EQ(r.has_value(), !k.error) << k.name;
+        if (k.error) {
+            EXPECT_EQ(r.error().kind(), k.error->first) << k.name;
+            EXPECT_EQ(r.error().text(), k.error->second) << k.name;
+        }
+    }
 }
 
 TEST(DataObjectDecoders, NamesSelectKinds) {

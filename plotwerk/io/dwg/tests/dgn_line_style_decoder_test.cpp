@@ -42,6 +42,23 @@ void write_stroke_pattern(Body& b, bool high, bool low, std::int32_t strokes) {
     }
 }
 
+TEST(DgnLineStyleComponents, ReferencesInOrder) {
+    DgnLsPoint point;
+    point.reference = Handle(5);
+    point.symbols.resize(2);
+    point.symbols[0].symbol = Handle(6);
+    point.symbols[1].symbol = Handle(7);
+    DgnLsCompound compound;
+    compound.entries = {{0.5, Handle(3)}, {1.0, Handle(2)}};
+    DgnLsSymbol symbol;
+    symbol.reference = Handle(9);
+    EXPECT_EQ(component_references(point), (std::vector<Handle>{Handle(5), Handle(6), Handle(7)}));
+    EXPECT_EQ(component_references(compound), (std::vector<Handle>{Handle(3), Handle(2)}));
+    EXPECT_EQ(component_references(symbol), std::vector<Handle>{Handle(9)});
+    EXPECT_TRUE(component_references(DgnLsStrokePattern{}).empty());
+    EXPECT_TRUE(component_references(DgnLsInternal{}).empty());
+}
+
 TEST(DgnLineStyleDecoder, DefinitionInAnyLetterCase) {
     Body b(DxfVersion::AC1027);
     write_head(b, 5);  // a type code no component takes

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/body_reading.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/tables/tables.hpp"
 #include "support/text.hpp"
@@ -996,6 +998,19 @@ std::optional<ClassObjectData> read_class_object_data(DwgMergedReader& r, std::s
     case Kind::None: break;
     }
     return std::nullopt;
+}
+
+DxfResult<void> validate_data_table(const DataTable& table) {
+    if (table.row_count < 0) return std::unexpected(DxfError::invalid_format("negative DATATABLE row count"));
+    for (const DataTableColumn& column : table.columns) {
+        if (column.kind < 1 || column.kind > 5)
+            return std::unexpected(DxfError::not_implemented(fmt::format("DATATABLE cell type {}", column.kind)));
+        if (column.values.size() != static_cast<std::size_t>(table.row_count))
+            return std::unexpected(DxfError::invalid_format(fmt::format("DATATABLE column {} has {} rows, expected {}",
+                                                                        support::text::quoted(column.name),
+                                                                        column.values.size(), table.row_count)));
+    }
+    return {};
 }
 
 }  // namespace plotwerk::io::dwg::object_reader::class_object

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plotwerk/error.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/merged_reader.hpp"
 #include "plotwerk/io/dwg/dwg_version.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/object_bodies.hpp"
@@ -46,5 +47,9 @@ std::vector<class_object::PointCloudColorRamp> read_point_cloud_ramps(DwgMergedR
 // the image-based background, "ACDBDETAILVIEWSTYLE" for the detail view
 // style, ...).
 std::string_view class_object_dxf_name(const ClassObjectData& d) noexcept;
+
+// Whether a data table can be written: a row count that is not negative,
+// every column of a known cell type (1 to 5) with one value per row.
+DxfResult<void> validate_data_table(const DataTable& table);
 
 }  // namespace plotwerk::io::dwg::object_reader::class_object

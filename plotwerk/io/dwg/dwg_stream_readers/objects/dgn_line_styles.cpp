@@ -174,4 +174,16 @@ std::optional<DgnLineStyleData> read_dgn_line_style_data(DwgMergedReader& r, std
     return c;
 }
 
+std::vector<Handle> component_references(const DgnLsComponentData& data) {
+    std::vector<Handle> out;
+    if (const auto* symbol = std::get_if<DgnLsSymbol>(&data)) out.push_back(symbol->reference);
+    if (const auto* compound = std::get_if<DgnLsCompound>(&data))
+        for (const DgnLsCompoundEntry& e : compound->entries) out.push_back(e.component);
+    if (const auto* point = std::get_if<DgnLsPoint>(&data)) {
+        out.push_back(point->reference);
+        for (const DgnLsSymbolReference& s : point->symbols) out.push_back(s.symbol);
+    }
+    return out;
+}
+
 }  // namespace plotwerk::io::dwg::object_reader::dgn_linestyle

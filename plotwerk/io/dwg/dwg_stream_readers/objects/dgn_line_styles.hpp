@@ -117,4 +117,9 @@ DgnLsStrokePattern read_stroke_pattern(DwgMergedReader& r);
 // The class name a component kind is written under.
 std::string_view dgn_component_class_name(std::uint8_t kind) noexcept;
 
+// The components a component refers to: a symbol's one handle, a
+// compound's entries in order, a point's stroke component then its
+// symbols; none for stroke patterns and internal components.
+std::vector<Handle> component_references(const DgnLsComponentData& data);
+
 }  // namespace plotwerk::io::dwg::object_reader::dgn_linestyle
