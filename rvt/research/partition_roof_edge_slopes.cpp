@@ -67,8 +67,10 @@ std::optional<EdgeSlope> block_32_at(std::span<const std::byte> w, std::uint64_t
         if (w[k] != std::byte{0}) return std::nullopt;
     // A u32 that some releases set to 1.
     if (const auto word = support::read_le_at<std::uint32_t>(w, p - 4); word != 0u && word != 1u) return std::nullopt;
+    // Sixteen FF bytes, or (floor lines) the u32 at p + 8 naming the level
+    // the slope is taken from.
     for (std::uint64_t k = p + 4; k < p + 20; ++k)
-        if (w[k] != std::byte{0xFF}) return std::nullopt;
+        if (w[k] != std::byte{0xFF} && !(k >= p + 8 && k < p + 12)) return std::nullopt;
     const auto count = support::read_le_at<std::int32_t>(w, p + 20);
     if (!count || *count < -64 || *count > -1) return std::nullopt;
     const auto defines = defines_slope(w.subspan(p + 24, 4));

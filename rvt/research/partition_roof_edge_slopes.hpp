@@ -34,8 +34,9 @@ std::map<std::uint32_t, EdgeSlope> scan_edge_slopes(RevitFile& file, std::uint32
 
 // The 2008 to 2023 layouts keep the same facts in another block inside each
 // sketch line's element data: the angle, 16 zero bytes, a u32 of 0 or 1, the
-// u32 7, sixteen FF bytes, a small negative i32 and the four flag bytes. The first block of
-// the window that passes every check, or none.
+// u32 7, sixteen FF bytes (the second four of which a floor line may fill with
+// a level's id), a small negative i32 and the four flag bytes. The first block
+// of the window that passes every check, or none.
 std::optional<EdgeSlope> edge_slope_32_in(std::span<const std::byte> window);
 // One slope per wanted line whose copies agree ("edge_slope"); nothing
 // outside 2008 to 2023.

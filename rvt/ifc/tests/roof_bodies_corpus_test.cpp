@@ -83,3 +83,31 @@ TEST(RoofBodiesCorpus, FootprintRoofsFillTheirRecordBoxes) {
     EXPECT_EQ(roofs, 4u);
     EXPECT_EQ(cut_walls, (std::set<std::string>{"4046", "4093", "4144"}));
 }
+
+// The floor of openings-2022 sloped by one line of its sketch is drawn from
+// its top plane and fills its record box.
+TEST(RoofBodiesCorpus, SlopedFloorFillsItsRecordBox) {
+    const std::string dir = SKELVANE_CORPUS_DIR;
+    if (dir.empty() || !std::filesystem::exists(dir + "/rvt")) GTEST_SKIP() << "no corpus";
+    auto file = rvt::RevitFile::open_with_limits(std::filesystem::path(dir) / "rvt" / "openings-2022.rvt", rvt::OpenLimits{});
+    ASSERT_TRUE(file);
+    auto run = run_export_with_limits(*file, ExportOptions{}, ExportLimits{});
+    ASSERT_TRUE(run) << run.error().text();
+    std::size_t found = 0;
+    for (const auto& entity : run->model.entities) {
+        const auto* e = entity.as<Element>();
+        if (!e || e->class_name != "IFCSLAB" || e->tag != "5642") continue;
+        ++found;
+        ASSERT_TRUE(e->location && e->solid);
+        const auto* mesh = std::get_if<entities::SolidShape::FacetedBrep>(&e->solid->shape);
+        ASSERT_NE(mesh, nullptr);
+        double lo = 1e300, hi = -1e300;
+        for (const auto& v : mesh->vertices) {
+            lo = std::min(lo, v.z + e->location->z);
+            hi = std::max(hi, v.z + e->location->z);
+        }
+        EXPECT_NEAR(lo, -18.4851, 1e-3);
+        EXPECT_NEAR(hi, 0.0, 1e-4);
+    }
+    EXPECT_EQ(found, 1u);
+}

@@ -21,6 +21,13 @@ using Fields = std::vector<std::pair<std::string, InstanceField>>;
 inline InstanceField element_ref(std::uint32_t id) { return InstanceField::reference(std::uint64_t{id} << 32); }
 inline InstanceField float8(double v) { return InstanceField::floating(v, 8); }
 inline InstanceField signed8(std::int64_t v) { return InstanceField::integer(static_cast<std::uint64_t>(v), 8, true); }
+// A list of 8-byte floats.
+inline InstanceField floats(const std::vector<double>& values) {
+    std::vector<InstanceField> items;
+    items.reserve(values.size());
+    for (const double v : values) items.push_back(float8(v));
+    return InstanceField::list_of(std::move(items));
+}
 
 inline void push(Fields& fields, std::string_view name, InstanceField value) {
     fields.emplace_back(std::string(name), std::move(value));

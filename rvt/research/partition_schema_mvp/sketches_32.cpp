@@ -7,6 +7,7 @@
 #include "rvt/field_names.hpp"
 #include "rvt/reader.hpp"
 #include "rvt/research/partition_compound_structure.hpp"
+#include "rvt/research/partition_levels.hpp"
 #include "rvt/research/partition_schema_mvp/fields.hpp"
 #include "rvt/research/partition_schema_mvp/layers.hpp"
 #include "rvt/research/partition_schema_mvp/roof_steps.hpp"
@@ -53,6 +54,38 @@ std::map<std::uint32_t, std::uint32_t> sketch_line_owners(const ReferenceMap& li
     return out;
 }
 
+std::optional<std::array<double, 3>> floor_slope_plane(const element_record_plan_profiles::Ring& outer,
+                                                        const BoundedLine& line, double angle, double bottom,
+                                                        double height, double level) {
+    constexpr double tol = 1e-3;
+    const auto s = line.start(), e = line.end();
+    const double run = std::hypot(e[0] - s[0], e[1] - s[1]);
+    const double slope = std::tan(angle);
+    if (outer.size() <= 2 || !(run > 1e-9) || !std::isfinite(slope) || !(slope > 0)) return std::nullopt;
+    // The unit normal of the line that points into the outline.
+    double nx = -(e[1] - s[1]) / run, ny = (e[0] - s[0]) / run;
+    double lo = INFINITY, hi = -INFINITY;
+    for (const auto& p : outer) {
+        const double d = nx * (p.x - s[0]) + ny * (p.y - s[1]);
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    }
+    if (hi < -lo) {
+        nx = -nx, ny = -ny;
+        std::swap(lo, hi);
+        lo = -lo, hi = -hi;
+    }
+    if (!(lo >= -1e-6) || !(hi > 1e-6)) return std::nullopt;
+    const double thickness = height - slope * hi;
+    if (!(thickness > 1e-6)) return std::nullopt;
+    double sign = 0, at_line = 0;
+    if (std::abs(bottom + height - level) <= tol) sign = -1, at_line = bottom + height;
+    else if (std::abs(bottom + thickness - level) <= tol) sign = 1, at_line = bottom + thickness;
+    else return std::nullopt;
+    const double a = sign * slope * nx, b = sign * slope * ny;
+    return std::array{a, b, at_line - a * s[0] - b * s[1]};
+}
+
 std::optional<PlanProfile> sketch_outline(const std::vector<std::pair<std::uint32_t, BoundedLine>>& lines) {
     if (lines.empty()) return std::nullopt;
     const double z = lines.front().second.start()[2];
@@ -82,6 +115,27 @@ std::optional<std::vector<SlopeLine>> roof_slope_lines(const std::vector<std::pa
     if (out.empty()) return std::nullopt;
     return out;
 }
+
+namespace {
+
+// A floor whose sketch has one slope-defining line gets its top plane, with
+// its outline's corners as the corners the plane spans.
+void attach_floor_slope(DecodedElement& floor, const element_record_plan_profiles::Ring& outer,
+                        const std::vector<std::pair<std::uint32_t, BoundedLine>>& lines,
+                        const std::map<std::uint32_t, EdgeSlope>& slopes, const std::map<std::uint32_t, double>& levels) {
+    const auto edges = roof_slope_lines(lines, slopes);
+    const auto level = first_ref_id(floor.fields, field_names::levelId);
+    const auto bottom = first_float(floor.fields, field_names::locationZ), height = first_float(floor.fields, field_names::bboxHeight);
+    if (!edges || edges->size() != 1 || !level || !levels.contains(*level) || !bottom || !height) return;
+    const auto plane = floor_slope_plane(outer, edges->front().line, edges->front().angle, *bottom, *height, levels.at(*level));
+    if (!plane) return;
+    std::vector<double> corners;
+    for (const auto& p : outer) corners.insert(corners.end(), {p.x, p.y});
+    push(floor.fields, field_names::slab_top_plane, floats({(*plane)[0], (*plane)[1], (*plane)[2]}));
+    push(floor.fields, field_names::slab_shape_corners, floats(corners));
+}
+
+}  // namespace
 
 void attach_footprint_sketches_32(RevitFile& file, std::uint32_t release, const ReferenceMap& sketch_lines,
                                   const ReferenceMap& references, std::span<std::vector<DecodedElement>* const> lists) {
@@ -116,16 +170,25 @@ void attach_footprint_sketches_32(RevitFile& file, std::uint32_t release, const 
     if (profiles.empty()) return;
 
     // Slopes of the roofs that have an outline, and their types' layers.
-    std::set<std::uint32_t> roof_ids, roof_lines, roof_types;
+    // Floors may be sloped by a line of their sketch too.
+    std::set<std::uint32_t> roof_ids, sloped_lines, roof_types;
     for (const auto* list : lists)
-        for (const auto& e : *list)
-            if (e.class_name == "Roof" && e.id && profiles.contains(*e.id))
+        for (const auto& e : *list) {
+            if (!e.id || !profiles.contains(*e.id)) continue;
+            if (e.class_name == "Roof")
                 if (const auto type = first_ref_id(e.fields, field_names::type_id)) {
                     roof_ids.insert(*e.id);
                     roof_types.insert(*type);
-                    for (const auto& [line, curve] : sketches.at(*e.id)) roof_lines.insert(line);
+                    for (const auto& [line, curve] : sketches.at(*e.id)) sloped_lines.insert(line);
                 }
-    const auto slopes = partition_roof_slopes::scan_edge_slopes_32(file, release, roof_lines);
+            if (e.class_name == "Floor")
+                for (const auto& [line, curve] : sketches.at(*e.id)) sloped_lines.insert(line);
+        }
+    const auto slopes = partition_roof_slopes::scan_edge_slopes_32(file, release, sloped_lines);
+    std::map<std::uint32_t, double> level_heights;
+    if (!slopes.empty())
+        if (const auto levels = recover_partition_levels(file, release))
+            for (const auto& l : *levels) level_heights.emplace(l.element_id, l.elevation);
     std::map<std::uint32_t, double> thickness, fascia;
     std::map<std::uint32_t, partition_roof_slopes::RafterCut> rafter_cuts;
     if (!slopes.empty()) {
@@ -150,6 +213,10 @@ void attach_footprint_sketches_32(RevitFile& file, std::uint32_t release, const 
             const auto profile = profiles.find(*e.id);
             if (profile == profiles.end()) continue;
             for (auto& f : profile->second.fields()) e.fields.push_back(std::move(f));
+            if (e.class_name == "Floor") {
+                attach_floor_slope(e, profile->second.outer, sketches.at(*e.id), slopes, level_heights);
+                continue;
+            }
             if (e.class_name != "Roof") continue;
             const auto type = first_ref_id(e.fields, field_names::type_id);
             const auto t = type ? thickness.find(*type) : thickness.end();

@@ -55,9 +55,21 @@ struct SlopeLine {
 std::optional<std::vector<SlopeLine>> roof_slope_lines(const std::vector<std::pair<std::uint32_t, BoundedLine>>& lines,
                                                        const std::map<std::uint32_t, EdgeSlope>& slopes);
 
+// The top plane (z = c + a x + b y, as {a, b, c}) of a floor sloped by one
+// line of its sketch: across the outline, square to the line, it changes
+// height at the line's angle. The line stays at the floor's level: a box
+// whose top is at the level falls away from the line, one whose bottom lies
+// a vertical thickness below the level rises from it. None when the outline
+// lies on both sides of the line, no thickness is left or neither end of the
+// box meets the level within 1e-3.
+std::optional<std::array<double, 3>> floor_slope_plane(const element_record_plan_profiles::Ring& outer,
+                                                        const BoundedLine& line, double angle, double bottom,
+                                                        double height, double level);
+
 // The recovery step: floors, roofs and ceilings of the lists whose sketch
 // closes get their plan-profile fields; footprint roofs whose lines define
-// slopes also get their slope edges and their type's thickness. Releases
+// slopes also get their slope edges and their type's thickness, and floors
+// sloped by one line their top plane. Releases
 // outside 2008 to 2023 are left alone; every failure leaves the element as
 // it was.
 void attach_footprint_sketches_32(RevitFile& file, std::uint32_t release, const ReferenceMap& sketch_lines,

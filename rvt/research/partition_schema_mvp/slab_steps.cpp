@@ -56,13 +56,6 @@ State combined(const std::vector<State>& steps) {
     return steps.front();
 }
 
-InstanceField floats(const std::vector<double>& values) {
-    std::vector<InstanceField> items;
-    items.reserve(values.size());
-    for (const double v : values) items.push_back(float8(v));
-    return InstanceField::list_of(std::move(items));
-}
-
 }  // namespace
 
 void attach_slab_uncut(RevitFile& file, const SlabLists& lists) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -207,10 +208,39 @@ TEST(Sketches32, JoinedRoofsStretchToTheirBoxes) {
     for (const auto& c : refused) EXPECT_FALSE(sk::stretched_to_box(outline, c.box, gable)) << c.why;
 }
 
+TEST(Sketches32, FloorSlopePlanes) {
+    using Ring = rvt::research::element_record_plan_profiles::Ring;
+    const Ring square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const BoundedLine south = line(0, 0, 10, 0, 0), north = line(10, 10, 0, 10, 0), middle = line(0, 5, 10, 5, 0);
+    const double angle = std::atan(0.5);  // 5 over the 10 across; the floor is 1 thick vertically
+    using Plane = std::array<double, 3>;
+    const struct {
+        const char* what;
+        BoundedLine line;
+        double bottom, height, level;
+        std::optional<Plane> plane;
+    } cases[] = {
+        {"top at the level: falls from the line", south, -6, 6, 0, Plane{0, -0.5, 0}},
+        {"drawn the other way round", north, -6, 6, 0, Plane{0, 0.5, -5}},
+        {"bottom a thickness below the level: rises", south, 19, 6, 20, Plane{0, 0.5, 20}},
+        {"neither end at the level", south, -6, 6, 0.5, std::nullopt},
+        {"no thickness left", south, -5, 5, 0, std::nullopt},
+        {"the outline on both sides", middle, -6, 6, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto plane = sk::floor_slope_plane(square, c.line, angle, c.bottom, c.height, c.level);
+        ASSERT_EQ(plane.has_value(), c.plane.has_value()) << c.what;
+        if (plane) {
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR((*plane)[k], (*c.plane)[k], 1e-9) << c.what << " " << k;
+        }
+    }
+}
+
 // openings-2022 cuts a dormer opening into the shed roof 3421, one opening
 // into the gable 11780 and another across that gable's eave, and one into the
-// ceiling 5196; the dormer roof 3826, joined to 3421, reaches it.
-TEST(Sketches32, CorpusOpeningsAndJoinedRoofs) {
+// ceiling 5196; the dormer roof 3826, joined to 3421, reaches it; the floor
+// 5642 falls at 20 degrees from its southern edge, which stays at its level.
+TEST(Sketches32, CorpusOpeningsJoinedRoofsAndSlopedFloors) {
     const std::string dir = SKELVANE_CORPUS_DIR;
     if (dir.empty() || !std::filesystem::exists(dir + "/rvt")) GTEST_SKIP() << "no corpus";
     namespace pp = rvt::research::element_record_plan_profiles;
@@ -243,6 +273,17 @@ TEST(Sketches32, CorpusOpeningsAndJoinedRoofs) {
         for (const auto& v : p.void_openings) tagged.push_back(v.first_line);
         EXPECT_EQ(tagged, c.openings);
     }
+    const rvt::DecodedElement* floor = nullptr;
+    for (const auto& list : recovered->lists)
+        for (const auto& e : list)
+            if (e.id == 5642u) floor = &e;
+    ASSERT_NE(floor, nullptr);
+    const auto* plane = mvp::first_of(floor->fields, "m_slab_top_plane", rvt::InstanceField::Kind::List);
+    ASSERT_TRUE(plane && plane->list.size() == 3);
+    const double a = plane->list[0].number, b = plane->list[1].number, c = plane->list[2].number;
+    EXPECT_NEAR(a, 0.0, 1e-9);
+    EXPECT_NEAR(b, -std::tan(20 * std::numbers::pi / 180), 1e-6);
+    EXPECT_NEAR(c + b * -28.773297, 0.0, 1e-4);
 }
 
 // The footprint roofs of the real files of these layouts get their outline,
