@@ -106,6 +106,8 @@ public:
     HandleHashMap<Handle> context_data_links;
     HandleHashMap<Handle> block_representation_links;
     OrderedHandleMap<FieldDef> field_defs;
+    // Of the last section view style the OBJECTS section of a DXF file held.
+    std::optional<SectionViewStyleSummary> section_view_style;
     SummaryInfo summary_info;
     std::vector<std::string> kept_list;  // kept from reading
     OrderedHandleMap<DgnLineStyleObject> dgn_linestyle_definitions;

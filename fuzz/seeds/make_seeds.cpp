@@ -182,6 +182,23 @@ void acis_seeds(const fs::path& out) {
         if (auto sab = plotwerk::acis::SabWriter::write(*doc)) put(out, "fuzz_acis_sab", "solid", *sab);
 }
 
+// Class-backed and registered-class objects for the DXF reader, some of
+// them with the largest counts their lists take.
+void dxf_object_seeds(const fs::path& out) {
+    const std::string dxf =
+        "0\nSECTION\n2\nOBJECTS\n"
+        "0\nCONTEXTDATAMANAGER\n5\n2A\n330\nC\n100\nAcDbContextDataManager\n340\n1\n90\n100000\n340\n2\n"
+        "91\n100000\n350\n3\n3\n1:1\n91\n100000\n"
+        "0\nACDBVIEWREP\n5\n2B\n100\nAcDbViewRep\n90\n1\n90\n2\n90\n100000\n90\n42\n90\n100000\n"
+        "0\nDATATABLE\n5\n2C\n100\nAcDbDataTable\n90\n2\n91\n100000\n92\n1\n92\n4\n"
+        "0\nSECTION_SETTINGS\n5\n2D\n100\nAcDbSectionSettings\n91\n4\n92\n100000\n93\n100000\n"
+        "0\nACDBPOINTCLOUDCOLORMAP\n5\n2E\n100\nAcDbPointCloudColorMap\n90\n100000\n90\n100000\n"
+        "0\nSUN\n5\n2F\n100\nAcDbSun\n90\n1\n63\n5\n92\n3600\n"
+        "0\nNPOCOLLECTION\n5\n30\n100\nAcDbNpo\n90\n7\n"
+        "0\nENDSEC\n0\nEOF\n";
+    put(out, "fuzz_dxf_reader", "class-objects", std::span(reinterpret_cast<const std::uint8_t*>(dxf.data()), dxf.size()));
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s <corpus dir> <output dir>\n", argv[0]);
@@ -190,6 +207,7 @@ int main(int argc, char** argv) {
     const fs::path corpus = argv[1], out = argv[2];
     std::error_code ec;
     acis_seeds(out);
+    dxf_object_seeds(out);
     for (const auto& entry : fs::recursive_directory_iterator(corpus, ec)) {
         if (!entry.is_regular_file(ec)) continue;
         const auto ext = entry.path().extension().string();

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "plotwerk/entities/box.hpp"
+#include "plotwerk/objects/class_object.hpp"
 #include "plotwerk/objects/dynamic_block.hpp"
 #include "plotwerk/objects/material.hpp"
+#include "plotwerk/objects/semantic_property.hpp"
 #include "plotwerk/types.hpp"
 
 namespace plotwerk {
@@ -220,7 +222,10 @@ struct DynamicBlockObject : ObjectCommonFields {
 };
 
 struct ClassObject : ObjectCommonFields {
-    ClassDataAsRead data;
+    ClassDataAsRead data;  // the type name as read; the groups of an object read from DXF
+    // The kind with its values (not allocated for a type name without a
+    // kind).
+    LazyBox<ClassObjectData> value;
     friend bool operator==(const ClassObject&, const ClassObject&) = default;
 };
 
@@ -248,7 +253,10 @@ struct FieldList {
 };
 
 struct RegisteredClassObject : ObjectCommonFields {
-    ClassDataAsRead data;
+    ClassDataAsRead data;  // the DXF name; the groups of an object read from DXF
+    std::string registered_class_name;
+    // The groups of an object read from DXF as typed values, in file order.
+    std::vector<objects::semantic_property::SemanticProperty> properties;
     friend bool operator==(const RegisteredClassObject&, const RegisteredClassObject&) = default;
 };
 

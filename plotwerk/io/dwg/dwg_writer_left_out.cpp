@@ -43,8 +43,9 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc) {
     for (const auto& [h, o] : doc.objects) {
         if (writer->is_writable_object(h)) continue;
         const char* reason = "no DWG encoder";
-        if (o.get_if<RegisteredClassObject>()) {
-            reason = "its class is not in the drawing";
+        if (const RegisteredClassObject* r = o.get_if<RegisteredClassObject>()) {
+            reason = r->data.pairs.empty() ? "its class is not in the drawing"
+                                           : "read without its record, so there is nothing to encode";
         } else if (DwgObjectWriter::has_object_encoder(o)) {
             reason = "not writable in a file of this version";
         } else if (o.get_if<UnsupportedObject>()) {

@@ -63,13 +63,7 @@ bool read_context_file_dictionary_flag(DwgMergedReader& r, DwgVersion dwg);
 // vertex count.
 std::optional<SectionSymbol> decode_section_symbol(DwgMergedReader& r);
 
-struct SectionViewStyleSummary {
-    double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
-    Handle h1, h2;
-    std::int32_t n1 = 0, n2 = 0;
-    bool flag1 = false, flag3 = false, flag5 = false;
-    bool handles_null = false;
-};
+using ::plotwerk::SectionViewStyleSummary;
 std::optional<SectionViewStyleSummary> decode_section_view_style(DwgMergedReader& r, bool ac1032);
 
 // The bits from the main reader's position to the end of the main data,

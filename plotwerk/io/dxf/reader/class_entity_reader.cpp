@@ -43,8 +43,27 @@ bool is_architecture_name(std::string_view name) noexcept {
 }
 
 std::string_view registered_class_cpp_name(std::string_view dxf_name) noexcept {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 1> kKnown{{{"WALL", "PtDbWall"}}};
-    const std::string upper = support::text::to_ascii_upper(dxf_name);
+    static constexpr std::pair<std::string_view, std::string_view> kKnown[] = {
+        {"WALL", "PtDbWall"},
+        {"MCSDBOBJECT", "mcsDbObject"},
+        {"NOTEPOSITION", "mcsDbObjectNotePosition"},
+        {"SPDSLEVELMARK", "mcsDbObjectLevelMark"},
+        {"SPDSRELATIONMARK", "mcsDbObjectRelationMark"},
+        {"LSDEFINITION", "AcDbLSDefinition"},
+        {"LSPOINTCOMPONENT", "AcDbLSPointComponent"},
+        {"LSSYMBOLCOMPONENT", "AcDbLSSymbolComponent"},
+        {"LSINTERNALCOMPONENT", "AcDbLSInternalComponent"},
+        {"LSCOMPOUNDCOMPONENT", "AcDbLSCompoundComponent"},
+        {"LSSTROKEPATTERNCOMPONENT", "AcDbLSStrokePatternComponent"},
+        {"NPOCOLLECTION", "AcDbImpNonPersistentObjectsCollection"},
+        {"MCDBCONTAINER2", "McDbContainer2"},
+        {"XREFPANELOBJECT", "ExAcXREFPanelObject"},
+        {"EXACXREFPANELOBJECT", "ExAcXREFPanelObject"},
+        {"ACAD_PROXY_ENTITY_WRAPPER", "AcDbProxyEntityWrapper"},
+        {"ACAD_PROXY_OBJECT_WRAPPER", "AcDbProxyObjectWrapper"},
+        {"AEC_REFEDIT_STATUS_TRACKER", "AecDbRefEditStatusTracker"},
+    };
+    const std::string upper = support::text::to_upper(dxf_name);
     for (const auto& [name, cpp] : kKnown)
         if (upper == name) return cpp;
     return "AcDbObject";

@@ -31,8 +31,9 @@ DxfResult<ExtendedEntity> read_registered_class_entity(SectionReader& section, s
 // One pair as a semantic property of the given name, by the code's value type.
 objects::semantic_property::SemanticProperty semantic_property_from_pair(std::string_view name,
                                                                          const DxfCodePair& pair);
-// The class name registered for a DXF class name ("PtDbWall" for "WALL"),
-// "AcDbObject" for any other.
+// The class name registered for a DXF class name of a registered-class
+// object or entity, in any letter case ("PtDbWall" for "WALL"),
+// "AcDbObject" for a name it does not know.
 std::string_view registered_class_cpp_name(std::string_view dxf_name) noexcept;
 // Architectural class names: "AEC...", "AAEC..." and "ABST_..." in any case.
 bool is_architecture_name(std::string_view name) noexcept;

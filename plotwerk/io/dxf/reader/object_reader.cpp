@@ -2,13 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/io/dxf/reader/class_object_reader.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "plotwerk/io/dxf/reader/dynamic_block_reader.hpp"
 #include "plotwerk/io/dxf/reader/geometry_readers.hpp"
 #include "plotwerk/io/dxf/reader/group_readers.hpp"
 #include "plotwerk/io/dxf/reader/object_readers.hpp"
 #include "plotwerk/io/dxf/reader/section_loop.hpp"
-#include "support/text.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
@@ -77,19 +77,6 @@ Reader reader_for(std::string_view name) noexcept {
     return Reader::None;
 }
 
-// Registered-class objects have a reader of their own; until it reads them
-// they are kept with their groups like any unknown object, and never taken
-// for architectural objects (one of them begins with "AEC").
-bool is_registered_class_object_name(std::string_view name) {
-    static constexpr std::string_view kNames[] = {"NPOCOLLECTION",       "MCDBCONTAINER2",
-                                                  "XREFPANELOBJECT",     "EXACXREFPANELOBJECT",
-                                                  "ACAD_PROXY_OBJECT_WRAPPER", "AEC_REFEDIT_STATUS_TRACKER"};
-    const std::string upper = support::text::to_ascii_upper(name);
-    for (std::string_view n : kNames)
-        if (upper == n) return true;
-    return false;
-}
-
 // Stores the record under the handle it read; a later record with the same
 // handle replaces it.
 template <typename R>
@@ -98,6 +85,14 @@ DxfResult<void> store(CadDocument& doc, DxfResult<R> record) {
     const Handle h = record->handle;
     doc.objects.insert_or_assign(h, ObjectType(std::move(*record)));
     return {};
+}
+
+// A section view style also leaves a summary in the drawing.
+DxfResult<void> store_class_object(CadDocument& doc, DxfResult<ClassObject> record) {
+    if (record && record->value.allocated())
+        if (const auto* style = std::get_if<objects::class_object::SectionViewStyle>(&record->value.get()))
+            if (auto summary = section_view_style_summary(*style)) doc.section_view_style = *summary;
+    return store(doc, std::move(record));
 }
 
 // An object no reader claims keeps its groups as read: architectural
@@ -158,6 +153,10 @@ DxfResult<void> read_object(std::string_view type_name, SectionReader& section, 
     case Reader::None: break;
     }
     if (is_dynamic_block_object_name(type_name)) return read_dynamic_block_object(type_name, stream, doc);
+    if (is_class_object_name(type_name))
+        return store_class_object(doc, read_class_object_dxf(stream, type_name, doc.version));
+    if (is_registered_class_object_name(type_name))
+        return store(doc, read_registered_class_object(stream, type_name));
     return read_unsupported(type_name, stream, doc);
 }
 

@@ -58,6 +58,7 @@ bool is_skipped_object(const ObjectType& object) {
     if (const UnsupportedObject* u = object.get_if<UnsupportedObject>())
         return !u->pairs || is_unrestorable_assoc_object(u->type_name);
     if (const ArchObject* a = object.get_if<ArchObject>()) return a->data.pairs.empty();
+    if (const ClassObject* c = object.get_if<ClassObject>()) return c->data.pairs.empty();
     return false;
 }
 

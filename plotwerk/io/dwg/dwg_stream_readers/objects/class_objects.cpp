@@ -704,7 +704,7 @@ std::string_view class_object_dxf_name(const ClassObjectData& d) noexcept {
         "ACDBVIEWREPORIENTATIONDEF", "ACDBVIEWREPORIENTATION", "ACDBVIEWREPSECTIONDEFINITION",
         "ACDBVIEWREPMODELSPACESOURCE", "ACDBSYMODELSPACEVIEWSELSET", "ACDBPOINTCLOUDDEF",
         "ACDBPOINTCLOUDDEF_REACTOR", "ACDBPOINTCLOUDCOLORMAP", "DATATABLE", "DATALINK", "CONTEXTDATAMANAGER",
-        "VBA_PROJECT",
+        "VBA_PROJECT", "SPATIAL_INDEX", "CSACDOCUMENTOPTIONS",
     };
     static_assert(std::size(names) == std::variant_size_v<ClassObjectData>);
     if (const auto* v = std::get_if<c::ClassVersionOnly>(&d)) {

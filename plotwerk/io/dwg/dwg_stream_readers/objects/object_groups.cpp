@@ -564,6 +564,17 @@ void body_groups(Groups& g, const c::VbaProject& p, DxfVersion) {
         g.bytes(310, std::span(bytes).subspan(at, std::min<std::size_t>(127, bytes.size() - at)));
 }
 
+void body_groups(Groups& g, const c::SpatialIndex& x, DxfVersion) {
+    g.marker("AcDbIndex");
+    g.real(40, x.julian_day + x.milliseconds / 86400000.0);
+    g.marker("AcDbSpatialIndex");
+    for (double v : x.extents) g.real(40, v);
+    g.integer(90, static_cast<std::int64_t>(x.entities.size()));
+    for (Handle h : x.entities) g.handle(330, h);
+}
+
+void body_groups(Groups&, const c::CsacDocumentOptions&, DxfVersion) {}
+
 // The reactor and extension-dictionary groups every object starts with.
 Groups head_groups(const std::vector<Handle>& reactors, const std::optional<Handle>& xdictionary) {
     Groups g;

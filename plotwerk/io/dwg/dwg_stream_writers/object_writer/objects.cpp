@@ -58,8 +58,9 @@ bool DwgObjectWriter::is_writable_object(Handle handle) const {
         if (o->get_if<TableStyle>()) return class_number_or("TABLESTYLE", 0) != 0;
         if (o->get_if<VisualStyle>()) return class_number_or("VISUALSTYLE", 0) != 0;
         if (o->get_if<Material>()) return class_number_or("MATERIAL", 0) != 0;
+        // One read from DXF keeps its groups, not the record a DWG file needs.
         if (const RegisteredClassObject* r = o->get_if<RegisteredClassObject>())
-            return registered_class_of(*document, *r) != nullptr;
+            return r->data.pairs.empty() && registered_class_of(*document, *r) != nullptr;
         if (const DynamicBlockObject* d = o->get_if<DynamicBlockObject>())
             return unchanged_raw_record(*this, *o) || dynamic_block_type_code(*this, *d) != 0;
         if (o->get_if<AssociativeObject>()) return unchanged_raw_record(*this, *o) != nullptr;

@@ -64,8 +64,12 @@ TEST(ObjectDispatch, ChoosesTheReaderByExactName) {
         {"AEC_WALL_STYLE", 35, false},
         {" aecdbdoor ", 35, false},
         {"ABST_THING", 35, false},
-        // A registered-class name is never architectural.
-        {"AEC_REFEDIT_STATUS_TRACKER", 36, true},
+        // Class-backed objects by exact name; registered-class objects in
+        // any case, and never architectural.
+        {"SUN", 28, false},
+        {"ACDBVIEWREPORIENTATIONDEF", 28, false},
+        {"AEC_REFEDIT_STATUS_TRACKER", 32, false},
+        {"npocollection", 32, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "plotwerk/dxf_code.hpp"
 #include "plotwerk/group_code_value.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "plotwerk/io/dxf/reader/text_reader.hpp"
@@ -41,6 +42,14 @@ inline std::string binary_dxf(const Pairs& pairs) {
         case GroupCodeValueType::Int32: put(static_cast<std::int32_t>(std::stoll(value))); break;
         case GroupCodeValueType::Int64: put(static_cast<std::int64_t>(std::stoll(value))); break;
         case GroupCodeValueType::Double: put(std::stod(value)); break;
+        case GroupCodeValueType::Binary: {
+            // A chunk of at most 255 bytes, given as hexadecimal text.
+            std::vector<std::uint8_t> bytes;
+            append_hex_bytes(bytes, value);
+            out += static_cast<char>(bytes.size());
+            out.append(bytes.begin(), bytes.end());
+            break;
+        }
         default:
             out += value;
             out += '\0';

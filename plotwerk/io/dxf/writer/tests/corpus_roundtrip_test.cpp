@@ -74,7 +74,7 @@ TEST_P(DxfCorpus, WritesBackAndReadsAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Files, DxfCorpus,
                          ::testing::Values(CorpusFile{"fireplace-ac1015.dxf", {}},
-                                           CorpusFile{"keyboard-case-ac1027-cp932.dxf", {"CELLSTYLEMAP", "SUN"}},
+                                           CorpusFile{"keyboard-case-ac1027-cp932.dxf", {"CELLSTYLEMAP"}},
                                            CorpusFile{"moulding-package-ac1015.dxf", {"CELLSTYLEMAP"}},
                                            CorpusFile{"northstar-ac1015.dxf", {}}),
                          [](const auto& info) {

@@ -1,0 +1,247 @@
+// The common half of the class-backed and registered-class object readers:
+// the collection of one object's pairs and the choice of its kind.
+
+#include "plotwerk/io/dxf/reader/class_object_reader.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "plotwerk/io/dxf/reader/class_object_kinds.hpp"
+#include "plotwerk/io/dxf/reader/geometry_readers.hpp"
+#include "support/text.hpp"
+
+namespace plotwerk::io::dxf::reader {
+
+namespace {
+
+// The names the dispatch hands over, compared byte for byte (two of them,
+// the subentity-manager names, go to the associative reader first).
+constexpr std::string_view kClassObjectNames[] = {
+    "SUN",
+    "SUNSTUDY",
+    "DATALINK",
+    "LIGHTLIST",
+    "CURVEPATH",
+    "POINTPATH",
+    "DATATABLE",
+    "ACMESCOPE",
+    "MOTIONPATH",
+    "LAYERFILTER",
+    "VBA_PROJECT",
+    "RENDERENTRY",
+    "GEOMAPIMAGE",
+    "ACDBVIEWREP",
+    "RENDERGLOBAL",
+    "PERSUBENTMGR",
+    "ACMESTATEMGR",
+    "SPATIAL_INDEX",
+    "ACDBCURVEPATH",
+    "ACDBPOINTPATH",
+    "POINTCLOUDDEF",
+    "ACDBDATATABLE",
+    "RENDERSETTINGS",
+    "IBL_BACKGROUND",
+    "ACDBMOTIONPATH",
+    "SECTION_MANAGER",
+    "POINTCLOUDDEFEX",
+    "DETAILVIEWSTYLE",
+    "SECTION_SETTINGS",
+    "IMAGE_BACKGROUND",
+    "SOLID_BACKGROUND",
+    "SECTIONVIEWSTYLE",
+    "RENDERENVIRONMENT",
+    "ACDBPOINTCLOUDDEF",
+    "TVDEVICEPROPERTIES",
+    "POINTCLOUDCOLORMAP",
+    "NAVISWORKSMODELDEF",
+    "CONTEXTDATAMANAGER",
+    "ACMECOMMANDHISTORY",
+    "GRADIENT_BACKGROUND",
+    "SKYLIGHT_BACKGROUND",
+    "ACDBPOINTCLOUDDEFEX",
+    "ACDBDETAILVIEWSTYLE",
+    "CSACDOCUMENTOPTIONS",
+    "ACDBVIEWREPSTANDARD",
+    "ACDBPOINTCLOUDDEF_EX",
+    "ACDBSECTIONVIEWSTYLE",
+    "ACDBVIEWREPSOURCEMGR",
+    "PARTIAL_VIEWING_INDEX",
+    "RAPIDRTRENDERSETTINGS",
+    "POINTCLOUDDEF_REACTOR",
+    "ACDBPERSSUBENTMANAGER",
+    "ACDBPOINTCLOUDCOLORMAP",
+    "ACDBVIEWREPORIENTATION",
+    "MENTALRAYRENDERSETTINGS",
+    "GROUND_PLANE_BACKGROUND",
+    "RAPIDRTRENDERENVIRONMENT",
+    "POINTCLOUDDEF_REACTOR_EX",
+    "ACDBPOINTCLOUDDEF_REACTOR",
+    "ACDBVIEWREPORIENTATIONDEF",
+    "ACDBSYMODELSPACEVIEWSELSET",
+    "ACDBVIEWREPMODELSPACESOURCE",
+    "ACDBPOINTCLOUDDEF_REACTOR_EX",
+    "ACDBVIEWREPSECTIONDEFINITION",
+    "COORDINATION_MODEL_DEFINITION",
+};
+
+// Handle, owner, reactors and extension dictionary, as every object of
+// these readers takes them.
+struct CommonGroups {
+    Handle handle{};
+    Handle owner{};
+    std::vector<Handle> reactors;
+    std::optional<Handle> xdictionary;
+    // Every pair but the handle and the owner, up to the extended data, as
+    // read: what the object is written back from.
+    PreservedPairs kept;
+};
+
+// Reads the object's pairs, taking the common ones and handing every other
+// one to store with the subclass marker it stood under.
+template <typename Store>
+DxfResult<CommonGroups> collect(DxfStreamReader& stream, Store&& store) {
+    CommonGroups out;
+    std::string marker;
+    std::string open_group;
+    bool owner_taken = false;
+    bool in_xdata = false;
+    for (;;) {
+        auto next = stream.read_pair();
+        if (!next) return std::unexpected(std::move(next.error()));
+        if (!*next) break;
+        DxfCodePair& pair = **next;
+        if (pair.code == 0) {
+            stream.push_back(std::move(pair));
+            break;
+        }
+        in_xdata = in_xdata || pair.code == 1001;
+        if (pair.code == 5 && out.handle.is_null()) {
+            out.handle = parse_dxf_handle(pair.value);
+            continue;
+        }
+        if (pair.code == 330 && open_group.empty() && !owner_taken) {
+            out.owner = parse_dxf_handle(pair.value);
+            owner_taken = true;
+            continue;
+        }
+        if (!in_xdata) out.kept.emplace_back(pair.code, pair.value);
+        switch (pair.code) {
+        case 100: marker = pair.value; continue;
+        case 102:
+            if (pair.value == "}")
+                open_group.clear();
+            else
+                open_group = pair.value;
+            continue;
+        case 330:
+            if (open_group == "{ACAD_REACTORS") {
+                out.reactors.push_back(parse_dxf_handle(pair.value));
+                continue;
+            }
+            break;
+        case 360:
+            if (open_group == "{ACAD_XDICTIONARY") {
+                out.xdictionary = parse_dxf_handle(pair.value);
+                continue;
+            }
+            break;
+        default: break;
+        }
+        store(marker, std::move(pair));
+    }
+    return out;
+}
+
+template <typename R>
+void set_common(R& r, CommonGroups& c) {
+    r.handle = c.handle;
+    r.owner_handle = c.owner;
+    r.reactors = std::move(c.reactors);
+    r.xdictionary_handle = c.xdictionary;
+    r.data.pairs = std::move(c.kept);
+}
+
+}  // namespace
+
+bool is_class_object_name(std::string_view name) noexcept {
+    return std::ranges::find(kClassObjectNames, name) != std::end(kClassObjectNames);
+}
+
+bool is_registered_class_object_name(std::string_view name) {
+    static constexpr std::string_view kNames[] = {"NPOCOLLECTION",
+                                                  "MCDBCONTAINER2",
+                                                  "XREFPANELOBJECT",
+                                                  "EXACXREFPANELOBJECT",
+                                                  "ACAD_PROXY_OBJECT_WRAPPER",
+                                                  "AEC_REFEDIT_STATUS_TRACKER"};
+    const std::string upper = support::text::to_upper(name);
+    return std::ranges::find(kNames, upper) != std::end(kNames);
+}
+
+DxfResult<std::optional<ClassObjectData>> class_object_data_from_fields(ClassDxfFields& fields,
+                                                                        std::string_view type_name,
+                                                                        DxfVersion version) {
+    const std::string upper = support::text::to_upper(type_name);
+    for (auto kinds : {class_kinds::scene_kinds(), class_kinds::model_kinds(), class_kinds::view_rep_kinds(),
+                       class_kinds::data_kinds()})
+        for (const class_kinds::NamedKind& k : kinds)
+            if (k.name == upper) {
+                auto data = k.read(fields, version);
+                if (!data) return std::unexpected(std::move(data.error()));
+                return std::optional<ClassObjectData>(std::move(*data));
+            }
+    return std::optional<ClassObjectData>();
+}
+
+std::optional<SectionViewStyleSummary> section_view_style_summary(const objects::class_object::SectionViewStyle& s) {
+    SectionViewStyleSummary out;
+    out.a = s.arrow_symbol_size;
+    out.b = s.arrow_symbol_extension_length;
+    out.c = s.identifier_height;
+    if (!std::isfinite(out.a) || !std::isfinite(out.b) || !std::isfinite(out.c)) return std::nullopt;
+    auto finite_or_zero = [](double v) { return std::isfinite(v) ? v : 0.0; };
+    out.d = finite_or_zero(s.identifier_offset);
+    out.e = finite_or_zero(s.end_line_length);
+    out.f = finite_or_zero(s.end_line_overshoot);
+    out.h1 = s.arrow_start_symbol;
+    out.h2 = s.arrow_end_symbol;
+    out.n1 = s.identifier_position;
+    out.n2 = s.arrow_position;
+    const auto flags = static_cast<std::uint32_t>(s.flags);
+    out.flag1 = (flags & (1u << 1)) != 0;
+    out.flag3 = (flags & (1u << 3)) != 0;
+    out.flag5 = (flags & (1u << 5)) != 0;
+    out.handles_null = out.h1.is_null() && out.h2.is_null();
+    return out;
+}
+
+DxfResult<ClassObject> read_class_object_dxf(DxfStreamReader& stream, std::string_view type_name,
+                                             DxfVersion version) {
+    ClassDxfFields fields;
+    auto common = collect(stream, [&](const std::string& marker, DxfCodePair&& pair) {
+        fields.push(marker, pair.code, std::move(pair.value));
+    });
+    if (!common) return std::unexpected(std::move(common.error()));
+    auto data = class_object_data_from_fields(fields, type_name, version);
+    if (!data) return std::unexpected(std::move(data.error()));
+    ClassObject o;
+    set_common(o, *common);
+    o.data.class_name = std::string(type_name);
+    if (*data) o.value.mut() = std::move(**data);
+    return o;
+}
+
+DxfResult<RegisteredClassObject> read_registered_class_object(DxfStreamReader& stream, std::string_view type_name) {
+    RegisteredClassObject o;
+    auto common = collect(stream, [&](const std::string& marker, DxfCodePair&& pair) {
+        o.properties.push_back(semantic_property_from_pair(marker, pair));
+    });
+    if (!common) return std::unexpected(std::move(common.error()));
+    set_common(o, *common);
+    o.data.class_name = std::string(type_name);
+    o.registered_class_name = std::string(registered_class_cpp_name(type_name));
+    return o;
+}
+
+}  // namespace plotwerk::io::dxf::reader
