@@ -386,9 +386,9 @@ bool process_standard_object(const DecodeContext& ctx, const RecordInput& rec, c
         file(std::move(s));
         return true;
     }
+    case 132: file(make_block_visibility_parameter(rec, c, r)); return true;
     case 81:
     case 105:
-    case 132: file(make_block_visibility_parameter(rec, c, r)); return true;
     case 131:
     case 138:
     case 139: {

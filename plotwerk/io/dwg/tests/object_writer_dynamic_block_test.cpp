@@ -13,6 +13,7 @@
 
 #include "plotwerk/io/dwg/tests/corpus_sections.hpp"
 #include "plotwerk/io/dwg/tests/dwg_build_fixture.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_reencoded.hpp"
 #include "plotwerk/io/dwg/tests/dwg_read_back.hpp"
 #include "plotwerk/io/dwg/tests/entity_round_trip_fixture.hpp"
 #include "plotwerk/passes/visual_style_roundtrip.hpp"
@@ -394,14 +395,15 @@ namespace plotwerk::io::dwg {
 namespace {
 
 // The objects of a drawing by kind: dynamic-block objects by their class,
-// objects kept as read by their type; `kept` leaves the latter out.
+// objects kept as read by their type; without `kept`, only those of them
+// that are written again from their decoded values.
 std::map<std::string, std::size_t> objects_by_kind(const CadDocument& doc, bool kept) {
     std::map<std::string, std::size_t> out;
     for (const auto& [h, o] : doc.objects) {
         if (const DynamicBlockObject* d = o.get_if<DynamicBlockObject>())
             ++out[support::text::to_ascii_upper(d->data.class_name)];
         else if (const UnsupportedObject* u = o.get_if<UnsupportedObject>()) {
-            if (kept) ++out["kept:" + u->type_name];
+            if (kept || decode_kept_object(*u)) ++out["kept:" + u->type_name];
         } else
             ++out[std::string(o.dxf_name())];
     }
@@ -412,8 +414,8 @@ class ObjectsCorpus : public ::testing::TestWithParam<const char*> {};
 
 // Written back at its own version, a drawing reads again with the same
 // objects by kind; at another version, with the same objects of every
-// kind that is encoded (those kept as read belong to their version), and
-// its dynamic-block objects with the same values.
+// kind that is encoded (of those kept as read, the ones decoded again and
+// encoded), and its dynamic-block objects with the same values.
 TEST_P(ObjectsCorpus, WritesBackWithTheSameObjects) {
     auto file = corpus_test::corpus_file(GetParam());
     if (!file) GTEST_SKIP() << "corpus not present";

@@ -64,6 +64,8 @@ std::uint32_t unit_type_of(const CellValue& v) {
     return static_cast<std::uint8_t>(value_unit_type_from(raw)) == v.unit_type ? raw : v.unit_type;
 }
 
+}  // namespace
+
 void write_cell_value(DwgObjectWriter& w, const CellValue& v, bool keep_general) {
     DwgBitWriter& m = w.merged.main();
     const bool flagged = w.version >= DwgVersion::AC21;
@@ -106,6 +108,8 @@ void write_cell_value(DwgObjectWriter& w, const CellValue& v, bool keep_general)
         if (unit != 12) t.write_variable_text(v.formatted_text);
     }
 }
+
+namespace {
 
 void write_cell_style(DwgObjectWriter& w, const std::optional<CellStyle>& style) {
     DwgBitWriter& m = w.merged.main();

@@ -122,5 +122,8 @@ DxfResult<void> write_mline(DwgObjectWriter& w, const MLine& mline);
 
 // ---- tables ----
 DxfResult<void> write_table(DwgObjectWriter& w, const TableEntity& table);
+// A cell value with its data type; keep_general keeps the general-type bit
+// (512), which files before R2007 do not hold.
+void write_cell_value(DwgObjectWriter& w, const CellValue& v, bool keep_general);
 
 }  // namespace plotwerk::io::dwg

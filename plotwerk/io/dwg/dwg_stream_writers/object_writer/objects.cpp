@@ -6,7 +6,9 @@
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_dynamic_block.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_field.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_kept.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_reencoded.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
@@ -39,7 +41,7 @@ bool DwgObjectWriter::has_object_encoder(const ObjectType& o) {
            o.get_if<ImageDefinitionReactor>() || o.get_if<RasterVariables>() || o.get_if<WipeoutVariables>() ||
            o.get_if<UnderlayDefinition>() || o.get_if<SpatialFilter>() || o.get_if<BookColor>() ||
            o.get_if<ProxyObject>() || o.get_if<RegisteredClassObject>() || o.get_if<DynamicBlockObject>() ||
-           o.get_if<BlockVisibilityParameter>();
+           o.get_if<BlockVisibilityParameter>() || o.get_if<Field>() || o.get_if<FieldList>();
 }
 
 std::int16_t DwgObjectWriter::class_number_or(std::string_view dxf_name, std::int16_t fallback) const {
@@ -52,7 +54,7 @@ bool DwgObjectWriter::is_writable_object(Handle handle) const {
     if (const ObjectType* o = document->objects.find(handle)) {
         if (const UnsupportedObject* u = o->get_if<UnsupportedObject>())
             return !is_table_placeholder_name(u->type_name) && u->raw_record &&
-                   source_version_matches(u->source_version);
+                   (source_version_matches(u->source_version) || can_reencode(*this, *u));
         // Table and visual styles and materials need the drawing's class
         // for a type code.
         if (o->get_if<TableStyle>()) return class_number_or("TABLESTYLE", 0) != 0;
@@ -64,6 +66,8 @@ bool DwgObjectWriter::is_writable_object(Handle handle) const {
         if (const DynamicBlockObject* d = o->get_if<DynamicBlockObject>())
             return unchanged_raw_record(*this, *o) || dynamic_block_type_code(*this, *d) != 0;
         if (o->get_if<AssociativeObject>()) return unchanged_raw_record(*this, *o) != nullptr;
+        if (o->get_if<Field>()) return class_number_or("FIELD", 0) != 0;
+        if (o->get_if<FieldList>()) return class_number_or("FIELDLIST", 0) != 0;
         return has_object_encoder(*o);
     }
     if (const EntityType* e = document->get_entity(handle)) return is_writable_entity(*e);
@@ -127,6 +131,10 @@ void DwgObjectWriter::write_object(Handle handle) {
         write_dynamic_block(*this, *db);
     } else if (const BlockVisibilityParameter* bv = o->get_if<BlockVisibilityParameter>()) {
         write_block_visibility_parameter(*this, *bv);
+    } else if (const Field* fd = o->get_if<Field>()) {
+        write_field_object(*this, *fd);
+    } else if (const FieldList* fl = o->get_if<FieldList>()) {
+        write_field_list(*this, *fl);
     } else if (const PlaceHolder* ph = o->get_if<PlaceHolder>()) {
         NonEntityOptions options;
         options.as_given = true;

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_kept.hpp"
 #include "support/saturating_cast.hpp"
 #include "support/text.hpp"
@@ -114,7 +115,7 @@ void stretch_entries(Out& o, const std::vector<Entry>& entries, bool short_count
     o.count(entries.size());
     for (const Entry& e : entries) {
         key(e);
-        const std::size_t n = short_counts ? std::min<std::size_t>(e.ids.size(), 32767) : e.ids.size();
+        const std::size_t n = short_counts ? bs_list_size(e.ids.size()) : e.ids.size();
         if (short_counts) o.bs(static_cast<std::int16_t>(n));
         else o.count(n);
         for (std::size_t i = 0; i < n; ++i) o.bl(e.ids[i]);
@@ -501,7 +502,7 @@ void write_dynamic_value_set(DwgObjectWriter& w, const BlockParameterValueSet& v
     o.bd(v.first_real);
     o.bd(v.second_real);
     o.bd(v.third_real);
-    const std::size_t n = std::min<std::size_t>(v.values.size(), 32767);
+    const std::size_t n = bs_list_size(v.values.size());
     o.bs(static_cast<std::int16_t>(n));
     for (std::size_t i = 0; i < n; ++i) o.bd(v.values[i]);
 }

@@ -7,6 +7,7 @@
 
 #include "plotwerk/code_page.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_reencoded.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
@@ -288,7 +289,8 @@ void DwgObjectWriter::write_sort_entities_table(const SortEntitiesTable& t) {
 }
 
 void DwgObjectWriter::write_unsupported_object(const UnsupportedObject& o) {
-    if (!o.raw_record || !source_version_matches(o.source_version)) return;
+    if (!o.raw_record) return;
+    if (!source_version_matches(o.source_version)) return write_reencoded(*this, o);
     register_raw_object(o.handle, std::as_bytes(std::span(*o.raw_record)),
                         static_cast<std::uint64_t>(std::max<std::int64_t>(o.raw_handle_stream_bits, 0)));
 }

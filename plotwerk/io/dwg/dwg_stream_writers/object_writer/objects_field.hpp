@@ -1,0 +1,18 @@
+#pragma once
+// Encoders of the field objects; each needs the drawing's class of its
+// kind ("FIELD", "FIELDLIST") and writes nothing without it.
+
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/object_bodies.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+
+namespace plotwerk::io::dwg {
+
+// A field record from its values: the format before R2007 (the value's
+// own when the field has none), the general data type only from R2007.
+void write_field_record(DwgObjectWriter& w, const ObjectCommonFields& common, const object_reader::FieldData& field);
+// A field of the model, which holds its evaluator, code, child fields and
+// objects; its evaluated state is written empty.
+void write_field_object(DwgObjectWriter& w, const Field& field);
+void write_field_list(DwgObjectWriter& w, const FieldList& list);
+
+}  // namespace plotwerk::io::dwg

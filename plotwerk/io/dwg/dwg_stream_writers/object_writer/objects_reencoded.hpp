@@ -1,0 +1,32 @@
+#pragma once
+// Objects kept as read from a file of another version: the data and field
+// objects, the sun, the view styles and the VBA project among them are
+// decoded again from their record and written from their values, so a
+// drawing written at another version keeps them.
+
+#include <optional>
+#include <variant>
+
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/object_bodies.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+
+namespace plotwerk::io::dwg {
+
+struct KeptObjectValues {
+    ObjectCommonFields common;
+    std::variant<object_reader::DataObjectData, object_reader::FieldData, FieldList, object_reader::ClassObjectData>
+        body;
+};
+// The values of a kept data, field, field-list or class-backed record (of
+// the kinds with an encoder), decoded with the
+// version it was read with; none for another kind, a version the reader
+// does not know, or a record that does not decode whole.
+std::optional<KeptObjectValues> decode_kept_object(const UnsupportedObject& object);
+
+// Whether the kept object is of such a kind, decodes whole and has the
+// class its record needs.
+bool can_reencode(const DwgObjectWriter& w, const UnsupportedObject& object);
+// Writes it from its decoded values; nothing when can_reencode says no.
+void write_reencoded(DwgObjectWriter& w, const UnsupportedObject& object);
+
+}  // namespace plotwerk::io::dwg
