@@ -223,6 +223,29 @@ TEST(KeptObjectReencoderVba, AbsentAtR14AndFixedTypeFromR2000) {
     }
 }
 
+// A class object of the model holding a sun is written from its value
+// and reads back (kept with its groups) with the same value.
+TEST(ClassObjectEncoder, SunOfTheModelReadsBack) {
+    for (const DxfVersion v : {DxfVersion::AC1018, DxfVersion::AC1032}) {
+        SCOPED_TRACE(dxf_version_name(v));
+        testing::WriterFixture f = testing::writer_fixture(v);
+        add_classes(f.doc);
+        c::Sun sun;
+        sun.class_version = 1, sun.is_on = true, sun.color = Color::index(4), sun.intensity = 1.5;
+        sun.shadow_map_size = 512;
+        ClassObject o;
+        o.data.class_name = "SUN";
+        o.value.mut() = sun;
+        const Handle h = add_test_object(f.doc, "SUN", ObjectType(o));
+        const CadDocument back = read_drawing(dwg_writer::write_to_vec(f.doc).value());
+        const ObjectType* b = back.objects.find(h);
+        ASSERT_TRUE(b && b->get_if<UnsupportedObject>()) << "not read back";
+        const std::optional<KeptObjectValues> values = decode_kept_object(*b->get_if<UnsupportedObject>());
+        ASSERT_TRUE(values);
+        EXPECT_TRUE(same_values(values->body, object_reader::ClassObjectData(sun)));
+    }
+}
+
 // Break data writes its owner relative to its own handle when the owner
 // comes first (code 12, an owner of 0 as the whole handle), and as a soft
 // pointer otherwise: each reads back as the owner.

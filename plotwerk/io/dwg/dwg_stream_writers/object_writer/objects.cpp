@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_class.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_dynamic_block.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_field.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_kept.hpp"
@@ -66,6 +67,7 @@ bool DwgObjectWriter::is_writable_object(Handle handle) const {
         if (const DynamicBlockObject* d = o->get_if<DynamicBlockObject>())
             return unchanged_raw_record(*this, *o) || dynamic_block_type_code(*this, *d) != 0;
         if (o->get_if<AssociativeObject>()) return unchanged_raw_record(*this, *o) != nullptr;
+        if (const ClassObject* c = o->get_if<ClassObject>()) return class_object_type_code(*this, c->value.get()) != 0;
         if (o->get_if<Field>()) return class_number_or("FIELD", 0) != 0;
         if (o->get_if<FieldList>()) return class_number_or("FIELDLIST", 0) != 0;
         return has_object_encoder(*o);
@@ -131,6 +133,8 @@ void DwgObjectWriter::write_object(Handle handle) {
         write_dynamic_block(*this, *db);
     } else if (const BlockVisibilityParameter* bv = o->get_if<BlockVisibilityParameter>()) {
         write_block_visibility_parameter(*this, *bv);
+    } else if (const ClassObject* co = o->get_if<ClassObject>()) {
+        write_class_object(*this, *co, co->value.get());
     } else if (const Field* fd = o->get_if<Field>()) {
         write_field_object(*this, *fd);
     } else if (const FieldList* fl = o->get_if<FieldList>()) {
