@@ -17,6 +17,7 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/small_section_writers.hpp"
 #include "plotwerk/io/dwg/file_headers/file_header_ac18.hpp"
 #include "plotwerk/io/dwg/file_headers/file_header_ac21.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_architecture.hpp"
 #include "plotwerk/io/dwg/dwg_writer_prepare.hpp"
 #include "plotwerk/io/dwg/output_cursor.hpp"
 #include "plotwerk/io/dwg/preview.hpp"
@@ -281,12 +282,17 @@ DxfResult<Bytes> write_ac21(const CadDocument& doc) {
 
 DxfResult<void> validate_unknown_records(const CadDocument& doc) {
     const bool colours_refused = doc.version < DxfVersion::AC1018;
-    // Architectural records go into a DWG file only as the records they
-    // were read as, which the drawing does not keep in a form to write.
+    // Architectural records go into a DWG file only with the body of the
+    // record they were read with, from a file of the target's version; the
+    // body must come apart from its common data before anything is written.
     auto raw_required = [&](std::string_view what, std::string_view name, Handle h) {
         return std::unexpected(DxfError::not_implemented(
             fmt::format("Cannot encode Arch {} {} at handle {} as DWG {}: compatible raw DWG data is required", what,
                         name, h.to_string(), dxf_version_name(doc.version))));
+    };
+    auto usable = [&](const std::optional<ArchStoredRecord>& r) {
+        return doc.version != DxfVersion::AC1009 && r &&
+               (r->version == 255 || r->version == static_cast<std::uint8_t>(doc.version));
     };
     for (const SharedEntity& e : doc.entities) {
         if (e->get_if<Block>() || e->get_if<BlockEnd>()) continue;
@@ -298,12 +304,19 @@ DxfResult<void> validate_unknown_records(const CadDocument& doc) {
         if (colours_refused && named_color(e->common()))
             return std::unexpected(DxfError::not_implemented(
                 fmt::format("Named color on entity {} requires DWG R2004 or later", e->handle().to_string())));
-        if (const ExtendedEntity* x = e->get_if<ExtendedEntity>(); x &&
-            x->data.variant == ExtendedEntityData::Variant::Named && builder::is_architecture_name(x->data.class_name))
-            return raw_required("entity", x->data.class_name, e->handle());
+        if (const auto arch = architecture_entity_record(*e)) {
+            if (!usable(arch->record)) return raw_required("entity", arch->class_name, e->handle());
+            if (auto body = architecture_record_body(arch->class_name, arch->record, doc.version); !body)
+                return std::unexpected(std::move(body.error()));
+        }
     }
     for (const auto& [h, o] : objects_in_handle_order(doc.objects))
-        if (const ArchObject* a = o->get_if<ArchObject>()) return raw_required("object", a->data.class_name, h);
+        if (const ArchObject* a = o->get_if<ArchObject>()) {
+            const auto record = architecture_object_record(doc, *a);
+            if (!usable(record)) return raw_required("object", a->data.class_name, h);
+            if (auto body = architecture_object_body(a->data.class_name, record, doc.version); !body)
+                return std::unexpected(std::move(body.error()));
+        }
     return {};
 }
 

@@ -22,7 +22,7 @@ bool keeps_raw_copy(const DecodeContext& ctx, std::int16_t raw_type) {
     if (!name) return false;
     return *name == "DIMASSOC" || support::text::to_ascii_upper(*name).starts_with("ACSH_") ||
            is_associative_object_name(*name) || plotwerk::objects::is_associative_object_name(*name) ||
-           is_dynamic_block_object_name(*name);
+           is_dynamic_block_object_name(*name) || is_architecture_name(*name);
 }
 
 template <typename Map>

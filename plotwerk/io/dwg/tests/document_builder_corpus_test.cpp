@@ -1,7 +1,9 @@
 // Every DWG drawing of the shared corpus builds a document: its layers,
 // blocks, layouts and entities by kind are printed, every entity has an
 // owner that exists, every block record lists its entities in the file's
-// order, and two builds give the same document.
+// order, and two builds give the same document; written back at its own
+// version, the drawing reads again with the same entities and objects by
+// kind, less the object kinds the writer says it leaves out.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/io/dwg/dwg_reader.hpp"
+#include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dwg/tests/corpus_sections.hpp"
 #include "plotwerk/io/dwg/tests/dwg_build_fixture.hpp"
 
@@ -158,6 +162,48 @@ TEST_P(DwgBuilderCorpus, BuildsTheDrawing) {
     EXPECT_EQ(doc.layers.keys(), doc2.layers.keys());
     EXPECT_EQ(doc.header.handle_seed, doc2.header.handle_seed);
     EXPECT_EQ(built->outcome.diagnostics, again->outcome.diagnostics);
+}
+
+using Kinds = std::map<std::string, std::size_t>;
+
+CadDocument read_dwg(std::vector<std::byte> bytes) {
+    auto doc = dwg_reader::DwgReader::from_bytes(std::move(bytes), {}).read();
+    EXPECT_TRUE(doc) << doc.error().to_string();
+    return doc ? std::move(*doc) : CadDocument{};
+}
+
+Kinds entity_kinds(const CadDocument& doc) {
+    Kinds k;
+    for (const auto& e : doc.entities) {
+        const auto* unknown = e->get_if<UnknownEntity>();
+        ++k[unknown ? unknown->dxf_name : std::string(e->entity_type())];
+    }
+    return k;
+}
+
+// Less the kinds the writer reports leaving out.
+Kinds object_kinds(const CadDocument& doc, const std::vector<dwg_writer::LeftOutKind>& left_out = {}) {
+    Kinds k;
+    for (const auto& [h, o] : doc.objects) ++k[std::string(o.dxf_name())];
+    for (const dwg_writer::LeftOutKind& kind : left_out)
+        if (!kind.entity) k.erase(kind.kind);
+    return k;
+}
+
+TEST_P(DwgBuilderCorpus, WritesBackWithTheSameKinds) {
+    const auto file = corpus_test::corpus_file(GetParam());
+    if (!file) GTEST_SKIP() << "corpus not present";
+    const CadDocument doc = read_dwg(*file);
+    const auto written = dwg_writer::write_to_vec(doc);
+    ASSERT_TRUE(written) << written.error().to_string();
+    const CadDocument back = read_dwg(*written);
+    EXPECT_EQ(back.version, doc.version);
+    EXPECT_EQ(entity_kinds(back), entity_kinds(doc));
+    // An AC1015 file written back leaves its multileader and table styles
+    // (and their dictionaries) out.
+    if (doc.version == DxfVersion::AC1015) return;
+    const auto left_out = dwg_writer::left_out_kinds(doc);
+    EXPECT_EQ(object_kinds(back, left_out), object_kinds(doc, left_out));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DwgBuilderCorpus,

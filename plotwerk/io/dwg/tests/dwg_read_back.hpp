@@ -53,4 +53,28 @@ inline ObjectsSectionOutput objects_section(const CadDocument& doc) {
     return DwgObjectWriter::write_with_class_metadata(DwgObjectWriter::create(doc).value()).value();
 }
 
+// A class whose records are entities.
+inline DxfClass entity_class(std::string dxf_name, std::string class_name) {
+    DxfClass c = DxfClass::make(std::move(dxf_name), std::move(class_name));
+    c.is_an_entity = true;
+    c.item_class_id = 0x1F2;
+    return c;
+}
+
+// One record of that section as the object reader frames it, with the
+// reader that knows the section's version.
+struct WrittenRecord {
+    DwgObjectReader reader;
+    FramedRecord record;
+};
+
+inline WrittenRecord written_record(const CadDocument& doc, Handle handle) {
+    const ObjectsSectionOutput out = objects_section(doc);
+    DwgObjectReader::HandleOffsets offsets;
+    for (const auto& [h, at] : out.handle_offsets) offsets.emplace(Handle(h), at);
+    DwgObjectReader reader = DwgObjectReader::create(out.objects_data, doc.version, offsets).value();
+    FramedRecord record = reader.read_record_at(reader.offset_of(handle).value()).value();
+    return {std::move(reader), std::move(record)};
+}
+
 }  // namespace plotwerk::io::dwg::testing

@@ -182,8 +182,12 @@ TEST(KeptObjects, AssociativeObjectsAreCopiedWhileUnchanged) {
         if (changed) k.doc.objects.find_mut(k.kept)->get_if_mut<AssociativeObject>()->groups = {{90, "1"}};
         const CadDocument back = read_drawing(dwg_writer::write_to_vec(k.doc).value());
         const ObjectType* o = back.objects.find(k.kept);
-        ASSERT_EQ(o != nullptr, !changed);
-        if (o) {
+        ASSERT_TRUE(o);
+        // A changed object is encoded from the model instead.
+        if (changed) {
+            ASSERT_TRUE(o->get_if<AssociativeObject>());
+            EXPECT_EQ(o->get_if<AssociativeObject>()->data, a.data);
+        } else {
             EXPECT_EQ(o->get_if<Group>()->description, "as read");
         }
     }

@@ -1,6 +1,8 @@
 // The entity dispatcher and the encoders of the simple entity kinds.
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_architecture.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_extended.hpp"
 
 namespace plotwerk::io::dwg {
 
@@ -9,17 +11,25 @@ bool DwgObjectWriter::has_entity_encoder(const EntityType& e) {
            e.get_if<Solid>() || e.get_if<Face3D>() || e.get_if<Ray>() || e.get_if<XLine>() || e.get_if<Shape>() ||
            e.get_if<Seqend>() || e.get_if<RasterImage>() || e.get_if<Wipeout>() || e.get_if<Underlay>() ||
            e.get_if<Ole2Frame>() || e.get_if<Viewport>() || e.get_if<SectionSymbol>() || e.get_if<ViewBorder>() ||
-           e.get_if<MultiLeader>() || has_extra_entity_encoder(e);
+           e.get_if<MultiLeader>() || has_extra_entity_encoder(e) ||
+           (e.get_if<ExtendedEntity>() && has_extended_entity_encoder(*e.get_if<ExtendedEntity>()));
 }
 
 DxfResult<void> DwgObjectWriter::write_entity(const EntityType& entity) {
     if (written_handles.contains(entity.handle())) return {};
+    // An architectural body goes behind the entity's current common data.
+    if (const auto arch = architecture_entity_record(entity);
+        arch && arch->record && source_version_matches(arch->record->version)) {
+        write_architecture_entity(*this, entity.common(), *arch);
+        return {};
+    }
     if (const auto raw = reusable_raw_record(entity)) {
         register_raw_object(entity.handle(), raw->bytes, raw->handle_stream_bits);
         return {};
     }
     if (entity.get_if<UnknownEntity>()) return {};
     if (auto written = write_extra_entity(*this, entity)) return *written;
+    if (const ExtendedEntity* x = entity.get_if<ExtendedEntity>()) return write_extended_entity(*this, *x);
     DwgBitWriter& m = merged.main();
     const EntityCommon& c = entity.common();
     auto start = [&](std::int16_t type) { write_common_entity_data(type, c); };

@@ -164,7 +164,7 @@ void queue_sab_entry(DwgObjectWriter& w, const AcisData& data, Handle entity) {
     queue_sab_bytes(w, sab_for_data_store(data, w.document->header.tdupdate), entity);
 }
 
-void write_acis_data_impl(DwgObjectWriter& w, Vector3 point, const AcisData& given, const std::vector<Wire>& wires,
+std::int16_t write_acis_data_impl(DwgObjectWriter& w, Vector3 point, const AcisData& given, const std::vector<Wire>& wires,
                           const std::vector<Silhouette>& silhouettes, bool inline_handles) {
     DwgBitWriter& m = w.merged.main();
     std::optional<AcisData> converted;
@@ -181,22 +181,21 @@ void write_acis_data_impl(DwgObjectWriter& w, Vector3 point, const AcisData& giv
     }
     const AcisData& data = converted ? *converted : given;
     const bool empty = data.sat.empty() && data.sab.empty();
+    std::int16_t modeler = 0;
     m.write_bit(empty);
     if (!empty) {
         m.write_bit(!data.is_binary);
-        if (data.is_binary && !data.sab.empty()) {
-            m.write_bit_short(2);
-            m.write_bytes(as_bytes_of(data.sab_for_save()));
-        } else {
-            m.write_bit_short(1);
-            write_sat_block(m, dwg_sat_text(w, data));
-        }
+        modeler = data.is_binary && !data.sab.empty() ? 2 : 1;
+        m.write_bit_short(modeler);
+        if (modeler == 2) m.write_bytes(as_bytes_of(data.sab_for_save()));
+        else write_sat_block(m, dwg_sat_text(w, data));
     }
     const bool present = write_wireframe(w, point, data, wires, silhouettes);
     const bool modeler_bit = w.dxf_version < DxfVersion::AC1027 || inline_handles || present;
     if (modeler_bit) m.write_bit(true);  // no nested modeler block
     if (w.version >= DwgVersion::AC21) m.write_bit_long(0);  // no handle entries
     if (w.dxf_version >= DxfVersion::AC1027) write_revision(m);
+    return modeler;
 }
 
 bool has_acis_entity_encoder(const EntityType& e) {

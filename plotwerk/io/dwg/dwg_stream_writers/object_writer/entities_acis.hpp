@@ -20,8 +20,9 @@ bool has_acis_entity_encoder(const EntityType& entity);
 const AcisData* acis_data_of(const EntityType& entity);
 // Writes the entity when it is one of the kinds above; nothing otherwise.
 std::optional<DxfResult<void>> write_acis_entity(DwgObjectWriter& w, const EntityType& entity);
-// The ACIS block of one record, in the record's streams.
-void write_acis_data_impl(DwgObjectWriter& w, Vector3 point, const AcisData& data, const std::vector<Wire>& wires,
+// The ACIS block of one record, in the record's streams; gives the modeler
+// format number written (2 SAB, 1 SAT, 0 no model).
+std::int16_t write_acis_data_impl(DwgObjectWriter& w, Vector3 point, const AcisData& data, const std::vector<Wire>& wires,
                           const std::vector<Silhouette>& silhouettes, bool inline_handles);
 // SAB bytes of a document; an empty header date is filled from the Julian
 // date when that is positive.

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_architecture.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_associative.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_class.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_dynamic_block.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_field.hpp"
@@ -66,7 +68,12 @@ bool DwgObjectWriter::is_writable_object(Handle handle) const {
             return r->data.pairs.empty() && registered_class_of(*document, *r) != nullptr;
         if (const DynamicBlockObject* d = o->get_if<DynamicBlockObject>())
             return unchanged_raw_record(*this, *o) || dynamic_block_type_code(*this, *d) != 0;
-        if (o->get_if<AssociativeObject>()) return unchanged_raw_record(*this, *o) != nullptr;
+        if (const AssociativeObject* a = o->get_if<AssociativeObject>())
+            return unchanged_raw_record(*this, *o) != nullptr || associative_type_code(*document, *a).has_value();
+        if (const ArchObject* a = o->get_if<ArchObject>()) {
+            const auto record = architecture_object_record(*document, *a);
+            return record && source_version_matches(record->version);
+        }
         if (const ClassObject* c = o->get_if<ClassObject>()) return class_object_type_code(*this, c->value.get()) != 0;
         if (o->get_if<Field>()) return class_number_or("FIELD", 0) != 0;
         if (o->get_if<FieldList>()) return class_number_or("FIELDLIST", 0) != 0;
@@ -139,6 +146,10 @@ void DwgObjectWriter::write_object(Handle handle) {
         write_field_object(*this, *fd);
     } else if (const FieldList* fl = o->get_if<FieldList>()) {
         write_field_list(*this, *fl);
+    } else if (const AssociativeObject* a = o->get_if<AssociativeObject>()) {
+        write_associative_object(*this, *a);
+    } else if (const ArchObject* arch = o->get_if<ArchObject>()) {
+        if (is_writable_object(handle)) write_architecture_object(*this, *arch);
     } else if (const PlaceHolder* ph = o->get_if<PlaceHolder>()) {
         NonEntityOptions options;
         options.as_given = true;

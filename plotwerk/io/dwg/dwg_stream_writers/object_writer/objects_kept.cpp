@@ -23,17 +23,6 @@ std::optional<Handle> own_extension_dictionary(const ObjectType& o) {
     return std::nullopt;
 }
 
-// `bits` bits of `bytes` from byte `from`, most significant bit first;
-// bits past the bytes are 0.
-template <typename WriteBit>
-void write_bits(const std::vector<std::uint8_t>& bytes, std::size_t from, std::uint64_t bits,
-                WriteBit write_bit) {
-    for (std::uint64_t i = 0; i < bits; ++i) {
-        const std::size_t at = from + static_cast<std::size_t>(i / 8);
-        write_bit(at < bytes.size() && (bytes[at] >> (7 - i % 8) & 1) != 0);
-    }
-}
-
 }  // namespace
 
 std::int64_t pair_value(const PreservedPairs& pairs, std::int32_t code, std::int64_t fallback) {

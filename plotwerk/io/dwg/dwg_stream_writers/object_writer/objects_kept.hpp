@@ -3,12 +3,26 @@
 // and registered-class objects from what their record held, and
 // dynamic-block and associative objects copied as read while unchanged.
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 
 namespace plotwerk::io::dwg {
 
 // The integer value of the first group of that code, or the fallback.
 std::int64_t pair_value(const PreservedPairs& pairs, std::int32_t code, std::int64_t fallback);
+
+// `bits` bits of `bytes` from byte `from`, most significant bit first;
+// bits past the bytes are 0.
+template <typename WriteBit>
+void write_bits(const std::vector<std::uint8_t>& bytes, std::size_t from, std::uint64_t bits, WriteBit write_bit) {
+    for (std::uint64_t i = 0; i < bits; ++i) {
+        const std::size_t at = from + static_cast<std::size_t>(i / 8);
+        write_bit(at < bytes.size() && (bytes[at] >> (7 - i % 8) & 1) != 0);
+    }
+}
 
 // The record a dynamic-block or associative object was read with, when it
 // goes to a file of its version unchanged; null otherwise.

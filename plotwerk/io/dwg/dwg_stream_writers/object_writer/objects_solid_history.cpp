@@ -74,7 +74,10 @@ void history_entities(Out& o, const std::vector<SolidHistoryEntity>& list) {
 
 void brep(Out& o, const SolidHistoryBrep& b) {
     DwgObjectWriter& w = o.w;
-    if (w.version < DwgVersion::AC21) return write_acis_data_impl(w, {}, b.acis, {}, {}, false);
+    if (w.version < DwgVersion::AC21) {
+        write_acis_data_impl(w, {}, b.acis, {}, {}, false);
+        return;
+    }
     std::vector<std::uint8_t> sab;
     if (b.acis.is_binary && !b.acis.sab.empty()) {
         sab = b.acis.sab_for_save();

@@ -1,0 +1,57 @@
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_extended.hpp"
+
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_kept.hpp"
+#include "plotwerk/objects/semantic_property.hpp"
+
+namespace plotwerk::io::dwg {
+namespace {
+
+using V = ExtendedEntityData::Variant;
+namespace sp = objects::semantic_property;
+
+// The type code of a proxy entity record.
+constexpr std::int16_t kProxyEntity = 498;
+// The dynamic-block entity kind whose parameter fields the model does not
+// keep (only its DXF groups).
+constexpr std::uint8_t kAngularConstraintParameter = 8;
+constexpr std::uint8_t kDynamicBlockEntityKinds = 15;
+
+void write_payload_bits(DwgObjectWriter& w, const sp::ProxyPayload& payload) {
+    DwgBitWriter& m = w.merged.main();
+    write_bits(payload.data(), 0, payload.bit_count, [&](bool b) { m.write_bit(b); });
+}
+
+}  // namespace
+
+bool has_extended_entity_encoder(const ExtendedEntity& x) {
+    switch (x.data.variant) {
+    case V::DynamicBlockEntity:
+        return x.data.sub_kind < kDynamicBlockEntityKinds && x.data.sub_kind != kAngularConstraintParameter;
+    case V::Format:
+    case V::RegisteredClass: return true;
+    default: return false;
+    }
+}
+
+DxfResult<void> write_extended_entity(DwgObjectWriter& w, const ExtendedEntity& x) {
+    if (!has_extended_entity_encoder(x)) return {};
+    const ExtendedEntityData& d = x.data;
+    const std::string_view name = x.class_name();
+    // A class entity with properties travels as a proxy holding them.
+    if (d.variant == V::RegisteredClass && !d.properties.empty()) {
+        w.write_common_entity_data(kProxyEntity, x.common);
+        DwgBitWriter& m = w.merged.main();
+        m.write_bit_long(kProxyEntity);
+        if (w.dxf_version >= DxfVersion::AC1018) w.merged.text_stream().write_variable_text(name);
+        if (w.dxf_version >= DxfVersion::AC1032) m.write_bit_long(0);
+        m.write_bit_long(0);
+        if (w.version >= DwgVersion::AC15) m.write_bit(true);
+        write_payload_bits(w, sp::encode_registered_class_envelope(name, d.class_name, d.properties, d.proxy_payload));
+        return w.register_object(x.common.handle);
+    }
+    w.write_common_entity_data(w.class_number_or(name, 0), x.common);
+    if (d.variant == V::RegisteredClass) write_payload_bits(w, d.proxy_payload);
+    return w.register_object(x.common.handle);
+}
+
+}  // namespace plotwerk::io::dwg
