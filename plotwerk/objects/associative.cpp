@@ -80,7 +80,69 @@ constexpr SubentClass kSubentClasses[] = {
     {"AcDbAssocAsmBasedEntityPersSubentId", 5, 0},
 };
 
+// The payload of each constraint node class, by its alternative in
+// AssocConstraintNodeData.
+constexpr std::pair<std::string_view, std::size_t> kNodeClasses[] = {
+    {"ACFIXEDCONSTRAINT", 1},
+    {"ACNORMALCONSTRAINT", 1},
+    {"ACTANGENTCONSTRAINT", 1},
+    {"ACCOLINEARCONSTRAINT", 1},
+    {"ACMIDPOINTCONSTRAINT", 1},
+    {"ACSYMMETRICCONSTRAINT", 1},
+    {"ACCONCENTRICCONSTRAINT", 1},
+    {"ACPOINTCURVECONSTRAINT", 1},
+    {"ACCENTERPOINTCONSTRAINT", 1},
+    {"ACEQUALLENGTHCONSTRAINT", 1},
+    {"ACEQUALRADIUSCONSTRAINT", 1},
+    {"ACEQUALDISTANCECONSTRAINT", 1},
+    {"ACPERPENDICULARCONSTRAINT", 1},
+    {"ACEQUALCURVATURECONSTRAINT", 1},
+    {"ACPOINTCOINCIDENCECONSTRAINT", 1},
+    {"ACEQUALHELPPARAMETERCONSTRAINT", 1},
+    {"ACG2SMOOTHCONSTRAINT", 2},
+    {"ACHELPPARAMETER", 3},
+    {"ACANGLECONSTRAINT", 4},
+    {"AC3POINTANGLECONSTRAINT", 4},
+    {"ACPARALLELCONSTRAINT", 5},
+    {"ACVERTICALCONSTRAINT", 5},
+    {"ACHORIZONTALCONSTRAINT", 5},
+    {"ACDISTANCECONSTRAINT", 6},
+    {"ACRADIUSDIAMETERCONSTRAINT", 7},
+    {"ACCONSTRAINEDIMPLICITPOINT", 8},
+    {"ACCONSTRAINEDPOINT", 9},
+    {"ACCONSTRAINEDRIGIDSET", 10},
+    {"ACCONSTRAINEDLINE", 11},
+    {"ACCONSTRAINEDDATUMLINE", 11},
+    {"ACCONSTRAINEDCONSTRUCTIONLINE", 11},
+    {"ACCONSTRAINED2POINTSCONSTRUCTIONLINE", 11},
+    {"ACCONSTRAINEDBOUNDEDLINE", 12},
+    {"ACCONSTRAINEDCIRCLE", 13},
+    {"ACCONSTRAINEDARC", 14},
+    {"ACCONSTRAINEDELLIPSE", 15},
+    {"ACCONSTRAINEDBOUNDEDELLIPSE", 16},
+    {"ACCONSTRAINEDSPLINE", 17},
+};
+
 }  // namespace
+
+std::size_t constraint_node_kind(std::string_view class_name) {
+    const std::string upper = support::text::to_ascii_upper(class_name);
+    for (const auto& [name, kind] : kNodeClasses)
+        if (name == upper) return kind;
+    return 0;
+}
+
+std::uint8_t edge_curve_kind(std::int32_t curve_code) noexcept {
+    switch (curve_code) {
+    case 11: return 1;
+    case 17: return 2;
+    case 19: return 3;
+    case 23: return 4;
+    case 42: return 5;
+    case 27: return 6;
+    default: return 0;
+    }
+}
 
 std::optional<std::uint32_t> AssocPersistentSubentId::code_for_class_name(std::string_view name) noexcept {
     for (const SubentClass& c : kSubentClasses)

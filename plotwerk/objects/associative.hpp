@@ -630,6 +630,13 @@ using AssociativeData = std::variant<
     AssocViewRepHatchManager, AssocViewRepHatchActionParam, AssocViewLabelActionParam,
     AssocSmartCenterActionBody>;
 
+// The alternative of AssocConstraintNodeData that a constraint node class
+// carries (ASCII letter case ignored); 0 (Unsupported) for any other name.
+std::size_t constraint_node_kind(std::string_view class_name);
+// The curve kind of an edge parameter's curve code: 11 -> 1, 17 -> 2,
+// 19 -> 3, 23 -> 4, 42 -> 5, 27 -> 6, anything else 0.
+std::uint8_t edge_curve_kind(std::int32_t curve_code) noexcept;
+
 inline AssociativeKind associative_kind(const AssociativeData& d) noexcept {
     return static_cast<AssociativeKind>(d.index());
 }

@@ -134,7 +134,8 @@ void take_value(const DxfCodePair& p, PointState& st, std::vector<XDataValue>& v
 // Objects whose extended data is kept with the object itself.
 bool keeps_own_xdata(const ObjectType& object) noexcept {
     if (object.get_if<XRecord>() || object.get_if<UnderlayDefinition>() || object.get_if<TableStyle>() ||
-        object.get_if<Field>() || object.get_if<ArchObject>() || object.get_if<UnsupportedObject>())
+        object.get_if<Field>() || object.get_if<ArchObject>() || object.get_if<UnsupportedObject>() ||
+        object.get_if<AssociativeObject>())
         return true;
     const SortEntitiesTable* sort = object.get_if<SortEntitiesTable>();
     return sort && sort->preserved_pairs.has_value();

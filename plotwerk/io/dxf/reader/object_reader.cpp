@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/io/dxf/reader/associative_reader.hpp"
 #include "plotwerk/io/dxf/reader/class_object_reader.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "plotwerk/io/dxf/reader/dynamic_block_reader.hpp"
@@ -153,6 +154,10 @@ DxfResult<void> read_object(std::string_view type_name, SectionReader& section, 
     case Reader::None: break;
     }
     if (is_dynamic_block_object_name(type_name)) return read_dynamic_block_object(type_name, stream, doc);
+    // The associative names come first: two of them are class-object
+    // names as well, and the associative reader takes them.
+    if (objects::is_associative_object_name(type_name))
+        return store(doc, associative::read_associative_object_dxf(stream, type_name, doc.version));
     if (is_class_object_name(type_name))
         return store_class_object(doc, read_class_object_dxf(stream, type_name, doc.version));
     if (is_registered_class_object_name(type_name))

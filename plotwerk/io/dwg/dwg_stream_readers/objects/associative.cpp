@@ -161,18 +161,6 @@ model::AssocOsnapPointRefActionParam read_osnap_point_ref(DwgMergedReader& r, Dx
     return p;
 }
 
-std::uint8_t curve_kind(std::int32_t code) noexcept {
-    switch (code) {
-    case 11: return 1;
-    case 17: return 2;
-    case 19: return 3;
-    case 23: return 4;
-    case 42: return 5;
-    case 27: return 6;
-    default: return 0;
-    }
-}
-
 model::AssocEdgeActionParam read_edge_param(DwgMergedReader& r, DxfVersion dxf) {
     DwgBitReader& m = r.main();
     model::AssocEdgeActionParam p;
@@ -180,7 +168,7 @@ model::AssocEdgeActionParam read_edge_param(DwgMergedReader& r, DxfVersion dxf) 
     p.handle = read_h(r);
     p.flag = m.read_bit();
     p.curve_code = m.read_bit_long();
-    p.curve_kind = curve_kind(p.curve_code);
+    p.curve_kind = model::edge_curve_kind(p.curve_code);
     read_edge_curve(r, p.curve_code, p.curve, 0);
     return p;
 }

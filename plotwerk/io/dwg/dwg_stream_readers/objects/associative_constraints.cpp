@@ -30,51 +30,9 @@ enum class NodeKind : std::uint8_t {
     ImplicitPoint, Point, RigidSet, Line, BoundedLine, Circle, Arc, Ellipse, BoundedEllipse, Spline,
 };
 
-constexpr std::pair<std::string_view, NodeKind> kNodeClasses[] = {
-    {"ACFIXEDCONSTRAINT", NodeKind::Geometrical},
-    {"ACNORMALCONSTRAINT", NodeKind::Geometrical},
-    {"ACTANGENTCONSTRAINT", NodeKind::Geometrical},
-    {"ACCOLINEARCONSTRAINT", NodeKind::Geometrical},
-    {"ACMIDPOINTCONSTRAINT", NodeKind::Geometrical},
-    {"ACSYMMETRICCONSTRAINT", NodeKind::Geometrical},
-    {"ACCONCENTRICCONSTRAINT", NodeKind::Geometrical},
-    {"ACPOINTCURVECONSTRAINT", NodeKind::Geometrical},
-    {"ACCENTERPOINTCONSTRAINT", NodeKind::Geometrical},
-    {"ACEQUALLENGTHCONSTRAINT", NodeKind::Geometrical},
-    {"ACEQUALRADIUSCONSTRAINT", NodeKind::Geometrical},
-    {"ACEQUALDISTANCECONSTRAINT", NodeKind::Geometrical},
-    {"ACPERPENDICULARCONSTRAINT", NodeKind::Geometrical},
-    {"ACEQUALCURVATURECONSTRAINT", NodeKind::Geometrical},
-    {"ACPOINTCOINCIDENCECONSTRAINT", NodeKind::Geometrical},
-    {"ACEQUALHELPPARAMETERCONSTRAINT", NodeKind::Geometrical},
-    {"ACG2SMOOTHCONSTRAINT", NodeKind::G2Smooth},
-    {"ACHELPPARAMETER", NodeKind::HelpParameter},
-    {"ACANGLECONSTRAINT", NodeKind::Angle},
-    {"AC3POINTANGLECONSTRAINT", NodeKind::Angle},
-    {"ACPARALLELCONSTRAINT", NodeKind::Orientation},
-    {"ACVERTICALCONSTRAINT", NodeKind::Orientation},
-    {"ACHORIZONTALCONSTRAINT", NodeKind::Orientation},
-    {"ACDISTANCECONSTRAINT", NodeKind::Distance},
-    {"ACRADIUSDIAMETERCONSTRAINT", NodeKind::RadiusDiameter},
-    {"ACCONSTRAINEDIMPLICITPOINT", NodeKind::ImplicitPoint},
-    {"ACCONSTRAINEDPOINT", NodeKind::Point},
-    {"ACCONSTRAINEDRIGIDSET", NodeKind::RigidSet},
-    {"ACCONSTRAINEDLINE", NodeKind::Line},
-    {"ACCONSTRAINEDDATUMLINE", NodeKind::Line},
-    {"ACCONSTRAINEDCONSTRUCTIONLINE", NodeKind::Line},
-    {"ACCONSTRAINED2POINTSCONSTRUCTIONLINE", NodeKind::Line},
-    {"ACCONSTRAINEDBOUNDEDLINE", NodeKind::BoundedLine},
-    {"ACCONSTRAINEDCIRCLE", NodeKind::Circle},
-    {"ACCONSTRAINEDARC", NodeKind::Arc},
-    {"ACCONSTRAINEDELLIPSE", NodeKind::Ellipse},
-    {"ACCONSTRAINEDBOUNDEDELLIPSE", NodeKind::BoundedEllipse},
-    {"ACCONSTRAINEDSPLINE", NodeKind::Spline},
-};
-
-NodeKind node_kind(std::string_view upper) {
-    for (const auto& [name, kind] : kNodeClasses)
-        if (name == upper) return kind;
-    return NodeKind::Unsupported;
+// The enumerators follow the payload alternatives of a node.
+NodeKind node_kind(std::string_view class_name) {
+    return static_cast<NodeKind>(model::constraint_node_kind(class_name));
 }
 
 cn::Circle read_circle(DwgMergedReader& r, bool circle_extra) {
