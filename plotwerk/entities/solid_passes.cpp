@@ -16,13 +16,6 @@
 #include "support/text.hpp"
 
 namespace plotwerk {
-// TODO(solid passes): collect the kept loft references, curves, history
-// handles and loft options and apply them; nothing is collected yet.
-void loft_surface_curves::restore_references(CadDocument&) {}
-void loft_surface_curves::restore(CadDocument&) {}
-void surface_history::restore(CadDocument&) {}
-void loft_parameters::restore(CadDocument&) {}
-
 std::optional<acis::SatDocument> solid_model(const AcisData& data) {
     const auto from_sab = [&]() -> std::optional<acis::SatDocument> {
         if (data.sab.empty()) return std::nullopt;

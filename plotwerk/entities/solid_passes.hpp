@@ -1,8 +1,7 @@
 #pragma once
 // The passes over a drawing's modeler and architectural entities that run
-// after a read: restoring the data that the library keeps for lofted and
-// history-bearing surfaces, and, before a DXF file is written from a DWG
-// read, replacing regions and architectural entities by plain curves.
+// before a DXF file is written from a DWG read: replacing regions and
+// architectural entities by plain curves, and converting solids to STEP.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,19 +27,6 @@ struct SatDocument;
 // bytes when flagged binary, else non-empty SAT text, else non-empty SAB
 // bytes; nothing when there is none or it does not read.
 std::optional<acis::SatDocument> solid_model(const AcisData& data);
-
-// Restoring lofted and history-bearing surfaces. Until their data is
-// collected, each step finds nothing to restore and changes nothing.
-namespace loft_surface_curves {
-void restore_references(CadDocument& doc);
-void restore(CadDocument& doc);
-}  // namespace loft_surface_curves
-namespace surface_history {
-void restore(CadDocument& doc);
-}
-namespace loft_parameters {
-void restore(CadDocument& doc);
-}
 
 namespace regions {
 // The most curves one region is replaced by; a region that would need more

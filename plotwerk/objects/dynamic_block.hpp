@@ -505,8 +505,16 @@ struct SolidHistoryLoftOptions {
     friend bool operator==(const SolidHistoryLoftOptions&, const SolidHistoryLoftOptions&) = default;
 };
 
-// Carried only by DXF (its reader fills it).
+// The loft's parameters as this library keeps them across writes: neither
+// file format has a place of its own for them.
 struct SolidHistoryLoftParameters {
+    std::int32_t option = 0;
+    double first_real = 0, second_real = 0, third_real = 0, fourth_real = 0;
+    std::int32_t first_switch = 1, second_switch = 1;
+    double fifth_real = 0.5, sixth_real = 0.5;
+    bool first_flag = false, second_flag = true, third_flag = false, fourth_flag = false;
+    std::optional<SolidHistoryEntity> entity;
+    std::vector<std::uint64_t> indices;
     friend bool operator==(const SolidHistoryLoftParameters&, const SolidHistoryLoftParameters&) = default;
 };
 

@@ -19,6 +19,7 @@
 #include "plotwerk/io/dwg/file_headers/file_header_ac21.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_architecture.hpp"
 #include "plotwerk/io/dwg/dwg_writer_prepare.hpp"
+#include "plotwerk/io/loft_parameters.hpp"
 #include "plotwerk/io/dwg/output_cursor.hpp"
 #include "plotwerk/io/dwg/preview.hpp"
 #include "plotwerk/code_page.hpp"
@@ -473,7 +474,7 @@ DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc) {
         const auto* begin = reinterpret_cast<const std::byte*>(bytes->data());
         return std::vector<std::byte>(begin, begin + bytes->size());
     }
-    DocumentView view(doc);
+    DocumentView view = io::loft_parameters::prepared(doc);
     prepare_surface_classes(view);
     prepare_database_references(view);
     prepare_table_keys(view);

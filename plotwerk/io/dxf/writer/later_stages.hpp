@@ -1,9 +1,7 @@
 #pragma once
-// What the DXF writer front end needs of other subsystems that are not
-// built yet: the loft-parameter preparation of the ACIS codec, which
-// refuses with a "not implemented" error instead of writing a different
-// file; and the repair of references between records, shared with the DWG
-// writer.
+// The first preparation steps of the DXF writer front end: the loft and
+// surface-history records, and the repair of references between records,
+// shared with the DWG writer.
 
 #include <optional>
 
@@ -12,8 +10,8 @@
 
 namespace plotwerk::io::dxf::writer {
 
-// A copy with loft options and references stored as xrecords, or nothing
-// when the drawing needs no change.
+// A copy with the loft and surface-history records stored, or nothing when
+// the drawing needs no change.
 DxfResult<std::optional<CadDocument>> loft_parameters_prepared(const CadDocument& doc);
 
 // Repairs block-record references and handle links, working on the copy

@@ -1,0 +1,33 @@
+#pragma once
+// Curves and profiles kept inside the library's own xrecords travel as
+// their DWG encoding: type code, bit count and bytes, always in the bit
+// layout of AC1032 so that a record reads alike whatever version the
+// drawing or the file has. The codec itself is the DWG layer's; these are
+// the model's entry points to it.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "plotwerk/objects/dynamic_block.hpp"
+
+namespace plotwerk::io::embedded_records {
+
+struct Encoded {
+    std::uint32_t type_code = 0;
+    std::uint64_t bit_count = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+// Nothing for an entity without a body of its own (a null entity, modeler
+// data only).
+std::optional<Encoded> encode(const EmbeddedEntity& entity);
+// A decoded entity or, for bits the codec cannot interpret, the bits as
+// read.
+std::optional<Encoded> encode(const SolidHistoryEntity& entity);
+// Nothing when the bytes are too short for the bit count or the count is
+// zero. Bits the codec cannot interpret are kept raw (a null entity).
+std::optional<SolidHistoryEntity> decode(std::uint32_t type_code, std::uint64_t bit_count,
+                                         std::vector<std::uint8_t> bytes);
+
+}  // namespace plotwerk::io::embedded_records
