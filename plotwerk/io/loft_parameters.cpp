@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "plotwerk/document_solid_history.hpp"
+#include "plotwerk/io/evaluation_graph.hpp"
 #include "plotwerk/io/loft_records.hpp"
 #include "support/text.hpp"
 
@@ -147,9 +149,10 @@ DocumentView prepared(const CadDocument& doc) {
         }
     std::sort(operations.begin(), operations.end(),
               [](const auto& a, const auto& b) { return a.first.value < b.first.value; });
+    const std::vector<Handle> legacy = legacy_solid_history_entities(doc);
 
     const auto needs_change = [&] {
-        if (!operations.empty()) return true;
+        if (!operations.empty() || !legacy.empty()) return true;
         for (const SharedEntity& e : doc.entities) {
             if (records::is_block_marker(*e)) continue;
             const Surface* s = e->get_if<Surface>();
@@ -170,6 +173,7 @@ DocumentView prepared(const CadDocument& doc) {
     if (!needs_change()) return DocumentView(doc);
 
     CadDocument copy = doc;
+    ensure_solid_history_evaluation_graph(copy, legacy);
     for (auto& [handle, parameters] : operations) {
         ObjectType* o = copy.objects.find_mut(handle);
         const std::optional<Handle> field = o ? own_dictionary(*o) : std::nullopt;

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <tuple>
 #include <numeric>
 
+#include "plotwerk/document_solid_history.hpp"
 #include "plotwerk/io/dwg/dwg_reader.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
@@ -533,13 +535,9 @@ void expect_restored(const LoftDrawing& d, const CadDocument& back) {
     EXPECT_TRUE(empty.cross_sections.empty() && empty.cross_section_handles.empty());
 }
 
-TEST(LoftFiles, DxfRoundTripRestoresSurfaceHistory) {
-    // DXF keeps no history link for surfaces (and no lofted surfaces at
-    // all); the record carries the link.
+TEST(LoftFiles, DxfRoundTripKeepsTheLoftOptions) {
     Drawing d;
-    const Handle surface = d.add(Surface::make(SurfaceKind::Generic));
-    const Handle history = d.history(surface);
-    d.doc.get_entity_mut(surface)->get_if_mut<Surface>()->history_handle = history;
+    d.loft_operation(Handle(0x800), sample_parameters());
     for (const DxfVersion v : {DxfVersion::AC1018, DxfVersion::AC1032}) {
         SCOPED_TRACE(dxf_version_name(v));
         auto bytes = dxf::writer::DxfWriter{d.doc, static_cast<std::uint8_t>(v), false}.write_to_vec();
@@ -548,9 +546,11 @@ TEST(LoftFiles, DxfRoundTripRestoresSurfaceHistory) {
         ASSERT_TRUE(reader);
         auto back = std::move(*reader).read();
         ASSERT_TRUE(back) << back.error().to_string();
-        const EntityType* e = back->get_entity(surface);
-        ASSERT_TRUE(e && e->get_if<Surface>());
-        EXPECT_TRUE(back->xrecord(surface, kSurfaceHistoryRecord));
+        std::optional<SolidHistoryLoftParameters> parameters;
+        for (const auto& [h, o] : back->objects)
+            if (const XRecord* x = o.get_if<XRecord>(); x && x->name == kLoftOptionsRecord)
+                parameters = loft_parameters::read(x->entries);
+        EXPECT_EQ(parameters, sample_parameters());
     }
 }
 
@@ -565,6 +565,114 @@ TEST(LoftFiles, DwgRoundTripRestoresLoftData) {
         ASSERT_TRUE(back) << back.error().to_string();
         expect_restored(d, *back);
     }
+}
+
+}  // namespace
+}  // namespace plotwerk::io
+
+namespace plotwerk::io {
+namespace {
+
+// A 3D solid whose history has no evaluation graph and the given nodes:
+// (node id, input id) each, the last one current.
+struct HistoryDrawing : Drawing {
+    Handle solid, history_object;
+    std::vector<Handle> nodes;
+    HistoryDrawing(const std::vector<std::pair<std::int32_t, std::int32_t>>& ids, std::int32_t current) {
+        std::tie(solid, history_object, nodes) = add_history(ids, current);
+    }
+    std::tuple<Handle, Handle, std::vector<Handle>> add_history(
+        const std::vector<std::pair<std::int32_t, std::int32_t>>& ids, std::int32_t current) {
+        const Handle s = add(Solid3D::make());
+        SolidHistory h;
+        h.handle = Handle(0xFFFF);  // names nothing
+        h.third_number = current;
+        DynamicBlockObject o;
+        o.owner_handle = s;
+        o.value.mut() = {DynamicBlockKind::SolidHistory, h};
+        const Handle history = add_object(std::move(o));
+        doc.get_entity_mut(s)->get_if_mut<Solid3D>()->history_handle = history;
+        std::vector<Handle> made;
+        for (const auto& [id, input] : ids) {
+            SolidHistoryBox box;
+            box.base.expression.id = id;
+            box.base.expression.first_long = input;
+            DynamicBlockObject n;
+            n.owner_handle = history;
+            n.value.mut() = {DynamicBlockKind::SolidHistoryOperation,
+                             SolidHistoryOperation{SolidHistoryOperationKind::Box, box}};
+            made.push_back(add_object(std::move(n)));
+        }
+        return {s, history, made};
+    }
+    static const BlockEvaluationGraph* graph_of(const CadDocument& doc, Handle history) {
+        const auto& h = std::get<SolidHistory>(doc.objects.find(history)->get_if<DynamicBlockObject>()->value.get().payload);
+        const ObjectType* g = doc.objects.find(h.handle);
+        return g ? std::get_if<BlockEvaluationGraph>(&g->get_if<DynamicBlockObject>()->value.get().payload) : nullptr;
+    }
+};
+
+TEST(LoftEvaluationGraphs, LegacyHistoriesGetALinearChain) {
+    const struct {
+        std::vector<std::pair<std::int32_t, std::int32_t>> ids;
+        std::vector<std::array<std::int32_t, 8>> nodes;  // index, flags, id, in, in, out, out, -
+        std::size_t edges;
+    } cases[] = {
+        {{{7, 0}, {8, 7}, {9, 8}}, {{0, 32, 1, -1, -1, 0, 0}, {1, 32, 2, 0, 0, 1, 1}, {2, 32, 3, 1, 1, -1, -1}}, 2},
+        {{{4, 0}}, {{0, 32, 1, -1, -1, -1, -1}}, 0},
+    };
+    for (const auto& c : cases) {
+        HistoryDrawing d(c.ids, c.ids.back().first);
+        const DocumentView view = loft_parameters::prepared(d.doc);
+        const CadDocument& out = view.get();
+        const BlockEvaluationGraph* g = HistoryDrawing::graph_of(out, d.history_object);
+        ASSERT_TRUE(g);
+        ASSERT_EQ(g->nodes.size(), c.nodes.size());
+        for (std::size_t j = 0; j < c.nodes.size(); ++j) {
+            const BlockEvaluationNode& n = g->nodes[j];
+            EXPECT_EQ((std::array<std::int32_t, 8>{n.first_long, n.second_long, n.third_long, n.fourth_long,
+                                                   n.fifth_long, n.sixth_long, n.seventh_long}),
+                      c.nodes[j]);
+            EXPECT_EQ(n.handle, d.nodes[j]);
+            EXPECT_FALSE(n.optional_flag);
+        }
+        ASSERT_EQ(g->edges.size(), c.edges);
+        if (c.edges == 2) {
+            EXPECT_EQ(g->edges[1].longs, (std::array<std::int32_t, 10>{1, 0, 1, 1, 2, -1, -1, -1, -1, -1}));
+        }
+        const auto m = static_cast<std::int32_t>(c.nodes.size());
+        EXPECT_EQ(g->first_long, m);
+        EXPECT_EQ(g->second_long, m);
+        const auto& h = std::get<SolidHistory>(out.objects.find(d.history_object)->get_if<DynamicBlockObject>()->value.get().payload);
+        EXPECT_EQ(h.third_number, m);
+        // The chain reads back as the operations in the order applied.
+        EXPECT_EQ(solid_history_operations(out, d.solid)->size(), c.nodes.size());
+        EXPECT_TRUE(out.classes.contains("ACAD_EVALUATION_GRAPH"));
+        EXPECT_FALSE(HistoryDrawing::graph_of(d.doc, d.history_object));
+    }
+}
+
+TEST(LoftEvaluationGraphs, OneClassForTwoGraphsAndUnchainableHistoriesStay) {
+    HistoryDrawing d({{1, 0}, {2, 1}}, 2);
+    const Handle second = std::get<1>(d.add_history({{1, 0}}, 1));
+
+    const DocumentView view = loft_parameters::prepared(d.doc);
+    const CadDocument& out = view.get();
+    const BlockEvaluationGraph* a = HistoryDrawing::graph_of(out, d.history_object);
+    const BlockEvaluationGraph* b = HistoryDrawing::graph_of(out, second);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(std::count_if(out.classes.begin(), out.classes.end(),
+                            [](const DxfClass& c) { return c.dxf_name == "ACAD_EVALUATION_GRAPH"; }),
+              1);
+
+    // A current node that no operation chain reaches: no operations, no graph.
+    HistoryDrawing broken({{1, 0}, {2, 5}}, 2);
+    const DocumentView kept = loft_parameters::prepared(broken.doc);
+    EXPECT_FALSE(HistoryDrawing::graph_of(kept.get(), broken.history_object));
+    const auto& hist =
+        std::get<SolidHistory>(kept.get().objects.find(broken.history_object)->get_if<DynamicBlockObject>()->value.get().payload);
+    EXPECT_EQ(hist.handle, Handle(0xFFFF));
 }
 
 }  // namespace
