@@ -199,6 +199,25 @@ void dxf_object_seeds(const fs::path& out) {
     put(out, "fuzz_dxf_reader", "class-objects", std::span(reinterpret_cast<const std::uint8_t*>(dxf.data()), dxf.size()));
 }
 
+// Dynamic-block, solid-history and DGN line-style objects for the DXF
+// reader, with counts far beyond their lists.
+void dxf_dynamic_block_seeds(const fs::path& out) {
+    const std::string dxf =
+        "0\nSECTION\n2\nOBJECTS\n"
+        "0\nBLOCKLOOKUPACTION\n5\n2A\n330\nC\n100\nAcDbBlockLookupAction\n92\n2000000000\n93\n2000000000\n"
+        "302\na\n94\n1\n"
+        "0\nBLOCKVISIBILITYPARAMETER\n5\n2B\n100\nAcDbBlockVisibilityParameter\n303\nA\n94\n4000000000\n332\n1F\n"
+        "0\nBLOCKSTRETCHACTION\n5\n2C\n100\nAcDbBlockStretchAction\n331\n1F\n74\n18446744073709551615\n94\n1\n"
+        "0\nACAD_EVALUATION_GRAPH\n5\n2D\n100\nAcDbEvalGraph\n91\n1\n93\n2\n95\n3\n360\n4\n"
+        "0\nACSH_LOFT_CLASS\n5\n2E\n100\nAcDbShLoft\n93\n19\n94\n18446744073709551615\n310\nABCD\n"
+        "0\nACSH_SWEEP_CLASS\n5\n2F\n100\nAcDbShSweepBase\n92\n16\n1\nsat\n93\n19\n90\n8\n310\n7F\n"
+        "0\nLSPOINTCOMPONENT\n5\n30\n100\nAcDbLSPointComponent\n93\n2000000000\n341\n1F\n"
+        "0\nLSSTROKEPATTERNCOMPONENT\n5\n31\n100\nAcDbLSStrokePatternComponent\n93\n2000000000\n43\n1\n"
+        "0\nENDSEC\n0\nEOF\n";
+    put(out, "fuzz_dxf_reader", "dynamic-blocks",
+        std::span(reinterpret_cast<const std::uint8_t*>(dxf.data()), dxf.size()));
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s <corpus dir> <output dir>\n", argv[0]);
@@ -208,6 +227,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     acis_seeds(out);
     dxf_object_seeds(out);
+    dxf_dynamic_block_seeds(out);
     for (const auto& entry : fs::recursive_directory_iterator(corpus, ec)) {
         if (!entry.is_regular_file(ec)) continue;
         const auto ext = entry.path().extension().string();

@@ -14,6 +14,7 @@
 
 #include "plotwerk/entities/box.hpp"
 #include "plotwerk/objects/class_object.hpp"
+#include "plotwerk/objects/dgn_linestyle.hpp"
 #include "plotwerk/objects/dynamic_block.hpp"
 #include "plotwerk/objects/material.hpp"
 #include "plotwerk/objects/semantic_property.hpp"
@@ -261,7 +262,13 @@ struct RegisteredClassObject : ObjectCommonFields {
 };
 
 struct DgnLineStyleObject : ObjectCommonFields {
-    ClassDataAsRead data;
+    ClassDataAsRead data;  // the DXF name; the groups of an object read from DXF
+    std::string registered_class_name;
+    // Of an object read from DXF: the groups no field took, typed, in file
+    // order.
+    std::vector<objects::semantic_property::SemanticProperty> properties;
+    // The definition or component (none for a class name of neither).
+    std::optional<objects::dgn_linestyle::DgnLineStyleData> value;
     friend bool operator==(const DgnLineStyleObject&, const DgnLineStyleObject&) = default;
 };
 

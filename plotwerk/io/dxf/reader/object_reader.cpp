@@ -4,6 +4,7 @@
 
 #include "plotwerk/io/dxf/reader/associative_reader.hpp"
 #include "plotwerk/io/dxf/reader/class_object_reader.hpp"
+#include "plotwerk/io/dxf/reader/dgn_line_style_reader.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "plotwerk/io/dxf/reader/dynamic_block_reader.hpp"
 #include "plotwerk/io/dxf/reader/geometry_readers.hpp"
@@ -160,6 +161,7 @@ DxfResult<void> read_object(std::string_view type_name, SectionReader& section, 
         return store(doc, associative::read_associative_object_dxf(stream, type_name, doc.version));
     if (is_class_object_name(type_name))
         return store_class_object(doc, read_class_object_dxf(stream, type_name, doc.version));
+    if (is_dgn_line_style_name(type_name)) return store(doc, read_dgn_line_style_object(stream, type_name));
     if (is_registered_class_object_name(type_name))
         return store(doc, read_registered_class_object(stream, type_name));
     return read_unsupported(type_name, stream, doc);
