@@ -128,6 +128,23 @@ std::optional<OpeningCut> cut_of(const Element& f, const entities::IfcEntity& ho
         v_low = std::min(v_low, v);
         v_high = std::max(v_high, v);
     }
+    // A curved wall is measured across only where the filler stands: over
+    // its whole outline the arc's bow would widen the cut beyond the wall's
+    // faces and move it off the wall's middle, or, on a long arc, leave no
+    // cut at all.
+    if (const auto* source = text_of(*host, "BodySource"); source && *source == "partition_wall_arc") {
+        const double along = c * f.location->x + s * f.location->y, half = f.profile->length / 2;
+        const auto here = body_geometry::clip_ring_to_band(outline->outer, {c, s}, along - half, along + half);
+        if (!here.empty()) {
+            v_low = kInf;
+            v_high = -kInf;
+            for (const auto& p : here) {
+                const double v = c * (p.y - f.location->y) - s * (p.x - f.location->x);
+                v_low = std::min(v_low, v);
+                v_high = std::max(v_high, v);
+            }
+        }
+    }
     const double du = u_high - u_low, dv = v_high - v_low;
     const auto size = window ? cut_solid_size(h) : std::nullopt;
     std::optional<std::pair<double, double>> range;

@@ -104,6 +104,8 @@ std::optional<Host> host_of(const Element& e) {
         const bool cut_top = top && (*top == "wall_top_cut_along_sloped_roof" || *top == "wall_top_stepped_at_covering_floor");
         if (!cut_top && !text_property(e, "BodyEndSource") && !text_property(e, "BodyBaseSource")) return std::nullopt;
     }
+    // A curved wall's outline is a bent strip: its extent is no prism.
+    if (const auto* source = text_property(e, "BodySource"); source && *source == "partition_wall_arc") return std::nullopt;
     const auto rect = plan_rectangle(e);
     if (!rect) return std::nullopt;
     const auto& [rx, ry] = *rect;

@@ -58,8 +58,13 @@ std::optional<std::uint64_t> first_marker(std::span<const std::byte> s, std::uin
     return first;
 }
 
+// The u64 1 that tells an arc record from a line. Files of 2020 and later
+// keep a u32 0xFFFFFFFF between that value and the marker (their curved
+// walls would otherwise read as lines through the arc's axes).
 bool arc_prefix(std::span<const std::byte> s, std::uint64_t m) noexcept {
-    return m >= 8 && support::read_le_at<std::uint64_t>(s, m - 8) == 1u;
+    if (m >= 8 && support::read_le_at<std::uint64_t>(s, m - 8) == 1u) return true;
+    return m >= 12 && support::read_le_at<std::uint32_t>(s, m - 4) == 0xFFFFFFFFu &&
+           support::read_le_at<std::uint64_t>(s, m - 12) == 1u;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "rvt/ifc/export_pipeline.hpp"
+#include "rvt/ifc/mapping/wall_bodies.hpp"
 #include "rvt/ifc/opening_cuts.hpp"
 #include "rvt/ifc/tests/step_checker.hpp"
 #include "rvt/ifc/wall_profile.hpp"
@@ -104,6 +105,49 @@ TEST(OpeningCuts, ThicknessFromTheHostOutline) {
     block.handoffs[1] = solid.handoffs[1];
     for (auto& p : measured(5.0, 3.0)) block.handoffs[1].push_back(p);
     EXPECT_FALSE(block.cut());
+}
+
+TEST(OpeningCuts, RotatedAndCurvedHosts) {
+    // A wall 20 long and 0.8 thick at 30 degrees, and a door turned with it
+    // 2 along its axis and 0.1 off it: the cut runs through the wall's
+    // thickness on the wall's middle line.
+    const double a = std::numbers::pi / 6, c = std::cos(a), s = std::sin(a);
+    Element slanted = box("IFCWALL", {10, 0, 0}, 20, 0.8, 10);
+    slanted.rotation = a;
+    Hosted rotated(slanted, "IFCDOOR");
+    auto& door = std::get<Element>(rotated.entities[1].value);
+    door.location = Point3{10 + 2 * c - 0.1 * s, 2 * s + 0.1 * c, 0};
+    door.rotation = a;
+    const auto cut = rotated.cut();
+    ASSERT_TRUE(cut);
+    EXPECT_DOUBLE_EQ(cut->width, 3.0);
+    EXPECT_NEAR(cut->height, 0.8, 1e-9);
+    EXPECT_NEAR(cut->x_offset, 0.0, 1e-12);
+    EXPECT_NEAR(cut->y_offset, -0.1, 1e-9);
+
+    // Curved walls 0.8 thick on an arc of radius 10 about the origin, bowed
+    // below it, with a door 3 wide at the arc's lowest point, 0.1 outside
+    // the wall's middle: the cut is measured where the door stands, so it
+    // is as thick as the wall and its bow over 3 feet, on the wall's middle.
+    // Measured over the whole outline the short arc would give a cut 2.5
+    // thick off the middle, and the long one no cut.
+    for (const double sweep : {1.2, 3.0}) {
+        SCOPED_TRACE(sweep);
+        const auto outline = mapping::wall_arc_outline(
+            {{0, 0}, 10, -std::numbers::pi / 2 - sweep / 2, -std::numbers::pi / 2 + sweep / 2, {1, 0}, {0, 1}, 0.8});
+        ASSERT_TRUE(outline);
+        Element curved = box("IFCWALL", {0, 0, 0}, 20, 20, 10);
+        curved.profile->profile = entities::ProfileDef{entities::ProfileDef::Polygon{*outline}};
+        curved.property_set = PropertySet{"", {{"BodySource", PropertyValue::Text("partition_wall_arc")}}};
+        Hosted bowed(curved, "IFCDOOR");
+        std::get<Element>(bowed.entities[1].value).location = Point3{0, -10.1, 0};
+        const auto arc_cut = bowed.cut();
+        ASSERT_TRUE(arc_cut);
+        const double bow = 9.6 - std::sqrt(9.6 * 9.6 - 1.5 * 1.5);  // of the inner face
+        EXPECT_DOUBLE_EQ(arc_cut->width, 3.0);
+        EXPECT_NEAR(arc_cut->height, 0.8 + bow, 1e-3);
+        EXPECT_NEAR(arc_cut->y_offset, 0.1 + bow / 2, 1e-3);
+    }
 }
 
 TEST(OpeningCuts, MeasuredOpeningsRefine) {

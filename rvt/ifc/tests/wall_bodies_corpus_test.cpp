@@ -1,6 +1,7 @@
 // The walls of the real files as exported, against what the files say of
-// them: the height each wall stores, the thickness of its type's layers, and
-// the location line the wall is drawn along.
+// them: the height each wall stores, the thickness of its type's layers and
+// the layer set it carries, and the location line or arc the wall is drawn
+// along, with the length that line gives.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <numbers>
 #include <set>
 #include <string>
 
@@ -59,12 +61,9 @@ double off_line(double x, double y, const pba::Point3& a, const pba::Point3& b) 
 TEST(WallBodiesCorpus, WallsKeepTheirStoredHeightsTypeThicknessesAndLines) {
     const std::string dir = SKELVANE_CORPUS_DIR;
     if (dir.empty() || !std::filesystem::exists(dir + "/rvt")) GTEST_SKIP() << "no corpus";
-    // Walls the export cannot draw as the file does, and why. The arc wall of
-    // openings-2022 holds no arc record the scan reads (only a short line of
-    // another curve), so it keeps its record box.
-    const std::set<std::pair<std::string, std::uint32_t>> kept_boxes{{"openings-2022.rvt", 4329}};
-    std::size_t checked_heights = 0, checked_thicknesses = 0, checked_lines = 0;
-    for (const char* name : {"little-house-2019.rvt", "walls-2020.rvt", "openings-2022.rvt"}) {
+    std::size_t checked_heights = 0, checked_thicknesses = 0, checked_lines = 0, checked_arcs = 0, checked_layers = 0;
+    for (const char* name : {"wall-level1-to-level2-2014.rvt", "wall-profile-square-opening-2014.rvt", "little-house-2019.rvt",
+                             "walls-2020.rvt", "openings-2022.rvt"}) {
         SCOPED_TRACE(name);
         const auto path = std::filesystem::path(dir) / "rvt" / name;
         auto file = rvt::RevitFile::open_with_limits(path, rvt::OpenLimits{});
@@ -88,6 +87,9 @@ TEST(WallBodiesCorpus, WallsKeepTheirStoredHeightsTypeThicknessesAndLines) {
         auto lines = pba::scan_records_noting_current<pba::BoundedLine>(*file, *release, ids32, pba::first_bounded_line,
                                                                         pba::Copies::Current, "bounded_line");
         ASSERT_TRUE(lines);
+        auto arcs = pba::scan_first_records<pba::BoundedArc>(*file, *release, ids32, pba::first_bounded_arc,
+                                                             pba::Copies::Current, "bounded_arc");
+        ASSERT_TRUE(arcs);
 
         auto run = run_export_with_limits(*file, ExportOptions{}, ExportLimits{});
         ASSERT_TRUE(run) << run.error().text();
@@ -100,7 +102,6 @@ TEST(WallBodiesCorpus, WallsKeepTheirStoredHeightsTypeThicknessesAndLines) {
             const auto it = walls.find(*id);
             ASSERT_NE(it, walls.end());
             const auto& fields = it->second->fields;
-            const bool box_kept = kept_boxes.contains({name, *id});
 
             // Height: what the wall stores, unless its top is joined to
             // something above (a roof), when the body reaches the highest
@@ -118,33 +119,83 @@ TEST(WallBodiesCorpus, WallsKeepTheirStoredHeightsTypeThicknessesAndLines) {
             const auto* layers = psm::first_of(fields, "m_wall_layers", rvt::InstanceField::Kind::List);
             const auto sides = plan_sides(*e->profile);
             ASSERT_TRUE(sides);
-            if (layers && !box_kept) {
+            const auto arc = arcs->find(*id);
+            double thickness = 0;
+            if (layers) {
                 const auto bands = psm::layers::layer_bands_from_field(*layers);
                 ASSERT_TRUE(bands);
-                double thickness = 0;
                 for (const auto& b : *bands) thickness += b.width;
-                EXPECT_NEAR(sides->first, thickness, kMillimetre);
-                ++checked_thicknesses;
+                if (arc == arcs->end()) {
+                    EXPECT_NEAR(sides->first, thickness, kMillimetre);
+                    ++checked_thicknesses;
+                }
+                // The exported layer set: the type's layers, in order and
+                // with their widths.
+                if (e->layer_set) {
+                    ASSERT_LT(*e->layer_set, run->model.material_layer_sets.size());
+                    const auto& set = run->model.material_layer_sets[*e->layer_set];
+                    ASSERT_EQ(set.layers.size(), bands->size());
+                    for (std::size_t k = 0; k < bands->size(); ++k)
+                        EXPECT_NEAR(set.layers[k].thickness, (*bands)[k].width, 1e-9) << k;
+                    ++checked_layers;
+                }
             }
 
-            // Position: the body's centre lies on the wall's location line
-            // (every wall of these files is drawn on its centre line), and
-            // the body is no shorter than the line less the join cut-backs,
-            // and reaches past its ends by no more than half its thickness
-            // at either (where it covers a corner).
-            if (const auto line = lines->curves.find(*id); line != lines->curves.end() && !box_kept) {
+            // A curved wall: its plan lies between the faces of its arc and
+            // sweeps the arc's angles, so it is as thick as its type and runs
+            // as long as its location arc.
+            if (arc != arcs->end()) {
+                ASSERT_TRUE(layers);
+                const auto outline = body_geometry::plan_outline(*e->profile, body_geometry::placement_of(*e));
+                ASSERT_TRUE(outline && !outline->outer.empty());
+                const auto& a = arc->second;
+                double near = INFINITY, far = 0, lo = INFINITY, hi = -INFINITY;
+                for (const auto& p : outline->outer) {
+                    const double dx = p.x - a.centre[0], dy = p.y - a.centre[1];
+                    near = std::min(near, std::hypot(dx, dy));
+                    far = std::max(far, std::hypot(dx, dy));
+                    // The angle in the arc's own axes, counted from its start.
+                    double t = std::atan2(dx * a.y_axis[0] + dy * a.y_axis[1], dx * a.x_axis[0] + dy * a.x_axis[1]);
+                    while (t < a.start_angle - 1e-6) t += 2 * std::numbers::pi;
+                    lo = std::min(lo, t);
+                    hi = std::max(hi, t);
+                }
+                EXPECT_NEAR(near, a.radius - thickness / 2, kMillimetre);
+                EXPECT_NEAR(far, a.radius + thickness / 2, kMillimetre);
+                EXPECT_NEAR(lo * a.radius, a.start_angle * a.radius, kMillimetre);
+                EXPECT_NEAR(hi * a.radius, a.end_angle * a.radius, kMillimetre);
+                std::cout << name << " arc wall " << *id << ": radius " << a.radius << " ft, sweep "
+                          << (a.end_angle - a.start_angle) << " rad, thickness " << (far - near) << " ft\n";
+                ++checked_arcs;
+            }
+
+            // Position and length: the body's centre lies on the wall's
+            // location line (every wall of these files is drawn on its centre
+            // line), and the body is as long as the line less its cut-backs.
+            if (const auto line = lines->curves.find(*id); line != lines->curves.end()) {
                 const auto a = line->second.start(), b = line->second.end();
-                const double trims = psm::first_float(fields, "m_wall_trim_start").value_or(0) +
-                                     psm::first_float(fields, "m_wall_trim_end").value_or(0);
+                // Cut-backs: the join trims, and the reaches of ends that
+                // stop at the face of a wall they meet.
+                double trims = psm::first_float(fields, "m_wall_trim_start").value_or(0) +
+                               psm::first_float(fields, "m_wall_trim_end").value_or(0);
+                for (const char* reach : {"m_wall_join_start_reach", "m_wall_join_end_reach"})
+                    trims -= std::min(0.0, psm::first_float(fields, reach).value_or(0));
                 EXPECT_LE(off_line(e->location->x, e->location->y, a, b), kMillimetre);
                 const double length = std::hypot(b[0] - a[0], b[1] - a[1]);
-                EXPECT_GE(sides->second, length - trims - kMillimetre);
-                EXPECT_LE(sides->second, length + sides->first + kMillimetre);
+                // Each end then reaches on by nothing or by half the wall's
+                // thickness (where the wall covers a corner).
+                const double extra = sides->second - (length - trims), half = sides->first / 2;
+                const double ends = std::round(extra / half);
+                EXPECT_GE(ends, 0);
+                EXPECT_LE(ends, 2);
+                EXPECT_NEAR(extra, ends * half, kMillimetre);
                 ++checked_lines;
             }
         }
     }
-    std::cout << checked_heights << " stored heights, " << checked_thicknesses << " type thicknesses and " << checked_lines
-              << " location lines matched\n";
+    std::cout << checked_heights << " stored heights, " << checked_thicknesses << " type thicknesses, " << checked_lines
+              << " location lines, " << checked_arcs << " location arcs and " << checked_layers << " layer sets matched\n";
     EXPECT_GT(checked_heights, 0u);
+    EXPECT_GT(checked_arcs, 0u);
+    EXPECT_GT(checked_layers, 0u);
 }

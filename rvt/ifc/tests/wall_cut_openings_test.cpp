@@ -127,10 +127,14 @@ TEST(WallCutOpenings, RectangularOpeningsAndCabinets) {
 }
 
 TEST(WallCutOpenings, HostsCuttersAndRepeats) {
-    // A wall at 30 degrees is no host: a door cutting it is counted.
-    {
+    // A wall at 30 degrees is no host, nor is a curved wall, however its
+    // outline's extent lies: a door cutting either is counted.
+    Element curved = wall();
+    curved.profile->profile = entities::ProfileDef{entities::ProfileDef::Polygon{{{-5, -0.25}, {0, -1}, {5, -0.25}, {5, 0.25}, {0, -0.5}, {-5, 0.25}}}};
+    curved.property_set = entities::PropertySet{"", {{"BodySource", entities::PropertyValue::Text("partition_wall_arc")}}};
+    for (const auto& host : {product("IFCWALL", "100", {5, 0, 0}, 10, 0.5, 9, std::numbers::pi / 6), curved}) {
         Fixture f;
-        f.entities.push_back(IfcEntity{product("IFCWALL", "100", {5, 0, 0}, 10, 0.5, 9, std::numbers::pi / 6)});
+        f.entities.push_back(IfcEntity{host});
         f.entities.push_back(IfcEntity{product("IFCWALL", "101", {5, 5, 0}, 10, 0.5, 9)});
         f.entities.push_back(IfcEntity{product("IFCDOOR", "400", {5, 0, 0}, 3, 0.5, 7)});
         f.steps[100] = {step(400, WallCutKind::Cutout, false)};
@@ -217,8 +221,8 @@ TEST(WallCutOpenings, CorpusRectangularOpenings) {
             hosts[o->tag] = host && host->tag ? *host->tag : "";
         }
     EXPECT_EQ(hosts, (std::map<std::string, std::string>{{"4827", "4643"}}));
-    // The arc wall's opening record saves two zero points, so its box is
-    // not in the wall.
-    const WallCutRefusals refused{{"rectangular_opening_not_in_wall", 1}, {"wall_body_not_an_axis_aligned_prism", 1}};
+    // The arc wall is curved, so no box is cut in it (its opening record
+    // saves two zero points anyway).
+    const WallCutRefusals refused{{"wall_body_not_an_axis_aligned_prism", 2}};
     EXPECT_EQ(run->model.wall_cut_refusals, refused);
 }

@@ -239,6 +239,24 @@ TEST(CurveRecords, LinesArcsAndCircles) {
     const auto as_line = pba::first_bounded_line(later.bytes());
     ASSERT_TRUE(as_line);
     EXPECT_EQ(as_line->origin, x);
+    // Files of 2020 and later keep a u32 0xFFFFFFFF between the prefix and
+    // the marker; any other word there leaves the record a line.
+    for (const auto& [gap, is_arc] : {std::pair{0xFFFFFFFFu, true}, {0u, false}, {0xFFFFFFFEu, false}}) {
+        Stream late;
+        arc_record(late, 12, pba::CURVE_TAG, 4.1, 5.9, 10.4, {0.9, 15.7, 0});
+        late.put<std::uint64_t>(0, 1).put<std::uint32_t>(8, gap);
+        line_into(late, 200, 0, 5, {0, 0, 0}, x);
+        const auto a = pba::first_bounded_arc(late.bytes());
+        EXPECT_EQ(a.has_value(), is_arc) << gap;
+        if (a) {
+            EXPECT_EQ(a->radius, 10.4);
+        }
+        const auto l = pba::first_bounded_line(late.bytes());
+        ASSERT_EQ(l.has_value(), !is_arc) << gap;
+        if (l) {
+            EXPECT_EQ(l->origin, x);  // the arc's x axis taken as a line's origin
+        }
+    }
     const auto both = pba::first_sketch_curve(arc.bytes());
     ASSERT_TRUE(both && both->line && both->arc);
     EXPECT_FALSE(pba::first_sketch_curve(line_record(0, 0, 1, {0, 0, 0}, x).bytes())->arc);
