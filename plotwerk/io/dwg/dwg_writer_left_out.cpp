@@ -2,6 +2,7 @@
 // kinds without an encoder, counted by kind, so that a front end can say
 // so instead of dropping them silently.
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -9,6 +10,7 @@
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_acis.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
+#include "plotwerk/io/dwg/dwg_writer_prepare.hpp"
 
 namespace plotwerk::io::dwg::dwg_writer {
 
@@ -36,11 +38,21 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc) {
         }
         if (writer->is_writable_entity(*e)) continue;
         const UnknownEntity* unknown = e->get_if<UnknownEntity>();
+        if (const ExtendedEntity* x = e->get_if<ExtendedEntity>(); x && x->data.pairs.empty()) {
+            // Nothing was kept that the values of its record could come from.
+            count(true, x->class_name(), "read without its fields, so there is nothing to encode");
+            continue;
+        }
         count(true, unknown ? std::string_view(unknown->dxf_name) : e->entity_type(),
               unknown && unknown->raw_record ? "its record as read belongs to another version"
                                              : "no DWG encoder");
     }
+    const std::vector<Handle> by_version = objects_left_out_by_version(doc);
     for (const auto& [h, o] : doc.objects) {
+        if (std::find(by_version.begin(), by_version.end(), h) != by_version.end()) {
+            count(false, o.dxf_name(), "not writable in a file of this version");
+            continue;
+        }
         if (writer->is_writable_object(h)) continue;
         const char* reason = "no DWG encoder";
         if (const RegisteredClassObject* r = o.get_if<RegisteredClassObject>()) {

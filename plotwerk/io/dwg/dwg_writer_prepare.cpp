@@ -302,26 +302,37 @@ void prepare_legacy_document(CadDocument& doc) {
         }
     }
 
-    ObjectType* root_object = doc.objects.find_mut(doc.header.named_objects_dictionary);
-    Dictionary* root = root_object ? root_object->get_if_mut<Dictionary>() : nullptr;
-    if (!root) return;
-    const bool mleader_class = doc.classes.contains("MLEADERSTYLE");
-    auto removed = [&](const DictionaryEntry& e) {
-        if (e.name == "ACAD_TABLESTYLE") return v < DxfVersion::AC1018;
-        if (e.name == "ACAD_MLEADERSTYLE") return v < DxfVersion::AC1018 || (v == DxfVersion::AC1018 && !mleader_class);
-        return false;
-    };
-    std::vector<Handle> gone;
-    for (const DictionaryEntry& e : root->entries)
-        if (removed(e)) gone.push_back(e.handle);
+    const std::vector<Handle> gone = objects_left_out_by_version(doc);
     if (gone.empty()) return;
-    std::erase_if(root->entries, removed);
-    for (const Handle h : gone) {
-        std::optional<ObjectType> o = doc.objects.erase(h);
+    ObjectType* root_object = doc.objects.find_mut(doc.header.named_objects_dictionary);
+    Dictionary* root = root_object->get_if_mut<Dictionary>();
+    std::erase_if(root->entries, [&](const DictionaryEntry& e) { return removed_root_entry(doc, e); });
+    for (const Handle h : gone) doc.objects.erase(h);
+}
+
+bool removed_root_entry(const CadDocument& doc, const DictionaryEntry& e) {
+    const DxfVersion v = doc.version;
+    if (e.name == "ACAD_TABLESTYLE") return v < DxfVersion::AC1018;
+    if (e.name == "ACAD_MLEADERSTYLE")
+        return v < DxfVersion::AC1018 || (v == DxfVersion::AC1018 && !doc.classes.contains("MLEADERSTYLE"));
+    return false;
+}
+
+std::vector<Handle> objects_left_out_by_version(const CadDocument& doc) {
+    std::vector<Handle> out;
+    const ObjectType* root_object = doc.objects.find(doc.header.named_objects_dictionary);
+    const Dictionary* root = root_object ? root_object->get_if<Dictionary>() : nullptr;
+    if (!root) return out;
+    for (const DictionaryEntry& e : root->entries) {
+        if (!removed_root_entry(doc, e)) continue;
+        const ObjectType* o = doc.objects.find(e.handle);
         if (!o) continue;
+        out.push_back(e.handle);
         if (const Dictionary* d = o->get_if<Dictionary>())
-            for (const DictionaryEntry& e : d->entries) doc.objects.erase(e.handle);
+            for (const DictionaryEntry& member : d->entries)
+                if (doc.objects.find(member.handle)) out.push_back(member.handle);
     }
+    return out;
 }
 
 namespace {

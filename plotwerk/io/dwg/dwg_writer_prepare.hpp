@@ -50,5 +50,10 @@ void prepare_roundtrip_records(DocumentView& view);
 // VX records for R13/R14 viewports; root dictionary entries an older
 // target cannot carry are removed with what they own.
 void prepare_legacy_document(CadDocument& document);
+// Whether a root dictionary entry is one that target cannot carry (the
+// table and multileader style dictionaries before R2004).
+bool removed_root_entry(const CadDocument& document, const DictionaryEntry& entry);
+// The objects that removal takes out: those dictionaries and their members.
+std::vector<Handle> objects_left_out_by_version(const CadDocument& document);
 
 }  // namespace plotwerk::io::dwg::dwg_writer

@@ -341,6 +341,8 @@ bool process_standard_object(const DecodeContext& ctx, const RecordInput& rec, c
         o.data.class_name = "ACDB_BLOCKREPRESENTATION_DATA";
         o.data.pairs = {{70, std::to_string(version)}};
         o.data.handles = {block};
+        // The same value the class-numbered form of the record decodes to.
+        o.value.mut() = DynamicBlockData{DynamicBlockKind::Representation, BlockRepresentationData{version, block}};
         file(std::move(o));
         return true;
     }

@@ -199,9 +199,8 @@ TEST_P(DwgBuilderCorpus, WritesBackWithTheSameKinds) {
     const CadDocument back = read_dwg(*written);
     EXPECT_EQ(back.version, doc.version);
     EXPECT_EQ(entity_kinds(back), entity_kinds(doc));
-    // An AC1015 file written back leaves its multileader and table styles
-    // (and their dictionaries) out.
-    if (doc.version == DxfVersion::AC1015) return;
+    // Less what the writer names as left out (an AC1015 file, its
+    // multileader and table styles with their dictionaries).
     const auto left_out = dwg_writer::left_out_kinds(doc);
     EXPECT_EQ(object_kinds(back, left_out), object_kinds(doc, left_out));
 }

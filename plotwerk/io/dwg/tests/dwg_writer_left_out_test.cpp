@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
+
+#include <fmt/format.h>
 
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dwg/tests/object_writer_fixture.hpp"
@@ -39,6 +43,23 @@ TEST(DwgWriterLeftOut, NothingForADrawingOfWrittenKinds) {
         if (o.get_if<TableStyle>()) styles.push_back(h);
     for (Handle h : styles) f.doc.objects.erase(h);
     EXPECT_TRUE(dwg_writer::left_out_kinds(f.doc).empty());
+}
+
+// Before R2004 the table and multileader style dictionaries are removed
+// with their styles: each is named with its reason.
+TEST(DwgWriterLeftOut, StylesAnOlderFileCannotCarryAreNamed) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1015);
+    std::map<std::string, std::size_t> styles;
+    for (const auto& [h, o] : f.doc.objects)
+        if (o.get_if<TableStyle>() || o.get_if<MultiLeaderStyle>()) ++styles[std::string(o.dxf_name())];
+    ASSERT_FALSE(styles.empty());
+    std::vector<std::string> lines;
+    for (const dwg_writer::LeftOutKind& k : dwg_writer::left_out_kinds(f.doc)) lines.push_back(dwg_writer::left_out_line(k));
+    for (const auto& [kind, n] : styles) {
+        const std::string line = fmt::format("left out {} {} {}: not writable in a file of this version", n, kind,
+                                             n == 1 ? "object" : "objects");
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    }
 }
 
 }  // namespace

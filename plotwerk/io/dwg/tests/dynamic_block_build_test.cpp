@@ -36,6 +36,11 @@ TEST(DwgDynamicBlocks, KeptWithTheirValuesAndRecords) {
         w.handles().write_handle(4, 0x52);
         m.write_bit_long(0);
     });
+    // The fixed-code form of a block representation.
+    s.object(133, {0x44, 0xC, {}, {}, std::nullopt}, [](W& w) {
+        w.main().write_bit_short(3);
+        w.handles().write_handle(5, 0x53);
+    });
     // A history record cut short: reported, the rest builds.
     s.object(501, {0x43, 0xC, {}, {}, std::nullopt}, [](W& w) { w.main().write_bit_long(1); });
     auto classes = [](CadDocument& doc) {
@@ -59,6 +64,13 @@ TEST(DwgDynamicBlocks, KeptWithTheirValuesAndRecords) {
     EXPECT_EQ(preventer->owner_handle, Handle(0xC));
     EXPECT_EQ(preventer->value.get(),
               (DynamicBlockData{DynamicBlockKind::Representation, BlockRepresentationData{3, Handle(0x50)}}));
+
+    // The fixed-code form decodes to the same value, and keeps its groups.
+    const DynamicBlockObject* representation = b.doc.get_object(Handle(0x44))->get_if<DynamicBlockObject>();
+    ASSERT_NE(representation, nullptr);
+    EXPECT_EQ(representation->value.get(),
+              (DynamicBlockData{DynamicBlockKind::Representation, BlockRepresentationData{3, Handle(0x53)}}));
+    EXPECT_EQ(representation->data.pairs, (decltype(representation->data.pairs){{70, "3"}}));
 
     const DynamicBlockObject* history = b.doc.get_object(Handle(0x41))->get_if<DynamicBlockObject>();
     ASSERT_NE(history, nullptr);

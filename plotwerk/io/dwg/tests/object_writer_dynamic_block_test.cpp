@@ -425,14 +425,12 @@ TEST_P(ObjectsCorpus, WritesBackWithTheSameObjects) {
     const DxfVersion other = doc.version == DxfVersion::AC1018 ? DxfVersion::AC1024 : DxfVersion::AC1018;
     for (const DxfVersion target : {doc.version, other}) {
         SCOPED_TRACE(dxf_version_name(target));
-        // An R2000 file carries no table or multileader styles: such a
-        // drawing is only compared as written at the other version.
-        if (target < DxfVersion::AC1018) continue;
         CadDocument copy = doc;
         copy.version = target;
         const CadDocument back = read_drawing(dwg_writer::write_to_vec(copy).value());
         const bool same = target == doc.version;
-        // Less what the writer names as left out at that version, with the
+        // Less what the writer names as left out at that version (an R2000
+        // file carries no table or multileader styles), with the
         // round-trip records it adds for visual styles at the older ones.
         CadDocument stored = copy;
         plotwerk::passes::store_visual_style_roundtrip(stored);

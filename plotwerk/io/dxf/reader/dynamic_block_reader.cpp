@@ -350,20 +350,6 @@ BlockEvaluationGraph evaluation_graph(const DynamicDxfFields& f) {
     return g;
 }
 
-BlockAngularConstraintParameter angular_constraint(const DynamicDxfFields& f) {
-    constexpr std::string_view m = "AcDbBlockAngularConstraintParameter";
-    BlockAngularConstraintParameter p;
-    p.constraint = dynamic_dxf_constraint(f);
-    p.first_vector = f.point(m, 1011);
-    p.second_vector = f.point(m, 1012);
-    p.first_text = f.text(m, 305);
-    p.second_text = f.text(m, 306);
-    p.first_real = f.f64(m, 140);
-    p.first_flag = f.flag(m, 280);
-    p.value_set = dynamic_dxf_value_set(f, m, 96, 128, 307);
-    return p;
-}
-
 DxfResult<DynamicBlockData> build(const DynamicDxfFields& f, const NamedKind& k, DxfVersion version) {
     const std::string_view m = k.marker;
     switch (k.kind) {
@@ -466,7 +452,7 @@ DxfResult<DynamicBlockData> build(const DynamicDxfFields& f, const NamedKind& k,
         case K::DiametricConstraintParameter:
             return made(k.kind, dynamic_dxf_linear_constraint(f, m));
         case K::AngularConstraintParameter:
-            return made(k.kind, angular_constraint(f));
+            return made(k.kind, dynamic_dxf_angular_constraint(f, "AcDbBlockAngularConstraintParameter"));
         case K::SolidHistory:
         case K::SolidHistoryOperation:
             return dynamic_dxf_solid_history(f, k.operation, version);
@@ -587,6 +573,19 @@ DxfResult<void> read_dynamic_block_object(std::string_view type_name, DxfStreamR
     const Handle h = o.handle;
     doc.objects.insert_or_assign(h, ObjectType(std::move(o)));
     return {};
+}
+
+BlockAngularConstraintParameter dynamic_dxf_angular_constraint(const DynamicDxfFields& f, std::string_view m) {
+    BlockAngularConstraintParameter p;
+    p.constraint = dynamic_dxf_constraint(f);
+    p.first_vector = f.point(m, 1011);
+    p.second_vector = f.point(m, 1012);
+    p.first_text = f.text(m, 305);
+    p.second_text = f.text(m, 306);
+    p.first_real = f.f64(m, 140);
+    p.first_flag = f.flag(m, 280);
+    p.value_set = dynamic_dxf_value_set(f, m, 96, 128, 307);
+    return p;
 }
 
 }  // namespace plotwerk::io::dxf::reader

@@ -38,5 +38,8 @@ DynamicBlockData dynamic_dxf_solid_history(const DynamicDxfFields& f, SolidHisto
                                            DxfVersion version);
 SolidHistoryNodeBase dynamic_dxf_history_base(const DynamicDxfFields& f);
 SolidHistorySweep dynamic_dxf_history_sweep(const DynamicDxfFields& f, DxfVersion version);
+// An angular constraint parameter whose own part stands under the marker
+// (that of the object, or that of the entity kind).
+BlockAngularConstraintParameter dynamic_dxf_angular_constraint(const DynamicDxfFields& f, std::string_view marker);
 
 }  // namespace plotwerk::io::dxf::reader

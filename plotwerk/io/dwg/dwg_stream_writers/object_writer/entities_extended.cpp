@@ -1,5 +1,6 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_extended.hpp"
 
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_extended_kinds.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_kept.hpp"
 #include "plotwerk/objects/semantic_property.hpp"
 
@@ -11,8 +12,8 @@ namespace sp = objects::semantic_property;
 
 // The type code of a proxy entity record.
 constexpr std::int16_t kProxyEntity = 498;
-// The dynamic-block entity kind whose parameter fields the model does not
-// keep (only its DXF groups).
+// The dynamic-block entity kind with parameter fields of its own, written
+// only when the model holds them.
 constexpr std::uint8_t kAngularConstraintParameter = 8;
 constexpr std::uint8_t kDynamicBlockEntityKinds = 15;
 
@@ -24,6 +25,7 @@ void write_payload_bits(DwgObjectWriter& w, const sp::ProxyPayload& payload) {
 }  // namespace
 
 bool has_extended_entity_encoder(const ExtendedEntity& x) {
+    if (has_extended_kind_encoder(x)) return true;
     switch (x.data.variant) {
     case V::DynamicBlockEntity:
         return x.data.sub_kind < kDynamicBlockEntityKinds && x.data.sub_kind != kAngularConstraintParameter;
@@ -34,6 +36,7 @@ bool has_extended_entity_encoder(const ExtendedEntity& x) {
 }
 
 DxfResult<void> write_extended_entity(DwgObjectWriter& w, const ExtendedEntity& x) {
+    if (has_extended_kind_encoder(x)) return write_extended_kind(w, x);
     if (!has_extended_entity_encoder(x)) return {};
     const ExtendedEntityData& d = x.data;
     const std::string_view name = x.class_name();

@@ -512,6 +512,11 @@ std::int16_t dynamic_block_type_code(const DwgObjectWriter& w, const DynamicBloc
     return w.class_number_or(object.data.class_name, 0);
 }
 
+void write_dynamic_block_body(DwgObjectWriter& w, const DynamicBlockData& data) {
+    Out o{w};
+    body(o, data);
+}
+
 void write_dynamic_block(DwgObjectWriter& w, const DynamicBlockObject& object) {
     const std::int16_t type = dynamic_block_type_code(w, object);
     if (type == 0) return;

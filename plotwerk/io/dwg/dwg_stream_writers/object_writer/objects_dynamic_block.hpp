@@ -45,6 +45,8 @@ void write_dynamic_value_set(DwgObjectWriter& w, const BlockParameterValueSet& v
 // the drawing lacks the class, and the object is then not written.
 std::int16_t dynamic_block_type_code(const DwgObjectWriter& w, const DynamicBlockObject& object);
 void write_dynamic_block(DwgObjectWriter& w, const DynamicBlockObject& object);
+// The fields of one dynamic-block kind, into the record the caller opened.
+void write_dynamic_block_body(DwgObjectWriter& w, const DynamicBlockData& data);
 void write_block_visibility_parameter(DwgObjectWriter& w, const BlockVisibilityParameter& parameter);
 
 // The body of a solid-history operation, into the record the caller
