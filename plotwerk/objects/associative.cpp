@@ -1,4 +1,5 @@
 #include "plotwerk/objects/associative.hpp"
+#include "plotwerk/objects/associative_layout.hpp"
 
 #include <utility>
 
@@ -68,6 +69,67 @@ constexpr std::pair<std::string_view, std::string_view> kClasses[] = {
     {"ASSOCRESTOREENTITYSTATEACTIONBODY", "AcDbAssocRestoreEntityStateActionBody"},
 };
 static_assert(std::size(kClasses) == 57);
+
+constexpr AssociativeLayoutEntry kLayouts[] = {
+    {"ASSOCACTION", AssociativeLayout::Action},
+    {"ASSOCNETWORK", AssociativeLayout::Network},
+    {"ASSOCVARIABLE", AssociativeLayout::Variable},
+    {"ASSOC2DCONSTRAINTGROUP", AssociativeLayout::ConstraintGroup},
+    {"ASSOCDEPENDENCY", AssociativeLayout::Dependency},
+    {"ASSOCVALUEDEPENDENCY", AssociativeLayout::ValueDependency},
+    {"ASSOCGEOMDEPENDENCY", AssociativeLayout::GeomDependency},
+    {"ASSOCDIMDEPENDENCYBODY", AssociativeLayout::DimDependencyBody},
+    {"ASSOCPERSSUBENTMANAGER", AssociativeLayout::AssocSubentManager},
+    {"PERSUBENTMGR", AssociativeLayout::StaticSubentManager},
+    {"ASSOCACTIONPARAM", AssociativeLayout::ActionParam},
+    {"ASSOCCOMPOUNDACTIONPARAM", AssociativeLayout::Compound},
+    {"ASSOCPOINTREFACTIONPARAM", AssociativeLayout::PointRef},
+    {"ASSOCOSNAPPOINTREFACTIONPARAM", AssociativeLayout::OsnapPointRef},
+    {"ASSOCPATHACTIONPARAM", AssociativeLayout::Path},
+    {"ASSOCOBJECTACTIONPARAM", AssociativeLayout::Object},
+    {"ASSOCVERTEXACTIONPARAM", AssociativeLayout::Vertex},
+    {"ASSOCFACEACTIONPARAM", AssociativeLayout::Face},
+    {"ASSOCEDGEACTIONPARAM", AssociativeLayout::Edge},
+    {"ASSOCASMBODYACTIONPARAM", AssociativeLayout::AsmBody},
+    {"ASSOCVIEWBORDERACTIONPARAM", AssociativeLayout::ViewObject, 0, "AcDbAssocViewBorderActionParam"},
+    {"ASSOCVIEWREPACTIONPARAM", AssociativeLayout::ViewObject, 1, "AcDbAssocViewRepActionParam"},
+    {"ASSOCVIEWSYMBOLACTIONPARAM", AssociativeLayout::ViewObject, 2, "AcDbAssocViewSymbolActionParam"},
+    {"ASSOCVIEWSTYLEACTIONPARAM", AssociativeLayout::ViewObject, 3, "AcDbAssocViewStyleActionParam"},
+    {"ASSOCVIEWLABELACTIONPARAM", AssociativeLayout::ViewLabel},
+    {"ASSOCVIEWREPHATCHACTIONPARAM", AssociativeLayout::ViewHatchParam},
+    {"ASSOCVIEWREPHATCHMANAGER", AssociativeLayout::ViewHatchManager},
+    {"ASSOCPLANESURFACEACTIONBODY", AssociativeLayout::Surface, 0, "AcDbAssocPlaneSurfaceActionBody"},
+    {"ASSOCEXTENDSURFACEACTIONBODY", AssociativeLayout::Surface, 1, "AcDbAssocExtendSurfaceActionBody"},
+    {"ASSOCEXTRUDEDSURFACEACTIONBODY", AssociativeLayout::Surface, 2, "AcDbAssocExtrudedSurfaceActionBody"},
+    {"ASSOCLOFTEDSURFACEACTIONBODY", AssociativeLayout::Surface, 3, "AcDbAssocLoftedSurfaceActionBody"},
+    {"ASSOCNETWORKSURFACEACTIONBODY", AssociativeLayout::Surface, 4, "AcDbAssocNetworkSurfaceActionBody"},
+    {"ASSOCOFFSETSURFACEACTIONBODY", AssociativeLayout::Surface, 5, "AcDbAssocOffsetSurfaceActionBody"},
+    {"ASSOCREVOLVEDSURFACEACTIONBODY", AssociativeLayout::Surface, 6, "AcDbAssocRevolvedSurfaceActionBody"},
+    {"ASSOCTRIMSURFACEACTIONBODY", AssociativeLayout::Surface, 7, "AcDbAssocTrimSurfaceActionBody"},
+    {"ASSOCBLENDSURFACEACTIONBODY", AssociativeLayout::Surface, 8, "AcDbAssocBlendSurfaceActionBody"},
+    {"ASSOCPATCHSURFACEACTIONBODY", AssociativeLayout::Surface, 9, "AcDbAssocPatchSurfaceActionBody"},
+    {"ASSOCFILLETSURFACEACTIONBODY", AssociativeLayout::Surface, 10, "AcDbAssocFilletSurfaceActionBody"},
+    {"ASSOCSWEPTSURFACEACTIONBODY", AssociativeLayout::Surface, 11, "AcDbAssocSweptSurfaceActionBody"},
+    {"ASSOCEDGECHAMFERACTIONBODY", AssociativeLayout::Surface, 12, "AcDbAssocEdgeChamferActionBody"},
+    {"ASSOCEDGEFILLETACTIONBODY", AssociativeLayout::Surface, 13, "AcDbAssocEdgeFilletActionBody"},
+    {"ASSOCRESTOREENTITYSTATEACTIONBODY", AssociativeLayout::Annotation, 0, "AcDbAssocRestoreEntityStateActionBody"},
+    {"ASSOCMLEADERACTIONBODY", AssociativeLayout::Annotation, 1, "AcDbAssocMLeaderActionBody"},
+    {"ASSOCALIGNEDDIMACTIONBODY", AssociativeLayout::Annotation, 2, "ACDBASSOCALIGNEDDIMACTIONBODY"},
+    {"ASSOC3POINTANGULARDIMACTIONBODY", AssociativeLayout::Annotation, 3, "Assoc3PointAngularDimActionBody"},
+    {"ASSOCORDINATEDIMACTIONBODY", AssociativeLayout::Annotation, 4, "AssocOrdinatedDimActionBody"},
+    {"ASSOCROTATEDDIMACTIONBODY", AssociativeLayout::Annotation, 5, "AssocRotatedDimActionBody"},
+    {"ACDBCENTERMARKACTIONBODY", AssociativeLayout::SmartCenter},
+    {"ACDBCENTERLINEACTIONBODY", AssociativeLayout::SmartCenter},
+    {"ASSOCVIEWREPACTIONBODY", AssociativeLayout::ViewRepBody},
+    {"ASSOCARRAYACTIONBODY", AssociativeLayout::ArrayBody},
+    {"ASSOCARRAYMODIFYACTIONBODY", AssociativeLayout::ArrayModifyBody},
+    {"ASSOCARRAYPATHPARAMETERS", AssociativeLayout::ArrayParameters},
+    {"ASSOCARRAYPOLARPARAMETERS", AssociativeLayout::ArrayParameters},
+    {"ASSOCARRAYRECTANGULARPARAMETERS", AssociativeLayout::ArrayParameters},
+    {"ASSOCARRAYMODIFYPARAMETERS", AssociativeLayout::ArrayParameters},
+    {"DIMASSOC", AssociativeLayout::DimensionAssociation},
+};
+static_assert(std::size(kLayouts) == 57);
 
 struct SubentClass {
     std::string_view name;
@@ -181,5 +243,12 @@ std::optional<std::string_view> associative_cpp_class_name(std::string_view name
 std::span<const std::pair<std::string_view, std::string_view>> associative_classes() noexcept { return kClasses; }
 
 bool is_associative_object_name(std::string_view name) { return associative_cpp_class_name(name).has_value(); }
+
+const AssociativeLayoutEntry* associative_layout(std::string_view name) {
+    const std::string canonical = associative_canonical_name(name);
+    for (const AssociativeLayoutEntry& e : kLayouts)
+        if (e.name == canonical) return &e;
+    return nullptr;
+}
 
 }  // namespace plotwerk::objects

@@ -4,6 +4,7 @@
 // bodies and arrays.
 
 #include "plotwerk/io/dxf/reader/associative_reader.hpp"
+#include "plotwerk/objects/associative_layout.hpp"
 
 #include <utility>
 
@@ -553,82 +554,8 @@ model::AssocArrayModifyActionBody read_array_modify_body(const AssocDxfRecord& r
 
 // ---- dispatch ----
 
-enum class Reader : std::uint8_t {
-    Action, Network, Variable, ConstraintGroup, Dependency, ValueDependency, GeomDependency, DimDependencyBody,
-    AssocSubentManager, StaticSubentManager, ActionParam, Compound, PointRef, OsnapPointRef, Path, Object, Vertex,
-    Face, Edge, AsmBody, ViewObject, ViewLabel, ViewHatchParam, ViewHatchManager, Surface, Annotation, SmartCenter,
-    ViewRepBody, ArrayBody, ArrayModifyBody, ArrayParameters, DimensionAssociation,
-};
-
-// Canonical name, reader, kind and the class's own marker where the reader
-// needs one (spelled as files write it).
-struct Entry {
-    std::string_view name;
-    Reader reader;
-    std::uint8_t kind = 0;
-    std::string_view marker = {};
-};
-
-constexpr Entry kDispatch[] = {
-    {"ASSOCACTION", Reader::Action},
-    {"ASSOCNETWORK", Reader::Network},
-    {"ASSOCVARIABLE", Reader::Variable},
-    {"ASSOC2DCONSTRAINTGROUP", Reader::ConstraintGroup},
-    {"ASSOCDEPENDENCY", Reader::Dependency},
-    {"ASSOCVALUEDEPENDENCY", Reader::ValueDependency},
-    {"ASSOCGEOMDEPENDENCY", Reader::GeomDependency},
-    {"ASSOCDIMDEPENDENCYBODY", Reader::DimDependencyBody},
-    {"ASSOCPERSSUBENTMANAGER", Reader::AssocSubentManager},
-    {"PERSUBENTMGR", Reader::StaticSubentManager},
-    {"ASSOCACTIONPARAM", Reader::ActionParam},
-    {"ASSOCCOMPOUNDACTIONPARAM", Reader::Compound},
-    {"ASSOCPOINTREFACTIONPARAM", Reader::PointRef},
-    {"ASSOCOSNAPPOINTREFACTIONPARAM", Reader::OsnapPointRef},
-    {"ASSOCPATHACTIONPARAM", Reader::Path},
-    {"ASSOCOBJECTACTIONPARAM", Reader::Object},
-    {"ASSOCVERTEXACTIONPARAM", Reader::Vertex},
-    {"ASSOCFACEACTIONPARAM", Reader::Face},
-    {"ASSOCEDGEACTIONPARAM", Reader::Edge},
-    {"ASSOCASMBODYACTIONPARAM", Reader::AsmBody},
-    {"ASSOCVIEWBORDERACTIONPARAM", Reader::ViewObject, 0, "AcDbAssocViewBorderActionParam"},
-    {"ASSOCVIEWREPACTIONPARAM", Reader::ViewObject, 1, "AcDbAssocViewRepActionParam"},
-    {"ASSOCVIEWSYMBOLACTIONPARAM", Reader::ViewObject, 2, "AcDbAssocViewSymbolActionParam"},
-    {"ASSOCVIEWSTYLEACTIONPARAM", Reader::ViewObject, 3, "AcDbAssocViewStyleActionParam"},
-    {"ASSOCVIEWLABELACTIONPARAM", Reader::ViewLabel},
-    {"ASSOCVIEWREPHATCHACTIONPARAM", Reader::ViewHatchParam},
-    {"ASSOCVIEWREPHATCHMANAGER", Reader::ViewHatchManager},
-    {"ASSOCPLANESURFACEACTIONBODY", Reader::Surface, 0, "AcDbAssocPlaneSurfaceActionBody"},
-    {"ASSOCEXTENDSURFACEACTIONBODY", Reader::Surface, 1, "AcDbAssocExtendSurfaceActionBody"},
-    {"ASSOCEXTRUDEDSURFACEACTIONBODY", Reader::Surface, 2, "AcDbAssocExtrudedSurfaceActionBody"},
-    {"ASSOCLOFTEDSURFACEACTIONBODY", Reader::Surface, 3, "AcDbAssocLoftedSurfaceActionBody"},
-    {"ASSOCNETWORKSURFACEACTIONBODY", Reader::Surface, 4, "AcDbAssocNetworkSurfaceActionBody"},
-    {"ASSOCOFFSETSURFACEACTIONBODY", Reader::Surface, 5, "AcDbAssocOffsetSurfaceActionBody"},
-    {"ASSOCREVOLVEDSURFACEACTIONBODY", Reader::Surface, 6, "AcDbAssocRevolvedSurfaceActionBody"},
-    {"ASSOCTRIMSURFACEACTIONBODY", Reader::Surface, 7, "AcDbAssocTrimSurfaceActionBody"},
-    {"ASSOCBLENDSURFACEACTIONBODY", Reader::Surface, 8, "AcDbAssocBlendSurfaceActionBody"},
-    {"ASSOCPATCHSURFACEACTIONBODY", Reader::Surface, 9, "AcDbAssocPatchSurfaceActionBody"},
-    {"ASSOCFILLETSURFACEACTIONBODY", Reader::Surface, 10, "AcDbAssocFilletSurfaceActionBody"},
-    {"ASSOCSWEPTSURFACEACTIONBODY", Reader::Surface, 11, "AcDbAssocSweptSurfaceActionBody"},
-    {"ASSOCEDGECHAMFERACTIONBODY", Reader::Surface, 12, "AcDbAssocEdgeChamferActionBody"},
-    {"ASSOCEDGEFILLETACTIONBODY", Reader::Surface, 13, "AcDbAssocEdgeFilletActionBody"},
-    {"ASSOCRESTOREENTITYSTATEACTIONBODY", Reader::Annotation, 0, "AcDbAssocRestoreEntityStateActionBody"},
-    {"ASSOCMLEADERACTIONBODY", Reader::Annotation, 1, "AcDbAssocMLeaderActionBody"},
-    {"ASSOCALIGNEDDIMACTIONBODY", Reader::Annotation, 2, "ACDBASSOCALIGNEDDIMACTIONBODY"},
-    {"ASSOC3POINTANGULARDIMACTIONBODY", Reader::Annotation, 3, "Assoc3PointAngularDimActionBody"},
-    {"ASSOCORDINATEDIMACTIONBODY", Reader::Annotation, 4, "AssocOrdinatedDimActionBody"},
-    {"ASSOCROTATEDDIMACTIONBODY", Reader::Annotation, 5, "AssocRotatedDimActionBody"},
-    {"ACDBCENTERMARKACTIONBODY", Reader::SmartCenter},
-    {"ACDBCENTERLINEACTIONBODY", Reader::SmartCenter},
-    {"ASSOCVIEWREPACTIONBODY", Reader::ViewRepBody},
-    {"ASSOCARRAYACTIONBODY", Reader::ArrayBody},
-    {"ASSOCARRAYMODIFYACTIONBODY", Reader::ArrayModifyBody},
-    {"ASSOCARRAYPATHPARAMETERS", Reader::ArrayParameters},
-    {"ASSOCARRAYPOLARPARAMETERS", Reader::ArrayParameters},
-    {"ASSOCARRAYRECTANGULARPARAMETERS", Reader::ArrayParameters},
-    {"ASSOCARRAYMODIFYPARAMETERS", Reader::ArrayParameters},
-    {"DIMASSOC", Reader::DimensionAssociation},
-};
-static_assert(std::size(kDispatch) == 57);
+using Entry = model::AssociativeLayoutEntry;
+using Reader = model::AssociativeLayout;
 
 template <AssociativeKind K, typename T>
 AssociativeData as(T&& value) {
@@ -637,7 +564,7 @@ AssociativeData as(T&& value) {
 
 DxfResult<AssociativeData> read_entry(const AssocDxfRecord& rec, const Entry& e, DxfVersion version) {
     using K = AssociativeKind;
-    switch (e.reader) {
+    switch (e.layout) {
     case Reader::Action: return as<K::Action>(read_action(rec));
     case Reader::Network: return as<K::Network>(read_network(rec));
     case Reader::Variable: return as<K::Variable>(read_variable(rec));
@@ -688,12 +615,12 @@ DxfResult<AssociativeData> read_entry(const AssocDxfRecord& rec, const Entry& e,
     }
     case Reader::Edge: return as<K::EdgeActionParam>(read_edge_param(rec));
     case Reader::AsmBody: return as<K::AsmBodyActionParam>(read_asm_body_param(rec));
-    case Reader::ViewObject: return as<K::ViewObjectActionParam>(read_view_object_param(rec, e.marker, e.kind));
+    case Reader::ViewObject: return as<K::ViewObjectActionParam>(read_view_object_param(rec, e.dxf_marker, e.kind));
     case Reader::ViewLabel: return as<K::ViewLabelActionParam>(read_view_label_param(rec));
     case Reader::ViewHatchParam: return as<K::ViewRepHatchActionParam>(read_view_hatch_param(rec));
     case Reader::ViewHatchManager: return as<K::ViewRepHatchManager>(read_view_hatch_manager(rec));
-    case Reader::Surface: return as<K::SurfaceActionBody>(read_surface_body(rec, e.marker, e.kind));
-    case Reader::Annotation: return as<K::AnnotationActionBody>(read_annotation_body(rec, e.marker, e.kind));
+    case Reader::Surface: return as<K::SurfaceActionBody>(read_surface_body(rec, e.dxf_marker, e.kind));
+    case Reader::Annotation: return as<K::AnnotationActionBody>(read_annotation_body(rec, e.dxf_marker, e.kind));
     case Reader::SmartCenter: return as<K::SmartCenterActionBody>(read_smart_center_body(rec));
     case Reader::ViewRepBody: return as<K::ViewRepActionBody>(read_view_rep_body(rec));
     case Reader::ArrayBody: return as<K::ArrayActionBody>(read_array_action_body(rec));
@@ -708,9 +635,7 @@ DxfResult<AssociativeData> read_entry(const AssocDxfRecord& rec, const Entry& e,
 
 DxfResult<AssociativeData> read_associative_data_dxf(const AssocDxfRecord& record, std::string_view name,
                                                      DxfVersion version) {
-    const std::string canonical = model::associative_canonical_name(name);
-    for (const Entry& e : kDispatch)
-        if (e.name == canonical) return read_entry(record, e, version);
+    if (const Entry* e = model::associative_layout(name)) return read_entry(record, *e, version);
     return AssociativeData{};
 }
 

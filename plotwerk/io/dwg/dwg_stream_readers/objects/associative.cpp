@@ -1,4 +1,5 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/associative.hpp"
+#include "plotwerk/objects/associative_layout.hpp"
 
 #include <utility>
 
@@ -346,79 +347,8 @@ model::AssocArrayModifyActionBody read_array_modify_body(DwgMergedReader& r, Dxf
 
 // ---- dispatch ----
 
-enum class Decoder : std::uint8_t {
-    Action, Network, Variable, ConstraintGroup, Dependency, ValueDependency, GeomDependency, DimDependencyBody,
-    AssocSubentManager, StaticSubentManager, ActionParam, Compound, PointRef, OsnapPointRef, Path, Object, Vertex,
-    Face, Edge, AsmBody, ViewObject, ViewLabel, ViewHatchParam, ViewHatchManager, Surface, Annotation, SmartCenter,
-    ViewRepBody, ArrayBody, ArrayModifyBody, ArrayParameters, DimensionAssociation,
-};
-
-struct Entry {
-    std::string_view name;
-    Decoder decoder;
-    std::uint8_t kind = 0;
-};
-
-constexpr Entry kDispatch[] = {
-    {"ASSOCACTION", Decoder::Action},
-    {"ASSOCNETWORK", Decoder::Network},
-    {"ASSOCVARIABLE", Decoder::Variable},
-    {"ASSOC2DCONSTRAINTGROUP", Decoder::ConstraintGroup},
-    {"ASSOCDEPENDENCY", Decoder::Dependency},
-    {"ASSOCVALUEDEPENDENCY", Decoder::ValueDependency},
-    {"ASSOCGEOMDEPENDENCY", Decoder::GeomDependency},
-    {"ASSOCDIMDEPENDENCYBODY", Decoder::DimDependencyBody},
-    {"ASSOCPERSSUBENTMANAGER", Decoder::AssocSubentManager},
-    {"PERSUBENTMGR", Decoder::StaticSubentManager},
-    {"ASSOCACTIONPARAM", Decoder::ActionParam},
-    {"ASSOCCOMPOUNDACTIONPARAM", Decoder::Compound},
-    {"ASSOCPOINTREFACTIONPARAM", Decoder::PointRef},
-    {"ASSOCOSNAPPOINTREFACTIONPARAM", Decoder::OsnapPointRef},
-    {"ASSOCPATHACTIONPARAM", Decoder::Path},
-    {"ASSOCOBJECTACTIONPARAM", Decoder::Object},
-    {"ASSOCVERTEXACTIONPARAM", Decoder::Vertex},
-    {"ASSOCFACEACTIONPARAM", Decoder::Face},
-    {"ASSOCEDGEACTIONPARAM", Decoder::Edge},
-    {"ASSOCASMBODYACTIONPARAM", Decoder::AsmBody},
-    {"ASSOCVIEWBORDERACTIONPARAM", Decoder::ViewObject, 0},
-    {"ASSOCVIEWREPACTIONPARAM", Decoder::ViewObject, 1},
-    {"ASSOCVIEWSYMBOLACTIONPARAM", Decoder::ViewObject, 2},
-    {"ASSOCVIEWSTYLEACTIONPARAM", Decoder::ViewObject, 3},
-    {"ASSOCVIEWLABELACTIONPARAM", Decoder::ViewLabel},
-    {"ASSOCVIEWREPHATCHACTIONPARAM", Decoder::ViewHatchParam},
-    {"ASSOCVIEWREPHATCHMANAGER", Decoder::ViewHatchManager},
-    {"ASSOCPLANESURFACEACTIONBODY", Decoder::Surface, 0},
-    {"ASSOCEXTENDSURFACEACTIONBODY", Decoder::Surface, 1},
-    {"ASSOCEXTRUDEDSURFACEACTIONBODY", Decoder::Surface, 2},
-    {"ASSOCLOFTEDSURFACEACTIONBODY", Decoder::Surface, 3},
-    {"ASSOCNETWORKSURFACEACTIONBODY", Decoder::Surface, 4},
-    {"ASSOCOFFSETSURFACEACTIONBODY", Decoder::Surface, 5},
-    {"ASSOCREVOLVEDSURFACEACTIONBODY", Decoder::Surface, 6},
-    {"ASSOCTRIMSURFACEACTIONBODY", Decoder::Surface, 7},
-    {"ASSOCBLENDSURFACEACTIONBODY", Decoder::Surface, 8},
-    {"ASSOCPATCHSURFACEACTIONBODY", Decoder::Surface, 9},
-    {"ASSOCFILLETSURFACEACTIONBODY", Decoder::Surface, 10},
-    {"ASSOCSWEPTSURFACEACTIONBODY", Decoder::Surface, 11},
-    {"ASSOCEDGECHAMFERACTIONBODY", Decoder::Surface, 12},
-    {"ASSOCEDGEFILLETACTIONBODY", Decoder::Surface, 13},
-    {"ASSOCRESTOREENTITYSTATEACTIONBODY", Decoder::Annotation, 0},
-    {"ASSOCMLEADERACTIONBODY", Decoder::Annotation, 1},
-    {"ASSOCALIGNEDDIMACTIONBODY", Decoder::Annotation, 2},
-    {"ASSOC3POINTANGULARDIMACTIONBODY", Decoder::Annotation, 3},
-    {"ASSOCORDINATEDIMACTIONBODY", Decoder::Annotation, 4},
-    {"ASSOCROTATEDDIMACTIONBODY", Decoder::Annotation, 5},
-    {"ACDBCENTERMARKACTIONBODY", Decoder::SmartCenter},
-    {"ACDBCENTERLINEACTIONBODY", Decoder::SmartCenter},
-    {"ASSOCVIEWREPACTIONBODY", Decoder::ViewRepBody},
-    {"ASSOCARRAYACTIONBODY", Decoder::ArrayBody},
-    {"ASSOCARRAYMODIFYACTIONBODY", Decoder::ArrayModifyBody},
-    {"ASSOCARRAYPATHPARAMETERS", Decoder::ArrayParameters},
-    {"ASSOCARRAYPOLARPARAMETERS", Decoder::ArrayParameters},
-    {"ASSOCARRAYRECTANGULARPARAMETERS", Decoder::ArrayParameters},
-    {"ASSOCARRAYMODIFYPARAMETERS", Decoder::ArrayParameters},
-    {"DIMASSOC", Decoder::DimensionAssociation},
-};
-static_assert(std::size(kDispatch) == 57);
+using Entry = model::AssociativeLayoutEntry;
+using Decoder = model::AssociativeLayout;
 
 template <AssociativeKind K, typename T>
 AssociativeData as(T&& value) {
@@ -427,7 +357,7 @@ AssociativeData as(T&& value) {
 
 AssociativeData decode(DwgMergedReader& r, const Entry& e, DwgVersion dwg, DxfVersion dxf) {
     using K = AssociativeKind;
-    switch (e.decoder) {
+    switch (e.layout) {
     case Decoder::Action: return as<K::Action>(read_action(r));
     case Decoder::Network: return as<K::Network>(read_network(r));
     case Decoder::Variable: return as<K::Variable>(read_variable(r));
@@ -486,9 +416,7 @@ AssociativeData decode(DwgMergedReader& r, const Entry& e, DwgVersion dwg, DxfVe
 
 std::optional<AssociativeData> read_associative_data(DwgMergedReader& r, std::string_view class_name, DwgVersion dwg,
                                                      DxfVersion dxf) {
-    const std::string canonical = model::associative_canonical_name(class_name);
-    for (const Entry& e : kDispatch)
-        if (e.name == canonical) return decode(r, e, dwg, dxf);
+    if (const Entry* e = model::associative_layout(class_name)) return decode(r, *e, dwg, dxf);
     return std::nullopt;
 }
 
