@@ -424,8 +424,12 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
     std::optional<ProfileDef> plan_def;
     if (plan) plan_def = plan_profile_def(plan->outer, plan->inner, ox, oy);
     std::optional<std::vector<Point2>> arc_outline;
+    std::optional<double> arc_thickness;
     if (cls == "Wall") {
-        if (const auto arc = wall_arc_from_fields(fields)) arc_outline = wall_arc_outline(*arc);
+        if (const auto arc = wall_arc_from_fields(fields)) {
+            arc_outline = wall_arc_outline(*arc);
+            if (arc_outline) arc_thickness = arc->thickness;
+        }
         if (arc_outline && !plan) plan_def = ProfileDef{ProfileDef::Polygon{relative(*arc_outline, ox, oy)}};
     }
 
@@ -648,12 +652,16 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
     }
     if (const auto nd = float_field(fields, field_names::fitting_nominal_diameter))
         p.push_back(positive_length("NominalDiameter", *nd));
-    if ((centreline || f.wall_thickness) && (centreline || (f.trim_start && f.trim_end))) {
+    // A wall drawn along its arc is as thick as its type: the thin side of
+    // its record box is the arc's bow, not its thickness.
+    const bool typed = centreline || (arc_thickness && !plan);
+    if ((typed || f.wall_thickness) && (typed || (f.trim_start && f.trim_end))) {
         p.push_back(boolean("ThicknessResolved", true));
-        const double t = centreline ? std::visit([](const auto& b) { return b.thickness; }, *centreline) : *f.wall_thickness;
+        const double t = centreline ? std::visit([](const auto& b) { return b.thickness; }, *centreline)
+                         : typed    ? *arc_thickness
+                                    : *f.wall_thickness;
         p.push_back(length("Thickness", t));
-        p.push_back(text("ThicknessSource", centreline ? "wall_type_compound_structure"
-                                                       : "partition_element_record_bbox_thin_axis"));
+        p.push_back(text("ThicknessSource", typed ? "wall_type_compound_structure" : "partition_element_record_bbox_thin_axis"));
     }
     const auto trims = [&](bool start) -> std::optional<double> {
         if (!centreline) return std::nullopt;

@@ -225,8 +225,16 @@ TEST(TypedMapping, RecordBoxesAndTypedWallsGetBodies) {
                                      {num("m_wall_axis_start_x", -L / 2 * c), num("m_wall_axis_start_y", -L / 2 * s),
                                       num("m_wall_axis_end_x", L / 2 * c), num("m_wall_axis_end_y", L / 2 * s),
                                       num("m_wall_type_thickness", T)}));
-    const Mapped m = map_all({typed, column, angled});
-    ASSERT_EQ(without_sets(m), 3u);
+    // A wall drawn along a quarter arc of radius 10 about the origin: its
+    // record box is much thicker than its type.
+    const auto curved = element("Wall", 4,
+                                plus(record_box(5, 5, 0, 10.5, 10.5, 8),
+                                     {num("m_wall_arc_centre_x", 0), num("m_wall_arc_centre_y", 0), num("m_wall_arc_radius", 10),
+                                      num("m_wall_arc_start_angle", 0), num("m_wall_arc_end_angle", std::numbers::pi / 2),
+                                      num("m_wall_arc_x_axis_x", 1), num("m_wall_arc_x_axis_y", 0), num("m_wall_arc_y_axis_x", 0),
+                                      num("m_wall_arc_y_axis_y", 1), num("m_wall_type_thickness", T)}));
+    const Mapped m = map_all({typed, column, angled, curved});
+    ASSERT_EQ(without_sets(m), 4u);
 
     const Element* w = product(m, 0);
     ASSERT_TRUE(w->location && w->profile && w->rotation);
@@ -256,6 +264,14 @@ TEST(TypedMapping, RecordBoxesAndTypedWallsGetBodies) {
     EXPECT_EQ(a->profile->width, T);
     EXPECT_EQ(find(a->property_set, "Thickness")->value.real, T);
     EXPECT_FALSE(a->solid);
+
+    const Element* bent = product(m, 3);
+    EXPECT_EQ(text_of(bent->property_set, "BodySource"), "partition_wall_arc");
+    ASSERT_TRUE(bent->profile && bent->profile->profile);
+    EXPECT_TRUE(std::holds_alternative<ProfileDef::Polygon>(bent->profile->profile->shape));
+    ASSERT_TRUE(find(bent->property_set, "Thickness"));
+    EXPECT_EQ(find(bent->property_set, "Thickness")->value.real, T);
+    EXPECT_EQ(text_of(bent->property_set, "ThicknessSource"), "wall_type_compound_structure");
 }
 
 TEST(TypedMapping, FloorOutlinesPiecesAndVoids) {
