@@ -17,6 +17,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/header_reader.hpp"
 #include "plotwerk/io/dwg/preview.hpp"
 #include "plotwerk/io/dwg/small_sections.hpp"
+#include "plotwerk/io/dxf/table_style_roundtrip.hpp"
 #include "plotwerk/passes/visual_style_roundtrip.hpp"
 #include "support/file.hpp"
 #include "support/text.hpp"
@@ -289,6 +290,7 @@ DxfResult<ReadOutcome> DwgReader::read_drawing() {
         recover_mtext_bg_roundtrip(doc);
     }
     plotwerk::passes::restore_visual_style_roundtrip(doc);
+    plotwerk::io::dxf::restore_table_style_roundtrip(doc);
     notifications_.extend(std::move(container.notifications()));
     doc.notifications.extend(std::move(notifications_));
     notifications_ = NotificationCollection();

@@ -24,6 +24,7 @@
 #include "plotwerk/io/dwg/preview.hpp"
 #include "plotwerk/code_page.hpp"
 #include "plotwerk/passes/dim_header.hpp"
+#include "plotwerk/io/dxf/table_style_roundtrip.hpp"
 #include "plotwerk/passes/visual_style_roundtrip.hpp"
 #include "support/file.hpp"
 #include "support/system.hpp"
@@ -481,6 +482,7 @@ DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc) {
     prepare_active_viewport_elevation(view);
     prepare_roundtrip_records(view);
     if (passes::needs_visual_style_roundtrip(view.get())) passes::store_visual_style_roundtrip(view.own());
+    if (io::dxf::needs_table_style_roundtrip(view.get())) io::dxf::store_table_style_roundtrip(view.own());
     if (auto r = prepare_book_colors(view); !r) return std::unexpected(r.error());
     const bool perf = std::getenv("PERF") != nullptr;
     support::system::Stopwatch watch;

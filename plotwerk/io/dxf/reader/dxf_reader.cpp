@@ -19,6 +19,7 @@
 #include "plotwerk/passes/dangling.hpp"
 #include "plotwerk/passes/dim_header.hpp"
 #include "plotwerk/passes/resolve_references.hpp"
+#include "plotwerk/io/dxf/table_style_roundtrip.hpp"
 #include "plotwerk/passes/visual_style_roundtrip.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -239,6 +240,7 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
     restore_constraint_vertex_ids(doc);
     passes::sync_dimension_arrow_header(doc);
     passes::restore_visual_style_roundtrip(doc);
+    restore_table_style_roundtrip(doc);
     restore_r12_viewports(doc);
     passes::settle_dangling_references(doc);
     add_saturating(st.records_seen, st.records_skipped);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "plotwerk/io/dxf/reader/associative_reader.hpp"
+#include "plotwerk/io/dxf/reader/cell_style_map_reader.hpp"
 #include "plotwerk/io/dxf/reader/class_object_reader.hpp"
 #include "plotwerk/io/dxf/reader/dgn_line_style_reader.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
@@ -11,6 +12,7 @@
 #include "plotwerk/io/dxf/reader/group_readers.hpp"
 #include "plotwerk/io/dxf/reader/object_readers.hpp"
 #include "plotwerk/io/dxf/reader/section_loop.hpp"
+#include "plotwerk/io/dxf/reader/table_content_reader.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
@@ -40,6 +42,8 @@ enum class Reader : std::uint8_t {
     MultiLeaderStyle,
     TableStyle,
     Material,
+    CellStyleMap,
+    TableContent,
 };
 
 struct NamedReader {
@@ -70,6 +74,8 @@ constexpr NamedReader kReaders[] = {
     {"MLEADERSTYLE", Reader::MultiLeaderStyle},
     {"TABLESTYLE", Reader::TableStyle},
     {"MATERIAL", Reader::Material},
+    {"CELLSTYLEMAP", Reader::CellStyleMap},
+    {"TABLECONTENT", Reader::TableContent},
 };
 
 // Compared by length first, in place: no copy of the name.
@@ -152,6 +158,8 @@ DxfResult<void> read_object(std::string_view type_name, SectionReader& section, 
     case Reader::MultiLeaderStyle: return store(doc, read_multileader_style_object(stream));
     case Reader::TableStyle: return store(doc, read_table_style_object(stream));
     case Reader::Material: return store(doc, read_material_object(stream));
+    case Reader::CellStyleMap: return store(doc, read_cell_style_map_object(stream));
+    case Reader::TableContent: return store(doc, read_table_content_object(stream));
     case Reader::None: break;
     }
     if (is_dynamic_block_object_name(type_name)) return read_dynamic_block_object(type_name, stream, doc);
