@@ -16,6 +16,7 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_reencoded.hpp"
 #include "plotwerk/io/dwg/tests/dwg_read_back.hpp"
 #include "plotwerk/io/dwg/tests/entity_round_trip_fixture.hpp"
+#include "plotwerk/io/dxf/table_style_roundtrip.hpp"
 #include "plotwerk/passes/visual_style_roundtrip.hpp"
 #include "support/text.hpp"
 
@@ -431,10 +432,16 @@ TEST_P(ObjectsCorpus, WritesBackWithTheSameObjects) {
         const bool same = target == doc.version;
         // Less what the writer names as left out at that version (an R2000
         // file carries no table or multileader styles), with the
-        // round-trip records it adds for visual styles at the older ones.
+        // round-trip records it adds for visual and table styles at the
+        // older ones (a cell style map reads back as kept).
         CadDocument stored = copy;
         plotwerk::passes::store_visual_style_roundtrip(stored);
+        plotwerk::io::dxf::store_table_style_roundtrip(stored);
         std::map<std::string, std::size_t> expected = objects_by_kind(stored, same);
+        if (auto it = expected.find("CELLSTYLEMAP"); it != expected.end()) {
+            expected["kept:CELLSTYLEMAP"] += it->second;
+            expected.erase(it);
+        }
         for (const dwg_writer::LeftOutKind& k : dwg_writer::left_out_kinds(copy))
             if (!k.entity)
                 if (auto it = expected.find(k.kind); it != expected.end()) {

@@ -74,8 +74,8 @@ TEST_P(DxfCorpus, WritesBackAndReadsAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Files, DxfCorpus,
                          ::testing::Values(CorpusFile{"fireplace-ac1015.dxf", {}},
-                                           CorpusFile{"keyboard-case-ac1027-cp932.dxf", {"CELLSTYLEMAP"}},
-                                           CorpusFile{"moulding-package-ac1015.dxf", {"CELLSTYLEMAP"}},
+                                           CorpusFile{"keyboard-case-ac1027-cp932.dxf", {}},
+                                           CorpusFile{"moulding-package-ac1015.dxf", {}},
                                            CorpusFile{"northstar-ac1015.dxf", {}}),
                          [](const auto& info) {
                              std::string n = info.param.name;
