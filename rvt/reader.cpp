@@ -376,7 +376,7 @@ std::optional<RevitFile::RoomPhaseFallback> RevitFile::room_phase_fallback() con
     if (!phase_filter_ || phase_filter_->chosen || !phase_filter_->room_fallback_phase) return std::nullopt;
     const std::int64_t phase = *phase_filter_->room_fallback_phase;
     auto name = phase_filter_->phase_names.find(phase);
-    return RoomPhaseFallback{name != phase_filter_->phase_names.end() ? name->second : std::to_string(phase),
+    return RoomPhaseFallback{name != phase_filter_->phase_names.end() ? name->second : fmt::format("ElementId {}", phase),
                              phase_filter_->fallback_room_count};
 }
 

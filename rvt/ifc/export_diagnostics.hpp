@@ -4,6 +4,7 @@
 // partial-run test the command line asks before deciding on a rerun. It
 // stays in memory; nothing here writes a file.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "rvt/budget.hpp"
+#include "rvt/compression.hpp"
 #include "rvt/ifc/element_provenance.hpp"
 #include "rvt/ifc/export_decisions.hpp"
 #include "rvt/ifc/element_tags.hpp"
@@ -111,6 +113,38 @@ struct SourceCoverageDiagnostics {
                                              std::uint64_t with_geometry, bool declared_available, std::uint64_t declared);
 };
 
+// The counts of one partition stream's element records at each stage of the
+// record scan, in the scan's order.
+using StageCounts = std::array<std::uint64_t, 21>;
+enum StageCount : std::size_t {
+    Markers, MarkersWithDeclaredId, FrameOutsideStream, CategoryOutOfRange, BoxNotValid, NoDeclaredId, Framed,
+    IdFromEnclosingInstance, NotInstances, PlacedInstances, WithoutVolume, WithVolume, Superseded, NestedComponents,
+    AfterNestedComponents, InNonPrimaryDesignOption, NotInExportPhase, NestedInDoorOrWindow, CategoryNotExported, Kept,
+    StreamsNotRead,
+};
+
+// The record scan's stages summed over the streams, and what became of the
+// records it found; names the stage that lost them when none was exported.
+struct ElementRecordStages {
+    std::optional<std::string> dominant_loss;
+    StageCounts totals{};
+    std::map<std::string, StageCounts> by_stream;
+    std::uint64_t exported = 0;
+    std::uint64_t id_already_held = 0;
+    std::uint64_t below_min_confidence = 0;
+    Tally class_not_exported;
+    std::uint32_t release = 0;
+
+    // `found` maps each ElementId the scan found to its class; `held` are
+    // those the production walker already held; `own_key` is a loss the
+    // scan named itself.
+    static ElementRecordStages build(std::span<const std::pair<std::string, StageCounts>> streams,
+                                     const std::map<std::uint32_t, std::string>& found, const std::set<std::uint32_t>& held,
+                                     std::optional<std::string_view> own_key, std::uint32_t release,
+                                     const std::vector<entities::IfcEntity>& entities,
+                                     const std::set<std::uint32_t>& low_confidence_ids);
+};
+
 // What the file's own header streams say.
 struct ExportInputDiagnostics {
     std::optional<std::string> build_text;
@@ -138,6 +172,11 @@ struct ExportDiagnostics {
     std::vector<SkippedExportItem> skipped;
     SourceCoverageDiagnostics coverage;
     ExportInputDiagnostics input;
+    // The check of the gzip members of "Formats/Latest"; absent when the
+    // stream did not read.
+    std::optional<compression::FormatsLatestIntegrity> formats_latest_integrity;
+    // Absent in placeholder mode and when no record scan ran.
+    std::optional<ElementRecordStages> element_record_stages;
     // The text of each of the model's units, and the display units that have
     // no IFC unit with every declared spec's unit.
     std::vector<std::string> unit_texts;

@@ -16,6 +16,7 @@
 #include "rvt/element_record_marker.hpp"
 #include "rvt/ifc/category_map.hpp"
 #include "rvt/ifc/export_diagnostics.hpp"
+#include "rvt/ifc/export_left_out_records.hpp"
 #include "rvt/ifc/mapping/element_helpers.hpp"
 #include "rvt/ifc/project_units.hpp"
 #include "rvt/ifc/step_writer/placements.hpp"
@@ -23,6 +24,7 @@
 #include "rvt/research/arc_wall_scan.hpp"
 #include "rvt/research/element_walk.hpp"
 #include "rvt/research/partition_area_bodies.hpp"
+#include "rvt/research/partition_element_records_2023.hpp"
 #include "rvt/research/partition_level_records.hpp"
 #include "rvt/research/partition_schema_mvp/curtain_members.hpp"
 #include "rvt/research/partition_schema_mvp/type_filters.hpp"
@@ -236,6 +238,46 @@ std::vector<LeftOutElement> records_without_element_id(RevitFile& file, std::uin
     return out;
 }
 
+// ---- element record stages ----------------------------------------------------------------
+
+// The record scan's stages, the frame-stop row and, when the file kept
+// them, one decision per record stopped at its frame.
+void record_stages(RevitFile& file, const IfcModel& model, const std::set<std::uint32_t>& low_confidence_ids,
+                   ExportDiagnostics& d, std::vector<ExportDecision>& decisions) {
+    const auto& held = file.record_stages();
+    const auto kept = partition_element_records_2023::kept_record_stages(file);
+    if (!held || !kept) return;
+    std::vector<std::pair<std::string, StageCounts>> streams;
+    for (const auto& stage : kept->stages) streams.emplace_back(stage.name, stage.counts);
+    auto stages = ElementRecordStages::build(streams, kept->exported_classes, held->already_held, kept->reason,
+                                             kept->release, model.entities, low_confidence_ids);
+    static constexpr std::pair<StageCount, std::string_view> kFrameStops[] = {
+        {FrameOutsideStream, "frame_outside_stream"}, {CategoryOutOfRange, "category_out_of_range"},
+        {BoxNotValid, "box_not_valid"},               {NoDeclaredId, "no_declared_id"},
+        {WithoutVolume, "without_volume"},
+    };
+    SkippedExportItem row;
+    row.reason = "element_record_frame_stopped";
+    for (const auto& [stage, key] : kFrameStops) {
+        const std::uint64_t n = stages.totals[stage];
+        if (n == 0) continue;
+        row.count += n;
+        row.breakdown[std::string(key)] = n;
+    }
+    if (row.count != 0) d.skipped.push_back(std::move(row));
+    if (kept->keep_left_out)
+        for (const auto& r : kept->left_out) {
+            ExportDecision dec;
+            dec.key = "element_record_frame_stopped";
+            dec.record_offset = r.offset;
+            dec.class_name = r.label;
+            dec.stream = r.stream;
+            dec.element_id = r.element_id;
+            decisions.push_back(std::move(dec));
+        }
+    d.element_record_stages = std::move(stages);
+}
+
 // ---- notes ------------------------------------------------------------------------------
 
 struct Clauses {
@@ -282,7 +324,8 @@ std::string release_note(std::uint32_t r, const Clauses& c) {
 }
 
 // The notes the file's readers left during the walk.
-void file_notes(RevitFile& file, ExportMode mode, std::vector<std::string>& notes) {
+void file_notes(RevitFile& file, ExportMode mode, const std::set<std::uint32_t>& panel_types_with_material,
+                std::vector<std::string>& notes) {
     namespace types = research::partition_schema_mvp::types;
     if (const auto area = research::partition_area_records::area_notes(file); area && area->unread_chain_records != 0)
         notes.push_back(fmt::format(
@@ -322,6 +365,68 @@ void file_notes(RevitFile& file, ExportMode mode, std::vector<std::string>& note
     unchecked(research::partition_schema_mvp::curtain::host_panel_notes(file),
               "{} curtain panel(s) could not be checked for being the host panel of another curtain wall ({}); they are "
               "written, though Revit's export leaves a host panel out (#1975).");
+    if (auto note = left_out_records::empty_panel_material_note(panel_types_with_material)) notes.push_back(std::move(*note));
+}
+
+// How the storeys were named and how the elements reached them.
+void storey_notes(const IfcModel& model, std::uint64_t walker_levels, std::vector<std::string>& notes) {
+    if (model.storeys.empty()) {
+        notes.emplace_back(
+            "No Revit levels were recovered: the IFC has no storey, and its elements are contained in the building (RE-124).");
+        return;
+    }
+    std::uint64_t named = 0, fallback = 0;
+    for (const auto& s : model.storeys) ++(s.name.starts_with("Elevation ") ? fallback : named);
+    std::uint64_t by_level = 0, measured = 0, other = 0, building = 0;
+    const auto parts = step_writer::aggregate_parts_of_elements(model.entities);
+    for (std::size_t i = 0; i < model.entities.size(); ++i) {
+        const Element* e = model.entities[i].as<Element>();
+        if (!e || parts.contains(i)) continue;
+        if (!e->storey) {
+            ++building;
+            continue;
+        }
+        const auto* v = own_property(*e, "StoreyBindSource");
+        const std::string_view source = v && v->kind == Kind::Text ? std::string_view(v->text) : std::string_view{};
+        if (source == "record_level_reference") ++by_level;
+        else if (source == "record_top_elevation" || source == "record_base_elevation") ++measured;
+        else ++other;
+    }
+    const std::uint64_t all = by_level + measured + other + building;
+    static constexpr std::string_view kPhrase =
+        "reached their storey through the Level ElementId their own element record names (#219, RE-27; the base "
+        "constraint where it names two, RE-59)";
+    if (named != 0 && by_level != 0) {
+        std::string sentence;
+        if (by_level == all) {
+            sentence = fmt::format("all {} element(s) {}.", by_level, kPhrase);
+        } else {
+            std::vector<std::string> p{fmt::format("{} of the {} element(s) {}", by_level, all, kPhrase)};
+            if (measured) p.push_back(fmt::format("{} through a measured elevation match (#213)", measured));
+            if (other) p.push_back(fmt::format("{} through another rule", other));
+            if (building) p.push_back(fmt::format("{} reached no storey and are contained in the building", building));
+            const std::string last = std::move(p.back());
+            p.pop_back();
+            sentence = p.empty()       ? last + "."
+                       : p.size() == 1 ? fmt::format("{} and {}.", p.front(), last)
+                                       : fmt::format("{}, and {}.", join(p, ", "), last);
+        }
+        notes.push_back(fmt::format("{} building storey name(s) came from partition Level records; {}", named, sentence));
+    } else if (named != 0) {
+        notes.push_back(fmt::format("{} building storey name(s) came from partition Level-like strings (RE-15/#86 via PR "
+                                    "#117); ElementId\u2194Level binding is still pending.",
+                                    named));
+    }
+    if (fallback != 0)
+        notes.push_back(fmt::format(
+            "{} building storey(s) lack a confident partition Level name and keep elevation fallback labels.", fallback));
+    if (named == 0 && measured != 0)
+        notes.push_back(fmt::format(
+            "{} building storey elevation(s) were measured from partition element-record bounding boxes and {} building "
+            "element(s) bound to them by an exact record-face elevation match (base face, or top face for slabs and "
+            "shading devices) (#213, #212); the {} recovered Level name string(s) could not be paired with those "
+            "elevations and are not asserted as storey names.",
+            model.storeys.size(), measured, walker_levels));
 }
 
 // The walker budget at which the file's arc-wall scan stopped, when it did.
@@ -512,6 +617,9 @@ std::pair<ExportDiagnostics, std::vector<ExportDecision>> build_export_diagnosti
     for (const auto& c : candidates.candidates) ++d.proxy_candidate_classes[c.class_name];
     d.proxy_candidates = candidates.candidates.size();
     WalkResults walk = read_walk(file, limits, d);
+    std::set<std::uint32_t> low_confidence_ids;
+    for (const auto& e : walk.low_confidence)
+        if (e.element_id) low_confidence_ids.insert(*e.element_id);
     {
         auto low = left_out_decisions("below_min_element_confidence", std::nullopt, std::move(walk.low_confidence));
         if (auto row = counted_item("below_min_element_confidence", std::nullopt, low, Breakdown::None))
@@ -558,7 +666,13 @@ std::pair<ExportDiagnostics, std::vector<ExportDecision>> build_export_diagnosti
                         Breakdown::ByClass);
     }
 
-    // 10. Areas without a proven body.
+    // 9. Element record stages.
+    if (mode != ExportMode::Placeholder) record_stages(file, model, low_confidence_ids, d, decisions);
+
+    // 10. Element records left out on purpose, then areas without a proven body.
+    const auto panel_types_with_material =
+        left_out_records::report_left_out_records(file, layout ? std::optional<std::uint32_t>(*layout) : std::nullopt,
+                                                  d.skipped, decisions);
     if (const auto area = research::partition_area_records::area_notes(file))
         for (const auto& [detail, list] : area->refused)
             record_left_out(d.skipped, decisions, "area_without_proven_body", detail, list, Breakdown::ByDetail);
@@ -578,8 +692,12 @@ std::pair<ExportDiagnostics, std::vector<ExportDecision>> build_export_diagnosti
     record_left_out(d.skipped, decisions, "element_record_curtain_host_panel", std::nullopt,
                     kept_left_out(research::partition_schema_mvp::curtain::host_panel_notes(file)), Breakdown::ByClass);
 
+    // 14. Formats/Latest.
+    if (auto bytes = file.read_stream("Formats/Latest"))
+        d.formats_latest_integrity = compression::diagnose_formats_latest_integrity(*bytes);
+
     // 15. Notes, in their order.
-    file_notes(file, mode, d.notes);
+    file_notes(file, mode, panel_types_with_material, d.notes);
     if (auto note = arc_wall_budget_note(file)) d.notes.push_back(std::move(*note));
     if (d.exported.placed_elements == 0) {
         d.notes.emplace_back(kScaffoldOnlyNote);
@@ -589,6 +707,10 @@ std::pair<ExportDiagnostics, std::vector<ExportDecision>> build_export_diagnosti
     if (info_release && layout && *info_release != *layout)
         d.notes.push_back(fmt::format("Saved by Revit {0} but keeps Revit {1}'s schema, so its records are read as Revit {1}'s (#421).",
                                       *info_release, *layout));
+    if (const auto table = elem_table::layout(file); table && !table->detected)
+        d.notes.emplace_back(
+            "Global/ElemTable's records fit neither its 28- nor its 40-byte layout, so the declared ElementIds are not known "
+            "and no element record is read (#421).");
     if (in.support_entry && in.support_entry->first == "experimental")
         d.notes.push_back(fmt::format(
             "Revit {} is read experimentally ({} in docs/support-matrix.json): too few files of this release are measured "
@@ -607,9 +729,10 @@ std::pair<ExportDiagnostics, std::vector<ExportDecision>> build_export_diagnosti
     if (!units.unsupported.empty())
         d.notes.push_back(
             fmt::format("Revit display units with no IFC unit were preserved in diagnostics: {}", join(units.unsupported, ", ")));
-    if (model.storeys.empty())
-        d.notes.emplace_back(
-            "No Revit levels were recovered: the IFC has no storey, and its elements are contained in the building (RE-124).");
+    {
+        const auto levels = d.walker_classes.find("Level");
+        storey_notes(model, levels != d.walker_classes.end() ? levels->second : 0, d.notes);
+    }
     {
         std::uint64_t thin = 0;
         for (const auto& entity : model.entities) {
@@ -640,6 +763,9 @@ std::pair<ExportDiagnostics, std::vector<ExportDecision>> build_export_diagnosti
         d.notes.emplace_back("Placeholder export mode omits decoded elements by design.");
     else if (!walk.export_as_mismatches.empty())
         d.notes.push_back(export_as_note(walk.export_as_mismatches));
+    if (d.formats_latest_integrity && d.formats_latest_integrity->status == 1)
+        d.notes.push_back(fmt::format("Formats/Latest multipage integrity uncertain (checksum-page strip disabled; {}).",
+                                      d.formats_latest_integrity->note.value_or("RVT_FORMATS_MULTIPAGE_UNVERIFIED")));
 
     // 16. Confidence.
     d.property_values = pset_property_value_count(model);

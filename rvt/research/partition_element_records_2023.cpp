@@ -154,6 +154,18 @@ std::vector<PartitionElementRecord> scan_stream_records(std::string_view stream,
     return out;
 }
 
+namespace {
+constexpr std::string_view kStagesKey = "partition_element_records_2023::record_stages";
+}
+
+std::shared_ptr<const RecordStages> kept_record_stages(const RevitFile& file) {
+    return std::static_pointer_cast<const RecordStages>(file.kept_result(kStagesKey));
+}
+
+void keep_record_stages(RevitFile& file, RecordStages stages) {
+    file.keep_result(std::string(kStagesKey), std::make_shared<const RecordStages>(std::move(stages)));
+}
+
 std::vector<PartitionElementRecord> scan_records_into(RevitFile& file, std::uint32_t release, RecordStages* stages) {
     std::vector<PartitionElementRecord> out;
     if (release < 2008 || release > 2023) return out;

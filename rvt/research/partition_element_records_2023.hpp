@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -46,6 +47,11 @@ struct RecordStages {
     // The counters of the named stage, added zeroed when new.
     std::array<std::uint64_t, 21>& counts_mut(std::string_view name);
 };
+
+// The stages of the file's last record recovery, kept on the file for the
+// export's diagnostics (null when none ran); a later recovery replaces them.
+std::shared_ptr<const RecordStages> kept_record_stages(const RevitFile& file);
+void keep_record_stages(RevitFile& file, RecordStages stages);
 
 // The reasons a frame is left out, by code.
 enum class LeftOutReason : std::uint8_t { FrameOutsideStream = 0, CategoryOutOfRange = 1, BoxNotValid = 2, NoDeclaredId = 3 };

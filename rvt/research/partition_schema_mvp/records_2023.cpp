@@ -397,6 +397,7 @@ ReferenceMap recover_2023_records(RevitFile& file, std::uint32_t release, Partit
     rvt::RecordStages kept;
     for (const auto& [id, cls] : stages.exported_classes) kept.staged_ids.insert(id);
     file.record_stages() = std::move(kept);
+    partition_element_records_2023::keep_record_stages(file, std::move(stages));
     return refs;
 }
 
