@@ -301,23 +301,22 @@ std::expected<ExportRun, Error> run_export_steps(RevitFile& file, const ExportOp
     if (run.diagnostics.element_provenance)
         element_provenance::attach_value_sources(run.model, file, *run.diagnostics.element_provenance);
 
-    // 16. Placements are not kept by this build; the cancel flag is still
-    // read where the decisions start.
+    // 16. The decisions of the builder and of the finished model, logged
+    // when the run records stages; otherwise they are dropped.
     if (!placeholder && o.record_stages) {
         if (auto c = cancel_check(control)) return std::unexpected(std::move(*c));
+        std::ranges::move(model_decisions(run.model), std::back_inserter(decisions));
+        const auto* table = run.diagnostics.element_provenance ? &*run.diagnostics.element_provenance
+                            : side_table                       ? &*side_table
+                                                               : nullptr;
+        run.diagnostics.decision_log = ExportDecisionLog::build(std::move(decisions), table);
     }
 
-    // 17. Unread streams, the model measured as it leaves the run, and the
-    // decisions of the builder and of the finished model.
+    // 17. Unread streams, and the model measured as it leaves the run.
     record_unread_streams(run.diagnostics, file.unread_streams());
     run.unread_streams = file.unread_streams();
     recount(run);
     rejudge(run);
-    std::ranges::move(model_decisions(run.model), std::back_inserter(decisions));
-    const auto* table = run.diagnostics.element_provenance ? &*run.diagnostics.element_provenance
-                        : side_table                       ? &*side_table
-                                                           : nullptr;
-    run.diagnostics.decision_log = ExportDecisionLog::build(std::move(decisions), table);
 
     return run;
 }

@@ -150,6 +150,28 @@ bool passes_intake(float confidence) {
     return confidence + std::numeric_limits<float>::epsilon() >= 0.55f;
 }
 
+namespace {
+
+// Geometry off: products keep their identity but no placement, host or
+// body, and ports no point or direction.
+void without_placements_and_bodies(std::vector<entities::IfcEntity>& list) {
+    for (auto& entity : list) {
+        if (auto* e = std::get_if<entities::Element>(&entity.value)) {
+            e->location.reset();
+            e->rotation.reset();
+            e->host.reset();
+            e->representation_map.reset();
+            e->profile.reset();
+            e->solid.reset();
+        } else if (auto* p = std::get_if<entities::Port>(&entity.value)) {
+            p->position.reset();
+            p->direction.reset();
+        }
+    }
+}
+
+}  // namespace
+
 std::expected<IfcModel, rvt::error::Error> export_rvt_doc_reporting(RevitFile& file, bool diagnostic, std::uint8_t mode,
                                                                     const WalkScanLimits& limits,
                                                                     const WalkerControl& control) {
@@ -205,6 +227,8 @@ std::expected<IfcModel, rvt::error::Error> export_rvt_doc_reporting(RevitFile& f
     if (mode != 1) {
         a.opening_cuts = opening_cuts_through_hosts(a.entities, a.handoffs);
         attach_wall_cut_openings(a.wall_cut_refusals, file_wall_cut_readers(file), a.entities, a.opening_cuts, a.handoffs);
+    } else {
+        without_placements_and_bodies(a.entities);
     }
 
     // Phase C: the project units, then the GlobalIds, which read the file's

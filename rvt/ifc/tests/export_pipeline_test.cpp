@@ -156,6 +156,26 @@ TEST(Assembly, CancelledWalkFailsTheAssembly) {
     EXPECT_EQ(model.error().text(), "operation cancelled by caller");
 }
 
+// Geometry off: every product of a real file keeps its identity but has no
+// placement, host or body, so no opening is cut through a host.
+TEST(Assembly, GeometryOffLeavesNoPlacementOrBody) {
+    const auto path = std::filesystem::path(SKELVANE_CORPUS_DIR) / "rvt" / "wall-profile-square-opening-2014.rvt";
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no corpus";
+    auto file = RevitFile::open_with_limits(path, rvt::OpenLimits{});
+    ASSERT_TRUE(file);
+    auto model = export_rvt_doc_reporting(*file, false, 1, rvt::WalkScanLimits{}, rvt::WalkerControl{});
+    ASSERT_TRUE(model) << model.error().text();
+    std::size_t products = 0;
+    for (const auto& entity : model->entities) {
+        const auto* e = entity.as<Element>();
+        if (!e) continue;
+        ++products;
+        EXPECT_FALSE(e->location || e->rotation || e->host || e->representation_map || e->profile || e->solid) << e->name;
+    }
+    EXPECT_NE(products, 0u);
+    EXPECT_TRUE(model->opening_cuts.empty());
+}
+
 // Damaged streams have a row of their own: the run is partial, but not cut
 // by a limit, so a rerun with larger limits would not help.
 TEST(Diagnostics, DamagedStreamsMakeTheRunPartialWithoutALimit) {
@@ -379,8 +399,12 @@ TEST(Pipeline, RecorderAndRecordStageSwitchFollowTheOptions) {
         o.exporter = step.exporter;
         if (step.recorder && file.value_sources()) file.value_sources()->emplace(7, std::vector<rvt::ValueSource>{});
         const bool kept = file.value_sources() && !file.value_sources()->empty();
-        ASSERT_TRUE(run_export_with_limits(file, o, ExportLimits{}));
+        const auto run = run_export_with_limits(file, o, ExportLimits{});
+        ASSERT_TRUE(run);
         EXPECT_EQ(file.value_sources().has_value(), step.recorder);
+        // Only a run that records stages logs its decisions.
+        EXPECT_EQ(run->diagnostics.decision_log.has_value(),
+                  step.record_stages && step.exporter != ExporterChoice::Placeholder);
         // A recorder that stays on is not replaced.
         if (step.recorder && kept) {
             EXPECT_FALSE(file.value_sources()->empty());
