@@ -58,6 +58,12 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc) {
         if (const RegisteredClassObject* r = o.get_if<RegisteredClassObject>()) {
             reason = r->data.pairs.empty() ? "its class is not in the drawing"
                                            : "read without its record, so there is nothing to encode";
+        } else if (const ClassObject* c = o.get_if<ClassObject>(); c && c->value.allocated()) {
+            reason = std::holds_alternative<objects::class_object::VbaProject>(c->value.get())
+                         ? "not writable in a file of this version"
+                         : "its class is not in the drawing";
+        } else if (const DgnLineStyleObject* d = o.get_if<DgnLineStyleObject>(); d && d->value) {
+            reason = "its class is not in the drawing";
         } else if (DwgObjectWriter::has_object_encoder(o)) {
             reason = "not writable in a file of this version";
         } else if (o.get_if<UnsupportedObject>()) {

@@ -1,11 +1,11 @@
 // Pass 2, objects known only by their class: proxy objects, registered
-// payloads, object context data, class-backed and data objects (kept with
-// their record and the DXF groups of their decoded values), architectural
-// objects and the unknown objects that keep their record as read. The
-// associative network goes to its own family first; DGN line styles are
-// kept like the class-backed objects. The class objects without a body
-// decoder and cell-style maps are kept as unknown objects with their
-// record.
+// payloads, object context data, class-backed objects (with their decoded
+// value and its DXF groups), data objects (kept with their record and the
+// DXF groups of their decoded values), architectural objects and the
+// unknown objects that keep their record as read. The associative network
+// goes to its own family first; DGN line styles are built like the
+// class-backed objects. The class objects without a body decoder and cell-style maps
+// are kept as unknown objects with their record.
 
 #include <cstring>
 
@@ -287,17 +287,25 @@ void process_class_object(const DecodeContext& ctx, const RecordInput& rec, cons
             return;
         } else if (dgn::is_dgn_line_style_name(*dxf)) {
             if (auto body = dgn::read_dgn_line_style_data(r, upper)) {
-                UnsupportedObject u = unknown_object(ctx, rec, c, r);
-                u.pairs = dgn::dgn_line_style_groups(*body, c.reactors, c.xdictionary);
-                chunk.out.objects.insert_or_assign(h, std::move(u));
+                DgnLineStyleObject o;
+                set_object_common(o, h, c);
+                o.data.class_name = *dxf;
+                o.data.pairs = dgn::dgn_line_style_groups(*body, c.reactors, c.xdictionary);
+                o.value = std::move(*body);
+                chunk.out.objects.insert_or_assign(h, std::move(o));
                 return;
             }
             return keep_partly_read(ctx, rec, c, r, chunk, "a component of an unknown type");
         } else if (auto body = object_reader::class_object::read_class_object_data(r, *dxf, ctx.reader->dwg_version(),
                                                                                    ctx.version)) {
-            UnsupportedObject u = unknown_object(ctx, rec, c, r);
-            u.pairs = object_reader::class_object::class_object_groups(*body, c.reactors, c.xdictionary, ctx.version);
-            chunk.out.objects.insert_or_assign(h, std::move(u));
+            // Its groups go to a DXF file; its value to a DWG file of
+            // another version (the record is copied at its own).
+            ClassObject o;
+            set_object_common(o, h, c);
+            o.data.class_name = *dxf;
+            o.data.pairs = object_reader::class_object::class_object_groups(*body, c.reactors, c.xdictionary, ctx.version);
+            o.value.mut() = std::move(*body);
+            chunk.out.objects.insert_or_assign(h, std::move(o));
             return;
         } else if (object_reader::class_object::class_object_may_read_partly(*dxf)) {
             return keep_partly_read(ctx, rec, c, r, chunk, "cells that do not fit or a column of an unknown kind");

@@ -6,6 +6,8 @@
 
 #include "plotwerk/io/dwg/dwg_document_builder/record_dispatch.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/record_helpers.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/dgn_line_styles.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg::builder {
@@ -22,7 +24,9 @@ bool keeps_raw_copy(const DecodeContext& ctx, std::int16_t raw_type) {
     if (!name) return false;
     return *name == "DIMASSOC" || support::text::to_ascii_upper(*name).starts_with("ACSH_") ||
            is_associative_object_name(*name) || plotwerk::objects::is_associative_object_name(*name) ||
-           is_dynamic_block_object_name(*name) || is_architecture_name(*name);
+           is_dynamic_block_object_name(*name) || is_architecture_name(*name) ||
+           object_reader::class_object::is_decoded_class_object_name(*name) ||
+           object_reader::dgn_linestyle::is_dgn_line_style_name(*name);
 }
 
 template <typename Map>

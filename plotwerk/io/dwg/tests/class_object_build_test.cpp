@@ -1,5 +1,6 @@
 // Class-backed and data objects in a built drawing: decoded, kept with
-// their record for writing back, and given the DXF groups of their values.
+// their record for writing back, and given the DXF groups of their values
+// (class-backed objects as class objects holding their value).
 
 #include <gtest/gtest.h>
 
@@ -64,12 +65,16 @@ TEST(DwgClassObjects, DecodedWithTheirGroups) {
     EXPECT_TRUE(!cut || !cut->get_if<UnsupportedObject>() || !cut->get_if<UnsupportedObject>()->pairs)
         << "a damaged record gets no groups";
 
-    const UnsupportedObject* sun = b.doc.get_object(Handle(0x40))->get_if<UnsupportedObject>();
+    const ClassObject* sun = b.doc.get_object(Handle(0x40))->get_if<ClassObject>();
     ASSERT_NE(sun, nullptr);
-    EXPECT_EQ(sun->type_name, "SUN");
-    EXPECT_TRUE(sun->raw_record) << "the record is kept for writing back";
-    ASSERT_TRUE(sun->pairs);
-    const PreservedPairs& p = *sun->pairs;
+    EXPECT_EQ(sun->data.class_name, "SUN");
+    EXPECT_TRUE(b.doc.raw_records.contains(0x40)) << "the record is kept for writing back";
+    ASSERT_TRUE(sun->value.allocated());
+    const auto* sun_value = std::get_if<objects::class_object::Sun>(&sun->value.get());
+    ASSERT_NE(sun_value, nullptr);
+    EXPECT_EQ(sun_value->time_ms, 43200000);
+    EXPECT_EQ(sun_value->shadow_softness, 50);
+    const PreservedPairs& p = sun->data.pairs;
     ASSERT_GE(p.size(), 4u);
     EXPECT_EQ(p[0], (std::pair<std::int32_t, std::string>(102, "{ACAD_REACTORS")));
     EXPECT_EQ(p[1], (std::pair<std::int32_t, std::string>(330, "C")));
@@ -79,10 +84,9 @@ TEST(DwgClassObjects, DecodedWithTheirGroups) {
     EXPECT_TRUE(has_group(p, 92, "43200")) << "seconds past midnight";
     EXPECT_TRUE(has_group(p, 280, "50"));
 
-    const UnsupportedObject* manager = b.doc.get_object(Handle(0x41))->get_if<UnsupportedObject>();
+    const ClassObject* manager = b.doc.get_object(Handle(0x41))->get_if<ClassObject>();
     ASSERT_NE(manager, nullptr);
-    ASSERT_TRUE(manager->pairs);
-    EXPECT_EQ(*manager->pairs, (PreservedPairs{{100, "AcDbSectionManager"}, {70, "0"}, {90, "2"}, {330, "50"}, {330, "51"}}));
+    EXPECT_EQ(manager->data.pairs, (PreservedPairs{{100, "AcDbSectionManager"}, {70, "0"}, {90, "2"}, {330, "50"}, {330, "51"}}));
 
     const UnsupportedObject* buffer = b.doc.get_object(Handle(0x42))->get_if<UnsupportedObject>();
     ASSERT_NE(buffer, nullptr);
@@ -135,11 +139,16 @@ TEST(DwgClassObjects, PartlyReadObjectsAreKeptAndNoted) {
                   std::string::npos)
             << note->message;
     }
-    const UnsupportedObject* pattern = b.doc.get_object(Handle(0x42))->get_if<UnsupportedObject>();
+    const DgnLineStyleObject* pattern = b.doc.get_object(Handle(0x42))->get_if<DgnLineStyleObject>();
     ASSERT_NE(pattern, nullptr);
-    ASSERT_TRUE(pattern->pairs);
-    EXPECT_TRUE(has_group(*pattern->pairs, 100, "AcDbLSStrokePatternComponent"));
-    EXPECT_TRUE(has_group(*pattern->pairs, 281, "3"));
+    EXPECT_TRUE(b.doc.raw_records.contains(0x42)) << "the record is kept for writing back";
+    EXPECT_TRUE(has_group(pattern->data.pairs, 100, "AcDbLSStrokePatternComponent"));
+    EXPECT_TRUE(has_group(pattern->data.pairs, 281, "3"));
+    ASSERT_TRUE(pattern->value);
+    const auto* component = std::get_if<objects::dgn_linestyle::DgnLsComponent>(&*pattern->value);
+    ASSERT_NE(component, nullptr);
+    EXPECT_EQ(component->name, "Dash");
+    EXPECT_TRUE(std::holds_alternative<objects::dgn_linestyle::DgnLsStrokePattern>(component->data));
 }
 
 TEST(DwgClassObjects, FixedCodeObjectsWithoutABody) {

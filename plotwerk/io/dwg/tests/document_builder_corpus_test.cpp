@@ -113,6 +113,18 @@ TEST_P(DwgBuilderCorpus, BuildsTheDrawing) {
                 if (u->type_name == kind) {
                     EXPECT_TRUE(u->pairs) << kind << " " << h.to_string();
                 }
+    // Class-backed objects and DGN line styles hold their value and its
+    // groups.
+    for (const auto& [h, o] : doc.objects) {
+        if (const ClassObject* c = o.get_if<ClassObject>()) {
+            EXPECT_TRUE(c->value.allocated()) << c->data.class_name << " " << h.to_string();
+            EXPECT_FALSE(c->data.pairs.empty()) << c->data.class_name << " " << h.to_string();
+        }
+        if (const DgnLineStyleObject* d = o.get_if<DgnLineStyleObject>()) {
+            EXPECT_TRUE(d->value.has_value()) << h.to_string();
+            EXPECT_FALSE(d->data.pairs.empty()) << h.to_string();
+        }
+    }
     EXPECT_NE(doc.block_records.get("*Model_Space"), nullptr);
     // The DXF that wrote this drawing shows each of its layers on.
     if (std::string_view(GetParam()) == "moulding-package-ac1015.dwg") {

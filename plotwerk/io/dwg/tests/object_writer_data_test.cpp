@@ -164,10 +164,19 @@ TEST_P(KeptObjectReencoder, ReadsBackWithTheSameValues) {
     for (const auto& [h, body] : kept) {
         SCOPED_TRACE(f.doc.objects.find(h)->get_if<UnsupportedObject>()->type_name);
         const ObjectType* o = back.objects.find(h);
-        ASSERT_TRUE(o && o->get_if<UnsupportedObject>()) << "not read back";
-        const UnsupportedObject& u = *o->get_if<UnsupportedObject>();
-        EXPECT_EQ(u.source_version, static_cast<std::uint8_t>(GetParam()));
-        const std::optional<KeptObjectValues> v = decode_kept_object(u);
+        ASSERT_TRUE(o) << "not read back";
+        std::optional<KeptObjectValues> v;
+        // A class-backed object is read back with its value, the others
+        // kept with their record.
+        if (const ClassObject* classed = o->get_if<ClassObject>()) {
+            ASSERT_TRUE(classed->value.allocated());
+            v = KeptObjectValues{{h, classed->owner_handle, std::nullopt, {}}, Body(classed->value.get())};
+        } else {
+            ASSERT_TRUE(o->get_if<UnsupportedObject>()) << "not read back";
+            const UnsupportedObject& u = *o->get_if<UnsupportedObject>();
+            EXPECT_EQ(u.source_version, static_cast<std::uint8_t>(GetParam()));
+            v = decode_kept_object(u);
+        }
         ASSERT_TRUE(v) << "does not decode";
         EXPECT_EQ(v->common.owner_handle, f.doc.objects.find(h)->owner_handle());
         if (const auto* field = std::get_if<object_reader::FieldData>(&body)) {
@@ -224,7 +233,7 @@ TEST(KeptObjectReencoderVba, AbsentAtR14AndFixedTypeFromR2000) {
 }
 
 // A class object of the model holding a sun is written from its value
-// and reads back (kept with its groups) with the same value.
+// and reads back as a class object with the same value and its groups.
 TEST(ClassObjectEncoder, SunOfTheModelReadsBack) {
     for (const DxfVersion v : {DxfVersion::AC1018, DxfVersion::AC1032}) {
         SCOPED_TRACE(dxf_version_name(v));
@@ -239,10 +248,12 @@ TEST(ClassObjectEncoder, SunOfTheModelReadsBack) {
         const Handle h = add_test_object(f.doc, "SUN", ObjectType(o));
         const CadDocument back = read_drawing(dwg_writer::write_to_vec(f.doc).value());
         const ObjectType* b = back.objects.find(h);
-        ASSERT_TRUE(b && b->get_if<UnsupportedObject>()) << "not read back";
-        const std::optional<KeptObjectValues> values = decode_kept_object(*b->get_if<UnsupportedObject>());
-        ASSERT_TRUE(values);
-        EXPECT_TRUE(same_values(values->body, object_reader::ClassObjectData(sun)));
+        const ClassObject* read = b ? b->get_if<ClassObject>() : nullptr;
+        ASSERT_TRUE(read) << "not read back";
+        EXPECT_EQ(read->data.class_name, "SUN");
+        EXPECT_FALSE(read->data.pairs.empty());
+        ASSERT_TRUE(read->value.allocated());
+        EXPECT_TRUE(read->value.get() == object_reader::ClassObjectData(sun));
     }
 }
 

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "plotwerk/io/dwg/tests/class_object_carried.hpp"
 #include "plotwerk/io/dwg/tests/corpus_sections.hpp"
 #include "plotwerk/io/dwg/tests/dwg_build_fixture.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_reencoded.hpp"
@@ -454,6 +456,13 @@ TEST_P(ObjectsCorpus, WritesBackWithTheSameObjects) {
                 const ObjectType* b = back.objects.find(h);
                 ASSERT_TRUE(b && b->get_if<DynamicBlockObject>()) << fmt::format("{:X}", h.value);
                 EXPECT_EQ(b->get_if<DynamicBlockObject>()->value.get(), d->value.get()) << fmt::format("{:X}", h.value);
+            } else if (const ClassObject* c = o.get_if<ClassObject>(); c && c->value.allocated()) {
+                const ObjectType* b = back.objects.find(h);
+                const ClassObject* read = b ? b->get_if<ClassObject>() : nullptr;
+                if (!read) continue;  // left out, and counted above
+                const DxfVersion both = std::min(doc.version, target);
+                EXPECT_TRUE(testing::as_carried(read->value.get(), both) == testing::as_carried(c->value.get(), both))
+                    << fmt::format("{} {:X}", c->data.class_name, h.value);
             }
     }
 }

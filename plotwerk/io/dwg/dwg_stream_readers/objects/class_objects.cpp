@@ -689,6 +689,8 @@ std::vector<c::PointCloudColorRamp> read_point_cloud_ramps(DwgMergedReader& r) {
     });
 }
 
+bool is_decoded_class_object_name(std::string_view class_name) { return kind_of(class_name) != Kind::None; }
+
 bool class_object_may_read_partly(std::string_view class_name) { return kind_of(class_name) == Kind::DataTable; }
 
 std::string_view class_object_dxf_name(const ClassObjectData& d) noexcept {

@@ -28,6 +28,9 @@ namespace plotwerk::io::dwg::object_reader::class_object {
 std::optional<ClassObjectData> read_class_object_data(DwgMergedReader& r, std::string_view class_name,
                                                       DwgVersion dwg, DxfVersion dxf);
 
+// Whether read_class_object_data decodes records of that class.
+bool is_decoded_class_object_name(std::string_view class_name);
+
 // Whether a record of that class can give none after reading part of its
 // body (a data table whose cells cannot fit or with a column of an unknown
 // kind): the reader has then moved and the caller says so.

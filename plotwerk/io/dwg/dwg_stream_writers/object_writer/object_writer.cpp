@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/record_framing.hpp"
 #include "plotwerk/code_page.hpp"
@@ -100,7 +101,14 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc) {
             raise_to(next, e->handle());
             raise_to(next, Handle(largest_owned_handle(*e)));
         }
-    for (const auto& [h, o] : doc.objects) raise_to(next, h);
+    for (const auto& [h, o] : doc.objects) {
+        raise_to(next, h);
+        // A data table's body has no way to say a cell does not fit.
+        if (const ClassObject* c = o.get_if<ClassObject>(); c && c->value.allocated())
+            if (const auto* t = std::get_if<objects::class_object::DataTable>(&c->value.get()))
+                if (auto valid = object_reader::class_object::validate_data_table(*t); !valid)
+                    return std::unexpected(valid.error());
+    }
     for (const BlockRecord& b : doc.block_records) {
         raise_to(next, b.handle);
         raise_to(next, b.block_entity_handle);

@@ -10,6 +10,7 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_associative.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_class.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_data.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_dgn_line_style.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_dynamic_block.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_field.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_kept.hpp"
@@ -85,7 +86,12 @@ bool DwgObjectWriter::is_writable_object(Handle handle) const {
             const auto record = architecture_object_record(*document, *a);
             return record && source_version_matches(record->version);
         }
-        if (const ClassObject* c = o->get_if<ClassObject>()) return class_object_type_code(*this, c->value.get()) != 0;
+        // One without a kind has nothing to write.
+        if (const ClassObject* c = o->get_if<ClassObject>())
+            return unchanged_raw_record(*this, *o) ||
+                   (c->value.allocated() && class_object_type_code(*this, c->value.get(), c->data.class_name) != 0);
+        if (const DgnLineStyleObject* d = o->get_if<DgnLineStyleObject>())
+            return unchanged_raw_record(*this, *o) || dgn_line_style_type_code(*this, *d) != 0;
         if (o->get_if<Field>()) return class_number_or("FIELD", 0) != 0;
         if (o->get_if<FieldList>()) return class_number_or("FIELDLIST", 0) != 0;
         if (const DataObject* d = o->get_if<DataObject>(); d && is_cell_style_map(*d))
@@ -154,7 +160,9 @@ void DwgObjectWriter::write_object(Handle handle) {
     } else if (const BlockVisibilityParameter* bv = o->get_if<BlockVisibilityParameter>()) {
         write_block_visibility_parameter(*this, *bv);
     } else if (const ClassObject* co = o->get_if<ClassObject>()) {
-        write_class_object(*this, *co, co->value.get());
+        if (co->value.allocated()) write_class_object(*this, *co, co->value.get(), co->data.class_name);
+    } else if (const DgnLineStyleObject* dgn = o->get_if<DgnLineStyleObject>()) {
+        write_dgn_line_style_object(*this, *dgn);
     } else if (const Field* fd = o->get_if<Field>()) {
         write_field_object(*this, *fd);
     } else if (const FieldList* fl = o->get_if<FieldList>()) {

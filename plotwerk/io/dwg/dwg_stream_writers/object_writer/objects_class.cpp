@@ -1,16 +1,14 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_class.hpp"
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
-#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_dynamic_block.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_class_bodies.hpp"
 
 namespace plotwerk::io::dwg {
 namespace {
 
 namespace c = object_reader::class_object;
 
-struct Out : RecordFields {
-    void cmc(const Color& color) { w.merged.write_cm_color(color); }
-};
+using class_body::Out;
 
 // From R2018 the style also carries its display name (the name again
 // when it has none) and flags.
@@ -115,30 +113,32 @@ void vba_project(Out& o, const c::VbaProject& p) {
     o.w.merged.main().write_bytes(std::as_bytes(std::span(bytes)));
 }
 
-bool has_encoder(const object_reader::ClassObjectData& d) {
-    return std::holds_alternative<c::Sun>(d) || std::holds_alternative<c::DetailViewStyle>(d) ||
-           std::holds_alternative<c::SectionViewStyle>(d) || std::holds_alternative<c::VbaProject>(d);
-}
-
 }  // namespace
 
-std::int16_t class_object_type_code(const DwgObjectWriter& w, const object_reader::ClassObjectData& data) {
-    if (!has_encoder(data)) return 0;
+std::int16_t class_object_type_code(const DwgObjectWriter& w, const object_reader::ClassObjectData& data,
+                                    std::string_view read_name) {
     if (std::holds_alternative<c::VbaProject>(data)) return w.version >= DwgVersion::AC15 ? 81 : 0;
+    if (!read_name.empty())
+        if (const std::int16_t n = w.class_number_or(read_name, 0); n != 0) return n;
     return w.class_number_or(c::class_object_dxf_name(data), 0);
 }
 
 void write_class_object(DwgObjectWriter& w, const ObjectCommonFields& common,
-                        const object_reader::ClassObjectData& data) {
-    const std::int16_t type = class_object_type_code(w, data);
+                        const object_reader::ClassObjectData& data, std::string_view read_name) {
+    const std::int16_t type = class_object_type_code(w, data, read_name);
     if (type == 0) return;
+    // A view representation names its owner relative to its own handle.
+    NonEntityOptions options;
+    options.owner_relative = std::holds_alternative<c::ViewRep>(data);
     w.write_common_non_entity_data(type, common.handle, common.owner_handle, common.reactors,
-                                   common.xdictionary_handle);
+                                   common.xdictionary_handle, options);
     Out o{{w}};
     if (const auto* s = std::get_if<c::Sun>(&data)) sun(o, *s);
     else if (const auto* d = std::get_if<c::DetailViewStyle>(&data)) detail_view_style(o, *d);
     else if (const auto* sv = std::get_if<c::SectionViewStyle>(&data)) section_view_style(o, *sv);
     else if (const auto* p = std::get_if<c::VbaProject>(&data)) vba_project(o, *p);
+    else (void)(class_body::write_scene_body(o, data) || class_body::write_view_rep_body(o, data) ||
+                class_body::write_catalogue_body(o, data));
     (void)w.register_object(common.handle);
 }
 

@@ -20,6 +20,8 @@ std::optional<Handle> own_extension_dictionary(const ObjectType& o) {
     if (const DynamicBlockObject* d = o.get_if<DynamicBlockObject>()) return d->xdictionary_handle;
     if (const AssociativeObject* a = o.get_if<AssociativeObject>()) return a->xdictionary_handle;
     if (const BlockVisibilityParameter* v = o.get_if<BlockVisibilityParameter>()) return v->xdictionary_handle;
+    if (const ClassObject* c = o.get_if<ClassObject>()) return c->xdictionary_handle;
+    if (const DgnLineStyleObject* d = o.get_if<DgnLineStyleObject>()) return d->xdictionary_handle;
     return std::nullopt;
 }
 
@@ -33,7 +35,8 @@ std::int64_t pair_value(const PreservedPairs& pairs, std::int32_t code, std::int
 }
 
 const StoredRawRecord* unchanged_raw_record(const DwgObjectWriter& w, const ObjectType& o) {
-    if (!o.get_if<DynamicBlockObject>() && !o.get_if<AssociativeObject>() && !o.get_if<BlockVisibilityParameter>())
+    if (!o.get_if<DynamicBlockObject>() && !o.get_if<AssociativeObject>() && !o.get_if<BlockVisibilityParameter>() &&
+        !o.get_if<ClassObject>() && !o.get_if<DgnLineStyleObject>())
         return nullptr;
     const CadDocument& doc = *w.document;
     const Handle h = o.handle();

@@ -24,8 +24,8 @@ void write_bits(const std::vector<std::uint8_t>& bytes, std::size_t from, std::u
     }
 }
 
-// The record a dynamic-block or associative object was read with, when it
-// goes to a file of its version unchanged; null otherwise.
+// The record a dynamic-block, associative, class-backed or DGN line-style
+// object was read with, when it goes to a file of its version unchanged; null otherwise.
 const StoredRawRecord* unchanged_raw_record(const DwgObjectWriter& w, const ObjectType& object);
 // Writes one proxy object record.
 DxfResult<void> write_proxy_object(DwgObjectWriter& w, const ProxyObject& proxy);

@@ -25,8 +25,7 @@ std::optional<KeptObjectValues> decode_kept_object(const UnsupportedObject& u) {
     if (!u.raw_record || u.source_version == 255) return std::nullopt;
     const std::string name = support::text::to_ascii_upper(u.type_name);
     const bool field = name == "FIELD", field_list = name == "FIELDLIST";
-    const bool classed = name == "VBA_PROJECT" || name == "SUN" || name == "ACDBDETAILVIEWSTYLE" ||
-                         name == "ACDBSECTIONVIEWSTYLE";
+    const bool classed = object_reader::class_object::is_decoded_class_object_name(name);
     constexpr std::string_view kDataKinds[] = {
         "BREAKPOINTREF", "BREAKDATA", "CELLSTYLEMAP", "ACDSRECORD", "ACDSSCHEMA", "DUMMY", "IDBUFFER",
         "INDEX", "LAYER_INDEX", "LONG_TRANSACTION", "OBJECT_PTR", "PARTIAL_VIEWING_FILTER", "TABLEGEOMETRY"};
@@ -65,8 +64,9 @@ std::optional<KeptObjectValues> decode_kept_object(const UnsupportedObject& u) {
 
 namespace {
 
-bool has_class(const DwgObjectWriter& w, const Body& body) {
-    if (const auto* c = std::get_if<object_reader::ClassObjectData>(&body)) return class_object_type_code(w, *c) != 0;
+bool has_class(const DwgObjectWriter& w, const Body& body, std::string_view read_name) {
+    if (const auto* c = std::get_if<object_reader::ClassObjectData>(&body))
+        return class_object_type_code(w, *c, read_name) != 0;
     if (const auto* d = std::get_if<object_reader::DataObjectData>(&body)) return data_object_type_code(w, *d) != 0;
     return w.class_number_or(std::holds_alternative<object_reader::FieldData>(body) ? "FIELD" : "FIELDLIST", 0) != 0;
 }
@@ -75,14 +75,15 @@ bool has_class(const DwgObjectWriter& w, const Body& body) {
 
 bool can_reencode(const DwgObjectWriter& w, const UnsupportedObject& u) {
     const std::optional<KeptObjectValues> d = decode_kept_object(u);
-    return d && has_class(w, d->body);
+    return d && has_class(w, d->body, u.type_name);
 }
 
 void write_reencoded(DwgObjectWriter& w, const UnsupportedObject& u) {
     std::optional<KeptObjectValues> d = decode_kept_object(u);
-    if (!d || !has_class(w, d->body)) return;
+    if (!d || !has_class(w, d->body, u.type_name)) return;
     if (auto* data = std::get_if<object_reader::DataObjectData>(&d->body)) return write_data_object(w, d->common, *data);
-    if (auto* c = std::get_if<object_reader::ClassObjectData>(&d->body)) return write_class_object(w, d->common, *c);
+    if (auto* c = std::get_if<object_reader::ClassObjectData>(&d->body))
+        return write_class_object(w, d->common, *c, u.type_name);
     if (auto* f = std::get_if<object_reader::FieldData>(&d->body)) return write_field_record(w, d->common, *f);
     write_field_list(w, std::get<FieldList>(d->body));
 }

@@ -1,8 +1,8 @@
 #pragma once
-// Objects kept as read from a file of another version: the data and field
-// objects, the sun, the view styles and the VBA project among them are
-// decoded again from their record and written from their values, so a
-// drawing written at another version keeps them.
+// Objects kept as read from a file of another version: the data, field
+// and class-backed objects among them are decoded again from their record
+// and written from their values, so a drawing written at another version
+// keeps them.
 
 #include <optional>
 #include <variant>
@@ -17,10 +17,10 @@ struct KeptObjectValues {
     std::variant<object_reader::DataObjectData, object_reader::FieldData, FieldList, object_reader::ClassObjectData>
         body;
 };
-// The values of a kept data, field, field-list or class-backed record (of
-// the kinds with an encoder), decoded with the
-// version it was read with; none for another kind, a version the reader
-// does not know, or a record that does not decode whole.
+// The values of a kept data, field, field-list or class-backed record,
+// decoded with the version it was read with; none for another kind, a
+// version the reader does not know, or a record that does not decode
+// whole.
 std::optional<KeptObjectValues> decode_kept_object(const UnsupportedObject& object);
 
 // Whether the kept object is of such a kind, decodes whole and has the

@@ -1,0 +1,341 @@
+// Class-backed objects of the model written as DWG records and read back
+// through our class-object decoder: each kind keeps its values at every
+// written version, with the fields a version does not carry read as their
+// defaults.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/common_data.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
+#include "plotwerk/io/dwg/tests/class_object_carried.hpp"
+#include "plotwerk/io/dwg/tests/dwg_read_back.hpp"
+#include "plotwerk/io/dwg/tests/entity_round_trip_fixture.hpp"
+
+namespace plotwerk::io::dwg {
+namespace {
+
+namespace c = object_reader::class_object;
+using object_reader::ClassObjectData;
+
+struct Case {
+    const char* name;  // the class the record is read with
+    ClassObjectData value;
+};
+
+std::vector<Case> cases(Handle target) {
+    const Handle other(0x1F);
+    std::vector<Case> out;
+    out.push_back({"GRADIENT_BACKGROUND", c::GradientBackground{1, 255, 65280, 16711680, 0.5, 0.25, 1.5}});
+    out.push_back({"GROUND_PLANE_BACKGROUND", c::GroundPlaneBackground{1, 2, 3, 4, 5, 6, 7}});
+    out.push_back({"RAPIDRTRENDERENVIRONMENT", c::IblBackground{2, true, "sky.hdr", 0.75, true, target}});
+    out.push_back({"IMAGE_BACKGROUND", c::ImageBackground{1, "back.png", true, false, true, {0.5, -1}, {2, 3}}});
+    out.push_back({"SKYLIGHT_BACKGROUND", c::SkyBackground{1, target}});
+    out.push_back({"SOLID_BACKGROUND", c::SolidBackground{1, -16777216}});
+
+    c::SunStudy study;
+    study.class_version = 3, study.name = "Winter", study.description = "shadows", study.output_type = 0;
+    study.use_subset = true, study.sheet_set_name = "Set", study.sheet_subset_name = "Sub";
+    study.dates = {{2461000, 3600000}, {2461001, 0}};
+    study.select_range_of_dates = true;
+    study.range_start_time = 28800, study.range_end_time = 61200, study.range_interval = 3600;
+    study.hours = {true, false, true};
+    study.shade_plot_type = 1, study.viewports_per_page = 4, study.viewport_rows = 2, study.viewport_columns = 2;
+    study.spacing = 0.125, study.lock_viewports = true;
+    study.page_setup_wizard = target, study.view = other, study.visual_style = target, study.text_style = other;
+    out.push_back({"SUNSTUDY", study});
+    // Another output type writes neither the subset flag nor the sheet
+    // names, and no range when its flag is clear.
+    c::SunStudy plain;
+    plain.output_type = 2, plain.select_dates_from_calendar = true, plain.hours = {false};
+    out.push_back({"SUNSTUDY", plain});
+
+    out.push_back({"LIGHTLIST", c::LightList{1, {{target, "Spot A"}, {other, "Point B"}}}});
+    out.push_back({"SECTION_MANAGER", c::SectionManager{true, {target, other}}});
+
+    c::SectionGeometrySettings geometry;
+    geometry.geometry_type = 2, geometry.geometry_flags = 5, geometry.geometry_value = 7;
+    geometry.color = Color::index(3), geometry.layer = "Cut", geometry.linetype = "Dashed";
+    geometry.linetype_scale = 2, geometry.plot_style = "Normal", geometry.line_weight = 35;
+    geometry.face_transparency = 10, geometry.edge_transparency = 20, geometry.hatch_pattern_type = 1;
+    geometry.hatch_pattern_name = "ANSI31", geometry.hatch_angle = 0.5, geometry.hatch_scale = 3;
+    geometry.hatch_spacing = 0.25;
+    c::SectionTypeSettings type_settings{1, 9, {target, other}, target, "cut.dwg", {geometry, geometry}};
+    out.push_back({"SECTION_SETTINGS", c::SectionSettings{1, {type_settings, c::SectionTypeSettings{}}}});
+
+    out.push_back({"LAYERFILTER", c::LayerFilter{{"Walls", "Doors"}}});
+    out.push_back({"ACDBPERSSUBENTMANAGER", c::PersistentSubentityManager{{1, 2, 3, 4, 5}, {7, 8}, {9}}});
+    out.push_back({"PARTIAL_VIEWING_INDEX",
+                   c::PartialViewingIndex{true, {{{0, 0, 0}, {1, 2, 3}, target}, {{-1, -1, 0}, {4, 4, 4}, other}}}});
+    out.push_back({"GEOMAPIMAGE", c::GeoMapImage{2, {1.5, 2.5, 0.1}, {640, 480}, 7, true, 50, 60, 10}});
+    out.push_back({"ACDBMOTIONPATH", c::MotionPath{1, target, other, target, 30, 15, true}});
+    out.push_back({"ACDBCURVEPATH", c::CurvePath{1, target}});
+    out.push_back({"ACDBPOINTPATH", c::PointPath{1, {3, 4, 5}}});
+    out.push_back({"TVDEVICEPROPERTIES",
+                   c::TvDeviceProperties{4, 2, 7, {1, 0x100000000ull, 0xFFFFFFFFFFull}, -3, 0.5, 2.25}});
+    out.push_back({"NAVISWORKSMODELDEF", c::NavisworksModelDefinition{1, "site.nwd", true, {0, 0, 0}, {9, 9, 3}, true}});
+    for (std::uint8_t k = 0; k < 3; ++k) {
+        static constexpr const char* kNames[] = {"ACMECOMMANDHISTORY", "ACMESCOPE", "ACMESTATEMGR"};
+        out.push_back({kNames[k], c::ClassVersionOnly{k, static_cast<std::int16_t>(k + 2)}});
+    }
+
+    c::RenderSettings render{1, "Draft", true, false, true, true, "env.png", "quick", 3, true};
+    out.push_back({"RENDERSETTINGS", render});
+    c::MentalRayRenderSettings mental;
+    mental.base = render, mental.base.predefined = false;
+    mental.class_version = 2, mental.sampling_minimum = -1, mental.sampling_maximum = 2;
+    mental.sampling_filter_type = 1, mental.filter_width = 3, mental.filter_height = 4;
+    mental.sampling_contrast_color = {0.1, 0.2, 0.3, 0.4};
+    mental.shadow_mode = 2, mental.ray_tracing_enabled = true, mental.ray_trace_depth_maximum = 6;
+    mental.photons_per_sample = 500, mental.photon_radius = 1.5, mental.final_gathering_rays = 200;
+    mental.final_gathering_radius_in_pixels = true, mental.light_luminance_scale = 1500;
+    mental.diagnostic_bsp_mode = 1, mental.export_mi_enabled = true, mental.mi_file = "out.mi";
+    mental.tile_size = 32, mental.tile_order = 2, mental.memory_limit = 1048, mental.shadow_sample_multiplier = 2;
+    out.push_back({"MENTALRAYRENDERSETTINGS", mental});
+    c::RapidRtRenderSettings rapid;
+    rapid.base = render, rapid.base.class_version = 2;
+    rapid.class_version = 1, rapid.render_target = 2, rapid.render_level = 3, rapid.render_time = 60;
+    rapid.lighting_model = 1, rapid.filter_type = 2, rapid.filter_width = 1.5, rapid.filter_height = 2.5;
+    out.push_back({"RAPIDRTRENDERSETTINGS", rapid});
+    out.push_back({"RENDERENVIRONMENT",
+                   c::RenderEnvironment{1, true, true, {10, 20, 30}, 0.1, 0.9, 5, 50, true, "fog.png"}});
+    c::RenderEntry entry;
+    entry.class_version = 1, entry.image_file = "r.png", entry.preset_name = "High", entry.view_name = "Front";
+    entry.dimension_x = 800, entry.dimension_y = 600, entry.start_time = {2026, 12, 0, 20, 9, 30, 0};
+    entry.end_time = {2026, 12, 0, 20, 9, 31, 5}, entry.render_time = 65.5, entry.memory_amount = 1024;
+    entry.material_count = 3, entry.light_count = 2, entry.triangle_count = 10000, entry.display_index = 1;
+    out.push_back({"RENDERENTRY", entry});
+    out.push_back({"RENDERGLOBAL", c::RenderGlobal{1, 2, 1, true, "save.png", 1024, 768, true, false}});
+
+    c::ViewRep rep;
+    rep.header_values = {1, 2, 3, 4, 5}, rep.name = "Base", rep.value_a = 6, rep.description = "front";
+    rep.id_a = 0x123456789ull, rep.flag_a = true, rep.id_b = 7, rep.guid = {0xDEADBEEF, 0x1234, 0xABCD, 0x0102030405060708ull};
+    rep.byte_value = 9, rep.transform[0] = rep.transform[5] = rep.transform[10] = rep.transform[15] = 1;
+    rep.transform[3] = 12.5, rep.value_d = 3, rep.id_c = 1, rep.value_f = -2;
+    c::ViewRepSketch empty_sketch;
+    empty_sketch.value_a = 1, empty_sketch.flag_b = true;
+    c::ViewRepSketch triangle;
+    triangle.references = {{target, true}, {other, false}}, triangle.value_c = 4;
+    triangle.geometry = c::ViewRepSketchTriangle{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.5, 0.25, 1, 2}};
+    c::ViewRepSketch segment;
+    segment.flag_a = true, segment.geometry = c::ViewRepSketchSegment{23, {1, 1, 1}, {2, 2, 2}};
+    c::ViewRepSketch lists;
+    lists.geometry = c::ViewRepSketchLists{true, false, 3, 0.5, {1, 2, {0.1, 0.2}}, {3, 4, {}}, {5, 6, {{1, 2, 3}}}};
+    rep.sketches = {empty_sketch, triangle, segment, lists};
+    rep.handles = {target, other, target, other, target, other, target};
+    rep.point = {10.5, -3}, rep.scale = 0.02, rep.handle_h = other, rep.flag_b = true, rep.short_value = 4;
+    rep.handle_i = target, rep.handle_j = other;
+    rep.object_paths = {{"path", {target, other, target}}, {"one", {other}}};
+    rep.value_g = 1, rep.optional_handle = other, rep.flag_c = true, rep.handle_k = target;
+    rep.value_h = 8, rep.id_d = 0xFFFFFFFFFFFFull, rep.value_k = 9, rep.id_e = 2;
+    rep.block_path = c::ViewRepBlockPath{"blk", 5, {{1, 2, target}, {3, 4, other}}};
+    rep.handle_l = target;
+    out.push_back({"ACDBVIEWREP", rep});
+    // Without the optional handle and the block path.
+    c::ViewRep bare;
+    bare.name = "Bare", bare.object_paths = {{"p", {target}}};
+    out.push_back({"ACDBVIEWREP", bare});
+    out.push_back({"ACDBVIEWREPSOURCEMGR", c::ViewRepSourceManager{true, target, 3}});
+    out.push_back({"ACDBVIEWREPSTANDARD", c::ViewRepStandard{{1, 2, 3, 4, 5, 6}}});
+    out.push_back({"ACDBVIEWREPORIENTATIONDEF", c::ViewRepOrientationDefinition{}});
+    out.push_back({"ACDBVIEWREPORIENTATION", c::ViewRepOrientation{{1, 2, 3}, {4, 5, 6}, {0, 0, 1}}});
+    out.push_back({"ACDBVIEWREPSECTIONDEFINITION", c::ViewRepSectionDefinition{1, 2.5, 3, 4}});
+    c::ViewRepModelSpaceSource source;
+    source.flag = true, source.values = {1, 2, 3, 4, 5, 6}, source.transform[0] = source.transform[15] = 1;
+    source.value_a = 7, source.value_b = 8, source.source_handle = other;
+    source.guid = {1, 2, 3, 0xFF00FF00FF00FF00ull}, source.handle_a = target, source.handle_b = other;
+    source.value_c = 9, source.value_d = 10, source.handle_c = target;
+    out.push_back({"ACDBVIEWREPMODELSPACESOURCE", source});
+    out.push_back({"ACDBSYMODELSPACEVIEWSELSET", c::ViewRepModelSpaceViewSelectionSet{2, {target, other}}});
+
+    out.push_back({"ACDBPOINTCLOUDDEF", c::PointCloudDefinition{false, 1, "scan.rcs", true, 0x1122334455667788ull,
+                                                                 {-1, -2, -3}, {4, 5, 6}}});
+    out.push_back({"ACDBPOINTCLOUDDEF_EX", c::PointCloudDefinition{true, 2, "scan.rcp", false, 12, {}, {1, 1, 1}}});
+    out.push_back({"ACDBPOINTCLOUDDEF_REACTOR", c::PointCloudDefinitionReactor{false, 1}});
+    out.push_back({"ACDBPOINTCLOUDDEF_REACTOR_EX", c::PointCloudDefinitionReactor{true, 2}});
+    c::PointCloudColorMap map;
+    map.class_version = 1, map.default_intensity_scheme = "Grey", map.default_elevation_scheme = "Rainbow";
+    map.default_classification_scheme = "Classes";
+    map.color_ramps = {{"Grey", 2, {{0, true}, {16777215, false}}, "t"}, {"Empty", 0, {}, ""}};
+    map.classification_ramps = {{"Classes", 1, {{255, true}}, "c"}};
+    out.push_back({"ACDBPOINTCLOUDCOLORMAP", map});
+
+    c::DataTable table;
+    table.class_version = 1, table.row_count = 2, table.name = "Parts";
+    c::DataTableValue i1, i2, r1, r2, t1, t2, p1, p2, h1, h2;
+    i1.integer = 4, i2.integer = -7, r1.real = 0.5, r2.real = 1e10, t1.text = "bolt", t2.text = "";
+    p1.point = {1, 2, 3}, h1.handle = target, h2.handle = other;
+    table.columns = {{1, "Count", {i1, i2}}, {2, "Mass", {r1, r2}}, {3, "Name", {t1, t2}},
+                     {4, "At", {p1, p2}},    {5, "Ref", {h1, h2}}};
+    out.push_back({"DATATABLE", table});
+    c::DataLink link;
+    link.data_adapter = "AcExcel", link.description = "parts", link.tooltip = "tip";
+    link.connection_string = "parts.xlsx!Sheet1", link.option = 1, link.update_option = 2, link.value = 3;
+    link.update_time = {2026, 12, 20, 0, 21, 50, 0, 1}, link.path_option = 1, link.update_status = "ok";
+    link.custom_data = {{target, "ACEXCEL"}}, link.owned_object = other;
+    out.push_back({"DATALINK", link});
+    out.push_back({"CONTEXTDATAMANAGER",
+                   c::ContextDataManager{target, {{other, {{target, "ACDB_ANNOTATIONSCALES"}, {other, "B"}}}, {target, {}}}}});
+    return out;
+}
+
+struct ReadBack {
+    NonEntityCommonData common;
+    std::optional<ClassObjectData> value;
+    std::string error;
+};
+
+ReadBack read_back(const CadDocument& doc, Handle h, std::string_view name) {
+    testing::WrittenRecord w = testing::written_record(doc, h);
+    DwgMergedReader& r = w.record.reader;
+    ReadBack out;
+    out.common = read_common_non_entity_data(w.reader, r, w.record.type_code);
+    out.value = c::read_class_object_data(r, name, w.reader.dwg_version(), w.reader.dxf_version());
+    if (auto e = r.check_error(); !e) out.error = e.error().to_string();
+    return out;
+}
+
+class ClassObjectRecords : public ::testing::TestWithParam<DxfVersion> {};
+
+TEST_P(ClassObjectRecords, EveryKindReadsBackWithItsValues) {
+    testing::WriterFixture f = testing::writer_fixture(GetParam());
+    std::vector<std::pair<Handle, const Case*>> written;
+    const std::vector<Case> all = cases(f.walls);
+    for (const Case& k : all) {
+        if (!f.doc.classes.contains(k.name)) f.doc.classes.add_or_update(DxfClass::make(k.name, "AcDbClassTest"));
+        ClassObject o;
+        o.data.class_name = k.name;
+        o.value.mut() = k.value;
+        const std::string key = std::string(k.name) + std::to_string(written.size());
+        written.emplace_back(testing::add_test_object(f.doc, key, ObjectType(o)), &k);
+    }
+    for (const auto& [h, k] : written) {
+        SCOPED_TRACE(k->name);
+        const ReadBack back = read_back(f.doc, h, k->name);
+        EXPECT_EQ(back.error, "");
+        EXPECT_EQ(back.common.owner, f.doc.objects.find(h)->owner_handle());
+        ASSERT_TRUE(back.value);
+        EXPECT_EQ(c::class_object_dxf_name(*back.value), k->name);
+        EXPECT_TRUE(*back.value == testing::as_carried(k->value, GetParam()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, ClassObjectRecords, testing::kWrittenVersions, testing::version_name);
+
+// Read from a DWG file, every kind is a class object holding its value and
+// groups; written at another version from that value, it reads back the
+// same.
+TEST(ClassObjectRecordsDrawing, KeepTheirValuesAcrossVersions) {
+    testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1018);
+    std::vector<std::pair<Handle, ClassObjectData>> written;
+    const std::vector<Case> all = cases(f.walls);
+    for (const Case& k : all) {
+        // The reader takes this class for the associative network's.
+        if (std::string_view(k.name) == "ACDBPERSSUBENTMANAGER") continue;
+        if (!f.doc.classes.contains(k.name)) f.doc.classes.add_or_update(DxfClass::make(k.name, "AcDbClassTest"));
+        ClassObject o;
+        o.data.class_name = k.name;
+        o.value.mut() = k.value;
+        const std::string key = std::string(k.name) + std::to_string(written.size());
+        written.emplace_back(testing::add_test_object(f.doc, key, ObjectType(o)),
+                             testing::as_carried(k.value, DxfVersion::AC1018));
+    }
+    const CadDocument first = testing::read_drawing(dwg_writer::write_to_vec(f.doc).value());
+    for (const DxfVersion target : {DxfVersion::AC1015, DxfVersion::AC1032}) {
+        SCOPED_TRACE(dxf_version_name(target));
+        CadDocument copy = first;
+        copy.version = target;
+        const CadDocument back = testing::read_drawing(dwg_writer::write_to_vec(copy).value());
+        for (const auto& [h, value] : written) {
+            SCOPED_TRACE(c::class_object_dxf_name(value));
+            for (const CadDocument* doc : {&first, &back}) {
+                const ObjectType* o = doc->objects.find(h);
+                const ClassObject* read = o ? o->get_if<ClassObject>() : nullptr;
+                ASSERT_TRUE(read && read->value.allocated()) << "not read back as a class object";
+                EXPECT_FALSE(read->data.pairs.empty());
+                EXPECT_TRUE(testing::as_carried(read->value.get(), DxfVersion::AC1018) == value);
+            }
+        }
+    }
+}
+
+// The class version of the render settings is written as each version
+// counts it: the plain settings one more from R2013, the RapidRT settings
+// one less at R2013 only; the plain settings' predefined flag only from
+// R2013. The first BL after the common data is that version.
+TEST(ClassObjectRecordsRenderSettings, ClassVersionAsEachVersionCountsIt) {
+    struct Row {
+        DxfVersion version;
+        std::int32_t plain, rapid;
+    };
+    for (const Row& row : {Row{DxfVersion::AC1024, 1, 2}, Row{DxfVersion::AC1027, 2, 1}, Row{DxfVersion::AC1032, 2, 2}}) {
+        SCOPED_TRACE(dxf_version_name(row.version));
+        testing::WriterFixture f = testing::writer_fixture(row.version);
+        for (const char* n : {"RENDERSETTINGS", "RAPIDRTRENDERSETTINGS"})
+            f.doc.classes.add_or_update(DxfClass::make(n, "AcDbRenderSettings"));
+        c::RenderSettings plain;
+        plain.class_version = 1;
+        c::RapidRtRenderSettings rapid;
+        rapid.base.class_version = 2;
+        ClassObject a, b;
+        a.data.class_name = "RENDERSETTINGS", a.value.mut() = plain;
+        b.data.class_name = "RAPIDRTRENDERSETTINGS", b.value.mut() = rapid;
+        const Handle ha = testing::add_test_object(f.doc, "A", ObjectType(a));
+        const Handle hb = testing::add_test_object(f.doc, "B", ObjectType(b));
+        for (const auto& [h, expected] : {std::pair{ha, row.plain}, std::pair{hb, row.rapid}}) {
+            testing::WrittenRecord w = testing::written_record(f.doc, h);
+            (void)read_common_non_entity_data(w.reader, w.record.reader, w.record.type_code);
+            EXPECT_EQ(w.record.reader.main().read_bit_long(), expected);
+        }
+    }
+}
+
+// A spatial index keeps its handles in the data stream, and a class object
+// with no kind, or whose class the drawing lacks, writes no record.
+TEST(ClassObjectRecordsSpatialIndex, HandlesInTheDataStreamAndGating) {
+    for (const DxfVersion v : {DxfVersion::AC1015, DxfVersion::AC1024}) {
+        SCOPED_TRACE(dxf_version_name(v));
+        testing::WriterFixture f = testing::writer_fixture(v);
+        f.doc.classes = {};
+        f.doc.classes.add_or_update(DxfClass::make("SPATIAL_INDEX", "AcDbSpatialIndex"));
+        c::SpatialIndex index;
+        index.julian_day = 2461000, index.milliseconds = 1000, index.extents = {0, 0, 0, 10, 10, 1};
+        index.entities = {f.walls, f.model_line};
+        ClassObject o;
+        o.data.class_name = "SPATIAL_INDEX";
+        o.value.mut() = index;
+        const Handle h = testing::add_test_object(f.doc, "SI", ObjectType(o));
+        ClassObject without_kind;
+        without_kind.data.class_name = "SPATIAL_INDEX";
+        const Handle none = testing::add_test_object(f.doc, "NONE", ObjectType(without_kind));
+        ClassObject without_class;
+        without_class.data.class_name = "SUN";
+        without_class.value.mut() = c::Sun{};
+        const Handle sun = testing::add_test_object(f.doc, "SUN", ObjectType(without_class));
+
+        const ObjectsSectionOutput out = testing::objects_section(f.doc);
+        EXPECT_TRUE(testing::record_of(out, none).empty());
+        EXPECT_TRUE(testing::record_of(out, sun).empty());
+        testing::WrittenRecord w = testing::written_record(f.doc, h);
+        DwgMergedReader& r = w.record.reader;
+        const auto common = read_common_non_entity_data(w.reader, r, w.record.type_code);
+        EXPECT_EQ(common.owner, f.doc.objects.find(h)->owner_handle());
+        DwgBitReader& m = r.main();
+        EXPECT_EQ(m.read_bit_long(), 2461000);
+        EXPECT_EQ(m.read_bit_long(), 1000);
+        for (double e : index.extents) EXPECT_EQ(m.read_bit_double(), e);
+        EXPECT_EQ(m.read_bit_long(), 2);
+        EXPECT_EQ(Handle(r.read_main_handle()), f.walls);
+        EXPECT_EQ(Handle(r.read_main_handle()), f.model_line);
+        EXPECT_EQ(m.read_bit_long(), 0);
+        // Nothing went to the handle stream after the common handles.
+        EXPECT_LT(r.handle_remaining_bits(), 8);
+        const auto checked = r.check_error();
+        EXPECT_TRUE(checked) << (checked ? "" : checked.error().to_string());
+    }
+}
+
+}  // namespace
+}  // namespace plotwerk::io::dwg
