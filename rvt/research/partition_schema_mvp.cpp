@@ -189,8 +189,9 @@ void recover_2008_to_2023(RevitFile& file, std::uint32_t release, const Recovery
     if (steps.native_types)
         native_types = [&](const std::set<std::uint32_t>& ids) { return steps.native_types(file, ids); };
     ReferenceMap sketch_lines, slab_openings;
+    records_2023::ShaftRecords shafts;
     const auto references =
-        records_2023::recover_2023_records(file, release, mvp, &native_types, &sketch_lines, &slab_openings);
+        records_2023::recover_2023_records(file, release, mvp, &native_types, &sketch_lines, &slab_openings, &shafts);
     if (release == 2023 && steps.curtain_wall_types_2023) {
         std::set<std::uint64_t> wall_ids;
         for (const auto& w : mvp[Mvp::Walls])
@@ -201,6 +202,7 @@ void recover_2008_to_2023(RevitFile& file, std::uint32_t release, const Recovery
     StepContext context{file, release, wall_reads, &references};
     context.sketch_lines = &sketch_lines;
     context.slab_openings = &slab_openings;
+    context.shafts = &shafts;
     auto& walls = mvp[Mvp::Walls];
     auto& columns = mvp[Mvp::Columns];
     auto& doors = mvp[Mvp::Doors];

@@ -31,6 +31,7 @@ constexpr std::int64_t kSystemFamilyCategories[] = {-2000011, -2000032, -2000035
 constexpr std::int64_t kSketchLines = -2000045;
 // Openings cut in roofs, floors and ceilings.
 constexpr std::int64_t kSlabOpenings[] = {-2000897, -2000898, -2000899};
+constexpr std::int64_t kShaftOpenings = -2000996;
 
 // Counter n (numbered from 1) of a stage.
 std::uint64_t& counter(RecordStages& stages, std::string_view stream, int n) {
@@ -359,22 +360,28 @@ ReferenceMap build_2023_records(std::vector<PartitionElementRecord> scanned, con
 
 ReferenceMap recover_2023_records(RevitFile& file, std::uint32_t release, PartitionSchemaMvp& mvp,
                                   const NativeTypes* native_types, ReferenceMap* sketch_lines,
-                                  ReferenceMap* slab_openings) {
+                                  ReferenceMap* slab_openings, ShaftRecords* shafts) {
     RecordStages stages;
     stages.release = release;
     stages.keep_left_out = file.record_stage_switch();
     auto scanned = partition_element_records_2023::scan_records_into(file, release, &stages);
-    auto chosen_references = [&](std::span<const std::int64_t> categories, ReferenceMap& out) {
-        std::map<std::uint32_t, const PartitionElementRecord*> chosen;
+    auto chosen = [&](std::span<const std::int64_t> categories) {
+        std::map<std::uint32_t, const PartitionElementRecord*> out;
         for (const auto& r : scanned) {
             if (std::find(categories.begin(), categories.end(), r.category) == categories.end()) continue;
-            const auto [it, fresh] = chosen.try_emplace(r.element_id, &r);
+            const auto [it, fresh] = out.try_emplace(r.element_id, &r);
             if (!fresh && replaces(r, *it->second)) it->second = &r;
         }
-        for (const auto& [id, r] : chosen) out.insert_or_assign(id, r->references);
+        return out;
+    };
+    auto chosen_references = [&](std::span<const std::int64_t> categories, ReferenceMap& out) {
+        for (const auto& [id, r] : chosen(categories)) out.insert_or_assign(id, r->references);
     };
     if (sketch_lines) chosen_references(std::array{kSketchLines}, *sketch_lines);
     if (slab_openings) chosen_references(kSlabOpenings, *slab_openings);
+    if (shafts)
+        for (const auto& [id, r] : chosen(std::array{kShaftOpenings}))
+            shafts->insert_or_assign(id, ShaftRecord{r->references, r->lower_corner, r->upper_corner});
 
     std::optional<RecordNames> names;
     if (const auto table = elem_table::parse_records(file))

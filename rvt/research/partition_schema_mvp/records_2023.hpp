@@ -4,6 +4,7 @@
 // their type and family names, beam cuts at columns and the host walls of
 // doors and windows.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -32,14 +33,22 @@ struct NativeType {
 };
 using NativeTypes = std::function<std::map<std::uint32_t, NativeType>(const std::set<std::uint32_t>&)>;
 
+// A shaft opening's record: its first reference list and its box.
+struct ShaftRecord {
+    std::vector<std::uint64_t> references;
+    std::array<double, 3> lower{}, upper{};
+};
+using ShaftRecords = std::map<std::uint32_t, ShaftRecord>;
+
 // Builds the elements into the lists of mvp and returns the first reference
 // list of every selected record; sketch_lines and slab_openings, when given,
 // receive the first reference list of every sketch-line record and of every
-// floor, roof and ceiling opening (the copy of the higher partition, then the
-// later offset). Never fails.
+// floor, roof and ceiling opening, and shafts the record of every shaft
+// opening (each the copy of the higher partition, then the later offset).
+// Never fails.
 ReferenceMap recover_2023_records(RevitFile& file, std::uint32_t release, PartitionSchemaMvp& mvp,
                                   const NativeTypes* native_types = nullptr, ReferenceMap* sketch_lines = nullptr,
-                                  ReferenceMap* slab_openings = nullptr);
+                                  ReferenceMap* slab_openings = nullptr, ShaftRecords* shafts = nullptr);
 
 // The same from records already scanned, with the name entries of the
 // partitions (id → name) and the element-data names of the ids that records

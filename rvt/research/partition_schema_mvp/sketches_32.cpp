@@ -1,5 +1,6 @@
 #include "rvt/research/partition_schema_mvp/sketches_32.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -31,11 +32,33 @@ bool small(std::uint64_t id) { return id <= 0xFFFFFFFFull; }
 
 }  // namespace
 
+Referencing referencing_of(std::initializer_list<const ReferenceMap*> maps) {
+    Referencing out;
+    for (const auto* map : maps)
+        for (const auto& [id, refs] : *map)
+            for (const auto r : refs) out[r].insert(id);
+    return out;
+}
+
+std::set<std::uint32_t> lone_sketches(std::uint32_t element, const std::vector<std::uint64_t>& refs,
+                                      const std::set<std::uint32_t>& also_named_by, const ReferenceMap& sketch_lines,
+                                      const ReferenceMap& references, const Referencing& referencing) {
+    std::set<std::uint32_t> out;
+    for (const auto r : refs) {
+        if (!small(r) || r == element || also_named_by.contains(static_cast<std::uint32_t>(r))) continue;
+        const auto x = static_cast<std::uint32_t>(r);
+        if (references.contains(x) || sketch_lines.contains(x)) continue;
+        const auto it = referencing.find(r);
+        if (it == referencing.end() || std::all_of(it->second.begin(), it->second.end(), [&](std::uint32_t by) {
+                return by == element || also_named_by.contains(by) || sketch_lines.contains(by);
+            }))
+            out.insert(x);
+    }
+    return out;
+}
+
 std::map<std::uint32_t, std::uint32_t> sketch_line_owners(const ReferenceMap& lines, const ReferenceMap& elements) {
-    // Referenced id -> the elements that reference it.
-    std::map<std::uint64_t, std::set<std::uint32_t>> referencing;
-    for (const auto& [element, refs] : elements)
-        for (const auto r : refs) referencing[r].insert(element);
+    const auto referencing = referencing_of({&elements});
     std::map<std::uint32_t, std::uint32_t> out;
     for (const auto& [line, refs] : lines) {
         std::optional<std::uint32_t> owner;
@@ -135,18 +158,83 @@ void attach_floor_slope(DecodedElement& floor, const element_record_plan_profile
     push(floor.fields, field_names::slab_shape_corners, floats(corners));
 }
 
+// The element's plan box from its record: smallest x, smallest y, largest x,
+// largest y.
+std::optional<std::array<double, 4>> plan_box(const DecodedElement& e) {
+    const auto x = first_float(e.fields, field_names::locationX), y = first_float(e.fields, field_names::locationY),
+               w = first_float(e.fields, field_names::bboxWidth), d = first_float(e.fields, field_names::bboxDepth);
+    if (!x || !y || !w || !d) return std::nullopt;
+    return std::array{*x - *w / 2, *y - *d / 2, *x + *w / 2, *y + *d / 2};
+}
+
+bool fills_box(const element_record_plan_profiles::Ring& ring, const std::array<double, 4>& box) {
+    if (ring.empty()) return false;
+    std::array<double, 4> b{ring[0].x, ring[0].y, ring[0].x, ring[0].y};
+    for (const auto& p : ring) b = {std::min(b[0], p.x), std::min(b[1], p.y), std::max(b[2], p.x), std::max(b[3], p.y)};
+    for (std::size_t k = 0; k < 4; ++k)
+        if (!(std::abs(b[k] - box[k]) <= 1e-3)) return false;
+    return true;
+}
+
+// The curve list of the one sketch among candidates that holds one.
+const std::vector<std::uint32_t>* only_list(const std::set<std::uint32_t>& candidates,
+                                            const std::map<std::uint32_t, std::vector<std::uint32_t>>& lists) {
+    const std::vector<std::uint32_t>* found = nullptr;
+    for (const auto sketch : candidates)
+        if (const auto it = lists.find(sketch); it != lists.end()) {
+            if (found) return nullptr;
+            found = &it->second;
+        }
+    return found;
+}
+
+// Element -> the curves of its own sketch, for the elements of candidates
+// that own no sketch-line record.
+std::map<std::uint32_t, std::vector<std::uint32_t>> own_sketch_curves(RevitFile& file, std::uint32_t release,
+                                                                      const ReferenceMap& sketch_lines,
+                                                                      const ReferenceMap& references,
+                                                                      const ReferenceMap& candidates,
+                                                                      const std::set<std::uint32_t>& owning) {
+    const auto referencing = referencing_of({&references, &sketch_lines});
+    std::map<std::uint32_t, std::set<std::uint32_t>> sketches_of;
+    std::set<std::uint32_t> every;
+    for (const auto& [element, refs] : candidates) {
+        if (owning.contains(element)) continue;
+        auto sketches = lone_sketches(element, refs, {}, sketch_lines, references, referencing);
+        if (sketches.empty()) continue;
+        every.insert(sketches.begin(), sketches.end());
+        sketches_of.emplace(element, std::move(sketches));
+    }
+    std::map<std::uint32_t, std::vector<std::uint32_t>> out;
+    if (every.empty()) return out;
+    const auto lists = partition_sketch_lists::scan_own_curve_lists_32(file, release, every);
+    for (const auto& [element, sketches] : sketches_of)
+        if (const auto* curves = only_list(sketches, lists)) out.emplace(element, *curves);
+    return out;
+}
+
 }  // namespace
 
 void attach_footprint_sketches_32(RevitFile& file, std::uint32_t release, const ReferenceMap& sketch_lines,
                                   const ReferenceMap& references, std::span<std::vector<DecodedElement>* const> lists) {
-    if (release < 2008 || release > 2023 || sketch_lines.empty()) return;
+    if (release < 2008 || release > 2023) return;
     ReferenceMap owners_refs;
     for (const auto* list : lists)
         for (const auto& e : *list)
             if (sketched(e))
                 if (const auto it = references.find(*e.id); it != references.end()) owners_refs.insert(*it);
     if (owners_refs.empty()) return;
-    const auto owners = sketch_line_owners(sketch_lines, owners_refs);
+    auto owners = sketch_line_owners(sketch_lines, owners_refs);
+    // Elements that own no sketch-line record (a floor copied to another
+    // level keeps its lines inside its sketch's own record) take the curves
+    // of their own sketch; their outline must then fill their record box.
+    std::set<std::uint32_t> owning, from_own_sketch;
+    for (const auto& [line, owner] : owners) owning.insert(owner);
+    for (const auto& [element, curves] : own_sketch_curves(file, release, sketch_lines, references, owners_refs, owning)) {
+        if (std::any_of(curves.begin(), curves.end(), [&](std::uint32_t c) { return owners.contains(c); })) continue;
+        for (const auto curve : curves) owners.emplace(curve, element);
+        from_own_sketch.insert(element);
+    }
     std::set<std::uint32_t> wanted;
     for (const auto& [line, owner] : owners) wanted.insert(line);
     if (wanted.empty()) return;
@@ -163,10 +251,19 @@ void attach_footprint_sketches_32(RevitFile& file, std::uint32_t release, const 
         if (it == curves->end()) incomplete.insert(owner);
         else sketches[owner].emplace_back(line, it->second);
     }
+    std::map<std::uint32_t, std::array<double, 4>> boxes;
+    for (const auto* list : lists)
+        for (const auto& e : *list)
+            if (sketched(e) && from_own_sketch.contains(*e.id))
+                if (const auto box = plan_box(e)) boxes.emplace(*e.id, *box);
     std::map<std::uint32_t, PlanProfile> profiles;
-    for (const auto& [owner, lines] : sketches)
-        if (!incomplete.contains(owner))
-            if (auto profile = sketch_outline(lines)) profiles.emplace(owner, std::move(*profile));
+    for (const auto& [owner, lines] : sketches) {
+        if (incomplete.contains(owner)) continue;
+        auto profile = sketch_outline(lines);
+        if (!profile) continue;
+        if (from_own_sketch.contains(owner) && !(boxes.contains(owner) && fills_box(profile->outer, boxes.at(owner)))) continue;
+        profiles.emplace(owner, std::move(*profile));
+    }
     if (profiles.empty()) return;
 
     // Slopes of the roofs that have an outline, and their types' layers.
@@ -288,11 +385,9 @@ void stretch_joined_roofs_32(const ReferenceMap& references, std::span<std::vect
                 }))
                 continue;
             const auto profile = element_record_plan_profiles::plan_profile_from_fields(e.fields);
-            const auto x = first_float(e.fields, field_names::locationX), y = first_float(e.fields, field_names::locationY),
-                       w = first_float(e.fields, field_names::bboxWidth), d = first_float(e.fields, field_names::bboxDepth);
-            if (!profile || !profile->pieces.empty() || !x || !y || !w || !d) continue;
-            const std::array box{*x - *w / 2, *y - *d / 2, *x + *w / 2, *y + *d / 2};
-            const auto stretched = stretched_to_box(profile->outer, box, roofs::roof_slopes_from_fields(e.fields));
+            const auto box = plan_box(e);
+            if (!profile || !profile->pieces.empty() || !box) continue;
+            const auto stretched = stretched_to_box(profile->outer, *box, roofs::roof_slopes_from_fields(e.fields));
             if (!stretched) continue;
             // The stretch moves the outline outwards only, so its holes stay inside.
             for (auto& [name, value] : e.fields)
@@ -327,27 +422,25 @@ std::optional<element_record_plan_profiles::Ring> opening_ring(
     return profile->outer;
 }
 
-void attach_slab_openings_32(RevitFile& file, std::uint32_t release, const ReferenceMap& openings,
+void attach_slab_openings_32(RevitFile& file, std::uint32_t release, const SlabOpenings& openings,
                              const ReferenceMap& sketch_lines, const ReferenceMap& references,
                              std::span<std::vector<DecodedElement>* const> lists) {
-    if (release < 2008 || release > 2023 || openings.empty()) return;
+    if (release < 2008 || release > 2023 || (openings.openings.empty() && openings.shafts.empty())) return;
     std::map<std::uint32_t, DecodedElement*> hosts;
     for (auto* list : lists)
         for (auto& e : *list)
             if (sketched(e) && slabs::shaft_slab(e)) hosts.emplace(*e.id, &e);
     if (hosts.empty()) return;
 
-    // Referenced id -> the records that reference it.
-    std::map<std::uint64_t, std::set<std::uint32_t>> referencing;
-    for (const auto& [id, refs] : references)
-        for (const auto r : refs) referencing[r].insert(id);
+    const auto referencing = referencing_of({&references});
     struct Opening {
-        std::uint32_t host = 0;
+        std::vector<std::uint32_t> hosts;
         std::set<std::uint32_t> sketches;
+        const records_2023::ShaftRecord* shaft = nullptr;
     };
     std::map<std::uint32_t, Opening> found;
     std::set<std::uint32_t> all_sketches;
-    for (const auto& [id, refs] : openings) {
+    for (const auto& [id, refs] : openings.openings) {
         std::optional<std::uint32_t> host;
         bool one_host = true;
         for (const auto r : refs)
@@ -356,19 +449,21 @@ void attach_slab_openings_32(RevitFile& file, std::uint32_t release, const Refer
                 host = static_cast<std::uint32_t>(r);
             }
         if (!host || !one_host) continue;
-        // The sketch: no record of its own, and named by no record but the
-        // opening, its host and sketch lines.
-        Opening o{*host, {}};
-        for (const auto r : refs) {
-            if (!small(r) || r == id || r == *host) continue;
-            const auto x = static_cast<std::uint32_t>(r);
-            if (references.contains(x) || sketch_lines.contains(x)) continue;
-            const auto it = referencing.find(r);
-            if (it == referencing.end() ||
-                std::all_of(it->second.begin(), it->second.end(),
-                            [&](std::uint32_t by) { return by == id || by == *host || sketch_lines.contains(by); }))
-                o.sketches.insert(x);
-        }
+        // The sketch: named by no record but the opening, its host and sketch lines.
+        Opening o{{*host}, lone_sketches(id, refs, {*host}, sketch_lines, references, referencing)};
+        all_sketches.insert(o.sketches.begin(), o.sketches.end());
+        found.emplace(id, std::move(o));
+    }
+    // A shaft cuts the slabs whose records name it (they keep the openings
+    // that cut them); its sketch is named by no record but the shaft, those
+    // that name it and sketch lines.
+    for (const auto& [id, shaft] : openings.shafts) {
+        const auto named = referencing.find(id);
+        if (named == referencing.end()) continue;
+        Opening o{{}, lone_sketches(id, shaft.references, named->second, sketch_lines, references, referencing), &shaft};
+        for (const auto by : named->second)
+            if (by != id && hosts.contains(by)) o.hosts.push_back(by);
+        if (o.hosts.empty()) continue;
         all_sketches.insert(o.sketches.begin(), o.sketches.end());
         found.emplace(id, std::move(o));
     }
@@ -379,14 +474,8 @@ void attach_slab_openings_32(RevitFile& file, std::uint32_t release, const Refer
     std::map<std::uint32_t, std::vector<std::uint32_t>> curves_of;
     std::set<std::uint32_t> all_curves;
     for (const auto& [id, o] : found) {
-        const std::vector<std::uint32_t>* curves = nullptr;
-        std::size_t listed = 0;
-        for (const auto sketch : o.sketches)
-            if (const auto it = lists_of.find(sketch); it != lists_of.end()) {
-                curves = &it->second;
-                ++listed;
-            }
-        if (listed != 1) continue;
+        const auto* curves = only_list(o.sketches, lists_of);
+        if (!curves) continue;
         all_curves.insert(curves->begin(), curves->end());
         curves_of.emplace(id, *curves);
     }
@@ -397,12 +486,14 @@ void attach_slab_openings_32(RevitFile& file, std::uint32_t release, const Refer
         file, release, all_curves, partition_beam_axes::first_circle, partition_beam_axes::Copies::Current, "sketch_circle");
     if (!lines || !circles) return;
 
-    // Per host, in opening id order: a ring inside the outline becomes a
-    // hole, one across its edge a notch; each must be clear of the holes
-    // already there and of those taken before it.
+    // Per host, in opening id order: an opening's ring inside the outline
+    // becomes a hole, one across its edge a notch; a shaft's ring becomes a
+    // hole of the hosts whose height it spans, never a notch. Each must be
+    // clear of the holes already there and of those taken before it.
     using element_record_plan_profiles::Ring;
     struct Cut {
         Ring outer;
+        double z = 0, h = 0;
         bool notched = false;
         std::vector<Ring> holes;  // the outline's own, then the rings taken
         std::vector<Ring> rings;
@@ -410,24 +501,36 @@ void attach_slab_openings_32(RevitFile& file, std::uint32_t release, const Refer
     };
     std::map<std::uint32_t, Cut> cuts;
     for (const auto& [id, curves] : curves_of) {
-        const auto ring = opening_ring(curves, *lines, *circles);
+        const auto& opening = found.at(id);
+        const auto* shaft = opening.shaft;
+        const auto ring =
+            shaft ? slabs::shaft_ring({curves.begin(), curves.end()}, *lines, *circles,
+                                      {shaft->lower[0], shaft->lower[1], shaft->upper[0], shaft->upper[1]})
+                  : opening_ring(curves, *lines, *circles);
         if (!ring) continue;
-        const auto host = found.at(id).host;
-        auto [it, fresh] = cuts.try_emplace(host);
-        auto& cut = it->second;
-        if (fresh) {
-            auto slab = slabs::shaft_slab(*hosts.at(host));
-            cut.outer = std::move(slab->profile.outer);
-            cut.holes = std::move(slab->profile.inner);
-        }
-        const std::vector<slabs::ShaftOutline> outline{{*ring, 0.0, 1.0}};
-        if (!slabs::accepted_shaft_voids(outline, 0.0, 1.0, cut.outer, cut.holes).empty()) {
-            cut.holes.push_back(*ring);
-            cut.rings.push_back(*ring);
-            cut.ids.push_back(id);
-        } else if (auto notched = slabs::notched_outline(cut.outer, cut.holes, *ring)) {
-            cut.outer = std::move(*notched);
-            cut.notched = true;
+        for (const auto host : opening.hosts) {
+            auto [it, fresh] = cuts.try_emplace(host);
+            auto& cut = it->second;
+            if (fresh) {
+                auto slab = slabs::shaft_slab(*hosts.at(host));
+                cut.outer = std::move(slab->profile.outer);
+                cut.holes = std::move(slab->profile.inner);
+                cut.z = slab->z;
+                cut.h = slab->h;
+            }
+            const auto accepted =
+                shaft ? slabs::accepted_shaft_voids({{*ring, shaft->lower[2], shaft->upper[2]}}, cut.z, cut.h, cut.outer, cut.holes)
+                      : slabs::accepted_shaft_voids({{*ring, 0.0, 1.0}}, 0.0, 1.0, cut.outer, cut.holes);
+            if (!accepted.empty()) {
+                cut.holes.push_back(*ring);
+                cut.rings.push_back(*ring);
+                cut.ids.push_back(id);
+            } else if (!shaft) {
+                if (auto notched = slabs::notched_outline(cut.outer, cut.holes, *ring)) {
+                    cut.outer = std::move(*notched);
+                    cut.notched = true;
+                }
+            }
         }
     }
     for (auto& [host, cut] : cuts) {

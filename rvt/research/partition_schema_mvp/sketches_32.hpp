@@ -10,8 +10,10 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <utility>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "rvt/research/element_record_plan_profiles.hpp"
 #include "rvt/research/partition_beam_axes.hpp"
 #include "rvt/research/partition_roof_edge_slopes.hpp"
+#include "rvt/research/partition_schema_mvp/records_2023.hpp"
 #include "rvt/research/partition_schema_mvp/roofs.hpp"
 
 namespace rvt {
@@ -38,6 +41,17 @@ using partition_roof_slopes::EdgeSlope;
 // line nor one of the elements and exactly one element references it; the
 // line belongs to that element when all its sketch ids agree on it.
 std::map<std::uint32_t, std::uint32_t> sketch_line_owners(const ReferenceMap& lines, const ReferenceMap& elements);
+
+// Referenced id -> the records of the maps that reference it.
+using Referencing = std::map<std::uint64_t, std::set<std::uint32_t>>;
+Referencing referencing_of(std::initializer_list<const ReferenceMap*> maps);
+
+// The sketches an element names alone: ids without a record of their own
+// (neither in references nor in sketch_lines) that no record but the
+// element, those of also_named_by and sketch lines references.
+std::set<std::uint32_t> lone_sketches(std::uint32_t element, const std::vector<std::uint64_t>& refs,
+                                      const std::set<std::uint32_t>& also_named_by, const ReferenceMap& sketch_lines,
+                                      const ReferenceMap& references, const Referencing& referencing);
 
 // The plan outline of one sketch: every line level (its direction has no
 // rise and both ends lie within 1e-6 of the first line's height) and the
@@ -98,15 +112,23 @@ std::optional<element_record_plan_profiles::Ring> opening_ring(
     const std::map<std::uint32_t, partition_beam_axes::BoundedArc>& circles);
 
 // Openings of floors, roofs and ceilings (opening id -> its record's
-// references). An opening names its host, the one element among its
-// references whose plan outline came from its sketch lines, and its sketch:
-// an id with no record of its own that no record but the opening, its host
-// and sketch lines names, and whose own record holds the curve list. The
-// ring the curves close becomes one of the host's holes when it lies inside
-// the outline, or a notch when it crosses the outline's edge (as an opening
-// drawn over an eave does), each clear of the holes already there; any other
-// opening leaves its host as it was.
-void attach_slab_openings_32(RevitFile& file, std::uint32_t release, const ReferenceMap& openings,
+// references) and shaft openings (shaft id -> its record).
+struct SlabOpenings {
+    const ReferenceMap& openings;
+    const records_2023::ShaftRecords& shafts;
+};
+// An opening names its host, the one element among its references whose plan
+// outline came from its sketch lines, and its sketch: an id with no record of
+// its own that no record but the opening, its host and sketch lines names,
+// and whose own record holds the curve list. The ring the curves close
+// becomes one of the host's holes when it lies inside the outline, or a notch
+// when it crosses the outline's edge (as an opening drawn over an eave does),
+// each clear of the holes already there; any other opening leaves its host as
+// it was. A shaft is named by the elements it cuts; its ring, read as a
+// shaft's (its diagonals dropped, its extent that of its record box), becomes
+// a hole of each of them that lies within the shaft's height and holds the
+// ring clear of its edges and holes.
+void attach_slab_openings_32(RevitFile& file, std::uint32_t release, const SlabOpenings& openings,
                              const ReferenceMap& sketch_lines, const ReferenceMap& references,
                              std::span<std::vector<DecodedElement>* const> lists);
 

@@ -187,19 +187,11 @@ void attach_shaft_voids(RevitFile& file, std::uint32_t release, const SlabLists&
     std::vector<ShaftOutline> outlines;
     std::vector<std::uint32_t> outline_ids;
     for (const auto& [shaft, curves] : curves_of) {
-        const auto items = shaft_curve_segments(curves, lines->curves, *circles);
-        if (!items) continue;
-        const auto profile = pp::plan_profile_from_lines(crossing_filter(*items));
-        if (!profile || !profile->inner.empty() || !profile->pieces.empty() || profile->outer.empty()) continue;
-        const auto& box = plan_boxes.at(shaft);
-        double x0 = profile->outer[0].x, y0 = profile->outer[0].y, x1 = x0, y1 = y0;
-        for (const auto& p : profile->outer) x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-        if (!(std::abs(x0 - box[0]) <= 0.001 && std::abs(y0 - box[1]) <= 0.001 && std::abs(x1 - box[2]) <= 0.001 &&
-              std::abs(y1 - box[3]) <= 0.001))
-            continue;
+        auto ring = shaft_ring(curves, lines->curves, *circles, plan_boxes.at(shaft));
+        if (!ring) continue;
         const auto h = heights.find(shaft);
         if (h == heights.end()) continue;
-        outlines.push_back({profile->outer, h->second[0], h->second[1]});
+        outlines.push_back({std::move(*ring), h->second[0], h->second[1]});
         outline_ids.push_back(shaft);
     }
     if (outlines.empty()) return;

@@ -235,6 +235,21 @@ std::vector<Line2> crossing_filter(const std::vector<ShaftItem>& items) {
     return out;
 }
 
+std::optional<Ring> shaft_ring(const std::set<std::uint32_t>& curves, const Lines& lines, const Arcs& arcs,
+                               const std::array<double, 4>& box) {
+    const auto items = shaft_curve_segments(curves, lines, arcs);
+    if (!items) return std::nullopt;
+    auto profile = pp::plan_profile_from_lines(crossing_filter(*items));
+    if (!profile || !profile->inner.empty() || !profile->pieces.empty() || profile->outer.empty()) return std::nullopt;
+    const auto& outer = profile->outer;
+    double x0 = outer[0].x, y0 = outer[0].y, x1 = x0, y1 = y0;
+    for (const auto& p : outer) x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    if (!(std::abs(x0 - box[0]) <= 0.001 && std::abs(y0 - box[1]) <= 0.001 && std::abs(x1 - box[2]) <= 0.001 &&
+          std::abs(y1 - box[3]) <= 0.001))
+        return std::nullopt;
+    return std::move(profile->outer);
+}
+
 std::vector<Ring> accepted_shaft_voids(const std::vector<ShaftOutline>& outlines, double z, double h, const Ring& outer,
                                        const std::vector<Ring>& holes) {
     constexpr double tol = 0.001;

@@ -77,6 +77,12 @@ struct ShaftItem {
 };
 std::optional<std::vector<ShaftItem>> shaft_curve_segments(const std::set<std::uint32_t>& curves, const Lines& lines, const Arcs& arcs);
 std::vector<Line2> crossing_filter(const std::vector<ShaftItem>& items);
+// The ring of a shaft's sketch: its level lines and circles with the crossing
+// diagonals dropped, closed into one ring without holes or further pieces
+// whose extent lies within 0.001 of the shaft's plan box (smallest x,
+// smallest y, largest x, largest y); none otherwise.
+std::optional<Ring> shaft_ring(const std::set<std::uint32_t>& curves, const Lines& lines, const Arcs& arcs,
+                               const std::array<double, 4>& box);
 
 struct ShaftOutline {
     Ring ring;

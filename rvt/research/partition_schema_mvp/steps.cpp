@@ -282,9 +282,9 @@ const RecoverySteps& standard_steps() {
                 sketches_32::attach_footprint_sketches_32(c.file, c.release, *c.sketch_lines, *c.references, lists);
         };
         s.attach["attach_slab_openings_32"] = [](StepContext& c, Lists lists) {
-            if (c.slab_openings && c.sketch_lines && c.references)
-                sketches_32::attach_slab_openings_32(c.file, c.release, *c.slab_openings, *c.sketch_lines, *c.references,
-                                                     lists);
+            if (c.slab_openings && c.shafts && c.sketch_lines && c.references)
+                sketches_32::attach_slab_openings_32(c.file, c.release, {*c.slab_openings, *c.shafts},
+                                                     *c.sketch_lines, *c.references, lists);
         };
         s.attach["attach_roof_slopes"] = [](StepContext& c, Lists lists) {
             for (auto* list : lists) roofs::attach_roof_slopes(c.file, c.release, *list);

@@ -58,6 +58,8 @@ struct StepContext {
     const ReferenceMap* sketch_lines = nullptr;
     // ... and of their floor, roof and ceiling openings (the same path).
     const ReferenceMap* slab_openings = nullptr;
+    // ... and their shaft openings (the same path).
+    const records_2023::ShaftRecords* shafts = nullptr;
     // The ids of all walls and of the walls that are not curtain walls, for
     // the cut-loop sizes of openings.
     const std::set<std::uint32_t>* wall_ids = nullptr;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <numbers>
+#include <set>
 #include <string>
 
 #include "rvt/reader.hpp"
@@ -52,6 +53,28 @@ TEST(Sketches32, LinesBelongToTheElementThatSharesTheirSketch) {
     };
     const std::map<std::uint32_t, std::uint32_t> expected{{11, 10}, {12, 10}, {21, 20}};
     EXPECT_EQ(sk::sketch_line_owners(lines, elements), expected);
+}
+
+TEST(Sketches32, SketchesNamedOnlyByTheirElements) {
+    // Floors 10 and 20 and ceiling 30; shaft 50 cuts 20 and 30, which name
+    // it and its sketch 55; opening 60 (no element record) cuts 20 through
+    // its sketch 61; line 41 draws floor 10's sketch 1.
+    const sk::ReferenceMap elements{{10, {3, 7, 1, 10}}, {20, {7, 2, 20, 50, 55, 61}}, {30, {3, 30, 50, 55}}};
+    const sk::ReferenceMap lines{{41, {1, 41}}};
+    const auto referencing = sk::referencing_of({&elements, &lines});
+    const struct {
+        const char* what;
+        std::uint32_t element;
+        std::vector<std::uint64_t> refs;
+        std::set<std::uint32_t> also_named_by, expected;
+    } cases[] = {
+        {"a floor's own sketch, shared with its line; not the type or the id both floors name", 10, {3, 7, 1, 10}, {}, {1}},
+        {"a shaft's sketch, named by the slabs it cuts; not an element", 50, {3, 50, 55, 10}, {20, 30}, {55}},
+        {"the same without the slabs that name the shaft", 50, {3, 50, 55}, {}, {}},
+        {"an opening's sketch, named by its host", 60, {60, 20, 61}, {20}, {61}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sk::lone_sketches(c.element, c.refs, c.also_named_by, lines, elements, referencing), c.expected) << c.what;
 }
 
 TEST(Sketches32, OutlinesOfLevelLines) {
@@ -240,6 +263,11 @@ TEST(Sketches32, FloorSlopePlanes) {
 // into the gable 11780 and another across that gable's eave, and one into the
 // ceiling 5196; the dormer roof 3826, joined to 3421, reaches it; the floor
 // 5642 falls at 20 degrees from its southern edge, which stays at its level.
+// Its shafts cut the slabs that name them: 4789 and 4834 the floors 3031 and
+// 3039 (copies of 2870 whose lines live in their sketches' own records) and
+// the ceiling 3363, 11216 the floor 5642, the ceiling 5196 and the gable
+// 11780. 11158 names 2870, but its bottom lies in the middle of that floor,
+// which is therefore not cut through.
 TEST(Sketches32, CorpusOpeningsJoinedRoofsAndSlopedFloors) {
     const std::string dir = SKELVANE_CORPUS_DIR;
     if (dir.empty() || !std::filesystem::exists(dir + "/rvt")) GTEST_SKIP() << "no corpus";
@@ -259,9 +287,14 @@ TEST(Sketches32, CorpusOpeningsJoinedRoofsAndSlopedFloors) {
         double area;  // of the outline, in square feet
     } cases[] = {
         {3421, {4197}, 12.5 * 40.5},
-        {11780, {13076}, 66.7812 * 60.2331 - 40.81},  // the notch: all of 13038's ring but its tip past the eave
-        {5196, {13083}, 40.0 * 34.4696},
+        {11780, {11216, 13076}, 66.7812 * 60.2331 - 40.81},  // the notch: all of 13038's ring but its tip past the eave
+        {5196, {11216, 13083}, 40.0 * 34.4696},
         {3826, {}, 3.4167 * 6.1128},
+        {2870, {}, 45.5 * 18.5},
+        {3031, {4789, 4834}, 45.5 * 18.5},
+        {3039, {4834}, 45.5 * 18.5},
+        {3363, {4789, 4834}, 25.2474 * 18.5},
+        {5642, {11216}, 59.7374 * 47.8636},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.host);

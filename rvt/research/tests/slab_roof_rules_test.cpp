@@ -95,6 +95,37 @@ TEST(ShaftRules, OutlinesCrossingsAndVoids) {
     EXPECT_TRUE(slabs::accepted_shaft_voids({{shaft, 0, 10}}, 0, 1, outer, {{{3, 3}, {3.5, 3}, {3.5, 3.5}}}).empty());
 }
 
+TEST(ShaftRules, RingsOfShaftSketches) {
+    // A 2 by 2 square with its two diagonals, and a circle of radius 1.
+    const slabs::Lines lines{{1, line({0, 0, 0}, {2, 0, 0})}, {2, line({2, 0, 0}, {2, 2, 0})},
+                             {3, line({2, 2, 0}, {0, 2, 0})}, {4, line({0, 2, 0}, {0, 0, 0})},
+                             {5, line({0, 0, 0}, {2, 2, 0})}, {6, line({0, 2, 0}, {2, 0, 0})},
+                             {7, line({2, 2, 0}, {2, 3, 0})}};
+    const slabs::Arcs circles{{8, pba::BoundedArc{0, 2 * std::numbers::pi, {1, 0, 0}, {0, 1, 0}, 1, {5, 5, 0}}}};
+    const std::array<double, 4> square{0, 0, 2, 2};
+    const struct {
+        const char* what;
+        std::set<std::uint32_t> curves;
+        std::array<double, 4> box;
+        std::optional<double> area;
+    } cases[] = {
+        {"the square, its diagonals dropped", {1, 2, 3, 4, 5, 6}, square, 4.0},
+        {"the square alone", {1, 2, 3, 4}, square, 4.0},
+        {"the circle", {8}, {4, 4, 6, 6}, std::numbers::pi},
+        {"a ring 0.002 short of its box", {1, 2, 3, 4}, {0, 0, 2.002, 2}, std::nullopt},
+        {"an open chain", {1, 2, 3}, square, std::nullopt},
+        {"a spur", {1, 2, 3, 4, 7}, {0, 0, 2, 3}, std::nullopt},
+        {"a curve not read", {1, 2, 3, 4, 9}, square, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto ring = slabs::shaft_ring(c.curves, lines, circles, c.box);
+        ASSERT_EQ(ring.has_value(), c.area.has_value()) << c.what;
+        if (ring) {
+            EXPECT_NEAR(std::abs(pp::signed_area(*ring)), *c.area, 0.01) << c.what;
+        }
+    }
+}
+
 TEST(SlabRules, NotchWhereARingCrossesTheOutline) {
     const pp::Ring outer{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
     // A square over the right edge: the outline loses the 2 by 2 inside it.
