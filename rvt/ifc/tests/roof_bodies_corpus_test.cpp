@@ -111,3 +111,31 @@ TEST(RoofBodiesCorpus, SlopedFloorFillsItsRecordBox) {
     }
     EXPECT_EQ(found, 1u);
 }
+
+// The shafts of openings-2022 cut the floors 3031, 3039 and 5642 (and
+// ceilings and a roof, whose holes are in their bodies only): each hole of a
+// floor is an opening element of that floor, named after the floor's type
+// and tagged with the shaft's id, through the floor's whole depth.
+TEST(RoofBodiesCorpus, ShaftHolesOfFloorsAreOpeningElements) {
+    const std::string dir = SKELVANE_CORPUS_DIR;
+    if (dir.empty() || !std::filesystem::exists(dir + "/rvt")) GTEST_SKIP() << "no corpus";
+    auto file = rvt::RevitFile::open_with_limits(std::filesystem::path(dir) / "rvt" / "openings-2022.rvt", rvt::OpenLimits{});
+    ASSERT_TRUE(file);
+    auto run = run_export_with_limits(*file, ExportOptions{}, ExportLimits{});
+    ASSERT_TRUE(run) << run.error().text();
+    std::set<std::pair<std::string, std::string>> cut;
+    for (const auto& entity : run->model.entities) {
+        const auto* o = entity.as<entities::VoidOpening>();
+        if (!o) continue;
+        const auto* host = run->model.entities.at(o->host).as<Element>();
+        ASSERT_TRUE(host && host->tag);
+        EXPECT_EQ(host->class_name, "IFCSLAB");
+        EXPECT_EQ(o->name, "Floor:Floor 1:1860");
+        EXPECT_NEAR(o->depth, *host->tag == "5642" ? 18.4851 : 1.0, 1e-3);
+        EXPECT_GE(o->outline.size(), 4u);
+        cut.emplace(o->tag, *host->tag);
+    }
+    const std::set<std::pair<std::string, std::string>> expected{
+        {"4789", "3031"}, {"4834", "3031"}, {"4834", "3039"}, {"11216", "5642"}};
+    EXPECT_EQ(cut, expected);
+}
