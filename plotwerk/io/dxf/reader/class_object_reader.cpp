@@ -9,6 +9,7 @@
 
 #include "plotwerk/io/dxf/reader/class_object_kinds.hpp"
 #include "plotwerk/io/dxf/reader/geometry_readers.hpp"
+#include "plotwerk/io/dxf/reader/object_groups.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -85,83 +86,6 @@ constexpr std::string_view kClassObjectNames[] = {
     "COORDINATION_MODEL_DEFINITION",
 };
 
-// Handle, owner, reactors and extension dictionary, as every object of
-// these readers takes them.
-struct CommonGroups {
-    Handle handle{};
-    Handle owner{};
-    std::vector<Handle> reactors;
-    std::optional<Handle> xdictionary;
-    // Every pair but the handle and the owner, up to the extended data, as
-    // read: what the object is written back from.
-    PreservedPairs kept;
-};
-
-// Reads the object's pairs, taking the common ones and handing every other
-// one to store with the subclass marker it stood under.
-template <typename Store>
-DxfResult<CommonGroups> collect(DxfStreamReader& stream, Store&& store) {
-    CommonGroups out;
-    std::string marker;
-    std::string open_group;
-    bool owner_taken = false;
-    bool in_xdata = false;
-    for (;;) {
-        auto next = stream.read_pair();
-        if (!next) return std::unexpected(std::move(next.error()));
-        if (!*next) break;
-        DxfCodePair& pair = **next;
-        if (pair.code == 0) {
-            stream.push_back(std::move(pair));
-            break;
-        }
-        in_xdata = in_xdata || pair.code == 1001;
-        if (pair.code == 5 && out.handle.is_null()) {
-            out.handle = parse_dxf_handle(pair.value);
-            continue;
-        }
-        if (pair.code == 330 && open_group.empty() && !owner_taken) {
-            out.owner = parse_dxf_handle(pair.value);
-            owner_taken = true;
-            continue;
-        }
-        if (!in_xdata) out.kept.emplace_back(pair.code, pair.value);
-        switch (pair.code) {
-        case 100: marker = pair.value; continue;
-        case 102:
-            if (pair.value == "}")
-                open_group.clear();
-            else
-                open_group = pair.value;
-            continue;
-        case 330:
-            if (open_group == "{ACAD_REACTORS") {
-                out.reactors.push_back(parse_dxf_handle(pair.value));
-                continue;
-            }
-            break;
-        case 360:
-            if (open_group == "{ACAD_XDICTIONARY") {
-                out.xdictionary = parse_dxf_handle(pair.value);
-                continue;
-            }
-            break;
-        default: break;
-        }
-        store(marker, std::move(pair));
-    }
-    return out;
-}
-
-template <typename R>
-void set_common(R& r, CommonGroups& c) {
-    r.handle = c.handle;
-    r.owner_handle = c.owner;
-    r.reactors = std::move(c.reactors);
-    r.xdictionary_handle = c.xdictionary;
-    r.data.pairs = std::move(c.kept);
-}
-
 }  // namespace
 
 bool is_class_object_name(std::string_view name) noexcept {
@@ -219,7 +143,7 @@ std::optional<SectionViewStyleSummary> section_view_style_summary(const objects:
 DxfResult<ClassObject> read_class_object_dxf(DxfStreamReader& stream, std::string_view type_name,
                                              DxfVersion version) {
     ClassDxfFields fields;
-    auto common = collect(stream, [&](const std::string& marker, DxfCodePair&& pair) {
+    auto common = collect_object_groups(stream, [&](const std::string& marker, DxfCodePair&& pair) {
         fields.push(marker, pair.code, std::move(pair.value));
     });
     if (!common) return std::unexpected(std::move(common.error()));
@@ -234,7 +158,7 @@ DxfResult<ClassObject> read_class_object_dxf(DxfStreamReader& stream, std::strin
 
 DxfResult<RegisteredClassObject> read_registered_class_object(DxfStreamReader& stream, std::string_view type_name) {
     RegisteredClassObject o;
-    auto common = collect(stream, [&](const std::string& marker, DxfCodePair&& pair) {
+    auto common = collect_object_groups(stream, [&](const std::string& marker, DxfCodePair&& pair) {
         o.properties.push_back(semantic_property_from_pair(marker, pair));
     });
     if (!common) return std::unexpected(std::move(common.error()));

@@ -44,6 +44,12 @@ enum class Reader : std::uint8_t {
     Material,
     CellStyleMap,
     TableContent,
+    Field,
+    FieldList,
+    PdfDefinition,
+    DwfDefinition,
+    DgnDefinition,
+    GeoData,
 };
 
 struct NamedReader {
@@ -76,6 +82,14 @@ constexpr NamedReader kReaders[] = {
     {"MATERIAL", Reader::Material},
     {"CELLSTYLEMAP", Reader::CellStyleMap},
     {"TABLECONTENT", Reader::TableContent},
+    {"FIELD", Reader::Field},
+    {"ACDBFIELD", Reader::Field},
+    {"FIELDLIST", Reader::FieldList},
+    {"ACDBFIELDLIST", Reader::FieldList},
+    {"PDFDEFINITION", Reader::PdfDefinition},
+    {"DWFDEFINITION", Reader::DwfDefinition},
+    {"DGNDEFINITION", Reader::DgnDefinition},
+    {"GEODATA", Reader::GeoData},
 };
 
 // Compared by length first, in place: no copy of the name.
@@ -160,8 +174,17 @@ DxfResult<void> read_object(std::string_view type_name, SectionReader& section, 
     case Reader::Material: return store(doc, read_material_object(stream));
     case Reader::CellStyleMap: return store(doc, read_cell_style_map_object(stream));
     case Reader::TableContent: return store(doc, read_table_content_object(stream));
+    case Reader::Field: return read_field_into(stream, doc);
+    case Reader::FieldList: return store(doc, read_field_list(stream));
+    case Reader::PdfDefinition: return store(doc, read_underlay_definition(stream, 0));
+    case Reader::DwfDefinition: return store(doc, read_underlay_definition(stream, 1));
+    case Reader::DgnDefinition: return store(doc, read_underlay_definition(stream, 2));
+    case Reader::GeoData: return store(doc, read_geodata(stream));
     case Reader::None: break;
     }
+    if (is_object_context_data_name(type_name))
+        return store(doc, read_object_context_data(stream, type_name, doc.context_data_links));
+    if (is_data_object_name(type_name)) return store(doc, read_data_object(stream, type_name));
     if (is_dynamic_block_object_name(type_name)) return read_dynamic_block_object(type_name, stream, doc);
     // The associative names come first: two of them are class-object
     // names as well, and the associative reader takes them.
@@ -169,6 +192,7 @@ DxfResult<void> read_object(std::string_view type_name, SectionReader& section, 
         return store(doc, associative::read_associative_object_dxf(stream, type_name, doc.version));
     if (is_class_object_name(type_name))
         return store_class_object(doc, read_class_object_dxf(stream, type_name, doc.version));
+    if (type_name == "ACAD_PROXY_OBJECT") return read_proxy_object_into(stream, doc);
     if (is_dgn_line_style_name(type_name)) return store(doc, read_dgn_line_style_object(stream, type_name));
     if (is_registered_class_object_name(type_name))
         return store(doc, read_registered_class_object(stream, type_name));

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plotwerk/document.hpp"
@@ -64,6 +65,28 @@ DxfResult<DictionaryVariable> read_dictionary_variable(DxfStreamReader& stream);
 // The table keeps the drawing's version byte.
 DxfResult<SortEntitiesTable> read_sort_entities_table(DxfStreamReader& stream, std::uint8_t version);
 DxfResult<ProxyObject> read_proxy_object_dxf(DxfStreamReader& stream);
+// Stores the proxy, or the registered-class object its data carries in the
+// library's envelope.
+DxfResult<void> read_proxy_object_into(DxfStreamReader& stream, CadDocument& doc);
+
+// The sixteen object context data names, byte for byte. The reader enters
+// a context that names a scale in context_scales.
+bool is_object_context_data_name(std::string_view name) noexcept;
+DxfResult<ObjectContextData> read_object_context_data(DxfStreamReader& stream, std::string_view type_name,
+                                                      HandleHashMap<Handle>& context_scales);
+// The bookkeeping objects kept as one record kind (INDEX, IDBUFFER,
+// LAYER_INDEX, BREAKDATA ...), byte for byte.
+bool is_data_object_name(std::string_view name) noexcept;
+DxfResult<DataObject> read_data_object(DxfStreamReader& stream, std::string_view type_name);
+// FIELD, whose layout depends on the version; read_field_into also enters
+// the field in the drawing's field definitions.
+DxfResult<Field> read_field_object(DxfStreamReader& stream, DxfVersion version);
+DxfResult<void> read_field_into(DxfStreamReader& stream, CadDocument& doc);
+// FIELDLIST: at most as many field handles as its count (capped) says.
+DxfResult<FieldList> read_field_list(DxfStreamReader& stream);
+// PDFDEFINITION (kind 0), DWFDEFINITION (1), DGNDEFINITION (2).
+DxfResult<UnderlayDefinition> read_underlay_definition(DxfStreamReader& stream, std::uint8_t kind);
+DxfResult<GeoData> read_geodata(DxfStreamReader& stream);
 
 // The style objects. VISUALSTYLE in any of its three layouts (the legacy
 // one of fixed groups, one value and operation per property, or counted);

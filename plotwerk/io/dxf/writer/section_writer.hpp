@@ -199,6 +199,16 @@ public:
     DxfResult<void> write_sort_entities_table(const SortEntitiesTable& table);
     DxfResult<void> write_spatial_filter(const SpatialFilter& filter);
     DxfResult<void> write_book_color(const BookColor& color);
+    // The three underlay definitions by their kind; the no-load mark is
+    // their only extended data.
+    DxfResult<void> write_underlay_definition(const UnderlayDefinition& definition);
+    DxfResult<void> write_field_list(const FieldList& list);
+    // From its groups when they hold its data (one read from DXF), else as
+    // a proxy record built from its fields.
+    DxfResult<void> write_proxy_object(const ProxyObject& proxy);
+    // From its groups, or without them as a proxy record whose data is the
+    // library's registered-class envelope.
+    DxfResult<void> write_registered_class_object(const RegisteredClassObject& object);
     DxfResult<void> write_layout(const Layout& layout);
     DxfResult<void> write_plot_settings(const PlotSettings& settings);
     DxfResult<void> write_mline_style(const MLineStyle& style);

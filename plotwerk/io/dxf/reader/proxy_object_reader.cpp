@@ -1,0 +1,119 @@
+// ACAD_PROXY_OBJECT: an object of a class the writing application did not
+// know, kept as its groups (for writing back), its binary data (object data
+// then the second payload, as the DWG side keeps them) and the objects it
+// refers to.
+
+#include <algorithm>
+
+#include "plotwerk/io/dxf/reader/object_readers.hpp"
+#include "plotwerk/io/dxf/reader/tables_reader_common.hpp"
+
+namespace plotwerk::io::dxf::reader {
+
+namespace {
+
+// A bit count: the low 32 bits of a non-negative integer, else 0.
+std::uint32_t bit_count(const DxfCodePair& p) noexcept {
+    if (!p.parsed) return 0;
+    const auto* i = std::get_if<std::int64_t>(&*p.parsed);
+    return i && *i >= 0 ? static_cast<std::uint32_t>(*i) : 0;
+}
+
+struct ProxyRead {
+    ProxyObject object;
+    std::uint32_t data_bits = 0;
+    std::uint32_t second_bits = 0;
+};
+
+DxfResult<ProxyRead> read_proxy(DxfStreamReader& stream) {
+    ProxyRead r;
+    ProxyObject& o = r.object;
+    std::string open_group;
+    bool owner_taken = false;
+    bool in_xdata = false;
+    auto read = tables::read_record_pairs(stream, [&](DxfCodePair& p) -> DxfResult<void> {
+        // The section loop keeps the extended data.
+        in_xdata = p.code >= 1000 && (in_xdata || p.code == 1001);
+        if (in_xdata) return {};
+        const bool outside = open_group.empty();
+        switch (p.code) {
+        case 5:
+            if (o.handle.is_null()) {
+                o.handle = parse_dxf_handle(p.value);
+                return {};
+            }
+            break;
+        case 102:
+            if (p.value == "}") open_group.clear();
+            else open_group = p.value;
+            break;
+        case 330:
+            if (open_group == "{ACAD_REACTORS") {
+                o.reactors.push_back(parse_dxf_handle(p.value));
+            } else if (outside && !owner_taken) {
+                o.owner_handle = parse_dxf_handle(p.value);
+                owner_taken = true;
+                return {};
+            } else if (outside) {
+                o.data.handles.push_back(parse_dxf_handle(p.value));
+            }
+            break;
+        case 360:
+            if (open_group == "{ACAD_XDICTIONARY") o.xdictionary_handle = parse_dxf_handle(p.value);
+            else if (outside) o.data.handles.push_back(parse_dxf_handle(p.value));
+            break;
+        case 340:
+        case 350:
+            if (outside) o.data.handles.push_back(parse_dxf_handle(p.value));
+            break;
+        case 93:
+        case 161: r.data_bits = bit_count(p); break;
+        case 96:
+        case 162: r.second_bits = bit_count(p); break;
+        case 310: append_hex_bytes(o.data.payload, trim_white_space(p.value)); break;
+        default: break;
+        }
+        o.data.pairs.emplace_back(p.code, std::move(p.value));
+        return {};
+    });
+    if (!read) return std::unexpected(std::move(read.error()));
+    return r;
+}
+
+}  // namespace
+
+DxfResult<ProxyObject> read_proxy_object_dxf(DxfStreamReader& stream) {
+    auto r = read_proxy(stream);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return std::move(r->object);
+}
+
+DxfResult<void> read_proxy_object_into(DxfStreamReader& stream, CadDocument& doc) {
+    namespace sp = objects::semantic_property;
+    auto r = read_proxy(stream);
+    if (!r) return std::unexpected(std::move(r.error()));
+    ProxyObject& p = r->object;
+    // The second payload takes the last ceiling(bits / 8) bytes; the object
+    // data is what comes before it.
+    const std::size_t second = std::min<std::size_t>(p.data.payload.size(), (std::size_t{r->second_bits} + 7) / 8);
+    const std::span<const std::uint8_t> data(p.data.payload.data(), p.data.payload.size() - second);
+    if (auto envelope = sp::decode_registered_class_envelope(sp::ProxyPayload::from_data(data, r->data_bits, true))) {
+        RegisteredClassObject o;
+        o.handle = p.handle;
+        o.owner_handle = p.owner_handle;
+        o.reactors = std::move(p.reactors);
+        o.xdictionary_handle = p.xdictionary_handle;
+        o.data.class_name = std::move(envelope->dxf_name);
+        o.data.payload = envelope->payload.data();
+        o.data.handles = std::move(p.data.handles);
+        o.registered_class_name = std::move(envelope->class_name);
+        o.properties = std::move(envelope->properties);
+        doc.objects.insert_or_assign(o.handle, ObjectType(std::move(o)));
+        return {};
+    }
+    const Handle h = p.handle;
+    doc.objects.insert_or_assign(h, ObjectType(std::move(p)));
+    return {};
+}
+
+}  // namespace plotwerk::io::dxf::reader
