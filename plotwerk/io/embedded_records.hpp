@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plotwerk/objects/dynamic_block.hpp"
+#include "plotwerk/types/version.hpp"
 
 namespace plotwerk::io::embedded_records {
 
@@ -25,6 +26,11 @@ std::optional<Encoded> encode(const EmbeddedEntity& entity);
 // A decoded entity or, for bits the codec cannot interpret, the bits as
 // read.
 std::optional<Encoded> encode(const SolidHistoryEntity& entity);
+// The same in the bit layout of the DWG version that goes with a DXF
+// file of `target` (AC1009, R13/R14, AC1015, AC1018, AC1021, else AC1024),
+// for the records a DXF file carries inside its own groups.
+std::optional<Encoded> encode(const EmbeddedEntity& entity, DxfVersion target);
+std::optional<Encoded> encode(const SolidHistoryEntity& entity, DxfVersion target);
 // Nothing when the bytes are too short for the bit count or the count is
 // zero. Bits the codec cannot interpret are kept raw (a null entity).
 std::optional<SolidHistoryEntity> decode(std::uint32_t type_code, std::uint64_t bit_count,

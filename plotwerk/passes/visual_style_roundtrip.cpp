@@ -155,15 +155,19 @@ bool apply_entries(const std::vector<XRecordEntry>& entries, std::vector<VisualS
 
 }  // namespace
 
-bool needs_visual_style_roundtrip(const CadDocument& doc) {
-    if (!stores_for(doc.version)) return false;
+bool needs_visual_style_roundtrip(const CadDocument& doc) { return needs_visual_style_roundtrip(doc, doc.version); }
+
+bool needs_visual_style_roundtrip(const CadDocument& doc, DxfVersion target) {
+    if (!stores_for(target)) return false;
     for (const auto& [key, object] : doc.objects)
         if (const VisualStyle* v = object.get_if<VisualStyle>(); v && v->stored_properties.size() >= kFull) return true;
     return false;
 }
 
-void store_visual_style_roundtrip(CadDocument& doc) {
-    if (!stores_for(doc.version)) return;
+void store_visual_style_roundtrip(CadDocument& doc) { store_visual_style_roundtrip(doc, doc.version); }
+
+void store_visual_style_roundtrip(CadDocument& doc, DxfVersion target) {
+    if (!stores_for(target)) return;
     std::vector<std::pair<Handle, std::vector<VisualStyleProperty>>> styles;
     for (const auto& [key, object] : doc.objects)
         if (const VisualStyle* v = object.get_if<VisualStyle>(); v && v->stored_properties.size() >= kFull)

@@ -10,24 +10,42 @@ namespace {
 constexpr dwg::DwgVersion kDwg = dwg::DwgVersion::AC24;
 constexpr DxfVersion kDxf = DxfVersion::AC1032;
 
-std::optional<Encoded> encoded(const dwg::EmbeddedBody& body) {
-    dwg::EncodedEmbeddedEntity e = dwg::encode_embedded_entity(body, kDwg, kDxf);
+dwg::DwgVersion family_of(DxfVersion v) {
+    switch (v) {
+        case DxfVersion::AC1009: return dwg::DwgVersion::AC9;
+        case DxfVersion::AC1012:
+        case DxfVersion::AC1014: return dwg::DwgVersion::AC12;
+        case DxfVersion::AC1015: return dwg::DwgVersion::AC15;
+        case DxfVersion::AC1018: return dwg::DwgVersion::AC18;
+        case DxfVersion::AC1021: return dwg::DwgVersion::AC21;
+        default: return kDwg;
+    }
+}
+
+std::optional<Encoded> encoded(const dwg::EmbeddedBody& body, DxfVersion target = kDxf) {
+    const DxfVersion dxf = family_of(target) == kDwg ? kDxf : target;
+    dwg::EncodedEmbeddedEntity e = dwg::encode_embedded_entity(body, family_of(target), dxf);
     if (e.bit_length == 0 || e.type_code == 0) return std::nullopt;
     return Encoded{e.type_code, e.bit_length, std::move(e.bytes)};
 }
 
 }  // namespace
 
-std::optional<Encoded> encode(const EmbeddedEntity& entity) {
+std::optional<Encoded> encode(const EmbeddedEntity& entity, DxfVersion target) {
     if (!entity) return std::nullopt;
-    return encoded(dwg::EmbeddedBody(entity));
+    return encoded(dwg::EmbeddedBody(entity), target);
 }
 
-std::optional<Encoded> encode(const SolidHistoryEntity& entity) {
-    if (entity.entity) return encoded(dwg::EmbeddedBody(entity.entity));
+std::optional<Encoded> encode(const SolidHistoryEntity& entity, DxfVersion target) {
+    if (entity.entity) return encoded(dwg::EmbeddedBody(entity.entity), target);
     if (entity.bit_length == 0) return std::nullopt;
-    return encoded(dwg::EmbeddedBody(dwg::RawEmbeddedEntity{entity.type_code, entity.bit_length, entity.bytes}));
+    return encoded(dwg::EmbeddedBody(dwg::RawEmbeddedEntity{entity.type_code, entity.bit_length, entity.bytes}),
+                   target);
 }
+
+std::optional<Encoded> encode(const EmbeddedEntity& entity) { return encode(entity, kDxf); }
+
+std::optional<Encoded> encode(const SolidHistoryEntity& entity) { return encode(entity, kDxf); }
 
 std::optional<SolidHistoryEntity> decode(std::uint32_t type_code, std::uint64_t bit_count,
                                          std::vector<std::uint8_t> bytes) {

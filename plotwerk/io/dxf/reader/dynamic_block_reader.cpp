@@ -531,6 +531,11 @@ bool is_dynamic_block_object_name(std::string_view type_name) noexcept {
     return kind_of(type_name) != nullptr;
 }
 
+std::string_view dynamic_block_object_marker(std::string_view type_name) noexcept {
+    const NamedKind* k = kind_of(type_name);
+    return k ? k->marker : std::string_view();
+}
+
 DxfResult<DynamicBlockRecord> read_dynamic_block_object_dxf(DxfStreamReader& stream,
                                                             std::string_view type_name, DxfVersion version) {
     auto collected = collect(stream);

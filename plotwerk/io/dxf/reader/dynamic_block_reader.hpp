@@ -16,6 +16,9 @@ namespace plotwerk::io::dxf::reader {
 
 // Whether the exact name (case counts) is one of these objects.
 bool is_dynamic_block_object_name(std::string_view type_name) noexcept;
+// The object's own subclass marker by its exact type name; empty for a
+// name that is not one of these objects.
+std::string_view dynamic_block_object_marker(std::string_view type_name) noexcept;
 
 // A visibility parameter has a record of its own; every other name gives a
 // dynamic-block object (kind None for a name that is not one of them).

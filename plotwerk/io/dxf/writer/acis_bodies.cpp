@@ -130,10 +130,6 @@ std::optional<DxfResult<void>> write_modeler_body(SectionWriter& s, const Entity
     else if (const Region* r = entity.get_if<Region>()) geometry = r, name = "REGION";
     else if (const Body* b = entity.get_if<Body>()) geometry = b, name = "BODY";
     else if ((surface = entity.get_if<Surface>())) {
-        // Surfaces with embedded profiles, sections or paths are not written here.
-        if (!std::holds_alternative<std::monostate>(surface->surface_data) &&
-            !std::holds_alternative<NurbsSurfaceData>(surface->surface_data))
-            return std::nullopt;
         name = surface_kind_dxf_name(surface->kind);
     } else {
         return std::nullopt;
@@ -165,15 +161,7 @@ std::optional<DxfResult<void>> write_modeler_body(SectionWriter& s, const Entity
         w.write_string(100, "AcDbSurface");
         w.write_i16(71, static_cast<std::int16_t>(surface->u_isolines));
         w.write_i16(72, static_cast<std::int16_t>(surface->v_isolines));
-        if (const NurbsSurfaceData* n = std::get_if<NurbsSurfaceData>(&surface->surface_data)) {
-            w.write_string(100, "AcDbNurbSurface");
-            w.write_i16(170, n->value170);
-            w.write_bool(290, n->flag290);
-            w.write_point3d(10, n->v10);
-            w.write_point3d(11, n->v11);
-            w.write_point3d(12, n->v12);
-            w.write_point3d(13, n->v13);
-        }
+        write_surface_data(s, *surface);
     }
     return w.status();
 }

@@ -9,6 +9,7 @@
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/io/dxf/writer/text_writer.hpp"
 #include "plotwerk/passes/dangling.hpp"
+#include "plotwerk/passes/visual_style_roundtrip.hpp"
 #include "support/file.hpp"
 #include "support/text.hpp"
 
@@ -48,7 +49,7 @@ DxfResult<void> refuse_undecoded_constraint_groups(const CadDocument& doc) {
 
 // The steps that need the drawing as one piece, in order; the first that
 // must change something makes the copy and the later ones work on it.
-DxfResult<std::optional<CadDocument>> prepare(const CadDocument& doc) {
+DxfResult<std::optional<CadDocument>> prepare(const CadDocument& doc, DxfVersion target) {
     auto loft = loft_parameters_prepared(doc);
     if (!loft) return std::unexpected(loft.error());
     std::optional<CadDocument> copy = std::move(*loft);
@@ -62,6 +63,9 @@ DxfResult<std::optional<CadDocument>> prepare(const CadDocument& doc) {
     // pass re-keys them and carries the renames into the header and entities.
     if (current().has_stale_table_keys()) mutable_copy().resync_table_keys();
     if (current().has_null_table_entries()) mutable_copy().assign_table_entry_handles();
+    // Files of the versions that hold only the legacy properties of a
+    // visual style keep the others in the style's round-trip xrecord.
+    if (passes::needs_visual_style_roundtrip(current(), target)) passes::store_visual_style_roundtrip(mutable_copy(), target);
     // References to objects that are not written (kept only as a DWG
     // record) would name nothing in the file: they are written as null.
     HandleSet skipped;
@@ -92,7 +96,7 @@ DxfResult<void> write_into(DxfSink& sink, const CadDocument& doc, DxfVersion req
     if (binary && v < DxfVersion::AC1021) v = DxfVersion::AC1024;
     std::optional<LegacyEncoding> encoding;
     if (v < DxfVersion::AC1021) encoding = encoding_from_code_page(doc.header.dwgcodepage);
-    auto prepared = prepare(doc);
+    auto prepared = prepare(doc, v);
     if (!prepared) return std::unexpected(prepared.error());
     const CadDocument& target = *prepared ? **prepared : doc;
     if (binary) {

@@ -9,6 +9,7 @@
 
 #include "plotwerk/code_page.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
+#include "plotwerk/io/dxf/writer/value_objects.hpp"
 
 namespace plotwerk::io::dxf::writer {
 
@@ -49,16 +50,18 @@ DxfResult<void> write_xrecord_value(StickyWriter& w, std::int32_t code, const XR
 }  // namespace
 
 bool is_skipped_object(const ObjectType& object) {
-    // Records read from DWG keep no groups; they go back only to DWG.
+    // Records read from DWG keep no groups; unless their value has a
+    // writer of its own they go back only to DWG.
     if (const DynamicBlockObject* d = object.get_if<DynamicBlockObject>())
-        return d->data.pairs.empty() || is_unrestorable_assoc_object(d->data.class_name);
-    if (const BlockVisibilityParameter* v = object.get_if<BlockVisibilityParameter>()) return v->data.pairs.empty();
+        return (d->data.pairs.empty() && !has_value_writer(*d)) || is_unrestorable_assoc_object(d->data.class_name);
+    if (const BlockVisibilityParameter* v = object.get_if<BlockVisibilityParameter>())
+        return v->data.pairs.empty() && !has_value_writer(*v);
     if (const AssociativeObject* a = object.get_if<AssociativeObject>())
         return a->groups.empty();
     if (const UnsupportedObject* u = object.get_if<UnsupportedObject>())
         return !u->pairs || is_unrestorable_assoc_object(u->type_name);
     if (const ArchObject* a = object.get_if<ArchObject>()) return a->data.pairs.empty();
-    if (const ClassObject* c = object.get_if<ClassObject>()) return c->data.pairs.empty();
+    if (const ClassObject* c = object.get_if<ClassObject>()) return c->data.pairs.empty() && !has_value_writer(*c);
     return false;
 }
 
@@ -258,6 +261,12 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
             return nullptr;
     });
     if (groups) return write_unknown_object(object.dxf_name(), object.handle(), object.owner_handle(), groups);
+    if (const DynamicBlockObject* d = object.get_if<DynamicBlockObject>())
+        if (auto written = write_dynamic_block_value(*this, *d)) return *written;
+    if (const BlockVisibilityParameter* v = object.get_if<BlockVisibilityParameter>())
+        return write_block_visibility_parameter(w, *v);
+    if (const ClassObject* c = object.get_if<ClassObject>())
+        if (auto written = write_class_object_value(*this, *c)) return *written;
     return w.fail(DxfError::not_implemented(
         fmt::format("DXF writer for object {} at handle {:X}", object.dxf_name(), object.handle().value)));
 }

@@ -1,0 +1,502 @@
+// The dynamic-block objects written from their decoded values when they
+// hold no groups of their own (read from DWG, or made by the library before
+// a write): one writer per layer of the object classes (expression,
+// element, grip, parameter, one- and two-point parameter, constraint,
+// action, action with base point), each calling the layer below, then the
+// groups of each kind; and the stand-alone visibility parameter.
+
+#include "plotwerk/io/dxf/reader/dynamic_block_reader.hpp"
+#include "plotwerk/io/dxf/writer/section_writer.hpp"
+#include "plotwerk/io/dxf/writer/value_objects.hpp"
+#include "support/saturating_cast.hpp"
+
+namespace plotwerk::io::dxf::writer {
+
+namespace {
+
+using K = DynamicBlockKind;
+using support::saturating_cast;
+
+std::int32_t count_of(std::size_t n) { return saturating_cast<std::int32_t>(n); }
+std::int16_t short_count(std::size_t n) { return saturating_cast<std::int16_t>(n); }
+
+DxfResult<void> write_element(StickyWriter& w, const BlockElement& e) {
+    write_dynamic_eval_dxf(w, e.eval);
+    w.write_string(100, "AcDbBlockElement");
+    w.write_string(300, e.name);
+    w.write_i32(98, e.first_long);
+    w.write_i32(99, e.second_long);
+    return w.write_i32(1071, e.third_long);
+}
+
+DxfResult<void> write_grip(StickyWriter& w, const BlockGrip& g) {
+    write_element(w, g.element);
+    w.write_string(100, "AcDbBlockGrip");
+    w.write_i32(91, g.first_long);
+    w.write_i32(92, g.second_long);
+    w.write_point3d(1010, g.position);
+    w.write_bool(280, g.first_flag);
+    return w.write_i32(93, g.third_long);
+}
+
+DxfResult<void> write_parameter(StickyWriter& w, const BlockParameter& p) {
+    write_element(w, p.element);
+    w.write_string(100, "AcDbBlockParameter");
+    w.write_bool(280, p.first_flag);
+    return w.write_bool(281, p.second_flag);
+}
+
+// A counted list of (id, name) entries, each entry's two groups together.
+DxfResult<void> write_counted_connections(StickyWriter& w, std::int32_t count_code, std::int32_t id_code,
+                                          std::int32_t name_code, const BlockParameterProperty& p) {
+    w.write_i16(count_code, short_count(p.connections.size()));
+    for (const BlockConnection& c : p.connections) {
+        w.write_i32(id_code, c.id);
+        w.write_string(name_code, c.name);
+    }
+    return w.status();
+}
+
+// Every id with codes i, i + 1, ..., then every name with s, s + 1, ...;
+// no count.
+DxfResult<void> write_connections(StickyWriter& w, std::span<const BlockConnection> list, std::int32_t i,
+                                  std::int32_t s) {
+    for (std::size_t k = 0; k < list.size(); ++k) w.write_i32(i + static_cast<std::int32_t>(k), list[k].id);
+    for (std::size_t k = 0; k < list.size(); ++k) w.write_string(s + static_cast<std::int32_t>(k), list[k].name);
+    return w.status();
+}
+
+DxfResult<void> write_one_point(StickyWriter& w, const BlockOnePointParameter& p) {
+    write_parameter(w, p.parameter);
+    w.write_string(100, "AcDbBlock1PtParameter");
+    w.write_point3d(1010, p.position);
+    w.write_i32(93, p.first_long);
+    write_counted_connections(w, 170, 91, 301, p.properties[0]);
+    return write_counted_connections(w, 171, 92, 302, p.properties[1]);
+}
+
+DxfResult<void> write_two_point(StickyWriter& w, const BlockTwoPointParameter& p) {
+    write_parameter(w, p.parameter);
+    w.write_string(100, "AcDbBlock2PtParameter");
+    w.write_point3d(1010, p.base_point);
+    w.write_point3d(1011, p.end_point);
+    w.write_i16(170, 4);
+    for (std::int32_t id : p.property_ids) w.write_i32(91, id);
+    for (std::int32_t k = 0; k < 4; ++k)
+        write_counted_connections(w, 171 + k, 92 + k, 301 + k, p.properties[static_cast<std::size_t>(k)]);
+    return w.write_i16(177, p.short_177);
+}
+
+DxfResult<void> write_constraint(StickyWriter& w, const BlockConstraintParameter& p) {
+    write_two_point(w, p.parameter);
+    w.write_string(100, "AcDbBlockConstraintParameter");
+    return w.write_handle(330, p.handle);
+}
+
+// Flags a, minimum, maximum and increment from b, the count c and the
+// listed values under b + 3, after the set's name e.
+DxfResult<void> write_value_set(StickyWriter& w, const BlockParameterValueSet& v, std::int32_t a, std::int32_t b,
+                                std::int32_t c, std::int32_t e) {
+    w.write_string(e, v.text);
+    w.write_i32(a, v.first_long);
+    w.write_double(b, v.first_real);
+    w.write_double(b + 1, v.second_real);
+    w.write_double(b + 2, v.third_real);
+    w.write_i16(c, short_count(v.values.size()));
+    for (double x : v.values) w.write_double(b + 3, x);
+    return w.status();
+}
+
+DxfResult<void> write_constraint_values(StickyWriter& w, const BlockLinearConstraintParameter& p) {
+    w.write_string(305, p.first_text);
+    w.write_string(306, p.second_text);
+    w.write_double(140, p.first_real);
+    return write_value_set(w, p.value_set, 96, 128, 175, 307);
+}
+
+DxfResult<void> write_action(StickyWriter& w, const BlockAction& a) {
+    write_element(w, a.element);
+    w.write_string(100, "AcDbBlockAction");
+    w.write_i16(70, short_count(a.ids.size()));
+    for (std::int32_t id : a.ids) w.write_i32(91, id);
+    w.write_i16(71, short_count(a.handles.size()));
+    for (Handle h : a.handles) w.write_handle(330, h);
+    return w.write_point3d(1010, a.position);
+}
+
+DxfResult<void> write_action_with_base(StickyWriter& w, const BlockActionWithBasePoint& a) {
+    write_action(w, a.action);
+    w.write_string(100, "AcDbBlockActionWithBasePt");
+    write_connections(w, a.connections, 92, 301);
+    w.write_point3d(1011, a.first_point);
+    w.write_bool(280, a.first_flag);
+    return w.write_point3d(1012, a.second_point);
+}
+
+DxfResult<void> write_stretch_entries(StickyWriter& w, const std::vector<BlockStretchHandle>& handles,
+                                      std::int32_t handle_code, std::int32_t id_count_code,
+                                      std::int32_t id_code) {
+    for (const BlockStretchHandle& e : handles) {
+        w.write_handle(handle_code, e.handle);
+        w.write_i32(id_count_code, count_of(e.ids.size()));
+        for (std::int32_t id : e.ids) w.write_i32(id_code, id);
+    }
+    return w.status();
+}
+
+DxfResult<void> write_stretch_codes(StickyWriter& w, const std::vector<BlockStretchCode>& codes,
+                                    std::int32_t code_code, std::int32_t id_count_code, std::int32_t id_code) {
+    for (const BlockStretchCode& e : codes) {
+        w.write_i32(code_code, e.code);
+        w.write_i32(id_count_code, count_of(e.ids.size()));
+        for (std::int32_t id : e.ids) w.write_i32(id_code, id);
+    }
+    return w.status();
+}
+
+DxfResult<void> write_properties_field(StickyWriter& w, const BlockPropertiesTableField& f) {
+    const std::int32_t c = f.code;
+    return std::visit(
+        [&](const auto& v) -> DxfResult<void> {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::string>) return w.write_string(c, v);
+            else if constexpr (std::is_same_v<T, bool>) return w.write_bool(c, v);
+            else if constexpr (std::is_same_v<T, std::int64_t>) {
+                if (c >= 160 && c <= 169) return w.write_i64(c, v);
+                const bool narrow = (c >= 60 && c <= 79) || (c >= 170 && c <= 179) || (c >= 270 && c <= 279) ||
+                                    (c >= 370 && c <= 389) || (c >= 400 && c <= 409);
+                if (narrow) return w.write_i16(c, saturating_cast<std::int16_t>(v));
+                return w.write_i32(c, saturating_cast<std::int32_t>(v));
+            } else if constexpr (std::is_same_v<T, double>) return w.write_double(c, v);
+            else if constexpr (std::is_same_v<T, Handle>) return w.write_handle(c, v);
+            else return w.write_binary(c, v);
+        },
+        f.value);
+}
+
+DxfResult<void> write_orientation(StickyWriter& w, const Vector3& v) {
+    w.write_double(140, v.x);
+    w.write_double(141, v.y);
+    return w.write_double(142, v.z);
+}
+
+DxfResult<void> write_user_value(StickyWriter& w, const BlockEvalValue& value) {
+    return std::visit(
+        [&](const auto& v) -> DxfResult<void> {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>) return w.status();
+            else if constexpr (std::is_same_v<T, double>) return w.write_double(40, v);
+            else if constexpr (std::is_same_v<T, Vector2>) {
+                w.write_double(10, v.x);
+                return w.write_double(20, v.y);
+            } else if constexpr (std::is_same_v<T, std::string>) return w.write_string(1, v);
+            else if constexpr (std::is_same_v<T, std::int32_t>) return w.write_i32(90, v);
+            else if constexpr (std::is_same_v<T, Handle>) return w.write_handle(91, v);
+            else return w.write_i16(70, v);
+        },
+        value);
+}
+
+bool is_entity_side(K k) { return k == K::AngularConstraintParameterEntity; }
+
+// The groups after the header, by kind; `marker` is the kind's own
+// subclass marker.
+DxfResult<void> write_body(SectionWriter& s, const DynamicBlockObject& o, std::string_view marker) {
+    StickyWriter& w = s.encoder();
+    const DynamicBlockData& d = o.value.get();
+    if (auto history = write_solid_history_body(s, d)) return *history;
+    auto mark = [&] { return w.write_string(100, marker); };
+    return std::visit(
+        [&](const auto& v) -> DxfResult<void> {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, BlockRepresentationData>) {
+                mark();
+                w.write_i16(70, v.first_short);
+                return w.write_handle(340, v.handle);
+            } else if constexpr (std::is_same_v<T, BlockEvalExpression>) {
+                write_dynamic_eval_dxf(w, v);
+                return mark();
+            } else if constexpr (std::is_same_v<T, BlockGripExpression>) {
+                write_dynamic_eval_dxf(w, v.eval);
+                mark();
+                w.write_i32(91, v.first_long);
+                return w.write_string(300, v.text);
+            } else if constexpr (std::is_same_v<T, BlockGrip>) {
+                write_grip(w, v);
+                return mark();
+            } else if constexpr (std::is_same_v<T, BlockOrientedGrip>) {
+                write_grip(w, v.grip);
+                mark();
+                return write_orientation(w, v.orientation);
+            } else if constexpr (std::is_same_v<T, BlockFlipGrip>) {
+                write_grip(w, v.grip);
+                mark();
+                write_orientation(w, v.orientation);
+                return w.write_i32(93, v.first_long);
+            } else if constexpr (std::is_same_v<T, BlockAlignmentParameter>) {
+                write_two_point(w, v.two_point);
+                mark();
+                return w.write_bool(280, v.first_flag);
+            } else if constexpr (std::is_same_v<T, BlockBasePointParameter>) {
+                write_one_point(w, v.one_point);
+                mark();
+                w.write_point3d(1011, v.first_point);
+                return w.write_point3d(1012, v.second_point);
+            } else if constexpr (std::is_same_v<T, BlockFlipParameter>) {
+                write_two_point(w, v.two_point);
+                mark();
+                w.write_string(305, v.first_text);
+                w.write_string(306, v.second_text);
+                w.write_string(307, v.third_text);
+                w.write_string(308, v.fourth_text);
+                w.write_point3d(1012, v.vector);
+                w.write_string(309, v.fifth_text);
+                return w.write_i32(96, v.first_long);
+            } else if constexpr (std::is_same_v<T, BlockLinearParameter>) {
+                write_two_point(w, v.two_point);
+                mark();
+                w.write_string(305, v.first_text);
+                w.write_string(306, v.second_text);
+                w.write_double(140, v.first_real);
+                return write_value_set(w, v.value_set, 96, 141, 175, 307);
+            } else if constexpr (std::is_same_v<T, BlockLookupParameter>) {
+                write_one_point(w, v.one_point);
+                mark();
+                w.write_i32(94, v.first_long);
+                w.write_string(303, v.first_text);
+                return w.write_string(304, v.second_text);
+            } else if constexpr (std::is_same_v<T, BlockPointParameter>) {
+                write_one_point(w, v.one_point);
+                mark();
+                w.write_string(303, v.first_text);
+                w.write_string(304, v.second_text);
+                return w.write_point3d(1011, v.vector);
+            } else if constexpr (std::is_same_v<T, BlockPolarParameter>) {
+                write_two_point(w, v.two_point);
+                mark();
+                w.write_string(305, v.first_text);
+                w.write_string(306, v.second_text);
+                w.write_string(307, v.third_text);
+                w.write_string(308, v.fourth_text);
+                w.write_double(140, v.first_real);
+                write_value_set(w, v.value_set, 96, 141, 175, 309);
+                return write_value_set(w, v.second_value_set, 97, 145, 176, 410);
+            } else if constexpr (std::is_same_v<T, BlockRotationParameter>) {
+                write_two_point(w, v.two_point);
+                mark();
+                w.write_string(305, v.first_text);
+                w.write_string(306, v.second_text);
+                w.write_point3d(1011, v.vector);
+                w.write_double(140, v.first_real);
+                return write_value_set(w, v.value_set, 96, 141, 175, 307);
+            } else if constexpr (std::is_same_v<T, BlockUserParameter>) {
+                write_one_point(w, v.one_point);
+                mark();
+                w.write_i16(90, v.first_short);
+                w.write_handle(330, v.handle);
+                w.write_string(301, v.text);
+                w.write_i16(70, v.value_code);
+                write_user_value(w, v.value);
+                return w.write_i16(170, v.second_short);
+            } else if constexpr (std::is_same_v<T, BlockXYParameter>) {
+                write_two_point(w, v.two_point);
+                mark();
+                w.write_string(305, v.first_text);
+                w.write_string(306, v.second_text);
+                w.write_string(307, v.third_text);
+                w.write_string(308, v.fourth_text);
+                w.write_double(141, v.second_real);
+                w.write_double(140, v.first_real);
+                write_value_set(w, v.second_value_set, 97, 146, 176, 309);
+                return write_value_set(w, v.value_set, 96, 142, 175, 410);
+            } else if constexpr (std::is_same_v<T, BlockAngularConstraintParameter>) {
+                write_constraint(w, v.constraint);
+                mark();
+                w.write_point3d(1011, v.first_vector);
+                w.write_point3d(1012, v.second_vector);
+                w.write_string(305, v.first_text);
+                w.write_string(306, v.second_text);
+                w.write_double(140, v.first_real);
+                w.write_bool(280, v.first_flag);
+                return write_value_set(w, v.value_set, 96, 128, 175, 307);
+            } else if constexpr (std::is_same_v<T, BlockLinearConstraintParameter>) {
+                write_constraint(w, v.constraint);
+                if (d.kind == K::RadialConstraintParameter || d.kind == K::DiametricConstraintParameter) {
+                    mark();
+                    return write_constraint_values(w, v);
+                }
+                w.write_string(100, "AcDbBlockLinearConstraintParameter");
+                write_constraint_values(w, v);
+                if (o.data.class_name != "BLOCKLINEARCONSTRAINTPARAMETER") mark();
+                return w.status();
+            } else if constexpr (std::is_same_v<T, BlockParameterDependencyBody>) {
+                w.write_string(100, "AcDbAssocDependencyBody");
+                w.write_i16(90, v.first_short);
+                w.write_string(100, "AcDbImpAssocDimDependencyBodyBase");
+                w.write_i16(90, v.second_short);
+                w.write_string(1, v.text);
+                w.write_string(100, "AcDbBlockParameterDependencyBody");
+                return w.write_i16(90, v.third_short);
+            } else if constexpr (std::is_same_v<T, BlockMoveAction>) {
+                write_action(w, v.action);
+                mark();
+                write_connections(w, v.connections, 92, 301);
+                w.write_double(140, v.first_offset);
+                w.write_double(141, v.second_offset);
+                return w.write_byte(280, v.offset_byte);
+            } else if constexpr (std::is_same_v<T, BlockFlipAction>) {
+                write_action(w, v.action);
+                mark();
+                return write_connections(w, v.connections, 92, 301);
+            } else if constexpr (std::is_same_v<T, BlockBasePointAction>) {
+                write_action_with_base(w, v.action);
+                mark();
+                return write_connections(w, v.connections, 94, 303);
+            } else if constexpr (std::is_same_v<T, BlockArrayAction>) {
+                write_action(w, v.action);
+                mark();
+                write_connections(w, v.connections, 92, 301);
+                w.write_double(140, v.first_real);
+                return w.write_double(141, v.second_real);
+            } else if constexpr (std::is_same_v<T, BlockLookupAction>) {
+                write_action(w, v.action);
+                mark();
+                w.write_i32(92, v.row_count);
+                w.write_i32(93, v.column_count);
+                w.write_string(301, "");
+                for (const std::string& cell : v.cells) w.write_string(302, cell);
+                for (const BlockLookupColumn& c : v.columns) {
+                    w.write_string(303, "");
+                    w.write_i32(94, c.first_long);
+                    w.write_i32(95, c.second_long);
+                    w.write_i32(96, c.third_long);
+                    w.write_bool(282, c.first_flag);
+                    w.write_string(305, c.first_text);
+                    w.write_bool(281, c.second_flag);
+                    w.write_string(304, c.second_text);
+                }
+                return w.write_bool(280, v.first_flag);
+            } else if constexpr (std::is_same_v<T, BlockPropertiesTable>) {
+                write_one_point(w, v.one_point_parameter);
+                mark();
+                for (const BlockPropertiesTableField& f : v.fields) write_properties_field(w, f);
+                return w.status();
+            } else if constexpr (std::is_same_v<T, BlockStretchAction>) {
+                write_action(w, v.action);
+                mark();
+                write_connections(w, v.connections, 92, 301);
+                w.write_i16(72, short_count(v.points.size()));
+                for (const Vector2& p : v.points) w.write_point2d(1011, p.x, p.y);
+                w.write_i16(73, short_count(v.handle_entries.size()));
+                write_stretch_entries(w, v.handle_entries, 331, 74, 94);
+                w.write_i16(75, short_count(v.code_entries.size()));
+                write_stretch_codes(w, v.code_entries, 95, 76, 94);
+                w.write_double(140, v.first_offset);
+                w.write_double(141, v.second_offset);
+                return w.write_byte(280, v.offset_byte);
+            } else if constexpr (std::is_same_v<T, BlockPolarStretchAction>) {
+                write_action(w, v.action);
+                mark();
+                write_connections(w, v.connections, 92, 301);
+                w.write_i16(73, short_count(v.points.size()));
+                for (const Vector2& p : v.points) w.write_point2d(1011, p.x, p.y);
+                w.write_i16(72, short_count(v.handle_list.size()));
+                for (Handle h : v.handle_list) w.write_handle(331, h);
+                w.write_i16(74, short_count(v.handle_entries.size()));
+                write_stretch_entries(w, v.handle_entries, 332, 75, 76);
+                w.write_i16(78, short_count(v.code_entries.size()));
+                write_stretch_codes(w, v.code_entries, 98, 79, 76);
+                w.write_double(141, v.second_real);
+                w.write_double(140, v.first_real);
+                return w.write_i16(77, 0);
+            } else {
+                return w.status();
+            }
+        },
+        d.payload);
+}
+
+DxfResult<void> write_dynamic_block_head(SectionWriter& s, const DynamicBlockObject& o) {
+    StickyWriter& w = s.encoder();
+    w.write_string(0, o.data.class_name);
+    w.write_handle(5, o.handle);
+    if (!o.reactors.empty()) {
+        w.write_string(102, "{ACAD_REACTORS");
+        for (Handle h : o.reactors)
+            if (s.is_written(h)) w.write_handle(330, h);
+        w.write_string(102, "}");
+    }
+    if (o.xdictionary_handle) {
+        w.write_string(102, "{ACAD_XDICTIONARY");
+        w.write_handle(360, *o.xdictionary_handle);
+        w.write_string(102, "}");
+    }
+    return w.write_handle(330, o.owner_handle);
+}
+
+}  // namespace
+
+DxfResult<void> write_dynamic_eval_dxf(StickyWriter& w, const BlockEvalExpression& e) {
+    w.write_string(100, "AcDbEvalExpr");
+    w.write_i32(90, e.id);
+    w.write_i32(98, e.second_long);
+    w.write_i32(99, e.third_long);
+    if (e.value_code == -9999) return w.status();
+    w.write_string(1, "");
+    w.write_i16(70, e.value_code);
+    return std::visit(
+        [&](const auto& v) -> DxfResult<void> {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>) return w.status();
+            else if constexpr (std::is_same_v<T, double>) return w.write_double(140, v);
+            else if constexpr (std::is_same_v<T, Vector2>) {
+                const std::int32_t c = e.value_code == 10 || e.value_code == 11 ? e.value_code : 10;
+                w.write_double(c, v.x);
+                return w.write_double(c + 10, v.y);
+            } else if constexpr (std::is_same_v<T, std::string>) return w.write_string(1, v);
+            else if constexpr (std::is_same_v<T, std::int32_t>) return w.write_i32(90, v);
+            else if constexpr (std::is_same_v<T, Handle>) return w.write_handle(91, v);
+            else return w.write_i16(70, v);
+        },
+        e.value);
+}
+
+bool has_value_writer(const DynamicBlockObject& o) {
+    const DynamicBlockKind k = o.value.get().kind;
+    if (k == K::None) return false;
+    return is_entity_side(k) || !reader::dynamic_block_object_marker(o.data.class_name).empty();
+}
+
+std::optional<DxfResult<void>> write_dynamic_block_value(SectionWriter& s, const DynamicBlockObject& o) {
+    if (!has_value_writer(o)) return std::nullopt;
+    write_dynamic_block_head(s, o);
+    if (is_entity_side(o.value.get().kind)) return s.encoder().status();
+    return write_body(s, o, reader::dynamic_block_object_marker(o.data.class_name));
+}
+
+bool has_value_writer(const BlockVisibilityParameter& p) { return !p.handle.is_null(); }
+
+DxfResult<void> write_block_visibility_parameter(StickyWriter& w, const BlockVisibilityParameter& p) {
+    w.write_string(0, "BLOCKVISIBILITYPARAMETER");
+    w.write_handle(5, p.handle);
+    w.write_handle(330, p.owner_handle);
+    write_one_point(w, p.one_point);
+    w.write_string(100, "AcDbBlockVisibilityParameter");
+    w.write_bool(281, p.initialised);
+    w.write_string(301, p.name);
+    w.write_string(302, p.description);
+    w.write_i32(91, p.second_flag ? 1 : 0);
+    w.write_i32(93, count_of(p.entities.size()));
+    for (Handle h : p.entities) w.write_handle(331, h);
+    w.write_i32(92, count_of(p.states.size()));
+    for (const BlockVisibilityState& state : p.states) {
+        w.write_string(303, state.name);
+        w.write_i32(94, count_of(state.first_handles.size()));
+        for (Handle h : state.first_handles) w.write_handle(332, h);
+        w.write_i32(95, count_of(state.second_handles.size()));
+        for (Handle h : state.second_handles) w.write_handle(333, h);
+    }
+    return w.status();
+}
+
+}  // namespace plotwerk::io::dxf::writer

@@ -1,0 +1,36 @@
+#pragma once
+// Objects written from their decoded values when they carry no groups of
+// their own (read from DWG, or made by the library before a write).
+
+#include <optional>
+
+#include "plotwerk/error.hpp"
+#include "plotwerk/objects/dynamic_block.hpp"
+#include "plotwerk/objects/stub_objects.hpp"
+
+namespace plotwerk::io::dxf::writer {
+
+class SectionWriter;
+class StickyWriter;
+
+// The AcDbEvalExpr part every dynamic-block element and history node
+// starts with; nothing after 99 for the value code -9999.
+DxfResult<void> write_dynamic_eval_dxf(StickyWriter& w, const BlockEvalExpression& expression);
+// Whether the object's value can be written: a decoded kind under a type
+// name of these objects.
+bool has_value_writer(const DynamicBlockObject& object);
+// The whole record from the value; nothing when there is no writer for it.
+std::optional<DxfResult<void>> write_dynamic_block_value(SectionWriter& s, const DynamicBlockObject& object);
+// The groups after the header of a solid history, one of its operation
+// nodes or an evaluation graph; nothing for the other kinds.
+std::optional<DxfResult<void>> write_solid_history_body(SectionWriter& s, const DynamicBlockData& value);
+
+bool has_value_writer(const BlockVisibilityParameter& parameter);
+bool has_value_writer(const ClassObject& object);
+// The header (reactors and extension dictionary unfiltered) and the groups
+// of the value's kind; nothing for an object without a value.
+std::optional<DxfResult<void>> write_class_object_value(SectionWriter& s, const ClassObject& object);
+// The whole record with its short header (0, 5 and 330 only).
+DxfResult<void> write_block_visibility_parameter(StickyWriter& w, const BlockVisibilityParameter& parameter);
+
+}  // namespace plotwerk::io::dxf::writer
