@@ -17,6 +17,7 @@
 #include "plotwerk/objects/dgn_linestyle.hpp"
 #include "plotwerk/objects/dynamic_block.hpp"
 #include "plotwerk/objects/material.hpp"
+#include "plotwerk/objects/object_context_data.hpp"
 #include "plotwerk/objects/semantic_property.hpp"
 #include "plotwerk/types.hpp"
 
@@ -83,6 +84,8 @@ struct ObjectContextData : ObjectCommonFields {
     Handle scale_handle{};
     bool is_default = false;
     ClassDataAsRead data;
+    // The pattern lines and loops of a hatch scale or hatch view context.
+    std::optional<HatchScaleContext> hatch;
     friend bool operator==(const ObjectContextData&, const ObjectContextData&) = default;
 };
 

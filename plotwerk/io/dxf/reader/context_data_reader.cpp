@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "plotwerk/io/dxf/reader/class_dxf_fields.hpp"
+#include "plotwerk/io/dxf/reader/hatch_context_reader.hpp"
 #include "plotwerk/io/dxf/reader/object_groups.hpp"
 #include "plotwerk/io/dxf/reader/object_readers.hpp"
 #include "support/text.hpp"
@@ -46,6 +47,9 @@ DxfResult<ObjectContextData> read_object_context_data(DxfStreamReader& stream, s
     o.is_default = fields.i32("AcDbObjectContextData", 290) != 0;
     o.scale_handle = fields.handle("AcDbAnnotScaleObjectContextData", 340);
     if (!o.scale_handle.is_null()) context_scales.insert_or_assign(o.handle, o.scale_handle);
+    if (o.class_name == "ACDB_HATCHSCALECONTEXTDATA_CLASS" || o.class_name == "ACDB_HATCHVIEWCONTEXTDATA_CLASS") {
+        o.hatch = class_dxf_hatch_scale_context(fields);
+    }
     return o;
 }
 

@@ -66,6 +66,15 @@ TEST(ContextDataReader, CommonValuesAndScaleLinks) {
     ASSERT_NE(hatch, nullptr);
     EXPECT_EQ(hatch->class_name, "ACDB_HATCHSCALECONTEXTDATA_CLASS");
     EXPECT_EQ(doc.context_data_links.at(Handle(0x2C)), Handle(0xD));
+    // Its pattern and loops come from the hatch subclass; other contexts have none.
+    ASSERT_TRUE(hatch->hatch.has_value());
+    EXPECT_TRUE(hatch->hatch->pattern_lines.empty());
+    EXPECT_DOUBLE_EQ(hatch->hatch->first_real, 2.5);
+    EXPECT_EQ(hatch->hatch->first_point, (Vector3{1, 2, 3}));
+    ASSERT_EQ(hatch->hatch->loops.size(), 1u);
+    EXPECT_EQ(hatch->hatch->loops[0].flags, 1);
+    EXPECT_TRUE(hatch->hatch->loops[0].no_path);
+    EXPECT_FALSE(text->hatch.has_value());
 }
 
 TEST(DataObjectReader, KindCommonGroupsAndKeptGroups) {
