@@ -4,6 +4,8 @@
 
 
 #include "rvt/reader.hpp"
+#include "rvt/research/native_area_regions.hpp"
+#include "rvt/research/partition_area_bodies.hpp"
 #include "rvt/research/native_column_joins.hpp"
 #include "rvt/research/native_element_parameters.hpp"
 #include "rvt/research/native_instance_types.hpp"
@@ -395,6 +397,15 @@ const RecoverySteps& standard_steps() {
             for (auto* list : lists) framing::attach_beam_axes(c.file, c.release, *list);
         };
         s.attach["attach_mep_systems"] = [](StepContext& c, Lists lists) { mep::attach_mep_systems(c.file, c.release, lists); };
+        s.areas.area_regions = [](RevitFile& file, const std::set<std::uint64_t>& ids) {
+            partition_area_bodies::AreaRegions out;
+            for (auto& [id, outcome] : native_area_regions::area_regions(file, ids)) {
+                if (auto* region = std::get_if<native_area_regions::AreaRegion>(&outcome))
+                    out.emplace(id, native_area_regions::body_region(std::move(*region)));
+                else out.emplace(id, std::string(std::get<std::string_view>(outcome)));
+            }
+            return out;
+        };
         s.rooms = [](RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>* level_ids) {
             return rooms::rooms_from_partition_category_records(file, release, level_ids ? *level_ids : std::set<std::uint32_t>{});
         };
