@@ -7,12 +7,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <vector>
 
 #include "rvt/elements.hpp"
 #include "rvt/research/native_graph_reads.hpp"
+#include "rvt/research/partition_element_records.hpp"
+#include "rvt/research/partition_stairs.hpp"
 
 namespace rvt {
 class RevitFile;
@@ -33,6 +37,25 @@ void attach_aggregate_wholes(std::span<DecodedElement> elements, const Reference
 using native_graph_reads::RecordWalk;
 void attach_stair_dimensions(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements,
                              const RecordWalk& walk = native_graph_reads::extract_graphs());
+
+// Stairs and their runs, landings and stringers of 2024 files: type ids and
+// names, system family names by the kind of type, element names
+// ("{family}:Stair:{id}", "{stair name} Run {ordinal}") from the partition
+// records, and the one stair of parts whose records name several.
+void attach_stair_names(RevitFile& file, std::uint32_t release, std::span<DecodedElement> elements);
+// The same with what it reads from the file given.
+struct StairNameSources {
+    // The type definitions of a category.
+    std::function<std::set<std::uint32_t>(std::int64_t category)> type_ids;
+    References references;
+    std::function<std::map<std::uint32_t, partition_stairs::ComponentType>(partition_stairs::ComponentKind,
+                                                                          const std::set<std::uint32_t>&)>
+        component_types;
+    std::function<std::map<std::uint32_t, partition_stairs::RunType>(const std::set<std::uint32_t>&)> run_types;
+    // The partition records of the run, landing and stringer categories.
+    std::function<std::vector<partition_element_records::PartitionElementRecord>()> part_records;
+};
+void attach_stair_names(std::uint32_t release, std::span<DecodedElement> elements, const StairNameSources& sources);
 
 // Stairs and their runs, landings and stringers of 2025 to 2027 files: type
 // ids and names, system family names and element names ("{family}:Stair:{id}",

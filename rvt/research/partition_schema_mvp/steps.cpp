@@ -320,6 +320,9 @@ const RecoverySteps& standard_steps() {
         s.attach["attach_landing_slabs"] = [](StepContext& c, Lists lists) {
             for (auto* list : lists) stair_bodies::attach_landing_slabs(c.file, c.release, *list);
         };
+        s.attach["attach_stair_names"] = [](StepContext& c, Lists lists) {
+            for (auto* list : lists) stairs::attach_stair_names(c.file, c.release, *list);
+        };
         s.attach["attach_native_stair_names"] = [](StepContext& c, Lists lists) {
             for (auto* list : lists) stairs::attach_native_stair_names(c.file, c.release, *list);
         };
