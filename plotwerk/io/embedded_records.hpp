@@ -35,5 +35,9 @@ std::optional<Encoded> encode(const SolidHistoryEntity& entity, DxfVersion targe
 // zero. Bits the codec cannot interpret are kept raw (a null entity).
 std::optional<SolidHistoryEntity> decode(std::uint32_t type_code, std::uint64_t bit_count,
                                          std::vector<std::uint8_t> bytes);
+// The same for bits in the layout of the DWG version that goes with a DXF
+// file of `target`, as encode(entity, target) writes them.
+std::optional<SolidHistoryEntity> decode(std::uint32_t type_code, std::uint64_t bit_count,
+                                         std::vector<std::uint8_t> bytes, DxfVersion target);
 
 }  // namespace plotwerk::io::embedded_records

@@ -22,9 +22,12 @@ dwg::DwgVersion family_of(DxfVersion v) {
     }
 }
 
+// The DXF version the codec is given with the family: the newest layout
+// stands for every version from AC1024 on.
+DxfVersion codec_version(DxfVersion target) { return family_of(target) == kDwg ? kDxf : target; }
+
 std::optional<Encoded> encoded(const dwg::EmbeddedBody& body, DxfVersion target = kDxf) {
-    const DxfVersion dxf = family_of(target) == kDwg ? kDxf : target;
-    dwg::EncodedEmbeddedEntity e = dwg::encode_embedded_entity(body, family_of(target), dxf);
+    dwg::EncodedEmbeddedEntity e = dwg::encode_embedded_entity(body, family_of(target), codec_version(target));
     if (e.bit_length == 0 || e.type_code == 0) return std::nullopt;
     return Encoded{e.type_code, e.bit_length, std::move(e.bytes)};
 }
@@ -48,10 +51,16 @@ std::optional<Encoded> encode(const EmbeddedEntity& entity) { return encode(enti
 std::optional<Encoded> encode(const SolidHistoryEntity& entity) { return encode(entity, kDxf); }
 
 std::optional<SolidHistoryEntity> decode(std::uint32_t type_code, std::uint64_t bit_count,
-                                         std::vector<std::uint8_t> bytes) {
-    std::optional<dwg::EmbeddedBody> body = dwg::decode_embedded_entity(type_code, bit_count, std::move(bytes), kDwg, kDxf);
+                                         std::vector<std::uint8_t> bytes, DxfVersion target) {
+    std::optional<dwg::EmbeddedBody> body = dwg::decode_embedded_entity(type_code, bit_count, std::move(bytes),
+                                                                        family_of(target), codec_version(target));
     if (!body) return std::nullopt;
     return dwg::object_reader::dynamic_block::history_entity_from_body(type_code, std::move(*body));
+}
+
+std::optional<SolidHistoryEntity> decode(std::uint32_t type_code, std::uint64_t bit_count,
+                                         std::vector<std::uint8_t> bytes) {
+    return decode(type_code, bit_count, std::move(bytes), kDxf);
 }
 
 }  // namespace plotwerk::io::embedded_records

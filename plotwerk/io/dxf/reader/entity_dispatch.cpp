@@ -13,6 +13,7 @@
 #include "plotwerk/io/dxf/reader/multileader_reader.hpp"
 #include "plotwerk/io/dxf/reader/polyline_reader.hpp"
 #include "plotwerk/io/dxf/reader/section_loop.hpp"
+#include "plotwerk/io/dxf/reader/surface_readers.hpp"
 #include "plotwerk/io/dxf/reader/table_entity_reader.hpp"
 #include "support/text.hpp"
 
@@ -25,10 +26,9 @@ enum class Reader : std::uint8_t {
     Polyline, Mesh, MLine, Leader, Tolerance,
     Ellipse, LwPolyline, Spline, Helix, Insert, AttDef, Attrib,
     Dimension, ExtendedDimension, Hatch, MPolygon, Viewport, Wipeout, Image, Underlay, Ole2Frame,
-    MultiLeader, Table,
+    MultiLeader, Table, SectionSymbol, ViewBorder,
     Extended,  // list B
-    Unbuilt,   // a kind whose reader is not built yet: kept with its pairs
-    BlockOnlyUnknown,  // LIGHT and the surfaces: no reader inside a block
+    Surface, Light,  // read in ENTITIES; inside a block kept with their pairs
 };
 
 const absl::flat_hash_map<std::string_view, Reader>& readers() {
@@ -48,13 +48,12 @@ const absl::flat_hash_map<std::string_view, Reader>& readers() {
             {"VIEWPORT", Reader::Viewport}, {"WIPEOUT", Reader::Wipeout}, {"IMAGE", Reader::Image}, {"PDFUNDERLAY", Reader::Underlay},
             {"DWFUNDERLAY", Reader::Underlay}, {"DGNUNDERLAY", Reader::Underlay}, {"OLE2FRAME", Reader::Ole2Frame},
             {"MULTILEADER", Reader::MultiLeader}, {"MLEADER", Reader::MultiLeader}, {"ACAD_TABLE", Reader::Table},
-            {"TABLE", Reader::Table},
+            {"TABLE", Reader::Table}, {"SECTIONLINE", Reader::SectionSymbol}, {"DRAWINGVIEW", Reader::ViewBorder},
+            {"LIGHT", Reader::Light},
         };
-        for (std::string_view name : {"SECTIONLINE", "DRAWINGVIEW"})
-            m->emplace(name, Reader::Unbuilt);
-        for (std::string_view name : {"LIGHT", "SURFACE", "NURBSURFACE", "PLANESURFACE", "SWEPTSURFACE",
-                                      "LOFTEDSURFACE", "EXTRUDEDSURFACE", "REVOLVEDSURFACE"})
-            m->emplace(name, Reader::BlockOnlyUnknown);
+        for (std::string_view name : {"SURFACE", "NURBSURFACE", "PLANESURFACE", "SWEPTSURFACE", "LOFTEDSURFACE",
+                                      "EXTRUDEDSURFACE", "REVOLVEDSURFACE"})
+            m->emplace(name, Reader::Surface);
         for (std::string_view name :
              {"RTEXT", "LOAD", "JUMP", "CAMERA", "FORMAT", "Format", "REPEAT", "ENDREP", "OLEFRAME", "POINTCLOUD",
               "POINTCLOUDEX", "XYGRIPENTITY", "SECTIONOBJECT", "ARCALIGNEDTEXT", "POSITIONMARKER", "ACDBPOINTCLOUD",
@@ -174,8 +173,14 @@ DxfResult<std::optional<EntityType>> read_entity_record(std::string_view name, S
                 if (!e) return std::unexpected(std::move(e.error()));
                 return std::optional<EntityType>(EntityType(std::move(*e)));
             }
-            case Reader::Unbuilt:
-            case Reader::BlockOnlyUnknown: break;
+            case Reader::SectionSymbol: return wrap(read_section_symbol(section));
+            case Reader::ViewBorder: return wrap(read_view_border(section));
+            case Reader::Surface:
+                if (!in_block) return wrap(read_surface_entity(section, name, doc.version));
+                break;
+            case Reader::Light:
+                if (!in_block) return wrap(read_light_entity(section));
+                break;
         }
     } else if (!in_block && is_registered_class_name(name)) {
         auto e = read_registered_class_entity(section, name);

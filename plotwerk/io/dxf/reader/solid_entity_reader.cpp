@@ -2,6 +2,7 @@
 
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
 #include "plotwerk/io/dxf/reader/geometry_readers.hpp"
+#include "plotwerk/io/dxf/reader/surface_readers.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
@@ -13,12 +14,7 @@ DxfResult<ModelerGeometry> read_modeler_geometry(SectionReader& section) {
     auto g = read_record(section, ModelerGeometry{}, [&](ModelerGeometry& e, const DxfCodePair& p) {
         switch (p.code) {
             case 1:
-            case 3:
-                // A 3 continues the line before it.
-                if (p.code == 3 && !sat.empty() && sat.back() == '\n') sat.pop_back();
-                sat += p.value;
-                sat += '\n';
-                return true;
+            case 3: append_modeler_sat_line(sat, p); return true;
             case 2: e.identifier = p.value; return true;
             case 70:
                 if (auto v = p.as_i16()) version = *v;
@@ -30,8 +26,7 @@ DxfResult<ModelerGeometry> read_modeler_geometry(SectionReader& section) {
         }
     });
     if (!g) return g;
-    if (version == 1 && !sat.empty()) sat = AcisData::decode_sat_impl(sat);
-    g->acis_data.sat = AcisData::strip_sat_terminator(sat);
+    g->acis_data.sat = finish_modeler_sat(std::move(sat), version);
     return g;
 }
 

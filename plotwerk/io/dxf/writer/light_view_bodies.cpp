@@ -1,6 +1,9 @@
 // LIGHT, and the drawing-view annotations SECTIONLINE and DRAWINGVIEW.
 
+#include <cmath>
+
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
+#include "support/saturating_cast.hpp"
 
 namespace plotwerk::io::dxf::writer {
 
@@ -41,7 +44,11 @@ DxfResult<void> SectionWriter::write_light_body(const Light& l, Handle owner) {
     w.write_i16(71, p.value71);
     w.write_double(42, p.value42);
     w.write_i16(72, p.value72);
-    w.write_point3d(43, p.point43);
+    // Group 63 holds a 16-bit integer: a real there would break a binary
+    // file, so the vector's Z goes as a whole number.
+    w.write_double(43, p.point43.x);
+    w.write_double(53, p.point43.y);
+    w.write_i16(63, support::saturating_cast<std::int16_t>(std::round(p.point43.z)));
     w.write_i16(73, p.value73);
     for (const auto& [code, v] : {std::pair{46, p.value46}, std::pair{47, p.value47}, std::pair{48, p.value48}})
         w.write_double(code, v);

@@ -1,0 +1,504 @@
+// EXTRUDEDSURFACE, LOFTEDSURFACE, REVOLVEDSURFACE, SWEPTSURFACE,
+// PLANESURFACE, NURBSURFACE and SURFACE. Each record holds the modeler
+// data, the isoline counts and the kind's own groups, among them the
+// curves the surface was made from: as SAT text (a 70 group after the
+// identifier) or as a DWG body (a bit size and 310 groups).
+
+#include <array>
+#include <optional>
+
+#include "plotwerk/io/dxf/reader/annotation_groups.hpp"
+#include "plotwerk/io/dxf/reader/entity_loop.hpp"
+#include "plotwerk/io/dxf/reader/surface_readers.hpp"
+#include "plotwerk/io/embedded_records.hpp"
+#include "support/saturating_cast.hpp"
+
+namespace plotwerk::io::dxf::reader {
+
+namespace {
+
+constexpr std::string_view kLoftReferences = "VORMALEX_LOFT_REFERENCES";
+
+std::int32_t long_or_zero(const DxfCodePair& p) { return p.as_i32().value_or(0); }
+std::int32_t size_or_zero(const DxfCodePair& p) { return std::max(p.as_i32().value_or(0), 0); }
+// A flag of the boolean groups: a value that did not parse clears it.
+bool boolean_or_false(const DxfCodePair& p) { return p.as_bool().value_or(false); }
+
+// The curves inside a surface record take the SAT rule of the other
+// embedded texts: a 1 group starts a line, a 3 group continues it.
+void append_embedded_sat(std::string& sat, const DxfCodePair& p) {
+    if (p.code == 1 && !sat.empty()) sat += '\n';
+    sat += p.value;
+}
+
+EmbeddedEntity acis_form(const std::string& sat) {
+    Solid3D s = Solid3D::make();
+    s.acis_data.sat = AcisData::strip_sat_terminator(AcisData::decode_sat_impl(sat));
+    return std::make_shared<const EntityType>(std::move(s));
+}
+
+// A DWG body in the layout that goes with the drawing's version; nothing
+// for a body the codec keeps only as its bits, which the model cannot hold.
+EmbeddedEntity decoded_body(std::int32_t id, std::int32_t bits, std::vector<std::uint8_t> bytes, DxfVersion v) {
+    if (id == 0 || bits <= 0) return nullptr;
+    auto e = embedded_records::decode(static_cast<std::uint32_t>(id), static_cast<std::uint64_t>(bits),
+                                      std::move(bytes), v);
+    return e ? e->entity : nullptr;
+}
+
+// One curve kept inside the record: its identifier, its bit size and
+// bytes, or its SAT text.
+struct Embedded {
+    enum class State : std::uint8_t { None, Identifier, Size, Sat };
+    State state = State::None;
+    std::int32_t id = 0, bits = 0;
+    std::vector<std::uint8_t> bytes;
+    std::string sat;
+
+    EmbeddedEntity build(DxfVersion v) {
+        if (!sat.empty()) return acis_form(sat);
+        return decoded_body(id, bits, std::move(bytes), v);
+    }
+};
+
+// The profile groups of the extruded and revolved surfaces; false for a
+// pair that is not one of them.
+bool take_profile(Embedded& e, const DxfCodePair& p) {
+    using S = Embedded::State;
+    switch (p.code) {
+        case 90:
+            if (e.state == S::None) {
+                e.id = long_or_zero(p);
+                e.state = S::Identifier;
+            } else {
+                e.bits = size_or_zero(p);
+                e.state = S::Size;
+            }
+            return true;
+        case 70:
+            if (e.state != S::Identifier) return false;
+            e.state = S::Sat;
+            return true;
+        case 1:
+        case 3:
+            if (e.state != S::Sat) return false;
+            append_embedded_sat(e.sat, p);
+            return true;
+        case 310: append_hex_bytes(e.bytes, trim_white_space(p.value)); return true;
+        default: return false;
+    }
+}
+
+// The sixteen values of a matrix group in file order, column by column.
+struct MatrixGroup {
+    std::array<double, 16> values{};
+    std::size_t count = 0;
+    void take(const DxfCodePair& p) {
+        if (count < values.size()) values[count++] = real_or_zero(p);
+    }
+    void apply(Matrix16& m) const {
+        for (std::size_t k = 0; k < count; ++k) m[4 * (k % 4) + k / 4] = values[k];
+    }
+};
+
+// The sweep options the extruded and swept surfaces share.
+struct SweepGroups {
+    MatrixGroup sweep_transform, path_transform;
+    PointBuilder reference{11};
+
+    bool take(SweepOptions& o, const DxfCodePair& p) {
+        if (reference.take(p)) return true;
+        switch (p.code) {
+            case 42: o.draft_angle = real_or_zero(p); return true;
+            case 43: o.draft_start_distance = real_or_zero(p); return true;
+            case 44: o.draft_end_distance = real_or_zero(p); return true;
+            case 45: o.twist_angle = real_or_zero(p); return true;
+            case 48: o.scale_factor = p.as_double().value_or(1.0); return true;
+            case 49: o.align_angle = real_or_zero(p); return true;
+            case 46: sweep_transform.take(p); return true;
+            case 47: path_transform.take(p); return true;
+            case 70: o.sweep_alignment = short_or_zero(p); return true;
+            case 71: o.alignment_option = short_or_zero(p); return true;
+            case 290: o.solid = boolean_or_false(p); return true;
+            case 292: o.align_start = boolean_or_false(p); return true;
+            case 293: o.bank = boolean_or_false(p); return true;
+            case 294: o.base_point_set = boolean_or_false(p); return true;
+            case 295: o.sweep_transform_computed = boolean_or_false(p); return true;
+            case 296: o.path_transform_computed = boolean_or_false(p); return true;
+            default: return false;
+        }
+    }
+    void finish(SweepOptions& o) const {
+        sweep_transform.apply(o.sweep_transform);
+        path_transform.apply(o.path_transform);
+        o.reference_vector = reference.get().value_or(Vector3{0, 0, 1});
+    }
+};
+
+struct ExtrudedReader {
+    Embedded profile;
+    PointBuilder sweep_vector{10};
+    MatrixGroup transform;
+    SweepGroups sweep;
+
+    bool take(ExtrudedSurfaceData& d, const DxfCodePair& p) {
+        if (take_profile(profile, p) || sweep_vector.take(p)) return true;
+        if (p.code == 40) {
+            transform.take(p);
+            return true;
+        }
+        return sweep.take(d.sweep, p);
+    }
+    void finish(ExtrudedSurfaceData& d, DxfVersion v) {
+        d.profile = profile.build(v);
+        d.sweep_vector = sweep_vector.get().value_or(Vector3{});
+        transform.apply(d.extrusion_transform);
+        sweep.finish(d.sweep);
+    }
+};
+
+struct RevolvedReader {
+    Embedded profile;
+    PointBuilder axis_point{10}, axis_vector{11};
+    MatrixGroup transform;
+
+    bool take(RevolvedSurfaceData& d, const DxfCodePair& p) {
+        if (take_profile(profile, p) || axis_point.take(p) || axis_vector.take(p)) return true;
+        switch (p.code) {
+            case 40: d.revolve_angle = real_or_zero(p); return true;
+            case 41: d.start_angle = real_or_zero(p); return true;
+            case 42: transform.take(p); return true;
+            case 43: d.draft_angle = real_or_zero(p); return true;
+            case 44: d.start_draft_distance = real_or_zero(p); return true;
+            case 45: d.end_draft_distance = real_or_zero(p); return true;
+            case 46: d.twist_angle = real_or_zero(p); return true;
+            case 290: d.solid = boolean_or_false(p); return true;
+            case 291: d.close_to_axis = boolean_or_false(p); return true;
+            default: return false;
+        }
+    }
+    void finish(RevolvedSurfaceData& d, DxfVersion v) {
+        // Without a body the two numbers stay as the file gave them, so
+        // that they are written back.
+        if (!profile.sat.empty() || !profile.bytes.empty()) {
+            d.profile = profile.build(v);
+        } else {
+            d.profile_id1 = profile.id;
+            d.profile_id2 = profile.bits;
+        }
+        d.axis_point = axis_point.get().value_or(Vector3{});
+        d.axis_vector = axis_vector.get().value_or(Vector3{0, 0, 1});
+        transform.apply(d.revolve_transform);
+    }
+};
+
+// The sweep curve comes first: one to three leading 90 groups (an
+// optional leading value, the identifier, the bit size) and its bytes or
+// SAT text; the path follows from its 91 group on.
+struct SweptReader {
+    enum class State : std::uint8_t { Start, SweepData, PathIdentifier, PathData, SweepSat, PathSat };
+    State state = State::Start;
+    std::array<std::int32_t, 3> leading{};
+    std::size_t leading_count = 0;
+    Embedded sweep_curve, path;
+    MatrixGroup sweep_transform, path_transform;
+    SweepGroups sweep;
+
+    // The leading 90 values as identifier and size of the sweep curve.
+    void settle() {
+        switch (leading_count) {
+            case 1: sweep_curve.id = leading[0]; break;
+            case 2:
+                sweep_curve.id = leading[0];
+                sweep_curve.bits = std::max(leading[1], 0);
+                break;
+            case 3:
+                sweep_curve.id = leading[1];
+                sweep_curve.bits = std::max(leading[2], 0);
+                break;
+            default: break;
+        }
+        leading_count = 0;
+    }
+
+    bool take(SweptSurfaceData& d, const DxfCodePair& p) {
+        switch (p.code) {
+            case 90:
+                if (state == State::Start && leading_count < leading.size()) {
+                    leading[leading_count++] = long_or_zero(p);
+                } else if (state == State::SweepData) {
+                    path.id = long_or_zero(p);
+                    state = State::PathIdentifier;
+                } else {
+                    path.bits = size_or_zero(p);
+                    state = State::PathData;
+                }
+                return true;
+            case 91:
+                if (state == State::Start) settle();
+                path.id = long_or_zero(p);
+                state = State::PathIdentifier;
+                return true;
+            case 310:
+                if (state == State::Start) {
+                    settle();
+                    state = State::SweepData;
+                }
+                append_hex_bytes(state == State::SweepData ? sweep_curve.bytes : path.bytes, trim_white_space(p.value));
+                return true;
+            case 70:
+                if (state == State::Start && leading_count > 0) {
+                    sweep_curve.id = leading[leading_count - 1];
+                    leading_count = 0;
+                    state = State::SweepSat;
+                    return true;
+                }
+                if (state == State::PathIdentifier) {
+                    state = State::PathSat;
+                    return true;
+                }
+                return sweep.take(d.sweep, p);
+            case 1:
+            case 3:
+                if (state == State::SweepSat) append_embedded_sat(sweep_curve.sat, p);
+                else if (state == State::PathSat) append_embedded_sat(path.sat, p);
+                else return false;
+                return true;
+            case 40: sweep_transform.take(p); return true;
+            case 41: path_transform.take(p); return true;
+            default: return sweep.take(d.sweep, p);
+        }
+    }
+    void finish(SweptSurfaceData& d, DxfVersion v) {
+        if (state == State::Start) settle();
+        d.profile = sweep_curve.build(v);
+        d.path_profile = path.build(v);
+        sweep_transform.apply(d.sweep_entity_transform);
+        path_transform.apply(d.path_entity_transform);
+        sweep.finish(d.sweep);
+    }
+};
+
+// Cross sections (90), guides (91) and the path (92), each opened by its
+// identifier group; the options follow the plane-normal lofting type (70).
+struct LoftedReader {
+    struct Entry {
+        std::int32_t code = 0;
+        Embedded curve;
+    };
+    std::vector<Entry> entries;
+    bool entry_open = false, text_mode = false, after_lofting_type = false;
+    MatrixGroup transform;
+
+    bool take(LoftedSurfaceData& d, const DxfCodePair& p) {
+        LoftOptions& o = d.options;
+        switch (p.code) {
+            case 40: transform.take(p); return true;
+            case 90:
+                if (entry_open) {
+                    entries.back().curve.bits = size_or_zero(p);
+                    entry_open = false;
+                    return true;
+                }
+                [[fallthrough]];
+            case 91:
+            case 92:
+                if (after_lofting_type) return false;
+                entries.push_back(Entry{p.code, Embedded{}});
+                entries.back().curve.id = long_or_zero(p);
+                entry_open = true;
+                text_mode = false;
+                return true;
+            case 70:
+                if (entry_open) {
+                    text_mode = true;
+                    entry_open = false;
+                } else {
+                    o.normal_option = support::saturating_cast<std::int16_t>(long_or_zero(p));
+                    after_lofting_type = true;
+                    text_mode = false;
+                }
+                return true;
+            case 1:
+            case 3:
+                if (!text_mode || entries.empty()) return false;
+                append_embedded_sat(entries.back().curve.sat, p);
+                return true;
+            case 310:
+                if (!after_lofting_type) {
+                    if (!entries.empty()) append_hex_bytes(entries.back().curve.bytes, trim_white_space(p.value));
+                } else if (auto h = p.as_handle()) {
+                    (d.path_handle.is_null() ? d.cross_section_handles : d.guide_handles).push_back(*h);
+                }
+                return true;
+            case 350:
+                if (auto h = p.as_handle()) d.path_handle = *h;
+                return true;
+            case 41: o.start_draft_angle = real_or_zero(p); return true;
+            case 42: o.end_draft_angle = real_or_zero(p); return true;
+            case 43: o.start_draft_magnitude = real_or_zero(p); return true;
+            case 44: o.end_draft_magnitude = real_or_zero(p); return true;
+            default: break;
+        }
+        if (p.code < 290 || p.code > 297) return false;
+        bool* flags[] = {&o.arc_length_parameterization, &o.no_twist, &o.align_direction, &o.simple_surfaces,
+                         &o.closed_surfaces, &o.solid, &o.ruled_surface, &o.virtual_guide};
+        *flags[p.code - 290] = set_or_nonzero(p);
+        return true;
+    }
+
+    void finish(LoftedSurfaceData& d, const EntityCommon& common, DxfVersion v) {
+        transform.apply(d.loft_transform);
+        for (Entry& e : entries) {
+            // Bytes short of the bit size leave the entry out.
+            if (e.curve.sat.empty() &&
+                e.curve.bytes.size() < (static_cast<std::uint64_t>(std::max(e.curve.bits, 0)) + 7) / 8)
+                continue;
+            EmbeddedEntity entity = e.curve.build(v);
+            if (!entity) continue;
+            if (e.code == 90) d.cross_sections.push_back(std::move(entity));
+            else if (e.code == 91) d.guides.push_back(std::move(entity));
+            else d.path = std::move(entity);
+        }
+        take_loft_references(d, common);
+    }
+
+    // The handles this library writes in its own extended data: a 1070 of
+    // 1, the counts of cross sections and guides and a path flag (1071),
+    // then exactly that many handles. Anything else changes nothing.
+    static void take_loft_references(LoftedSurfaceData& d, const EntityCommon& common) {
+        const ExtendedDataRecord* rec = common.extended_data().get_record(kLoftReferences);
+        if (!rec || rec->values.size() < 4) return;
+        const std::vector<XDataValue>& v = rec->values;
+        auto integer = [&](std::size_t i, XDataValue::Kind kind) -> std::optional<std::int64_t> {
+            if (v[i].kind() != kind) return std::nullopt;
+            return v[i].as_integer();
+        };
+        const auto version = integer(0, XDataValue::Kind::Integer16);
+        const auto sections = integer(1, XDataValue::Kind::Integer32);
+        const auto guides = integer(2, XDataValue::Kind::Integer32);
+        const auto path = integer(3, XDataValue::Kind::Integer32);
+        if (version != 1 || !sections || *sections < 0 || !guides || *guides < 0 || !path || (*path != 0 && *path != 1))
+            return;
+        if (static_cast<std::uint64_t>(v.size() - 4) != static_cast<std::uint64_t>(*sections + *guides + *path)) return;
+        std::vector<Handle> handles;
+        for (std::size_t i = 4; i < v.size(); ++i) {
+            if (v[i].kind() != XDataValue::Kind::DatabaseHandle) return;
+            handles.push_back(v[i].as_handle().value_or(Handle{}));
+        }
+        const auto n_sections = static_cast<std::size_t>(*sections), n_guides = static_cast<std::size_t>(*guides);
+        d.cross_section_handles.assign(handles.begin(), handles.begin() + static_cast<std::ptrdiff_t>(n_sections));
+        d.guide_handles.assign(handles.begin() + static_cast<std::ptrdiff_t>(n_sections),
+                               handles.begin() + static_cast<std::ptrdiff_t>(n_sections + n_guides));
+        d.path_handle = *path == 1 ? handles.back() : Handle{};
+    }
+};
+
+struct NurbsReader {
+    PointBuilder v10{10}, v11{11}, v12{12}, v13{13};
+
+    bool take(NurbsSurfaceData& d, const DxfCodePair& p) {
+        if (v10.take(p) || v11.take(p) || v12.take(p) || v13.take(p)) return true;
+        if (p.code == 170) d.value170 = short_or_zero(p);
+        else if (p.code == 290) d.flag290 = set_or_nonzero(p);
+        else return false;
+        return true;
+    }
+    void finish(NurbsSurfaceData& d, DxfVersion) const {
+        d.v10 = v10.get().value_or(Vector3{});
+        d.v11 = v11.get().value_or(Vector3{});
+        d.v12 = v12.get().value_or(Vector3{});
+        d.v13 = v13.get().value_or(Vector3{});
+    }
+};
+
+// The plane surface's one value (90) has no place in the model: it is
+// taken and dropped, as the generic kind takes nothing at all.
+struct PlaneReader {
+    bool take(std::monostate&, const DxfCodePair& p) const { return p.code == 90; }
+    void finish(std::monostate&, DxfVersion) const {}
+};
+
+struct GenericReader {
+    bool take(std::monostate&, const DxfCodePair&) const { return false; }
+    void finish(std::monostate&, DxfVersion) const {}
+};
+
+template <typename Data, typename KindReader>
+DxfResult<Surface> read_surface_of(SectionReader& section, Surface start, KindReader kind, DxfVersion version) {
+    std::string marker;
+    ProxyGraphicsCollector graphics;
+    std::string sat;
+    std::int16_t modeler_format = 1;
+    auto s = read_record(section, std::move(start), [&](Surface& e, const DxfCodePair& p) {
+        if (p.code == 100) {
+            marker = p.value;
+            return true;
+        }
+        if (marker == "AcDbEntity") {
+            if (p.code == 92 || p.code == 160) graphics.declare(p);
+            else if (p.code == 310) graphics.append(p);
+            else return false;
+            return true;
+        }
+        if (marker == "AcDbSurface") {
+            if (p.code != 71 && p.code != 72) return false;
+            (p.code == 71 ? e.u_isolines : e.v_isolines) = static_cast<std::uint16_t>(short_or_zero(p));
+            return true;
+        }
+        if (marker == "AcDbModelerGeometry") {
+            if (p.code == 1 || p.code == 3) append_modeler_sat_line(sat, p);
+            else if (p.code == 70) modeler_format = p.as_i16().value_or(1);
+            else return false;
+            return true;
+        }
+        return kind.take(std::get<Data>(e.surface_data), p);
+    });
+    if (!s) return s;
+    s->acis_data.sat = finish_modeler_sat(std::move(sat), modeler_format);
+    s->acis_data.modeler_version = modeler_format == 2 ? 2 : 1;
+    Data& d = std::get<Data>(s->surface_data);
+    if constexpr (std::is_same_v<Data, LoftedSurfaceData>) kind.finish(d, s->common, version);
+    else kind.finish(d, version);
+    graphics.finish(s->common);
+    return s;
+}
+
+}  // namespace
+
+void append_modeler_sat_line(std::string& sat, const DxfCodePair& p) {
+    if (p.code == 3 && !sat.empty() && sat.back() == '\n') sat.pop_back();
+    sat += p.value;
+    sat += '\n';
+}
+
+std::string finish_modeler_sat(std::string sat, std::int16_t modeler_format) {
+    // A record without a model still carries one empty 1 group: empty
+    // lines alone are no model.
+    if (sat.find_first_not_of('\n') == std::string::npos) return {};
+    if (modeler_format == 1) sat = AcisData::decode_sat_impl(sat);
+    return AcisData::strip_sat_terminator(sat);
+}
+
+DxfResult<Surface> read_surface_entity(SectionReader& section, std::string_view type_name, DxfVersion version) {
+    const SurfaceKind kind = surface_kind_from_dxf_name(type_name);
+    Surface start = Surface::make(kind);
+    switch (kind) {
+        case SurfaceKind::Extruded:
+            return read_surface_of<ExtrudedSurfaceData>(section, std::move(start), ExtrudedReader{}, version);
+        case SurfaceKind::Lofted:
+            return read_surface_of<LoftedSurfaceData>(section, std::move(start), LoftedReader{}, version);
+        case SurfaceKind::Revolved:
+            return read_surface_of<RevolvedSurfaceData>(section, std::move(start), RevolvedReader{}, version);
+        case SurfaceKind::Swept:
+            return read_surface_of<SweptSurfaceData>(section, std::move(start), SweptReader{}, version);
+        case SurfaceKind::Nurbs:
+            return read_surface_of<NurbsSurfaceData>(section, std::move(start), NurbsReader{}, version);
+        case SurfaceKind::Plane:
+            return read_surface_of<std::monostate>(section, std::move(start), PlaneReader{}, version);
+        case SurfaceKind::Generic: break;
+    }
+    return read_surface_of<std::monostate>(section, std::move(start), GenericReader{}, version);
+}
+
+}  // namespace plotwerk::io::dxf::reader
