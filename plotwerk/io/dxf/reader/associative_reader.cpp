@@ -4,6 +4,7 @@
 // bodies and arrays.
 
 #include "plotwerk/io/dxf/reader/associative_reader.hpp"
+#include "plotwerk/io/dxf/reader/object_groups.hpp"
 #include "plotwerk/objects/associative_layout.hpp"
 
 #include <utility>
@@ -643,45 +644,12 @@ DxfResult<model::AssociativeObject> read_associative_object_dxf(DxfStreamReader&
                                                                 DxfVersion version) {
     model::AssociativeObject object;
     AssocDxfRecord record;
-    std::string marker;
-    std::optional<std::string> group;  // the open 102 group
-    bool owner_taken = false;
-    for (;;) {
-        auto read = stream.read_pair();
-        if (!read) return std::unexpected(std::move(read.error()));
-        if (!*read) break;
-        DxfCodePair& p = **read;
-        if (p.code == 0) {
-            stream.push_back(std::move(p));
-            break;
-        }
-        switch (p.code) {
-        case 5: object.handle = parse_dxf_handle(p.value); continue;
-        case 100: marker = p.value; break;
-        case 102:
-            if (p.value == "}") group.reset();
-            else group = p.value;
-            break;
-        case 330:
-            if (group && *group == "{ACAD_REACTORS") {
-                object.reactors.push_back(parse_dxf_handle(p.value));
-            } else if (!owner_taken && !group && marker.empty()) {
-                // The writer puts the owner back in the object's head.
-                object.owner_handle = parse_dxf_handle(p.value);
-                owner_taken = true;
-                continue;
-            } else {
-                record.add(marker, p.code, p.value);
-            }
-            break;
-        case 360:
-            if (group && *group == "{ACAD_XDICTIONARY") object.xdictionary_handle = parse_dxf_handle(p.value);
-            else record.add(marker, p.code, p.value);
-            break;
-        default: record.add(marker, p.code, p.value); break;
-        }
-        object.groups.emplace_back(p.code, std::move(p.value));
-    }
+    auto groups = collect_kept_groups(stream, object, [&](const std::string& marker, std::int32_t code,
+                                                          const std::string& value) {
+        record.add(marker, code, value);
+    });
+    if (!groups) return std::unexpected(std::move(groups.error()));
+    object.groups = std::move(*groups);
     auto data = read_associative_data_dxf(record, name, version);
     if (!data) return std::unexpected(std::move(data.error()));
     object.name = std::string(name);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "plotwerk/dxf_code.hpp"
+#include "plotwerk/io/dxf/reader/object_groups.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
@@ -472,56 +473,12 @@ struct Collected {
 
 DxfResult<Collected> collect(DxfStreamReader& stream) {
     Collected out;
-    std::string marker;
-    std::optional<std::string> group;  // the open 102 group
-    bool owner_taken = false;
-    for (;;) {
-        auto read = stream.read_pair();
-        if (!read) return std::unexpected(std::move(read.error()));
-        if (!*read) break;
-        DxfCodePair& p = **read;
-        if (p.code == 0) {
-            stream.push_back(std::move(p));
-            break;
-        }
-        switch (p.code) {
-            case 5:
-                out.common.handle = parse_dxf_handle(p.value);
-                continue;
-            case 100:
-                marker = p.value;
-                break;
-            case 102:
-                if (p.value == "}")
-                    group.reset();
-                else
-                    group = p.value;
-                break;
-            case 330:
-                if (group && *group == "{ACAD_REACTORS") {
-                    out.common.reactors.push_back(parse_dxf_handle(p.value));
-                    break;
-                }
-                if (!owner_taken && marker.empty()) {
-                    out.common.owner_handle = parse_dxf_handle(p.value);
-                    owner_taken = true;
-                    continue;
-                }
-                out.fields.add(marker, p.code, p.value);
-                break;
-            case 360:
-                if (group && *group == "{ACAD_XDICTIONARY") {
-                    out.common.xdictionary_handle = parse_dxf_handle(p.value);
-                    break;
-                }
-                out.fields.add(marker, p.code, p.value);
-                break;
-            default:
-                out.fields.add(marker, p.code, p.value);
-                break;
-        }
-        out.groups.emplace_back(p.code, std::move(p.value));
-    }
+    auto groups = collect_kept_groups(stream, out.common, [&](const std::string& marker, std::int32_t code,
+                                                              const std::string& value) {
+        out.fields.add(marker, code, value);
+    });
+    if (!groups) return std::unexpected(std::move(groups.error()));
+    out.groups = std::move(*groups);
     return out;
 }
 

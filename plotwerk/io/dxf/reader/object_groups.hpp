@@ -82,6 +82,62 @@ DxfResult<CommonGroups> collect_object_groups(DxfStreamReader& stream, Store&& s
     return out;
 }
 
+// The collection of the associative and dynamic-block readers, which keep
+// every pair as read in `groups` (their writers put the objects back from
+// them, extended data included). The handle (any 5) and the owner (the first
+// 330 before any subclass marker and outside any 102 group) go into `common`
+// only; the reactors and the extension dictionary go into `common` and stay
+// in `groups`; every other pair but the 100 and 102 ones is handed to store
+// with the subclass marker it stood under.
+template <typename Store>
+DxfResult<PreservedPairs> collect_kept_groups(DxfStreamReader& stream, ObjectCommonFields& common, Store&& store) {
+    PreservedPairs groups;
+    std::string marker;
+    std::optional<std::string> group;  // the open 102 group
+    bool owner_taken = false;
+    for (;;) {
+        auto read = stream.read_pair();
+        if (!read) return std::unexpected(std::move(read.error()));
+        if (!*read) break;
+        DxfCodePair& p = **read;
+        if (p.code == 0) {
+            stream.push_back(std::move(p));
+            break;
+        }
+        switch (p.code) {
+        case 5: common.handle = parse_dxf_handle(p.value); continue;
+        case 100: marker = p.value; break;
+        case 102:
+            if (p.value == "}")
+                group.reset();
+            else
+                group = p.value;
+            break;
+        case 330:
+            if (group && *group == "{ACAD_REACTORS") {
+                common.reactors.push_back(parse_dxf_handle(p.value));
+            } else if (!owner_taken && !group && marker.empty()) {
+                // The writers put the owner back in the object's head.
+                common.owner_handle = parse_dxf_handle(p.value);
+                owner_taken = true;
+                continue;
+            } else {
+                store(marker, p.code, p.value);
+            }
+            break;
+        case 360:
+            if (group && *group == "{ACAD_XDICTIONARY")
+                common.xdictionary_handle = parse_dxf_handle(p.value);
+            else
+                store(marker, p.code, p.value);
+            break;
+        default: store(marker, p.code, p.value); break;
+        }
+        groups.emplace_back(p.code, std::move(p.value));
+    }
+    return groups;
+}
+
 // The common groups into a record that keeps its groups in data.pairs.
 template <typename R>
 void set_common(R& r, CommonGroups& c) {

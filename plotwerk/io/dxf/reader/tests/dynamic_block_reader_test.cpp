@@ -230,6 +230,12 @@ TEST(DynamicBlockObjects, HeaderGroupsAndFieldsOfTheSameCodes) {
     // A 330 after the first marker never becomes the owner.
     const DynamicBlockRecord late = read_one("BLOCKXYGRIP", {{100, "AcDbEvalExpr"}, {330, "C1"}});
     EXPECT_TRUE(std::get<DynamicBlockObject>(late).owner_handle.is_null());
+
+    // Nor does a 330 of another application's 102 group: the owner is the
+    // first one after the group.
+    const DynamicBlockRecord grouped =
+        read_one("BLOCKXYGRIP", {{102, "{OTHER_APP"}, {330, "F1"}, {102, "}"}, {330, "C1"}});
+    EXPECT_EQ(std::get<DynamicBlockObject>(grouped).owner_handle, Handle(0xC1));
 }
 
 TEST(DynamicBlockObjects, WrittenBackFromTheGroupsTheyWereReadWith) {
