@@ -32,12 +32,14 @@ DxfResult<DxfVersion> requested_version(std::uint8_t byte, const CadDocument& do
 }
 
 DxfResult<void> refuse_undecoded_constraint_groups(const CadDocument& doc) {
-    // A constraint group without its DXF groups cannot be written; one
-    // decoded from DWG has none yet.
+    // A constraint group is written from its DXF groups or from its decoded
+    // value; one that has neither cannot be written.
     for (const auto& [h, obj] : doc.objects) {
         std::string_view name;
         if (const UnsupportedObject* u = obj.get_if<UnsupportedObject>(); u && !u->pairs) name = u->type_name;
-        else if (const AssociativeObject* a = obj.get_if<AssociativeObject>(); a && a->groups.empty()) name = a->name;
+        else if (const AssociativeObject* a = obj.get_if<AssociativeObject>();
+                 a && a->groups.empty() && !std::holds_alternative<objects::Assoc2dConstraintGroup>(a->data))
+            name = a->name;
         else continue;
         if (objects::associative_canonical_name(name) == "ASSOC2DCONSTRAINTGROUP")
             return std::unexpected(DxfError::not_implemented(

@@ -57,7 +57,7 @@ bool is_skipped_object(const ObjectType& object) {
     if (const BlockVisibilityParameter* v = object.get_if<BlockVisibilityParameter>())
         return v->data.pairs.empty() && !has_value_writer(*v);
     if (const AssociativeObject* a = object.get_if<AssociativeObject>())
-        return a->groups.empty();
+        return a->groups.empty() && is_unrestorable_assoc_object(a->name);
     if (const UnsupportedObject* u = object.get_if<UnsupportedObject>())
         return !u->pairs || is_unrestorable_assoc_object(u->type_name);
     if (const ArchObject* a = object.get_if<ArchObject>()) return a->data.pairs.empty();
@@ -223,6 +223,8 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
     }
     case 27: {
         const AssociativeObject& a = *object.get_if<AssociativeObject>();
+        // Read from DWG, an object has no groups: it is written from its value.
+        if (a.groups.empty()) return write_associative_value(*this, a);
         return write_unknown_object(a.name, a.handle, a.owner_handle, &a.groups);
     }
     case 36: {

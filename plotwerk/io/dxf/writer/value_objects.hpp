@@ -8,6 +8,10 @@
 #include "plotwerk/objects/dynamic_block.hpp"
 #include "plotwerk/objects/stub_objects.hpp"
 
+namespace plotwerk::objects {
+struct AssociativeObject;
+}  // namespace plotwerk::objects
+
 namespace plotwerk::io::dxf::writer {
 
 class SectionWriter;
@@ -30,6 +34,10 @@ bool has_value_writer(const ClassObject& object);
 // The header (reactors and extension dictionary unfiltered) and the groups
 // of the value's kind; nothing for an object without a value.
 std::optional<DxfResult<void>> write_class_object_value(SectionWriter& s, const ClassObject& object);
+// The whole record of an associative object from its decoded value, for
+// one that carries no groups: the stored header, then the body's groups in
+// the layout of its kind (a body of unknown kind writes none).
+DxfResult<void> write_associative_value(SectionWriter& s, const objects::AssociativeObject& object);
 // The whole record with its short header (0, 5 and 330 only).
 DxfResult<void> write_block_visibility_parameter(StickyWriter& w, const BlockVisibilityParameter& parameter);
 

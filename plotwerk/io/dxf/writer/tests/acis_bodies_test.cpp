@@ -91,19 +91,8 @@ TEST(DxfAcisData, WrapKeepsCountedStrings) {
     EXPECT_EQ(wrap_sat_line("").size(), 1u);
 }
 
-std::vector<std::uint8_t> write_file(const CadDocument& doc, DxfVersion v) {
-    auto bytes = DxfWriter{doc, static_cast<std::uint8_t>(v), false}.write_to_vec();
-    EXPECT_TRUE(bytes) << (bytes ? "" : bytes.error().to_string());
-    return bytes ? *bytes : std::vector<std::uint8_t>{};
-}
-
-CadDocument read_file(const std::vector<std::uint8_t>& bytes) {
-    auto reader = reader::DxfReader::from_bytes(std::as_bytes(std::span(bytes)));
-    EXPECT_TRUE(reader);
-    auto doc = std::move(*reader).read();
-    EXPECT_TRUE(doc) << (doc ? "" : doc.error().to_string());
-    return doc ? std::move(*doc) : CadDocument{};
-}
+using testing::read_file;
+using testing::write_file;
 
 const Solid3D* first_solid(const CadDocument& doc) {
     for (const auto& e : doc.entities)

@@ -135,7 +135,8 @@ TEST(ObjectsSection, SkippedUnknownAndRefusedObjects) {
     DynamicBlockObject purge;
     purge.handle = Handle(0x63);
     purge.data.class_name = "ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION";
-    // Associative objects: written from their groups, left out without.
+    // Associative objects: written from their groups, or without them from
+    // their value (a value of no known kind gives the header alone).
     AssociativeObject network;
     network.handle = Handle(0x64);
     network.name = "ACDBASSOCNETWORK";
@@ -161,6 +162,9 @@ TEST(ObjectsSection, SkippedUnknownAndRefusedObjects) {
                             {330, "60"},
                             {100, "AcDbKept"},
                             {90, "7"},
+                            {0, "ACDBASSOCNETWORK"},
+                            {5, "64"},
+                            {330, "0"},
                             {0, "ACDBPERSSUBENTMANAGER"},
                             {5, "65"},
                             {330, "60"},

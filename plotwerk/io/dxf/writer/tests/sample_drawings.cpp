@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "plotwerk/io/dxf/reader/dxf_reader.hpp"
+#include "plotwerk/io/dxf/writer/dxf_writer.hpp"
+
 namespace plotwerk::io::dxf::writer::testing {
 
 Handle add(CadDocument& doc, EntityType e, std::string_view block) {
@@ -51,6 +54,20 @@ CadDocument sample_drawing(bool with_attributes) {
     add(doc, insert);
     add(doc, Line::between({0, 0, 0}, {1, 1, 1}), "*Paper_Space");
     return doc;
+}
+
+std::vector<std::uint8_t> write_file(const CadDocument& doc, DxfVersion v, bool binary) {
+    auto bytes = DxfWriter{doc, static_cast<std::uint8_t>(v), binary}.write_to_vec();
+    EXPECT_TRUE(bytes) << (bytes ? "" : bytes.error().to_string());
+    return bytes ? *bytes : std::vector<std::uint8_t>{};
+}
+
+CadDocument read_file(const std::vector<std::uint8_t>& bytes) {
+    auto reader = reader::DxfReader::from_bytes(std::as_bytes(std::span(bytes)));
+    EXPECT_TRUE(reader);
+    auto doc = std::move(*reader).read();
+    EXPECT_TRUE(doc) << (doc ? "" : doc.error().to_string());
+    return doc ? std::move(*doc) : CadDocument{};
 }
 
 }  // namespace plotwerk::io::dxf::writer::testing

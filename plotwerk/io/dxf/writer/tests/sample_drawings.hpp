@@ -4,7 +4,9 @@
 // two attributes when asked) in model space; an INSERT of "B" and a LINE in
 // paper space.
 
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "plotwerk/document.hpp"
 
@@ -13,5 +15,10 @@ namespace plotwerk::io::dxf::writer::testing {
 // Adds the entity to the named block's record; returns its handle.
 Handle add(CadDocument& doc, EntityType e, std::string_view block = "*Model_Space");
 CadDocument sample_drawing(bool with_attributes = true);
+
+// The drawing written as DXF of the version (a failure fails the test and
+// gives no bytes), and DXF bytes read back (a failure gives an empty drawing).
+std::vector<std::uint8_t> write_file(const CadDocument& doc, DxfVersion v, bool binary = false);
+CadDocument read_file(const std::vector<std::uint8_t>& bytes);
 
 }  // namespace plotwerk::io::dxf::writer::testing

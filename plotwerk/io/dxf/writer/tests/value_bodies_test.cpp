@@ -22,19 +22,8 @@ using testing::Pair;
 using testing::read_pairs;
 using Pairs = std::vector<Pair>;
 
-std::vector<std::uint8_t> write_file(const CadDocument& doc, DxfVersion v, bool binary = false) {
-    auto bytes = DxfWriter{doc, static_cast<std::uint8_t>(v), binary}.write_to_vec();
-    EXPECT_TRUE(bytes) << (bytes ? "" : bytes.error().to_string());
-    return bytes ? *bytes : std::vector<std::uint8_t>{};
-}
-
-CadDocument read_file(const std::vector<std::uint8_t>& bytes) {
-    auto reader = reader::DxfReader::from_bytes(std::as_bytes(std::span(bytes)));
-    EXPECT_TRUE(reader);
-    auto doc = std::move(*reader).read();
-    EXPECT_TRUE(doc) << (doc ? "" : doc.error().to_string());
-    return doc ? std::move(*doc) : CadDocument{};
-}
+using testing::read_file;
+using testing::write_file;
 
 // The groups of the first record of the type after group 0, values trimmed.
 Pairs record(const std::vector<std::uint8_t>& bytes, std::string_view type) {
