@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/document_constraints.hpp"
 #include "plotwerk/io/dwg/acds_reader.hpp"
 #include "plotwerk/io/dwg/container_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/classes_reader.hpp"
@@ -280,6 +281,8 @@ DxfResult<ReadOutcome> DwgReader::read_drawing() {
     doc.source_path = name_;
     decode_field_xdata(doc);
     decode_block_units_xdata(doc);
+    plotwerk::passes::restore_visual_style_roundtrip(doc);
+    plotwerk::io::dxf::restore_table_style_roundtrip(doc);
 
     if (auto bytes = section("AcDb:SummaryInfo")) {
         const bool utf16 = version >= DxfVersion::AC1021 || version == DxfVersion::Unknown;
@@ -289,11 +292,10 @@ DxfResult<ReadOutcome> DwgReader::read_drawing() {
         recover_roundtrip_gradients(doc);
         recover_mtext_bg_roundtrip(doc);
     }
-    plotwerk::passes::restore_visual_style_roundtrip(doc);
-    plotwerk::io::dxf::restore_table_style_roundtrip(doc);
     notifications_.extend(std::move(container.notifications()));
     doc.notifications.extend(std::move(notifications_));
     notifications_ = NotificationCollection();
+    restore_constraint_vertex_ids(doc);
     if (perf)
         std::fputs(fmt::format("[perf] dwg-read total={:.1f}ms entities={} objects={} classes={}\n",
                                elapsed_ms(total_start), entity_count(doc), doc.objects.size(), doc.classes.size())

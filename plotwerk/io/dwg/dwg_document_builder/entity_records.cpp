@@ -216,6 +216,7 @@ void class_entity_fallback(const DecodeContext& ctx, const RecordInput& rec, Ent
         chunk.out.add_entity(std::move(s));
         return;
     }
+    if (cls && process_named_class_entity(ctx, rec, *cls, r, common, chunk)) return;
     const std::string* dxf = ctx.classes->dxf_name(rec.raw_type);
     std::string name = dxf && !dxf->empty() ? *dxf : fmt::format("DWG_TYPE_{}", rec.raw_type);
     chunk.out.add_entity(unknown_entity(ctx, rec, std::move(name), std::move(common), r));
@@ -503,6 +504,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
     }
     if (process_mapped_entity(ctx, rec, r, common, chunk)) return;
     if (process_raw_kind_entity(ctx, rec, r, common, chunk)) return;
+    if (process_extended_entity(ctx, rec, r, common, chunk)) return;
 
     if (rec.type >= 500 || (rec.type > 0 && fixed_entity_name(rec.type).empty())) {
         class_entity_fallback(ctx, rec, std::move(common), r, chunk);

@@ -34,6 +34,17 @@ bool process_mapped_entity(const DecodeContext& ctx, const RecordInput& rec, Dwg
 // left alone) for any other code.
 bool process_raw_kind_entity(const DecodeContext& ctx, const RecordInput& rec, DwgMergedReader& r,
                              EntityCommon& common, Pass2Chunk& chunk);
+// OLE frames, proxies, point clouds, coordination models, position
+// markers, remote and arc-aligned text, section objects and cameras; false
+// (the common part left alone) for any other code.
+bool process_extended_entity(const DecodeContext& ctx, const RecordInput& rec, DwgMergedReader& r,
+                             EntityCommon& common, Pass2Chunk& chunk);
+// The class-backed entities known by their class name (format, layout
+// print configuration, registered-payload, dynamic-block grip and
+// parameter entity classes); false when the class is none of them or its
+// record gives no value, the common part then left alone.
+bool process_named_class_entity(const DecodeContext& ctx, const RecordInput& rec, const std::string& class_name,
+                                DwgMergedReader& r, EntityCommon& common, Pass2Chunk& chunk);
 // Multileaders and tables; false (the common part left alone) for any
 // other code.
 bool process_grid_and_leader_entity(const DecodeContext& ctx, const RecordInput& rec, DwgMergedReader& r,

@@ -7,7 +7,6 @@
 
 #include <fmt/format.h>
 
-#include "plotwerk/document_constraints.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
 #include "plotwerk/passes/xrecord_properties.hpp"
 #include "support/text.hpp"
@@ -244,7 +243,6 @@ void run_repair_pass(BuildState& s) {
     sync_block_entities(doc);
     number_paper_space_viewports(doc);
     doc.ensure_model_layout();
-    restore_constraint_vertex_ids(doc);
 
     // 10. The objects that keep a raw record, copied as read.
     HandleHashMap<ObjectType> snapshots;

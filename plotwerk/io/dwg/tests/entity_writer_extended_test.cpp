@@ -75,27 +75,29 @@ TEST_P(ExtendedEntityEncoder, ClassEntitiesReadBack) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, ExtendedEntityEncoder, testing::kWrittenVersions, testing::version_name);
 
-// Grip and parameter entities carry their common data only; the kinds
-// whose record the model cannot make (legacy markers, dynamic-block kinds
-// that are not entities, the angular constraint parameter whose fields
-// the model does not keep) are left out.
+// Grip and parameter entities carry their common data only and read back
+// as their kind; the kinds whose record the model cannot make (legacy
+// markers, dynamic-block kinds that are not entities, an angular
+// constraint parameter without its groups) are left out.
 TEST(ExtendedEntityEncoder, WhichKindsProduceARecord) {
     struct Case {
         V variant;
         std::uint8_t sub_kind;
         const char* dxf_name;
+        const char* class_name;
         bool written;
     } cases[] = {
-        {V::DynamicBlockEntity, 14, "XYGRIPENTITY", true},
-        {V::DynamicBlockEntity, 0, "ALIGNMENTPARAMETERENTITY", true},
-        {V::DynamicBlockEntity, 8, "BLOCKANGULARCONSTRAINTPARAMETERENTITY", false},
-        {V::DynamicBlockEntity, 15, "DYNAMICBLOCKENTITY", false},
-        {V::RepeatControl, 1, "ENDREP", false},
+        {V::DynamicBlockEntity, 14, "XYGRIPENTITY", "AcDbBlockXYGripEntity", true},
+        {V::DynamicBlockEntity, 0, "ALIGNMENTPARAMETERENTITY", "AcDbBlockAlignmentParameterEntity", true},
+        {V::DynamicBlockEntity, 8, "BLOCKANGULARCONSTRAINTPARAMETERENTITY", "AcDbBlockAngularConstraintParameterEntity",
+         false},
+        {V::DynamicBlockEntity, 15, "DYNAMICBLOCKENTITY", "AcDbBlockGripEntity", false},
+        {V::RepeatControl, 1, "ENDREP", "AcDbBlockGripEntity", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dxf_name);
         testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1018);
-        f.doc.classes.add_or_update(testing::entity_class(c.dxf_name, "AcDbBlockGripEntity"));
+        f.doc.classes.add_or_update(testing::entity_class(c.dxf_name, c.class_name));
         ExtendedEntity x;
         x.data.variant = c.variant;
         x.data.sub_kind = c.sub_kind;
@@ -105,8 +107,11 @@ TEST(ExtendedEntityEncoder, WhichKindsProduceARecord) {
         if (!c.written) continue;
         const CadDocument back = read_drawing(dwg_writer::write_to_vec(f.doc).value());
         const EntityType* e = back.get_entity(h);
-        ASSERT_TRUE(e && e->get_if<UnknownEntity>());
-        EXPECT_EQ(e->get_if<UnknownEntity>()->dxf_name, c.dxf_name);
+        const ExtendedEntity* kept = e ? e->get_if<ExtendedEntity>() : nullptr;
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->data.variant, c.variant);
+        EXPECT_EQ(kept->data.sub_kind, c.sub_kind);
+        EXPECT_EQ(kept->class_name(), c.dxf_name);
         EXPECT_EQ(std::string(e->common().layer), "Walls");
     }
 }

@@ -97,7 +97,7 @@ sp::SemanticProperty semantic_property_from_pair(std::string_view name, const Dx
 }
 
 DxfResult<ExtendedEntity> read_extended_entity(SectionReader& section, std::string_view type_name) {
-    auto kept = read_custom_entity(section, type_name);
+    auto kept = read_custom_entity(section, type_name, true);
     if (!kept) return std::unexpected(std::move(kept.error()));
     ExtendedEntity e;
     e.common = std::move(kept->common);

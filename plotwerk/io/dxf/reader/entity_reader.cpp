@@ -162,16 +162,24 @@ DxfResult<Circle> read_circle(SectionReader& section) {
     return circle;
 }
 
-DxfResult<UnknownEntity> read_custom_entity(SectionReader& section, std::string_view type_name) {
+DxfResult<UnknownEntity> read_custom_entity(SectionReader& section, std::string_view type_name,
+                                            bool own_groups_after_marker) {
     UnknownEntity entity = UnknownEntity::make(std::string(type_name));
     std::vector<CodeTextPair> kept;
+    bool own_groups = false;
     for (;;) {
         auto pair = section.stream.read_pair();
         if (!pair) return std::unexpected(std::move(pair.error()));
         if (!*pair) break;
-        if ((*pair)->code == 0) {
+        const std::int32_t code = (*pair)->code;
+        if (code == 0) {
             section.stream.push_back(std::move(**pair));
             break;
+        }
+        if (own_groups_after_marker && code == 100) own_groups = trim_white_space((*pair)->value) != "AcDbEntity";
+        if (own_groups && code != 1001) {
+            kept.push_back(CodeTextPair{code, std::move((*pair)->value)});
+            continue;
         }
         auto used = try_read_common_entity_code(section, **pair, entity.common);
         if (!used) return std::unexpected(std::move(used.error()));

@@ -23,7 +23,11 @@ DxfResult<Arc> read_arc(SectionReader& section);
 DxfResult<Point> read_point(SectionReader& section);
 DxfResult<Circle> read_circle(SectionReader& section);
 // Keeps an entity of a kind without its own reader: the common codes go to
-// its common data, every other pair is kept as read.
-DxfResult<UnknownEntity> read_custom_entity(SectionReader& section, std::string_view type_name);
+// its common data, every other pair is kept as read. With own_groups_after_marker
+// the groups after a subclass marker other than "AcDbEntity" are the kind's
+// own (a colour or handle there is the kind's value) and are all kept, the
+// extended data excepted.
+DxfResult<UnknownEntity> read_custom_entity(SectionReader& section, std::string_view type_name,
+                                            bool own_groups_after_marker = false);
 
 }  // namespace plotwerk::io::dxf::reader

@@ -6,6 +6,8 @@
 // groups of each kind; and the stand-alone visibility parameter.
 
 #include "plotwerk/io/dxf/reader/dynamic_block_reader.hpp"
+#include "plotwerk/io/dxf/writer/extended_groups.hpp"
+#include "plotwerk/io/dxf/writer/group_list_writer.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/io/dxf/writer/value_objects.hpp"
 #include "support/saturating_cast.hpp"
@@ -197,6 +199,21 @@ DxfResult<void> write_user_value(StickyWriter& w, const BlockEvalValue& value) {
         value);
 }
 
+// The object and the entity kind share these groups; marker is the kind's
+// own subclass marker.
+DxfResult<void> write_angular_constraint(StickyWriter& w, const BlockAngularConstraintParameter& v,
+                                         std::string_view marker) {
+    write_constraint(w, v.constraint);
+    w.write_string(100, marker);
+    w.write_point3d(1011, v.first_vector);
+    w.write_point3d(1012, v.second_vector);
+    w.write_string(305, v.first_text);
+    w.write_string(306, v.second_text);
+    w.write_double(140, v.first_real);
+    w.write_bool(280, v.first_flag);
+    return write_value_set(w, v.value_set, 96, 128, 175, 307);
+}
+
 bool is_entity_side(K k) { return k == K::AngularConstraintParameterEntity; }
 
 // The groups after the header, by kind; `marker` is the kind's own
@@ -310,15 +327,7 @@ DxfResult<void> write_body(SectionWriter& s, const DynamicBlockObject& o, std::s
                 write_value_set(w, v.second_value_set, 97, 146, 176, 309);
                 return write_value_set(w, v.value_set, 96, 142, 175, 410);
             } else if constexpr (std::is_same_v<T, BlockAngularConstraintParameter>) {
-                write_constraint(w, v.constraint);
-                mark();
-                w.write_point3d(1011, v.first_vector);
-                w.write_point3d(1012, v.second_vector);
-                w.write_string(305, v.first_text);
-                w.write_string(306, v.second_text);
-                w.write_double(140, v.first_real);
-                w.write_bool(280, v.first_flag);
-                return write_value_set(w, v.value_set, 96, 128, 175, 307);
+                return write_angular_constraint(w, v, marker);
             } else if constexpr (std::is_same_v<T, BlockLinearConstraintParameter>) {
                 write_constraint(w, v.constraint);
                 if (d.kind == K::RadialConstraintParameter || d.kind == K::DiametricConstraintParameter) {
@@ -497,6 +506,13 @@ DxfResult<void> write_block_visibility_parameter(StickyWriter& w, const BlockVis
         for (Handle h : state.second_handles) w.write_handle(333, h);
     }
     return w.status();
+}
+
+std::vector<CodeTextPair> angular_constraint_entity_groups(const BlockAngularConstraintParameter& parameter) {
+    GroupListWriter list;
+    StickyWriter w(list);
+    write_angular_constraint(w, parameter, "AcDbBlockAngularConstraintParameterEntity");
+    return list.take();
 }
 
 }  // namespace plotwerk::io::dxf::writer

@@ -3,7 +3,9 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/io/dxf/writer/opaque_entity.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
+#include "plotwerk/objects/dynamic_block_names.hpp"
 
 namespace plotwerk::io::dxf::writer {
 
@@ -12,6 +14,8 @@ namespace sp = objects::semantic_property;
 namespace {
 
 using V = ExtendedEntityData::Variant;
+// Its values are its groups: without them there is nothing to write.
+constexpr std::uint8_t kAngularConstraintParameterEntity = 8;
 
 // The readers keep the "100 AcDbEntity" marker among the stored groups;
 // the common data writes it again, so the stored one is passed over.
@@ -171,6 +175,14 @@ DxfResult<void> SectionWriter::write_extended_entity_body(const ExtendedEntity& 
     case V::Named:
         w.write_string(0, name);
         return write_common_entity_data(x.common, owner);
+    case V::DynamicBlockEntity:
+        // A grip or parameter entity without groups has none but its
+        // class's marker.
+        if (d.sub_kind == kAngularConstraintParameterEntity) break;
+        w.write_string(0, name);
+        write_common_entity_data(x.common, owner);
+        if (const auto marker = objects::dynamic_block_entity_class_name(d.sub_kind)) w.write_string(100, *marker);
+        return w.status();
     case V::RepeatControl:
         if (d.sub_kind == 0) {
             w.write_string(0, name);
@@ -202,26 +214,62 @@ DxfResult<void> SectionWriter::write_unknown_entity_body(const UnknownEntity& u,
             return w.fail(DxfError::not_implemented(
                 fmt::format("Cannot export unknown entity {} at handle {}: no DXF data, DWG payload, or proxy graphics",
                             u.dxf_name, handle_hex(u.common.handle))));
-    } else {
-        // The opaque DWG record must be split into its streams to be framed
-        // as proxy data; the checks that need no DWG object reader come
-        // first.
-        DxfError failure = DxfError::not_implemented("opaque DWG record decoding");
-        const std::uint8_t v = u.dwg_version != 255 && u.dwg_version != 0 ? u.dwg_version
-                                                                           : static_cast<std::uint8_t>(source_version_);
-        if (v == 0) failure = DxfError::not_implemented("missing source DWG version");
-        else if (v == static_cast<std::uint8_t>(DxfVersion::AC1009) || v > static_cast<std::uint8_t>(DxfVersion::AC1032))
-            failure = DxfError::not_implemented("pre-R13 opaque DWG payload");
-        if (!has_graphics(u.common))
-            return w.fail(DxfError::not_implemented(fmt::format(
-                "Cannot export unknown entity {} at handle {}: {}", u.dxf_name, handle_hex(u.common.handle),
-                failure.to_string())));
+        ProxyBody body;
+        body.application_class_id = application;
+        write_proxy_record(u.common, owner, body);
+        return write_xdata(w, u.common.extended_data().records());
     }
-    // Graphics only.
+    auto proxy = opaque_proxy_data(u);
+    if (!proxy && !has_graphics(u.common))
+        return w.fail(DxfError::not_implemented(fmt::format("Cannot export unknown entity {} at handle {}: {}",
+                                                            u.dxf_name, handle_hex(u.common.handle),
+                                                            proxy.error().to_string())));
     ProxyBody body;
-    body.application_class_id = application;
+    std::vector<ProxyReference> references;
+    if (proxy) {
+        body.application_class_id = proxy->object_type;
+        body.object_version = proxy->drawing_format;
+        body.maintenance_version = proxy->maintenance;
+        body.entity_data = &proxy->record.entity_data;
+        body.string_data = &proxy->record.string_data;
+        for (const auto& r : proxy->record.references) references.push_back({r.handle, r.kind});
+        body.references = references;
+    } else {
+        // Graphics only.
+        body.application_class_id = application;
+    }
     write_proxy_record(u.common, owner, body);
     return write_xdata(w, u.common.extended_data().records());
+}
+
+DxfResult<SectionWriter::OpaqueProxy> SectionWriter::opaque_proxy_data(const UnknownEntity& u) const {
+    // The record's own version, else the drawing's.
+    const DxfVersion v = u.dwg_version != 255 && u.dwg_version != 0 ? static_cast<DxfVersion>(u.dwg_version)
+                                                                     : source_version_;
+    if (v == DxfVersion::Unknown) return std::unexpected(DxfError::not_implemented("missing source DWG version"));
+    const int index = static_cast<int>(v);
+    if (v == DxfVersion::AC1009 || index > static_cast<int>(DxfVersion::AC1032))
+        return std::unexpected(DxfError::not_implemented("pre-R13 opaque DWG payload"));
+    auto record = split_opaque_entity_record(*u.raw_record, u.raw_record_bits, v, u.class_number, u.common.handle);
+    if (!record) return std::unexpected(std::move(record.error()));
+    if (!at_least(DxfVersion::AC1021) && record->has_text_stream)
+        return std::unexpected(DxfError::not_implemented("target DXF cannot frame a DWG text stream"));
+    if (!written_handles().empty())
+        for (const auto& r : record->references)
+            if (!r.handle.is_null() && !written_handles().contains(r.handle))
+                return std::unexpected(DxfError::not_implemented("opaque DWG payload references objects absent from DXF"));
+    // The drawing-format version of each release: 19 for AC1012, then two
+    // more per release up to 33 for AC1032.
+    static constexpr std::pair<DxfVersion, std::uint32_t> kFormats[] = {
+        {DxfVersion::AC1012, 19}, {DxfVersion::AC1014, 21}, {DxfVersion::AC1015, 23}, {DxfVersion::AC1018, 25},
+        {DxfVersion::AC1021, 27}, {DxfVersion::AC1024, 29}, {DxfVersion::AC1027, 31}, {DxfVersion::AC1032, 33}};
+    OpaqueProxy out;
+    out.object_type = static_cast<std::int32_t>(record->object_type);
+    for (const auto& [version, format] : kFormats)
+        if (version == v) out.drawing_format = format;
+    out.maintenance = v == source_version_ ? maintenance_release_ : 0;
+    out.record = std::move(*record);
+    return out;
 }
 
 }  // namespace plotwerk::io::dxf::writer

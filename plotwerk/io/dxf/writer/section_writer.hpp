@@ -16,6 +16,7 @@
 #include "plotwerk/document.hpp"
 #include "plotwerk/handle_map.hpp"
 #include "plotwerk/io/dxf/writer/helpers.hpp"
+#include "plotwerk/io/dxf/writer/opaque_entity.hpp"
 #include "plotwerk/io/dxf/writer/sticky_writer.hpp"
 
 namespace plotwerk::io::dxf::header_fields {
@@ -270,6 +271,16 @@ public:
     }
 
 private:
+    // The proxy data an unknown entity's DWG record gives, or why it gives
+    // none.
+    struct OpaqueProxy {
+        std::int32_t object_type = 0;
+        std::uint32_t drawing_format = 0;
+        std::uint32_t maintenance = 0;
+        OpaqueEntityData record;
+    };
+    DxfResult<OpaqueProxy> opaque_proxy_data(const UnknownEntity& entity) const;
+
     void build_context();
     const EntityType* entity_at(Handle h) const;
     void write_special_header_variable(const header_fields::Field& field);

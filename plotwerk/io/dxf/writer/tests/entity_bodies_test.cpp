@@ -484,10 +484,10 @@ TEST(EntityBodies, UnknownEntityWithoutGroups) {
         {"R12 record", false, std::vector<std::uint8_t>{1, 2}, 1, 0,
          "Not implemented: Cannot export unknown entity CUSTOMTHING at handle 7A2A: Not implemented: pre-R13 opaque DWG "
          "payload"},
-        // Splitting a record into its streams needs the DWG object reader.
+        // Two bytes hold no object type.
         {"AC1018 record", false, std::vector<std::uint8_t>{1, 2}, 5, 0,
-         "Not implemented: Cannot export unknown entity CUSTOMTHING at handle 7A2A: Not implemented: opaque DWG record "
-         "decoding"},
+         "Not implemented: Cannot export unknown entity CUSTOMTHING at handle 7A2A: Parse error: opaque DWG entity "
+         "type does not match its record"},
         {"record with graphics", true, std::vector<std::uint8_t>{1, 2}, 1, 0, ""},
     };
     for (const Case& c : cases) {
