@@ -97,6 +97,10 @@ inline void walk_value(std::optional<Handle>& h, RefTarget t, HandleVisitor v) {
 inline void walk_value(std::vector<Handle>& hs, RefTarget t, HandleVisitor v) {
     for (Handle& h : hs) v(h, t);
 }
+template <std::size_t N>
+void walk_value(std::array<Handle, N>& hs, RefTarget t, HandleVisitor v) {
+    for (Handle& h : hs) v(h, t);
+}
 // An evaluation or table value: visited only while it holds a handle.
 template <typename... A>
 void walk_value(std::variant<A...>& value, RefTarget t, HandleVisitor v) {
@@ -405,6 +409,97 @@ PLOTWERK_HISTORY_NODE(SolidHistoryRevolve)
 #undef PLOTWERK_HISTORY_NODE
 PLOTWERK_PART(SolidHistoryOperation, part(&SolidHistoryOperation::payload))
 PLOTWERK_PART(DynamicBlockData, part(&DynamicBlockData::payload))
+
+// Class-backed object values and DGN line styles.
+namespace co = plotwerk::objects::class_object;
+namespace dgn = plotwerk::objects::dgn_linestyle;
+#define PLOTWERK_NO_HANDLES(R)                          \
+    template <>                                         \
+    struct PartFields<R> {                              \
+        static constexpr auto table = std::tuple<>{};   \
+    };
+PLOTWERK_NO_HANDLES(co::GradientBackground)
+PLOTWERK_NO_HANDLES(co::GroundPlaneBackground)
+PLOTWERK_NO_HANDLES(co::ImageBackground)
+PLOTWERK_NO_HANDLES(co::SolidBackground)
+PLOTWERK_NO_HANDLES(co::Sun)
+PLOTWERK_NO_HANDLES(co::LayerFilter)
+PLOTWERK_NO_HANDLES(co::PersistentSubentityManager)
+PLOTWERK_NO_HANDLES(co::GeoMapImage)
+PLOTWERK_NO_HANDLES(co::PointPath)
+PLOTWERK_NO_HANDLES(co::TvDeviceProperties)
+PLOTWERK_NO_HANDLES(co::NavisworksModelDefinition)
+PLOTWERK_NO_HANDLES(co::ClassVersionOnly)
+PLOTWERK_NO_HANDLES(co::RenderSettings)
+PLOTWERK_NO_HANDLES(co::MentalRayRenderSettings)
+PLOTWERK_NO_HANDLES(co::RapidRtRenderSettings)
+PLOTWERK_NO_HANDLES(co::RenderEnvironment)
+PLOTWERK_NO_HANDLES(co::RenderEntry)
+PLOTWERK_NO_HANDLES(co::RenderGlobal)
+PLOTWERK_NO_HANDLES(co::ViewRepStandard)
+PLOTWERK_NO_HANDLES(co::ViewRepOrientationDefinition)
+PLOTWERK_NO_HANDLES(co::ViewRepOrientation)
+PLOTWERK_NO_HANDLES(co::ViewRepSectionDefinition)
+PLOTWERK_NO_HANDLES(co::PointCloudDefinition)
+PLOTWERK_NO_HANDLES(co::PointCloudDefinitionReactor)
+PLOTWERK_NO_HANDLES(co::PointCloudColorMap)
+PLOTWERK_NO_HANDLES(co::VbaProject)
+PLOTWERK_NO_HANDLES(co::CsacDocumentOptions)
+PLOTWERK_NO_HANDLES(dgn::DgnLsStrokePattern)
+PLOTWERK_NO_HANDLES(dgn::DgnLsInternal)
+#undef PLOTWERK_NO_HANDLES
+PLOTWERK_PART(co::IblBackground, f(&co::IblBackground::secondary_background, T::Object))
+PLOTWERK_PART(co::SkyBackground, f(&co::SkyBackground::sun, T::Object))
+PLOTWERK_PART(co::SunStudy, f(&co::SunStudy::page_setup_wizard, T::Any), f(&co::SunStudy::view, T::Any),
+              f(&co::SunStudy::visual_style, T::Any), f(&co::SunStudy::text_style, T::Any))
+PLOTWERK_PART(co::LightList, each(&co::LightList::lights, f(&co::LightListEntry::light, T::Any)))
+PLOTWERK_PART(co::SectionManager, f(&co::SectionManager::sections, T::Any))
+PLOTWERK_PART(co::SectionSettings,
+              each(&co::SectionSettings::type_settings, f(&co::SectionTypeSettings::source_objects, T::Entity),
+                   f(&co::SectionTypeSettings::destination_object, T::Any)))
+PLOTWERK_PART(co::DetailViewStyle, f(&co::DetailViewStyle::identifier_style, T::Any),
+              f(&co::DetailViewStyle::arrow_symbol, T::Any), f(&co::DetailViewStyle::boundary_linetype, T::Any),
+              f(&co::DetailViewStyle::view_label_text_style, T::Any),
+              f(&co::DetailViewStyle::connection_linetype, T::Any), f(&co::DetailViewStyle::border_linetype, T::Any))
+PLOTWERK_PART(co::SectionViewStyle, f(&co::SectionViewStyle::identifier_style, T::Any),
+              f(&co::SectionViewStyle::arrow_start_symbol, T::Any), f(&co::SectionViewStyle::arrow_end_symbol, T::Any),
+              f(&co::SectionViewStyle::plane_linetype, T::Any), f(&co::SectionViewStyle::bend_linetype, T::Any),
+              f(&co::SectionViewStyle::view_label_text_style, T::Any))
+PLOTWERK_PART(co::PartialViewingIndex,
+              each(&co::PartialViewingIndex::entries, f(&co::PartialViewingIndexEntry::object, T::Any)))
+PLOTWERK_PART(co::MotionPath, f(&co::MotionPath::camera_path, T::Any), f(&co::MotionPath::target_path, T::Any),
+              f(&co::MotionPath::view, T::Any))
+PLOTWERK_PART(co::CurvePath, f(&co::CurvePath::curve, T::Any))
+PLOTWERK_PART(co::ViewRep,
+              each(&co::ViewRep::sketches, each(&co::ViewRepSketch::references,
+                                                f(&co::ViewRepSketchReference::handle, T::Any))),
+              f(&co::ViewRep::handles, T::Any), f(&co::ViewRep::handle_h, T::Any), f(&co::ViewRep::handle_i, T::Any),
+              f(&co::ViewRep::handle_j, T::Any),
+              each(&co::ViewRep::object_paths, f(&co::ViewRepObjectPath::handles, T::Any)),
+              f(&co::ViewRep::optional_handle, T::Any), f(&co::ViewRep::handle_k, T::Any),
+              in(&co::ViewRep::block_path,
+                 each(&co::ViewRepBlockPath::entries, f(&co::ViewRepBlockPathEntry::handle, T::Any))),
+              f(&co::ViewRep::handle_l, T::Any))
+PLOTWERK_PART(co::ViewRepSourceManager, f(&co::ViewRepSourceManager::source, T::Any))
+PLOTWERK_PART(co::ViewRepModelSpaceSource, f(&co::ViewRepModelSpaceSource::source_handle, T::Any),
+              f(&co::ViewRepModelSpaceSource::handle_a, T::Any), f(&co::ViewRepModelSpaceSource::handle_b, T::Any),
+              f(&co::ViewRepModelSpaceSource::handle_c, T::Any))
+PLOTWERK_PART(co::ViewRepModelSpaceViewSelectionSet,
+              f(&co::ViewRepModelSpaceViewSelectionSet::entities, T::Entity))
+PLOTWERK_PART(co::DataTable, each(&co::DataTable::columns, each(&co::DataTableColumn::values,
+                                                                f(&co::DataTableValue::handle, T::Any))))
+PLOTWERK_PART(co::DataLink, each(&co::DataLink::custom_data, f(&co::DataLinkCustomData::handle, T::Any)),
+              f(&co::DataLink::owned_object, T::Object))
+PLOTWERK_PART(co::ContextDataManager, f(&co::ContextDataManager::handle, T::Any),
+              each(&co::ContextDataManager::sub_managers, f(&co::ContextDataSubManager::handle, T::Any),
+                   each(&co::ContextDataSubManager::entries, f(&co::ContextDataEntry::object, T::Any))))
+PLOTWERK_PART(co::SpatialIndex, f(&co::SpatialIndex::entities, T::Entity))
+PLOTWERK_PART(dgn::DgnLsSymbol, f(&dgn::DgnLsSymbol::reference, T::Any))
+PLOTWERK_PART(dgn::DgnLsCompound, each(&dgn::DgnLsCompound::entries, f(&dgn::DgnLsCompoundEntry::component, T::Any)))
+PLOTWERK_PART(dgn::DgnLsPoint, f(&dgn::DgnLsPoint::reference, T::Any),
+              each(&dgn::DgnLsPoint::symbols, f(&dgn::DgnLsSymbolReference::symbol, T::Any)))
+PLOTWERK_PART(dgn::DgnLsDefinition, f(&dgn::DgnLsDefinition::reference, T::Any))
+PLOTWERK_PART(dgn::DgnLsComponent, part(&dgn::DgnLsComponent::data))
 #undef PLOTWERK_PART
 
 // What a block visibility parameter holds beyond its own handle and owner.
@@ -547,7 +642,10 @@ struct ObjectFields<AssociativeObject> {
 };
 template <>
 struct ObjectFields<ClassObject> {
-    static constexpr auto table = class_backed_fields<ClassObject>();
+    static constexpr auto table =
+        std::tuple_cat(class_backed_fields<ClassObject>(), std::tuple{custom([](ClassObject& o, HandleVisitor v) {
+                           if (o.value.allocated()) walk_part(o.value.mut(), v);
+                       })});
 };
 template <>
 struct ObjectFields<DataObject> {
@@ -559,7 +657,8 @@ struct ObjectFields<RegisteredClassObject> {
 };
 template <>
 struct ObjectFields<DgnLineStyleObject> {
-    static constexpr auto table = class_backed_fields<DgnLineStyleObject>();
+    static constexpr auto table =
+        std::tuple_cat(class_backed_fields<DgnLineStyleObject>(), std::tuple{part(&DgnLineStyleObject::value)});
 };
 template <>
 struct ObjectFields<ProxyObject> {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "plotwerk/document.hpp"
+#include "plotwerk/objects/class_object.hpp"
+#include "plotwerk/objects/dgn_linestyle.hpp"
 #include "plotwerk/objects/handle_visitors.hpp"
 #include "plotwerk/passes/resolve_references.hpp"
 
@@ -413,6 +415,72 @@ std::vector<std::pair<const char*, std::function<ObjectType(Handle object, Handl
              loft.base.handle = h;
              return dynamic_block(K::SolidHistoryOperation,
                                   SolidHistoryOperation{SolidHistoryOperationKind::Loft, loft});
+         }},
+        {"view representation",
+         [](Handle h, Handle) {
+             namespace co = objects::class_object;
+             co::ViewRep rep;
+             rep.sketches.resize(1);
+             rep.sketches[0].references = {{h}};
+             rep.handles.fill(h);
+             rep.handle_l = h;
+             rep.object_paths.resize(1);
+             rep.object_paths[0].handles = {h, h};
+             rep.optional_handle = h;
+             rep.block_path = co::ViewRepBlockPath{};
+             rep.block_path->entries.resize(1);
+             rep.block_path->entries[0].handle = h;
+             ClassObject o;
+             o.value.mut() = ClassObjectData(std::move(rep));
+             return ObjectType(o);
+         }},
+        {"context data manager",
+         [](Handle h, Handle) {
+             namespace co = objects::class_object;
+             co::ContextDataManager manager;
+             manager.handle = h;
+             manager.sub_managers.resize(1);
+             manager.sub_managers[0].handle = h;
+             manager.sub_managers[0].entries.resize(1);
+             manager.sub_managers[0].entries[0].object = h;
+             ClassObject o;
+             o.value.mut() = ClassObjectData(std::move(manager));
+             return ObjectType(o);
+         }},
+        {"section settings",
+         [](Handle h, Handle entity) {
+             namespace co = objects::class_object;
+             co::SectionSettings settings;
+             settings.type_settings.resize(1);
+             settings.type_settings[0].source_objects = {entity};
+             settings.type_settings[0].destination_object = h;
+             ClassObject o;
+             o.value.mut() = ClassObjectData(std::move(settings));
+             return ObjectType(o);
+         }},
+        {"data table",
+         [](Handle h, Handle) {
+             namespace co = objects::class_object;
+             co::DataTable table;
+             table.columns.resize(1);
+             table.columns[0].values.resize(2);
+             table.columns[0].values[1].handle = h;
+             ClassObject o;
+             o.value.mut() = ClassObjectData(std::move(table));
+             return ObjectType(o);
+         }},
+        {"DGN line style point component",
+         [](Handle h, Handle) {
+             namespace dgn = objects::dgn_linestyle;
+             dgn::DgnLsPoint point;
+             point.reference = h;
+             point.symbols.resize(2);
+             point.symbols[1].symbol = h;
+             DgnLineStyleObject o;
+             dgn::DgnLsComponent component;
+             component.data = point;
+             o.value = dgn::DgnLineStyleData(component);
+             return ObjectType(o);
          }},
         {"visibility parameter",
          [](Handle h, Handle entity) {
