@@ -215,9 +215,12 @@ std::expected<ExportRun, Error> run_export_steps(RevitFile& file, const ExportOp
             auto outcome = saved_meshes::attach_scoped_with_control(file, run.model, d.doors_and_windows, control);
             if (outcome) {
                 recount(run);
-                if (outcome->meshed != 0)
+                if (outcome->candidates != 0)
                     push(ExportNote::SavedMeshesAttached{
-                        d.doors_and_windows, {outcome->meshed, outcome->candidates, outcome->refused, outcome->embedded_walls}});
+                        d.doors_and_windows, {outcome->candidates, outcome->meshed, outcome->refused, outcome->triangles}});
+                if (outcome->embedded_walls != 0)
+                    push(ExportNote::SavedMeshesEmbeddedWalls{
+                        {outcome->embedded_walls, outcome->embedded_replaced, outcome->embedded_refused}});
                 if (!outcome->grouped.empty()) push(ExportNote::SavedMeshesGrouped{outcome->grouped});
                 if (outcome->message) push(ExportNote::SavedMeshesPartial{*outcome->message});
             } else {

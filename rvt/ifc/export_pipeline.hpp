@@ -56,6 +56,7 @@ struct ExportOptions {
 struct ExportNote {
     struct FamilyRevolutionsAttached { std::uint64_t count = 0; };
     struct FamilyRevolutionsFailed { std::string error; };
+    // Candidates, bodies replaced, candidates refused, triangles written.
     struct SavedMeshesAttached { bool doors_and_windows = false; std::uint64_t counts[4] = {}; };
     struct SavedMeshesFailed { std::string error; };
     struct RevitPropertySetsAttached {};
@@ -70,11 +71,14 @@ struct ExportNote {
     struct SavedMeshesGrouped { std::map<std::string, std::uint64_t> groups; };
     struct SavedMeshesPartial { std::string text; };
     struct RoomPhaseFallback { std::uint64_t count = 0; std::string phase; };
+    // Walls embedded in curtain walls, their bodies replaced, refused.
+    struct SavedMeshesEmbeddedWalls { std::uint64_t counts[3] = {}; };
 
     std::variant<FamilyRevolutionsAttached, FamilyRevolutionsFailed, SavedMeshesAttached, SavedMeshesFailed,
                  RevitPropertySetsAttached, RevitPropertySetsFailed, RevitSetPlacementAttached, RevitSetPlacementFailed,
                  MultistoryStairsCopied, MultistoryStairsNotRead, BaseQuantitiesLeftOut, FamilyExtrusionsAttached,
-                 FamilyExtrusionsFailed, SavedMeshesGrouped, SavedMeshesPartial, RoomPhaseFallback>
+                 FamilyExtrusionsFailed, SavedMeshesGrouped, SavedMeshesPartial, RoomPhaseFallback,
+                 SavedMeshesEmbeddedWalls>
         value;
 
     std::size_t tag() const noexcept { return value.index(); }

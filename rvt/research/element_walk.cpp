@@ -13,6 +13,8 @@ namespace rvt::research::element_walk {
 
 namespace {
 
+constexpr std::string_view kLastWalkKey = "element_walk/last";
+
 std::expected<SharedElements, Error> walk_inner(RevitFile& file, std::int64_t min_score, const WalkScanLimits& limits,
                                                 const WalkerControl& control) {
     auto walk = walker::walk_instances(file, min_score, limits, control);
@@ -47,6 +49,7 @@ std::expected<SharedElements, Error> walk_inner(RevitFile& file, std::int64_t mi
     control.report({3, 1, 1});
     auto shared = std::make_shared<const ElementList>(std::move(elements));
     file.store_walk(static_cast<std::uint64_t>(min_score), limits, shared);
+    file.keep_result(std::string(kLastWalkKey), shared);
     return shared;
 }
 
@@ -63,6 +66,10 @@ std::expected<SharedElements, Error> walk_shared(RevitFile& file, std::int64_t m
     auto r = walk_inner(file, min_score, limits, control);
     file.keep_budget_stops(std::move(notes).close());
     return r;
+}
+
+SharedElements last_walk(const RevitFile& file) {
+    return std::static_pointer_cast<const ElementList>(file.kept_result(kLastWalkKey));
 }
 
 std::expected<ElementList, Error> iter_elements_with_control(RevitFile& file, std::int64_t min_score,

@@ -18,6 +18,8 @@ using Error = rvt::error::Error;
 
 std::expected<SharedElements, Error> walk_shared(RevitFile& file, std::int64_t min_score, const WalkScanLimits& limits,
                                                  const WalkerControl& control);
+// The elements of the last walk made on the file, or null before any.
+SharedElements last_walk(const RevitFile& file);
 std::expected<ElementList, Error> iter_elements_with_control(RevitFile& file, std::int64_t min_score,
                                                              const WalkScanLimits& limits, const WalkerControl& control);
 
