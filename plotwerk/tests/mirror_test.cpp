@@ -1,5 +1,5 @@
 // Mirroring with its corrections: readable or mirrored texts, multiline
-// attachments, inserts, faces, hatch patterns and refused mirrors.
+// attachments, inserts, faces, underlays, hatch patterns and refused mirrors.
 
 #include <gtest/gtest.h>
 
@@ -121,6 +121,21 @@ TEST(Mirror, MultilineAttachmentsInsertsAndFaces) {
     EntityType mline = ml;
     mline.mirror_x();
     EXPECT_EQ(mline.get_if<MLine>()->scale_factor, -1);
+
+    // A mirrored underlay carries a negative factor, so its clip boundary
+    // lands where the mirror puts it.
+    Underlay u = Underlay::make(UnderlayKind::Pdf);
+    u.insertion_point = {1, 0, 0};
+    u.scale = {2, 3, 1};
+    u.clip_vertices = {{1, 0}, {0, 1}};
+    EntityType underlay = u;
+    underlay.mirror_x();
+    const Underlay& mirrored = *underlay.get_if<Underlay>();
+    expect_near(mirrored.scale, {2, -3, 1});
+    const std::vector<Vector3> boundary = mirrored.world_clip_boundary();
+    ASSERT_EQ(boundary.size(), 2u);
+    expect_near(boundary[0], {-3, 0, 0});
+    expect_near(boundary[1], {-1, 3, 0});
 }
 
 TEST(Mirror, HatchPatternsAndRefusedMirrors) {

@@ -4,6 +4,7 @@
 #include "plotwerk/entities/modification/mirror.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <type_traits>
 
@@ -57,6 +58,28 @@ void mirror_face(Face3D& f) {
     std::swap(f.second_corner, f.third_corner);
     const std::uint8_t e = f.invisible_edges;
     f.invisible_edges = static_cast<std::uint8_t>((e & ~5u) | ((e & 1u) << 2) | ((e & 4u) >> 2));
+}
+
+// The underlay's block axes from its normal and rotation.
+std::array<Vector3, 3> underlay_axes(const Underlay& u) {
+    const Matrix3 a = Matrix3::arbitrary_axis(u.normal);
+    return {a * Vector3{std::cos(u.rotation), std::sin(u.rotation), 0},
+            a * Vector3{-std::sin(u.rotation), std::cos(u.rotation), 0}, a * Vector3{0, 0, 1}};
+}
+
+// Each scale factor becomes the signed length of its transformed axis along
+// the new axis, so a reflected underlay carries a negative factor instead
+// of coming out unmirrored.
+void mirror_underlay(Underlay& u, const Transform& t) {
+    const std::array<Vector3, 3> before = underlay_axes(u);
+    const Vector3 factors = u.scale;
+    EntityType moved(std::move(u));
+    apply_transform(moved, t);
+    u = std::move(*moved.get_if_mut<Underlay>());
+    const std::array<Vector3, 3> after = underlay_axes(u);
+    u.scale = {transform_vector(t, before[0] * factors.x).dot(after[0]),
+               transform_vector(t, before[1] * factors.y).dot(after[1]),
+               transform_vector(t, before[2] * factors.z).dot(after[2])};
 }
 
 void mirror_insert(Insert& in, const Transform& t, const MirrorOptions& o) {
@@ -221,6 +244,8 @@ void mirror(EntityType& entity, const Transform& t, const MirrorOptions& o) {
             mirror_mtext(r, t, o.mirror_text);
         } else if constexpr (std::is_same_v<R, Hatch>) {
             mirror_hatch(r, t, o.mirror_hatch_pattern);
+        } else if constexpr (std::is_same_v<R, Underlay>) {
+            mirror_underlay(r, t);
         } else if constexpr (std::is_same_v<R, Leader>) {
             // The offsets are vectors, and the end-point projection a point.
             const Vector3 block = r.block_offset, annotation = r.annotation_offset, end = r.end_point_projection;
