@@ -69,7 +69,22 @@ void escape_into(Out& out, std::string_view text) {
     }
 }
 
+// Escaping straight into memory the caller has made room in.
+struct RawOut {
+    char* p;
+    void append(const char* begin, const char* end) noexcept {
+        std::memcpy(p, begin, static_cast<std::size_t>(end - begin));
+        p += end - begin;
+    }
+};
+
 }  // namespace
+
+char* escape_to(char* out, std::string_view text) {
+    RawOut raw{out};
+    escape_into(raw, text);
+    return raw.p;
+}
 
 void append_escaped(std::string& out, std::string_view text) { escape_into(out, text); }
 

@@ -6,16 +6,19 @@
 // reported once by finish_to_sink.
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <fmt/compile.h>
@@ -76,6 +79,13 @@ struct Escaped {
     std::string_view text;
 };
 
+// Writes the escaped form of a text at out, which holds kEscapedBytesPer
+// bytes per byte of text; returns the end.
+// (An ill-formed byte takes twelve: it is written as U+FFFD in its
+// four-digit escape.)
+inline constexpr std::size_t kEscapedBytesPer = 12;
+char* escape_to(char* out, std::string_view text);
+
 // True when the entity text holds, outside quoted runs, a token that is
 // exactly NaN, inf, +inf or -inf.
 bool holds_non_finite(std::string_view text);
@@ -93,6 +103,110 @@ inline constexpr std::string_view kDefaultDescription =
 inline constexpr std::string_view kOrganisationPath = "skelvane/rvt";
 inline constexpr std::string_view kOrganisationDescription =
     "vossrel, the Revit reading library of skelvane";
+
+namespace detail {
+
+// A template of only "{}" fields, split at compile time into the literal
+// runs around its fields. Format specs and braces written as "{{" or "}}"
+// leave it unsplit (plain false).
+template <std::size_t Fields>
+struct SplitTemplate {
+    bool plain = false;
+    // The literal runs, joined, hold "NaN" or "inf".
+    bool may_name_non_finite = false;
+    std::array<std::size_t, Fields + 1> begin{};
+    std::array<std::size_t, Fields + 1> size{};
+};
+
+template <std::size_t Fields>
+consteval SplitTemplate<Fields> split_template(std::string_view s) {
+    SplitTemplate<Fields> t;
+    std::size_t field = 0;
+    std::size_t run = 0;
+    std::string literal;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '}') return {};
+        if (s[i] != '{') continue;
+        if (i + 1 >= s.size() || s[i + 1] != '}' || field == Fields) return {};
+        t.begin[field] = run;
+        t.size[field] = i - run;
+        literal += s.substr(run, i - run);
+        ++field;
+        run = i + 2;
+        ++i;
+    }
+    if (field != Fields) return {};
+    t.begin[Fields] = run;
+    t.size[Fields] = s.size() - run;
+    literal += s.substr(run);
+    t.plain = true;
+    t.may_name_non_finite = literal.find("NaN") != std::string::npos || literal.find("inf") != std::string::npos;
+    return t;
+}
+
+// A literal run of constant size: copied in a few moves.
+template <std::size_t Size>
+char* put_literal(char* p, const char* text) noexcept {
+    if constexpr (Size > 0) std::memcpy(p, text, Size);
+    return p + Size;
+}
+
+// How a value of a split template is written in place: at most bound(v)
+// bytes; put sets may_be_non_finite when its bytes could make up a NaN or
+// inf token. Types without a form here take the fmt path.
+template <typename T>
+struct LineValue {
+    static constexpr bool direct = false;
+};
+
+template <typename T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char> &&
+             !std::is_same_v<T, wchar_t> && !std::is_same_v<T, char8_t> && !std::is_same_v<T, char16_t> &&
+             !std::is_same_v<T, char32_t>)
+struct LineValue<T> {
+    static constexpr bool direct = true;
+    static constexpr std::size_t bound(T) noexcept { return 20; }
+    static char* put(char* p, T v, bool&) noexcept { return std::to_chars(p, p + 20, v).ptr; }
+};
+
+template <int Decimals>
+struct LineValue<Fixed<Decimals>> {
+    static constexpr bool direct = true;
+    static constexpr std::size_t bound(Fixed<Decimals>) noexcept { return support::number::kFixedMaxBytes; }
+    static char* put(char* p, Fixed<Decimals> r, bool& may_be_non_finite) noexcept {
+        if (std::isfinite(r.value)) return support::number::format_fixed<Decimals>(p, r.value);
+        may_be_non_finite = true;
+        const std::string_view t = std::isnan(r.value) ? "NaN" : r.value < 0 ? "-inf" : "inf";
+        std::memcpy(p, t.data(), t.size());
+        return p + t.size();
+    }
+};
+
+template <>
+struct LineValue<Escaped> {
+    static constexpr bool direct = true;
+    static std::size_t bound(const Escaped& e) noexcept { return e.text.size() * kEscapedBytesPer; }
+    static char* put(char* p, const Escaped& e, bool& may_be_non_finite) {
+        may_be_non_finite = true;
+        return escape_to(p, e.text);
+    }
+};
+
+template <typename T>
+    requires(std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view> || std::is_same_v<T, const char*> ||
+             std::is_same_v<T, char*> || (std::is_array_v<T> && std::is_same_v<std::remove_extent_t<T>, char>))
+struct LineValue<T> {
+    static constexpr bool direct = true;
+    static std::size_t bound(const T& v) noexcept { return std::string_view(v).size(); }
+    static char* put(char* p, const T& v, bool& may_be_non_finite) noexcept {
+        const std::string_view t(v);
+        may_be_non_finite = true;
+        if (!t.empty()) std::memcpy(p, t.data(), t.size());
+        return p + t.size();
+    }
+};
+
+}  // namespace detail
 
 class StepWriter {
 public:
@@ -122,13 +236,22 @@ public:
 
     // The same with a template compiled ahead (FMT_COMPILE): the hot lines of
     // the DATA section are formatted without parsing their template per line.
+    // A template of plain "{}" fields over numbers and texts is split at
+    // compile time and its line written straight into the buffer, room for
+    // the whole line made once; any other goes through fmt.
     template <typename Compiled, typename... Args>
         requires fmt::detail::is_compiled_string<Compiled>::value
     void emit_entity_fmt(std::uint64_t number, const Compiled& format, Args&&... args) {
-        begin_entity(number);
-        const std::size_t start = buffer_.size();
-        fmt::format_to(fmt::appender(buffer_), format, std::forward<Args>(args)...);
-        end_entity(number, start);
+        static constexpr std::string_view kTemplate = std::string_view(fmt::basic_string_view<char>(Compiled()));
+        static constexpr auto kSplit = detail::split_template<sizeof...(Args)>(kTemplate);
+        if constexpr (kSplit.plain && (detail::LineValue<std::remove_cvref_t<Args>>::direct && ...)) {
+            write_split_line<kTemplate, kSplit>(number, std::index_sequence_for<Args...>{}, args...);
+        } else {
+            begin_entity(number);
+            const std::size_t start = buffer_.size();
+            fmt::format_to(fmt::appender(buffer_), format, std::forward<Args>(args)...);
+            end_entity(number, start);
+        }
     }
 
     // Takes the next number, writes the formatted line and returns the number.
@@ -167,6 +290,33 @@ public:
     std::optional<std::uint64_t> first_non_finite_id() const noexcept { return first_non_finite_id_; }
 
 private:
+    template <const std::string_view& Template, const auto& Split, std::size_t... I, typename... Args>
+    void write_split_line(std::uint64_t number, std::index_sequence<I...>, const Args&... args) {
+        // "#", the number, "=", the text, ";" and a line feed.
+        const std::size_t bound = 24 + Template.size() + (detail::LineValue<Args>::bound(args) + ... + 0);
+        const std::size_t at = buffer_.size();
+        buffer_.reserve(at + bound);
+        char* p = buffer_.data() + at;
+        *p++ = '#';
+        p = std::to_chars(p, p + 20, number).ptr;
+        *p++ = '=';
+        char* const text = p;
+        // Numbers written here are digits unless one is not finite; only a
+        // text value, a non-finite number or the template itself can make up
+        // a NaN or inf token, so only then is the line searched for one.
+        bool may_be_non_finite = Split.may_name_non_finite;
+        ((p = detail::put_literal<Split.size[I]>(p, Template.data() + Split.begin[I]),
+          p = detail::LineValue<Args>::put(p, args, may_be_non_finite)),
+         ...);
+        p = detail::put_literal<Split.size[sizeof...(I)]>(p, Template.data() + Split.begin[sizeof...(I)]);
+        if (may_be_non_finite && !first_non_finite_id_ && holds_non_finite(std::string_view(text, static_cast<std::size_t>(p - text))))
+            first_non_finite_id_ = number;
+        *p++ = ';';
+        *p++ = '\n';
+        buffer_.resize(static_cast<std::size_t>(p - buffer_.data()));
+        after_append();
+    }
+
     void begin_entity(std::uint64_t number);
     void end_entity(std::uint64_t number, std::size_t text_start);
     void after_append();

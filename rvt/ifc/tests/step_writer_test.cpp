@@ -140,6 +140,48 @@ TEST(StepWriterCore, NumbersLinesAndReportsTheFirstNonFiniteEntity) {
     EXPECT_EQ(sink.text, "#1=IFCREAL(1.000000);\n#3=IFCREAL(NaN);\n#2=IFCREAL(inf);\nNaN\nEND-ISO-10303-21;\n");
 }
 
+// A line through a compiled template: its bytes and whether it was taken
+// for one that holds a non-finite number.
+template <typename Compiled, typename... Args>
+void expect_compiled_line(const Compiled& format, std::string_view text, bool non_finite, const Args&... args) {
+    sw::StepWriter w(nullptr, 7);
+    EXPECT_EQ(w.emit(format, args...), 7u);
+    EXPECT_EQ(w.buffer(), fmt::format("#7={};\n", text));
+    EXPECT_EQ(w.first_non_finite_id().has_value(), non_finite) << text;
+    EXPECT_EQ(sw::holds_non_finite(text), non_finite) << text;
+}
+
+TEST(StepWriterCore, CompiledTemplatesWriteTheirLinesInPlace) {
+    static_assert(sw::detail::split_template<2>("IFCX(#{},{})").plain);
+    static_assert(!sw::detail::split_template<1>("IFCX('{{}}',{})").plain);
+    static_assert(!sw::detail::split_template<1>("IFCX({:x})").plain);
+    static_assert(!sw::detail::split_template<1>("IFCX({},{})").plain);
+    static_assert(sw::detail::split_template<0>("IFCREAL(NaN)").may_name_non_finite);
+    static_assert(!sw::detail::split_template<1>("IFCREAL({})").may_name_non_finite);
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    expect_compiled_line(FMT_COMPILE("IFCCARTESIANPOINT(({},{},{}))"),
+                         "IFCCARTESIANPOINT((1.500000,-0.000000,100000000000000000000.000000))", false, sw::R6{1.5},
+                         sw::R6{-0.0}, sw::R6{1e20});
+    expect_compiled_line(FMT_COMPILE("IFCX({},{},{})"), "IFCX(NaN,-inf,0.250000000)", true, sw::R6{nan}, sw::R15{-inf},
+                         sw::R9{0.25});
+    expect_compiled_line(FMT_COMPILE("IFCX(#{})"), "IFCX(#NaN)", false, sw::R6{nan});
+    expect_compiled_line(FMT_COMPILE("IFCX(#{},{},{},{})"), "IFCX(#18446744073709551615,-9223372036854775808,0,200)",
+                         false, std::numeric_limits<std::uint64_t>::max(), std::numeric_limits<std::int64_t>::min(),
+                         std::size_t{0}, static_cast<unsigned char>(200));
+    expect_compiled_line(FMT_COMPILE("IFCLABEL('{}')"), "IFCLABEL('it''s \\X2\\FFFD\\X0\\')", false,
+                         sw::Escaped{"it's \xFF"});
+    expect_compiled_line(FMT_COMPILE("IFCX({},{}{})"), "IFCX(inf,ab)", true, std::string("inf"), std::string_view("a"),
+                         "b");
+    expect_compiled_line(FMT_COMPILE("IFCX({})"), "IFCX(NaN)", true, static_cast<const char*>("NaN"));
+    expect_compiled_line(FMT_COMPILE("IFCREAL(NaN)"), "IFCREAL(NaN)", true);
+    expect_compiled_line(FMT_COMPILE("IFCX('{{}}',{})"), "IFCX('{}',1)", false, 1);
+    // The most a text can grow by escaping.
+    const std::string ill_formed(3000, '\xFF');
+    expect_compiled_line(FMT_COMPILE("IFCLABEL('{}')"), "IFCLABEL('" + sw::escape(ill_formed) + "')", false,
+                         sw::Escaped{ill_formed});
+}
+
 TEST(StepWriterCore, WithoutASinkEverythingStaysInTheBuffer) {
     sw::StepWriter w(nullptr);
     for (int k = 0; k < 40000; ++k) w.emit("IFCLABEL('{}')", std::string(40, 'x'));
