@@ -26,11 +26,19 @@ DxfResult<PlaceHolder> read_stub_object(DxfStreamReader& stream) {
 
 DxfResult<UnknownObjectGroups> read_unknown_object_full(DxfStreamReader& stream) {
     UnknownObjectGroups out;
+    bool in_group = false;  // inside a "{..." 102 group (reactors and the like)
     auto read = read_record_pairs(stream, [&](DxfCodePair& p) -> DxfResult<void> {
+        if (p.code == 102) {
+            const std::string_view marker = trim_white_space(p.value);
+            if (marker.starts_with("{")) in_group = true;
+            else if (marker == "}") in_group = false;
+        }
         if (p.code == 5) {
             set_if(out.handle, record_handle(p));
-        } else if (p.code == 330 && out.owner_handle.is_null()) {
-            // Wherever it stands, the first non-zero 330 is the owner.
+        } else if (p.code == 330 && out.owner_handle.is_null() && !in_group) {
+            // The first non-zero 330 outside the 102 groups is the owner; a
+            // reactor stays in its group, so that writing the groups back
+            // keeps both.
             out.owner_handle = record_handle(p).value_or(Handle{});
         } else {
             out.groups.emplace_back(p.code, std::move(p.value));

@@ -174,11 +174,12 @@ TEST(StubAndUnknownReaders, HandleOwnerAndRawGroups) {
         PreservedPairs groups;
     };
     const Case cases[] = {
-        // The first non-zero 330 is the owner, inside the reactors too.
+        // The first non-zero 330 outside the 102 groups is the owner; the
+        // reactors stay in their group.
         {{{5, "2B"}, {102, "{ACAD_REACTORS"}, {330, "1A"}, {102, "}"}, {330, "C"}, {100, "AcDbThing"}, {90, "7"}},
          0x2B,
-         0x1A,
-         {{102, "{ACAD_REACTORS"}, {102, "}"}, {330, "C"}, {100, "AcDbThing"}, {90, "7"}}},
+         0xC,
+         {{102, "{ACAD_REACTORS"}, {330, "1A"}, {102, "}"}, {100, "AcDbThing"}, {90, "7"}}},
         // Text that is no handle, and 0, leave the owner to the next 330.
         {{{330, "zz"}, {330, "1A"}}, 0, 0x1A, {}},
         {{{330, "0"}, {330, "1A"}, {330, "1B"}}, 0, 0x1A, {{330, "1B"}}},

@@ -509,3 +509,23 @@ TEST(SurfaceReader, SurfacesReadFromDxfSurviveADwgFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// An object without a reader keeps its reactors in their group and its
+// owner apart, through a write and a second read.
+TEST(UnknownObjectReader, ReactorsAndOwnerSurviveAWrite) {
+    auto first = read_pairs(section("OBJECTS", {{0, "THINGAMAJIG"}, {5, "2B"}, {102, "{ACAD_REACTORS"}, {330, "1A"},
+                                                {102, "}"}, {330, "C"}, {100, "AcDbThing"}, {90, "7"}}));
+    ASSERT_TRUE(first.has_value()) << first.error().to_string();
+    const ObjectType* kept = first->document.get_object(Handle(0x2B));
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(kept->get_if<UnsupportedObject>(), nullptr);
+    EXPECT_EQ(kept->get_if<UnsupportedObject>()->owner_handle, Handle(0xC));
+    const CadDocument back = read(write(first->document, DxfVersion::AC1018, false));
+    const ObjectType* again = back.get_object(Handle(0x2B));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(*again, *kept);
+}
+
+}  // namespace
