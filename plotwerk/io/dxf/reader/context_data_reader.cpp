@@ -1,15 +1,18 @@
 // Object context data: the copy of an annotative object's placement kept
 // for one annotation scale. The groups are kept as read for writing back
-// (the record holds no field for each kind's own values); the reader takes
-// the common values (the default flag and the scale) and links the context
-// to its scale, hatch contexts included.
+// (the record holds no field for most kinds' own values, and a multileader
+// context is decoded from them on demand); the reader takes the common
+// values (the default flag and the scale) and the hatch contexts, and links
+// the context to its scale.
 
 #include <algorithm>
 
 #include "plotwerk/io/dxf/reader/class_dxf_fields.hpp"
 #include "plotwerk/io/dxf/reader/hatch_context_reader.hpp"
+#include "plotwerk/io/dxf/reader/multileader_reader.hpp"
 #include "plotwerk/io/dxf/reader/object_groups.hpp"
 #include "plotwerk/io/dxf/reader/object_readers.hpp"
+#include "plotwerk/io/dxf/reader/table_content_reader.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -51,6 +54,20 @@ DxfResult<ObjectContextData> read_object_context_data(DxfStreamReader& stream, s
         o.hatch = class_dxf_hatch_scale_context(fields);
     }
     return o;
+}
+
+std::optional<MultiLeaderAnnotContext> multileader_context_of(const ObjectContextData& o) {
+    if (o.class_name != "ACDB_MLEADEROBJECTCONTEXTDATA_CLASS") return std::nullopt;
+    MultiLeaderAnnotContext context;
+    PairListReader groups(o.data.pairs);
+    // A list of pairs gives no read error; the loop ends at its end.
+    for (;;) {
+        auto pair = groups.read_pair();
+        if (!pair || !*pair) return context;
+        const DxfCodePair& p = **pair;
+        if (p.code != 300 || p.value.size() < 12 || !p.value.starts_with("CONTEXT_DATA")) continue;
+        if (!read_mleader_context(groups, context)) return context;
+    }
 }
 
 }  // namespace plotwerk::io::dxf::reader

@@ -163,6 +163,10 @@ DxfResult<LeaderRoot> read_leader_root(DxfStreamReader& stream) {
 }  // namespace
 
 DxfResult<void> read_mleader_context(SectionReader& section, MultiLeaderAnnotContext& c) {
+    return read_mleader_context(section.stream, c);
+}
+
+DxfResult<void> read_mleader_context(DxfStreamReader& stream, MultiLeaderAnnotContext& c) {
     std::array<PointBuilder, 10> points{PointBuilder{10}, PointBuilder{11}, PointBuilder{12}, PointBuilder{13},
                                         PointBuilder{14}, PointBuilder{15}, PointBuilder{16}, PointBuilder{110},
                                         PointBuilder{111}, PointBuilder{112}};
@@ -174,7 +178,7 @@ DxfResult<void> read_mleader_context(SectionReader& section, MultiLeaderAnnotCon
         for (std::size_t i = 0; i < points.size(); ++i) points[i].apply(*targets[i]);
     };
     for (;;) {
-        auto pair = next_record_pair(section.stream);
+        auto pair = next_record_pair(stream);
         if (!pair) {
             finish();
             return std::unexpected(std::move(pair.error()));
@@ -244,7 +248,7 @@ DxfResult<void> read_mleader_context(SectionReader& section, MultiLeaderAnnotCon
             case 341: set_handle(p, c.block_content_handle, true); break;
             case 302:
                 if (p.value.size() >= 6 && p.value.starts_with("LEADER")) {
-                    auto root = read_leader_root(section.stream);
+                    auto root = read_leader_root(stream);
                     if (!root) {
                         finish();
                         return std::unexpected(std::move(root.error()));

@@ -15,5 +15,6 @@ DxfResult<MultiLeader> read_multileader(SectionReader& section);
 // into the given context: up to its 301 pair, a code-0 pair (pushed back)
 // or the end of the input. Roots and lines are appended to those held.
 DxfResult<void> read_mleader_context(SectionReader& section, MultiLeaderAnnotContext& context);
+DxfResult<void> read_mleader_context(DxfStreamReader& stream, MultiLeaderAnnotContext& context);
 
 }  // namespace plotwerk::io::dxf::reader

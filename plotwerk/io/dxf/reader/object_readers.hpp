@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,10 @@ DxfResult<void> read_proxy_object_into(DxfStreamReader& stream, CadDocument& doc
 bool is_object_context_data_name(std::string_view name) noexcept;
 DxfResult<ObjectContextData> read_object_context_data(DxfStreamReader& stream, std::string_view type_name,
                                                       HandleHashMap<Handle>& context_scales);
+// The laid-out leaders and content that a multileader context holds in its
+// kept groups (every CONTEXT_DATA block read into one context, so a second
+// block adds its leaders to the first); nothing for the other kinds.
+std::optional<MultiLeaderAnnotContext> multileader_context_of(const ObjectContextData& context);
 // The bookkeeping objects kept as one record kind (INDEX, IDBUFFER,
 // LAYER_INDEX, BREAKDATA ...), byte for byte.
 bool is_data_object_name(std::string_view name) noexcept;
@@ -82,6 +87,25 @@ DxfResult<DataObject> read_data_object(DxfStreamReader& stream, std::string_view
 // the field in the drawing's field definitions.
 DxfResult<Field> read_field_object(DxfStreamReader& stream, DxfVersion version);
 DxfResult<void> read_field_into(DxfStreamReader& stream, CadDocument& doc);
+// What a FIELD's groups hold besides its evaluator, code, children and
+// objects: its flags, error, value, data set and format string, read from
+// the kept groups for the version of the file they came from.
+struct FieldValues {
+    std::string format_text;  // files before AC1021
+    std::int32_t evaluation_options = 0, filing_options = 0, state = 0, evaluation_status = 0, error_code = 0;
+    std::string error_message;
+    CellValue value;
+    std::vector<std::pair<std::string, CellValue>> data_set;
+    std::string format_string;
+    std::int32_t format_string_length = 0;
+    friend bool operator==(const FieldValues&, const FieldValues&) = default;
+};
+FieldValues field_values_of(const Field& field, DxfVersion version);
+// One value read by position from a FIELD's groups (codes and texts, as
+// collected), from the cursor on. A group looked for and missing moves the
+// cursor to the end; otherwise it moves past the groups used.
+CellValue read_field_cell_value_dxf(std::span<const std::pair<std::int32_t, std::string>> groups, std::size_t& cursor,
+                                    DxfVersion version);
 // FIELDLIST: at most as many field handles as its count (capped) says.
 DxfResult<FieldList> read_field_list(DxfStreamReader& stream);
 // PDFDEFINITION (kind 0), DWFDEFINITION (1), DGNDEFINITION (2).

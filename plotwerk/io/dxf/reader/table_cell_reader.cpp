@@ -64,10 +64,17 @@ std::optional<std::size_t> border_of(std::int32_t code) noexcept {
     }
 }
 
+// The data type is held twice, by the content and by its value (which the
+// value writers use); the two are set together.
+void set_data_type(CellContent& content, CellValueType type) {
+    content.value_type = static_cast<std::int32_t>(type);
+    content.value.value_type = type;
+}
+
 void append_text(CellContent& content, std::string_view text) {
     content.value.text += text;
     if (content.value_type == 0) {
-        content.value_type = 4;
+        set_data_type(content, CellValueType::String);
         content.value.raw_data_type = 4;
     }
 }
@@ -146,7 +153,7 @@ void TableCellReader::take(const DxfCodePair& p, std::string_view marker) {
         case 90:
             if (!value_mode_ || !i32) return;
             content().value.raw_data_type = *i32;
-            cell.contents.back().value_type = static_cast<std::int32_t>(cell_value_type_from(static_cast<std::uint32_t>(*i32)));
+            set_data_type(cell.contents.back(), cell_value_type_from(static_cast<std::uint32_t>(*i32)));
             return;
         case 91:
             if (!i32) return;

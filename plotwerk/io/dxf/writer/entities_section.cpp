@@ -390,6 +390,7 @@ DxfResult<void> SectionWriter::write_entity_body(const EntityType& entity, Handl
     case 43: return write_light_body(*entity.get_if<Light>(), owner);
     case 44: return write_section_symbol_body(*entity.get_if<SectionSymbol>(), owner);
     case 45: return write_view_border_body(*entity.get_if<ViewBorder>(), owner);
+    case 34: return write_table_body(*entity.get_if<TableEntity>(), owner);
     case 46: return write_extended_entity_body(*entity.get_if<ExtendedEntity>(), owner);
     case 47: return write_unknown_entity_body(*entity.get_if<UnknownEntity>(), owner);
     case 38: {

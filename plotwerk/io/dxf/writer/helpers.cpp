@@ -110,4 +110,18 @@ DxfResult<void> write_binary_chunks(DxfStreamWriter& w, std::int32_t code, std::
     return {};
 }
 
+DxfResult<void> write_text_pieces(DxfStreamWriter& w, std::int32_t piece_code, std::string_view text) {
+    while (text.size() > 250) {
+        std::size_t n = 250;
+        // Never split a character: move back over continuation bytes, but
+        // never to an empty piece (a run of stray continuation bytes is cut
+        // at 250 as it stands).
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+        if (n == 0) n = 250;
+        if (auto r = w.write_string(piece_code, text.substr(0, n)); !r) return r;
+        text.remove_prefix(n);
+    }
+    return w.write_string(1, text);
+}
+
 }  // namespace plotwerk::io::dxf::writer

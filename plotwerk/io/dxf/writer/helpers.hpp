@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <utility>
 
 #include "plotwerk/io/dxf/writer/stream_writer.hpp"
@@ -51,5 +52,9 @@ DxfResult<void> write_annotative_xdata(DxfStreamWriter& w, bool annotative);
 
 // Bytes as 310 groups of at most 127 bytes (nothing for no bytes).
 DxfResult<void> write_binary_chunks(DxfStreamWriter& w, std::int32_t code, std::span<const std::uint8_t> bytes);
+
+// A long text as pieces of 250 bytes under piece_code, cut so that no UTF-8
+// character is split, and the rest (at most 250 bytes) under 1.
+DxfResult<void> write_text_pieces(DxfStreamWriter& w, std::int32_t piece_code, std::string_view text);
 
 }  // namespace plotwerk::io::dxf::writer

@@ -169,6 +169,13 @@ public:
     DxfResult<void> write_light_body(const Light& light, Handle owner);
     DxfResult<void> write_section_symbol_body(const SectionSymbol& symbol, Handle owner);
     DxfResult<void> write_view_border_body(const ViewBorder& border, Handle owner);
+    // ACAD_TABLE in its inline form: the header, the legacy style override
+    // values, the row heights, the column widths and then every cell.
+    DxfResult<void> write_table_body(const TableEntity& table, Handle owner);
+    DxfResult<void> write_table_cells(const TableEntity& table);
+    // The values the four legacy override flag words name, in bit order.
+    DxfResult<void> write_legacy_table_override_values_dxf(const TableEntity& table,
+                                                           const std::array<std::uint32_t, 4>& flags);
     DxfResult<void> write_multileader_body(const MultiLeader& leader, Handle owner);
     // The 300 "CONTEXT_DATA{" block of a multileader.
     DxfResult<void> write_mleader_context_data(const MultiLeaderAnnotContext& context);

@@ -64,18 +64,7 @@ DxfResult<void> SectionWriter::write_spline_body(const Spline& s) {
 
 DxfResult<void> SectionWriter::write_mtext_value(std::string_view text) {
     std::string scratch;
-    std::string_view t = paragraph_breaks(text, scratch);
-    while (t.size() > 250) {
-        std::size_t n = 250;
-        // Never split a character: move back over continuation bytes, but
-        // never to an empty piece (a run of stray continuation bytes is cut
-        // at 250 as it stands).
-        while (n > 0 && (static_cast<unsigned char>(t[n]) & 0xC0) == 0x80) --n;
-        if (n == 0) n = 250;
-        w_.write_string(3, t.substr(0, n));
-        t.remove_prefix(n);
-    }
-    return w_.write_string(1, t);
+    return write_text_pieces(w_, 3, paragraph_breaks(text, scratch));
 }
 
 DxfResult<void> SectionWriter::write_mtext_body(const MText& m) {

@@ -382,6 +382,10 @@ std::int32_t count_of(std::size_t n) { return static_cast<std::int32_t>(std::min
 
 }  // namespace
 
+DxfResult<void> write_cell_value_dxf_masked(StickyWriter& w, DxfVersion version, const CellValue& value, bool with_size) {
+    return write_cell_value(w, version, value, with_size);
+}
+
 PreservedPairs table_content_groups(const reader::TableContentValues& t, DxfVersion v) {
     PairCollector out;
     StickyWriter w(out);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plotwerk/io/dxf/reader/table_content_reader.hpp"
+#include "plotwerk/io/dxf/writer/sticky_writer.hpp"
 #include "plotwerk/objects/styles.hpp"
 #include "plotwerk/types/version.hpp"
 
@@ -18,5 +19,11 @@ namespace plotwerk::io::dxf::writer {
 PreservedPairs cell_style_map_groups(const std::vector<NamedTableCellStyle>& styles);
 // From 100 "AcDbLinkedData" on, for the given file version.
 PreservedPairs table_content_groups(const reader::TableContentValues& content, DxfVersion version);
+
+// One table or field value: from AC1021 with its flags (93), unit, format
+// and formatted text around the type (90) and the value groups; before
+// AC1021 the type and the value only. with_size adds the size group (92)
+// of a point value, as table cells and custom data carry it.
+DxfResult<void> write_cell_value_dxf_masked(StickyWriter& w, DxfVersion version, const CellValue& value, bool with_size);
 
 }  // namespace plotwerk::io::dxf::writer

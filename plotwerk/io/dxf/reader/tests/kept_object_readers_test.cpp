@@ -2,12 +2,16 @@
 // definitions, geographic data and proxy objects: what their readers take,
 // and that each writes back and reads again unchanged.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "plotwerk/io/dxf/reader/object_readers.hpp"
 #include "plotwerk/io/dxf/reader/tests/read_fixture.hpp"
 #include "plotwerk/io/dxf/reader/tests/record_fixture.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
+#include "plotwerk/io/dxf/writer/tests/dxf_checker.hpp"
+#include "plotwerk/io/dxf/writer/tests/sample_drawings.hpp"
 
 namespace {
 
@@ -75,6 +79,77 @@ TEST(ContextDataReader, CommonValuesAndScaleLinks) {
     EXPECT_EQ(hatch->hatch->loops[0].flags, 1);
     EXPECT_TRUE(hatch->hatch->loops[0].no_path);
     EXPECT_FALSE(text->hatch.has_value());
+    EXPECT_FALSE(multileader_context_of(*text).has_value());
+}
+
+// The CONTEXT_DATA block our writer gives a multileader holding the context.
+Pairs written_context_block(const MultiLeaderAnnotContext& context) {
+    CadDocument doc;
+    MultiLeader m = MultiLeader::make();
+    m.context = context;
+    io::dxf::writer::testing::add(doc, m);
+    auto bytes = io::dxf::writer::DxfWriter{doc, static_cast<std::uint8_t>(DxfVersion::AC1032), false}.write_to_vec();
+    EXPECT_TRUE(bytes.has_value());
+    const auto pairs = io::dxf::writer::testing::read_pairs(bytes.value_or(std::vector<std::uint8_t>{}));
+    auto begin = std::ranges::find(pairs, io::dxf::writer::testing::Pair{300, "CONTEXT_DATA{"});
+    auto end = std::find(begin, pairs.end(), io::dxf::writer::testing::Pair{301, "}"});
+    EXPECT_NE(end, pairs.end());
+    return end == pairs.end() ? Pairs{} : Pairs(begin, end + 1);
+}
+
+Pairs multileader_context_object(std::string_view handle, const std::vector<Pairs>& blocks) {
+    Pairs out{{0, "ACDB_MLEADEROBJECTCONTEXTDATA_CLASS"}, {5, std::string(handle)}, {330, "1F"},
+              {100, "AcDbObjectContextData"}, {70, "4"}, {290, "1"}, {100, "AcDbAnnotScaleObjectContextData"},
+              {340, "1F"}, {100, "AcDbMLeaderObjectContextData"}};
+    for (const Pairs& b : blocks) out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+
+TEST(ContextDataReader, MultileaderContextsFromOurWrittenBlocks) {
+    const MultiLeaderAnnotContext context = io::dxf::writer::testing::sample_multileader_context();
+    const Pairs block = written_context_block(context);
+    ASSERT_FALSE(block.empty());
+    const CadDocument doc = read_objects_ok(concat({
+        multileader_context_object("2A", {block}),
+        // A second block adds its leaders to those of the first.
+        multileader_context_object("2B", {block, block}),
+        // Without a block the context keeps its defaults.
+        multileader_context_object("2C", {}),
+    }));
+    const ObjectContextData* one = object_at(doc, 0x2A).get_if<ObjectContextData>();
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(multileader_context_of(*one), std::optional(context));
+    EXPECT_EQ(one->scale_handle, Handle(0x1F));
+    EXPECT_EQ(doc.context_data_links.at(Handle(0x2A)), Handle(0x1F));
+    const ObjectContextData* two = object_at(doc, 0x2B).get_if<ObjectContextData>();
+    ASSERT_NE(two, nullptr);
+    MultiLeaderAnnotContext doubled = context;
+    doubled.column_sizes.insert(doubled.column_sizes.end(), context.column_sizes.begin(), context.column_sizes.end());
+    doubled.leader_roots.push_back(context.leader_roots[0]);
+    EXPECT_EQ(multileader_context_of(*two), std::optional(doubled));
+    const ObjectContextData* none = object_at(doc, 0x2C).get_if<ObjectContextData>();
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(multileader_context_of(*none), std::optional(MultiLeaderAnnotContext{}));
+
+    // Written back from the groups, the contexts read again as they were.
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        using io::dxf::writer::DxfWriter;
+        auto bytes = DxfWriter{doc, static_cast<std::uint8_t>(DxfVersion::AC1027), binary}.write_to_vec();
+        ASSERT_TRUE(bytes.has_value()) << bytes.error().to_string();
+        auto back = read_dxf(std::string(bytes->begin(), bytes->end()));
+        ASSERT_TRUE(back.has_value()) << back.error().to_string();
+        // The binary form gives the kept numbers back in its own spelling.
+        if (!binary) {
+            for (std::uint64_t h = 0x2A; h <= 0x2C; ++h) EXPECT_EQ(object_at(back->document, h), object_at(doc, h)) << h;
+        }
+        const ObjectContextData* read_again = object_at(back->document, 0x2A).get_if<ObjectContextData>();
+        ASSERT_NE(read_again, nullptr);
+        EXPECT_EQ(multileader_context_of(*read_again), std::optional(context));
+        auto again = DxfWriter{back->document, static_cast<std::uint8_t>(DxfVersion::AC1027), binary}.write_to_vec();
+        ASSERT_TRUE(again.has_value()) << again.error().to_string();
+        EXPECT_EQ(*again, *bytes);
+    }
 }
 
 TEST(DataObjectReader, KindCommonGroupsAndKeptGroups) {
@@ -142,6 +217,93 @@ TEST(FieldReader, CodeListsAndFieldDefinitions) {
     ASSERT_NE(def, nullptr);
     EXPECT_EQ(*def, (FieldDef{"second", "code", {Handle(0x60)}, Handle(0x40), Handle(0xB)}));
     EXPECT_FALSE(doc.object_xdata.contains(Handle(0x40)));
+}
+
+TEST(FieldReader, FlagsValuesAndDataSetByPosition) {
+    const Pairs head = {{5, "40"}, {330, "B"}, {100, "AcDbField"}, {1, "_text"}, {2, "code"}};
+    const auto value = [](std::int32_t raw) {
+        CellValue v;
+        v.raw_data_type = raw;
+        v.value_type = cell_value_type_from(static_cast<std::uint32_t>(raw));
+        return v;
+    };
+    FieldValues before;
+    before.format_text = "fmt";
+    before.evaluation_options = 1;
+    before.filing_options = 2;
+    before.state = 2;
+    before.evaluation_status = 1;
+    before.error_code = 3;
+    before.value = value(4);
+    before.value.text = "hello";
+    before.data_set = {{"k1", value(2)}, {"k2", value(1)}};
+    before.data_set[0].second.number = 1.5;
+    before.data_set[1].second.number = 7;
+    before.format_string = "%tc1";
+    before.format_string_length = 4;
+
+    FieldValues modern;
+    modern.error_message = "err";
+    modern.value = value(32);
+    modern.value.size = 24;
+    modern.value.point = Vector3{1, 2, 3};
+    modern.value.raw_unit_type = 1;
+    modern.value.unit_type = 1;
+    modern.value.format = "%lu2";
+    modern.value.formatted_text = "(1,2,3)";
+    modern.data_set = {{"key", value(2)}};
+    CellValue& locked = modern.data_set[0].second;  // bit 0 of its flags: no data read
+    locked.format_flags = 1;
+    locked.formatted_text = "locked";
+    modern.format_string = "fmtstr";
+
+    FieldValues cached;
+    cached.value = value(64);
+    cached.value.object_handle = Handle(0x2A);
+    cached.value.raw_unit_type = 12;  // its formatted text is passed over
+
+    FieldValues short_set;
+    short_set.data_set = {{"only", value(4)}, {"", CellValue{}}, {"", CellValue{}}};
+    short_set.data_set[0].second.text = "v";
+
+    const Pairs flags = {{90, "0"}, {97, "0"}, {91, "1"}, {92, "2"}, {94, "2"}, {95, "1"}, {96, "3"}};
+    const Pairs no_flags = {{90, "0"}, {97, "0"}, {91, "0"}, {92, "0"}, {94, "0"}, {95, "0"}, {96, "0"}};
+    struct Case {
+        const char* name;
+        DxfVersion version;
+        Pairs body;
+        FieldValues expected;
+    } cases[] = {
+        {"direct value before AC1021", DxfVersion::AC1018,
+         concat({{{4, "fmt"}}, flags,
+                 {{300, ""}, {90, "4"}, {1, "hello"}, {93, "2"}, {6, "k1"}, {90, "2"}, {140, "1.5"}, {6, "k2"},
+                  {90, "1"}, {91, "7"}, {301, "%tc1"}, {98, "4"}}}),
+         before},
+        {"flags, unit and format from AC1021", DxfVersion::AC1021,
+         concat({no_flags,
+                 {{300, "err"}, {93, "0"}, {90, "32"}, {92, "24"}, {11, "1"}, {21, "2"}, {31, "3"}, {94, "1"},
+                  {300, "%lu2"}, {302, "(1,2,3)"}, {304, "ACVALUE_END"}, {93, "1"}, {6, "key"}, {93, "1"}, {90, "2"},
+                  {94, "0"}, {300, ""}, {302, "locked"}, {304, "ACVALUE_END"}, {301, "fmtstr"}}}),
+         modern},
+        {"evaluated value after 7", DxfVersion::AC1021,
+         concat({no_flags,
+                 {{300, ""}, {7, "ACFD_FIELD_VALUE"}, {93, "0"}, {90, "64"}, {330, "2A"}, {94, "12"}, {300, ""},
+                  {302, "skipped"}, {304, "ACVALUE_END"}}}),
+         cached},
+        {"data set longer than its items", DxfVersion::AC1018,
+         concat({no_flags, {{300, ""}, {93, "3"}, {6, "only"}, {90, "4"}, {1, "v"}}}), short_set},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Field f = read_record(concat({head, c.body}),
+                                    [&](DxfStreamReader& s) { return read_field_object(s, c.version); });
+        EXPECT_EQ(f.field_code, "code");
+        EXPECT_EQ(field_values_of(f, c.version), c.expected);
+    }
+    // Without the 91 to 96 flags nothing after them is read.
+    const Field bare = read_record(concat({head, {{90, "0"}, {97, "0"}, {91, "5"}, {300, "x"}}}),
+                                   [](DxfStreamReader& s) { return read_field_object(s, DxfVersion::AC1018); });
+    EXPECT_EQ(field_values_of(bare, DxfVersion::AC1018), FieldValues{.evaluation_options = 5});
 }
 
 TEST(FieldListReader, CountsOwnerAndFlag) {

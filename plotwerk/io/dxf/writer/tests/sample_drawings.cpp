@@ -70,4 +70,42 @@ CadDocument read_file(const std::vector<std::uint8_t>& bytes) {
     return doc ? std::move(*doc) : CadDocument{};
 }
 
+MultiLeaderAnnotContext sample_multileader_context() {
+    MultiLeaderAnnotContext c;
+    c.overall_scale = 2;
+    c.has_text_contents = true;
+    c.text_label = "Note";
+    c.text_location = {1, 2, 0};
+    c.text_color = Color::by_layer();
+    c.column_sizes = {1, 2};
+    c.has_block_contents = true;
+    c.block_content_handle = Handle(0x33);
+    c.block_transform[3] = 5;
+    c.bottom_attachment = 8;
+    LeaderRoot root;
+    root.has_last_leader_line_point = true;
+    root.has_dogleg_vector = true;
+    root.last_leader_line_point = {3, 4, 0};
+    root.dogleg_vector = {1, 0, 0};
+    root.dogleg_length = 0.36;
+    root.breaks = {{{0, 0, 0}, {1, 1, 0}}};
+    LeaderLine line;
+    line.points = {{0, 0, 0}, {3, 4, 0}};
+    line.break_info = {{1, {{{1, 1, 0}, {2, 2, 0}}}}};
+    line.segment_index = 1;
+    line.segment_breaks = line.break_info[0].breaks;
+    line.leader_type = 2;
+    line.line_color = Color::index(1);
+    line.line_type_handle = Handle(0x15);
+    line.arrow_size = 0.25;
+    line.arrow_symbol_handle = Handle(0x16);
+    root.lines = {line, line};
+    root.lines[1].line_index = 1;
+    root.lines[1].break_info.clear();
+    root.lines[1].segment_index = 0;
+    root.lines[1].segment_breaks.clear();
+    c.leader_roots = {root};
+    return c;
+}
+
 }  // namespace plotwerk::io::dxf::writer::testing

@@ -15,6 +15,9 @@ namespace plotwerk::io::dxf::writer::testing {
 // Adds the entity to the named block's record; returns its handle.
 Handle add(CadDocument& doc, EntityType e, std::string_view block = "*Model_Space");
 CadDocument sample_drawing(bool with_attributes = true);
+// A multileader context with text and block content and one root holding
+// two leader lines, the first with breaks.
+MultiLeaderAnnotContext sample_multileader_context();
 
 // The drawing written as DXF of the version (a failure fails the test and
 // gives no bytes), and DXF bytes read back (a failure gives an empty drawing).

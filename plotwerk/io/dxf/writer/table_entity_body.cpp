@@ -1,0 +1,242 @@
+// ACAD_TABLE in the inline form that every version reads: the table header,
+// the legacy table-style override values, the row heights and column
+// widths, then one run of groups per cell, row by row, each beginning with
+// its 171 group.
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <limits>
+
+#include "plotwerk/io/dxf/writer/section_writer.hpp"
+#include "plotwerk/io/dxf/writer/table_groups.hpp"
+#include "support/saturating_cast.hpp"
+
+namespace plotwerk::io::dxf::writer {
+
+namespace {
+
+std::int32_t count_i32(std::size_t n) noexcept {
+    return static_cast<std::int32_t>(std::min<std::size_t>(n, std::numeric_limits<std::int32_t>::max()));
+}
+
+// The table's override word and the three border words (colours, line
+// weights, visibility); a missing record or list gives 0.
+std::array<std::uint32_t, 4> legacy_table_override_flags(const TableEntity& t) noexcept {
+    const auto word = [](const std::optional<LegacyBorderOverrides>& o) { return o ? o->flags : 0u; };
+    return {t.legacy_override ? t.legacy_override->flags : 0u, word(t.border_color_overrides),
+            word(t.border_line_weight_overrides), word(t.border_visibility_overrides)};
+}
+
+// Entry k of a list, or the fallback when the list is shorter.
+template <typename T>
+T entry(const std::vector<T>& list, std::size_t k, T fallback) {
+    return k < list.size() ? list[k] : fallback;
+}
+
+// The border override groups of a cell in the model's border order: top,
+// right, bottom, left.
+struct BorderCodes {
+    std::int32_t color, weight, visibility;
+    std::uint32_t color_bit, line_bit;
+};
+constexpr std::array<BorderCodes, 4> kCellBorders{{
+    {69, 279, 289, 0x40, 0x400},
+    {65, 275, 285, 0x80, 0x800},
+    {66, 276, 286, 0x100, 0x1000},
+    {68, 278, 288, 0x200, 0x2000},
+}};
+
+}  // namespace
+
+DxfResult<void> SectionWriter::write_table_body(const TableEntity& t, Handle owner) {
+    StickyWriter& w = w_;
+    w.write_string(0, "ACAD_TABLE");
+    write_common_entity_data(t.common, owner);
+    w.write_string(100, "AcDbBlockReference");
+    if (!t.block_name.empty()) {
+        w.write_string(2, t.block_name);
+    } else if (t.block_record_handle) {
+        if (auto it = block_names_.find(*t.block_record_handle); it != block_names_.end()) w.write_string(2, it->second);
+    }
+    w.write_point3d(10, t.insertion_point);
+    w.write_point3d(210, t.normal);
+    w.write_string(100, "AcDbTable");
+    if (t.style_handle) w.write_handle(342, *t.style_handle);
+    if (t.block_record_handle) w.write_handle(343, *t.block_record_handle);
+    w.write_byte(280, static_cast<std::uint8_t>(std::clamp<std::int16_t>(t.version, 0, 255)));
+    w.write_point3d(11, t.direction);
+    w.write_i32(90, t.value_flags);
+    w.write_i32(91, count_i32(t.rows.size()));
+    w.write_i32(92, count_i32(t.columns.size()));
+    const std::array<std::uint32_t, 4> flags = legacy_table_override_flags(t);
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        w.write_i32(93 + static_cast<std::int32_t>(i), static_cast<std::int32_t>(flags[i]));
+    write_legacy_table_override_values_dxf(t, flags);
+    for (const TableRow& r : t.rows) w.write_double(141, r.height);
+    for (const TableColumn& c : t.columns) w.write_double(142, c.width);
+    if (w.failed()) return w.status();
+    return write_table_cells(t);
+}
+
+DxfResult<void> SectionWriter::write_legacy_table_override_values_dxf(const TableEntity& t,
+                                                                      const std::array<std::uint32_t, 4>& flags) {
+    StickyWriter& w = w_;
+    static const LegacyTableStyleOverride kNone;
+    const LegacyTableStyleOverride& o = t.legacy_override ? *t.legacy_override : kNone;
+    const std::uint32_t word = flags[0];
+    const auto bit = [word](int b) { return (word >> b & 1u) != 0; };
+    // The set bits of a group of three each take the next entry of its list.
+    const auto per_row_type = [&](int first_bit, auto&& write_entry) {
+        std::size_t k = 0;
+        for (int b = first_bit; b < first_bit + 3; ++b)
+            if (bit(b)) write_entry(k++);
+    };
+    if (bit(0)) w.write_byte(280, o.title_suppressed.value_or(false) ? 1 : 0);
+    if (bit(1)) w.write_byte(281, o.header_suppressed.value_or(false) ? 1 : 0);
+    if (bit(2)) w.write_i16(70, o.flow_direction.value_or(0));
+    if (bit(3)) w.write_double(40, o.horizontal_margin.value_or(0.0));
+    if (bit(4)) w.write_double(41, o.vertical_margin.value_or(0.0));
+    per_row_type(5, [&](std::size_t k) {
+        if (k < o.text_colors.size()) w.write_color(64, o.text_colors[k]);
+        else w.write_i16(64, 0);
+    });
+    per_row_type(8, [&](std::size_t k) { w.write_byte(283, entry<bool>(o.fill_on, k, false) ? 1 : 0); });
+    per_row_type(11, [&](std::size_t k) {
+        if (k < o.fill_colors.size()) w.write_color(63, o.fill_colors[k]);
+        else w.write_i16(63, 0);
+    });
+    per_row_type(14, [&](std::size_t k) { w.write_i16(170, entry<std::int16_t>(o.alignments, k, 0)); });
+    per_row_type(17, [&](std::size_t k) {
+        if (k < o.text_style_names.size()) {
+            w.write_string(7, o.text_style_names[k]);
+            return;
+        }
+        if (k < o.handles.size())
+            if (auto it = text_style_names_.find(o.handles[k]); it != text_style_names_.end()) {
+                w.write_string(7, it->second);
+                return;
+            }
+        w.write_string(7, "Standard");
+    });
+    per_row_type(20, [&](std::size_t k) { w.write_double(140, entry<double>(o.text_heights, k, 0.0)); });
+
+    // Six border kinds for each of the three row types; the fourth kind's
+    // colour goes under 63, as 67 is never a border colour.
+    constexpr std::array<std::int32_t, 6> kColorCodes{64, 65, 66, 63, 68, 69};
+    const std::array<const std::optional<LegacyBorderOverrides>*, 3> lists{
+        &t.border_color_overrides, &t.border_line_weight_overrides, &t.border_visibility_overrides};
+    for (std::size_t list = 0; list < lists.size(); ++list) {
+        static const std::vector<std::int32_t> kEmpty;
+        const std::vector<std::int32_t>& values = *lists[list] ? (*lists[list])->values : kEmpty;
+        std::size_t k = 0;
+        for (int j = 0; j < 18; ++j) {
+            if ((flags[list + 1] >> j & 1u) == 0) continue;
+            const int kind = j % 6;
+            switch (list) {
+            case 0: w.write_i16(kColorCodes[kind], support::saturating_cast<std::int16_t>(entry(values, k, 0))); break;
+            case 1: w.write_i16(274 + kind, support::saturating_cast<std::int16_t>(entry(values, k, -1))); break;
+            default: w.write_bool(284 + kind, entry(values, k, 1) != 0); break;
+            }
+            ++k;
+        }
+    }
+    return w.status();
+}
+
+DxfResult<void> SectionWriter::write_table_cells(const TableEntity& t) {
+    StickyWriter& w = w_;
+    const std::vector<CellRange> ranges = t.canonical_merged_ranges();
+    const MergedCellIndex index = MergedCellIndex::make(t, ranges);
+    const bool modern = at_least(DxfVersion::AC1021);
+    for (std::size_t i = 0; i < t.rows.size(); ++i) {
+        const std::vector<TableCell>& cells = t.rows[i].cells;
+        for (std::size_t j = 0; j < cells.size(); ++j) {
+            const TableCell& cell = cells[j];
+            const std::optional<std::uint32_t> in_range = index.range_of(i, j);
+            const CellRange* range = in_range && *in_range < ranges.size() ? &ranges[*in_range] : nullptr;
+            const bool top_left = range && range->row == i && range->column == j;
+            w.write_i16(171, cell.cell_type);
+            w.write_i16(172, cell.cell_flags);
+            w.write_i16(173, top_left ? 0 : range ? 1 : support::saturating_cast<std::int16_t>(cell.merged));
+            w.write_i16(174, cell.autofit);
+            if (top_left) {
+                w.write_i16(175, support::saturating_cast<std::int16_t>(range->last_column - range->column + 1));
+                w.write_i16(176, support::saturating_cast<std::int16_t>(range->last_row - range->row + 1));
+            } else {
+                w.write_i16(175, support::saturating_cast<std::int16_t>(cell.column_span));
+                w.write_i16(176, support::saturating_cast<std::int16_t>(cell.row_span));
+            }
+            if (modern) {
+                w.write_i32(91, cell.override_flags);
+                w.write_i32(92, cell.extended_flags);
+            } else {
+                w.write_i16(177, support::saturating_cast<std::int16_t>(cell.override_flags));
+            }
+            w.write_i16(178, cell.virtual_edge);
+            w.write_double(145, cell.rotation);
+
+            const CellContent* content = cell.contents.empty() ? nullptr : &cell.contents.front();
+            if (cell.cell_type == 2) {
+                w.write_double(144, cell.block_scale);
+                if (content && content->block_handle) w.write_handle(340, *content->block_handle);
+            } else if (content) {
+                const bool value_block = modern && content->content_type == 1;
+                if (content->field_handle) {
+                    w.write_handle(344, *content->field_handle);
+                } else if (!value_block) {
+                    const CellValue& v = content->value;
+                    write_text_pieces(w, 2, v.text.empty() ? v.formatted_text : v.text);
+                }
+                if (value_block) {
+                    w.write_string(301, "CELL_VALUE");
+                    write_cell_value_dxf_masked(w, version(), content->value, true);
+                    w.write_string(304, "ACVALUE_END");
+                }
+            }
+            if (content && !content->attributes.empty()) {
+                w.write_i16(179, support::saturating_cast<std::int16_t>(content->attributes.size()));
+                for (const TableAttribute& a : content->attributes) {
+                    w.write_handle(331, a.definition);
+                    w.write_string(300, a.text);
+                }
+            }
+
+            if (cell.style) {
+                const CellStyle& s = *cell.style;
+                const std::uint32_t f = s.override_flags;
+                const auto on = [f](std::uint32_t b) { return f == 0 || (f & b) != 0; };
+                // With no flag every property is written, in the order of
+                // the properties; else the flagged ones in the flags' order.
+                if (f == 0) {
+                    if (!s.text_style_name.empty()) w.write_string(7, s.text_style_name);
+                    w.write_double(140, s.text_height);
+                    w.write_i16(170, s.alignment);
+                    w.write_color(64, s.content_color);
+                    w.write_color(63, s.background_color);
+                    w.write_byte(283, s.background_fill ? 1 : 0);
+                } else {
+                    if (on(0x1)) w.write_i16(170, s.alignment);
+                    if (on(0x2)) w.write_byte(283, s.background_fill ? 1 : 0);
+                    if (on(0x4)) w.write_color(63, s.background_color);
+                    if (on(0x8)) w.write_color(64, s.content_color);
+                    if (on(0x10) && !s.text_style_name.empty()) w.write_string(7, s.text_style_name);
+                    if (on(0x20)) w.write_double(140, s.text_height);
+                }
+                for (std::size_t b = 0; b < kCellBorders.size(); ++b) {
+                    const BorderCodes& c = kCellBorders[b];
+                    const CellBorder& border = s.borders[b];
+                    if (on(c.color_bit)) w.write_color(c.color, border.color);
+                    if (on(c.line_bit)) {
+                        w.write_i16(c.weight, border.line_weight.to_dxf());
+                        w.write_byte(c.visibility, border.visible ? 1 : 0);
+                    }
+                }
+            }
+            if (w.failed()) return w.status();
+        }
+    }
+    return w.status();
+}
+
+}  // namespace plotwerk::io::dxf::writer
