@@ -99,10 +99,16 @@ double outline_area(const std::vector<Corners>& triangles, double nx, double ny)
 SideAreas largest_side_areas(std::span<const Side> sides) {
     if (sides.empty()) return {};
     if (sides.size() == 1) return {SideAreas::Kind::NetOnly, sides.front().net, 0.0};
-    std::vector<Side> order(sides.begin(), sides.end());
-    std::stable_sort(order.begin(), order.end(), [](const Side& a, const Side& b) { return std::strong_order(a.net, b.net) > 0; });
-    const Side& s0 = order[0];
-    const Side& s1 = order[1];
+    // The two largest by net area (total order), the earlier of equal ones first.
+    const auto largest = [&](std::optional<std::size_t> skip) {
+        std::optional<std::size_t> best;
+        for (std::size_t k = 0; k < sides.size(); ++k)
+            if (k != skip && (!best || std::strong_order(sides[k].net, sides[*best].net) > 0)) best = k;
+        return *best;
+    };
+    const std::size_t first = largest(std::nullopt);
+    const Side& s0 = sides[first];
+    const Side& s1 = sides[largest(first)];
     const double g0 = s0.gross, g1 = s1.gross;
     if (s0.nx * s1.nx + s0.ny * s1.ny < -0.999 && std::isfinite(g0) && std::isfinite(g1) &&
         std::abs(g0 - g1) <= 1e-5 * std::max(g0, g1))

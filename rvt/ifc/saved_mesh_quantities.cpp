@@ -180,10 +180,16 @@ void add_mullion_surface_areas(SavedMeshPassState& state) {
     }
 }
 
+// The list in entity order, equal entities in list order.
 template <typename T>
-Measured<T> by_entity(Measured<T> list) {
-    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    return list;
+Measured<T> by_entity(const Measured<T>& list) {
+    std::vector<std::size_t> order(list.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return std::pair{list[a].first, a} < std::pair{list[b].first, b}; });
+    Measured<T> out;
+    for (const auto k : order) out.push_back(list[k]);
+    return out;
 }
 
 void add_beam_quantities(SavedMeshPassState& state) {

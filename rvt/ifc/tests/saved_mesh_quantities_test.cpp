@@ -372,6 +372,8 @@ TEST(SavedMeshWriteBack, MeasuredQuantitiesTakeThePlaceOfWrongOnes) {
     add(quantities(column_near, "Qto_ColumnBaseQuantities",
                    {volume("NetVolume", 3.03), area("CrossSectionArea", 2), area("OuterSurfaceArea", 2), volume("GrossVolume", 3.03),
                     length("Length", 3.5)}));
+    const auto column_short = add(element({"IFCCOLUMN", "12", en::Point3{}, std::nullopt, en::Extrusion::rectangle(1, 1, 3)}));
+    add(quantities(column_short, "Qto_ColumnBaseQuantities", {length("Length", 3)}));
     const auto column_partial = add(element({"IFCCOLUMN", "3"}));
     add(quantities(column_partial, "Qto_ColumnBaseQuantities", {area("CrossSectionArea", 2)}));
     const auto plate = add(element({"IFCPLATE", "4"}));
@@ -393,7 +395,8 @@ TEST(SavedMeshWriteBack, MeasuredQuantitiesTakeThePlaceOfWrongOnes) {
 
     sm::SavedMeshPassState state{{}, {}, {}, {}, {}, entities};
     state.column_volumes = {{column_off, 3}, {column_near, 3}};
-    state.column_lengths = {{column_near, 2.5}, {column_off, 2.9995}};
+    // Lengths that were the box's become the mesh's when it is shorter.
+    state.column_lengths = {{column_near, 2.5}, {column_off, 2.9995}, {column_short, 2.5}};
     state.column_quantities = {{column_partial, {3, 1, 12, 3}}, {column_near, {3, 1, 12, 3}}, {column_off, {3, 1, 12, 3}}};
     state.mesh_volumes = {{plate, 0.6}, {member, 1.0}};
     state.plate_widths = {{plate, 2}};
@@ -413,6 +416,7 @@ TEST(SavedMeshWriteBack, MeasuredQuantitiesTakeThePlaceOfWrongOnes) {
               (Q{{"CrossSectionArea", 1}, {"OuterSurfaceArea", 12}, {"GrossVolume", 3}, {"Length", 3}, {"NetVolume", 3}}));
     EXPECT_EQ(quantity_values(entities, column_near, "Qto_ColumnBaseQuantities"),
               (Q{{"CrossSectionArea", 2}, {"OuterSurfaceArea", 2}, {"GrossVolume", 3.03}, {"Length", 3.5}, {"NetVolume", 3.03}}));
+    EXPECT_EQ(quantity_values(entities, column_short, "Qto_ColumnBaseQuantities"), (Q{{"Length", 2.5}}));
     EXPECT_EQ(quantity_values(entities, column_partial, "Qto_ColumnBaseQuantities"), (Q{{"CrossSectionArea", 2}}));
     EXPECT_EQ(quantity_values(entities, plate, "Qto_PlateBaseQuantities"), (Q{{"NetVolume", 0.6}, {"Width", 2}}));
     EXPECT_EQ(quantity_values(entities, member, "Qto_MemberBaseQuantities"), (Q{{"NetVolume", 1.0}, {"Length", 3}}));
