@@ -254,5 +254,54 @@ TEST(Transform, NoOpKindsAndProjectivePoints) {
     expect_near(modification::transform_position(t, {2, 2, 2}), {1, 1, 1});
 }
 
+TEST(Transform, LightWebMultileaderSizesAndMultiPolygonLoops) {
+    // A light's web rotation turns with it only when the light carries a web.
+    const Transform quarter = Transform::from_rotation_with_origin({0, 0, 1}, kHalfPi, {0, 0, 0});
+    struct WebCase {
+        const char* name;
+        bool has_web;
+        Vector3 expected;
+    };
+    for (const WebCase& c : {WebCase{"with web", true, {0, 1, 0}}, WebCase{"without web", false, {1, 0, 0}}}) {
+        SCOPED_TRACE(c.name);
+        Light light = Light::make();
+        light.has_photometric_data = true;
+        light.photometric_data = LightPhotometricData{};
+        light.photometric_data->has_web = c.has_web;
+        light.photometric_data->point43 = {1, 0, 0};
+        light.position = {1, 0, 0};
+        EntityType e = light;
+        e.apply_transform(quarter);
+        expect_near(e.get_if<Light>()->photometric_data->point43, c.expected);
+        expect_near(e.get_if<Light>()->position, {0, 1, 0});
+    }
+
+    // Every size of the multileader scales, the entity's attribute width too.
+    EntityType ml = MultiLeader::make();
+    ml.apply_scaling(2);
+    const MultiLeader* m = ml.get_if<MultiLeader>();
+    EXPECT_DOUBLE_EQ(m->dogleg_length, 0.72);
+    EXPECT_DOUBLE_EQ(m->arrowhead_size, 0.36);
+    EXPECT_DOUBLE_EQ(m->attribute_width, 0.36);
+
+    // A multi-polygon's extra loops move with its boundary, by translate as
+    // by a transform.
+    Hatch h = Hatch::solid();
+    h.boundary_paths.push_back(BoundaryPath{{LineEdge{{0, 0}, {1, 0}}}, {}, 0});
+    h.secondary_loops.push_back(BoundaryPath{{LineEdge{{2, 2}, {3, 2}}}, {}, 0});
+    EntityType moved = h, transformed = h;
+    moved.translate({1, 2, 0});
+    transformed.apply_transform(Transform::translation({1, 2, 0}));
+    for (const EntityType* e : {&moved, &transformed}) {
+        const Hatch* r = e->get_if<Hatch>();
+        const auto& outer = std::get<LineEdge>(r->boundary_paths[0].edges[0]);
+        const auto& extra = std::get<LineEdge>(r->secondary_loops[0].edges[0]);
+        EXPECT_NEAR(outer.start.x, 1, 1e-12);
+        EXPECT_NEAR(outer.start.y, 2, 1e-12);
+        EXPECT_NEAR(extra.end.x, 4, 1e-12);
+        EXPECT_NEAR(extra.end.y, 4, 1e-12);
+    }
+}
+
 }  // namespace
 }  // namespace plotwerk

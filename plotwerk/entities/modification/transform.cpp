@@ -322,6 +322,7 @@ void transform_multileader(MultiLeader& r, const Transform& t) {
     r.block_content_rotation = transform_plane_angle(t, r.block_content_rotation);
     r.dogleg_length *= s;
     r.arrowhead_size *= s;
+    r.attribute_width *= s;
     for (auto& root : c.leader_roots) {
         root.last_leader_line_point = transform_position(t, root.last_leader_line_point);
         root.dogleg_vector = transform_direction(t, root.dogleg_vector);
@@ -789,6 +790,9 @@ struct ApplyTransform {
     void operator()(Light& r) const {
         r.position = transform_position(t, r.position);
         r.target = transform_position(t, r.target);
+        // The web's three rotation values turn with the light.
+        if (r.photometric_data && r.photometric_data->has_web)
+            r.photometric_data->point43 = transform_vector(t, r.photometric_data->point43);
     }
     void operator()(SectionSymbol& r) const {
         for (auto& p : r.points) {
@@ -984,28 +988,30 @@ struct Translate {
         h.set_pattern_origin(origin.x + o.x, origin.y + o.y);
         h.elevation += o.z;
         const Vector2 o2{o.x, o.y};
-        for (auto& path : h.boundary_paths)
-            for (auto& edge : path.edges) {
-                if (auto* l = std::get_if<LineEdge>(&edge)) {
-                    l->start = l->start + o2;
-                    l->end = l->end + o2;
-                } else if (auto* c = std::get_if<CircularArcEdge>(&edge)) {
-                    c->center = c->center + o2;
-                } else if (auto* el = std::get_if<EllipticArcEdge>(&edge)) {
-                    el->center = el->center + o2;
-                } else if (auto* s = std::get_if<SplineEdge>(&edge)) {
-                    for (auto& cp : s->control_points) {
-                        cp.x += o.x;
-                        cp.y += o.y;
-                    }
-                    for (auto& fp : s->fit_points) fp = fp + o2;
-                } else if (auto* p = std::get_if<PolylineEdge>(&edge)) {
-                    for (auto& v : p->vertices) {
-                        v.x += o.x;
-                        v.y += o.y;
+        // The extra loops of a multi-polygon are boundary too.
+        for (auto* paths : {&h.boundary_paths, &h.secondary_loops})
+            for (auto& path : *paths)
+                for (auto& edge : path.edges) {
+                    if (auto* l = std::get_if<LineEdge>(&edge)) {
+                        l->start = l->start + o2;
+                        l->end = l->end + o2;
+                    } else if (auto* c = std::get_if<CircularArcEdge>(&edge)) {
+                        c->center = c->center + o2;
+                    } else if (auto* el = std::get_if<EllipticArcEdge>(&edge)) {
+                        el->center = el->center + o2;
+                    } else if (auto* s = std::get_if<SplineEdge>(&edge)) {
+                        for (auto& cp : s->control_points) {
+                            cp.x += o.x;
+                            cp.y += o.y;
+                        }
+                        for (auto& fp : s->fit_points) fp = fp + o2;
+                    } else if (auto* p = std::get_if<PolylineEdge>(&edge)) {
+                        for (auto& v : p->vertices) {
+                            v.x += o.x;
+                            v.y += o.y;
+                        }
                     }
                 }
-            }
         for (auto& s : h.seed_points) s = s + o2;
     }
     void operator()(Solid& r) const {
