@@ -3,6 +3,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 
 #include "support/number.hpp"
@@ -69,18 +71,74 @@ std::string_view trim_white_space(std::string_view s) noexcept {
 
 std::optional<std::int64_t> parse_decimal_i64(std::string_view text) noexcept {
     std::string_view s = trim_white_space(text);
-    std::string_view digits = s;
-    if (!s.empty() && (s.front() == '+' || s.front() == '-')) digits.remove_prefix(1);
-    if (digits.empty()) return std::nullopt;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return std::nullopt;
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
     }
-    if (s.front() == '+') s = digits;
-    std::int64_t v = 0;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v, 10);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
-    return v;
+    if (s.empty()) return std::nullopt;
+    std::uint64_t magnitude = 0;
+    for (char c : s) {
+        const auto d = static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
+        if (d > 9) return std::nullopt;
+        if (__builtin_mul_overflow(magnitude, 10u, &magnitude) || __builtin_add_overflow(magnitude, d, &magnitude)) {
+            return std::nullopt;
+        }
+    }
+    constexpr std::uint64_t kMaxPositive = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (magnitude > kMaxPositive + (negative ? 1 : 0)) return std::nullopt;
+    if (negative) return static_cast<std::int64_t>(0 - magnitude);
+    return static_cast<std::int64_t>(magnitude);
 }
+
+namespace {
+
+// Every power of ten that a double holds exactly.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The value of an unsigned decimal text when it is a whole number of at most
+// 2^53 times an exactly held power of ten: then one multiplication or
+// division, rounded once, gives the nearest double, just as the general
+// parser would. Nothing for any other text (the general parser decides).
+std::optional<double> exact_short_decimal(std::string_view body) noexcept {
+    const char* p = body.data();
+    const char* const end = p + body.size();
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int exponent = 0;
+    for (; p < end && static_cast<unsigned>(*p - '0') <= 9; ++p, ++digits) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    }
+    if (p < end && *p == '.') {
+        for (++p; p < end && static_cast<unsigned>(*p - '0') <= 9; ++p, ++digits, --exponent) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        }
+    }
+    // 19 digits cannot overflow the mantissa.
+    if (digits == 0 || digits > 19) return std::nullopt;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool negative = false;
+        if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+        int e = 0;
+        int exponent_digits = 0;
+        for (; p < end && static_cast<unsigned>(*p - '0') <= 9 && exponent_digits < 4; ++p, ++exponent_digits) {
+            e = e * 10 + (*p - '0');
+        }
+        if (exponent_digits == 0) return std::nullopt;
+        exponent += negative ? -e : e;
+    }
+    if (p != end) return std::nullopt;
+    if (mantissa == 0) return 0.0;
+    constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
+    constexpr int kLastPower = static_cast<int>(std::size(kExactPowers)) - 1;
+    if (mantissa > kExactMantissa || exponent < -kLastPower || exponent > kLastPower) return std::nullopt;
+    const auto m = static_cast<double>(mantissa);
+    return exponent < 0 ? m / kExactPowers[-exponent] : m * kExactPowers[exponent];
+}
+
+}  // namespace
 
 std::optional<double> parse_decimal_double(std::string_view text) noexcept {
     std::string_view s = trim_white_space(text);
@@ -100,6 +158,7 @@ std::optional<double> parse_decimal_double(std::string_view text) noexcept {
         return std::nullopt;
     }
     if (first != '.' && (first < '0' || first > '9')) return std::nullopt;
+    if (auto v = exact_short_decimal(body)) return negative ? -*v : *v;
     double v = 0;
     auto r = std::from_chars(body.data(), body.data() + body.size(), v, std::chars_format::general);
     if (r.ptr != body.data() + body.size()) return std::nullopt;

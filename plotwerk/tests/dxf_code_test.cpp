@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -191,6 +197,64 @@ TEST(DxfCodePair, TypedViews) {
     DxfCodePair a(8, "layer");
     DxfCodePair b = a;
     EXPECT_EQ(a, b);
+}
+
+// Decimal texts of every shape a writer gives (short and long mantissas,
+// points anywhere, exponents on both sides of the exactly held powers of
+// ten) parse to the same bits as the general parser gives them.
+TEST(DecimalNumbers, DoublesAreTheGeneralParsersBits) {
+    std::vector<std::string> texts = {"0",  "0.0", "-0.0", "5.", ".5", "1e22", "1e23", "1e-22", "1e-23",
+                                      "9007199254740992", "9007199254740993", "9007199254740993e-5",
+                                      "4503599627370497.5", "1234567890123456789", "12345678901234567890",
+                                      "0.1", "0.30000000000000004", "2.2250738585072014e-308", "1E+0004",
+                                      "1e0000", "123.456e-7"};
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return state >> 33;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string digits;
+        while (digits.size() < 19) digits += std::to_string(next());
+        digits.resize(1 + next() % 19);
+        std::string t = digits;
+        if (next() % 3 != 0) t.insert(next() % (t.size() + 1), ".");
+        if (next() % 2 == 0) t += fmt::format("e{}", static_cast<int>(next() % 61) - 30);
+        texts.push_back((next() % 2 == 0 ? "-" : "") + t);
+    }
+    for (const std::string& t : texts) {
+        SCOPED_TRACE(t);
+        std::string_view body = t;
+        const bool negative = !body.empty() && body.front() == '-';
+        if (negative) body.remove_prefix(1);
+        double expected = 0;
+        auto r = std::from_chars(body.data(), body.data() + body.size(), expected);
+        ASSERT_EQ(r.ec, std::errc());
+        ASSERT_EQ(r.ptr, body.data() + body.size());
+        if (negative) expected = -expected;
+        const std::optional<double> got = parse_decimal_double(t);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(*got), std::bit_cast<std::uint64_t>(expected));
+    }
+}
+
+TEST(DecimalNumbers, IntegersWithinSixtyFourBits) {
+    struct Case {
+        std::string text;
+        std::optional<std::int64_t> value;
+    };
+    const Case cases[] = {
+        {"000000000000000000000000042", 42},
+        {"-9223372036854775808", INT64_MIN},
+        {"-9223372036854775809", std::nullopt},
+        {"9223372036854775807", INT64_MAX},
+        {"18446744073709551616", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {" +12 ", 12},
+        {"-", std::nullopt},
+        {"1 2", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_decimal_i64(c.text), c.value) << c.text;
 }
 
 TEST(HandleText, ParsesHexadecimalHandles) {

@@ -3,7 +3,9 @@
 // diagnostic context and the text encoding, around each reader's own
 // read_pair_internal.
 
+#include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "plotwerk/io/dxf/reader/stream_reader.hpp"
 
@@ -24,6 +26,26 @@ public:
     virtual DxfResult<std::optional<DxfCodePair>> read_pair_internal() = 0;
 
 protected:
+    // read_pair and peek_code around a reader's own next pair: a reader that
+    // passes its read here makes no virtual call per pair.
+    template <typename Next>
+    DxfResult<std::optional<DxfCodePair>> read_through_slot(Next&& next) {
+        if (!slot_) return next();
+        DxfResult<std::optional<DxfCodePair>> pair(std::in_place, std::move(slot_));
+        slot_.reset();
+        return pair;
+    }
+    template <typename Next>
+    DxfResult<std::optional<std::int32_t>> peek_through_slot(Next&& next) {
+        if (slot_) return slot_->code;
+        auto pair = next();
+        if (!pair) return std::unexpected(std::move(pair.error()));
+        if (!*pair) return std::optional<std::int32_t>();
+        const std::int32_t code = (*pair)->code;
+        slot_ = std::move(*pair);
+        return code;
+    }
+
     std::optional<DxfCodePair> slot_;
     std::optional<LegacyEncoding> encoding_;
     DiagnosticContext context_;

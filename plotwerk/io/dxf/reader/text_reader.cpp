@@ -98,39 +98,41 @@ inline Marks scan(std::string_view s) noexcept {
 
 bool is_utf8(std::string_view s) noexcept { return is_ascii(s) || support::text::is_valid_utf8(s); }
 
-// The group code of a code line: trimmed, an optional sign and decimal
-// digits, within 32 bits.
-std::optional<std::int32_t> parse_code(std::string_view line) noexcept {
+bool is_ascii_space(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The group code of a code line made of ASCII white space, an optional sign
+// and decimal digits, within 32 bits; nothing for any other line (which the
+// full checks then look at). Such a line is plain ASCII, so valid UTF-8.
+std::optional<std::int32_t> parse_plain_code(std::string_view line) noexcept {
     std::size_t b = 0;
     std::size_t e = line.size();
-    while (b < e && (line[b] == ' ' || (line[b] >= '\t' && line[b] <= '\r'))) ++b;
-    while (e > b && (line[e - 1] == ' ' || (line[e - 1] >= '\t' && line[e - 1] <= '\r'))) --e;
-    if (b < e &&
-        (static_cast<unsigned char>(line[b]) >= 0x80 || static_cast<unsigned char>(line[e - 1]) >= 0x80)) {
-        // Other Unicode white space around the number: the general parser.
-        auto v = parse_decimal_i64(line);
-        if (!v || *v < std::numeric_limits<std::int32_t>::min() ||
-            *v > std::numeric_limits<std::int32_t>::max()) {
-            return std::nullopt;
-        }
-        return static_cast<std::int32_t>(*v);
-    }
+    while (b < e && is_ascii_space(line[b])) ++b;
+    while (e > b && is_ascii_space(line[e - 1])) --e;
     bool negative = false;
     if (b < e && (line[b] == '+' || line[b] == '-')) {
         negative = line[b] == '-';
         ++b;
     }
-    if (b == e) return std::nullopt;
-    constexpr std::uint64_t kMagnitudeLimit = std::uint64_t{1} << 31;
+    if (b == e || e - b > 10) return std::nullopt;
     std::uint64_t v = 0;
     for (std::size_t i = b; i < e; ++i) {
-        char c = line[i];
-        if (c < '0' || c > '9') return std::nullopt;
-        v = v * 10 + static_cast<std::uint64_t>(c - '0');
-        if (v > kMagnitudeLimit) return std::nullopt;
+        const auto d = static_cast<unsigned>(static_cast<unsigned char>(line[i])) - '0';
+        if (d > 9) return std::nullopt;
+        v = v * 10 + d;
     }
-    if (!negative && v == kMagnitudeLimit) return std::nullopt;
+    constexpr std::uint64_t kMagnitudeLimit = std::uint64_t{1} << 31;
+    if (v > kMagnitudeLimit || (!negative && v == kMagnitudeLimit)) return std::nullopt;
     return negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(v)) : static_cast<std::int32_t>(v);
+}
+
+// The group code of any other code line: Unicode white space around the
+// number.
+std::optional<std::int32_t> parse_code(std::string_view line) noexcept {
+    auto v = parse_decimal_i64(line);
+    if (!v || *v < std::numeric_limits<std::int32_t>::min() || *v > std::numeric_limits<std::int32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(*v);
 }
 
 // A line whose bytes are not UTF-8 is taken byte for byte as ISO 8859-1.
@@ -141,39 +143,12 @@ std::string latin1(std::string_view bytes) {
     return out;
 }
 
-}  // namespace
-
-DxfTextReader::DxfTextReader(std::unique_ptr<ByteSource> source, std::size_t buffer_size)
-    : source_(std::move(source), buffer_size) {}
-
-DxfResult<std::optional<DxfCodePair>> DxfTextReader::read_pair_internal() {
-    const std::uint64_t offset = bytes_read_;
-    const std::uint64_t code_line = saturating_add(lines_read_, 1);
-
-    // Each line is a view into the buffer until the next read.
-    auto code_raw = source_.read_line();
-    if (!code_raw) return std::unexpected(DxfError::io(std::move(code_raw.error())));
-    if (code_raw->empty()) return std::optional<DxfCodePair>();
-    const std::string_view code_text = count_and_strip(*code_raw);
-    if (!is_utf8(code_text)) {
-        return std::unexpected(DxfError::parse(fmt::format("Invalid UTF-8 in code at line {}", code_line)));
-    }
-    const std::optional<std::int32_t> code = parse_code(code_text);
-    if (!code) {
-        return std::unexpected(DxfError::parse(fmt::format("Invalid DXF code at line {}: '{}'", code_line, code_text)));
-    }
-
-    auto value_raw = source_.read_line();
-    if (!value_raw) return std::unexpected(DxfError::io(std::move(value_raw.error())));
-    if (value_raw->empty()) {
-        return std::unexpected(
-            DxfError::parse(fmt::format("Unexpected EOF after code {} at line {}", *code, code_line)));
-    }
-    const std::string_view value = count_and_strip(*value_raw);
+// A value that is not plain ASCII, or is read through a legacy encoding:
+// decoded, its escapes resolved and its caret forms replaced.
+std::string decode_value(std::string_view value, Marks marks, const std::optional<LegacyEncoding>& encoding) {
     std::string text;
-    Marks marks = scan(value);
-    if (encoding_) {
-        text = encoding_->decode(support::as_bytes(value)).text;
+    if (encoding) {
+        text = encoding->decode(support::as_bytes(value)).text;
         marks = scan(text);
     } else if (!marks.non_ascii || support::text::is_valid_utf8(value)) {
         text.assign(value);
@@ -190,12 +165,64 @@ DxfResult<std::optional<DxfCodePair>> DxfTextReader::read_pair_internal() {
         replace_all(text, "^I", "\t");
         replace_all(text, "^ ", "^");
     }
+    return text;
+}
 
-    // Built in the result itself: no moves of the pair on the way out.
-    DxfResult<std::optional<DxfCodePair>> result(std::in_place, std::in_place, *code, std::move(text));
+// Only pairs of codes 0, 5 and 105 move the context; the test for them is
+// made here, on every pair, without a call.
+inline void note(DiagnosticContext& context, const DxfCodePair& pair) {
+    if (pair.code == 0 || pair.code == 5 || pair.code == 105) context.note(pair);
+}
+
+}  // namespace
+
+DxfTextReader::DxfTextReader(std::unique_ptr<ByteSource> source, std::size_t buffer_size)
+    : source_(std::move(source), buffer_size) {}
+
+DxfResult<std::optional<DxfCodePair>> DxfTextReader::read_pair() {
+    return read_through_slot([this] { return read_pair_internal(); });
+}
+
+DxfResult<std::optional<std::int32_t>> DxfTextReader::peek_code() {
+    return peek_through_slot([this] { return read_pair_internal(); });
+}
+
+DxfResult<std::optional<DxfCodePair>> DxfTextReader::read_pair_internal() {
+    const std::uint64_t offset = bytes_read_;
+    const std::uint64_t code_line = saturating_add(lines_read_, 1);
+
+    // Each line is a view into the buffer until the next read.
+    auto code_raw = source_.read_line();
+    if (!code_raw) return std::unexpected(DxfError::io(std::move(code_raw.error())));
+    if (code_raw->empty()) return std::optional<DxfCodePair>();
+    const std::string_view code_text = count_and_strip(*code_raw);
+    std::optional<std::int32_t> code = parse_plain_code(code_text);
+    if (!code) {
+        if (!is_utf8(code_text)) {
+            return std::unexpected(DxfError::parse(fmt::format("Invalid UTF-8 in code at line {}", code_line)));
+        }
+        code = parse_code(code_text);
+        if (!code) {
+            return std::unexpected(
+                DxfError::parse(fmt::format("Invalid DXF code at line {}: '{}'", code_line, code_text)));
+        }
+    }
+
+    auto value_raw = source_.read_line();
+    if (!value_raw) return std::unexpected(DxfError::io(std::move(value_raw.error())));
+    if (value_raw->empty()) {
+        return std::unexpected(
+            DxfError::parse(fmt::format("Unexpected EOF after code {} at line {}", *code, code_line)));
+    }
+    const std::string_view value = count_and_strip(*value_raw);
     context_.byte_offset = offset;
     context_.line = code_line;
-    context_.note(**result);
+    const Marks marks = encoding_ ? Marks{} : scan(value);
+    // Most values are plain ASCII and are taken as they are.
+    const bool plain = !encoding_ && !marks.non_ascii && !marks.backslash && !marks.caret;
+    DxfResult<std::optional<DxfCodePair>> result(std::in_place, std::in_place, *code,
+                                                 plain ? std::string(value) : decode_value(value, marks, encoding_));
+    note(context_, **result);
     return result;
 }
 

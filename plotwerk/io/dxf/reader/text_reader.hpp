@@ -15,6 +15,9 @@ public:
     explicit DxfTextReader(std::unique_ptr<ByteSource> source,
                            std::size_t buffer_size = BufferedSource::kBufferSize);
 
+    // As the shared ones, with the file's own read called directly.
+    DxfResult<std::optional<DxfCodePair>> read_pair() override;
+    DxfResult<std::optional<std::int32_t>> peek_code() override;
     DxfResult<std::optional<DxfCodePair>> read_pair_internal() override;
     // Back to byte 0 with the counters, slot and context cleared; the
     // encoding stays.

@@ -162,6 +162,12 @@ TEST(TextReader, Errors) {
         {"0\nA\n0\n", {{0, "A"}, error("Parse error: Unexpected EOF after code 0 at line 3")}},
         {"0\nA\n 70\r\n", {{0, "A"}, error("Parse error: Unexpected EOF after code 70 at line 3")}},
         {"+5\nx\n-3\ny\n", {{5, "x"}, {-3, "y"}}},
+        // Long runs of leading zeros, the 32-bit ends and Unicode white space
+        // around a code.
+        {"000000000000070\nx\n-2147483648\ny\n", {{70, "x"}, {INT32_MIN, "y"}}},
+        {"-2147483649\nx\n", {error("Parse error: Invalid DXF code at line 1: '-2147483649'")}},
+        {"\xC2\xA0" "8\xE2\x80\x83\nx\n", {{8, "x"}}},
+        {"8\xC2\n", {error("Parse error: Invalid UTF-8 in code at line 1")}},
     };
     for (const Case& c : cases) EXPECT_EQ(read_text(c.in), c.out) << c.in;
 }
