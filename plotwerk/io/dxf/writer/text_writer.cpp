@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "plotwerk/io/dxf/writer/encode.hpp"
@@ -15,6 +16,14 @@ constexpr char kHex[] = "0123456789ABCDEF";
 
 // Decimal, right-aligned in width characters (never cut).
 std::size_t format_aligned(char* out, std::int64_t value, int width) {
+    if (width == 3 && value >= 0 && value < 1000) {
+        // Most code lines.
+        const auto v = static_cast<unsigned>(value);
+        out[0] = v >= 100 ? static_cast<char>('0' + v / 100) : ' ';
+        out[1] = v >= 10 ? static_cast<char>('0' + v / 10 % 10) : ' ';
+        out[2] = static_cast<char>('0' + v % 10);
+        return 3;
+    }
     char digits[24];
     auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
     (void)ec;
@@ -23,6 +32,63 @@ std::size_t format_aligned(char* out, std::int64_t value, int width) {
     std::memset(out, ' ', pad);
     std::memcpy(out + pad, digits, n);
     return pad + n;
+}
+
+constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr std::uint64_t kIntPowers[] = {1,
+                                        10,
+                                        100,
+                                        1000,
+                                        10000,
+                                        100000,
+                                        1000000,
+                                        10000000,
+                                        100000000,
+                                        1000000000,
+                                        10000000000,
+                                        100000000000,
+                                        1000000000000,
+                                        10000000000000,
+                                        100000000000000,
+                                        1000000000000000};
+constexpr int kShortDigits = 15;
+
+// The shortest round-trip text of most coordinates a drawing holds, without
+// the general search: when value is a decimal of at most 15 significant
+// digits with at most 15 digits before the point, that decimal is its
+// shortest text (two different decimals of 15 digits or fewer never read
+// back as the same double). The decimal is found by scaling to 15 digits
+// and is accepted only when it reads back exactly as value (a whole number
+// below 2^53 divided by an exactly held power of ten is rounded once, as
+// reading the text rounds it). Gives 0 when value is not such a decimal (or
+// is zero): the caller then takes the general path.
+std::size_t format_short_fixed(double value, char* out) noexcept {
+    const double mag = std::fabs(value);
+    if (!(mag > 0) || mag >= kPowers[kShortDigits]) return 0;
+    int whole_digits = 0;
+    while (mag >= kPowers[whole_digits]) ++whole_digits;
+    int decimals = kShortDigits - whole_digits;
+    const auto scaled = static_cast<std::uint64_t>(mag * kPowers[decimals] + 0.5);
+    if (static_cast<double>(scaled) / kPowers[decimals] != mag) return 0;
+    std::uint64_t whole = scaled / kIntPowers[decimals];
+    std::uint64_t fraction = scaled % kIntPowers[decimals];
+    std::size_t n = 0;
+    if (std::signbit(value)) out[n++] = '-';
+    n = static_cast<std::size_t>(std::to_chars(out + n, out + 40, whole).ptr - out);
+    out[n++] = '.';
+    if (fraction == 0) {
+        out[n++] = '0';
+        return n;
+    }
+    while (fraction % 10 == 0) {
+        fraction /= 10;
+        --decimals;
+    }
+    for (int i = decimals - 1; i >= 0; --i) {
+        out[n + static_cast<std::size_t>(i)] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    return n + static_cast<std::size_t>(decimals);
 }
 
 }  // namespace
@@ -65,6 +131,7 @@ std::size_t format_dxf_double(double value, char* out) noexcept {
         for (; k < exponent.size(); ++k) out[n++] = exponent[k];
         return n;
     }
+    if (std::size_t n = format_short_fixed(value, out)) return n;
     auto [end, ec] = std::to_chars(out, out + 40, value, std::chars_format::fixed);
     (void)ec;
     auto n = static_cast<std::size_t>(end - out);

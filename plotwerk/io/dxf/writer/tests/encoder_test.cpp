@@ -97,6 +97,38 @@ TEST(DxfDoubleText, RoundTripsBitForBit) {
         check(v);
 }
 
+// From 1e-15 up to 1e15 the text is the shortest round-trip text in fixed
+// notation: short decimals (most coordinates), values a step off them,
+// products that need 17 digits, and random values over the whole range.
+TEST(DxfDoubleText, FixedRangeIsTheShortestText) {
+    auto shortest = [](double v) {
+        char buf[48];
+        auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed).ptr;
+        std::string s(buf, end);
+        if (s.find('.') == std::string::npos) s += ".0";
+        return s;
+    };
+    std::vector<double> values;
+    std::mt19937_64 rng(777);
+    for (int i = 0; i < 100000; ++i) {
+        const auto digits = static_cast<std::int64_t>(rng() % 1000000000000000ull) >> (rng() % 50);
+        const double v = static_cast<double>(digits) / std::pow(10.0, static_cast<double>(rng() % 31));
+        values.push_back(v);
+        values.push_back(-std::nextafter(v, 1e300));
+        values.push_back(v * 0.3048);
+        values.push_back(0.1 * static_cast<double>(i % 31) + static_cast<double>(i));
+    }
+    std::uniform_real_distribution<double> exponent(-15.0, 15.0);
+    for (int i = 0; i < 100000; ++i) values.push_back(std::pow(10.0, exponent(rng)));
+    for (double v : {1e-15, 9.99999999999999e14, 999999999999999.9, 123456789012345.0, 0.000123456789012345,
+                     4503599627370497.0 / 4, 9007199254740993.0 / 1e6, 5e-324 * 1e300})
+        values.push_back(v);
+    for (double v : values) {
+        if (v == 0 || std::fabs(v) < 1e-15 || std::fabs(v) >= 1e15) continue;
+        ASSERT_EQ(dbl(v), shortest(v)) << std::bit_cast<std::uint64_t>(v);
+    }
+}
+
 TEST(DxfTextWriter, PairGoldens) {
     struct Case {
         const char* name;
