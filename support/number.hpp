@@ -2,6 +2,7 @@
 // Locale-independent number text: shortest round-trip formatting of doubles
 // and exact parsing of whole strings.
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace support::number {
 
@@ -29,17 +31,65 @@ inline constexpr char kDigitPairs[] =
     "8081828384858687888990919293949596979899";
 
 // Writes the n lowest decimal digits of v (zero-padded) ending at end.
+// Below 2^32 the steps run in 32 bits, where dividing costs less.
 inline void write_digits_backwards(char* end, std::uint64_t v, int n) noexcept {
-    for (; n >= 2; n -= 2) {
-        const auto pair = static_cast<std::size_t>(v % 100) * 2;
-        v /= 100;
+    auto put_pair = [&end](std::size_t pair) {
         end -= 2;
-        end[0] = kDigitPairs[pair];
-        end[1] = kDigitPairs[pair + 1];
+        end[0] = kDigitPairs[2 * pair];
+        end[1] = kDigitPairs[2 * pair + 1];
+    };
+    for (; n >= 2 && v > 0xFFFFFFFFu; n -= 2) {
+        put_pair(static_cast<std::size_t>(v % 100));
+        v /= 100;
     }
-    if (n == 1) *--end = static_cast<char>('0' + v % 10);
+    if (v > 0xFFFFFFFFu) {  // fewer than two digits were asked for
+        if (n == 1) *--end = static_cast<char>('0' + v % 10);
+        return;
+    }
+    auto u = static_cast<std::uint32_t>(v);
+    for (; n >= 2; n -= 2) {
+        put_pair(u % 100);
+        u /= 100;
+    }
+    if (n == 1) *--end = static_cast<char>('0' + u % 10);
+}
+
+// The number of decimal digits of v (1 for 0).
+inline int decimal_digits(std::uint64_t v) noexcept {
+    static constexpr auto kPowers = [] {
+        std::array<std::uint64_t, 20> p{1};
+        for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 10;
+        return p;
+    }();
+    // floor(log10(2) * bit width) is the count or one short of it (v | 1
+    // counts 0 as one digit and leaves the other counts alone).
+    const std::uint64_t w = v | 1;
+    const int guess = (std::bit_width(w) * 1233) >> 12;
+    return guess + (w >= kPowers[static_cast<std::size_t>(guess)] ? 1 : 0);
 }
 }  // namespace detail
+
+// The most bytes write_decimal writes: a sign and 19 digits, or 20 digits.
+inline constexpr std::size_t kDecimalMaxBytes = 20;
+
+// An integer in decimal, byte for byte what std::to_chars writes; out holds
+// kDecimalMaxBytes. Returns the end.
+template <typename T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && sizeof(T) <= 8)
+char* write_decimal(char* out, T value) noexcept {
+    std::uint64_t magnitude = 0;
+    if constexpr (std::is_signed_v<T>) {
+        const auto wide = static_cast<std::int64_t>(value);
+        if (wide < 0) *out++ = '-';
+        magnitude = wide < 0 ? 0 - static_cast<std::uint64_t>(wide) : static_cast<std::uint64_t>(wide);
+    } else {
+        magnitude = value;
+    }
+    const int n = detail::decimal_digits(magnitude);
+    out += n;
+    detail::write_digits_backwards(out, magnitude, n);
+    return out;
+}
 
 // A finite double in fixed notation with Decimals digits after the point,
 // byte for byte what std::to_chars(..., std::chars_format::fixed, Decimals)
@@ -90,8 +140,7 @@ char* format_fixed(char* out, double value) noexcept {
     if (!exact_path) return std::to_chars(out, out + kFixedMaxBytes, value, std::chars_format::fixed, Decimals).ptr;
     if ((bits >> 63) != 0) *out++ = '-';
     std::uint64_t whole = scaled / kScale;
-    int whole_digits = 1;
-    for (std::uint64_t w = whole; w >= 10; w /= 10) ++whole_digits;
+    const int whole_digits = detail::decimal_digits(whole);
     out += whole_digits;
     detail::write_digits_backwards(out, whole, whole_digits);
     if constexpr (Decimals > 0) {

@@ -1,5 +1,6 @@
 #include "rvt/ifc/step_writer.hpp"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -19,6 +20,14 @@ std::expected<void, WriteError> BufferedWriterSink::write_all(std::span<const st
 
 namespace {
 
+// The bytes written as they are: printable ASCII but the quote and the
+// backslash.
+constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c <= 0x7E; ++c) plain[static_cast<std::size_t>(c)] = c != '\'' && c != '\\';
+    return plain;
+}();
+
 // Plain runs go out in one append each; quotes, backslashes, control
 // characters and everything beyond ASCII in their escaped forms.
 template <typename Out>
@@ -33,11 +42,7 @@ void escape_into(Out& out, std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t run = pos;
-        while (run < text.size()) {
-            const unsigned char c = static_cast<unsigned char>(text[run]);
-            if (c < 0x20 || c > 0x7E || c == '\'' || c == '\\') break;
-            ++run;
-        }
+        while (run < text.size() && kPlain[static_cast<unsigned char>(text[run])]) ++run;
         if (run > pos) put(text.substr(pos, run - pos));
         pos = run;
         if (pos == text.size()) break;
@@ -189,7 +194,7 @@ void StepWriter::begin_entity(std::uint64_t number) {
     buffer_.resize(at + 22);
     char* p = buffer_.data() + at;
     *p++ = '#';
-    p = std::to_chars(p, p + 20, number).ptr;
+    p = support::number::write_decimal(p, number);
     *p++ = '=';
     buffer_.resize(static_cast<std::size_t>(p - buffer_.data()));
 }

@@ -112,10 +112,12 @@ namespace detail {
 template <std::size_t Fields>
 struct SplitTemplate {
     bool plain = false;
-    // The literal runs, joined, hold "NaN" or "inf".
+    // The literal runs, joined, hold "NaN" or "inf", or an unpaired quote.
     bool may_name_non_finite = false;
     std::array<std::size_t, Fields + 1> begin{};
     std::array<std::size_t, Fields + 1> size{};
+    // An odd number of quotes stands before the field in the template.
+    std::array<bool, Fields + 1> quoted{};
 };
 
 template <std::size_t Fields>
@@ -131,6 +133,7 @@ consteval SplitTemplate<Fields> split_template(std::string_view s) {
         t.begin[field] = run;
         t.size[field] = i - run;
         literal += s.substr(run, i - run);
+        t.quoted[field] = std::count(literal.begin(), literal.end(), '\'') % 2 == 1;
         ++field;
         run = i + 2;
         ++i;
@@ -140,7 +143,8 @@ consteval SplitTemplate<Fields> split_template(std::string_view s) {
     t.size[Fields] = s.size() - run;
     literal += s.substr(run);
     t.plain = true;
-    t.may_name_non_finite = literal.find("NaN") != std::string::npos || literal.find("inf") != std::string::npos;
+    t.may_name_non_finite = literal.find("NaN") != std::string::npos || literal.find("inf") != std::string::npos ||
+                            std::count(literal.begin(), literal.end(), '\'') % 2 == 1;
     return t;
 }
 
@@ -153,7 +157,8 @@ char* put_literal(char* p, const char* text) noexcept {
 
 // How a value of a split template is written in place: at most bound(v)
 // bytes; put sets may_be_non_finite when its bytes could make up a NaN or
-// inf token. Types without a form here take the fmt path.
+// inf token (quoted: the field stands inside a quoted run of the template).
+// Types without a form here take the fmt path.
 template <typename T>
 struct LineValue {
     static constexpr bool direct = false;
@@ -165,15 +170,15 @@ template <typename T>
              !std::is_same_v<T, char32_t>)
 struct LineValue<T> {
     static constexpr bool direct = true;
-    static constexpr std::size_t bound(T) noexcept { return 20; }
-    static char* put(char* p, T v, bool&) noexcept { return std::to_chars(p, p + 20, v).ptr; }
+    static constexpr std::size_t bound(T) noexcept { return support::number::kDecimalMaxBytes; }
+    static char* put(char* p, T v, bool&, bool) noexcept { return support::number::write_decimal(p, v); }
 };
 
 template <int Decimals>
 struct LineValue<Fixed<Decimals>> {
     static constexpr bool direct = true;
     static constexpr std::size_t bound(Fixed<Decimals>) noexcept { return support::number::kFixedMaxBytes; }
-    static char* put(char* p, Fixed<Decimals> r, bool& may_be_non_finite) noexcept {
+    static char* put(char* p, Fixed<Decimals> r, bool& may_be_non_finite, bool) noexcept {
         if (std::isfinite(r.value)) return support::number::format_fixed<Decimals>(p, r.value);
         may_be_non_finite = true;
         const std::string_view t = std::isnan(r.value) ? "NaN" : r.value < 0 ? "-inf" : "inf";
@@ -186,8 +191,10 @@ template <>
 struct LineValue<Escaped> {
     static constexpr bool direct = true;
     static std::size_t bound(const Escaped& e) noexcept { return e.text.size() * kEscapedBytesPer; }
-    static char* put(char* p, const Escaped& e, bool& may_be_non_finite) {
-        may_be_non_finite = true;
+    // Escaped quotes come in pairs, so a text between the template's quotes
+    // stays inside its quoted run, where no token is looked for.
+    static char* put(char* p, const Escaped& e, bool& may_be_non_finite, bool quoted) {
+        if (!quoted) may_be_non_finite = true;
         return escape_to(p, e.text);
     }
 };
@@ -198,7 +205,7 @@ template <typename T>
 struct LineValue<T> {
     static constexpr bool direct = true;
     static std::size_t bound(const T& v) noexcept { return std::string_view(v).size(); }
-    static char* put(char* p, const T& v, bool& may_be_non_finite) noexcept {
+    static char* put(char* p, const T& v, bool& may_be_non_finite, bool) noexcept {
         const std::string_view t(v);
         may_be_non_finite = true;
         if (!t.empty()) std::memcpy(p, t.data(), t.size());
@@ -298,15 +305,18 @@ private:
         buffer_.reserve(at + bound);
         char* p = buffer_.data() + at;
         *p++ = '#';
-        p = std::to_chars(p, p + 20, number).ptr;
+        p = support::number::write_decimal(p, number);
         *p++ = '=';
         char* const text = p;
         // Numbers written here are digits unless one is not finite; only a
         // text value, a non-finite number or the template itself can make up
-        // a NaN or inf token, so only then is the line searched for one.
+        // a NaN or inf token, so only then is the line searched for one. A
+        // quoted field is known to be inside a quoted run only while no raw
+        // text (which may hold lone quotes) stands before it; a raw text
+        // sets the search anyway.
         bool may_be_non_finite = Split.may_name_non_finite;
         ((p = detail::put_literal<Split.size[I]>(p, Template.data() + Split.begin[I]),
-          p = detail::LineValue<Args>::put(p, args, may_be_non_finite)),
+          p = detail::LineValue<Args>::put(p, args, may_be_non_finite, Split.quoted[I])),
          ...);
         p = detail::put_literal<Split.size[sizeof...(I)]>(p, Template.data() + Split.begin[sizeof...(I)]);
         if (may_be_non_finite && !first_non_finite_id_ && holds_non_finite(std::string_view(text, static_cast<std::size_t>(p - text))))

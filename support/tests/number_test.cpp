@@ -83,6 +83,39 @@ TEST(Number, FixedFormattingIsToCharsByteForByte) {
     }
 }
 
+// write_decimal against to_chars at every digit-count boundary, in each
+// width and signedness.
+template <typename T>
+void expect_decimal_as_to_chars(T v) {
+    char want[32];
+    char got[support::number::kDecimalMaxBytes];
+    const auto w = std::to_chars(want, want + sizeof want, v).ptr;
+    const auto g = support::number::write_decimal(got, v);
+    EXPECT_EQ(std::string_view(got, static_cast<std::size_t>(g - got)),
+              std::string_view(want, static_cast<std::size_t>(w - want)));
+}
+
+TEST(Number, DecimalIntegersAreToCharsByteForByte) {
+    for (std::uint64_t p = 1; p != 0 && p <= 10'000'000'000'000'000'000ull; p *= 10) {
+        for (const std::uint64_t v : {p - 1, p, p + 1}) {
+            expect_decimal_as_to_chars(v);
+            expect_decimal_as_to_chars(static_cast<std::int64_t>(v));
+            expect_decimal_as_to_chars(-static_cast<std::int64_t>(v));
+            expect_decimal_as_to_chars(static_cast<std::uint32_t>(v));
+            expect_decimal_as_to_chars(static_cast<std::int32_t>(v));
+        }
+        if (p > std::numeric_limits<std::uint64_t>::max() / 10) break;
+    }
+    expect_decimal_as_to_chars(std::numeric_limits<std::uint64_t>::max());
+    expect_decimal_as_to_chars(std::numeric_limits<std::int64_t>::min());
+    expect_decimal_as_to_chars(std::numeric_limits<std::int64_t>::max());
+    expect_decimal_as_to_chars(std::uint64_t{0xFFFFFFFFu});
+    expect_decimal_as_to_chars(std::uint64_t{0x100000000u});
+    expect_decimal_as_to_chars(std::numeric_limits<std::int16_t>::min());
+    expect_decimal_as_to_chars(static_cast<unsigned char>(255));
+    expect_decimal_as_to_chars(static_cast<signed char>(-128));
+}
+
 TEST(Number, ParseDoubleAcceptsPlainNumerals) {
     struct Case {
         const char* text;
