@@ -140,12 +140,7 @@ StoreySources read_storey_sources(RevitFile& file, std::optional<std::uint32_t> 
     }
     s.arc_walls = memoised_arc_wall_scan(file, *layout_release, limits);
     if (auto strings = file.partition_string_records(); strings && *strings) {
-        std::set<std::pair<names::NameBucket, std::string>> candidates;
-        for (const auto& r : **strings) {
-            const auto bucket = names::classify_name(r.text);
-            if (bucket) candidates.emplace(*bucket, std::string(support::text::trim(r.text)));
-        }
-        for (const auto& [bucket, text] : candidates)
+        for (const auto& [bucket, text] : *names::string_record_name_candidates(file))
             if (bucket == names::NameBucket::Level && names::is_building_storey_name(text)) s.name_candidates.push_back(text);
         std::sort(s.name_candidates.begin(), s.name_candidates.end());
         s.name_candidates.erase(std::unique(s.name_candidates.begin(), s.name_candidates.end()), s.name_candidates.end());

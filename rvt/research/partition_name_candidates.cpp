@@ -2,7 +2,12 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
+#include <absl/container/flat_hash_set.h>
+
+#include "rvt/object_graph.hpp"
+#include "rvt/reader.hpp"
 #include "support/text.hpp"
 
 namespace rvt::research::partition_name_candidates {
@@ -84,10 +89,27 @@ bool is_building_storey_name(std::string_view x) {
     return true;
 }
 
-std::set<std::pair<NameBucket, std::string>> collect_name_candidates(std::span<const std::string_view> texts) {
-    std::set<std::pair<NameBucket, std::string>> out;
-    for (const auto text : texts)
+NameCandidates collect_name_candidates(std::span<const std::string_view> texts) {
+    NameCandidates out;
+    // The same text recurs many times; it is classified once.
+    absl::flat_hash_set<std::string_view> seen;
+    for (const auto text : texts) {
+        if (!seen.insert(text).second) continue;
         if (const auto bucket = classify_name(text)) out.emplace(*bucket, std::string(support::text::trim(text)));
+    }
+    return out;
+}
+
+std::shared_ptr<const NameCandidates> string_record_name_candidates(RevitFile& file) {
+    constexpr std::string_view kKey = "partition_name_candidates::string_records";
+    if (auto kept = file.kept_result(kKey)) return std::static_pointer_cast<const NameCandidates>(kept);
+    auto records = file.partition_string_records();
+    if (!records || !*records) return std::make_shared<const NameCandidates>();
+    std::vector<std::string_view> texts;
+    texts.reserve((*records)->size());
+    for (const auto& r : **records) texts.push_back(r.text);
+    auto out = std::make_shared<const NameCandidates>(collect_name_candidates(texts));
+    file.keep_result(std::string(kKey), out);
     return out;
 }
 

@@ -43,19 +43,10 @@ bool binds_many_levels(std::string_view cls) {
     return cls == "StructuralColumn" || cls == "StructuralFraming" || cls == "StructuralFoundation";
 }
 
-// The texts of the partition's string records; none on an error.
-std::vector<std::string_view> string_texts(const std::shared_ptr<const std::vector<StringRecord>>& records) {
-    std::vector<std::string_view> texts;
-    if (!records) return texts;
-    texts.reserve(records->size());
-    for (const auto& r : *records) texts.push_back(r.text);
-    return texts;
-}
-
-// The building storey names among the texts, sorted, once each.
-std::vector<std::string> storey_names(std::span<const std::string_view> texts) {
+// The building storey names among the candidates, sorted, once each.
+std::vector<std::string> storey_names(const partition_name_candidates::NameCandidates& candidates) {
     std::vector<std::string> names;
-    for (const auto& [bucket, text] : partition_name_candidates::collect_name_candidates(texts))
+    for (const auto& [bucket, text] : candidates)
         if (bucket == partition_name_candidates::NameBucket::Level && partition_name_candidates::is_building_storey_name(text))
             names.push_back(text);
     std::sort(names.begin(), names.end());
@@ -315,11 +306,9 @@ std::expected<PartitionSchemaMvp, rvt::error::Error> recover_partition_schema_mv
     PartitionSchemaMvp mvp;
     if (control.cancelled()) return std::unexpected(rvt::error::Error::cancelled());
     file.report_recovery_section(0);
-    std::shared_ptr<const std::vector<StringRecord>> records;
-    if (auto r = file.partition_string_records()) records = std::move(*r);
-    const auto texts = string_texts(records);
-    storeys_from_arc_walls(file, release, limits, storey_names(texts), mvp);
-    mvp[Mvp::Materials] = materials(file, release, steps, partition_name_candidates::collect_name_candidates(texts));
+    const auto candidates = partition_name_candidates::string_record_name_candidates(file);
+    storeys_from_arc_walls(file, release, limits, storey_names(*candidates), mvp);
+    mvp[Mvp::Materials] = materials(file, release, steps, *candidates);
 
     if (control.cancelled()) return std::unexpected(rvt::error::Error::cancelled());
     file.report_recovery_section(1);
