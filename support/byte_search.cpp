@@ -1,5 +1,6 @@
 #include "support/byte_search.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace support::bytes {
@@ -22,6 +23,20 @@ std::optional<std::size_t> find(std::span<const std::byte> haystack, std::span<c
         if (commonness(pattern[k]) < commonness(pattern[anchor])) anchor = k;
     const std::size_t last = haystack.size() - needle.size();
     const int key = pattern[anchor];
+    if (needle.size() > 2 && std::all_of(pattern, pattern + needle.size(), [&](unsigned char c) { return c == key; })) {
+        // A run of one byte value (all-ones padding, zero fill): such bytes
+        // are common, so rather than stopping at each one, the window is
+        // checked from its end; the first byte that differs rules out every
+        // start up to it.
+        std::size_t start = from;
+        while (start <= last) {
+            std::size_t k = start + needle.size();
+            while (k > start && base[k - 1] == key) --k;
+            if (k == start) return start;
+            start = k;
+        }
+        return std::nullopt;
+    }
     // The starts memchr gives come in increasing order, so the first match
     // seen is the first match.
     while (from <= last) {

@@ -56,4 +56,22 @@ TEST(ByteSearch, AgreesWithMemmem) {
     }
 }
 
+// Needles of one repeated byte over streams made of runs of all lengths.
+TEST(ByteSearch, RunsOfOneByteAgreeWithMemmem) {
+    std::mt19937 random(11);
+    const unsigned char values[] = {0xFF, 0, 7};
+    for (int round = 0; round < 300; ++round) {
+        std::vector<unsigned char> hay;
+        const std::size_t runs = 1 + random() % 12;
+        for (std::size_t r = 0; r < runs; ++r) hay.insert(hay.end(), random() % 40, values[random() % 3]);
+        const std::vector<unsigned char> needle(3 + random() % 30, values[random() % 2]);
+        const std::size_t from = random() % (hay.size() + 1);
+        std::optional<std::size_t> expected;
+        if (const void* hit = memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size()))
+            expected = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - hay.data());
+        EXPECT_EQ(support::bytes::find(std::as_bytes(std::span(hay)), std::as_bytes(std::span(needle)), from), expected)
+            << "round " << round;
+    }
+}
+
 }  // namespace
