@@ -1,6 +1,5 @@
 #include "support/byte_search.hpp"
 
-#include <algorithm>
 #include <cstring>
 
 namespace support::bytes {
@@ -23,17 +22,31 @@ std::optional<std::size_t> find(std::span<const std::byte> haystack, std::span<c
         if (commonness(pattern[k]) < commonness(pattern[anchor])) anchor = k;
     const std::size_t last = haystack.size() - needle.size();
     const int key = pattern[anchor];
-    if (needle.size() > 2 && std::all_of(pattern, pattern + needle.size(), [&](unsigned char c) { return c == key; })) {
-        // A run of one byte value (all-ones padding, zero fill): such bytes
-        // are common, so rather than stopping at each one, the window is
-        // checked from its end; the first byte that differs rules out every
-        // start up to it.
+    std::size_t run = 1;
+    while (run < needle.size() && pattern[run] == pattern[0]) ++run;
+    if (run > 2 && commonness(static_cast<unsigned char>(key)) > 0) {
+        // A needle that starts with a run of one byte value (all-ones
+        // padding, zero fill) and holds no rarer byte: its bytes are common,
+        // so rather than stopping at each one, a window of the run's length is checked from
+        // its end, and the first byte that differs rules out every start up
+        // to it. The rest of the needle begins with another byte, so a match
+        // can only start where its run ends.
+        const unsigned char value = pattern[0];
+        const std::size_t rest = needle.size() - run;
         std::size_t start = from;
         while (start <= last) {
-            std::size_t k = start + needle.size();
-            while (k > start && base[k - 1] == key) --k;
-            if (k == start) return start;
-            start = k;
+            std::size_t k = start + run;
+            while (k > start && base[k - 1] == value) --k;
+            if (k != start) {
+                start = k;
+                continue;
+            }
+            if (rest == 0) return start;
+            std::size_t end = start + run;
+            while (end - run <= last && base[end] == value) ++end;
+            if (end - run > last) return std::nullopt;
+            if (std::memcmp(base + end, pattern + run, rest) == 0) return end - run;
+            start = end + 1;
         }
         return std::nullopt;
     }

@@ -56,7 +56,8 @@ TEST(ByteSearch, AgreesWithMemmem) {
     }
 }
 
-// Needles of one repeated byte over streams made of runs of all lengths.
+// Needles that start with a run of one byte, over streams made of runs of
+// all lengths.
 TEST(ByteSearch, RunsOfOneByteAgreeWithMemmem) {
     std::mt19937 random(11);
     const unsigned char values[] = {0xFF, 0, 7};
@@ -64,7 +65,10 @@ TEST(ByteSearch, RunsOfOneByteAgreeWithMemmem) {
         std::vector<unsigned char> hay;
         const std::size_t runs = 1 + random() % 12;
         for (std::size_t r = 0; r < runs; ++r) hay.insert(hay.end(), random() % 40, values[random() % 3]);
-        const std::vector<unsigned char> needle(3 + random() % 30, values[random() % 2]);
+        hay.push_back(7);  // never empty: memmem is not given a null haystack
+        std::vector<unsigned char> needle(3 + random() % 30, values[random() % 2]);
+        // Half of them end in other bytes, as padding before a value does.
+        if (round % 2 == 1) needle.insert(needle.end(), {0, 0, static_cast<unsigned char>(random() % 3)});
         const std::size_t from = random() % (hay.size() + 1);
         std::optional<std::size_t> expected;
         if (const void* hit = memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size()))
