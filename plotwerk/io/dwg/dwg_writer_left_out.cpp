@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/context_data.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_acis.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dwg/dwg_writer_prepare.hpp"
@@ -64,6 +65,9 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc) {
                          : "its class is not in the drawing";
         } else if (const DgnLineStyleObject* d = o.get_if<DgnLineStyleObject>(); d && d->value) {
             reason = "its class is not in the drawing";
+        } else if (const ObjectContextData* cx = o.get_if<ObjectContextData>();
+                   cx && !object_reader::context_data::body_of_class(cx->class_name)) {
+            reason = "no DWG encoder";
         } else if (DwgObjectWriter::has_object_encoder(o)) {
             reason = "not writable in a file of this version";
         } else if (o.get_if<UnsupportedObject>()) {

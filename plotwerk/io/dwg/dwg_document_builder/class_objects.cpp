@@ -1,5 +1,6 @@
 // Pass 2, objects known only by their class: proxy objects, registered
-// payloads, object context data, class-backed objects (with their decoded
+// payloads, object context data and geographic data (with the DXF groups of
+// their values), class-backed objects (with their decoded
 // value and its DXF groups), data objects (kept with their record and the
 // DXF groups of their decoded values), architectural objects and the
 // unknown objects that keep their record as read. The associative network
@@ -14,8 +15,10 @@
 #include "plotwerk/io/dwg/dwg_document_builder/record_dispatch.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/record_helpers.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/context_data.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/data_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/dgn_line_styles.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/fields.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/object_groups.hpp"
 #include "support/text.hpp"
 
@@ -39,116 +42,21 @@ constexpr std::string_view kRegisteredPayloadNames[] = {"NPOCOLLECTION",
                                                         "ACAD_PROXY_OBJECT_WRAPPER",
                                                         "AEC_REFEDIT_STATUS_TRACKER"};
 
-// Object context data: the class version, the dictionary flag (R2010 on)
-// and the default flag, then the class's own layout, then the scale handle.
-// Classes whose bodies need decoders that are not there yet give nothing
-// and go to the fallback, which takes their first handle as the scale.
+// Object context data with its values, their groups laid out for a DXF
+// file; classes whose bodies are kept as read (the hatch and multileader
+// contexts) give nothing and go to the fallback, which takes their first
+// handle as the scale.
 std::optional<ObjectContextData> read_context_data(const std::string& upper, const NonEntityCommonData& c, Handle h,
                                                    DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
-    enum class Layout { None, Scale, Text, MText, MTextAttribute, BlockRef, Leader, Fcf, Dimension1, Dimension2 };
-    Layout layout = Layout::None;
-    if (upper == "ACDB_ANNOTSCALEOBJECTCONTEXTDATA_CLASS") layout = Layout::Scale;
-    else if (upper == "ACDB_TEXTOBJECTCONTEXTDATA_CLASS") layout = Layout::Text;
-    else if (upper == "ACDB_MTEXTOBJECTCONTEXTDATA_CLASS") layout = Layout::MText;
-    else if (upper == "ACDB_MTEXTATTRIBUTEOBJECTCONTEXTDATA_CLASS") layout = Layout::MTextAttribute;
-    else if (upper == "ACDB_BLKREFOBJECTCONTEXTDATA_CLASS") layout = Layout::BlockRef;
-    else if (upper == "ACDB_LEADEROBJECTCONTEXTDATA_CLASS") layout = Layout::Leader;
-    else if (upper == "ACDB_FCFOBJECTCONTEXTDATA_CLASS") layout = Layout::Fcf;
-    else if (upper == "ACDB_ALDIMOBJECTCONTEXTDATA_CLASS" || upper == "ACDB_ANGDIMOBJECTCONTEXTDATA_CLASS" ||
-             upper == "ACDB_RADIMOBJECTCONTEXTDATA_CLASS")
-        layout = Layout::Dimension1;
-    else if (upper == "ACDB_DMDIMOBJECTCONTEXTDATA_CLASS" || upper == "ACDB_RADIMLGOBJECTCONTEXTDATA_CLASS" ||
-             upper == "ACDB_ORDDIMOBJECTCONTEXTDATA_CLASS")
-        layout = Layout::Dimension2;
-    if (layout == Layout::None) return std::nullopt;
-
-    DwgBitReader& m = r.main();
-    auto skip_3bd = [&](int n) {
-        for (int i = 0; i < n; ++i) (void)m.read_3bit_double();
-    };
-    auto skip_mtext_context = [&] {
-        (void)m.read_bit_long();
-        skip_3bd(2);
-        for (int i = 0; i < 4; ++i) (void)m.read_bit_double();
-        const std::int32_t column_type = m.read_bit_long();
-        if (column_type == 0) return;
-        const std::int32_t count = m.read_bit_long();
-        (void)m.read_bit_double();
-        (void)m.read_bit_double();
-        const bool auto_height = m.read_bit();
-        (void)m.read_bit();
-        if (column_type == 2 && !auto_height)
-            for (std::int64_t i = 0, n = r.checked_main_count(std::max(count, 0), 2); i < n; ++i)
-                (void)m.read_bit_double();
-    };
-
+    namespace cd = object_reader::context_data;
+    const std::optional<cd::Values> values = cd::read_context_values(r, upper, dwg, dxf);
+    if (!values) return std::nullopt;
     ObjectContextData o;
     set_object_common(o, h, c);
     o.class_name = upper;
-    const std::int16_t class_version = m.read_bit_short();
-    (void)read_context_file_dictionary_flag(r, dwg);
-    o.is_default = m.read_bit();
-    std::size_t extra_handles = 0;
-    std::int32_t embedded_handles = -1;
-    bool embedded_optional = false;
-    switch (layout) {
-    case Layout::Scale: break;
-    case Layout::Text:
-        (void)m.read_bit_short();
-        (void)m.read_bit_double();
-        for (int i = 0; i < 4; ++i) (void)m.read_raw_double();
-        break;
-    case Layout::MText: skip_mtext_context(); break;
-    case Layout::MTextAttribute:
-        (void)m.read_bit_short();
-        (void)m.read_bit_double();
-        for (int i = 0; i < 4; ++i) (void)m.read_raw_double();
-        if (m.read_bit()) {
-            embedded_handles = static_cast<std::int32_t>(r.read_count());
-            embedded_optional = !m.read_bit();
-            if (dxf >= DxfVersion::AC1027) (void)m.read_bit();
-            (void)m.read_bit_short();
-            (void)read_context_file_dictionary_flag(r, dwg);
-            (void)m.read_bit();
-            skip_mtext_context();
-        }
-        break;
-    case Layout::BlockRef:
-        (void)m.read_bit_double();
-        skip_3bd(2);
-        break;
-    case Layout::Leader: {
-        const std::int64_t n = r.read_count();
-        for (std::int64_t i = 0; i < n && !m.has_error(); ++i) (void)m.read_3bit_double();
-        skip_3bd(1);
-        (void)m.read_bit();
-        skip_3bd(2);
-        break;
-    }
-    case Layout::Fcf: skip_3bd(2); break;
-    case Layout::Dimension1:
-    case Layout::Dimension2:
-        (void)m.read_2raw_double();
-        (void)m.read_bit();
-        (void)m.read_bit_double();
-        for (int i = 0; i < 6; ++i) (void)m.read_bit();
-        (void)m.read_byte();
-        for (int i = 0; i < 3; ++i) (void)m.read_bit();
-        skip_3bd(layout == Layout::Dimension1 ? 1 : 2);
-        extra_handles = 1;
-        break;
-    case Layout::None: break;
-    }
-    o.scale_handle = Handle(r.read_handle());
-    if (embedded_handles >= 0) {
-        (void)r.read_handle();
-        for (std::int32_t i = 0; i < embedded_handles; ++i) (void)r.read_handle();
-        if (embedded_optional) (void)r.read_handle();
-        (void)r.read_handle();
-    }
-    for (std::size_t i = 0; i < extra_handles; ++i) (void)r.read_handle();
-    o.data.pairs.emplace_back(70, std::to_string(class_version));
-    o.data.payload = record_bytes(r);
+    o.is_default = values->is_default;
+    o.scale_handle = values->scale;
+    o.data.pairs = cd::context_data_groups(*values, upper, c.reactors, c.xdictionary);
     return o;
 }
 
@@ -245,6 +153,37 @@ void process_proxy_object(const DecodeContext& ctx, const RecordInput& rec, cons
     chunk.out.objects.insert_or_assign(rec.handle, std::move(o));
 }
 
+void process_geodata(const NonEntityCommonData& c, Handle h, DwgMergedReader& r, Pass2Chunk& chunk) {
+    // Its groups go to a DXF file and give the values it is written back
+    // from at another version.
+    const object_reader::GeoDataData body = object_reader::objects::read_geodata(r);
+    GeoData g;
+    set_object_common(g, h, c);
+    g.host_block = body.host_block;
+    g.data.pairs = object_reader::objects::geodata_groups(body, c.reactors, c.xdictionary);
+    chunk.out.objects.insert_or_assign(h, std::move(g));
+}
+
+void process_field(const DecodeContext& ctx, const NonEntityCommonData& c, Handle h, DwgMergedReader& r,
+                   Pass2Chunk& chunk) {
+    // The model's values and the groups a DXF file holds; its record, kept
+    // too, gives every value when it is written back to DWG.
+    object_reader::FieldData d = object_reader::field::read_field_object(r, ctx.reader->dwg_version());
+    Field f;
+    set_object_common(f, h, c);
+    f.data.pairs = object_reader::field::field_groups(d, c.reactors, c.xdictionary, ctx.version);
+    f.evaluator_id = std::move(d.evaluator_id);
+    f.field_code = std::move(d.field_code);
+    f.child_fields = std::move(d.child_fields);
+    f.objects = std::move(d.objects);
+    chunk.out.objects.insert_or_assign(h, std::move(f));
+}
+
+void process_field_list(const NonEntityCommonData& c, Handle h, DwgMergedReader& r, Pass2Chunk& chunk) {
+    object_reader::FieldListData l = object_reader::field::read_field_list(r);
+    chunk.out.objects.insert_or_assign(h, FieldList{h, c.owner, std::move(l.fields), static_cast<std::uint8_t>(l.flag)});
+}
+
 void process_class_object(const DecodeContext& ctx, const RecordInput& rec, const NonEntityCommonData& c,
                           DwgMergedReader& r, Pass2Chunk& chunk) {
     const Handle h = rec.handle;
@@ -264,6 +203,9 @@ void process_class_object(const DecodeContext& ctx, const RecordInput& rec, cons
                 chunk.out.objects.insert_or_assign(h, std::move(o));
                 return;
             }
+        if (upper == "GEODATA") return process_geodata(c, h, r, chunk);
+        if (upper == "FIELD" || upper == "ACDBFIELD") return process_field(ctx, c, h, r, chunk);
+        if (upper == "FIELDLIST" || upper == "ACDBFIELDLIST") return process_field_list(c, h, r, chunk);
         const bool context = upper.find("OBJECTCONTEXTDATA") != std::string::npos ||
                              upper == "ACDB_HATCHSCALECONTEXTDATA_CLASS" || upper == "ACDB_HATCHVIEWCONTEXTDATA_CLASS";
         if (context) {

@@ -7,6 +7,7 @@
 #include "plotwerk/io/dwg/dwg_document_builder/record_dispatch.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/record_helpers.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/context_data.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/dgn_line_styles.hpp"
 #include "support/text.hpp"
 
@@ -20,13 +21,19 @@ bool is_entity_code(std::uint16_t type) {
 
 // Records kept raw for the writer whatever the raw pass-through switch.
 bool keeps_raw_copy(const DecodeContext& ctx, std::int16_t raw_type) {
+    // Fields and geographic data of the fixed type codes.
+    if (raw_type == 131 || raw_type == 138) return true;
     const std::string* name = ctx.classes->dxf_name(raw_type);
     if (!name) return false;
     return *name == "DIMASSOC" || support::text::to_ascii_upper(*name).starts_with("ACSH_") ||
            is_associative_object_name(*name) || plotwerk::objects::is_associative_object_name(*name) ||
            is_dynamic_block_object_name(*name) || is_architecture_name(*name) ||
            object_reader::class_object::is_decoded_class_object_name(*name) ||
-           object_reader::dgn_linestyle::is_dgn_line_style_name(*name);
+           object_reader::dgn_linestyle::is_dgn_line_style_name(*name) ||
+           support::text::equals_ignore_ascii_case(*name, "GEODATA") ||
+           support::text::equals_ignore_ascii_case(*name, "FIELD") ||
+           support::text::equals_ignore_ascii_case(*name, "ACDBFIELD") ||
+           object_reader::context_data::body_of_class(support::text::to_ascii_upper(*name)).has_value();
 }
 
 template <typename Map>

@@ -54,6 +54,11 @@ bool process_standard_object(const DecodeContext& ctx, const RecordInput& rec, c
                              DwgMergedReader& r, Pass2Chunk& chunk);
 void process_proxy_object(const DecodeContext& ctx, const RecordInput& rec, const NonEntityCommonData& common,
                           DwgMergedReader& r, Pass2Chunk& chunk);
+// GEODATA, FIELD and FIELDLIST, by their class or by their fixed type code.
+void process_geodata(const NonEntityCommonData& common, Handle handle, DwgMergedReader& r, Pass2Chunk& chunk);
+void process_field(const DecodeContext& ctx, const NonEntityCommonData& common, Handle handle, DwgMergedReader& r,
+                   Pass2Chunk& chunk);
+void process_field_list(const NonEntityCommonData& common, Handle handle, DwgMergedReader& r, Pass2Chunk& chunk);
 void process_class_object(const DecodeContext& ctx, const RecordInput& rec, const NonEntityCommonData& common,
                           DwgMergedReader& r, Pass2Chunk& chunk);
 // A record of an associative class; false (nothing read) for any other.

@@ -389,11 +389,11 @@ bool process_standard_object(const DecodeContext& ctx, const RecordInput& rec, c
         return true;
     }
     case 132: file(make_block_visibility_parameter(rec, c, r)); return true;
+    case 131: process_geodata(c, h, r, chunk); return true;
+    case 138: process_field(ctx, c, h, r, chunk); return true;
+    case 139: process_field_list(c, h, r, chunk); return true;
     case 81:
-    case 105:
-    case 131:
-    case 138:
-    case 139: {
+    case 105: {
         // Before R2000 a VBA project has no object of its own.
         if (rec.type == 81 && dwg < DwgVersion::AC15) return true;
         // Kinds whose decoders are not there yet: kept as read.

@@ -10,6 +10,8 @@
 
 #include "plotwerk/document.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/common_data.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/object_reader.hpp"
 #include "plotwerk/io/dwg/tests/dwg_read_back_fixture.hpp"
 
 namespace plotwerk::io::dwg::testing {
@@ -75,6 +77,25 @@ inline WrittenRecord written_record(const CadDocument& doc, Handle handle) {
     DwgObjectReader reader = DwgObjectReader::create(out.objects_data, doc.version, offsets).value();
     FramedRecord record = reader.read_record_at(reader.offset_of(handle).value()).value();
     return {std::move(reader), std::move(record)};
+}
+
+// The record of `h` among records written, as the object reader splits
+// it, after its common data.
+template <typename Decode>
+auto decode_records(const std::vector<std::byte>& data, const std::vector<HandleOffsetPair>& pairs, DxfVersion v,
+                    Handle h, Decode&& body) {
+    DwgObjectReader::HandleOffsets offsets;
+    for (const auto& [handle, at] : pairs) offsets.emplace(Handle(handle), at);
+    const std::uint64_t at = offsets.at(h);
+    const DwgObjectReader reader = DwgObjectReader::create(data, v, std::move(offsets)).value();
+    auto rec = reader.read_record_at(at);
+    EXPECT_TRUE(rec);
+    const NonEntityCommonData common = read_common_non_entity_data(reader, rec->reader, rec->type_code);
+    EXPECT_EQ(common.common.handle, h);
+    auto value = body(rec->reader, reader.dwg_version());
+    EXPECT_TRUE(rec->reader.check_error());
+    EXPECT_EQ(rec->reader.main_remaining_bits(), 0) << "the whole body is read";
+    return value;
 }
 
 }  // namespace plotwerk::io::dwg::testing

@@ -166,11 +166,20 @@ TEST_P(KeptObjectReencoder, ReadsBackWithTheSameValues) {
         const ObjectType* o = back.objects.find(h);
         ASSERT_TRUE(o) << "not read back";
         std::optional<KeptObjectValues> v;
-        // A class-backed object is read back with its value, the others
-        // kept with their record.
+        // A class-backed object is read back with its value, a field list
+        // as one, a field with its values and its record, the others kept
+        // with their record.
         if (const ClassObject* classed = o->get_if<ClassObject>()) {
             ASSERT_TRUE(classed->value.allocated());
             v = KeptObjectValues{{h, classed->owner_handle, std::nullopt, {}}, Body(classed->value.get())};
+        } else if (const FieldList* list = o->get_if<FieldList>()) {
+            v = KeptObjectValues{{h, list->owner_handle, std::nullopt, {}}, Body(*list)};
+        } else if (const Field* field = o->get_if<Field>()) {
+            EXPECT_EQ(field->field_code, "\\AcVar Filename");
+            EXPECT_FALSE(field->data.pairs.empty());
+            const auto raw = back.raw_records.find(h.value);
+            ASSERT_TRUE(raw != back.raw_records.end() && raw->second.bytes) << "its record is not kept";
+            v = decode_kept_record("FIELD", h, *raw->second.bytes, raw->second.handle_stream_bits, raw->second.version);
         } else {
             ASSERT_TRUE(o->get_if<UnsupportedObject>()) << "not read back";
             const UnsupportedObject& u = *o->get_if<UnsupportedObject>();
@@ -190,6 +199,25 @@ TEST_P(KeptObjectReencoder, ReadsBackWithTheSameValues) {
             continue;
         }
         EXPECT_TRUE(same_values(without_own_handles(v->body), without_own_handles(body)));
+    }
+    // A field read from DWG and written at another version is encoded from
+    // its record as read, so it keeps its evaluated value.
+    CadDocument moved = read_drawing(dwg_writer::write_to_vec(f.doc).value());
+    moved.version = GetParam() == DxfVersion::AC1032 ? DxfVersion::AC1015 : DxfVersion::AC1032;
+    const CadDocument later = read_drawing(dwg_writer::write_to_vec(moved).value());
+    for (const auto& [h, body] : kept) {
+        const auto* field = std::get_if<object_reader::FieldData>(&body);
+        if (!field) continue;
+        ASSERT_TRUE(later.objects.find(h) && later.objects.find(h)->get_if<Field>());
+        const auto raw = later.raw_records.find(h.value);
+        ASSERT_TRUE(raw != later.raw_records.end() && raw->second.bytes);
+        const auto v = decode_kept_record("FIELD", h, *raw->second.bytes, raw->second.handle_stream_bits,
+                                          raw->second.version);
+        ASSERT_TRUE(v);
+        const auto& back_field = std::get<object_reader::FieldData>(v->body);
+        EXPECT_EQ(back_field.value, field->value);
+        EXPECT_EQ(back_field.value_string, field->value_string);
+        EXPECT_EQ(back_field.evaluation_status_flags, field->evaluation_status_flags);
     }
 }
 

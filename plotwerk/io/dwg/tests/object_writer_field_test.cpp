@@ -16,25 +16,7 @@ namespace plotwerk::io::dwg {
 namespace {
 
 using testing::add_test_object;
-
-// The record of `h` among records written, as the object reader splits
-// it, after its common data.
-template <typename Decode>
-auto decode_records(const std::vector<std::byte>& data, const std::vector<HandleOffsetPair>& pairs, DxfVersion v,
-                    Handle h, Decode&& body) {
-    DwgObjectReader::HandleOffsets offsets;
-    for (const auto& [handle, at] : pairs) offsets.emplace(Handle(handle), at);
-    const std::uint64_t at = offsets.at(h);
-    const DwgObjectReader reader = DwgObjectReader::create(data, v, std::move(offsets)).value();
-    auto rec = reader.read_record_at(at);
-    EXPECT_TRUE(rec);
-    const NonEntityCommonData common = read_common_non_entity_data(reader, rec->reader, rec->type_code);
-    EXPECT_EQ(common.common.handle, h);
-    auto value = body(rec->reader, reader.dwg_version());
-    EXPECT_TRUE(rec->reader.check_error());
-    EXPECT_EQ(rec->reader.main_remaining_bits(), 0) << "the whole body is read";
-    return value;
-}
+using testing::decode_records;
 
 template <typename Decode>
 auto decode(const CadDocument& doc, Handle h, Decode&& body) {

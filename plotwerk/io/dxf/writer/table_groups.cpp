@@ -463,4 +463,12 @@ PreservedPairs cell_style_map_groups(const std::vector<NamedTableCellStyle>& sty
     return std::move(out.pairs);
 }
 
+PreservedPairs field_value_groups(const CellValue& value, DxfVersion version) {
+    PairCollector out;
+    StickyWriter w(out);
+    write_cell_value(w, version, value, false);
+    if (version >= DxfVersion::AC1021) w.write_string(304, "ACVALUE_END");
+    return std::move(out.pairs);
+}
+
 }  // namespace plotwerk::io::dxf::writer

@@ -17,6 +17,9 @@ namespace plotwerk::io::dxf::writer {
 // values keeps them (with what the model has no place for); any other is
 // made from its values, in the layout the binary form gives them.
 PreservedPairs cell_style_map_groups(const std::vector<NamedTableCellStyle>& styles);
+// A value of a FIELD object, for the given file version (its size
+// groups left out).
+PreservedPairs field_value_groups(const CellValue& value, DxfVersion version);
 // From 100 "AcDbLinkedData" on, for the given file version.
 PreservedPairs table_content_groups(const reader::TableContentValues& content, DxfVersion version);
 

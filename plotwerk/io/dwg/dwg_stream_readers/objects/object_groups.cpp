@@ -1,5 +1,8 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/object_groups.hpp"
 
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/group_list.hpp"
+#include "plotwerk/io/dxf/writer/table_groups.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -12,25 +15,6 @@ namespace {
 namespace c = class_object;
 namespace d = data_objects;
 namespace ls = dgn_linestyle;
-
-class Groups {
-public:
-    PreservedPairs out;
-
-    void text(std::int32_t code, std::string v) { out.emplace_back(code, std::move(v)); }
-    void integer(std::int32_t code, std::int64_t v) { out.emplace_back(code, fmt::format("{}", v)); }
-    void flag(std::int32_t code, bool v) { integer(code, v ? 1 : 0); }
-    void real(std::int32_t code, double v) { out.emplace_back(code, fmt::format("{}", v)); }
-    void handle(std::int32_t code, Handle h) { out.emplace_back(code, fmt::format("{:X}", h.value)); }
-    void color(std::int32_t code, const Color& v) { integer(code, v.approximate_index()); }
-    void point(std::int32_t code, const Vector3& p) { real(code, p.x), real(code + 10, p.y), real(code + 20, p.z); }
-    void marker(const char* name) { text(100, name); }
-    void bytes(std::int32_t code, std::span<const std::uint8_t> v) {
-        std::string hex;
-        for (std::uint8_t b : v) hex += fmt::format("{:02X}", b);
-        text(code, std::move(hex));
-    }
-};
 
 void model_doc_view_style(Groups& g, const c::ModelDocViewStyle& s, DxfVersion version) {
     g.marker("AcDbModelDocViewStyle");
@@ -575,21 +559,6 @@ void body_groups(Groups& g, const c::SpatialIndex& x, DxfVersion) {
 
 void body_groups(Groups&, const c::CsacDocumentOptions&, DxfVersion) {}
 
-// The reactor and extension-dictionary groups every object starts with.
-Groups head_groups(const std::vector<Handle>& reactors, const std::optional<Handle>& xdictionary) {
-    Groups g;
-    if (!reactors.empty()) {
-        g.text(102, "{ACAD_REACTORS");
-        for (Handle h : reactors) g.handle(330, h);
-        g.text(102, "}");
-    }
-    if (xdictionary) {
-        g.text(102, "{ACAD_XDICTIONARY");
-        g.handle(360, *xdictionary);
-        g.text(102, "}");
-    }
-    return g;
-}
 
 }  // namespace
 
@@ -682,4 +651,72 @@ PreservedPairs dgn_line_style_groups(const DgnLineStyleData& body, const std::ve
 }
 
 }  // namespace dgn_linestyle
+namespace objects {
+
+PreservedPairs geodata_groups(const GeoDataData& g, const std::vector<Handle>& reactors,
+                              const std::optional<Handle>& xdictionary) {
+    Groups o = head_groups(reactors, xdictionary);
+    const bool first_version = g.object_version == 1;
+    auto tail = [&] {
+        o.integer(95, g.scale_estimation_method), o.real(141, g.user_scale_factor);
+        o.flag(294, g.sea_level_correction), o.real(142, g.sea_level_elevation);
+        o.real(143, g.coordinate_projection_radius);
+    };
+    o.marker("AcDbGeoData");
+    o.integer(90, g.object_version), o.handle(330, g.host_block), o.integer(70, g.coordinate_type);
+    o.point(10, g.design_point), o.point(11, g.reference_point), o.point2(12, g.north_direction);
+    o.real(40, g.horizontal_unit_scale), o.real(41, g.vertical_unit_scale);
+    o.integer(91, g.horizontal_units), o.integer(92, g.vertical_units), o.point(210, g.up_direction);
+    tail();
+    o.text(301, g.coordinate_system_definition);
+    if (first_version) o.text(303, g.first_extra_text), o.text(304, g.second_extra_text);
+    o.text(302, g.geo_rss_tag), o.text(305, g.observation_from_tag), o.text(306, g.observation_to_tag);
+    o.text(307, g.observation_coverage_tag);
+    o.integer(93, static_cast<std::int64_t>(g.mesh_points.size()));
+    for (const GeoDataMeshPoint& p : g.mesh_points) o.point2(13, p.source), o.point2(14, p.destination);
+    o.integer(96, static_cast<std::int64_t>(g.mesh_faces.size()));
+    for (const GeoDataMeshFace& f : g.mesh_faces) o.integer(97, f.first), o.integer(98, f.second), o.integer(99, f.third);
+    if (first_version) {
+        o.text(3, "CIVIL3D_DATA_BEGIN");
+        o.flag(292, g.trailing_flags[1]), o.point2(14, g.trailing_points[0]), o.point2(15, g.trailing_points[1]);
+        o.integer(93, g.trailing_longs[0]), o.integer(94, g.trailing_longs[1]), o.flag(293, g.trailing_flags[2]);
+        o.point2(16, g.trailing_points[2]), o.point2(17, g.trailing_points[3]);
+        o.real(54, g.trailing_reals[0]), o.real(140, g.trailing_reals[1]);
+        tail();
+        o.text(4, "CIVIL3D_DATA_END");
+    }
+    return std::move(o.out);
+}
+
+}  // namespace objects
+namespace field {
+
+PreservedPairs field_groups(const FieldData& f, const std::vector<Handle>& reactors,
+                            const std::optional<Handle>& xdictionary, DxfVersion version) {
+    Groups g = head_groups(reactors, xdictionary);
+    auto value = [&](const CellValue& v) {
+        for (auto& pair : dxf::writer::field_value_groups(v, version)) g.out.push_back(std::move(pair));
+    };
+    g.marker("AcDbField");
+    g.text(1, f.evaluator_id), g.text(2, f.field_code);
+    g.integer(90, static_cast<std::int64_t>(f.child_fields.size()));
+    for (Handle h : f.child_fields) g.handle(360, h);
+    g.integer(97, static_cast<std::int64_t>(f.objects.size()));
+    for (Handle h : f.objects) g.handle(331, h);
+    if (version <= DxfVersion::AC1018) g.text(4, f.format.empty() ? f.value.format : f.format);
+    g.integer(91, f.evaluation_option_flags), g.integer(92, f.filing_option_flags);
+    g.integer(94, f.field_state_flags), g.integer(95, f.evaluation_status_flags);
+    g.integer(96, f.evaluation_error_code), g.text(300, f.evaluation_error_message);
+    g.integer(93, static_cast<std::int64_t>(f.child_values.size()));
+    for (const FieldChildValue& c : f.child_values) {
+        g.text(6, c.key);
+        value(c.value);
+    }
+    g.text(7, "ACFD_FIELD_VALUE");
+    value(f.value);
+    g.text(301, f.value_string), g.integer(98, f.value_string_length);
+    return std::move(g.out);
+}
+
+}  // namespace field
 }  // namespace plotwerk::io::dwg::object_reader

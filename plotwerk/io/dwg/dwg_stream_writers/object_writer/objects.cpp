@@ -9,6 +9,7 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_associative.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_class.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_context_geo.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_data.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_dgn_line_style.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_dynamic_block.hpp"
@@ -56,7 +57,7 @@ bool DwgObjectWriter::has_object_encoder(const ObjectType& o) {
            o.get_if<UnderlayDefinition>() || o.get_if<SpatialFilter>() || o.get_if<BookColor>() ||
            o.get_if<ProxyObject>() || o.get_if<RegisteredClassObject>() || o.get_if<DynamicBlockObject>() ||
            o.get_if<BlockVisibilityParameter>() || o.get_if<Field>() || o.get_if<FieldList>() ||
-           (o.get_if<DataObject>() && is_cell_style_map(*o.get_if<DataObject>()));
+           o.get_if<GeoData>() || o.get_if<ObjectContextData>() || (o.get_if<DataObject>() && is_cell_style_map(*o.get_if<DataObject>()));
 }
 
 std::int16_t DwgObjectWriter::class_number_or(std::string_view dxf_name, std::int16_t fallback) const {
@@ -92,6 +93,8 @@ bool DwgObjectWriter::is_writable_object(Handle handle) const {
                    (c->value.allocated() && class_object_type_code(*this, c->value.get(), c->data.class_name) != 0);
         if (const DgnLineStyleObject* d = o->get_if<DgnLineStyleObject>())
             return unchanged_raw_record(*this, *o) || dgn_line_style_type_code(*this, *d) != 0;
+        if (const ObjectContextData* cx = o->get_if<ObjectContextData>())
+            return unchanged_raw_record(*this, *o) || context_data_type_code(*this, *cx) != 0;
         if (o->get_if<Field>()) return class_number_or("FIELD", 0) != 0;
         if (o->get_if<FieldList>()) return class_number_or("FIELDLIST", 0) != 0;
         if (const DataObject* d = o->get_if<DataObject>(); d && is_cell_style_map(*d))
@@ -163,6 +166,10 @@ void DwgObjectWriter::write_object(Handle handle) {
         if (co->value.allocated()) write_class_object(*this, *co, co->value.get(), co->data.class_name);
     } else if (const DgnLineStyleObject* dgn = o->get_if<DgnLineStyleObject>()) {
         write_dgn_line_style_object(*this, *dgn);
+    } else if (const ObjectContextData* cx = o->get_if<ObjectContextData>()) {
+        write_object_context_data(*this, *cx);
+    } else if (const GeoData* geo = o->get_if<GeoData>()) {
+        write_geodata(*this, *geo);
     } else if (const Field* fd = o->get_if<Field>()) {
         write_field_object(*this, *fd);
     } else if (const FieldList* fl = o->get_if<FieldList>()) {

@@ -4,6 +4,7 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_field.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_dynamic_block.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_reencoded.hpp"
 
 namespace plotwerk::io::dwg {
 
@@ -47,7 +48,29 @@ void write_field_record(DwgObjectWriter& w, const ObjectCommonFields& c, const o
     (void)w.register_object(c.handle);
 }
 
+namespace {
+
+// The values of a field read from DWG and not changed since: its record
+// as read, decoded again with the version it was read with.
+std::optional<object_reader::FieldData> field_as_read(const DwgObjectWriter& w, const Field& f) {
+    const CadDocument& doc = *w.document;
+    const auto decoded = doc.loaded_objects.find(f.handle);
+    if (decoded == doc.loaded_objects.end() || decoded->second.get_if<Field>() == nullptr ||
+        !(*decoded->second.get_if<Field>() == f))
+        return std::nullopt;
+    const auto raw = doc.raw_records.find(f.handle.value);
+    if (raw == doc.raw_records.end() || !raw->second.bytes) return std::nullopt;
+    auto values = decode_kept_record("FIELD", f.handle, *raw->second.bytes, raw->second.handle_stream_bits,
+                                     raw->second.version);
+    if (!values) return std::nullopt;
+    auto* field = std::get_if<object_reader::FieldData>(&values->body);
+    return field ? std::optional(std::move(*field)) : std::nullopt;
+}
+
+}  // namespace
+
 void write_field_object(DwgObjectWriter& w, const Field& f) {
+    if (auto read = field_as_read(w, f)) return write_field_record(w, f, *read);
     object_reader::FieldData d;
     d.evaluator_id = f.evaluator_id;
     d.field_code = f.field_code;

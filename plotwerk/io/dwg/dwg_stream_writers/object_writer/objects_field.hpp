@@ -11,7 +11,8 @@ namespace plotwerk::io::dwg {
 // own when the field has none), the general data type only from R2007.
 void write_field_record(DwgObjectWriter& w, const ObjectCommonFields& common, const object_reader::FieldData& field);
 // A field of the model, which holds its evaluator, code, child fields and
-// objects; its evaluated state is written empty.
+// objects; its evaluated state is written empty, unless the field was read
+// from DWG unchanged, when its record as read gives every value.
 void write_field_object(DwgObjectWriter& w, const Field& field);
 void write_field_list(DwgObjectWriter& w, const FieldList& list);
 

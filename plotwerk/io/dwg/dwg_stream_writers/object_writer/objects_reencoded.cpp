@@ -22,8 +22,16 @@ using Body = decltype(KeptObjectValues::body);
 }  // namespace
 
 std::optional<KeptObjectValues> decode_kept_object(const UnsupportedObject& u) {
-    if (!u.raw_record || u.source_version == 255) return std::nullopt;
-    const std::string name = support::text::to_ascii_upper(u.type_name);
+    if (!u.raw_record) return std::nullopt;
+    return decode_kept_record(u.type_name, u.handle, std::as_bytes(std::span(*u.raw_record)), u.raw_handle_stream_bits,
+                              u.source_version);
+}
+
+std::optional<KeptObjectValues> decode_kept_record(std::string_view type_name, Handle handle,
+                                                   std::span<const std::byte> bytes, std::int64_t handle_stream_bits,
+                                                   std::uint8_t source_version) {
+    if (source_version == 255) return std::nullopt;
+    const std::string name = support::text::to_ascii_upper(type_name);
     const bool field = name == "FIELD", field_list = name == "FIELDLIST";
     const bool classed = object_reader::class_object::is_decoded_class_object_name(name);
     constexpr std::string_view kDataKinds[] = {
@@ -31,19 +39,18 @@ std::optional<KeptObjectValues> decode_kept_object(const UnsupportedObject& u) {
         "INDEX", "LAYER_INDEX", "LONG_TRANSACTION", "OBJECT_PTR", "PARTIAL_VIEWING_FILTER", "TABLEGEOMETRY"};
     const bool data = std::find(std::begin(kDataKinds), std::end(kDataKinds), name) != std::end(kDataKinds);
     if (!field && !field_list && !classed && !data) return std::nullopt;
-    auto reader = DwgObjectReader::create({}, static_cast<DxfVersion>(u.source_version), {});
+    auto reader = DwgObjectReader::create({}, static_cast<DxfVersion>(source_version), {});
     if (!reader) return std::nullopt;
-    auto rec = reader->read_raw_record(std::as_bytes(std::span(*u.raw_record)),
-                                       static_cast<std::uint64_t>(std::max<std::int64_t>(u.raw_handle_stream_bits, 0)));
+    auto rec = reader->read_raw_record(bytes, static_cast<std::uint64_t>(std::max<std::int64_t>(handle_stream_bits, 0)));
     if (!rec) return std::nullopt;
     DwgMergedReader& r = rec->reader;
     const NonEntityCommonData c = read_common_non_entity_data(*reader, r, rec->type_code);
-    KeptObjectValues out{{u.handle, c.owner, c.xdictionary, c.reactors}, Body{}};
+    KeptObjectValues out{{handle, c.owner, c.xdictionary, c.reactors}, Body{}};
     if (field) {
         out.body = object_reader::field::read_field_object(r, reader->dwg_version());
     } else if (field_list) {
         object_reader::FieldListData l = object_reader::field::read_field_list(r);
-        out.body = FieldList{u.handle, c.owner, std::move(l.fields), static_cast<std::uint8_t>(l.flag ? 1 : 0)};
+        out.body = FieldList{handle, c.owner, std::move(l.fields), static_cast<std::uint8_t>(l.flag ? 1 : 0)};
     } else if (classed) {
         auto data = object_reader::class_object::read_class_object_data(r, name, reader->dwg_version(),
                                                                          reader->dxf_version());

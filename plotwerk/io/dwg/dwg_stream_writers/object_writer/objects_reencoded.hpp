@@ -5,6 +5,8 @@
 // keeps them.
 
 #include <optional>
+#include <span>
+#include <string_view>
 #include <variant>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/object_bodies.hpp"
@@ -22,6 +24,11 @@ struct KeptObjectValues {
 // version the reader does not know, or a record that does not decode
 // whole.
 std::optional<KeptObjectValues> decode_kept_object(const UnsupportedObject& object);
+// The same for a record given by its type name, bytes and the version it
+// was read with.
+std::optional<KeptObjectValues> decode_kept_record(std::string_view type_name, Handle handle,
+                                                   std::span<const std::byte> bytes, std::int64_t handle_stream_bits,
+                                                   std::uint8_t source_version);
 
 // Whether the kept object is of such a kind, decodes whole and has the
 // class its record needs.

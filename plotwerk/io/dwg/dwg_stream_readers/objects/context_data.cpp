@@ -1,0 +1,513 @@
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/context_data.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "plotwerk/dxf_code.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/body_reading.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/group_list.hpp"
+#include "plotwerk/io/dxf/reader/class_dxf_fields.hpp"
+#include "support/number.hpp"
+
+namespace plotwerk::io::dwg::object_reader {
+namespace {
+
+using dxf::reader::ClassDxfFields;
+
+// The groups of a kept object filed by their subclass marker, the
+// reactor and extension-dictionary groups left out.
+ClassDxfFields fields_of(const PreservedPairs& pairs) {
+    ClassDxfFields f;
+    std::string marker;
+    bool in_group = false;
+    for (const auto& [code, value] : pairs) {
+        if (code == 102) {
+            in_group = value != "}";
+            continue;
+        }
+        if (in_group && (code == 330 || code == 360)) continue;
+        if (code == 100) {
+            marker = value;
+            continue;
+        }
+        f.push(marker, code, value);
+    }
+    return f;
+}
+
+constexpr std::array<std::string_view, 6> kDimensionClasses = {
+    "ACDB_ALDIMOBJECTCONTEXTDATA_CLASS",  "ACDB_ANGDIMOBJECTCONTEXTDATA_CLASS",
+    "ACDB_DMDIMOBJECTCONTEXTDATA_CLASS",  "ACDB_RADIMOBJECTCONTEXTDATA_CLASS",
+    "ACDB_RADIMLGOBJECTCONTEXTDATA_CLASS", "ACDB_ORDDIMOBJECTCONTEXTDATA_CLASS",
+};
+constexpr std::array<const char*, 6> kDimensionMarkers = {
+    "AcDbAlignedDimensionObjectContextData",  "AcDbAngularDimensionObjectContextData",
+    "AcDbDiametricDimensionObjectContextData", "AcDbRadialDimensionObjectContextData",
+    "AcDbRadialDimensionLargeObjectContextData", "AcDbOrdinateDimensionObjectContextData",
+};
+// Diametric, radial large and ordinate contexts carry a second point.
+bool has_second_point(std::size_t subtype) { return subtype == 2 || subtype == 4 || subtype == 5; }
+
+constexpr const char* kObjectMarker = "AcDbObjectContextData";
+constexpr const char* kScaleMarker = "AcDbAnnotScaleObjectContextData";
+constexpr const char* kHatchViewMarker = "AcDbHatchViewContextData";
+constexpr std::int64_t kListCap = 100000;
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+
+// ---- the DWG record ----
+
+namespace cd = context_data;
+
+cd::MTextContext read_mtext_context(DwgMergedReader& r) {
+    DwgBitReader& m = r.main();
+    cd::MTextContext c;
+    c.attachment = m.read_bit_long();
+    c.insertion = objects::read_3bd(m);
+    c.x_direction = objects::read_3bd(m);
+    c.rectangle_width = m.read_bit_double();
+    c.rectangle_height = m.read_bit_double();
+    c.extents_width = m.read_bit_double();
+    c.extents_height = m.read_bit_double();
+    c.column_type = m.read_bit_long();
+    if (c.column_type == 0) return c;
+    cd::MTextColumns k;
+    k.count = m.read_bit_long();
+    k.width = m.read_bit_double();
+    k.gutter = m.read_bit_double();
+    k.auto_height = m.read_bit();
+    k.flow_reversed = m.read_bit();
+    if (c.column_type == 2 && !k.auto_height)
+        for (std::int64_t i = 0, n = r.checked_main_count(std::max(k.count, 0), 2); i < n && !m.has_error(); ++i)
+            k.heights.push_back(m.read_bit_double());
+    c.columns = std::move(k);
+    return c;
+}
+
+bool read_dictionary_flag(DwgMergedReader& r, DwgVersion dwg) { return dwg < DwgVersion::AC24 || r.main().read_bit(); }
+
+cd::Text read_text_part(DwgBitReader& m) {
+    cd::Text t;
+    t.horizontal_mode = m.read_bit_short();
+    t.rotation = m.read_bit_double();
+    const auto a = m.read_2raw_double();
+    const auto b = m.read_2raw_double();
+    t.insertion = {a[0], a[1]};
+    t.alignment = {b[0], b[1]};
+    return t;
+}
+
+// ---- the DXF groups ----
+
+using dxf::reader::ClassDxfFields;
+
+cd::MTextContext mtext_context_from(ClassDxfFields& f, std::string_view marker) {
+    cd::MTextContext c;
+    c.attachment = f.i32(marker, 70);
+    c.insertion = f.point3(marker, 10);
+    c.x_direction = f.point3(marker, 11);
+    c.rectangle_width = f.f64(marker, 40);
+    c.rectangle_height = f.f64(marker, 41);
+    c.extents_width = f.f64(marker, 42);
+    c.extents_height = f.f64(marker, 43);
+    c.column_type = f.i32(marker, 71);
+    if (c.column_type == 0) return c;
+    cd::MTextColumns k;
+    k.count = f.i32(marker, 72);
+    k.width = f.f64(marker, 44);
+    k.gutter = f.f64(marker, 45);
+    k.auto_height = f.i32(marker, 73) != 0;
+    k.flow_reversed = f.i32(marker, 74) != 0;
+    if (k.count >= 1 && !k.auto_height && c.column_type == 2)
+        for (std::int64_t i = 0, n = std::min<std::int64_t>(k.count, kListCap); i < n && f.may_add_entry(marker, 46); ++i)
+            k.heights.push_back(f.f64(marker, 46));
+    c.columns = std::move(k);
+    return c;
+}
+
+cd::Text text_from(ClassDxfFields& f, std::string_view marker) {
+    cd::Text t;
+    t.horizontal_mode = f.i16(marker, 70);
+    t.rotation = f.f64(marker, 50);
+    t.insertion = f.point2(marker, 10);
+    t.alignment = f.point2(marker, 11);
+    return t;
+}
+
+void mtext_context_groups(Groups& g, const cd::MTextContext& c) {
+    g.integer(70, c.attachment), g.point(10, c.insertion), g.point(11, c.x_direction);
+    g.real(40, c.rectangle_width), g.real(41, c.rectangle_height);
+    g.real(42, c.extents_width), g.real(43, c.extents_height);
+    g.integer(71, c.column_type);
+    if (c.column_type == 0) return;
+    const cd::MTextColumns k = c.columns.value_or(cd::MTextColumns{});
+    g.integer(72, k.count), g.real(44, k.width), g.real(45, k.gutter);
+    g.flag(73, k.auto_height), g.flag(74, k.flow_reversed);
+    for (double h : k.heights) g.real(46, h);
+}
+
+void text_groups(Groups& g, const cd::Text& t) {
+    g.integer(70, t.horizontal_mode), g.real(50, t.rotation);
+    g.point2(10, t.insertion), g.point2(11, t.alignment);
+}
+
+}  // namespace
+
+namespace context_data {
+
+std::optional<std::size_t> dimension_subtype(std::string_view name) noexcept {
+    const auto it = std::ranges::find(kDimensionClasses, name);
+    if (it == kDimensionClasses.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - kDimensionClasses.begin());
+}
+
+std::optional<Body> body_of_class(std::string_view name) {
+    if (name == "ACDB_ANNOTSCALEOBJECTCONTEXTDATA_CLASS" || name == "ACDB_OBJECTCONTEXTDATA_CLASS") return ScaleOnly{};
+    if (name == "ACDB_BLKREFOBJECTCONTEXTDATA_CLASS") return BlockReference{};
+    if (name == "ACDB_TEXTOBJECTCONTEXTDATA_CLASS") return Text{};
+    if (name == "ACDB_MTEXTOBJECTCONTEXTDATA_CLASS") return MText{};
+    if (dimension_subtype(name)) return Dimension{};
+    if (name == "ACDB_MTEXTATTRIBUTEOBJECTCONTEXTDATA_CLASS") return MTextAttribute{};
+    if (name == "ACDB_LEADEROBJECTCONTEXTDATA_CLASS") return Leader{};
+    if (name == "ACDB_FCFOBJECTCONTEXTDATA_CLASS") return Tolerance{};
+    if (name == "ACDB_HATCHSCALECONTEXTDATA_CLASS") return Hatch{};
+    if (name == "ACDB_HATCHVIEWCONTEXTDATA_CLASS") return Hatch{{}, HatchView{}};
+    return std::nullopt;
+}
+
+std::optional<Values> read_context_values(DwgMergedReader& r, std::string_view name, DwgVersion dwg, DxfVersion dxf) {
+    std::optional<Body> kind = body_of_class(name);
+    // The hatch bodies are kept as read.
+    if (!kind || std::holds_alternative<Hatch>(*kind)) return std::nullopt;
+    DwgBitReader& m = r.main();
+    Values v;
+    v.body = std::move(*kind);
+    v.class_version = m.read_bit_short();
+    v.r2010_flag = read_dictionary_flag(r, dwg);
+    v.is_default = m.read_bit();
+    std::int64_t embedded_reactors = 0;
+    std::visit(
+        [&](auto& b) {
+            using T = std::decay_t<decltype(b)>;
+            if constexpr (std::is_same_v<T, BlockReference>) {
+                b.rotation = m.read_bit_double();
+                b.insertion = objects::read_3bd(m);
+                b.scale = objects::read_3bd(m);
+            } else if constexpr (std::is_same_v<T, Text>) {
+                b = read_text_part(m);
+            } else if constexpr (std::is_same_v<T, MText>) {
+                b.context = read_mtext_context(r);
+            } else if constexpr (std::is_same_v<T, Dimension>) {
+                const auto t = m.read_2raw_double();
+                b.text_location = {t[0], t[1]};
+                b.f294 = m.read_bit();
+                b.v140 = m.read_bit_double();
+                b.f293 = m.read_bit(), b.f298 = m.read_bit(), b.f291 = m.read_bit(), b.f70 = m.read_bit();
+                b.f292 = m.read_bit(), b.f71 = m.read_bit();
+                b.v280 = m.read_byte();
+                b.f295 = m.read_bit(), b.f296 = m.read_bit(), b.f297 = m.read_bit();
+                b.first_point = objects::read_3bd(m);
+                if (has_second_point(*dimension_subtype(name))) b.second_point = objects::read_3bd(m);
+            } else if constexpr (std::is_same_v<T, MTextAttribute>) {
+                b.text = read_text_part(m);
+                b.has_embedded = m.read_bit();
+                if (b.has_embedded) {
+                    EmbeddedMText e;
+                    const std::int64_t reactors = r.read_count();
+                    const bool has_dictionary = !m.read_bit();
+                    if (dxf >= DxfVersion::AC1027) e.r2013_flag = m.read_bit();
+                    e.class_version = m.read_bit_short();
+                    e.r2010_flag = read_dictionary_flag(r, dwg);
+                    e.is_default = m.read_bit();
+                    e.context = read_mtext_context(r);
+                    // Its handles follow the record's scale handle.
+                    embedded_reactors = reactors;
+                    if (has_dictionary) e.xdictionary = Handle{};
+                    b.embedded = std::move(e);
+                }
+            } else if constexpr (std::is_same_v<T, Leader>) {
+                const std::int64_t n = r.read_count();
+                for (std::int64_t i = 0; i < n && !m.has_error(); ++i) b.points.push_back(objects::read_3bd(m));
+                b.horizontal = objects::read_3bd(m);
+                b.hook_line = m.read_bit();
+                b.block_offset = objects::read_3bd(m);
+                b.annotation_offset = objects::read_3bd(m);
+            } else if constexpr (std::is_same_v<T, Tolerance>) {
+                b.insertion = objects::read_3bd(m);
+                b.x_direction = objects::read_3bd(m);
+            }
+        },
+        v.body);
+    v.scale = objects::read_h(r);
+    if (auto* d = std::get_if<Dimension>(&v.body)) d->block = objects::read_h(r);
+    if (auto* a = std::get_if<MTextAttribute>(&v.body); a && a->embedded) {
+        EmbeddedMText& e = *a->embedded;
+        e.owner = objects::read_h(r);
+        for (std::int64_t i = 0; i < embedded_reactors && !r.has_error(); ++i) e.reactors.push_back(objects::read_h(r));
+        if (e.xdictionary) e.xdictionary = objects::read_h(r);
+        e.scale = objects::read_h(r);
+    }
+    return v;
+}
+
+std::optional<Values> context_values_from_groups(const ObjectContextData& o) {
+    std::optional<Body> kind = body_of_class(o.class_name);
+    if (!kind) return std::nullopt;
+    ClassDxfFields f = fields_of(o.data.pairs);
+    Values v;
+    v.body = std::move(*kind);
+    v.class_version = f.i16(kObjectMarker, 70);
+    (void)f.i32(kObjectMarker, 290);
+    v.is_default = o.is_default;
+    v.scale = o.scale_handle;
+    (void)f.handle(kScaleMarker, 340);
+    auto holds_70 = [&](std::string_view marker) { return f.has(marker, 70) ? marker : std::string_view(kScaleMarker); };
+    std::visit(
+        [&](auto& b) {
+            using T = std::decay_t<decltype(b)>;
+            if constexpr (std::is_same_v<T, BlockReference>) {
+                constexpr std::string_view u = "AcDbBlkRefObjectContextData";
+                b.rotation = f.f64(u, 50);
+                b.insertion = f.point3(u, 10);
+                b.scale = {f.f64(u, 41), f.f64(u, 42), f.f64(u, 43)};
+            } else if constexpr (std::is_same_v<T, Text>) {
+                b = text_from(f, "AcDbTextObjectContextData");
+            } else if constexpr (std::is_same_v<T, MText>) {
+                b.context = mtext_context_from(f, holds_70("AcDbMTextObjectContextData"));
+            } else if constexpr (std::is_same_v<T, Dimension>) {
+                constexpr std::string_view u = "AcDbDimensionObjectContextData";
+                b.block = parse_dxf_handle(f.string(u, 2));
+                b.f293 = f.i32(u, 293) != 0;
+                b.text_location = f.point2(u, 10);
+                b.f294 = f.i32(u, 294) != 0;
+                b.v140 = f.f64(u, 140);
+                b.f298 = f.i32(u, 298) != 0, b.f291 = f.i32(u, 291) != 0, b.f70 = f.i32(u, 70) != 0;
+                b.f292 = f.i32(u, 292) != 0, b.f71 = f.i32(u, 71) != 0;
+                b.v280 = static_cast<std::uint8_t>(f.i16(u, 280) & 0xFF);
+                b.f295 = f.i32(u, 295) != 0, b.f296 = f.i32(u, 296) != 0, b.f297 = f.i32(u, 297) != 0;
+                const std::size_t subtype = *dimension_subtype(o.class_name);
+                const std::string_view s = kDimensionMarkers[subtype];
+                const std::int32_t first = subtype == 4 ? 12 : 11;
+                b.first_point = f.point3(s, first);
+                if (has_second_point(subtype)) b.second_point = f.point3(s, first + 1);
+            } else if constexpr (std::is_same_v<T, MTextAttribute>) {
+                b.text = text_from(f, holds_70("AcDbTextObjectContextData"));
+                constexpr std::string_view a = "AcDbMTextAttributeObjectContextData";
+                b.has_embedded = f.i32(f.has(a, 290) ? a : std::string_view(kScaleMarker), 290) != 0;
+                if (b.has_embedded && f.has(kObjectMarker, 70)) {
+                    EmbeddedMText e;
+                    e.class_version = f.i16(kObjectMarker, 70);
+                    e.is_default = f.i32(kObjectMarker, 290) != 0;
+                    e.scale = f.handle(kScaleMarker, 340);
+                    e.context = mtext_context_from(f, kScaleMarker);
+                    b.embedded = std::move(e);
+                }
+            } else if constexpr (std::is_same_v<T, Leader>) {
+                const std::string_view u = holds_70("AcDbLeaderObjectContextData");
+                const std::int64_t n = std::clamp<std::int64_t>(f.i32(u, 70), 0, kListCap);
+                for (std::int64_t i = 0; i < n && f.may_add_entry(u, 10); ++i) b.points.push_back(f.point3(u, 10));
+                b.horizontal = f.point3(u, 11);
+                b.hook_line = f.i32(u, 290) != 0;
+                b.block_offset = f.point3(u, 12);
+                b.annotation_offset = f.point3(u, 13);
+            } else if constexpr (std::is_same_v<T, Tolerance>) {
+                constexpr std::string_view u = "AcDbFcfObjectContextData";
+                b.insertion = f.point3(u, 10);
+                b.x_direction = f.point3(u, 11);
+            } else if constexpr (std::is_same_v<T, Hatch>) {
+                if (o.hatch) b.context = *o.hatch;
+                if (b.view) {
+                    b.view->viewport = f.handle(kHatchViewMarker, 330);
+                    b.view->point = f.point3(kHatchViewMarker, 10);
+                    b.view->angle = f.f64(kHatchViewMarker, 51) * kRadiansPerDegree;
+                    b.view->flag = f.i32(kHatchViewMarker, 290) != 0;
+                }
+            }
+        },
+        v.body);
+    return v;
+}
+
+PreservedPairs context_data_groups(const Values& v, std::string_view name, const std::vector<Handle>& reactors,
+                                   const std::optional<Handle>& xdictionary) {
+    Groups g = head_groups(reactors, xdictionary);
+    g.marker(kObjectMarker);
+    g.integer(70, v.class_version), g.flag(290, v.is_default);
+    g.marker(kScaleMarker);
+    g.handle(340, v.scale);
+    std::visit(
+        [&](const auto& b) {
+            using T = std::decay_t<decltype(b)>;
+            if constexpr (std::is_same_v<T, BlockReference>) {
+                g.marker("AcDbBlkRefObjectContextData");
+                g.real(50, b.rotation), g.point(10, b.insertion);
+                g.real(41, b.scale.x), g.real(42, b.scale.y), g.real(43, b.scale.z);
+            } else if constexpr (std::is_same_v<T, Text>) {
+                g.marker("AcDbTextObjectContextData");
+                text_groups(g, b);
+            } else if constexpr (std::is_same_v<T, MText>) {
+                g.marker("AcDbMTextObjectContextData");
+                mtext_context_groups(g, b.context);
+            } else if constexpr (std::is_same_v<T, Dimension>) {
+                g.marker("AcDbDimensionObjectContextData");
+                g.handle(2, b.block), g.flag(293, b.f293), g.point2(10, b.text_location), g.flag(294, b.f294);
+                g.real(140, b.v140), g.flag(298, b.f298), g.flag(291, b.f291), g.flag(70, b.f70);
+                g.flag(292, b.f292), g.flag(71, b.f71), g.integer(280, b.v280);
+                g.flag(295, b.f295), g.flag(296, b.f296), g.flag(297, b.f297);
+                const std::size_t subtype = dimension_subtype(name).value_or(0);
+                g.marker(kDimensionMarkers[subtype]);
+                const std::int32_t first = subtype == 4 ? 12 : 11;
+                g.point(first, b.first_point);
+                if (has_second_point(subtype)) g.point(first + 1, b.second_point);
+            } else if constexpr (std::is_same_v<T, MTextAttribute>) {
+                g.marker("AcDbTextObjectContextData");
+                text_groups(g, b.text);
+                g.marker("AcDbMTextAttributeObjectContextData");
+                g.flag(290, b.has_embedded && b.embedded);
+                if (b.has_embedded && b.embedded) {
+                    g.marker(kObjectMarker);
+                    g.integer(70, b.embedded->class_version), g.flag(290, b.embedded->is_default);
+                    g.marker(kScaleMarker);
+                    g.handle(340, b.embedded->scale);
+                    mtext_context_groups(g, b.embedded->context);
+                }
+            } else if constexpr (std::is_same_v<T, Leader>) {
+                g.marker("AcDbLeaderObjectContextData");
+                g.integer(70, static_cast<std::int64_t>(b.points.size()));
+                for (const Vector3& p : b.points) g.point(10, p);
+                g.point(11, b.horizontal), g.flag(290, b.hook_line);
+                g.point(12, b.block_offset), g.point(13, b.annotation_offset);
+            } else if constexpr (std::is_same_v<T, Tolerance>) {
+                g.marker("AcDbFcfObjectContextData");
+                g.point(10, b.insertion), g.point(11, b.x_direction);
+            } else if constexpr (std::is_same_v<T, Hatch>) {
+                if (b.view) {
+                    g.marker(kHatchViewMarker);
+                    g.handle(330, b.view->viewport), g.point(10, b.view->point);
+                    g.real(51, b.view->angle / kRadiansPerDegree), g.flag(290, b.view->flag);
+                }
+            }
+        },
+        v.body);
+    return std::move(g.out);
+}
+
+}  // namespace context_data
+
+namespace objects {
+
+GeoDataData geodata_from_groups(const GeoData& geo) {
+    GeoDataData g;
+    g.object_version = 2;
+    g.host_block = geo.host_block;
+    g.scale_vector = {1, 1, 1};
+    bool civil = false;
+    // The pending mesh point values (13, 23, 14) and face indices (97, 98).
+    std::array<std::optional<double>, 3> point{};
+    std::array<std::optional<std::int32_t>, 2> face{};
+    auto real = [](const std::string& v) { return support::number::parse_double(v); };
+    auto integer = [](const std::string& v) -> std::optional<std::int32_t> {
+        const auto i = support::number::parse_i64(v);
+        if (!i || *i < INT32_MIN || *i > INT32_MAX) return std::nullopt;
+        return static_cast<std::int32_t>(*i);
+    };
+    auto set_real = [&](double& to, const std::string& v) {
+        if (auto d = real(v)) to = *d;
+    };
+    auto set_int = [&](std::int32_t& to, const std::string& v) {
+        if (auto i = integer(v)) to = *i;
+    };
+    auto flag = [&](const std::string& v) { return integer(v).value_or(0) != 0; };
+    for (const auto& [code, v] : geo.data.pairs) {
+        switch (code) {
+        case 90: set_int(g.object_version, v); break;
+        case 70:
+            if (auto i = integer(v); i && *i >= INT16_MIN && *i <= INT16_MAX) g.coordinate_type = static_cast<std::int16_t>(*i);
+            break;
+        case 91: set_int(g.horizontal_units, v); break;
+        case 92: set_int(g.vertical_units, v); break;
+        case 95: set_int(g.scale_estimation_method, v); break;
+        case 10: set_real(g.design_point.x, v); break;
+        case 20: set_real(g.design_point.y, v); break;
+        case 30: set_real(g.design_point.z, v); break;
+        case 11: set_real(g.reference_point.x, v); break;
+        case 21: set_real(g.reference_point.y, v); break;
+        case 31: set_real(g.reference_point.z, v); break;
+        case 12: set_real(g.north_direction.x, v); break;
+        case 22: set_real(g.north_direction.y, v); break;
+        case 210: set_real(g.up_direction.x, v); break;
+        case 220: set_real(g.up_direction.y, v); break;
+        case 230: set_real(g.up_direction.z, v); break;
+        case 40: set_real(g.horizontal_unit_scale, v); break;
+        case 41: set_real(g.vertical_unit_scale, v); break;
+        case 141: set_real(g.user_scale_factor, v); break;
+        case 142: set_real(g.sea_level_elevation, v); break;
+        case 143: set_real(g.coordinate_projection_radius, v); break;
+        case 294: g.sea_level_correction = flag(v); break;
+        case 301: g.coordinate_system_definition = v; break;
+        case 303:
+            if (g.object_version == 1) g.first_extra_text = v;
+            else g.coordinate_system_definition += v;
+            break;
+        case 302: g.geo_rss_tag = v; break;
+        case 304: g.second_extra_text = v; break;
+        case 305: g.observation_from_tag = v; break;
+        case 306: g.observation_to_tag = v; break;
+        case 307: g.observation_coverage_tag = v; break;
+        case 3:
+            if (v == "CIVIL3D_DATA_BEGIN") civil = true;
+            break;
+        case 4:
+            if (v == "CIVIL3D_DATA_END") civil = false;
+            break;
+        case 13: point[0] = real(v); break;
+        case 23: point[1] = real(v); break;
+        case 14:
+            if (civil) g.trailing_points[0].x = real(v).value_or(0);
+            else point[2] = real(v);
+            break;
+        case 24:
+            if (civil) {
+                g.trailing_points[0].y = real(v).value_or(0);
+            } else {
+                if (point[0] && point[1] && point[2])
+                    if (auto y = real(v); y)
+                        g.mesh_points.push_back({{*point[0], *point[1]}, {*point[2], *y}});
+                point = {};
+            }
+            break;
+        case 15: case 25: case 16: case 26: case 17: case 27: {
+            if (!civil) break;
+            Vector2& p = g.trailing_points[static_cast<std::size_t>(code % 10 - 4)];
+            (code < 20 ? p.x : p.y) = real(v).value_or(0);
+            break;
+        }
+        case 54:
+            if (civil) g.trailing_reals[0] = real(v).value_or(0);
+            break;
+        case 140:
+            if (civil) g.trailing_reals[1] = real(v).value_or(0);
+            break;
+        case 93:
+        case 94:
+            if (civil) g.trailing_longs[static_cast<std::size_t>(code - 93)] = integer(v).value_or(0);
+            break;
+        case 292:
+        case 293:
+            if (civil) g.trailing_flags[code == 292 ? 1 : 2] = flag(v);
+            break;
+        case 97: face[0] = integer(v); break;
+        case 98: face[1] = integer(v); break;
+        case 99:
+            if (auto third = integer(v); third && face[0] && face[1])
+                g.mesh_faces.push_back({*face[0], *face[1], *third});
+            face = {};
+            break;
+        default: break;
+        }
+    }
+    return g;
+}
+
+}  // namespace objects
+}  // namespace plotwerk::io::dwg::object_reader

@@ -1,0 +1,201 @@
+// Object context data and geographic data records.
+
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_context_geo.hpp"
+
+#include <cmath>
+#include <numbers>
+
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_dynamic_block.hpp"
+
+namespace plotwerk::io::dwg {
+namespace {
+
+namespace cd = object_reader::context_data;
+
+// A point written as three BD: the bit pattern of a 3BD.
+void write_mtext_context(RecordFields& o, const cd::MTextContext& c) {
+    o.bl(c.attachment);
+    o.p3(c.insertion);
+    o.p3(c.x_direction);
+    o.bd(c.rectangle_width), o.bd(c.rectangle_height), o.bd(c.extents_width), o.bd(c.extents_height);
+    o.bl(c.column_type);
+    if (c.column_type == 0 || !c.columns) return;
+    const cd::MTextColumns& k = *c.columns;
+    o.bl(k.count);
+    o.bd(k.width), o.bd(k.gutter);
+    o.b(k.auto_height), o.b(k.flow_reversed);
+    // The reader takes as many heights as the column count says.
+    if (c.column_type == 2 && !k.auto_height)
+        for (std::int32_t i = 0; i < std::max(k.count, 0); ++i)
+            o.bd(static_cast<std::size_t>(i) < k.heights.size() ? k.heights[static_cast<std::size_t>(i)] : 0.0);
+}
+
+void write_text_part(RecordFields& o, const cd::Text& t) {
+    o.bs(t.horizontal_mode);
+    o.bd(t.rotation);
+    o.rd2(t.insertion);
+    o.rd2(t.alignment);
+}
+
+}  // namespace
+
+std::int16_t context_data_type_code(const DwgObjectWriter& w, const ObjectContextData& c) {
+    if (!cd::body_of_class(c.class_name)) return 0;
+    return w.class_number_or(c.class_name, 0);
+}
+
+void write_hatch_scale_context_data(DwgObjectWriter& w, const HatchScaleContext& c) {
+    RecordFields o{w};
+    o.bs(support::saturating_cast<std::int16_t>(std::min<std::size_t>(c.pattern_lines.size(), 32767)));
+    for (std::size_t i = 0; i < c.pattern_lines.size() && i < 32767; ++i) {
+        const HatchPatternLine& l = c.pattern_lines[i];
+        o.bd(l.angle), o.bd(l.base_point.x), o.bd(l.base_point.y), o.bd(l.offset.x), o.bd(l.offset.y);
+        const std::size_t dashes = std::min<std::size_t>(l.dash_lengths.size(), 32767);
+        o.bs(static_cast<std::int16_t>(dashes));
+        for (std::size_t d = 0; d < dashes; ++d) o.bd(l.dash_lengths[d]);
+    }
+    o.bd(c.first_real);
+    o.p3(c.first_point);
+    o.count(c.loops.size());
+    for (const HatchLoopContext& loop : c.loops) {
+        o.bl(loop.flags);
+        o.b(loop.no_path);
+        if (loop.no_path) continue;
+        const auto flags = static_cast<std::uint32_t>(loop.flags);
+        if (loop.path) {
+            write_hatch_boundary_path_contents(w, *loop.path, flags, false);
+        } else if (flags & 2) {
+            o.b(false), o.b(false), o.bl(0);
+        } else {
+            o.bl(0);
+        }
+    }
+}
+
+void write_context_values(DwgObjectWriter& w, const cd::Values& v, std::string_view name) {
+    RecordFields o{w};
+    o.bs(v.class_version);
+    if (w.version >= DwgVersion::AC24) o.b(v.r2010_flag);
+    o.b(v.is_default);
+    o.h(5, v.scale);
+    std::visit(
+        [&](const auto& b) {
+            using T = std::decay_t<decltype(b)>;
+            if constexpr (std::is_same_v<T, cd::BlockReference>) {
+                o.bd(b.rotation), o.p3(b.insertion), o.p3(b.scale);
+            } else if constexpr (std::is_same_v<T, cd::Text>) {
+                write_text_part(o, b);
+            } else if constexpr (std::is_same_v<T, cd::MText>) {
+                write_mtext_context(o, b.context);
+            } else if constexpr (std::is_same_v<T, cd::Dimension>) {
+                o.rd2(b.text_location);
+                o.b(b.f294), o.bd(b.v140), o.b(b.f293), o.b(b.f298), o.b(b.f291), o.b(b.f70), o.b(b.f292), o.b(b.f71);
+                o.rc(b.v280);
+                o.b(b.f295), o.b(b.f296), o.b(b.f297);
+                o.p3(b.first_point);
+                const std::size_t subtype = cd::dimension_subtype(name).value_or(0);
+                if (subtype == 2 || subtype == 4 || subtype == 5) o.p3(b.second_point);
+                o.h(5, b.block);
+            } else if constexpr (std::is_same_v<T, cd::MTextAttribute>) {
+                write_text_part(o, b.text);
+                const bool embedded = b.has_embedded && b.embedded;
+                o.b(embedded);
+                if (!embedded) return;
+                const cd::EmbeddedMText& e = *b.embedded;
+                o.count(e.reactors.size());
+                o.b(!e.xdictionary);
+                if (w.dxf_version >= DxfVersion::AC1027) o.b(e.r2013_flag);
+                o.bs(e.class_version);
+                if (w.version >= DwgVersion::AC24) o.b(e.r2010_flag);
+                o.b(e.is_default);
+                write_mtext_context(o, e.context);
+                o.h(4, e.owner);
+                for (Handle r : e.reactors) o.h(4, r);
+                if (e.xdictionary) o.h(3, *e.xdictionary);
+                o.h(5, e.scale);
+            } else if constexpr (std::is_same_v<T, cd::Leader>) {
+                o.count(b.points.size());
+                for (const Vector3& p : b.points) o.p3(p);
+                o.p3(b.horizontal), o.b(b.hook_line), o.p3(b.block_offset), o.p3(b.annotation_offset);
+            } else if constexpr (std::is_same_v<T, cd::Tolerance>) {
+                o.p3(b.insertion), o.p3(b.x_direction);
+            } else if constexpr (std::is_same_v<T, cd::Hatch>) {
+                write_hatch_scale_context_data(w, b.context);
+                if (b.view) {
+                    o.p3(b.view->point), o.bd(b.view->angle), o.b(b.view->flag);
+                    o.h(2, b.view->viewport);
+                }
+            }
+        },
+        v.body);
+}
+
+void write_object_context_data(DwgObjectWriter& w, const ObjectContextData& c) {
+    const std::int16_t type = context_data_type_code(w, c);
+    const auto values = cd::context_values_from_groups(c);
+    if (type == 0 || !values) return;
+    w.write_common_non_entity_data(type, c.handle, c.owner_handle, c.reactors, c.xdictionary_handle);
+    write_context_values(w, *values, c.class_name);
+    (void)w.register_object(c.handle);
+}
+
+void write_geodata_record(DwgObjectWriter& w, const ObjectCommonFields& c, const object_reader::GeoDataData& g) {
+    w.write_common_non_entity_data(w.class_number_or("GEODATA", 131), c.handle, c.owner_handle, c.reactors,
+                                   c.xdictionary_handle);
+    RecordFields o{w};
+    o.bl(g.object_version);
+    o.h(4, g.host_block);
+    o.bs(g.coordinate_type);
+    const bool first_version = g.object_version == 1;
+    auto tail = [&] {
+        o.bl(g.scale_estimation_method), o.bd(g.user_scale_factor), o.b(g.sea_level_correction);
+        o.bd(g.sea_level_elevation), o.bd(g.coordinate_projection_radius);
+    };
+    if (first_version) {
+        o.p3(g.reference_point);
+        o.bl(g.horizontal_units);
+        o.p3(g.design_point);
+        o.p3(g.third_point);
+        o.p3(g.up_direction);
+        o.bd(std::numbers::pi / 2 - std::atan2(g.north_direction.y, g.north_direction.x));
+        o.p3(g.scale_vector);
+        o.t(g.coordinate_system_definition);
+        o.t(g.geo_rss_tag);
+        o.bd(g.horizontal_unit_scale);
+        o.t(g.first_extra_text);
+        o.t(g.second_extra_text);
+    } else {
+        o.p3(g.design_point);
+        o.p3(g.reference_point);
+        o.bd(g.horizontal_unit_scale), o.bl(g.horizontal_units);
+        o.bd(g.vertical_unit_scale), o.bl(g.vertical_units);
+        o.p3(g.up_direction);
+        o.rd2(g.north_direction);
+        tail();
+        o.t(g.coordinate_system_definition);
+        o.t(g.geo_rss_tag);
+    }
+    o.t(g.observation_from_tag), o.t(g.observation_to_tag), o.t(g.observation_coverage_tag);
+    o.count(g.mesh_points.size());
+    for (const object_reader::GeoDataMeshPoint& p : g.mesh_points) o.rd2(p.source), o.rd2(p.destination);
+    o.count(g.mesh_faces.size());
+    for (const object_reader::GeoDataMeshFace& f : g.mesh_faces) o.bl(f.first), o.bl(f.second), o.bl(f.third);
+    if (first_version) {
+        o.b(g.trailing_flags[0]), o.b(g.trailing_flags[1]);
+        o.rd2(g.trailing_points[0]), o.rd2(g.trailing_points[1]);
+        o.bl(g.trailing_longs[0]), o.bl(g.trailing_longs[1]);
+        o.b(g.trailing_flags[2]);
+        o.rd2(g.trailing_points[2]), o.rd2(g.trailing_points[3]);
+        o.b(g.trailing_flags[3]);
+        o.bd(g.trailing_reals[0]), o.bd(g.trailing_reals[1]);
+        tail();
+    }
+    (void)w.register_object(c.handle);
+}
+
+void write_geodata(DwgObjectWriter& w, const GeoData& g) {
+    write_geodata_record(w, g, object_reader::objects::geodata_from_groups(g));
+}
+
+}  // namespace plotwerk::io::dwg
