@@ -68,6 +68,8 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc) {
         } else if (const ObjectContextData* cx = o.get_if<ObjectContextData>();
                    cx && !object_reader::context_data::body_of_class(cx->class_name)) {
             reason = "no DWG encoder";
+        } else if (o.get_if<DataObject>()) {
+            reason = "its class is not in the drawing";
         } else if (DwgObjectWriter::has_object_encoder(o)) {
             reason = "not writable in a file of this version";
         } else if (o.get_if<UnsupportedObject>()) {

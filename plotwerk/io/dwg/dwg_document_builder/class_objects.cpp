@@ -1,12 +1,12 @@
 // Pass 2, objects known only by their class: proxy objects, registered
 // payloads, object context data and geographic data (with the DXF groups of
 // their values), class-backed objects (with their decoded
-// value and its DXF groups), data objects (kept with their record and the
-// DXF groups of their decoded values), architectural objects and the
+// value and its DXF groups), data objects (with the DXF groups of their
+// decoded values, their record kept), architectural objects and the
 // unknown objects that keep their record as read. The associative network
 // goes to its own family first; DGN line styles are built like the
-// class-backed objects. The class objects without a body decoder and cell-style maps
-// are kept as unknown objects with their record.
+// class-backed objects. The class objects without a body decoder are kept
+// as unknown objects with their record.
 
 #include <cstring>
 
@@ -216,15 +216,15 @@ void process_class_object(const DecodeContext& ctx, const RecordInput& rec, cons
             }
             scale_from_first_handle = true;
         } else if (auto data = object_reader::data_objects::read_data_object_data(r, *dxf)) {
-            // Kept with its record for writing back, its decoded values as
-            // the groups a DXF file holds (a body whose groups cannot be made
-            // stays as read).
-            if (auto groups = object_reader::data_objects::data_object_groups(*data, c.reactors, c.xdictionary)) {
-                UnsupportedObject u = unknown_object(ctx, rec, c, r);
-                u.pairs = std::move(*groups);
-                chunk.out.objects.insert_or_assign(h, std::move(u));
-                return;
-            }
+            // Its values as the groups a DXF file holds; its record, kept
+            // too, gives every value when it is written back to DWG.
+            DataObject o;
+            set_object_common(o, h, c);
+            o.kind = static_cast<std::uint8_t>(data->index());
+            o.data.class_name = std::string(object_reader::data_objects::data_object_dxf_name(*data));
+            o.data.pairs = object_reader::data_objects::data_object_groups(*data, c.reactors, c.xdictionary);
+            chunk.out.objects.insert_or_assign(h, std::move(o));
+            return;
         } else if (process_dynamic_block_object(ctx, rec, c, r, *dxf, chunk)) {
             return;
         } else if (dgn::is_dgn_line_style_name(*dxf)) {

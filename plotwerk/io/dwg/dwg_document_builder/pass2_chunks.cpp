@@ -8,6 +8,7 @@
 #include "plotwerk/io/dwg/dwg_document_builder/record_helpers.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/context_data.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/data_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/dgn_line_styles.hpp"
 #include "support/text.hpp"
 
@@ -30,6 +31,7 @@ bool keeps_raw_copy(const DecodeContext& ctx, std::int16_t raw_type) {
            is_dynamic_block_object_name(*name) || is_architecture_name(*name) ||
            object_reader::class_object::is_decoded_class_object_name(*name) ||
            object_reader::dgn_linestyle::is_dgn_line_style_name(*name) ||
+           object_reader::data_objects::is_data_object_name(*name) ||
            support::text::equals_ignore_ascii_case(*name, "GEODATA") ||
            support::text::equals_ignore_ascii_case(*name, "FIELD") ||
            support::text::equals_ignore_ascii_case(*name, "ACDBFIELD") ||

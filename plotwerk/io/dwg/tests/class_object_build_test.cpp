@@ -88,14 +88,17 @@ TEST(DwgClassObjects, DecodedWithTheirGroups) {
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->data.pairs, (PreservedPairs{{100, "AcDbSectionManager"}, {70, "0"}, {90, "2"}, {330, "50"}, {330, "51"}}));
 
-    const UnsupportedObject* buffer = b.doc.get_object(Handle(0x42))->get_if<UnsupportedObject>();
+    // Data objects carry the groups of their values and keep their record.
+    const DataObject* buffer = b.doc.get_object(Handle(0x42))->get_if<DataObject>();
     ASSERT_NE(buffer, nullptr);
-    EXPECT_EQ(buffer->pairs, (PreservedPairs{{100, "AcDbIdBuffer"}, {330, "52"}}));
-    // A cell-style map keeps only its record.
-    const UnsupportedObject* map = b.doc.get_object(Handle(0x44))->get_if<UnsupportedObject>();
+    EXPECT_EQ(buffer->kind, 6);
+    EXPECT_EQ(buffer->data.pairs, (PreservedPairs{{100, "AcDbIdBuffer"}, {330, "52"}}));
+    const DataObject* map = b.doc.get_object(Handle(0x44))->get_if<DataObject>();
     ASSERT_NE(map, nullptr);
-    EXPECT_FALSE(map->pairs);
-    EXPECT_TRUE(map->raw_record);
+    EXPECT_EQ(map->data.class_name, "CELLSTYLEMAP");
+    ASSERT_FALSE(map->data.pairs.empty());
+    EXPECT_EQ(map->data.pairs.front(), (std::pair<std::int32_t, std::string>(100, "AcDbCellStyleMap")));
+    EXPECT_TRUE(b.doc.raw_records.contains(0x44));
 }
 
 TEST(DwgClassObjects, PartlyReadObjectsAreKeptAndNoted) {

@@ -582,10 +582,12 @@ TEST(ClassObjectGroups, RunsOfTheirKinds) {
                                                          Handle(0xD), DxfVersion::AC1024);
     EXPECT_EQ(head, (Pairs{{102, "{ACAD_REACTORS"}, {330, "C"}, {102, "}"}, {102, "{ACAD_XDICTIONARY"}, {360, "D"},
                            {102, "}"}, {100, "AcDbSkyBackground"}, {90, "1"}, {340, "2A"}}));
-    // Data objects: the time stamp as one value; a cell-style map has none.
+    // Data objects: the time stamp as one value; a cell-style map in the
+    // DXF writer's layout.
     EXPECT_EQ(data_objects::data_object_groups(d::Index{2459000, 43200000}, {}, std::nullopt),
               (Pairs{{100, "AcDbIndex"}, {40, "2459000.5"}}));
-    EXPECT_FALSE(data_objects::data_object_groups(d::CellStyleMap{}, {}, std::nullopt));
+    EXPECT_EQ(data_objects::data_object_groups(d::CellStyleMap{}, {}, std::nullopt),
+              (Pairs{{100, "AcDbCellStyleMap"}, {90, "0"}}));
 }
 
 // The common render-settings block with a class version of `version`.

@@ -14,6 +14,7 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_reencoded.hpp"
 #include "plotwerk/io/dwg/tests/dwg_read_back.hpp"
 #include "plotwerk/io/dwg/tests/entity_round_trip_fixture.hpp"
+#include "plotwerk/io/dxf/reader/tests/read_fixture.hpp"
 
 namespace plotwerk::io::dwg {
 namespace {
@@ -167,19 +168,24 @@ TEST_P(KeptObjectReencoder, ReadsBackWithTheSameValues) {
         ASSERT_TRUE(o) << "not read back";
         std::optional<KeptObjectValues> v;
         // A class-backed object is read back with its value, a field list
-        // as one, a field with its values and its record, the others kept
-        // with their record.
+        // as one, fields and data objects with their groups and their
+        // record.
         if (const ClassObject* classed = o->get_if<ClassObject>()) {
             ASSERT_TRUE(classed->value.allocated());
             v = KeptObjectValues{{h, classed->owner_handle, std::nullopt, {}}, Body(classed->value.get())};
         } else if (const FieldList* list = o->get_if<FieldList>()) {
             v = KeptObjectValues{{h, list->owner_handle, std::nullopt, {}}, Body(*list)};
-        } else if (const Field* field = o->get_if<Field>()) {
-            EXPECT_EQ(field->field_code, "\\AcVar Filename");
-            EXPECT_FALSE(field->data.pairs.empty());
+        } else if (o->get_if<Field>() || o->get_if<DataObject>()) {
+            if (const Field* field = o->get_if<Field>()) {
+                EXPECT_EQ(field->field_code, "\\AcVar Filename");
+                EXPECT_FALSE(field->data.pairs.empty());
+            } else {
+                EXPECT_EQ(o->get_if<DataObject>()->data.class_name, f.doc.objects.find(h)->get_if<UnsupportedObject>()->type_name);
+            }
             const auto raw = back.raw_records.find(h.value);
             ASSERT_TRUE(raw != back.raw_records.end() && raw->second.bytes) << "its record is not kept";
-            v = decode_kept_record("FIELD", h, *raw->second.bytes, raw->second.handle_stream_bits, raw->second.version);
+            v = decode_kept_record(o->dxf_name(), h, *raw->second.bytes, raw->second.handle_stream_bits,
+                                   raw->second.version);
         } else {
             ASSERT_TRUE(o->get_if<UnsupportedObject>()) << "not read back";
             const UnsupportedObject& u = *o->get_if<UnsupportedObject>();
@@ -313,6 +319,79 @@ TEST(DataObjectEncoder, BreakDataOwnerReadsBack) {
             const auto data = object_reader::data_objects::read_data_object_data(rec->reader, "BREAKDATA");
             ASSERT_TRUE(data && rec->reader.check_error());
             EXPECT_EQ(std::get<d::BreakData>(*data).first_reference, Handle(0x31));
+        }
+    }
+}
+
+// Data objects read from DXF: their groups give the values the DXF reader
+// reads (time stamps from Julian dates, layer index entries in either
+// order, break references after their markers, table geometry cells), and
+// each is written to DWG and reads back with those values.
+TEST(DataObjectEncoder, DataObjectsReadFromDxfReadBack) {
+    namespace t = dxf::reader::testing;
+    const Handle target(0x1F);
+    d::BreakData br;
+    br.flag_value = 2, br.first_reference = target;
+    br.points = {{4, false, 3, 0, 5, {1, 2, 3}, {4, 5, 6}, 0}, {0, false, 0, 0, 0, {7, 0, 0}, {}, 0}};
+    TableGeometryCell cell{1, 2.5, 0.5, target, {{{1, 2, 0}, {}, 0, 0, 0, 0, 4}}};
+    struct Row {
+        const char* name;
+        t::Pairs groups;
+        object_reader::DataObjectData values;
+    };
+    const std::vector<Row> rows = {
+        {"INDEX", {{100, "AcDbIndex"}, {40, "2461000.5"}}, d::Index{2461000, 43200000}},
+        {"LAYER_INDEX",
+         {{100, "AcDbIndex"}, {40, "2461000.25"}, {100, "AcDbLayerIndex"}, {90, "2"}, {8, "0"}, {360, "1F"},
+          {90, "4"}, {8, "WALLS"}, {90, "7"}, {360, "20"}},
+         d::LayerIndex{2461000, 21600000, {{"0", target, 4}, {"WALLS", Handle(0x20), 7}}}},
+        {"IDBUFFER", {{100, "AcDbIdBuffer"}, {330, "1F"}, {330, "20"}}, d::IdBuffer{0, {target, Handle(0x20)}}},
+        {"BREAKDATA",
+         {{100, "AcDbBreakData"}, {70, "2"}, {10, "9"}, {330, "1F"}, {90, "2"}, {100, "AcDbBreakPointRef"}, {71, "3"},
+          {72, "4"}, {91, "5"}, {10, "1"}, {20, "2"}, {30, "3"}, {11, "4"}, {21, "5"}, {31, "6"},
+          {100, "AcDbBreakPointRef"}, {10, "7"}},
+         br},
+        {"TABLEGEOMETRY",
+         {{100, "AcDbTableGeometry"}, {41, "9"}, {90, "2"}, {91, "3"}, {92, "1"}, {93, "1"}, {40, "2.5"}, {41, "0.5"},
+          {330, "1F"}, {94, "1"}, {10, "1.0"}, {20, "2.0"}, {95, "4"}},
+         d::TableGeometry{2, 3, {cell}}},
+        {"PARTIAL_VIEWING_FILTER", {{100, "AcDbFilter"}}, d::PartialViewingFilter{}},
+    };
+    t::Pairs objects;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        objects.push_back({0, rows[i].name});
+        objects.push_back({5, fmt::format("{:X}", 0x2A0 + i)});
+        objects.push_back({330, "C"});
+        objects.insert(objects.end(), rows[i].groups.begin(), rows[i].groups.end());
+    }
+    auto read = t::read_pairs(t::section("OBJECTS", objects));
+    ASSERT_TRUE(read) << read.error().to_string();
+    for (const DxfVersion v : {DxfVersion::AC1015, DxfVersion::AC1027}) {
+        testing::WriterFixture f = testing::writer_fixture(v);
+        for (const Row& row : rows) f.doc.classes.add_or_update(DxfClass::make(row.name, "AcDbDataTestObject"));
+        std::vector<Handle> added;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(rows[i].name);
+            const ObjectType* o = read->document.objects.find(Handle(0x2A0 + i));
+            ASSERT_TRUE(o && o->get_if<DataObject>());
+            const auto values = d::data_object_from_groups(*o->get_if<DataObject>());
+            ASSERT_TRUE(values);
+            EXPECT_TRUE(*values == rows[i].values);
+            added.push_back(add_test_object(f.doc, rows[i].name, *o));
+        }
+        const CadDocument back = read_drawing(dwg_writer::write_to_vec(f.doc).value());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(rows[i].name);
+            const ObjectType* o = back.objects.find(added[i]);
+            ASSERT_TRUE(o && o->get_if<DataObject>()) << "not read back as a data object";
+            const auto raw = back.raw_records.find(added[i].value);
+            ASSERT_TRUE(raw != back.raw_records.end() && raw->second.bytes);
+            const auto kept = decode_kept_record(rows[i].name, added[i], *raw->second.bytes,
+                                                 raw->second.handle_stream_bits, raw->second.version);
+            ASSERT_TRUE(kept);
+            EXPECT_TRUE(std::get<object_reader::DataObjectData>(kept->body) == rows[i].values);
+            // Its groups give the same values again.
+            EXPECT_TRUE(d::data_object_from_groups(*o->get_if<DataObject>()) == rows[i].values);
         }
     }
 }

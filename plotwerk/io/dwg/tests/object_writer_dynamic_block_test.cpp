@@ -435,15 +435,11 @@ TEST_P(ObjectsCorpus, WritesBackWithTheSameObjects) {
         // Less what the writer names as left out at that version (an R2000
         // file carries no table or multileader styles), with the
         // round-trip records it adds for visual and table styles at the
-        // older ones (a cell style map reads back as kept).
+        // older ones (a cell style map reads back as a data object).
         CadDocument stored = copy;
         plotwerk::passes::store_visual_style_roundtrip(stored);
         plotwerk::io::dxf::store_table_style_roundtrip(stored);
         std::map<std::string, std::size_t> expected = objects_by_kind(stored, same);
-        if (auto it = expected.find("CELLSTYLEMAP"); it != expected.end()) {
-            expected["kept:CELLSTYLEMAP"] += it->second;
-            expected.erase(it);
-        }
         for (const dwg_writer::LeftOutKind& k : dwg_writer::left_out_kinds(copy))
             if (!k.entity)
                 if (auto it = expected.find(k.kind); it != expected.end()) {

@@ -1,5 +1,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/data_objects.hpp"
 
+#include <algorithm>
+
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/body_reading.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/style_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/tables/tables.hpp"
@@ -63,14 +65,22 @@ d::TableGeometry read_table_geometry(DwgMergedReader& r) {
 
 }  // namespace
 
-std::string_view data_object_dxf_name(const DataObjectData& d) noexcept {
-    static constexpr std::string_view names[] = {
-        "BREAKPOINTREF", "BREAKDATA",  "CELLSTYLEMAP",     "ACDSRECORD", "ACDSSCHEMA",
-        "DUMMY",         "IDBUFFER",   "INDEX",            "LAYER_INDEX", "LONG_TRANSACTION",
-        "OBJECT_PTR",    "PARTIAL_VIEWING_FILTER", "TABLEGEOMETRY",
-    };
-    static_assert(std::size(names) == std::variant_size_v<DataObjectData>);
-    return names[d.index()];
+namespace {
+
+constexpr std::string_view kNames[] = {
+    "BREAKPOINTREF", "BREAKDATA",  "CELLSTYLEMAP",     "ACDSRECORD", "ACDSSCHEMA",
+    "DUMMY",         "IDBUFFER",   "INDEX",            "LAYER_INDEX", "LONG_TRANSACTION",
+    "OBJECT_PTR",    "PARTIAL_VIEWING_FILTER", "TABLEGEOMETRY",
+};
+static_assert(std::size(kNames) == std::variant_size_v<DataObjectData>);
+
+}  // namespace
+
+std::string_view data_object_dxf_name(const DataObjectData& d) noexcept { return kNames[d.index()]; }
+
+bool is_data_object_name(std::string_view class_name) {
+    const std::string name = support::text::to_upper(class_name);
+    return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
 std::optional<DataObjectData> read_data_object_data(DwgMergedReader& r, std::string_view class_name) {

@@ -8,6 +8,7 @@
 
 #include "plotwerk/io/dwg/dwg_stream_readers/merged_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/object_bodies.hpp"
+#include "plotwerk/objects/stub_objects.hpp"
 
 namespace plotwerk::io::dwg::object_reader::data_objects {
 
@@ -17,7 +18,14 @@ namespace plotwerk::io::dwg::object_reader::data_objects {
 // become the reader's sticky error.
 std::optional<DataObjectData> read_data_object_data(DwgMergedReader& r, std::string_view class_name);
 
+// The values of a data object kept as its DXF groups (its type name in
+// data.class_name), read as the DXF reader reads them; none for a name
+// that is not a data object.
+std::optional<DataObjectData> data_object_from_groups(const DataObject& object);
+
 // The DXF name of a kind: "BREAKPOINTREF" ... "TABLEGEOMETRY".
+// Whether a class name (any letter case) is one of them.
+bool is_data_object_name(std::string_view class_name);
 std::string_view data_object_dxf_name(const DataObjectData& d) noexcept;
 
 }  // namespace plotwerk::io::dwg::object_reader::data_objects

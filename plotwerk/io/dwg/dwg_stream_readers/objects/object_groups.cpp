@@ -575,10 +575,13 @@ PreservedPairs class_object_groups(const ClassObjectData& body, const std::vecto
 
 namespace data_objects {
 
-std::optional<PreservedPairs> data_object_groups(const DataObjectData& body, const std::vector<Handle>& reactors,
-                                                 const std::optional<Handle>& xdictionary) {
-    if (std::holds_alternative<d::CellStyleMap>(body)) return std::nullopt;
+PreservedPairs data_object_groups(const DataObjectData& body, const std::vector<Handle>& reactors,
+                                  const std::optional<Handle>& xdictionary) {
     Groups g = head_groups(reactors, xdictionary);
+    if (const auto* map = std::get_if<d::CellStyleMap>(&body)) {
+        for (auto& pair : dxf::writer::cell_style_map_groups(map->styles)) g.out.push_back(std::move(pair));
+        return std::move(g.out);
+    }
     // The time stamp as one value: days and the fraction of the day.
     auto stamp = [&](std::int32_t day, std::int32_t ms) { g.real(40, day + ms / 86400000.0); };
     static constexpr const char* kMarkers[] = {

@@ -23,10 +23,10 @@ PreservedPairs class_object_groups(const ClassObjectData& body, const std::vecto
 
 namespace plotwerk::io::dwg::object_reader::data_objects {
 
-// None for a cell-style map: its decoded styles do not keep every value
-// its groups need.
-std::optional<PreservedPairs> data_object_groups(const DataObjectData& body, const std::vector<Handle>& reactors,
-                                                 const std::optional<Handle>& xdictionary);
+// A cell-style map's styles in the layout the DXF writer makes from
+// their values.
+PreservedPairs data_object_groups(const DataObjectData& body, const std::vector<Handle>& reactors,
+                                  const std::optional<Handle>& xdictionary);
 
 }  // namespace plotwerk::io::dwg::object_reader::data_objects
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_architecture.hpp"
-#include "plotwerk/io/dxf/reader/cell_style_map_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_associative.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_class.hpp"
@@ -38,14 +37,6 @@ bool is_post_r14_entry(std::string_view name) {
 
 }  // namespace
 
-namespace {
-
-// A cell style map held as its DXF groups (read from DXF, or made for a
-// table style's round trip) is encoded from the styles they give.
-bool is_cell_style_map(const DataObject& d) { return d.kind == 2 && d.data.class_name == "CELLSTYLEMAP"; }
-
-}  // namespace
-
 // Kinds without an encoder are not written, so nothing may refer to them.
 bool DwgObjectWriter::has_object_encoder(const ObjectType& o) {
     return o.get_if<Dictionary>() || o.get_if<DictionaryWithDefault>() || o.get_if<Layout>() ||
@@ -57,7 +48,7 @@ bool DwgObjectWriter::has_object_encoder(const ObjectType& o) {
            o.get_if<UnderlayDefinition>() || o.get_if<SpatialFilter>() || o.get_if<BookColor>() ||
            o.get_if<ProxyObject>() || o.get_if<RegisteredClassObject>() || o.get_if<DynamicBlockObject>() ||
            o.get_if<BlockVisibilityParameter>() || o.get_if<Field>() || o.get_if<FieldList>() ||
-           o.get_if<GeoData>() || o.get_if<ObjectContextData>() || (o.get_if<DataObject>() && is_cell_style_map(*o.get_if<DataObject>()));
+           o.get_if<GeoData>() || o.get_if<ObjectContextData>() || o.get_if<DataObject>();
 }
 
 std::int16_t DwgObjectWriter::class_number_or(std::string_view dxf_name, std::int16_t fallback) const {
@@ -97,8 +88,11 @@ bool DwgObjectWriter::is_writable_object(Handle handle) const {
             return unchanged_raw_record(*this, *o) || context_data_type_code(*this, *cx) != 0;
         if (o->get_if<Field>()) return class_number_or("FIELD", 0) != 0;
         if (o->get_if<FieldList>()) return class_number_or("FIELDLIST", 0) != 0;
-        if (const DataObject* d = o->get_if<DataObject>(); d && is_cell_style_map(*d))
-            return class_number_or("CELLSTYLEMAP", 0) != 0;
+        if (const DataObject* d = o->get_if<DataObject>()) {
+            if (unchanged_raw_record(*this, *o)) return true;
+            const auto values = data_object_values(*this, *d);
+            return values && data_object_type_code(*this, *values) != 0;
+        }
         return has_object_encoder(*o);
     }
     if (const EntityType* e = document->get_entity(handle)) return is_writable_entity(*e);
@@ -176,8 +170,8 @@ void DwgObjectWriter::write_object(Handle handle) {
         write_field_list(*this, *fl);
     } else if (const AssociativeObject* a = o->get_if<AssociativeObject>()) {
         write_associative_object(*this, *a);
-    } else if (const DataObject* map = o->get_if<DataObject>(); map && is_cell_style_map(*map)) {
-        write_data_object(*this, *map, object_reader::data_objects::CellStyleMap{::plotwerk::io::dxf::reader::cell_styles_of(map->data.pairs)});
+    } else if (const DataObject* data = o->get_if<DataObject>()) {
+        write_data_object(*this, *data);
     } else if (const ArchObject* arch = o->get_if<ArchObject>()) {
         if (is_writable_object(handle)) write_architecture_object(*this, *arch);
     } else if (const PlaceHolder* ph = o->get_if<PlaceHolder>()) {

@@ -1,4 +1,5 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_data.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_reencoded.hpp"
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/data_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_dynamic_block.hpp"
@@ -114,6 +115,18 @@ void write_data_object(DwgObjectWriter& w, const ObjectCommonFields& c, const ob
     if (std::holds_alternative<d::BreakData>(data)) write_break_data_handles(w, c);
     body(w, data);
     (void)w.register_object(c.handle);
+}
+
+std::optional<object_reader::DataObjectData> data_object_values(const DwgObjectWriter& w, const DataObject& object) {
+    // One read from DWG and unchanged keeps every value of its record.
+    if (const ObjectType* o = w.document->objects.find(object.handle))
+        if (auto read = record_as_read(w, *o, object.data.class_name))
+            if (auto* values = std::get_if<object_reader::DataObjectData>(&read->body)) return std::move(*values);
+    return d::data_object_from_groups(object);
+}
+
+void write_data_object(DwgObjectWriter& w, const DataObject& object) {
+    if (auto values = data_object_values(w, object)) write_data_object(w, object, *values);
 }
 
 }  // namespace plotwerk::io::dwg

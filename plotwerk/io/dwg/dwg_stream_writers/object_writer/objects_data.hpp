@@ -4,6 +4,7 @@
 // common data), from their decoded values.
 
 #include <cstdint>
+#include <optional>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/object_bodies.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
@@ -16,5 +17,9 @@ namespace plotwerk::io::dwg {
 std::int16_t data_object_type_code(const DwgObjectWriter& w, const object_reader::DataObjectData& data);
 void write_data_object(DwgObjectWriter& w, const ObjectCommonFields& common,
                        const object_reader::DataObjectData& data);
+// The values of a data object of the model: its record as read when it
+// came from DWG unchanged, else what its DXF groups give.
+std::optional<object_reader::DataObjectData> data_object_values(const DwgObjectWriter& w, const DataObject& object);
+void write_data_object(DwgObjectWriter& w, const DataObject& object);
 
 }  // namespace plotwerk::io::dwg

@@ -48,29 +48,12 @@ void write_field_record(DwgObjectWriter& w, const ObjectCommonFields& c, const o
     (void)w.register_object(c.handle);
 }
 
-namespace {
-
-// The values of a field read from DWG and not changed since: its record
-// as read, decoded again with the version it was read with.
-std::optional<object_reader::FieldData> field_as_read(const DwgObjectWriter& w, const Field& f) {
-    const CadDocument& doc = *w.document;
-    const auto decoded = doc.loaded_objects.find(f.handle);
-    if (decoded == doc.loaded_objects.end() || decoded->second.get_if<Field>() == nullptr ||
-        !(*decoded->second.get_if<Field>() == f))
-        return std::nullopt;
-    const auto raw = doc.raw_records.find(f.handle.value);
-    if (raw == doc.raw_records.end() || !raw->second.bytes) return std::nullopt;
-    auto values = decode_kept_record("FIELD", f.handle, *raw->second.bytes, raw->second.handle_stream_bits,
-                                     raw->second.version);
-    if (!values) return std::nullopt;
-    auto* field = std::get_if<object_reader::FieldData>(&values->body);
-    return field ? std::optional(std::move(*field)) : std::nullopt;
-}
-
-}  // namespace
-
 void write_field_object(DwgObjectWriter& w, const Field& f) {
-    if (auto read = field_as_read(w, f)) return write_field_record(w, f, *read);
+    // A field read from DWG and unchanged keeps every value of its record.
+    if (const ObjectType* o = w.document->objects.find(f.handle))
+        if (auto read = record_as_read(w, *o, "FIELD"))
+            if (const auto* values = std::get_if<object_reader::FieldData>(&read->body))
+                return write_field_record(w, f, *values);
     object_reader::FieldData d;
     d.evaluator_id = f.evaluator_id;
     d.field_code = f.field_code;

@@ -25,6 +25,7 @@ std::optional<Handle> own_extension_dictionary(const ObjectType& o) {
     if (const ObjectContextData* c = o.get_if<ObjectContextData>()) return c->xdictionary_handle;
     if (const GeoData* g = o.get_if<GeoData>()) return g->xdictionary_handle;
     if (const Field* f = o.get_if<Field>()) return f->xdictionary_handle;
+    if (const DataObject* d = o.get_if<DataObject>()) return d->xdictionary_handle;
     return std::nullopt;
 }
 
@@ -40,7 +41,7 @@ std::int64_t pair_value(const PreservedPairs& pairs, std::int32_t code, std::int
 const StoredRawRecord* unchanged_raw_record(const DwgObjectWriter& w, const ObjectType& o) {
     if (!o.get_if<DynamicBlockObject>() && !o.get_if<AssociativeObject>() && !o.get_if<BlockVisibilityParameter>() &&
         !o.get_if<ClassObject>() && !o.get_if<DgnLineStyleObject>() && !o.get_if<ObjectContextData>() &&
-        !o.get_if<GeoData>() && !o.get_if<Field>())
+        !o.get_if<GeoData>() && !o.get_if<Field>() && !o.get_if<DataObject>())
         return nullptr;
     const CadDocument& doc = *w.document;
     const Handle h = o.handle();

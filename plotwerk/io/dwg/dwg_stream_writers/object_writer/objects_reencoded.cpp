@@ -69,6 +69,17 @@ std::optional<KeptObjectValues> decode_kept_record(std::string_view type_name, H
     return out;
 }
 
+std::optional<KeptObjectValues> record_as_read(const DwgObjectWriter& w, const ObjectType& object,
+                                              std::string_view type_name) {
+    const CadDocument& doc = *w.document;
+    const Handle h = object.handle();
+    const auto decoded = doc.loaded_objects.find(h);
+    if (decoded == doc.loaded_objects.end() || !(decoded->second == object)) return std::nullopt;
+    const auto raw = doc.raw_records.find(h.value);
+    if (raw == doc.raw_records.end() || !raw->second.bytes) return std::nullopt;
+    return decode_kept_record(type_name, h, *raw->second.bytes, raw->second.handle_stream_bits, raw->second.version);
+}
+
 namespace {
 
 bool has_class(const DwgObjectWriter& w, const Body& body, std::string_view read_name) {

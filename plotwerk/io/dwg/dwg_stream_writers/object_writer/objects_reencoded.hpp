@@ -30,6 +30,11 @@ std::optional<KeptObjectValues> decode_kept_record(std::string_view type_name, H
                                                    std::span<const std::byte> bytes, std::int64_t handle_stream_bits,
                                                    std::uint8_t source_version);
 
+// The values of such an object read from DWG and not changed since: its
+// record as read, decoded again with the version it was read with.
+std::optional<KeptObjectValues> record_as_read(const DwgObjectWriter& w, const ObjectType& object,
+                                              std::string_view type_name);
+
 // Whether the kept object is of such a kind, decodes whole and has the
 // class its record needs.
 bool can_reencode(const DwgObjectWriter& w, const UnsupportedObject& object);
