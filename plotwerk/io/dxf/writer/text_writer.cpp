@@ -35,6 +35,22 @@ std::size_t format_aligned(char* out, std::int64_t value, int width) {
 }
 
 constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr std::uint64_t kIntPowers[] = {1,
+                                        10,
+                                        100,
+                                        1000,
+                                        10000,
+                                        100000,
+                                        1000000,
+                                        10000000,
+                                        100000000,
+                                        1000000000,
+                                        10000000000,
+                                        100000000000,
+                                        1000000000000,
+                                        10000000000000,
+                                        100000000000000,
+                                        1000000000000000};
 constexpr int kShortDigits = 15;
 
 // The shortest round-trip text of most coordinates a drawing holds, without
@@ -54,33 +70,25 @@ std::size_t format_short_fixed(double value, char* out) noexcept {
     int decimals = kShortDigits - whole_digits;
     const auto scaled = static_cast<std::uint64_t>(mag * kPowers[decimals] + 0.5);
     if (static_cast<double>(scaled) / kPowers[decimals] != mag) return 0;
-    // The digits of the scaled value, with the point set decimals from the
-    // end and the zeros after the last fraction digit dropped.
-    char digits[24];
-    const auto size = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, scaled).ptr - digits);
-    const auto places = static_cast<std::size_t>(decimals);
+    std::uint64_t whole = scaled / kIntPowers[decimals];
+    std::uint64_t fraction = scaled % kIntPowers[decimals];
     std::size_t n = 0;
     if (std::signbit(value)) out[n++] = '-';
-    if (size > places) {
-        std::memcpy(out + n, digits, size - places);
-        n += size - places;
-    } else {
-        out[n++] = '0';
-    }
+    n = static_cast<std::size_t>(std::to_chars(out + n, out + 40, whole).ptr - out);
     out[n++] = '.';
-    const std::size_t fraction = n;
-    if (size < places) {
-        std::memset(out + n, '0', places - size);
-        n += places - size;
-        std::memcpy(out + n, digits, size);
-        n += size;
-    } else {
-        std::memcpy(out + n, digits + (size - places), places);
-        n += places;
+    if (fraction == 0) {
+        out[n++] = '0';
+        return n;
     }
-    while (n > fraction && out[n - 1] == '0') --n;
-    if (n == fraction) out[n++] = '0';
-    return n;
+    while (fraction % 10 == 0) {
+        fraction /= 10;
+        --decimals;
+    }
+    for (int i = decimals - 1; i >= 0; --i) {
+        out[n + static_cast<std::size_t>(i)] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    return n + static_cast<std::size_t>(decimals);
 }
 
 }  // namespace
