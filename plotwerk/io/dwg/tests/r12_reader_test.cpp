@@ -463,6 +463,30 @@ TEST(R12DwgWriter, ViewportDataIsMadeFromTheViewport) {
     EXPECT_EQ(apps, (std::vector<std::string>{"MINE", "ACAD"}));
 }
 
+// A polyface mesh stores no handle for its closing SEQEND, so the writer
+// leaves that SEQEND as the DXF text gave it; the mesh still reads back whole.
+TEST(R12DwgWriter, PolyfaceMeshesWriteAndReadBack) {
+    CadDocument doc;
+    doc.version = DxfVersion::AC1009;
+    PolyfaceMesh mesh;
+    for (double x : {0.0, 1.0, 2.0, 3.0}) mesh.add_vertex(PolyfaceVertex::make({x, x * x, 0}));
+    mesh.add_face(PolyfaceFace::triangle(1, 2, 3));
+    mesh.add_face(PolyfaceFace::quad(1, 2, 3, -4));
+    dxf::writer::testing::add(doc, mesh);
+    auto bytes = r12::write_document(doc);
+    ASSERT_TRUE(bytes) << bytes.error().to_string();
+    auto back = read_document(std::as_bytes(std::span(*bytes)));
+    ASSERT_TRUE(back) << back.error().to_string();
+    const PolyfaceMesh* read = nullptr;
+    for (const SharedEntity& e : back->entities)
+        if (const PolyfaceMesh* m = e->get_if<PolyfaceMesh>()) read = m;
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->vertices.size(), 4u);
+    EXPECT_EQ(read->vertices[3].location.y, 9);
+    ASSERT_EQ(read->faces.size(), 2u);
+    EXPECT_EQ(read->faces[1].index4, -4);
+}
+
 TEST(R12DwgWriter, ReadWriteReadKeepsWhatDxfCannotCarry) {
     auto first = dwg_writer::write_to_vec(r12_sample());
     ASSERT_TRUE(first) << first.error().to_string();
