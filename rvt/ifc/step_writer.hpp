@@ -122,18 +122,31 @@ struct SplitTemplate {
 
 template <std::size_t Fields>
 consteval SplitTemplate<Fields> split_template(std::string_view s) {
+    // The literal text, fields left out, in a fixed buffer: not every
+    // compiler builds a std::string in a constant expression. A longer
+    // template is simply not split.
+    constexpr std::size_t kMax = 1024;
+    if (s.size() > kMax) return {};
+    std::array<char, kMax> literal{};
+    std::size_t length = 0;
+    std::size_t quotes = 0;
+    auto append = [&](std::string_view part) {
+        for (char c : part) {
+            literal[length++] = c;
+            if (c == '\'') ++quotes;
+        }
+    };
     SplitTemplate<Fields> t;
     std::size_t field = 0;
     std::size_t run = 0;
-    std::string literal;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '}') return {};
         if (s[i] != '{') continue;
         if (i + 1 >= s.size() || s[i + 1] != '}' || field == Fields) return {};
         t.begin[field] = run;
         t.size[field] = i - run;
-        literal += s.substr(run, i - run);
-        t.quoted[field] = std::count(literal.begin(), literal.end(), '\'') % 2 == 1;
+        append(s.substr(run, i - run));
+        t.quoted[field] = quotes % 2 == 1;
         ++field;
         run = i + 2;
         ++i;
@@ -141,10 +154,11 @@ consteval SplitTemplate<Fields> split_template(std::string_view s) {
     if (field != Fields) return {};
     t.begin[Fields] = run;
     t.size[Fields] = s.size() - run;
-    literal += s.substr(run);
+    append(s.substr(run));
     t.plain = true;
-    t.may_name_non_finite = literal.find("NaN") != std::string::npos || literal.find("inf") != std::string::npos ||
-                            std::count(literal.begin(), literal.end(), '\'') % 2 == 1;
+    const std::string_view text(literal.data(), length);
+    t.may_name_non_finite = text.find("NaN") != std::string_view::npos ||
+                            text.find("inf") != std::string_view::npos || quotes % 2 == 1;
     return t;
 }
 
