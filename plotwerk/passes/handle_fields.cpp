@@ -256,7 +256,6 @@ PLOTWERK_NO_HANDLES(cn::Geometrical)
 PLOTWERK_NO_HANDLES(cn::G2Smooth)
 PLOTWERK_NO_HANDLES(cn::HelpParameter)
 PLOTWERK_NO_HANDLES(cn::Orientation)
-#undef PLOTWERK_NO_HANDLES
 
 #define PLOTWERK_PART(R, ...)                                    \
     template <>                                                  \
@@ -413,11 +412,6 @@ PLOTWERK_PART(DynamicBlockData, part(&DynamicBlockData::payload))
 // Class-backed object values and DGN line styles.
 namespace co = plotwerk::objects::class_object;
 namespace dgn = plotwerk::objects::dgn_linestyle;
-#define PLOTWERK_NO_HANDLES(R)                          \
-    template <>                                         \
-    struct PartFields<R> {                              \
-        static constexpr auto table = std::tuple<>{};   \
-    };
 PLOTWERK_NO_HANDLES(co::GradientBackground)
 PLOTWERK_NO_HANDLES(co::GroundPlaneBackground)
 PLOTWERK_NO_HANDLES(co::ImageBackground)

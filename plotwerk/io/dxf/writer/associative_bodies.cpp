@@ -11,6 +11,7 @@
 #include "plotwerk/io/dxf/writer/sticky_writer.hpp"
 #include "plotwerk/io/dxf/writer/value_objects.hpp"
 #include "plotwerk/objects/associative.hpp"
+#include "support/saturating_cast.hpp"
 
 namespace plotwerk::io::dxf::writer {
 namespace {
@@ -23,9 +24,7 @@ constexpr std::string_view kObjectParam = "AcDbAssocObjectActionParam";
 
 bool from_ac1027(DxfVersion v) noexcept { return v >= DxfVersion::AC1027; }
 
-std::int32_t count_of(std::size_t n) noexcept {
-    return n > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<std::int32_t>(n);
-}
+std::int32_t count_of(std::size_t n) noexcept { return support::saturating_cast<std::int32_t>(n); }
 
 void write_flag(StickyWriter& w, std::int32_t code, bool value) { w.write_i16(code, value ? 1 : 0); }
 
@@ -471,7 +470,7 @@ void write_constraint_group(StickyWriter& w, const model::Assoc2dConstraintGroup
     // The next id is never one a node already holds.
     std::int64_t next = g.next_node_id;
     for (const model::AssocConstraintNode& n : g.nodes) next = std::max<std::int64_t>(next, std::int64_t{n.id} + 1);
-    w.write_i32(90, static_cast<std::int32_t>(std::min<std::int64_t>(next, 0x7FFFFFFF)));
+    w.write_i32(90, support::saturating_cast<std::int32_t>(next));
 
     std::vector<const model::AssocConstraintNode*> named;
     const model::AssocConstraintNode* root = nullptr;
