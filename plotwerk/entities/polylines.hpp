@@ -150,6 +150,8 @@ struct PolyfaceMesh {
     Vector3 normal{0, 0, 1};
     double extra1 = 0, extra2 = 0, extra3 = 0;
     std::uint16_t flags = 64;
+    // The handle of the closing SEQEND record as read; none gets a new one.
+    std::optional<Handle> seqend_handle;
     static PolyfaceMesh make() { return {}; }
     // Appends; the new vertex count, which is the vertex's 1-based index.
     std::size_t add_vertex(PolyfaceVertex v) {
