@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "plotwerk/entities/acis.hpp"
+#include "plotwerk/entities/box.hpp"
 #include "plotwerk/entities/common.hpp"
 #include "plotwerk/entities/multileader.hpp"
 #include "plotwerk/entities/text.hpp"
+#include "plotwerk/objects/arch_entity.hpp"
 #include "plotwerk/objects/semantic_property.hpp"
 
 namespace plotwerk {
@@ -343,6 +345,9 @@ struct ExtendedEntityData {
     std::string dxf_name;  // the type name as read (registered-class entities)
     std::vector<objects::semantic_property::SemanticProperty> properties;
     objects::semantic_property::ProxyPayload proxy_payload;
+    // Of an architectural entity read with its DWG record (variant Named,
+    // an architectural class name): the record and what is decoded from it.
+    LazyBox<classes::arch::ArchEntityData> arch;
     friend bool operator==(const ExtendedEntityData&, const ExtendedEntityData&) = default;
 };
 

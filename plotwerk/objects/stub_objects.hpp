@@ -281,7 +281,16 @@ struct ProxyObject : ObjectCommonFields {
 };
 
 struct ArchObject : ObjectCommonFields {
-    ClassDataAsRead data;
+    ClassDataAsRead data;  // data.class_name: the DXF name as read
+    std::string class_name;  // the table's class name, or the drawing's class record's
+    // The DWG record data (main, text and handle streams as one bit
+    // stream), the size of its handle stream in bits and its DxfVersion
+    // index (255 = not set).
+    std::optional<std::vector<std::uint8_t>> native_record;
+    std::uint64_t handle_stream_bits = 0;
+    std::uint8_t native_version = 255;
+    // No extension dictionary, reactors, groups or record yet.
+    static ArchObject make(std::string dxf_name, Handle handle, Handle owner);
     friend bool operator==(const ArchObject&, const ArchObject&) = default;
 };
 
