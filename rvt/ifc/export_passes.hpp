@@ -31,7 +31,6 @@ struct SavedMeshOutcome {
     std::uint64_t embedded_walls = 0;
     std::uint64_t embedded_replaced = 0;
     std::uint64_t embedded_refused = 0;
-    std::map<std::string, std::uint64_t> grouped;
     std::optional<std::string> message;  // why the pass stopped early
 };
 

@@ -145,6 +145,18 @@ std::expected<IfcModel, Error> export_rvt_doc(RevitFile& file, bool diagnostic, 
 
 // ---- the ordered steps -----------------------------------------------------------
 
+std::vector<ExportNote> saved_mesh_notes(bool doors_and_windows, const saved_meshes::SavedMeshOutcome& outcome) {
+    std::vector<ExportNote> notes;
+    if (outcome.candidates != 0)
+        notes.push_back({ExportNote::SavedMeshesAttached{
+            doors_and_windows, {outcome.candidates, outcome.meshed, outcome.refused, outcome.triangles}}});
+    if (outcome.embedded_walls != 0)
+        notes.push_back(
+            {ExportNote::SavedMeshesGrouped{{outcome.embedded_walls, outcome.embedded_replaced, outcome.embedded_refused}}});
+    if (outcome.message) notes.push_back({ExportNote::SavedMeshesPartial{*outcome.message}});
+    return notes;
+}
+
 std::expected<ExportRun, Error> run_export_steps(RevitFile& file, const ExportOptions& o, const ExportLimits& limits,
                                                  const WalkerControl& control) {
     const ExporterKind kind = exporter_kind(o.exporter);
@@ -215,14 +227,7 @@ std::expected<ExportRun, Error> run_export_steps(RevitFile& file, const ExportOp
             auto outcome = saved_meshes::attach_scoped_with_control(file, run.model, d.doors_and_windows, control);
             if (outcome) {
                 recount(run);
-                if (outcome->candidates != 0)
-                    push(ExportNote::SavedMeshesAttached{
-                        d.doors_and_windows, {outcome->candidates, outcome->meshed, outcome->refused, outcome->triangles}});
-                if (outcome->embedded_walls != 0)
-                    push(ExportNote::SavedMeshesEmbeddedWalls{
-                        {outcome->embedded_walls, outcome->embedded_replaced, outcome->embedded_refused}});
-                if (!outcome->grouped.empty()) push(ExportNote::SavedMeshesGrouped{outcome->grouped});
-                if (outcome->message) push(ExportNote::SavedMeshesPartial{*outcome->message});
+                for (auto& note : saved_mesh_notes(d.doors_and_windows, *outcome)) run.notes.push_back(std::move(note));
             } else {
                 if (auto c = cancel_check(control)) return std::unexpected(std::move(*c));
                 push(ExportNote::SavedMeshesFailed{outcome.error().text()});

@@ -68,17 +68,15 @@ struct ExportNote {
     struct BaseQuantitiesLeftOut { std::uint64_t count = 0; };
     struct FamilyExtrusionsAttached { family_extrusions::FamilyExtrusionOutcome outcome; };
     struct FamilyExtrusionsFailed { std::string error; };
-    struct SavedMeshesGrouped { std::map<std::string, std::uint64_t> groups; };
+    // Walls embedded in curtain walls, their bodies replaced, refused.
+    struct SavedMeshesGrouped { std::uint64_t counts[3] = {}; };
     struct SavedMeshesPartial { std::string text; };
     struct RoomPhaseFallback { std::uint64_t count = 0; std::string phase; };
-    // Walls embedded in curtain walls, their bodies replaced, refused.
-    struct SavedMeshesEmbeddedWalls { std::uint64_t counts[3] = {}; };
 
     std::variant<FamilyRevolutionsAttached, FamilyRevolutionsFailed, SavedMeshesAttached, SavedMeshesFailed,
                  RevitPropertySetsAttached, RevitPropertySetsFailed, RevitSetPlacementAttached, RevitSetPlacementFailed,
                  MultistoryStairsCopied, MultistoryStairsNotRead, BaseQuantitiesLeftOut, FamilyExtrusionsAttached,
-                 FamilyExtrusionsFailed, SavedMeshesGrouped, SavedMeshesPartial, RoomPhaseFallback,
-                 SavedMeshesEmbeddedWalls>
+                 FamilyExtrusionsFailed, SavedMeshesGrouped, SavedMeshesPartial, RoomPhaseFallback>
         value;
 
     std::size_t tag() const noexcept { return value.index(); }
@@ -132,6 +130,11 @@ public:
 // reporting to the control for its length.
 std::expected<IfcModel, Error> export_rvt_doc(RevitFile& file, bool diagnostic, std::uint8_t mode, const ExportLimits& limits,
                                               const WalkerControl& control);
+
+// The notes of a saved-mesh pass that succeeded: its counts when it had
+// candidates, the embedded-wall counts when it found such walls, and its
+// reason for stopping early.
+std::vector<ExportNote> saved_mesh_notes(bool doors_and_windows, const saved_meshes::SavedMeshOutcome& outcome);
 
 std::expected<ExportRun, Error> run_export_steps(RevitFile& file, const ExportOptions& options, const ExportLimits& limits,
                                                  const WalkerControl& control);

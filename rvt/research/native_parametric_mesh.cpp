@@ -22,10 +22,7 @@ using native_saved_mesh::fail;
 
 namespace {
 
-constexpr std::uint64_t kVertices = 2'000'000;
-constexpr std::uint64_t kStripWork = 20'000'000;
-constexpr std::uint64_t kCutWork = 250'000'000;
-constexpr std::size_t kTriangles = 4'000'000;
+constexpr std::uint64_t kVertices = TrimCaps{}.vertices;
 
 std::int64_t q(double x) { return support::saturating_cast<std::int64_t>(std::round(x * 1e9)); }
 
@@ -231,7 +228,8 @@ struct Vertices {
 
 Result<ParametricMesh> tessellate_trimmed(const ParametricSurface& surface, const std::vector<std::vector<UV>>& rings,
                                           const std::vector<double>& us, const std::vector<double>& vs,
-                                          const std::vector<std::pair<UV, UV>>& plane_edge_segments, bool same_sense) {
+                                          const std::vector<std::pair<UV, UV>>& plane_edge_segments, bool same_sense,
+                                          const TrimCaps& caps) {
     using Key = std::array<std::int64_t, 4>;
     std::map<Key, std::pair<UV, UV>> by_key;
     for (const auto& [a, b] : plane_edge_segments) {
@@ -276,7 +274,8 @@ Result<ParametricMesh> tessellate_trimmed(const ParametricSurface& surface, cons
             segments.push_back(seg);
         }
     const double expected = expected_area(rings);
-    if (segments.size() != 0 && (us.size() - 1 > kStripWork / segments.size() || (us.size() - 1) * segments.size() > kStripWork))
+    if (segments.size() != 0 &&
+        (us.size() - 1 > caps.strip_work / segments.size() || (us.size() - 1) * segments.size() > caps.strip_work))
         return fail("trim strip budget exceeded");
 
     Vertices vertices;
@@ -306,7 +305,7 @@ Result<ParametricMesh> tessellate_trimmed(const ParametricSurface& surface, cons
             if (up_l - low_l <= 1e-9 && up_r - low_r <= 1e-9) continue;
             cuts = vs.size() > std::numeric_limits<std::uint64_t>::max() - cuts ? std::numeric_limits<std::uint64_t>::max()
                                                                                  : cuts + vs.size();
-            if (cuts > kCutWork) return fail("trim cut budget exceeded");
+            if (cuts > caps.cut_work) return fail("trim cut budget exceeded");
             const double bottom = std::min(low_l, low_r), top = std::max(up_l, up_r);
             std::vector<double> band_cuts{bottom};
             for (const double v : vs)
@@ -354,13 +353,13 @@ Result<ParametricMesh> tessellate_trimmed(const ParametricSurface& surface, cons
                     cells.push_back({i0, ib, ic});
                     area += t;
                 }
-                if (cells.size() > kTriangles) return fail("trim triangle count overflow");
+                if (cells.size() > caps.triangles) return fail("trim triangle count overflow");
             }
         }
     }
     if (cells.empty() || !(std::abs(area - expected) <= 1e-9 * std::max(std::abs(expected), 1e-9)))
         return fail("the trim loops cross each other or themselves");
-    if (vertices.points.size() > kVertices) return fail("parametric mesh vertex budget exceeded");
+    if (vertices.points.size() > caps.vertices) return fail("parametric mesh vertex budget exceeded");
     ParametricMesh out;
     for (const auto& p : vertices.points) {
         out.points.push_back(TRY(surface.evaluate(p[0], p[1])));

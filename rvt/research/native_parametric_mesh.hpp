@@ -50,9 +50,17 @@ struct ParametricMesh {
 
 Result<ParametricMesh> tessellate_uv(const ParametricSurface& surface, const std::vector<double>& u_values,
                                      const std::vector<double>& v_values, const UV& lo, const UV& hi, bool same_sense);
+// The work caps of one trimmed face.
+struct TrimCaps {
+    std::uint64_t vertices = 2'000'000;
+    std::uint64_t strip_work = 20'000'000;  // strips times segments
+    std::uint64_t cut_work = 250'000'000;   // band cuts, all strips together
+    std::size_t triangles = 4'000'000;
+};
 Result<ParametricMesh> tessellate_trimmed(const ParametricSurface& surface, const std::vector<std::vector<UV>>& rings,
                                           const std::vector<double>& u_values, const std::vector<double>& v_values,
-                                          const std::vector<std::pair<UV, UV>>& plane_edge_segments, bool same_sense);
+                                          const std::vector<std::pair<UV, UV>>& plane_edge_segments, bool same_sense,
+                                          const TrimCaps& caps = {});
 
 enum class TriangleTest { keep, drop, degenerate };
 TriangleTest keep_triangle(const Vec3& a, const Vec3& b, const Vec3& c);

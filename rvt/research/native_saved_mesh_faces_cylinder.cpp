@@ -18,7 +18,6 @@ namespace rvt::research::native_saved_mesh {
 
 namespace {
 
-constexpr std::uint64_t kCylinderTriangles = 4'000'000;
 constexpr std::uint64_t kStripWork = 20'000'000;
 constexpr std::uint64_t kTriangulationWork = 100'000'000;
 
@@ -95,7 +94,7 @@ Ring clip_u(const Ring& polygon, double c, bool keep_above) {
 }
 
 Result<TriMesh> strip_mesh(const Ring& ring, const std::vector<double>& u_axis, bool ccw,
-                           const AnalyticCylinder& cylinder, double h) {
+                           const AnalyticCylinder& cylinder, double h, std::uint64_t triangle_cap) {
     if (mul_over(u_axis.size(), ring.size(), kStripWork) || u_axis.size() * ring.size() > kStripWork)
         return fail("cylinder trim strip budget exceeded");
     const double s = sign_of(ccw, h);
@@ -130,7 +129,7 @@ Result<TriMesh> strip_mesh(const Ring& ring, const std::vector<double>& u_axis, 
             else
                 out.triangles.push_back({base + a, base + c, base + b});
         }
-        if (out.triangles.size() > kCylinderTriangles) return fail("cylinder triangle count overflow");
+        if (out.triangles.size() > triangle_cap) return fail("cylinder triangle count overflow");
     }
     std::vector<Vec2> unrolled;
     for (const auto& p : ring) unrolled.push_back({p[0] * cylinder.radius, p[1]});
@@ -141,7 +140,7 @@ Result<TriMesh> strip_mesh(const Ring& ring, const std::vector<double>& u_axis, 
 }
 
 Result<TriMesh> band_mesh(const std::vector<Ring>& rings, const std::vector<double>& u_axis, bool ccw,
-                          const AnalyticCylinder& cylinder, double h) {
+                          const AnalyticCylinder& cylinder, double h, std::uint64_t triangle_cap) {
     std::uint64_t total = 0;
     for (const auto& r : rings) total += r.size();
     if (mul_over(u_axis.size(), total, kStripWork) || u_axis.size() * total > kStripWork)
@@ -189,7 +188,7 @@ Result<TriMesh> band_mesh(const std::vector<Ring>& rings, const std::vector<doub
                 out.triangles.push_back({base, base + 3, base + 2});
             }
         }
-        if (out.triangles.size() > kCylinderTriangles) return fail("cylinder triangle count overflow");
+        if (out.triangles.size() > triangle_cap) return fail("cylinder triangle count overflow");
     }
     if (out.triangles.empty()) return fail("empty cylinder trim");
     return out;

@@ -25,6 +25,8 @@ inline constexpr std::uint64_t kPlanarFaceWork = 250'000'000;
 inline constexpr std::uint64_t kPlanarRingPoints = 10'000;
 // Ring points of one cylindrical face, shared among its loops.
 inline constexpr std::uint64_t kCylinderRingPoints = 20'000;
+// Triangles of one cylindrical face.
+inline constexpr std::uint64_t kCylinderTriangles = 4'000'000;
 
 // The face's graphics tag ("m_GInfo"."m_tag"), -1 when absent or too large.
 std::int64_t face_tag(const Fv& face);
@@ -103,9 +105,9 @@ Result<std::vector<double>> tessellation_axis(const std::vector<double>& extra, 
 // The angle step whose chord strays at most 0.001 from the arc.
 double cylinder_angle_step(double radius);
 Result<TriMesh> strip_mesh(const Ring& ring, const std::vector<double>& u_axis, bool ccw,
-                           const AnalyticCylinder& cylinder, double h);
+                           const AnalyticCylinder& cylinder, double h, std::uint64_t triangle_cap = kCylinderTriangles);
 Result<TriMesh> band_mesh(const std::vector<Ring>& rings, const std::vector<double>& u_axis, bool ccw,
-                          const AnalyticCylinder& cylinder, double h);
+                          const AnalyticCylinder& cylinder, double h, std::uint64_t triangle_cap = kCylinderTriangles);
 Ring clip_u(const Ring& polygon, double c, bool keep_above);
 
 // ---- refined edges

@@ -357,6 +357,49 @@ TEST(Pipeline, SavedMeshDecisionAndPlaceholder) {
     EXPECT_EQ(run->diagnostics.confidence.label, "scaffold");
 }
 
+TEST(Pipeline, SavedMeshNotesFollowTheOutcome) {
+    using Outcome = saved_meshes::SavedMeshOutcome;
+    Outcome full;
+    full.candidates = 7;
+    full.meshed = 5;
+    full.refused = 2;
+    full.triangles = 96;
+    full.embedded_walls = 3;
+    full.embedded_replaced = 2;
+    full.embedded_refused = 1;
+    full.message = "wall cuts unread";
+    Outcome walls_only;
+    walls_only.embedded_walls = 1;
+    walls_only.embedded_refused = 1;
+    struct Case {
+        const char* name;
+        Outcome outcome;
+        std::vector<std::size_t> tags;
+    };
+    const std::vector<Case> cases{
+        {"nothing found", Outcome{}, {}},
+        {"counts, embedded walls and the reason", full, {2, 13, 14}},
+        {"embedded walls without candidates", walls_only, {13}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto notes = saved_mesh_notes(true, c.outcome);
+        std::vector<std::size_t> tags;
+        for (const auto& n : notes) tags.push_back(n.tag());
+        EXPECT_EQ(tags, c.tags);
+    }
+    const auto notes = saved_mesh_notes(true, full);
+    ASSERT_EQ(notes.size(), 3u);
+    const auto& attached = std::get<ExportNote::SavedMeshesAttached>(notes[0].value);
+    EXPECT_TRUE(attached.doors_and_windows);
+    EXPECT_EQ(std::vector<std::uint64_t>(std::begin(attached.counts), std::end(attached.counts)),
+              (std::vector<std::uint64_t>{7, 5, 2, 96}));
+    const auto& grouped = std::get<ExportNote::SavedMeshesGrouped>(notes[1].value);
+    EXPECT_EQ(std::vector<std::uint64_t>(std::begin(grouped.counts), std::end(grouped.counts)),
+              (std::vector<std::uint64_t>{3, 2, 1}));
+    EXPECT_EQ(std::get<ExportNote::SavedMeshesPartial>(notes[2].value).text, "wall cuts unread");
+}
+
 TEST(Pipeline, OptionPassesLeaveTheirNotes) {
     auto file = open_streams({{"BasicFileInfo", basic_file_info("2014", "a.rvt")}});
     ExportOptions o;

@@ -281,6 +281,14 @@ TEST(FamilyRevolutionPass, WritesTheProfileOnlyWhenItSurvivesThePrecision) {
     const auto rect = square(1, 0, 1);
     const std::vector<Curve> rounded{line2(1, 0, 2, 0), Curve{Curve::Arc{0.5, -kPi / 2, kPi / 2, {2, 0.5}, {1, 0}, {0, 1}}},
                                      line2(2, 1, 1, 1), line2(1, 1, 1, 0)};
+    // The same outline with the round end nearly straight: an arc of
+    // radius 10000 over a chord of 1 bulges 1.25e-5 feet, which the file
+    // writes as a line.
+    const double bulge_angle = std::asin(0.5 / 1e4);
+    const std::vector<Curve> nearly_straight{
+        line2(1, 0, 2, 0),
+        Curve{Curve::Arc{1e4, -bulge_angle, bulge_angle, {2 - 1e4 * std::cos(bulge_angle), 0.5}, {1, 0}, {0, 1}}},
+        line2(2, 1, 1, 1), line2(1, 1, 1, 0)};
     struct Case {
         std::vector<Curve> loop;
         double start, end;
@@ -290,6 +298,7 @@ TEST(FamilyRevolutionPass, WritesTheProfileOnlyWhenItSurvivesThePrecision) {
         {rect, 0, kPi / 2, nullptr},
         {rounded, 0, kPi, "partial revolution with an arc profile lacks native export confirmation"},
         {rounded, 0, 2 * kPi, nullptr},
+        {nearly_straight, 0, 2 * kPi, "arc collapses at IFC precision"},
         {{line2(1e-7, 0, 1, 0), line2(1, 0, 1, 1), line2(1, 1, 2e-7, 0), line2(2e-7, 0, 1e-7, 0)},
          0,
          1,
@@ -304,6 +313,10 @@ TEST(FamilyRevolutionPass, WritesTheProfileOnlyWhenItSurvivesThePrecision) {
         ASSERT_FALSE(shape) << c.message;
         EXPECT_EQ(shape.error(), c.message);
     }
+    auto two_loops = revolution_of(rect, 0, kPi / 2);
+    std::vector<fg::Loop> loops{fg::Loop{rect}, fg::Loop{square(3, 0, 1)}};
+    two_loops.sketch_profile = *fg::profile(std::move(loops));
+    EXPECT_EQ(fp::analytic_shape(two_loops).error(), "requires one analytic profile loop");
     const auto turned = fp::analytic_shape(revolution_of(rect, kPi / 2, kPi));
     ASSERT_TRUE(turned);
     const auto& body = std::get<ent::SolidShape::OrientedRevolvedArea>(turned->shape);
@@ -327,8 +340,12 @@ TEST(FamilyRevolutionPass, VisibilityEntriesAndProjects) {
 
 // A Revit 2020 family file whose plain group holds records of fieldless
 // classes: RevolutionElem(16), ExtrusionElem(17), Other(18); a keyed group
-// holds one more revolution, which the walk passes over.
-rvt::RevitFile family_file(const std::vector<std::uint16_t>& classes, bool project = false) {
+// holds one more revolution, which the walk passes over. A last plain group
+// may hold bytes that do not split into records.
+struct FamilyFile {
+    bool unsplit_group = false;
+};
+rvt::RevitFile family_file(const std::vector<std::uint16_t>& classes, bool project = false, FamilyFile extra = {}) {
     using namespace native_fixtures;
     SchemaWriter w;
     for (const char* name : {"ContentMarker", "ContentKey", "SegmentMarker", "SegmentCheckback", "RevolutionElem",
@@ -347,6 +364,10 @@ rvt::RevitFile family_file(const std::vector<std::uint16_t>& classes, bool proje
     Bytes keyed;
     append_record(keyed, 99, 4, 8, {std::byte{16}, std::byte{0}});
     p.segment(4, 1, 2, 102, rvt_test::gzip_member(keyed));
+    if (extra.unsplit_group) {
+        p.plain();
+        p.segment(4, 1, 2, 102, rvt_test::gzip_member(Bytes(3, std::byte{0x7F})));
+    }
     std::vector<cfb_test::StreamSpec> streams{{"BasicFileInfo", partition_fixture::basic_file_info(2020)},
                                               {"Formats/Latest", rvt_test::gzip_member(w.finish())},
                                               {"PartAtom", Bytes(4, std::byte{0x20})},
@@ -360,6 +381,7 @@ TEST(FamilyRevolutionPass, RefusesFamiliesWithMoreThanOneVisibleRevolution) {
         std::vector<std::uint16_t> classes;
         bool project;
         const char* result;  // "0": nothing added
+        FamilyFile extra = {};
     };
     const std::vector<Case> cases{
         {{18}, false, "0"},
@@ -367,9 +389,11 @@ TEST(FamilyRevolutionPass, RefusesFamiliesWithMoreThanOneVisibleRevolution) {
         {{16, 17}, false, "family contains other model forms or nested instances"},
         {{16, 16}, false, "requires one standalone revolution"},
         {{16, 18}, false, "revolution visibility is not explicitly on"},
+        {std::vector<std::uint16_t>(2001, 16), false, "family revolution record budget exceeded"},
+        {{16}, false, "unframed family groups", {.unsplit_group = true}},
     };
     for (const auto& c : cases) {
-        auto file = family_file(c.classes, c.project);
+        auto file = family_file(c.classes, c.project, c.extra);
         rvt::ifc::IfcModel model;
         const auto added = rvt::ifc::family_revolutions::attach(file, model, {});
         EXPECT_EQ(added ? std::to_string(*added) : added.error().text(), c.result);

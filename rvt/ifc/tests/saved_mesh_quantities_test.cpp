@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "rvt/budget.hpp"
 #include "rvt/ifc/saved_mesh_pass.hpp"
 #include "rvt/ifc/tests/saved_face_fixture.hpp"
 #include "rvt/research/tests/native_graph_fixtures.hpp"
@@ -357,6 +358,22 @@ TEST(SavedMeshBatch, ClassMeasuresOfReplacedBodiesAndEmbeddedWalls) {
     EXPECT_EQ(state.refusals[0], (std::pair<en::EntityIndex, std::string>{ruled, "collapsed ruled profile outside the measured duct fittings"}));
 }
 
+TEST(SavedMeshBatch, CandidatesWithoutUsableTrianglesAreRefused) {
+    std::vector<en::IfcEntity> entities;
+    for (const char* tag : {"80", "81"})
+        entities.push_back(element({"IFCPLATE", tag, en::Point3{0, 0, 0}, std::nullopt, en::Extrusion::rectangle(1, 1, 1),
+                                    {text("BodySource", "partition_element_record_bbox")}}));
+    sm::SavedMeshPassState state{{{80, {0}}, {81, {1}}}, {}, {}, {}, {}, entities};
+    sm::accept(state, saved(80, {}));
+    auto stray = box({0, 0, 0}, {1, 1, 1});
+    for (auto& p : stray)
+        for (auto& t : p.triangles) t[2] = 999;  // no corner is in range
+    sm::accept(state, saved(81, std::move(stray)));
+    EXPECT_EQ(state.refusals, (std::vector<std::pair<en::EntityIndex, std::string>>{{0, "no_saved_mesh"}, {1, "no_triangles"}}));
+    EXPECT_EQ(state.outcome.meshed, 0u);
+    EXPECT_FALSE(at(entities, 0).solid);
+}
+
 TEST(SavedMeshWriteBack, MeasuredQuantitiesTakeThePlaceOfWrongOnes) {
     using Q = std::map<std::string, double>;
     std::vector<en::IfcEntity> entities;
@@ -461,6 +478,15 @@ TEST(SavedMeshWriteBack, MullionsThatRunOnIntoANeighbour) {
         {"apart", {mullion(0, 0, 3), mullion(1, 3.05, 6)}, {{false, false}, {false, false}}},
     };
     for (const auto& c : cases) EXPECT_EQ(sm::partner_ends(c.members), c.partners) << c.name;
+    // More than 64 ends in one cell: that cell is not searched, and the
+    // stop is noted.
+    std::vector<sm::MemberMesh> crowd;
+    for (en::EntityIndex k = 0; k < 33; ++k) crowd.push_back(mullion(k, 0, 0.05));
+    crowd.push_back(mullion(33, 3, 6));
+    auto notes = rvt::budget::Notes::open();
+    const auto crowded = sm::partner_ends(crowd);
+    EXPECT_EQ(std::move(notes).close(), (rvt::budget::Stops{{"mullion_end_cells", 1}}));
+    EXPECT_EQ(crowded[0], (std::array<bool, 2>{false, false}));
 
     // The first mullion keeps its first end face and runs on at its second:
     // its area is the sides and one cap; the second keeps no end face.

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <tuple>
 
 #include "rvt/research/native_form_geometry.hpp"
 #include "rvt/research/tests/family_form_fixtures.hpp"
@@ -214,6 +216,7 @@ TEST(FormProfiles, NestingCrossingAndDegenerateLoops) {
     EXPECT_EQ(made({{line2(0, 0, 1, 0), line2(1, 0, 0, 0)}}).error(), "loop with no area");
     EXPECT_EQ(made(std::vector<std::vector<Curve>>(257, {line2(0, 0, 1, 0), line2(1, 0, 0, 0)})).error(), "too many loops");
     EXPECT_EQ(made({}).error(), "no loop");
+    EXPECT_EQ(made({std::vector<Curve>(20'001, line2(0, 0, 1, 0))}).error(), "too many curve pieces");
 
     const auto holed = made({square(0, 0, 1), square(0.25, 0.25, 0.5)});
     ASSERT_TRUE(holed);
@@ -268,6 +271,13 @@ TEST(FormExtrusions, OutcomesAndRefusals) {
                 object("Trf", {{"m_3x3", list({nums({1, 0}), nums({0, 1, 0}), nums({0, 0, 1})})}, {"m_or", nums({0, 0, 0})}})}),
          "transform row"},
         {"no transform", {}, graph({object("SketchPlane", {{"m_flipZ", flag(false)}})}), "sketch plane has no transform"},
+        {"no origin",
+         {},
+         graph({object("SketchPlane", {{"m_flipZ", flag(false)}}),
+                object("Trf", {{"m_3x3", list({nums({1, 0, 0}), nums({0, 1, 0}), nums({0, 0, 1})})}})}),
+         "transform origin"},
+        {"no sketch", {.sketch = 0}, sketch_plane(), "no sketch id"},
+        {"no end", {.end = std::nan("")}, sketch_plane(), "no end offset"},
     };
     for (const auto& c : cases) {
         auto doc = box_document(c.record);
@@ -277,6 +287,18 @@ TEST(FormExtrusions, OutcomesAndRefusals) {
         if (const auto* b = std::get_if<fg::BuiltExtrusion>(&outcome)) {
             EXPECT_EQ(b->solid.normal, c.normal) << c.name;
         }
+    }
+
+    // The record's own parts.
+    auto without_cutting = extrusion_record();
+    without_cutting.objects[0] = object("ExtrusionElem", {});
+    auto without_helper = extrusion_record();
+    without_helper.objects.erase(without_helper.objects.begin() + 1);
+    for (auto [name, record, expected] : {std::tuple{"no cutting flag", without_cutting, "no m_cutting"},
+                                          std::tuple{"no helper", without_helper, "no extrusion helper"}}) {
+        auto doc = box_document();
+        doc.insert(100, record);
+        EXPECT_EQ(refusal_of(doc.extrusion(100)), expected) << name;
     }
 
     // A vertical plane whose flag is set extrudes along -x.

@@ -647,6 +647,108 @@ TEST(ParametricTessellation, LatticeAndFailures) {
     EXPECT_NEAR(area_along_normals(holed->points, holed->triangles, holed->normals), 5 * 2 * std::sin(0.5), 1e-9);
 }
 
+TEST(ParametricTessellation, TrimsOnKnotsCloserThanTheTolerance) {
+    fx::Builder b;
+    const auto s = ps::ParametricSurface::read(b.graph, revolution(b)).value();
+    struct Case {
+        const char* name;
+        std::vector<std::vector<UV>> rings;
+        std::vector<double> us;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        // The closing edges are upright within the tolerance, so the first
+        // strip is spanned by one edge only.
+        {"one edge spans a strip", {{{0, 0}, {1.2e-9, 1}, {0.3e-9, 2}}}, {0, 1.5e-9, 1},
+         "a trim loop is open or crosses itself"},
+        // Both edges span the one strip and cross at its middle.
+        {"edges cross in a strip", {{{0, 0}, {1, 1}, {1, 0}, {0, 1}}}, {0, 1}, "trim segments cross inside a strip"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = pm::tessellate_trimmed(s, c.rings, c.us, {0, 1, 2}, {}, true);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message(), c.error);
+    }
+}
+
+TEST(ParametricTessellation, WorkCaps) {
+    fx::Builder b;
+    const auto s = ps::ParametricSurface::read(b.graph, revolution(b)).value();
+    const std::vector<std::vector<UV>> rings{{{0, 0}, {3, 0}, {3, 2}, {0, 2}}};
+    const std::vector<double> us{0, 1, 2, 3}, vs{0, 1, 2};
+    ASSERT_TRUE(pm::tessellate_trimmed(s, rings, us, vs, {}, true));
+    struct Case {
+        const char* name;
+        pm::TrimCaps caps;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {"strips", {.strip_work = 5}, "trim strip budget exceeded"},
+        {"cuts", {.cut_work = 8}, "trim cut budget exceeded"},
+        {"triangles", {.triangles = 11}, "trim triangle count overflow"},
+        {"vertices", {.vertices = 11}, "parametric mesh vertex budget exceeded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = pm::tessellate_trimmed(s, rings, us, vs, {}, true, c.caps);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message(), c.error);
+    }
+}
+
+TEST(ParametricTessellation, FlatAndSingularSurfaces) {
+    // Ruled surfaces between two straight profiles over the unit square.
+    fx::Builder b;
+    auto ruled = [&](XYZ o1, XYZ d1, XYZ o2, XYZ d2) {
+        const auto first = line(b, o1, d1, 0, 1);
+        const auto second = line(b, o2, d2, 0, 1);
+        return b.add("RuledSurf", {{"m_Envelope", envelope({0, 0}, {1, 1})},
+                                   {"m_pProfileCurve1", b.ptr(first)},
+                                   {"m_pProfileCurve2", b.ptr(second)},
+                                   {"m_orientFlag", Fv::boolean(true)}});
+    };
+    const auto same = ruled({0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {1, 0, 0});
+    const auto huge = ruled({0, 0, 0}, {1e200, 0, 0}, {0, 1e200, 0}, {1e200, 0, 0});
+    // Nearly parallel rulings: every normal is sound, yet the cells of 0.1
+    // are flat triangles with long sides.
+    const auto sheared = ruled({0, 0, 0}, {1, 0, 0}, {1, 1e-11, 0}, {1, 0, 0});
+    const auto rev = revolution(b);
+    auto read = [&](std::size_t i) { return ps::ParametricSurface::read(b.graph, i).value(); };
+
+    EXPECT_EQ(read(same).normal(0.5, 0.5).error().message(), "surface normal is singular");
+    EXPECT_EQ(read(huge).normal(0.5, 0.5).error().message(), "nonfinite surface normal");
+    EXPECT_TRUE(read(sheared).normal(0.5, 0.5));
+
+    const std::vector<double> tenth{0, 0.1};
+    EXPECT_EQ(pm::tessellate_uv(read(sheared), tenth, tenth, {0, 0}, {0.1, 0.1}, true).error().message(),
+              "noncollapsed degenerate parametric triangle");
+    const std::vector<std::vector<UV>> cell{{{0, 0}, {0.1, 0}, {0.1, 0.1}, {0, 0.1}}};
+    EXPECT_EQ(pm::tessellate_trimmed(read(sheared), cell, tenth, tenth, {}, true).error().message(),
+              "noncollapsed degenerate parametric triangle");
+    // Cells far below the size of a kept triangle leave nothing.
+    const std::vector<double> speck{0, 1e-7};
+    EXPECT_EQ(pm::tessellate_uv(read(rev), speck, speck, {0, 0}, {1e-7, 1e-7}, true).error().message(),
+              "parametric surface produced no triangles");
+    const std::vector<std::vector<UV>> tiny{{{0, 0}, {1e-7, 0}, {1e-7, 1e-7}, {0, 1e-7}}};
+    EXPECT_EQ(pm::tessellate_trimmed(read(rev), tiny, speck, speck, {}, true).error().message(),
+              "parametric surface produced no triangles");
+    // The singular normal stops the lattice before any triangle is judged.
+    EXPECT_EQ(pm::tessellate_uv(read(same), {0, 1}, {0, 1}, {0, 0}, {1, 1}, true).error().message(),
+              "surface normal is singular");
+}
+
+TEST(ParametricTessellation, TrimmedAreaThatIsNotANumberFails) {
+    // Both areas overflow to infinity: their difference is not a number,
+    // which never passes the check.
+    fx::Builder b;
+    const auto s = ps::ParametricSurface::read(b.graph, revolution(b)).value();
+    const std::vector<double> knots{0, 1e300};
+    const auto r = pm::tessellate_trimmed(s, {{{0, 0}, {1e300, 0}, {1e300, 1e300}, {0, 1e300}}}, knots, knots, {}, true);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), "the trim loops cross each other or themselves");
+}
+
 TEST(ParametricTessellation, TriangleTestsAndClipping) {
     EXPECT_EQ(pm::keep_triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), pm::TriangleTest::keep);
     EXPECT_EQ(pm::keep_triangle({0, 0, 0}, {0, 0, 0}, {0, 0, 0}), pm::TriangleTest::drop);

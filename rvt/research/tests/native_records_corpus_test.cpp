@@ -25,6 +25,24 @@ namespace nd = rvt::research::native_document;
 
 std::vector<std::pair<std::string, rvt::RevitFile>> open_native_corpus() { return native_corpus::open_files(native_corpus::Releases::from_2015); }
 
+TEST(NativeRecordsCorpus, WalkOutsideTheCallersReleasesIsRefused) {
+    auto files = open_native_corpus();
+    if (files.empty()) GTEST_SKIP() << "no corpus";
+    for (auto& [name, file] : files) {
+        SCOPED_TRACE(name);
+        const auto release = file.layout_release();
+        ASSERT_TRUE(release) << release.error().text();
+        nd::Options options;
+        options.channels = {102};
+        options.releases = {*release + 1, 2027};
+        int visited = 0;
+        const auto walked = nd::extract_records(file, options, [&](nd::Record) { ++visited; });
+        ASSERT_FALSE(walked);
+        EXPECT_EQ(walked.error().text(), "this native reader is not measured on Revit " + std::to_string(*release));
+        EXPECT_EQ(visited, 0);
+    }
+}
+
 TEST(NativeRecordsCorpus, PreambleAndOneCurrentCopyPerElement) {
     auto files = open_native_corpus();
     if (files.empty()) GTEST_SKIP() << "no corpus";

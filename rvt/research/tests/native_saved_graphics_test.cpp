@@ -25,6 +25,7 @@ struct Mesh {
     std::string topology = "FacetedTopology0";
     std::uint64_t binding = 0;
     Fv style = id(7);
+    Fv material = id(3);
 };
 
 Fv points_value(const std::vector<std::array<double, 3>>& ps) {
@@ -72,7 +73,7 @@ Builder polymesh_graph(const Mesh& m, std::vector<Fv> transforms = {}) {
     b.set(mesh, {{"m_GInfo", ginfo(0, 12)},
                  {"m_pFacetedTopology", b.ptr(mesh, topology)},
                  {"m_interiorGStyleID", m.style},
-                 {"m_materialID", id(3)}});
+                 {"m_materialID", m.material}});
     return b;
 }
 
@@ -123,6 +124,7 @@ TEST(SavedGraphics, FacetedMeshRefusalsBecomeIssues) {
                      "out of range integral type conversion attempted"});
     cases.push_back({"quad", with([](Mesh& m) { m.facets[0] = {0, 1, 2, 3}; }), false, "nontriangle facet"});
     cases.push_back({"style", with([](Mesh& m) { m.style = Fv::str("x"); }), false, "polymesh style: "});
+    cases.push_back({"material", with([](Mesh& m) { m.material = Fv::str("x"); }), false, "polymesh material: "});
     for (const auto& c : cases) {
         const auto out = mesh(polymesh_graph(c.mesh), c.legacy);
         EXPECT_TRUE(out.primitives.empty()) << c.name;

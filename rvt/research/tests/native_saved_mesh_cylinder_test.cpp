@@ -109,6 +109,9 @@ TEST(CylinderFaces, TwoLoopsMeshBandByBand) {
     CylFace full({{{0, 0}, {kPi, 0}, {kPi, 1}, {0, 1}}, {{0, 1.5}, {0, 2}, {kPi, 2}, {kPi, 1.5}}}, 1, {0, 0},
                  {2 * kPi, 2});
     EXPECT_EQ(full.mesh().error().message(), "two cylinder trim loops on a full turn unsupported");
+    // Two loops over the same rectangle cancel out: nothing is left to mesh.
+    const std::vector<UV> band{{0, 0}, {kPi, 0}, {kPi, 1}, {0, 1}};
+    EXPECT_EQ(CylFace({band, band}).mesh().error().message(), "empty cylinder trim");
 }
 
 TEST(CylinderFaces, Failures) {
@@ -168,6 +171,14 @@ TEST(CylinderFaces, Failures) {
         ASSERT_FALSE(m) << "meshed";
         EXPECT_EQ(m.error().message(), c.error);
     }
+    // The ring walk of a cylinder face reports its own budget.
+    CylFace f;
+    const sm::PointerIndex index(f.b.graph);
+    EXPECT_EQ(sm::ring_impl(f.b.graph, index, f.face, f.loops[0], true, 3).error().message(),
+              "cylinder trim budget exceeded");
+    EXPECT_EQ(sm::ring_impl(f.b.graph, index, f.face, f.loops[0], false, 3).error().message(),
+              "planar face budget exceeded");
+    EXPECT_TRUE(sm::ring_impl(f.b.graph, index, f.face, f.loops[0], true, 4));
 }
 
 TEST(CylinderFaces, TrimFailures) {
@@ -232,6 +243,11 @@ TEST(CylinderFaces, StripAndBandMeshers) {
     for (int i = 0; i < 1000; ++i) many.push_back({std::cos(i * 0.00628), std::sin(i * 0.00628)});
     EXPECT_EQ(sm::strip_mesh(many, wide, true, cyl, 1).error().message(), "cylinder trim strip budget exceeded");
     EXPECT_EQ(sm::band_mesh({many}, wide, true, cyl, 1).error().message(), "cylinder trim strip budget exceeded");
+    // Over the triangle cap (a smaller one than a face's) both fail.
+    EXPECT_EQ(sm::strip_mesh(ring, {0, 0.5, 1}, true, cyl, 1, 1).error().message(), "cylinder triangle count overflow");
+    EXPECT_EQ(sm::band_mesh({square}, {0, 0.5, 1}, true, cyl, 1, 1).error().message(),
+              "cylinder triangle count overflow");
+    EXPECT_TRUE(sm::band_mesh({square}, {0, 0.5, 1}, true, cyl, 1, 4));
     EXPECT_EQ(sm::clip_u(square, 0.5, true), (sm::Ring{{0.5, 0}, {1, 0}, {1, 1}, {0.5, 1}}));
     EXPECT_EQ(sm::clip_u(square, 0.5, false), (sm::Ring{{0, 0}, {0.5, 0}, {0.5, 1}, {0, 1}}));
 }

@@ -130,6 +130,10 @@ TEST(RefinedEdges, BisectionFailures) {
     const sm::Crossing along_y = [](const sm::Vec3& p) { return p[1]; };
     const sm::Crossing level = [](const sm::Vec3&) { return 1.0; };
     const sm::Crossing rootless = [](const sm::Vec3& p) { return p[1] * p[1] + 1; };
+    // Huge at the first guess with a slope just above the least: the Newton
+    // step overflows.
+    const sm::Crossing overshoot = [](const sm::Vec3& p) { return p[1] == 0 ? 1e300 : 2e-9 * p[1]; };
+    const sm::Crossing far_root = [](const sm::Vec3& p) { return p[1] - 10; };
     struct Case {
         const char* name;
         sm::SurfacePoint surface;
@@ -146,6 +150,8 @@ TEST(RefinedEdges, BisectionFailures) {
          "edge refinement is still above the bound after 32 halvings"},
         {"point limit", bowl, along_y, {{0, 0}, {1, 0}}, {1, 0.00025, 32}, "edge refinement point budget exceeded"},
         {"never reaches", flat, rootless, {{0, 0.5}, {1, 0.5}}, {}, "edge refinement did not reach the plane"},
+        {"leaves the parameters", flat, overshoot, {{0, 0}, {1, 0}}, {}, "edge refinement left the parameters"},
+        {"crosses far from the chord", flat, far_root, {{0, 0}, {1, 0}}, {}, "edge refinement left its span"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,6 +215,57 @@ TEST(RefinedEdges, PlanarFailures) {
                   .error()
                   .message(),
               "planar face budget exceeded");
+    // The planar side's samples must be where the curved side's samples lie.
+    auto shifted = own;
+    shifted[2][0] += 1e-6;
+    EXPECT_EQ(sm::refined_plane_edge(c.b.graph, index, c.plane_face, c.shared, 1, shifted, c.cylinder_face, cyl, 100)
+                  .error()
+                  .message(),
+              "shared edge surface samples disagree");
+    // The curved side refined with few points left reports the cylinder's
+    // budget.
+    const auto plane = c.b.target(c.b.graph.objects[c.plane_face].value["m_pSurf"]).value();
+    sm::Segment on_cylinder;
+    for (int i = 0; i < 5; ++i) {
+        const double u = kPi * (1 - i / 4.0);
+        on_cylinder.push_back({u, 1 + 0.5 * std::cos(u)});
+    }
+    const auto refined = sm::refined_curved_edge(c.b.graph.objects[cyl].value, c.b.graph.objects[plane].value, on_cylinder, 1000);
+    ASSERT_TRUE(refined) << refined.error().message();
+    EXPECT_GT(refined->size(), 5u);
+    EXPECT_EQ(sm::refined_curved_edge(c.b.graph.objects[cyl].value, c.b.graph.objects[plane].value, on_cylinder, 6)
+                  .error()
+                  .message(),
+              "cylinder trim budget exceeded");
+}
+
+TEST(RefinedEdges, PlanarFailuresOfTheEdgeItself) {
+    // Called with a healthy curved neighbour, the planar side still needs its
+    // own surface and the edge's samples.
+    struct Case {
+        const char* name;
+        std::function<void(CutCylinder&)> mutate;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {"no interior samples", [](CutCylinder& c) { c.b.remove(c.shared, "m_interiorEdgePnts"); },
+         "edge interior samples"},
+        {"no plane", [](CutCylinder& c) { c.b.replace(c.plane_face, "m_pSurf", fx::null_pointer()); },
+         "plane surface missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CutCylinder cut;
+        const auto other = cut.b.cylinder({0, 0, 0}, 1, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0}, {kPi, 2});
+        const auto other_face = cut.b.face(other);
+        cut.b.polygon_loop(other_face, {{0, 0}, {kPi, 0}, {kPi, 2}, {0, 2}});
+        c.mutate(cut);
+        const sm::PointerIndex index(cut.b.graph);
+        const sm::Segment own{{-1, 0}, {0, 1}, {1, 0}, {1, 1}, {1, 2}};
+        const auto r = sm::refined_plane_edge(cut.b.graph, index, cut.plane_face, cut.shared, 1, own, other_face, other, 100);
+        ASSERT_FALSE(r) << "refined";
+        EXPECT_EQ(r.error().message(), c.error);
+    }
 }
 
 TEST(RefinedEdges, CylinderPairsKeepIsoparametricEdges) {

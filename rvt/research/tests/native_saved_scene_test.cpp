@@ -188,6 +188,12 @@ TEST(SavedScene, ExtractionErrors) {
         EXPECT_EQ(extract(scene, {7}).result.error().text(), "duplicate current graphics owner");
     }
     {
+        FakeScene scene;
+        scene.records = {record(1, owner_graph(1, {901}, false)), record(901, owner_graph(901)),
+                         record(901, owner_graph(901))};
+        EXPECT_EQ(extract(scene, {1}).result.error().text(), "duplicate shared graphics owner");
+    }
+    {
         // Chains of shared graphics: 128 links are read, 129 are one round too deep.
         const auto chain = [](std::uint64_t links) {
             FakeScene scene;

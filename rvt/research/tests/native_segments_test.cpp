@@ -158,6 +158,13 @@ TEST(NativeSegments, Refusals) {
     passes.plain();
     passes.checkback(static_cast<std::uint32_t>(member.size() + 8));
     EXPECT_EQ(error_of(passes.terminal()), "ok");
+    // A schema without the marker classes cannot frame any group.
+    const auto unframed = ns::walk_selected(passes.terminal(), 0, nullptr, 1 << 20, rvt::research::schema_registry::Registry{},
+                                            [](std::uint64_t, bool) { return true; },
+                                            [](const ns::GroupHeader&, std::span<const std::byte>, std::optional<std::uint64_t>)
+                                                -> std::expected<void, rvt::error::Error> { return {}; });
+    ASSERT_FALSE(unframed);
+    EXPECT_EQ(unframed.error().text(), "partition schema class absent: ContentMarker");
 }
 
 TEST(NativeRecords, SplitsGroups) {
