@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -516,6 +517,17 @@ TEST(PlanarRegions, RegionsThatDoNot) {
         {"region pointer error", [](fx::Builder& b, std::size_t f, std::size_t) {
              b.replace(f, "m_faceRegions", fx::list({Fv::u64(0)}));
          }, "missing pointer token"},
+        // The regions share the face's ring points; the ring walk of a region
+        // reports the budget under the curved text.
+        {"region ring over the face's points", [](fx::Builder& b, std::size_t, std::size_t r) {
+             b.replace(r, "m_pFirstLoop", fx::null_pointer());
+             std::vector<UV> circle;
+             for (int i = 0; i < 10'000; ++i) {
+                 const double a = 2 * std::numbers::pi * i / 10'000;
+                 circle.push_back({0.5 + 0.4 * std::cos(a), 0.5 + 0.4 * std::sin(a)});
+             }
+             b.polygon_loop(r, circle);
+         }, "cylinder trim budget exceeded"},
         {"corner 2e-7 outside", [](fx::Builder& b, std::size_t, std::size_t r) {
              b.replace(r, "m_pFirstLoop", fx::null_pointer());
              b.polygon_loop(r, {{0, 0}, {1 + 2e-7, 0}, {1, 1}, {0, 1}});
