@@ -1,4 +1,7 @@
-// from-json on generated exchange files of growing size: wall time per
+// from-json on generated exchange files of growing size, one shape of file
+// per benchmark: the mix of lines, polylines, circles and texts, and files
+// of one kind only (texts, multi-line texts, polylines, dimensions with
+// their pictures, inserts with attributes). Reports wall time per
 // conversion and the peak memory of the conversion as a multiple of the
 // input's size ("peak_over_input"). Each conversion runs in a child process
 // whose peak is reset at its start, so earlier runs do not count.
@@ -18,23 +21,81 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An exchange document of lines, polylines, circles and texts on a few layers.
-void write_exchange(const fs::path& path, std::size_t entities) {
+enum class Shape { Mix, Texts, MTexts, Polylines, Dimensions, Inserts };
+
+// The tables a shape needs, as root members.
+const char* tables(Shape shape) {
+    switch (shape) {
+        case Shape::Dimensions:
+            return R"("dimensionStyles": [{"name": "D", "textHeight": 2.5, "ends": "arrow", "decimals": 2,)"
+                   R"("separator": ".", "lengthFactor": 1, "endSize": 2.5, "extensionOffset": 0.625,)"
+                   R"("extensionBeyond": 1.25, "gap": 0.625}],)";
+        case Shape::Inserts:
+            return R"("blocks": [{"name": "Door", "entities": [{"type": "line", "start": [0, 0, 0], "end": [900, 0, 0]},)"
+                   R"({"type": "arc", "center": [0, 0, 0], "radius": 900, "startAngle": 0, "endAngle": 90}],)"
+                   R"("attributes": [{"tag": "NO", "position": [0, -300, 0], "height": 150},)"
+                   R"({"tag": "FIRE", "position": [0, -500, 0], "height": 150}]}],)";
+        default: return "";
+    }
+}
+
+void write_text(std::ostream& out, std::size_t i, double x, double y) {
+    out << R"({"type": "text", "layer": "Text", "position": [)" << x << ", " << y << R"(, 0], "height": 2.5, "text": "Room )" << i << "\"}";
+}
+
+// Record i of a shape at (x, y).
+void write_record(std::ostream& out, Shape shape, std::size_t i, double x, double y) {
+    switch (shape) {
+        case Shape::Mix:
+            switch (i % 4) {
+                case 0: out << R"({"type": "line", "layer": "Walls", "start": [)" << x << ", " << y << R"(, 0], "end": [)" << x + 3 << ", " << y + 1 << ", 0]}"; return;
+                case 1:
+                    out << R"({"type": "polyline", "layer": "Rooms", "closed": true, "points": [[)" << x << ", " << y << ", 0], [" << x + 2
+                        << ", " << y << ", 0], [" << x + 2 << ", " << y + 2 << ", 0], [" << x << ", " << y + 2 << ", 0]]}";
+                    return;
+                case 2: out << R"({"type": "circle", "layer": "Walls", "center": [)" << x << ", " << y << R"(, 0], "radius": 1.5})"; return;
+                default: write_text(out, i, x, y); return;
+            }
+        case Shape::Texts: write_text(out, i, x, y); return;
+        case Shape::MTexts:
+            out << R"({"type": "mtext", "layer": "Text", "position": [)" << x << ", " << y
+                << R"(, 0], "height": 2.5, "width": 40, "attach": "middle", "text": "Room )" << i << R"(\nFloor finish: oak"})";
+            return;
+        case Shape::Polylines:
+            out << R"({"type": "polyline", "layer": "Rooms", "closed": true, "points": [)";
+            for (int k = 0; k < 6; ++k) out << (k ? ", [" : "[") << x + (k % 3) * 2.5 << ", " << y + (k / 3) * 4.25 << ", 0]";
+            out << "]}";
+            return;
+        case Shape::Dimensions:
+            // A linear dimension with its picture: extension lines, the
+            // dimension line, two solid arrowheads and the measurement.
+            out << R"({"type": "dimension", "kind": "linear", "layer": "Dims", "measurement": 5, "style": "D", "start": [)" << x << ", " << y
+                << R"(, 0], "end": [)" << x + 5 << ", " << y << R"(, 0], "line": [)" << x << ", " << y + 3 << R"(, 0], "textAt": [)" << x + 2.5
+                << ", " << y + 3.5 << R"(, 0], "parts": [{"type": "line", "start": [)" << x << ", " << y + 0.6 << R"(, 0], "end": [)" << x << ", "
+                << y + 4 << R"(, 0]}, {"type": "line", "start": [)" << x + 5 << ", " << y + 0.6 << R"(, 0], "end": [)" << x + 5 << ", " << y + 4
+                << R"(, 0]}, {"type": "line", "start": [)" << x << ", " << y + 3 << R"(, 0], "end": [)" << x + 5 << ", " << y + 3
+                << R"(, 0]}, {"type": "hatch", "solid": true, "loops": [[[)" << x << ", " << y + 3 << ", 0], [" << x + 2.5 << ", " << y + 2.6
+                << ", 0], [" << x + 2.5 << ", " << y + 3.4 << R"(, 0]]]}, {"type": "hatch", "solid": true, "loops": [[[)" << x + 5 << ", " << y + 3
+                << ", 0], [" << x + 2.5 << ", " << y + 2.6 << ", 0], [" << x + 2.5 << ", " << y + 3.4
+                << R"(, 0]]]}, {"type": "text", "position": [)" << x + 2.5 << ", " << y + 3.5 << R"(, 0], "height": 2.5, "align": "center", "text": "5.00"}]})";
+            return;
+        case Shape::Inserts:
+            out << R"({"type": "insert", "block": "Door", "layer": "Doors", "position": [)" << x << ", " << y
+                << R"(, 0], "rotation": 90, "attributes": [{"tag": "NO", "value": "D)" << i << R"(", "position": [)" << x << ", " << y - 300
+                << R"(, 0], "height": 150}, {"tag": "FIRE", "value": "EI30", "position": [)" << x << ", " << y - 500 << R"(, 0], "height": 150}]})";
+            return;
+    }
+}
+
+// An exchange document of the shape, of at least `bytes` bytes.
+void write_exchange(const fs::path& path, Shape shape, std::uint64_t bytes) {
     std::ofstream out(path, std::ios::binary);
-    out << R"({"format": "skelvane-exchange", "version": 1, "units": "millimeters",)"
-        << R"("layers": [{"name": "Walls"}, {"name": "Text"}, {"name": "Rooms"}], "entities": [)";
-    for (std::size_t i = 0; i < entities; ++i) {
+    out << R"({"format": "skelvane-exchange", "version": 1, "units": "millimeters",)" << tables(shape)
+        << R"("layers": [{"name": "Walls"}, {"name": "Text"}, {"name": "Rooms"}, {"name": "Dims"}, {"name": "Doors"}], "entities": [)";
+    for (std::size_t i = 0; static_cast<std::uint64_t>(out.tellp()) < bytes; ++i) {
         const double x = static_cast<double>(i % 1000) * 10.5, y = static_cast<double>(i / 1000) * 7.25;
         if (i) out << ",\n";
-        switch (i % 4) {
-            case 0: out << R"({"type": "line", "layer": "Walls", "start": [)" << x << ", " << y << R"(, 0], "end": [)" << x + 3 << ", " << y + 1 << ", 0]}"; break;
-            case 1:
-                out << R"({"type": "polyline", "layer": "Rooms", "closed": true, "points": [[)" << x << ", " << y << ", 0], [" << x + 2
-                    << ", " << y << ", 0], [" << x + 2 << ", " << y + 2 << ", 0], [" << x << ", " << y + 2 << ", 0]]}";
-                break;
-            case 2: out << R"({"type": "circle", "layer": "Walls", "center": [)" << x << ", " << y << R"(, 0], "radius": 1.5})"; break;
-            default: out << R"({"type": "text", "layer": "Text", "position": [)" << x << ", " << y << R"(, 0], "height": 2.5, "text": "Room )" << i << "\"}"; break;
-        }
+        write_record(out, shape, i, x, y);
     }
     out << "]}\n";
 }
@@ -72,11 +133,12 @@ std::uint64_t convert_in_child(const fs::path& input, const fs::path& output) {
     return extra;
 }
 
-void from_json(benchmark::State& state) {
+// The argument is the input's size in MiB.
+void from_json(benchmark::State& state, Shape shape) {
     const fs::path dir = fs::temp_directory_path();
     const std::string stem = "skelvane_bench_" + std::to_string(::getpid()) + "_" + std::to_string(state.range(0));
     const fs::path input = dir / (stem + ".json"), output = dir / (stem + ".dxf");
-    write_exchange(input, static_cast<std::size_t>(state.range(0)));
+    write_exchange(input, shape, static_cast<std::uint64_t>(state.range(0)) << 20);
     const auto size = fs::file_size(input);
     std::uint64_t peak = 0;
     for (auto _ : state) {
@@ -95,6 +157,14 @@ void from_json(benchmark::State& state) {
     fs::remove(output, ec);
 }
 
-BENCHMARK(from_json)->Arg(100'000)->Arg(200'000)->Arg(400'000)->Unit(benchmark::kMillisecond)->Iterations(2);
+#define FROM_JSON(name, shape) \
+    BENCHMARK_CAPTURE(from_json, name, shape)->Arg(32)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
+
+FROM_JSON(mix, Shape::Mix);
+FROM_JSON(texts, Shape::Texts);
+FROM_JSON(mtexts, Shape::MTexts);
+FROM_JSON(polylines, Shape::Polylines);
+FROM_JSON(dimensions, Shape::Dimensions);
+FROM_JSON(inserts, Shape::Inserts);
 
 }  // namespace

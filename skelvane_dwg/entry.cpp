@@ -52,16 +52,18 @@ std::expected<void, std::string> before_reading(const fs::path& input, const fs:
     return check_input(input);
 }
 
-// The exchange JSON through the drawing builder into DXF or DWG. The JSON
-// text and its records are gone before the output is made, and the DXF goes
-// straight to the partial file rather than through a copy in memory.
+// The exchange JSON through the drawing builder into DXF or DWG. Model
+// space's records are converted as they are read, the JSON text is gone
+// before the output is made, and the DXF goes straight to the partial file
+// rather than through a copy in memory.
 std::expected<void, std::string> from_json(const fs::path& input, const fs::path& output, OutputFormat format) {
     if (auto r = before_reading(input, output, kJsonLimit); !r) return r;
     std::optional<export_::Built> built;
     {
-        auto document = exchange::read_file(input, kJsonLimit);
+        export_::Builder builder;
+        auto document = exchange::read_file(input, kJsonLimit, builder);
         if (!document) return std::unexpected(document.error());
-        auto made = export_::build(std::move(*document));
+        auto made = builder.finish(std::move(*document));
         if (!made) return std::unexpected(made.error());
         built.emplace(std::move(*made));
     }

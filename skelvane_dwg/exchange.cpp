@@ -4,8 +4,12 @@
 
 #include "skelvane_dwg/exchange.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 
 #include "skelvane_dwg/exchange_reader.hpp"
@@ -201,19 +205,51 @@ Result<void> Reader::count_entities(std::size_t n) {
 
 std::expected<Document, std::string> from_value(json root) { return read_root(std::move(root), {}); }
 
-std::expected<Document, std::string> read_text(std::string_view text) {
+namespace {
+
+std::expected<Document, std::string> read_source(std::string_view text, ModelSpace* model,
+                                                 std::function<void(std::string_view)> give_back) {
     auto frame = parse_frame(text);
     if (!frame) return std::unexpected(std::move(frame.error()));
-    return read_root(std::move(*frame), text);
+    return read_root(std::move(*frame), text, model, std::move(give_back));
+}
+
+std::expected<Document, std::string> read_mapped(const std::filesystem::path& path, std::uint64_t max_bytes,
+                                                 ModelSpace* model) {
+    auto mapped = support::file::MappedFile::open(path, max_bytes);
+    if (!mapped) return fail("cannot read {}: {}", path.string(), mapped.error().message);
+    const std::string_view text = support::as_chars(mapped->bytes());
+    // The pages of a private mapping of a file that are dropped come back
+    // from the file when touched again, so a stretch can be given back
+    // whole: from the start of its first page to the start of its last.
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    auto give_back = [page](std::string_view stretch) {
+        const auto begin = reinterpret_cast<std::uintptr_t>(stretch.data()) / page * page;
+        const auto end = (reinterpret_cast<std::uintptr_t>(stretch.data()) + stretch.size()) / page * page;
+        if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    };
+    return read_source(text, model, give_back);
+}
+
+}  // namespace
+
+std::expected<Document, std::string> read_text(std::string_view text) { return read_source(text, nullptr, {}); }
+
+std::expected<Document, std::string> read_text(std::string_view text, ModelSpace& model) {
+    return read_source(text, &model, {});
 }
 
 std::expected<Document, std::string> read_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
-    auto bytes = support::file::read_file(path, max_bytes);
-    if (!bytes) return fail("cannot read {}: {}", path.string(), bytes.error().message);
-    return read_text(support::as_chars(*bytes));
+    return read_mapped(path, max_bytes, nullptr);
 }
 
-std::expected<Document, std::string> read_root(json root, std::string_view source) {
+std::expected<Document, std::string> read_file(const std::filesystem::path& path, std::uint64_t max_bytes,
+                                               ModelSpace& model) {
+    return read_mapped(path, max_bytes, &model);
+}
+
+std::expected<Document, std::string> read_root(json root, std::string_view source, ModelSpace* model,
+                                               std::function<void(std::string_view)> give_back) {
     if (!root.is_object()) return fail("the JSON must be an object");
     Document doc;
 
@@ -248,6 +284,7 @@ std::expected<Document, std::string> read_root(json root, std::string_view sourc
 
     Reader reader;
     reader.source = source;
+    reader.give_back = std::move(give_back);
 
     {
         const json linetypes = take(root, "linetypes");
@@ -296,7 +333,8 @@ std::expected<Document, std::string> read_root(json root, std::string_view sourc
         doc.block_order = std::move(*order);
     }
     {
-        auto read = reader.read_entities_into(take(root, "entities"), "entities", doc.entities);
+        auto read = model ? reader.read_model_space(take(root, "entities"), doc, *model)
+                          : reader.read_entities_into(take(root, "entities"), "entities", doc.entities);
         if (!read) return std::unexpected(std::move(read.error()));
     }
     {

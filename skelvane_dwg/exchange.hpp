@@ -387,6 +387,32 @@ std::expected<Document, std::string> read_text(std::string_view text);
 // read gives "cannot read {}: {}".
 std::expected<Document, std::string> read_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 
+// Takes model space's records one at a time while the document is read, so
+// that they are never all held at once. `begin` comes once the tables and
+// blocks are read, before any record of model space: `pictures` holds the
+// parts of each accepted dimension of model space, in the list's order.
+// Then `add` takes each accepted record of model space in order (a
+// dimension still carries its parts). A read that fails after `begin` has
+// no document, and what the receiver made of the records must be dropped.
+class ModelSpace {
+public:
+    virtual ~ModelSpace() = default;
+    virtual void begin(Document& doc, std::vector<std::vector<Entity>> pictures) = 0;
+    virtual void add(Entity entity) = 0;
+};
+
+// read_text and read_file with model space handed to `model` instead of
+// kept in Document::entities (which stays empty), with the same messages.
+// read_file maps the file rather than copying it, and gives back the pages
+// of model space's list as its records are read.
+std::expected<Document, std::string> read_text(std::string_view text, ModelSpace& model);
+std::expected<Document, std::string> read_file(const std::filesystem::path& path, std::uint64_t max_bytes,
+                                               ModelSpace& model);
+
+// Hands the model space of a document read whole to `model` as a read with
+// a receiver would, and empties Document::entities.
+void hand_over(Document& doc, ModelSpace& model);
+
 // The position of a record in a list, shown as list[index]. The list name
 // must outlive the value.
 struct At {

@@ -109,6 +109,9 @@ class Reader {
 public:
     // The text that entity lists kept as text point into (see parse_frame).
     std::string_view source;
+    // Gives back the memory of a stretch of the source that is read for the
+    // last time; empty when the caller owns the text.
+    std::function<void(std::string_view)> give_back;
     NameMap layer_names;
     NameMap block_names;
     NameMap linetype_names;  // keys upper-cased
@@ -135,6 +138,10 @@ public:
 
     ShapeResult dimension(json& object, std::string_view at);
 
+    // Reads the root's entity list into `model`: the pictures of its
+    // dimensions first, then each record as it is read.
+    Result<void> read_model_space(json value, Document& doc, ModelSpace& model);
+
     // Adds `n` entities to the document's count, failing above the limit.
     Result<void> count_entities(std::size_t n);
 };
@@ -154,9 +161,15 @@ std::optional<std::string_view> list_text(const json& value, std::string_view so
 std::size_t count_elements(std::string_view list);
 // Parses the elements of a JSON array's text one at a time, in order.
 Result<void> for_each_element(std::string_view list, const std::function<Result<void>(json)>& visit);
+// The text of each element of a JSON array's text, in order.
+Result<void> for_each_element_text(std::string_view list, const std::function<Result<void>(std::string_view)>& visit);
+// One element's text as a value.
+Result<json> parse_element(std::string_view text);
 
-// The document from a root value; entity lists left as text point into source.
-std::expected<Document, std::string> read_root(json root, std::string_view source);
+// The document from a root value; entity lists left as text point into
+// source. With a receiver, model space goes to it (see ModelSpace).
+std::expected<Document, std::string> read_root(json root, std::string_view source, ModelSpace* model = nullptr,
+                                               std::function<void(std::string_view)> give_back = {});
 
 // ---- Kind readers --------------------------------------------------------------
 

@@ -207,21 +207,31 @@ std::size_t count_elements(std::string_view list) {
     return n;
 }
 
-Result<void> for_each_element(std::string_view list, const std::function<Result<void>(json)>& visit) {
+Result<void> for_each_element_text(std::string_view list, const std::function<Result<void>(std::string_view)>& visit) {
     Scanner s(list);
     s.bump();  // [
     s.skip_space();
     if (s.peek() == ']') return {};
     do {
-        json element;
-        try {
-            element = parse_checked(s.value());
-        } catch (const std::exception& e) {
-            return fail("the JSON is not valid: {}", e.what());
-        }
-        if (auto r = visit(std::move(element)); !r) return r;
+        if (auto r = visit(s.value()); !r) return r;
     } while (s.next());
     return {};
+}
+
+Result<json> parse_element(std::string_view text) {
+    try {
+        return parse_checked(text);
+    } catch (const std::exception& e) {
+        return fail("the JSON is not valid: {}", e.what());
+    }
+}
+
+Result<void> for_each_element(std::string_view list, const std::function<Result<void>(json)>& visit) {
+    return for_each_element_text(list, [&](std::string_view text) -> Result<void> {
+        auto element = parse_element(text);
+        if (!element) return std::unexpected(std::move(element.error()));
+        return visit(std::move(*element));
+    });
 }
 
 }  // namespace skelvane_dwg::exchange

@@ -63,9 +63,8 @@ void set_header(const exchange::Document& doc, CadDocument& cad) {
 }
 
 // One box per block of the final list, filled in the block order so that an
-// insert finds the finished box of the block it inserts; then the box of
-// model space.
-Box model_space_box(const exchange::Document& doc, const std::vector<exchange::Block>& blocks) {
+// insert finds the finished box of the block it inserts.
+std::vector<Box> block_boxes(const exchange::Document& doc, const std::vector<exchange::Block>& blocks) {
     std::vector<Box> boxes(blocks.size());
     for (std::size_t index : doc.block_order) {
         if (index >= blocks.size()) continue;
@@ -73,9 +72,7 @@ Box model_space_box(const exchange::Document& doc, const std::vector<exchange::B
         for (const auto& e : blocks[index].entities) entity_bounds(e.shape, boxes, box);
         boxes[index] = box;
     }
-    Box model;
-    for (const auto& e : doc.entities) entity_bounds(e.shape, boxes, model);
-    return model;
+    return boxes;
 }
 
 std::expected<void, std::string> add_block_records(CadDocument& cad, const std::vector<exchange::Block>& blocks,
@@ -218,10 +215,8 @@ FieldPlacement field_placement(const exchange::Field& field) {
             field.align};
 }
 
-namespace {
-
-template <typename List>
-void lift_pictures(List& list, std::size_t exchange_blocks, std::vector<exchange::Block>& lifted) {
+void lift_dimension_pictures(std::span<exchange::Entity> list, std::size_t exchange_blocks,
+                             std::vector<exchange::Block>& lifted) {
     for (auto& e : list) {
         auto* dim = exchange::get_if<exchange::Dimension>(&e.shape);
         if (!dim) continue;
@@ -234,72 +229,90 @@ void lift_pictures(List& list, std::size_t exchange_blocks, std::vector<exchange
     }
 }
 
-}  // namespace
-
-void lift_dimension_pictures(std::span<exchange::Entity> list, std::size_t exchange_blocks,
-                             std::vector<exchange::Block>& lifted) {
-    lift_pictures(list, exchange_blocks, lifted);
+void Builder::begin(exchange::Document& doc, std::vector<std::vector<exchange::Entity>> pictures) {
+    begun_ = true;
+    if (auto r = start(doc, std::move(pictures)); !r) error_ = std::move(r.error());
 }
 
-void lift_dimension_pictures(std::deque<exchange::Entity>& list, std::size_t exchange_blocks,
-                             std::vector<exchange::Block>& lifted) {
-    lift_pictures(list, exchange_blocks, lifted);
-}
-
-std::expected<Built, std::string> build(exchange::Document doc) {
-    // 1-2. The final block list: exchange blocks, lifted dimension pictures,
-    // arrowheads.
+std::expected<void, std::string> Builder::start(exchange::Document& doc,
+                                                std::vector<std::vector<exchange::Entity>> pictures) {
+    // 1-2. The final block list: exchange blocks, lifted dimension pictures
+    // (of the blocks, then of model space), arrowheads.
     const std::size_t exchange_blocks = doc.blocks.size();
     std::vector<exchange::Block> lifted;
     for (auto& block : doc.blocks) lift_dimension_pictures(block.entities, exchange_blocks, lifted);
-    lift_dimension_pictures(doc.entities, exchange_blocks, lifted);
+    next_picture_ = exchange_blocks + lifted.size();
+    for (auto& parts : pictures) {
+        exchange::Block block;
+        block.name = fmt::format("*D{}", lifted.size() + 1);
+        block.entities = std::move(parts);
+        lifted.push_back(std::move(block));
+    }
+    pictures_end_ = exchange_blocks + lifted.size();
+    pictures = {};
     std::vector<exchange::Block> blocks = std::move(doc.blocks);
+    doc.blocks.clear();
     for (auto& b : lifted) blocks.push_back(std::move(b));
+    lifted = {};
     add_arrowhead_blocks(doc, blocks);
 
     // 3-4.
-    Built built{CadDocument(), Summary{}};
-    CadDocument& cad = built.document;
+    CadDocument& cad = built_.document;
     cad.version = plotwerk::DxfVersion::AC1032;
     set_header(doc, cad);
-    built.summary.blocks = blocks.size();
+    built_.summary.blocks = blocks.size();
 
     // 5. Linetypes, text styles, layers, the current layer.
-    Names names;
-    if (auto r = add_tables(doc, cad, names); !r) return std::unexpected(r.error());
+    if (auto r = add_tables(doc, cad, names_); !r) return r;
 
-    // 6. Bounds, while the records are still whole.
-    const Box model_box = model_space_box(doc, blocks);
+    // 6. The boxes of the blocks, while their records are still whole;
+    // model space's box grows as its records arrive.
+    block_boxes_ = block_boxes(doc, blocks);
 
     // 7-8.
-    if (auto r = add_block_records(cad, blocks, names); !r) return std::unexpected(r.error());
-    if (auto r = add_dimension_styles(doc, cad, names); !r) return std::unexpected(r.error());
-    built.summary.layers = cad.layers.size();
+    if (auto r = add_block_records(cad, blocks, names_); !r) return r;
+    if (auto r = add_dimension_styles(doc, cad, names_); !r) return r;
+    built_.summary.layers = cad.layers.size();
+
+    // 10-11. Each block's records are released once converted.
+    for (auto& block : blocks) {
+        if (auto r = fill_block(cad, names_, images_, block); !r) return r;
+        block = {};
+    }
+    return {};
+}
+
+void Builder::add(exchange::Entity entity) {
+    if (error_) return;
+    // 12. A dimension of model space draws through the block its picture
+    // went into.
+    if (auto* dim = exchange::get_if<exchange::Dimension>(&entity.shape)) {
+        dim->parts.clear();
+        if (next_picture_ < pictures_end_) dim->block = next_picture_++;
+    }
+    entity_bounds(entity.shape, block_boxes_, model_box_);
+    if (auto r = add_entity(built_.document, names_, images_, std::move(entity), false, std::nullopt); !r)
+        error_ = std::move(r.error());
+}
+
+std::expected<Built, std::string> Builder::finish(exchange::Document doc) {
+    if (!begun_) exchange::hand_over(doc, *this);
+    if (error_) return std::unexpected(std::move(*error_));
+    CadDocument& cad = built_.document;
 
     // 9.
-    for (const auto& [reason, count] : doc.skipped) built.summary.skipped.emplace_back(reason, count);
-
-    // 10-12.
-    Images images;
-    for (auto& block : blocks)
-        if (auto r = fill_block(cad, names, images, block); !r) return std::unexpected(r.error());
-    // Each record is released once converted, so the exchange records and
-    // the drawing never both hold the whole model space.
-    while (!doc.entities.empty()) {
-        exchange::Entity e = std::move(doc.entities.front());
-        doc.entities.pop_front();
-        if (auto r = add_entity(cad, names, images, std::move(e), false, std::nullopt); !r)
-            return std::unexpected(r.error());
-    }
+    for (const auto& [reason, count] : doc.skipped) built_.summary.skipped.emplace_back(reason, count);
 
     // 13.
-    if (auto r = add_layouts(cad, names, images, std::move(doc.layouts)); !r) return std::unexpected(r.error());
-    if (model_box.present) frame(cad, model_box);
+    if (auto r = add_layouts(cad, names_, images_, std::move(doc.layouts)); !r) return std::unexpected(r.error());
+    if (model_box_.present) frame(cad, model_box_);
 
     // 14.
     for (const auto& e : cad.entities)
-        if (!e->get_if<plotwerk::Block>() && !e->get_if<plotwerk::BlockEnd>()) ++built.summary.entities;
-    return built;
+        if (!e->get_if<plotwerk::Block>() && !e->get_if<plotwerk::BlockEnd>()) ++built_.summary.entities;
+    return std::move(built_);
 }
+
+std::expected<Built, std::string> build(exchange::Document doc) { return Builder().finish(std::move(doc)); }
 
 }  // namespace skelvane_dwg::export_

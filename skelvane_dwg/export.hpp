@@ -80,8 +80,34 @@ std::expected<Built, std::string> build(exchange::Document document);
 // `exchange_blocks` plus its position in `lifted`).
 void lift_dimension_pictures(std::span<exchange::Entity> list, std::size_t exchange_blocks,
                              std::vector<exchange::Block>& lifted);
-void lift_dimension_pictures(std::deque<exchange::Entity>& list, std::size_t exchange_blocks,
-                             std::vector<exchange::Block>& lifted);
+
+// The drawing builder fed while the exchange document is read (see
+// exchange::read_file): `begin` makes the tables and fills the blocks, `add`
+// converts each record of model space as it arrives, and `finish` adds the
+// layouts and frames the drawing. The result is the one `build` gives for
+// the whole document; the first failure stops the work and `finish` gives
+// it. `finish` alone builds a document read whole.
+class Builder final : public exchange::ModelSpace {
+public:
+    void begin(exchange::Document& doc, std::vector<std::vector<exchange::Entity>> pictures) override;
+    void add(exchange::Entity entity) override;
+    std::expected<Built, std::string> finish(exchange::Document doc);
+
+private:
+    std::expected<void, std::string> start(exchange::Document& doc,
+                                           std::vector<std::vector<exchange::Entity>> pictures);
+
+    Built built_{plotwerk::CadDocument(), Summary{}};
+    Names names_;
+    Images images_;
+    std::vector<Box> block_boxes_;
+    Box model_box_;
+    // The blocks that draw model space's dimensions, in their order.
+    std::size_t next_picture_ = 0;
+    std::size_t pictures_end_ = 0;
+    std::optional<std::string> error_;
+    bool begun_ = false;
+};
 
 // A packed exchange colour (red lowest byte, then green, blue, index).
 plotwerk::Color cad_color(std::uint32_t packed) noexcept;

@@ -1,0 +1,152 @@
+// The drawing builder fed while the exchange document is read gives the
+// drawing, the summary and the failures that building the whole document
+// gives.
+
+#include "skelvane_dwg/export.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "plotwerk/io/dxf/writer/dxf_writer.hpp"
+#include "skelvane_dwg/tests/exchange_fixture.hpp"
+
+namespace {
+
+namespace ex = skelvane_dwg::exchange;
+namespace xp = skelvane_dwg::export_;
+using exchange_test::root;
+
+using Outcome = std::expected<xp::Built, std::string>;
+
+Outcome whole(std::string_view text) {
+    auto doc = ex::read_text(text);
+    if (!doc) return std::unexpected(doc.error());
+    return xp::build(std::move(*doc));
+}
+
+Outcome streamed(std::string_view text) {
+    xp::Builder builder;
+    auto doc = ex::read_text(text, builder);
+    if (!doc) return std::unexpected(doc.error());
+    EXPECT_TRUE(doc->entities.empty());
+    return builder.finish(std::move(*doc));
+}
+
+std::string dxf(const xp::Built& built) {
+    plotwerk::io::dxf::writer::DxfWriter writer{built.document};
+    auto bytes = writer.write_to_vec();
+    if (!bytes) return "cannot write: " + bytes.error().to_string();
+    return std::string(bytes->begin(), bytes->end());
+}
+
+void expect_same(const Outcome& a, const Outcome& b, std::string_view text) {
+    ASSERT_EQ(a.has_value(), b.has_value()) << text << "\n" << (a ? b.error() : a.error());
+    if (!a) {
+        EXPECT_EQ(a.error(), b.error()) << text;
+        return;
+    }
+    EXPECT_EQ(a->summary.text(), b->summary.text()) << text;
+    EXPECT_TRUE(dxf(*a) == dxf(*b)) << text;
+}
+
+const char* kStyles = R"("dimensionStyles": [
+    {"name": "D", "textHeight": 2.5, "ends": "dot", "decimals": 2, "separator": ".", "lengthFactor": 1, "endSize": 2.5,
+     "extensionOffset": 0.625, "extensionBeyond": 1.25, "gap": 0.625},
+    {"name": "E", "textHeight": 2.5, "ends": "none", "decimals": 2, "separator": ".", "lengthFactor": 1, "endSize": 2.5,
+     "extensionOffset": 0.625, "extensionBeyond": 1.25, "gap": 0.625}])";
+
+std::string dimension(std::string_view kind, double x, std::string_view parts) {
+    return fmt::format(R"({{"type": "{}", "kind": "linear", "measurement": 10, "style": "D", "start": [{}, 0, 0],
+        "end": [{}, 0, 0], "textAt": [5, 2, 0], "parts": [{}]}})",
+                       kind, x, x + 10, parts);
+}
+
+const std::string kLine = R"({"type": "line", "start": [0, 1, 0], "end": [10, 1, 0]})";
+const std::string kText = R"({"type": "text", "position": [5, 2, 0], "height": 2.5, "text": "10.00"})";
+
+// Model space, blocks and layouts of every kind that takes part in the
+// order: dimensions in blocks, in model space (one spelled with an escape,
+// one skipped for its rotation) and in a layout, inserts with attributes,
+// images, skipped records.
+std::string rich_document() {
+    return root(std::string(kStyles) + R"(,
+        "layers": [{"name": "Walls", "color": [255, 0, 0]}, {"name": "Dims"}],
+        "layouts": [{"name": "Sheet", "paper": [420, 297],
+            "viewports": [{"center": [200, 150], "width": 300, "height": 200, "viewHeight": 50, "target": [0, 0, 0]}],
+            "entities": [)" + dimension("dimension", 0, kLine) + R"(]}],
+        "entities": [)" + kLine + ", " + dimension("dimension", 0, kLine + ", " + kText) + R"(,
+            {"type": "insert", "block": "Door", "position": [20, 0, 0], "rotation": 30,
+             "attributes": [{"tag": "NO", "value": "D1", "position": [20, -3, 0], "height": 1}]},
+            {"type": "circle", "center": [5, 5, 0], "radius": 0}, {"type": "spline"},
+            )" + dimension("dimensio\\u006e", 3, R"({"type": "hatch", "solid": true, "loops": [[[0, 0, 0], [1, 0, 0], [1, 1, 0]]]})") + R"(,
+            {"type": "dimension", "kind": "radius", "measurement": 1, "rotation": 400, "style": "E", "start": [0, 0, 0],
+             "end": [1, 0, 0], "textAt": [1, 1, 0], "parts": [)" + kLine + R"(]},
+            {"type": "image", "source": "a.png", "origin": [0, 0, 0], "u": [2, 0, 0], "v": [0, 1, 0]},
+            {"type": "mtext", "position": [0, 20, 0], "height": 2, "width": 30, "text": "Two\nlines", "attach": "bottom"},
+            )" + dimension("dimension", 7, "") + R"(],
+        "blocks": [{"name": "Door", "entities": [)" + kLine + ", " + dimension("dimension", 0, kText) + R"(],
+            "attributes": [{"tag": "NO", "position": [0, -3, 0], "height": 1}]}])");
+}
+
+TEST(ExportStream, GivesTheDrawingOfTheWholeDocument) {
+    const std::string cases[] = {
+        rich_document(),
+        root(""),
+        root(R"("entities": null, "layers": [{"name": "A"}])"),
+        root(std::string(kStyles) + R"(, "entities": [)" + dimension("dimension", 0, kLine) + "]"),
+        exchange_test::root(R"("blocks": [{"name": "B", "entities": []}], "entities": [{"type": "insert", "block": "B", "position": [1, 2, 0]}])"),
+    };
+    for (const std::string& text : cases) expect_same(whole(text), streamed(text), text);
+}
+
+TEST(ExportStream, FailsAsTheWholeDocumentFails) {
+    const std::string bad_line = R"({"type": "line", "start": [0, 0, 0]})";
+    const std::string cases[] = {
+        // A record fails after model space has begun to be converted.
+        root(std::string(kStyles) + R"(, "entities": [)" + kLine + ", " + dimension("dimension", 0, kLine) + ", " + bad_line + "]"),
+        // A dimension whose picture fails, after a record that fails first.
+        root(std::string(kStyles) + R"(, "entities": [)" + bad_line + ", " + dimension("dimension", 0, bad_line) + "]"),
+        root(std::string(kStyles) + R"(, "entities": [)" + dimension("dimension", 0, bad_line) + ", " + kLine + "]"),
+        // A layout fails after model space was converted whole.
+        root(R"("entities": [)" + kLine + R"(], "layouts": [{"name": "L"}])"),
+        root(R"("entities": {})"),
+    };
+    for (const std::string& text : cases) {
+        const Outcome a = whole(text);
+        EXPECT_FALSE(a) << text;
+        expect_same(a, streamed(text), text);
+    }
+}
+
+// A file whose model space spans many stretches of the read: its pages are
+// given back as the records are read, in both passes.
+TEST(ExportStream, ReadsAFileInStretches) {
+    std::string entities;
+    for (int i = 0; i < 40000; ++i) {
+        if (i) entities += ",\n";
+        if (i % 9999 == 0) entities += dimension("dimension", i, kLine + ", " + kText);
+        else entities += fmt::format(R"({{"type": "line", "start": [{}, 0, 0], "end": [{}, 1, 0]}})", i, i + 1);
+    }
+    const std::string text = root(std::string(kStyles) + R"(, "entities": [)" + entities + "]");
+    ASSERT_GT(text.size(), std::size_t{2} << 20);
+    const std::string path = ::testing::TempDir() + "stretches.json";
+    std::ofstream(path, std::ios::binary) << text;
+
+    xp::Builder builder;
+    auto doc = ex::read_file(path, 1u << 30, builder);
+    ASSERT_TRUE(doc) << doc.error();
+    const Outcome read = builder.finish(std::move(*doc));
+    expect_same(whole(text), read, "stretches.json");
+    ASSERT_TRUE(read);
+    // 40000 records, the two parts of each of the five dimensions, one dot.
+    EXPECT_EQ(read->summary.text(), "wrote 40011 entities, 7 blocks, 1 layers");
+    std::filesystem::remove(path);
+}
+
+}  // namespace
