@@ -517,3 +517,31 @@ TEST(Diagnostics, ProxyCandidatesNoteWhatCouldNotBeRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pass asked for on a release its reader is not measured on fails: the
+// run goes on, says why, and marks every box it would have replaced.
+TEST(Pipeline, AFailedSavedMeshPassLeavesItsNoteAndMarksTheBoxes) {
+    const std::string dir = SKELVANE_CORPUS_DIR;
+    const std::string path = dir + "/rvt/little-house-2019.rvt";
+    if (dir.empty() || !std::filesystem::exists(path)) GTEST_SKIP() << "no corpus";
+    auto file = RevitFile::open_with_limits(path, rvt::OpenLimits{});
+    ASSERT_TRUE(file) << file.error().text();
+    ExportOptions o;
+    o.saved_meshes = 1;
+    auto run = run_export_with_limits(*file, o, ExportLimits{});
+    ASSERT_TRUE(run) << run.error().text();
+    std::vector<std::string> failures;
+    for (const auto& n : run->notes)
+        if (const auto* f = std::get_if<ExportNote::SavedMeshesFailed>(&n.value)) failures.push_back(f->error);
+    EXPECT_EQ(failures, std::vector<std::string>{"this native reader is not measured on Revit 2019"});
+    std::set<std::string> refusals;
+    for (const auto& e : run->model.entities)
+        if (const auto* element = e.as<Element>(); element && element->property_set)
+            for (const auto& p : element->property_set->properties)
+                if (p.name == "SavedMeshRefusal") refusals.insert(p.value.text);
+    EXPECT_EQ(refusals, std::set<std::string>{"not_offered: pass_failed"});
+}
+
+}  // namespace

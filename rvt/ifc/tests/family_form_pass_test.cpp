@@ -341,9 +341,11 @@ TEST(FamilyRevolutionPass, VisibilityEntriesAndProjects) {
 // A Revit 2020 family file whose plain group holds records of fieldless
 // classes: RevolutionElem(16), ExtrusionElem(17), Other(18); a keyed group
 // holds one more revolution, which the walk passes over. A last plain group
-// may hold bytes that do not split into records.
+// may hold bytes that do not split into records. A visible revolution points
+// to its integer parameters, which set the visibility to 1.
 struct FamilyFile {
     bool unsplit_group = false;
+    bool visible_revolution = false;
 };
 rvt::RevitFile family_file(const std::vector<std::uint16_t>& classes, bool project = false, FamilyFile extra = {}) {
     using namespace native_fixtures;
@@ -351,14 +353,49 @@ rvt::RevitFile family_file(const std::vector<std::uint16_t>& classes, bool proje
     for (const char* name : {"ContentMarker", "ContentKey", "SegmentMarker", "SegmentCheckback", "RevolutionElem",
                              "ExtrusionElem", "Other"}) {
         w.begin_class(name, 0);
+        if (extra.visible_revolution && std::string_view(name) == "RevolutionElem") w.field("m_pParamValueSetInt", 14, 1);
         w.end_class();
     }
+    // Id(19), ElementId(20), the parameter entry (21) and ParamValueSetInt(22).
+    w.begin_class("Id", 0);
+    w.field("m_id64", 11);
+    w.end_class();
+    w.begin_class("ElementId", 0);
+    w.field("m_id", 14);
+    w.ref(19);
+    w.end_class();
+    w.begin_class("ParamEntryInt", 0);
+    w.field("m_paramId", 14);
+    w.ref(20);
+    w.field("m_value", 4);
+    w.end_class();
+    w.begin_class("ParamValueSetInt", 0);
+    w.field("m_paramSet", 14, 80);
+    w.ref(21);
+    w.end_class();
+    const auto body = [&](std::uint16_t tag) {
+        ByteWriter b;
+        b.raw16(tag);
+        if (tag == 16 && extra.visible_revolution) {
+            b.raw32(2);   // pointer token
+            b.raw16(22);  // to ParamValueSetInt
+            b.raw32(1);   // one entry: visibility, 1
+            b.raw64(static_cast<std::uint64_t>(std::int64_t{-1006205}));
+            b.raw32(1);
+        }
+        return b.bytes();
+    };
     PartitionWriter p;
     p.plain();
     Bytes group;
     std::uint32_t id = 1;
-    for (const auto tag : classes) append_record(group, id++, 4, 8, {std::byte(tag & 0xFF), std::byte(tag >> 8)});
-    p.segment(4, static_cast<std::uint32_t>(classes.size()), static_cast<std::uint32_t>(2 * classes.size()), 102,
+    std::size_t body_bytes = 0;
+    for (const auto tag : classes) {
+        const auto b = body(tag);
+        body_bytes += b.size();
+        append_record(group, id++, 4, 8, b);
+    }
+    p.segment(4, static_cast<std::uint32_t>(classes.size()), static_cast<std::uint32_t>(body_bytes), 102,
               rvt_test::gzip_member(group));
     p.keyed(1, 0xAA);
     Bytes keyed;
@@ -399,6 +436,19 @@ TEST(FamilyRevolutionPass, RefusesFamiliesWithMoreThanOneVisibleRevolution) {
         EXPECT_EQ(added ? std::to_string(*added) : added.error().text(), c.result);
         EXPECT_TRUE(model.entities.empty());
     }
+    // A visible revolution goes no further in a family that already has
+    // elements; in an empty one it is read, and this one has no fields.
+    auto visible = family_file({16}, false, {.visible_revolution = true});
+    rvt::ifc::IfcModel with_element;
+    with_element.entities.push_back(ent::IfcEntity{ent::Element{}});
+    const auto refused = rvt::ifc::family_revolutions::attach(visible, with_element, {});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(), "family already has exported elements");
+    EXPECT_EQ(with_element.entities.size(), 1u);
+    rvt::ifc::IfcModel empty;
+    const auto read = rvt::ifc::family_revolutions::attach(visible, empty, {});
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().text(), "missing boolean m_cutting");
     // The walk hands over the plain group's records with their classes and
     // passes over the keyed group.
     auto file = family_file({16, 18, 17});
