@@ -13,6 +13,37 @@ constexpr const char* kHandleExhausted = "handle space exhausted";
 
 std::uint64_t one_more(std::uint64_t v) noexcept { return v == UINT64_MAX ? v : v + 1; }
 
+// The vertex, face and SEQEND records of a polyface mesh are written with
+// the handles they were read with. One that an entity already holds, or that
+// comes twice in the mesh, would name two records in the written file: it
+// gets a handle of its own, as an entity's handle in use does. The others
+// raise the allocator, so no later handle takes theirs.
+DxfResult<void> place_sub_record_handles(CadDocument& doc, PolyfaceMesh& mesh) {
+    HandleSet seen{mesh.common.handle};
+    auto place = [&](Handle& h) -> DxfResult<void> {
+        if (h.is_null()) return {};
+        if (doc.entity_index.contains(h) || !seen.insert(h).second) {
+            auto fresh = doc.allocate_handle();
+            if (!fresh) return std::unexpected(fresh.error());
+            doc.notifications.notify(kNotificationInfo,
+                                     fmt::format("Polyface mesh {:X}: record handle {:X} already in use; renumbered to {:X}",
+                                                 mesh.common.handle.value, h.value, fresh->value));
+            h = *fresh;
+            seen.insert(h);
+        } else if (h.value >= doc.next_handle) {
+            doc.next_handle = one_more(h.value);
+            doc.header.handle_seed = Handle(std::max(doc.header.handle_seed.value, one_more(h.value)));
+        }
+        return {};
+    };
+    for (PolyfaceVertex& v : mesh.vertices)
+        if (auto r = place(v.common.handle); !r) return r;
+    for (PolyfaceFace& f : mesh.faces)
+        if (auto r = place(f.common.handle); !r) return r;
+    if (mesh.seqend_handle) return place(*mesh.seqend_handle);
+    return {};
+}
+
 }  // namespace
 
 CadDocument::CadDocument() { initialize_defaults(); }
@@ -81,6 +112,8 @@ void CadDocument::assign_table_entry_handles() {
 // ---- entities ----
 
 DxfResult<Handle> CadDocument::place_entity(EntityType& entity) {
+    if (PolyfaceMesh* mesh = entity.get_if_mut<PolyfaceMesh>())
+        if (auto kept = place_sub_record_handles(*this, *mesh); !kept) return std::unexpected(std::move(kept.error()));
     Handle h = entity.handle();
     // A second entity with a handle in use would shadow the first in the
     // index: it gets a handle of its own. Block begin and end entities

@@ -124,6 +124,9 @@ void run_post_pass(BuildState& s) {
         order_pending_vertices(list, owned == s.pending.owned_vertices.end() ? nullptr : &owned->second,
                                s.next_entity);
         attach_vertices(entity, std::move(list));
+        if (PolyfaceMesh* mesh = entity.get_if_mut<PolyfaceMesh>())
+            if (auto seqend = s.pending.seqends.find(h); seqend != s.pending.seqends.end())
+                mesh->seqend_handle = seqend->second;
         s.handled = saturating_add(s.handled, 1);
         if (s.visitor) {
             if (auto kept = (*s.visitor)(doc, std::move(entity))) (void)doc.add_loaded_entity(std::move(*kept));

@@ -463,8 +463,8 @@ TEST(R12DwgWriter, ViewportDataIsMadeFromTheViewport) {
     EXPECT_EQ(apps, (std::vector<std::string>{"MINE", "ACAD"}));
 }
 
-// A polyface mesh stores no handle for its closing SEQEND, so the writer
-// leaves that SEQEND as the DXF text gave it; the mesh still reads back whole.
+// A polyface mesh without handles of its own for its records reads back
+// whole.
 TEST(R12DwgWriter, PolyfaceMeshesWriteAndReadBack) {
     CadDocument doc;
     doc.version = DxfVersion::AC1009;

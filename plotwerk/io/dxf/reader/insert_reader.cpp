@@ -123,17 +123,6 @@ bool is_code0_named(const DxfCodePair& p, std::string_view upper_name) {
     return p.code == 0 && support::text::to_ascii_upper(trim_white_space(p.value)) == upper_name;
 }
 
-// The pairs of the SEQEND that closes an insert's attributes: only its
-// handle is kept.
-DxfResult<void> read_seqend(SectionReader& section, Insert& insert) {
-    for (;;) {
-        auto pair = next_record_pair(section.stream);
-        if (!pair) return std::unexpected(std::move(pair.error()));
-        if (!*pair) return {};
-        if ((*pair)->code == 5) insert.seqend_handle = (*pair)->as_handle();
-    }
-}
-
 }  // namespace
 
 DxfResult<AttributeDefinition> read_attdef(SectionReader& section) {
@@ -200,7 +189,9 @@ DxfResult<Insert> read_insert(SectionReader& section) {
             continue;
         }
         if (is_code0_named(**pair, "SEQEND")) {
-            if (auto r = read_seqend(section, *ins); !r) return std::unexpected(std::move(r.error()));
+            auto seqend = read_seqend_handle(section.stream);
+            if (!seqend) return std::unexpected(std::move(seqend.error()));
+            ins->seqend_handle = *seqend;
             return ins;
         }
         section.stream.push_back(std::move(**pair));

@@ -98,6 +98,7 @@ struct PolylineBuilder {
     std::vector<PolygonMeshVertex> mesh_vertices;
     std::vector<PolyfaceVertex> face_vertices;
     std::vector<PolyfaceFace> faces;
+    std::optional<Handle> seqend_handle;
 
     bool take(const DxfCodePair& p) {
         if (normal.take(p)) return true;
@@ -125,11 +126,15 @@ struct PolylineBuilder {
         if (flags & kPolyface) {
             if (v.flags & kMeshVertex) {
                 PolyfaceVertex out;
+                out.common.handle = v.handle;
+                out.common.layer = std::move(v.layer);
                 out.location = v.location;
                 out.flags = v.flags & 0xFB;
                 face_vertices.push_back(std::move(out));
             } else if (v.flags & kFaceVertex) {
                 PolyfaceFace out = PolyfaceFace::quad(v.face[0], v.face[1], v.face[2], v.face[3]);
+                out.common.handle = v.handle;
+                out.common.layer = std::move(v.layer);
                 out.color = v.face_color;
                 out.flags = v.flags & 0xFB;
                 faces.push_back(std::move(out));
@@ -161,6 +166,7 @@ struct PolylineBuilder {
             m.elevation = elevation;
             m.vertices = std::move(face_vertices);
             m.faces = std::move(faces);
+            m.seqend_handle = seqend_handle;
             return m;
         }
         const Vector3 n = normal.get().value_or(Vector3{0, 0, 1});
@@ -226,7 +232,9 @@ DxfResult<EntityType> read_polyline_entity(SectionReader& section) {
                 continue;
             }
             if (p.value == "SEQEND") {
-                if (auto r = skip_record(section.stream); !r) return std::unexpected(std::move(r.error()));
+                auto seqend = read_seqend_handle(section.stream);
+                if (!seqend) return std::unexpected(std::move(seqend.error()));
+                b.seqend_handle = *seqend;
                 break;
             }
             // Any other record ends the polyline without its SEQEND.

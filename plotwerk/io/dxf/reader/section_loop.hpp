@@ -26,6 +26,18 @@ inline DxfResult<void> skip_record(DxfStreamReader& stream) {
     }
 }
 
+// Reads the rest of a SEQEND record, up to the next code-0 pair (pushed
+// back): its handle (5) is all that is kept.
+inline DxfResult<std::optional<Handle>> read_seqend_handle(DxfStreamReader& stream) {
+    std::optional<Handle> handle;
+    for (;;) {
+        auto pair = next_record_pair(stream);
+        if (!pair) return std::unexpected(std::move(pair.error()));
+        if (!*pair) return handle;
+        if ((*pair)->code == 5) handle = (*pair)->as_handle();
+    }
+}
+
 // Reads the section up to "ENDSEC" or the end of the stream and hands every
 // other code-0 pair to step, which reads its record. A stream or step error
 // ends the section, or in failsafe mode is recovered and the loop goes on.

@@ -166,8 +166,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
             w.write_i16(73, f.index3);
             if (f.index4 != 0) w.write_i16(74, f.index4);
         }
-        // The model keeps no SEQEND handle of its own for a polyface mesh.
-        return write_seqend(take_handle(), c.handle, c);
+        return write_seqend(own_or_new(p.seqend_handle.value_or(Handle{})), c.handle, c);
     }
     case 42: {
         const PolygonMesh& p = *entity.get_if<PolygonMesh>();

@@ -60,6 +60,7 @@ Handle compute_max_handle(const CadDocument& doc) {
         } else if (const PolyfaceMesh* f = e->get_if<PolyfaceMesh>()) {
             for (const PolyfaceVertex& v : f->vertices) raise_above(m, v.common.handle);
             for (const PolyfaceFace& face : f->faces) raise_above(m, face.common.handle);
+            if (f->seqend_handle) raise_above(m, *f->seqend_handle);
         }
     }
     for (const auto& [h, obj] : doc.objects) raise_above(m, h);
@@ -108,8 +109,7 @@ std::uint64_t count_extra_handles(const CadDocument& doc, DxfVersion version) {
                                                          [](const PolyfaceVertex& v) { return v.common.handle.is_null(); })));
             add(static_cast<std::uint64_t>(std::count_if(p.faces.begin(), p.faces.end(),
                                                          [](const PolyfaceFace& f) { return f.common.handle.is_null(); })));
-            // The model keeps no SEQEND handle of its own for a polyface mesh.
-            add(1);
+            if (!p.seqend_handle || p.seqend_handle->is_null()) add(1);
             break;
         }
         case 42: add(saturating_add(e->get_if<PolygonMesh>()->vertices.size(), 1)); break;

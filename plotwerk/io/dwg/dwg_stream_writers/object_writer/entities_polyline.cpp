@@ -203,7 +203,7 @@ DxfResult<void> write_polyface_mesh(DwgObjectWriter& w, const PolyfaceMesh& p) {
     owned.reserve(p.vertices.size() + p.faces.size());
     for (const PolyfaceVertex& v : p.vertices) owned.push_back(own_or_next(v.common.handle, w.next_handle));
     for (const PolyfaceFace& f : p.faces) owned.push_back(own_or_next(f.common.handle, w.next_handle));
-    const Handle seqend(w.next_handle++);
+    const Handle seqend = own_or_next(p.seqend_handle.value_or(Handle{}), w.next_handle);
 
     w.write_common_entity_data(29, p.common);
     DwgBitWriter& m = w.merged.main();

@@ -31,6 +31,7 @@ std::uint64_t largest_owned_handle(const EntityType& e) {
     } else if (const PolyfaceMesh* m = e.get_if<PolyfaceMesh>()) {
         for (const PolyfaceVertex& v : m->vertices) raise(v.common.handle);
         for (const PolyfaceFace& f : m->faces) raise(f.common.handle);
+        if (m->seqend_handle) raise(*m->seqend_handle);
     }
     return out;
 }

@@ -177,8 +177,11 @@ TEST(PolylineReader, PolyfaceVerticesAndFaces) {
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(m->vertices.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
-        // New common data: the VERTEX's handle and layer are not kept.
-        EXPECT_EQ(m->vertices[i].common, EntityCommon::make());
+        // The VERTEX's own handle and layer are kept.
+        EntityCommon own = EntityCommon::make();
+        own.handle = Handle(0x50 + i);
+        own.layer = InternedName("VL");
+        EXPECT_EQ(m->vertices[i].common, own);
         EXPECT_EQ(m->vertices[i].location, (Vector3{static_cast<double>(i), 1, 0}));
         EXPECT_EQ(m->vertices[i].flags, 192);  // 196 AND 0xFB
     }
@@ -569,6 +572,16 @@ TEST(PolylineRoundTrip, WriterToReader) {
                 // The reader settles the space of every entity from its owner.
                 EXPECT_EQ(got.common().paper_space, std::optional<std::uint8_t>(2));
                 got.common_mut().paper_space = expected.common().paper_space;
+                // A polyface mesh reads back the handles its records were written with.
+                if (PolyfaceMesh* m = got.get_if_mut<PolyfaceMesh>()) {
+                    const PolyfaceMesh& made = *expected.get_if<PolyfaceMesh>();
+                    EXPECT_TRUE(m->seqend_handle);
+                    m->seqend_handle = made.seqend_handle;
+                    for (std::size_t i = 0; i < m->vertices.size() && i < made.vertices.size(); ++i)
+                        m->vertices[i].common.handle = made.vertices[i].common.handle;
+                    for (std::size_t i = 0; i < m->faces.size() && i < made.faces.size(); ++i)
+                        m->faces[i].common.handle = made.faces[i].common.handle;
+                }
                 EXPECT_EQ(got, expected);
             }
         }
