@@ -246,6 +246,18 @@ FieldValues field_values_of(const Field& field, DxfVersion version) {
     return v;
 }
 
+DxfVersion field_groups_version(const Field& field) noexcept {
+    const bool value_ends = std::any_of(field.data.pairs.begin(), field.data.pairs.end(), [](const auto& p) {
+        return p.first == 304 && trim_white_space(p.second) == "ACVALUE_END";
+    });
+    return value_ends ? DxfVersion::AC1021 : DxfVersion::AC1018;
+}
+
+bool field_groups_decode(const Field& field) noexcept {
+    const PreservedPairs& kept = field.data.pairs;
+    return kept.empty() || std::any_of(kept.begin(), kept.end(), [](const auto& p) { return p.first == 1; });
+}
+
 DxfResult<void> read_field_into(DxfStreamReader& stream, CadDocument& doc) {
     auto f = read_field_object(stream, doc.version);
     if (!f) return std::unexpected(std::move(f.error()));

@@ -101,6 +101,13 @@ struct FieldValues {
     friend bool operator==(const FieldValues&, const FieldValues&) = default;
 };
 FieldValues field_values_of(const Field& field, DxfVersion version);
+// The layout a FIELD's kept groups are in, whatever drawing holds them: from
+// AC1021 every value ends with 304 "ACVALUE_END", which earlier files never
+// write (AC1021 for that layout, else AC1018).
+DxfVersion field_groups_version(const Field& field) noexcept;
+// Whether the kept groups give the field's values: they hold its evaluator
+// (1), or there are none (a field the library made).
+bool field_groups_decode(const Field& field) noexcept;
 // One value read by position from a FIELD's groups (codes and texts, as
 // collected), from the cursor on. A group looked for and missing moves the
 // cursor to the end; otherwise it moves past the groups used.

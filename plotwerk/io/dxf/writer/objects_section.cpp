@@ -237,13 +237,13 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
     case 19: return write_spatial_filter(*object.get_if<SpatialFilter>());
     case 21: return write_book_color(*object.get_if<BookColor>());
     case 6: return write_underlay_definition(*object.get_if<UnderlayDefinition>());
+    case 30: return write_field_object(*this, *object.get_if<Field>());
     case 31: return write_field_list(*object.get_if<FieldList>());
     case 32: return write_registered_class_object(*object.get_if<RegisteredClassObject>());
     case 34: return write_proxy_object(*object.get_if<ProxyObject>());
     case 12:  // object context data
     case 18:  // geographic data
     case 29:  // data object
-    case 30:  // field
         // Kept as their groups, which may be none beyond the common ones.
         return object.visit([&](const auto& r) -> DxfResult<void> {
             if constexpr (requires { r.data.pairs; })

@@ -463,11 +463,16 @@ PreservedPairs cell_style_map_groups(const std::vector<NamedTableCellStyle>& sty
     return std::move(out.pairs);
 }
 
+DxfResult<void> write_field_value_dxf(StickyWriter& w, DxfVersion version, const CellValue& value) {
+    write_cell_value(w, version, value, false);
+    if (version >= DxfVersion::AC1021) w.write_string(304, "ACVALUE_END");
+    return w.status();
+}
+
 PreservedPairs field_value_groups(const CellValue& value, DxfVersion version) {
     PairCollector out;
     StickyWriter w(out);
-    write_cell_value(w, version, value, false);
-    if (version >= DxfVersion::AC1021) w.write_string(304, "ACVALUE_END");
+    write_field_value_dxf(w, version, value);
     return std::move(out.pairs);
 }
 

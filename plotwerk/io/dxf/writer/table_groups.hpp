@@ -17,8 +17,10 @@ namespace plotwerk::io::dxf::writer {
 // values keeps them (with what the model has no place for); any other is
 // made from its values, in the layout the binary form gives them.
 PreservedPairs cell_style_map_groups(const std::vector<NamedTableCellStyle>& styles);
-// A value of a FIELD object, for the given file version (its size
-// groups left out).
+// A value of a FIELD object, for the given file version: the value without
+// its size groups, then from AC1021 304 "ACVALUE_END".
+DxfResult<void> write_field_value_dxf(StickyWriter& w, DxfVersion version, const CellValue& value);
+// The same as groups.
 PreservedPairs field_value_groups(const CellValue& value, DxfVersion version);
 // From 100 "AcDbLinkedData" on, for the given file version.
 PreservedPairs table_content_groups(const reader::TableContentValues& content, DxfVersion version);

@@ -38,6 +38,11 @@ std::optional<DxfResult<void>> write_class_object_value(SectionWriter& s, const 
 // one that carries no groups: the stored header, then the body's groups in
 // the layout of its kind (a body of unknown kind writes none).
 DxfResult<void> write_associative_value(SectionWriter& s, const objects::AssociativeObject& object);
+// FIELD from its values, in the layout of the version being written, with
+// the reactor, extension-dictionary and extended-data groups it was read
+// with; a field whose kept groups do not give its values is written from
+// them.
+DxfResult<void> write_field_object(SectionWriter& s, const Field& field);
 // The whole record with its short header (0, 5 and 330 only).
 DxfResult<void> write_block_visibility_parameter(StickyWriter& w, const BlockVisibilityParameter& parameter);
 

@@ -5,6 +5,7 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_field.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_dynamic_block.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_reencoded.hpp"
+#include "plotwerk/io/dxf/reader/object_readers.hpp"
 
 namespace plotwerk::io::dwg {
 
@@ -54,11 +55,28 @@ void write_field_object(DwgObjectWriter& w, const Field& f) {
         if (auto read = record_as_read(w, *o, "FIELD"))
             if (const auto* values = std::get_if<object_reader::FieldData>(&read->body))
                 return write_field_record(w, f, *values);
+    // Otherwise its values are those its kept groups give.
     object_reader::FieldData d;
     d.evaluator_id = f.evaluator_id;
     d.field_code = f.field_code;
     d.child_fields = f.child_fields;
     d.objects = f.objects;
+    if (dxf::reader::field_groups_decode(f)) {
+        dxf::reader::FieldValues v = dxf::reader::field_values_of(f, dxf::reader::field_groups_version(f));
+        d.format = std::move(v.format_text);
+        d.evaluation_option_flags = v.evaluation_options;
+        d.filing_option_flags = v.filing_options;
+        d.field_state_flags = v.state;
+        d.evaluation_status_flags = v.evaluation_status;
+        d.evaluation_error_code = v.error_code;
+        d.evaluation_error_message = std::move(v.error_message);
+        d.value = std::move(v.value);
+        // From R2007 the format lives in the value only.
+        if (d.value.format.empty()) d.value.format = d.format;
+        d.value_string = std::move(v.format_string);
+        d.value_string_length = v.format_string_length;
+        for (auto& [key, value] : v.data_set) d.child_values.push_back({std::move(key), std::move(value)});
+    }
     write_field_record(w, f, d);
 }
 
