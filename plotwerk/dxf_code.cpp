@@ -1,9 +1,11 @@
 #include "plotwerk/dxf_code.hpp"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -69,8 +71,20 @@ std::string_view trim_white_space(std::string_view s) noexcept {
     return s;
 }
 
+namespace {
+
+// The text trimmed as trim_white_space does; most number texts have printable
+// ASCII at both ends, and they are given back at once.
+inline std::string_view trim_number_text(std::string_view s) noexcept {
+    const auto printable = [](char c) { return static_cast<unsigned char>(c - 0x21) < 0x5E; };
+    if (!s.empty() && printable(s.front()) && printable(s.back())) return s;
+    return trim_white_space(s);
+}
+
+}  // namespace
+
 std::optional<std::int64_t> parse_decimal_i64(std::string_view text) noexcept {
-    std::string_view s = trim_white_space(text);
+    std::string_view s = trim_number_text(text);
     bool negative = false;
     if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
         negative = s.front() == '-';
@@ -97,6 +111,40 @@ namespace {
 constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Whether all eight bytes of w are ASCII digits.
+inline bool eight_digits(std::uint64_t w) noexcept {
+    return ((w & 0xF0F0F0F0F0F0F0F0ull) | (((w + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ==
+           0x3333333333333333ull;
+}
+
+// The value of eight ASCII digits, the first in the lowest byte.
+inline std::uint64_t eight_digits_value(std::uint64_t w) noexcept {
+    w -= 0x3030303030303030ull;
+    w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FFull;
+    w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFFull;
+    return (w * 10000 + (w >> 32)) & 0xFFFFFFFFull;
+}
+
+// Appends the run of decimal digits at p to mantissa (wrapping past 19
+// digits, which the caller refuses) and counts them; gives the end of the
+// run. Coordinates hold long runs, so they are taken eight at a time.
+[[gnu::always_inline]] inline const char* take_digits(const char* p, const char* end, std::uint64_t& mantissa, int& digits) noexcept {
+    if constexpr (std::endian::native == std::endian::little) {
+        while (end - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            if (!eight_digits(w)) break;
+            mantissa = mantissa * 100000000 + eight_digits_value(w);
+            digits += 8;
+            p += 8;
+        }
+    }
+    for (; p < end && static_cast<unsigned>(*p - '0') <= 9; ++p, ++digits) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    }
+    return p;
+}
+
 // The value of an unsigned decimal text when it is a whole number of at most
 // 2^53 times an exactly held power of ten: then one multiplication or
 // division, rounded once, gives the nearest double, just as the general
@@ -107,15 +155,13 @@ std::optional<double> exact_short_decimal(std::string_view body) noexcept {
     std::uint64_t mantissa = 0;
     int digits = 0;
     int exponent = 0;
-    for (; p < end && static_cast<unsigned>(*p - '0') <= 9; ++p, ++digits) {
-        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-    }
+    p = take_digits(p, end, mantissa, digits);
     if (p < end && *p == '.') {
-        for (++p; p < end && static_cast<unsigned>(*p - '0') <= 9; ++p, ++digits, --exponent) {
-            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-        }
+        const int whole_digits = digits;
+        p = take_digits(p + 1, end, mantissa, digits);
+        exponent = whole_digits - digits;
     }
-    // 19 digits cannot overflow the mantissa.
+    // 19 digits cannot overflow the mantissa (more are refused below).
     if (digits == 0 || digits > 19) return std::nullopt;
     if (p < end && (*p == 'e' || *p == 'E')) {
         ++p;
@@ -141,7 +187,7 @@ std::optional<double> exact_short_decimal(std::string_view body) noexcept {
 }  // namespace
 
 std::optional<double> parse_decimal_double(std::string_view text) noexcept {
-    std::string_view s = trim_white_space(text);
+    std::string_view s = trim_number_text(text);
     bool negative = false;
     std::string_view body = s;
     if (!body.empty() && (body.front() == '+' || body.front() == '-')) {

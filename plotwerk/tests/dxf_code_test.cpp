@@ -163,6 +163,13 @@ TEST(DxfCodePair, ParsesByTheCodesValueType) {
         {40, "-INF", -HUGE_VAL},
         {40, "1e400", HUGE_VAL},
         {40, "--1", std::nullopt},
+        // Runs of eight digits and more, and a wrong byte inside such a run.
+        {40, " 12345678.87654321 ", 12345678.87654321},
+        {40, "123456789012.5", 123456789012.5},
+        {40, "12345678:", std::nullopt},
+        {40, "1234567/8", std::nullopt},
+        {40, "1.2345678 9", std::nullopt},
+        {40, "1.23456789\xC3\xA9", std::nullopt},
         {1, "12", std::nullopt},
         {5, "1F", std::nullopt},
         {310, "00", std::nullopt},

@@ -104,6 +104,21 @@ bool is_ascii_space(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r
 // and decimal digits, within 32 bits; nothing for any other line (which the
 // full checks then look at). Such a line is plain ASCII, so valid UTF-8.
 std::optional<std::int32_t> parse_plain_code(std::string_view line) noexcept {
+    if (line.size() == 3) {
+        // Most code lines: right-aligned in three characters.
+        const auto digit = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; };
+        const unsigned d0 = digit(line[0]);
+        const unsigned d1 = digit(line[1]);
+        const unsigned d2 = digit(line[2]);
+        if (d2 <= 9) {
+            if (d1 <= 9) {
+                if (d0 <= 9) return static_cast<std::int32_t>(d0 * 100 + d1 * 10 + d2);
+                if (line[0] == ' ') return static_cast<std::int32_t>(d1 * 10 + d2);
+            } else if (line[0] == ' ' && line[1] == ' ') {
+                return static_cast<std::int32_t>(d2);
+            }
+        }
+    }
     std::size_t b = 0;
     std::size_t e = line.size();
     while (b < e && is_ascii_space(line[b])) ++b;

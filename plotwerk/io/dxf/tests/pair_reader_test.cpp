@@ -168,6 +168,12 @@ TEST(TextReader, Errors) {
         {"-2147483649\nx\n", {error("Parse error: Invalid DXF code at line 1: '-2147483649'")}},
         {"\xC2\xA0" "8\xE2\x80\x83\nx\n", {{8, "x"}}},
         {"8\xC2\n", {error("Parse error: Invalid UTF-8 in code at line 1")}},
+        // Three-character code lines, the common width.
+        {"  0\na\n 10\nb\n330\nc\n007\nd\n+10\ne\n-10\nf\n", {{0, "a"}, {10, "b"}, {330, "c"}, {7, "d"}, {10, "e"}, {-10, "f"}}},
+        {"1 0\nx\n", {error("Parse error: Invalid DXF code at line 1: '1 0'")}},
+        {"10 \nx\n 1 \ny\n", {{10, "x"}, {1, "y"}}},
+        {" 1:\nx\n", {error("Parse error: Invalid DXF code at line 1: ' 1:'")}},
+        {"/10\nx\n", {error("Parse error: Invalid DXF code at line 1: '/10'")}},
     };
     for (const Case& c : cases) EXPECT_EQ(read_text(c.in), c.out) << c.in;
 }
