@@ -4,7 +4,8 @@ namespace plotwerk::io::dxf::writer {
 
 DxfResult<void> DxfSink::append_file(std::string_view data) {
     if (data.empty()) return {};
-    if (auto r = file_->write(data); !r) return std::unexpected(DxfError::io(std::move(r.error())));
+    const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(data.data()), data.size());
+    if (auto r = file_->write(bytes); !r) return std::unexpected(DxfError::io(std::move(r.error())));
     return {};
 }
 

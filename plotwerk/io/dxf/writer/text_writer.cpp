@@ -1,10 +1,11 @@
 #include "plotwerk/io/dxf/writer/text_writer.hpp"
 
-#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "plotwerk/io/dxf/writer/encode.hpp"
 
@@ -16,13 +17,19 @@ constexpr char kHex[] = "0123456789ABCDEF";
 
 // Decimal, right-aligned in width characters (never cut).
 std::size_t format_aligned(char* out, std::int64_t value, int width) {
-    if (width == 3 && value >= 0 && value < 1000) {
-        // Most code lines.
-        const auto v = static_cast<unsigned>(value);
-        out[0] = v >= 100 ? static_cast<char>('0' + v / 100) : ' ';
-        out[1] = v >= 10 ? static_cast<char>('0' + v / 10 % 10) : ' ';
-        out[2] = static_cast<char>('0' + v % 10);
-        return 3;
+    if (value >= 0 && value < 1000000) {
+        // Codes, flags and counts: at most six digits, placed from the right.
+        auto v = static_cast<unsigned>(value);
+        char digits[6];
+        std::size_t n = 0;
+        do {
+            digits[5 - n++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        const std::size_t pad = n < static_cast<std::size_t>(width) ? static_cast<std::size_t>(width) - n : 0;
+        for (std::size_t i = 0; i < pad; ++i) out[i] = ' ';
+        for (std::size_t i = 0; i < n; ++i) out[pad + i] = digits[6 - n + i];
+        return pad + n;
     }
     char digits[24];
     auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
@@ -33,6 +40,45 @@ std::size_t format_aligned(char* out, std::int64_t value, int width) {
     std::memcpy(out + pad, digits, n);
     return pad + n;
 }
+
+// The code lines of codes 0 to 999 (three characters and CR LF), eight bytes
+// apart so that one is copied as a single word.
+constexpr std::size_t kCodeLineSize = 5;
+constexpr auto kCodeLines = [] {
+    std::array<std::array<char, 8>, 1000> t{};
+    for (unsigned v = 0; v < 1000; ++v) {
+        t[v][0] = v >= 100 ? static_cast<char>('0' + v / 100) : ' ';
+        t[v][1] = v >= 10 ? static_cast<char>('0' + v / 10 % 10) : ' ';
+        t[v][2] = static_cast<char>('0' + v % 10);
+        t[v][3] = '\r';
+        t[v][4] = '\n';
+    }
+    return t;
+}();
+
+// Writes the code line of code (with its CR LF) at out; gives its length.
+inline std::size_t put_code_line(char* out, std::int32_t code) noexcept {
+    if (code >= 0 && code < 1000) {
+        std::memcpy(out, kCodeLines[static_cast<std::size_t>(code)].data(), 8);
+        return kCodeLineSize;
+    }
+    std::size_t n = format_aligned(out, code, 3);
+    out[n++] = '\r';
+    out[n++] = '\n';
+    return n;
+}
+
+// Marks of the bytes that keep a short text off the one-append path.
+constexpr unsigned char kRewritten = 1;  // ^, CR and LF are rewritten
+constexpr unsigned char kNonAscii = 2;   // transcoded when an encoding is set
+constexpr auto kTextMarks = [] {
+    std::array<unsigned char, 256> t{};
+    t['^'] = kRewritten;
+    t['\r'] = kRewritten;
+    t['\n'] = kRewritten;
+    for (std::size_t b = 0x80; b < 256; ++b) t[b] = kNonAscii;
+    return t;
+}();
 
 constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 constexpr std::uint64_t kIntPowers[] = {1,
@@ -80,15 +126,27 @@ std::size_t format_short_fixed(double value, char* out) noexcept {
         out[n++] = '0';
         return n;
     }
-    while (fraction % 10 == 0) {
-        fraction /= 10;
-        --decimals;
+    // The fraction's trailing zeros (at most 13) go in steps of 8, 4, 2 and 1.
+    constexpr std::pair<std::uint64_t, int> kZeroSteps[] = {{100000000, 8}, {10000, 4}, {100, 2}, {10, 1}};
+    for (const auto& [power, zeros] : kZeroSteps) {
+        if (fraction % power == 0) {
+            fraction /= power;
+            decimals -= zeros;
+        }
     }
     for (int i = decimals - 1; i >= 0; --i) {
         out[n + static_cast<std::size_t>(i)] = static_cast<char>('0' + fraction % 10);
         fraction /= 10;
     }
     return n + static_cast<std::size_t>(decimals);
+}
+
+// Ends the value line that the line buffer holds n bytes of and appends
+// the pair.
+inline DxfResult<void> end_value_line(DxfSink& sink, char* line, std::size_t n) {
+    line[n++] = '\r';
+    line[n++] = '\n';
+    return sink.append(std::string_view(line, n));
 }
 
 }  // namespace
@@ -143,17 +201,12 @@ std::size_t format_dxf_double(double value, char* out) noexcept {
 }
 
 DxfResult<void> DxfTextWriter::write_code(std::int32_t code) {
-    std::size_t n = format_aligned(line_, code, 3);
-    line_[n++] = '\r';
-    line_[n++] = '\n';
-    return sink_->append(std::string_view(line_, n));
+    return sink_->append(std::string_view(line_, put_code_line(line_, code)));
 }
 
 DxfResult<void> DxfTextWriter::write_pair_line(std::int32_t code, std::string_view value) {
     // Code line and value line in one append; the value is at most 41 bytes.
-    std::size_t n = format_aligned(line_, code, 3);
-    line_[n++] = '\r';
-    line_[n++] = '\n';
+    std::size_t n = put_code_line(line_, code);
     if (!value.empty()) std::memcpy(line_ + n, value.data(), value.size());
     n += value.size();
     line_[n++] = '\r';
@@ -169,9 +222,11 @@ DxfResult<void> DxfTextWriter::write_text_crlf(std::string_view text) {
 DxfResult<void> DxfTextWriter::write_string(std::int32_t code, std::string_view text) {
     // Short plain texts (names, markers) go out with their code line in one
     // append; the value line must need no rewriting and no transcoding.
-    if (text.size() <= 40 && text.find_first_of("^\r\n") == std::string_view::npos &&
-        (!encoding_ || std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })))
-        return write_pair_line(code, text);
+    if (text.size() <= 40) {
+        unsigned char marks = 0;
+        for (char c : text) marks |= kTextMarks[static_cast<unsigned char>(c)];
+        if ((marks & kRewritten) == 0 && (!encoding_ || (marks & kNonAscii) == 0)) return write_pair_line(code, text);
+    }
     if (auto r = write_code(code); !r) return r;
     std::string_view t = text;
     if (text.find('^') != std::string_view::npos) {
@@ -211,30 +266,37 @@ DxfResult<void> DxfTextWriter::write_xrecord_string(std::int32_t code, std::stri
     return write_text_crlf(scratch_);
 }
 
+// The numeric writers format the value straight into the line buffer after
+// the code line (the code line takes at most 13 bytes and a value at most
+// 40, within the buffer's 64).
 DxfResult<void> DxfTextWriter::write_double(std::int32_t code, double value) {
-    char v[48];
-    std::size_t n = format_dxf_double(value, v);
-    return write_pair_line(code, std::string_view(v, n));
+    std::size_t n = put_code_line(line_, code);
+    n += format_dxf_double(value, line_ + n);
+    return end_value_line(*sink_, line_, n);
 }
 
 DxfResult<void> DxfTextWriter::write_i16(std::int32_t code, std::int16_t value) {
-    char v[24];
-    return write_pair_line(code, std::string_view(v, format_aligned(v, value, 6)));
+    std::size_t n = put_code_line(line_, code);
+    n += format_aligned(line_ + n, value, 6);
+    return end_value_line(*sink_, line_, n);
 }
 
 DxfResult<void> DxfTextWriter::write_i32(std::int32_t code, std::int32_t value) {
-    char v[24];
-    return write_pair_line(code, std::string_view(v, format_aligned(v, value, 6)));
+    std::size_t n = put_code_line(line_, code);
+    n += format_aligned(line_ + n, value, 6);
+    return end_value_line(*sink_, line_, n);
 }
 
 DxfResult<void> DxfTextWriter::write_i64(std::int32_t code, std::int64_t value) {
-    char v[24];
-    return write_pair_line(code, std::string_view(v, format_aligned(v, value, 0)));
+    std::size_t n = put_code_line(line_, code);
+    n += format_aligned(line_ + n, value, 0);
+    return end_value_line(*sink_, line_, n);
 }
 
 DxfResult<void> DxfTextWriter::write_byte(std::int32_t code, std::uint8_t value) {
-    char v[24];
-    return write_pair_line(code, std::string_view(v, format_aligned(v, value, 0)));
+    std::size_t n = put_code_line(line_, code);
+    n += format_aligned(line_ + n, value, 0);
+    return end_value_line(*sink_, line_, n);
 }
 
 DxfResult<void> DxfTextWriter::write_bool(std::int32_t code, bool value) {
@@ -242,8 +304,9 @@ DxfResult<void> DxfTextWriter::write_bool(std::int32_t code, bool value) {
 }
 
 DxfResult<void> DxfTextWriter::write_handle(std::int32_t code, Handle handle) {
-    char v[24];
-    return write_pair_line(code, std::string_view(v, format_handle_hex(handle, v)));
+    std::size_t n = put_code_line(line_, code);
+    n += format_handle_hex(handle, line_ + n);
+    return end_value_line(*sink_, line_, n);
 }
 
 DxfResult<void> DxfTextWriter::write_binary(std::int32_t code, std::span<const std::uint8_t> bytes) {

@@ -133,7 +133,7 @@ TEST(DxfTextWriter, PairGoldens) {
     struct Case {
         const char* name;
         std::function<DxfResult<void>(DxfTextWriter&)> f;
-        const char* text;
+        std::string text;
     } cases[] = {
         {"i16", [](auto& w) { return w.write_i16(70, 1); }, " 70\r\n     1\r\n"},
         {"i32 negative", [](auto& w) { return w.write_i32(90, -123456); }, " 90\r\n-123456\r\n"},
@@ -160,6 +160,24 @@ TEST(DxfTextWriter, PairGoldens) {
         {"point3d", [](auto& w) { return w.write_point3d(10, Vector3{1, 2, 3}); },
          " 10\r\n1.0\r\n 20\r\n2.0\r\n 30\r\n3.0\r\n"},
         {"point2d", [](auto& w) { return w.write_point2d(10, 1, 2); }, " 10\r\n1.0\r\n 20\r\n2.0\r\n"},
+        // The ends of the short integer and code line forms.
+        {"i32 six digits", [](auto& w) { return w.write_i32(999, 999999); }, "999\r\n999999\r\n"},
+        {"i32 seven digits", [](auto& w) { return w.write_i32(1000, 1000000); }, "1000\r\n1000000\r\n"},
+        {"i32 zero", [](auto& w) { return w.write_i32(90, 0); }, " 90\r\n     0\r\n"},
+        {"i32 lowest", [](auto& w) { return w.write_i32(-5, INT32_MIN); }, " -5\r\n-2147483648\r\n"},
+        {"i16 lowest", [](auto& w) { return w.write_i16(70, INT16_MIN); }, " 70\r\n-32768\r\n"},
+        {"i64 ends", [](auto& w) {
+             (void)w.write_i64(160, INT64_MIN);
+             return w.write_i64(160, INT64_MAX);
+         }, "160\r\n-9223372036854775808\r\n160\r\n9223372036854775807\r\n"},
+        {"byte largest", [](auto& w) { return w.write_byte(280, 255); }, "280\r\n255\r\n"},
+        {"largest handle", [](auto& w) { return w.write_handle(1005, Handle(UINT64_MAX)); },
+         "1005\r\nFFFFFFFFFFFFFFFF\r\n"},
+        {"long negative double", [](auto& w) { return w.write_double(-2147483647, -1.2345678901234567e14); },
+         "-2147483647\r\n-123456789012345.67\r\n"},
+        {"forty-one characters", [](auto& w) { return w.write_string(1, std::string(41, 'x')); },
+         "  1\r\n" + std::string(41, 'x') + "\r\n"},
+        {"utf-8 text", [](auto& w) { return w.write_string(1, "caf\u00E9"); }, "  1\r\ncaf\u00E9\r\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(text_of(c.f), c.text) << c.name;
 }
