@@ -96,6 +96,20 @@ inline Marks scan(std::string_view s) noexcept {
                  caret != 0 || (tail & kCaret) != 0};
 }
 
+// Whether any mark of scan is set, in one bit per word: most values have none.
+inline bool has_marks(std::string_view s) noexcept {
+    std::uint64_t marks = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        marks |= (w & kHigh) | has_byte(w, '\\') | has_byte(w, '^');
+    }
+    unsigned char tail = 0;
+    for (; i < s.size(); ++i) tail |= kByteMarks[static_cast<unsigned char>(s[i])];
+    return marks != 0 || tail != 0;
+}
+
 bool is_utf8(std::string_view s) noexcept { return is_ascii(s) || support::text::is_valid_utf8(s); }
 
 bool is_ascii_space(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -232,11 +246,11 @@ DxfResult<std::optional<DxfCodePair>> DxfTextReader::read_pair_internal() {
     const std::string_view value = count_and_strip(*value_raw);
     context_.byte_offset = offset;
     context_.line = code_line;
-    const Marks marks = encoding_ ? Marks{} : scan(value);
     // Most values are plain ASCII and are taken as they are.
-    const bool plain = !encoding_ && !marks.non_ascii && !marks.backslash && !marks.caret;
-    DxfResult<std::optional<DxfCodePair>> result(std::in_place, std::in_place, *code,
-                                                 plain ? std::string(value) : decode_value(value, marks, encoding_));
+    const bool plain = !encoding_ && !has_marks(value);
+    DxfResult<std::optional<DxfCodePair>> result(
+        std::in_place, std::in_place, *code,
+        plain ? std::string(value) : decode_value(value, encoding_ ? Marks{} : scan(value), encoding_));
     note(context_, **result);
     return result;
 }
