@@ -194,6 +194,7 @@ TEST(TextReader, CaretsAndEscapes) {
         {"\\M+18140", "\u3000"},
         {"\\U+D83D\\U+DE00", "\U0001F600"},
         {"0123456789abcdef^J", "0123456789abcdef\n"},
+        {"abcdefg^Jx", "abcdefg\nx"},
         {"long value with a \\U+0041 escape", "long value with a A escape"},
         {"\\u+0041", "\\u+0041"},
     };
