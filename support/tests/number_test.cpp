@@ -83,6 +83,41 @@ TEST(Number, FixedFormattingIsToCharsByteForByte) {
     }
 }
 
+// The word-at-a-time path: the ends of the one-word shift range, whole parts
+// at the eight-digit boundary, carries out of the fraction and halves at
+// every shift, in each split of the fraction digits.
+TEST(Number, FixedFormattingAtTheEdgesOfTheWordPath) {
+    std::vector<double> values = {99999999.0, 100000000.0, 99999999.9999995, 99999999.99999949, 9999999.9999995,
+                                  0.9999995, 0.99999949999, 1.0 - 0x1p-53, 0x1p52, 0x1p52 + 1, 0x1p53 - 1,
+                                  0x1p-11, 0x1p-12, 0x1p-63, 0x1p-64, 3.0 * 0x1p-13, 0.0000005, 0.0000015, 0.0000025,
+                                  12345678.5, 1234567.25, 0.000000001, 0.0000000005, 0.0000000015, 0.999999999};
+    // Every exponent around the word path with mantissas of few and many
+    // bits (halves, quarters, all ones), both signs.
+    for (int e = -70; e <= 60; ++e) {
+        for (const std::uint64_t m : {std::uint64_t{1}, std::uint64_t{3}, std::uint64_t{0x1FFFFFFFFFFFFF},
+                                      std::uint64_t{0x10000000000001}, std::uint64_t{0x15555555555555}}) {
+            const double v = std::ldexp(static_cast<double>(m), e);
+            values.push_back(v);
+            values.push_back(-v);
+        }
+    }
+    std::uint64_t bits = 0x13198a2e03707344ULL;
+    for (int i = 0; i < 100000; ++i) {
+        bits ^= bits << 13, bits ^= bits >> 7, bits ^= bits << 17;
+        // Mantissas of 53 bits at magnitudes from 2^-20 to 2^40.
+        values.push_back(std::ldexp(static_cast<double>((bits >> 11) | (std::uint64_t{1} << 52)),
+                                    static_cast<int>(bits % 61) - 72));
+    }
+    for (double v : values) {
+        expect_fixed_as_to_chars<6>(v);
+        expect_fixed_as_to_chars<1>(v);
+        expect_fixed_as_to_chars<8>(v);
+        expect_fixed_as_to_chars<9>(v);
+        expect_fixed_as_to_chars<15>(v);
+        expect_fixed_as_to_chars<0>(v);
+    }
+}
+
 // write_decimal against to_chars at every digit-count boundary, in each
 // width and signedness.
 template <typename T>
