@@ -83,12 +83,33 @@ struct RawOut {
     }
 };
 
-}  // namespace
-
-char* escape_to(char* out, std::string_view text) {
+// Kept out of line, so that the short plain texts do not pay for its
+// setting up.
+[[gnu::noinline]] char* escape_rest_to(char* out, std::string_view text) {
     RawOut raw{out};
     escape_into(raw, text);
     return raw.p;
+}
+
+}  // namespace
+
+char* escape_to(char* out, std::string_view text) {
+    // Byte by byte, copied as they are checked: the texts of a line are
+    // short, and a run found first and then copied costs a library call
+    // each. The first byte that is more than doubled hands the rest to the
+    // general form.
+    for (std::size_t pos = 0; pos < text.size(); ++pos) {
+        const char c = text[pos];
+        if (kPlain[static_cast<unsigned char>(c)]) {
+            *out++ = c;
+        } else if (c == '\'' || c == '\\') {
+            *out++ = c;
+            *out++ = c;
+        } else {
+            return escape_rest_to(out, text.substr(pos));
+        }
+    }
+    return out;
 }
 
 void append_escaped(std::string& out, std::string_view text) { escape_into(out, text); }
@@ -194,7 +215,7 @@ void StepWriter::begin_entity(std::uint64_t number) {
     buffer_.resize(at + 22);
     char* p = buffer_.data() + at;
     *p++ = '#';
-    p = support::number::write_decimal(p, number);
+    p = put_entity_number(p, number);
     *p++ = '=';
     buffer_.resize(static_cast<std::size_t>(p - buffer_.data()));
 }
@@ -221,8 +242,7 @@ void StepWriter::emit_line(std::string_view text) {
     after_append();
 }
 
-void StepWriter::after_append() {
-    if (buffer_.size() < kFlushBytes || sink_ == nullptr) return;
+void StepWriter::flush_full_buffer() {
     if (!first_error_) {
         auto r = sink_->write_all(std::as_bytes(std::span(buffer_.data(), buffer_.size())));
         if (r) {

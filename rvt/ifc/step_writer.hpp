@@ -319,7 +319,7 @@ private:
         buffer_.reserve(at + bound);
         char* p = buffer_.data() + at;
         *p++ = '#';
-        p = support::number::write_decimal(p, number);
+        p = put_entity_number(p, number);
         *p++ = '=';
         char* const text = p;
         // Numbers written here are digits unless one is not finite; only a
@@ -341,12 +341,42 @@ private:
         after_append();
     }
 
+    // The entity number's digits at p, which has room for
+    // kDecimalMaxBytes. Lines are mostly numbered one after another, so the
+    // text of the last number is kept and the next one made from it by a
+    // carry.
+    char* put_entity_number(char* p, std::uint64_t number) noexcept {
+        char* const digits = last_number_text_.data();
+        bool counted = false;
+        if (number == last_number_ + 1 && last_number_size_ > 0) {
+            std::size_t i = last_number_size_;
+            while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+            if (i > 0) {
+                ++digits[i - 1];
+                counted = true;
+            }
+        }
+        if (!counted) {
+            last_number_size_ = static_cast<std::uint8_t>(support::number::write_decimal(digits, number) - digits);
+        }
+        last_number_ = number;
+        std::memcpy(p, digits, support::number::kDecimalMaxBytes);
+        return p + last_number_size_;
+    }
+
     void begin_entity(std::uint64_t number);
     void end_entity(std::uint64_t number, std::size_t text_start);
-    void after_append();
+    // A full buffer goes to the sink (a buffer without one grows on).
+    void after_append() {
+        if (buffer_.size() >= kFlushBytes && sink_ != nullptr) flush_full_buffer();
+    }
+    void flush_full_buffer();
     void append(std::string_view text) { buffer_.append(text.data(), text.data() + text.size()); }
 
     std::optional<std::uint64_t> first_non_finite_id_;
+    std::array<char, support::number::kDecimalMaxBytes> last_number_text_{};
+    std::uint8_t last_number_size_ = 0;
+    std::uint64_t last_number_ = 0;
     fmt::memory_buffer buffer_;
     ByteSink* sink_ = nullptr;
     std::uint64_t bytes_written_ = 0;

@@ -41,6 +41,8 @@ TEST(StepWriterCore, EscapesEachScalarValue) {
         {"\xC3\xA9\xC3\xA8", "\\X2\\00E9\\X0\\\\X2\\00E8\\X0\\"},
         {std::string_view("a\0b", 3), "a\\X\\00b"},
         {"\xFF", "\\X2\\FFFD\\X0\\"},
+        {"it's a\\b caf\xC3\xA9's \xFF'", "it''s a\\\\b caf\\X2\\00E9\\X0\\''s \\X2\\FFFD\\X0\\''"},
+        {"", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(sw::escape(c.in), c.out) << c.in;
@@ -51,6 +53,9 @@ TEST(StepWriterCore, EscapesEachScalarValue) {
         std::string other;
         fmt::format_to(std::back_inserter(other), "{}", sw::Escaped{c.in});
         EXPECT_EQ(other, c.out) << c.in;
+        std::string raw(c.in.size() * sw::kEscapedBytesPer, '\0');
+        raw.resize(static_cast<std::size_t>(sw::escape_to(raw.data(), c.in) - raw.data()));
+        EXPECT_EQ(raw, c.out) << c.in;
     }
 }
 
@@ -138,6 +143,28 @@ TEST(StepWriterCore, NumbersLinesAndReportsTheFirstNonFiniteEntity) {
               "entity #3 holds a number that is not finite (NaN or infinity), which an IFC file cannot hold");
     // The text still reached the sink in full.
     EXPECT_EQ(sink.text, "#1=IFCREAL(1.000000);\n#3=IFCREAL(NaN);\n#2=IFCREAL(inf);\nNaN\nEND-ISO-10303-21;\n");
+}
+
+// Entity numbers across every carry of their digits, in turn and after
+// numbers reserved earlier or skipped, in both line forms.
+TEST(StepWriterCore, NumbersEntitiesAcrossCarries) {
+    for (const std::uint64_t first : {std::uint64_t{1}, std::uint64_t{8}, std::uint64_t{98}, std::uint64_t{99'999'997},
+                                      std::uint64_t{999'999'999'998}, std::numeric_limits<std::uint64_t>::max() - 6}) {
+        sw::StepWriter w(nullptr, first);
+        std::string want;
+        const std::uint64_t reserved = w.reserve();
+        for (int k = 0; k < 3; ++k) {
+            const std::uint64_t n = w.emit(FMT_COMPILE("IFCX({})"), k);
+            want += fmt::format("#{}=IFCX({});\n", n, k);
+        }
+        w.emit_entity(reserved, "IFCY()");
+        want += fmt::format("#{}=IFCY();\n", reserved);
+        const std::uint64_t n = w.emit("IFCZ({})", 1);
+        want += fmt::format("#{}=IFCZ(1);\n", n);
+        w.emit_entity(n + 1, "IFCW()");
+        want += fmt::format("#{}=IFCW();\n", n + 1);
+        EXPECT_EQ(w.buffer(), want) << first;
+    }
 }
 
 // A line through a compiled template: its bytes and whether it was taken
