@@ -1,6 +1,7 @@
 #include "rvt/research/partition_type_materials.hpp"
 
 #include <algorithm>
+#include <bit>
 
 #include "rvt/elem_table.hpp"
 #include "rvt/reader.hpp"
@@ -8,6 +9,7 @@
 #include "rvt/research/partition_materials.hpp"
 #include "rvt/research/partition_needles.hpp"
 #include "support/byte_cursor.hpp"
+#include "support/byte_lanes.hpp"
 
 namespace rvt::research::partition_type_materials {
 
@@ -52,6 +54,15 @@ std::uint64_t window_end(const std::vector<Header>& headers, std::size_t k, std:
     std::uint64_t end = std::min<std::uint64_t>(length, headers[k].position + kWindow);
     if (k + 1 < headers.size()) end = std::min(end, headers[k + 1].position >= id_width ? headers[k + 1].position - id_width : 0);
     return end;
+}
+
+// Bit i set when the four bytes from b + i read a count of 1 to kMaxEntries,
+// for the kLanes starts from b (the bytes read reach b + kLanes + 3).
+std::uint32_t count_shaped_starts(const std::byte* b) {
+    using support::bytes::load_lanes;
+    const auto low = load_lanes(b);
+    return support::bytes::passing_lanes((low >= 1) & (low <= kMaxEntries) & (load_lanes(b + 1) == 0) &
+                                         (load_lanes(b + 2) == 0) & (load_lanes(b + 3) == 0));
 }
 
 bool all_ones(Bytes b, std::uint64_t at, std::uint64_t n) {
@@ -102,12 +113,11 @@ TypeMaterials scan_partition_with(Bytes b, const std::set<std::uint32_t>& types,
             continue;
         auto& list = out[headers[k].type];
         const std::uint64_t end = window_end(headers, k, b.size(), layout.id_width);
-        for (std::uint64_t c = body; c + 4 <= end;) {
+        // The entry count of the map at c when one starts there (its ids
+        // taken), else 0.
+        const auto map_at = [&](std::uint64_t c) -> std::uint32_t {
             const std::uint32_t n = *support::read_le_at<std::uint32_t>(b, c);
-            if (n < 1 || n > kMaxEntries || c + 4 + n * entry > end) {
-                ++c;
-                continue;
-            }
+            if (n < 1 || n > kMaxEntries || c + 4 + n * entry > end) return 0;
             std::vector<std::uint32_t> ids;
             bool unset = false, ok = true;
             for (std::uint32_t i = 0; i < n && ok; ++i) {
@@ -121,15 +131,36 @@ TypeMaterials scan_partition_with(Bytes b, const std::set<std::uint32_t>& types,
                 ok = !(id >> 32) && materials.contains(static_cast<std::uint32_t>(id));
                 if (ok) ids.push_back(static_cast<std::uint32_t>(id));
             }
-            if (!ok || ids.empty()) {
-                ++c;
-                continue;
-            }
+            if (!ok || ids.empty()) return 0;
             if (unset)
                 unset_bearing.insert(headers[k].type);
             else
                 for (const auto id : ids)
                     if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
+            return n;
+        };
+        for (std::uint64_t c = body; c + 4 <= end;) {
+            // Whole blocks of starts are screened for a count of 1 to 64
+            // at once; the starts that pass are tried in order.
+            const bool whole_block = c + 3 + support::bytes::kLanes <= end;
+            std::uint32_t passing = 1;
+            if (whole_block) {
+                passing = count_shaped_starts(b.data() + c);
+                if (passing == 0) {
+                    c += support::bytes::kLanes;
+                    continue;
+                }
+            }
+            const std::uint64_t block = c;
+            std::uint32_t n = 0;
+            for (; passing != 0 && n == 0; passing &= passing - 1) {
+                c = block + static_cast<std::uint64_t>(std::countr_zero(passing));
+                n = map_at(c);
+            }
+            if (n == 0) {
+                c = block + (whole_block ? support::bytes::kLanes : 1);
+                continue;
+            }
             if (layout.first_map_only) break;
             c += 4 + n * entry;
         }

@@ -164,6 +164,57 @@ TEST(StringRecords, RecordAtAndExtraction) {
     EXPECT_EQ(none->partition_string_records().error().text(), "Stream not found: no Partitions/NN stream");
 }
 
+// Records among bytes that look like their headers (small counts, zero
+// runs, one-byte units) at every alignment and up to the member's end: the
+// records found are those of a walk that tries every byte.
+TEST(StringRecords, ExtractionFindsWhatAWalkOverEveryByteFinds) {
+    std::uint32_t seed = 7;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 12; ++round) {
+        Bytes m;
+        const std::size_t size = 2000 + next(900);
+        while (m.size() < size) {
+            switch (next(5)) {
+            case 0: {  // a record, sometimes with a unit that ends it early
+                put_le32(m, next(3));
+                const std::uint32_t n = 1 + next(12);
+                put_le32(m, n);
+                for (std::uint32_t i = 0; i < n; ++i) {
+                    m.push_back(static_cast<std::byte>(next(9) == 0 ? 0x01 : 'A' + next(26)));
+                    m.push_back(std::byte{0});
+                }
+                break;
+            }
+            case 1: put_le32(m, next(600)); break;  // counts in and out of range
+            case 2: m.insert(m.end(), next(24), std::byte{0}); break;
+            case 3: m.push_back(static_cast<std::byte>(next(256))); break;
+            default: m.insert(m.end(), {std::byte{0x41}, std::byte{0}}); break;
+            }
+        }
+        m.resize(size);
+        std::vector<rvt::StringRecord> want;
+        for (std::size_t p = 0; p + 9 < m.size();) {
+            const auto at = [&](std::size_t i) { return std::to_integer<std::uint8_t>(m[p + i]); };
+            if ((at(5) == 0 || at(5) == 1) && at(6) == 0 && at(7) == 0 && at(8) != 0 && at(9) == 0) {
+                if (auto hit = rvt::object_graph::record_at(m, p)) {
+                    want.push_back({hit->text, p, hit->prefix});
+                    p = hit->end;
+                    continue;
+                }
+            }
+            ++p;
+        }
+        auto f = file_with(2019, {{12, "A"}}, {{"Partitions/9", gzip_member(m)}});
+        auto got = f.partition_string_records();
+        ASSERT_TRUE(got) << got.error().text();
+        EXPECT_GT(want.size(), 20u);
+        EXPECT_EQ(**got, want) << "round " << round;
+    }
+}
+
 TEST(ValueSources, NoteForgetAttribute) {
     auto f = rvt::RevitFile::open_bytes_with_limits(cfb_test::Writer(3).build({{"A", {}}}), {});
     rvt::ValueSource a{"m_a", 10, "Partitions/1"};

@@ -322,6 +322,23 @@ TEST(TypeMaterials, MapsAfterTypeHeaders) {
     EXPECT_TRUE(ptm::unset_material_types(empty, 2024).empty());
 }
 
+// A map at every alignment after the header, up to the very end of the
+// stream, behind a count whose ids are not materials.
+TEST(TypeMaterials, MapsAtEveryOffsetUpToTheStreamEnd) {
+    const auto layout = ptm::layout_for(2024);
+    for (std::size_t offset = 12; offset < 60; ++offset) {
+        for (const std::size_t tail : {0u, 1u, 7u, 30u}) {
+            Stream s;
+            type_header(s, 0, 70);
+            s.put<std::uint32_t>(67 + offset - 12, 1).put<std::uint32_t>(67 + offset - 4, 900);
+            material_map(s, 67 + offset, {501});
+            s.resize(67 + offset + 16 + tail);
+            EXPECT_EQ(ptm::scan_partition_with(s.bytes(), {70}, {500, 501}, layout), (ptm::TypeMaterials{{70, {501}}}))
+                << offset << " " << tail;
+        }
+    }
+}
+
 rvt::research::native_document::Record graph_record(std::uint64_t id, std::vector<std::pair<std::string, Fv>> objects,
                                                     std::string cls = "") {
     rvt::research::native_document::Record r;
