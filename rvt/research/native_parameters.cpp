@@ -142,14 +142,13 @@ KeySet key_set(const std::vector<std::vector<std::string>>& keys, const std::vec
 Result<std::shared_ptr<const ClassPlan>> Cursor::plan(std::uint16_t tag, std::uint64_t depth) {
     const std::uint64_t rec = budgets_.recursion;
     if (depth >= rec) return std::unexpected(fail("native class recursion budget exceeded"));
-    std::optional<std::vector<std::string>> sel;
-    if (selection_) sel = *selection_;
-    PlanCache::Key key{sel, tag};
-    if (auto it = cache_.plans_.find(key); it != cache_.plans_.end()) {
+    if (auto it = cache_.plans_.find(PlanCache::KeyView{selection_, tag}); it != cache_.plans_.end()) {
         const auto& p = it->second.first;
         if (depth + p->chain.size() - 1 >= rec) return std::unexpected(fail("native class recursion budget exceeded"));
         return p;
     }
+    std::optional<std::vector<std::string>> sel;
+    if (selection_) sel = *selection_;
     auto p = std::make_shared<ClassPlan>();
     const Class* c = registry_.by_tag(tag);
     if (!c) return std::unexpected(fail(fmt::format("unknown inline native class {}", tag)));
@@ -199,7 +198,7 @@ Result<std::shared_ptr<const ClassPlan>> Cursor::plan(std::uint16_t tag, std::ui
             cache_.cost_ = 0;
             ++cache_.emptied_;
         }
-        auto& slot = cache_.plans_[key];
+        auto& slot = cache_.plans_[PlanCache::Key{std::move(sel), tag}];
         if (slot.first) cache_.cost_ -= std::min(cache_.cost_, slot.second);
         slot = {p, cost};
         cache_.cost_ += cost;

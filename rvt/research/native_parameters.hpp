@@ -76,8 +76,31 @@ public:
 private:
     friend class Cursor;
     using Key = std::pair<std::optional<std::vector<std::string>>, std::uint16_t>;
+    // A lookup names the selection it is asked with instead of copying it.
+    struct KeyView {
+        const std::vector<std::string>* selection = nullptr;
+        std::uint16_t tag = 0;
+    };
+    // Key's own order (no selection first, then selections, then tags),
+    // between keys and views alike.
+    struct KeyLess {
+        using is_transparent = void;
+        static KeyView view(const Key& k) noexcept { return {k.first ? &*k.first : nullptr, k.second}; }
+        static KeyView view(const KeyView& v) noexcept { return v; }
+        template <typename A, typename B>
+        bool operator()(const A& a, const B& b) const {
+            const KeyView x = view(a);
+            const KeyView y = view(b);
+            if (x.selection == nullptr || y.selection == nullptr) {
+                if ((x.selection == nullptr) != (y.selection == nullptr)) return x.selection == nullptr;
+            } else if (const auto order = *x.selection <=> *y.selection; order != 0) {
+                return order < 0;
+            }
+            return x.tag < y.tag;
+        }
+    };
     std::string digest_;
-    std::map<Key, std::pair<std::shared_ptr<const ClassPlan>, std::uint64_t>> plans_;
+    std::map<Key, std::pair<std::shared_ptr<const ClassPlan>, std::uint64_t>, KeyLess> plans_;
     std::uint64_t cost_ = 0;
     std::uint64_t budget_ = 1'000'000;
     std::uint64_t emptied_ = 0;
