@@ -140,6 +140,27 @@ struct RawInflater {
 constexpr std::size_t kPiece = 1u << 20;
 constexpr std::size_t kFirstPiece = 1u << 16;
 
+// The capacity the output grows to when a piece no longer fits: twice the
+// current one, or toward the size the rest of the input would
+// inflate to at the ratio of the output so far to the input read so far
+// (a stream's members are inflated one after another into one output and
+// are alike; growing by doubling alone copied and faulted in the whole
+// output again), but at most 64 times the current capacity and never past
+// what this member may still produce.
+std::size_t grown_capacity(std::size_t capacity, std::size_t old, std::size_t piece, std::uint64_t output_so_far,
+                           std::uint64_t input_read, std::uint64_t input_left, std::uint64_t room_to_limit) {
+    const std::uint64_t doubled = std::max<std::uint64_t>(2 * static_cast<std::uint64_t>(capacity), old + piece);
+    if (output_so_far == 0 || input_read == 0) return static_cast<std::size_t>(doubled);
+    const unsigned __int128 rest = static_cast<unsigned __int128>(input_left) * output_so_far / input_read;
+    const unsigned __int128 estimate = rest + rest / 16 + old + kPiece;
+    const unsigned __int128 bound = std::min<unsigned __int128>(static_cast<unsigned __int128>(capacity) * 64,
+                                                                static_cast<unsigned __int128>(old) + room_to_limit + 1);
+    // Still by half at least, so that estimates that fall short cannot
+    // make it grow in small steps.
+    const std::uint64_t by_half = std::max<std::uint64_t>(capacity + capacity / 2, old + piece);
+    return static_cast<std::size_t>(std::max<unsigned __int128>(std::min(estimate, bound), by_half));
+}
+
 }  // namespace
 
 std::expected<std::uint64_t, Error> inflate_member_into(std::span<const std::byte> input, std::size_t offset,
@@ -163,10 +184,14 @@ std::expected<std::uint64_t, Error> inflate_member_into(std::span<const std::byt
         inf.z.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(input.data() + in_pos));
         inf.z.avail_in = static_cast<uInt>(std::min<std::size_t>(in_left, 1u << 30));
         const std::uint64_t room_to_limit = limit - produced;  // produced never passes limit here
-        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(offered, room_to_limit == UINT64_MAX ? room_to_limit : room_to_limit + 1));
+        std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(offered, room_to_limit == UINT64_MAX ? room_to_limit : room_to_limit + 1));
         offered = std::min(offered * 2, kPiece);
         const std::size_t old = out.size();
-        if (out.capacity() - old < piece) out.reserve(std::max(out.capacity() * 2, old + piece));
+        // Room already there is offered before the output grows for a
+        // whole piece.
+        if (const std::size_t free = out.capacity() - old; free < piece && free >= kFirstPiece) piece = free;
+        if (out.capacity() - old < piece)
+            out.reserve(grown_capacity(out.capacity(), old, piece, old, in_pos, input.size() - in_pos, room_to_limit));
         out.resize(old + piece);
         inf.z.next_out = reinterpret_cast<Bytef*>(out.data() + old);
         inf.z.avail_out = static_cast<uInt>(piece);

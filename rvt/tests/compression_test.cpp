@@ -109,6 +109,27 @@ TEST(GzipInflate, CapsAndDamage) {
     EXPECT_EQ(found->second, data);
 }
 
+// A stream's members inflated one after another into one output: the
+// bytes of each in turn, and an output grown toward the stream's size
+// rather than doubled past it.
+TEST(GzipInflate, MembersOfAStreamFillOneOutput) {
+    Bytes stream;
+    Bytes want;
+    std::vector<std::size_t> starts;
+    for (unsigned k = 0; k < 40; ++k) {
+        const Bytes data = filler(100'000 + 997 * k, k);
+        want.insert(want.end(), data.begin(), data.end());
+        const Bytes member = gzip_member(data);
+        starts.push_back(stream.size());
+        stream.insert(stream.end(), member.begin(), member.end());
+    }
+    Bytes out;
+    // The reader's own limit for one member.
+    for (const std::size_t start : starts) ASSERT_TRUE(inflate_member_into(stream, start, 268'435'456, out));
+    EXPECT_EQ(out, want);
+    EXPECT_LE(out.capacity(), out.size() + out.size() / 8 + (1u << 20));
+}
+
 TEST(GzipInflate, MemberStartsDoNotOverlap) {
     const Bytes b = text_bytes("\x1F\x8B\x08\x1F\x8B\x08xx\x1F\x8B\x08");
     EXPECT_EQ(find_member_starts(b), (std::vector<std::size_t>{0, 3, 8}));
