@@ -30,16 +30,75 @@ std::optional<Handle> owning_entity(const CadDocument& doc, Handle h) {
     return std::nullopt;
 }
 
+namespace {
+
+// At most this many handle references are read from an anchor's record.
+constexpr int kMostAnchorReferences = 8;
+
+// The handle references at the start of an anchor object's handle stream,
+// resolved against its own handle, up to the first 0; a reference that
+// runs past the record reads as 0.
+std::vector<Handle> anchor_references(const ArchObject& a) {
+    std::vector<Handle> out;
+    if (!a.native_record || a.handle_stream_bits < 9) return out;
+    const std::vector<std::uint8_t>& record = *a.native_record;
+    const std::uint64_t bits = std::uint64_t{record.size()} * 8;
+    if (a.handle_stream_bits > bits) return out;
+    std::uint64_t at = bits - a.handle_stream_bits;
+    bool failed = false;
+    const auto byte = [&]() -> std::uint64_t {
+        if (failed || bits - at < 8) {
+            failed = true;
+            return 0;
+        }
+        std::uint64_t v = 0;
+        for (int i = 0; i < 8; ++i, ++at) v = (v << 1) | ((record[at / 8] >> (7 - at % 8)) & 1);
+        return v;
+    };
+    for (int n = 0; n < kMostAnchorReferences && bits - at >= 8; ++n) {
+        const std::uint64_t head = byte();
+        const std::uint64_t code = head >> 4;
+        const std::uint64_t count = head & 0xF;
+        std::uint64_t value = 0;
+        for (std::uint64_t i = 0; i < count; ++i) value = (value << 8) | byte();
+        if (failed) break;
+        const std::uint64_t own = a.handle.value;
+        std::uint64_t h = 0;
+        if (code <= 5) h = value;
+        else if (code == 6) h = own + 1;
+        else if (code == 8) h = own - 1;
+        else if (code == 10) h = own + value;
+        else if (code == 12) h = own - value;
+        if (h == 0) break;
+        out.emplace_back(h);
+    }
+    return out;
+}
+
+}  // namespace
+
 std::vector<Handle> entities_anchored_to(const CadDocument& doc, Handle host) {
     std::vector<Handle> out;
+    const auto add = [&](std::optional<Handle> e) {
+        if (e && *e != host && std::find(out.begin(), out.end(), *e) == out.end() && is_architecture_entity(doc, *e))
+            out.push_back(*e);
+    };
     for (const auto& [key, object] : doc.objects) {
         const AssociativeObject* a = object.get_if<AssociativeObject>();
         if (!a) continue;
         const objects::AssocDependency* dep = std::get_if<objects::AssocDependency>(&a->data);
         if (const auto* geom = std::get_if<objects::AssocGeomDependency>(&a->data)) dep = &geom->dependency;
         if (!dep || dep->handle_a != host) continue;
-        const std::optional<Handle> e = owning_entity(doc, a->owner_handle);
-        if (e && *e != host && std::find(out.begin(), out.end(), *e) == out.end()) out.push_back(*e);
+        add(owning_entity(doc, a->owner_handle));
+    }
+    for (const auto& [key, object] : doc.objects) {
+        const ArchObject* a = object.get_if<ArchObject>();
+        if (!a) continue;
+        const std::string name = support::text::to_ascii_upper(support::text::trim(a->data.class_name));
+        if (name.find("ANCHOR") == std::string::npos || name.find("DISP_REP") != std::string::npos) continue;
+        const std::vector<Handle> references = anchor_references(*a);
+        if (std::find(references.begin(), references.end(), host) != references.end())
+            add(owning_entity(doc, a->handle));
     }
     return out;
 }

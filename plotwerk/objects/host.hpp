@@ -23,10 +23,10 @@ bool is_architecture_entity(const CadDocument& doc, Handle h);
 // The entity itself, or the first entity up the object's owner chain (at
 // most 24 handles looked at; a missing, null or self owner ends it).
 std::optional<Handle> owning_entity(const CadDocument& doc, Handle h);
-// The entities anchored to the host, each once, in the order found, never
-// the host itself: the owning entities of the associative dependencies
-// that depend on the host. Anchor objects keep no record to read their
-// references from yet, so no entity is found through them.
+// The architectural entities anchored to the host, each once, in the order
+// found, never the host itself: the owning entities of the associative
+// dependencies that depend on the host, then those of the anchor objects
+// whose record refers to it within its first handle references.
 std::vector<Handle> entities_anchored_to(const CadDocument& doc, Handle host);
 // The keys of the object map, in map order, whose owner chain (at most 24
 // owner steps; stopping at a missing owner, an owner of 0 or a self-owned

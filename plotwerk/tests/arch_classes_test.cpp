@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "plotwerk/document.hpp"
 #include "plotwerk/objects/arch_classes.hpp"
 #include "plotwerk/objects/host.hpp"
+#include "plotwerk/objects/stub_objects.hpp"
 
 namespace plotwerk::classes::arch {
 namespace {
@@ -41,11 +44,18 @@ TEST(ArchClasses, KindsAndClassNames) {
     }
 }
 
-void add_entity(CadDocument& doc, std::uint64_t handle) {
-    Line l;
-    l.common.handle = H(handle);
+// An architectural entity, or a line when `architectural` is false.
+void add_entity(CadDocument& doc, std::uint64_t handle, bool architectural = true) {
+    EntityType e = Line{};
+    if (architectural) {
+        ExtendedEntity x;
+        x.data.variant = ExtendedEntityData::Variant::Named;
+        x.data.class_name = "AEC_DOOR";
+        e = EntityType(std::move(x));
+    }
+    e.common_mut().handle = H(handle);
     doc.entity_index[H(handle)] = doc.entities.size();
-    doc.entities.push_back(std::make_shared<EntityType>(EntityType(std::move(l))));
+    doc.entities.push_back(std::make_shared<EntityType>(std::move(e)));
 }
 
 void add_object(CadDocument& doc, std::uint64_t handle, std::uint64_t owner) {
@@ -101,8 +111,41 @@ TEST(ArchHost, DependentsOfAHostAreAnchoredToIt) {
     add_dependency(doc, 0x303, 0x100, 0x100, false);  // the host's own
     add_dependency(doc, 0x304, 0x102, 0x999, false);  // on something else
     add_dependency(doc, 0x305, 0x888, 0x100, false);  // owned by no entity
+    add_entity(doc, 0x103, false);
+    add_dependency(doc, 0x306, 0x103, 0x100, false);  // a plain line is no anchored element
     EXPECT_EQ(host::entities_anchored_to(doc, H(0x100)), (std::vector<Handle>{H(0x101), H(0x102)}));
     EXPECT_TRUE(host::entities_anchored_to(doc, H(0x101)).empty());
+}
+
+// An anchor object whose record ends in a handle stream of the given
+// bytes (code and count byte, then the handle bytes, per reference).
+void add_anchor(CadDocument& doc, std::uint64_t handle, std::uint64_t owner, std::string name,
+                const std::vector<std::uint8_t>& references) {
+    ArchObject a = ArchObject::make(std::move(name), H(handle), H(owner));
+    a.native_record = std::vector<std::uint8_t>{0xAB, 0xCD};  // the record's other data
+    a.native_record->insert(a.native_record->end(), references.begin(), references.end());
+    a.handle_stream_bits = references.size() * 8;
+    a.native_version = 9;
+    doc.objects.insert_or_assign(H(handle), std::move(a));
+}
+
+TEST(ArchHost, AnchorObjectsTieElementsToTheirHost) {
+    CadDocument doc;
+    add_entity(doc, 0x100);  // the host
+    for (std::uint64_t h = 0x101; h <= 0x106; ++h) add_entity(doc, h);
+    add_entity(doc, 0x107, false);
+    add_anchor(doc, 0x201, 0x101, "AEC_ANCHOR_OPENING_BASE_TO_WALL", {0x51, 0x05, 0x32, 0x01, 0x00, 0x00});
+    add_anchor(doc, 0x202, 0x102, "AEC_ANCHOR_X", {0x41, 0x99, 0xA1, 0x0D});  // 0x99, then 0x202 + 0xD
+    add_anchor(doc, 0x0FF, 0x103, "aec_anchor_x", {0x60, 0x00});              // own + 1
+    add_anchor(doc, 0x204, 0x104, "AEC_ANCHOR_X", {0x00, 0x32, 0x01, 0x00});  // a leading 0 ends it
+    add_anchor(doc, 0x205, 0x105, "AEC_DISP_REP_ANCHOR", {0x32, 0x01, 0x00}); // a display representation
+    add_anchor(doc, 0x206, 0x107, "AEC_ANCHOR_X", {0x32, 0x01, 0x00});        // a line is no element
+    add_anchor(doc, 0x207, 0x106, "AEC_ANCHOR_X", {0x32, 0x01});              // cut short
+    add_dependency(doc, 0x300, 0x101, 0x100, false);  // the first door, anchored twice
+    std::vector<Handle> found = host::entities_anchored_to(doc, H(0x100));
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<Handle>{H(0x101), H(0x103)}));
+    EXPECT_EQ(host::entities_anchored_to(doc, H(0x20F)), std::vector<Handle>{H(0x102)});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "plotwerk/entities/modification/transform.hpp"
 
 #include "plotwerk/entities/acis_codec.hpp"
+#include "plotwerk/objects/arch_geometry.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -811,8 +812,8 @@ struct ApplyTransform {
 };
 
 // The variants with structured geometry follow the transform; the others
-// (cameras, proxies, OLE frames, dynamic-block parameters ...) and the
-// architectural entities stay as they are. True when something changed.
+// (cameras, proxies, OLE frames, dynamic-block parameters ...) stay as
+// they are. True when something changed.
 bool transform_extended(ExtendedEntityData& d, const Transform& t) {
     using V = ExtendedEntityData::Variant;
     switch (d.variant) {
@@ -901,6 +902,42 @@ bool transform_extended(ExtendedEntityData& d, const Transform& t) {
         default:
             return false;
     }
+}
+
+// An architectural entity runs an edit of its record on a copy of its own
+// graphics; the graphics and the outlines follow only an applied edit.
+template <typename Edit>
+bool edit_architecture(ExtendedEntity& x, Edit edit) {
+    if (!x.data.arch.allocated()) return false;
+    classes::arch::ArchEntityData& a = x.data.arch.mut();
+    std::optional<std::vector<std::uint8_t>> graphics = x.common.rare_fields().proxy_graphics;
+    if (edit(a, graphics) != classes::arch::ArchEdit::Applied) return false;
+    if (x.common.rare_fields().proxy_graphics) x.common.rare_fields_mut().proxy_graphics = std::move(graphics);
+    x.data.arch_point_lists = a.profiles;
+    return true;
+}
+
+// An architectural entity may only be moved within its plan: the move is
+// measured on the first point of its outlines, and every other point must
+// move alike, else nothing changes. True when the record was rewritten.
+bool transform_architecture(ExtendedEntity& x, const Transform& t) {
+    return edit_architecture(x, [&](classes::arch::ArchEntityData& a, std::optional<std::vector<std::uint8_t>>& g) {
+        const Vector3* first = nullptr;
+        for (const auto& profile : a.profiles)
+            if (!profile.empty()) {
+                first = &profile.front();
+                break;
+            }
+        if (!first) return classes::arch::ArchEdit::NotApplicable;
+        const Vector3 d = transform_position(t, *first) - *first;
+        if (!d.is_finite() || std::fabs(d.z) > 1e-12) return classes::arch::ArchEdit::Rejected;
+        for (const auto& profile : a.profiles)
+            for (const Vector3& q : profile)
+                if (!((transform_position(t, q) - q - d).length() <= 1e-6)) return classes::arch::ArchEdit::Rejected;
+        if (const auto wall = a.straight_wall_geometry())
+            return classes::arch::entity::set_wall(a, g, wall->start + d, wall->end + d, wall->width, wall->height);
+        return classes::arch::entity::translate_plan_frame(a, g, d);
+    });
 }
 
 bool is_noop_kind(const EntityType& e) {
@@ -1142,6 +1179,11 @@ struct Translate {
             case V::PointCloudEx:
                 if (auto* g = x.geometry_if_mut<PointCloudExGeometry>()) changed = true, g->location = g->location + d;
                 break;
+            case V::Named:
+                if (edit_architecture(r, [&](classes::arch::ArchEntityData& a,
+                                             std::optional<std::vector<std::uint8_t>>& g) { return a.translate(g, d); }))
+                    changed = true;
+                break;
             default:
                 break;
         }
@@ -1152,7 +1194,7 @@ struct Translate {
 
 void apply_transform(EntityType& entity, const Transform& t) {
     if (ExtendedEntity* x = entity.get_if_mut<ExtendedEntity>()) {
-        if (transform_extended(x->data, t)) drop_raw(x->common);
+        if (transform_architecture(*x, t) || transform_extended(x->data, t)) drop_raw(x->common);
         return;
     }
     if (is_noop_kind(entity)) return;

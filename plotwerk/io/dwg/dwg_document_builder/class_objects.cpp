@@ -257,10 +257,12 @@ void process_class_object(const DecodeContext& ctx, const RecordInput& rec, cons
         if (const Handle scale(r.read_handle()); !scale.is_null()) chunk.out.context_scales.insert_or_assign(h, scale);
     UnsupportedObject u = unknown_object(ctx, rec, c, r);
     if (is_architecture_name(u.type_name)) {
-        ArchObject a;
+        ArchObject a = ArchObject::make(u.type_name, h, c.owner);
         set_object_common(a, h, c);
-        a.data.class_name = u.type_name;
-        a.data.payload = std::move(*u.raw_record);
+        if (const std::string* cls = ctx.classes->class_name(rec.raw_type); cls && !cls->empty()) a.class_name = *cls;
+        a.native_record = std::move(u.raw_record);
+        a.handle_stream_bits = static_cast<std::uint64_t>(std::max<std::int64_t>(u.raw_handle_stream_bits, 0));
+        a.native_version = u.source_version;
         chunk.out.objects.insert_or_assign(h, std::move(a));
         return;
     }

@@ -187,6 +187,30 @@ UnknownEntity unknown_entity(const DecodeContext& ctx, const RecordInput& rec, s
     return u;
 }
 
+// An architectural entity: its record whole, with the outlines and
+// dimensions decoded from it.
+ExtendedEntity architecture_entity(const DecodeContext& ctx, const RecordInput& rec, std::string name,
+                                   const std::string* class_name, EntityCommon common, const DwgMergedReader& r) {
+    ExtendedEntity x;
+    x.common = std::move(common);
+    x.data.variant = ExtendedEntityData::Variant::Named;
+    const auto& graphics = x.common.rare_fields().proxy_graphics;
+    classes::arch::ArchEntityData& d = x.data.arch.mut();
+    d = classes::arch::ArchEntityData::from_parts(
+        name, class_name ? *class_name : std::string(),
+        graphics ? std::optional<std::span<const std::uint8_t>>(*graphics) : std::nullopt);
+    const auto& bytes = *r.main().data();
+    d.native_record.emplace(bytes.size());
+    std::memcpy(d.native_record->data(), bytes.data(), bytes.size());
+    d.handle_stream_bits = static_cast<std::uint64_t>(std::max<std::int64_t>(r.handle_stream_size, 0));
+    d.object_type = static_cast<std::uint16_t>(rec.raw_type);
+    d.native_version = static_cast<std::uint8_t>(ctx.version);
+    d.decode_fields();
+    x.data.arch_point_lists = d.profiles;
+    x.data.class_name = std::move(name);
+    return x;
+}
+
 std::string undecoded_name(const DecodeContext& ctx, const RecordInput& rec) {
     if (std::string_view n = fixed_entity_name(rec.type); !n.empty()) return std::string(n);
     if (const std::string* n = ctx.classes->dxf_name(rec.raw_type); n && !n->empty()) return *n;
@@ -219,6 +243,10 @@ void class_entity_fallback(const DecodeContext& ctx, const RecordInput& rec, Ent
     if (cls && process_named_class_entity(ctx, rec, *cls, r, common, chunk)) return;
     const std::string* dxf = ctx.classes->dxf_name(rec.raw_type);
     std::string name = dxf && !dxf->empty() ? *dxf : fmt::format("DWG_TYPE_{}", rec.raw_type);
+    if (is_architecture_name(name)) {
+        chunk.out.add_entity(architecture_entity(ctx, rec, std::move(name), cls, std::move(common), r));
+        return;
+    }
     chunk.out.add_entity(unknown_entity(ctx, rec, std::move(name), std::move(common), r));
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -39,12 +40,19 @@ struct EntityFixture {
     std::uint8_t entity_mode = 0;
     // Previous and next entity (R13 to R2000); none writes the no-links bit.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> links;
+    // The entity's proxy graphics; none writes the no-graphics bit.
+    std::optional<std::vector<std::uint8_t>> graphics;
 };
 
-// A framed entity record: type, common data, then the body the callback
-// writes into the merged writer.
-inline Bytes entity_record(DxfVersion version, std::uint16_t type, const EntityFixture& e,
-                           const std::function<void(DwgMergedWriter&)>& body) {
+// An entity record before framing, with the bit position where its handle
+// stream starts.
+struct RecordParts {
+    Bytes record;
+    std::int64_t handle_start = 0;
+};
+
+inline RecordParts entity_record_parts(DxfVersion version, std::uint16_t type, const EntityFixture& e,
+                                       const std::function<void(DwgMergedWriter&)>& body) {
     const DwgVersion f = family_of(version);
     auto w = DwgMergedWriter::with_encoding(f, version, std::nullopt);
     DwgBitWriter& m = w.main();
@@ -53,7 +61,12 @@ inline Bytes entity_record(DxfVersion version, std::uint16_t type, const EntityF
     if (f == DwgVersion::AC15 || f == DwgVersion::AC18 || f == DwgVersion::AC21) w.reserve_size_field();
     m.write_handle(0, e.handle);
     m.write_bit_short(0);  // no extended data
-    m.write_bit(false);    // no graphics
+    m.write_bit(e.graphics.has_value());
+    if (e.graphics) {
+        if (f >= DwgVersion::AC24) m.write_bit_long_long(e.graphics->size());
+        else m.write_raw_long(static_cast<std::int32_t>(e.graphics->size()));
+        m.write_bytes(std::as_bytes(std::span(*e.graphics)));
+    }
     if (f <= DwgVersion::AC12) w.reserve_size_field();
     m.write_2bits(e.entity_mode);
     if (e.entity_mode == 0) h.write_handle(4, e.owner);
@@ -98,8 +111,16 @@ inline Bytes entity_record(DxfVersion version, std::uint16_t type, const EntityF
         m.write_byte(29);
     }
     body(w);
-    const Bytes record = w.merge();
-    return frame_record(record, f, *w.handle_stream_start());
+    Bytes record = w.merge();
+    return {std::move(record), *w.handle_stream_start()};
+}
+
+// A framed entity record: type, common data, then the body the callback
+// writes into the merged writer.
+inline Bytes entity_record(DxfVersion version, std::uint16_t type, const EntityFixture& e,
+                           const std::function<void(DwgMergedWriter&)>& body) {
+    const RecordParts parts = entity_record_parts(version, type, e, body);
+    return frame_record(parts.record, family_of(version), parts.handle_start);
 }
 
 // A record body in a merged writer, split back through the record reader

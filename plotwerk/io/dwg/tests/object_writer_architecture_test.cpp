@@ -79,10 +79,15 @@ TEST_P(ArchitectureEncoder, EntityBodyFollowsEditedCommonData) {
             EXPECT_EQ(e->get_if<Line>()->end, (Vector3{3, 2, 0}));
             continue;
         }
-        const UnknownEntity* u = e->get_if<UnknownEntity>();
-        ASSERT_TRUE(u && u->raw_record) << e->entity_type();
-        EXPECT_EQ(u->dxf_name, "AEC_WALL");
-        const auto record = ArchStoredRecord{std::as_bytes(std::span(*u->raw_record)), u->raw_record_bits, 255};
+        const ExtendedEntity* x = e->get_if<ExtendedEntity>();
+        ASSERT_TRUE(x && x->data.arch.get().native_record) << e->entity_type();
+        EXPECT_EQ(x->data.class_name, "AEC_WALL");
+        const classes::arch::ArchEntityData& arch = x->data.arch.get();
+        EXPECT_EQ(arch.dxf_name, "AEC_WALL");
+        EXPECT_EQ(arch.class_name, "AecDbWall");
+        EXPECT_EQ(arch.native_version, static_cast<std::uint8_t>(v));
+        const auto record =
+            ArchStoredRecord{std::as_bytes(std::span(*arch.native_record)), arch.handle_stream_bits, 255};
         const auto after = architecture_record_body("AEC_WALL", record, v).value();
         EXPECT_EQ(after.type_code, static_cast<std::uint16_t>(back.classes.get_by_name("AEC_WALL")->class_number));
         expect_same_body(before, after);

@@ -128,10 +128,7 @@ DxfResult<void> read_unsupported(std::string_view type_name, DxfStreamReader& st
     auto read = read_unknown_object_full(stream);
     if (!read) return std::unexpected(std::move(read.error()));
     if (architectural) {
-        ArchObject a;
-        a.handle = read->handle;
-        a.owner_handle = read->owner_handle;
-        a.data.class_name = std::string(type_name);
+        ArchObject a = ArchObject::make(std::string(type_name), read->handle, read->owner_handle);
         a.data.pairs = std::move(read->groups);
         doc.objects.insert_or_assign(a.handle, std::move(a));
         return {};

@@ -84,12 +84,19 @@ std::optional<ArchEntityRecord> architecture_entity_record(const EntityType& ent
         return out;
     }
     if (const ExtendedEntity* x = entity.get_if<ExtendedEntity>();
-        x && x->data.variant == ExtendedEntityData::Variant::Named && builder::is_architecture_name(x->data.class_name))
-        return ArchEntityRecord{x->data.class_name, std::nullopt};
+        x && x->data.variant == ExtendedEntityData::Variant::Named && builder::is_architecture_name(x->data.class_name)) {
+        ArchEntityRecord out{x->data.class_name, std::nullopt};
+        if (const auto& arch = x->data.arch.get(); arch.native_record)
+            out.record = ArchStoredRecord{std::as_bytes(std::span(*arch.native_record)), arch.handle_stream_bits,
+                                          arch.native_version};
+        return out;
+    }
     return std::nullopt;
 }
 
 std::optional<ArchStoredRecord> architecture_object_record(const CadDocument& doc, const ArchObject& o) {
+    if (o.native_record)
+        return ArchStoredRecord{std::as_bytes(std::span(*o.native_record)), o.handle_stream_bits, o.native_version};
     const auto it = doc.raw_records.find(o.handle.value);
     if (it == doc.raw_records.end() || !it->second.bytes) return std::nullopt;
     const StoredRawRecord& raw = it->second;

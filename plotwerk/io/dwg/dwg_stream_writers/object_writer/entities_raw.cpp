@@ -5,6 +5,7 @@
 
 #include "plotwerk/io/dwg/dwg_document_builder/record_helpers.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_acis.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_architecture.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
 
 namespace plotwerk::io::dwg {
@@ -59,6 +60,9 @@ std::optional<DwgObjectWriter::RawEntityRecord> DwgObjectWriter::reusable_raw_re
 }
 
 bool DwgObjectWriter::is_writable_entity(const EntityType& e) const {
+    // An architectural entity is written from the record it keeps.
+    if (const auto arch = architecture_entity_record(e))
+        if (arch->record && source_version_matches(arch->record->version)) return true;
     if (e.get_if<UnknownEntity>()) return reusable_raw_record(e).has_value();
     return has_entity_encoder(e) || reusable_raw_record(e).has_value();
 }
