@@ -1,11 +1,14 @@
-// Pass 2, the multileader and the table entity: each decoded record becomes its
-// entity, with the numbers the files keep as read and the handles the
-// decoders give (a null handle is an absent one).
+// Pass 2, the multileader, the table entity and the table content object:
+// each decoded record becomes its entity or object, with the numbers the
+// files keep as read and the handles the decoders give (a null handle is
+// an absent one).
 
 #include "plotwerk/io/dwg/dwg_document_builder/record_dispatch.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/multileader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/read_helpers.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/tables.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/group_list.hpp"
+#include "plotwerk/io/dxf/writer/table_groups.hpp"
 #include "support/saturating_cast.hpp"
 
 namespace plotwerk::io::dwg::builder {
@@ -83,6 +86,14 @@ std::optional<LegacyBorderOverrides> border_numbers(const std::optional<ent::Tab
     return out;
 }
 
+std::vector<CellRange> cell_ranges(const std::vector<ent::MergedRangeData>& ranges) {
+    std::vector<CellRange> out;
+    for (const ent::MergedRangeData& g : ranges)
+        out.push_back({saturating_cast<std::size_t>(g.first_row), saturating_cast<std::size_t>(g.first_column),
+                       saturating_cast<std::size_t>(g.last_row), saturating_cast<std::size_t>(g.last_column)});
+    return out;
+}
+
 TableEntity map_table(ent::TableEntityData d, EntityCommon common, const HandleMaps& names) {
     TableEntity t = TableEntity::make();
     t.common = std::move(common);
@@ -93,9 +104,7 @@ TableEntity map_table(ent::TableEntityData d, EntityCommon common, const HandleM
     t.direction = vec(d.horizontal_direction);
     t.rows = std::move(d.rows);
     t.columns = std::move(d.columns);
-    for (const ent::MergedRangeData& g : d.merged_ranges)
-        t.merged_ranges.push_back({saturating_cast<std::size_t>(g.first_row), saturating_cast<std::size_t>(g.first_column),
-                                   saturating_cast<std::size_t>(g.last_row), saturating_cast<std::size_t>(g.last_column)});
+    t.merged_ranges = cell_ranges(d.merged_ranges);
     for (const ent::TableBreakHeightData& b : d.break_heights)
         t.break_data.push_back({vec(b.position), b.height, static_cast<std::int32_t>(b.flags)});
     for (const ent::TableBreakRowRangeData& b : d.break_row_ranges)
@@ -115,7 +124,36 @@ TableEntity map_table(ent::TableEntityData d, EntityCommon common, const HandleM
     return t;
 }
 
+// The values the DXF reader gives for the same content: the table at the
+// origin, its cells brought in step with the merged ranges.
+dxf::reader::TableContentValues map_table_content(ent::TableContentData d) {
+    dxf::reader::TableContentValues v;
+    v.name = std::move(d.name);
+    v.description = std::move(d.description);
+    TableEntity& t = v.table;
+    t.columns = std::move(d.columns);
+    t.rows = std::move(d.rows);
+    t.further_handles = std::move(d.field_refs);
+    t.table_style = std::move(d.cell_style);
+    t.merged_ranges = cell_ranges(d.merged_ranges);
+    t.style_handle = present(d.table_style);
+    t.sync_cells_from_merged_ranges();
+    return v;
+}
+
 }  // namespace
+
+void process_table_content(const DecodeContext& ctx, const NonEntityCommonData& c, Handle h, DwgMergedReader& r,
+                           Pass2Chunk& chunk) {
+    const dxf::reader::TableContentValues values = map_table_content(ent::read_table_content(r, ctx.reader->dwg_version()));
+    TableContent o;
+    set_object_common(o, h, c);
+    o.data.class_name = "TABLECONTENT";
+    object_reader::Groups g = object_reader::head_groups(c.reactors, c.xdictionary);
+    o.data.pairs = std::move(g.out);
+    for (auto& pair : dxf::writer::table_content_groups(values, ctx.version)) o.data.pairs.push_back(std::move(pair));
+    chunk.out.objects.insert_or_assign(h, std::move(o));
+}
 
 bool process_grid_and_leader_entity(const DecodeContext& ctx, const RecordInput& rec, DwgMergedReader& r,
                                     EntityCommon& common, Pass2Chunk& chunk) {

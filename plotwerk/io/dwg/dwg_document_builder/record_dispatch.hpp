@@ -59,6 +59,9 @@ void process_geodata(const NonEntityCommonData& common, Handle handle, DwgMerged
 void process_field(const DecodeContext& ctx, const NonEntityCommonData& common, Handle handle, DwgMergedReader& r,
                    Pass2Chunk& chunk);
 void process_field_list(const NonEntityCommonData& common, Handle handle, DwgMergedReader& r, Pass2Chunk& chunk);
+// TABLECONTENT: the groups a DXF file holds for the decoded content.
+void process_table_content(const DecodeContext& ctx, const NonEntityCommonData& common, Handle handle,
+                           DwgMergedReader& r, Pass2Chunk& chunk);
 void process_class_object(const DecodeContext& ctx, const RecordInput& rec, const NonEntityCommonData& common,
                           DwgMergedReader& r, Pass2Chunk& chunk);
 // A record of an associative class; false (nothing read) for any other.

@@ -392,8 +392,8 @@ bool process_standard_object(const DecodeContext& ctx, const RecordInput& rec, c
     case 131: process_geodata(c, h, r, chunk); return true;
     case 138: process_field(ctx, c, h, r, chunk); return true;
     case 139: process_field_list(c, h, r, chunk); return true;
-    case 81:
-    case 105: {
+    case 105: process_table_content(ctx, c, h, r, chunk); return true;
+    case 81: {
         // Before R2000 a VBA project has no object of its own.
         if (rec.type == 81 && dwg < DwgVersion::AC15) return true;
         // Kinds whose decoders are not there yet: kept as read.

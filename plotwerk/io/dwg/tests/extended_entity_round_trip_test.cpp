@@ -13,6 +13,7 @@
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dwg/tests/dwg_read_back.hpp"
 #include "plotwerk/io/dwg/tests/entity_round_trip_fixture.hpp"
+#include "plotwerk/io/dwg/tests/format_trip.hpp"
 #include "plotwerk/io/dwg/tests/object_writer_fixture.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
@@ -23,25 +24,8 @@ namespace {
 
 using V = ExtendedEntityData::Variant;
 
-CadDocument via_dxf(const CadDocument& doc) {
-    const auto text = dxf::writer::DxfWriter{doc}.write_to_vec();
-    EXPECT_TRUE(text) << text.error().to_string();
-    if (!text) return {};
-    std::vector<std::byte> bytes(text->size());
-    std::memcpy(bytes.data(), text->data(), text->size());
-    auto reader = dxf::reader::DxfReader::from_bytes(bytes);
-    EXPECT_TRUE(reader);
-    if (!reader) return {};
-    auto read = std::move(*reader).read();
-    EXPECT_TRUE(read) << read.error().to_string();
-    return read ? std::move(*read) : CadDocument{};
-}
-
-CadDocument via_dwg(const CadDocument& doc) {
-    const auto bytes = dwg_writer::write_to_vec(doc);
-    EXPECT_TRUE(bytes) << bytes.error().to_string();
-    return bytes ? testing::read_drawing(*bytes) : CadDocument{};
-}
+using testing::via_dwg;
+using testing::via_dxf;
 
 const ExtendedEntity* find_kind(const CadDocument& doc, std::string_view name) {
     for (const SharedEntity& e : doc.entities)

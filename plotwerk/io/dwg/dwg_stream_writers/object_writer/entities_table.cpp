@@ -9,6 +9,8 @@
 
 #include "plotwerk/code_page.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/table_content_object.hpp"
+#include "plotwerk/io/dxf/reader/table_content_reader.hpp"
 #include "support/saturating_cast.hpp"
 #include "support/text.hpp"
 
@@ -266,13 +268,13 @@ std::int32_t row_style_id(const TableEntity& table, std::size_t i, bool any_stor
     return 3;
 }
 
-void write_table_content(DwgObjectWriter& w, const TableEntity& table) {
+void write_table_content(DwgObjectWriter& w, const TableEntity& table, std::string_view name,
+                         std::string_view description) {
     DwgBitWriter& m = w.merged.main();
     DwgBitWriter& t = w.merged.text_stream();
     DwgBitWriter& h = w.merged.handles();
-    // The model keeps no name or description of the content.
-    t.write_variable_text("");
-    t.write_variable_text("");
+    t.write_variable_text(name);
+    t.write_variable_text(description);
     m.write_bit_long(bl(table.columns.size()));
     for (const TableColumn& c : table.columns) {
         t.write_variable_text(c.name);
@@ -487,7 +489,8 @@ DxfResult<void> write_table(DwgObjectWriter& w, const TableEntity& table) {
     m.write_bit_long(0);
     if (w.dxf_version == DxfVersion::AC1024) m.write_bit(false);
     else m.write_bit_long(0);
-    write_table_content(w, table);
+    // The entity keeps no name or description of its content.
+    write_table_content(w, table, "", "");
     m.write_bit_short(0);
     m.write_3bit_double(p3(table.direction));
     const bool breaks = !table.break_data.empty();
@@ -512,6 +515,14 @@ DxfResult<void> write_table(DwgObjectWriter& w, const TableEntity& table) {
         m.write_bit_long(r.end);
     }
     return w.register_object(table.common.handle);
+}
+
+void write_table_content_object(DwgObjectWriter& w, const TableContent& content) {
+    const dxf::reader::TableContentValues values = dxf::reader::table_content_values(content);
+    w.write_common_non_entity_data(w.class_number_or("TABLECONTENT", 105), content.handle, content.owner_handle,
+                                   content.reactors, content.xdictionary_handle);
+    write_table_content(w, values.table, values.name, values.description);
+    (void)w.register_object(content.handle);
 }
 
 }  // namespace plotwerk::io::dwg

@@ -15,6 +15,7 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_field.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_kept.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_reencoded.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/table_content_object.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
@@ -48,7 +49,8 @@ bool DwgObjectWriter::has_object_encoder(const ObjectType& o) {
            o.get_if<UnderlayDefinition>() || o.get_if<SpatialFilter>() || o.get_if<BookColor>() ||
            o.get_if<ProxyObject>() || o.get_if<RegisteredClassObject>() || o.get_if<DynamicBlockObject>() ||
            o.get_if<BlockVisibilityParameter>() || o.get_if<Field>() || o.get_if<FieldList>() ||
-           o.get_if<GeoData>() || o.get_if<ObjectContextData>() || o.get_if<DataObject>();
+           o.get_if<GeoData>() || o.get_if<ObjectContextData>() || o.get_if<DataObject>() ||
+           o.get_if<TableContent>();
 }
 
 std::int16_t DwgObjectWriter::class_number_or(std::string_view dxf_name, std::int16_t fallback) const {
@@ -172,6 +174,8 @@ void DwgObjectWriter::write_object(Handle handle) {
         write_associative_object(*this, *a);
     } else if (const DataObject* data = o->get_if<DataObject>()) {
         write_data_object(*this, *data);
+    } else if (const TableContent* content = o->get_if<TableContent>()) {
+        write_table_content_object(*this, *content);
     } else if (const ArchObject* arch = o->get_if<ArchObject>()) {
         if (is_writable_object(handle)) write_architecture_object(*this, *arch);
     } else if (const PlaceHolder* ph = o->get_if<PlaceHolder>()) {

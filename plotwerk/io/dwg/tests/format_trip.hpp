@@ -1,0 +1,41 @@
+#pragma once
+// A drawing carried through a file of either format: written, then read
+// back by the reader of that format.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "plotwerk/io/dwg/tests/dwg_read_back.hpp"
+#include "plotwerk/io/dxf/reader/dxf_reader.hpp"
+#include "plotwerk/io/dxf/writer/dxf_writer.hpp"
+
+namespace plotwerk::io::dwg::testing {
+
+inline CadDocument read_dxf_text(std::string_view text) {
+    std::vector<std::byte> bytes(text.size());
+    std::memcpy(bytes.data(), text.data(), text.size());
+    auto reader = dxf::reader::DxfReader::from_bytes(bytes);
+    EXPECT_TRUE(reader);
+    if (!reader) return {};
+    auto read = std::move(*reader).read();
+    EXPECT_TRUE(read) << read.error().to_string();
+    return read ? std::move(*read) : CadDocument{};
+}
+
+inline CadDocument via_dxf(const CadDocument& doc) {
+    const auto text = dxf::writer::DxfWriter{doc}.write_to_vec();
+    EXPECT_TRUE(text) << text.error().to_string();
+    if (!text) return {};
+    return read_dxf_text(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()));
+}
+
+inline CadDocument via_dwg(const CadDocument& doc) {
+    const auto bytes = dwg_writer::write_to_vec(doc);
+    EXPECT_TRUE(bytes) << bytes.error().to_string();
+    return bytes ? read_drawing(*bytes) : CadDocument{};
+}
+
+}  // namespace plotwerk::io::dwg::testing
