@@ -183,8 +183,8 @@ TEST_P(TableContentObject, WritesAndReadsBackItsValues) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, TableContentObject,
-                         ::testing::Values(DxfVersion::AC1018, DxfVersion::AC1021, DxfVersion::AC1024,
-                                           DxfVersion::AC1032),
+                         ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021,
+                                           DxfVersion::AC1024, DxfVersion::AC1032),
                          testing::version_name);
 
 std::string dxf_of(const CadDocument& doc) {
