@@ -96,7 +96,11 @@ std::vector<std::string> object_class_names(const ObjectType& o) {
     // The class-backed kinds are numbered by the class they were read with.
     const ClassDataAsRead* data = nullptr;
     if (const DynamicBlockObject* d = o.get_if<DynamicBlockObject>()) data = &d->data;
-    else if (const RegisteredClassObject* r = o.get_if<RegisteredClassObject>()) data = &r->data;
+    else if (const RegisteredClassObject* r = o.get_if<RegisteredClassObject>()) {
+        // With typed values it is written as a proxy object.
+        if (!r->properties.empty()) return {};
+        data = &r->data;
+    }
     if (data) {
         if (data->class_name.empty()) return {};
         return {data->class_name};

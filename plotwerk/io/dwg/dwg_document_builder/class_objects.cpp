@@ -43,12 +43,19 @@ constexpr std::string_view kRegisteredPayloadNames[] = {"NPOCOLLECTION",
                                                         "AEC_REFEDIT_STATUS_TRACKER"};
 
 // Object context data with its values, their groups laid out for a DXF
-// file; classes whose bodies are kept as read (the hatch and multileader
-// contexts) give nothing and go to the fallback, which takes their first
-// handle as the scale.
+// file; classes whose bodies are kept as read (the hatch contexts) give
+// nothing and go to the fallback, which takes their first handle as the
+// scale.
 std::optional<ObjectContextData> read_context_data(const std::string& upper, const NonEntityCommonData& c, Handle h,
                                                    DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
     namespace cd = object_reader::context_data;
+    if (upper == "ACDB_MLEADEROBJECTCONTEXTDATA_CLASS") {
+        ObjectContextData o;
+        set_object_common(o, h, c);
+        o.class_name = upper;
+        o.data.pairs = cd::read_multileader_context_groups(r, o, dwg, dxf);
+        return o;
+    }
     const std::optional<cd::Values> values = cd::read_context_values(r, upper, dwg, dxf);
     if (!values) return std::nullopt;
     ObjectContextData o;
@@ -132,9 +139,11 @@ void process_proxy_object(const DecodeContext& ctx, const RecordInput& rec, cons
     if (auto envelope = sp::decode_registered_class_envelope(payload)) {
         RegisteredClassObject o;
         set_object_common(o, rec.handle, c);
-        o.data.class_name = envelope->dxf_name;
+        o.data.class_name = std::move(envelope->dxf_name);
         o.data.payload = envelope->payload.data();
         o.data.handles = std::move(handles);
+        o.registered_class_name = std::move(envelope->class_name);
+        o.properties = std::move(envelope->properties);
         chunk.out.objects.insert_or_assign(rec.handle, std::move(o));
         return;
     }

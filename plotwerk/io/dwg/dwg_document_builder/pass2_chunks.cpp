@@ -35,7 +35,8 @@ bool keeps_raw_copy(const DecodeContext& ctx, std::int16_t raw_type) {
            support::text::equals_ignore_ascii_case(*name, "GEODATA") ||
            support::text::equals_ignore_ascii_case(*name, "FIELD") ||
            support::text::equals_ignore_ascii_case(*name, "ACDBFIELD") ||
-           object_reader::context_data::body_of_class(support::text::to_ascii_upper(*name)).has_value();
+           object_reader::context_data::body_of_class(support::text::to_ascii_upper(*name)).has_value() ||
+           support::text::equals_ignore_ascii_case(*name, "ACDB_MLEADEROBJECTCONTEXTDATA_CLASS");
 }
 
 template <typename Map>

@@ -11,13 +11,17 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/common_data.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/hatch.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/multileader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/context_data.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/fields.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_context_geo.hpp"
 #include "plotwerk/io/dwg/tests/dwg_read_back.hpp"
 #include "plotwerk/io/dwg/tests/entity_round_trip_fixture.hpp"
+#include "plotwerk/io/dxf/reader/object_readers.hpp"
 #include "plotwerk/io/dxf/reader/tests/read_fixture.hpp"
+#include "plotwerk/io/dxf/writer/tests/sample_drawings.hpp"
 
 namespace plotwerk::io::dwg {
 namespace {
@@ -127,8 +131,7 @@ TEST_P(ContextDataEncoder, EachKindDecodesToWhatWasWritten) {
 }
 
 // Through the whole writer: a context kept as its DXF groups is written
-// under its class and read back as a context with the same values; a
-// multileader context (written with its multileader) writes none.
+// under its class and read back as a context with the same values.
 TEST_P(ContextDataEncoder, GroupsOfTheModelReadBack) {
     const DxfVersion v = GetParam();
     for (const ContextCase& k : context_cases()) {
@@ -156,13 +159,83 @@ TEST_P(ContextDataEncoder, GroupsOfTheModelReadBack) {
             EXPECT_TRUE(cd::context_values_from_groups(*read) == expected);
         }
     }
+}
+
+// A multileader context on its own, kept as its DXF groups, is written
+// under its class with the laid-out leaders and content its groups hold:
+// the record decodes whole to that context, with the file-dictionary flag
+// from R2010 only. The drawing read back keeps the record, and its next
+// write gives the same record.
+TEST_P(ContextDataEncoder, MultileaderContextOnItsOwn) {
+    const DxfVersion v = GetParam();
     testing::WriterFixture f = testing::writer_fixture(v);
     const char* multileader = "ACDB_MLEADEROBJECTCONTEXTDATA_CLASS";
-    f.doc.classes.add_or_update(DxfClass::make(multileader, "AcDbObjectContextData"));
+    f.doc.classes.add_or_update(DxfClass::make(multileader, "AcDbMLeaderObjectContextData"));
     ObjectContextData o;
     o.class_name = multileader;
+    o.is_default = true;
+    o.scale_handle = f.walls;
+    o.data.pairs = {{100, "AcDbObjectContextData"},
+                    {70, "4"},
+                    {290, "1"},
+                    {100, "AcDbAnnotScaleObjectContextData"},
+                    {340, fmt::format("{:X}", f.walls.value)},
+                    {100, "AcDbMLeaderObjectContextData"}};
+    // A record holds text or block content, not both.
+    MultiLeaderAnnotContext sample = dxf::writer::testing::sample_multileader_context();
+    sample.has_block_contents = false;
+    for (const auto& pair : dxf::writer::testing::multileader_context_block(sample)) o.data.pairs.push_back(pair);
+    const std::optional<MultiLeaderAnnotContext> expected = dxf::reader::multileader_context_of(o);
+    ASSERT_TRUE(expected);
     const Handle h = add_test_object(f.doc, "CONTEXT", ObjectType(o));
-    EXPECT_FALSE(DwgObjectWriter::create(f.doc).value().is_writable_object(h));
+
+    testing::WrittenRecord w = testing::written_record(f.doc, h);
+    DwgMergedReader& r = w.record.reader;
+    const NonEntityCommonData common = read_common_non_entity_data(w.reader, r, w.record.type_code);
+    EXPECT_EQ(common.owner, f.doc.objects.find(h)->owner_handle());
+    EXPECT_EQ(r.main().read_bit_short(), 4);
+    if (v >= DxfVersion::AC1024) EXPECT_TRUE(r.main().read_bit());
+    EXPECT_TRUE(r.main().read_bit());
+    EXPECT_EQ(Handle(r.read_handle()), f.walls);
+    const MultiLeaderAnnotContext back =
+        object_reader::entities::read_multileader_annotation_context(r, w.reader.dwg_version(), true);
+    const auto checked = r.check_error();
+    EXPECT_TRUE(checked) << (checked ? "" : checked.error().to_string());
+    EXPECT_EQ(r.main_remaining_bits(), 0);
+    EXPECT_EQ(back.text_label, expected->text_label);
+    EXPECT_EQ(back.text_location, expected->text_location);
+    EXPECT_EQ(back.column_sizes, expected->column_sizes);
+    EXPECT_FALSE(back.has_block_contents);
+    EXPECT_EQ(back.overall_scale, expected->overall_scale);
+    ASSERT_EQ(back.leader_roots.size(), expected->leader_roots.size());
+    EXPECT_EQ(back.leader_roots[0].lines.size(), expected->leader_roots[0].lines.size());
+    EXPECT_EQ(back.leader_roots[0].lines[0].points, expected->leader_roots[0].lines[0].points);
+    EXPECT_EQ(back.leader_roots[0].breaks, expected->leader_roots[0].breaks);
+    if (v >= DxfVersion::AC1024) EXPECT_EQ(back.bottom_attachment, expected->bottom_attachment);
+    EXPECT_EQ(back.leader_roots[0].lines[1].line_index, 1);
+
+    // Read back, it is a context again whose groups give what the record
+    // holds; at its own version its record is copied, at another it is
+    // written from those groups.
+    const std::vector<std::byte> first = testing::record_of(testing::objects_section(f.doc), h);
+    CadDocument read = testing::read_drawing(dwg_writer::write_to_vec(f.doc).value());
+    const ObjectType* b = read.objects.find(h);
+    const ObjectContextData* kept = b ? b->get_if<ObjectContextData>() : nullptr;
+    ASSERT_TRUE(kept) << "not read back as context data";
+    EXPECT_TRUE(kept->is_default);
+    EXPECT_EQ(kept->scale_handle, f.walls);
+    EXPECT_EQ(cd::context_class_version(*kept), 4);
+    const std::optional<MultiLeaderAnnotContext> again = dxf::reader::multileader_context_of(*kept);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->text_label, back.text_label);
+    ASSERT_EQ(again->leader_roots.size(), back.leader_roots.size());
+    EXPECT_EQ(again->leader_roots[0].lines[0].points, back.leader_roots[0].lines[0].points);
+    EXPECT_EQ(testing::record_of(testing::objects_section(read), h), first);
+    read.version = v == DxfVersion::AC1032 ? DxfVersion::AC1018 : DxfVersion::AC1032;
+    const CadDocument moved = testing::read_drawing(dwg_writer::write_to_vec(read).value());
+    const ObjectType* m = moved.objects.find(h);
+    ASSERT_TRUE(m && m->get_if<ObjectContextData>()) << "not written at another version";
+    EXPECT_EQ(dxf::reader::multileader_context_of(*m->get_if<ObjectContextData>())->text_label, back.text_label);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, ContextDataEncoder, testing::kWrittenVersions, testing::version_name);

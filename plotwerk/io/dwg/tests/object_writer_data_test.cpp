@@ -30,7 +30,8 @@ constexpr DxfVersion kSource = DxfVersion::AC1018;
 
 void add_classes(CadDocument& doc) {
     for (const char* name : {"BREAKDATA", "IDBUFFER", "INDEX", "LAYER_INDEX", "TABLEGEOMETRY", "ACDSRECORD", "FIELD",
-                             "FIELDLIST", "SUN", "ACDBDETAILVIEWSTYLE", "ACDBSECTIONVIEWSTYLE"})
+                             "FIELDLIST", "SUN", "ACDBDETAILVIEWSTYLE", "ACDBSECTIONVIEWSTYLE",
+                             "CSACDOCUMENTOPTIONS"})
         doc.classes.add_or_update(DxfClass::make(name, "AcDbDataTestObject"));
 }
 
@@ -288,6 +289,56 @@ TEST(ClassObjectEncoder, SunOfTheModelReadsBack) {
         EXPECT_FALSE(read->data.pairs.empty());
         ASSERT_TRUE(read->value.allocated());
         EXPECT_TRUE(read->value.get() == object_reader::ClassObjectData(sun));
+    }
+}
+
+// Document options are read as a class object whose record the drawing
+// keeps: at the version it was read at the record goes back byte for byte;
+// at another the class version is taken from it, and the next write of
+// that file is the same record again.
+TEST(ClassObjectEncoder, DocumentOptionsKeepTheirRecordAndClassVersion) {
+    testing::WriterFixture f = testing::writer_fixture(kSource);
+    add_classes(f.doc);
+    UnsupportedObject u;
+    u.type_name = "CSACDOCUMENTOPTIONS";
+    u.source_version = static_cast<std::uint8_t>(kSource);
+    const Handle h = add_test_object(f.doc, "OPTIONS", ObjectType(u));
+    UnsupportedObject& stored = *f.doc.objects.find_mut(h)->get_if_mut<UnsupportedObject>();
+    // The class version, then values nothing decodes.
+    stored.raw_record = source_record(h, stored.owner_handle, [&](DwgObjectWriter& w, const ObjectCommonFields& o) {
+        w.write_common_non_entity_data(w.class_number_or("CSACDOCUMENTOPTIONS", 0), o.handle, o.owner_handle, {},
+                                       std::nullopt);
+        w.merged.main().write_bit_short(7);
+        w.merged.main().write_bit_long(123456);
+        w.merged.text_stream().write_variable_text("options");
+        (void)w.register_object(o.handle);
+    });
+    ASSERT_FALSE(stored.raw_record->empty());
+
+    const auto read_back = [&](const CadDocument& doc) {
+        CadDocument back = read_drawing(dwg_writer::write_to_vec(doc).value());
+        const ObjectType* o = back.objects.find(h);
+        const ClassObject* read = o ? o->get_if<ClassObject>() : nullptr;
+        EXPECT_TRUE(read && read->value.allocated() &&
+                    std::holds_alternative<c::CsacDocumentOptions>(read->value.get()))
+            << "not read back as document options";
+        EXPECT_EQ(kept_class_version(DwgObjectWriter::create(back).value(), h), 7);
+        return back;
+    };
+    const CadDocument first = read_back(f.doc);
+    const auto raw = first.raw_records.find(h.value);
+    ASSERT_TRUE(raw != first.raw_records.end() && raw->second.bytes);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(raw->second.bytes->data());
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + raw->second.bytes->size()), *stored.raw_record);
+
+    for (const DxfVersion target : {DxfVersion::AC1015, DxfVersion::AC1032}) {
+        SCOPED_TRACE(dxf_version_name(target));
+        CadDocument moved = first;
+        moved.version = target;
+        const std::vector<std::byte> written = testing::record_of(testing::objects_section(moved), h);
+        ASSERT_FALSE(written.empty());
+        const CadDocument back = read_back(moved);
+        EXPECT_EQ(testing::record_of(testing::objects_section(back), h), written);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "plotwerk/io/dwg/tests/dwg_read_back.hpp"
 #include "plotwerk/io/dwg/tests/entity_round_trip_fixture.hpp"
+#include "plotwerk/io/dxf/reader/tests/read_fixture.hpp"
 
 namespace plotwerk::io::dwg {
 namespace {
@@ -85,6 +86,42 @@ TEST_P(ProxyObjectEncoder, RegisteredClassObjectsNeedTheirClass) {
         EXPECT_EQ(std::vector<std::uint8_t>(b->data.payload.begin(), b->data.payload.begin() + 3),
                   r.data.payload);
         EXPECT_EQ(b->data.handles, r.data.handles);
+    }
+}
+
+// A registered-class object read from DXF holds its groups as typed
+// values: it goes as a proxy object whose payload carries its names and
+// values, with or without its class in the drawing, and reads back as the
+// same registered-class object; the next write gives the same record.
+TEST_P(ProxyObjectEncoder, RegisteredClassObjectsWithValuesGoAsProxies) {
+    namespace t = dxf::reader::testing;
+    const DxfVersion v = GetParam();
+    auto read = t::read_pairs(t::section(
+        "OBJECTS", {{0, "npoCollection"}, {5, "2A0"}, {330, "C"}, {90, "7"}, {100, "AcDbNpo"}, {1, "text"}, {40, "2.5"}}));
+    ASSERT_TRUE(read) << read.error().to_string();
+    const ObjectType* source = read->document.objects.find(Handle(0x2A0));
+    ASSERT_TRUE(source && source->get_if<RegisteredClassObject>());
+    const RegisteredClassObject& r = *source->get_if<RegisteredClassObject>();
+    ASSERT_EQ(r.properties.size(), 3u);
+    for (const bool with_class : {false, true}) {
+        SCOPED_TRACE(with_class ? "with its class" : "without its class");
+        testing::WriterFixture f = testing::writer_fixture(v);
+        if (with_class) f.doc.classes.add_or_update(DxfClass::make("NPOCOLLECTION", "AcDbImpNonPersistentObjectsCollection"));
+        const Handle h = add_test_object(f.doc, "REGISTERED", *source);
+        for (const auto& k : dwg_writer::left_out_kinds(f.doc)) EXPECT_NE(k.kind, "npoCollection") << k.reason;
+        testing::WrittenRecord w = testing::written_record(f.doc, h);
+        EXPECT_EQ(w.record.type_code, 499);
+
+        const CadDocument back = read_drawing(dwg_writer::write_to_vec(f.doc).value());
+        const ObjectType* o = back.objects.find(h);
+        const RegisteredClassObject* b = o ? o->get_if<RegisteredClassObject>() : nullptr;
+        ASSERT_TRUE(b) << "not read back as a registered-class object";
+        EXPECT_EQ(b->data.class_name, "npoCollection");
+        EXPECT_EQ(b->registered_class_name, r.registered_class_name);
+        EXPECT_EQ(b->properties, r.properties);
+        EXPECT_EQ(b->owner_handle, f.doc.objects.find(h)->owner_handle());
+        EXPECT_EQ(testing::record_of(testing::objects_section(back), h),
+                  testing::record_of(testing::objects_section(f.doc), h));
     }
 }
 

@@ -1,6 +1,8 @@
 // The MULTILEADER body: the annotation context block with its leader roots
 // and lines, then the entity-level properties.
 
+#include "plotwerk/io/dxf/writer/multileader_groups.hpp"
+#include "plotwerk/io/dxf/writer/pair_collector.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 
 namespace plotwerk::io::dxf::writer {
@@ -26,10 +28,7 @@ DxfResult<void> write_breaks(StickyWriter& w, std::span<const StartEndPointPair>
     return w.status();
 }
 
-}  // namespace
-
-DxfResult<void> SectionWriter::write_mleader_line_breaks(const LeaderLine& line) {
-    StickyWriter& w = w_;
+DxfResult<void> line_breaks(StickyWriter& w, const LeaderLine& line) {
     if (!line.break_info.empty()) {
         for (const LeaderLineBreakInfo& group : line.break_info) {
             w.write_i32(90, group.segment_index);
@@ -42,8 +41,12 @@ DxfResult<void> SectionWriter::write_mleader_line_breaks(const LeaderLine& line)
     return write_breaks(w, line.segment_breaks);
 }
 
-DxfResult<void> SectionWriter::write_mleader_context_data(const MultiLeaderAnnotContext& c) {
-    StickyWriter& w = w_;
+}  // namespace
+
+DxfResult<void> SectionWriter::write_mleader_line_breaks(const LeaderLine& line) { return line_breaks(w_, line); }
+
+DxfResult<void> write_multileader_context_block(StickyWriter& w, const MultiLeaderAnnotContext& c, DxfVersion version) {
+    const auto at_least = [&](DxfVersion v) { return version >= v; };
     w.write_string(300, "CONTEXT_DATA{");
     w.write_double(40, c.overall_scale);
     w.write_point3d(10, c.content_base_point);
@@ -111,7 +114,7 @@ DxfResult<void> SectionWriter::write_mleader_context_data(const MultiLeaderAnnot
         for (const LeaderLine& line : root.lines) {
             w.write_string(304, "LEADER_LINE{");
             for (const Vector3& p : line.points) w.write_point3d(10, p);
-            write_mleader_line_breaks(line);
+            line_breaks(w, line);
             w.write_i32(91, line.line_index);
             w.write_i16(170, line.leader_type);
             write_color_i32(w, 92, line.line_color);
@@ -130,6 +133,17 @@ DxfResult<void> SectionWriter::write_mleader_context_data(const MultiLeaderAnnot
         w.write_i16(273, u16(c.top_attachment));
     }
     return w.write_string(301, "}");
+}
+
+DxfResult<void> SectionWriter::write_mleader_context_data(const MultiLeaderAnnotContext& c) {
+    return write_multileader_context_block(w_, c, version_);
+}
+
+PreservedPairs multileader_context_groups(const MultiLeaderAnnotContext& context, DxfVersion version) {
+    PairCollector out;
+    StickyWriter w(out);
+    (void)write_multileader_context_block(w, context, version);
+    return std::move(out.pairs);
 }
 
 DxfResult<void> SectionWriter::write_multileader_body(const MultiLeader& m, Handle owner) {

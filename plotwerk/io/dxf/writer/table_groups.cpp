@@ -12,46 +12,13 @@
 #include "plotwerk/io/dxf/reader/table_content_reader.hpp"
 #include "support/saturating_cast.hpp"
 #include "plotwerk/io/dxf/writer/helpers.hpp"
+#include "plotwerk/io/dxf/writer/pair_collector.hpp"
 #include "plotwerk/io/dxf/writer/sticky_writer.hpp"
 #include "plotwerk/io/dxf/writer/text_writer.hpp"
 
 namespace plotwerk::io::dxf::writer {
 
 namespace {
-
-// Takes the pairs as the text form would write them.
-class PairCollector final : public DxfStreamWriter {
-public:
-    PreservedPairs pairs;
-
-    DxfResult<void> write_string(std::int32_t code, std::string_view text) override { return put(code, std::string(text)); }
-    DxfResult<void> write_xrecord_string(std::int32_t code, std::string_view text) override {
-        return put(code, std::string(text));
-    }
-    DxfResult<void> write_double(std::int32_t code, double value) override {
-        char v[48];
-        return put(code, std::string(v, format_dxf_double(value, v)));
-    }
-    DxfResult<void> write_i16(std::int32_t code, std::int16_t value) override { return put(code, std::to_string(value)); }
-    DxfResult<void> write_i32(std::int32_t code, std::int32_t value) override { return put(code, std::to_string(value)); }
-    DxfResult<void> write_i64(std::int32_t code, std::int64_t value) override { return put(code, std::to_string(value)); }
-    DxfResult<void> write_byte(std::int32_t code, std::uint8_t value) override { return put(code, std::to_string(value)); }
-    DxfResult<void> write_bool(std::int32_t code, bool value) override { return put(code, value ? "1" : "0"); }
-    DxfResult<void> write_handle(std::int32_t code, Handle handle) override {
-        return put(code, fmt::format("{:X}", handle.value));
-    }
-    DxfResult<void> write_binary(std::int32_t code, std::span<const std::uint8_t> bytes) override {
-        std::string hex;
-        for (std::uint8_t b : bytes) hex += fmt::format("{:02X}", b);
-        return put(code, std::move(hex));
-    }
-
-private:
-    DxfResult<void> put(std::int32_t code, std::string text) {
-        pairs.emplace_back(code, std::move(text));
-        return {};
-    }
-};
 
 DxfResult<void> write_colour(StickyWriter& w, const Color& c) {
     write_color_i16(w, 62, c);

@@ -27,7 +27,7 @@ enum class Kind : std::uint8_t {
     RenderGlobal, ViewRep, ViewRepSourceManager, ViewRepStandard, ViewRepOrientationDef, ViewRepOrientation,
     ViewRepSectionDefinition, ViewRepModelSpaceSource, ViewRepSelectionSet, PointCloudDef, PointCloudDefEx,
     PointCloudReactor, PointCloudReactorEx, PointCloudColorMap, DataTable, DataLink, ContextDataManager, VbaProject,
-    None,
+    CsacDocumentOptions, None,
 };
 
 // The accepted names; aliases select the same kind.
@@ -94,6 +94,7 @@ constexpr std::pair<std::string_view, Kind> kNames[] = {
     {"DATALINK", Kind::DataLink},
     {"CONTEXTDATAMANAGER", Kind::ContextDataManager},
     {"VBA_PROJECT", Kind::VbaProject},
+    {"CSACDOCUMENTOPTIONS", Kind::CsacDocumentOptions},
 };
 
 Kind kind_of(std::string_view class_name) {
@@ -995,6 +996,12 @@ std::optional<ClassObjectData> read_class_object_data(DwgMergedReader& r, std::s
         return c::VbaProject{io::StructuredStoragePayload::decode({first, bytes.size()})};
     }
     case Kind::ContextDataManager: return read_context_data_manager(r);
+    case Kind::CsacDocumentOptions:
+        // Its one known value; the record itself is kept by the drawing
+        // and written back as read (the writer takes the class version
+        // from it at another version).
+        (void)m.read_bit_short();
+        return c::CsacDocumentOptions{};
     case Kind::DetailViewStyle: return read_detail_view_style(r, dxf);
     case Kind::SectionViewStyle: return read_section_view_style(r, dxf);
     case Kind::None: break;

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "plotwerk/dxf_code.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/multileader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/body_reading.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/group_list.hpp"
 #include "plotwerk/io/dxf/reader/class_dxf_fields.hpp"
+#include "plotwerk/io/dxf/writer/multileader_groups.hpp"
 #include "support/number.hpp"
 
 namespace plotwerk::io::dwg::object_reader {
@@ -250,6 +252,10 @@ std::optional<Values> read_context_values(DwgMergedReader& r, std::string_view n
     return v;
 }
 
+std::int16_t context_class_version(const ObjectContextData& o) {
+    return fields_of(o.data.pairs).i16(kObjectMarker, 70);
+}
+
 std::optional<Values> context_values_from_groups(const ObjectContextData& o) {
     std::optional<Body> kind = body_of_class(o.class_name);
     if (!kind) return std::nullopt;
@@ -389,6 +395,25 @@ PreservedPairs context_data_groups(const Values& v, std::string_view name, const
             }
         },
         v.body);
+    return std::move(g.out);
+}
+
+PreservedPairs read_multileader_context_groups(DwgMergedReader& r, ObjectContextData& out, DwgVersion dwg,
+                                               DxfVersion dxf) {
+    DwgBitReader& m = r.main();
+    const std::int16_t class_version = m.read_bit_short();
+    // Its file-dictionary flag has no DXF group; it is written set again.
+    (void)read_dictionary_flag(r, dwg);
+    out.is_default = m.read_bit();
+    out.scale_handle = Handle(r.read_handle());
+    const MultiLeaderAnnotContext context = entities::read_multileader_annotation_context(r, dwg, true);
+    Groups g = head_groups(out.reactors, out.xdictionary_handle);
+    g.marker(kObjectMarker);
+    g.integer(70, class_version), g.flag(290, out.is_default);
+    g.marker(kScaleMarker);
+    g.handle(340, out.scale_handle);
+    g.marker("AcDbMLeaderObjectContextData");
+    for (auto& pair : dxf::writer::multileader_context_groups(context, dxf)) g.out.push_back(std::move(pair));
     return std::move(g.out);
 }
 

@@ -148,6 +148,17 @@ std::optional<Values> read_context_values(DwgMergedReader& r, std::string_view u
 // stand. None for a class body_of_class does not know.
 std::optional<Values> context_values_from_groups(const ObjectContextData& context);
 
+// The class version a context keeps in its groups (its 70 after the
+// AcDbObjectContextData marker), for kinds without values of their own
+// here (the multileader context) as for the others.
+std::int16_t context_class_version(const ObjectContextData& context);
+// A multileader context record standing on its own, after its common
+// data: its header, then the laid-out leaders and content in the form
+// context data records use, as the groups of a DXF file of that version
+// (those multileader_context_of reads). The default flag and the scale
+// are the model's own fields and are set too.
+PreservedPairs read_multileader_context_groups(DwgMergedReader& r, ObjectContextData& out, DwgVersion dwg,
+                                               DxfVersion dxf);
 // The DXF groups of the values (everything after the handle and owner),
 // in the form context_values_from_groups reads back; the hatch part is
 // not among them (the model holds it typed).

@@ -69,9 +69,10 @@ bool DwgObjectWriter::is_writable_object(Handle handle) const {
         if (o->get_if<TableStyle>()) return class_number_or("TABLESTYLE", 0) != 0;
         if (o->get_if<VisualStyle>()) return class_number_or("VISUALSTYLE", 0) != 0;
         if (o->get_if<Material>()) return class_number_or("MATERIAL", 0) != 0;
-        // One read from DXF keeps its groups, not the record a DWG file needs.
+        // One with typed values goes as a proxy; one read from DXF without
+        // them keeps its groups, not the record a DWG file needs.
         if (const RegisteredClassObject* r = o->get_if<RegisteredClassObject>())
-            return r->data.pairs.empty() && registered_class_of(*document, *r) != nullptr;
+            return !r->properties.empty() || (r->data.pairs.empty() && registered_class_of(*document, *r) != nullptr);
         if (const DynamicBlockObject* d = o->get_if<DynamicBlockObject>())
             return unchanged_raw_record(*this, *o) || dynamic_block_type_code(*this, *d) != 0;
         if (const AssociativeObject* a = o->get_if<AssociativeObject>())
@@ -150,10 +151,10 @@ void DwgObjectWriter::write_object(Handle handle) {
         write_unsupported_object(*u);
     } else if (const ProxyObject* px = o->get_if<ProxyObject>()) {
         (void)write_proxy_object(*this, *px);
-    } else if (const RegisteredClassObject* rc = o->get_if<RegisteredClassObject>()) {
-        (void)write_registered_class_object(*this, *rc);
     } else if (const StoredRawRecord* raw = unchanged_raw_record(*this, *o)) {
         register_raw_object(handle, *raw->bytes, static_cast<std::uint64_t>(std::max<std::int64_t>(raw->handle_stream_bits, 0)));
+    } else if (const RegisteredClassObject* rc = o->get_if<RegisteredClassObject>()) {
+        (void)write_registered_class_object(*this, *rc);
     } else if (const DynamicBlockObject* db = o->get_if<DynamicBlockObject>()) {
         write_dynamic_block(*this, *db);
     } else if (const BlockVisibilityParameter* bv = o->get_if<BlockVisibilityParameter>()) {

@@ -1,7 +1,9 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_class.hpp"
 
+
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_class_bodies.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_reencoded.hpp"
 
 namespace plotwerk::io::dwg {
 namespace {
@@ -137,6 +139,7 @@ void write_class_object(DwgObjectWriter& w, const ObjectCommonFields& common,
     else if (const auto* d = std::get_if<c::DetailViewStyle>(&data)) detail_view_style(o, *d);
     else if (const auto* sv = std::get_if<c::SectionViewStyle>(&data)) section_view_style(o, *sv);
     else if (const auto* p = std::get_if<c::VbaProject>(&data)) vba_project(o, *p);
+    else if (std::holds_alternative<c::CsacDocumentOptions>(data)) o.bs(kept_class_version(w, common.handle));
     else (void)(class_body::write_scene_body(o, data) || class_body::write_view_rep_body(o, data) ||
                 class_body::write_catalogue_body(o, data));
     (void)w.register_object(common.handle);

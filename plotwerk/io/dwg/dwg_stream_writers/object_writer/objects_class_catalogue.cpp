@@ -190,9 +190,6 @@ void body(Out& o, const c::ContextDataManager& m) {
     }
 }
 
-// No values of its own are kept: its one value is written as 0.
-void body(Out& o, const c::CsacDocumentOptions&) { o.bs(0); }
-
 }  // namespace
 
 bool write_catalogue_body(Out& o, const object_reader::ClassObjectData& data) {
@@ -200,7 +197,7 @@ bool write_catalogue_body(Out& o, const object_reader::ClassObjectData& data) {
                         c::GeoMapImage, c::MotionPath, c::CurvePath, c::PointPath, c::TvDeviceProperties,
                         c::NavisworksModelDefinition, c::ClassVersionOnly, c::PointCloudDefinition,
                         c::PointCloudDefinitionReactor, c::PointCloudColorMap, c::DataTable, c::DataLink,
-                        c::ContextDataManager, c::CsacDocumentOptions>(data, [&](const auto& v) { body(o, v); });
+                        c::ContextDataManager>(data, [&](const auto& v) { body(o, v); });
 }
 
 }  // namespace plotwerk::io::dwg::class_body

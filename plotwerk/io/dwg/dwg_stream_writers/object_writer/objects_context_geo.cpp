@@ -7,11 +7,14 @@
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_dynamic_block.hpp"
+#include "plotwerk/io/dxf/reader/object_readers.hpp"
 
 namespace plotwerk::io::dwg {
 namespace {
 
 namespace cd = object_reader::context_data;
+
+constexpr std::string_view kMultiLeaderContext = "ACDB_MLEADEROBJECTCONTEXTDATA_CLASS";
 
 // A point written as three BD: the bit pattern of a 3BD.
 void write_mtext_context(RecordFields& o, const cd::MTextContext& c) {
@@ -41,7 +44,7 @@ void write_text_part(RecordFields& o, const cd::Text& t) {
 }  // namespace
 
 std::int16_t context_data_type_code(const DwgObjectWriter& w, const ObjectContextData& c) {
-    if (!cd::body_of_class(c.class_name)) return 0;
+    if (!cd::body_of_class(c.class_name) && c.class_name != kMultiLeaderContext) return 0;
     return w.class_number_or(c.class_name, 0);
 }
 
@@ -131,8 +134,29 @@ void write_context_values(DwgObjectWriter& w, const cd::Values& v, std::string_v
         v.body);
 }
 
+namespace {
+
+// A multileader context on its own: the common part, then the laid-out
+// leaders and content its groups hold, in the form context data records
+// use. A DXF file holds no file-dictionary flag; it is written set, as the
+// DXF reader takes it.
+void write_multileader_context_record(DwgObjectWriter& w, const ObjectContextData& c, std::int16_t type) {
+    const MultiLeaderAnnotContext context = dxf::reader::multileader_context_of(c).value_or(MultiLeaderAnnotContext{});
+    w.write_common_non_entity_data(type, c.handle, c.owner_handle, c.reactors, c.xdictionary_handle);
+    RecordFields o{w};
+    o.bs(cd::context_class_version(c));
+    if (w.version >= DwgVersion::AC24) o.b(true);
+    o.b(c.is_default);
+    o.h(5, c.scale_handle);
+    w.write_multileader_annotation_context(context, false);
+    (void)w.register_object(c.handle);
+}
+
+}  // namespace
+
 void write_object_context_data(DwgObjectWriter& w, const ObjectContextData& c) {
     const std::int16_t type = context_data_type_code(w, c);
+    if (type != 0 && c.class_name == kMultiLeaderContext) return write_multileader_context_record(w, c, type);
     const auto values = cd::context_values_from_groups(c);
     if (type == 0 || !values) return;
     w.write_common_non_entity_data(type, c.handle, c.owner_handle, c.reactors, c.xdictionary_handle);

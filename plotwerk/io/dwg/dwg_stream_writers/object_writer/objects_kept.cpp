@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "plotwerk/io/dwg/dwg_writer_prepare.hpp"
+#include "plotwerk/objects/semantic_property.hpp"
 #include "support/number.hpp"
+#include "support/saturating_cast.hpp"
 
 namespace plotwerk::io::dwg {
 
@@ -26,6 +28,7 @@ std::optional<Handle> own_extension_dictionary(const ObjectType& o) {
     if (const GeoData* g = o.get_if<GeoData>()) return g->xdictionary_handle;
     if (const Field* f = o.get_if<Field>()) return f->xdictionary_handle;
     if (const DataObject* d = o.get_if<DataObject>()) return d->xdictionary_handle;
+    if (const RegisteredClassObject* r = o.get_if<RegisteredClassObject>()) return r->xdictionary_handle;
     return std::nullopt;
 }
 
@@ -41,8 +44,10 @@ std::int64_t pair_value(const PreservedPairs& pairs, std::int32_t code, std::int
 const StoredRawRecord* unchanged_raw_record(const DwgObjectWriter& w, const ObjectType& o) {
     if (!o.get_if<DynamicBlockObject>() && !o.get_if<AssociativeObject>() && !o.get_if<BlockVisibilityParameter>() &&
         !o.get_if<ClassObject>() && !o.get_if<DgnLineStyleObject>() && !o.get_if<ObjectContextData>() &&
-        !o.get_if<GeoData>() && !o.get_if<Field>() && !o.get_if<DataObject>())
+        !o.get_if<GeoData>() && !o.get_if<Field>() && !o.get_if<DataObject>() && !o.get_if<RegisteredClassObject>())
         return nullptr;
+    // Typed values are written anew, as a proxy.
+    if (const RegisteredClassObject* r = o.get_if<RegisteredClassObject>(); r && !r->properties.empty()) return nullptr;
     const CadDocument& doc = *w.document;
     const Handle h = o.handle();
     if (!has_class_of(doc, o) || w.raw_excluded->contains(h)) return nullptr;
@@ -107,7 +112,36 @@ const DxfClass* registered_class_of(const CadDocument& doc, const RegisteredClas
     return c && c->class_number >= DxfClassCollection::kFirstClassNumber ? c : nullptr;
 }
 
+namespace {
+
+// One with typed values travels as a proxy object whose payload holds its
+// names, its values and its payload; it needs no class of the drawing.
+DxfResult<void> write_registered_class_proxy(DwgObjectWriter& w, const RegisteredClassObject& o) {
+    namespace sp = objects::semantic_property;
+    constexpr std::int32_t kProxyObject = 499;
+    std::string_view implementation = o.registered_class_name;
+    if (const DxfClass* c = w.document->classes.get_by_name(o.data.class_name); c && !c->object_class_name.empty())
+        implementation = c->object_class_name;
+    const sp::ProxyPayload stored = sp::ProxyPayload::from_data(
+        o.data.payload, support::saturating_cast<std::uint32_t>(o.data.payload.size() * 8), false);
+    const sp::ProxyPayload envelope =
+        sp::encode_registered_class_envelope(o.data.class_name, implementation, o.properties, stored);
+    w.write_common_non_entity_data(kProxyObject, o.handle, o.owner_handle, o.reactors, o.xdictionary_handle);
+    DwgBitWriter& m = w.merged.main();
+    m.write_bit_long(kProxyObject);
+    if (w.dxf_version >= DxfVersion::AC1018) w.merged.text_stream().write_variable_text(o.data.class_name);
+    if (w.dxf_version >= DxfVersion::AC1032) m.write_bit_long(0);
+    m.write_bit_long(0);
+    if (w.version >= DwgVersion::AC15) m.write_bit(true);
+    write_bits(envelope.data(), 0, envelope.bit_count, [&](bool b) { m.write_bit(b); });
+    for (Handle h : o.data.handles) w.merged.handles().write_handle(4, h.value);
+    return w.register_object(o.handle);
+}
+
+}  // namespace
+
 DxfResult<void> write_registered_class_object(DwgObjectWriter& w, const RegisteredClassObject& o) {
+    if (!o.properties.empty()) return write_registered_class_proxy(w, o);
     const DxfClass* c = registered_class_of(*w.document, o);
     if (!c) return {};
     w.write_common_non_entity_data(c->class_number, o.handle, o.owner_handle, o.reactors,

@@ -69,15 +69,39 @@ std::optional<KeptObjectValues> decode_kept_record(std::string_view type_name, H
     return out;
 }
 
-std::optional<KeptObjectValues> record_as_read(const DwgObjectWriter& w, const ObjectType& object,
-                                              std::string_view type_name) {
+namespace {
+
+// The record the object was read with, while it is unchanged since.
+const StoredRawRecord* record_of_unchanged(const DwgObjectWriter& w, const ObjectType& object) {
     const CadDocument& doc = *w.document;
     const Handle h = object.handle();
     const auto decoded = doc.loaded_objects.find(h);
-    if (decoded == doc.loaded_objects.end() || !(decoded->second == object)) return std::nullopt;
+    if (decoded == doc.loaded_objects.end() || !(decoded->second == object)) return nullptr;
     const auto raw = doc.raw_records.find(h.value);
-    if (raw == doc.raw_records.end() || !raw->second.bytes) return std::nullopt;
-    return decode_kept_record(type_name, h, *raw->second.bytes, raw->second.handle_stream_bits, raw->second.version);
+    if (raw == doc.raw_records.end() || !raw->second.bytes) return nullptr;
+    return &raw->second;
+}
+
+}  // namespace
+
+std::optional<KeptObjectValues> record_as_read(const DwgObjectWriter& w, const ObjectType& object,
+                                              std::string_view type_name) {
+    const StoredRawRecord* raw = record_of_unchanged(w, object);
+    if (!raw) return std::nullopt;
+    return decode_kept_record(type_name, object.handle(), *raw->bytes, raw->handle_stream_bits, raw->version);
+}
+
+std::int16_t kept_class_version(const DwgObjectWriter& w, Handle handle) {
+    const ObjectType* object = w.document->objects.find(handle);
+    const StoredRawRecord* raw = object ? record_of_unchanged(w, *object) : nullptr;
+    if (!raw || raw->version == 255) return 0;
+    auto reader = DwgObjectReader::create({}, static_cast<DxfVersion>(raw->version), {});
+    if (!reader) return 0;
+    auto rec = reader->read_raw_record(*raw->bytes, static_cast<std::uint64_t>(std::max<std::int64_t>(raw->handle_stream_bits, 0)));
+    if (!rec) return 0;
+    (void)read_common_non_entity_data(*reader, rec->reader, rec->type_code);
+    const std::int16_t version = rec->reader.main().read_bit_short();
+    return rec->reader.check_error() ? version : 0;
 }
 
 namespace {

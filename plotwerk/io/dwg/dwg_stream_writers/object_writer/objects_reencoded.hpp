@@ -35,6 +35,11 @@ std::optional<KeptObjectValues> decode_kept_record(std::string_view type_name, H
 std::optional<KeptObjectValues> record_as_read(const DwgObjectWriter& w, const ObjectType& object,
                                               std::string_view type_name);
 
+// The class version (the BS after the common data) of the record the
+// object under that handle was read with, when the object is unchanged
+// since; 0 without such a record. Document options keep no other value.
+std::int16_t kept_class_version(const DwgObjectWriter& w, Handle handle);
+
 // Whether the kept object is of such a kind, decodes whole and has the
 // class its record needs.
 bool can_reencode(const DwgObjectWriter& w, const UnsupportedObject& object);

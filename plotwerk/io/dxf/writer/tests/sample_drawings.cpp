@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
+#include "plotwerk/io/dxf/writer/tests/dxf_checker.hpp"
 
 namespace plotwerk::io::dxf::writer::testing {
 
@@ -106,6 +109,18 @@ MultiLeaderAnnotContext sample_multileader_context() {
     root.lines[1].segment_breaks.clear();
     c.leader_roots = {root};
     return c;
+}
+
+std::vector<std::pair<int, std::string>> multileader_context_block(const MultiLeaderAnnotContext& context) {
+    CadDocument doc;
+    MultiLeader m = MultiLeader::make();
+    m.context = context;
+    add(doc, m);
+    const std::vector<Pair> pairs = read_pairs(write_file(doc, DxfVersion::AC1032));
+    const auto begin = std::ranges::find(pairs, Pair{300, "CONTEXT_DATA{"});
+    const auto end = std::find(begin, pairs.end(), Pair{301, "}"});
+    EXPECT_NE(end, pairs.end());
+    return end == pairs.end() ? std::vector<Pair>{} : std::vector<Pair>(begin, end + 1);
 }
 
 }  // namespace plotwerk::io::dxf::writer::testing

@@ -5,6 +5,8 @@
 // paper space.
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +20,10 @@ CadDocument sample_drawing(bool with_attributes = true);
 // A multileader context with text and block content and one root holding
 // two leader lines, the first with breaks.
 MultiLeaderAnnotContext sample_multileader_context();
+// The CONTEXT_DATA block, from its opening 300 to its closing 301, that the
+// writer gives a multileader holding the context (empty on a failure,
+// which fails the test).
+std::vector<std::pair<int, std::string>> multileader_context_block(const MultiLeaderAnnotContext& context);
 
 // The drawing written as DXF of the version (a failure fails the test and
 // gives no bytes), and DXF bytes read back (a failure gives an empty drawing).
