@@ -487,7 +487,7 @@ TEST(DwgBuilderPasses, FailedAuxiliaryObjectsAreKeptInFailsafeReads) {
     auto classes = [](CadDocument& doc) {
         const std::pair<const char*, const char*> names[] = {
             {"ACDB_TEXTOBJECTCONTEXTDATA_CLASS", "AcDbTextObjectContextData"},
-            {"ACDB_MLEADEROBJECTCONTEXTDATA_CLASS", "AcDbMLeaderObjectContextData"},
+            {"ACDB_HATCHSCALECONTEXTDATA_CLASS", "AcDbHatchScaleContextData"},
             {"SOMETHING", "AcDbSomething"}};
         std::int16_t number = 500;
         for (const auto& [dxf, cls] : names) {
