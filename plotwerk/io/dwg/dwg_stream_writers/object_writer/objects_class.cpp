@@ -1,6 +1,5 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_class.hpp"
 
-
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_class_bodies.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_reencoded.hpp"
