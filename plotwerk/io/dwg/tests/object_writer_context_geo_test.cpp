@@ -194,7 +194,9 @@ TEST_P(ContextDataEncoder, MultileaderContextOnItsOwn) {
     const NonEntityCommonData common = read_common_non_entity_data(w.reader, r, w.record.type_code);
     EXPECT_EQ(common.owner, f.doc.objects.find(h)->owner_handle());
     EXPECT_EQ(r.main().read_bit_short(), 4);
-    if (v >= DxfVersion::AC1024) EXPECT_TRUE(r.main().read_bit());
+    if (v >= DxfVersion::AC1024) {
+        EXPECT_TRUE(r.main().read_bit());
+    }
     EXPECT_TRUE(r.main().read_bit());
     EXPECT_EQ(Handle(r.read_handle()), f.walls);
     const MultiLeaderAnnotContext back =
@@ -211,7 +213,9 @@ TEST_P(ContextDataEncoder, MultileaderContextOnItsOwn) {
     EXPECT_EQ(back.leader_roots[0].lines.size(), expected->leader_roots[0].lines.size());
     EXPECT_EQ(back.leader_roots[0].lines[0].points, expected->leader_roots[0].lines[0].points);
     EXPECT_EQ(back.leader_roots[0].breaks, expected->leader_roots[0].breaks);
-    if (v >= DxfVersion::AC1024) EXPECT_EQ(back.bottom_attachment, expected->bottom_attachment);
+    if (v >= DxfVersion::AC1024) {
+        EXPECT_EQ(back.bottom_attachment, expected->bottom_attachment);
+    }
     EXPECT_EQ(back.leader_roots[0].lines[1].line_index, 1);
 
     // Read back, it is a context again whose groups give what the record
