@@ -111,8 +111,9 @@ TEST(PolyfaceHandles, RecordsKeepTheirHandlesAndLayersThroughEveryFile) {
         const CadDocument twice = route.trip(once);
         EXPECT_EQ(mesh_handles(twice), first);
         // What was read writes as the drawing it came from did.
-        if (route.same_text)
+        if (route.same_text) {
             EXPECT_EQ(dxf_testing::write_file(twice, DxfVersion::AC1032), dxf_testing::write_file(once, DxfVersion::AC1032));
+        }
     }
 }
 

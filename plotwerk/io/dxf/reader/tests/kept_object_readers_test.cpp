@@ -417,7 +417,9 @@ TEST(KeptObjectsRoundTrip, ReadWriteReadIsStable) {
         {0, "IDBUFFER"}, {5, "2B"}, {330, "1F"}, {100, "AcDbIdBuffer"}, {330, "2A"},
         {0, "DUMMY"}, {5, "2C"}, {330, "1F"},
         {0, "FIELD"}, {5, "2D"}, {330, "1F"}, {100, "AcDbField"}, {1, "_text"}, {2, "%<\\AcVar Date>%"},
-        {90, "0"}, {97, "1"}, {331, "2A"}, {91, "0"}, {1001, "ACAD"}, {1000, "kept"},
+        {90, "0"}, {97, "1"}, {331, "2A"}, {4, ""}, {91, "0"}, {92, "0"}, {94, "0"}, {95, "0"}, {96, "0"},
+        {300, ""}, {93, "0"}, {7, "ACFD_FIELD_VALUE"}, {90, "0"}, {91, "0"}, {301, ""}, {98, "0"},
+        {1001, "ACAD"}, {1000, "kept"},
         {0, "FIELDLIST"}, {5, "2E"}, {330, "1F"}, {100, "AcDbIdSet"}, {90, "1"}, {290, "1"}, {330, "2D"},
         {100, "AcDbFieldList"},
         {0, "PDFDEFINITION"}, {5, "2F"}, {102, "{ACAD_REACTORS"}, {330, "1F"}, {102, "}"}, {330, "0"},
@@ -438,7 +440,23 @@ TEST(KeptObjectsRoundTrip, ReadWriteReadIsStable) {
         ASSERT_TRUE(back.has_value()) << back.error().to_string();
         for (std::uint64_t h = 0x2A; h <= 0x31; ++h) {
             SCOPED_TRACE(h);
-            EXPECT_EQ(object_at(back->document, h), object_at(first, h));
+            const Field* field = object_at(first, h).get_if<Field>();
+            if (field == nullptr) {
+                EXPECT_EQ(object_at(back->document, h), object_at(first, h));
+                continue;
+            }
+            // A FIELD is written from its values in the layout of the version
+            // written (binary files are at least AC1024), so its groups read
+            // back in that layout; the values are the same.
+            const Field* read = object_at(back->document, h).get_if<Field>();
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(static_cast<const ObjectCommonFields&>(*read), static_cast<const ObjectCommonFields&>(*field));
+            EXPECT_EQ(read->evaluator_id, field->evaluator_id);
+            EXPECT_EQ(read->field_code, field->field_code);
+            EXPECT_EQ(read->child_fields, field->child_fields);
+            EXPECT_EQ(read->objects, field->objects);
+            EXPECT_EQ(field_values_of(*read, field_groups_version(*read)),
+                      field_values_of(*field, field_groups_version(*field)));
         }
         EXPECT_EQ(back->document.context_data_links.at(Handle(0x2A)), Handle(0x1F));
         auto again = DxfWriter{back->document, static_cast<std::uint8_t>(DxfVersion::AC1018), binary}.write_to_vec();
