@@ -82,21 +82,6 @@ TEST(ContextDataReader, CommonValuesAndScaleLinks) {
     EXPECT_FALSE(multileader_context_of(*text).has_value());
 }
 
-// The CONTEXT_DATA block our writer gives a multileader holding the context.
-Pairs written_context_block(const MultiLeaderAnnotContext& context) {
-    CadDocument doc;
-    MultiLeader m = MultiLeader::make();
-    m.context = context;
-    io::dxf::writer::testing::add(doc, m);
-    auto bytes = io::dxf::writer::DxfWriter{doc, static_cast<std::uint8_t>(DxfVersion::AC1032), false}.write_to_vec();
-    EXPECT_TRUE(bytes.has_value());
-    const auto pairs = io::dxf::writer::testing::read_pairs(bytes.value_or(std::vector<std::uint8_t>{}));
-    auto begin = std::ranges::find(pairs, io::dxf::writer::testing::Pair{300, "CONTEXT_DATA{"});
-    auto end = std::find(begin, pairs.end(), io::dxf::writer::testing::Pair{301, "}"});
-    EXPECT_NE(end, pairs.end());
-    return end == pairs.end() ? Pairs{} : Pairs(begin, end + 1);
-}
-
 Pairs multileader_context_object(std::string_view handle, const std::vector<Pairs>& blocks) {
     Pairs out{{0, "ACDB_MLEADEROBJECTCONTEXTDATA_CLASS"}, {5, std::string(handle)}, {330, "1F"},
               {100, "AcDbObjectContextData"}, {70, "4"}, {290, "1"}, {100, "AcDbAnnotScaleObjectContextData"},
@@ -107,7 +92,7 @@ Pairs multileader_context_object(std::string_view handle, const std::vector<Pair
 
 TEST(ContextDataReader, MultileaderContextsFromOurWrittenBlocks) {
     const MultiLeaderAnnotContext context = io::dxf::writer::testing::sample_multileader_context();
-    const Pairs block = written_context_block(context);
+    const Pairs block = io::dxf::writer::testing::multileader_context_block(context);
     ASSERT_FALSE(block.empty());
     const CadDocument doc = read_objects_ok(concat({
         multileader_context_object("2A", {block}),
