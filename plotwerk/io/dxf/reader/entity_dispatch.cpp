@@ -1,6 +1,8 @@
 #include "plotwerk/io/dxf/reader/entity_dispatch.hpp"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 
 #include <absl/container/flat_hash_map.h>
 #include <fmt/format.h>
@@ -91,6 +93,22 @@ To same_record(From&& from) {
     return to;
 }
 
+// The graphics bytes among an entity's kept pairs: the 310 chunks after its
+// first 92, cut to the count the 92 gives.
+std::optional<std::vector<std::uint8_t>> kept_graphics(const std::vector<CodeTextPair>& pairs) {
+    const auto declared = std::ranges::find(pairs, 92, &CodeTextPair::code);
+    if (declared == pairs.end()) return std::nullopt;
+    std::uint64_t count = 0;
+    const std::string_view text = trim_white_space(declared->value);
+    if (std::from_chars(text.data(), text.data() + text.size(), count).ec != std::errc{} || count == 0)
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    for (auto it = declared + 1; it != pairs.end() && it->code == 310 && bytes.size() < count; ++it)
+        append_hex_bytes(bytes, it->value);
+    if (bytes.size() > count) bytes.resize(static_cast<std::size_t>(count));
+    return bytes;
+}
+
 // Keeps an entity without a reader as an UnknownEntity, or an architectural
 // one as a named extended entity, with its pairs.
 DxfResult<std::optional<EntityType>> read_kept(SectionReader& section, std::string_view name, bool architecture) {
@@ -102,6 +120,16 @@ DxfResult<std::optional<EntityType>> read_kept(SectionReader& section, std::stri
     e.data.variant = ExtendedEntityData::Variant::Named;
     e.data.class_name = std::string(name);
     if (kept->raw_pairs) e.data.pairs = std::move(*kept->raw_pairs);
+    // DXF holds no architectural record, only the entity's graphics (92
+    // with its byte count, then the 310 chunks, kept among the pairs so that
+    // they are written back as read): the outlines and preview come from
+    // those, so bounds and moves see them.
+    const std::optional<std::vector<std::uint8_t>> graphics = kept_graphics(e.data.pairs);
+    classes::arch::ArchEntityData& arch = e.data.arch.mut();
+    arch = classes::arch::ArchEntityData::from_parts(
+        std::string(name), std::string(),
+        graphics ? std::optional<std::span<const std::uint8_t>>(*graphics) : std::nullopt);
+    e.data.arch_point_lists = arch.profiles;
     return std::optional<EntityType>(EntityType(std::move(e)));
 }
 

@@ -2,8 +2,12 @@
 
 #include <cmath>
 
+#include <algorithm>
 #include <functional>
 
+#include <fmt/format.h>
+
+#include "plotwerk/entities/proxy_graphics.hpp"
 #include "plotwerk/io/dxf/reader/geometry_readers.hpp"
 #include "plotwerk/io/dxf/reader/text_reader.hpp"
 #include "plotwerk/io/dxf/reader/tests/read_fixture.hpp"
@@ -297,3 +301,33 @@ TEST(SolidEntities, ModelerGeometryText) {
 }
 
 }  // namespace
+
+// An architectural entity read from DXF takes its kind and outlines from the
+// graphics among its pairs, which stay there to be written back.
+TEST(EntityDispatch, ArchitecturalEntitiesTakeOutlinesFromTheirGraphics) {
+    const std::vector<Vector3> outline = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}};
+    ProxyGraphics g;
+    ProxyGraphicRaw polyline{6, {}};
+    for (int i = 0; i < 4; ++i) polyline.data.push_back(static_cast<std::uint8_t>(outline.size() >> (8 * i)));
+    for (const Vector3& p : outline) write_vector(polyline.data, p);
+    g.records.emplace_back(std::move(polyline));
+    const std::vector<std::uint8_t> bytes = *g.encode();
+    std::string hex;
+    for (std::uint8_t b : bytes) hex += fmt::format("{:02X}", b);
+    const std::string half = hex.substr(0, hex.size() / 2), rest = hex.substr(hex.size() / 2);
+    auto o = read_entities({{0, "AEC_SLAB"}, {8, "A"}, {92, std::to_string(bytes.size())}, {310, half}, {310, rest},
+                            {0, "AEC_DOOR"}, {8, "A"}});
+    ASSERT_EQ(o.document.entities.size(), 2u);
+    const ExtendedEntity* slab = o.document.entities[0]->get_if<ExtendedEntity>();
+    ASSERT_NE(slab, nullptr);
+    ASSERT_TRUE(slab->data.arch.allocated());
+    EXPECT_EQ(slab->data.arch.get().kind, classes::arch::ArchKind::Slab);
+    EXPECT_EQ(slab->data.arch.get().profiles, std::vector<std::vector<Vector3>>{outline});
+    EXPECT_EQ(slab->data.arch_point_lists, std::vector<std::vector<Vector3>>{outline});
+    EXPECT_FALSE(slab->data.arch.get().native_record.has_value());
+    EXPECT_EQ(std::ranges::count(slab->data.pairs, 310, &CodeTextPair::code), 2);
+    const ExtendedEntity* door = o.document.entities[1]->get_if<ExtendedEntity>();
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->data.arch.get().kind, classes::arch::ArchKind::Door);
+    EXPECT_TRUE(door->data.arch.get().profiles.empty());
+}
