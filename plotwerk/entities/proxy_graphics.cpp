@@ -68,7 +68,9 @@ std::optional<ProxyGraphics> ProxyGraphics::decode(std::span<const std::uint8_t>
         if (*total != 8) return std::nullopt;
         return out;
     }
-    out.records.reserve(std::min<std::size_t>(*count, kMostReserved));
+    // Every record takes at least its 8-byte header, so the bytes bound the
+    // count worth reserving for.
+    out.records.reserve(std::min<std::size_t>({*count, (*total - 8) / 8, kMostReserved}));
     std::uint64_t at = 8;
     for (std::uint32_t i = 0; i < *count; ++i) {
         if (!c.seek(at)) return std::nullopt;
