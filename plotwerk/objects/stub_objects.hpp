@@ -19,6 +19,7 @@
 #include "plotwerk/objects/material.hpp"
 #include "plotwerk/objects/object_context_data.hpp"
 #include "plotwerk/objects/semantic_property.hpp"
+#include "plotwerk/objects/table_geometry.hpp"
 #include "plotwerk/types.hpp"
 
 namespace plotwerk {
@@ -236,6 +237,9 @@ struct ClassObject : ObjectCommonFields {
 struct DataObject : ObjectCommonFields {
     std::uint8_t kind = 0;  // 0 BREAKPOINTREF ... 12 TABLEGEOMETRY
     ClassDataAsRead data;
+    // The values of a TABLEGEOMETRY; none for the other kinds, and for one
+    // kept only as its groups.
+    std::optional<TableGeometry> table_geometry;
     friend bool operator==(const DataObject&, const DataObject&) = default;
 };
 
