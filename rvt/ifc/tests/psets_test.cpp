@@ -7,7 +7,10 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <ostream>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +130,124 @@ TEST(StandardPropertySets, TableLookupsAndApplicability) {
     EXPECT_EQ(sps::standard_set("Pset_StairFlightCommon")->property_kind("NosingLength"), sps::StandardPropertyKind::Length);
     EXPECT_EQ(sps::standard_set("Pset_ReinforcementBarPitchOfWall")->property_kind("Reference"),
               sps::StandardPropertyKind::Label);
+}
+
+// A row written out as three texts: the applicable classes ("CLASS" or
+// "CLASS/TYPE"), the typed properties ("Name:Kind") and the other names.
+struct RowText {
+    std::string applicable, typed, other;
+    bool operator==(const RowText&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const RowText& r) {
+    return os << "[" << r.applicable << "] [" << r.typed << "] [" << r.other << "]";
+}
+RowText row_text(const sps::StandardPropertySet& set) {
+    static constexpr const char* kinds[] = {"Boolean", "Identifier", "Label", "Text", "Count",
+                                            "Integer", "Length", "PositiveLength", "ThermalTransmittance"};
+    RowText r;
+    const auto add = [](std::string& to, std::string_view word) {
+        if (!to.empty()) to += ' ';
+        to += word;
+    };
+    set.for_each_applicable([&](const sps::Applicable& a) {
+        add(r.applicable, a.ifc_class);
+        if (a.predefined_type) r.applicable += "/" + std::string(*a.predefined_type);
+    });
+    set.for_each_property([&](const sps::TypedProperty& p) {
+        add(r.typed, p.name);
+        r.typed += ":" + std::string(kinds[static_cast<std::size_t>(p.kind)]);
+    });
+    set.for_each_other([&](std::string_view n) { add(r.other, n); });
+    return r;
+}
+
+TEST(StandardPropertySets, TheRowsTheExportReliesOnHoldExactlyTheirDefinitions) {
+    struct Row {
+        const char* set;
+        RowText text;
+    };
+    const char* beam_typed = "Reference:Identifier Span:PositiveLength IsExternal:Boolean "
+                             "ThermalTransmittance:ThermalTransmittance LoadBearing:Boolean FireRating:Label";
+    const Row rows[] = {
+        {"Pset_WallCommon",
+         {"IFCWALL",
+          "Reference:Identifier AcousticRating:Label FireRating:Label Combustible:Boolean SurfaceSpreadOfFlame:Label "
+          "ThermalTransmittance:ThermalTransmittance IsExternal:Boolean LoadBearing:Boolean ExtendToStructure:Boolean "
+          "Compartmentation:Boolean",
+          "Status"}},
+        {"Pset_SpaceCommon",
+         {"IFCSPACE", "Reference:Identifier IsExternal:Boolean PubliclyAccessible:Boolean HandicapAccessible:Boolean",
+          "GrossPlannedArea NetPlannedArea"}},
+        {"Pset_StairCommon",
+         {"IFCSTAIR",
+          "Reference:Identifier NumberOfRiser:Count NumberOfTreads:Count RiserHeight:PositiveLength "
+          "TreadLength:PositiveLength NosingLength:Length WalkingLineOffset:PositiveLength "
+          "TreadLengthAtOffset:PositiveLength TreadLengthAtInnerSide:PositiveLength WaistThickness:PositiveLength "
+          "RequiredHeadroom:PositiveLength HandicapAccessible:Boolean HasNonSkidSurface:Boolean IsExternal:Boolean "
+          "ThermalTransmittance:ThermalTransmittance LoadBearing:Boolean FireRating:Label FireExit:Boolean",
+          "Status"}},
+        {"Pset_StairFlightCommon",
+         {"IFCSTAIRFLIGHT",
+          "Reference:Identifier NumberOfRiser:Count NumberOfTreads:Count RiserHeight:PositiveLength "
+          "TreadLength:PositiveLength NosingLength:Length WalkingLineOffset:PositiveLength "
+          "TreadLengthAtOffset:PositiveLength TreadLengthAtInnerSide:PositiveLength Headroom:PositiveLength "
+          "WaistThickness:PositiveLength",
+          "Status"}},
+        {"Pset_BeamCommon", {"IFCBEAM", beam_typed, "Status Slope Roll"}},
+        {"Pset_MemberCommon", {"IFCMEMBER", beam_typed, "Status Slope Roll"}},
+        {"Pset_ManufacturerTypeInformation",
+         {"IFCELEMENT",
+          "GlobalTradeItemNumber:Identifier ArticleNumber:Identifier ModelReference:Label ModelLabel:Label "
+          "Manufacturer:Label ProductionYear:Label",
+          "AssemblyPlace"}},
+        {"Pset_ReinforcementBarPitchOfBeam",
+         {"IFCBEAM", "Description:Text Reference:Label StirrupBarPitch:PositiveLength SpacingBarPitch:PositiveLength",
+          ""}},
+        {"Pset_SanitaryTerminalTypeBath",
+         {"IFCSANITARYTERMINAL/BATH", "DrainSize:PositiveLength HasGrabHandles:Boolean", "BathType"}},
+        {"Pset_AnnotationContourLine", {"IFCANNOTATION/ContourLine", "ContourValue:Length", ""}},
+    };
+    for (const auto& row : rows) {
+        const auto* set = sps::standard_set(row.set);
+        ASSERT_NE(set, nullptr) << row.set;
+        EXPECT_EQ(row_text(*set), row.text) << row.set;
+    }
+
+    // Rows the definitions give only in part: their classes, typed
+    // properties, and the count and ends of their other names.
+    struct Partial {
+        const char* set;
+        const char* applicable;
+        const char* typed;
+        std::size_t others;
+        const char* first_other;
+        const char* last_other;
+    };
+    for (const auto& p :
+         {Partial{"Pset_EnvironmentalImpactIndicators", "IFCELEMENT",
+                  "Reference:Identifier FunctionalUnitReference:Label Unit:Text", 16, "LifeCyclePhase",
+                  "EutrophicationPerUnit"},
+          Partial{"Pset_AirSideSystemInformation", "IFCSPACE IFCSPATIALZONE IFCZONE", "Name:Label Description:Label",
+                  16, nullptr, nullptr}}) {
+        const auto text = row_text(*sps::standard_set(p.set));
+        EXPECT_EQ(text.applicable, p.applicable) << p.set;
+        EXPECT_EQ(text.typed, p.typed) << p.set;
+        std::vector<std::string_view> others;
+        sps::standard_set(p.set)->for_each_other([&](std::string_view n) { others.push_back(n); });
+        ASSERT_EQ(others.size(), p.others) << p.set;
+        if (p.first_other) {
+            EXPECT_EQ(others.front(), p.first_other) << p.set;
+        }
+        if (p.last_other) {
+            EXPECT_EQ(others.back(), p.last_other) << p.set;
+        }
+    }
+    for (const char* set : {"Pset_ReinforcementBarPitchOfColumn", "Pset_ReinforcementBarPitchOfSlab"})
+        EXPECT_EQ(sps::standard_set(set)->property_kind("Reference"), sps::StandardPropertyKind::Label) << set;
+    for (const auto& [set, cls] : {std::pair{"Pset_ReinforcementBarPitchOfColumn", "IFCCOLUMN"},
+                                   std::pair{"Pset_ReinforcementBarPitchOfSlab", "IFCSLAB"},
+                                   std::pair{"Pset_ReinforcementBarPitchOfWall", "IFCWALL"}})
+        EXPECT_EQ(row_text(*sps::standard_set(set)).applicable, cls) << set;
 }
 
 TEST(StandardPropertySets, TableHoldsEverySetAndTheWholeHierarchy) {
