@@ -1,8 +1,9 @@
 #pragma once
 // Pairs a benchmark with the floor it is judged against (a plain copy of the
 // same bytes, zlib alone, counting lines). After the run, the programs' main
-// prints each pair's ratio of wall time per iteration, so a reader sees at a
-// glance how far a path is from the cost of only moving its bytes.
+// prints each pair's ratios of wall time and of CPU time per iteration, so a
+// reader sees at a glance how far a path is from the cost of only moving its
+// bytes.
 //
 // Runs with arguments pair by their argument suffix: "BM_ReadPairs/25" is
 // compared with "BM_CountLines/25".

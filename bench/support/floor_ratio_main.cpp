@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -32,10 +33,16 @@ public:
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations <= 0) continue;
             // With repetitions the fastest repetition counts: the floor and
-            // the path are both judged at their best.
-            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+            // the path are both judged at their best, by wall time and by
+            // the processor time of this program (which a loaded machine
+            // disturbs less).
+            const Seconds seconds{run.real_accumulated_time / static_cast<double>(run.iterations),
+                                  run.cpu_accumulated_time / static_cast<double>(run.iterations)};
             auto [it, fresh] = seconds_.try_emplace(run.benchmark_name(), seconds);
-            if (!fresh && seconds < it->second) it->second = seconds;
+            if (!fresh) {
+                it->second.wall = std::min(it->second.wall, seconds.wall);
+                it->second.cpu = std::min(it->second.cpu, seconds.cpu);
+            }
         }
     }
 
@@ -47,19 +54,24 @@ public:
             for (const auto& [path, floor] : pairs()) {
                 if (path != base) continue;
                 const auto found = seconds_.find(floor + suffix);
-                if (found == seconds_.end() || found->second <= 0) continue;
+                if (found == seconds_.end() || found->second.wall <= 0 || found->second.cpu <= 0) continue;
                 if (!heading) {
-                    std::printf("\nRatio to the floor of this run (wall time per iteration):\n");
+                    std::printf("\nRatio to the floor of this run (wall time, CPU time per iteration):\n");
                     heading = true;
                 }
-                std::printf("  %-44s %7.2fx  %s\n", name.c_str(), seconds / found->second, found->first.c_str());
+                std::printf("  %-44s %7.2fx %7.2fx  %s\n", name.c_str(), seconds.wall / found->second.wall,
+                            seconds.cpu / found->second.cpu, found->first.c_str());
             }
         }
         std::fflush(stdout);
     }
 
 private:
-    std::map<std::string, double> seconds_;
+    struct Seconds {
+        double wall;
+        double cpu;
+    };
+    std::map<std::string, Seconds> seconds_;
 };
 
 }  // namespace

@@ -1,10 +1,17 @@
 #include "rvt/ifc/step_writer.hpp"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
+#include <memory>
 
 #include <fmt/format.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "support/civil_date.hpp"
 #include "support/file.hpp"
@@ -94,19 +101,66 @@ struct RawOut {
 }  // namespace
 
 char* escape_to(char* out, std::string_view text) {
-    // Byte by byte, copied as they are checked: the texts of a line are
-    // short, and a run found first and then copied costs a library call
-    // each. The first byte that is more than doubled hands the rest to the
-    // general form.
-    for (std::size_t pos = 0; pos < text.size(); ++pos) {
-        const char c = text[pos];
+    // Quotes and backslashes are doubled; the first byte that takes an
+    // escape sequence hands the rest to the general form.
+    const char* s = text.data();
+    const char* const end = s + text.size();
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while that many are left, then eight, then
+    // four: a run without bytes to escape is copied whole, one with some up
+    // to the first of them, which is doubled (or hands the rest on). The
+    // last few go byte by byte.
+    // (Signed, the bytes from 0x80 on are below 0x20 too.)
+    auto step = [&](__m128i v, std::uint32_t width_mask, std::size_t width) -> bool {
+        const __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F))),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\'')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+        const std::uint32_t found = static_cast<std::uint32_t>(_mm_movemask_epi8(special)) & width_mask;
+        // out holds kEscapedBytesPer bytes per byte of text: the whole
+        // vector fits.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+        if (found == 0) {
+            out += width;
+            s += width;
+            return true;
+        }
+        const int plain = std::countr_zero(found);
+        out += plain;
+        s += plain;
+        const char c = *s;
+        if (c != '\'' && c != '\\') return false;
+        *out++ = c;
+        *out++ = c;
+        ++s;
+        return true;
+    };
+    while (end - s >= 16) {
+        if (!step(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), 0xFFFF, 16)) {
+            return escape_rest_to(out, std::string_view(s, static_cast<std::size_t>(end - s)));
+        }
+    }
+    if (end - s >= 8 && !step(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)), 0xFF, 8)) {
+        return escape_rest_to(out, std::string_view(s, static_cast<std::size_t>(end - s)));
+    }
+    if (end - s >= 4) {
+        std::int32_t four = 0;
+        std::memcpy(&four, s, 4);
+        if (!step(_mm_cvtsi32_si128(four), 0xF, 4)) {
+            return escape_rest_to(out, std::string_view(s, static_cast<std::size_t>(end - s)));
+        }
+    }
+#endif
+    // Byte by byte, copied as they are checked: a run found first and then
+    // copied costs a library call each.
+    for (; s != end; ++s) {
+        const char c = *s;
         if (kPlain[static_cast<unsigned char>(c)]) {
             *out++ = c;
         } else if (c == '\'' || c == '\\') {
             *out++ = c;
             *out++ = c;
         } else {
-            return escape_rest_to(out, text.substr(pos));
+            return escape_rest_to(out, std::string_view(s, static_cast<std::size_t>(end - s)));
         }
     }
     return out;
@@ -209,20 +263,42 @@ std::string format_time_stamp(std::int64_t time_seconds) {
                        s % 60);
 }
 
+StepWriter::StepWriter(ByteSink* sink, std::uint64_t next_id, std::int64_t time_seconds, bool materials_on_spaces)
+    : sink_(sink), next_id_(next_id), time_seconds_(time_seconds), materials_on_spaces_(materials_on_spaces) {
+    // With a sink the buffer never holds more than a full block and a line.
+    grow(sink_ != nullptr ? kFlushBytes : kLineRoom);
+}
+
+void StepWriter::grow(std::size_t size) {
+    const std::size_t used = this->size();
+    const auto capacity_now = static_cast<std::size_t>(limit_ - data_.get());
+    const std::size_t capacity = std::max(2 * capacity_now, used + size + kLineRoom);
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (used > 0) std::memcpy(data.get(), data_.get(), used);
+    data_ = std::move(data);
+    end_ = data_.get() + used;
+    limit_ = data_.get() + capacity;
+    room_mark_ = limit_ - kLineRoom;
+    if (sink_ != nullptr) room_mark_ = std::min(room_mark_, data_.get() + (kFlushBytes - 1));
+}
+
+void StepWriter::after_room_mark() {
+    if (sink_ != nullptr && size() >= kFlushBytes) flush_full_buffer();
+    if (static_cast<std::size_t>(limit_ - end_) < kLineRoom) grow(kLineRoom);
+}
+
 void StepWriter::begin_entity(std::uint64_t number) {
     // "#", at most 20 digits and "=" written in place.
-    const std::size_t at = buffer_.size();
-    buffer_.resize(at + 22);
-    char* p = buffer_.data() + at;
+    make_room(22);
+    char* p = end_;
     *p++ = '#';
     p = put_entity_number(p, number);
     *p++ = '=';
-    buffer_.resize(static_cast<std::size_t>(p - buffer_.data()));
+    end_ = p;
 }
 
 void StepWriter::end_entity(std::uint64_t number, std::size_t text_start) {
-    if (!first_non_finite_id_ &&
-        holds_non_finite(std::string_view(buffer_.data() + text_start, buffer_.size() - text_start))) {
+    if (!first_non_finite_id_ && holds_non_finite(std::string_view(data_.get() + text_start, size() - text_start))) {
         first_non_finite_id_ = number;
     }
     append(";\n");
@@ -231,27 +307,27 @@ void StepWriter::end_entity(std::uint64_t number, std::size_t text_start) {
 
 void StepWriter::emit_entity(std::uint64_t number, std::string_view text) {
     begin_entity(number);
-    const std::size_t start = buffer_.size();
+    const std::size_t start = size();
     append(text);
     end_entity(number, start);
 }
 
 void StepWriter::emit_line(std::string_view text) {
     append(text);
-    buffer_.push_back('\n');
+    append("\n");
     after_append();
 }
 
 void StepWriter::flush_full_buffer() {
     if (!first_error_) {
-        auto r = sink_->write_all(std::as_bytes(std::span(buffer_.data(), buffer_.size())));
+        auto r = sink_->write_all(std::as_bytes(std::span(data_.get(), size())));
         if (r) {
-            bytes_written_ += buffer_.size();
+            bytes_written_ += size();
         } else {
             first_error_ = std::move(r.error());
         }
     }
-    buffer_.clear();
+    end_ = data_.get();
 }
 
 void StepWriter::emit_header(const IfcModel& model) {
@@ -274,10 +350,10 @@ std::expected<std::uint64_t, WriteError> StepWriter::finish_to_sink() && {
     append("END-ISO-10303-21;\n");
     if (sink_ != nullptr) {
         if (first_error_) return std::unexpected(std::move(*first_error_));
-        auto r = sink_->write_all(std::as_bytes(std::span(buffer_.data(), buffer_.size())));
+        auto r = sink_->write_all(std::as_bytes(std::span(data_.get(), size())));
         if (!r) return std::unexpected(std::move(r.error()));
-        bytes_written_ += buffer_.size();
-        buffer_.clear();
+        bytes_written_ += size();
+        end_ = data_.get();
     }
     if (first_non_finite_id_) {
         return std::unexpected(WriteError{

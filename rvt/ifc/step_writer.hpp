@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -162,6 +164,19 @@ consteval SplitTemplate<Fields> split_template(std::string_view s) {
     return t;
 }
 
+// The template between "=" and ";" and a line feed, so that the line's
+// first literal run takes the "=" along and its last one the end of the
+// line.
+template <std::size_t Size>
+consteval std::array<char, Size + 3> line_text(std::string_view s) {
+    std::array<char, Size + 3> text{};
+    text[0] = '=';
+    for (std::size_t i = 0; i < Size; ++i) text[i + 1] = s[i];
+    text[Size + 1] = ';';
+    text[Size + 2] = '\n';
+    return text;
+}
+
 // A literal run of constant size: copied in a few moves.
 template <std::size_t Size>
 char* put_literal(char* p, const char* text) noexcept {
@@ -232,10 +247,12 @@ struct LineValue<T> {
 class StepWriter {
 public:
     static constexpr std::size_t kFlushBytes = 1'048'576;
+    // Room kept free behind the text after every line, so that a line whose
+    // longest form fits is written without a check of its own.
+    static constexpr std::size_t kLineRoom = 8192;
 
     explicit StepWriter(ByteSink* sink, std::uint64_t next_id = 1, std::int64_t time_seconds = 0,
-                        bool materials_on_spaces = false)
-        : sink_(sink), next_id_(next_id), time_seconds_(time_seconds), materials_on_spaces_(materials_on_spaces) {}
+                        bool materials_on_spaces = false);
 
     StepWriter(const StepWriter&) = delete;
     StepWriter& operator=(const StepWriter&) = delete;
@@ -249,10 +266,9 @@ public:
     // The same line formatted in place: the template and its values.
     template <typename... Args>
     void emit_entity_fmt(std::uint64_t number, fmt::format_string<Args...> format, Args&&... args) {
-        begin_entity(number);
-        const std::size_t start = buffer_.size();
-        fmt::format_to(fmt::appender(buffer_), format, std::forward<Args>(args)...);
-        end_entity(number, start);
+        scratch_.clear();
+        fmt::format_to(fmt::appender(scratch_), format, std::forward<Args>(args)...);
+        emit_entity(number, std::string_view(scratch_.data(), scratch_.size()));
     }
 
     // The same with a template compiled ahead (FMT_COMPILE): the hot lines of
@@ -268,10 +284,9 @@ public:
         if constexpr (kSplit.plain && (detail::LineValue<std::remove_cvref_t<Args>>::direct && ...)) {
             write_split_line<kTemplate, kSplit>(number, std::index_sequence_for<Args...>{}, args...);
         } else {
-            begin_entity(number);
-            const std::size_t start = buffer_.size();
-            fmt::format_to(fmt::appender(buffer_), format, std::forward<Args>(args)...);
-            end_entity(number, start);
+            scratch_.clear();
+            fmt::format_to(fmt::appender(scratch_), format, std::forward<Args>(args)...);
+            emit_entity(number, std::string_view(scratch_.data(), scratch_.size()));
         }
     }
 
@@ -307,21 +322,23 @@ public:
     std::int64_t time_seconds() const noexcept { return time_seconds_; }
     bool materials_on_spaces() const noexcept { return materials_on_spaces_; }
     // Text not yet handed to the sink (all of it without a sink).
-    std::string_view buffer() const noexcept { return {buffer_.data(), buffer_.size()}; }
+    std::string_view buffer() const noexcept { return {data_.get(), size()}; }
     std::optional<std::uint64_t> first_non_finite_id() const noexcept { return first_non_finite_id_; }
 
 private:
     template <const std::string_view& Template, const auto& Split, std::size_t... I, typename... Args>
     void write_split_line(std::uint64_t number, std::index_sequence<I...>, const Args&... args) {
-        // "#", the number, "=", the text, ";" and a line feed.
+        static constexpr auto kText = detail::line_text<Template.size()>(Template);
+        static constexpr std::size_t kFields = sizeof...(I);
+        // "#", the number, "=", the text, ";" and a line feed. A line of
+        // numbers only has a bound known here, which the room kept free
+        // holds.
         const std::size_t bound = 24 + Template.size() + (detail::LineValue<Args>::bound(args) + ... + 0);
-        const std::size_t at = buffer_.size();
-        buffer_.reserve(at + bound);
-        char* p = buffer_.data() + at;
+        if (bound > kLineRoom) make_room(bound);
+        char* p = end_;
         *p++ = '#';
         p = put_entity_number(p, number);
-        *p++ = '=';
-        char* const text = p;
+        char* const text = p + 1;
         // Numbers written here are digits unless one is not finite; only a
         // text value, a non-finite number or the template itself can make up
         // a NaN or inf token, so only then is the line searched for one. A
@@ -329,55 +346,124 @@ private:
         // text (which may hold lone quotes) stands before it; a raw text
         // sets the search anyway.
         bool may_be_non_finite = Split.may_name_non_finite;
-        ((p = detail::put_literal<Split.size[I]>(p, Template.data() + Split.begin[I]),
-          p = detail::LineValue<Args>::put(p, args, may_be_non_finite, Split.quoted[I])),
+        p = detail::put_literal<Split.size[0] + 1 + (kFields == 0 ? 2 : 0)>(p, kText.data());
+        ((p = put_value(p, args, may_be_non_finite, Split.quoted[I]),
+          p = detail::put_literal<Split.size[I + 1] + (I + 1 == kFields ? 2 : 0)>(p, kText.data() + 1 + Split.begin[I + 1])),
          ...);
-        p = detail::put_literal<Split.size[sizeof...(I)]>(p, Template.data() + Split.begin[sizeof...(I)]);
-        if (may_be_non_finite && !first_non_finite_id_ && holds_non_finite(std::string_view(text, static_cast<std::size_t>(p - text))))
+        if (may_be_non_finite && !first_non_finite_id_ &&
+            holds_non_finite(std::string_view(text, static_cast<std::size_t>(p - 2 - text))))
             first_non_finite_id_ = number;
-        *p++ = ';';
-        *p++ = '\n';
-        buffer_.resize(static_cast<std::size_t>(p - buffer_.data()));
+        end_ = p;
         after_append();
+    }
+
+    template <typename T>
+    char* put_value(char* p, const T& v, bool& may_be_non_finite, bool quoted) noexcept {
+        if constexpr (std::is_same_v<T, std::uint64_t>) {
+            // Mostly a reference, and mostly to one of the last few
+            // entities: one of the current decade is written from its text.
+            if constexpr (std::endian::native == std::endian::little) {
+                const std::uint64_t step = v - decade_;
+                if (step < 10) return put_in_decade(p, step);
+            }
+            return support::number::write_decimal(p, v);
+        } else {
+            return detail::LineValue<T>::put(p, v, may_be_non_finite, quoted);
+        }
+    }
+
+    // The number decade_ + step from the decade's text: one store.
+    char* put_in_decade(char* p, std::uint64_t step) const noexcept {
+        const std::uint64_t text = decade_text_ + step * last_digit_one_;
+        std::memcpy(p, &text, 8);
+        return p + number_size_;
     }
 
     // The entity number's digits at p, which has room for
     // kDecimalMaxBytes. Lines are mostly numbered one after another, so the
-    // text of the last number is kept and the next one made from it by a
-    // carry.
+    // text of the last decade a number fell in (a multiple of ten of at
+    // most eight digits) is kept in one word: the numbers of that decade are
+    // its word with the last digit added, written with one store.
     char* put_entity_number(char* p, std::uint64_t number) noexcept {
-        char* const digits = last_number_text_.data();
-        bool counted = false;
-        if (number == last_number_ + 1 && last_number_size_ > 0) {
-            std::size_t i = last_number_size_;
-            while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-            if (i > 0) {
-                ++digits[i - 1];
-                counted = true;
+        if constexpr (std::endian::native == std::endian::little) {
+            const std::uint64_t step = number - decade_;
+            if (step < 10) return put_in_decade(p, step);
+        }
+        return put_entity_number_in_new_decade(p, number);
+    }
+    // A number of another decade. The decade after the last one is made
+    // from its text: the nines before its last digit become zeros and the
+    // digit before them goes up by one. Any other decade, or one with a
+    // digit more, is written afresh; a number of more than eight digits
+    // leaves the decade as it was.
+    char* put_entity_number_in_new_decade(char* p, std::uint64_t number) noexcept {
+        if (std::endian::native != std::endian::little || number >= 100'000'000) {
+            return support::number::write_decimal(p, number);
+        }
+        const std::uint64_t decade = number - number % 10;
+        bool carried = false;
+        if (decade == decade_ + 10 && number_size_ >= 2) {
+            constexpr std::uint64_t kNines = 0x3939393939393939ull;
+            // The digits before the last moved up to the top of the word:
+            // the nines at their end are the zero bytes at the top.
+            const std::uint64_t others = (decade_text_ ^ kNines) << (8 * (9 - number_size_));
+            const auto nines = static_cast<std::size_t>(std::countl_zero(others) >> 3);
+            if (nines < number_size_ - 1) {
+                const std::size_t first_nine = 8 * (number_size_ - 1 - nines);
+                const std::uint64_t nine_bytes =
+                    nines == 0 ? 0 : (0x0909090909090909ull >> (8 * (8 - nines))) << first_nine;
+                decade_text_ += (std::uint64_t{1} << (first_nine - 8)) - nine_bytes;
+                carried = true;
             }
         }
-        if (!counted) {
-            last_number_size_ = static_cast<std::uint8_t>(support::number::write_decimal(digits, number) - digits);
+        if (!carried) {
+            char digits[support::number::kDecimalMaxBytes] = {};
+            number_size_ = static_cast<std::size_t>(support::number::write_decimal(digits, decade) - digits);
+            std::memcpy(&decade_text_, digits, 8);
+            last_digit_one_ = std::uint64_t{1} << (8 * (number_size_ - 1));
         }
-        last_number_ = number;
-        std::memcpy(p, digits, support::number::kDecimalMaxBytes);
-        return p + last_number_size_;
+        decade_ = decade;
+        return put_in_decade(p, number - decade);
     }
 
     void begin_entity(std::uint64_t number);
     void end_entity(std::uint64_t number, std::size_t text_start);
-    // A full buffer goes to the sink (a buffer without one grows on).
+    // After every line: a full buffer goes to the sink, and kLineRoom is
+    // kept free (a buffer without a sink grows on).
     void after_append() {
-        if (buffer_.size() >= kFlushBytes && sink_ != nullptr) flush_full_buffer();
+        if (end_ > room_mark_) after_room_mark();
     }
+    void after_room_mark();
     void flush_full_buffer();
-    void append(std::string_view text) { buffer_.append(text.data(), text.data() + text.size()); }
+    // Room for size more bytes.
+    void make_room(std::size_t size) {
+        if (static_cast<std::size_t>(limit_ - end_) < size) grow(size);
+    }
+    void grow(std::size_t size);
+    void append(std::string_view text) {
+        make_room(text.size());
+        if (!text.empty()) std::memcpy(end_, text.data(), text.size());
+        end_ += text.size();
+    }
 
     std::optional<std::uint64_t> first_non_finite_id_;
-    std::array<char, support::number::kDecimalMaxBytes> last_number_text_{};
-    std::uint8_t last_number_size_ = 0;
-    std::uint64_t last_number_ = 0;
-    fmt::memory_buffer buffer_;
+    // The decade of the last entity number (see put_entity_number), its
+    // text in a word, the number of its digits and one in the byte of its
+    // last digit. The first is 0: "0".
+    std::uint64_t decade_ = 0;
+    std::uint64_t decade_text_ = '0';
+    std::size_t number_size_ = 1;
+    std::uint64_t last_digit_one_ = 1;
+    std::size_t size() const noexcept { return static_cast<std::size_t>(end_ - data_.get()); }
+
+    // The text not yet handed to the sink, from data_ to end_, in storage
+    // up to limit_; after_append acts once end_ passes room_mark_.
+    std::unique_ptr<char[]> data_;
+    char* end_ = nullptr;
+    char* limit_ = nullptr;
+    char* room_mark_ = nullptr;
+    // The lines formatted through fmt, before they are copied in.
+    fmt::memory_buffer scratch_;
     ByteSink* sink_ = nullptr;
     std::uint64_t bytes_written_ = 0;
     std::optional<WriteError> first_error_;

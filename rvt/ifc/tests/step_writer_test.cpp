@@ -59,6 +59,33 @@ TEST(StepWriterCore, EscapesEachScalarValue) {
     }
 }
 
+// Texts of every length up to past two vectors, each with one byte that
+// needs escaping at every place (or none), escaped in place into exactly
+// the room promised and compared with the general escaper.
+TEST(StepWriterCore, EscapesInPlaceAtEveryLengthAndPlace) {
+    const std::string_view specials[] = {"'", "\\", "\t", "\x7F", "\xC3\xA9", "\xFF", std::string_view("\0", 1)};
+    for (std::size_t length = 0; length <= 40; ++length) {
+        constexpr std::string_view kPlain = "abcdefghijklmnopqrstuvwxyz0123456789 .,:;-_()~$#";
+        std::string plain;
+        for (std::size_t k = 0; k < length; ++k) plain.push_back(kPlain[k % kPlain.size()]);
+        std::vector<std::string> texts{plain};
+        for (const std::string_view special : specials) {
+            for (std::size_t at = 0; at <= length; ++at) {
+                std::string t = plain;
+                t.insert(at, special);
+                texts.push_back(t);
+                texts.push_back(t + "'" + std::string(length % 9, 'z') + "\\");
+            }
+        }
+        for (const std::string& text : texts) {
+            std::vector<char> room(text.size() * sw::kEscapedBytesPer);
+            const char* end = sw::escape_to(room.data(), text);
+            EXPECT_EQ(std::string_view(room.data(), static_cast<std::size_t>(end - room.data())), sw::escape(text))
+                << text;
+        }
+    }
+}
+
 TEST(StepWriterCore, FindsNonFiniteTokensOutsideQuotes) {
     const struct {
         std::string_view text;
@@ -167,6 +194,20 @@ TEST(StepWriterCore, NumbersEntitiesAcrossCarries) {
     }
 }
 
+// Long runs of numbers in turn: every carry of the last digits, partial
+// and whole, and the step from eight digits to nine.
+TEST(StepWriterCore, NumbersLongRunsInTurn) {
+    for (const std::uint64_t first : {std::uint64_t{0}, std::uint64_t{1'234'560}, std::uint64_t{99'998'990}}) {
+        sw::StepWriter w(nullptr, first);
+        std::string want;
+        for (int k = 0; k < 1200; ++k) {
+            const std::uint64_t n = w.emit(FMT_COMPILE("IFCX()"));
+            want += fmt::format("#{}=IFCX();\n", n);
+        }
+        EXPECT_EQ(w.buffer(), want) << first;
+    }
+}
+
 // A line through a compiled template: its bytes and whether it was taken
 // for one that holds a non-finite number.
 template <typename Compiled, typename... Args>
@@ -245,6 +286,27 @@ TEST(StepWriterCore, HandsFullBuffersToTheSinkAndKeepsTheFirstFailure) {
     ASSERT_FALSE(e.has_value());
     EXPECT_EQ(e.error().kind, sw::WriteError::Kind::Io);
     EXPECT_EQ(e.error().message, "no space left on device");
+}
+
+// Lines longer than the room kept free, in both forms, among short ones,
+// across full buffers: the sink gets every byte in order.
+TEST(StepWriterCore, LongLinesReachTheSinkWhole) {
+    MemorySink sink;
+    sw::StepWriter w(&sink);
+    std::string expected;
+    for (const std::size_t size : {std::size_t{1}, std::size_t{9000}, std::size_t{300'000}, std::size_t{5},
+                                   std::size_t{1'500'000}, std::size_t{700'000}, std::size_t{0}}) {
+        const std::string text(size, 'y');
+        const auto a = w.emit(FMT_COMPILE("IFCLABEL('{}')"), sw::Escaped{text});
+        const auto b = w.emit("IFCTEXT('{}')", text);
+        const auto c = w.emit(FMT_COMPILE("IFCREAL({})"), sw::R6{0.5});
+        expected += fmt::format("#{}=IFCLABEL('{}');\n#{}=IFCTEXT('{}');\n#{}=IFCREAL(0.500000);\n", a, text, b, text, c);
+    }
+    auto r = std::move(w).finish_to_sink();
+    ASSERT_TRUE(r.has_value());
+    expected += "END-ISO-10303-21;\n";
+    EXPECT_EQ(sink.text, expected);
+    EXPECT_EQ(*r, expected.size());
 }
 
 TEST(StepWriterCore, EmptyModelWritesTheTwentyFourEntityFile) {
