@@ -643,7 +643,9 @@ struct ObjectFields<ClassObject> {
 };
 template <>
 struct ObjectFields<DataObject> {
-    static constexpr auto table = class_backed_fields<DataObject>();
+    static constexpr auto table = std::tuple_cat(
+        class_backed_fields<DataObject>(),
+        std::tuple{in(&DataObject::table_geometry, each(&TableGeometry::cells, f(&TableGeometryCell::handle, T::Any)))});
 };
 template <>
 struct ObjectFields<RegisteredClassObject> {

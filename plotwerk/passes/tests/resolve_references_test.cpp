@@ -206,6 +206,7 @@ TEST(ResolveReferences, RemapChangesExactlyTheObjectFields) {
             x->references.push_back({old_h, 3});
         }
         if (Layout* l = o.get_if_mut<Layout>()) l->preserved_pairs = PreservedPairs{{333, "+77"}, {330, "77"}};
+        if (DataObject* d = o.get_if_mut<DataObject>()) d->table_geometry = TableGeometry{1, 1, {{0, 1, 1, old_h, {}}}};
         visit_object_handles(o, [&](Handle& h, RefTarget) { h = old_h; });
     }
     HandleHashMap<Handle> map{{old_h, new_h}};
@@ -227,6 +228,9 @@ TEST(ResolveReferences, RemapChangesExactlyTheObjectFields) {
         }
         if (const Layout* l = o.get_if<Layout>()) {
             EXPECT_EQ(*l->preserved_pairs, (PreservedPairs{{333, "9000"}, {330, "9000"}}));
+        }
+        if (const DataObject* d = o.get_if<DataObject>()) {
+            EXPECT_EQ(d->table_geometry->cells[0].handle, new_h);
         }
     }
 }

@@ -225,13 +225,17 @@ void process_class_object(const DecodeContext& ctx, const RecordInput& rec, cons
             }
             scale_from_first_handle = true;
         } else if (auto data = object_reader::data_objects::read_data_object_data(r, *dxf)) {
-            // Its values as the groups a DXF file holds; its record, kept
-            // too, gives every value when it is written back to DWG.
+            // Its values as the groups a DXF file holds (a table geometry
+            // keeps them as values); its record, kept too, gives every
+            // value when it is written back to DWG.
             DataObject o;
             set_object_common(o, h, c);
             o.kind = static_cast<std::uint8_t>(data->index());
             o.data.class_name = std::string(object_reader::data_objects::data_object_dxf_name(*data));
-            o.data.pairs = object_reader::data_objects::data_object_groups(*data, c.reactors, c.xdictionary);
+            if (auto* geometry = std::get_if<object_reader::data_objects::TableGeometry>(&*data))
+                o.table_geometry = std::move(*geometry);
+            else
+                o.data.pairs = object_reader::data_objects::data_object_groups(*data, c.reactors, c.xdictionary);
             chunk.out.objects.insert_or_assign(h, std::move(o));
             return;
         } else if (process_dynamic_block_object(ctx, rec, c, r, *dxf, chunk)) {

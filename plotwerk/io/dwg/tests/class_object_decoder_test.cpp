@@ -159,9 +159,9 @@ TEST(DataObjectDecoders, Bodies) {
         const auto got = read_data_object_data(r, "TableGeometry");
         ASSERT_TRUE(r.check_error()) << error_of(r);
         const auto& g = std::get<d::TableGeometry>(*got);
-        EXPECT_EQ(g.first_count, 2);
+        EXPECT_EQ(g.rows, 2);
         ASSERT_EQ(g.cells.size(), 2u);
-        EXPECT_EQ(g.cells[0].second_size, 0.0);
+        EXPECT_EQ(g.cells[0].height, 0.0);
         EXPECT_TRUE(g.cells[0].contents.empty());
         EXPECT_EQ(g.cells[1].handle, Handle(0x41));
         ASSERT_EQ(g.cells[1].contents.size(), 1u);

@@ -14,6 +14,7 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_reencoded.hpp"
 #include "plotwerk/io/dwg/tests/dwg_read_back.hpp"
 #include "plotwerk/io/dwg/tests/entity_round_trip_fixture.hpp"
+#include "plotwerk/io/dwg/tests/format_trip.hpp"
 #include "plotwerk/io/dxf/reader/tests/read_fixture.hpp"
 
 namespace plotwerk::io::dwg {
@@ -444,6 +445,47 @@ TEST(DataObjectEncoder, DataObjectsReadFromDxfReadBack) {
             // Its groups give the same values again.
             EXPECT_TRUE(d::data_object_from_groups(*o->get_if<DataObject>()) == rows[i].values);
         }
+    }
+}
+
+// A table geometry of the model goes to DWG from its values and is read
+// back as those values, at each version; changed after the read, it is
+// encoded from the new values rather than from the record kept; and the
+// drawing read from DWG writes it to DXF, which reads back the same.
+TEST(DataObjectEncoder, TableGeometryValuesCarryThroughDwg) {
+    for (const DxfVersion v : {DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1024, DxfVersion::AC1032}) {
+        SCOPED_TRACE(static_cast<int>(v));
+        testing::WriterFixture f = testing::writer_fixture(v);
+        add_classes(f.doc);
+        DataObject g;
+        g.kind = 12;
+        g.data.class_name = "TABLEGEOMETRY";
+        const TableGeometryContent content{{0.5, -1.25, 0}, {2, 3, 0.125}, 1.5, 2.5, 3.5, 4.5, 7};
+        g.table_geometry = TableGeometry{3, 2, {{1, 2.5, 0.5, f.walls, {content, {}}}, {6, 1, 2, Handle{}, {}}}};
+        const Handle h = add_test_object(f.doc, "TABLEGEOMETRY", ObjectType(g));
+        CadDocument back = read_drawing(dwg_writer::write_to_vec(f.doc).value());
+        auto geometry_in = [h](CadDocument& doc) -> TableGeometry* {
+            ObjectType* o = doc.objects.find_mut(h);
+            DataObject* d = o ? o->get_if_mut<DataObject>() : nullptr;
+            EXPECT_TRUE(d && d->table_geometry) << "no table geometry values";
+            if (d) {
+                EXPECT_TRUE(d->data.pairs.empty());
+            }
+            return d && d->table_geometry ? &*d->table_geometry : nullptr;
+        };
+        TableGeometry* read = geometry_in(back);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, *g.table_geometry);
+        read->cells[1].width = 9.5;
+        read->cells[0].contents[1].flags = 3;
+        CadDocument later = read_drawing(dwg_writer::write_to_vec(back).value());
+        const TableGeometry* changed = geometry_in(later);
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(*changed, *read);
+        CadDocument dxf = testing::via_dxf(back);
+        const TableGeometry* from_dxf = geometry_in(dxf);
+        ASSERT_TRUE(from_dxf);
+        EXPECT_EQ(*from_dxf, *read);
     }
 }
 

@@ -241,9 +241,12 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
     case 31: return write_field_list(*object.get_if<FieldList>());
     case 32: return write_registered_class_object(*object.get_if<RegisteredClassObject>());
     case 34: return write_proxy_object(*object.get_if<ProxyObject>());
+    case 29:  // data object: a table geometry from its values, the others from their groups
+        if (const DataObject& d = *object.get_if<DataObject>(); d.table_geometry)
+            return write_table_geometry_object(*this, d, *d.table_geometry);
+        [[fallthrough]];
     case 12:  // object context data
     case 18:  // geographic data
-    case 29:  // data object
         // Kept as their groups, which may be none beyond the common ones.
         return object.visit([&](const auto& r) -> DxfResult<void> {
             if constexpr (requires { r.data.pairs; })

@@ -43,6 +43,9 @@ DxfResult<void> write_associative_value(SectionWriter& s, const objects::Associa
 // with; a field whose kept groups do not give its values is written from
 // them.
 DxfResult<void> write_field_object(SectionWriter& s, const Field& field);
+// TABLEGEOMETRY from its values, with the stored header (reactors and
+// extension dictionary unfiltered).
+DxfResult<void> write_table_geometry_object(SectionWriter& s, const DataObject& object, const TableGeometry& geometry);
 // The whole record with its short header (0, 5 and 330 only).
 DxfResult<void> write_block_visibility_parameter(StickyWriter& w, const BlockVisibilityParameter& parameter);
 

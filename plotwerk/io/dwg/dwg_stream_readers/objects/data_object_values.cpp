@@ -7,6 +7,7 @@
 #include "plotwerk/dxf_code.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/data_objects.hpp"
 #include "plotwerk/io/dxf/reader/cell_style_map_reader.hpp"
+#include "plotwerk/io/dxf/reader/table_geometry_groups.hpp"
 #include "support/number.hpp"
 #include "support/saturating_cast.hpp"
 #include "support/text.hpp"
@@ -120,26 +121,11 @@ std::optional<DataObjectData> data_object_from_groups(const DataObject& object) 
         return l;
     }
     if (name == "TABLEGEOMETRY") {
+        // One read from DXF holds its values; one kept as groups gives them.
+        if (object.table_geometry) return *object.table_geometry;
         TableGeometry t;
         each([&](std::int32_t code, const std::string& v) {
-            if (code == 90) t.first_count = int32_of(v);
-            if (code == 91) t.second_count = int32_of(v);
-            if (code == 93) t.cells.push_back({int32_of(v), 0, 0, {}, {}});
-            if (t.cells.empty()) return;
-            TableGeometryCell& c = t.cells.back();
-            if (code == 40) c.first_size = real_of(v);
-            if (code == 41) c.second_size = real_of(v);
-            if (code == 330) c.handle = parse_dxf_handle(v);
-            if (code == 10) c.contents.emplace_back();
-            if (c.contents.empty()) return;
-            TableGeometryContent& k = c.contents.back();
-            if (code == 10 || code == 20 || code == 30) set_coordinate(k.first_point, code, v);
-            if (code == 11 || code == 21 || code == 31) set_coordinate(k.second_point, code - 1, v);
-            if (code == 43) k.first_extent = real_of(v);
-            if (code == 44) k.second_extent = real_of(v);
-            if (code == 45) k.third_extent = real_of(v);
-            if (code == 46) k.fourth_extent = real_of(v);
-            if (code == 95) k.flags = int32_of(v);
+            if (code != 100) ::plotwerk::io::dxf::reader::take_table_geometry_group(t, DxfCodePair(code, v));
         });
         return t;
     }

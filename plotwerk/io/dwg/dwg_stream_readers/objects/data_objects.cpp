@@ -39,13 +39,13 @@ d::BreakData read_break_data(DwgMergedReader& r) {
 d::TableGeometry read_table_geometry(DwgMergedReader& r) {
     DwgBitReader& m = r.main();
     d::TableGeometry g;
-    g.first_count = m.read_bit_long();
-    g.second_count = m.read_bit_long();
+    g.rows = m.read_bit_long();
+    g.columns = m.read_bit_long();
     read_list(r, [&] {
         TableGeometryCell c;
         c.flags = m.read_bit_long();
-        c.first_size = m.read_bit_double();
-        c.second_size = m.read_bit_double();
+        c.width = m.read_bit_double();
+        c.height = m.read_bit_double();
         c.handle = read_h(r);
         read_list(r, [&] {
             TableGeometryContent t;

@@ -19,8 +19,9 @@ namespace plotwerk::io::dwg::object_reader::data_objects {
 std::optional<DataObjectData> read_data_object_data(DwgMergedReader& r, std::string_view class_name);
 
 // The values of a data object kept as its DXF groups (its type name in
-// data.class_name), read as the DXF reader reads them; none for a name
-// that is not a data object.
+// data.class_name), read as the DXF reader reads them, or a table
+// geometry's own values when it holds them; none for a name that is not a
+// data object.
 std::optional<DataObjectData> data_object_from_groups(const DataObject& object);
 
 // The DXF name of a kind: "BREAKPOINTREF" ... "TABLEGEOMETRY".

@@ -21,6 +21,7 @@
 #include "plotwerk/io/compound_file.hpp"
 #include "plotwerk/objects/class_object.hpp"
 #include "plotwerk/objects/styles.hpp"
+#include "plotwerk/objects/table_geometry.hpp"
 #include "plotwerk/types.hpp"
 
 namespace plotwerk::io::dwg::object_reader {
@@ -45,20 +46,9 @@ struct LayerIndexEntry {
     friend bool operator==(const LayerIndexEntry&, const LayerIndexEntry&) = default;
 };
 
-struct TableGeometryContent {
-    Vector3 first_point{}, second_point{};
-    double first_extent = 0, second_extent = 0, third_extent = 0, fourth_extent = 0;
-    std::int32_t flags = 0;
-    friend bool operator==(const TableGeometryContent&, const TableGeometryContent&) = default;
-};
-
-struct TableGeometryCell {
-    std::int32_t flags = 0;
-    double first_size = 0, second_size = 0;
-    Handle handle{};
-    std::vector<TableGeometryContent> contents;
-    friend bool operator==(const TableGeometryCell&, const TableGeometryCell&) = default;
-};
+// The model's table geometry is what the record holds.
+using ::plotwerk::TableGeometryCell;
+using ::plotwerk::TableGeometryContent;
 
 namespace data_objects {
 struct BreakPointRef {
@@ -106,11 +96,7 @@ struct ObjectPtr {
 struct PartialViewingFilter {
     friend bool operator==(const PartialViewingFilter&, const PartialViewingFilter&) = default;
 };
-struct TableGeometry {
-    std::int32_t first_count = 0, second_count = 0;
-    std::vector<TableGeometryCell> cells;
-    friend bool operator==(const TableGeometry&, const TableGeometry&) = default;
-};
+using TableGeometry = ::plotwerk::TableGeometry;
 }  // namespace data_objects
 
 // In the order of the kind numbers of the model's DataObject.

@@ -609,18 +609,6 @@ PreservedPairs data_object_groups(const DataObjectData& body, const std::vector<
         g.integer(90, 0);
         for (const LayerIndexEntry& e : l->entries)
             g.text(8, e.layer_name), g.handle(360, e.handle), g.integer(90, e.count);
-    } else if (const auto* t = std::get_if<d::TableGeometry>(&body)) {
-        g.integer(90, t->first_count), g.integer(91, t->second_count);
-        g.integer(92, static_cast<std::int64_t>(t->cells.size()));
-        for (const TableGeometryCell& c : t->cells) {
-            g.integer(93, c.flags), g.real(40, c.first_size), g.real(41, c.second_size), g.handle(330, c.handle);
-            g.integer(94, static_cast<std::int64_t>(c.contents.size()));
-            for (const TableGeometryContent& k : c.contents) {
-                g.point(10, k.first_point), g.point(11, k.second_point);
-                g.real(43, k.first_extent), g.real(44, k.second_extent), g.real(45, k.third_extent);
-                g.real(46, k.fourth_extent), g.integer(95, k.flags);
-            }
-        }
     }
     return std::move(g.out);
 }

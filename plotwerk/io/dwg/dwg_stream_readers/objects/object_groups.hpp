@@ -24,7 +24,8 @@ PreservedPairs class_object_groups(const ClassObjectData& body, const std::vecto
 namespace plotwerk::io::dwg::object_reader::data_objects {
 
 // A cell-style map's styles in the layout the DXF writer makes from
-// their values.
+// their values. A table geometry is held as its values, which the DXF
+// writer writes itself: its groups here stop after the subclass marker.
 PreservedPairs data_object_groups(const DataObjectData& body, const std::vector<Handle>& reactors,
                                   const std::optional<Handle>& xdictionary);
 

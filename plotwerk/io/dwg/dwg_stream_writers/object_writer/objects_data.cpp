@@ -78,13 +78,13 @@ void body(DwgObjectWriter& w, const object_reader::DataObjectData& data) {
                     o.h(5, e.handle);
                 }
             } else if constexpr (std::is_same_v<V, d::TableGeometry>) {
-                o.bl(v.first_count);
-                o.bl(v.second_count);
+                o.bl(v.rows);
+                o.bl(v.columns);
                 o.count(v.cells.size());
                 for (const object_reader::TableGeometryCell& c : v.cells) {
                     o.bl(c.flags);
-                    o.bd(c.first_size);
-                    o.bd(c.second_size);
+                    o.bd(c.width);
+                    o.bd(c.height);
                     o.h(4, c.handle);
                     o.count(c.contents.size());
                     for (const object_reader::TableGeometryContent& t : c.contents) {
