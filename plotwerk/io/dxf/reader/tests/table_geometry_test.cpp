@@ -97,13 +97,13 @@ TEST(TableGeometryObject, WritesItsValuesAndReadsBackEqual) {
             auto at = std::ranges::find(pairs, wt::Pair{0, "TABLEGEOMETRY"});
             ASSERT_NE(at, pairs.end());
             std::vector<int> codes;
-            std::vector<std::string> counts;
+            std::vector<std::int64_t> counts;
             for (auto p = at; p != pairs.end() && (p == at || p->first != 0); ++p) {
                 codes.push_back(p->first);
-                if (p->first == 92 || p->first == 94) counts.push_back(p->second);
+                if (p->first == 92 || p->first == 94) counts.push_back(parse_decimal_i64(p->second).value_or(-1));
             }
             EXPECT_EQ(codes, layout);
-            EXPECT_EQ(counts, (std::vector<std::string>{"2", "2", "0"}));
+            EXPECT_EQ(counts, (std::vector<std::int64_t>{2, 2, 0}));
             auto back = read_dxf(std::string(bytes->begin(), bytes->end()));
             ASSERT_TRUE(back) << back.error().to_string();
             const ObjectType* read = back->document.get_object(g.handle);
