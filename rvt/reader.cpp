@@ -368,6 +368,13 @@ std::expected<void, Error> RevitFile::set_export_phase(std::string_view phase) {
     if (auto r = layout_release()) release = *r;
     auto chosen = phases::choose_export_phase(*filter, phase, release);
     if (!chosen) return std::unexpected(std::move(chosen.error()));
+    // A walk made under other phases left out other elements and rooms: the
+    // next walk applies the new ones.
+    const auto applied = [](const phases::PhaseFilter& f) {
+        const auto rooms = f.room_fallback_phase && !f.chosen ? f.room_fallback_phase : f.export_phase;
+        return std::pair{f.export_phase, rooms};
+    };
+    if (applied(*chosen) != applied(*filter)) discard_walk();
     phase_filter_ = std::make_shared<const phases::PhaseFilter>(std::move(*chosen));
     return {};
 }

@@ -198,7 +198,7 @@ std::vector<LeftOutElement> records_without_element_id(RevitFile& file, std::uin
     const auto expected = per::bbox_marker(release);
     if (!expected) return out;
     if (const auto own = record_marker(file); own && own->bytes != *expected) return out;
-    const auto assigned = per::assign_second_prologue_ids(file);
+    const auto assigned = per::memoised_second_prologue_ids(file);
     const std::uint16_t closing = per::closing_tag(*expected);
     for (const auto& name : file.partition_stream_names()) {
         auto inflated = file.inflated_partition(name);
@@ -206,7 +206,7 @@ std::vector<LeftOutElement> records_without_element_id(RevitFile& file, std::uin
         const std::span<const std::byte> b = (*inflated)->data();
         auto chain = research::partition_level_records::partition_record_chain(b, closing);
         std::ranges::sort(chain, {}, &research::partition_level_records::Span::start);
-        const auto second = assigned.find(name);
+        const auto second = assigned->find(name);
         auto in_chain = [&](std::uint64_t s) {
             auto it = std::ranges::upper_bound(chain, s, {}, &research::partition_level_records::Span::start);
             return it != chain.begin() && s < std::prev(it)->end;
@@ -218,7 +218,7 @@ std::vector<LeftOutElement> records_without_element_id(RevitFile& file, std::uin
             if (*m < 80) continue;
             const std::uint64_t s = *m - 80;
             if (!in_chain(s)) continue;
-            if (second != assigned.end() && second->second.contains(s)) continue;
+            if (second != assigned->end() && second->second.contains(s)) continue;
             const auto category = support::read_le_at<std::int64_t>(b, s + 18);
             const auto cls = category ? per::recovered_class(*category) : std::nullopt;
             if (!cls) continue;

@@ -166,8 +166,8 @@ std::set<std::uint32_t> report_left_out_records(RevitFile& file, std::optional<s
     if (!release || !in(*release, 2015, 2027)) return {};
     RecordScans s;
     s.release = *release;
-    const auto options = research::partition_design_options::design_options(file, *release);
-    s.options = &options;
+    const auto options = research::partition_design_options::shared_design_options(file, *release);
+    s.options = options.get();
     const auto phase_filter = file.memoised_phase_filter();
     s.phases = phase_filter.get();
     const auto table = elem_table::parse_records(file);
@@ -184,7 +184,7 @@ std::set<std::uint32_t> report_left_out_records(RevitFile& file, std::optional<s
         s.names = names.get();
         if (names && std::ranges::any_of(names->names, [](const auto& n) { return n.second.name == kEmptyPanelFamily; }))
             s.panels = scan(std::array{kCurtainPanels});
-    } else if (in(*release, 2015, 2023) && (!options.resolved.empty() || !options.unresolved.empty() ||
+    } else if (in(*release, 2015, 2023) && (!options->resolved.empty() || !options->unresolved.empty() ||
                                             (phase_filter && (!phase_filter->exclusions.empty() || !phase_filter->room_phases.empty())))) {
         s.frames = partition_element_records_2023::scan_records_into(file, *release, nullptr);
     }

@@ -88,11 +88,11 @@ std::expected<void, Error> unit_specifications(const Fv& root, defs::Registry& r
     std::map<std::string, Fv, std::less<>> specs;
     for (const auto& entry : *entries) {
         const auto* spec = entry["first"]["m_typeId"].as_str();
-        if (!spec) return fail("native unit spec type absent");
+        if (!spec) return fail("native unit specification absent");
         const Fv* second = entry.as_obj() ? entry.get("second") : nullptr;
         if (!second) return fail("native unit format absent");
         if (!(*second)["m_unitTypeId"]["m_typeId"].as_str()) return fail("native display unit type absent");
-        if (!specs.emplace(*spec, *second).second) return fail("duplicate native unit spec type");
+        if (!specs.emplace(*spec, *second).second) return fail("duplicate native unit specification");
     }
     if (specs == registry.unit_specifications) return {};
     if (!registry.unit_specifications.empty()) return fail("conflicting native unit registries");
@@ -134,7 +134,9 @@ std::expected<void, Error> definition_owner(const native_parameters::ObjectGraph
     return store_once(registry.definitions, *owner, std::move(*made), "conflicting native parameter definitions");
 }
 
-std::expected<void, Error> visit_record(const Record& record, DefinitionPass& pass) {
+}  // namespace
+
+std::expected<void, Error> add_definition_record(const Record& record, DefinitionPass& pass) {
     if (!record.graph) return fail(record.refusal.value_or("unsupported definition graph"));
     const auto& graph = *record.graph;
     if (graph.objects.empty()) return fail("empty native graph");
@@ -150,8 +152,6 @@ std::expected<void, Error> visit_record(const Record& record, DefinitionPass& pa
     }
     return definition_owner(graph, pass.registry);
 }
-
-}  // namespace
 
 std::expected<std::shared_ptr<const DefinitionPass>, Error> definition_pass(RevitFile& file, const Options& options,
                                                                             std::string_view label) {
@@ -175,7 +175,7 @@ std::expected<std::shared_ptr<const DefinitionPass>, Error> definition_pass(Revi
     auto pass = std::make_shared<DefinitionPass>();
     const defs::Registry scratch;
     auto summary = extract_records(file, o, scratch, nullptr, true, [&](Record record) {
-        if (auto r = visit_record(record, *pass); !r) pass->failures[record.element_id] = r.error().text();
+        if (auto r = add_definition_record(record, *pass); !r) pass->failures[record.element_id] = r.error().text();
     });
     if (!summary) return std::unexpected(summary.error());
     Options noted = o;

@@ -126,8 +126,23 @@ struct ClassCoverage {
     std::map<std::string, std::uint64_t> failures;
 };
 
+// How one document-wide native stream is stored: prefix, one gzip member,
+// opaque suffix.
+struct StreamEnvelope {
+    std::string suffix_digest;
+    std::uint64_t stored_bytes = 0;
+    std::uint64_t prefix_bytes = 0;
+    std::uint64_t gzip_bytes = 0;
+    std::uint64_t suffix_bytes = 0;
+    bool suffix_empty = true;
+};
+
 // What a walk reports.
 struct Summary {
+    // The document's extensible-storage schemas and the catalogue's report,
+    // when the catalogue was read; else why it was not.
+    std::optional<native_extensible_storage::Catalog> es_schemas;
+    std::optional<nlohmann::json> catalogue;
     std::optional<std::string> catalogue_error;
     std::string schema_digest;
     std::vector<std::uint64_t> unsupported_graph_ids;
@@ -137,6 +152,7 @@ struct Summary {
     std::uint64_t byte_budget = 0;
     std::uint64_t value_budget = 0;
     std::uint64_t object_budget = 0;
+    std::map<std::string, StreamEnvelope> envelopes;  // of the streams the preamble read
     std::map<std::string, ClassCoverage> coverage;
     std::uint64_t indexed = 0;
     std::uint64_t graveyard = 0;
@@ -159,17 +175,6 @@ struct Summary {
 };
 
 using Visitor = std::function<void(Record)>;
-
-// How one document-wide native stream is stored: prefix, one gzip member,
-// opaque suffix.
-struct StreamEnvelope {
-    std::string suffix_digest;
-    std::uint64_t stored_bytes = 0;
-    std::uint64_t prefix_bytes = 0;
-    std::uint64_t gzip_bytes = 0;
-    std::uint64_t suffix_bytes = 0;
-    bool suffix_empty = true;
-};
 
 // Reads "Formats/Latest", "Global/History" and the like: the inflated body
 // of the stream's one gzip member and its envelope.

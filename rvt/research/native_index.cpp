@@ -393,15 +393,19 @@ std::expected<std::vector<Increment>, Error> read_increments(std::span<const std
     auto root = decode_at(d, registry, 2, *tag, budgets);
     if (!root) return std::unexpected(root.error());
     if (!zero_terminal(d, root->end)) return std::unexpected(fail("unsupported increment table terminal"));
+    return increments_of(root->value);
+}
+
+std::expected<std::vector<Increment>, Error> increments_of(const Fv& table) {
     static const Fv kNull;
-    const Fv* global = root->value.get("m_increments");
-    const Fv* local = root->value.get("m_localIncrements");
+    const Fv* global = table.get("m_increments");
+    const Fv* local = table.get("m_localIncrements");
     auto rows = decode_increment_rows(global ? *global : kNull);
     if (!rows) return std::unexpected(rows.error());
     auto local_rows = decode_increment_rows(local ? *local : kNull);
     if (!local_rows) return std::unexpected(local_rows.error());
     if (*rows != *local_rows) return std::unexpected(fail("global/local increment routing tables differ"));
-    const Fv* permutation = root->value.get("m_permutation");
+    const Fv* permutation = table.get("m_permutation");
     if (!permutation || !permutation->as_list()) return std::unexpected(fail("increment permutation absent"));
     const auto& entries = *permutation->as_list();
     if (entries.empty()) return rows;

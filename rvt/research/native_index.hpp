@@ -106,6 +106,9 @@ std::expected<ProjectIndex, rvt::error::Error> read_element_index(std::span<cons
 // Reads an inflated "Global/DocumentIncrementTable" with its permutation.
 std::expected<std::vector<Increment>, rvt::error::Error> read_increments(std::span<const std::byte> table,
                                                                          const schema_registry::Registry& registry);
+// The increments of the decoded table object: the global rows, which the
+// local rows must repeat, with the permutation applied.
+std::expected<std::vector<Increment>, rvt::error::Error> increments_of(const Fv& table);
 
 // The text of a GUID's 16 bytes in registry form.
 std::string guid_text(std::span<const std::uint8_t, 16> b);

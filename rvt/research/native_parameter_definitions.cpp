@@ -98,7 +98,7 @@ std::expected<Definition, Error> make_definition(std::string_view owner_class, c
             d.spec_type_id = std::move(*serialized);
             d.spec_source = "serialized_spec_type_id";
         } else {
-            return fail("definition class and serialized spec type disagree");
+            return fail("definition class and serialized specification disagree");
         }
     } else if (*serialized) {
         d.spec_type_id = std::move(*serialized);

@@ -40,12 +40,12 @@ std::optional<std::set<std::uint32_t>> placed_rooms(RevitFile& file) {
     } else {
         return std::nullopt;
     }
-    const auto options = partition_design_options::design_options(file, *release);
+    const auto options = partition_design_options::memoised_design_options(file);
     std::set<std::uint32_t> out;
     for (const auto& r : records)
         if (r.category == kRooms && r.container_reference == ~std::uint64_t{0} &&
             r.placement_kind == partition_element_records::kPlacedInstance &&
-            (!r.design_option || !options.is_non_primary(*r.design_option)))
+            (!r.design_option || !options->is_non_primary(*r.design_option)))
             out.insert(r.element_id);
     return out;
 }

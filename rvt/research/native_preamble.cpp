@@ -4,8 +4,7 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
-
+#include "rvt/partition_number.hpp"
 #include "rvt/reader.hpp"
 #include "rvt/research/native_document.hpp"
 #include "rvt/research/native_es_catalog.hpp"
@@ -82,12 +81,9 @@ std::map<std::string, std::uint32_t> partition_numbers(const RevitFile& file) {
     constexpr std::string_view kPrefix = "Partitions/";
     for (const auto& name : file.stream_names()) {
         if (!name.starts_with(kPrefix)) continue;
-        std::string_view rest = std::string_view(name).substr(kPrefix.size());
-        if (rest.starts_with('+')) rest.remove_prefix(1);
-        std::uint32_t n = 0;
-        auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), n);
-        if (rest.empty() || ec != std::errc{} || end != rest.data() + rest.size()) continue;
-        out.emplace(name, n);
+        const std::string_view rest = std::string_view(name).substr(kPrefix.size());
+        if (rest.find('/') != std::string_view::npos) continue;
+        if (const auto n = rvt::partition_number(rest)) out.emplace(name, *n);
     }
     return out;
 }

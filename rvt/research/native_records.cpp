@@ -138,7 +138,12 @@ std::expected<Summary, Error> extract_records(RevitFile& file, const Options& op
     }
     w.byte_budget = options.group_bytes == kDefaultGroupBytes ? std::max(kDefaultGroupBytes, file.limits().max_inflate_bytes)
                                                               : options.group_bytes;
+    if (pre.es_catalog) {
+        summary.es_schemas = pre.es_catalog->first;
+        summary.catalogue = pre.es_catalog->second;
+    }
     summary.catalogue_error = pre.es_catalog_error;
+    summary.envelopes = pre.envelopes;
     summary.schema_digest = pre.registry.digest;
     summary.stream_limit = file.limits().max_stream_bytes;
     summary.byte_budget = w.byte_budget;

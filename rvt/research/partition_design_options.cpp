@@ -100,6 +100,7 @@ void note_set_records_64(Bytes b, std::uint16_t closing_tag, SetLists& working, 
         const auto n = support::read_le_at<std::uint32_t>(b, rec.start + 86);
         if (!n || *n < 2 || *n > kMaxSlots || rec.start + 90 + 8ull * *n > rec.end) continue;
         const auto own = static_cast<std::uint32_t>(rec.id);
+        if (support::read_le_at<std::uint64_t>(b, rec.start + 90) != rec.id) continue;
         std::vector<std::uint32_t> list;
         bool fits = true;
         for (std::uint32_t k = 1; k < *n && fits; ++k) {
@@ -173,13 +174,24 @@ DesignOptions read_design_options(RevitFile& file, std::uint32_t release) {
 
 }  // namespace
 
-DesignOptions design_options(RevitFile& file, std::uint32_t release) {
+std::shared_ptr<const DesignOptions> shared_design_options(RevitFile& file, std::uint32_t release) {
     // Read once per file and release: every record scan of a run asks.
     const std::string key = "partition_design_options::" + std::to_string(release);
-    if (const auto kept = file.kept_result(key)) return *std::static_pointer_cast<const DesignOptions>(kept);
+    if (const auto kept = file.kept_result(key)) return std::static_pointer_cast<const DesignOptions>(kept);
     auto options = std::make_shared<const DesignOptions>(read_design_options(file, release));
     file.keep_result(key, options);
-    return *options;
+    return options;
+}
+
+DesignOptions design_options(RevitFile& file, std::uint32_t release) { return *shared_design_options(file, release); }
+
+std::shared_ptr<const DesignOptions> memoised_design_options(RevitFile& file) {
+    constexpr std::string_view kKey = "partition_design_options::file";
+    if (const auto kept = file.kept_result(kKey)) return std::static_pointer_cast<const DesignOptions>(kept);
+    const auto release = file.layout_release();
+    auto options = release ? shared_design_options(file, *release) : std::make_shared<const DesignOptions>();
+    file.keep_result(std::string(kKey), options);
+    return options;
 }
 
 }  // namespace rvt::research::partition_design_options

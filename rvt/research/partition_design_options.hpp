@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <span>
 #include <string>
@@ -57,6 +58,11 @@ void resolve_sets(const SetLists& working, std::span<const std::span<const std::
                   DesignOptions& options);
 
 // The design options of a file of 2016 to 2027; empty for other releases.
+// Read once per file and release and kept on the file.
+std::shared_ptr<const DesignOptions> shared_design_options(RevitFile& file, std::uint32_t release);
 DesignOptions design_options(RevitFile& file, std::uint32_t release);
+// The design options of the file's own layout release (none when the
+// release cannot be read), kept on the file.
+std::shared_ptr<const DesignOptions> memoised_design_options(RevitFile& file);
 
 }  // namespace rvt::research::partition_design_options

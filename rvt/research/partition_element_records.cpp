@@ -170,8 +170,10 @@ AssignedIds assigned_ids_of_stream(Bytes b, std::uint32_t release, const Marker&
     return out;
 }
 
-std::map<std::string, AssignedIds> assign_second_prologue_ids(RevitFile& file) {
-    std::map<std::string, AssignedIds> out;
+namespace {
+
+SecondPrologueIds find_second_prologue_ids(RevitFile& file) {
+    SecondPrologueIds out;
     const auto release = file.layout_release();
     if (!release) return out;
     const auto marker = bbox_marker(*release);
@@ -187,6 +189,17 @@ std::map<std::string, AssignedIds> assign_second_prologue_ids(RevitFile& file) {
         if (!ids.empty()) out.emplace(name, std::move(ids));
     }
     return out;
+}
+
+}  // namespace
+
+std::shared_ptr<const SecondPrologueIds> memoised_second_prologue_ids(RevitFile& file) {
+    // Every category scan and the diagnostics ask; the frames are searched once.
+    constexpr std::string_view kKey = "partition_element_records::second_prologue_ids";
+    if (const auto kept = file.kept_result(kKey)) return std::static_pointer_cast<const SecondPrologueIds>(kept);
+    auto found = std::make_shared<const SecondPrologueIds>(find_second_prologue_ids(file));
+    file.keep_result(std::string(kKey), found);
+    return found;
 }
 
 std::vector<std::vector<PartitionElementRecord>> find_categories_records_assigned(
@@ -239,15 +252,15 @@ std::expected<std::vector<PartitionElementRecord>, rvt::error::Error> scan_categ
     std::vector<PartitionElementRecord> out;
     const auto marker = bbox_marker(release);
     if (!marker || !schema_agrees(file, *marker) || declared.empty()) return out;
-    const auto assigned = assign_second_prologue_ids(file);
+    const auto assigned = memoised_second_prologue_ids(file);
     std::vector<std::vector<PartitionElementRecord>> lists(wanted.size());
     const AssignedIds none;
     for (const auto& name : file.partition_stream_names()) {
         auto inflated = file.inflated_partition(name);
         if (!inflated || !*inflated) continue;
-        const auto it = assigned.find(name);
+        const auto it = assigned->find(name);
         auto found = find_categories_records_assigned(name, (*inflated)->data(), wanted, declared, *marker,
-                                                      it == assigned.end() ? none : it->second);
+                                                      it == assigned->end() ? none : it->second);
         for (std::size_t k = 0; k < wanted.size(); ++k)
             for (auto& r : found[k]) lists[k].push_back(std::move(r));
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -95,8 +96,10 @@ std::optional<PartitionElementRecord> decode_frame_as(std::string_view stream, s
 using AssignedIds = std::map<std::uint64_t, std::uint32_t>;
 AssignedIds assigned_ids_of_stream(std::span<const std::byte> bytes, std::uint32_t release, const Marker& marker,
                                    const std::set<std::uint32_t>& declared);
-// The same for every partition stream of the file, by stream name.
-std::map<std::string, AssignedIds> assign_second_prologue_ids(RevitFile& file);
+// The same for every partition stream of the file, by stream name (streams
+// without such a frame left out); found once and kept on the file.
+using SecondPrologueIds = std::map<std::string, AssignedIds>;
+std::shared_ptr<const SecondPrologueIds> memoised_second_prologue_ids(RevitFile& file);
 
 // One list of records per wanted category, in wanted order, for one stream.
 std::vector<std::vector<PartitionElementRecord>> find_categories_records_assigned(

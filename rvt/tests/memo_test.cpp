@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "rvt/elements.hpp"
 #include "rvt/formats.hpp"
 #include "rvt/object_graph.hpp"
 #include "rvt/reader.hpp"
@@ -251,6 +252,40 @@ TEST(ValueSources, NoteForgetAttribute) {
     f->reset_export_notes();
     EXPECT_TRUE(f->value_sources().has_value());
     EXPECT_TRUE(f->value_sources()->empty());
+}
+
+// A walk made under one export phase is kept only while the chosen phase
+// leaves out the same elements and judges rooms by the same phase.
+TEST(ExportPhase, ChoosingAnotherPhaseDiscardsTheWalk) {
+    const struct {
+        const char* what;
+        bool room_fallback;
+        const char* phase;
+        bool walk_kept;
+    } cases[] = {
+        {"the default phase", false, "C", true},
+        {"an earlier phase", false, "B", false},
+        {"the default phase while rooms had a fallback", true, "C", false},
+    };
+    for (const auto& c : cases) {
+        auto file = file_with(2021, {});
+        file.set_phase_filter_source([&](rvt::RevitFile&) {
+            rvt::phases::PhaseFilter f;
+            f.phase_order = {10, 20, 30};
+            f.phase_names = {{10, "A"}, {20, "B"}, {30, "C"}};
+            f.export_phase = 30;
+            if (c.room_fallback) f.room_fallback_phase = 20;
+            return f;
+        });
+        file.store_walk(80, {}, std::make_shared<const rvt::ElementList>());
+        ASSERT_TRUE(file.set_export_phase(c.phase)) << c.what;
+        EXPECT_EQ(file.walk_memo(80, {}) != nullptr, c.walk_kept) << c.what;
+        EXPECT_TRUE(file.phase_filter()->chosen);
+    }
+    auto file = file_with(2021, {});
+    file.store_walk(80, {}, std::make_shared<const rvt::ElementList>());
+    EXPECT_FALSE(file.set_export_phase("B"));  // no phases: refused, nothing changes
+    EXPECT_TRUE(file.walk_memo(80, {}));
 }
 
 }  // namespace

@@ -168,6 +168,187 @@ TEST(NativeIndex, IncrementRowsAndRouting) {
     EXPECT_EQ(ni::decode_increment_rows(Fv::u64(1)).error().text(), "increment rows absent");
 }
 
+// An element index schema: tags 12 IdVal, 13 Counter, 14 Id32, 15 History,
+// 16 Elem (a 36-byte row), 17 Grave, 18 IdentifierSource, 19 ElemTable with
+// the given number of fields (3 to 5).
+sr::Registry index_schema(int root_fields) {
+    SchemaWriter w;
+    auto one_field_class = [&](std::string_view name, std::string_view field, std::uint8_t kind) {
+        w.begin_class(name, 0);
+        w.field(field, kind);
+        w.end_class();
+    };
+    one_field_class("IdVal", "m_id64", 11);
+    one_field_class("Counter", "m_n", 4);
+    one_field_class("Id32", "m_id", 4);
+    w.begin_class("History", 0);
+    w.field("m_originalElementId", 14);
+    w.ref(12);
+    for (const char* date : {"m_creationDate", "m_lastModificationDate", "m_lastUserModificationDate"}) {
+        w.field(date, 14);
+        w.ref(13);
+    }
+    w.end_class();
+    w.begin_class("Elem", 0);
+    w.field("m_id", 14);
+    w.ref(12);
+    w.field("m_history", 14);
+    w.ref(15);
+    w.field("m_OwningElementId", 14);
+    w.ref(14);
+    w.field("m_partitionId", 14);
+    w.ref(14);
+    w.end_class();
+    one_field_class("Grave", "m_n", 4);
+    one_field_class("IdentifierSource", "m_next", 4);
+    w.begin_class("ElemTable", 0);
+    w.field("m_elemArr", 14, 0x50);
+    w.ref(16);
+    w.field("m_graveyardRecs", 14, 0x50);
+    w.ref(17);
+    w.field("m_pSource", 14, 2);
+    if (root_fields >= 4) w.field("m_bExpandAllOnLoad", 1);
+    if (root_fields >= 5) w.field("m_bLastElementIdOverride", 1);
+    w.end_class();
+    auto r = sr::parse(w.finish());
+    EXPECT_TRUE(r) << r.error().text();
+    return *r;
+}
+
+struct IndexRow {
+    std::uint64_t id = 7;
+    std::uint64_t creation_id = 0x1A2B;
+    std::uint32_t created = 0, modified = 1, user_modified = 1;
+    std::uint32_t owner = 0xFFFFFFFF;
+    std::uint32_t partition = 3;
+};
+
+Bytes element_index(const std::vector<IndexRow>& rows, std::uint32_t graves = 1, std::size_t terminator = 4) {
+    ByteWriter b;
+    b.raw16(19);
+    b.raw32(static_cast<std::uint32_t>(rows.size()));
+    for (const auto& r : rows) {
+        b.raw64(r.id);
+        b.raw64(r.creation_id);
+        for (std::uint32_t v : {r.created, r.modified, r.user_modified, r.owner, r.partition}) b.raw32(v);
+    }
+    b.raw32(graves);
+    if (graves < 10) for (std::uint32_t g = 0; g < graves; ++g) b.raw32(40 + g);
+    b.raw32(0xFFFFFFFF);
+    b.raw16(18);
+    b.raw_bytes({std::byte{1}});
+    b.raw32(99);
+    for (std::size_t k = 0; k < terminator; ++k) b.raw_bytes({std::byte{0}});
+    return b.bytes();
+}
+
+TEST(NativeIndex, ElementIndexRowsAndTrailer) {
+    const auto reg = index_schema(4);
+    const std::vector<std::string> episodes = {"newer-guid", "00112233-4455-6677-8899-aabbccddeeff"};
+    IndexRow second;
+    second.id = 9;
+    second.created = 1;
+    second.owner = 5;
+    second.partition = 0xFFFFFFFE;
+    auto index = ni::read_element_index(element_index({IndexRow{}, second}), reg, episodes);
+    ASSERT_TRUE(index) << index.error().text();
+    EXPECT_EQ(index->row_width, 36u);
+    const auto& first = index->identities.at(7);
+    // Episode counter 0 is the last entry of the list.
+    EXPECT_EQ(first.unique_id, "00112233-4455-6677-8899-aabbccddeeff-00001a2b");
+    EXPECT_EQ(first.owner_id, -1);
+    EXPECT_EQ(first.partition_id, 3);
+    EXPECT_EQ(first.row_offset, 6u);
+    EXPECT_EQ(first.raw_words.size(), 9u);
+    EXPECT_EQ(index->identities.at(9).unique_id, "newer-guid-00001a2b");
+    EXPECT_EQ(index->identities.at(9).owner_id, 5);
+    EXPECT_EQ(index->identities.at(9).partition_id, -2);
+    ASSERT_EQ(index->graveyard.size(), 1u);
+    EXPECT_EQ(index->graveyard[0]["m_n"], Fv::u64(40));
+    EXPECT_EQ(index->index_source["m_next"], Fv::u64(99));
+
+    IndexRow late;
+    late.created = 2;  // the list holds two episodes
+    const auto whole = element_index({IndexRow{}});
+    const struct {
+        const char* what;
+        sr::Registry registry;
+        Bytes table;
+        std::string message;
+    } refusals[] = {
+        {"root of three fields", index_schema(3), element_index({IndexRow{}}), "unsupported index root schema"},
+        {"an id twice", reg, element_index({IndexRow{}, IndexRow{}}), "duplicate current ElementId 7"},
+        {"created after the history", reg, element_index({late}), "creation episode outside history for 7"},
+        {"graveyard over budget", reg, element_index({IndexRow{}}, 1'000'001), "graveyard count budget"},
+        {"eight terminal bytes", reg, element_index({IndexRow{}}, 1, 8), "unsupported index terminator"},
+        {"short", reg, Bytes(5), "short project element index"},
+        {"rows cut", reg, Bytes(whole.begin(), whole.begin() + 30), "truncated index array"},
+    };
+    for (const auto& c : refusals) {
+        auto got = ni::read_element_index(c.table, c.registry, episodes);
+        ASSERT_FALSE(got) << c.what;
+        EXPECT_EQ(got.error().text(), c.message) << c.what;
+    }
+    // Five root fields: a second flag byte before the source object.
+    auto five = element_index({IndexRow{}});
+    five.insert(five.begin() + 6 + 36 + 8 + 7, std::byte{0});
+    EXPECT_TRUE(ni::read_element_index(five, index_schema(5), episodes));
+}
+
+Fv increment_table(std::vector<Fv> global, std::vector<Fv> local, std::optional<std::vector<Fv>> permutation) {
+    std::vector<std::pair<std::string_view, Fv>> m{{"m_increments", Fv::list(std::move(global))},
+                                                   {"m_localIncrements", Fv::list(std::move(local))}};
+    if (permutation) m.emplace_back("m_permutation", Fv::list(std::move(*permutation)));
+    return Fv::object(std::move(m));
+}
+
+Fv permuted(Fv source, std::optional<Fv> target) {
+    std::vector<std::pair<std::string_view, Fv>> m{{"first", Fv::object({{"m_id", std::move(source)}})}};
+    if (target) m.emplace_back("second", std::move(*target));
+    return Fv::object(std::move(m));
+}
+
+TEST(NativeIndex, IncrementTableAndPermutation) {
+    const Fv stored = row(4, 5, 7, {{-1, 7}});
+    auto plain = ni::increments_of(increment_table({stored, row(6, 7, 2)}, {stored, row(6, 7, 2)}, std::vector<Fv>{}));
+    ASSERT_TRUE(plain) << plain.error().text();
+    EXPECT_EQ(plain->size(), 2u);
+    auto moved = ni::increments_of(
+        increment_table({stored}, {stored}, std::vector<Fv>{permuted(Fv::u64(4), Fv::u64(0)), permuted(Fv::i64(1), Fv::u64(2))}));
+    ASSERT_TRUE(moved) << moved.error().text();
+    EXPECT_EQ(moved->front().permutation, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 0}, {1, 2}}));
+
+    const struct {
+        const char* what;
+        Fv table;
+        std::string message;
+    } refusals[] = {
+        {"local rows differ", increment_table({stored}, {row(4, 5, 6)}, std::vector<Fv>{}),
+         "global/local increment routing tables differ"},
+        {"no permutation", increment_table({stored}, {stored}, std::nullopt), "increment permutation absent"},
+        {"two rows permuted", increment_table({stored, stored}, {stored, stored}, std::vector<Fv>{permuted(Fv::u64(0), Fv::u64(0))}),
+         "multi-increment permutation routing is unsupported"},
+        {"a redirect", increment_table({row(4, 5, 7, {{2, 7}})}, {row(4, 5, 7, {{2, 7}})}, std::vector<Fv>{permuted(Fv::u64(0), Fv::u64(0))}),
+         "permuted increment must be stored without redirects"},
+        {"nothing stored", increment_table({row(4, 5, 0)}, {row(4, 5, 0)}, std::vector<Fv>{permuted(Fv::u64(0), Fv::u64(0))}),
+         "permuted increment must be stored without redirects"},
+        {"source not a number", increment_table({stored}, {stored}, std::vector<Fv>{permuted(Fv::str("x"), Fv::u64(0))}),
+         "permutation source episode absent"},
+        {"no target", increment_table({stored}, {stored}, std::vector<Fv>{permuted(Fv::u64(0), std::nullopt)}),
+         "permutation target episode absent"},
+        {"beyond the greatest episode", increment_table({stored}, {stored}, std::vector<Fv>{permuted(Fv::u64(5), Fv::u64(0))}),
+         "permutation endpoint outside sole increment episode range"},
+        {"a source twice",
+         increment_table({stored}, {stored}, std::vector<Fv>{permuted(Fv::u64(1), Fv::u64(0)), permuted(Fv::u64(1), Fv::u64(2))}),
+         "duplicate permutation source episode"},
+    };
+    for (const auto& c : refusals) {
+        auto got = ni::increments_of(c.table);
+        ASSERT_FALSE(got) << c.what;
+        EXPECT_EQ(got.error().text(), c.message) << c.what;
+    }
+}
+
 TEST(NativeIndex, CurrentCopyRule) {
     namespace nd = rvt::research::native_document;
     EXPECT_EQ(nd::current_copy(7, {3, 7}, {}), 7u);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "rvt/research/native_definition_pass.hpp"
 #include "rvt/research/native_metadata.hpp"
 #include "rvt/research/tests/native_graph_fixtures.hpp"
 
@@ -234,7 +235,7 @@ TEST(NativeParameterDefinitions, DefinitionsFromTheirClasses) {
         std::string message;
     } refusals[] = {
         {owner, "ParamDefString", definition_value({{"m_specTypeId", typed("autodesk.spec:spec.int64-2.0.0")}}),
-         "definition class and serialized spec type disagree"},
+         "definition class and serialized specification disagree"},
         {owner, "ParamDefInt", definition_value({{"m_typeId", u(3)}}), "invalid definition m_typeId"},
         {obj({{"m_externalParamKey", u(1)}}), "ParamDefInt", definition_value(), "shared GUID bytes absent"},
         {with_guid(short_guid), "ParamDefInt", definition_value(), "shared GUID length invalid"},
@@ -386,6 +387,98 @@ TEST(NativeMetadata, StoredIfcIdentifierParameter) {
         {"SWall", sets({{"s", {{"String", Fv::null(), -1019000}}}}), "IFC identifier string absent"},
     };
     for (const auto& c : refusals) EXPECT_EQ(error_of(nm::effective_ifc_parameter(c.cls, c.sets, "derived", true)), c.message);
+}
+
+namespace nd = rvt::research::native_document;
+
+nd::Record walked(std::uint64_t element_id, std::vector<GraphObject> objects, std::vector<Edge> edges = {}) {
+    nd::Record r;
+    r.element_id = element_id;
+    r.graph = graph(std::move(objects), std::move(edges));
+    return r;
+}
+
+// A definition owner 5 whose definition object (pointed to at offset 16)
+// names it back, with the members given.
+nd::Record owner_record(Members definition, std::int64_t back = 5, std::vector<Edge> edges = {edge(0, 16, 1)}) {
+    Members d{{"m_paramElemId", id(back)}};
+    for (auto& m : definition) d.push_back(m);
+    return walked(5, {object("ParamElem", {{"m_id", id(5)}, {"m_pParamDef", ptr(16)}}), object("ParamDefValue", std::move(d))},
+                  std::move(edges));
+}
+
+nd::Record units_record(std::vector<Fv> entries) {
+    return walked(8, {object("UnitsElem", {{"m_id", id(8)}, {"m_units", obj({{"m_formatOptionsMap", list(std::move(entries))}})}})});
+}
+
+Fv format_entry(std::string spec, std::string unit) {
+    return obj({{"first", typed(std::move(spec))}, {"second", obj({{"m_unitTypeId", typed(std::move(unit))}})}});
+}
+
+TEST(NativeDefinitionPass, RecordsFillTheRegistry) {
+    nd::DefinitionPass pass;
+    auto add = [&](const nd::Record& r) { return error_of(nd::add_definition_record(r, pass)); };
+    const auto family = [](std::int64_t category) {
+        return walked(50, {object("Family", {{"m_id", id(50)}, {"m_categoryId", id(category)}})});
+    };
+    const auto binding = [](std::int64_t category) {
+        return walked(30, {object("ParamBinding", {{"m_id", id(30)},
+                                                   {"m_paramId", id(5)},
+                                                   {"m_categoryId", id(category)},
+                                                   {"m_elemOrSymbol", id(1)}})});
+    };
+    EXPECT_EQ(add(family(-2001000)), "<ok>");
+    EXPECT_EQ(add(family(-2001000)), "<ok>");
+    EXPECT_EQ(add(family(-2000011)), "conflicting family categories");
+    EXPECT_EQ(pass.registry.family_categories, (std::map<std::int64_t, std::int64_t>{{50, -2001000}}));
+    EXPECT_EQ(add(binding(-2001000)), "<ok>");
+    EXPECT_EQ(add(binding(-2001000)), "<ok>");
+    EXPECT_EQ(add(binding(-2000011)), "conflicting parameter bindings");
+    EXPECT_EQ(pass.registry.bindings.at(30).category_id, -2001000);
+    EXPECT_EQ(add(walked(60, {object("FamilySymbol", {{"m_id", id(60)}, {"m_familyId", id(50)}})})), "<ok>");
+    EXPECT_EQ(pass.registry.symbol_families.at(60), 50);
+
+    // A length definition first, then the project's units, which resolve it.
+    const Fv length = typed("autodesk.spec.aec:length-2.0.0");
+    EXPECT_EQ(add(owner_record({{"m_caption", Fv::str("Width")}, {"m_specTypeId", length}})), "<ok>");
+    EXPECT_EQ(pass.registry.definitions.at(5).unit_status, "unresolved");
+    EXPECT_EQ(add(units_record({format_entry("autodesk.spec.aec:length-2.0.0", "autodesk.unit.unit:meters-1.0.1")})), "<ok>");
+    EXPECT_EQ(pass.registry.definitions.at(5).unit_status, "resolved_native_project_units");
+    EXPECT_EQ(pass.registry.definitions.at(5).unit_type_id, "autodesk.unit.unit:meters-1.0.1");
+    EXPECT_EQ(add(units_record({format_entry("autodesk.spec.aec:length-2.0.0", "autodesk.unit.unit:feet-1.0.1")})),
+              "conflicting native unit registries");
+    EXPECT_EQ(pass.units.size(), 2u);  // the refused record's units are still listed
+    EXPECT_EQ(add(owner_record({{"m_caption", Fv::str("Depth")}, {"m_specTypeId", length}})),
+              "conflicting native parameter definitions");
+
+    nd::Record undecoded;
+    undecoded.refusal = "graph value budget";
+    const struct {
+        const char* what;
+        nd::Record record;
+        std::string message;
+    } refusals[] = {
+        {"graph refused", undecoded, "graph value budget"},
+        {"no graph", nd::Record{}, "unsupported definition graph"},
+        {"no object", walked(5, {}), "empty native graph"},
+        {"null definition",
+         walked(5, {object("ParamElem", {{"m_id", id(5)}, {"m_pParamDef", Fv::pointer_value(0, std::nullopt, 16)}})}),
+         "definition owner has no nonnull definition"},
+        {"two edges", owner_record({{"m_caption", Fv::str("W")}}, 5, {edge(0, 16, 1), edge(0, 16, 1)}),
+         "definition pointer must have exactly one edge"},
+        {"edge outside", owner_record({{"m_caption", Fv::str("W")}}, 5, {edge(0, 16, 7)}), "definition edge outside graph"},
+        {"other owner", owner_record({{"m_caption", Fv::str("W")}}, 6), "definition owner ID mismatch"},
+        {"no caption", owner_record({}), "definition caption absent"},
+        {"no format map", walked(8, {object("UnitsElem", {{"m_units", obj({})}})}), "native unit format map absent"},
+        {"entry without spec", units_record({obj({{"second", obj({})}})}), "native unit specification absent"},
+        {"entry without format", units_record({obj({{"first", length}})}), "native unit format absent"},
+        {"format without unit", units_record({obj({{"first", length}, {"second", obj({})}})}), "native display unit type absent"},
+        {"spec twice", units_record({format_entry("S", "U"), format_entry("S", "U")}), "duplicate native unit specification"},
+    };
+    for (const auto& c : refusals) {
+        nd::DefinitionPass fresh;
+        EXPECT_EQ(error_of(nd::add_definition_record(c.record, fresh)), c.message) << c.what;
+    }
 }
 
 }  // namespace

@@ -76,6 +76,12 @@ TEST(NativeRecordsCorpus, PreambleAndOneCurrentCopyPerElement) {
         EXPECT_EQ(summary->delivered, visited);
         EXPECT_GT(complete, 0u);
         EXPECT_EQ(summary->indexed, p.index.identities.size());
+        // The walk reports what the preamble read: its envelopes and the
+        // catalogue, or why the catalogue could not be read.
+        EXPECT_EQ(summary->envelopes.size(), p.envelopes.size());
+        EXPECT_EQ(summary->catalogue.has_value(), p.es_catalog.has_value());
+        EXPECT_EQ(summary->es_schemas.has_value(), p.es_catalog.has_value());
+        EXPECT_EQ(summary->catalogue_error, p.es_catalog_error);
         std::cout << name << ": release " << summary->release << ", " << summary->indexed << " indexed, "
                   << summary->delivered << " delivered, " << summary->complete_graphs << " complete, "
                   << summary->unsupported_graphs << " unsupported, " << summary->stale_skipped << " stale, "
@@ -259,6 +265,9 @@ TEST(NativeRecordsCorpus, ExtensibleStorageEntitiesAndRectangularOpenings) {
         });
         ASSERT_TRUE(summary) << summary.error().text();
         EXPECT_FALSE(summary->catalogue_error);
+        ASSERT_TRUE(summary->es_schemas && summary->catalogue);
+        EXPECT_EQ(summary->es_schemas->size(), catalog.size());
+        EXPECT_EQ(*summary->catalogue, (*preamble)->es_catalog->second);
         EXPECT_EQ(refused_for_storage, 0u);
         std::cout << name << ": " << catalog.size() << " extensible-storage schemas, " << entities << " entities\n";
         if (name != "openings-2022.rvt") {

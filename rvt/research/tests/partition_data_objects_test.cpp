@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "rvt/research/native_document.hpp"
 #include "rvt/research/partition_data_objects.hpp"
 #include "rvt/research/partition_parameters.hpp"
 #include "rvt/research/partition_room_parameters.hpp"
@@ -86,6 +87,35 @@ TEST(DataObjects, RecordRules) {
     for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::byte>(i * 7 + 3);
     for (std::size_t lead : {240u, 239u})
         EXPECT_EQ(pdo::data_objects(cat({Bytes(lead, std::byte{0xEE}), data_object(1, payload)})).size(), 1u) << lead;
+}
+
+TEST(DataObjects, KeptPerStreamOnTheFile) {
+    Bytes payload(40, std::byte{0x21});
+    auto file = file_of({{"Partitions/5", cat({Bytes(8, std::byte{0xEE}), data_object(7, payload)})}});
+    const auto first = pdo::memoised_partition_data_objects(file, "Partitions/5");
+    ASSERT_TRUE(first) << first.error().text();
+    ASSERT_EQ((*first)->size(), 1u);
+    EXPECT_EQ((*first)->front().first, 8u);
+    EXPECT_EQ((*first)->front().second.id, 7u);
+    EXPECT_EQ(pdo::memoised_partition_data_objects(file, "Partitions/5")->get(), first->get());
+    // A stream that cannot be inflated fails again on the next call.
+    for (int call = 0; call < 2; ++call) EXPECT_FALSE(pdo::memoised_partition_data_objects(file, "Partitions/6"));
+}
+
+TEST(NativeRecordIndex, ReplacedUnderItsKey) {
+    namespace nd = rvt::research::native_document;
+    auto file = file_of({{"Partitions/1", Bytes(8)}});
+    EXPECT_FALSE(nd::remembered_record_index(file, 102));
+    nd::RecordIndex index;
+    index.entries.push_back({102, 5, 3, 0x40, 100, 64});
+    nd::remember_record_index(file, 102, index);
+    std::weak_ptr<const nd::RecordIndex> first = nd::remembered_record_index(file, 102);
+    ASSERT_FALSE(first.expired());
+    EXPECT_EQ(first.lock()->entries.size(), 1u);
+    nd::remember_record_index(file, 102, {});
+    EXPECT_TRUE(first.expired());  // the first index is let go
+    EXPECT_TRUE(nd::remembered_record_index(file, 102)->entries.empty());
+    EXPECT_FALSE(nd::remembered_record_index(file, 103));
 }
 
 TEST(DataObjects, Owners) {

@@ -8,6 +8,8 @@
 
 #include "rvt/research/partition_design_options.hpp"
 #include "rvt/research/partition_schema_mvp/records_2023.hpp"
+#include "rvt/research/tests/frame64_fixture.hpp"
+#include "rvt/research/tests/partition_file_fixture.hpp"
 
 namespace {
 
@@ -145,6 +147,62 @@ TEST(DesignOptions, RecordsOfNonPrimaryOptionsAreDropped) {
     EXPECT_EQ(furniture[0].id, 1u);
     EXPECT_EQ(furniture[1].id, 3u);
     EXPECT_EQ(stages.counts_mut("Partitions/2")[15], 1u);  // counter 16
+}
+
+// A set record as a chain record of the 2024 to 2027 layouts: category 18
+// bytes in, the slot count 86 bytes in and 64-bit slots after it.
+Bytes set_record_64(std::uint64_t id, std::vector<std::uint64_t> slots, std::uint32_t count_override = 0) {
+    Bytes body(74 + 8 * slots.size(), std::byte{0});
+    frame64_fixture::put_at<std::int64_t>(body, 2, -2006112);
+    frame64_fixture::put_at<std::uint32_t>(body, 70, count_override ? count_override : static_cast<std::uint32_t>(slots.size()));
+    for (std::size_t k = 0; k < slots.size(); ++k) frame64_fixture::put_at(body, 74 + 8 * k, slots[k]);
+    return frame64_fixture::chain64(id, body);
+}
+
+TEST(DesignOptions, SetRecordsOfThe64BitLayouts) {
+    const struct {
+        const char* what;
+        Bytes record;
+        bool noted;
+    } cases[] = {
+        {"two options", set_record_64(40, {40, 5, 6}), true},
+        {"slot count 1", set_record_64(40, {40}), false},
+        {"slot count 66", set_record_64(40, std::vector<std::uint64_t>(66, 40)), false},
+        {"slots past the record", set_record_64(40, {40, 5}, 3), false},
+        {"repeated option", set_record_64(40, {40, 5, 5}), false},
+        {"own id as option", set_record_64(40, {40, 5, 40}), false},
+        {"slot 0 not the set", set_record_64(40, {41, 5, 6}), false},
+        {"option beyond 32 bits", set_record_64(40, {40, 5, 0x100000005ull}), false},
+    };
+    const std::uint16_t closing = rvt::research::partition_element_records::closing_tag(frame64_fixture::kMarker);
+    for (const auto& c : cases) {
+        pdo::SetLists working;
+        pdo::DesignOptions options;
+        pdo::note_set_records_64(frame64_fixture::concat({c.record}), closing, working, options);
+        EXPECT_EQ(working.contains(40), c.noted) << c.what;
+    }
+}
+
+TEST(DesignOptions, ReadOncePerFile) {
+    partition_fixture::FileSpec spec;
+    spec.year = 2024;
+    Bytes stream = frame64_fixture::concat({set_record_64(40, {40, 5, 6})});
+    partition_fixture::Builder entry;
+    entry.put<std::uint32_t>(2).put<std::uint64_t>(5).put<std::uint64_t>(6).put<std::uint32_t>(1).counted(u"Roof").put<std::uint64_t>(6);
+    stream.insert(stream.end(), entry.b.begin(), entry.b.end());
+    spec.partitions = {{"Partitions/2", stream}};
+    auto file = partition_fixture::open_file(spec);
+    const auto options = pdo::memoised_design_options(file);
+    ASSERT_EQ(options->resolved.size(), 1u);
+    EXPECT_EQ(options->resolved.at(40).name, "Roof");
+    EXPECT_EQ(options->resolved.at(40).primary, 6u);
+    EXPECT_TRUE(options->is_non_primary(5));
+    EXPECT_EQ(pdo::memoised_design_options(file).get(), options.get());
+
+    spec.year = 2015;
+    auto older = partition_fixture::open_file(spec);
+    EXPECT_TRUE(pdo::memoised_design_options(older)->resolved.empty());
+    EXPECT_TRUE(pdo::memoised_design_options(older)->unresolved.empty());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "rvt/research/partition_schema_mvp/records.hpp"
 #include "rvt/research/partition_type_records.hpp"
 #include "rvt/research/tests/frame64_fixture.hpp"
+#include "rvt/research/tests/partition_file_fixture.hpp"
 
 namespace {
 
@@ -89,6 +90,29 @@ TEST(PartitionFrames64, CategoryScanOfOneStream) {
     EXPECT_TRUE(per::find_categories_records_assigned("s", stream, wanted, {700}, kMarker, {})[1].empty());
 }
 
+// A chain record of element 900 holding, 40 bytes in, a frame without an
+// own id.
+Bytes second_prologue_chain(std::uint32_t release, std::uint64_t container, std::uint32_t kind) {
+    const auto marker = *per::bbox_marker(release);
+    Frame64 f;
+    f.id = 0;
+    f.container = container;
+    f.kind = kind;
+    auto frame = frame64(f);
+    std::memcpy(frame.data() + 80, marker.data(), 8);
+    Bytes chain_body(40, std::byte{0});
+    chain_body.insert(chain_body.end(), frame.begin(), frame.end());
+    Bytes chain(16, std::byte{0});
+    const auto len = static_cast<std::uint32_t>(16 + chain_body.size());
+    put_at<std::uint64_t>(chain, 0, 900);
+    put_at(chain, 8, len);
+    put_at<std::uint16_t>(chain, 12, static_cast<std::uint16_t>(per::closing_tag(marker) - 12));
+    chain.insert(chain.end(), chain_body.begin(), chain_body.end());
+    put_at<std::uint32_t>(chain, len + 12, len);
+    chain.resize(chain.size() + 16, std::byte{0});
+    return chain;
+}
+
 TEST(PartitionFrames64, SecondPrologueFramesTakeTheirChainRecordsId) {
     struct Case {
         const char* what;
@@ -104,22 +128,7 @@ TEST(PartitionFrames64, SecondPrologueFramesTakeTheirChainRecordsId) {
     };
     for (const auto& c : cases) {
         const auto marker = *per::bbox_marker(c.release);
-        Frame64 f;
-        f.id = 0;
-        f.container = c.container;
-        f.kind = c.kind;
-        auto frame = frame64(f);
-        std::memcpy(frame.data() + 80, marker.data(), 8);
-        Bytes chain_body(40, std::byte{0});
-        chain_body.insert(chain_body.end(), frame.begin(), frame.end());
-        Bytes chain(16, std::byte{0});
-        const auto len = static_cast<std::uint32_t>(16 + chain_body.size());
-        put_at<std::uint64_t>(chain, 0, 900);
-        put_at(chain, 8, len);
-        put_at<std::uint16_t>(chain, 12, static_cast<std::uint16_t>(per::closing_tag(marker) - 12));
-        chain.insert(chain.end(), chain_body.begin(), chain_body.end());
-        put_at<std::uint32_t>(chain, len + 12, len);
-        chain.resize(chain.size() + 16, std::byte{0});
+        const auto chain = second_prologue_chain(c.release, c.container, c.kind);
         const auto ids = per::assigned_ids_of_stream(chain, c.release, marker, {900});
         EXPECT_EQ(ids.size(), c.assigned ? 1u : 0u) << c.what;
         if (c.assigned) {
@@ -127,6 +136,26 @@ TEST(PartitionFrames64, SecondPrologueFramesTakeTheirChainRecordsId) {
             EXPECT_EQ(ids.begin()->second, 900u);
         }
     }
+}
+
+TEST(PartitionFrames64, SecondPrologueIdsAreFoundOncePerFile) {
+    partition_fixture::FileSpec spec;
+    spec.year = 2024;
+    spec.declared = {900};
+    spec.partitions = {{"Partitions/3", second_prologue_chain(2024, ~std::uint64_t{0}, 0xFFFFEF7F)}};
+    auto file = partition_fixture::open_file(spec);
+    const auto ids = per::memoised_second_prologue_ids(file);
+    EXPECT_EQ(*ids, (per::SecondPrologueIds{{"Partitions/3", {{56, 900}}}}));
+    EXPECT_EQ(per::memoised_second_prologue_ids(file).get(), ids.get());
+
+    // The enclosing record's id is not declared; a 2023 file reads nothing.
+    spec.declared = {901};
+    auto undeclared = partition_fixture::open_file(spec);
+    EXPECT_TRUE(per::memoised_second_prologue_ids(undeclared)->empty());
+    spec.declared = {900};
+    spec.year = 2023;
+    auto older = partition_fixture::open_file(spec);
+    EXPECT_TRUE(per::memoised_second_prologue_ids(older)->empty());
 }
 
 Bytes type_frame(std::uint64_t own, std::uint32_t prologue_word, std::vector<std::uint64_t> slots, std::uint32_t kind = 0xFFFF8080,
