@@ -166,6 +166,16 @@ char* escape_to(char* out, std::string_view text) {
     return out;
 }
 
+namespace detail {
+
+char* put_non_finite(char* p, double value) noexcept {
+    const std::string_view t = std::isnan(value) ? "NaN" : value < 0 ? "-inf" : "inf";
+    std::memcpy(p, t.data(), t.size());
+    return p + t.size();
+}
+
+}  // namespace detail
+
 void append_escaped(std::string& out, std::string_view text) { escape_into(out, text); }
 
 void append_escaped(fmt::detail::buffer<char>& out, std::string_view text) { escape_into(out, text); }

@@ -177,6 +177,9 @@ consteval std::array<char, Size + 3> line_text(std::string_view s) {
     return text;
 }
 
+// "NaN", "inf" or "-inf" at p; kept out of the lines that call it.
+char* put_non_finite(char* p, double value) noexcept;
+
 // A literal run of constant size: copied in a few moves.
 template <std::size_t Size>
 char* put_literal(char* p, const char* text) noexcept {
@@ -208,11 +211,9 @@ struct LineValue<Fixed<Decimals>> {
     static constexpr bool direct = true;
     static constexpr std::size_t bound(Fixed<Decimals>) noexcept { return support::number::kFixedMaxBytes; }
     static char* put(char* p, Fixed<Decimals> r, bool& may_be_non_finite, bool) noexcept {
-        if (std::isfinite(r.value)) return support::number::format_fixed<Decimals>(p, r.value);
+        if (std::isfinite(r.value)) [[likely]] return support::number::format_fixed<Decimals>(p, r.value);
         may_be_non_finite = true;
-        const std::string_view t = std::isnan(r.value) ? "NaN" : r.value < 0 ? "-inf" : "inf";
-        std::memcpy(p, t.data(), t.size());
-        return p + t.size();
+        return put_non_finite(p, r.value);
     }
 };
 
