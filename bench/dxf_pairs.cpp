@@ -1,8 +1,11 @@
 // Reads a text DXF that the benchmark generates (LINE and TEXT entities with
 // handles, layers and coordinates) pair by pair, next to a plain count of its
-// lines with memchr over the same bytes. Both report bytes per second; the
-// pair reader should stay within a small factor of counting lines, and the
-// sizes double to show that the time grows with the input.
+// lines with memchr over the same bytes. Pairs are read two ways: as the
+// section readers get them (each pair with its own text and parsed number),
+// and as views into the read buffer, the layer below that every read goes
+// through. All report bytes per second; the pair reader should stay within a
+// small factor of counting lines, and the sizes double to show that the time
+// grows with the input.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -45,24 +48,41 @@ const std::vector<std::byte>& drawing(std::size_t megabytes) {
     return out;
 }
 
-void BM_ReadPairs(benchmark::State& state) {
+// Reads the drawing to its end, each pair through read_one.
+template <typename ReadOne>
+void read_every_pair(benchmark::State& state, ReadOne read_one) {
     const auto& bytes = drawing(static_cast<std::size_t>(state.range(0)));
     std::uint64_t pairs = 0;
     for (auto _ : state) {
         DxfTextReader reader(std::make_unique<MemorySource>(std::span<const std::byte>(bytes)));
         pairs = 0;
-        for (;;) {
-            auto p = reader.read_pair();
-            if (!p || !*p) break;
-            benchmark::DoNotOptimize((*p)->parsed);
-            ++pairs;
-        }
+        while (read_one(reader)) ++pairs;
     }
     state.counters["pairs"] = static_cast<double>(pairs);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(bytes.size()));
 }
+
+void BM_ReadPairs(benchmark::State& state) {
+    read_every_pair(state, [](DxfTextReader& reader) {
+        auto p = reader.read_pair();
+        if (!p || !*p) return false;
+        benchmark::DoNotOptimize((*p)->parsed);
+        return true;
+    });
+}
 BENCHMARK(BM_ReadPairs)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
+void BM_ReadPairViews(benchmark::State& state) {
+    read_every_pair(state, [](DxfTextReader& reader) {
+        auto p = reader.read_view();
+        if (!p || !*p) return false;
+        benchmark::DoNotOptimize((*p)->code);
+        benchmark::DoNotOptimize((*p)->value.data());
+        return true;
+    });
+}
+BENCHMARK(BM_ReadPairViews)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 
 void BM_CountLines(benchmark::State& state) {
     const auto& bytes = drawing(static_cast<std::size_t>(state.range(0)));
@@ -73,5 +93,6 @@ void BM_CountLines(benchmark::State& state) {
 BENCHMARK(BM_CountLines)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 
 BENCH_FLOOR(BM_ReadPairs, BM_CountLines);
+BENCH_FLOOR(BM_ReadPairViews, BM_CountLines);
 
 }  // namespace

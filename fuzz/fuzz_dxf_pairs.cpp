@@ -2,11 +2,13 @@
 // sentinel, as a binary file with one- or two-byte codes, through the
 // extended-data recorder with pushes and peeks mixed in, with and without a
 // legacy code page. Every pair's text must be valid UTF-8 and every read must
-// end, with an error or the end of the data.
+// end, with an error or the end of the data. The text reader's views must
+// give what its pairs give, pair for pair and error for error.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,26 @@ void drain(DxfStreamReader& r, std::uint8_t mode, std::size_t size) {
     std::abort();  // a read that never ends
 }
 
+void compare_views(std::span<const std::byte> body, std::size_t buffer) {
+    DxfTextReader pairs(std::make_unique<MemorySource>(body), buffer);
+    DxfTextReader views(std::make_unique<MemorySource>(body), buffer);
+    // Each pair takes at least two bytes.
+    for (std::size_t step = 0; step <= body.size(); ++step) {
+        auto p = pairs.read_pair();
+        auto v = views.read_view();
+        if (p.has_value() != v.has_value()) std::abort();
+        if (!p) {
+            if (p.error().to_string() != v.error().to_string()) std::abort();
+            return;
+        }
+        if (p->has_value() != v->has_value()) std::abort();
+        if (!*p) return;
+        if ((*p)->code != (*v)->code || (*p)->value != (*v)->value) std::abort();
+        if (pairs.diagnostic_context() != views.diagnostic_context()) std::abort();
+    }
+    std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -52,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     drain(text, mode, body.size());
     if (!text.reset()) std::abort();
     drain(text, mode, body.size());
+    compare_views(body, buffer);
 
     std::vector<std::byte> image(kBinarySentinel.size());
     for (std::size_t i = 0; i < kBinarySentinel.size(); ++i)

@@ -22,7 +22,11 @@ std::expected<void, support::file::IoError> MemorySource::seek(std::uint64_t pos
 }
 
 BufferedSource::BufferedSource(std::unique_ptr<ByteSource> source, std::size_t buffer_size)
-    : source_(std::move(source)), buf_(std::max<std::size_t>(buffer_size, 1)) {
+    : source_(std::move(source)),
+      memory_(source_->in_memory()),
+      window_size_(std::max<std::size_t>(buffer_size, 1)) {
+    if (!memory_) buf_.resize(window_size_);
+    window_ = buf_.data();
     spill_.reserve(256);
 }
 
@@ -41,6 +45,13 @@ std::expected<bool, support::file::IoError> BufferedSource::fill() {
     base_ += end_;
     pos_ = 0;
     end_ = 0;
+    if (memory_) {
+        const std::uint64_t size = memory_->size();
+        const std::uint64_t start = std::min(base_, size);
+        window_ = memory_->data() + start;
+        end_ = static_cast<std::size_t>(std::min<std::uint64_t>(size - start, window_size_));
+        return end_ > 0;
+    }
     auto n = source_->read(buf_);
     if (!n) return std::unexpected(n.error());
     end_ = std::min(*n, buf_.size());
@@ -55,7 +66,7 @@ std::expected<std::string_view, support::file::IoError> BufferedSource::read_lin
             if (!more) return std::unexpected(more.error());
             if (!*more) break;
         }
-        const auto* start = reinterpret_cast<const char*>(buf_.data() + pos_);
+        const auto* start = reinterpret_cast<const char*>(window_ + pos_);
         std::size_t avail = end_ - pos_;
         const void* nl = std::memchr(start, '\n', avail);
         std::size_t take = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - start) + 1 : avail;
@@ -79,7 +90,7 @@ std::expected<bool, support::file::IoError> BufferedSource::read_until_nul(std::
             if (!more) return std::unexpected(more.error());
             if (!*more) return false;
         }
-        const auto* start = reinterpret_cast<const char*>(buf_.data() + pos_);
+        const auto* start = reinterpret_cast<const char*>(window_ + pos_);
         std::size_t avail = end_ - pos_;
         const void* nul = std::memchr(start, '\0', avail);
         std::size_t take = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - start) : avail;
@@ -101,7 +112,7 @@ std::expected<std::size_t, support::file::IoError> BufferedSource::read_exact(st
             if (!*more) break;
         }
         std::size_t take = std::min(out.size() - done, end_ - pos_);
-        std::memcpy(out.data() + done, buf_.data() + pos_, take);
+        std::memcpy(out.data() + done, window_ + pos_, take);
         pos_ += take;
         done += take;
     }

@@ -2,11 +2,13 @@
 // The byte sources that the DXF pair readers read from, and the buffered
 // view over one that they read through.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +26,9 @@ public:
     virtual std::expected<std::size_t, support::file::IoError> read(std::span<std::byte> out) = 0;
     // Moves to an absolute position (at most the size of the data).
     virtual std::expected<void, support::file::IoError> seek(std::uint64_t position) = 0;
+    // All of the data when it is in memory already, for reading in place;
+    // nothing for a source that must be read.
+    virtual std::optional<std::span<const std::byte>> in_memory() const noexcept { return std::nullopt; }
 };
 
 // Bytes in memory: borrowed (the owner outlives the source) or owned.
@@ -37,6 +42,7 @@ public:
 
     std::expected<std::size_t, support::file::IoError> read(std::span<std::byte> out) override;
     std::expected<void, support::file::IoError> seek(std::uint64_t position) override;
+    std::optional<std::span<const std::byte>> in_memory() const noexcept override { return data_; }
 
 private:
     std::shared_ptr<const std::vector<std::byte>> owned_;
@@ -46,7 +52,8 @@ private:
 
 // Reads a source through a fixed buffer. A seek only drops the buffer; the
 // source moves when bytes are next needed, so its failure shows up as a
-// read error there.
+// read error there. Data already in memory is read in place, a buffer's
+// length at a time, the same way without the copy.
 class BufferedSource {
 public:
     static constexpr std::size_t kBufferSize = 65536;
@@ -57,15 +64,40 @@ public:
     // data; empty at the end. The view lives until the next call: it points
     // into the buffer, or into a spill copy for a line across buffer fills.
     std::expected<std::string_view, support::file::IoError> read_line() {
-        if (pos_ < end_) {
-            const auto* start = reinterpret_cast<const char*>(buf_.data() + pos_);
-            if (const void* nl = std::memchr(start, '\n', end_ - pos_)) {
-                std::size_t take = static_cast<std::size_t>(static_cast<const char*>(nl) - start) + 1;
-                pos_ += take;
-                return std::string_view(start, take);
+        std::string_view line;
+        if (take_buffered_line(line)) return line;
+        return read_line_slow();
+    }
+    // read_line for a line whose line feed is already buffered, the common
+    // case; false (nothing taken) for any other.
+    bool take_buffered_line(std::string_view& line) noexcept {
+        const std::size_t avail = end_ - pos_;
+        const auto* start = reinterpret_cast<const char*>(window_ + pos_);
+        std::size_t skip = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            if (avail >= 8) {
+                // Most lines of a drawing are short: their line feed is in
+                // the first word, found without a call.
+                std::uint64_t w;
+                std::memcpy(&w, start, 8);
+                const std::uint64_t x = w ^ 0x0A0A0A0A0A0A0A0Aull;
+                constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+                if (const std::uint64_t nl = ~(((x & ~kHigh) + ~kHigh) | x | ~kHigh)) {
+                    const std::size_t take = static_cast<std::size_t>(std::countr_zero(nl)) / 8 + 1;
+                    pos_ += take;
+                    line = std::string_view(start, take);
+                    return true;
+                }
+                skip = 8;
             }
         }
-        return read_line_slow();
+        if (avail <= skip) return false;
+        const void* nl = std::memchr(start + skip, '\n', avail - skip);
+        if (!nl) return false;
+        const std::size_t take = static_cast<std::size_t>(static_cast<const char*>(nl) - start) + 1;
+        pos_ += take;
+        line = std::string_view(start, take);
+        return true;
     }
     // Replaces out with the bytes before the next NUL, which is consumed;
     // gives whether the NUL was found before the end of the data.
@@ -83,10 +115,13 @@ private:
     std::expected<bool, support::file::IoError> fill();
 
     std::unique_ptr<ByteSource> source_;
-    std::vector<std::byte> buf_;
+    std::optional<std::span<const std::byte>> memory_;  // the source's data when it is in memory
+    std::vector<std::byte> buf_;                         // the copy of a source that is not
+    std::size_t window_size_;
+    const std::byte* window_ = nullptr;  // the buffered bytes: buf_, or a part of memory_
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
-    std::uint64_t base_ = 0;  // position of buf_[0] in the source
+    std::uint64_t base_ = 0;  // position of window_[0] in the source
     bool seek_pending_ = false;
     std::string spill_;
 };

@@ -1,15 +1,19 @@
 #include "plotwerk/io/dxf/reader/stream_reader.hpp"
 
+#include "plotwerk/io/dxf/reader/pair_view.hpp"
+
 namespace plotwerk::io::dxf::reader {
 
-void DiagnosticContext::note(const DxfCodePair& pair) {
-    if (pair.code == 0) {
-        record_type = pair.value;
-        handle.reset();
-    } else if (pair.code == 105 || (pair.code == 5 && record_type != "DIMSTYLE")) {
-        handle = pair.as_handle();
+void note_pair(DiagnosticContext& context, std::int32_t code, std::string_view value) {
+    if (code == 0) {
+        context.record_type = value;
+        context.handle.reset();
+    } else if (code == 105 || (code == 5 && context.record_type != std::string_view("DIMSTYLE"))) {
+        context.handle = parse_handle_text(value);
     }
 }
+
+void DiagnosticContext::note(const DxfCodePair& pair) { note_pair(*this, pair.code, pair.value); }
 
 DxfResult<std::optional<DxfCodePair>> XDataRecorder::read_pair() {
     if (!pushed_.empty()) {

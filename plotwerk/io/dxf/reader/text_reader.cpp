@@ -13,11 +13,6 @@ namespace plotwerk::io::dxf::reader {
 
 namespace {
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept {
-    std::uint64_t r;
-    return __builtin_add_overflow(a, b, &r) ? std::numeric_limits<std::uint64_t>::max() : r;
-}
-
 // Replaces every `from` (two bytes) by `to`, left to right in one pass.
 void replace_all(std::string& s, std::string_view from, std::string_view to) {
     std::size_t at = s.find(from);
@@ -97,17 +92,44 @@ inline Marks scan(std::string_view s) noexcept {
 }
 
 // Whether any mark of scan is set, in one bit per word: most values have none.
+// The bytes after the last whole word are gathered into one more word (some
+// of them twice, the rest zero, which changes nothing).
 inline bool has_marks(std::string_view s) noexcept {
+    // '\\' and '^' differ only in bit 1: one test finds both.
+    static_assert(('\\' | 2) == '^');
+    const auto marks_of = [](std::uint64_t w) { return (w & kHigh) | has_byte(w | kLow * 2, '^'); };
+    const char* p = s.data();
+    const std::size_t n = s.size();
     std::uint64_t marks = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, s.data() + i, 8);
-        marks |= (w & kHigh) | has_byte(w, '\\') | has_byte(w, '^');
+    if (n >= 8) {
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            marks |= marks_of(w);
+        }
+        if (i < n) {
+            std::uint64_t w;
+            std::memcpy(&w, p + n - 8, 8);
+            marks |= marks_of(w);
+        }
+        return marks != 0;
     }
-    unsigned char tail = 0;
-    for (; i < s.size(); ++i) tail |= kByteMarks[static_cast<unsigned char>(s[i])];
-    return marks != 0 || tail != 0;
+    std::uint64_t w = 0;
+    if (n >= 4) {
+        std::uint32_t head;
+        std::uint32_t tail;
+        std::memcpy(&head, p, 4);
+        std::memcpy(&tail, p + n - 4, 4);
+        w = (std::uint64_t{tail} << 32) | head;
+    } else if (n > 0) {
+        const auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+        // One, two or three bytes: the first, the middle and the last.
+        w = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+    } else {
+        return false;
+    }
+    return marks_of(w) != 0;
 }
 
 bool is_utf8(std::string_view s) noexcept { return is_ascii(s) || support::text::is_valid_utf8(s); }
@@ -117,7 +139,9 @@ bool is_ascii_space(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r
 // The group code of a code line made of ASCII white space, an optional sign
 // and decimal digits, within 32 bits; nothing for any other line (which the
 // full checks then look at). Such a line is plain ASCII, so valid UTF-8.
-std::optional<std::int32_t> parse_plain_code(std::string_view line) noexcept {
+std::optional<std::int32_t> parse_plain_code_other(std::string_view line) noexcept;
+
+[[gnu::always_inline]] inline std::optional<std::int32_t> parse_plain_code(std::string_view line) noexcept {
     if (line.size() == 3) {
         // Most code lines: right-aligned in three characters.
         const auto digit = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; };
@@ -133,6 +157,11 @@ std::optional<std::int32_t> parse_plain_code(std::string_view line) noexcept {
             }
         }
     }
+    return parse_plain_code_other(line);
+}
+
+// parse_plain_code for a line of any other width.
+[[gnu::noinline]] std::optional<std::int32_t> parse_plain_code_other(std::string_view line) noexcept {
     std::size_t b = 0;
     std::size_t e = line.size();
     while (b < e && is_ascii_space(line[b])) ++b;
@@ -162,6 +191,19 @@ std::optional<std::int32_t> parse_code(std::string_view line) noexcept {
         return std::nullopt;
     }
     return static_cast<std::int32_t>(*v);
+}
+
+// The code of a line that is not a plain code line, or why there is none.
+[[gnu::noinline]] DxfResult<std::int32_t> other_code(std::string_view code_text, std::uint64_t code_line) {
+    if (!is_utf8(code_text)) {
+        return std::unexpected(DxfError::parse(fmt::format("Invalid UTF-8 in code at line {}", code_line)));
+    }
+    if (auto code = parse_code(code_text)) return *code;
+    return std::unexpected(DxfError::parse(fmt::format("Invalid DXF code at line {}: '{}'", code_line, code_text)));
+}
+
+[[gnu::noinline]] DxfError eof_after_code(std::int32_t code, std::uint64_t code_line) {
+    return DxfError::parse(fmt::format("Unexpected EOF after code {} at line {}", code, code_line));
 }
 
 // A line whose bytes are not UTF-8 is taken byte for byte as ISO 8859-1.
@@ -199,8 +241,9 @@ std::string decode_value(std::string_view value, Marks marks, const std::optiona
 
 // Only pairs of codes 0, 5 and 105 move the context; the test for them is
 // made here, on every pair, without a call.
-inline void note(DiagnosticContext& context, const DxfCodePair& pair) {
-    if (pair.code == 0 || pair.code == 5 || pair.code == 105) context.note(pair);
+inline void note(DiagnosticContext& context, std::int32_t code, std::string_view value) {
+    const auto c = static_cast<std::uint32_t>(code);
+    if ((c < 6 && ((0x21u >> c) & 1) != 0) || c == 105) note_pair(context, code, value);
 }
 
 }  // namespace
@@ -216,50 +259,81 @@ DxfResult<std::optional<std::int32_t>> DxfTextReader::peek_code() {
     return peek_through_slot([this] { return read_pair_internal(); });
 }
 
-DxfResult<std::optional<DxfCodePair>> DxfTextReader::read_pair_internal() {
-    const std::uint64_t offset = bytes_read_;
-    const std::uint64_t code_line = saturating_add(lines_read_, 1);
+DxfResult<std::optional<std::string_view>> DxfTextReader::read_line_slow() {
+    auto line = source_.read_line();
+    if (!line) return std::unexpected(DxfError::io(std::move(line.error())));
+    if (line->empty()) return std::optional<std::string_view>();
+    return strip(*line);
+}
+
+inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
+    const std::uint64_t offset = source_.position();
+    // Every line read holds at least one byte, so the count of lines stays
+    // within the count of bytes and cannot overflow.
+    const std::uint64_t code_line = lines_read_ + 1;
 
     // Each line is a view into the buffer until the next read.
-    auto code_raw = source_.read_line();
-    if (!code_raw) return std::unexpected(DxfError::io(std::move(code_raw.error())));
-    if (code_raw->empty()) return std::optional<DxfCodePair>();
-    const std::string_view code_text = count_and_strip(*code_raw);
+    std::string_view code_text;
+    if (source_.take_buffered_line(code_text)) {
+        code_text = strip_buffered(code_text);
+    } else {
+        auto line = read_line_slow();
+        if (!line) return std::unexpected(std::move(line.error()));
+        if (!*line) return std::optional<DxfPairView>();
+        code_text = **line;
+    }
+    lines_read_ = code_line;
     std::optional<std::int32_t> code = parse_plain_code(code_text);
     if (!code) {
-        if (!is_utf8(code_text)) {
-            return std::unexpected(DxfError::parse(fmt::format("Invalid UTF-8 in code at line {}", code_line)));
-        }
-        code = parse_code(code_text);
-        if (!code) {
-            return std::unexpected(
-                DxfError::parse(fmt::format("Invalid DXF code at line {}: '{}'", code_line, code_text)));
-        }
+        auto other = other_code(code_text, code_line);
+        if (!other) return std::unexpected(std::move(other.error()));
+        code = *other;
     }
 
-    auto value_raw = source_.read_line();
-    if (!value_raw) return std::unexpected(DxfError::io(std::move(value_raw.error())));
-    if (value_raw->empty()) {
-        return std::unexpected(
-            DxfError::parse(fmt::format("Unexpected EOF after code {} at line {}", *code, code_line)));
+    std::string_view value;
+    if (source_.take_buffered_line(value)) {
+        value = strip_buffered(value);
+    } else {
+        auto line = read_line_slow();
+        if (!line) return std::unexpected(std::move(line.error()));
+        if (!*line) return std::unexpected(eof_after_code(*code, code_line));
+        value = **line;
     }
-    const std::string_view value = count_and_strip(*value_raw);
+    lines_read_ = code_line + 1;
     context_.byte_offset = offset;
     context_.line = code_line;
     // Most values are plain ASCII and are taken as they are.
-    const bool plain = !encoding_ && !has_marks(value);
-    DxfResult<std::optional<DxfCodePair>> result(
-        std::in_place, std::in_place, *code,
-        plain ? std::string(value) : decode_value(value, encoding_ ? Marks{} : scan(value), encoding_));
-    note(context_, **result);
-    return result;
+    value_decoded_ = encoding_ || has_marks(value);
+    if (value_decoded_) {
+        decoded_ = decode_value(value, encoding_ ? Marks{} : scan(value), encoding_);
+        value = decoded_;
+    }
+    note(context_, *code, value);
+    return DxfPairView{*code, value};
+}
+
+DxfResult<std::optional<DxfPairView>> DxfTextReader::read_view() {
+    if (!slot_) return next_view();
+    held_ = std::move(slot_);
+    slot_.reset();
+    return DxfPairView{held_->code, held_->value};
+}
+
+DxfResult<std::optional<DxfCodePair>> DxfTextReader::read_pair_internal() {
+    auto view = next_view();
+    if (!view) return std::unexpected(std::move(view.error()));
+    if (!*view) return std::optional<DxfCodePair>();
+    // A decoded value is a string of its own already: it moves into the pair.
+    return DxfResult<std::optional<DxfCodePair>>(
+        std::in_place, std::in_place, (*view)->code,
+        value_decoded_ ? std::move(decoded_) : std::string((*view)->value));
 }
 
 DxfResult<void> DxfTextReader::reset() {
     source_.seek(0);
     lines_read_ = 0;
-    bytes_read_ = 0;
     slot_.reset();
+    held_.reset();
     context_ = {};
     return {};
 }

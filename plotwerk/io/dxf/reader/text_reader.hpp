@@ -7,6 +7,7 @@
 
 #include "plotwerk/io/dxf/reader/byte_source.hpp"
 #include "plotwerk/io/dxf/reader/file_reader.hpp"
+#include "plotwerk/io/dxf/reader/pair_view.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
@@ -19,27 +20,45 @@ public:
     DxfResult<std::optional<DxfCodePair>> read_pair() override;
     DxfResult<std::optional<std::int32_t>> peek_code() override;
     DxfResult<std::optional<DxfCodePair>> read_pair_internal() override;
+    // The next pair as read_pair gives it (the slot first), with the value
+    // as a view that lives until the next read, peek or push-back: into the
+    // read buffer for a plain value, else into the reader's decoded text.
+    // The counters and the context move as with read_pair.
+    DxfResult<std::optional<DxfPairView>> read_view();
     // Back to byte 0 with the counters, slot and context cleared; the
     // encoding stays.
     DxfResult<void> reset() override;
 
     std::uint64_t lines_read() const noexcept { return lines_read_; }
-    std::uint64_t bytes_read() const noexcept { return bytes_read_; }
+    // The bytes taken from the data so far: those of the lines read.
+    std::uint64_t bytes_read() const noexcept { return source_.position(); }
 
 private:
-    // Counts a line read (with its line feed) and gives it without its line
-    // feed and carriage return.
-    std::string_view count_and_strip(std::string_view line) noexcept {
-        lines_read_ = lines_read_ == UINT64_MAX ? lines_read_ : lines_read_ + 1;
-        bytes_read_ = line.size() > UINT64_MAX - bytes_read_ ? UINT64_MAX : bytes_read_ + line.size();
-        if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        return line;
+    // The file's next pair past the slot; value_decoded_ tells whether its
+    // value is in decoded_.
+    [[gnu::always_inline]] DxfResult<std::optional<DxfPairView>> next_view();
+
+    // A line read, without its line feed and carriage return.
+    static std::string_view strip(std::string_view line) noexcept {
+        std::size_t n = line.size();
+        if (n > 0 && line[n - 1] == '\n') --n;
+        if (n > 0 && line[n - 1] == '\r') --n;
+        return {line.data(), n};
     }
+    // The same for a line taken from the buffer, which ends in its line feed.
+    static std::string_view strip_buffered(std::string_view line) noexcept {
+        std::size_t n = line.size() - 1;
+        if (n > 0 && line[n - 1] == '\r') --n;
+        return {line.data(), n};
+    }
+    // The next line past the buffered ones, stripped; nothing at the end.
+    [[gnu::noinline]] DxfResult<std::optional<std::string_view>> read_line_slow();
 
     BufferedSource source_;
+    std::string decoded_;              // the last value that needed decoding
+    bool value_decoded_ = false;       // the last view is of decoded_
+    std::optional<DxfCodePair> held_;  // the slot's pair while read_view shows it
     std::uint64_t lines_read_ = 0;
-    std::uint64_t bytes_read_ = 0;
 };
 
 }  // namespace plotwerk::io::dxf::reader

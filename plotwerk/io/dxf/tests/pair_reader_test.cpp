@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "plotwerk/io/dxf/reader/binary_reader.hpp"
@@ -38,18 +39,28 @@ struct Pair {
 std::ostream& operator<<(std::ostream& os, const Pair& p) { return os << p.code << ":" << p.value; }
 
 // Reads to the end; an error ends the list with code -99999 and its text.
-std::vector<Pair> read_all(DxfStreamReader& r) {
+template <typename Next>
+std::vector<Pair> collect(Next next) {
     std::vector<Pair> out;
     for (int guard = 0; guard < 10000; ++guard) {
-        auto p = r.read_pair();
+        auto p = next();
         if (!p) {
             out.push_back({-99999, p.error().to_string()});
             break;
         }
         if (!*p) break;
-        out.push_back({(*p)->code, (*p)->value});
+        out.push_back({(*p)->code, std::string((*p)->value)});
     }
     return out;
+}
+
+std::vector<Pair> read_all(DxfStreamReader& r) {
+    return collect([&r] { return r.read_pair(); });
+}
+
+// The same through views.
+std::vector<Pair> read_all_views(DxfTextReader& r) {
+    return collect([&r] { return r.read_view(); });
 }
 
 std::vector<Pair> read_text(std::string_view s, std::size_t buffer = BufferedSource::kBufferSize) {
@@ -259,6 +270,49 @@ TEST(TextReader, DiagnosticContextAndReset) {
     EXPECT_EQ((*r.read_pair())->code, 5);
 }
 
+// Views give the pairs, counters and context that read_pair gives, whatever
+// the value needs (plain, carets, escapes, another code page, ISO 8859-1)
+// and wherever the buffer ends.
+TEST(TextReader, ViewsReadAsPairsDo) {
+    const std::string samples[] = {
+        text_image(kSample, "\n"),
+        text_image(kSample, "\r\n"),
+        "1\nA^JB\n1\n\\U+0041b\n  1\ncaf\xE9\n1\n12345678\xE9\n0\nLINE\n5\n2A\n999\nlong value with a ^ caret\n",
+        "0\nA\n1\nlast line without a line feed\r",
+        "0\nA\nabc\nx\n",
+        "0\nA\n0\n",
+    };
+    for (const std::string& image : samples) {
+        for (std::size_t buffer : {std::size_t{3}, std::size_t{7}, BufferedSource::kBufferSize}) {
+            for (bool code_page : {false, true}) {
+                SCOPED_TRACE(testing::Message() << support::text::quoted(image) << " " << buffer << " " << code_page);
+                DxfTextReader pairs = text_reader(image, buffer);
+                DxfTextReader views = text_reader(image, buffer);
+                if (code_page) {
+                    pairs.set_encoding(encoding_from_code_page("ANSI_1251"));
+                    views.set_encoding(encoding_from_code_page("ANSI_1251"));
+                }
+                EXPECT_EQ(read_all_views(views), read_all(pairs));
+                EXPECT_EQ(views.lines_read(), pairs.lines_read());
+                EXPECT_EQ(views.bytes_read(), pairs.bytes_read());
+                EXPECT_EQ(views.diagnostic_context(), pairs.diagnostic_context());
+            }
+        }
+    }
+    // A peeked or pushed-back pair comes first, then the file goes on.
+    DxfTextReader r = text_reader("1\na\n2\nb\n3\nc\n");
+    EXPECT_EQ(*r.peek_code(), 1);
+    auto peeked = r.read_view();
+    ASSERT_TRUE(peeked && *peeked);
+    EXPECT_EQ((*peeked)->code, 1);
+    EXPECT_EQ((*peeked)->value, "a");
+    auto next = r.read_view();
+    EXPECT_EQ((*next)->value, "b");
+    r.push_back(DxfCodePair(7, "pushed"));
+    EXPECT_EQ(read_all_views(r), (std::vector<Pair>{{7, "pushed"}, {3, "c"}}));
+    EXPECT_EQ(r.diagnostic_context().line, 5u);
+}
+
 TEST(PairReaders, PushBackSlotAndRecorderStack) {
     DxfTextReader r = text_reader("1\na\n2\nb\n");
     r.push_back(DxfCodePair(7, "first"));
@@ -423,6 +477,46 @@ public:
     }
     std::expected<void, support::file::IoError> seek(std::uint64_t) override { return {}; }
 };
+
+// A source that is not in memory, giving a few bytes per read.
+class TrickleSource final : public ByteSource {
+public:
+    explicit TrickleSource(std::string bytes) : bytes_(std::move(bytes)) {}
+    std::expected<std::size_t, support::file::IoError> read(std::span<std::byte> out) override {
+        const std::size_t n = std::min({out.size(), std::size_t{5}, bytes_.size() - pos_});
+        std::memcpy(out.data(), bytes_.data() + pos_, n);
+        pos_ += n;
+        return n;
+    }
+    std::expected<void, support::file::IoError> seek(std::uint64_t position) override {
+        if (position > bytes_.size()) return std::unexpected(support::file::from_errno(EINVAL));
+        pos_ = static_cast<std::size_t>(position);
+        return {};
+    }
+
+private:
+    std::string bytes_;
+    std::size_t pos_ = 0;
+};
+
+// Sources read through the buffer give what sources read in place give,
+// after a reset too.
+TEST(PairReaders, SourcesNotInMemoryReadTheSame) {
+    for (std::size_t buffer : {std::size_t{3}, BufferedSource::kBufferSize}) {
+        SCOPED_TRACE(buffer);
+        DxfTextReader t(std::make_unique<TrickleSource>(text_image(kSample, "\r\n")), buffer);
+        EXPECT_EQ(read_all(t), kSample);
+        ASSERT_TRUE(t.reset());
+        EXPECT_EQ(read_all_views(t), kSample);
+        for (bool one_byte : {false, true}) {
+            DxfBinaryReader b(std::make_unique<TrickleSource>(binary_image(kSample, one_byte)), buffer);
+            b.set_one_byte_codes(one_byte);
+            EXPECT_EQ(read_all(b), kSample);
+            ASSERT_TRUE(b.reset());
+            EXPECT_EQ(read_all(b), kSample);
+        }
+    }
+}
 
 TEST(PairReaders, SourceFailuresAreIoErrors) {
     DxfTextReader t(std::make_unique<FailingSource>());
