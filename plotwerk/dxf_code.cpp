@@ -40,7 +40,7 @@ constexpr auto kNamed = [] {
 
 bool is_ascii_space(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-int hex_digit(char32_t c) noexcept {
+constexpr int hex_digit(char32_t c) noexcept {
     if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
     if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
     if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
@@ -111,12 +111,6 @@ namespace {
 constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// Whether all eight bytes of w are ASCII digits.
-inline bool eight_digits(std::uint64_t w) noexcept {
-    return ((w & 0xF0F0F0F0F0F0F0F0ull) | (((w + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4)) ==
-           0x3333333333333333ull;
-}
-
 // The value of eight ASCII digits, the first in the lowest byte.
 inline std::uint64_t eight_digits_value(std::uint64_t w) noexcept {
     w -= 0x3030303030303030ull;
@@ -125,18 +119,52 @@ inline std::uint64_t eight_digits_value(std::uint64_t w) noexcept {
     return (w * 10000 + (w >> 32)) & 0xFFFFFFFFull;
 }
 
+// The high bit of each byte of w that is not an ASCII digit (exact: no carry
+// crosses a byte).
+inline std::uint64_t non_digits(std::uint64_t w) noexcept {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    const std::uint64_t low = w & ~kHigh;
+    const std::uint64_t at_least_0 = low + 0x5050505050505050ull;  // high bit: low >= '0'
+    const std::uint64_t above_9 = low + 0x4646464646464646ull;     // high bit: low > '9'
+    return (~at_least_0 | above_9 | w) & kHigh;
+}
+
+// The value of the first k (1 to 8) bytes of w, all ASCII digits, the first
+// in the lowest byte.
+inline std::uint64_t leading_digits_value(std::uint64_t w, unsigned k) noexcept {
+    if (k < 8) w = (w << (8 * (8 - k))) | (0x3030303030303030ull >> (8 * k));
+    return eight_digits_value(w);
+}
+
+constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
 // Appends the run of decimal digits at p to mantissa (wrapping past 19
 // digits, which the caller refuses) and counts them; gives the end of the
-// run. Coordinates hold long runs, so they are taken eight at a time.
-[[gnu::always_inline]] inline const char* take_digits(const char* p, const char* end, std::uint64_t& mantissa, int& digits) noexcept {
+// run. Runs are taken up to eight digits at a time, from a word at p, or for
+// the last bytes of the text from the word that ends with them (the text
+// starts at begin).
+[[gnu::always_inline]] inline const char* take_digits(const char* begin, const char* p, const char* end,
+                                                      std::uint64_t& mantissa, int& digits) noexcept {
     if constexpr (std::endian::native == std::endian::little) {
-        while (end - p >= 8) {
+        while (p < end) {
             std::uint64_t w;
-            std::memcpy(&w, p, 8);
-            if (!eight_digits(w)) break;
-            mantissa = mantissa * 100000000 + eight_digits_value(w);
-            digits += 8;
-            p += 8;
+            unsigned avail = 8;
+            if (end - p >= 8) {
+                std::memcpy(&w, p, 8);
+            } else if (end - begin >= 8) {
+                avail = static_cast<unsigned>(end - p);
+                std::memcpy(&w, end - 8, 8);
+                w >>= 8 * (8 - avail);
+            } else {
+                break;
+            }
+            const std::uint64_t stop = non_digits(w) | (avail < 8 ? ~std::uint64_t{0} << (8 * avail) : 0);
+            const unsigned k = stop == 0 ? 8 : static_cast<unsigned>(std::countr_zero(stop)) / 8;
+            if (k == 0) return p;
+            mantissa = mantissa * kPowersOfTen[k] + leading_digits_value(w, k);
+            digits += static_cast<int>(k);
+            p += k;
+            if (k < 8) return p;
         }
     }
     for (; p < end && static_cast<unsigned>(*p - '0') <= 9; ++p, ++digits) {
@@ -155,10 +183,10 @@ std::optional<double> exact_short_decimal(std::string_view body) noexcept {
     std::uint64_t mantissa = 0;
     int digits = 0;
     int exponent = 0;
-    p = take_digits(p, end, mantissa, digits);
+    p = take_digits(body.data(), p, end, mantissa, digits);
     if (p < end && *p == '.') {
         const int whole_digits = digits;
-        p = take_digits(p + 1, end, mantissa, digits);
+        p = take_digits(body.data(), p + 1, end, mantissa, digits);
         exponent = whole_digits - digits;
     }
     // 19 digits cannot overflow the mantissa (more are refused below).
@@ -272,16 +300,29 @@ std::optional<bool> DxfCodePair::as_bool() const noexcept {
 
 std::optional<Handle> DxfCodePair::as_handle() const noexcept { return parse_handle_text(value); }
 
+namespace {
+
+// The value of each hexadecimal digit byte; 255 for every other byte.
+constexpr auto kHexValues = [] {
+    std::array<std::uint8_t, 256> t{};
+    t.fill(255);
+    for (int c = 0; c < 256; ++c) {
+        if (const int d = hex_digit(static_cast<char32_t>(c)); d >= 0) t[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(d);
+    }
+    return t;
+}();
+
+}  // namespace
+
 std::optional<Handle> parse_handle_text(std::string_view text) noexcept {
-    std::string_view s = trim_white_space(text);
-    if (s.empty() || s == "+" || s == "-") return std::nullopt;
-    if (s.front() == '+') s.remove_prefix(1);
+    std::string_view s = trim_number_text(text);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return std::nullopt;
     std::uint64_t v = 0;
     for (char c : s) {
-        int d = hex_digit(static_cast<unsigned char>(c));
-        if (d < 0) return std::nullopt;
-        if (v > (std::numeric_limits<std::uint64_t>::max() >> 4)) return std::nullopt;
-        v = (v << 4) | static_cast<std::uint64_t>(d);
+        const std::uint64_t d = kHexValues[static_cast<unsigned char>(c)];
+        if (d > 15 || (v >> 60) != 0) return std::nullopt;
+        v = (v << 4) | d;
     }
     return Handle(v);
 }
