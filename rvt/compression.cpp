@@ -295,10 +295,13 @@ bool trailer_matches(std::span<const std::byte> input, std::uint64_t at, std::sp
 }
 
 InflatedStream::InflatedStream(Bytes data, std::vector<std::uint64_t> member_ends,
-                               std::vector<std::pair<std::uint64_t, std::uint64_t>> members)
+                               std::vector<std::pair<std::uint64_t, std::uint64_t>> members,
+                               std::span<const std::uint32_t> member_crcs)
     : data_(std::move(data)), ends_(std::move(member_ends)), members_(std::move(members)),
       crcs_(std::make_unique<std::atomic<std::uint64_t>[]>(members_.size())) {
-    for (std::size_t k = 0; k < members_.size(); ++k) crcs_[k].store(0, std::memory_order_relaxed);
+    const bool known = member_crcs.size() == members_.size();
+    for (std::size_t k = 0; k < members_.size(); ++k)
+        crcs_[k].store(known ? (1ull << 32) | member_crcs[k] : 0, std::memory_order_relaxed);
 }
 
 std::span<const std::byte> InflatedStream::member_output(std::size_t k) const {

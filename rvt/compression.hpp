@@ -68,11 +68,13 @@ FormatsLatestIntegrity diagnose_formats_latest_integrity(std::span<const std::by
 
 // The inflated output of one partition stream with the position of every
 // accepted member. Immutable once built; member checksums are computed on
-// first request, once, from any thread.
+// first request, once, from any thread, unless the builder already knows
+// them (one per member, as its trailer holds them once checked).
 class InflatedStream {
 public:
     InflatedStream(Bytes data, std::vector<std::uint64_t> member_ends,
-                   std::vector<std::pair<std::uint64_t, std::uint64_t>> members);
+                   std::vector<std::pair<std::uint64_t, std::uint64_t>> members,
+                   std::span<const std::uint32_t> member_crcs = {});
     InflatedStream(const InflatedStream&) = delete;
     InflatedStream& operator=(const InflatedStream&) = delete;
 

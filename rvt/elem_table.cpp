@@ -40,16 +40,23 @@ std::expected<std::vector<std::byte>, rvt::error::Error> checked_table(RevitFile
 }  // namespace
 
 std::expected<std::vector<std::byte>, rvt::error::Error> inflate(RevitFile& file) {
+    // Many readers ask for the table; a table that inflated is kept for the
+    // file, and a failure is met afresh each time, so each asker notes it.
+    constexpr std::string_view kKept = "elem_table::inflated";
+    if (const auto kept = std::static_pointer_cast<const std::vector<std::byte>>(file.kept_result(kKept))) return *kept;
     auto stored = file.read_stream(kStream);
     if (!stored) return std::unexpected(std::move(stored.error()));
     const auto stripped = compression::strip_revit_page_checksums(*stored);
-    if (auto r = compression::inflate_member_at_with_limits(stripped, 8, kTableCap)) return std::move(r->first);
-    auto again = compression::inflate_member_at_with_limits(stripped, 0, kTableCap);
-    if (!again) {
-        if (again.error().kind() != rvt::error::Kind::DecompressLimitExceeded) file.note_damaged(kStream, again.error());
-        return std::unexpected(std::move(again.error()));
+    auto r = compression::inflate_member_at_with_limits(stripped, 8, kTableCap);
+    if (!r) {
+        r = compression::inflate_member_at_with_limits(stripped, 0, kTableCap);
+        if (!r) {
+            if (r.error().kind() != rvt::error::Kind::DecompressLimitExceeded) file.note_damaged(kStream, r.error());
+            return std::unexpected(std::move(r.error()));
+        }
     }
-    return std::move(again->first);
+    file.keep_result(std::string(kKept), std::make_shared<const std::vector<std::byte>>(r->first));
+    return std::move(r->first);
 }
 
 ElemTableLayout detect_layout(std::span<const std::byte> t) {

@@ -10,6 +10,7 @@
 #include "rvt/formats.hpp"
 #include "rvt/object_graph.hpp"
 #include "rvt/partition_number.hpp"
+#include "support/byte_cursor.hpp"
 #include "support/byte_search.hpp"
 #include "support/file.hpp"
 #include "support/text.hpp"
@@ -222,6 +223,7 @@ std::expected<SharedInflated, Error> RevitFile::inflated_partition(std::string_v
     Bytes data;
     std::vector<std::uint64_t> ends;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> members;
+    std::vector<std::uint32_t> crcs;  // each member's, as its matching trailer holds it
     bool limit_failures = false, ceiling_hit = false;
     // Damage: a member that does not inflate or does not match its
     // checksum, or bytes that belong to no member where one must be. A
@@ -259,6 +261,7 @@ std::expected<SharedInflated, Error> RevitFile::inflated_partition(std::string_v
         }
         ends.push_back(data.size());
         members.emplace_back(start, *len);
+        crcs.push_back(*support::read_le_at<std::uint32_t>(raw, start + *len));
         covered = start + *len + 8;
         extent_known = true;
     }
@@ -272,7 +275,7 @@ std::expected<SharedInflated, Error> RevitFile::inflated_partition(std::string_v
     if (ceiling_hit) note_unread(UnreadStream{key, stored, cap, UnreadReason::TotalPastInflatedLimit, {}});
     if (damage) note_unread(UnreadStream{key, stored, 0, UnreadReason::Damaged, std::move(*damage)});
     const std::uint64_t len = data.size();
-    auto value = std::make_shared<const compression::InflatedStream>(std::move(data), std::move(ends), std::move(members));
+    auto value = std::make_shared<const compression::InflatedStream>(std::move(data), std::move(ends), std::move(members), crcs);
     if (sat_add(inflated_held_, len) > kInflatedMemoCeiling) {
         inflated_.clear();
         inflated_held_ = 0;

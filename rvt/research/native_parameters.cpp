@@ -101,6 +101,12 @@ private:
     const std::vector<std::string>* selection_ = nullptr;
     const native_extensible_storage::Catalog* catalog_ = nullptr;
     std::uint64_t used_ = 0;
+    // The plans this cursor has already been given, sorted by tag. A record
+    // asks for the same few classes over and over, and finding a plan in the
+    // shared cache compares whole selections. They are forgotten whenever
+    // the shared cache is emptied, so the cache sees the same requests.
+    std::vector<std::pair<std::uint16_t, std::shared_ptr<const ClassPlan>>> known_;
+    std::uint64_t known_while_emptied_ = 0;
 };
 
 namespace {
@@ -142,8 +148,18 @@ KeySet key_set(const std::vector<std::vector<std::string>>& keys, const std::vec
 Result<std::shared_ptr<const ClassPlan>> Cursor::plan(std::uint16_t tag, std::uint64_t depth) {
     const std::uint64_t rec = budgets_.recursion;
     if (depth >= rec) return std::unexpected(fail("native class recursion budget exceeded"));
+    if (known_while_emptied_ != cache_.emptied_) {
+        known_.clear();
+        known_while_emptied_ = cache_.emptied_;
+    }
+    const auto known = std::lower_bound(known_.begin(), known_.end(), tag, [](const auto& k, std::uint16_t t) { return k.first < t; });
+    if (known != known_.end() && known->first == tag) {
+        if (depth + known->second->chain.size() - 1 >= rec) return std::unexpected(fail("native class recursion budget exceeded"));
+        return known->second;
+    }
     if (auto it = cache_.plans_.find(PlanCache::KeyView{selection_, tag}); it != cache_.plans_.end()) {
         const auto& p = it->second.first;
+        known_.emplace(known, tag, p);
         if (depth + p->chain.size() - 1 >= rec) return std::unexpected(fail("native class recursion budget exceeded"));
         return p;
     }

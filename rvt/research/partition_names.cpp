@@ -8,6 +8,7 @@
 #include "rvt/research/partition_element_records.hpp"
 #include "rvt/research/partition_element_records_2023.hpp"
 #include "rvt/research/partition_level_records.hpp"
+#include "rvt/research/partition_materials.hpp"
 #include "rvt/research/partition_room_parameters.hpp"
 #include "support/byte_cursor.hpp"
 #include "support/text.hpp"
@@ -102,12 +103,20 @@ void note_name_entries(Bytes b, const std::set<std::uint32_t>& declared, NameVot
 std::map<std::uint32_t, std::string> name_entries_2023(RevitFile& file, const std::set<std::uint32_t>& declared) {
     NameVotes votes;
     if (declared.empty()) return {};
+    // Several readers ask with the same declared set; the scan of every
+    // partition runs once for it.
+    using Kept = partition_materials::KeptScan<std::map<std::uint32_t, std::string>>;
+    const std::string key = partition_materials::scan_memo_key("name_entries", 2023, declared);
+    if (const auto kept = std::static_pointer_cast<const Kept>(file.kept_result(key)); kept && kept->wanted == declared)
+        return kept->result;
     for (const auto& name : file.partition_stream_names()) {
         auto inflated = file.inflated_partition(name);
         if (!inflated || !*inflated) continue;
         note_name_entries((*inflated)->data(), declared, votes);
     }
-    return std::move(votes).decided();
+    auto decided = std::move(votes).decided();
+    file.keep_result(key, std::make_shared<const Kept>(Kept{declared, decided}));
+    return decided;
 }
 
 std::optional<std::string> first_framed_name(Bytes b, std::uint64_t start, std::span<const std::byte, 10> stop,

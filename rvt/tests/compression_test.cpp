@@ -169,6 +169,15 @@ TEST(InflatedStreamMembers, IndexSpanAndChecksum) {
     EXPECT_EQ(s.member_crc_at(50), support::hash::crc32(text_bytes("cc")));
     EXPECT_EQ(s.member_crc_at(50), s.member_crc_at(50));
     EXPECT_FALSE(s.member_crc_at(1));
+
+    // Checksums the builder already holds, one per member, are given back
+    // as they are; any other count leaves them to be computed.
+    const std::uint32_t held[] = {7, 8, 9};
+    InflatedStream known(d, {3, 7, 9}, {{0, 20}, {20, 30}, {50, 10}}, held);
+    EXPECT_EQ(known.member_crc_at(20), 8u);
+    EXPECT_EQ(known.member_crc_at(50), 9u);
+    InflatedStream short_list(d, {3, 7, 9}, {{0, 20}, {20, 30}, {50, 10}}, std::span(held).first(2));
+    EXPECT_EQ(short_list.member_crc_at(50), support::hash::crc32(text_bytes("cc")));
 }
 
 }  // namespace

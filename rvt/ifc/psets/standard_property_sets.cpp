@@ -1,6 +1,8 @@
 #include "rvt/ifc/psets/standard_property_sets.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace rvt::ifc::standard_property_sets {
 
@@ -74,7 +76,45 @@ bool StandardPropertySet::applies_to(std::string_view ifc_class, std::optional<s
     return false;
 }
 
+namespace {
+
+// Each row's typed properties sorted by name, the first of each name only,
+// made once: a file's parameter names are tried against every set, and
+// walking the tokens for each try was most of the cost.
+using SortedProperties = std::vector<TypedProperty>;
+
+const std::vector<SortedProperties>& sorted_properties() {
+    static const std::vector<SortedProperties> index = [] {
+        std::vector<SortedProperties> rows;
+        for (const auto& row : all_sets()) {
+            // By name, then in definition order, so the first of each name is kept.
+            std::vector<std::pair<TypedProperty, std::size_t>> order;
+            row.for_each_property([&](const TypedProperty& p) { order.emplace_back(p, order.size()); });
+            std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+                return a.first.name != b.first.name ? a.first.name < b.first.name : a.second < b.second;
+            });
+            SortedProperties props;
+            for (const auto& [p, at] : order)
+                if (props.empty() || props.back().name != p.name) props.push_back(p);
+            rows.push_back(std::move(props));
+        }
+        return rows;
+    }();
+    return index;
+}
+
+}  // namespace
+
 std::optional<StandardPropertyKind> StandardPropertySet::property_kind(std::string_view property) const {
+    const auto sets = all_sets();
+    const std::less<const StandardPropertySet*> before;  // a row copied out of the table is walked instead
+    if (!sets.empty() && !before(this, sets.data()) && before(this, sets.data() + sets.size())) {
+        const auto& props = sorted_properties()[static_cast<std::size_t>(this - sets.data())];
+        const auto it = std::lower_bound(props.begin(), props.end(), property,
+                                         [](const TypedProperty& p, std::string_view n) { return p.name < n; });
+        if (it != props.end() && it->name == property) return it->kind;
+        return std::nullopt;
+    }
     std::optional<StandardPropertyKind> out;
     for_each_property([&](const TypedProperty& p) {
         if (!out && p.name == property) out = p.kind;

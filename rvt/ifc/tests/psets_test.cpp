@@ -4,12 +4,16 @@
 // railings with the stair and railing sets, the span and quantities of
 // mullions, and leaving the quantities out again.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -248,6 +252,28 @@ TEST(StandardPropertySets, TheRowsTheExportReliesOnHoldExactlyTheirDefinitions) 
                                    std::pair{"Pset_ReinforcementBarPitchOfSlab", "IFCSLAB"},
                                    std::pair{"Pset_ReinforcementBarPitchOfWall", "IFCWALL"}})
         EXPECT_EQ(row_text(*sps::standard_set(set)).applicable, cls) << set;
+}
+
+TEST(StandardPropertySets, PropertyKindIsTheFirstTypedTokenOfThatName) {
+    // Every row, every name among its tokens, and names it lacks; a row
+    // copied out of the table answers the same.
+    for (const auto& row : sps::all_sets()) {
+        std::vector<std::pair<std::string_view, std::optional<sps::StandardPropertyKind>>> asked;
+        row.for_each_property([&](const sps::TypedProperty& p) {
+            const bool seen = std::any_of(asked.begin(), asked.end(), [&](const auto& a) { return a.first == p.name; });
+            if (!seen) asked.emplace_back(p.name, p.kind);
+        });
+        row.for_each_other([&](std::string_view name) {
+            if (std::none_of(asked.begin(), asked.end(), [&](const auto& a) { return a.first == name; }))
+                asked.emplace_back(name, std::nullopt);
+        });
+        for (const auto name : {"", "Pset_", "reference", "Zz"}) asked.emplace_back(name, std::nullopt);
+        const sps::StandardPropertySet copy = row;
+        for (const auto& [name, kind] : asked) {
+            EXPECT_EQ(row.property_kind(name), kind) << row.name << " " << name;
+            EXPECT_EQ(copy.property_kind(name), kind) << row.name << " " << name;
+        }
+    }
 }
 
 TEST(StandardPropertySets, TableHoldsEverySetAndTheWholeHierarchy) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <set>
 #include <utility>
 
@@ -120,15 +121,44 @@ void provide_standard_table(StandardTable table) { table_slot().provide(std::mov
 
 std::shared_ptr<const StandardTable> standard_table() { return table_slot().get(); }
 
+namespace {
+
+// A bare name is tried against every set of the table, and a file asks
+// about the same few hundred names many times over: each answer is kept
+// with the table it came from, and dropped when another table is handed
+// down.
+struct PropertyNameAnswers {
+    std::mutex mutex;
+    std::shared_ptr<const StandardTable> table;
+    std::vector<std::string> sets;
+    std::map<std::string, bool, std::less<>> answers;
+};
+
+bool table_names_a_property(const StandardTable& table, std::span<const std::string> sets, std::string_view name) {
+    if (const auto dot = name.find('.'); dot != std::string_view::npos)
+        return table.property_kind(name.substr(0, dot), name.substr(dot + 1)).has_value();
+    for (const auto& set : sets)
+        if (table.property_kind(set, name)) return true;
+    return false;
+}
+
+}  // namespace
+
 bool names_a_property(std::string_view name) {
     if (name == "IsExternal" || name.ends_with(".IsExternal")) return true;
-    const auto table = standard_table();
+    auto table = standard_table();
     if (!table || !table->property_kind || !table->set_names) return false;
-    if (const auto dot = name.find('.'); dot != std::string_view::npos)
-        return table->property_kind(name.substr(0, dot), name.substr(dot + 1)).has_value();
-    for (const auto& set : table->set_names())
-        if (table->property_kind(set, name)) return true;
-    return false;
+    static PropertyNameAnswers memo;
+    const std::lock_guard lock(memo.mutex);
+    if (memo.table != table) {
+        memo.answers.clear();
+        memo.sets = table->set_names();
+        memo.table = std::move(table);
+    }
+    if (const auto it = memo.answers.find(name); it != memo.answers.end()) return it->second;
+    const bool named = table_names_a_property(*memo.table, memo.sets, name);
+    memo.answers.emplace(name, named);
+    return named;
 }
 
 bool takes_type_value(std::string_view name) { return name == "IsExternal"; }

@@ -201,6 +201,30 @@ TEST(ParameterFields, TheNamedParameterStepReadsTheProvidedTable) {
     pm::provide_standard_table(before ? *before : pm::StandardTable{});
 }
 
+TEST(ParameterFields, NamedPropertiesFollowTheTableHandedDown) {
+    const auto before = pm::standard_table();
+    const auto table_of = [](std::string set, std::string property) {
+        return pm::StandardTable{[set, property](std::string_view s, std::string_view p) -> std::optional<std::uint8_t> {
+                                     if (s == set && p == property) return 2;
+                                     return std::nullopt;
+                                 },
+                                 [set] { return std::vector<std::string>{set}; }};
+    };
+    // Each name is asked twice: the second answer is the same as the first.
+    const auto ask = [](const std::vector<std::pair<std::string_view, bool>>& cases) {
+        for (int round = 0; round < 2; ++round)
+            for (const auto& [name, named] : cases) EXPECT_EQ(pm::names_a_property(name), named) << name;
+    };
+    pm::provide_standard_table(table_of("Pset_WallCommon", "FireRating"));
+    ask({{"FireRating", true}, {"Pset_WallCommon.FireRating", true}, {"Width", false}, {"IsExternal", true}});
+    // A table handed down later answers for itself.
+    pm::provide_standard_table(table_of("Pset_DoorCommon", "Width"));
+    ask({{"FireRating", false}, {"Pset_WallCommon.FireRating", false}, {"Width", true}, {"Pset_DoorCommon.Width", true}});
+    pm::provide_standard_table({});
+    ask({{"Width", false}, {"Pset_DoorCommon.IsExternal", true}});
+    pm::provide_standard_table(before ? *before : pm::StandardTable{});
+}
+
 namespace {
 
 rvt::research::native_element_parameters::ElementParameter saved(std::optional<std::string> name, rvt::research::graph_value::Fv value) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "rvt/research/partition_element_records.hpp"
 #include "rvt/research/partition_element_records_2023.hpp"
 #include "rvt/research/partition_names.hpp"
+#include "rvt/research/tests/scanner_fixtures.hpp"
 
 namespace {
 
@@ -337,6 +339,21 @@ TEST(PartitionNames2023, NameEntries) {
     names::NameVotes none;
     names::note_name_entries(name_entry(10, u"A"), {}, none);
     EXPECT_TRUE(std::move(none).decided().empty());
+}
+
+TEST(PartitionNames2023, EntriesOfEveryPartitionForEachDeclaredSet) {
+    Bytes first = name_entry(10, u"Basic Wall");
+    const Bytes door = name_entry(12, u"Door");
+    first.insert(first.end(), door.begin(), door.end());
+    auto f = scanner_fixtures::file_of({{"Partitions/1", first}, {"Partitions/2", name_entry(14, u"Roof")}});
+    using Names = std::map<std::uint32_t, std::string>;
+    const Names all{{10, "Basic Wall"}, {12, "Door"}, {14, "Roof"}};
+    EXPECT_EQ(names::name_entries_2023(f, {10, 12, 14}), all);
+    // Another set asked later gets its own answer, and the first set its
+    // answer again.
+    EXPECT_EQ(names::name_entries_2023(f, {12, 14}), (Names{{12, "Door"}, {14, "Roof"}}));
+    EXPECT_EQ(names::name_entries_2023(f, {10, 12, 14}), all);
+    EXPECT_TRUE(names::name_entries_2023(f, {}).empty());
 }
 
 TEST(PartitionNames2023, AnIdNamedTwoWaysIsNamedByNeither) {
