@@ -123,10 +123,12 @@ std::shared_ptr<const StandardTable> standard_table() { return table_slot().get(
 
 namespace {
 
-// A bare name is tried against every set of the table, and a file asks
-// about the same few hundred names many times over: each answer is kept
-// with the table it came from, and dropped when another table is handed
-// down.
+// A bare name is tried against every set of the table. The set names are
+// listed once per table handed down rather than once per name, and each
+// answer is kept with that table (a bounded number of them: a process that
+// converts many files asks about many names) and dropped with it.
+constexpr std::size_t kKeptAnswers = 4096;
+
 struct PropertyNameAnswers {
     std::mutex mutex;
     std::shared_ptr<const StandardTable> table;
@@ -150,7 +152,7 @@ bool names_a_property(std::string_view name) {
     if (!table || !table->property_kind || !table->set_names) return false;
     static PropertyNameAnswers memo;
     const std::lock_guard lock(memo.mutex);
-    if (memo.table != table) {
+    if (memo.table != table || memo.answers.size() >= kKeptAnswers) {
         memo.answers.clear();
         memo.sets = table->set_names();
         memo.table = std::move(table);
