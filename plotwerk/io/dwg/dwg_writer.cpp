@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -18,6 +19,7 @@
 #include "plotwerk/io/dwg/file_headers/file_header_ac18.hpp"
 #include "plotwerk/io/dwg/file_headers/file_header_ac21.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_architecture.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_reencoded.hpp"
 #include "plotwerk/io/dwg/dwg_writer_prepare.hpp"
 #include "plotwerk/io/loft_parameters.hpp"
 #include "plotwerk/io/dwg/output_cursor.hpp"
@@ -39,6 +41,19 @@ using Bytes = std::vector<std::byte>;
 bool named_color(const EntityCommon& c) {
     const EntityCommonRare& r = c.rare_fields();
     return (r.color_name && !r.color_name->empty()) || (r.book_color_handle && !r.book_color_handle->is_null());
+}
+
+// A table field goes into the record by the value kind its group code
+// calls for; a code outside these ranges has no place there.
+bool encodable_table_field(const BlockPropertiesTableField& f) {
+    const std::int32_t c = f.code;
+    const auto in = [c](std::int32_t lo, std::int32_t hi) { return c >= lo && c <= hi; };
+    if (in(90, 99) || in(170, 179)) return std::holds_alternative<std::int64_t>(f.value);
+    if (in(290, 299)) return std::holds_alternative<bool>(f.value);
+    if (in(140, 149)) return std::holds_alternative<double>(f.value);
+    if (in(300, 309)) return std::holds_alternative<std::string>(f.value);
+    if (in(340, 349)) return std::holds_alternative<Handle>(f.value);
+    return false;
 }
 
 template <typename T>
@@ -283,18 +298,18 @@ DxfResult<Bytes> write_ac21(const CadDocument& doc) {
 }  // namespace
 
 DxfResult<void> validate_unknown_records(const CadDocument& doc) {
-    const bool colours_refused = doc.version < DxfVersion::AC1018;
-    // Architectural records go into a DWG file only with the body of the
-    // record they were read with, from a file of the target's version; the
-    // body must come apart from its common data before anything is written.
+    const DxfVersion v = doc.version;
+    const bool colours_refused = v < DxfVersion::AC1018;
+    // Records the model does not decode (architectural and custom ones) go
+    // into a DWG file only as the record they were read with, from a file of
+    // the target's version (255: any); the R12 writer copies no records.
+    auto compatible = [&](bool stored, std::uint8_t version) {
+        return v != DxfVersion::AC1009 && stored && (version == 255 || version == static_cast<std::uint8_t>(v));
+    };
     auto raw_required = [&](std::string_view what, std::string_view name, Handle h) {
         return std::unexpected(DxfError::not_implemented(
-            fmt::format("Cannot encode Arch {} {} at handle {} as DWG {}: compatible raw DWG data is required", what,
-                        name, h.to_string(), dxf_version_name(doc.version))));
-    };
-    auto usable = [&](const std::optional<ArchStoredRecord>& r) {
-        return doc.version != DxfVersion::AC1009 && r &&
-               (r->version == 255 || r->version == static_cast<std::uint8_t>(doc.version));
+            fmt::format("Cannot encode {} {} at handle {} as DWG {}: compatible raw DWG data is required", what, name,
+                        h.to_string(), dxf_version_name(v))));
     };
     for (const SharedEntity& e : doc.entities) {
         if (e->get_if<Block>() || e->get_if<BlockEnd>()) continue;
@@ -307,18 +322,38 @@ DxfResult<void> validate_unknown_records(const CadDocument& doc) {
             return std::unexpected(DxfError::not_implemented(
                 fmt::format("Named color on entity {} requires DWG R2004 or later", e->handle().to_string())));
         if (const auto arch = architecture_entity_record(*e)) {
-            if (!usable(arch->record)) return raw_required("entity", arch->class_name, e->handle());
-            if (auto body = architecture_record_body(arch->class_name, arch->record, doc.version); !body)
+            // The body must come apart from its common data before
+            // anything is written.
+            if (!arch->record || !compatible(true, arch->record->version))
+                return raw_required("Arch entity", arch->class_name, e->handle());
+            if (auto body = architecture_record_body(arch->class_name, arch->record, v); !body)
                 return std::unexpected(std::move(body.error()));
+        } else if (const UnknownEntity* u = e->get_if<UnknownEntity>();
+                   u && !compatible(u->raw_record.has_value(), u->dwg_version)) {
+            return raw_required("custom entity", u->dxf_name, e->handle());
         }
     }
-    for (const auto& [h, o] : objects_in_handle_order(doc.objects))
+    // The first offending object is the one of the lowest handle.
+    for (const auto& [h, o] : objects_in_handle_order(doc.objects)) {
         if (const ArchObject* a = o->get_if<ArchObject>()) {
             const auto record = architecture_object_record(doc, *a);
-            if (!usable(record)) return raw_required("object", a->data.class_name, h);
-            if (auto body = architecture_object_body(a->data.class_name, record, doc.version); !body)
+            if (!record || !compatible(true, record->version)) return raw_required("Arch object", a->data.class_name, h);
+            if (auto body = architecture_object_body(a->data.class_name, record, v); !body)
                 return std::unexpected(std::move(body.error()));
+        } else if (const DynamicBlockObject* d = o->get_if<DynamicBlockObject>()) {
+            if (const auto* table = std::get_if<BlockPropertiesTable>(&d->value.get().payload);
+                table && !std::all_of(table->fields.begin(), table->fields.end(), encodable_table_field))
+                return std::unexpected(DxfError::not_implemented(fmt::format(
+                    "Cannot encode Block Properties Table at handle {} as DWG: a field uses an unsupported value type",
+                    h.to_string())));
+        } else if (const UnsupportedObject* u = o->get_if<UnsupportedObject>()) {
+            // A kept record of a kind the writer knows is written anew from
+            // its decoded values at another version.
+            if (!compatible(u->raw_record.has_value(), u->source_version) &&
+                !(v != DxfVersion::AC1009 && decode_kept_object(*u)))
+                return raw_required("custom object", u->type_name, h);
         }
+    }
     return {};
 }
 

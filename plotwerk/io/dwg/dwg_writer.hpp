@@ -37,7 +37,7 @@ struct LeftOutKind {
     std::string reason;
 };
 // The kinds a DWG file of the drawing's version leaves out, entities first,
-// each sorted by name; empty for a version the writer refuses.
+// each sorted by name; empty for a drawing the writer refuses.
 std::vector<LeftOutKind> left_out_kinds(const CadDocument& document);
 // "left out 12 MULTILEADER entities: no DWG encoder".
 std::string left_out_line(const LeftOutKind& kind);

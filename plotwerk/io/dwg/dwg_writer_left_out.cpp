@@ -10,12 +10,15 @@
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/context_data.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_acis.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_reencoded.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dwg/dwg_writer_prepare.hpp"
 
 namespace plotwerk::io::dwg::dwg_writer {
 
 std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc) {
+    // A drawing the writer refuses leaves nothing out: it gives no file.
+    if (!validate_unknown_records(doc)) return {};
     auto writer = DwgObjectWriter::create(doc);
     if (!writer) return {};
     std::map<std::pair<bool, std::string>, LeftOutKind> found;
@@ -37,16 +40,15 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc) {
                 count(true, e->entity_type(), "ACIS data left out: its SAT text does not convert to SAB");
             continue;
         }
+        // Custom entities that pass the writer's checks carry a record it
+        // copies, so only kinds with a record of their own remain here.
         if (writer->is_writable_entity(*e)) continue;
-        const UnknownEntity* unknown = e->get_if<UnknownEntity>();
         if (const ExtendedEntity* x = e->get_if<ExtendedEntity>(); x && x->data.pairs.empty()) {
             // Nothing was kept that the values of its record could come from.
             count(true, x->class_name(), "read without its fields, so there is nothing to encode");
             continue;
         }
-        count(true, unknown ? std::string_view(unknown->dxf_name) : e->entity_type(),
-              unknown && unknown->raw_record ? "its record as read belongs to another version"
-                                             : "no DWG encoder");
+        count(true, e->entity_type(), "no DWG encoder");
     }
     const std::vector<Handle> by_version = objects_left_out_by_version(doc);
     for (const auto& [h, o] : doc.objects) {
@@ -72,8 +74,11 @@ std::vector<LeftOutKind> left_out_kinds(const CadDocument& doc) {
             reason = "its class is not in the drawing";
         } else if (DwgObjectWriter::has_object_encoder(o)) {
             reason = "not writable in a file of this version";
-        } else if (o.get_if<UnsupportedObject>()) {
-            reason = "read without its fields, so there is nothing to encode";
+        } else if (const UnsupportedObject* u = o.get_if<UnsupportedObject>()) {
+            // One kept from another version is written anew only with the
+            // class that gives it a type code.
+            reason = decode_kept_object(*u) ? "its class is not in the drawing"
+                                            : "read without its fields, so there is nothing to encode";
         }
         count(false, o.dxf_name(), reason);
     }

@@ -18,17 +18,23 @@ namespace {
 TEST(DwgWriterLeftOut, KindsWithoutEncoderCountedByKind) {
     testing::WriterFixture f = testing::writer_fixture(DxfVersion::AC1032);
     CadDocument& doc = f.doc;
-    for (int i = 0; i < 2; ++i) (void)doc.add_entity(UnknownEntity::make("ACME_WIDGET")).value();
-    UnsupportedObject data;
+    // Known kinds read without what their record is made from.
+    for (int i = 0; i < 2; ++i) {
+        ExtendedEntity x;
+        x.data.variant = ExtendedEntityData::Variant::Camera;
+        (void)doc.add_entity(x).value();
+    }
+    RegisteredClassObject data;
     data.handle = doc.allocate_handle().value();
-    data.type_name = "ACME_DATA";
+    data.data.class_name = "ACME_DATA";
+    data.data.pairs.push_back({90, "7"});
     doc.objects.insert_or_assign(data.handle, data);
 
     std::vector<std::string> lines;
     for (const dwg_writer::LeftOutKind& k : dwg_writer::left_out_kinds(doc)) lines.push_back(dwg_writer::left_out_line(k));
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "left out 2 ACME_WIDGET entities: no DWG encoder");
-    const std::string object = "left out 1 ACME_DATA object: read without its fields, so there is nothing to encode";
+    EXPECT_EQ(lines[0], "left out 2 CAMERA entities: read without its fields, so there is nothing to encode");
+    const std::string object = "left out 1 ACME_DATA object: read without its record, so there is nothing to encode";
     EXPECT_NE(std::find(lines.begin(), lines.end(), object), lines.end());
     // The file is still written, without them.
     EXPECT_TRUE(dwg_writer::write_to_vec(doc).has_value());

@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
+
+#include <fmt/format.h>
 
 #include "plotwerk/io/dwg/container_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/classes_reader.hpp"
@@ -131,6 +134,132 @@ TEST(DwgWriter, Refusals) {
     measured.header.measurement = 2;
     EXPECT_NE(dwg_writer::write_to_vec(measured).error().to_string().find("Invalid MEASUREMENT value: 2"),
               std::string::npos);
+}
+
+// A custom entity or object goes into the file only as the record it was
+// read with: from a file of the target's version, or of any version (255),
+// and never into an R12 file.
+TEST(DwgWriter, CustomRecordsNeedACompatibleRecord) {
+    constexpr auto at = [](DxfVersion v) { return static_cast<std::uint8_t>(v); };
+    struct Case {
+        std::optional<std::uint8_t> record;  // the version it was read with
+        DxfVersion target;
+        bool passes;
+    };
+    const Case cases[] = {
+        {at(DxfVersion::AC1018), DxfVersion::AC1018, true},  {at(DxfVersion::AC1018), DxfVersion::AC1024, false},
+        {255, DxfVersion::AC1015, true},                     {255, DxfVersion::AC1032, true},
+        {255, DxfVersion::AC1009, false},                    {at(DxfVersion::AC1009), DxfVersion::AC1009, false},
+        {std::nullopt, DxfVersion::AC1032, false},
+    };
+    for (const Case& c : cases)
+        for (const bool entity : {true, false}) {
+            SCOPED_TRACE(fmt::format("{} record {} into {}", entity ? "entity" : "object", c.record.value_or(0),
+                                     dxf_version_name(c.target)));
+            CadDocument doc;
+            doc.version = c.target;
+            Handle h;
+            if (entity) {
+                UnknownEntity u = UnknownEntity::make("ACME_WIDGET");
+                if (c.record) u.raw_record = std::vector<std::uint8_t>{1, 2, 3}, u.dwg_version = *c.record;
+                h = doc.add_entity(u).value();
+            } else {
+                UnsupportedObject o;
+                o.handle = h = doc.allocate_handle().value();
+                o.type_name = "ACME_DATA";
+                // Groups read from DXF are no record.
+                o.pairs.emplace();
+                if (c.record) o.raw_record = std::vector<std::uint8_t>{1, 2, 3}, o.source_version = *c.record;
+                doc.objects.insert_or_assign(h, ObjectType(o));
+            }
+            if (c.passes) {
+                EXPECT_TRUE(dwg_writer::validate_unknown_records(doc));
+                continue;
+            }
+            const auto refused = dwg_writer::write_to_vec(doc);
+            ASSERT_FALSE(refused);
+            EXPECT_EQ(refused.error().to_string(),
+                      fmt::format("Not implemented: Cannot encode custom {} {} at handle {} as DWG {}: compatible raw "
+                                  "DWG data is required",
+                                  entity ? "entity" : "object", entity ? "ACME_WIDGET" : "ACME_DATA", h.to_string(),
+                                  dxf_version_name(c.target)));
+        }
+}
+
+// A Block Properties Table field goes into the record by the value kind
+// its group code calls for.
+TEST(DwgWriter, BlockPropertiesTableFields) {
+    using Value = BlockPropertiesTableValue;
+    const std::vector<BlockPropertiesTableField> good = {
+        {Value(std::int64_t{7}), 90}, {Value(std::int64_t{2}), 179}, {Value(true), 290}, {Value(0.5), 140},
+        {Value(std::string("Size")), 300}, {Value(Handle(0x2A)), 340}};
+    struct Case {
+        std::string_view name;
+        std::optional<BlockPropertiesTableField> extra;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"codes in their ranges", std::nullopt, true},
+        {"text under code 1", BlockPropertiesTableField{Value(std::string("x")), 1}, false},
+        {"binary under code 310", BlockPropertiesTableField{Value(std::vector<std::uint8_t>{1}), 310}, false},
+        {"a real under code 90", BlockPropertiesTableField{Value(1.5), 90}, false},
+        {"an integer under code 180", BlockPropertiesTableField{Value(std::int64_t{1}), 180}, false},
+        {"a handle under code 330", BlockPropertiesTableField{Value(Handle(1)), 330}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name));
+        CadDocument doc;
+        doc.version = DxfVersion::AC1032;
+        DynamicBlockObject d;
+        d.handle = doc.allocate_handle().value();
+        d.data.class_name = "BLOCKPROPERTIESTABLE";
+        BlockPropertiesTable table;
+        table.fields = good;
+        if (c.extra) table.fields.push_back(*c.extra);
+        d.value.mut() = DynamicBlockData{DynamicBlockKind::PropertiesTable, std::move(table)};
+        doc.objects.insert_or_assign(d.handle, ObjectType(d));
+        const auto r = dwg_writer::validate_unknown_records(doc);
+        if (c.passes) {
+            EXPECT_TRUE(r) << r.error().to_string();
+            continue;
+        }
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().to_string(), "Not implemented: Cannot encode Block Properties Table at handle " +
+                                             d.handle.to_string() +
+                                             " as DWG: a field uses an unsupported value type");
+    }
+}
+
+// Of several offending objects the one of the lowest handle is reported,
+// whatever the order of the store; entities are looked at first.
+TEST(DwgWriter, TheLowestOffendingObjectIsReported) {
+    CadDocument doc;
+    doc.version = DxfVersion::AC1032;
+    auto custom = [&](std::uint64_t handle, std::string name) {
+        UnsupportedObject o;
+        o.handle = Handle(handle);
+        o.type_name = std::move(name);
+        doc.objects.insert_or_assign(o.handle, ObjectType(o));
+    };
+    custom(0x90, "ACME_LATER");
+    DynamicBlockObject table;
+    table.handle = Handle(0x70);
+    table.value.mut() = DynamicBlockData{DynamicBlockKind::PropertiesTable,
+                                         BlockPropertiesTable{{}, {{BlockPropertiesTableValue(1.0), 1}}}};
+    doc.objects.insert_or_assign(table.handle, ObjectType(table));
+    custom(0x80, "ACME_FIRST");
+    EXPECT_EQ(dwg_writer::write_to_vec(doc).error().to_string(),
+              "Not implemented: Cannot encode Block Properties Table at handle 0x70 as DWG: a field uses an unsupported "
+              "value type");
+    doc.objects.erase(table.handle);
+    EXPECT_EQ(dwg_writer::write_to_vec(doc).error().to_string(),
+              "Not implemented: Cannot encode custom object ACME_FIRST at handle 0x80 as DWG AC1032: compatible raw DWG "
+              "data is required");
+    doc.header.handle_seed = Handle(0x100);
+    const Handle widget = doc.add_entity(UnknownEntity::make("ACME_WIDGET")).value();
+    EXPECT_EQ(dwg_writer::write_to_vec(doc).error().to_string(),
+              "Not implemented: Cannot encode custom entity ACME_WIDGET at handle " + widget.to_string() +
+                  " as DWG AC1032: compatible raw DWG data is required");
 }
 
 // A failed write leaves no file; a good one replaces the target whole.

@@ -129,8 +129,8 @@ TEST(EntityRawReuse, TheCopiedRecordIsWhatReadsBack) {
 }
 
 // An unknown entity has no encoder: its stored record of the target version
-// (or of any version) is copied, another version's leaves it out of the file
-// and out of its block, and the front end names it.
+// (or of any version) is copied; another version's record refuses the
+// write, since the file would lose the entity.
 TEST(EntityRawReuse, UnknownEntitiesOnlyThroughTheirStoredRecord) {
     struct Case {
         DxfVersion read_at;
@@ -153,22 +153,25 @@ TEST(EntityRawReuse, UnknownEntitiesOnlyThroughTheirStoredRecord) {
         const Line as_read = *read.get_if<Line>();
         doc.entities[doc.entity_index.at(line)] = std::make_shared<EntityType>(EntityType(std::move(u)));
 
-        const CadDocument back = read_drawing(dwg_writer::write_to_vec(doc).value());
+        const auto written = dwg_writer::write_to_vec(doc);
+        if (!c.written) {
+            ASSERT_FALSE(written);
+            EXPECT_EQ(written.error().to_string(),
+                      "Not implemented: Cannot encode custom entity ACME_LINE at handle " + line.to_string() + " as DWG " +
+                          std::string(dxf_version_name(c.read_at)) + ": compatible raw DWG data is required");
+            EXPECT_TRUE(dwg_writer::left_out_kinds(doc).empty());
+            continue;
+        }
+        const CadDocument back = read_drawing(written.value());
         const EntityType* e = back.get_entity(line);
-        ASSERT_EQ(e != nullptr, c.written);
-        std::size_t named = 0;
-        for (const auto& k : dwg_writer::left_out_kinds(doc))
-            if (k.entity && k.kind == "ACME_LINE") named += k.count;
-        EXPECT_EQ(named, c.written ? 0u : 1u);
+        ASSERT_TRUE(e);
+        for (const auto& k : dwg_writer::left_out_kinds(doc)) EXPECT_NE(k.kind, "ACME_LINE");
         const BlockRecord* model = back.block_records.get("*Model_Space");
         ASSERT_TRUE(model);
-        EXPECT_EQ(std::find(model->entity_handles.begin(), model->entity_handles.end(), line) !=
-                      model->entity_handles.end(),
-                  c.written);
-        if (c.written) {
-            ASSERT_TRUE(e->get_if<Line>());
-            EXPECT_EQ(e->get_if<Line>()->end, as_read.end);
-        }
+        EXPECT_NE(std::find(model->entity_handles.begin(), model->entity_handles.end(), line),
+                  model->entity_handles.end());
+        ASSERT_TRUE(e->get_if<Line>());
+        EXPECT_EQ(e->get_if<Line>()->end, as_read.end);
     }
 }
 
