@@ -169,7 +169,7 @@ constexpr StandardPropertySet kSets[] = {
      "ControlType"},
     {"Pset_ControllerTypeTwoPosition", "IFCCONTROLLER/TWOPOSITION",
      "Polarity:B",
-     "Labels Value"},
+     "ControlType Labels Value"},
     {"Pset_CooledBeamTypeActive", "IFCCOOLEDBEAM/ACTIVE",
      "IntegratedLightingType:L",
      "AirFlowConfiguration AirflowRateRange SupplyAirConnectionType ConnectionSize"},
