@@ -214,6 +214,13 @@ DxfResult<Ole2Frame> read_ole2frame(SectionReader& section) {
     Ole2Frame::Decoded decoded = Ole2Frame::decode_payload(s.data);
     f.payload = std::move(decoded.payload);
     f.envelope = std::move(decoded.envelope);
+    // The frame header holds the corners as binary reals; the 10 and 11
+    // groups hold them as rounded text. Keeping the header's values lets
+    // the payload be written back byte for byte.
+    if (f.envelope.kind == OleFrameEnvelope::Kind::Structured) {
+        f.upper_left = decoded.upper_left;
+        f.lower_right = decoded.lower_right;
+    }
     return std::move(f);
 }
 
