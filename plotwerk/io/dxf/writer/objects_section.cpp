@@ -47,6 +47,26 @@ DxfResult<void> write_xrecord_value(StickyWriter& w, std::int32_t code, const XR
         value);
 }
 
+// A data object kept as its groups: the reactor and extension-dictionary
+// groups that open them belong to the header, before the owner; the rest
+// follows it.
+DxfResult<void> write_kept_data_object(StickyWriter& w, std::string_view name, const DataObject& d) {
+    const PreservedPairs& groups = d.data.pairs;
+    std::size_t head = 0;
+    while (head < groups.size() && groups[head].first == 102 && groups[head].second.starts_with('{')) {
+        auto close = std::find_if(groups.begin() + static_cast<std::ptrdiff_t>(head) + 1, groups.end(),
+                                  [](const auto& g) { return g.first == 102; });
+        if (close == groups.end() || close->second != "}") break;
+        head = static_cast<std::size_t>(close - groups.begin()) + 1;
+    }
+    w.write_string(0, name);
+    w.write_handle(5, d.handle);
+    for (std::size_t i = 0; i < head; ++i) w.write_string(groups[i].first, groups[i].second);
+    w.write_handle(330, d.owner_handle);
+    for (std::size_t i = head; i < groups.size(); ++i) w.write_string(groups[i].first, groups[i].second);
+    return w.status();
+}
+
 }  // namespace
 
 bool is_skipped_object(const ObjectType& object) {
@@ -241,10 +261,11 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
     case 31: return write_field_list(*object.get_if<FieldList>());
     case 32: return write_registered_class_object(*object.get_if<RegisteredClassObject>());
     case 34: return write_proxy_object(*object.get_if<ProxyObject>());
-    case 29:  // data object: a table geometry from its values, the others from their groups
-        if (const DataObject& d = *object.get_if<DataObject>(); d.table_geometry)
-            return write_table_geometry_object(*this, d, *d.table_geometry);
-        [[fallthrough]];
+    case 29: {  // data object: a table geometry from its values, the others from their groups
+        const DataObject& d = *object.get_if<DataObject>();
+        if (d.table_geometry) return write_table_geometry_object(*this, d, *d.table_geometry);
+        return write_kept_data_object(w_, object.dxf_name(), d);
+    }
     case 12:  // object context data
     case 18:  // geographic data
         // Kept as their groups, which may be none beyond the common ones.

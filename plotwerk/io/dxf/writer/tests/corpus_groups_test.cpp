@@ -268,8 +268,8 @@ std::vector<std::string> expand(const Kinds& k) {
     return out;
 }
 
-// The differences that the reader's and writer's behaviour asks for, and
-// the losses not yet mended (marked so).
+// The differences that the reader's and writer's behaviour asks for; a
+// loss not yet mended would be marked so.
 const std::vector<Expected> kExpected = {
     {"ACDSDATA is written only from the ACIS data of the solids written; the file's own records (no solids here) are not kept",
      {{"ACDSDATA {}: record lost", "ACDSRECORD ACDSSCHEMA SECTION"}}},
@@ -387,8 +387,6 @@ const std::vector<Expected> kExpected = {
       {"OBJECTS RASTERVARIABLES {ACAD_REACTORS 330: lost"},
       {"OBJECTS SCALE {ACAD_REACTORS 330: lost"},
       {"OBJECTS WIPEOUTVARIABLES {ACAD_REACTORS 330: lost"}}},
-    {"not yet mended: a cell style map is written from the groups it was read with, its reactors after the owner",
-     {{"OBJECTS CELLSTYLEMAP: order"}}},
     {"DICTIONARY always writes its hard-owner flag",
      {{"OBJECTS DICTIONARY 280: added"}}},
     {"the IMAGEDEF reader keeps neither the class version nor the resolution units, which are written as 0",
