@@ -450,6 +450,24 @@ TEST(KeptObjectsRoundTrip, ReadWriteReadIsStable) {
     }
 }
 
+// A data object kept as its groups is written with its reactors and
+// extension dictionary before its owner, as it was read.
+TEST(KeptObjectsRoundTrip, DataObjectHeaderGroupsPrecedeTheOwner) {
+    const Pairs record = {{0, "PARTIAL_VIEWING_FILTER"}, {5, "30"},  {102, "{ACAD_REACTORS"},
+                          {330, "1F"},                   {102, "}"}, {102, "{ACAD_XDICTIONARY"},
+                          {360, "1F"},                   {102, "}"}, {330, "1F"},
+                          {100, "AcDbFilter"}};
+    const CadDocument doc = read_objects_ok(record);
+    auto bytes = io::dxf::writer::DxfWriter{doc, static_cast<std::uint8_t>(DxfVersion::AC1018), false}.write_to_vec();
+    ASSERT_TRUE(bytes.has_value()) << bytes.error().to_string();
+    using io::dxf::writer::testing::Pair;
+    const std::vector<Pair> written = io::dxf::writer::testing::read_pairs(*bytes);
+    const auto at = std::find(written.begin(), written.end(), Pair{0, "PARTIAL_VIEWING_FILTER"});
+    ASSERT_GE(written.end() - at, static_cast<std::ptrdiff_t>(record.size()));
+    for (std::size_t i = 0; i < record.size(); ++i)
+        EXPECT_EQ(at[static_cast<std::ptrdiff_t>(i)], (Pair{record[i].first, record[i].second})) << i;
+}
+
 // Kinds that reach the writer without groups (as read from DWG) are written
 // from their fields and read back as what they were.
 TEST(KeptObjectsRoundTrip, ObjectsWithoutGroupsAreWrittenFromTheirFields) {
