@@ -5,6 +5,8 @@
 // their reason, and any other kind fails the test, as does a listed kind
 // that no longer occurs.
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,9 +20,6 @@
 #include <string_view>
 #include <tuple>
 #include <vector>
-
-#include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include "plotwerk/group_code_value.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
@@ -98,8 +97,10 @@ std::vector<Record> records_of(const std::vector<Pair>& pairs) {
         if (out.empty()) continue;
         // Binary data is compared as a whole, not by the size of its pieces.
         auto& record = out.back().pairs;
-        if (code >= 310 && code <= 319 && !record.empty() && record.back().code == code) record.back().value += value;
-        else record.push_back({code, value});
+        if (code >= 310 && code <= 319 && !record.empty() && record.back().code == code)
+            record.back().value += value;
+        else
+            record.push_back({code, value});
     }
     std::map<std::string, std::size_t> places;
     for (auto& r : out) {
@@ -144,27 +145,29 @@ bool same_value(int code, const std::string& a, const std::string& b) {
     if (a == b) return true;
     std::string_view x = trimmed(a), y = trimmed(b);
     switch (GroupCodeValueType::from_raw_code(code)) {
-    case GroupCodeValueType::Double: {
-        double u = 0, v = 0;
-        auto r1 = std::from_chars(x.data(), x.data() + x.size(), u);
-        auto r2 = std::from_chars(y.data(), y.data() + y.size(), v);
-        if (r1.ec != std::errc() || r2.ec != std::errc()) return x == y;
-        return std::abs(u - v) <= 1e-9 * std::max({1.0, std::abs(u), std::abs(v)});
-    }
-    case GroupCodeValueType::Bool:
-    case GroupCodeValueType::Byte:
-    case GroupCodeValueType::Int16:
-    case GroupCodeValueType::Int32:
-    case GroupCodeValueType::Int64: {
-        long long u = 0, v = 0;
-        auto r1 = std::from_chars(x.data(), x.data() + x.size(), u);
-        auto r2 = std::from_chars(y.data(), y.data() + y.size(), v);
-        if (r1.ec != std::errc() || r2.ec != std::errc()) return x == y;
-        return u == v;
-    }
-    case GroupCodeValueType::Handle:
-    case GroupCodeValueType::Binary: return upper(std::string(x)) == upper(std::string(y));
-    default: return false;
+        case GroupCodeValueType::Double: {
+            double u = 0, v = 0;
+            auto r1 = std::from_chars(x.data(), x.data() + x.size(), u);
+            auto r2 = std::from_chars(y.data(), y.data() + y.size(), v);
+            if (r1.ec != std::errc() || r2.ec != std::errc()) return x == y;
+            return std::abs(u - v) <= 1e-9 * std::max({1.0, std::abs(u), std::abs(v)});
+        }
+        case GroupCodeValueType::Bool:
+        case GroupCodeValueType::Byte:
+        case GroupCodeValueType::Int16:
+        case GroupCodeValueType::Int32:
+        case GroupCodeValueType::Int64: {
+            long long u = 0, v = 0;
+            auto r1 = std::from_chars(x.data(), x.data() + x.size(), u);
+            auto r2 = std::from_chars(y.data(), y.data() + y.size(), v);
+            if (r1.ec != std::errc() || r2.ec != std::errc()) return x == y;
+            return u == v;
+        }
+        case GroupCodeValueType::Handle:
+        case GroupCodeValueType::Binary:
+            return upper(std::string(x)) == upper(std::string(y));
+        default:
+            return false;
     }
 }
 
@@ -183,7 +186,8 @@ void note(Differences& diffs, std::string kind, std::string example) {
 
 std::string shown(const std::vector<const Pair*>& values) {
     std::string s;
-    for (std::size_t i = 0; i < values.size() && i < 4; ++i) s += fmt::format("{}'{}'", i ? ", " : "", values[i]->value);
+    for (std::size_t i = 0; i < values.size() && i < 4; ++i)
+        s += fmt::format("{}'{}'", i ? ", " : "", values[i]->value);
     if (values.size() > 4) s += fmt::format(", ... ({} in all)", values.size());
     return s;
 }
@@ -195,14 +199,18 @@ void compare_record(const std::string& file, const Record& was, const Record& no
     std::map<std::string, std::pair<std::vector<const Pair*>, std::vector<const Pair*>>> by_group;
     for (const auto& [label, p] : a) by_group[label].first.push_back(p);
     for (const auto& [label, p] : b) by_group[label].second.push_back(p);
-    const std::string where = fmt::format("{}/{}/{}", was.section, was.kind, was.section == "HEADER" ? "" : was.key);
+    const std::string where =
+        fmt::format("{}/{}/{}", was.section, was.kind, was.section == "HEADER" ? "" : was.key);
     bool same_groups = true;
     for (const auto& [label, values] : by_group) {
         const auto& [before, after] = values;
         std::string change;
-        if (after.empty()) change = "lost";
-        else if (before.empty()) change = "added";
-        else if (before.size() != after.size()) change = "count";
+        if (after.empty())
+            change = "lost";
+        else if (before.empty())
+            change = "added";
+        else if (before.size() != after.size())
+            change = "count";
         else {
             for (std::size_t i = 0; i < before.size() && change.empty(); ++i)
                 if (!same_value(before[i]->code, before[i]->value, after[i]->value)) change = "changed";
@@ -213,15 +221,17 @@ void compare_record(const std::string& file, const Record& was, const Record& no
              fmt::format("{} {}: [{}] -> [{}]", file, where, shown(before), shown(after)));
     }
     if (same_groups) {
-        bool same_order = a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
-                              return x.first == y.first;
-                          });
-        if (!same_order) note(diffs, fmt::format("{} {}: order", was.section, was.kind), fmt::format("{} {}", file, where));
+        bool same_order = a.size() == b.size() &&
+                          std::equal(a.begin(), a.end(), b.begin(),
+                                     [](const auto& x, const auto& y) { return x.first == y.first; });
+        if (!same_order)
+            note(diffs, fmt::format("{} {}: order", was.section, was.kind),
+                 fmt::format("{} {}", file, where));
     }
 }
 
-void compare_files(const std::string& file, const std::vector<Pair>& original, const std::vector<Pair>& written,
-                   Differences& diffs) {
+void compare_files(const std::string& file, const std::vector<Pair>& original,
+                   const std::vector<Pair>& written, Differences& diffs) {
     auto was = records_of(original), now = records_of(written);
     std::map<std::tuple<std::string, std::string, std::string>, const Record*> written_by_key;
     for (const auto& r : now) written_by_key.emplace(std::tuple{r.section, r.kind, r.key}, &r);
@@ -229,7 +239,8 @@ void compare_files(const std::string& file, const std::vector<Pair>& original, c
     for (const auto& r : was) {
         auto it = written_by_key.find({r.section, r.kind, r.key});
         if (it == written_by_key.end()) {
-            note(diffs, fmt::format("{} {}: record lost", r.section, r.kind), fmt::format("{} {}", file, r.key));
+            note(diffs, fmt::format("{} {}: record lost", r.section, r.kind),
+                 fmt::format("{} {}", file, r.key));
             continue;
         }
         matched.insert(it->second);
@@ -237,7 +248,8 @@ void compare_files(const std::string& file, const std::vector<Pair>& original, c
     }
     for (const auto& r : now)
         if (!matched.contains(&r))
-            note(diffs, fmt::format("{} {}: record added", r.section, r.kind), fmt::format("{} {}", file, r.key));
+            note(diffs, fmt::format("{} {}: record added", r.section, r.kind),
+                 fmt::format("{} {}", file, r.key));
 }
 
 // Kinds named by a pattern: "{}" stands for each of the space-separated
@@ -271,11 +283,12 @@ std::vector<std::string> expand(const Kinds& k) {
 // The differences that the reader's and writer's behaviour asks for; a
 // loss not yet mended would be marked so.
 const std::vector<Expected> kExpected = {
-    {"ACDSDATA is written only from the ACIS data of the solids written; the file's own records (no solids here) are not kept",
+    {"ACDSDATA is written only from the ACIS data of the solids written; the file's own records (no solids "
+     "here) are not kept",
      {{"ACDSDATA {}: record lost", "ACDSRECORD ACDSSCHEMA SECTION"}}},
-    {"a file's *MODEL_SPACE and *PAPER_SPACE records update the drawing's own *Model_Space and *Paper_Space, which keep their names",
-     {{"BLOCKS BLOCK {}: changed", "2 3"},
-      {"TABLES BLOCK_RECORD 2: changed"}}},
+    {"a file's *MODEL_SPACE and *PAPER_SPACE records update the drawing's own *Model_Space and *Paper_Space, "
+     "which keep their names",
+     {{"BLOCKS BLOCK {}: changed", "2 3"}, {"TABLES BLOCK_RECORD 2: changed"}}},
     {"the owner is always written (this file leaves it out)",
      {{"BLOCKS BLOCK 330: added"},
       {"BLOCKS ENDBLK 330: added"},
@@ -298,8 +311,7 @@ const std::vector<Expected> kExpected = {
       {"TABLES TABLE 330: added"},
       {"TABLES VPORT 330: added"}}},
     {"the BLOCK and ENDBLK records of a paper-space block carry 67 1",
-     {{"BLOCKS BLOCK 67: added"},
-      {"BLOCKS ENDBLK 67: added"}}},
+     {{"BLOCKS BLOCK 67: added"}, {"BLOCKS ENDBLK 67: added"}}},
     {"the BLOCK record carries the layer of its entity and then layer \"0\" again",
      {{"BLOCKS BLOCK 8: count"}}},
     {"the R12 writer writes BLOCK and ENDBLK records for the model and paper space blocks",
@@ -309,23 +321,18 @@ const std::vector<Expected> kExpected = {
       {"ENTITIES LWPOLYLINE {}: added", "38 40 41 42"},
       {"ENTITIES LWPOLYLINE 42: count"}}},
     {"LWPOLYLINE writes its constant width only when it is not 0",
-     {{"BLOCKS LWPOLYLINE 43: lost"},
-      {"ENTITIES LWPOLYLINE 43: lost"}}},
+     {{"BLOCKS LWPOLYLINE 43: lost"}, {"ENTITIES LWPOLYLINE 43: lost"}}},
     {"MTEXT always writes its x-axis direction, from the rotation when it has no vector",
-     {{"BLOCKS MTEXT {}: added", "11 21 31"},
-      {"ENTITIES MTEXT {}: added", "11 21 31"}}},
+     {{"BLOCKS MTEXT {}: added", "11 21 31"}, {"ENTITIES MTEXT {}: added", "11 21 31"}}},
     {"the style name and the alignments are always written",
-     {{"BLOCKS MTEXT 7: added"},
-      {"ENTITIES MTEXT 7: added"},
-      {"ENTITIES TEXT {}: added", "72 73 7"}}},
-    {"a class the drawing already knows keeps its own names and proxy flags; only the file's instance count is taken",
+     {{"BLOCKS MTEXT 7: added"}, {"ENTITIES MTEXT 7: added"}, {"ENTITIES TEXT {}: added", "72 73 7"}}},
+    {"a class the drawing already knows keeps its own names and proxy flags; only the file's instance count "
+     "is taken",
      {{"CLASSES CLASS {}: changed", "2 3 90"}}},
     {"the drawing starts with the full list of known classes, and every class of the list is written",
      {{"CLASSES CLASS: record added"}}},
     {"points are written with their z",
-     {{"ENTITIES ARC 30: added"},
-      {"ENTITIES CIRCLE 30: added"},
-      {"ENTITIES LINE {}: added", "30 31"}}},
+     {{"ENTITIES ARC 30: added"}, {"ENTITIES CIRCLE 30: added"}, {"ENTITIES LINE {}: added", "30 31"}}},
     {"the text rotation and the line spacing style are always written",
      {{"ENTITIES DIMENSION {}: added", "53 72"}}},
     {"a long value is cut into 250-character pieces at another place; the joined text is the same",
@@ -334,51 +341,48 @@ const std::vector<Expected> kExpected = {
      {{"ENTITIES POLYLINE {}: lost", "40 41"},
       {"ENTITIES POLYLINE 70: added"},
       {"ENTITIES VERTEX 70: added"}}},
-    {"SPLINE writes an end tangent only when it is not zero",
-     {{"ENTITIES SPLINE {}: lost", "13 23 33"}}},
-    {"SPLINE writes its normal only when it is not (0, 0, 1)",
-     {{"ENTITIES SPLINE {}: lost", "210 220 230"}}},
-    {"SPLINE writes the fit tolerance with the control-point tolerance",
-     {{"ENTITIES SPLINE 44: added"}}},
-    {"the VIEWPORT reader keeps neither the plot style sheet (1), the ambient colour (63) nor 74 and 79, and the writer writes the UCS groups and 146 only when not 0 and no 141, 142, 282 or 292",
+    {"SPLINE writes an end tangent only when it is not zero", {{"ENTITIES SPLINE {}: lost", "13 23 33"}}},
+    {"SPLINE writes its normal only when it is not (0, 0, 1)", {{"ENTITIES SPLINE {}: lost", "210 220 230"}}},
+    {"SPLINE writes the fit tolerance with the control-point tolerance", {{"ENTITIES SPLINE 44: added"}}},
+    {"the VIEWPORT reader keeps neither the plot style sheet (1), the ambient colour (63) nor 74 and 79, and "
+     "the writer writes the UCS groups and 146 only when not 0 and no 141, 142, 282 or 292",
      {{"ENTITIES VIEWPORT {}: lost", "110 120 130 141 142 146 1 282 292 63 74 79"}}},
-    {"VIEWPORT writes the major grid lines when they are not 0",
-     {{"ENTITIES VIEWPORT 61: added"}}},
-    {"the maintenance version is written as 0",
-     {{"HEADER $ACADMAINTVER 70: changed"}}},
-    {"every variable of the HEADER list is written, also those the file left out",
+    {"VIEWPORT writes the major grid lines when they are not 0", {{"ENTITIES VIEWPORT 61: added"}}},
+    {"the maintenance version is written as 0", {{"HEADER $ACADMAINTVER 70: changed"}}},
+    {"every variable of the HEADER list (the R12 writer's list for an R12 file) is written, also those the "
+     "file left out",
      {{"HEADER {}: record added",
-        "$ACADMAINTVER $ANGBASE $ANGDIR $ATTMODE $AUNITS $AUPREC $CECOLOR $CELTSCALE $CELWEIGHT "
-        "$CHAMFERA $CHAMFERB $CLAYER $CMLSTYLE $DIMADEC $DIMALT $DIMALTD $DIMALTF $DIMALTTD "
-        "$DIMALTTZ $DIMALTU $DIMALTZ $DIMAPOST $DIMATFIT $DIMAUNIT $DIMCLRD $DIMCLRE $DIMCLRT "
-        "$DIMDEC $DIMDLE $DIMDSEP $DIMFRAC $DIMGAP $DIMJUST $DIMLUNIT $DIMLWD $DIMLWE $DIMPOST "
-        "$DIMRND $DIMSAH $DIMSCALE $DIMSD1 $DIMSD2 $DIMSE1 $DIMSE2 $DIMSOXD $DIMSTYLE $DIMTAD "
-        "$DIMTDEC $DIMTIH $DIMTIX $DIMTM $DIMTMOVE $DIMTOFL $DIMTOH $DIMTOLJ $DIMTP $DIMTSZ "
-        "$DIMTVP $DIMTZIN $DIMZIN $DISPSILH $DWGCODEPAGE $ELEVATION $FILLETRAD $FILLMODE "
-        "$HANDLING $INSBASE $LIMMAX $LIMMIN $LTSCALE $LUNITS $LUPREC $LWDISPLAY $MAXACTVP "
-        "$MIRRTEXT $ORTHOMODE $OSMODE $PDMODE $PDSIZE $PELEVATION $PLIMCHECK $PLINEGEN $PLINEWID "
-        "$PSLTSCALE $PSTYLEMODE $QTEXTMODE $REGENMODE $SKETCHINC $SKPOLY $SPLFRAME $SPLINESEGS "
-        "$SPLINETYPE $SURFTAB1 $SURFTAB2 $SURFTYPE $SURFU $SURFV $TDCREATE $TDINDWG $TDUCREATE "
-        "$TDUPDATE $TDUUPDATE $TEXTSIZE $TEXTSTYLE $THICKNESS $TILEMODE $TRACEWID $UCSORG "
-        "$UCSXDIR $UCSYDIR $UNITMODE $VISRETAIN $WORLDVIEW $XCLIPFRAME"}}},
-    {"the HEADER section writes its own list of variables for the version; variables outside it, and arrow names that are empty, are not written",
+       "$ACADMAINTVER $ANGBASE $ANGDIR $ATTMODE $AUNITS $AUPREC $CECOLOR $CELTSCALE $CELWEIGHT "
+       "$CHAMFERA $CHAMFERB $CLAYER $CMLSTYLE $DIMADEC $DIMALT $DIMALTD $DIMALTF $DIMALTTD "
+       "$DIMALTTZ $DIMALTU $DIMALTZ $DIMAPOST $DIMATFIT $DIMAUNIT $DIMCLRD $DIMCLRE $DIMCLRT "
+       "$DIMDEC $DIMDLE $DIMDSEP $DIMFRAC $DIMGAP $DIMJUST $DIMLUNIT $DIMLWD $DIMLWE $DIMPOST "
+       "$DIMRND $DIMSAH $DIMSCALE $DIMSD1 $DIMSD2 $DIMSE1 $DIMSE2 $DIMSOXD $DIMSTYLE $DIMTAD "
+       "$DIMTDEC $DIMTIH $DIMTIX $DIMTM $DIMTMOVE $DIMTOFL $DIMTOH $DIMTOLJ $DIMTP $DIMTSZ "
+       "$DIMTVP $DIMTZIN $DIMZIN $DISPSILH $DWGCODEPAGE $ELEVATION $FILLETRAD $FILLMODE "
+       "$HANDLING $INSBASE $LIMMAX $LIMMIN $LTSCALE $LUNITS $LUPREC $LWDISPLAY $MAXACTVP "
+       "$MIRRTEXT $ORTHOMODE $OSMODE $PDMODE $PDSIZE $PELEVATION $PLIMCHECK $PLINEGEN $PLINEWID "
+       "$PSLTSCALE $PSTYLEMODE $QTEXTMODE $REGENMODE $SKETCHINC $SKPOLY $SPLFRAME $SPLINESEGS "
+       "$SPLINETYPE $SURFTAB1 $SURFTAB2 $SURFTYPE $SURFU $SURFV $TDCREATE $TDINDWG $TDUCREATE "
+       "$TDUPDATE $TDUUPDATE $TEXTSIZE $TEXTSTYLE $THICKNESS $TILEMODE $TRACEWID $UCSORG "
+       "$UCSXDIR $UCSYDIR $UNITMODE $VISRETAIN $WORLDVIEW $XCLIPFRAME"}}},
+    {"the HEADER section writes its own list of variables for the version (the R12 writer a shorter one of "
+     "its own); variables outside it, and arrow names that are empty, are not written",
      {{"HEADER {}: record lost",
-        "$CAMERADISPLAY $CAMERAHEIGHT $CEPSNTYPE $CHAMFERC $CHAMFERD $CMLJUST $CMLSCALE $CSHADOW "
-        "$DIMALTRND $DIMASO $DIMASSOC $DIMAZIN $DIMBLK1 $DIMBLK2 $DIMBLK $DIMLDRBLK $DIMLTEX1 "
-        "$DIMLTEX2 $DIMLTYPE $DIMSHO $DIMTXSTY $DIMTXTDIRECTION $DIMUPT $ENDCAPS $EXTNAMES "
-        "$FINGERPRINTGUID $HALOGAP $HIDETEXT $HYPERLINKBASE $INDEXCTL $INTERSECTIONCOLOR "
-        "$INTERSECTIONDISPLAY $JOINSTYLE $LATITUDE $LENSLENGTH $LIMCHECK $LOFTANG1 $LOFTANG2 "
-        "$LOFTMAG1 $LOFTMAG2 $LOFTNORMALS $LOFTPARAM $LONGITUDE $MENU $NORTHDIRECTION $OBSCOLOR "
-        "$OBSLTYPE $OLESTARTUP $PEXTMAX $PEXTMIN $PINSBASE $PLIMMAX $PLIMMIN $PROJECTNAME "
-        "$PROXYGRAPHICS $PSVPSCALE $PUCSBASE $PUCSNAME $PUCSORG $PUCSORGBACK $PUCSORGBOTTOM "
-        "$PUCSORGFRONT $PUCSORGLEFT $PUCSORGRIGHT $PUCSORGTOP $PUCSORTHOREF $PUCSORTHOVIEW "
-        "$PUCSXDIR $PUCSYDIR $REQUIREDVERSIONS $SHADEDGE $SHADEDIF $SHADOWPLANELOCATION $SORTENTS "
-        "$SPLFRAME $STEPSIZE $STEPSPERSEC $STYLESHEET $TDUSRTIMER $TIMEZONE $TREEDEPTH $UCSBASE "
-        "$UCSNAME $UCSORGBACK $UCSORGBOTTOM $UCSORGFRONT $UCSORGLEFT $UCSORGRIGHT $UCSORGTOP "
-        "$UCSORTHOREF $UCSORTHOVIEW $USERI1 $USERI2 $USERI3 $USERI4 $USERI5 $USERR1 $USERR2 "
-        "$USERR3 $USERR4 $USERR5 $USRTIMER $VIEWCTR $VIEWSIZE $XEDIT"}}},
-    {"the handle seed is counted afresh above every handle written",
-     {{"HEADER $HANDSEED 5: changed"}}},
+       "$CAMERADISPLAY $CAMERAHEIGHT $CEPSNTYPE $CHAMFERC $CHAMFERD $CMLJUST $CMLSCALE $CSHADOW "
+       "$DIMALTRND $DIMASO $DIMASSOC $DIMAZIN $DIMBLK1 $DIMBLK2 $DIMBLK $DIMLDRBLK $DIMLTEX1 "
+       "$DIMLTEX2 $DIMLTYPE $DIMSHO $DIMTXSTY $DIMTXTDIRECTION $DIMUPT $ENDCAPS $EXTNAMES "
+       "$FINGERPRINTGUID $HALOGAP $HIDETEXT $HYPERLINKBASE $INDEXCTL $INTERSECTIONCOLOR "
+       "$INTERSECTIONDISPLAY $JOINSTYLE $LATITUDE $LENSLENGTH $LIMCHECK $LOFTANG1 $LOFTANG2 "
+       "$LOFTMAG1 $LOFTMAG2 $LOFTNORMALS $LOFTPARAM $LONGITUDE $MENU $NORTHDIRECTION $OBSCOLOR "
+       "$OBSLTYPE $OLESTARTUP $PEXTMAX $PEXTMIN $PINSBASE $PLIMMAX $PLIMMIN $PROJECTNAME "
+       "$PROXYGRAPHICS $PSVPSCALE $PUCSBASE $PUCSNAME $PUCSORG $PUCSORGBACK $PUCSORGBOTTOM "
+       "$PUCSORGFRONT $PUCSORGLEFT $PUCSORGRIGHT $PUCSORGTOP $PUCSORTHOREF $PUCSORTHOVIEW "
+       "$PUCSXDIR $PUCSYDIR $REQUIREDVERSIONS $SHADEDGE $SHADEDIF $SHADOWPLANELOCATION $SORTENTS "
+       "$SPLFRAME $STEPSIZE $STEPSPERSEC $STYLESHEET $TDUSRTIMER $TIMEZONE $TREEDEPTH $UCSBASE "
+       "$UCSNAME $UCSORGBACK $UCSORGBOTTOM $UCSORGFRONT $UCSORGLEFT $UCSORGRIGHT $UCSORGTOP "
+       "$UCSORTHOREF $UCSORTHOVIEW $USERI1 $USERI2 $USERI3 $USERI4 $USERI5 $USERR1 $USERR2 "
+       "$USERR3 $USERR4 $USERR5 $USRTIMER $VIEWCTR $VIEWSIZE $XEDIT"}}},
+    {"the handle seed is counted afresh above every handle written", {{"HEADER $HANDSEED 5: changed"}}},
     {"these objects are written with the short header: owner only, no reactors",
      {{"OBJECTS ACDBDICTIONARYWDFLT {ACAD_REACTORS 330: lost"},
       {"OBJECTS IMAGEDEF {ACAD_REACTORS 330: lost"},
@@ -387,59 +391,50 @@ const std::vector<Expected> kExpected = {
       {"OBJECTS RASTERVARIABLES {ACAD_REACTORS 330: lost"},
       {"OBJECTS SCALE {ACAD_REACTORS 330: lost"},
       {"OBJECTS WIPEOUTVARIABLES {ACAD_REACTORS 330: lost"}}},
-    {"DICTIONARY always writes its hard-owner flag",
-     {{"OBJECTS DICTIONARY 280: added"}}},
+    {"DICTIONARY always writes its hard-owner flag", {{"OBJECTS DICTIONARY 280: added"}}},
     {"the IMAGEDEF reader keeps neither the class version nor the resolution units, which are written as 0",
      {{"OBJECTS IMAGEDEF 281: changed"}}},
     {"LAYOUT writes the last viewport and the UCS handles only when they are not 0",
      {{"OBJECTS LAYOUT {}: lost", "331 345 346"}}},
     {"a GLOBAL, BYLAYER or BYBLOCK material writes only its map source and channel flags",
-     {{"OBJECTS MATERIAL {}: lost", "142 144 147 171 175 179 43 47 49 77"},
-      {"OBJECTS MATERIAL 94: added"}}},
+     {{"OBJECTS MATERIAL {}: lost", "142 144 147 171 175 179 43 47 49 77"}, {"OBJECTS MATERIAL 94: added"}}},
     {"MLEADERSTYLE writes its fixed list of groups, which has no 179, 271, 272, 273 or 298",
      {{"OBJECTS MLEADERSTYLE {}: lost", "179 271 272 273 298"}}},
-    {"a visual style property colour given by 62 and then 420 is the true colour of the 420, written with its nearest index",
+    {"a visual style property colour given by 62 and then 420 is the true colour of the 420, written with "
+     "its nearest index",
      {{"OBJECTS VISUALSTYLE 62: changed"}}},
     {"VISUALSTYLE before AC1021 writes its legacy properties under their own codes, which have no 62",
      {{"OBJECTS VISUALSTYLE 62: lost"}}},
-    {"the registered applications of the drawing's defaults (AcadAnnotative and others) are written beside the file's",
+    {"the registered applications of the drawing's defaults (AcadAnnotative and others) are written beside "
+     "the file's",
      {{"TABLES APPID: record added"}}},
-    {"BLOCK_RECORD always writes its layout handle",
-     {{"TABLES BLOCK_RECORD 340: added"}}},
+    {"BLOCK_RECORD always writes its layout handle", {{"TABLES BLOCK_RECORD 340: added"}}},
     {"table records write their groups in the writer's own order",
      {{"TABLES {}: order", "BLOCK_RECORD LAYER VPORT"}}},
     {"DIMSTYLE writes every variable of its list for the version",
      {{"TABLES DIMSTYLE {}: added",
-        "140 141 142 143 144 145 146 147 170 171 172 173 174 175 176 177 178 179 271 272 273 274 "
-        "275 276 277 278 279 280 281 282 283 284 285 286 288 289 371 372 40 41 42 43 44 45 46 47 "
-        "48 71 72 73 74 75 76 77 78 79"}}},
+       "140 141 142 143 144 145 146 147 170 171 172 173 174 175 176 177 178 179 271 272 273 274 "
+       "275 276 277 278 279 280 281 282 283 284 285 286 288 289 371 372 40 41 42 43 44 45 46 47 "
+       "48 71 72 73 74 75 76 77 78 79"}}},
     {"DIMSTYLE writes the old unit format and fit groups only before AC1015",
      {{"TABLES DIMSTYLE {}: lost", "270 287"}}},
-    {"DIMSTYLE writes its text suffixes only when they are not empty",
-     {{"TABLES DIMSTYLE {}: lost", "3 4"}}},
-    {"DIMSTYLE records are written without reactors",
-     {{"TABLES DIMSTYLE {ACAD_REACTORS 330: lost"}}},
+    {"DIMSTYLE writes its text suffixes only when they are not empty", {{"TABLES DIMSTYLE {}: lost", "3 4"}}},
+    {"DIMSTYLE records are written without reactors", {{"TABLES DIMSTYLE {ACAD_REACTORS 330: lost"}}},
     {"the R12 writer writes every table, with the default records the file leaves out",
      {{"TABLES {}: record added", "DIMSTYLE ENDTAB LTYPE STYLE TABLE VPORT"}}},
-    {"LAYER always writes its plot flag",
-     {{"TABLES LAYER 290: added"}}},
-    {"LAYER writes no material or visual style handle",
-     {{"TABLES LAYER {}: lost", "347 348"}}},
+    {"LAYER always writes its plot flag", {{"TABLES LAYER 290: added"}}},
+    {"LAYER writes no material or visual style handle", {{"TABLES LAYER {}: lost", "347 348"}}},
     {"a plot style handle that names no object is replaced by the default plot style",
      {{"TABLES LAYER 390: changed"}}},
     {"LTYPE writes 70 as 16 for an external-reference dependent record, else 0",
      {{"TABLES LTYPE 70: changed"}}},
-    {"STYLE writes a last height of 0 as 2.5",
-     {{"TABLES STYLE 42: changed"}}},
-    {"the table head writes no 340 groups",
-     {{"TABLES TABLE 340: lost"}}},
+    {"STYLE writes a last height of 0 as 2.5", {{"TABLES STYLE 42: changed"}}},
+    {"the table head writes no 340 groups", {{"TABLES TABLE 340: lost"}}},
     {"the table head counts the records written",
-     {{"TABLES TABLE {}: changed", "70 71"},
-      {"TABLES TABLE 71: added"}}},
+     {{"TABLES TABLE {}: changed", "70 71"}, {"TABLES TABLE 71: added"}}},
     {"VPORT writes every group of its list for the version",
      {{"TABLES VPORT {}: added", "110 111 112 120 121 122 130 131 132 146 281 65 79"}}},
-    {"the R12 writer always writes a BLOCKS section",
-     {{"BLOCKS SECTION: record added"}}},
+    {"the R12 writer always writes a BLOCKS section", {{"BLOCKS SECTION: record added"}}},
 };
 
 DxfResult<CadDocument> read_bytes(std::span<const std::byte> bytes) {
@@ -466,7 +461,9 @@ TEST(DxfCorpusGroups, EveryDifferenceHasAReason) {
         ASSERT_TRUE(doc) << name << ": " << doc.error().to_string();
         auto written = DxfWriter{*doc, static_cast<std::uint8_t>(doc->version), false}.write_to_vec();
         ASSERT_TRUE(written) << name << ": " << written.error().to_string();
-        auto as_text = [](const auto& v) { return std::string_view(reinterpret_cast<const char*>(v.data()), v.size()); };
+        auto as_text = [](const auto& v) {
+            return std::string_view(reinterpret_cast<const char*>(v.data()), v.size());
+        };
         auto original = text_pairs(as_text(*bytes));
         auto ours = text_pairs(as_text(*written));
         ASSERT_FALSE(original.empty()) << name;
@@ -482,9 +479,9 @@ TEST(DxfCorpusGroups, EveryDifferenceHasAReason) {
                 listed.emplace(std::move(kind), e.reason);
             }
     for (const auto& [kind, seen] : diffs)
-        EXPECT_TRUE(listed.contains(kind)) << "unexplained: \"" << kind << "\" (" << seen.count << "x in "
-                                           << fmt::format("{}", fmt::join(seen.files, ", ")) << "), e.g. "
-                                           << seen.example;
+        EXPECT_TRUE(listed.contains(kind))
+            << "unexplained: \"" << kind << "\" (" << seen.count << "x in "
+            << fmt::format("{}", fmt::join(seen.files, ", ")) << "), e.g. " << seen.example;
 }
 
 }  // namespace
