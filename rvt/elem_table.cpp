@@ -110,11 +110,19 @@ std::vector<ElemRecord> parse_records_from_bytes(std::span<const std::byte> t, c
     return out;
 }
 
-std::expected<std::vector<ElemRecord>, rvt::error::Error> parse_records(RevitFile& file) {
+std::expected<Records, rvt::error::Error> parse_records(RevitFile& file) {
+    // Kept only once parsed: a table that does not read is met afresh by
+    // each asker, so each notes it.
+    constexpr std::string_view kKept = "elem_table::records";
+    if (const auto kept = std::static_pointer_cast<const Records>(file.kept_result(kKept))) return *kept;
     auto t = checked_table(file);
     if (!t) return std::unexpected(std::move(t.error()));
     const std::uint64_t n = support::read_le_at<std::uint32_t>(*t, 2).value_or(0);
-    return parse_records_from_bytes(*t, detect_layout(*t), n);
+    auto list = std::make_shared<const Records::List>(parse_records_from_bytes(*t, detect_layout(*t), n));
+    auto ids = std::make_shared<const std::set<std::uint32_t>>(declared_ids(*list));
+    auto records = std::make_shared<const Records>(std::move(list), std::move(ids));
+    file.keep_result(std::string(kKept), records);
+    return *records;
 }
 
 std::set<std::uint32_t> declared_ids(const std::vector<ElemRecord>& records) {
@@ -126,7 +134,7 @@ std::set<std::uint32_t> declared_ids(const std::vector<ElemRecord>& records) {
 std::expected<std::vector<std::uint32_t>, rvt::error::Error> declared_element_ids(RevitFile& file) {
     auto recs = parse_records(file);
     if (!recs) return std::unexpected(std::move(recs.error()));
-    auto ids = declared_ids(*recs);
+    const auto& ids = declared_ids(*recs);
     return std::vector<std::uint32_t>(ids.begin(), ids.end());
 }
 

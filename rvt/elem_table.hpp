@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -38,13 +39,37 @@ struct ElemRecord {
     }
 };
 
+// The parsed records of a file and their declared ids, shared: many readers
+// ask for the table in one run, and it is parsed once.
+class Records {
+public:
+    using List = std::vector<ElemRecord>;
+    Records(std::shared_ptr<const List> records, std::shared_ptr<const std::set<std::uint32_t>> declared)
+        : records_(std::move(records)), declared_(std::move(declared)) {}
+    operator const List&() const noexcept { return *records_; }
+    const List& list() const noexcept { return *records_; }
+    const std::set<std::uint32_t>& declared() const noexcept { return *declared_; }
+    List::const_iterator begin() const noexcept { return records_->begin(); }
+    List::const_iterator end() const noexcept { return records_->end(); }
+    std::size_t size() const noexcept { return records_->size(); }
+    bool empty() const noexcept { return records_->empty(); }
+    const ElemRecord& front() const { return records_->front(); }
+    const ElemRecord& operator[](std::size_t i) const { return (*records_)[i]; }
+
+private:
+    std::shared_ptr<const List> records_;
+    std::shared_ptr<const std::set<std::uint32_t>> declared_;
+};
+
 std::expected<std::vector<std::byte>, rvt::error::Error> inflate(RevitFile& file);
 std::expected<ElemTableLayout, rvt::error::Error> layout(RevitFile& file);
 ElemTableLayout detect_layout(std::span<const std::byte> table);
-std::expected<std::vector<ElemRecord>, rvt::error::Error> parse_records(RevitFile& file);
+std::expected<Records, rvt::error::Error> parse_records(RevitFile& file);
 std::vector<ElemRecord> parse_records_from_bytes(std::span<const std::byte> table, const ElemTableLayout& layout,
                                                  std::uint64_t max_records);
 std::set<std::uint32_t> declared_ids(const std::vector<ElemRecord>& records);
+// The ids held with the records; they live as long as the file.
+inline const std::set<std::uint32_t>& declared_ids(const Records& records) noexcept { return records.declared(); }
 std::expected<std::vector<std::uint32_t>, rvt::error::Error> declared_element_ids(RevitFile& file);
 
 }  // namespace rvt::elem_table

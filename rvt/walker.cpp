@@ -309,6 +309,21 @@ std::optional<DecodedElement> decode_instance_prefer_typed_with_limits(std::span
 
 // ---- The walk ----------------------------------------------------------------------
 
+std::shared_ptr<const formats::SchemaTable> schema_table(RevitFile& file, std::span<const std::byte> formats_inflated) {
+    struct Kept {
+        std::vector<std::byte> bytes;
+        formats::SchemaTable table;
+    };
+    constexpr std::string_view kKey = "walker::schema_table";
+    if (auto kept = std::static_pointer_cast<const Kept>(file.kept_result(kKey));
+        kept && std::ranges::equal(kept->bytes, formats_inflated))
+        return std::shared_ptr<const formats::SchemaTable>(kept, &kept->table);
+    auto kept = std::make_shared<const Kept>(Kept{std::vector<std::byte>(formats_inflated.begin(), formats_inflated.end()),
+                                                  formats::parse_schema_with_scan_limit(formats_inflated)});
+    file.keep_result(std::string(kKey), kept);
+    return std::shared_ptr<const formats::SchemaTable>(kept, &kept->table);
+}
+
 namespace {
 
 std::expected<Bytes, Error> inflated_stream(RevitFile& file, std::string_view name, bool auto_member) {
@@ -345,7 +360,8 @@ std::expected<InstanceWalk, Error> walk_instances(RevitFile& file, std::int64_t 
     control.report({0, 0, std::nullopt});
     auto formats_bytes = inflated_stream(file, "Formats/Latest", false);
     if (!formats_bytes) return std::unexpected(std::move(formats_bytes.error()));
-    const formats::SchemaTable table = formats::parse_schema_with_scan_limit(*formats_bytes);
+    const auto shared_table = schema_table(file, *formats_bytes);
+    const formats::SchemaTable& table = *shared_table;
     control.report({0, 1, 1});
     auto global = inflated_stream(file, "Global/Latest", true);
     if (!global) return std::unexpected(std::move(global.error()));

@@ -8,6 +8,7 @@
 #include <expected>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -53,6 +54,11 @@ inline constexpr std::uint32_t kMarker = std::numeric_limits<std::uint32_t>::max
 inline constexpr std::int64_t kNoScore = std::numeric_limits<std::int64_t>::min();
 
 std::int64_t walk_score(std::span<const RefSlot> slots);
+
+// The schema table parsed from inflated Formats/Latest bytes, kept for the
+// file: the walk and the diagnostics both read it. A table is reused only
+// for the same bytes.
+std::shared_ptr<const formats::SchemaTable> schema_table(RevitFile& file, std::span<const std::byte> formats_inflated);
 
 std::expected<CandidateScan, Error> scan_candidates_with_control(const formats::SchemaTable& table,
                                                                  std::span<const std::byte> global, std::int64_t min_score,

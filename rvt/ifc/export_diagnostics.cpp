@@ -274,7 +274,8 @@ DiagnosticProxyCandidates collect_diagnostic_walker_proxy_candidates(RevitFile& 
     const auto formats_bytes = compression::prepare_stream_owned("Formats/Latest", std::move(*formats_stored));
     auto formats_inflated = compression::inflate_member_at_with_limits(formats_bytes, 0, kInflateLimit);
     if (!formats_inflated) return note("inflate Formats/Latest", formats_inflated.error());
-    const formats::SchemaTable table = formats::parse_schema_with_scan_limit(formats_inflated->first);
+    const auto shared_table = walker::schema_table(file, formats_inflated->first);
+    const formats::SchemaTable& table = *shared_table;
     auto global_stored = file.read_stream("Global/Latest");
     if (!global_stored) return note("read Global/Latest", global_stored.error());
     const auto global_bytes = compression::prepare_stream_owned("Global/Latest", std::move(*global_stored));

@@ -173,7 +173,7 @@ std::set<std::uint32_t> report_left_out_records(RevitFile& file, std::optional<s
     const auto table = elem_table::parse_records(file);
     std::shared_ptr<const research::partition_names::ElementNames> names;
     if (in(*release, 2024, 2027) && table) {
-        const auto declared = elem_table::declared_ids(*table);
+        const auto& declared = elem_table::declared_ids(*table);
         auto scan = [&](std::span<const std::int64_t> wanted) {
             auto found = per::scan_category_records_multi(file, *release, wanted, declared);
             return found ? std::move(*found) : std::vector<PartitionElementRecord>{};

@@ -214,7 +214,24 @@ std::expected<ElementBase, Error> decode_base(std::span<const std::byte> record,
         if (!parent) return std::unexpected(fail(fmt::format("{} does not have a bounded Element ancestry", cls->name)));
         walk = parent;
     }
-    auto layout = check_layout(*element, registry);
+    // The check depends on the schema alone, and a walk asks it for every
+    // record: the last answer is kept for the schema it was made for.
+    struct LastLayout {
+        const Registry* registry = nullptr;
+        std::string digest;
+        std::uint16_t element_tag = 0;
+        std::optional<std::expected<Layout, Error>> layout;
+    };
+    thread_local LastLayout last;
+    if (!last.layout || last.registry != &registry || registry.digest.empty() || last.digest != registry.digest ||
+        last.element_tag != element->tag) {
+        last.layout.reset();
+        last.registry = &registry;
+        last.digest = registry.digest;
+        last.element_tag = element->tag;
+        last.layout = check_layout(*element, registry);
+    }
+    const auto& layout = *last.layout;
     if (!layout) return std::unexpected(layout.error());
     std::optional<ElementBase> base;
     if (layout->fast) base = fast_read(record, registry, *layout);

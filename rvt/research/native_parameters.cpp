@@ -222,9 +222,21 @@ Result<std::shared_ptr<const ClassPlan>> Cursor::plan(std::uint16_t tag, std::ui
     return std::shared_ptr<const ClassPlan>(p);
 }
 
+namespace {
+
+// Whether a field has the kind and modifier of one that special() reads;
+// only those are worth comparing names for.
+bool special_shaped(const Field& f) noexcept {
+    return (f.kind == 14 && (f.modifier == 1 || f.modifier == 84)) || (f.kind == 10 && f.modifier == 0);
+}
+
+}  // namespace
+
 Result<Fv> Cursor::special(const Class& cls, const Field& f, std::uint64_t depth, bool build, bool& handled) {
     handled = true;
-    if (cls.name == "ESEntity" && f.name == field_names::blob && f.kind == 14 && f.modifier == 1) {
+    // The kinds are compared first: they rule out almost every field
+    // without comparing names.
+    if (f.kind == 14 && f.modifier == 1 && cls.name == "ESEntity" && f.name == field_names::blob) {
         const std::uint64_t at = pos_;
         auto d = uint(4);
         if (!d) return std::unexpected(d.error());
@@ -250,14 +262,14 @@ Result<Fv> Cursor::special(const Class& cls, const Field& f, std::uint64_t depth
         }
         return std::unexpected(fail(fmt::format("unqualified ES entity discriminator {}", disc)));
     }
-    if (cls.name == "ClassDefinitionRef" && f.name == field_names::ref && f.kind == 10 && f.modifier == 0) {
+    if (f.kind == 10 && f.modifier == 0 && cls.name == "ClassDefinitionRef" && f.name == field_names::ref) {
         auto t = uint(2);
         if (!t) return std::unexpected(t.error());
         if (!build) return Fv{};
         const Class* c = registry_.by_tag(static_cast<std::uint32_t>(*t));
         return Fv::object({{"class_name", c ? Fv::str(c->name) : Fv{}}, {"class_tag", Fv::u64(*t)}});
     }
-    if (cls.name == "VarSketchObj" && f.name == field_names::params && f.kind == 14 && f.modifier == 84)
+    if (f.kind == 14 && f.modifier == 84 && cls.name == "VarSketchObj" && f.name == field_names::params)
         return field_as(f, 81, f.counted(), f.element_count.value_or(0), depth, build);
     handled = false;
     return Fv{};
@@ -281,8 +293,8 @@ Result<Fv> Cursor::class_in(std::uint16_t tag, std::uint64_t depth, bool top, bo
         for (std::size_t i = 0; i < cls.fields.size(); ++i) {
             const Field& f = cls.fields[i];
             if (f.flags & kHidden) continue;
-            const bool refct = cls.name == "VarExpr" && f.name == field_names::refCt && f.kind == 4 &&
-                               f.modifier == 0 && f.flags == 4;
+            const bool refct = f.flags == 4 && f.kind == 4 && f.modifier == 0 && cls.name == "VarExpr" &&
+                               f.name == field_names::refCt;
             if (f.flags != 0 && !refct)
                 return std::unexpected(fail(fmt::format("unsupported native field flags {}.{}: {}", cls.name, f.name, f.flags)));
             const std::uint64_t fdepth = depth + ci + 1;
@@ -291,15 +303,17 @@ Result<Fv> Cursor::class_in(std::uint16_t tag, std::uint64_t depth, bool top, bo
             if (!building && p.first_colliding == std::make_pair(ci, i))
                 return std::unexpected(fail(fmt::format("ambiguous native field key {} in declaring class {} (tag {})",
                                                         p.keys[ci][i], cls.name, cls.tag)));
-            bool handled = false;
-            auto value = special(cls, f, fdepth, building, handled);
-            if (!handled) {
-                value = field_as(f, f.modifier, f.counted(), f.element_count.value_or(0), fdepth, building);
-                if (!value)
-                    return std::unexpected(fail(fmt::format("{}.{} at {}: {}", cls.name, f.name, pos_, value.error().text())));
-            } else if (!value) {
-                return std::unexpected(value.error());
-            }
+            auto value = [&]() -> Result<Fv> {
+                if (special_shaped(f)) {
+                    bool handled = false;
+                    auto v = special(cls, f, fdepth, building, handled);
+                    if (handled) return v;
+                }
+                auto v = field_as(f, f.modifier, f.counted(), f.element_count.value_or(0), fdepth, building);
+                if (!v) return std::unexpected(fail(fmt::format("{}.{} at {}: {}", cls.name, f.name, pos_, v.error().text())));
+                return v;
+            }();
+            if (!value) return std::unexpected(value.error());
             if (span_mode == 1 || (span_mode != 0 && cls.tag == span_class)) spans.push_back({f.name, start, pos_, cls.tag});
             if (building) {
                 auto slot = set.slots[ci][i];

@@ -54,13 +54,28 @@ struct Walk {
     }
 };
 
+// Stored partitions of at most this size are kept without their page
+// checksums for the rest of the run: every walk passes over each partition
+// twice, and several walks run.
+constexpr std::uint64_t kKeptStrippedBytes = 67'108'864;
+
+std::expected<std::shared_ptr<const std::vector<std::byte>>, Error> stripped_partition(RevitFile& file, const std::string& name) {
+    const std::string key = "native_records::stripped:" + name;
+    if (auto kept = std::static_pointer_cast<const std::vector<std::byte>>(file.kept_result(key))) return kept;
+    auto read = file.read_stream(name);
+    if (!read) return std::unexpected(read.error());
+    auto stripped = std::make_shared<const std::vector<std::byte>>(compression::strip_revit_page_checksums(*read));
+    if (stripped->size() <= kKeptStrippedBytes) file.keep_result(key, stripped);
+    return stripped;
+}
+
 // Walks one partition's groups; a stream over the read limit is skipped.
 std::expected<std::optional<native_segments::Statistics>, Error> walk_partition(Walk& w, const Partition& p, bool deliver,
                                                                                 const native_segments::GroupHandler& handler) {
     if (w.unread.contains(p.number)) return std::nullopt;
-    auto read = w.file.read_stream(p.name);
-    if (!read) return std::unexpected(read.error());
-    const auto stripped = compression::strip_revit_page_checksums(*read);
+    auto held = stripped_partition(w.file, p.name);
+    if (!held) return std::unexpected(held.error());
+    const auto& stripped = **held;
     SharedInflated memo;
     std::uint64_t budget = w.options.selective ? w.byte_budget : w.options.group_bytes;
     if (!w.options.selective) {

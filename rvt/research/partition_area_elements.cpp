@@ -103,7 +103,7 @@ std::vector<DecodedElement> areas_from_partition_chain_records(RevitFile& file, 
     if (!layout) return {};
     const auto table = elem_table::parse_records(file);
     if (!table) return {};
-    const auto declared = elem_table::declared_ids(*table);
+    const auto& declared = elem_table::declared_ids(*table);
     const auto options = partition_design_options::design_options(file, release);
     const bool options_read = release != 2015;
     const auto scan = area_records(file, *layout, declared);

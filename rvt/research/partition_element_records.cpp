@@ -180,7 +180,7 @@ SecondPrologueIds find_second_prologue_ids(RevitFile& file) {
     if (!marker || !schema_agrees(file, *marker)) return out;
     const auto table = elem_table::parse_records(file);
     if (!table) return out;
-    const auto declared = elem_table::declared_ids(*table);
+    const auto& declared = elem_table::declared_ids(*table);
     if (declared.empty()) return out;
     for (const auto& name : file.partition_stream_names()) {
         auto inflated = file.inflated_partition(name);

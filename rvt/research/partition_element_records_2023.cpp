@@ -174,7 +174,7 @@ std::vector<PartitionElementRecord> scan_records_into(RevitFile& file, std::uint
         if (stages) stages->reason = "elem_table_not_read";
         return out;
     }
-    const auto declared = elem_table::declared_ids(*table);
+    const auto& declared = elem_table::declared_ids(*table);
     const auto marker = record_marker(file);
     if (!marker) {
         if (stages) stages->reason = "schema_has_no_element_marker";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "rvt/elem_table.hpp"
 #include "rvt/reader.hpp"
@@ -85,16 +86,25 @@ std::map<std::uint32_t, std::string> NameVotes::decided() && {
 }
 
 void note_name_entries(Bytes b, const std::set<std::uint32_t>& declared, NameVotes& votes) {
-    if (declared.empty()) return;
-    constexpr std::array<std::byte, 4> one{std::byte{1}, std::byte{0}, std::byte{0}, std::byte{0}};
-    std::uint64_t from = 0;
-    while (const auto h = find_subslice_from(b, one, from)) {
-        from = *h + 4;
-        const auto id = support::read_le_at<std::uint32_t>(b, *h + 4);
-        const auto n = support::read_le_at<std::uint32_t>(b, *h + 8);
+    if (declared.empty() || b.size() < 4) return;
+    // Every little-endian 1 word is an entry's start. The word is so common
+    // that the bytes are walked from one 1 byte to the next rather than
+    // searched for the whole word each time.
+    const auto* base = reinterpret_cast<const unsigned char*>(b.data());
+    const std::size_t last = b.size() - 4;
+    std::size_t from = 0;
+    while (from <= last) {
+        const void* one = std::memchr(base + from, 1, last + 1 - from);
+        if (!one) break;
+        const std::size_t h = static_cast<std::size_t>(static_cast<const unsigned char*>(one) - base);
+        from = h + 1;
+        if (base[h + 1] != 0 || base[h + 2] != 0 || base[h + 3] != 0) continue;
+        from = h + 4;
+        const auto id = support::read_le_at<std::uint32_t>(b, h + 4);
+        const auto n = support::read_le_at<std::uint32_t>(b, h + 8);
         if (!id || !n || *n < 1 || *n > 128 || !declared.contains(*id)) continue;
-        if (b.size() - (*h + 12) < 2ull * *n) continue;
-        auto name = support::text::utf16le_strict(b.subspan(static_cast<std::size_t>(*h + 12), 2ull * *n));
+        if (b.size() - (h + 12) < 2ull * *n) continue;
+        auto name = support::text::utf16le_strict(b.subspan(h + 12, 2ull * *n));
         if (!name || !entry_name_ok(*name)) continue;
         votes.note(*id, std::move(*name));
     }
@@ -250,7 +260,7 @@ std::shared_ptr<const ElementNames> memoised_element_names(RevitFile& file) {
         if (const auto m = partition_element_records_2023::record_marker(file); m && m->bytes != *marker) return;
         const auto table = elem_table::parse_records(file);
         if (!table) return;
-        const auto declared = elem_table::declared_ids(*table);
+        const auto& declared = elem_table::declared_ids(*table);
         const std::uint16_t closing = partition_element_records::closing_tag(*marker);
         // Per id the partition number of its copy and the copy, absent once
         // two copies of one partition disagree.

@@ -81,7 +81,7 @@ ElementList materials(RevitFile& file, std::uint32_t release, const RecoveryStep
     auto from_records = [&]() -> Result<ElementList> {
         const auto table = elem_table::parse_records(file);
         if (!table) return std::unexpected(table.error());
-        const auto declared = elem_table::declared_ids(*table);
+        const auto& declared = elem_table::declared_ids(*table);
         std::set<std::uint32_t> ids;
         std::map<std::uint32_t, std::string> names;
         const auto unavailable = [] { return std::unexpected(rvt::error::Error::not_located("material scan")); };

@@ -204,7 +204,7 @@ NamedLengths type_named_lengths_at(RevitFile& file, std::uint32_t release, const
     if (release < 2024 || release > 2027 || wanted.empty()) return out;
     const auto records = elem_table::parse_records(file);
     if (!records) return out;
-    const auto declared = elem_table::declared_ids(*records);
+    const auto& declared = elem_table::declared_ids(*records);
     const auto starts = record_starts(file);
     std::map<std::pair<std::uint32_t, std::int64_t>, std::optional<double>> run;
     std::map<std::pair<std::uint32_t, std::int64_t>, Origin> origins;

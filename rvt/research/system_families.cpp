@@ -40,7 +40,7 @@ void add_scanned_layers(RevitFile& file, std::uint32_t release, const std::set<s
     if (candidates.empty() || release < 2008 || release > 2027) return;
     const auto records = elem_table::parse_records(file);
     if (!records) return;
-    const auto declared = elem_table::declared_ids(*records);
+    const auto& declared = elem_table::declared_ids(*records);
     std::set<std::uint32_t> materials;
     if (release <= 2023) {
         materials = declared;

@@ -71,7 +71,7 @@ void attach_ifc_export_overrides(RevitFile& file, std::uint32_t release, std::sp
 
     const auto records = elem_table::parse_records(file);
     if (!records || release < 2024 || release > 2027) return;
-    const auto declared = elem_table::declared_ids(*records);
+    const auto& declared = elem_table::declared_ids(*records);
 
     // Per key: per partition number, the value, or none where the partition
     // held two.

@@ -212,7 +212,7 @@ void attach_panel_wall_types(RevitFile& file, std::uint32_t release, Elements pa
     if (!header) return;
     const auto table = elem_table::parse_records(file);
     if (!table) return;
-    const auto declared = elem_table::declared_ids(*table);
+    const auto& declared = elem_table::declared_ids(*table);
     const auto ids_of = [&](std::int64_t category) {
         auto records = partition_type_records::scan_type_records(file, release, category, declared);
         return records ? std::optional(std::move(*records)) : std::nullopt;

@@ -105,7 +105,7 @@ void attach_slab_layers(RevitFile& file, std::uint32_t release, std::vector<Deco
     for (const auto* e : elements) types.insert(*first_ref_id(e->fields, field_names::type_id));
     const auto records = elem_table::parse_records(file);
     if (!records) return;
-    const auto declared = elem_table::declared_ids(*records);
+    const auto& declared = elem_table::declared_ids(*records);
     const auto materials = materials_and_names(file, release, declared);
     if (!materials) return;
     auto scanned = partition_compound_structure::scan_type_layers(file, release, types, materials->ids, declared);

@@ -203,7 +203,7 @@ void attach_curtain_materials(RevitFile& file, std::uint32_t release, std::vecto
     if (std::none_of(elements.begin(), elements.end(), curtain_member)) return;
     const auto records = elem_table::parse_records(file);
     if (!records) return;
-    const auto declared = elem_table::declared_ids(*records);
+    const auto& declared = elem_table::declared_ids(*records);
     const bool wide = release >= 2024;
     const auto names = wide ? partition_materials::scan_material_names(file, release, declared)
                             : partition_materials::scan_materials_32(file, release, declared).names;

@@ -223,7 +223,7 @@ std::expected<Rooms, rvt::error::Error> rooms_from_partition_category_records(Re
     if (release < 2024 || release > 2027) return Rooms{};
     const auto table = elem_table::parse_records(file);
     if (!table) return Rooms{};
-    const auto declared = elem_table::declared_ids(*table);
+    const auto& declared = elem_table::declared_ids(*table);
     if (declared.empty()) return Rooms{};
     const std::int64_t wanted[] = {kRooms};
     auto scanned = partition_element_records::scan_category_records_multi(file, release, wanted, declared);

@@ -292,7 +292,7 @@ void attach_footprint_sketches_32(RevitFile& file, std::uint32_t release, const 
         fascia = partition_roof_slopes::scan_fascia_depths_32(file, release, roof_ids);
         rafter_cuts = partition_roof_slopes::scan_rafter_cuts_32(file, release, roof_ids);
         if (const auto table = elem_table::parse_records(file)) {
-            const auto declared = elem_table::declared_ids(*table);
+            const auto& declared = elem_table::declared_ids(*table);
             if (const auto materials = layers::materials_and_names(file, release, declared))
                 if (const auto layers =
                         partition_compound_structure::scan_type_layers(file, release, roof_types, materials->ids, declared))

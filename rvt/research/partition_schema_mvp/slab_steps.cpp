@@ -147,7 +147,7 @@ void attach_shaft_voids(RevitFile& file, std::uint32_t release, const SlabLists&
     if (release != 2024) return;
     const auto table = elem_table::parse_records(file);
     if (!table) return;
-    const auto declared = elem_table::declared_ids(*table);
+    const auto& declared = elem_table::declared_ids(*table);
     const std::int64_t wanted[] = {kShaftOpenings, kSketchLines};
     const auto scanned = partition_element_records::scan_category_records_multi(file, release, wanted, declared);
     if (!scanned) return;

@@ -55,7 +55,7 @@ partition_stairs::RunType run_type_of(const native_stairs::NativeRunType& t) {
 std::optional<TypeOf> type_by_reference(RevitFile& file, std::uint32_t release, std::int64_t category) {
     const auto table = elem_table::parse_records(file);
     if (!table) return std::nullopt;
-    const auto declared = elem_table::declared_ids(*table);
+    const auto& declared = elem_table::declared_ids(*table);
     const auto records = partition_type_records::scan_type_records(file, release, category, declared);
     auto types = std::make_shared<const std::set<std::uint32_t>>(
         records ? partition_type_records::type_definition_ids(*records) : std::set<std::uint32_t>{});

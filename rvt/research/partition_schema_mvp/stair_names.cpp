@@ -189,7 +189,7 @@ void attach_stair_names(RevitFile& file, std::uint32_t release, std::span<Decode
         return;
     const auto table = elem_table::parse_records(file);
     if (!table) return;
-    const auto declared = elem_table::declared_ids(*table);
+    const auto& declared = elem_table::declared_ids(*table);
     StairNameSources sources;
     sources.type_ids = [&](std::int64_t category) {
         const auto records = partition_type_records::scan_type_records(file, release, category, declared);

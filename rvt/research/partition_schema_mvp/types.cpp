@@ -217,7 +217,7 @@ void attach_system_type_names(RevitFile& file, std::uint32_t release, Elements e
     if (!header) return;
     const auto records = elem_table::parse_records(file);
     if (!records) return;
-    const auto declared = elem_table::declared_ids(*records);
+    const auto& declared = elem_table::declared_ids(*records);
 
     // Picks from the type definitions an element's references name.
     std::vector<TypePick> picks;

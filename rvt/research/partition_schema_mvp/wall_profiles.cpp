@@ -500,7 +500,7 @@ void attach_wall_profile_openings(RevitFile& file, std::uint32_t release, std::v
     if (wall_ids.empty()) return;
     const auto table = elem_table::parse_records(file);
     if (!table) return;
-    const auto declared = elem_table::declared_ids(*table);
+    const auto& declared = elem_table::declared_ids(*table);
     const std::int64_t wanted[] = {kSketchLines};
     const auto records = partition_element_records::scan_category_records_multi(file, release, wanted, declared);
     if (!records) return;

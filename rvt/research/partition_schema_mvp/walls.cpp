@@ -150,7 +150,7 @@ std::optional<WallScans> scan_walls(RevitFile& file, std::uint32_t release, cons
                                     const std::set<std::uint32_t>& types) {
     const auto records = elem_table::parse_records(file);
     if (!records) return std::nullopt;
-    const auto declared = elem_table::declared_ids(*records);
+    const auto& declared = elem_table::declared_ids(*records);
     auto materials = layers::materials_and_names(file, release, declared);
     if (!materials) return std::nullopt;
     auto layers = partition_compound_structure::scan_type_layers(file, release, types, materials->ids, declared);
