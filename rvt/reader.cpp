@@ -8,6 +8,7 @@
 #include "rvt/basic_file_info.hpp"
 #include "rvt/element_record_marker.hpp"
 #include "rvt/formats.hpp"
+#include "rvt/kept_inflation.hpp"
 #include "rvt/object_graph.hpp"
 #include "rvt/partition_number.hpp"
 #include "support/byte_cursor.hpp"
@@ -500,7 +501,7 @@ std::expected<formats::SchemaClasses, Error> RevitFile::schema_classes() {
     if (!stored) return std::unexpected(std::move(stored.error()));
     const Bytes stripped = compression::is_checksum_paged_stream("Formats/Latest") ? compression::strip_revit_page_checksums(*stored)
                                                                                      : std::move(*stored);
-    auto inflated = compression::inflate_member_at_with_limits(stripped, 0, 268'435'456);
+    auto inflated = kept_member_inflation(*this, "Formats/Latest", stripped, 0, 268'435'456);
     if (!inflated) return std::unexpected(std::move(inflated.error()));
     return formats::schema_classes(inflated->first);
 }

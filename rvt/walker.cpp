@@ -9,6 +9,7 @@
 
 #include "rvt/budget.hpp"
 #include "rvt/compression.hpp"
+#include "rvt/kept_inflation.hpp"
 #include "rvt/typed_views.hpp"
 #include "support/byte_cursor.hpp"
 
@@ -338,7 +339,8 @@ std::expected<Bytes, Error> inflated_stream(RevitFile& file, std::string_view na
         const auto starts = compression::find_member_starts(bytes);
         offset = starts.empty() ? 8 : starts.front();
     }
-    auto r = compression::inflate_member_at_with_limits(bytes, offset, limit);
+    auto r = name == "Formats/Latest" ? kept_member_inflation(file, name, bytes, offset, limit)
+                                      : compression::inflate_member_at_with_limits(bytes, offset, limit);
     if (!r) {
         if (r.error().kind() == error::Kind::DecompressLimitExceeded)
             file.note_unread({std::string(name), stored_len, limit, UnreadReason::MemberPastInflateLimit, {}});

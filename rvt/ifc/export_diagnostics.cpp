@@ -10,6 +10,7 @@
 #include "rvt/compression.hpp"
 #include "rvt/elements.hpp"
 #include "rvt/formats.hpp"
+#include "rvt/kept_inflation.hpp"
 #include "rvt/walker.hpp"
 #include "rvt/part_atom.hpp"
 #include "rvt/ifc/step_writer/placements.hpp"
@@ -272,7 +273,7 @@ DiagnosticProxyCandidates collect_diagnostic_walker_proxy_candidates(RevitFile& 
     auto formats_stored = file.read_stream("Formats/Latest");
     if (!formats_stored) return note("read Formats/Latest", formats_stored.error());
     const auto formats_bytes = compression::prepare_stream_owned("Formats/Latest", std::move(*formats_stored));
-    auto formats_inflated = compression::inflate_member_at_with_limits(formats_bytes, 0, kInflateLimit);
+    auto formats_inflated = kept_member_inflation(file, "Formats/Latest", formats_bytes, 0, kInflateLimit);
     if (!formats_inflated) return note("inflate Formats/Latest", formats_inflated.error());
     const auto shared_table = walker::schema_table(file, formats_inflated->first);
     const formats::SchemaTable& table = *shared_table;

@@ -199,8 +199,9 @@ std::expected<std::pair<Catalog, nlohmann::json>, Error> read_global(const schem
     if (body.size() < 6 || body.size() > kMaxGlobalBytes) return fail("ES global stream size unqualified");
     if (support::read_le_at<std::uint32_t>(body, body.size() - 4).value_or(1) != 0)
         return fail("ES global fixed footer is not the qualified zero value");
-    native_parameters::PlanCache plans;
-    plans.adopt_schema(registry.digest);
+    native_parameters::PlanCache local_plans;
+    native_parameters::PlanCache* shared_plans = native_parameters::PlanCache::shared_for(registry.digest);
+    native_parameters::PlanCache& plans = shared_plans ? *shared_plans : local_plans;
     const std::vector<std::string> selection{"m_pAppInfoManager", "m_appInfoArr", "m_storedSchemas", "m_schemaUsageMap"};
     auto graph = native_parameters::decode_graph_in(body.first(body.size() - 4), registry, {2'000'000, 100'000, 128},
                                                     nullptr, &selection, plans);

@@ -600,10 +600,18 @@ Result<ObjectGraph> decode_graph_in(std::span<const std::byte> record, const sch
     return graph;
 }
 
+PlanCache* PlanCache::shared_for(const std::string& digest) {
+    if (digest.empty()) return nullptr;
+    thread_local PlanCache shared;
+    shared.adopt_schema(digest);
+    return &shared;
+}
+
 Result<ObjectGraph> decode_graph_with_limits(std::span<const std::byte> record, const schema_registry::Registry& registry,
                                              GraphBudgets budgets) {
-    PlanCache cache(1'000'000);
-    return decode_graph_in(record, registry, budgets, nullptr, nullptr, cache);
+    PlanCache local(1'000'000);
+    PlanCache* shared = PlanCache::shared_for(registry.digest);
+    return decode_graph_in(record, registry, budgets, nullptr, nullptr, shared ? *shared : local);
 }
 
 Result<ObjectFields> decode_object_fields_spanning(std::span<const std::byte> body, const schema_registry::Registry& registry,
@@ -612,8 +620,9 @@ Result<ObjectFields> decode_object_fields_spanning(std::span<const std::byte> bo
     if (start > body.size()) return std::unexpected(fail("native object offset outside bounded body"));
     const Class* cls = class_tag >= 12 ? registry.by_tag(class_tag) : nullptr;
     if (!cls) return std::unexpected(fail("native object class absent"));
-    PlanCache cache(1'000'000);
-    Cursor cursor(body, start, registry, cache, budgets, nullptr);
+    PlanCache local(1'000'000);
+    PlanCache* shared = PlanCache::shared_for(registry.digest);
+    Cursor cursor(body, start, registry, shared ? *shared : local, budgets, nullptr);
     cursor.span_mode = span_mode;
     cursor.span_class = span_class;
     auto value = cursor.class_in(class_tag, 0, false, true);

@@ -62,6 +62,10 @@ struct ClassPlan {
 class PlanCache {
 public:
     explicit PlanCache(std::uint64_t cost_budget = 1'000'000) : budget_(cost_budget) {}
+    // Plans depend on the schema alone, so the decodes of one thread under
+    // one schema share a cache, which adopts the schema named by `digest`.
+    // A schema without a digest shares none (null).
+    static PlanCache* shared_for(const std::string& digest);
     std::uint64_t emptied() const noexcept { return emptied_; }
     std::uint64_t cost() const noexcept { return cost_; }
     std::size_t size() const noexcept { return plans_.size(); }

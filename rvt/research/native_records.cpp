@@ -218,8 +218,9 @@ std::expected<Summary, Error> extract_records(RevitFile& file, const Options& op
     std::set<ChannelId> delivered;
     std::vector<std::pair<std::uint32_t, ValueSource>> sources;
     std::unordered_map<std::uint16_t, bool> candidate_classes;
-    native_parameters::PlanCache plans;
-    plans.adopt_schema(pre.registry.digest);
+    native_parameters::PlanCache local_plans;
+    native_parameters::PlanCache* shared_plans = native_parameters::PlanCache::shared_for(pre.registry.digest);
+    native_parameters::PlanCache& plans = shared_plans ? *shared_plans : local_plans;
     const native_parameters::GraphBudgets budgets{options.value_budget, options.object_budget, 128};
     for (const auto& p : w.partitions) {
         if (!walked.contains(p.number)) continue;

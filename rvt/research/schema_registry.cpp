@@ -207,7 +207,9 @@ private:
         c.trailer_offset = pos_;
         auto bytes = take(std::uint64_t{*trailer} * 16);
         if (!bytes) return std::unexpected(bytes.error());
-        c.trailer_digest = hex_digest(*bytes);
+        // Most classes have no trailer; the digest of no bytes is known.
+        static const std::string kEmptyDigest = hex_digest({});
+        c.trailer_digest = bytes->empty() ? kEmptyDigest : hex_digest(*bytes);
         c.end_offset = pos_;
         classes_[index] = std::move(c);
         complete_[index] = true;

@@ -179,6 +179,12 @@ TEST(ElemTable, LayoutsAndRecords) {
         auto ids = declared_element_ids(*f);
         ASSERT_TRUE(ids) << ids.error().text();
         EXPECT_EQ(*ids, (std::vector<std::uint32_t>{1, 2, 3}));
+        // Parsed once for the file: later askers share the records and ids.
+        const auto first = parse_records(*f), again = parse_records(*f);
+        ASSERT_TRUE(first && again);
+        EXPECT_EQ(&first->list(), &again->list());
+        EXPECT_EQ(&declared_ids(*first), &declared_ids(*again));
+        EXPECT_EQ(declared_ids(*again), (std::set<std::uint32_t>{1, 2, 3}));
     }
     auto f = rvt::RevitFile::open_bytes_with_limits(cfb_test::Writer(3).build({{"Global/ElemTable", gzip_member(one40)}}), {});
     auto short_table = layout(*f);

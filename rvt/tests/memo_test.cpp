@@ -11,6 +11,8 @@
 #include "rvt/reader.hpp"
 #include "rvt/research/arc_wall_record.hpp"
 #include "rvt/research/arc_wall_scan.hpp"
+#include "rvt/walker.hpp"
+#include "rvt/tests/gzip_fixture.hpp"
 #include "rvt/tests/schema_fixture.hpp"
 #include "support/tests/compound_file_writer.hpp"
 
@@ -78,6 +80,41 @@ Bytes arc_record(double x0, double z1, std::uint16_t pad = 0) {
     double coords[12] = {x0, 0, 0, 5, 0, z1, 0, 0, 0, 0, 0, 0};
     put(18, coords, sizeof coords);
     return r;
+}
+
+TEST(KeptAnswers, AMemberInflationAnswersOnlyTheSameBytesOffsetAndLimit) {
+    auto f = rvt::RevitFile::open_bytes_with_limits(cfb_test::Writer(3).build({{"BasicFileInfo", basic_info(2016)}}), {});
+    ASSERT_TRUE(f) << f.error().text();
+    const Bytes a = gzip_member(Bytes(300, std::byte{'a'})), b = gzip_member(Bytes(300, std::byte{'b'}));
+    const Bytes padded_a = concat({Bytes(8), a});
+    struct Case {
+        const Bytes* bytes;
+        std::uint64_t offset;
+        std::uint64_t limit;
+        std::optional<std::byte> filled_with;  // none: the inflation fails
+    };
+    const std::vector<Case> cases = {
+        {&a, 0, 1000, std::byte{'a'}}, {&a, 0, 1000, std::byte{'a'}}, {&b, 0, 1000, std::byte{'b'}},
+        {&b, 0, 10, std::nullopt},      {&padded_a, 8, 1000, std::byte{'a'}}, {&padded_a, 0, 1000, std::nullopt},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        const auto r = rvt::kept_member_inflation(*f, "Formats/Latest", *c.bytes, c.offset, c.limit);
+        ASSERT_EQ(r.has_value(), c.filled_with.has_value()) << i;
+        if (r) EXPECT_EQ(r->first, Bytes(300, *c.filled_with)) << i;
+    }
+}
+
+TEST(KeptAnswers, TheSchemaTableIsKeptForItsBytes) {
+    auto f = file_with(2016, {{20, "ElementHeader"}});
+    const Bytes one = grammar_with_tags({{20, "ElementHeader"}}), other = grammar_with_tags({{21, "Outline"}});
+    const auto first = rvt::walker::schema_table(f, one);
+    EXPECT_EQ(rvt::walker::schema_table(f, one).get(), first.get());
+    const auto second = rvt::walker::schema_table(f, other);
+    EXPECT_NE(second.get(), first.get());
+    const auto fresh = rvt::formats::parse_schema_with_scan_limit(other);
+    ASSERT_EQ(second->classes.size(), fresh.classes.size());
+    for (std::size_t i = 0; i < fresh.classes.size(); ++i) EXPECT_EQ(second->classes[i].name, fresh.classes[i].name);
 }
 
 TEST(ArcWalls, FinderDecoderAndView) {

@@ -138,6 +138,17 @@ TEST(NativeGraph, LargeDoublesAndSelection) {
     ASSERT_EQ(g->objects.size(), 2u);
     EXPECT_EQ(g->objects[1].value.to_json().dump(), "{}");  // the selection holds for every object of the graph
     EXPECT_GT(cache.size(), 0u);
+
+    // Decodes under one schema share the thread's plans; a schema without a
+    // digest shares none.
+    EXPECT_EQ(np::PlanCache::shared_for(""), nullptr);
+    auto* shared = np::PlanCache::shared_for(registry().digest);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(np::PlanCache::shared_for(registry().digest), shared);
+    auto again = np::decode_graph_in(record({.q_token = 0}), registry(), kBudgets, nullptr, &selection, *shared);
+    ASSERT_TRUE(again) << again.error().text();
+    EXPECT_EQ(again->objects[0].value.to_json().dump(), R"({"z":1.5})");
+    EXPECT_GT(shared->size(), 0u);
 }
 
 TEST(NativeGraph, ObjectFieldsWithSpans) {
