@@ -60,21 +60,25 @@ public:
     std::uint64_t position() const noexcept { return pos_; }
     std::uint64_t values_used() const noexcept { return used_; }
 
+    // Every value read passes here, so the failures are kept out of line.
     Result<std::span<const std::byte>> take(std::uint64_t n) {
-        if (pos_ + n < pos_) return std::unexpected(fail("native value size overflow"));
-        if (n > bytes_.size() - pos_) return std::unexpected(fail(fmt::format("truncated native field at {}", pos_)));
+        if (pos_ + n < pos_ || n > bytes_.size() - pos_) [[unlikely]]
+            return take_failure(n);
         auto s = bytes_.subspan(pos_, n);
         pos_ += n;
         return s;
     }
     Result<std::uint64_t> uint(int width) {
-        auto s = take(width);
-        if (!s) return std::unexpected(s.error());
+        const auto n = static_cast<std::uint64_t>(width);
+        if (pos_ + n < pos_ || n > bytes_.size() - pos_) [[unlikely]]
+            return take_failure(n);
+        const std::uint64_t at = pos_;
+        pos_ += n;
         switch (width) {
-        case 1: return *support::read_le_at<std::uint8_t>(*s, 0);
-        case 2: return *support::read_le_at<std::uint16_t>(*s, 0);
-        case 4: return *support::read_le_at<std::uint32_t>(*s, 0);
-        default: return *support::read_le_at<std::uint64_t>(*s, 0);
+        case 1: return *support::read_le_at<std::uint8_t>(bytes_, at);
+        case 2: return *support::read_le_at<std::uint16_t>(bytes_, at);
+        case 4: return *support::read_le_at<std::uint32_t>(bytes_, at);
+        default: return *support::read_le_at<std::uint64_t>(bytes_, at);
         }
     }
     Result<std::uint32_t> u32() {
@@ -90,6 +94,10 @@ public:
                         bool build);
 
 private:
+    [[gnu::cold, gnu::noinline]] std::unexpected<Error> take_failure(std::uint64_t n) const {
+        if (pos_ + n < pos_) return std::unexpected(fail("native value size overflow"));
+        return std::unexpected(fail(fmt::format("truncated native field at {}", pos_)));
+    }
     Result<Fv> special(const Class& cls, const Field& f, std::uint64_t depth, bool build, bool& handled);
     Result<Fv> plain(const Field& f, std::uint64_t depth, bool build);
 
