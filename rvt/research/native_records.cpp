@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "rvt/compression.hpp"
@@ -54,10 +55,10 @@ struct Walk {
     }
 };
 
-// Stored partitions of at most this size are kept without their page
-// checksums for the rest of the run: every walk passes over each partition
-// twice, and several walks run.
-constexpr std::uint64_t kKeptStrippedBytes = 67'108'864;
+// Stored partitions are kept without their page checksums for the rest of
+// the run, up to this many bytes in all: every walk passes over each
+// partition twice, and several walks run.
+constexpr std::uint64_t kKeptStrippedBytes = 268'435'456;
 
 std::expected<std::shared_ptr<const std::vector<std::byte>>, Error> stripped_partition(RevitFile& file, const std::string& name) {
     const std::string key = "native_records::stripped:" + name;
@@ -65,7 +66,13 @@ std::expected<std::shared_ptr<const std::vector<std::byte>>, Error> stripped_par
     auto read = file.read_stream(name);
     if (!read) return std::unexpected(read.error());
     auto stripped = std::make_shared<const std::vector<std::byte>>(compression::strip_revit_page_checksums(*read));
-    if (stripped->size() <= kKeptStrippedBytes) file.keep_result(key, stripped);
+    constexpr std::string_view kTotalKey = "native_records::stripped_bytes";
+    const auto total = std::static_pointer_cast<const std::uint64_t>(file.kept_result(kTotalKey));
+    const std::uint64_t held = total ? *total : 0;
+    if (stripped->size() <= kKeptStrippedBytes - std::min(held, kKeptStrippedBytes)) {
+        file.keep_result(key, stripped);
+        file.keep_result(std::string(kTotalKey), std::make_shared<const std::uint64_t>(held + stripped->size()));
+    }
     return stripped;
 }
 
