@@ -7,6 +7,7 @@
 
 #include "rvt/elements.hpp"
 #include "rvt/formats.hpp"
+#include "rvt/kept_inflation.hpp"
 #include "rvt/object_graph.hpp"
 #include "rvt/reader.hpp"
 #include "rvt/research/arc_wall_record.hpp"
@@ -101,7 +102,9 @@ TEST(KeptAnswers, AMemberInflationAnswersOnlyTheSameBytesOffsetAndLimit) {
         const auto& c = cases[i];
         const auto r = rvt::kept_member_inflation(*f, "Formats/Latest", *c.bytes, c.offset, c.limit);
         ASSERT_EQ(r.has_value(), c.filled_with.has_value()) << i;
-        if (r) EXPECT_EQ(r->first, Bytes(300, *c.filled_with)) << i;
+        if (r) {
+            EXPECT_EQ(r->first, Bytes(300, *c.filled_with)) << i;
+        }
     }
 }
 
@@ -113,6 +116,7 @@ TEST(KeptAnswers, TheSchemaTableIsKeptForItsBytes) {
     const auto second = rvt::walker::schema_table(f, other);
     EXPECT_NE(second.get(), first.get());
     const auto fresh = rvt::formats::parse_schema_with_scan_limit(other);
+    ASSERT_FALSE(fresh.classes.empty());
     ASSERT_EQ(second->classes.size(), fresh.classes.size());
     for (std::size_t i = 0; i < fresh.classes.size(); ++i) EXPECT_EQ(second->classes[i].name, fresh.classes[i].name);
 }
