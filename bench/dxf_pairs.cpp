@@ -1,9 +1,9 @@
 // Reads a text DXF that the benchmark generates (LINE and TEXT entities with
 // handles, layers and coordinates) pair by pair, next to a plain count of its
-// lines with memchr over the same bytes. Pairs are read two ways: as the
-// section readers get them (each pair with its own text and parsed number),
-// and as views into the read buffer, the layer below that every read goes
-// through. All report bytes per second; the pair reader should stay within a
+// lines with memchr over the same bytes. Pairs are read three ways: as the
+// section readers get them (each pair with its own text, a number parsed
+// only when a reader asks), the same with every number asked for, and as
+// views into the read buffer, the layer below that every read goes through. All report bytes per second; the pair reader should stay within a
 // small factor of counting lines, and the sizes double to show that the time
 // grows with the input.
 #include <benchmark/benchmark.h>
@@ -67,11 +67,21 @@ void BM_ReadPairs(benchmark::State& state) {
     read_every_pair(state, [](DxfTextReader& reader) {
         auto p = reader.read_pair();
         if (!p || !*p) return false;
-        benchmark::DoNotOptimize((*p)->parsed);
+        benchmark::DoNotOptimize((*p)->value.data());
         return true;
     });
 }
 BENCHMARK(BM_ReadPairs)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
+void BM_ReadPairsParsed(benchmark::State& state) {
+    read_every_pair(state, [](DxfTextReader& reader) {
+        auto p = reader.read_pair();
+        if (!p || !*p) return false;
+        benchmark::DoNotOptimize((*p)->parsed());
+        return true;
+    });
+}
+BENCHMARK(BM_ReadPairsParsed)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 
 void BM_ReadPairViews(benchmark::State& state) {
     read_every_pair(state, [](DxfTextReader& reader) {
@@ -93,6 +103,7 @@ void BM_CountLines(benchmark::State& state) {
 BENCHMARK(BM_CountLines)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 
 BENCH_FLOOR(BM_ReadPairs, BM_CountLines);
+BENCH_FLOOR(BM_ReadPairsParsed, BM_CountLines);
 BENCH_FLOOR(BM_ReadPairViews, BM_CountLines);
 
 }  // namespace

@@ -245,57 +245,66 @@ std::optional<double> parse_decimal_double(std::string_view text) noexcept {
     return negative ? -v : v;
 }
 
-DxfCodePair::DxfCodePair(std::int32_t c, std::string text)
-    : value(std::move(text)), dxf_code(DxfCode::from_i32(c)), code(c) {
-    switch (GroupCodeValueType::from_raw_code(c)) {
-        case GroupCodeValueType::Byte:
-        case GroupCodeValueType::Int16:
-        case GroupCodeValueType::Int32:
-        case GroupCodeValueType::Int64:
-            if (auto v = parse_decimal_i64(value)) parsed = *v;
-            break;
-        case GroupCodeValueType::Bool:
-            if (auto v = parse_decimal_i64(value); v && *v >= std::numeric_limits<std::int32_t>::min() &&
-                                                   *v <= std::numeric_limits<std::int32_t>::max()) {
-                parsed = *v != 0;
-            }
-            break;
-        case GroupCodeValueType::Double:
-            if (auto v = parse_decimal_double(value)) parsed = *v;
-            break;
-        default:
-            break;
+namespace {
+
+// The Bool view of a text: a decimal within 32 bits, true when not zero.
+std::optional<bool> parse_bool_text(std::string_view text) noexcept {
+    auto v = parse_decimal_i64(text);
+    if (!v || *v < std::numeric_limits<std::int32_t>::min() || *v > std::numeric_limits<std::int32_t>::max()) {
+        return std::nullopt;
     }
+    return *v != 0;
+}
+
+bool is_integer_type(GroupCodeValueType type) noexcept {
+    return type == GroupCodeValueType::Byte || type == GroupCodeValueType::Int16 ||
+           type == GroupCodeValueType::Int32 || type == GroupCodeValueType::Int64;
+}
+
+template <typename T>
+std::optional<T> as_integer(std::int32_t code, std::string_view text) noexcept {
+    const GroupCodeValueType type = GroupCodeValueType::from_raw_code(code);
+    if (is_integer_type(type)) {
+        auto v = parse_decimal_i64(text);
+        if (!v || *v < std::numeric_limits<T>::min() || *v > std::numeric_limits<T>::max()) return std::nullopt;
+        return static_cast<T>(*v);
+    }
+    if (type == GroupCodeValueType::Bool) {
+        if (auto b = parse_bool_text(text)) return static_cast<T>(*b ? 1 : 0);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<DxfParsedValue> DxfCodePair::parsed() const noexcept {
+    const GroupCodeValueType type = GroupCodeValueType::from_raw_code(code);
+    if (is_integer_type(type)) {
+        if (auto v = parse_decimal_i64(value)) return DxfParsedValue(*v);
+    } else if (type == GroupCodeValueType::Bool) {
+        if (auto v = parse_bool_text(value)) return DxfParsedValue(*v);
+    } else if (type == GroupCodeValueType::Double) {
+        if (auto v = parse_decimal_double(value)) return DxfParsedValue(*v);
+    }
+    return std::nullopt;
 }
 
 std::optional<double> DxfCodePair::as_double() const noexcept {
-    if (parsed) {
-        if (const double* d = std::get_if<double>(&*parsed)) return *d;
-    }
-    return std::nullopt;
+    if (GroupCodeValueType::from_raw_code(code) != GroupCodeValueType::Double) return std::nullopt;
+    return parse_decimal_double(value);
 }
 
-namespace {
-template <typename T>
-std::optional<T> as_integer(const std::optional<DxfParsedValue>& parsed) noexcept {
-    if (!parsed) return std::nullopt;
-    if (const std::int64_t* i = std::get_if<std::int64_t>(&*parsed)) {
-        if (*i < std::numeric_limits<T>::min() || *i > std::numeric_limits<T>::max()) return std::nullopt;
-        return static_cast<T>(*i);
-    }
-    if (const bool* b = std::get_if<bool>(&*parsed)) return static_cast<T>(*b ? 1 : 0);
-    return std::nullopt;
+std::optional<std::int64_t> DxfCodePair::as_i64() const noexcept {
+    if (!is_integer_type(GroupCodeValueType::from_raw_code(code))) return std::nullopt;
+    return parse_decimal_i64(value);
 }
-}  // namespace
 
-std::optional<std::int16_t> DxfCodePair::as_i16() const noexcept { return as_integer<std::int16_t>(parsed); }
-std::optional<std::int32_t> DxfCodePair::as_i32() const noexcept { return as_integer<std::int32_t>(parsed); }
+std::optional<std::int16_t> DxfCodePair::as_i16() const noexcept { return as_integer<std::int16_t>(code, value); }
+std::optional<std::int32_t> DxfCodePair::as_i32() const noexcept { return as_integer<std::int32_t>(code, value); }
 
 std::optional<bool> DxfCodePair::as_bool() const noexcept {
-    if (parsed) {
-        if (const bool* b = std::get_if<bool>(&*parsed)) return *b;
-    }
-    return std::nullopt;
+    if (GroupCodeValueType::from_raw_code(code) != GroupCodeValueType::Bool) return std::nullopt;
+    return parse_bool_text(value);
 }
 
 std::optional<Handle> DxfCodePair::as_handle() const noexcept { return parse_handle_text(value); }

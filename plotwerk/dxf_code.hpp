@@ -1,13 +1,14 @@
 #pragma once
 // DXF group codes and the typed pair that the pair readers hand on: the
-// value text as read, and the value parsed by the code's value type.
-// Parsing never fails loudly: a text that does not parse leaves the pair
-// without a parsed value, and the typed views give nothing.
+// value text as read, and its views as the code's value type. Parsing never
+// fails loudly: a text that does not parse gives no parsed value, and the
+// typed views give nothing.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -30,18 +31,26 @@ struct DxfCode {
 // The parsed value of a pair: Integer (64-bit), Double or Bool.
 using DxfParsedValue = std::variant<std::int64_t, double, bool>;
 
+// A pair keeps only its code and its text: a number is parsed from the text
+// when it is asked for, so reading a pair costs no parse and a text that no
+// reader asks about is never parsed. The views are pure functions of the
+// pair, safe to call from any number of threads at once.
 class DxfCodePair {
 public:
-    // Takes the text as it is (never trimmed) and parses it by the code's
-    // value type.
-    DxfCodePair(std::int32_t code, std::string value);
+    // Takes the text as it is (never trimmed).
+    DxfCodePair(std::int32_t c, std::string text) noexcept : value(std::move(text)), code(c) {}
 
-    std::string value;                     // the text (UTF-8)
-    std::optional<DxfParsedValue> parsed;  // absent for text-like codes and failed parses
-    DxfCode dxf_code;
+    std::string value;  // the text (UTF-8)
     std::int32_t code = 0;
 
+    DxfCode dxf_code() const noexcept { return DxfCode::from_i32(code); }
+    // The value parsed by the code's value type; absent for text-like codes
+    // and for a text that does not parse.
+    std::optional<DxfParsedValue> parsed() const noexcept;
+
     std::optional<double> as_double() const noexcept;
+    // The Integer (never a Bool).
+    std::optional<std::int64_t> as_i64() const noexcept;
     // An Integer within the type's range, or a Bool as 0 or 1.
     std::optional<std::int16_t> as_i16() const noexcept;
     std::optional<std::int32_t> as_i32() const noexcept;
@@ -49,7 +58,11 @@ public:
     // The text read as a hexadecimal handle.
     std::optional<Handle> as_handle() const noexcept;
 
-    friend bool operator==(const DxfCodePair&, const DxfCodePair&) = default;
+    // Equal code and text, and equal parsed values (so a pair holding NaN
+    // equals no pair).
+    friend bool operator==(const DxfCodePair& a, const DxfCodePair& b) noexcept {
+        return a.code == b.code && a.value == b.value && a.parsed() == b.parsed();
+    }
 };
 
 // The text as a hexadecimal handle (trimmed, one optional leading "+",

@@ -180,7 +180,7 @@ TEST(DxfCodePair, ParsesByTheCodesValueType) {
         DxfCodePair p(c.code, c.text);
         EXPECT_EQ(p.value, c.text);
         EXPECT_EQ(p.code, c.code);
-        EXPECT_EQ(p.parsed, c.parsed);
+        EXPECT_EQ(p.parsed(), c.parsed);
     }
     DxfCodePair n(40, "nan");
     ASSERT_TRUE(n.as_double());
@@ -200,10 +200,26 @@ TEST(DxfCodePair, TypedViews) {
     EXPECT_EQ(DxfCodePair(40, "2").as_i16(), std::nullopt);
     EXPECT_EQ(DxfCodePair(70, "2").as_double(), std::nullopt);
     EXPECT_EQ(DxfCodePair(5, " 2A ").as_handle(), Handle(0x2A));
-    EXPECT_EQ(DxfCode::from_i32(4), DxfCodePair(4, "x").dxf_code);
+    EXPECT_EQ(DxfCode::from_i32(4), DxfCodePair(4, "x").dxf_code());
+    EXPECT_EQ(DxfCodePair(90, " -7 ").as_i64(), -7);
+    EXPECT_EQ(DxfCodePair(160, "9223372036854775807").as_i64(), INT64_MAX);
+    EXPECT_EQ(DxfCodePair(290, "1").as_i64(), std::nullopt);
+    EXPECT_EQ(DxfCodePair(40, "2").as_i64(), std::nullopt);
     DxfCodePair a(8, "layer");
     DxfCodePair b = a;
     EXPECT_EQ(a, b);
+}
+
+// The views are read from the text as it stands when asked, and pairs are
+// equal by code, text and parsed value, so a pair holding NaN equals none.
+TEST(DxfCodePair, ViewsFollowTheText) {
+    DxfCodePair p(40, "1.5");
+    p.value = "2.25";
+    EXPECT_EQ(p.as_double(), 2.25);
+    EXPECT_EQ(p.parsed(), DxfParsedValue(2.25));
+    EXPECT_NE(DxfCodePair(40, "nan"), DxfCodePair(40, "nan"));
+    EXPECT_NE(DxfCodePair(40, "1"), DxfCodePair(41, "1"));
+    EXPECT_EQ(DxfCodePair(1, "nan"), DxfCodePair(1, "nan"));
 }
 
 // Decimal texts of every shape a writer gives (short and long mantissas,

@@ -5,8 +5,7 @@
 namespace plotwerk::io::dxf::reader {
 
 std::optional<Color> packed_color(const DxfCodePair& p) noexcept {
-    if (!p.parsed) return std::nullopt;
-    const auto* i = std::get_if<std::int64_t>(&*p.parsed);
+    const auto i = p.as_i64();
     if (!i || *i < std::numeric_limits<std::int32_t>::min() || *i > std::numeric_limits<std::uint32_t>::max())
         return std::nullopt;
     const auto v = static_cast<std::uint32_t>(*i);
@@ -59,8 +58,7 @@ DxfResult<void> read_annotation_group(DxfStreamReader& stream, const DxfCodePair
 
 void ProxyGraphicsCollector::declare(const DxfCodePair& p) noexcept {
     declared = 0;
-    if (!p.parsed) return;
-    if (const auto* i = std::get_if<std::int64_t>(&*p.parsed); i && *i > 0)
+    if (const auto i = p.as_i64(); i && *i > 0)
         declared = static_cast<std::uint64_t>(*i);
 }
 

@@ -74,11 +74,10 @@ sp::SemanticProperty semantic_property_from_pair(std::string_view name, const Dx
     out.name = std::string(name);
     out.group_code = pair.code;
     std::int64_t integer = 0;
-    if (pair.parsed)
-        if (const auto* i = std::get_if<std::int64_t>(&*pair.parsed)) integer = *i;
+    if (const auto i = pair.as_i64()) integer = *i;
     const auto bits = static_cast<std::uint64_t>(integer);
     switch (GroupCodeValueType::from_raw_code(pair.code)) {
-        case GroupCodeValueType::Bool: out.value = pair.parsed && std::holds_alternative<bool>(*pair.parsed) && std::get<bool>(*pair.parsed); break;
+        case GroupCodeValueType::Bool: out.value = pair.as_bool().value_or(false); break;
         case GroupCodeValueType::Byte: out.value = static_cast<std::uint8_t>(bits); break;
         case GroupCodeValueType::Int16: out.value = static_cast<std::int16_t>(static_cast<std::uint16_t>(bits)); break;
         case GroupCodeValueType::Int32: out.value = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits)); break;

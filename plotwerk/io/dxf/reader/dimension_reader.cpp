@@ -230,7 +230,7 @@ bool take_extended(ExtendedDimensionValues& d, const DxfCodePair& p) {
             case 53: b.text_rotation = p.as_double().value_or(0) * kDegToRad; return true;
             case 70: {
                 const auto v = p.as_i16();
-                b.user_positioned_text = v && !std::holds_alternative<bool>(*p.parsed) && (*v & 128) != 0;
+                b.user_positioned_text = v && p.as_i64() && (*v & 128) != 0;
                 return true;
             }
             case 71: {

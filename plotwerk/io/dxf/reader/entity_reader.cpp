@@ -31,8 +31,7 @@ DxfResult<void> read_group(SectionReader& section, std::string_view opener, Enti
 }  // namespace
 
 std::optional<Color> true_color_of(const DxfCodePair& p) noexcept {
-    if (!p.parsed) return std::nullopt;
-    const auto* i = std::get_if<std::int64_t>(&*p.parsed);
+    const auto i = p.as_i64();
     if (!i || *i < std::numeric_limits<std::int32_t>::min() || *i > std::numeric_limits<std::uint32_t>::max())
         return std::nullopt;
     const auto bits = static_cast<std::uint32_t>(*i);

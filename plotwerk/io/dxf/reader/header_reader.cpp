@@ -62,8 +62,6 @@ struct HeaderState {
     bool property_tag_pending = false;
 };
 
-const bool* parsed_bool(const DxfCodePair& p) noexcept { return p.parsed ? std::get_if<bool>(&*p.parsed) : nullptr; }
-
 template <typename T>
 void store(const hf::Member& m, HeaderVariables& h, const std::optional<T>& v) {
     if (!v) return;
@@ -137,17 +135,16 @@ void store_value(const hf::Field& f, const DxfCodePair& p, CadDocument& doc, Dxf
     case Kind::ClampedByte: return store(m, h, clamp_small(p.as_i16()));
     case Kind::Long: return store(m, h, p.as_i32());
     case Kind::Int64:
-        if (p.parsed)
-            if (const auto* i = std::get_if<std::int64_t>(&*p.parsed)) store(m, h, std::optional<std::int64_t>(*i));
+        if (const auto i = p.as_i64()) store(m, h, i);
         return;
     case Kind::Flag:
     case Kind::FlagByte: return store(m, h, std::optional<bool>(p.as_i16() == std::optional<std::int16_t>(1)));
     case Kind::Boolean: {
-        const bool* b = parsed_bool(p);
+        const auto b = p.as_bool();
         return store(m, h, std::optional<bool>(b && *b));
     }
     case Kind::BooleanOrTrue: {
-        const bool* b = parsed_bool(p);
+        const auto b = p.as_bool();
         return store(m, h, std::optional<bool>(!(b && !*b)));
     }
     case Kind::PositiveByte: {

@@ -14,8 +14,7 @@ namespace {
 
 // A bit count: the low 32 bits of a non-negative integer, else 0.
 std::uint32_t bit_count(const DxfCodePair& p) noexcept {
-    if (!p.parsed) return 0;
-    const auto* i = std::get_if<std::int64_t>(&*p.parsed);
+    const auto i = p.as_i64();
     return i && *i >= 0 ? static_cast<std::uint32_t>(*i) : 0;
 }
 

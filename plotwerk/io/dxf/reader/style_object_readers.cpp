@@ -92,8 +92,7 @@ std::uint8_t material_byte(const DxfCodePair& p) noexcept {
 
 // A colour value: any integer of the signed or unsigned 32-bit range.
 std::optional<std::uint32_t> material_color_value(const DxfCodePair& p) noexcept {
-    if (!p.parsed) return std::nullopt;
-    const auto* i = std::get_if<std::int64_t>(&*p.parsed);
+    const auto i = p.as_i64();
     if (!i || *i < std::numeric_limits<std::int32_t>::min() || *i > std::numeric_limits<std::uint32_t>::max())
         return std::nullopt;
     return static_cast<std::uint32_t>(*i);
@@ -347,8 +346,7 @@ DxfResult<Material> read_material_object(DxfStreamReader& stream) {
         else if (c == codes.auto_transform) map.auto_transform = material_byte(p);
         else if (c == codes.source) {
             map.source = material_byte(p);
-            const auto* integer = p.parsed ? std::get_if<std::int64_t>(&*p.parsed) : nullptr;
-            if (integer && map.source == 2 && p.as_i16()) {
+            if (p.as_i64() && map.source == 2 && p.as_i16()) {
                 auto texture = read_texture(stream, 0);
                 if (!texture) return std::unexpected(std::move(texture.error()));
                 map.texture = std::move(*texture);

@@ -40,8 +40,7 @@ inline std::optional<double> angle(const DxfCodePair& p) noexcept {
 
 // A 421/420 true colour: an integer in -2^31..2^32-1, red in bits 16..23.
 inline std::optional<Color> true_color(const DxfCodePair& p) noexcept {
-    if (!p.parsed) return std::nullopt;
-    const auto* i = std::get_if<std::int64_t>(&*p.parsed);
+    const auto i = p.as_i64();
     if (!i || *i < -2147483648LL || *i > 4294967295LL) return std::nullopt;
     const auto bits = static_cast<std::uint32_t>(*i);
     return Color::rgb(static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 8),

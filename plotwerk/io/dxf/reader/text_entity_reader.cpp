@@ -12,11 +12,7 @@ namespace plotwerk::io::dxf::reader {
 namespace {
 
 // A pair's parsed integer (not a boolean), when there is one.
-std::optional<std::int64_t> parsed_integer(const DxfCodePair& p) {
-    if (!p.parsed) return std::nullopt;
-    if (const auto* i = std::get_if<std::int64_t>(&*p.parsed)) return *i;
-    return std::nullopt;
-}
+std::optional<std::int64_t> parsed_integer(const DxfCodePair& p) { return p.as_i64(); }
 
 // Direction and rotation of a multi-line text at the end of its record:
 // from 11/21 when they came and are not both zero, else from the rotation
@@ -269,7 +265,7 @@ DxfResult<MText> read_attrib_embedded_mtext(SectionReader& section) {
                 break;
             }
             case 73:
-                if (p.parsed && std::holds_alternative<bool>(*p.parsed)) {
+                if (p.as_bool()) {
                     m.line_spacing_style = 1;
                 } else if (auto v = p.as_i16()) {
                     m.line_spacing_style = *v == 2 ? 2 : 1;
