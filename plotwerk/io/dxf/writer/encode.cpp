@@ -1,6 +1,7 @@
 #include "plotwerk/io/dxf/writer/encode.hpp"
 
-#include <charconv>
+#include <bit>
+#include <cstdint>
 
 namespace plotwerk::io::dxf::writer {
 
@@ -33,11 +34,11 @@ std::string_view paragraph_breaks(std::string_view text, std::string& scratch) {
 }
 
 std::size_t format_handle_hex(Handle handle, char* out) noexcept {
-    auto [end, ec] = std::to_chars(out, out + 16, handle.value, 16);
-    (void)ec;
-    auto n = static_cast<std::size_t>(end - out);
-    for (std::size_t i = 0; i < n; ++i)
-        if (out[i] >= 'a' && out[i] <= 'f') out[i] = static_cast<char>(out[i] - 'a' + 'A');
+    static constexpr char kHexDigits[] = "0123456789ABCDEF";
+    const std::uint64_t v = handle.value;
+    // One digit per four bits, the null handle's one "0" included.
+    const auto n = static_cast<std::size_t>((64 - std::countl_zero(v | 1) + 3) / 4);
+    for (std::size_t i = 0; i < n; ++i) out[i] = kHexDigits[(v >> (4 * (n - 1 - i))) & 15];
     return n;
 }
 

@@ -2,11 +2,8 @@
 
 namespace plotwerk::io::dxf::writer {
 
-DxfResult<void> DxfSink::append_file(std::string_view data) {
-    if (data.empty()) return {};
-    const std::span<const std::byte> bytes(reinterpret_cast<const std::byte*>(data.data()), data.size());
-    if (auto r = file_->write(bytes); !r) return std::unexpected(DxfError::io(std::move(r.error())));
-    return {};
+DxfResult<void> DxfSink::io_failure(support::file::IoError error) {
+    return std::unexpected(DxfError::io(std::move(error)));
 }
 
 }  // namespace plotwerk::io::dxf::writer

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "plotwerk/error.hpp"
@@ -25,7 +26,12 @@ public:
             bytes_->insert(bytes_->end(), data.begin(), data.end());
             return {};
         }
-        return append_file(data);
+        // Called for every line written: the buffered write stays in line,
+        // only a failure leaves it.
+        auto r = file_->write(std::span<const std::byte>(reinterpret_cast<const std::byte*>(data.data()), data.size()));
+        if (!r) [[unlikely]]
+            return io_failure(std::move(r.error()));
+        return {};
     }
     DxfResult<void> append(std::span<const std::uint8_t> data) {
         return append(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
@@ -36,11 +42,11 @@ public:
             return {};
         }
         char c = static_cast<char>(b);
-        return append_file(std::string_view(&c, 1));
+        return append(std::string_view(&c, 1));
     }
 
 private:
-    DxfResult<void> append_file(std::string_view data);
+    [[gnu::cold]] static DxfResult<void> io_failure(support::file::IoError error);
     std::vector<std::uint8_t>* bytes_ = nullptr;
     support::file::BufferedWriter* file_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "plotwerk/io/dxf/writer/text_writer.hpp"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -99,6 +100,35 @@ constexpr std::uint64_t kIntPowers[] = {1,
                                         1000000000000000};
 constexpr int kShortDigits = 15;
 
+// The two digits of each number below 100, for writing digits two at a time.
+constexpr auto kDigitPairs = [] {
+    std::array<char, 200> t{};
+    for (int v = 0; v < 100; ++v) {
+        t[static_cast<std::size_t>(2 * v)] = static_cast<char>('0' + v / 10);
+        t[static_cast<std::size_t>(2 * v + 1)] = static_cast<char>('0' + v % 10);
+    }
+    return t;
+}();
+
+// Writes the last count digits of v, leading zeros included, so that they
+// end at end; two at a time.
+inline void put_digits(std::uint64_t v, char* end, int count) noexcept {
+    for (; count >= 2; count -= 2) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs.data() + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (count > 0) *--end = static_cast<char>('0' + v % 10);
+}
+
+// The number of decimal digits of a whole number (0 has none).
+inline int decimal_digits(std::uint64_t v) noexcept {
+    if (v == 0) return 0;
+    // An estimate from the bit length that is at most one too high.
+    const int estimate = ((64 - std::countl_zero(v)) * 1233) >> 12;
+    return estimate + (v >= kIntPowers[estimate] ? 1 : 0);
+}
+
 // The shortest round-trip text of most coordinates a drawing holds, without
 // the general search: when value is a decimal of at most 15 significant
 // digits with at most 15 digits before the point, that decimal is its
@@ -111,34 +141,47 @@ constexpr int kShortDigits = 15;
 std::size_t format_short_fixed(double value, char* out) noexcept {
     const double mag = std::fabs(value);
     if (!(mag > 0) || mag >= kPowers[kShortDigits]) return 0;
-    int whole_digits = 0;
-    while (mag >= kPowers[whole_digits]) ++whole_digits;
-    int decimals = kShortDigits - whole_digits;
+    // mag >= 10^k exactly when its whole part is, so the whole part's digits
+    // are the digits before the point.
+    const int whole_digits = decimal_digits(static_cast<std::uint64_t>(mag));
+    const int decimals = kShortDigits - whole_digits;
     const auto scaled = static_cast<std::uint64_t>(mag * kPowers[decimals] + 0.5);
-    if (static_cast<double>(scaled) / kPowers[decimals] != mag) return 0;
-    std::uint64_t whole = scaled / kIntPowers[decimals];
-    std::uint64_t fraction = scaled % kIntPowers[decimals];
+    if (static_cast<double>(scaled) / kPowers[decimals] != mag || scaled >= kIntPowers[kShortDigits]) return 0;
+    // The fraction's trailing zeros (at most 15) go in steps of 8, 4, 2 and
+    // 1, never into the whole part.
+    std::uint64_t kept_digits = scaled;
+    int kept = decimals;
+    const auto strip = [&]<std::uint64_t kPower, int kZeros>() {
+        if (kept >= kZeros && kept_digits % kPower == 0) {
+            kept_digits /= kPower;
+            kept -= kZeros;
+        }
+    };
+    strip.template operator()<100000000, 8>();
+    strip.template operator()<10000, 4>();
+    strip.template operator()<100, 2>();
+    strip.template operator()<10, 1>();
+    // The digits once, then copied around the point in fixed-size moves
+    // (out has room for them: the text is at most 40 bytes).
+    char digits[32] = {};
+    put_digits(kept_digits, digits + whole_digits + kept, whole_digits + kept);
     std::size_t n = 0;
     if (std::signbit(value)) out[n++] = '-';
-    n = static_cast<std::size_t>(std::to_chars(out + n, out + 40, whole).ptr - out);
-    out[n++] = '.';
-    if (fraction == 0) {
-        out[n++] = '0';
-        return n;
+    auto whole = static_cast<std::size_t>(whole_digits);
+    if (whole == 0) {
+        out[n] = '0';
+        whole = 1;
+        std::memmove(digits + 1, digits, 16);
+    } else {
+        std::memcpy(out + n, digits, 16);
     }
-    // The fraction's trailing zeros (at most 13) go in steps of 8, 4, 2 and 1.
-    constexpr std::pair<std::uint64_t, int> kZeroSteps[] = {{100000000, 8}, {10000, 4}, {100, 2}, {10, 1}};
-    for (const auto& [power, zeros] : kZeroSteps) {
-        if (fraction % power == 0) {
-            fraction /= power;
-            decimals -= zeros;
-        }
+    out[n + whole] = '.';
+    std::memcpy(out + n + whole + 1, digits + whole, 16);
+    if (kept == 0) {
+        out[n + whole + 1] = '0';
+        kept = 1;
     }
-    for (int i = decimals - 1; i >= 0; --i) {
-        out[n + static_cast<std::size_t>(i)] = static_cast<char>('0' + fraction % 10);
-        fraction /= 10;
-    }
-    return n + static_cast<std::size_t>(decimals);
+    return n + whole + 1 + static_cast<std::size_t>(kept);
 }
 
 // Ends the value line that the line buffer holds n bytes of and appends

@@ -48,8 +48,8 @@ private:
 // The value line of a double: "0.0" for NaN and infinities; the exponent
 // form with 16 digits after the point below 1e-15 and from 1e15 on (zero
 // excepted); otherwise the shortest round-trip text in fixed notation, with
-// ".0" added when it holds no point. Returns the length written into out
-// (at most 40 characters).
+// ".0" added when it holds no point. Returns the length of the text (at
+// most 40 characters); out must have room for 40, all of which it may use.
 std::size_t format_dxf_double(double value, char* out) noexcept;
 
 }  // namespace plotwerk::io::dxf::writer
