@@ -53,14 +53,15 @@ std::expected<void, std::string> before_reading(const fs::path& input, const fs:
 }
 
 // The exchange JSON through the drawing builder into DXF or DWG. Model
-// space's records are converted as they are read, the JSON text is gone
-// before the output is made, and the DXF goes straight to the partial file
-// rather than through a copy in memory.
+// space's records are converted as they are read, and the DXF goes straight
+// to the partial file rather than through a copy in memory.
 std::expected<void, std::string> from_json(const fs::path& input, const fs::path& output, OutputFormat format) {
     if (auto r = before_reading(input, output, kJsonLimit); !r) return r;
+    // For a DXF, model space's plain entities are made again while they are
+    // written rather than all held.
+    export_::Builder builder(format == OutputFormat::Dxf);
     std::optional<export_::Built> built;
     {
-        export_::Builder builder;
         auto document = exchange::read_file(input, kJsonLimit, builder);
         if (!document) return std::unexpected(document.error());
         auto made = builder.finish(std::move(*document));
@@ -72,6 +73,7 @@ std::expected<void, std::string> from_json(const fs::path& input, const fs::path
             return std::unexpected(fmt::format("cannot write the DWG: {}", r.error().to_string()));
     } else {
         plotwerk::io::dxf::writer::DxfWriter writer{built->document};
+        writer.model_space_source = builder.model_space_source(built->document);
         if (auto r = writer.write_to_file(output.native()); !r) {
             if (r.error().kind() == plotwerk::DxfError::Kind::Io)
                 return std::unexpected(fmt::format("cannot write {}: {}", output.string(), r.error().io_error().message));

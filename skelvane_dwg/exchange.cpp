@@ -208,17 +208,20 @@ std::expected<Document, std::string> from_value(json root) { return read_root(st
 namespace {
 
 std::expected<Document, std::string> read_source(std::string_view text, ModelSpace* model,
-                                                 std::function<void(std::string_view)> give_back) {
+                                                 std::function<void(std::string_view)> give_back,
+                                                 std::shared_ptr<const void> owner = {}) {
     auto frame = parse_frame(text);
     if (!frame) return std::unexpected(std::move(frame.error()));
-    return read_root(std::move(*frame), text, model, std::move(give_back));
+    return read_root(std::move(*frame), text, model, std::move(give_back), std::move(owner));
 }
 
 std::expected<Document, std::string> read_mapped(const std::filesystem::path& path, std::uint64_t max_bytes,
                                                  ModelSpace* model) {
     auto mapped = support::file::MappedFile::open(path, max_bytes);
     if (!mapped) return fail("cannot read {}: {}", path.string(), mapped.error().message);
-    const std::string_view text = support::as_chars(mapped->bytes());
+    // Shared, so that a replay of model space can keep the mapping.
+    auto owner = std::make_shared<const support::file::MappedFile>(std::move(*mapped));
+    const std::string_view text = support::as_chars(owner->bytes());
     // The pages of a private mapping of a file that are dropped come back
     // from the file when touched again, so a stretch can be given back
     // whole: from the start of its first page to the start of its last.
@@ -228,7 +231,7 @@ std::expected<Document, std::string> read_mapped(const std::filesystem::path& pa
         const auto end = (reinterpret_cast<std::uintptr_t>(stretch.data()) + stretch.size()) / page * page;
         if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
     };
-    return read_source(text, model, give_back);
+    return read_source(text, model, give_back, std::move(owner));
 }
 
 }  // namespace
@@ -249,7 +252,8 @@ std::expected<Document, std::string> read_file(const std::filesystem::path& path
 }
 
 std::expected<Document, std::string> read_root(json root, std::string_view source, ModelSpace* model,
-                                               std::function<void(std::string_view)> give_back) {
+                                               std::function<void(std::string_view)> give_back,
+                                               std::shared_ptr<const void> source_owner) {
     if (!root.is_object()) return fail("the JSON must be an object");
     Document doc;
 
@@ -285,6 +289,7 @@ std::expected<Document, std::string> read_root(json root, std::string_view sourc
     Reader reader;
     reader.source = source;
     reader.give_back = std::move(give_back);
+    reader.source_owner = std::move(source_owner);
 
     {
         const json linetypes = take(root, "linetypes");

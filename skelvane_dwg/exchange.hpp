@@ -394,11 +394,25 @@ std::expected<Document, std::string> read_file(const std::filesystem::path& path
 // Then `add` takes each accepted record of model space in order (a
 // dimension still carries its parts). A read that fails after `begin` has
 // no document, and what the receiver made of the records must be dropped.
+// Model space's records read once more, in the same order, after the read
+// that handed them over: a receiver that let go of what it made of a record
+// can make it again. The records the read skipped are passed over.
+class Replay {
+public:
+    virtual ~Replay() = default;
+    // The next accepted record, or nothing after the last.
+    virtual std::expected<std::optional<Entity>, std::string> next() = 0;
+};
+
 class ModelSpace {
 public:
     virtual ~ModelSpace() = default;
     virtual void begin(Document& doc, std::vector<std::vector<Entity>> pictures) = 0;
     virtual void add(Entity entity) = 0;
+    // Offered after `begin` by a read of model space from text, before the
+    // first `add`. The replay keeps the text it reads (a mapped file stays
+    // mapped) and may outlive the read; a text of the caller's must outlive it.
+    virtual void replay(std::unique_ptr<Replay> replay) { (void)replay; }
 };
 
 // read_text and read_file with model space handed to `model` instead of

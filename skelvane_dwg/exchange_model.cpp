@@ -48,6 +48,36 @@ bool may_be_dimension(std::string_view text) {
     return text.find("dimension") != std::string_view::npos || text.find("\\u") != std::string_view::npos;
 }
 
+// The second pass once more, with a copy of the reader (so nothing is
+// counted or skipped twice), the text given back behind it again.
+class TextReplay final : public Replay {
+public:
+    TextReplay(const Reader& reader, std::string_view list)
+        : reader_(reader), cursor_(list), behind_(list, reader_.give_back) {}
+
+    std::expected<std::optional<Entity>, std::string> next() override {
+        while (const auto text = cursor_.next()) {
+            at_.clear();
+            fmt::format_to(std::back_inserter(at_), "entities[{}]", index_++);
+            std::optional<Entity> entity;
+            {
+                json element = TRY(parse_element(*text));
+                entity = TRY(reader_.read_entity(element, at_));
+            }
+            behind_.reached(*text);
+            if (entity) return entity;
+        }
+        return std::optional<Entity>{};
+    }
+
+private:
+    Reader reader_;
+    ElementCursor cursor_;
+    Behind behind_;
+    std::string at_;
+    std::size_t index_ = 0;
+};
+
 }  // namespace
 
 void hand_over(Document& doc, ModelSpace& model) {
@@ -102,6 +132,7 @@ Result<void> Reader::read_model_space(json value, Document& doc, ModelSpace& mod
     }
     TRY(count_entities(count));
     model.begin(doc, std::move(pictures));
+    model.replay(std::make_unique<TextReplay>(*this, *list));
     behind.restart();
 
     std::string at;

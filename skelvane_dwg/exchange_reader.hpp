@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -112,6 +113,8 @@ public:
     // Gives back the memory of a stretch of the source that is read for the
     // last time; empty when the caller owns the text.
     std::function<void(std::string_view)> give_back;
+    // Keeps the source alive (a mapped file), or null when the caller owns it.
+    std::shared_ptr<const void> source_owner;
     NameMap layer_names;
     NameMap block_names;
     NameMap linetype_names;  // keys upper-cased
@@ -157,6 +160,18 @@ Result<void> check_json(std::string_view text);
 Result<json> parse_frame(std::string_view text);
 // The text of an entity list left by parse_frame, or nothing for any other value.
 std::optional<std::string_view> list_text(const json& value, std::string_view source);
+// The elements of a JSON array's text, one at a time.
+class ElementCursor {
+public:
+    explicit ElementCursor(std::string_view list);
+    // The next element's text, or nothing after the last.
+    std::optional<std::string_view> next();
+
+private:
+    std::string_view list_;
+    std::size_t pos_ = 0;
+    bool done_ = false;
+};
 // The number of elements of a JSON array's text.
 std::size_t count_elements(std::string_view list);
 // Parses the elements of a JSON array's text one at a time, in order.
@@ -169,7 +184,8 @@ Result<json> parse_element(std::string_view text);
 // The document from a root value; entity lists left as text point into
 // source. With a receiver, model space goes to it (see ModelSpace).
 std::expected<Document, std::string> read_root(json root, std::string_view source, ModelSpace* model = nullptr,
-                                               std::function<void(std::string_view)> give_back = {});
+                                               std::function<void(std::string_view)> give_back = {},
+                                               std::shared_ptr<const void> source_owner = {});
 
 // ---- Kind readers --------------------------------------------------------------
 

@@ -195,26 +195,33 @@ std::optional<std::string_view> list_text(const json& value, std::string_view so
 }
 
 std::size_t count_elements(std::string_view list) {
-    Scanner s(list);
-    s.bump();  // [
-    s.skip_space();
-    if (s.peek() == ']') return 0;
+    ElementCursor cursor(list);
     std::size_t n = 0;
-    do {
-        (void)s.value();
-        ++n;
-    } while (s.next());
+    while (cursor.next()) ++n;
     return n;
 }
 
-Result<void> for_each_element_text(std::string_view list, const std::function<Result<void>(std::string_view)>& visit) {
-    Scanner s(list);
+ElementCursor::ElementCursor(std::string_view list) : list_(list) {
+    Scanner s(list_);
     s.bump();  // [
     s.skip_space();
-    if (s.peek() == ']') return {};
-    do {
-        if (auto r = visit(s.value()); !r) return r;
-    } while (s.next());
+    done_ = s.peek() == ']';
+    pos_ = s.pos();
+}
+
+std::optional<std::string_view> ElementCursor::next() {
+    if (done_) return std::nullopt;
+    Scanner s(list_, pos_);
+    const std::string_view element = s.value();
+    done_ = !s.next();
+    pos_ = s.pos();
+    return element;
+}
+
+Result<void> for_each_element_text(std::string_view list, const std::function<Result<void>(std::string_view)>& visit) {
+    ElementCursor cursor(list);
+    while (const auto element = cursor.next())
+        if (auto r = visit(*element); !r) return r;
     return {};
 }
 

@@ -136,6 +136,27 @@ std::expected<void, std::string> fill_block(CadDocument& cad, const Names& names
     return {};
 }
 
+// The records whose entity may be lent: kinds the drawing-wide steps of
+// the writer have no use for (no sub-records, no objects, no blocks).
+bool lendable_kind(const exchange::Shape& shape) {
+    return exchange::get_if<exchange::Line>(&shape) || exchange::get_if<exchange::Point>(&shape) ||
+           exchange::get_if<exchange::XLine>(&shape) || exchange::get_if<exchange::Circle>(&shape) ||
+           exchange::get_if<exchange::Arc>(&shape) || exchange::get_if<exchange::Ellipse>(&shape) ||
+           exchange::get_if<exchange::Polyline>(&shape) || exchange::get_if<exchange::Text>(&shape) ||
+           exchange::get_if<exchange::MText>(&shape) || exchange::get_if<exchange::Hatch>(&shape);
+}
+
+// One entity of those kinds (a polyline out of its plane stays held: its
+// vertices have handles of their own).
+bool lendable(const std::vector<plotwerk::EntityType>& made) {
+    if (made.size() != 1) return false;
+    const plotwerk::EntityType& e = made.front();
+    return e.get_if<plotwerk::Point>() || e.get_if<plotwerk::Line>() || e.get_if<plotwerk::Circle>() ||
+           e.get_if<plotwerk::Arc>() || e.get_if<plotwerk::Ellipse>() || e.get_if<plotwerk::LwPolyline>() ||
+           e.get_if<plotwerk::Text>() || e.get_if<plotwerk::MText>() || e.get_if<plotwerk::Hatch>() ||
+           e.get_if<plotwerk::Ray>() || e.get_if<plotwerk::XLine>();
+}
+
 }  // namespace
 
 void Box::merge(Vector3 p) noexcept {
@@ -291,8 +312,52 @@ void Builder::add(exchange::Entity entity) {
         if (next_picture_ < pictures_end_) dim->block = next_picture_++;
     }
     entity_bounds(entity.shape, block_boxes_, model_box_);
-    if (auto r = add_entity(built_.document, names_, images_, std::move(entity), false, std::nullopt); !r)
+    CadDocument& cad = built_.document;
+    const bool kind = lendable_kind(entity.shape);
+    auto made = make_entities(cad, names_, images_, std::move(entity), false);
+    if (!made) {
+        error_ = std::move(made.error());
+        return;
+    }
+    const bool lend = replay_ && kind && lendable(*made);
+    if (auto r = add_made(cad, std::move(*made), std::nullopt); !r) {
         error_ = std::move(r.error());
+        return;
+    }
+    if (!lend) return;
+    // Listed in model space with its handle; the writer asks for it again.
+    const Handle h = cad.entities.back()->handle();
+    lent_owner_ = cad.entities.back()->common().owner_handle;
+    cad.entity_index.erase(h);
+    cad.entities.pop_back();
+    ++lent_;
+}
+
+void Builder::replay(std::unique_ptr<exchange::Replay> replay) {
+    if (lend_) replay_ = std::move(replay);
+}
+
+plotwerk::io::dxf::writer::ModelSpaceSource Builder::model_space_source(CadDocument& doc) {
+    if (lent_ == 0) return {};
+    return [this, &doc](Handle h) -> plotwerk::DxfResult<const plotwerk::EntityType*> {
+        auto fail = [](std::string message) { return std::unexpected(plotwerk::DxfError::custom(std::move(message))); };
+        while (true) {
+            auto next = replay_->next();
+            if (!next) return fail(std::move(next.error()));
+            if (!*next) return fail(fmt::format("model space ended before the entity {:X}", h.value));
+            // The records added before went through the same steps; only
+            // the lent ones are made again.
+            if (!lendable_kind((*next)->shape)) continue;
+            auto made = make_entities(doc, names_, images_, std::move(**next), false);
+            if (!made) return fail(std::move(made.error()));
+            if (!lendable(*made)) continue;
+            lent_entity_.emplace(std::move(made->front()));
+            plotwerk::EntityCommon& c = lent_entity_->common_mut();
+            c.handle = h;
+            c.owner_handle = lent_owner_;
+            return &*lent_entity_;
+        }
+    };
 }
 
 std::expected<Built, std::string> Builder::finish(exchange::Document doc) {
@@ -308,6 +373,7 @@ std::expected<Built, std::string> Builder::finish(exchange::Document doc) {
     if (model_box_.present) frame(cad, model_box_);
 
     // 14.
+    built_.summary.entities = lent_;
     for (const auto& e : cad.entities)
         if (!e->get_if<plotwerk::Block>() && !e->get_if<plotwerk::BlockEnd>()) ++built_.summary.entities;
     return std::move(built_);

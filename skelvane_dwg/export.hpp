@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +23,7 @@
 #include <absl/container/flat_hash_set.h>
 
 #include "plotwerk/document.hpp"
+#include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "skelvane_dwg/exchange.hpp"
 
 namespace skelvane_dwg::export_ {
@@ -87,11 +89,25 @@ void lift_dimension_pictures(std::span<exchange::Entity> list, std::size_t excha
 // layouts and frames the drawing. The result is the one `build` gives for
 // the whole document; the first failure stops the work and `finish` gives
 // it. `finish` alone builds a document read whole.
+//
+// A builder that lends lets go of the model space entities of the plain
+// kinds (points, lines, circles, arcs, ellipses, light polylines, texts,
+// hatches, rays and construction lines) once they are listed in model space
+// with their handles, when the read offers a replay: the DXF writer asks
+// for them again through model_space_source, so that a large drawing is
+// never held whole.
 class Builder final : public exchange::ModelSpace {
 public:
+    Builder() = default;
+    explicit Builder(bool lend) : lend_(lend) {}
+
     void begin(exchange::Document& doc, std::vector<std::vector<exchange::Entity>> pictures) override;
     void add(exchange::Entity entity) override;
+    void replay(std::unique_ptr<exchange::Replay> replay) override;
     std::expected<Built, std::string> finish(exchange::Document doc);
+    // The entities let go of, made again in model space's order, for the
+    // write of the finished document; the builder must outlive the write.
+    plotwerk::io::dxf::writer::ModelSpaceSource model_space_source(plotwerk::CadDocument& doc);
 
 private:
     std::expected<void, std::string> start(exchange::Document& doc,
@@ -107,6 +123,11 @@ private:
     std::size_t pictures_end_ = 0;
     std::optional<std::string> error_;
     bool begun_ = false;
+    bool lend_ = false;
+    std::unique_ptr<exchange::Replay> replay_;
+    std::uint64_t lent_ = 0;
+    plotwerk::Handle lent_owner_{};
+    std::optional<plotwerk::EntityType> lent_entity_;
 };
 
 // A packed exchange colour (red lowest byte, then green, blue, index).
@@ -125,6 +146,13 @@ FieldPlacement field_placement(const exchange::Field& field);
 std::expected<void, std::string> add_entity(plotwerk::CadDocument& doc, const Names& names, Images& images,
                                             exchange::Entity entity, bool in_block,
                                             std::optional<std::string_view> layout);
+// The entities add_entity adds for one record, with their shared properties
+// set, and the adding of them.
+std::expected<std::vector<plotwerk::EntityType>, std::string> make_entities(plotwerk::CadDocument& doc,
+                                                                           const Names& names, Images& images,
+                                                                           exchange::Entity entity, bool in_block);
+std::expected<void, std::string> add_made(plotwerk::CadDocument& doc, std::vector<plotwerk::EntityType> made,
+                                          std::optional<std::string_view> layout);
 
 // Grows `box` by the points of one record; `blocks` holds the boxes of the
 // blocks finished so far, indexed by block position.

@@ -195,9 +195,9 @@ double ocs_angle(Vector3 direction, Vector3 normal) noexcept {
     return std::atan2(direction.dot(axes.column(1)), direction.dot(axes.column(0)));
 }
 
-std::expected<void, std::string> add_entity(plotwerk::CadDocument& doc, const Names& names, Images& images,
-                                            exchange::Entity entity, bool in_block,
-                                            std::optional<std::string_view> layout) {
+std::expected<std::vector<EntityType>, std::string> make_entities(plotwerk::CadDocument& doc, const Names& names,
+                                                                 Images& images, exchange::Entity entity,
+                                                                 bool in_block) {
     const Shared shared = shared_properties(entity, names, in_block);
     auto produced = convert(std::move(entity.shape), doc, names, images, shared);
     if (!produced) return std::unexpected(produced.error());
@@ -208,10 +208,25 @@ std::expected<void, std::string> add_entity(plotwerk::CadDocument& doc, const Na
         c.linetype = plotwerk::InternedName(shared.linetype);
         c.line_weight = shared.lineweight;
         c.linetype_scale = shared.linetype_scale;
+    }
+    return produced;
+}
+
+std::expected<void, std::string> add_made(plotwerk::CadDocument& doc, std::vector<EntityType> made,
+                                          std::optional<std::string_view> layout) {
+    for (auto& e : made) {
         auto added = layout ? doc.add_entity_to_layout(std::move(e), *layout) : doc.add_entity(std::move(e));
         if (!added) return std::unexpected(fmt::format("cannot add an entity: {}", added.error().to_string()));
     }
     return {};
+}
+
+std::expected<void, std::string> add_entity(plotwerk::CadDocument& doc, const Names& names, Images& images,
+                                            exchange::Entity entity, bool in_block,
+                                            std::optional<std::string_view> layout) {
+    auto made = make_entities(doc, names, images, std::move(entity), in_block);
+    if (!made) return std::unexpected(std::move(made.error()));
+    return add_made(doc, std::move(*made), layout);
 }
 
 }  // namespace skelvane_dwg::export_

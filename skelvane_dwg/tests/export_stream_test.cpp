@@ -105,6 +105,65 @@ TEST(ExportStream, GivesTheDrawingOfTheWholeDocument) {
     for (const std::string& text : cases) expect_same(whole(text), streamed(text), text);
 }
 
+// The DXF and summary of a builder that lends model space's plain entities
+// to the writer, which makes them again from the replay of the text.
+std::string lent_dxf(xp::Builder& builder, std::expected<ex::Document, std::string> doc, std::string* summary) {
+    if (!doc) return "cannot read: " + doc.error();
+    auto built = builder.finish(std::move(*doc));
+    if (!built) return "cannot build: " + built.error();
+    *summary = built->summary.text();
+    plotwerk::io::dxf::writer::DxfWriter writer{built->document};
+    writer.model_space_source = builder.model_space_source(built->document);
+    auto bytes = writer.write_to_vec();
+    if (!bytes) return "cannot write: " + bytes.error().to_string();
+    return std::string(bytes->begin(), bytes->end());
+}
+
+void expect_lent_same(std::string_view text, std::expected<ex::Document, std::string> doc, xp::Builder& builder) {
+    const Outcome a = whole(text);
+    ASSERT_TRUE(a) << a.error();
+    std::string summary;
+    const std::string lent = lent_dxf(builder, std::move(doc), &summary);
+    EXPECT_EQ(summary, a->summary.text());
+    EXPECT_TRUE(lent == dxf(*a)) << text.substr(0, 2000) << "\n" << lent.substr(0, 400);
+}
+
+// Every lent kind among kinds that stay held (a polyline out of its plane,
+// a mesh, an insert with attributes, a wipeout, dimensions, an image) and
+// skipped records.
+std::string plain_and_held_document() {
+    return root(std::string(kStyles) + R"(,
+        "layers": [{"name": "Walls", "color": [255, 0, 0]}],
+        "blocks": [{"name": "Door", "entities": [)" + kLine + R"(],
+            "attributes": [{"tag": "NO", "position": [0, -3, 0], "height": 1}]}],
+        "entities": [{"type": "point", "position": [3, 4, 5], "layer": "Walls"}, )" + kLine + R"(,
+            {"type": "polyline", "points": [[0, 0, 0], [1, 0, 1], [1, 1, 0]]},
+            {"type": "xline", "point": [1, 1, 0], "direction": [1, 1, 0]},
+            {"type": "insert", "block": "Door", "position": [20, 0, 0],
+             "attributes": [{"tag": "NO", "value": "D1", "position": [20, -3, 0], "height": 1}]},
+            {"type": "ray", "point": [1, 1, 1], "direction": [1, 0, 0], "color": [0, 0, 255]},
+            {"type": "arc", "center": [0, 0, 0], "radius": 1, "startAngle": 0, "endAngle": 10},
+            {"type": "mesh", "positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "triangles": [0, 1, 2]},
+            {"type": "polyline", "points": [[0, 0, 0], [2, 0, 0], [2, 2, 0]], "bulges": [1, 0], "closed": true},
+            {"type": "circle", "center": [5, 5, 0], "radius": 2}, {"type": "spline"},
+            {"type": "wipeout", "loops": [[[0,0,3],[1,0,3],[1,1,3]]]},
+            {"type": "ellipse", "center": [0, 0, 0], "major": [2, 0, 0], "ratio": 0.5, "startParam": 0, "endParam": 90},
+            {"type": "hatch", "solid": true, "loops": [[[0, 0, 0], [1, 0, 0], [1, 1, 0]]]}, )" +
+                dimension("dimension", 3, kLine) + ", " + kText + R"(,
+            {"type": "image", "source": "a.png", "origin": [0, 0, 0], "u": [2, 0, 0], "v": [0, 1, 0]},
+            {"type": "mtext", "position": [0, 20, 0], "height": 2, "width": 30, "text": "Two\nlines"}, )" + kLine + "]");
+}
+
+TEST(ExportStream, LentEntitiesGiveTheBytesOfHeldOnes) {
+    const std::string cases[] = {plain_and_held_document(), rich_document(), root(""),
+                                 root(R"("entities": [)" + kLine + ", " + kText + "]")};
+    for (const std::string& text : cases) {
+        xp::Builder builder(true);
+        auto doc = ex::read_text(text, builder);
+        expect_lent_same(text, std::move(doc), builder);
+    }
+}
+
 TEST(ExportStream, FailsAsTheWholeDocumentFails) {
     const std::string bad_line = R"({"type": "line", "start": [0, 0, 0]})";
     const std::string cases[] = {
@@ -146,6 +205,11 @@ TEST(ExportStream, ReadsAFileInStretches) {
     ASSERT_TRUE(read);
     // 40000 records, the two parts of each of the five dimensions, one dot.
     EXPECT_EQ(read->summary.text(), "wrote 40011 entities, 7 blocks, 1 layers");
+
+    // Lent: the replay reads the mapped file after the read has returned.
+    xp::Builder lending(true);
+    auto again = ex::read_file(path, 1u << 30, lending);
+    expect_lent_same(text, std::move(again), lending);
     std::filesystem::remove(path);
 }
 

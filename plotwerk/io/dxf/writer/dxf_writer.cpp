@@ -89,7 +89,8 @@ DxfResult<std::optional<CadDocument>> prepare(const CadDocument& doc, DxfVersion
 
 // Everything after the refusals: the encoder over the sink, the AC1009
 // route or the preparation and the section writer.
-DxfResult<void> write_into(DxfSink& sink, const CadDocument& doc, DxfVersion requested, bool binary) {
+DxfResult<void> write_into(DxfSink& sink, const CadDocument& doc, DxfVersion requested, bool binary,
+                           const ModelSpaceSource& model_space_source) {
     if (requested == DxfVersion::AC1009) {
         DxfTextWriter encoder(sink, encoding_from_code_page(doc.header.dwgcodepage));
         return r12::write_r12(encoder, doc);
@@ -104,10 +105,10 @@ DxfResult<void> write_into(DxfSink& sink, const CadDocument& doc, DxfVersion req
     if (binary) {
         if (auto r = sink.append(kBinaryDxfSentinel); !r) return r;
         DxfBinaryWriter encoder(sink, std::move(encoding));
-        return write_prepared_dxf(encoder, target, v);
+        return write_prepared_dxf(encoder, target, v, model_space_source);
     }
     DxfTextWriter encoder(sink, std::move(encoding));
-    return write_prepared_dxf(encoder, target, v);
+    return write_prepared_dxf(encoder, target, v, model_space_source);
 }
 
 }  // namespace
@@ -165,7 +166,7 @@ DxfResult<std::vector<std::uint8_t>> DxfWriter::write_to_vec() const {
     std::vector<std::uint8_t> out;
     out.reserve(32768 + std::min<std::size_t>(entities, std::size_t{1} << 24) * 512);
     DxfSink sink(out);
-    if (auto r = write_into(sink, document, *requested, binary); !r) return std::unexpected(r.error());
+    if (auto r = write_into(sink, document, *requested, binary, model_space_source); !r) return std::unexpected(r.error());
     return out;
 }
 
@@ -178,7 +179,7 @@ DxfResult<void> DxfWriter::write_to_file(std::string_view path) const {
     auto file = support::file::PartialFile::create(std::filesystem::path(std::string(path)));
     if (!file) return std::unexpected(DxfError::io(std::move(file.error())));
     DxfSink sink(file->writer());
-    if (auto r = write_into(sink, document, *requested, binary); !r) return r;  // the partial file is removed
+    if (auto r = write_into(sink, document, *requested, binary, model_space_source); !r) return r;  // the partial file is removed
     if (auto r = file->commit(); !r) return std::unexpected(DxfError::io(std::move(r.error())));
     return {};
 }

@@ -4,6 +4,7 @@
 // file as bytes or written to a path. The drawing is never changed.
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +12,10 @@
 #include "plotwerk/error.hpp"
 
 namespace plotwerk::io::dxf::writer {
+
+// Lends the entity of a model space handle that the drawing lists but does
+// not hold, until the next call; asked in the list's order.
+using ModelSpaceSource = std::function<DxfResult<const EntityType*>(Handle)>;
 
 struct DxfWriter {
     // The byte that keeps the drawing's own version.
@@ -20,6 +25,9 @@ struct DxfWriter {
     // 1 AC1009 ... 9 AC1032, 0 unknown, 255 the drawing's own version.
     std::uint8_t version = kDrawingVersion;
     bool binary = false;
+    // For a drawing whose model space entities are made again while they
+    // are written rather than all held (text DXF of AC1012 and later only).
+    ModelSpaceSource model_space_source = {};
 
     // The whole file; no partial bytes on failure.
     DxfResult<std::vector<std::uint8_t>> write_to_vec() const;

@@ -32,7 +32,13 @@ DxfResult<void> SectionWriter::write_entities() {
     paper_space_ = false;
     if (const BlockRecord* model = doc_.block_records.get("*MODEL_SPACE"); model && !doc_.entity_index.empty()) {
         for (Handle h : model->entity_handles) {
-            if (const EntityType* e = entity_at(h)) write_entity_with_owner(*e, model->handle);
+            const EntityType* e = entity_at(h);
+            if (!e && model_space_source_) {
+                auto lent = model_space_source_(h);
+                if (!lent) return std::unexpected(std::move(lent.error()));
+                e = *lent;
+            }
+            if (e) write_entity_with_owner(*e, model->handle);
             if (w_.failed()) return w_.status();
         }
     }

@@ -148,8 +148,10 @@ std::string sanitize_symbol_name(std::string_view name) {
     return out;
 }
 
-SectionWriter::SectionWriter(DxfStreamWriter& encoder, const CadDocument& doc, DxfVersion version)
-    : w_(encoder), doc_(doc), version_(version == DxfVersion::AC1009 ? DxfVersion::AC1012 : version) {
+SectionWriter::SectionWriter(DxfStreamWriter& encoder, const CadDocument& doc, DxfVersion version,
+                             ModelSpaceSource model_space_source)
+    : w_(encoder), doc_(doc), version_(version == DxfVersion::AC1009 ? DxfVersion::AC1012 : version),
+      model_space_source_(std::move(model_space_source)) {
     build_context();
 }
 
@@ -274,8 +276,9 @@ DxfResult<void> SectionWriter::write_all() {
     return w_.write_string(0, "EOF");
 }
 
-DxfResult<void> write_prepared_dxf(DxfStreamWriter& encoder, const CadDocument& doc, DxfVersion version) {
-    SectionWriter context(encoder, doc, version);
+DxfResult<void> write_prepared_dxf(DxfStreamWriter& encoder, const CadDocument& doc, DxfVersion version,
+                                   ModelSpaceSource model_space_source) {
+    SectionWriter context(encoder, doc, version, std::move(model_space_source));
     return context.write_all();
 }
 

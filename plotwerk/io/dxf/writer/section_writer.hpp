@@ -15,6 +15,7 @@
 
 #include "plotwerk/document.hpp"
 #include "plotwerk/handle_map.hpp"
+#include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "plotwerk/io/dxf/writer/helpers.hpp"
 #include "plotwerk/io/dxf/writer/opaque_entity.hpp"
 #include "plotwerk/io/dxf/writer/sticky_writer.hpp"
@@ -87,7 +88,8 @@ struct ProxyBody {
 
 class SectionWriter {
 public:
-    SectionWriter(DxfStreamWriter& encoder, const CadDocument& doc, DxfVersion version);
+    SectionWriter(DxfStreamWriter& encoder, const CadDocument& doc, DxfVersion version,
+                  ModelSpaceSource model_space_source = {});
 
     // HEADER, CLASSES, TABLES, BLOCKS, ENTITIES, OBJECTS, ACDSDATA, EOF.
     DxfResult<void> write_all();
@@ -314,10 +316,12 @@ private:
     std::uint8_t maintenance_release_ = 0;
     bool paper_space_ = false;
     mutable std::size_t entity_hint_ = 0;
+    ModelSpaceSource model_space_source_;
 };
 
 // Builds the context and writes every section through the encoder. AC1009
 // is written with the AC1012 rules.
-DxfResult<void> write_prepared_dxf(DxfStreamWriter& encoder, const CadDocument& doc, DxfVersion version);
+DxfResult<void> write_prepared_dxf(DxfStreamWriter& encoder, const CadDocument& doc, DxfVersion version,
+                                   ModelSpaceSource model_space_source = {});
 
 }  // namespace plotwerk::io::dxf::writer
