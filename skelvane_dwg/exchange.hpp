@@ -409,10 +409,15 @@ public:
     virtual ~ModelSpace() = default;
     virtual void begin(Document& doc, std::vector<std::vector<Entity>> pictures) = 0;
     virtual void add(Entity entity) = 0;
-    // Offered after `begin` by a read of model space from text, before the
-    // first `add`. The replay keeps the text it reads (a mapped file stays
-    // mapped) and may outlive the read; a text of the caller's must outlive it.
-    virtual void replay(std::unique_ptr<Replay> replay) { (void)replay; }
+    // Offered just before `begin` by a read of model space from text: a
+    // replay of the records, and one of only the dimensions whose parts
+    // `begin` is given. A replay keeps the text it reads (a
+    // mapped file stays mapped) and may outlive the read; a text of the
+    // caller's must outlive it.
+    virtual void replay(std::unique_ptr<Replay> records, std::unique_ptr<Replay> dimensions) {
+        (void)records;
+        (void)dimensions;
+    }
 };
 
 // read_text and read_file with model space handed to `model` instead of

@@ -50,22 +50,24 @@ bool may_be_dimension(std::string_view text) {
 
 // The second pass once more, with a copy of the reader (so nothing is
 // counted or skipped twice), the text given back behind it again.
+// With `dimensions`, only the records that are dimensions (the first pass
+// once more).
 class TextReplay final : public Replay {
 public:
-    TextReplay(const Reader& reader, std::string_view list)
-        : reader_(reader), cursor_(list), behind_(list, reader_.give_back) {}
+    TextReplay(const Reader& reader, std::string_view list, bool dimensions)
+        : reader_(reader), cursor_(list), behind_(list, reader_.give_back), dimensions_(dimensions) {}
 
     std::expected<std::optional<Entity>, std::string> next() override {
         while (const auto text = cursor_.next()) {
             at_.clear();
             fmt::format_to(std::back_inserter(at_), "entities[{}]", index_++);
             std::optional<Entity> entity;
-            {
+            if (!dimensions_ || may_be_dimension(*text)) {
                 json element = TRY(parse_element(*text));
                 entity = TRY(reader_.read_entity(element, at_));
             }
             behind_.reached(*text);
-            if (entity) return entity;
+            if (entity && (!dimensions_ || get_if<Dimension>(&entity->shape))) return entity;
         }
         return std::optional<Entity>{};
     }
@@ -76,6 +78,7 @@ private:
     Behind behind_;
     std::string at_;
     std::size_t index_ = 0;
+    bool dimensions_;
 };
 
 }  // namespace
@@ -131,8 +134,8 @@ Result<void> Reader::read_model_space(json value, Document& doc, ModelSpace& mod
         });
     }
     TRY(count_entities(count));
+    model.replay(std::make_unique<TextReplay>(*this, *list, false), std::make_unique<TextReplay>(*this, *list, true));
     model.begin(doc, std::move(pictures));
-    model.replay(std::make_unique<TextReplay>(*this, *list));
     behind.restart();
 
     std::string at;

@@ -113,12 +113,12 @@ std::expected<void, std::string> add_field_definition(CadDocument& cad, const Na
     return {};
 }
 
-// Converts a block's entities and fields into model space, then moves them
-// into the block's own record.
-std::expected<void, std::string> fill_block(CadDocument& cad, const Names& names, Images& images,
-                                            exchange::Block& block) {
+// Converts a block's entities (through `add`) and fields into model space,
+// then moves them into the block's own record.
+template <typename Add>
+std::expected<void, std::string> fill_block(CadDocument& cad, const Names& names, exchange::Block& block, Add&& add) {
     for (auto& e : block.entities)
-        if (auto r = add_entity(cad, names, images, std::move(e), true, std::nullopt); !r) return r;
+        if (auto r = add(std::move(e)); !r) return r;
     for (const auto& field : block.attributes)
         if (auto r = add_field_definition(cad, names, field); !r) return r;
     plotwerk::BlockRecord* model = cad.block_records.get_mut("*Model_Space");
@@ -136,14 +136,26 @@ std::expected<void, std::string> fill_block(CadDocument& cad, const Names& names
     return {};
 }
 
+// A dimension of model space draws through the next block of the pictures
+// handed over with `begin`, while there is one.
+void point_at_picture(exchange::Entity& entity, std::size_t& next, std::size_t end) {
+    if (auto* dim = exchange::get_if<exchange::Dimension>(&entity.shape)) {
+        dim->parts.clear();
+        if (next < end) dim->block = next++;
+    }
+}
+
 // The records whose entity may be lent: kinds the drawing-wide steps of
-// the writer have no use for (no sub-records, no objects, no blocks).
+// the writer have no use for (no objects; of the sub-records, only an
+// insert's attributes, which take their handles when written; a dimension's
+// block is made and held apart).
 bool lendable_kind(const exchange::Shape& shape) {
     return exchange::get_if<exchange::Line>(&shape) || exchange::get_if<exchange::Point>(&shape) ||
            exchange::get_if<exchange::XLine>(&shape) || exchange::get_if<exchange::Circle>(&shape) ||
            exchange::get_if<exchange::Arc>(&shape) || exchange::get_if<exchange::Ellipse>(&shape) ||
            exchange::get_if<exchange::Polyline>(&shape) || exchange::get_if<exchange::Text>(&shape) ||
-           exchange::get_if<exchange::MText>(&shape) || exchange::get_if<exchange::Hatch>(&shape);
+           exchange::get_if<exchange::MText>(&shape) || exchange::get_if<exchange::Hatch>(&shape) ||
+           exchange::get_if<exchange::Insert>(&shape) || exchange::get_if<exchange::Dimension>(&shape);
 }
 
 // One entity of those kinds (a polyline out of its plane stays held: its
@@ -154,7 +166,8 @@ bool lendable(const std::vector<plotwerk::EntityType>& made) {
     return e.get_if<plotwerk::Point>() || e.get_if<plotwerk::Line>() || e.get_if<plotwerk::Circle>() ||
            e.get_if<plotwerk::Arc>() || e.get_if<plotwerk::Ellipse>() || e.get_if<plotwerk::LwPolyline>() ||
            e.get_if<plotwerk::Text>() || e.get_if<plotwerk::MText>() || e.get_if<plotwerk::Hatch>() ||
-           e.get_if<plotwerk::Ray>() || e.get_if<plotwerk::XLine>();
+           e.get_if<plotwerk::Ray>() || e.get_if<plotwerk::XLine>() || e.get_if<plotwerk::Insert>() ||
+           e.get_if<plotwerk::Dimension>();
 }
 
 }  // namespace
@@ -262,7 +275,7 @@ std::expected<void, std::string> Builder::start(exchange::Document& doc,
     const std::size_t exchange_blocks = doc.blocks.size();
     std::vector<exchange::Block> lifted;
     for (auto& block : doc.blocks) lift_dimension_pictures(block.entities, exchange_blocks, lifted);
-    next_picture_ = exchange_blocks + lifted.size();
+    next_picture_ = pictures_begin_ = exchange_blocks + lifted.size();
     for (auto& parts : pictures) {
         exchange::Block block;
         block.name = fmt::format("*D{}", lifted.size() + 1);
@@ -295,69 +308,100 @@ std::expected<void, std::string> Builder::start(exchange::Document& doc,
     if (auto r = add_dimension_styles(doc, cad, names_); !r) return r;
     built_.summary.layers = cad.layers.size();
 
-    // 10-11. Each block's records are released once converted.
-    for (auto& block : blocks) {
-        if (auto r = fill_block(cad, names_, images_, block); !r) return r;
-        block = {};
+    // 10-11. Each block's records are released once converted; those of
+    // model space's dimension pictures may be lent.
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const bool lend = picture_replay_ && i >= next_picture_ && i < pictures_end_;
+        auto added = fill_block(cad, names_, blocks[i], [&](exchange::Entity e) {
+            return add_record(std::move(e), true, lend ? &picture_lent_ : nullptr);
+        });
+        if (!added) return added;
+        blocks[i] = {};
     }
     return {};
+}
+
+std::expected<void, std::string> Builder::add_record(exchange::Entity entity, bool in_block, std::uint64_t* lent) {
+    CadDocument& cad = built_.document;
+    const bool kind = lendable_kind(entity.shape);
+    auto made = make_entities(cad, names_, images_, std::move(entity), in_block);
+    if (!made) return std::unexpected(std::move(made.error()));
+    const bool lend = lent && kind && lendable(*made);
+    if (lend) extra_handles_ += plotwerk::io::dxf::writer::extra_handles(made->front(), cad.version);
+    if (auto r = add_made(cad, std::move(*made), std::nullopt); !r) return r;
+    if (lend) {
+        // Listed with its handle; the writer asks for it again.
+        const Handle h = cad.entities.back()->handle();
+        cad.entity_index.erase(h);
+        cad.entities.pop_back();
+        ++*lent;
+    }
+    return {};
+}
+
+std::expected<plotwerk::EntityType, std::string> Builder::remake(CadDocument& cad, exchange::Replay& replay,
+                                                                 bool in_block) {
+    while (true) {
+        exchange::Entity entity;
+        if (in_block) {
+            // The parts of the dimensions, in the order of their blocks.
+            while (next_part_ == parts_.size()) {
+                auto next = replay.next();
+                if (!next) return std::unexpected(std::move(next.error()));
+                if (!*next) return std::unexpected(std::string("the dimension pictures ended early"));
+                parts_ = std::move(exchange::get_if<exchange::Dimension>(&(*next)->shape)->parts);
+                next_part_ = 0;
+            }
+            entity = std::move(parts_[next_part_++]);
+        } else {
+            auto next = replay.next();
+            if (!next) return std::unexpected(std::move(next.error()));
+            if (!*next) return std::unexpected(std::string("model space ended early"));
+            entity = std::move(**next);
+            point_at_picture(entity, replayed_picture_, pictures_end_);
+        }
+        // The records added before went through the same steps; only the
+        // lent ones are made again.
+        if (!lendable_kind(entity.shape)) continue;
+        auto made = make_entities(cad, names_, images_, std::move(entity), in_block);
+        if (!made) return std::unexpected(std::move(made.error()));
+        if (lendable(*made)) return std::move(made->front());
+    }
 }
 
 void Builder::add(exchange::Entity entity) {
     if (error_) return;
     // 12. A dimension of model space draws through the block its picture
     // went into.
-    if (auto* dim = exchange::get_if<exchange::Dimension>(&entity.shape)) {
-        dim->parts.clear();
-        if (next_picture_ < pictures_end_) dim->block = next_picture_++;
-    }
+    point_at_picture(entity, next_picture_, pictures_end_);
     entity_bounds(entity.shape, block_boxes_, model_box_);
-    CadDocument& cad = built_.document;
-    const bool kind = lendable_kind(entity.shape);
-    auto made = make_entities(cad, names_, images_, std::move(entity), false);
-    if (!made) {
-        error_ = std::move(made.error());
-        return;
-    }
-    const bool lend = replay_ && kind && lendable(*made);
-    if (auto r = add_made(cad, std::move(*made), std::nullopt); !r) {
-        error_ = std::move(r.error());
-        return;
-    }
-    if (!lend) return;
-    // Listed in model space with its handle; the writer asks for it again.
-    const Handle h = cad.entities.back()->handle();
-    lent_owner_ = cad.entities.back()->common().owner_handle;
-    cad.entity_index.erase(h);
-    cad.entities.pop_back();
-    ++lent_;
+    if (auto r = add_record(std::move(entity), false, replay_ ? &lent_ : nullptr); !r) error_ = std::move(r.error());
 }
 
-void Builder::replay(std::unique_ptr<exchange::Replay> replay) {
-    if (lend_) replay_ = std::move(replay);
+void Builder::replay(std::unique_ptr<exchange::Replay> records, std::unique_ptr<exchange::Replay> dimensions) {
+    if (!lend_) return;
+    replay_ = std::move(records);
+    picture_replay_ = std::move(dimensions);
 }
 
 plotwerk::io::dxf::writer::ModelSpaceSource Builder::model_space_source(CadDocument& doc) {
-    if (lent_ == 0) return {};
-    return [this, &doc](Handle h) -> plotwerk::DxfResult<const plotwerk::EntityType*> {
-        auto fail = [](std::string message) { return std::unexpected(plotwerk::DxfError::custom(std::move(message))); };
-        while (true) {
-            auto next = replay_->next();
-            if (!next) return fail(std::move(next.error()));
-            if (!*next) return fail(fmt::format("model space ended before the entity {:X}", h.value));
-            // The records added before went through the same steps; only
-            // the lent ones are made again.
-            if (!lendable_kind((*next)->shape)) continue;
-            auto made = make_entities(doc, names_, images_, std::move(**next), false);
-            if (!made) return fail(std::move(made.error()));
-            if (!lendable(*made)) continue;
-            lent_entity_.emplace(std::move(made->front()));
-            plotwerk::EntityCommon& c = lent_entity_->common_mut();
-            c.handle = h;
-            c.owner_handle = lent_owner_;
-            return &*lent_entity_;
-        }
+    if (lent_ == 0 && picture_lent_ == 0) return {};
+    replayed_picture_ = pictures_begin_;
+    plotwerk::io::dxf::writer::ModelSpaceSource source;
+    source.extra_handles = extra_handles_;
+    // The blocks come first in the file, so the pictures are asked for first.
+    source.entity = [this, &doc](Handle h, Handle owner) -> plotwerk::DxfResult<const plotwerk::EntityType*> {
+        const bool picture = picture_asked_ < picture_lent_;
+        auto made = picture ? remake(doc, *picture_replay_, true) : remake(doc, *replay_, false);
+        if (!made) return std::unexpected(plotwerk::DxfError::custom(std::move(made.error())));
+        if (picture) ++picture_asked_;
+        lent_entity_.emplace(std::move(*made));
+        plotwerk::EntityCommon& c = lent_entity_->common_mut();
+        c.handle = h;
+        c.owner_handle = owner;
+        return &*lent_entity_;
     };
+    return source;
 }
 
 std::expected<Built, std::string> Builder::finish(exchange::Document doc) {
@@ -373,7 +417,7 @@ std::expected<Built, std::string> Builder::finish(exchange::Document doc) {
     if (model_box_.present) frame(cad, model_box_);
 
     // 14.
-    built_.summary.entities = lent_;
+    built_.summary.entities = lent_ + picture_lent_;
     for (const auto& e : cad.entities)
         if (!e->get_if<plotwerk::Block>() && !e->get_if<plotwerk::BlockEnd>()) ++built_.summary.entities;
     return std::move(built_);

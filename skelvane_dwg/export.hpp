@@ -90,12 +90,12 @@ void lift_dimension_pictures(std::span<exchange::Entity> list, std::size_t excha
 // the whole document; the first failure stops the work and `finish` gives
 // it. `finish` alone builds a document read whole.
 //
-// A builder that lends lets go of the model space entities of the plain
-// kinds (points, lines, circles, arcs, ellipses, light polylines, texts,
-// hatches, rays and construction lines) once they are listed in model space
-// with their handles, when the read offers a replay: the DXF writer asks
-// for them again through model_space_source, so that a large drawing is
-// never held whole.
+// A builder that lends lets go of the entities of model space and of its
+// dimensions' pictures of the plain kinds (points, lines, circles, arcs,
+// ellipses, light polylines, texts, hatches, rays, construction lines,
+// inserts, dimensions) once they are listed with their handles, when the
+// read offers replays: the DXF writer asks for them again through
+// model_space_source, so that a large drawing is never held whole.
 class Builder final : public exchange::ModelSpace {
 public:
     Builder() = default;
@@ -103,15 +103,22 @@ public:
 
     void begin(exchange::Document& doc, std::vector<std::vector<exchange::Entity>> pictures) override;
     void add(exchange::Entity entity) override;
-    void replay(std::unique_ptr<exchange::Replay> replay) override;
+    void replay(std::unique_ptr<exchange::Replay> records, std::unique_ptr<exchange::Replay> dimensions) override;
     std::expected<Built, std::string> finish(exchange::Document doc);
-    // The entities let go of, made again in model space's order, for the
-    // write of the finished document; the builder must outlive the write.
+    // The entities let go of, made again in the order the writer asks for
+    // them, for one write of the finished document; the builder must
+    // outlive the write.
     plotwerk::io::dxf::writer::ModelSpaceSource model_space_source(plotwerk::CadDocument& doc);
 
 private:
     std::expected<void, std::string> start(exchange::Document& doc,
                                            std::vector<std::vector<exchange::Entity>> pictures);
+    // Converts and adds one record; lends the entity when `lent` is given
+    // and it is of a lent kind, counting it there.
+    std::expected<void, std::string> add_record(exchange::Entity entity, bool in_block, std::uint64_t* lent);
+    // The next lent entity of model space or of the pictures, made again.
+    std::expected<plotwerk::EntityType, std::string> remake(plotwerk::CadDocument& cad, exchange::Replay& replay,
+                                                            bool in_block);
 
     Built built_{plotwerk::CadDocument(), Summary{}};
     Names names_;
@@ -119,14 +126,21 @@ private:
     std::vector<Box> block_boxes_;
     Box model_box_;
     // The blocks that draw model space's dimensions, in their order.
+    std::size_t pictures_begin_ = 0;
     std::size_t next_picture_ = 0;
     std::size_t pictures_end_ = 0;
     std::optional<std::string> error_;
     bool begun_ = false;
     bool lend_ = false;
     std::unique_ptr<exchange::Replay> replay_;
+    std::unique_ptr<exchange::Replay> picture_replay_;
     std::uint64_t lent_ = 0;
-    plotwerk::Handle lent_owner_{};
+    std::uint64_t picture_lent_ = 0;
+    std::uint64_t picture_asked_ = 0;
+    std::uint64_t extra_handles_ = 0;
+    std::size_t replayed_picture_ = 0;
+    std::vector<exchange::Entity> parts_;
+    std::size_t next_part_ = 0;
     std::optional<plotwerk::EntityType> lent_entity_;
 };
 

@@ -13,9 +13,21 @@
 
 namespace plotwerk::io::dxf::writer {
 
-// Lends the entity of a model space handle that the drawing lists but does
-// not hold, until the next call; asked in the list's order.
-using ModelSpaceSource = std::function<DxfResult<const EntityType*>(Handle)>;
+// Entities that the drawing lists in model space or a block but does not
+// hold.
+struct ModelSpaceSource {
+    // Lends the entity of such a handle, listed by the owner, until the next
+    // call; asked in the order they are written.
+    std::function<DxfResult<const EntityType*>(Handle handle, Handle owner)> entity;
+    // The handles these entities take of their own when written (see
+    // extra_handles).
+    std::uint64_t extra_handles = 0;
+    explicit operator bool() const noexcept { return static_cast<bool>(entity); }
+};
+
+// The handles the writer hands out for one entity's sub-records that carry
+// none (an insert's attributes and their end marker, vertices).
+std::uint64_t extra_handles(const EntityType& entity, DxfVersion version);
 
 struct DxfWriter {
     // The byte that keeps the drawing's own version.

@@ -30,15 +30,12 @@ DxfResult<void> SectionWriter::write_entities() {
     w_.write_string(0, "SECTION");
     w_.write_string(2, "ENTITIES");
     paper_space_ = false;
-    if (const BlockRecord* model = doc_.block_records.get("*MODEL_SPACE"); model && !doc_.entity_index.empty()) {
+    if (const BlockRecord* model = doc_.block_records.get("*MODEL_SPACE");
+        model && (!doc_.entity_index.empty() || model_space_source_)) {
         for (Handle h : model->entity_handles) {
-            const EntityType* e = entity_at(h);
-            if (!e && model_space_source_) {
-                auto lent = model_space_source_(h);
-                if (!lent) return std::unexpected(std::move(lent.error()));
-                e = *lent;
-            }
-            if (e) write_entity_with_owner(*e, model->handle);
+            auto e = listed_entity(h, model->handle);
+            if (!e) return std::unexpected(std::move(e.error()));
+            if (*e) write_entity_with_owner(**e, model->handle);
             if (w_.failed()) return w_.status();
         }
     }
@@ -90,8 +87,9 @@ DxfResult<void> SectionWriter::write_blocks() {
         if (!xref && !model && !support::text::equals_ignore_ascii_case(b.name, "*Paper_Space")) {
             bool saved = paper_space_;
             paper_space_ = paper;
-            write_block_entities(b);
+            auto written = write_block_entities(b);
             paper_space_ = saved;
+            if (!written) return written;
         }
 
         w.write_string(0, "ENDBLK");
@@ -108,10 +106,18 @@ DxfResult<void> SectionWriter::write_blocks() {
 
 DxfResult<void> SectionWriter::write_block_entities(const BlockRecord& record) {
     for (Handle h : record.entity_handles) {
-        if (const EntityType* e = entity_at(h)) write_entity_with_owner(*e, record.handle);
+        auto e = listed_entity(h, record.handle);
+        if (!e) return std::unexpected(std::move(e.error()));
+        if (*e) write_entity_with_owner(**e, record.handle);
         if (w_.failed()) break;
     }
     return w_.status();
+}
+
+DxfResult<const EntityType*> SectionWriter::listed_entity(Handle h, Handle owner) const {
+    if (const EntityType* e = entity_at(h)) return e;
+    if (model_space_source_) return model_space_source_.entity(h, owner);
+    return nullptr;
 }
 
 void SectionWriter::number_paper_space_viewports(std::span<const Handle> handles) {

@@ -76,46 +76,51 @@ Handle compute_max_handle(const CadDocument& doc) {
     return Handle(m);
 }
 
+std::uint64_t extra_handles(const EntityType& entity, DxfVersion version) {
+    std::uint64_t n = 0;
+    auto add = [&n](std::uint64_t k) { n = saturating_add(n, k); };
+    switch (entity.tag()) {
+    case 5: add(saturating_add(entity.get_if<Polyline>()->vertices.size(), 1)); break;
+    case 6: {
+        const Polyline2D& p = *entity.get_if<Polyline2D>();
+        if (version < DxfVersion::AC1015 || polyline2d_needs_heavy_form(p)) add(saturating_add(p.vertices.size(), 1));
+        break;
+    }
+    case 7: {
+        const Polyline3D& p = *entity.get_if<Polyline3D>();
+        add(static_cast<std::uint64_t>(std::count_if(p.vertices.begin(), p.vertices.end(),
+                                                     [](const Vertex3DPolyline& v) { return v.handle.is_null(); })));
+        add(1);
+        break;
+    }
+    case 17: {
+        const Insert& ins = *entity.get_if<Insert>();
+        if (ins.attributes.empty()) break;
+        add(static_cast<std::uint64_t>(std::count_if(ins.attributes.begin(), ins.attributes.end(),
+                                                     [](const AttributeEntity& a) { return a.common.handle.is_null(); })));
+        // A stored SEQEND handle is written as it is.
+        if (!ins.seqend_handle || ins.seqend_handle->is_null()) add(1);
+        break;
+    }
+    case 36: {
+        const PolyfaceMesh& p = *entity.get_if<PolyfaceMesh>();
+        add(static_cast<std::uint64_t>(std::count_if(p.vertices.begin(), p.vertices.end(),
+                                                     [](const PolyfaceVertex& v) { return v.common.handle.is_null(); })));
+        add(static_cast<std::uint64_t>(std::count_if(p.faces.begin(), p.faces.end(),
+                                                     [](const PolyfaceFace& f) { return f.common.handle.is_null(); })));
+        if (!p.seqend_handle || p.seqend_handle->is_null()) add(1);
+        break;
+    }
+    case 42: add(saturating_add(entity.get_if<PolygonMesh>()->vertices.size(), 1)); break;
+    default: break;
+    }
+    return n;
+}
+
 std::uint64_t count_extra_handles(const CadDocument& doc, DxfVersion version) {
     std::uint64_t n = 0;
     auto add = [&n](std::uint64_t k) { n = saturating_add(n, k); };
-    for (const SharedEntity& e : doc.entities) {
-        switch (e->tag()) {
-        case 5: add(saturating_add(e->get_if<Polyline>()->vertices.size(), 1)); break;
-        case 6: {
-            const Polyline2D& p = *e->get_if<Polyline2D>();
-            if (version < DxfVersion::AC1015 || polyline2d_needs_heavy_form(p)) add(saturating_add(p.vertices.size(), 1));
-            break;
-        }
-        case 7: {
-            const Polyline3D& p = *e->get_if<Polyline3D>();
-            add(static_cast<std::uint64_t>(std::count_if(p.vertices.begin(), p.vertices.end(),
-                                                         [](const Vertex3DPolyline& v) { return v.handle.is_null(); })));
-            add(1);
-            break;
-        }
-        case 17: {
-            const Insert& ins = *e->get_if<Insert>();
-            if (ins.attributes.empty()) break;
-            add(static_cast<std::uint64_t>(std::count_if(ins.attributes.begin(), ins.attributes.end(),
-                                                         [](const AttributeEntity& a) { return a.common.handle.is_null(); })));
-            // A stored SEQEND handle is written as it is.
-            if (!ins.seqend_handle || ins.seqend_handle->is_null()) add(1);
-            break;
-        }
-        case 36: {
-            const PolyfaceMesh& p = *e->get_if<PolyfaceMesh>();
-            add(static_cast<std::uint64_t>(std::count_if(p.vertices.begin(), p.vertices.end(),
-                                                         [](const PolyfaceVertex& v) { return v.common.handle.is_null(); })));
-            add(static_cast<std::uint64_t>(std::count_if(p.faces.begin(), p.faces.end(),
-                                                         [](const PolyfaceFace& f) { return f.common.handle.is_null(); })));
-            if (!p.seqend_handle || p.seqend_handle->is_null()) add(1);
-            break;
-        }
-        case 42: add(saturating_add(e->get_if<PolygonMesh>()->vertices.size(), 1)); break;
-        default: break;
-        }
-    }
+    for (const SharedEntity& e : doc.entities) add(extra_handles(*e, version));
     for (const auto& [h, obj] : doc.objects)
         if (const SortEntitiesTable* t = obj.get_if<SortEntitiesTable>()) add(t->entries().size());
     for (const Layer& l : doc.layers)
@@ -161,7 +166,8 @@ void SectionWriter::build_context() {
     written_.reserve(doc.entity_index.size() + doc.objects.size() + 64);
     Handle max = compute_max_handle(doc);
     handle_counter_ = max;
-    handle_seed_ = Handle(saturating_add(saturating_add(max.value, count_extra_handles(doc, version_)), 1));
+    handle_seed_ = Handle(saturating_add(
+        saturating_add(saturating_add(max.value, count_extra_handles(doc, version_)), model_space_source_.extra_handles), 1));
 
     for (const auto& [h, obj] : doc.objects)
         if (!is_skipped_object(obj)) written_.insert(obj.handle());

@@ -292,6 +292,9 @@ private:
 
     void build_context();
     const EntityType* entity_at(Handle h) const;
+    // The entity of a handle an owner lists: held, lent by the source, or
+    // none.
+    DxfResult<const EntityType*> listed_entity(Handle h, Handle owner) const;
     void write_special_header_variable(const header_fields::Field& field);
     DxfResult<void> write_block_entities(const BlockRecord& record);
     DxfResult<void> write_seqend(Handle handle, Handle owner, const EntityCommon& main);
