@@ -107,11 +107,13 @@ TEST(ExportStream, GivesTheDrawingOfTheWholeDocument) {
 
 // The DXF and summary of a builder that lends model space's plain entities
 // to the writer, which makes them again from the replay of the text.
-std::string lent_dxf(xp::Builder& builder, std::expected<ex::Document, std::string> doc, std::string* summary) {
+std::string lent_dxf(xp::Builder& builder, std::expected<ex::Document, std::string> doc, std::string* summary,
+                     std::size_t* held) {
     if (!doc) return "cannot read: " + doc.error();
     auto built = builder.finish(std::move(*doc));
     if (!built) return "cannot build: " + built.error();
     *summary = built->summary.text();
+    *held = built->document.entities.size();
     plotwerk::io::dxf::writer::DxfWriter writer{built->document};
     writer.model_space_source = builder.model_space_source(built->document);
     auto bytes = writer.write_to_vec();
@@ -123,8 +125,12 @@ void expect_lent_same(std::string_view text, std::expected<ex::Document, std::st
     const Outcome a = whole(text);
     ASSERT_TRUE(a) << a.error();
     std::string summary;
-    const std::string lent = lent_dxf(builder, std::move(doc), &summary);
+    std::size_t held = 0;
+    const std::string lent = lent_dxf(builder, std::move(doc), &summary, &held);
     EXPECT_EQ(summary, a->summary.text());
+    // Only the entities of model space and its pictures of the kinds kept
+    // whole stay held.
+    if (a->summary.entities > 0) EXPECT_LT(held, a->document.entities.size()) << text.substr(0, 200);
     EXPECT_TRUE(lent == dxf(*a)) << text.substr(0, 2000) << "\n" << lent.substr(0, 400);
 }
 
@@ -144,7 +150,7 @@ std::string plain_and_held_document() {
             {"type": "ray", "point": [1, 1, 1], "direction": [1, 0, 0], "color": [0, 0, 255]},
             {"type": "arc", "center": [0, 0, 0], "radius": 1, "startAngle": 0, "endAngle": 10},
             {"type": "mesh", "positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "triangles": [0, 1, 2]},
-            {"type": "polyline", "points": [[0, 0, 0], [2, 0, 0], [2, 2, 0]], "bulges": [1, 0], "closed": true},
+            {"type": "polyline", "points": [[0, 0, 0], [2, 0, 0], [2, 2, 0]], "bulges": [1, 0, 0], "closed": true},
             {"type": "circle", "center": [5, 5, 0], "radius": 2}, {"type": "spline"},
             {"type": "wipeout", "loops": [[[0,0,3],[1,0,3],[1,1,3]]]},
             {"type": "ellipse", "center": [0, 0, 0], "major": [2, 0, 0], "ratio": 0.5, "startParam": 0, "endParam": 90},
