@@ -130,7 +130,9 @@ void expect_lent_same(std::string_view text, std::expected<ex::Document, std::st
     EXPECT_EQ(summary, a->summary.text());
     // Only the entities of model space and its pictures of the kinds kept
     // whole stay held.
-    if (a->summary.entities > 0) EXPECT_LT(held, a->document.entities.size()) << text.substr(0, 200);
+    if (a->summary.entities > 0) {
+        EXPECT_LT(held, a->document.entities.size()) << text.substr(0, 200);
+    }
     EXPECT_TRUE(lent == dxf(*a)) << text.substr(0, 2000) << "\n" << lent.substr(0, 400);
 }
 
@@ -168,6 +170,22 @@ TEST(ExportStream, LentEntitiesGiveTheBytesOfHeldOnes) {
         auto doc = ex::read_text(text, builder);
         expect_lent_same(text, std::move(doc), builder);
     }
+}
+
+// The R12 writer reads only the entities the drawing holds.
+TEST(ExportStream, RefusesR12OfLentEntities) {
+    const std::string text = root(R"("entities": [)" + kLine + "]");
+    xp::Builder builder(true);
+    auto doc = ex::read_text(text, builder);
+    ASSERT_TRUE(doc) << doc.error();
+    auto built = builder.finish(std::move(*doc));
+    ASSERT_TRUE(built) << built.error();
+    plotwerk::io::dxf::writer::DxfWriter writer{built->document};
+    writer.model_space_source = builder.model_space_source(built->document);
+    writer.version = 1;
+    auto bytes = writer.write_to_vec();
+    ASSERT_FALSE(bytes);
+    EXPECT_NE(bytes.error().to_string().find("does not hold its entities"), std::string::npos) << bytes.error().to_string();
 }
 
 TEST(ExportStream, FailsAsTheWholeDocumentFails) {

@@ -92,6 +92,9 @@ DxfResult<std::optional<CadDocument>> prepare(const CadDocument& doc, DxfVersion
 DxfResult<void> write_into(DxfSink& sink, const CadDocument& doc, DxfVersion requested, bool binary,
                            const ModelSpaceSource& model_space_source) {
     if (requested == DxfVersion::AC1009) {
+        // The R12 writer reads the drawing's entities only.
+        if (model_space_source)
+            return std::unexpected(DxfError::not_implemented("R12 (AC1009) of a drawing that does not hold its entities"));
         DxfTextWriter encoder(sink, encoding_from_code_page(doc.header.dwgcodepage));
         return r12::write_r12(encoder, doc);
     }

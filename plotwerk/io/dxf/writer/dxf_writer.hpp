@@ -37,8 +37,8 @@ struct DxfWriter {
     // 1 AC1009 ... 9 AC1032, 0 unknown, 255 the drawing's own version.
     std::uint8_t version = kDrawingVersion;
     bool binary = false;
-    // For a drawing whose model space entities are made again while they
-    // are written rather than all held (text DXF of AC1012 and later only).
+    // For a drawing whose entities are made again while they are written
+    // rather than all held (AC1012 and later only; R12 is refused).
     ModelSpaceSource model_space_source = {};
 
     // The whole file; no partial bytes on failure.
