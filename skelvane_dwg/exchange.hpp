@@ -387,13 +387,6 @@ std::expected<Document, std::string> read_text(std::string_view text);
 // read gives "cannot read {}: {}".
 std::expected<Document, std::string> read_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 
-// Takes model space's records one at a time while the document is read, so
-// that they are never all held at once. `begin` comes once the tables and
-// blocks are read, before any record of model space: `pictures` holds the
-// parts of each accepted dimension of model space, in the list's order.
-// Then `add` takes each accepted record of model space in order (a
-// dimension still carries its parts). A read that fails after `begin` has
-// no document, and what the receiver made of the records must be dropped.
 // Model space's records read once more, in the same order, after the read
 // that handed them over: a receiver that let go of what it made of a record
 // can make it again. The records the read skipped are passed over.
@@ -404,6 +397,13 @@ public:
     virtual std::expected<std::optional<Entity>, std::string> next() = 0;
 };
 
+// Takes model space's records one at a time while the document is read, so
+// that they are never all held at once. `begin` comes once the tables and
+// blocks are read, before any record of model space: `pictures` holds the
+// parts of each accepted dimension of model space, in the list's order.
+// Then `add` takes each accepted record of model space in order (a
+// dimension still carries its parts). A read that fails after `begin` has
+// no document, and what the receiver made of the records must be dropped.
 class ModelSpace {
 public:
     virtual ~ModelSpace() = default;
@@ -411,9 +411,9 @@ public:
     virtual void add(Entity entity) = 0;
     // Offered just before `begin` by a read of model space from text: a
     // replay of the records, and one of only the dimensions whose parts
-    // `begin` is given. A replay keeps the text it reads (a
-    // mapped file stays mapped) and may outlive the read; a text of the
-    // caller's must outlive it.
+    // `begin` is given. A replay keeps the text it reads (a mapped file
+    // stays mapped) and may outlive the read; a text of the caller's must
+    // outlive it.
     virtual void replay(std::unique_ptr<Replay> records, std::unique_ptr<Replay> dimensions) {
         (void)records;
         (void)dimensions;

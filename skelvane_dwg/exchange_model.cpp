@@ -3,7 +3,9 @@
 // record (they become blocks, and blocks come first), so a first pass over
 // the list's text reads only the records that may be dimensions; a second
 // pass reads every record and hands it over at once, so the records are
-// never all held. The list's text is given back behind each pass.
+// never all held. The list's text is given back behind each pass. A
+// receiver may also take replays of the second and the first pass, to read
+// the records again after the read (see Replay).
 
 #include <cstring>
 
