@@ -10,6 +10,8 @@
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dwg/tests/dwg_read_back.hpp"
 #include "plotwerk/io/dwg/tests/object_writer_fixture.hpp"
+#include "plotwerk/io/dxf/reader/object_readers.hpp"
+#include "plotwerk/io/dxf/reader/tests/record_fixture.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
@@ -224,6 +226,25 @@ TEST(XRecordData, ReferencesPairedWithEntriesThenTheRest) {
     const CadDocument back = read_drawing(dwg_writer::write_to_vec(d.f.doc).value());
     const std::vector<XRecordReference> expected = {{d.f.arc, 3}, {d.f.circle, 2}, {d.f.point, 4}};
     EXPECT_EQ(object<XRecord>(back, d.xrecord).references, expected);
+}
+
+// An xrecord read from DXF (a layout thumbnail is one) goes to DWG with its
+// binary chunks, each with its code and length, among its other values.
+TEST(XRecordData, ReadFromDxfWithBinaryChunksReadsBackTheSame) {
+    for (DxfVersion v : {DxfVersion::AC1015, DxfVersion::AC1024, DxfVersion::AC1032}) {
+        SCOPED_TRACE(dxf_version_name(v));
+        ObjectsDrawing d = objects_drawing(v);
+        XRecord& x = *d.f.doc.objects.find_mut(d.xrecord)->get_if_mut<XRecord>();
+        XRecord read = io::dxf::reader::fixtures::read_record(
+            {{100, "AcDbXrecord"}, {280, "1"}, {310, "0A1B2C"}, {310, "AB"}, {40, "2.5"}, {1, "after"}},
+            [](auto& s) { return io::dxf::reader::read_xrecord(s); });
+        read.handle = x.handle;
+        read.owner_handle = x.owner_handle;
+        read.name = x.name;
+        x = std::move(read);
+        const CadDocument back = read_drawing(dwg_writer::write_to_vec(d.f.doc).value());
+        EXPECT_EQ(object<XRecord>(back, d.xrecord).entries, x.entries);
+    }
 }
 
 TEST(MLineStyleRecord, LineTypeIndexSkipsByLayerAndByBlock) {

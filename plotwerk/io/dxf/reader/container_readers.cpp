@@ -273,9 +273,10 @@ DxfResult<XRecord> read_xrecord(DxfStreamReader& stream) {
             if (!point) return std::unexpected(std::move(point.error()));
             entry.value = *point;
         } else if (kind == XRecordValueType::Binary) {
+            // The chunk lives in its entry only: raw data is the packed data of a
+            // DWG record, which a DWG writer would copy as it stands.
             std::vector<std::uint8_t> bytes;
             append_hex_bytes(bytes, p.value);
-            x.raw_data.insert(x.raw_data.end(), bytes.begin(), bytes.end());
             entry.value = std::move(bytes);
         } else {
             if (kind == XRecordValueType::Invalid) x.entries_authoritative = false;

@@ -335,7 +335,7 @@ TEST(XRecordReader, TypedEntriesReferencesAndCommonGroups) {
     };
     EXPECT_EQ(x.entries, expected);
     EXPECT_EQ(x.references, (std::vector<XRecordReference>{{Handle(0x20), 3}, {Handle(0x21), 2}}));
-    EXPECT_EQ(x.raw_data, (std::vector<std::uint8_t>{0x0A, 0x1B, 0x2C, 0xAB}));
+    EXPECT_TRUE(x.raw_data.empty());
     EXPECT_TRUE(x.entries_authoritative);
 }
 

@@ -40,7 +40,6 @@ CadDocument drawing_with_objects() {
                     {340, mine.handle},
                     {390, root},
                     {1000, std::string("extended")}};
-    data.raw_data = {0xDE, 0xAD};
     data.synchronize_object_references();
     mine.add_entry("Data", data.handle);
     mine.set_entry_hard_owner("Data", true);
