@@ -4,6 +4,10 @@
 #include <memory>
 #include <optional>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -44,6 +48,15 @@ std::expected<void, std::string> check_input(const fs::path& input) {
     return {};
 }
 
+// Gives the pages of freed memory back to the system. The read of a large
+// exchange file leaves most of its parse freed but spread over the heap,
+// where the writer's buffers would otherwise come on top of it.
+void give_back_freed_memory() {
+#if defined(__GLIBC__)
+    (void)::malloc_trim(0);
+#endif
+}
+
 // The checks every mode makes before it reads: the output's refusals, the
 // size gate and the input's kind.
 std::expected<void, std::string> before_reading(const fs::path& input, const fs::path& output, std::uint64_t limit) {
@@ -53,13 +66,14 @@ std::expected<void, std::string> before_reading(const fs::path& input, const fs:
 }
 
 // The exchange JSON through the drawing builder into DXF or DWG. Model
-// space's records are converted as they are read, and the DXF goes straight
-// to the partial file rather than through a copy in memory.
+// space's records are converted as they are read and made again as they are
+// written, and the DXF goes straight to the partial file rather than through
+// a copy in memory.
 std::expected<void, std::string> from_json(const fs::path& input, const fs::path& output, OutputFormat format) {
     if (auto r = before_reading(input, output, kJsonLimit); !r) return r;
-    // For a DXF, model space's plain entities are made again while they are
-    // written rather than all held.
-    export_::Builder builder(format == OutputFormat::Dxf);
+    // Model space's plain entities are made again while they are written
+    // rather than all held.
+    export_::Builder builder(true);
     std::optional<export_::Built> built;
     {
         auto document = exchange::read_file(input, kJsonLimit, builder);
@@ -68,8 +82,10 @@ std::expected<void, std::string> from_json(const fs::path& input, const fs::path
         if (!made) return std::unexpected(made.error());
         built.emplace(std::move(*made));
     }
+    give_back_freed_memory();
     if (format == OutputFormat::Dwg) {
-        if (auto r = plotwerk::io::dwg::dwg_writer::write_to_file(built->document, output, &input); !r)
+        const auto source = builder.model_space_source(built->document);
+        if (auto r = plotwerk::io::dwg::dwg_writer::write_to_file(built->document, output, &input, &source); !r)
             return std::unexpected(fmt::format("cannot write the DWG: {}", r.error().to_string()));
     } else {
         plotwerk::io::dxf::writer::DxfWriter writer{built->document};

@@ -330,8 +330,19 @@ std::expected<void, std::string> Builder::add_record(exchange::Entity entity, bo
     if (lend) extra_handles_ += plotwerk::io::dxf::writer::extra_handles(made->front(), cad.version);
     if (auto r = add_made(cad, std::move(*made), std::nullopt); !r) return r;
     if (lend) {
-        // Listed with its handle; the writer asks for it again.
-        const Handle h = cad.entities.back()->handle();
+        // Listed with its handle; the writer asks for it again. A DWG
+        // writer lists the inserts of each block and hands out handles
+        // above those the entity carries.
+        const plotwerk::EntityType& e = *cad.entities.back();
+        const Handle h = e.handle();
+        next_handle_ = std::max(next_handle_, h.value + 1);
+        if (const plotwerk::Insert* insert = e.get_if<plotwerk::Insert>()) {
+            for (const plotwerk::AttributeEntity& a : insert->attributes)
+                next_handle_ = std::max(next_handle_, a.common.handle.value + 1);
+            if (insert->seqend_handle) next_handle_ = std::max(next_handle_, insert->seqend_handle->value + 1);
+            if (const plotwerk::BlockRecord* b = cad.block_records.get(insert->block_name); b && !b->handle.is_null())
+                inserts_[b->handle].push_back(h);
+        }
         cad.entity_index.erase(h);
         cad.entities.pop_back();
         ++*lent;
@@ -389,12 +400,17 @@ plotwerk::io::dxf::writer::ModelSpaceSource Builder::model_space_source(CadDocum
     replayed_picture_ = pictures_begin_;
     plotwerk::io::dxf::writer::ModelSpaceSource source;
     source.extra_handles = extra_handles_;
-    // The blocks come first in the file, so the pictures are asked for first.
-    source.entity = [this, &doc](Handle h, Handle owner) -> plotwerk::DxfResult<const plotwerk::EntityType*> {
-        const bool picture = picture_asked_ < picture_lent_;
+    source.next_handle = next_handle_;
+    source.inserts = inserts_;
+    const plotwerk::BlockRecord* model = doc.block_records.get("*Model_Space");
+    const Handle model_space = model ? model->handle : Handle{};
+    // A DXF asks for the pictures first (the blocks come first in its file),
+    // a DWG for model space first: each replay goes on in its own order.
+    source.entity = [this, &doc, model_space](Handle h,
+                                              Handle owner) -> plotwerk::DxfResult<const plotwerk::EntityType*> {
+        const bool picture = owner != model_space;
         auto made = picture ? remake(doc, *picture_replay_, true) : remake(doc, *replay_, false);
         if (!made) return std::unexpected(plotwerk::DxfError::custom(std::move(made.error())));
-        if (picture) ++picture_asked_;
         lent_entity_.emplace(std::move(*made));
         plotwerk::EntityCommon& c = lent_entity_->common_mut();
         c.handle = h;
@@ -415,6 +431,9 @@ std::expected<Built, std::string> Builder::finish(exchange::Document doc) {
     // 13.
     if (auto r = add_layouts(cad, names_, images_, std::move(doc.layouts)); !r) return std::unexpected(r.error());
     if (model_box_.present) frame(cad, model_box_);
+
+    // The blocks' boxes served model space's records, which have all come.
+    block_boxes_ = {};
 
     // 14.
     built_.summary.entities = lent_ + picture_lent_;

@@ -94,7 +94,7 @@ void lift_dimension_pictures(std::span<exchange::Entity> list, std::size_t excha
 // dimensions' pictures of the plain kinds (points, lines, circles, arcs,
 // ellipses, light polylines, texts, hatches, rays, construction lines,
 // inserts, dimensions) once they are listed with their handles, when the
-// read offers replays: the DXF writer asks for them again through
+// read offers replays: the DXF or DWG writer asks for them again through
 // model_space_source, so that a large drawing is never held whole.
 class Builder final : public exchange::ModelSpace {
 public:
@@ -136,8 +136,10 @@ private:
     std::unique_ptr<exchange::Replay> picture_replay_;
     std::uint64_t lent_ = 0;
     std::uint64_t picture_lent_ = 0;
-    std::uint64_t picture_asked_ = 0;
     std::uint64_t extra_handles_ = 0;
+    std::uint64_t next_handle_ = 0;
+    // The lent inserts of each block record.
+    plotwerk::HandleHashMap<std::vector<plotwerk::Handle>> inserts_;
     std::size_t replayed_picture_ = 0;
     std::vector<exchange::Entity> parts_;
     std::size_t next_part_ = 0;

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "skelvane_dwg/tests/exchange_fixture.hpp"
 
@@ -162,17 +163,43 @@ std::string plain_and_held_document() {
             {"type": "mtext", "position": [0, 20, 0], "height": 2, "width": 30, "text": "Two\nlines"}, )" + kLine + "]");
 }
 
+std::vector<std::string> lending_cases() {
+    return {plain_and_held_document(), rich_document(), root(""), root(R"("entities": [)" + kLine + ", " + kText + "]")};
+}
+
 TEST(ExportStream, LentEntitiesGiveTheBytesOfHeldOnes) {
-    const std::string cases[] = {plain_and_held_document(), rich_document(), root(""),
-                                 root(R"("entities": [)" + kLine + ", " + kText + "]")};
-    for (const std::string& text : cases) {
+    for (const std::string& text : lending_cases()) {
         xp::Builder builder(true);
         auto doc = ex::read_text(text, builder);
         expect_lent_same(text, std::move(doc), builder);
     }
 }
 
-// The R12 writer reads only the entities the drawing holds.
+// The DWG writer asks for model space before the pictures, lists the lent
+// inserts under their block and hands out handles above the lent ones.
+TEST(ExportStream, LentEntitiesGiveTheDwgBytesOfHeldOnes) {
+    namespace dwg = plotwerk::io::dwg::dwg_writer;
+    for (const std::string& text : lending_cases()) {
+        const Outcome a = whole(text);
+        ASSERT_TRUE(a) << a.error();
+        const auto held = dwg::write_to_vec(a->document);
+        ASSERT_TRUE(held) << held.error().to_string();
+        xp::Builder builder(true);
+        auto doc = ex::read_text(text, builder);
+        ASSERT_TRUE(doc) << doc.error();
+        auto built = builder.finish(std::move(*doc));
+        ASSERT_TRUE(built) << built.error();
+        if (a->summary.entities > 0) {
+            EXPECT_LT(built->document.entities.size(), a->document.entities.size());
+        }
+        const auto source = builder.model_space_source(built->document);
+        const auto lent = dwg::write_to_vec(built->document, &source);
+        ASSERT_TRUE(lent) << lent.error().to_string();
+        EXPECT_TRUE(*lent == *held) << text.substr(0, 200);
+    }
+}
+
+// The R12 writers, DXF and DWG, read only the entities the drawing holds.
 TEST(ExportStream, RefusesR12OfLentEntities) {
     const std::string text = root(R"("entities": [)" + kLine + "]");
     xp::Builder builder(true);
@@ -186,6 +213,10 @@ TEST(ExportStream, RefusesR12OfLentEntities) {
     auto bytes = writer.write_to_vec();
     ASSERT_FALSE(bytes);
     EXPECT_NE(bytes.error().to_string().find("does not hold its entities"), std::string::npos) << bytes.error().to_string();
+    built->document.version = plotwerk::DxfVersion::AC1009;
+    auto dwg = plotwerk::io::dwg::dwg_writer::write_to_vec(built->document, &writer.model_space_source);
+    ASSERT_FALSE(dwg);
+    EXPECT_NE(dwg.error().to_string().find("does not hold its entities"), std::string::npos) << dwg.error().to_string();
 }
 
 TEST(ExportStream, FailsAsTheWholeDocumentFails) {

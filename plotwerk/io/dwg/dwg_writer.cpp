@@ -93,9 +93,10 @@ struct Prepared {
     std::uint16_t code_page = 30;
 };
 
-DxfResult<Prepared> prepare(const CadDocument& doc, std::uint8_t maintenance, std::string_view format) {
+DxfResult<Prepared> prepare(const CadDocument& doc, std::uint8_t maintenance, std::string_view format,
+                            const io::dxf::writer::ModelSpaceSource* lent) {
     support::system::Stopwatch watch;
-    auto writer = DwgObjectWriter::create(doc);
+    auto writer = DwgObjectWriter::create(doc, lent);
     if (!writer) return std::unexpected(writer.error());
     auto objects = DwgObjectWriter::write_with_class_metadata(std::move(*writer));
     if (!objects) return std::unexpected(objects.error());
@@ -123,9 +124,9 @@ DxfResult<Bytes> template_section(const CadDocument& doc) {
 
 // R13 to R2000: the file header with its section locators, then the
 // sections in file order.
-DxfResult<Bytes> write_ac15(const CadDocument& doc) {
+DxfResult<Bytes> write_ac15(const CadDocument& doc, const io::dxf::writer::ModelSpaceSource* lent) {
     const DxfVersion v = doc.version;
-    auto prepared = prepare(doc, doc.maintenance_version, "ac15");
+    auto prepared = prepare(doc, doc.maintenance_version, "ac15", lent);
     if (!prepared) return std::unexpected(prepared.error());
     Prepared& p = *prepared;
     auto templ = template_section(doc);
@@ -217,12 +218,12 @@ std::uint8_t ac18_maintenance(DxfVersion v) {
 }
 
 // R2004 and later: the paged layout.
-DxfResult<Bytes> write_ac18(const CadDocument& doc) {
+DxfResult<Bytes> write_ac18(const CadDocument& doc, const io::dxf::writer::ModelSpaceSource* lent) {
     const DxfVersion v = doc.version;
     const std::uint8_t maintenance = ac18_maintenance(v);
     OutputCursor out;
     out.write(Bytes(256, std::byte{0}));
-    auto prepared = prepare(doc, maintenance, "ac18");
+    auto prepared = prepare(doc, maintenance, "ac18", lent);
     if (!prepared) return std::unexpected(prepared.error());
     Prepared& p = *prepared;
     auto templ = template_section(doc);
@@ -233,6 +234,16 @@ DxfResult<Bytes> write_ac18(const CadDocument& doc) {
     auto add = [&](std::string_view name, const Bytes& data, bool compressed, std::size_t page) {
         return file.add_section(out, name, data, compressed, page);
     };
+    // The handle map's pairs and the objects section's bytes go as soon as
+    // their sections are made, so that the file being assembled does not sit
+    // beside them; the file's room is taken once, about the size of the
+    // sections before compression (pages not written to cost nothing), so
+    // that it never moves while it grows.
+    const Bytes handles = dwg_stream_writers::handle_writer::write_handles(p.objects.handle_offsets, 0);
+    const auto handle_count = static_cast<std::uint32_t>(p.objects.handle_offsets.size());
+    std::vector<HandleOffsetPair>().swap(p.objects.handle_offsets);
+    out.reserve(out.position() + p.objects.objects_data.size() + handles.size() + p.header.size() + p.classes.size() +
+                p.objects.objects_data.size() / 32 + (std::size_t{1} << 20));
     DxfResult<void> r = add("AcDb:Header", p.header, true, kPage);
     if (r) r = add("AcDb:Classes", p.classes, true, kPage);
     if (r) r = add("AcDb:SummaryInfo", build_summary_info(v, doc.summary_info, encoding), false, 0x100);
@@ -247,6 +258,7 @@ DxfResult<Bytes> write_ac18(const CadDocument& doc) {
     if (r) r = add("AcDb:RevHistory", build_rev_history(), true, kPage);
     if (r) r = add("AcDb:AuxHeader", dwg_stream_writers::aux_header_writer::write_aux_header(v, doc.header), true, kPage);
     if (r) r = add("AcDb:AcDbObjects", p.objects.objects_data, true, kPage);
+    Bytes().swap(p.objects.objects_data);
     // The SAB data of the solids goes to the data store; a drawing read
     // from a file of this version keeps the store it was read with, which
     // its records' data-store marks point into.
@@ -255,22 +267,20 @@ DxfResult<Bytes> write_ac18(const CadDocument& doc) {
         const Bytes store = acds_data(doc, v, p.objects.sab_entries);
         if (!store.empty()) r = add("AcDb:AcDsPrototype_1b", store, true, kPage);
     }
-    if (r)
-        r = add("AcDb:ObjFreeSpace", build_obj_free_space(static_cast<std::uint32_t>(p.objects.handle_offsets.size())),
-                true, kPage);
+    if (r) r = add("AcDb:ObjFreeSpace", build_obj_free_space(handle_count), true, kPage);
     if (r) r = add("AcDb:Template", *templ, true, kPage);
-    if (r) r = add("AcDb:Handles", dwg_stream_writers::handle_writer::write_handles(p.objects.handle_offsets, 0), true, kPage);
+    if (r) r = add("AcDb:Handles", handles, true, kPage);
     if (r) r = file.write_file(out);
     if (!r) return std::unexpected(r.error());
     return out.take();
 }
 
 // R2007: the sections as the container writer pages them, the header last.
-DxfResult<Bytes> write_ac21(const CadDocument& doc) {
+DxfResult<Bytes> write_ac21(const CadDocument& doc, const io::dxf::writer::ModelSpaceSource* lent) {
     constexpr DxfVersion v = DxfVersion::AC1021;
     OutputCursor out;
     out.write(Bytes(kAc21PageBase, std::byte{0}));
-    auto prepared = prepare(doc, doc.maintenance_version, "ac21");
+    auto prepared = prepare(doc, doc.maintenance_version, "ac21", lent);
     if (!prepared) return std::unexpected(prepared.error());
     Prepared& p = *prepared;
     auto templ = template_section(doc);
@@ -473,19 +483,19 @@ std::vector<DxfClass> reconciled_classes(const CadDocument& doc, const std::map<
 
 namespace {
 
-DxfResult<Bytes> assemble(const CadDocument& doc) {
+DxfResult<Bytes> assemble(const CadDocument& doc, const io::dxf::writer::ModelSpaceSource* lent) {
     switch (doc.version) {
         case DxfVersion::AC1012:
         case DxfVersion::AC1014:
         case DxfVersion::AC1015:
-            return write_ac15(doc);
+            return write_ac15(doc, lent);
         case DxfVersion::AC1018:
         case DxfVersion::AC1024:
         case DxfVersion::AC1027:
         case DxfVersion::AC1032:
-            return write_ac18(doc);
+            return write_ac18(doc, lent);
         case DxfVersion::AC1021:
-            return write_ac21(doc);
+            return write_ac21(doc, lent);
         default:
             return std::unexpected(DxfError::not_implemented(
                 fmt::format("Writing DWG {} files", dxf_version_name(doc.version))));
@@ -500,11 +510,14 @@ std::size_t drawn_entities(const CadDocument& doc) {
 
 }  // namespace
 
-DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc) {
+DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc, const io::dxf::writer::ModelSpaceSource* lent) {
     if (auto v = validate_unknown_records(doc); !v) return std::unexpected(v.error());
     // AC1009 files have a writer of their own that takes the drawing as it
     // is: none of the preparation below applies to them.
     if (doc.version == DxfVersion::AC1009) {
+        // The R12 writer reads the drawing's entities only.
+        if (lent && *lent)
+            return std::unexpected(DxfError::not_implemented("R12 (AC1009) of a drawing that does not hold its entities"));
         auto bytes = r12::write_document(doc);
         if (!bytes) return std::unexpected(bytes.error());
         const auto* begin = reinterpret_cast<const std::byte*>(bytes->data());
@@ -537,7 +550,7 @@ DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc) {
         if (w <= DxfVersion::AC1024) prepare_legacy_document(*legacy);
     }
     const CadDocument& written = legacy ? *legacy : prepared;
-    auto bytes = assemble(written);
+    auto bytes = assemble(written, lent);
     if (perf)
         fmt::print(stderr, "[perf] dwg-write total={:.1f}ms version={} entities={} objects={}\n", watch.elapsed_ms(),
                    dxf_version_name(w), drawn_entities(written), written.objects.size());
@@ -545,8 +558,8 @@ DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc) {
 }
 
 DxfResult<void> write_to_file(const CadDocument& doc, const std::filesystem::path& path,
-                              const std::filesystem::path* input) {
-    auto bytes = write_to_vec(doc);
+                              const std::filesystem::path* input, const io::dxf::writer::ModelSpaceSource* lent) {
+    auto bytes = write_to_vec(doc, lent);
     if (!bytes) return std::unexpected(bytes.error());
     if (auto w = support::file::write_file_safely(path, *bytes, input); !w) return std::unexpected(DxfError::io(w.error()));
     return {};

@@ -21,12 +21,17 @@ namespace plotwerk::io::dwg::dwg_writer {
 // What the drawing holds that a DWG file of its version cannot carry.
 DxfResult<void> validate_unknown_records(const CadDocument& document);
 
-DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& document);
+// `lent`, when given, makes the entities the drawing lists but does not
+// hold, asked for once each in the order they are written (AC1012 and
+// later; the R12 writer refuses a drawing that lends).
+DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& document,
+                                               const io::dxf::writer::ModelSpaceSource* lent = nullptr);
 // Writes through a partial file beside the target: a failed write leaves
 // no file and an existing target untouched. input, when given, names the
 // file the drawing was read from, which the output may not replace.
 DxfResult<void> write_to_file(const CadDocument& document, const std::filesystem::path& path,
-                              const std::filesystem::path* input = nullptr);
+                              const std::filesystem::path* input = nullptr,
+                              const io::dxf::writer::ModelSpaceSource* lent = nullptr);
 
 // A kind of entity or object that the file leaves out, how many of the
 // drawing's records are of it, and why.

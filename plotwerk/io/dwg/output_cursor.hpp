@@ -21,6 +21,9 @@ public:
         bytes_.insert(bytes_.end(), data.begin() + static_cast<std::ptrdiff_t>(overlap), data.end());
         pos_ += data.size();
     }
+    // Room for `size` bytes in all, so that the bytes do not move while
+    // they grow to it.
+    void reserve(std::size_t size) { bytes_.reserve(size); }
     const std::vector<std::byte>& bytes() const noexcept { return bytes_; }
     std::vector<std::byte> take() noexcept { return std::move(bytes_); }
 

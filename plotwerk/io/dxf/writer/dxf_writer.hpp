@@ -14,7 +14,7 @@
 namespace plotwerk::io::dxf::writer {
 
 // Entities that the drawing lists in model space or a block but does not
-// hold.
+// hold. The DWG writer takes the same source (dwg_writer::write_to_vec).
 struct ModelSpaceSource {
     // Lends the entity of such a handle, listed by the owner, until the next
     // call; asked in the order they are written.
@@ -22,6 +22,10 @@ struct ModelSpaceSource {
     // The handles these entities take of their own when written (see
     // extra_handles).
     std::uint64_t extra_handles = 0;
+    // Above every handle these entities and their sub-records carry.
+    std::uint64_t next_handle = 0;
+    // The lent inserts of each block record, which a DWG block record lists.
+    HandleHashMap<std::vector<Handle>> inserts;
     explicit operator bool() const noexcept { return static_cast<bool>(entity); }
 };
 

@@ -2,6 +2,9 @@
 // entities of each block, in order and linked.
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+
+#include <fmt/format.h>
+
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
@@ -35,11 +38,16 @@ std::string DwgObjectWriter::dwg_block_name(const BlockRecord& b) const {
 
 std::vector<Handle> DwgObjectWriter::block_insert_handles(const BlockRecord& b) const {
     std::vector<Handle> out;
+    // A block may be inserted a million times: the handles seen are kept
+    // in a set rather than searched for in the list.
+    HandleSet seen;
+    auto add = [&](Handle h) {
+        if (seen.insert(h).second) out.push_back(h);
+    };
     for (Handle h : b.block_references)
-        if (document->entity_index.contains(h) && std::find(out.begin(), out.end(), h) == out.end()) out.push_back(h);
+        if (document->entity_index.contains(h)) add(h);
     if (auto it = insert_references->find(b.handle); it != insert_references->end())
-        for (Handle h : it->second)
-            if (std::find(out.begin(), out.end(), h) == out.end()) out.push_back(h);
+        for (Handle h : it->second) add(h);
     return out;
 }
 
@@ -49,10 +57,17 @@ std::vector<Handle> DwgObjectWriter::block_entity_list(const BlockRecord& b) con
     for (Handle h : b.entity_handles) {
         const EntityType* e = document->get_entity(h);
         // Entities that do not reach the file are left out everywhere, so
-        // that no handle of the block names a record the file lacks.
-        if (e && is_writable_entity(*e)) out.push_back(h);
+        // that no handle of the block names a record the file lacks. The
+        // lent kinds all have encoders.
+        if (e ? is_writable_entity(*e) : lent != nullptr) out.push_back(h);
     }
     return out;
+}
+
+DxfResult<const EntityType*> DwgObjectWriter::listed_entity(Handle handle, Handle owner) const {
+    if (const EntityType* e = document->get_entity(handle)) return e;
+    if (!lent) return nullptr;
+    return lent->entity(handle, owner);
 }
 
 void DwgObjectWriter::write_block_delimiter(const BlockRecord& b, Handle handle, bool begin) {
@@ -140,15 +155,38 @@ void DwgObjectWriter::write_block_record(const BlockRecord& b, const std::vector
 }
 
 void DwgObjectWriter::write_block_entities() {
+    const BlockRecord* model = document->block_records.get(kModelSpaceName);
     for (const BlockRecord& b : document->block_records) {
         const std::vector<Handle> entities = block_entity_list(b);
         write_block_record(b, entities);
         write_block_delimiter(b, b.block_entity_handle, true);
+        // With lent entities, model space's extents grow here over the
+        // whole list, in its order, as write_model_space_extents does.
+        const bool extents = lent && &b == model;
+        const std::vector<Handle>& listed = b.entity_handles;
+        std::size_t k = 0;
+        auto grow_to = [&](std::optional<Handle> stop) {
+            for (; k < listed.size() && listed[k] != stop; ++k)
+                if (const EntityType* e = document->get_entity(listed[k])) grow_extents(model_space_extents, *e);
+        };
         for (std::size_t i = 0; i < entities.size(); ++i) {
             previous_entity = i > 0 ? std::optional<Handle>(entities[i - 1]) : std::nullopt;
             next_entity = i + 1 < entities.size() ? std::optional<Handle>(entities[i + 1]) : std::nullopt;
-            (void)write_entity(*document->get_entity(entities[i]));
+            auto e = listed_entity(entities[i], b.handle);
+            if (!e || !*e) {
+                if (!error_)
+                    error_ = e ? DxfError::custom(fmt::format("no entity of handle {}", entities[i].to_string()))
+                               : std::move(e.error());
+                return;
+            }
+            if (extents) {
+                grow_to(entities[i]);
+                if (k < listed.size()) ++k;
+                grow_extents(model_space_extents, **e);
+            }
+            (void)write_entity(**e);
         }
+        if (extents) grow_to(std::nullopt);
         previous_entity.reset();
         next_entity.reset();
         write_block_delimiter(b, b.block_end_handle, false);

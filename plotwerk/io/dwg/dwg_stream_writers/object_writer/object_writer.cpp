@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::size_t kSectionRoom = 65536;
 constexpr std::size_t kPairRoom = 1024;
+constexpr std::size_t kRecordRoom = 128;
 
 bool is_block_delimiter(const EntityType& e) { return e.get_if<Block>() || e.get_if<BlockEnd>(); }
 
@@ -54,8 +55,11 @@ HandleHashMap<Handle> build_xdic_owner_index(const CadDocument& doc) {
     return out;
 }
 
-HandleHashMap<std::vector<Handle>> build_insert_references(const CadDocument& doc) {
+HandleHashMap<std::vector<Handle>> build_insert_references(const CadDocument& doc,
+                                                           const io::dxf::writer::ModelSpaceSource* lent) {
     HandleHashMap<std::vector<Handle>> out;
+    if (lent)
+        for (const auto& [block, list] : lent->inserts) out[block].insert(out[block].end(), list.begin(), list.end());
     for (const SharedEntity& e : doc.entities) {
         const Insert* insert = e->get_if<Insert>();
         if (!insert) continue;
@@ -86,7 +90,8 @@ DwgObjectWriter::DwgObjectWriter(const CadDocument& doc, DwgVersion v, DxfVersio
       version(v),
       dxf_version(dv) {}
 
-DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc) {
+DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc,
+                                                   const io::dxf::writer::ModelSpaceSource* lent) {
     const DwgVersion family = dwg_version_from_dxf(doc.version);
     if (family == DwgVersion::Unknown) return std::unexpected(DxfError::unsupported_version("Unknown"));
     const std::uint16_t code_page = dwg_code_page_index(doc.header.dwgcodepage);
@@ -123,14 +128,23 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc) {
     raise_over_table(next, doc.vports);
     raise_over_table(next, doc.ucss);
     for (const auto& [h, raw] : doc.raw_records) raise_to(next, Handle(h));
+    if (lent && *lent) {
+        w.lent = lent;
+        next = std::max(next, lent->next_handle);
+    }
     w.next_handle = next;
 
     w.paper_space_block = find_paper_space_block(doc);
-    w.objects_data.reserve(kSectionRoom);
-    w.handle_offsets.reserve(kPairRoom);
+    // Room for the section at about kRecordRoom bytes a record, so that a
+    // large section does not move while it grows, which holds it twice for
+    // a moment; room not written to costs no memory.
+    std::size_t records = doc.objects.size();
+    for (const BlockRecord& b : doc.block_records) records += 3 + b.entity_handles.size();
+    w.objects_data.reserve(std::max(kSectionRoom, records * kRecordRoom));
+    w.handle_offsets.reserve(std::max(kPairRoom, records));
     w.xdic_owner_index = std::make_shared<const HandleHashMap<Handle>>(build_xdic_owner_index(doc));
     w.insert_references =
-        std::make_shared<const HandleHashMap<std::vector<Handle>>>(build_insert_references(doc));
+        std::make_shared<const HandleHashMap<std::vector<Handle>>>(build_insert_references(doc, w.lent));
     w.block_space_kinds =
         std::make_shared<const HandleHashMap<std::uint8_t>>(build_block_space_kinds(doc, w.paper_space_block));
     return w;
@@ -174,21 +188,25 @@ void DwgObjectWriter::register_raw_object(Handle handle, std::span<const std::by
 
 // ---- the section ----
 
+void grow_extents(std::optional<BoundingBox3D>& box, const EntityType& e) {
+    const BoundingBox3D b = e.bounding_box();
+    if (!box) {
+        box = b;
+    } else {
+        box->min = {nan_min(box->min.x, b.min.x), nan_min(box->min.y, b.min.y), nan_min(box->min.z, b.min.z)};
+        box->max = {nan_max(box->max.x, b.max.x), nan_max(box->max.y, b.max.y), nan_max(box->max.z, b.max.z)};
+    }
+}
+
 void DwgObjectWriter::write_model_space_extents() {
+    // Lent entities exist only while they are written: the extents grow
+    // then, in the same order (write_block_entities).
+    if (lent) return;
     const BlockRecord* ms = document->block_records.get(kModelSpaceName);
     if (!ms) return;
     std::optional<BoundingBox3D> box;
-    for (Handle h : ms->entity_handles) {
-        const EntityType* e = document->get_entity(h);
-        if (!e) continue;
-        const BoundingBox3D b = e->bounding_box();
-        if (!box) {
-            box = b;
-        } else {
-            box->min = {nan_min(box->min.x, b.min.x), nan_min(box->min.y, b.min.y), nan_min(box->min.z, b.min.z)};
-            box->max = {nan_max(box->max.x, b.max.x), nan_max(box->max.y, b.max.y), nan_max(box->max.z, b.max.z)};
-        }
-    }
+    for (Handle h : ms->entity_handles)
+        if (const EntityType* e = document->get_entity(h)) grow_extents(box, *e);
     model_space_extents = box;
 }
 

@@ -23,6 +23,7 @@
 #include "plotwerk/handle_map.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/merged_writer.hpp"
 #include "plotwerk/io/dwg/dwg_version.hpp"
+#include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "plotwerk/types/bounds.hpp"
 
 namespace plotwerk::io::dwg {
@@ -52,8 +53,11 @@ struct NonEntityOptions {
 
 class DwgObjectWriter {
 public:
-    // Fails for the unknown drawing version.
-    static DxfResult<DwgObjectWriter> create(const CadDocument& document);
+    // Fails for the unknown drawing version. `lent`, when given, makes the
+    // entities the drawing lists but does not hold, in writing order; it
+    // must outlive the writer.
+    static DxfResult<DwgObjectWriter> create(const CadDocument& document,
+                                             const io::dxf::writer::ModelSpaceSource* lent = nullptr);
 
     // Frames the record in merged and enters its handle. A handle already
     // written drops the record. Fails only when the section would pass
@@ -128,6 +132,7 @@ public:
     std::deque<Handle> object_queue;
     std::vector<std::pair<Handle, std::vector<std::byte>>> sab_entries;
     const CadDocument* document;
+    const io::dxf::writer::ModelSpaceSource* lent = nullptr;
     HandleSet visited_objects;
     std::map<std::int16_t, std::uint32_t> class_instance_counts;
     HandleSet written_handles;
@@ -180,8 +185,12 @@ public:
     void write_block_entities();
     void write_block_record(const BlockRecord& block, const std::vector<Handle>& entities);
     void write_block_delimiter(const BlockRecord& block, Handle handle, bool begin);
-    // The block's entities that reach the file, in order.
+    // The block's entities that reach the file, in order; with a lending
+    // source, every listed handle the drawing does not hold is one.
     std::vector<Handle> block_entity_list(const BlockRecord& block) const;
+    // A listed entity, held or lent (until the next call); null when the
+    // drawing has none of that handle.
+    DxfResult<const EntityType*> listed_entity(Handle handle, Handle owner) const;
     struct PlotSettingsFields {
         const std::string* page_setup_name;
         const std::string* printer_name;
@@ -248,5 +257,8 @@ private:
 
 // The upper-cased key under which the tables hold the model-space record.
 inline constexpr std::string_view kModelSpaceName = "*Model_Space";
+
+// Grows the model-space extents by an entity's box (a NaN loses).
+void grow_extents(std::optional<BoundingBox3D>& box, const EntityType& entity);
 
 }  // namespace plotwerk::io::dwg
