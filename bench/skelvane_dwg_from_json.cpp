@@ -1,10 +1,11 @@
-// from-json on generated exchange files of growing size, one shape of file
-// per benchmark: the mix of lines, polylines, circles and texts, and files
-// of one kind only (texts, multi-line texts, polylines, dimensions with
-// their pictures, inserts with attributes). Reports wall time per
-// conversion and the peak memory of the conversion as a multiple of the
-// input's size ("peak_over_input"). Each conversion runs in a child process
-// whose peak is reset at its start, so earlier runs do not count.
+// from-json on generated exchange files of growing size, to DXF and to
+// DWG, one shape of file per benchmark: the mix of lines, polylines, circles
+// and texts, and files of one kind only (texts, multi-line texts,
+// polylines, dimensions with their pictures, inserts with attributes).
+// Reports wall time per conversion and the peak memory of the conversion as
+// a multiple of the input's size ("peak_over_input"). Each conversion runs
+// in a child process whose peak is reset at its start, so earlier runs do
+// not count.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,11 +134,12 @@ std::uint64_t convert_in_child(const fs::path& input, const fs::path& output) {
     return extra;
 }
 
-// The argument is the input's size in MiB.
-void from_json(benchmark::State& state, Shape shape) {
+// The argument is the input's size in MiB; the output's extension picks
+// the DXF or the DWG writer.
+void from_json(benchmark::State& state, Shape shape, const char* extension) {
     const fs::path dir = fs::temp_directory_path();
     const std::string stem = "skelvane_bench_" + std::to_string(::getpid()) + "_" + std::to_string(state.range(0));
-    const fs::path input = dir / (stem + ".json"), output = dir / (stem + ".dxf");
+    const fs::path input = dir / (stem + ".json"), output = dir / (stem + extension);
     write_exchange(input, shape, static_cast<std::uint64_t>(state.range(0)) << 20);
     const auto size = fs::file_size(input);
     std::uint64_t peak = 0;
@@ -157,8 +159,11 @@ void from_json(benchmark::State& state, Shape shape) {
     fs::remove(output, ec);
 }
 
+#define FROM_JSON_TO(name, shape, extension) \
+    BENCHMARK_CAPTURE(from_json, name, shape, extension)->Arg(32)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
 #define FROM_JSON(name, shape) \
-    BENCHMARK_CAPTURE(from_json, name, shape)->Arg(32)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
+    FROM_JSON_TO(name, shape, ".dxf");    \
+    FROM_JSON_TO(name##_dwg, shape, ".dwg")
 
 FROM_JSON(mix, Shape::Mix);
 FROM_JSON(texts, Shape::Texts);
