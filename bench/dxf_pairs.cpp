@@ -1,11 +1,14 @@
 // Reads a text DXF that the benchmark generates (LINE and TEXT entities with
 // handles, layers and coordinates) pair by pair, next to a plain count of its
-// lines with memchr over the same bytes. Pairs are read three ways: as the
-// section readers get them (each pair with its own text, a number parsed
-// only when a reader asks), the same with every number asked for, and as
-// views into the read buffer, the layer below that every read goes through. All report bytes per second; the pair reader should stay within a
-// small factor of counting lines, and the sizes double to show that the time
-// grows with the input.
+// lines with memchr over the same bytes. Pairs are read as the section
+// readers get them: from the stream the DXF reader builds (the extended-data
+// recorder over the text reader), each into the one pair a record loop reads
+// into, a number parsed only when a reader asks; the same with every number
+// asked for; each as a pair of its own (read_pair, which the readers that
+// keep every pair still take); and as views into the read buffer, the layer
+// below that every read goes through. All report bytes per second; the pair
+// reader should stay within a small factor of counting lines, and the sizes
+// double to show that the time grows with the input.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -48,15 +51,22 @@ const std::vector<std::byte>& drawing(std::size_t megabytes) {
     return out;
 }
 
-// Reads the drawing to its end, each pair through read_one.
+// Reads the drawing to its end, each pair through read_one, from the
+// stream the DXF reader builds over a text file.
 template <typename ReadOne>
 void read_every_pair(benchmark::State& state, ReadOne read_one) {
     const auto& bytes = drawing(static_cast<std::size_t>(state.range(0)));
     std::uint64_t pairs = 0;
     for (auto _ : state) {
-        DxfTextReader reader(std::make_unique<MemorySource>(std::span<const std::byte>(bytes)));
+        auto recorder = std::make_unique<XDataRecorder>(
+            std::make_unique<DxfTextReader>(std::make_unique<MemorySource>(std::span<const std::byte>(bytes))));
+        // Held as the section readers hold it, its type hidden from the
+        // compiler, so that nothing is devirtualised here that is not there.
+        XDataRecorder* stream = recorder.get();
+        benchmark::DoNotOptimize(stream);
+        LentPair pair(*stream);
         pairs = 0;
-        while (read_one(reader)) ++pairs;
+        while (read_one(*stream, pair.get())) ++pairs;
     }
     state.counters["pairs"] = static_cast<double>(pairs);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -64,28 +74,38 @@ void read_every_pair(benchmark::State& state, ReadOne read_one) {
 }
 
 void BM_ReadPairs(benchmark::State& state) {
-    read_every_pair(state, [](DxfTextReader& reader) {
-        auto p = reader.read_pair();
-        if (!p || !*p) return false;
-        benchmark::DoNotOptimize((*p)->value.data());
+    read_every_pair(state, [](DxfStreamReader& stream, plotwerk::DxfCodePair& pair) {
+        auto more = stream.read_pair_into(pair);
+        if (!more || !*more) return false;
+        benchmark::DoNotOptimize(pair.value.data());
         return true;
     });
 }
 BENCHMARK(BM_ReadPairs)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 
 void BM_ReadPairsParsed(benchmark::State& state) {
-    read_every_pair(state, [](DxfTextReader& reader) {
-        auto p = reader.read_pair();
-        if (!p || !*p) return false;
-        benchmark::DoNotOptimize((*p)->parsed());
+    read_every_pair(state, [](DxfStreamReader& stream, plotwerk::DxfCodePair& pair) {
+        auto more = stream.read_pair_into(pair);
+        if (!more || !*more) return false;
+        benchmark::DoNotOptimize(pair.parsed());
         return true;
     });
 }
 BENCHMARK(BM_ReadPairsParsed)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
 
+void BM_ReadPairsOwned(benchmark::State& state) {
+    read_every_pair(state, [](DxfStreamReader& stream, plotwerk::DxfCodePair&) {
+        auto p = stream.read_pair();
+        if (!p || !*p) return false;
+        benchmark::DoNotOptimize((*p)->value.data());
+        return true;
+    });
+}
+BENCHMARK(BM_ReadPairsOwned)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+
 void BM_ReadPairViews(benchmark::State& state) {
-    read_every_pair(state, [](DxfTextReader& reader) {
-        auto p = reader.read_view();
+    read_every_pair(state, [](XDataRecorder& stream, plotwerk::DxfCodePair&) {
+        auto p = static_cast<DxfTextReader&>(stream.inner()).read_view();
         if (!p || !*p) return false;
         benchmark::DoNotOptimize((*p)->code);
         benchmark::DoNotOptimize((*p)->value.data());
@@ -104,6 +124,7 @@ BENCHMARK(BM_CountLines)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMilliseco
 
 BENCH_FLOOR(BM_ReadPairs, BM_CountLines);
 BENCH_FLOOR(BM_ReadPairsParsed, BM_CountLines);
+BENCH_FLOOR(BM_ReadPairsOwned, BM_CountLines);
 BENCH_FLOOR(BM_ReadPairViews, BM_CountLines);
 
 }  // namespace

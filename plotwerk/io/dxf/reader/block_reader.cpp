@@ -77,11 +77,12 @@ DxfResult<BlockHeader> read_block_header(SectionReader& section) {
 
 DxfResult<BlockEnd> read_block_end(SectionReader& section) {
     BlockEnd end;
+    LentPair lent(section.stream);
     for (;;) {
-        auto pair = next_record_pair(section.stream);
-        if (!pair) return std::unexpected(std::move(pair.error()));
-        if (!*pair) return end;
-        DxfCodePair& p = **pair;
+        auto more = next_record_pair(section.stream, lent.get());
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more) return end;
+        DxfCodePair& p = lent.get();
         if (p.code == 5) {
             // Untrimmed: a handle text with blanks is not a handle here.
             if (p.value == trim_white_space(p.value))

@@ -111,11 +111,12 @@ DxfResult<ExtendedEntity> read_registered_class_entity(SectionReader& section, s
     e.data.dxf_name = std::string(type_name);
     e.data.class_name = std::string(registered_class_cpp_name(type_name));
     std::string marker;
+    LentPair lent(section.stream);
     for (;;) {
-        auto pair = next_record_pair(section.stream);
-        if (!pair) return std::unexpected(std::move(pair.error()));
-        if (!*pair) break;
-        DxfCodePair& p = **pair;
+        auto more = next_record_pair(section.stream, lent.get());
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more) break;
+        DxfCodePair& p = lent.get();
         switch (p.code) {
             case 8: e.common.layer = InternedName(p.value); continue;
             case 100: marker = p.value; continue;

@@ -85,18 +85,20 @@ struct HeldColor {
 // reads nested pairs itself.
 template <typename Entity, typename Own>
 DxfResult<Entity> read_record(SectionReader& section, Entity entity, Own&& own) {
+    LentPair lent(section.stream);
+    DxfCodePair& pair = lent.get();
     for (;;) {
-        auto pair = next_record_pair(section.stream);
-        if (!pair) return std::unexpected(std::move(pair.error()));
-        if (!*pair) return entity;
-        if constexpr (std::is_same_v<decltype(own(entity, **pair)), bool>) {
-            if (own(entity, **pair)) continue;
+        auto more = next_record_pair(section.stream, pair);
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more) return entity;
+        if constexpr (std::is_same_v<decltype(own(entity, pair)), bool>) {
+            if (own(entity, pair)) continue;
         } else {
-            auto taken = own(entity, **pair);
+            auto taken = own(entity, pair);
             if (!taken) return std::unexpected(std::move(taken.error()));
             if (*taken) continue;
         }
-        if (auto r = try_read_common_entity_code(section, **pair, record_common(entity)); !r)
+        if (auto r = try_read_common_entity_code(section, pair, record_common(entity)); !r)
             return std::unexpected(std::move(r.error()));
     }
 }

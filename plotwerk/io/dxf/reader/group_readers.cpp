@@ -145,11 +145,12 @@ bool keeps_own_xdata(const ObjectType& object) noexcept {
 // handing every other pair to f.
 template <typename F>
 DxfResult<void> read_to_group_end(DxfStreamReader& stream, F&& f) {
+    LentPair lent(stream);
     for (;;) {
-        auto pair = stream.read_pair();
-        if (!pair) return std::unexpected(std::move(pair.error()));
-        if (!*pair || (*pair)->code == 102) return {};
-        f(**pair);
+        auto more = stream.read_pair_into(lent.get());
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more || lent.get().code == 102) return {};
+        f(lent.get());
     }
 }
 
@@ -159,11 +160,12 @@ DxfResult<ExtendedDataRun> read_extended_data(DxfStreamReader& stream) {
     ExtendedDataRun run;
     std::optional<ExtendedDataRecord> open;
     PointState point;
+    LentPair lent(stream);
     for (;;) {
-        auto pair = stream.read_pair();
-        if (!pair) return std::unexpected(std::move(pair.error()));
-        if (!*pair) break;
-        DxfCodePair& p = **pair;
+        auto more = stream.read_pair_into(lent.get());
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more) break;
+        DxfCodePair& p = lent.get();
         if (p.code == 1001) {
             if (open) run.data.add_record(std::move(*open));
             open.emplace(std::move(p.value));
@@ -221,11 +223,12 @@ bool is_annotative(const ExtendedDataRecord& record) noexcept {
 }
 
 DxfResult<void> skip_defined_group(DxfStreamReader& stream) {
+    LentPair lent(stream);
     for (;;) {
-        auto pair = stream.read_pair();
-        if (!pair) return std::unexpected(std::move(pair.error()));
-        if (!*pair) return {};
-        if ((*pair)->code == 102 && trim_white_space((*pair)->value) == "}") return {};
+        auto more = stream.read_pair_into(lent.get());
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more) return {};
+        if (lent.get().code == 102 && trim_white_space(lent.get().value) == "}") return {};
     }
 }
 

@@ -438,14 +438,15 @@ DxfResult<Hatch> read_hatch_kind(SectionReader& section, bool mpolygon) {
     s.hatch = Hatch::make();
     s.hatch.is_mpolygon = mpolygon;
     s.mpolygon = mpolygon;
+    LentPair lent(section.stream);
     for (;;) {
-        auto pair = next_record_pair(section.stream);
-        if (!pair) return std::unexpected(std::move(pair.error()));
-        if (!*pair) break;
-        auto taken = take(section, s, **pair);
+        auto more = next_record_pair(section.stream, lent.get());
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more) break;
+        auto taken = take(section, s, lent.get());
         if (!taken) return std::unexpected(std::move(taken.error()));
         if (*taken) continue;
-        if (auto r = try_read_common_entity_code(section, **pair, s.hatch.common); !r)
+        if (auto r = try_read_common_entity_code(section, lent.get(), s.hatch.common); !r)
             return std::unexpected(std::move(r.error()));
     }
     s.close_path();

@@ -158,11 +158,12 @@ template <typename Entity, typename Own>
 DxfResult<Entity> read_marked_record(SectionReader& section, Entity start, Own&& own) {
     std::string marker;
     Entity e = std::move(start);
+    LentPair lent(section.stream);
     for (;;) {
-        auto pair = next_record_pair(section.stream);
-        if (!pair) return std::unexpected(std::move(pair.error()));
-        if (!*pair) return e;
-        const DxfCodePair& p = **pair;
+        auto more = next_record_pair(section.stream, lent.get());
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more) return e;
+        const DxfCodePair& p = lent.get();
         if (p.code == 100) {
             marker = p.value;
             continue;

@@ -60,11 +60,12 @@ DxfResult<LeaderLine> read_leader_line(DxfStreamReader& stream, std::int32_t ind
         group_breaks.clear();
         open_group.reset();
     };
+    LentPair lent(stream);
     for (;;) {
-        auto pair = next_record_pair(stream);
-        if (!pair) return std::unexpected(std::move(pair.error()));
-        if (!*pair) break;
-        const DxfCodePair& p = **pair;
+        auto more = next_record_pair(stream, lent.get());
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more) break;
+        const DxfCodePair& p = lent.get();
         if (p.code == 305) break;
         switch (p.code) {
             case 10:
@@ -124,11 +125,12 @@ DxfResult<LeaderRoot> read_leader_root(DxfStreamReader& stream) {
     root.dogleg_length = 0.36;
     PointBuilder last_point{10}, dogleg{11};
     PendingBreak pending;
+    LentPair lent(stream);
     for (;;) {
-        auto pair = next_record_pair(stream);
-        if (!pair) return std::unexpected(std::move(pair.error()));
-        if (!*pair) break;
-        const DxfCodePair& p = **pair;
+        auto more = next_record_pair(stream, lent.get());
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more) break;
+        const DxfCodePair& p = lent.get();
         if (p.code == 303) break;
         if (last_point.take(p) || dogleg.take(p)) continue;
         if (p.code == 12) pending.flush_into(root.breaks);
@@ -177,14 +179,15 @@ DxfResult<void> read_mleader_context(DxfStreamReader& stream, MultiLeaderAnnotCo
     const auto finish = [&] {
         for (std::size_t i = 0; i < points.size(); ++i) points[i].apply(*targets[i]);
     };
+    LentPair lent(stream);
     for (;;) {
-        auto pair = next_record_pair(stream);
-        if (!pair) {
+        auto more = next_record_pair(stream, lent.get());
+        if (!more) {
             finish();
-            return std::unexpected(std::move(pair.error()));
+            return std::unexpected(std::move(more.error()));
         }
-        if (!*pair) break;
-        const DxfCodePair& p = **pair;
+        if (!*more) break;
+        const DxfCodePair& p = lent.get();
         if (p.code == 301) break;
         bool point = false;
         for (PointBuilder& b : points) point = point || b.take(p);

@@ -35,11 +35,12 @@ DxfResult<CommonGroups> collect_object_groups(DxfStreamReader& stream, Store&& s
     std::string open_group;
     bool owner_taken = false;
     bool in_xdata = false;
+    LentPair lent(stream);
     for (;;) {
-        auto next = stream.read_pair();
-        if (!next) return std::unexpected(std::move(next.error()));
-        if (!*next) break;
-        DxfCodePair& pair = **next;
+        auto more = stream.read_pair_into(lent.get());
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more) break;
+        DxfCodePair& pair = lent.get();
         if (pair.code == 0) {
             stream.push_back(std::move(pair));
             break;
@@ -95,11 +96,12 @@ DxfResult<PreservedPairs> collect_kept_groups(DxfStreamReader& stream, ObjectCom
     std::string marker;
     std::optional<std::string> group;  // the open 102 group
     bool owner_taken = false;
+    LentPair lent(stream);
     for (;;) {
-        auto read = stream.read_pair();
-        if (!read) return std::unexpected(std::move(read.error()));
-        if (!*read) break;
-        DxfCodePair& p = **read;
+        auto more = stream.read_pair_into(lent.get());
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more) break;
+        DxfCodePair& p = lent.get();
         if (p.code == 0) {
             stream.push_back(std::move(p));
             break;

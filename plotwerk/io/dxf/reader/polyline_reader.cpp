@@ -44,11 +44,12 @@ struct RawVertex {
 // Reads the pairs of one VERTEX up to the next code-0 pair (pushed back).
 // Only the vertex's own codes count; the common codes are not consulted.
 DxfResult<void> read_vertex(SectionReader& section, RawVertex& v) {
+    LentPair lent(section.stream);
     for (;;) {
-        auto pair = next_record_pair(section.stream);
-        if (!pair) return std::unexpected(std::move(pair.error()));
-        if (!*pair) return {};
-        DxfCodePair& p = **pair;
+        auto more = next_record_pair(section.stream, lent.get());
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more) return {};
+        DxfCodePair& p = lent.get();
         switch (p.code) {
             case 5:
                 if (auto h = p.as_handle()) v.handle = *h;

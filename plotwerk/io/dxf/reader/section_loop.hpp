@@ -5,24 +5,26 @@
 
 namespace plotwerk::io::dxf::reader {
 
-// The next pair of the record being read: nothing at the end of the input
-// or at the next code-0 pair, which is pushed back for the caller.
-inline DxfResult<std::optional<DxfCodePair>> next_record_pair(DxfStreamReader& stream) {
-    auto pair = stream.read_pair();
-    if (pair && *pair && (*pair)->code == 0) {
-        stream.push_back(std::move(**pair));
-        return std::optional<DxfCodePair>();
+// Reads the next pair of the record being read into out: false at the end
+// of the input or at the next code-0 pair, which is pushed back for the
+// caller.
+inline DxfResult<bool> next_record_pair(DxfStreamReader& stream, DxfCodePair& out) {
+    auto more = stream.read_pair_into(out);
+    if (more && *more && out.code == 0) {
+        stream.push_back(std::move(out));
+        return false;
     }
-    return pair;
+    return more;
 }
 
 // Drops the pairs of the record being read up to the next code-0 pair
 // (pushed back) or the end of the input.
 inline DxfResult<void> skip_record(DxfStreamReader& stream) {
+    LentPair pair(stream);
     for (;;) {
-        auto pair = next_record_pair(stream);
-        if (!pair) return std::unexpected(std::move(pair.error()));
-        if (!*pair) return {};
+        auto more = next_record_pair(stream, pair.get());
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more) return {};
     }
 }
 
@@ -30,11 +32,12 @@ inline DxfResult<void> skip_record(DxfStreamReader& stream) {
 // back): its handle (5) is all that is kept.
 inline DxfResult<std::optional<Handle>> read_seqend_handle(DxfStreamReader& stream) {
     std::optional<Handle> handle;
+    LentPair pair(stream);
     for (;;) {
-        auto pair = next_record_pair(stream);
-        if (!pair) return std::unexpected(std::move(pair.error()));
-        if (!*pair) return handle;
-        if ((*pair)->code == 5) handle = (*pair)->as_handle();
+        auto more = next_record_pair(stream, pair.get());
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more) return handle;
+        if (pair.get().code == 5) handle = pair.get().as_handle();
     }
 }
 
@@ -45,16 +48,19 @@ inline DxfResult<std::optional<Handle>> read_seqend_handle(DxfStreamReader& stre
 // in fatal ends the section in both modes.
 template <typename Step>
 DxfResult<void> read_section_records(SectionReader& section, Step&& step, std::optional<DxfError>* fatal = nullptr) {
+    // Not a lent pair: step reads the record with the lent one, while this
+    // one holds the record's code-0 pair that step is given.
+    DxfCodePair pair(0, {});
     for (;;) {
-        auto pair = section.stream.read_pair();
-        if (!pair) {
-            if (!section.failsafe) return std::unexpected(std::move(pair.error()));
-            section.recover_record(pair.error());
+        auto more = section.stream.read_pair_into(pair);
+        if (!more) {
+            if (!section.failsafe) return std::unexpected(std::move(more.error()));
+            section.recover_record(more.error());
             continue;
         }
-        if (!*pair || is_code0(**pair, "ENDSEC")) return {};
-        if ((*pair)->code != 0) continue;
-        auto done = step(**pair);
+        if (!*more || is_code0(pair, "ENDSEC")) return {};
+        if (pair.code != 0) continue;
+        auto done = step(pair);
         if (fatal && *fatal) return std::unexpected(std::move(**fatal));
         if (!done) {
             if (!section.failsafe) return std::unexpected(std::move(done.error()));

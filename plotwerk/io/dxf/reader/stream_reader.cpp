@@ -1,6 +1,7 @@
 #include "plotwerk/io/dxf/reader/stream_reader.hpp"
 
 #include "plotwerk/io/dxf/reader/pair_view.hpp"
+#include "plotwerk/io/dxf/reader/text_reader.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
@@ -15,15 +16,20 @@ void note_pair(DiagnosticContext& context, std::int32_t code, std::string_view v
 
 void DiagnosticContext::note(const DxfCodePair& pair) { note_pair(*this, pair.code, pair.value); }
 
-DxfResult<std::optional<DxfCodePair>> XDataRecorder::read_pair() {
-    if (!pushed_.empty()) {
-        DxfCodePair pair = std::move(pushed_.back());
-        pushed_.pop_back();
-        return pair;
-    }
-    auto next = inner_->read_pair();
-    if (!next || !*next || !recording_) return next;
-    const DxfCodePair& pair = **next;
+DxfResult<bool> DxfStreamReader::read_other_pair_into(DxfCodePair& out) {
+    auto pair = read_pair();
+    if (!pair) return std::unexpected(std::move(pair.error()));
+    if (!*pair) return false;
+    out = std::move(**pair);
+    return true;
+}
+
+XDataRecorder::XDataRecorder(std::unique_ptr<DxfStreamReader> inner)
+    : inner_(std::move(inner)), text_(dynamic_cast<DxfTextReader*>(inner_.get())) {
+    update_direct();
+}
+
+void XDataRecorder::record(const DxfCodePair& pair) {
     if (pair.code == 1001) {
         in_xdata_ = true;
         recorded_.push_back(pair);
@@ -35,7 +41,30 @@ DxfResult<std::optional<DxfCodePair>> XDataRecorder::read_pair() {
     if ((pair.code == 5 || pair.code == 105) && !handle_text_) {
         handle_text_ = std::string(trim_white_space(pair.value));
     }
+}
+
+DxfResult<std::optional<DxfCodePair>> XDataRecorder::read_pair() {
+    if (!pushed_.empty()) {
+        DxfCodePair pair = std::move(pushed_.back());
+        pushed_.pop_back();
+        update_direct();
+        return pair;
+    }
+    auto next = inner_->read_pair();
+    if (next && *next && recording_) record(**next);
     return next;
+}
+
+DxfResult<bool> XDataRecorder::read_other_pair_into(DxfCodePair& out) {
+    if (!pushed_.empty()) {
+        out = std::move(pushed_.back());
+        pushed_.pop_back();
+        update_direct();
+        return true;
+    }
+    auto more = inner_->read_pair_into(out);
+    if (more && *more && recording_) record(out);
+    return more;
 }
 
 DxfResult<std::optional<std::int32_t>> XDataRecorder::peek_code() {
@@ -45,6 +74,7 @@ DxfResult<std::optional<std::int32_t>> XDataRecorder::peek_code() {
 
 DxfResult<void> XDataRecorder::reset() {
     pushed_.clear();
+    update_direct();
     return inner_->reset();
 }
 
@@ -53,6 +83,7 @@ void XDataRecorder::record_xdata(bool on) {
     in_xdata_ = false;
     recorded_.clear();
     handle_text_.reset();
+    update_direct();
 }
 
 RecordedXData XDataRecorder::take_recorded_xdata() {

@@ -16,6 +16,9 @@
 
 namespace plotwerk::io::dxf::reader {
 
+class DxfTextReader;
+class LentPair;
+
 // Where the stream is, for diagnostics.
 struct DiagnosticContext {
     std::optional<std::uint64_t> byte_offset;  // first byte of the last pair read
@@ -36,12 +39,24 @@ struct RecordedXData {
     std::vector<DxfCodePair> pairs;          // the extended-data groups in file order
 };
 
+// The text reader's read_pair_into, called without a virtual call.
+DxfResult<bool> read_text_pair_into(DxfTextReader& reader, DxfCodePair& out);
+
 class DxfStreamReader {
 public:
     virtual ~DxfStreamReader() = default;
 
     // The next pair, or nothing at the end of the data.
     virtual DxfResult<std::optional<DxfCodePair>> read_pair() = 0;
+    // The next pair as read_pair gives it, put into out; false at the end of
+    // the data (out then keeps what it held). The loops that look at every
+    // pair read this way: out's text keeps its capacity from pair to pair,
+    // so a pair costs no allocation and no text of its own, and a stream
+    // that stands straight over a text file reads without a virtual call.
+    DxfResult<bool> read_pair_into(DxfCodePair& out) {
+        if (direct_) return read_text_pair_into(*direct_, out);
+        return read_other_pair_into(out);
+    }
     // The code of the next pair without consuming it, or nothing at the end.
     virtual DxfResult<std::optional<std::int32_t>> peek_code() = 0;
     // The next read (or peek) gives this pair back.
@@ -55,6 +70,39 @@ public:
     virtual void record_xdata(bool /*on*/) {}
     // Moves the recorded extended data out.
     virtual RecordedXData take_recorded_xdata() { return {}; }
+
+protected:
+    // read_pair_into for a stream with more to do than a text file's read;
+    // by default read_pair's pair moved into out.
+    virtual DxfResult<bool> read_other_pair_into(DxfCodePair& out);
+
+    // The text reader that read_pair_into reads from while nothing stands
+    // between it and the caller: set by the recorder, whose inner reader
+    // stays where it is when the recorder moves; null for any other stream.
+    DxfTextReader* direct_ = nullptr;
+
+private:
+    friend class LentPair;
+    DxfCodePair spare_{0, {}};  // the pair LentPair lends
+};
+
+// A pair for a loop to read into with read_pair_into, lent by the stream and
+// given back when the loop ends: its text keeps its capacity from one record
+// to the next, so that reading records costs no allocation per record
+// either. A loop inside the loop (a nested record) finds the spare already
+// lent and reads into a pair of its own.
+class LentPair {
+public:
+    explicit LentPair(DxfStreamReader& stream) noexcept : stream_(stream), pair_(std::move(stream.spare_)) {}
+    ~LentPair() { stream_.spare_ = std::move(pair_); }
+    LentPair(const LentPair&) = delete;
+    LentPair& operator=(const LentPair&) = delete;
+
+    DxfCodePair& get() noexcept { return pair_; }
+
+private:
+    DxfStreamReader& stream_;
+    DxfCodePair pair_;
 };
 
 // Wraps a file reader: takes back any number of pairs (the last pushed is
@@ -62,11 +110,14 @@ public:
 // and the first handle of the record being read.
 class XDataRecorder final : public DxfStreamReader {
 public:
-    explicit XDataRecorder(std::unique_ptr<DxfStreamReader> inner) : inner_(std::move(inner)) {}
+    explicit XDataRecorder(std::unique_ptr<DxfStreamReader> inner);
 
     DxfResult<std::optional<DxfCodePair>> read_pair() override;
     DxfResult<std::optional<std::int32_t>> peek_code() override;
-    void push_back(DxfCodePair pair) override { pushed_.push_back(std::move(pair)); }
+    void push_back(DxfCodePair pair) override {
+        pushed_.push_back(std::move(pair));
+        direct_ = nullptr;
+    }
     DxfResult<void> reset() override;
     void set_encoding(std::optional<LegacyEncoding> encoding) override { inner_->set_encoding(encoding); }
     DiagnosticContext diagnostic_context() const override { return inner_->diagnostic_context(); }
@@ -75,11 +126,21 @@ public:
 
     DxfStreamReader& inner() noexcept { return *inner_; }
 
+protected:
+    DxfResult<bool> read_other_pair_into(DxfCodePair& out) override;
+
 private:
+    // Keeps what recording asks for of a pair read from the inner reader.
+    void record(const DxfCodePair& pair);
+    // Reads go straight to a text file's reader while nothing is pushed back
+    // and nothing is recorded.
+    void update_direct() noexcept { direct_ = pushed_.empty() && !recording_ ? text_ : nullptr; }
+
     std::vector<DxfCodePair> pushed_;
     std::vector<DxfCodePair> recorded_;
     std::optional<std::string> handle_text_;
     std::unique_ptr<DxfStreamReader> inner_;
+    DxfTextReader* text_ = nullptr;  // the inner reader when it reads a text file
     bool recording_ = false;
     bool in_xdata_ = false;
 };

@@ -97,15 +97,16 @@ struct PointSlots {
 // the end of the stream; apply(pair) handles each and may read further.
 template <typename Apply>
 DxfResult<void> read_record_pairs(DxfStreamReader& stream, Apply&& apply) {
+    LentPair lent(stream);
     for (;;) {
-        auto pair = stream.read_pair();
-        if (!pair) return std::unexpected(std::move(pair.error()));
-        if (!*pair) return {};
-        if ((*pair)->code == 0) {
-            stream.push_back(std::move(**pair));
+        auto more = stream.read_pair_into(lent.get());
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more) return {};
+        if (lent.get().code == 0) {
+            stream.push_back(std::move(lent.get()));
             return {};
         }
-        if (auto r = apply(**pair); !r) return r;
+        if (auto r = apply(lent.get()); !r) return r;
     }
 }
 

@@ -251,6 +251,7 @@ inline void note(DiagnosticContext& context, std::int32_t code, std::string_view
 DxfTextReader::DxfTextReader(std::unique_ptr<ByteSource> source, std::size_t buffer_size)
     : source_(std::move(source), buffer_size) {}
 
+
 DxfResult<std::optional<DxfCodePair>> DxfTextReader::read_pair() {
     return read_through_slot([this] { return read_pair_internal(); });
 }
@@ -328,6 +329,27 @@ DxfResult<std::optional<DxfCodePair>> DxfTextReader::read_pair_internal() {
         std::in_place, std::in_place, (*view)->code,
         value_decoded_ ? std::move(decoded_) : std::string((*view)->value));
 }
+
+inline DxfResult<bool> DxfTextReader::read_into(DxfCodePair& out) {
+    if (slot_) {
+        out = std::move(*slot_);
+        slot_.reset();
+        return true;
+    }
+    auto view = next_view();
+    if (!view) return std::unexpected(std::move(view.error()));
+    if (!*view) return false;
+    out.code = (*view)->code;
+    if (value_decoded_)
+        out.value.swap(decoded_);
+    else
+        out.value.assign((*view)->value);
+    return true;
+}
+
+DxfResult<bool> read_text_pair_into(DxfTextReader& reader, DxfCodePair& out) { return reader.read_into(out); }
+
+DxfResult<bool> DxfTextReader::read_other_pair_into(DxfCodePair& out) { return read_into(out); }
 
 DxfResult<void> DxfTextReader::reset() {
     source_.seek(0);

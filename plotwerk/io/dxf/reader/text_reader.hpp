@@ -33,7 +33,17 @@ public:
     // The bytes taken from the data so far: those of the lines read.
     std::uint64_t bytes_read() const noexcept { return source_.position(); }
 
+protected:
+    // Read without the recorder (which reads straight through
+    // read_text_pair_into), one virtual call per pair.
+    DxfResult<bool> read_other_pair_into(DxfCodePair& out) override;
+
 private:
+    friend DxfResult<bool> read_text_pair_into(DxfTextReader& reader, DxfCodePair& out);
+
+    // read_pair_into: the value is copied once, into out's own text (a
+    // decoded value is swapped in).
+    [[gnu::always_inline]] DxfResult<bool> read_into(DxfCodePair& out);
     // The file's next pair past the slot; value_decoded_ tells whether its
     // value is in decoded_.
     [[gnu::always_inline]] DxfResult<std::optional<DxfPairView>> next_view();

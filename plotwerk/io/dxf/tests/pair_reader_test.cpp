@@ -369,6 +369,82 @@ TEST(PairReaders, RecorderKeepsExtendedDataOfOneRecord) {
     EXPECT_EQ(rec.diagnostic_context().record_type, "CIRCLE");
 }
 
+// Reads to the end into one pair, as the record loops do.
+std::vector<Pair> read_all_into(DxfStreamReader& r) {
+    std::vector<Pair> out;
+    DxfCodePair pair(0, "a value held from before, longer than the small-string size");
+    for (int guard = 0; guard < 10000; ++guard) {
+        auto more = r.read_pair_into(pair);
+        if (!more) {
+            out.push_back(error(more.error().to_string()));
+            break;
+        }
+        if (!*more) break;
+        out.push_back({pair.code, pair.value});
+    }
+    return out;
+}
+
+TEST(PairReaders, PairsReadIntoOneReadAsPairsDo) {
+    const std::string samples[] = {
+        text_image(kSample, "\r\n"),
+        "1\nA^JB\n1\n\\U+0041b\n  1\ncaf\xE9\n999\nlong value with a ^ caret\n1\nshort\n",
+        "0\nA\nabc\nx\n",
+        "0\nA\n0\n",
+    };
+    for (const std::string& image : samples) {
+        for (std::size_t buffer : {std::size_t{3}, BufferedSource::kBufferSize}) {
+            SCOPED_TRACE(testing::Message() << support::text::quoted(image) << " " << buffer);
+            DxfTextReader pairs = text_reader(image, buffer);
+            const std::vector<Pair> expected = read_all(pairs);
+            DxfTextReader alone = text_reader(image, buffer);
+            EXPECT_EQ(read_all_into(alone), expected);
+            XDataRecorder recorder(std::make_unique<DxfTextReader>(memory(image), buffer));
+            EXPECT_EQ(read_all_into(recorder), expected);
+            EXPECT_EQ(recorder.diagnostic_context(), pairs.diagnostic_context());
+        }
+    }
+    DxfBinaryReader binary = binary_reader(binary_image(kSample, false), false);
+    EXPECT_EQ(read_all_into(binary), kSample);
+}
+
+TEST(PairReaders, ReadsIntoOnePairThroughPushBackPeekAndRecording) {
+    XDataRecorder rec(std::make_unique<DxfTextReader>(memory("0\nLINE\n5\n2A\n1001\nAPP\n1000\ns\n0\nEOF\n")));
+    DxfCodePair p(0, {});
+    const auto next = [&]() -> Pair {
+        auto more = rec.read_pair_into(p);
+        if (!more) return error(more.error().to_string());
+        return *more ? Pair{p.code, p.value} : Pair{-1, "end"};
+    };
+    rec.push_back(DxfCodePair(7, "pushed"));
+    EXPECT_EQ(next(), (Pair{7, "pushed"}));
+    EXPECT_EQ(*rec.peek_code(), 0);
+    EXPECT_EQ(next(), (Pair{0, "LINE"}));
+    rec.record_xdata(true);
+    EXPECT_EQ(next(), (Pair{5, "2A"}));
+    EXPECT_EQ(next(), (Pair{1001, "APP"}));
+    EXPECT_EQ(next(), (Pair{1000, "s"}));
+    RecordedXData x = rec.take_recorded_xdata();
+    EXPECT_EQ(x.handle_text, "2A");
+    EXPECT_EQ(x.pairs.size(), 2u);
+    rec.record_xdata(false);
+    EXPECT_EQ(next(), (Pair{0, "EOF"}));
+    EXPECT_EQ(next(), (Pair{-1, "end"}));
+    EXPECT_EQ(p.value, "EOF");
+
+    // A loop inside a loop reads into a pair of its own.
+    DxfTextReader r = text_reader("1\nouter\n2\ninner value past the small-string size\n");
+    LentPair outer(r);
+    ASSERT_TRUE(r.read_pair_into(outer.get()));
+    {
+        LentPair inner(r);
+        ASSERT_TRUE(r.read_pair_into(inner.get()));
+        EXPECT_EQ(inner.get().code, 2);
+    }
+    EXPECT_EQ(outer.get().code, 1);
+    EXPECT_EQ(outer.get().value, "outer");
+}
+
 TEST(BinaryReader, GivesTheSamePairsAsText) {
     for (bool one_byte : {false, true}) {
         SCOPED_TRACE(one_byte);
