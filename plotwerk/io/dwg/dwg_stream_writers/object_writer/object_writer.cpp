@@ -313,21 +313,26 @@ void DwgObjectWriter::write_queued_objects() {
     while (!object_queue.empty()) {
         const Handle h = object_queue.front();
         object_queue.pop_front();
-        if (visited_objects.contains(h) || !document->objects.contains(h)) continue;
+        if (object_visited(h) || !document->objects.contains(h)) continue;
         visited_objects.insert(h);
         write_object(h);
     }
 }
 
+bool DwgObjectWriter::object_visited(Handle h) const {
+    return visited_objects.contains(h) || (written_count_as_visited && written_handles.contains(h));
+}
+
 void DwgObjectWriter::write_objects() {
     write_queued_objects();
-    for (const auto& [h, offset] : handle_offsets) visited_objects.insert(Handle(h));
+    written_count_as_visited = true;
     std::vector<Handle> remaining;
     for (const auto& [h, o] : document->objects)
-        if (!visited_objects.contains(h)) remaining.push_back(h);
+        if (!object_visited(h)) remaining.push_back(h);
     std::sort(remaining.begin(), remaining.end());
     for (Handle h : remaining) {
-        if (!visited_objects.insert(h).second) continue;
+        if (object_visited(h)) continue;
+        visited_objects.insert(h);
         write_object(h);
         write_queued_objects();
     }

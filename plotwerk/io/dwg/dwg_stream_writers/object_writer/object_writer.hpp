@@ -134,6 +134,10 @@ public:
     const CadDocument* document;
     const io::dxf::writer::ModelSpaceSource* lent = nullptr;
     HandleSet visited_objects;
+    // Set once the named and queued objects are written: from then on an
+    // object whose record is already in the section counts as visited, which
+    // spares a second set of every written handle.
+    bool written_count_as_visited = false;
     std::map<std::int16_t, std::uint32_t> class_instance_counts;
     HandleSet written_handles;
     std::shared_ptr<const HandleSet> raw_excluded;
@@ -239,6 +243,7 @@ public:
     std::int16_t class_number_or(std::string_view dxf_name, std::int16_t fallback) const;
     void write_objects();
     void write_queued_objects();
+    bool object_visited(Handle h) const;
     // With PLOTWERK_RAW_ALL set, the records kept from the file the drawing
     // was read from are copied before anything is encoded, except those
     // PLOTWERK_RAW_EXCLUDE names (by type code, "TABLES", "ENTITIES",
