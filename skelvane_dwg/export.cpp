@@ -401,7 +401,8 @@ plotwerk::io::dxf::writer::ModelSpaceSource Builder::model_space_source(CadDocum
     plotwerk::io::dxf::writer::ModelSpaceSource source;
     source.extra_handles = extra_handles_;
     source.next_handle = next_handle_;
-    source.inserts = inserts_;
+    // One write per build: the list goes to the source rather than being held twice.
+    source.inserts = std::move(inserts_);
     const plotwerk::BlockRecord* model = doc.block_records.get("*Model_Space");
     const Handle model_space = model ? model->handle : Handle{};
     // A DXF asks for the pictures first (the blocks come first in its file),
