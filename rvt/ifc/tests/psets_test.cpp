@@ -301,7 +301,7 @@ TEST(StandardPropertySets, TableHoldsEverySetAndTheWholeHierarchy) {
     EXPECT_FALSE(entities.contains("IFCROOT"));
 
     std::set<std::string_view> multi_class, on_element;
-    std::size_t with_type = 0;
+    std::size_t with_type = 0, typed_properties = 0;
     for (const auto& set : sets) {
         std::size_t classes = 0;
         bool typed_row = false;
@@ -317,7 +317,10 @@ TEST(StandardPropertySets, TableHoldsEverySetAndTheWholeHierarchy) {
         with_type += typed_row ? 1 : 0;
         // A property is either typed or listed by name, never both, never twice.
         std::set<std::string_view> names;
-        set.for_each_property([&](const sps::TypedProperty& p) { EXPECT_TRUE(names.insert(p.name).second) << set.name << " " << p.name; });
+        set.for_each_property([&](const sps::TypedProperty& p) {
+            ++typed_properties;
+            EXPECT_TRUE(names.insert(p.name).second) << set.name << " " << p.name;
+        });
         set.for_each_other([&](std::string_view n) { EXPECT_TRUE(names.insert(n).second) << set.name << " " << n; });
     }
     EXPECT_EQ(multi_class.size(), 9u);
@@ -326,6 +329,7 @@ TEST(StandardPropertySets, TableHoldsEverySetAndTheWholeHierarchy) {
                                                        "Pset_ManufacturerOccurrence", "Pset_ManufacturerTypeInformation",
                                                        "Pset_Warranty"}));
     EXPECT_GE(with_type, 110u);
+    EXPECT_EQ(typed_properties, 1008u);
 
     // The stair properties the stair builders rely on, and a row with a
     // mixed-case predefined type.
