@@ -251,7 +251,6 @@ inline void note(DiagnosticContext& context, std::int32_t code, std::string_view
 DxfTextReader::DxfTextReader(std::unique_ptr<ByteSource> source, std::size_t buffer_size)
     : source_(std::move(source), buffer_size) {}
 
-
 DxfResult<std::optional<DxfCodePair>> DxfTextReader::read_pair() {
     return read_through_slot([this] { return read_pair_internal(); });
 }
