@@ -49,22 +49,34 @@ void each_marker(std::span<const std::byte> s, std::uint32_t tag, Visit&& visit)
     partition_needles::for_each_hit(s, needle, 4, std::forward<Visit>(visit));
 }
 
-std::optional<std::uint64_t> first_marker(std::span<const std::byte> s, std::uint32_t tag) {
-    std::optional<std::uint64_t> first;
-    each_marker(s, tag, [&](std::uint64_t m) {
-        first = m;
-        return false;
-    });
-    return first;
-}
-
-// The u64 1 that tells an arc record from a line. Files of 2020 and later
-// keep a u32 0xFFFFFFFF between that value and the marker (their curved
+// The u64 1 that tells an arc record from a line. Files of 2018 and later
+// can keep a u32 0xFFFFFFFF between that value and the marker (their curved
 // walls would otherwise read as lines through the arc's axes).
 bool arc_prefix(std::span<const std::byte> s, std::uint64_t m) noexcept {
     if (m >= 8 && support::read_le_at<std::uint64_t>(s, m - 8) == 1u) return true;
     return m >= 12 && support::read_le_at<std::uint32_t>(s, m - 4) == 0xFFFFFFFFu &&
            support::read_le_at<std::uint64_t>(s, m - 12) == 1u;
+}
+
+// The element's curve: the first marker whose record reads as an arc with
+// its prefix or as a line decides which of the two it is. Markers whose
+// bytes read as neither belong to other data of the element and are passed
+// over: a curved wall may keep such a marker ahead of its arc.
+std::optional<SketchCurve> first_curve(std::span<const std::byte> s) noexcept {
+    std::optional<SketchCurve> out;
+    each_marker(s, CURVE_TAG, [&](std::uint64_t m) {
+        if (arc_prefix(s, m))
+            if (auto arc = arc_values_at(s, m)) {
+                out = SketchCurve{std::nullopt, arc};
+                return false;
+            }
+        if (auto line = bounded_line_at(s, m)) {
+            out = SketchCurve{line, std::nullopt};
+            return false;
+        }
+        return true;
+    });
+    return out;
 }
 
 }  // namespace
@@ -118,22 +130,14 @@ std::optional<BoundedArc> first_circle(std::span<const std::byte> slice) noexcep
 }
 
 std::optional<BoundedArc> first_bounded_arc(std::span<const std::byte> slice) noexcept {
-    const auto m = first_marker(slice, CURVE_TAG);
-    if (!m || !arc_prefix(slice, *m)) return std::nullopt;
-    return arc_values_at(slice, *m);
+    const auto curve = first_curve(slice);
+    return curve ? curve->arc : std::nullopt;
 }
 
 std::optional<BoundedLine> first_bounded_line(std::span<const std::byte> slice) noexcept {
-    const auto m = first_marker(slice, CURVE_TAG);
-    if (!m) return std::nullopt;
-    // The element's first curve is an arc: it has no line.
-    if (arc_prefix(slice, *m) && arc_values_at(slice, *m)) return std::nullopt;
-    std::optional<BoundedLine> out;
-    each_marker(slice, CURVE_TAG, [&](std::uint64_t a) {
-        out = bounded_line_at(slice, a);
-        return !out;
-    });
-    return out;
+    // An element whose curve is an arc has no line.
+    const auto curve = first_curve(slice);
+    return curve ? curve->line : std::nullopt;
 }
 
 std::optional<SketchCurve> first_sketch_curve(std::span<const std::byte> slice) noexcept {

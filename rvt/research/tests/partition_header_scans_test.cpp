@@ -257,6 +257,32 @@ TEST(CurveRecords, LinesArcsAndCircles) {
             EXPECT_EQ(l->origin, x);  // the arc's x axis taken as a line's origin
         }
     }
+    // A curved wall can keep a marker of other data ahead of its arc (bytes
+    // that read as neither curve, as in the curved walls of a 2018 sample):
+    // such markers are passed over, in both layouts of the prefix. The first
+    // marker that reads as a curve decides: a line ahead of the arc leaves
+    // the element a line.
+    for (const bool gap : {false, true}) {
+        SCOPED_TRACE(gap);
+        const std::size_t at = 300;
+        Stream curved;
+        curved.put<std::uint32_t>(0, pba::CURVE_TAG).f64s(4, {0, 0, 6.12, 6.76, 0, 0, 0, 1, 0, 0, 0, 0});
+        arc_record(curved, at, pba::CURVE_TAG, 0, std::numbers::pi, 13, {6.12, 6.76, 0});
+        if (gap) curved.put<std::uint64_t>(at - 12, 1).put<std::uint32_t>(at - 4, 0xFFFFFFFFu);
+        else curved.put<std::uint64_t>(at - 8, 1);
+        const auto a = pba::first_bounded_arc(curved.bytes());
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->radius, 13);
+        EXPECT_EQ(a->end_angle, std::numbers::pi);
+        EXPECT_FALSE(pba::first_bounded_line(curved.bytes()));
+
+        Stream straight = curved;
+        line_into(straight, 100, 0, 5, {0, 0, 0}, x);
+        EXPECT_FALSE(pba::first_bounded_arc(straight.bytes()));
+        const auto l = pba::first_bounded_line(straight.bytes());
+        ASSERT_TRUE(l);
+        EXPECT_EQ(l->end_param, 5);
+    }
     const auto both = pba::first_sketch_curve(arc.bytes());
     ASSERT_TRUE(both && both->line && both->arc);
     EXPECT_FALSE(pba::first_sketch_curve(line_record(0, 0, 1, {0, 0, 0}, x).bytes())->arc);
@@ -265,7 +291,10 @@ TEST(CurveRecords, LinesArcsAndCircles) {
     skewed.put<std::uint32_t>(8, pba::CURVE_TAG).put<std::uint64_t>(0, 1);
     skewed.f64s(12, {0, 1, 1, 0, 0, 1e-8, 1, 0, 2, 0, 0, 0});
     arc_record(skewed, 300, pba::CURVE_TAG, 0, 1, 2, {0, 0, 0}).put<std::uint64_t>(292, 1);
-    EXPECT_FALSE(pba::first_bounded_arc(skewed.bytes()));  // only the first marker counts
+    // The first record's axes are not square, so it reads only as a line:
+    // that line is the element's curve, and the arc after it is not.
+    EXPECT_FALSE(pba::first_bounded_arc(skewed.bytes()));
+    EXPECT_TRUE(pba::first_bounded_line(skewed.bytes()));
     Stream flat;
     arc_record(flat, 0, pba::CURVE_TAG, 0, 1, 0, {0, 0, 0});
     EXPECT_FALSE(pba::arc_values_at(flat.bytes(), 0));
