@@ -87,4 +87,28 @@ std::optional<std::vector<Point2>> layered_wall_profile(const LayeredWall& w) {
     return ring;
 }
 
+bool box_holds_joined_wall(LayeredWall wall, Point2 centre, double size_x, double size_y) {
+    for (auto* ends : {&wall.start_offsets, &wall.end_offsets}) {
+        if (!*ends) ends->emplace(wall.layers.size(), std::pair{0.0, 0.0});
+        for (auto& [exterior, interior] : **ends) {
+            exterior = std::max(exterior, 0.0);
+            interior = std::max(interior, 0.0);
+        }
+    }
+    wall.centre = centre;
+    wall.rotation.reset();
+    const auto ring = layered_wall_profile(wall);
+    if (!ring || ring->empty()) return false;
+    double lo_x = ring->front().x, hi_x = lo_x, lo_y = ring->front().y, hi_y = lo_y;
+    for (const Point2 p : *ring) {
+        lo_x = std::min(lo_x, p.x);
+        hi_x = std::max(hi_x, p.x);
+        lo_y = std::min(lo_y, p.y);
+        hi_y = std::max(hi_y, p.y);
+    }
+    constexpr double kAgree = 1e-4;
+    return std::abs(lo_x + size_x / 2) <= kAgree && std::abs(hi_x - size_x / 2) <= kAgree &&
+           std::abs(lo_y + size_y / 2) <= kAgree && std::abs(hi_y - size_y / 2) <= kAgree;
+}
+
 }  // namespace rvt::ifc

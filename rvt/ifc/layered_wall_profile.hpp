@@ -27,4 +27,12 @@ struct LayeredWall {
 // direction, the layer sum or a layer face does not hold.
 std::optional<std::vector<entities::Point2>> layered_wall_profile(const LayeredWall& wall);
 
+// Whether a record box (plan centre and full sizes) is the box of the joined
+// wall's outline before the joins cut it back: the rectangle along the
+// location line, each end grown by how far its join carries a layer face past
+// the line's end. A face that the join cuts back, or an end without reaches,
+// stays at the line's end. The wall's centre, extents and rotation are not
+// used.
+bool box_holds_joined_wall(LayeredWall wall, entities::Point2 centre, double size_x, double size_y);
+
 }  // namespace rvt::ifc

@@ -141,6 +141,19 @@ std::optional<std::vector<double>> first_float_list(Fields fields, std::string_v
     return std::nullopt;
 }
 
+// The layered wall of an axis and its layer ends, before its body is placed.
+LayeredWall layered_of(const WallAxis& axis, const research::partition_schema_mvp::wall_joins::WallLayerEnds& ends) {
+    LayeredWall w;
+    w.start = axis.start;
+    w.end = axis.end;
+    w.thickness = axis.thickness;
+    w.layers = ends.widths;
+    w.start_offsets = ends.ends[0];
+    w.end_offsets = ends.ends[1];
+    w.exterior = {ends.exterior[0], ends.exterior[1]};
+    return w;
+}
+
 // Whether the wall's layers carry reaches at its joins (the inputs of the
 // layered plan profile).
 bool has_layer_ends(Fields fields) {
@@ -378,6 +391,17 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
         const RecordPlanBox box{ox, oy, W, D};
         if (axis && !exterior && !has_field(fields, field_names::wall_exterior_face_angle)) {
             centreline = wall_centreline_body(*axis, box);
+            // The record box of an angled wall whose joins carry it past its
+            // line's ends is larger than the wall's rectangle. Where the box
+            // is exactly that of the joined wall, the line is the wall's own
+            // and the wall is drawn from joint to joint.
+            if (!centreline && axis->exact && layer_ends)
+                if (const auto ends = research::partition_schema_mvp::wall_joins::wall_layer_ends_from_fields(e.fields);
+                    ends && box_holds_joined_wall(layered_of(*axis, *ends), {ox, oy}, W, D)) {
+                    WallAxis joint_to_joint = *axis;
+                    joint_to_joint.exact = false;
+                    centreline = wall_centreline_body(joint_to_joint, box);
+                }
         } else if (axis && exterior) {
             const double offset = body_height * std::tan(exterior->angle);
             if (offset > 0 && std::isfinite(offset)) {
@@ -396,10 +420,7 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
             centreline.reset();
         if (layer_ends && centreline) {
             if (const auto ends = research::partition_schema_mvp::wall_joins::wall_layer_ends_from_fields(e.fields)) {
-                LayeredWall w;
-                w.start = axis->start;
-                w.end = axis->end;
-                w.thickness = axis->thickness;
+                LayeredWall w = layered_of(*axis, *ends);
                 if (const auto* b = std::get_if<AxisBox>(&*centreline)) {
                     w.centre = b->centre;
                     w.extent_x = b->size_x;
@@ -411,10 +432,6 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
                     w.extent_y = o.width;
                     w.rotation = o.angle;
                 }
-                w.layers = ends->widths;
-                w.start_offsets = ends->ends[0];
-                w.end_offsets = ends->ends[1];
-                w.exterior = {ends->exterior[0], ends->exterior[1]};
                 layered = layered_wall_profile(w);
             }
         }

@@ -491,6 +491,74 @@ TEST(WallBodies, CentrelineAndArcOutlines) {
     EXPECT_FALSE(mp::wall_arc_outline({{0, 0}, 0.5, 0, 1, {1, 0}, {0, 1}, 1}));
 }
 
+TEST(RecordGeometry, JoinedAngledWallsCloseTheirBoxesWithTheirJoins) {
+    // A wall of a 2018 sample, one side of a hexagon: 14.5 long at 170
+    // degrees, 2/3 thick, butted against its neighbour at its start and
+    // running through to the outer corner at its end. Its record box holds
+    // the end's reach past the line and the start square at the line's end,
+    // so it does not close on the plain rectangle.
+    const std::vector<Field> stored = plus(
+        record_box(-26.875909219056645, -9.1086044940509971, 0, 14.964056891756584, 3.2078556855520723, 20),
+        {flag("m_wall_axis_box_must_close", true), num("m_wall_axis_start_x", -19.451763499067329),
+         num("m_wall_axis_start_y", -10.384263085822964), num("m_wall_axis_end_x", -33.731475917744334),
+         num("m_wall_axis_end_y", -7.8663645096524615), num("m_wall_type_thickness", 2.0 / 3),
+         num("m_wall_exterior_x", -0.1736481776669313), num("m_wall_exterior_y", -0.98480775301220791),
+         {"m_wall_layers", InstanceField::list_of({InstanceField::list_of(
+                               {InstanceField::floating(2.0 / 3, 8),
+                                InstanceField::integer(static_cast<std::uint64_t>(-1), 8, true),
+                                InstanceField::floating(0, 8)})})}});
+    // Per end, how far the exterior and the interior face run past the line.
+    const auto faces = [](std::string name, double exterior, double interior) {
+        return Field{std::move(name), InstanceField::list_of({InstanceField::floating(exterior, 8),
+                                                              InstanceField::floating(interior, 8)})};
+    };
+    const std::vector<Field> reaches{
+        faces("m_wall_join_start_layer_edge_reaches", -0.19245008972987449, -0.5773502691896226),
+        faces("m_wall_join_end_layer_edge_reaches", 0.5773502691896265, 0.19245008972988017)};
+    struct Case {
+        const char* what;
+        std::vector<Field> fields;
+        double wider;
+        bool along_line;
+    };
+    const Case cases[] = {
+        {"as stored", plus(stored, reaches), 0, true},
+        {"a box 0.01 wider than the joined wall", plus(stored, reaches), 0.01, false},
+        {"no reaches at the joins", stored, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto fields = c.fields;
+        for (auto& [n, v] : fields)
+            if (n == "m_bboxWidth") v.number += c.wider;
+        const auto g = mp::element_record_geometry_from_decoded(element("Wall", 332158, fields));
+        ASSERT_TRUE(g);
+        const std::optional<PropertySet> set = PropertySet{"", g->properties};
+        if (!c.along_line) {
+            EXPECT_EQ(text_of(set, "BodySource"), "partition_element_record_bbox");
+            continue;
+        }
+        EXPECT_EQ(text_of(set, "BodySource"), "partition_wall_centreline");
+        // Drawn from joint to joint on the line, its faces cut as the joins
+        // cut them: as large as the line's length times the thickness.
+        EXPECT_NEAR(g->origin.x, (-19.451763499067329 - 33.731475917744334) / 2, 1e-9);
+        EXPECT_NEAR(g->origin.y, (-10.384263085822964 - 7.8663645096524615) / 2, 1e-9);
+        ASSERT_TRUE(g->rotation);
+        EXPECT_NEAR(*g->rotation, 170 * std::numbers::pi / 180, 1e-9);
+        ASSERT_TRUE(g->extrusion.profile);
+        const auto* outline = std::get_if<ProfileDef::Polygon>(&g->extrusion.profile->shape);
+        ASSERT_NE(outline, nullptr);
+        double area = 0;
+        for (std::size_t k = 0; k < outline->points.size(); ++k) {
+            const auto& p = outline->points[k];
+            const auto& q = outline->points[(k + 1) % outline->points.size()];
+            area += (p.x * q.y - q.x * p.y) / 2;
+        }
+        EXPECT_NEAR(area, 14.5 * 2 / 3, 1e-9);
+        EXPECT_EQ(g->extrusion.depth, 20);
+    }
+}
+
 TEST(RecordBoxes, OrientedTurnedAndAxisTurned) {
     auto ob = mp::oriented_box({Vector3{1, 0, 0}, Vector3{0, 1, 0}, Vector3{0, 0, 1}}, {2, 4, 6});
     ASSERT_TRUE(ob);

@@ -35,19 +35,28 @@ constexpr double kMillimetre = 0.001 / 0.3048;
 // The height a wall stores for itself, in feet.
 constexpr std::int64_t kStoredHeight = -1001101;
 
+// The box of a ring in plan.
+struct PlanBox {
+    double lo_x = INFINITY, hi_x = -INFINITY, lo_y = INFINITY, hi_y = -INFINITY;
+};
+PlanBox box_of(const body_geometry::Ring& ring) {
+    PlanBox b;
+    for (const auto& p : ring) {
+        b.lo_x = std::min(b.lo_x, p.x);
+        b.hi_x = std::max(b.hi_x, p.x);
+        b.lo_y = std::min(b.lo_y, p.y);
+        b.hi_y = std::max(b.hi_y, p.y);
+    }
+    return b;
+}
+
 // The plan extent of a body across and along its own axes.
 std::optional<std::pair<double, double>> plan_sides(const entities::Extrusion& body) {
     if (!body.profile) return std::pair{std::min(body.length, body.width), std::max(body.length, body.width)};
     const auto rings = body_geometry::extrusion_rings(body);
     if (!rings || rings->outer.empty()) return std::nullopt;
-    double lo_x = rings->outer[0].x, hi_x = lo_x, lo_y = rings->outer[0].y, hi_y = lo_y;
-    for (const auto& p : rings->outer) {
-        lo_x = std::min(lo_x, p.x);
-        hi_x = std::max(hi_x, p.x);
-        lo_y = std::min(lo_y, p.y);
-        hi_y = std::max(hi_y, p.y);
-    }
-    return std::pair{std::min(hi_x - lo_x, hi_y - lo_y), std::max(hi_x - lo_x, hi_y - lo_y)};
+    const auto b = box_of(rings->outer);
+    return std::pair{std::min(b.hi_x - b.lo_x, b.hi_y - b.lo_y), std::max(b.hi_x - b.lo_x, b.hi_y - b.lo_y)};
 }
 
 // The distance of a point from the infinite line through a and b.
@@ -198,4 +207,85 @@ TEST(WallBodiesCorpus, WallsKeepTheirStoredHeightsTypeThicknessesAndLines) {
     EXPECT_GT(checked_heights, 0u);
     EXPECT_GT(checked_arcs, 0u);
     EXPECT_GT(checked_layers, 0u);
+}
+
+// The 2018 sample's two semicircular walls and the six walls of its hexagon.
+// The arcs sit after a curve marker of other data and the hexagon's record
+// boxes hold the reaches of their joins; the walls are drawn along their
+// arcs and lines all the same, as thick as their type and as long as their
+// location curves, within the boxes their records store.
+TEST(WallBodiesCorpus, CurvedAndTurnedWallsOfThe2018SampleFollowTheirCurves) {
+    const std::string dir = SKELVANE_CORPUS_DIR;
+    const auto path = std::filesystem::path(dir) / "rvt" / "elevation-sample-2018.rvt";
+    if (dir.empty() || !std::filesystem::exists(path)) GTEST_SKIP() << "no corpus";
+    auto file = rvt::RevitFile::open_with_limits(path, rvt::OpenLimits{});
+    ASSERT_TRUE(file) << file.error().text();
+    const auto release = file->layout_release();
+    ASSERT_TRUE(release);
+    const std::set<std::uint32_t> curved{332055, 332056};
+    std::set<std::uint32_t> ids{332055, 332056, 332158, 332159, 332160, 332161, 332162, 332163};
+    auto recovered = rvt::research::recover_partition_schema_mvp(*file, *release, {});
+    ASSERT_TRUE(recovered);
+    std::map<std::uint32_t, rvt::research::RecordBox> boxes;
+    for (const auto& w : (*recovered)[rvt::research::PartitionSchemaMvp::Walls])
+        if (w.id && ids.contains(*w.id))
+            if (const auto box = rvt::research::element_record_bbox(w.fields)) boxes[*w.id] = *box;
+    const auto lines = pba::scan_records_noting_current<pba::BoundedLine>(*file, *release, ids, pba::first_bounded_line,
+                                                                          pba::Copies::Current, "bounded_line");
+    const auto arcs = pba::scan_first_records<pba::BoundedArc>(*file, *release, ids, pba::first_bounded_arc,
+                                                               pba::Copies::Current, "bounded_arc");
+    ASSERT_TRUE(lines && arcs);
+    auto run = run_export_with_limits(*file, ExportOptions{}, ExportLimits{});
+    ASSERT_TRUE(run) << run.error().text();
+
+    constexpr double kThickness = 8.0 / 12;  // the type's one layer of 8 inches
+    constexpr double kCubicMetre = 1 / (0.3048 * 0.3048 * 0.3048);
+    std::set<std::uint32_t> seen;
+    for (const auto& entity : run->model.entities) {
+        const auto* e = entity.as<Element>();
+        if (!e || e->class_name != "IFCWALL" || !e->profile || !e->location) continue;
+        const auto id = step_writer::element_id_of(e->tag);
+        if (!id || !ids.contains(*id)) continue;
+        SCOPED_TRACE(*id);
+        seen.insert(*id);
+        const auto outline = body_geometry::plan_outline(*e->profile, body_geometry::placement_of(*e));
+        ASSERT_TRUE(outline && outline->holes.empty());
+        const double height = e->profile->depth;
+        const double volume = std::abs(body_geometry::signed_area(outline->outer)) * height;
+        const auto [lo_x, hi_x, lo_y, hi_y] = box_of(outline->outer);
+        const auto box = boxes.find(*id);
+        ASSERT_NE(box, boxes.end());
+        const auto& [min, max] = box->second;
+        EXPECT_GE(lo_x, min[0] - kMillimetre);
+        EXPECT_LE(hi_x, max[0] + kMillimetre);
+        EXPECT_GE(lo_y, min[1] - kMillimetre);
+        EXPECT_LE(hi_y, max[1] + kMillimetre);
+        if (curved.contains(*id)) {
+            // Half a ring 8 inches thick about a radius of 13 feet, which
+            // fills the record box: 26.67 by 13.33 feet, 15.4 m3.
+            EXPECT_FALSE(lines->curves.contains(*id));
+            const auto arc = arcs->find(*id);
+            ASSERT_NE(arc, arcs->end());
+            const auto& a = arc->second;
+            EXPECT_EQ(a.radius, 13);
+            EXPECT_NEAR(a.end_angle - a.start_angle, std::numbers::pi, 1e-12);
+            EXPECT_NEAR(hi_x - lo_x, max[0] - min[0], kMillimetre);
+            EXPECT_NEAR(hi_y - lo_y, max[1] - min[1], kMillimetre);
+            EXPECT_NEAR(hi_x - lo_x, 2 * (a.radius + kThickness / 2), kMillimetre);
+            EXPECT_NEAR(volume, std::numbers::pi * a.radius * kThickness * height, 1e-3 * volume);
+            EXPECT_NEAR(volume / kCubicMetre, 15.42, 0.01);
+        } else {
+            // As long as its line, 8 inches thick and centred on the line:
+            // 5.47 m3 where the record box holds 25 to 66.
+            const auto line = lines->curves.find(*id);
+            ASSERT_NE(line, lines->curves.end());
+            const auto a = line->second.start(), b = line->second.end();
+            const double length = std::hypot(b[0] - a[0], b[1] - a[1]);
+            EXPECT_NEAR(length, 14.5, 1e-9);
+            EXPECT_NEAR(volume, length * kThickness * height, 1e-3 * volume);
+            EXPECT_NEAR(volume / kCubicMetre, 5.47, 0.01);
+            EXPECT_LE(off_line(e->location->x, e->location->y, a, b), kMillimetre);
+        }
+    }
+    EXPECT_EQ(seen, ids);
 }
