@@ -12,6 +12,39 @@
 
 set_property(GLOBAL PROPERTY SKELVANE_LAYERS "")
 
+# The headers every target precompiles (SKELVANE_PCH): those most files
+# include, directly or through our headers. Only standard and third-party
+# headers, so that a change to our own headers never rebuilds a whole target.
+set(SKELVANE_PCH_HEADERS
+  <algorithm> <array> <bit> <charconv> <chrono> <cmath> <compare> <cstddef>
+  <cstdint> <cstdio> <cstdlib> <cstring> <expected> <filesystem> <functional>
+  <iostream> <iterator> <limits> <map> <memory> <numbers> <optional> <set>
+  <span> <sstream> <string> <string_view> <tuple> <type_traits> <utility>
+  <variant> <vector>
+  <fmt/format.h> <absl/container/flat_hash_map.h> <absl/container/flat_hash_set.h>)
+
+# skelvane_precompile(<target> [<header>...])
+#   Precompiles the common headers, and the given ones, for the target.
+function(skelvane_precompile target)
+  if(SKELVANE_PCH)
+    target_precompile_headers(${target} PRIVATE ${SKELVANE_PCH_HEADERS} ${ARGN})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      # Without its build time in it, a precompiled header made again from
+      # the same sources is the same file, which the compiler cache can hit.
+      target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    endif()
+  endif()
+endfunction()
+
+# skelvane_fuzz_instrument(<target>)
+#   In a fuzzing tree, compiles the target's sources with coverage for
+#   libFuzzer; elsewhere does nothing.
+function(skelvane_fuzz_instrument target)
+  if(SKELVANE_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
 # The files of DIRS (recursively, tests/ directories left out) and FILES
 # whose names match the regex, less those matching an EXCLUDE regex.
 function(_skelvane_collect out regex dirs files excludes)
@@ -43,9 +76,10 @@ endfunction()
 #   except tests/ directories, main.cpp and what an EXCLUDE regex matches.
 #   The headers found the same way belong to it as well. The repository
 #   root is the include root, so headers are included by module path:
-#   #include "rvt/reader.hpp".
+#   #include "rvt/reader.hpp". PCH names headers to precompile beside the
+#   common ones.
 function(skelvane_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;FILES;LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;FILES;LIBS;EXCLUDE;PCH" ${ARGN})
   set(excludes ${ARG_EXCLUDE})
   _skelvane_collect(sources "\\.cpp$" "${ARG_DIRS}" "${ARG_FILES}" "${excludes}")
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
@@ -58,6 +92,8 @@ function(skelvane_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  skelvane_fuzz_instrument(${name})
+  skelvane_precompile(${name} ${ARG_PCH})
   _skelvane_layer(${name} "${sources};${headers}" "${ARG_LIBS}")
 endfunction()
 
@@ -187,7 +223,7 @@ function(skelvane_tests name)
   if(NOT SKELVANE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;LIBS;PCH" ${ARGN})
   set(sources)
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.cpp")
@@ -201,11 +237,14 @@ function(skelvane_tests name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Test tables build records from partial aggregate initialisers on purpose.
   target_compile_options(${name} PRIVATE -Wno-missing-field-initializers)
+  skelvane_precompile(${name} <gmock/gmock.h> <gtest/gtest.h> ${ARG_PCH})
   get_filename_component(corpus "${PROJECT_SOURCE_DIR}/../shared/corpus" ABSOLUTE)
   if(NOT EXISTS "${corpus}")
     set(corpus "")
   endif()
-  target_compile_definitions(${name} PRIVATE SKELVANE_CORPUS_DIR="${corpus}")
+  # Both paths only where they are named: set on every source, they would
+  # make each compile differ between two checkouts and miss the cache.
+  skelvane_define_where_used(${name} SKELVANE_CORPUS_DIR "${corpus}")
   skelvane_define_where_used(${name} SKELVANE_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 endfunction()

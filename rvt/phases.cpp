@@ -35,7 +35,7 @@ std::optional<std::int64_t> decimal(std::string_view t) {
     return v;
 }
 
-std::string quoted(std::string_view t) {
+std::string in_quotes(std::string_view t) {
     std::string out = "\"";
     for (char c : t) {
         const auto u = static_cast<unsigned char>(c);
@@ -56,7 +56,7 @@ std::string quoted(std::string_view t) {
 std::string phase_label(const PhaseFilter& filter, std::int64_t phase) {
     auto it = filter.phase_names.find(phase);
     if (it == filter.phase_names.end()) return fmt::format("ElementId {}", phase);
-    return fmt::format("{} (ElementId {})", quoted(it->second), phase);
+    return fmt::format("{} (ElementId {})", in_quotes(it->second), phase);
 }
 
 bool PhaseFilter::room_outside_export_phase(std::uint64_t room) const {
@@ -135,7 +135,7 @@ std::expected<PhaseFilter, Error> choose_export_phase(const PhaseFilter& filter,
         std::string listed;
         for (auto phase : filter.phase_order) listed += (listed.empty() ? "" : ", ") + phase_label(filter, phase);
         return std::unexpected(Error::invalid_input(
-            fmt::format("the file has no phase named or numbered {}; its phases are {}", quoted(text), listed)));
+            fmt::format("the file has no phase named or numbered {}; its phases are {}", in_quotes(text), listed)));
     }
     PhaseFilter out = filter;
     out.export_phase = *match;

@@ -115,7 +115,6 @@ std::optional<Topology> topology_at(Bytes b, std::uint64_t s) {
         const auto h = find_in(b, kEdge, from, *first_face);
         if (!h) break;
         from = *h + 4;
-        Edge e;
         const auto a = support::read_le_at<std::uint32_t>(b, *h + 4);
         const auto c = support::read_le_at<std::uint32_t>(b, *h + 8);
         const auto sa = uv_at(b, *h + 32), sb = uv_at(b, *h + 48), ea = uv_at(b, *h + 64), eb = uv_at(b, *h + 80);

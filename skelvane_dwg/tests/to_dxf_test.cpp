@@ -40,7 +40,6 @@ std::filesystem::path scratch(const std::string& name) {
 struct Shape {
     std::set<std::string> layers, blocks, layouts;
     std::map<std::string, std::size_t> kinds, objects;
-    friend bool operator==(const Shape&, const Shape&) = default;
 };
 
 Shape shape_of(const CadDocument& doc) {

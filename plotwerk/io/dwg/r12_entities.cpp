@@ -738,7 +738,7 @@ DxfResult<std::vector<std::uint8_t>> encode_eed(const EntityRecord& r, const Ent
         case 1070: {
             auto v = parse_integer(value);
             if (!v || *v < -32768 || *v > 32767)
-                return fail<Bytes>(fmt::format("Invalid R12 XDATA short {}", quoted(value)));
+                return fail<Bytes>(fmt::format("Invalid R12 XDATA short {}", r12::quoted(value)));
             out.push_back(item);
             append_u16(out, static_cast<std::uint16_t>(*v));
             break;

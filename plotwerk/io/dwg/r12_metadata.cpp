@@ -95,7 +95,7 @@ DxfResult<void> restore(CadDocument& doc, const std::vector<EntityRecord>& entit
                 if (c < '0' || c > '9') ok = false;
                 else value = value * 10 + static_cast<unsigned>(c - '0');
             }
-            if (!ok || value > 255) return fail(fmt::format("Invalid AC1009 SHAPE number {}", quoted(number)));
+            if (!ok || value > 255) return fail(fmt::format("Invalid AC1009 SHAPE number {}", r12::quoted(number)));
             shape->shape_number = static_cast<std::int16_t>(value);
             if (r.shape_style) {
                 if (*r.shape_style >= styles.size())
@@ -108,7 +108,7 @@ DxfResult<void> restore(CadDocument& doc, const std::vector<EntityRecord>& entit
                 if (name.empty()) name = "STANDARD";
                 auto s = style_names.find(upper(name));
                 if (s == style_names.end())
-                    return fail(fmt::format("AC1009 SHAPE references missing style {}", quoted(name)));
+                    return fail(fmt::format("AC1009 SHAPE references missing style {}", r12::quoted(name)));
                 shape->style_handle = s->second;
             }
         }
@@ -145,7 +145,7 @@ DxfResult<void> prepare(const CadDocument& doc, std::vector<EntityRecord>& recor
                 if (!shape->name.empty()) {
                     auto n = parse_integer(name);
                     if (!n || *n < INT32_MIN || *n > INT32_MAX)
-                        return fail(fmt::format("AC1009 SHAPE {} requires a numeric shape_number", quoted(shape->name)));
+                        return fail(fmt::format("AC1009 SHAPE {} requires a numeric shape_number", r12::quoted(shape->name)));
                     number = *n;
                 }
             }
@@ -158,7 +158,7 @@ DxfResult<void> prepare(const CadDocument& doc, std::vector<EntityRecord>& recor
             } else {
                 style = doc.text_styles.get("STANDARD");
             }
-            if (!style) return fail(fmt::format("AC1009 SHAPE references unavailable style {}", quoted("")));
+            if (!style) return fail(fmt::format("AC1009 SHAPE references unavailable style {}", r12::quoted("")));
             std::optional<std::size_t> index;
             for (std::size_t i = 0; i < styles.size() && !index; ++i) {
                 if (style->handle ? record_handle(styles[i]) == style->handle.value : iequals(styles[i].text(2), style->name))

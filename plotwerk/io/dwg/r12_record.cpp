@@ -138,7 +138,7 @@ DxfResult<std::uint16_t> lookup(const std::vector<std::string>& names, std::stri
         if (i >= 32768) return std::unexpected(format_error("R12 table index exceeds 32767"));
         return static_cast<std::uint16_t>(i);
     }
-    return std::unexpected(format_error(fmt::format("R12 entity references missing table entry {}", quoted(name))));
+    return std::unexpected(format_error(fmt::format("R12 entity references missing table entry {}", r12::quoted(name))));
 }
 
 DxfResult<std::string> table_name(const std::vector<std::string>& names, std::int16_t index) {

@@ -170,7 +170,7 @@ DxfResult<void> write_text(std::vector<std::uint8_t>& out, std::string_view valu
     auto bytes = encode_legacy_string(value, enc);
     if (bytes.size() > n)
         return std::unexpected(
-            format_error(fmt::format("AC1009 table string exceeds {} encoded bytes: {}", n, quoted(value))));
+            format_error(fmt::format("AC1009 table string exceeds {} encoded bytes: {}", n, r12::quoted(value))));
     out.insert(out.end(), bytes.begin(), bytes.end());
     out.insert(out.end(), n - bytes.size(), 0);
     return {};
@@ -236,7 +236,7 @@ std::uint16_t record_size(std::size_t table) noexcept { return kSizes[table]; }
 DxfResult<std::size_t> table_index(std::string_view name) {
     for (std::size_t i = 0; i < kTableNames.size(); ++i)
         if (iequals(kTableNames[i], name)) return i;
-    return std::unexpected(format_error(fmt::format("Unknown AC1009 table {}", quoted(name))));
+    return std::unexpected(format_error(fmt::format("Unknown AC1009 table {}", r12::quoted(name))));
 }
 
 DxfResult<std::span<const std::byte>> table_payload(std::span<const std::byte> file, const TableLocator& locator,
@@ -273,7 +273,7 @@ DxfResult<std::uint16_t> linetype_index(const std::vector<std::string>& linetype
         if (i >= 32768) return std::unexpected(format_error("AC1009 linetype index exceeds 32767"));
         return static_cast<std::uint16_t>(i);
     }
-    return std::unexpected(format_error(fmt::format("AC1009 record references missing linetype {}", quoted(name))));
+    return std::unexpected(format_error(fmt::format("AC1009 record references missing linetype {}", r12::quoted(name))));
 }
 
 DxfResult<std::vector<EntityRecord>> decode_table(std::string_view name, std::span<const std::byte> payload,

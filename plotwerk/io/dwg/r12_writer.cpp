@@ -228,7 +228,7 @@ DxfResult<HeaderReferences> header_references(const CadDocument& doc, const tabl
             if (i >= 32768) return fail<std::int16_t>("AC1009 header table index exceeds 32767");
             return static_cast<std::int16_t>(i);
         }
-        return fail<std::int16_t>(fmt::format("AC1009 header references missing table entry {}", quoted(name)));
+        return fail<std::int16_t>(fmt::format("AC1009 header references missing table entry {}", r12::quoted(name)));
     };
     HeaderReferences refs;
     std::string layer = "0", style = "STANDARD", linetype = "BYLAYER";

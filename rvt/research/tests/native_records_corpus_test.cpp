@@ -238,7 +238,8 @@ TEST(NativeRecordsCorpus, ParameterDefinitionsAndValues) {
 }
 
 // openings-2022 tracks three wall openings in extensible storage: with the
-// file's schema the opening records decode, and their boxes are read.
+// file's schema the opening records decode, and their boxes are read. Every
+// entity of every file names a schema of its file's catalogue.
 TEST(NativeRecordsCorpus, ExtensibleStorageEntitiesAndRectangularOpenings) {
     auto files = open_native_corpus();
     if (files.empty()) GTEST_SKIP() << "no corpus";
@@ -271,7 +272,9 @@ TEST(NativeRecordsCorpus, ExtensibleStorageEntitiesAndRectangularOpenings) {
         EXPECT_EQ(refused_for_storage, 0u);
         std::cout << name << ": " << catalog.size() << " extensible-storage schemas, " << entities << " entities\n";
         if (name != "openings-2022.rvt") {
-            EXPECT_EQ(entities, 0u);
+            // The 2018 sample keeps four entities of its two schemas; the
+            // other files none.
+            EXPECT_EQ(entities, name == "elevation-sample-2018.rvt" ? 4u : 0u);
             continue;
         }
         ASSERT_EQ(catalog.size(), 1u);

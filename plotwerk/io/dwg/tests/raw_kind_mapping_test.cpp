@@ -55,7 +55,7 @@ TEST(DwgRawKindMapping, SurfacesWithEmbeddedCurvesAndLights) {
     s.object(48, {0x1}, control({0x1F}, 0x1F, 0));
     s.object(49, {0x1F, 0x1}, block_header("*Model_Space", 0x70, 0x71, {0x40, 0x41}));
     // An extruded surface whose profile is a circle.
-    s.entity(500, {0x40, 0x1F, 0}, [version](W& w) {
+    s.entity(500, {0x40, 0x1F, 0}, [&](W& w) {
         DwgBitWriter& m = w.main();
         empty_modeler_block(m, version);
         m.write_bit_short(6);  // u isolines
