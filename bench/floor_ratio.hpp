@@ -31,6 +31,11 @@ inline std::uint64_t count_lines(std::span<const std::byte> bytes) {
 // can register it before main runs.
 int compare_with_floor(const char* benchmark_name, const char* floor_name);
 
+// Registers a benchmark run at two sizes (its first argument): after the
+// run the main prints the time per item at the large size over the time per
+// item at the small one, so 1.00x is linear growth.
+int compare_sizes(const char* benchmark_name, std::int64_t small, std::int64_t large);
+
 }  // namespace bench
 
 #define BENCH_CONCAT_INNER(a, b) a##b
@@ -38,3 +43,6 @@ int compare_with_floor(const char* benchmark_name, const char* floor_name);
 #define BENCH_FLOOR(benchmark_function, floor_function)                           \
     [[maybe_unused]] static const int BENCH_CONCAT(bench_floor_pair_, __LINE__) = \
         ::bench::compare_with_floor(#benchmark_function, #floor_function)
+#define BENCH_SIZES(benchmark_function, small, large)                             \
+    [[maybe_unused]] static const int BENCH_CONCAT(bench_size_pair_, __LINE__) = \
+        ::bench::compare_sizes(#benchmark_function, small, large)

@@ -1,13 +1,17 @@
 // Reference resolution after reading over generated drawings of 1 M and
 // 5 M entities: lines read without owners, one in a thousand sharing its
 // handle with an xrecord that must be renumbered (so the remapping walks
-// every entity). Time should grow linearly; the counter "per_entity_ns"
-// makes the two sizes comparable.
+// every entity). Time should grow linearly: the counter "per_entity_ns"
+// makes the two sizes comparable, and after the run the main prints the
+// time per entity at 5 M over that at 1 M. The floor is one pass that only
+// touches every entity of the same drawing (its handle and owner), which
+// shows what the memory of a drawing that size costs by itself.
 
 #include <benchmark/benchmark.h>
 
 #include <optional>
 
+#include "bench/floor_ratio.hpp"
 #include "plotwerk/document.hpp"
 #include "plotwerk/passes/resolve_references.hpp"
 
@@ -35,14 +39,16 @@ plotwerk::CadDocument generated(std::int64_t count) {
     return d;
 }
 
-void BM_ResolveReferences(benchmark::State& state) {
+// Times `pass` over a drawing of state.range(0) entities, made anew (and
+// dropped) outside the timing for each iteration.
+template <typename Pass>
+void over_generated(benchmark::State& state, Pass pass) {
     for (auto _ : state) {
         state.PauseTiming();
         std::optional<plotwerk::CadDocument> doc;
         doc.emplace(generated(state.range(0)));
         state.ResumeTiming();
-        plotwerk::passes::resolve_references(*doc);
-        benchmark::DoNotOptimize(doc->next_handle);
+        pass(*doc);
         state.PauseTiming();
         doc.reset();
         state.ResumeTiming();
@@ -50,6 +56,26 @@ void BM_ResolveReferences(benchmark::State& state) {
     state.counters["per_entity_ns"] = benchmark::Counter(
         static_cast<double>(state.range(0)) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+void BM_ResolveReferences(benchmark::State& state) {
+    over_generated(state, [](plotwerk::CadDocument& doc) {
+        plotwerk::passes::resolve_references(doc);
+        benchmark::DoNotOptimize(doc.next_handle);
+    });
+}
 BENCHMARK(BM_ResolveReferences)->Arg(1'000'000)->Arg(5'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void BM_TouchEntities(benchmark::State& state) {
+    over_generated(state, [](plotwerk::CadDocument& doc) {
+        std::uint64_t sum = 0;
+        for (const plotwerk::SharedEntity& e : doc.entities) sum += e->handle().value ^ e->common().owner_handle.value;
+        benchmark::DoNotOptimize(sum);
+    });
+}
+BENCHMARK(BM_TouchEntities)->Arg(1'000'000)->Arg(5'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
+
+BENCH_FLOOR(BM_ResolveReferences, BM_TouchEntities);
+BENCH_SIZES(BM_ResolveReferences, 1'000'000, 5'000'000);
+BENCH_SIZES(BM_TouchEntities, 1'000'000, 5'000'000);

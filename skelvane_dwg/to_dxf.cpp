@@ -44,6 +44,14 @@ bool holds_nothing(const plotwerk::ReadStats& stats, std::string_view version) {
 
 }  // namespace
 
+std::uint64_t recovered_count(const plotwerk::NotificationCollection& notifications) {
+    // The errors the list keeps, not those it dropped past its cap.
+    const auto& kept = notifications.notifications();
+    const auto errors =
+        std::count_if(kept.begin(), kept.end(), [](const auto& n) { return n.kind == plotwerk::kNotificationError; });
+    return std::max<std::uint64_t>(static_cast<std::uint64_t>(errors), 1);
+}
+
 std::expected<void, std::string> to_dxf(const std::filesystem::path& input, const std::filesystem::path& output) {
     if (auto r = check_size_at_most(input, kDrawingLimit); !r) return r;
     auto head = support::file::read_file_prefix(input, 6);
@@ -60,12 +68,7 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
         first = outcome.error().to_string();
         outcome = read_once(input, true);
         if (!outcome) return std::unexpected(fmt::format("cannot read the DWG ({}): {}", version, first));
-        // The errors the drawing's list keeps (at most its 1000 entries),
-        // not those it dropped past the cap.
-        const auto& kept = outcome->document.notifications.notifications();
-        recovered = std::max<std::uint64_t>(
-            std::count_if(kept.begin(), kept.end(), [](const auto& n) { return n.kind == plotwerk::kNotificationError; }),
-            1);
+        recovered = recovered_count(outcome->document.notifications);
     }
     if (holds_nothing(outcome->stats, version)) {
         // Even a strict read passes over missing handle and object sections;

@@ -19,6 +19,22 @@ std::vector<std::pair<std::string, std::string>>& pairs() {
     return registered;
 }
 
+struct Sizes {
+    std::string name;
+    std::int64_t small, large;
+};
+
+std::vector<Sizes>& sizes() {
+    static std::vector<Sizes> registered;
+    return registered;
+}
+
+// Whether a run's suffix ("/1000000/iterations:3") is that of the size.
+bool of_size(const std::string& suffix, std::int64_t size) {
+    const std::string head = "/" + std::to_string(size);
+    return suffix.starts_with(head) && (suffix.size() == head.size() || suffix[head.size()] == '/');
+}
+
 // "BM_ReadPairs/25" -> ("BM_ReadPairs", "/25").
 std::pair<std::string, std::string> split_name(const std::string& name) {
     const auto slash = name.find('/');
@@ -63,7 +79,31 @@ public:
                             seconds.cpu / found->second.cpu, found->first.c_str());
             }
         }
+        print_sizes();
         std::fflush(stdout);
+    }
+
+    void print_sizes() const {
+        bool heading = false;
+        for (const Sizes& pair : sizes()) {
+            const Seconds* small = nullptr;
+            const Seconds* large = nullptr;
+            for (const auto& [name, seconds] : seconds_) {
+                const auto [base, suffix] = split_name(name);
+                if (base != pair.name) continue;
+                if (of_size(suffix, pair.small)) small = &seconds;
+                if (of_size(suffix, pair.large)) large = &seconds;
+            }
+            if (!small || !large || small->wall <= 0 || small->cpu <= 0) continue;
+            if (!heading) {
+                std::printf("\nTime per item at the large size over the small (wall time, CPU time; 1.00x is linear):\n");
+                heading = true;
+            }
+            const double items = static_cast<double>(pair.large) / static_cast<double>(pair.small);
+            std::printf("  %-44s %7.2fx %7.2fx  %lld over %lld\n", pair.name.c_str(), large->wall / small->wall / items,
+                        large->cpu / small->cpu / items, static_cast<long long>(pair.large),
+                        static_cast<long long>(pair.small));
+        }
     }
 
 private:
@@ -80,6 +120,11 @@ namespace bench {
 
 int compare_with_floor(const char* benchmark_name, const char* floor_name) {
     pairs().emplace_back(benchmark_name, floor_name);
+    return 0;
+}
+
+int compare_sizes(const char* benchmark_name, std::int64_t small, std::int64_t large) {
+    sizes().push_back({benchmark_name, small, large});
     return 0;
 }
 

@@ -183,6 +183,12 @@ struct MText {
     std::uint8_t drawing_direction = 1;
     std::uint8_t attachment_point = 1;
     static MText make() { return {}; }
+    static MText with_value(std::string value, Vector3 insertion_point) {
+        MText m;
+        m.value = std::move(value);
+        m.insertion_point = insertion_point;
+        return m;
+    }
     friend bool operator==(const MText&, const MText&) = default;
 };
 

@@ -114,28 +114,6 @@ RenumberList repair_handles(CadDocument& doc) {
         if (object.handle().is_null()) object.set_handle(key);
     put_acad_first(doc);
 
-    HandleSet known;
-    auto add_records = [&](const auto& table) {
-        for (const auto& r : table)
-            if (!r.handle.is_null()) known.insert(r.handle);
-    };
-    add_records(doc.layers);
-    add_records(doc.line_types);
-    add_records(doc.text_styles);
-    add_records(doc.vports);
-    add_records(doc.views);
-    add_records(doc.ucss);
-    add_records(doc.app_ids);
-    add_records(doc.dim_styles);
-    add_records(doc.vx_table);
-    add_records(doc.block_records);
-    for (const SharedEntity& e : doc.entities)
-        if (e->get_if<Block>() == nullptr && e->get_if<BlockEnd>() == nullptr && !e->handle().is_null())
-            known.insert(e->handle());
-    const HandleSet records_and_entities = known;
-    for (const auto& [key, object] : doc.objects)
-        if (!key.is_null()) known.insert(key);
-
     // Table controls that collide get a new handle, in the header too.
     HeaderVariables& hv = doc.header;
     auto controls = [&](auto&& f) {
@@ -150,6 +128,43 @@ RenumberList repair_handles(CadDocument& doc) {
         f(doc.block_records, hv.block_records_control);
         f(doc.vx_table, hv.vx_table_control);
     };
+
+    HandleSet records_and_entities;
+    auto add_records = [&](const auto& table) {
+        for (const auto& r : table)
+            if (!r.handle.is_null()) records_and_entities.insert(r.handle);
+    };
+    add_records(doc.layers);
+    add_records(doc.line_types);
+    add_records(doc.text_styles);
+    add_records(doc.vports);
+    add_records(doc.views);
+    add_records(doc.ucss);
+    add_records(doc.app_ids);
+    add_records(doc.dim_styles);
+    add_records(doc.vx_table);
+    add_records(doc.block_records);
+    // Of the entity handles only those that meet a handle asked about below
+    // (a table control, a block's begin or end, an object key): a set of
+    // every entity handle would be as large as the drawing, and filling it
+    // costs a cache miss per entity once it outgrows the cache.
+    HandleSet asked;
+    asked.reserve(doc.objects.size() + 2 * doc.block_records.size() + 10);
+    controls([&](auto& table, Handle&) { asked.insert(table.handle()); });
+    for (const BlockRecord& b : doc.block_records) {
+        asked.insert(b.block_entity_handle);
+        asked.insert(b.block_end_handle);
+    }
+    for (const auto& [key, object] : doc.objects) asked.insert(key);
+    for (const SharedEntity& e : doc.entities) {
+        const Handle h = e->handle();
+        if (!h.is_null() && asked.contains(h) && e->get_if<Block>() == nullptr && e->get_if<BlockEnd>() == nullptr)
+            records_and_entities.insert(h);
+    }
+    HandleSet known = records_and_entities;
+    for (const auto& [key, object] : doc.objects)
+        if (!key.is_null()) known.insert(key);
+
     controls([&](auto& table, Handle& header_var) {
         const Handle old_handle = table.handle();
         if (old_handle.is_null() || !known.contains(old_handle)) return;

@@ -61,8 +61,7 @@ TEST(BoundingBox, KindTable) {
     Ellipse ellipse = Ellipse::make();
     ellipse.major_axis = {3, 0, 0};
     ExtendedEntity camera;
-    MText mtext = MText::make();
-    mtext.insertion_point = {1, 2, 3};
+    const MText mtext = MText::with_value("a note", {1, 2, 3});
     Ole2Frame ole = Ole2Frame::make();
     ole.upper_left = {0, 10, 0};
     ole.lower_right = {20, 0, 0};

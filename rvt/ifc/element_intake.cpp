@@ -500,11 +500,7 @@ TypedMappingResult append_typed_production_elements(std::span<const DecodedEleme
         if (ifc_class == "IFCSPACE") {
             const char* kind = cls == "Space" ? "mep_space" : cls == "Room" ? "room" : cls == "Area" ? "area" : nullptr;
             if (!kind && override_row && override_row->ifc_class == "IFCSPACE") kind = "family_instance";
-            if (kind) {
-                if (!product.property_set) product.property_set = PropertySet{"RvtElementRecordGeometry", {}};
-                if (product.property_set->name == "RvtElementRecordGeometry")
-                    product.property_set->properties.push_back({"SpaceKind", PropertyValue::Text(kind)});
-            }
+            if (kind) export_content::add_space_kind(product.property_set, kind);
         }
 
         mapping::record_type_common(type_common, ifc_class, e);

@@ -172,7 +172,7 @@ AssignedIds assigned_ids_of_stream(Bytes b, std::uint32_t release, const Marker&
 
 namespace {
 
-SecondPrologueIds find_second_prologue_ids(RevitFile& file) {
+SecondPrologueIds assign_second_prologue_ids(RevitFile& file) {
     SecondPrologueIds out;
     const auto release = file.layout_release();
     if (!release) return out;
@@ -197,7 +197,7 @@ std::shared_ptr<const SecondPrologueIds> memoised_second_prologue_ids(RevitFile&
     // Every category scan and the diagnostics ask; the frames are searched once.
     constexpr std::string_view kKey = "partition_element_records::second_prologue_ids";
     if (const auto kept = file.kept_result(kKey)) return std::static_pointer_cast<const SecondPrologueIds>(kept);
-    auto found = std::make_shared<const SecondPrologueIds>(find_second_prologue_ids(file));
+    auto found = std::make_shared<const SecondPrologueIds>(assign_second_prologue_ids(file));
     file.keep_result(std::string(kKey), found);
     return found;
 }

@@ -23,6 +23,7 @@
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/io/dxf/writer/tests/dxf_checker.hpp"
+#include "plotwerk/notification.hpp"
 #include "support/file.hpp"
 
 namespace {
@@ -269,6 +270,29 @@ TEST(ToDxf, DamagedDrawingsAreRecoveredOrRefused) {
                 EXPECT_EQ(printed, "");
             }
         }
+    }
+}
+
+// The "recovered" count is the error notifications the drawing keeps: the
+// list keeps its first 1000 notifications, so a read that reported more
+// errors than that says 1000, and one that reported none says 1.
+TEST(ToDxf, RecoveredCountIsTheKeptErrorsAtMostAThousand) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::uint8_t, int>> runs;  // (kind, how many), in order
+        std::uint64_t expected;
+    } cases[] = {
+        {"nothing reported", {}, 1},
+        {"notices only", {{plotwerk::kNotificationInfo, 5}}, 1},
+        {"three errors among notices", {{plotwerk::kNotificationError, 3}, {plotwerk::kNotificationInfo, 2}}, 3},
+        {"more errors than the list keeps", {{plotwerk::kNotificationError, 1500}}, 1000},
+        {"errors after 800 notices", {{plotwerk::kNotificationInfo, 800}, {plotwerk::kNotificationError, 400}}, 200},
+    };
+    for (const Case& c : cases) {
+        plotwerk::NotificationCollection list;
+        for (const auto& [kind, n] : c.runs)
+            for (int i = 0; i < n; ++i) list.notify(kind, "record " + std::to_string(i));
+        EXPECT_EQ(skelvane_dwg::recovered_count(list), c.expected) << c.name;
     }
 }
 

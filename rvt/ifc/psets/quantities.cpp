@@ -589,8 +589,10 @@ void add_beam_length(SetList& sets, std::string_view ifc_class, const PropertySe
     if (positive_finite(*l)) sets.push_back(PropertySet{"Qto_BeamBaseQuantities", {length("Length", *l)}});
 }
 
+void add_beam_common(SetList& sets, Property property) { add_to_set(sets, "Pset_BeamCommon", std::move(property)); }
+
 void add_beam_span(SetList& sets, std::string_view ifc_class) {
-    if (const auto l = beam_length(sets, ifc_class)) add_to_set(sets, "Pset_BeamCommon", length("Span", *l));
+    if (const auto l = beam_length(sets, ifc_class)) add_beam_common(sets, length("Span", *l));
 }
 
 void add_beam_slope(SetList& sets, std::string_view ifc_class, const DecodedElement& e) {
@@ -611,13 +613,13 @@ void add_beam_slope(SetList& sets, std::string_view ifc_class, const DecodedElem
     const double s = dx * dx + dy * dy + dz * dz;
     if (!(s > 0) || !std::isfinite(std::sqrt(s))) return;
     const double slope = std::abs(dz) / std::sqrt(s) > 1e-9 ? std::atan2(std::abs(dz), std::hypot(dx, dy)) : 0.0;
-    add_to_set(sets, "Pset_BeamCommon", measure("Slope", Kind::PlaneAngle, slope));
+    add_beam_common(sets, measure("Slope", Kind::PlaneAngle, slope));
 }
 
 void add_beam_roll(SetList& sets, std::string_view ifc_class, const DecodedElement& e) {
     if (!beam_length(sets, ifc_class)) return;
     if (mapping::float_field(mapping::fields_of(e), field_names::beam_cross_section_rotation) == 0.0)
-        add_to_set(sets, "Pset_BeamCommon", measure("Roll", Kind::PlaneAngle, 0.0));
+        add_beam_common(sets, measure("Roll", Kind::PlaneAngle, 0.0));
 }
 
 

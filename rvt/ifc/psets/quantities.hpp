@@ -76,6 +76,8 @@ void add_railing_length(SetList& sets, std::string_view ifc_class, const Decoded
 // span, slope and roll that follow from it.
 void add_beam_length(SetList& sets, std::string_view ifc_class, const entities::PropertySet* geometry_set,
                      const DecodedElement& e);
+// Adds one property to the element's "Pset_BeamCommon".
+void add_beam_common(SetList& sets, entities::Property property);
 void add_beam_span(SetList& sets, std::string_view ifc_class);
 void add_beam_slope(SetList& sets, std::string_view ifc_class, const DecodedElement& e);
 void add_beam_roll(SetList& sets, std::string_view ifc_class, const DecodedElement& e);

@@ -27,6 +27,12 @@ bool exported_as_space(const DecodedElement& e) {
 
 }  // namespace
 
+void add_space_kind(std::optional<PropertySet>& record_geometry, std::string_view kind) {
+    if (!record_geometry) record_geometry = PropertySet{"RvtElementRecordGeometry", {}};
+    if (record_geometry->name == "RvtElementRecordGeometry")
+        record_geometry->properties.push_back({"SpaceKind", PropertyValue::Text(std::string(kind))});
+}
+
 void add_space_height(SetList& sets, std::string_view ifc_class, const DecodedElement& e) {
     if (ifc_class != "IFCSPACE") return;
     for (const auto& [n, v] : e.fields) {

@@ -13,6 +13,9 @@
 
 namespace rvt::ifc::export_content {
 
+// Adds "SpaceKind" to the element's record geometry set (made when it has
+// none; a set of another name is left alone).
+void add_space_kind(std::optional<entities::PropertySet>& record_geometry, std::string_view kind);
 // "Qto_SpaceBaseQuantities" with the stored space or room height.
 void add_space_height(SetList& sets, std::string_view ifc_class, const DecodedElement& e);
 // "Qto_SpaceBaseQuantities" with the volume of a room's prism, when its

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "rvt/ifc/element_tags.hpp"
 #include "rvt/ifc/export_pipeline.hpp"
 #include "rvt/research/tests/partition_file_fixture.hpp"
 
@@ -130,15 +132,20 @@ TEST(ElementProvenance, AttachesTheSourcesAnElementsPropertiesName) {
     EXPECT_FALSE(t.source_counts.contains("roof_slope_edges"));
 }
 
-// With value sources asked for, every value attached to an exported element
-// of the corpus names where it was read: a stream and an offset, or a trail
-// of records that each do.
+// With value sources asked for, on every Revit file of the corpus, every
+// value attached to an exported element names where it was read: a stream
+// and an offset, or a trail of records that each do; and every element
+// whose body names its source has such a value.
 TEST(ElementProvenance, CorpusValuesTraceToTheirBytes) {
     const std::filesystem::path dir = std::filesystem::path(SKELVANE_CORPUS_DIR) / "rvt";
     if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no corpus";
-    for (const char* name : {"wall-level1-to-level2-2014.rvt", "walls-2020.rvt", "openings-2022.rvt"}) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& f : std::filesystem::directory_iterator(dir)) files.push_back(f.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& path : files) {
+        const std::string name = path.filename().string();
         SCOPED_TRACE(name);
-        auto file = rvt::RevitFile::open_with_limits(dir / name, rvt::OpenLimits{});
+        auto file = rvt::RevitFile::open_with_limits(path, rvt::OpenLimits{});
         ASSERT_TRUE(file);
         ExportOptions o;
         o.value_sources = true;
@@ -156,7 +163,21 @@ TEST(ElementProvenance, CorpusValuesTraceToTheirBytes) {
                 EXPECT_TRUE(own || trail) << id << " " << s.field;
             }
         }
-        EXPECT_GT(attached, 0u);
+        // And every exported element that names the source of its body has
+        // at least one value attached that says where it was read.
+        std::uint64_t bodies = 0;
+        for (const auto& entity : run->model.entities) {
+            const Element* el = entity.as<Element>();
+            if (!el || !el->tag || !el->property_set) continue;
+            const auto id = rvt::ifc::tag_element_id(*el->tag);
+            const auto body = std::ranges::find(el->property_set->properties, "BodySource", &entities::Property::name);
+            if (!id || body == el->property_set->properties.end()) continue;
+            ++bodies;
+            const auto e = t.entries.find(*id);
+            EXPECT_TRUE(e != t.entries.end() && !e->second.value_sources.empty())
+                << *id << " " << el->class_name << " " << body->value.text;
+        }
+        if (bodies > 0) EXPECT_GT(attached, 0u);
         std::uint64_t counted = 0;
         for (const auto& [n, c] : t.source_counts) counted += c.total;
         EXPECT_EQ(counted, attached);

@@ -128,6 +128,37 @@ TEST(SavedMeshPass, WritesADoorAsItsSavedMesh) {
     EXPECT_EQ(property(at(scoped, 0), "SavedMeshRefusal"), "not_a_candidate: class_not_in_scope");
 }
 
+// A project of many doors: the meshing runs on one worker per processor,
+// and every door still gets its own mesh, in its own frame.
+TEST(SavedMeshPass, ManyDoorsMeshOnTheWorkerThreads) {
+    constexpr int kDoors = 96;
+    rvt::ifc::IfcModel model;
+    Walk walk;
+    for (int k = 0; k < kDoors; ++k) {
+        const double x = 10.0 * k;
+        model.entities.push_back(element("IFCDOOR", std::to_string(100 + k), "partition_family_instance_oriented_box",
+                                         en::Point3{x, 20, 0}));
+        walk.add(static_cast<std::uint64_t>(100 + k), cube_graph({x, 20, 0}, {0.5, 3, 7}));
+    }
+    auto file = partition_fixture::open_file({});
+    const auto outcome = sm::attach_with_walk(file, model, false, {}, walk.walk());
+    ASSERT_TRUE(outcome) << outcome.error().text();
+    EXPECT_EQ(outcome->meshed, static_cast<std::uint64_t>(kDoors));
+    EXPECT_EQ(outcome->triangles, 12u * kDoors);
+    for (int k = 0; k < kDoors; ++k) {
+        SCOPED_TRACE(k);
+        const auto& door = at(model, static_cast<std::size_t>(k));
+        ASSERT_TRUE(door.solid);
+        const auto* mesh = std::get_if<en::SolidShape::TriangulatedMesh>(&door.solid->shape);
+        ASSERT_TRUE(mesh);
+        double xmax = -1, ymax = -1;
+        for (const auto& p : mesh->vertices) xmax = std::max(xmax, p.x), ymax = std::max(ymax, p.y);
+        EXPECT_NEAR(xmax, 3, 1e-12);
+        EXPECT_NEAR(ymax, 0, 1e-12);
+        EXPECT_EQ(property(door, "BodySource"), "saved_graphics_mesh");
+    }
+}
+
 TEST(SavedMeshPass, PartialMeshesAndCollapsedProfiles) {
     const auto saved = [](std::uint64_t id, std::vector<std::string> issues, std::array<double, 3> size, bool collapsed = false) {
         sm::SavedElement e;

@@ -296,12 +296,14 @@ void attach_room_outlines(RevitFile& file, std::uint32_t release, Rooms& rooms) 
             by_stream[*stream].insert(*room.id);
     std::map<std::string, std::optional<StreamIndex>> cache;
     for (auto& room : rooms) {
-        const auto* stream = first_text(room.fields, field_names::source_stream);
+        const auto* field = first_text(room.fields, field_names::source_stream);
         const auto box = room_box(room.fields);
-        if (!room.id || !stream || !box) continue;
-        auto [slot, fresh] = cache.try_emplace(*stream);
+        if (!room.id || !field || !box) continue;
+        // A copy: the fields grow below, which moves the text the field holds.
+        const std::string stream = *field;
+        auto [slot, fresh] = cache.try_emplace(stream);
         if (fresh)
-            if (auto inflated = file.inflated_partition(*stream)) slot->second = index_stream(std::move(*inflated), by_stream[*stream]);
+            if (auto inflated = file.inflated_partition(stream)) slot->second = index_stream(std::move(*inflated), by_stream[stream]);
         if (!slot->second) continue;
         const auto headers = slot->second->headers.find(*room.id);
         if (headers == slot->second->headers.end() || headers->second.empty()) continue;
@@ -322,7 +324,7 @@ void attach_room_outlines(RevitFile& file, std::uint32_t release, Rooms& rooms) 
         }
         if (file.value_sources()) {
             std::vector<SourcePart> parts;
-            for (const auto h : outline->offsets) parts.push_back({*stream, h, *room.id});
+            for (const auto h : outline->offsets) parts.push_back({stream, h, *room.id});
             file.note_value_source(*room.id, ValueSource::from_parts("room_solid_faces", 4, std::move(parts)));
         }
         if (from_sections && release >= 2024 && prism(b, headers->second, *box))

@@ -6,7 +6,7 @@ namespace plotwerk::io::dxf::writer {
 
 namespace {
 
-DxfResult<void> write_schema_records(StickyWriter& w, std::int32_t index) {
+DxfResult<void> write_acds_schema_records(StickyWriter& w, std::int32_t index) {
     struct Row {
         bool with_index;
         std::int32_t id;
@@ -42,22 +42,16 @@ DxfResult<void> write_data_schema(StickyWriter& w, std::int32_t index, const cha
     w.write_string(2, data);
     w.write_byte(280, 15);
     w.write_i32(91, 0);
-    return write_schema_records(w, index);
+    return write_acds_schema_records(w, index);
 }
 
-}  // namespace
+// The schema of index 1, the one the ACIS records use.
+DxfResult<void> write_acds_asm_schema(StickyWriter& w) {
+    return write_data_schema(w, 1, "AcDb3DSolid_ASM_Data", "ASM_Data");
+}
 
-DxfResult<void> SectionWriter::write_acdsdata() {
-    if (data_store_.empty()) return w_.status();
-    auto records = std::move(data_store_);
-    data_store_.clear();
-    StickyWriter& w = w_;
-    w.write_string(0, "SECTION");
-    w.write_string(2, "ACDSDATA");
-    w.write_i16(70, 2);
-    w.write_i16(71, 2);
-    write_data_schema(w, 0, "AcDb_Thumbnail_Schema", "Thumbnail_Data");
-    write_data_schema(w, 1, "AcDb3DSolid_ASM_Data", "ASM_Data");
+// The schemas of indices 2 to 5: one attribute each.
+DxfResult<void> write_acds_infrastructure_schemas(StickyWriter& w) {
     struct Infra {
         const char* schema;
         const char* attribute;
@@ -80,6 +74,23 @@ DxfResult<void> SectionWriter::write_acdsdata() {
         if (index == 5) w.write_i16(284, 1);
         ++index;
     }
+    return w.status();
+}
+
+}  // namespace
+
+DxfResult<void> SectionWriter::write_acdsdata() {
+    if (data_store_.empty()) return w_.status();
+    auto records = std::move(data_store_);
+    data_store_.clear();
+    StickyWriter& w = w_;
+    w.write_string(0, "SECTION");
+    w.write_string(2, "ACDSDATA");
+    w.write_i16(70, 2);
+    w.write_i16(71, 2);
+    write_data_schema(w, 0, "AcDb_Thumbnail_Schema", "Thumbnail_Data");
+    write_acds_asm_schema(w);
+    write_acds_infrastructure_schemas(w);
     for (const auto& [handle, bytes] : records) {
         w.write_string(0, "ACDSRECORD");
         w.write_i32(90, 1);

@@ -16,19 +16,8 @@ std::optional<DxfResult<void>> write_class_object_value(SectionWriter& s, const 
     const std::string_view name = o.data.class_name.empty() ? class_object_groups::dxf_name(value)
                                                              : std::string_view(o.data.class_name);
     if (name.empty()) return std::nullopt;
-    w.write_string(0, name);
-    w.write_handle(5, o.handle);
-    if (!o.reactors.empty()) {
-        w.write_string(102, "{ACAD_REACTORS");
-        for (Handle h : o.reactors) w.write_handle(330, h);
-        w.write_string(102, "}");
-    }
-    if (o.xdictionary_handle) {
-        w.write_string(102, "{ACAD_XDICTIONARY");
-        w.write_handle(360, *o.xdictionary_handle);
-        w.write_string(102, "}");
-    }
-    w.write_handle(330, o.owner_handle);
+    // The header of the stored form: reactors, then the dictionary, unfiltered.
+    s.write_stored_object_head(name, o.handle, o.reactors, o.xdictionary_handle, o.owner_handle);
     for (const auto& [code, text] : class_object_groups::body_groups(value, s.version())) w.write_string(code, text);
     return w.status();
 }

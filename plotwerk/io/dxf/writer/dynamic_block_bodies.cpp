@@ -31,7 +31,7 @@ DxfResult<void> write_element(StickyWriter& w, const BlockElement& e) {
     return w.write_i32(1071, e.third_long);
 }
 
-DxfResult<void> write_grip(StickyWriter& w, const BlockGrip& g) {
+DxfResult<void> write_dynamic_grip_dxf(StickyWriter& w, const BlockGrip& g) {
     write_element(w, g.element);
     w.write_string(100, "AcDbBlockGrip");
     w.write_i32(91, g.first_long);
@@ -239,14 +239,14 @@ DxfResult<void> write_body(SectionWriter& s, const DynamicBlockObject& o, std::s
                 w.write_i32(91, v.first_long);
                 return w.write_string(300, v.text);
             } else if constexpr (std::is_same_v<T, BlockGrip>) {
-                write_grip(w, v);
+                write_dynamic_grip_dxf(w, v);
                 return mark();
             } else if constexpr (std::is_same_v<T, BlockOrientedGrip>) {
-                write_grip(w, v.grip);
+                write_dynamic_grip_dxf(w, v.grip);
                 mark();
                 return write_orientation(w, v.orientation);
             } else if constexpr (std::is_same_v<T, BlockFlipGrip>) {
-                write_grip(w, v.grip);
+                write_dynamic_grip_dxf(w, v.grip);
                 mark();
                 write_orientation(w, v.orientation);
                 return w.write_i32(93, v.first_long);

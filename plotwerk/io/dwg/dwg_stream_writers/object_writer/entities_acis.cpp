@@ -48,7 +48,7 @@ void write_wires(DwgBitWriter& m, const std::vector<Wire>& wires, bool flag) {
     for (std::size_t i = 0; i < n; ++i) write_wire(m, wires[i]);
 }
 
-bool write_wireframe(DwgObjectWriter& w, Vector3 point, const AcisData& data, const std::vector<Wire>& wires,
+bool write_acis_wireframe(DwgObjectWriter& w, Vector3 point, const AcisData& data, const std::vector<Wire>& wires,
                      const std::vector<Silhouette>& silhouettes) {
     DwgBitWriter& m = w.merged.main();
     const bool present = (w.dxf_version < DxfVersion::AC1027 && (!data.sat.empty() || !data.sab.empty())) ||
@@ -190,7 +190,7 @@ std::int16_t write_acis_data_impl(DwgObjectWriter& w, Vector3 point, const AcisD
         if (modeler == 2) m.write_bytes(as_bytes_of(data.sab_for_save()));
         else write_sat_block(m, dwg_sat_text(w, data));
     }
-    const bool present = write_wireframe(w, point, data, wires, silhouettes);
+    const bool present = write_acis_wireframe(w, point, data, wires, silhouettes);
     const bool modeler_bit = w.dxf_version < DxfVersion::AC1027 || inline_handles || present;
     if (modeler_bit) m.write_bit(true);  // no nested modeler block
     if (w.version >= DwgVersion::AC21) m.write_bit_long(0);  // no handle entries

@@ -17,9 +17,9 @@ constexpr std::int16_t kProxyEntity = 498;
 constexpr std::uint8_t kAngularConstraintParameter = 8;
 constexpr std::uint8_t kDynamicBlockEntityKinds = 15;
 
+// An entity keeps no references beside its payload.
 void write_payload_bits(DwgObjectWriter& w, const sp::ProxyPayload& payload) {
-    DwgBitWriter& m = w.merged.main();
-    write_bits(payload.data(), 0, payload.bit_count, [&](bool b) { m.write_bit(b); });
+    write_registered_payload(w, payload.data(), payload.bit_count, {});
 }
 
 }  // namespace

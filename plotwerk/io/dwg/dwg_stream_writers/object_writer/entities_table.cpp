@@ -34,7 +34,7 @@ std::uint64_t style_reference(const DwgObjectWriter& w, const std::optional<Hand
 std::int32_t line_weight_word(LineWeight lw) { return lw.to_dxf(); }
 
 // The counted string of a cell value, in the main stream at every version.
-void write_string_value(DwgObjectWriter& w, std::string_view text) {
+void write_table_string_value(DwgObjectWriter& w, std::string_view text) {
     DwgBitWriter& m = w.merged.main();
     std::vector<std::byte> bytes;
     if (w.version >= DwgVersion::AC21) {
@@ -82,7 +82,7 @@ void write_cell_value(DwgObjectWriter& w, const CellValue& v, bool keep_general)
         case 1: m.write_bit_long(saturating_cast<std::int32_t>(std::trunc(v.number.value_or(0.0)))); break;
         case 2: m.write_bit_double(v.number.value_or(0.0)); break;
         case 4:
-        case 512: write_string_value(w, v.text); break;
+        case 512: write_table_string_value(w, v.text); break;
         case 8:
             m.write_bit_long(bl(v.bytes.size()));
             for (std::uint8_t b : v.bytes) m.write_byte(b);

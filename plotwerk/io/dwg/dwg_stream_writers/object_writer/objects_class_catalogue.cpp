@@ -113,7 +113,7 @@ void body(Out& o, const c::PointCloudDefinition& p) {
 
 void body(Out& o, const c::PointCloudDefinitionReactor& p) { o.bl(p.class_version); }
 
-void ramps(Out& o, const std::vector<c::PointCloudColorRamp>& list) {
+void write_point_cloud_ramps(Out& o, const std::vector<c::PointCloudColorRamp>& list) {
     o.count(list.size());
     for (const c::PointCloudColorRamp& r : list) {
         o.t(r.name);
@@ -132,8 +132,8 @@ void body(Out& o, const c::PointCloudColorMap& p) {
     o.t(p.default_intensity_scheme);
     o.t(p.default_elevation_scheme);
     o.t(p.default_classification_scheme);
-    ramps(o, p.color_ramps);
-    ramps(o, p.classification_ramps);
+    write_point_cloud_ramps(o, p.color_ramps);
+    write_point_cloud_ramps(o, p.classification_ramps);
 }
 
 // The writer checked the table when it was created: every column's kind

@@ -147,7 +147,7 @@ void body(Out& o, const c::SectionSettings& s) {
 // The class version is held with one meaning for every file version:
 // the plain settings count one more from R2013 on, the RapidRT settings
 // one less at R2013 only.
-void render_settings(Out& o, const c::RenderSettings& s, bool rapid_rt, bool with_predefined) {
+void write_render_settings_data(Out& o, const c::RenderSettings& s, bool rapid_rt, bool with_predefined) {
     const auto version = static_cast<std::uint32_t>(s.class_version);
     const DxfVersion v = o.w.dxf_version;
     std::uint32_t written = version;
@@ -166,11 +166,11 @@ void render_settings(Out& o, const c::RenderSettings& s, bool rapid_rt, bool wit
 }
 
 void body(Out& o, const c::RenderSettings& s) {
-    render_settings(o, s, false, o.w.dxf_version >= DxfVersion::AC1027);
+    write_render_settings_data(o, s, false, o.w.dxf_version >= DxfVersion::AC1027);
 }
 
 void body(Out& o, const c::MentalRayRenderSettings& s) {
-    render_settings(o, s.base, false, false);
+    write_render_settings_data(o, s.base, false, false);
     o.bl(s.class_version);
     o.bl(s.sampling_minimum);
     o.bl(s.sampling_maximum);
@@ -215,7 +215,7 @@ void body(Out& o, const c::MentalRayRenderSettings& s) {
 }
 
 void body(Out& o, const c::RapidRtRenderSettings& s) {
-    render_settings(o, s.base, true, false);
+    write_render_settings_data(o, s.base, true, false);
     for (std::int32_t v :
          {s.class_version, s.render_target, s.render_level, s.render_time, s.lighting_model, s.filter_type})
         o.bl(v);

@@ -100,10 +100,15 @@ DxfResult<void> write_proxy_object(DwgObjectWriter& w, const ProxyObject& p) {
     if (w.version >= DwgVersion::AC15) m.write_bit(pair_value(d.pairs, 70, 0) != 0);
     write_bits(d.payload, 0, data_bits, [&](bool b) { m.write_bit(b); });
     write_bits(d.payload, text_from, text_bits, [&](bool b) { w.merged.write_text_bit(b); });
-    // The kinds of the references are not kept; they are written as soft
-    // pointers, which claim no ownership.
     for (Handle h : d.handles) w.merged.handles().write_handle(4, h.value);
     return w.register_object(p.handle);
+}
+
+void write_registered_payload(DwgObjectWriter& w, const std::vector<std::uint8_t>& bytes, std::uint64_t bits,
+                              std::span<const Handle> references) {
+    DwgBitWriter& m = w.merged.main();
+    write_bits(bytes, 0, bits, [&](bool b) { m.write_bit(b); });
+    for (Handle h : references) w.merged.handles().write_handle(4, h.value);
 }
 
 const DxfClass* registered_class_of(const CadDocument& doc, const RegisteredClassObject& o) {
@@ -133,8 +138,7 @@ DxfResult<void> write_registered_class_proxy(DwgObjectWriter& w, const Registere
     if (w.dxf_version >= DxfVersion::AC1032) m.write_bit_long(0);
     m.write_bit_long(0);
     if (w.version >= DwgVersion::AC15) m.write_bit(true);
-    write_bits(envelope.data(), 0, envelope.bit_count, [&](bool b) { m.write_bit(b); });
-    for (Handle h : o.data.handles) w.merged.handles().write_handle(4, h.value);
+    write_registered_payload(w, envelope.data(), envelope.bit_count, o.data.handles);
     return w.register_object(o.handle);
 }
 
@@ -146,9 +150,7 @@ DxfResult<void> write_registered_class_object(DwgObjectWriter& w, const Register
     if (!c) return {};
     w.write_common_non_entity_data(c->class_number, o.handle, o.owner_handle, o.reactors,
                                    o.xdictionary_handle);
-    DwgBitWriter& m = w.merged.main();
-    write_bits(o.data.payload, 0, o.data.payload.size() * 8, [&](bool b) { m.write_bit(b); });
-    for (Handle h : o.data.handles) w.merged.handles().write_handle(4, h.value);
+    write_registered_payload(w, o.data.payload, o.data.payload.size() * 8, o.data.handles);
     return w.register_object(o.handle);
 }
 

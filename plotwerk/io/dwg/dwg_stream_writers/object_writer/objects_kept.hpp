@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
@@ -23,6 +24,12 @@ void write_bits(const std::vector<std::uint8_t>& bytes, std::size_t from, std::u
         write_bit(at < bytes.size() && (bytes[at] >> (7 - i % 8) & 1) != 0);
     }
 }
+
+// A registered payload: `bits` bits of `bytes` into the main stream, then
+// each reference into the handle stream. The references' kinds are not
+// kept, so each goes as a soft pointer, which claims no ownership.
+void write_registered_payload(DwgObjectWriter& w, const std::vector<std::uint8_t>& bytes, std::uint64_t bits,
+                              std::span<const Handle> references);
 
 // The record a dynamic-block, associative, class-backed or DGN line-style
 // object was read with, when it goes to a file of its version unchanged; null otherwise.

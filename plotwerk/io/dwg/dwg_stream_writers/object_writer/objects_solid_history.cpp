@@ -40,7 +40,7 @@ BlockEvalExpression saved_eval(const BlockEvalExpression& e) {
     return s;
 }
 
-void node_base(Out& o, const SolidHistoryNodeBase& base) {
+void write_solid_history_base(Out& o, const SolidHistoryNodeBase& base) {
     write_dynamic_eval(o.w, saved_eval(base.expression));
     o.bl(base.first_number);
     o.bl(base.second_number);
@@ -94,7 +94,7 @@ void brep(Out& o, const SolidHistoryBrep& b) {
 
 void sweep(Out& o, const SolidHistorySweep& s) {
     DwgBitWriter& m = o.w.merged.main();
-    node_base(o, s.base);
+    write_solid_history_base(o, s.base);
     o.bl(s.first_number);
     o.bl(s.second_number);
     o.p3(s.first_point);
@@ -123,7 +123,7 @@ void write_solid_history_operation(DwgObjectWriter& w, const SolidHistoryOperati
             } else if constexpr (std::is_same_v<V, SolidHistorySweep>) {
                 sweep(o, v);
             } else {
-                node_base(o, v.base);
+                write_solid_history_base(o, v.base);
                 if constexpr (std::is_same_v<V, SolidHistoryBox>) {
                     o.bl(v.first_number), o.bl(v.second_number);
                     o.bd(v.first_real), o.bd(v.second_real), o.bd(v.third_real);

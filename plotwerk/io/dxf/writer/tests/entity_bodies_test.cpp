@@ -10,6 +10,7 @@
 #include "dxf_checker.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
+#include "plotwerk/io/dxf/writer/extended_groups.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/io/dxf/writer/text_writer.hpp"
 #include "sample_drawings.hpp"
@@ -594,6 +595,57 @@ TEST(EntityBodies, ExtendedEntities) {
     CadDocument refused;
     add(refused, endrep);
     EXPECT_FALSE(write_bytes(refused, DxfVersion::AC1024));
+}
+
+// A point cloud's groups made from its values: with source files the record
+// ends at their names; without, the extents, axes, handles and limits
+// follow. Either set reads back as the values it was made from.
+TEST(EntityBodies, PointCloudGroupsFromValues) {
+    PointCloudData cloud;
+    cloud.class_version = 2;
+    cloud.origin = {1, 2, 3};
+    cloud.saved_file_name = "scan.rcp";
+    cloud.extents_minimum = {-1, -2, -3};
+    cloud.extents_maximum = {4, 5, 6};
+    cloud.point_count = 0x1'0000'0001ull;
+    cloud.ucs_name = "Site";
+    cloud.ucs_origin = {9, 9, 0};
+    cloud.definition_handle = Handle(0x61);
+    cloud.reactor_handle = Handle(0x62);
+    cloud.show_intensity = true;
+    cloud.intensity_scheme = 4;
+    cloud.intensity_limits = {0, 1, 0.25, 0.75};
+    auto codes_of = [](const std::vector<CodeTextPair>& groups) {
+        std::vector<std::int32_t> out;
+        for (const auto& g : groups) out.push_back(g.code);
+        return out;
+    };
+    auto read_back_from = [](std::vector<CodeTextPair> groups) {
+        ExtendedEntity x;
+        x.data.variant = ExtendedEntityData::Variant::PointCloud;
+        x.data.pairs = std::move(groups);
+        const ExtendedFields fields = extended_fields_from_pairs(x);
+        return std::get_if<PointCloudData>(&fields) ? std::optional(std::get<PointCloudData>(fields)) : std::nullopt;
+    };
+
+    const auto full = extended_kind_groups(cloud, DxfVersion::AC1027);
+    EXPECT_EQ(codes_of(full), (std::vector<std::int32_t>{100, 70, 10, 20, 30, 1, 90, 11, 21, 31, 12, 22, 32, 92, 3, 13,
+                                                         23, 33, 210, 220, 230, 211, 221, 231, 212, 222, 232, 330, 360,
+                                                         290, 71, 40, 41, 42, 43}));
+    EXPECT_EQ(read_back_from(full), cloud);
+
+    PointCloudData sourced = cloud;
+    sourced.source_files = {"north.rcs", "south.rcs"};
+    const auto named = extended_kind_groups(sourced, DxfVersion::AC1027);
+    EXPECT_EQ(codes_of(named), (std::vector<std::int32_t>{100, 70, 10, 20, 30, 1, 90, 2, 2}));
+    EXPECT_EQ(named[6].value, "2");
+    // What the record leaves out reads back as its defaults.
+    PointCloudData expected;
+    expected.class_version = 2;
+    expected.origin = cloud.origin;
+    expected.saved_file_name = cloud.saved_file_name;
+    expected.source_files = sourced.source_files;
+    EXPECT_EQ(read_back_from(named), expected);
 }
 
 TEST(EntityBodies, ImageWithItsDefinitionObjects) {
