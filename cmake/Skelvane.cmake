@@ -36,6 +36,13 @@ function(skelvane_precompile target)
   endif()
 endfunction()
 
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # A translation unit takes the precompiled header alone, without also
+  # naming the header's absolute path: that path, hashed by the compiler
+  # cache, would keep a checkout in another folder from every cached object.
+  set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -Xclang -include-pch -Xclang <PCH_FILE>)
+endif()
+
 # skelvane_fuzz_instrument(<target>)
 #   In a fuzzing tree, compiles the target's sources with coverage for
 #   libFuzzer; elsewhere does nothing.
