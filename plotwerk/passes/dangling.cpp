@@ -19,8 +19,11 @@ HandleSet named_handles(const CadDocument& doc) {
     }
     for (const SharedEntity& e : doc.entities) {
         named.insert(e->handle());
-        if (const Insert* insert = e->get_if<Insert>())
+        // An insert holds its attributes and the end marker behind them.
+        if (const Insert* insert = e->get_if<Insert>()) {
             for (const AttributeEntity& a : insert->attributes) named.insert(a.common.handle);
+            if (insert->seqend_handle) named.insert(*insert->seqend_handle);
+        }
     }
     for (const auto& [key, object] : doc.objects) named.insert(key);
     named.erase(Handle{});

@@ -292,6 +292,21 @@ TEST(SettleOwnership, RasterImagesTakeTheirDefinitionsPath) {
     EXPECT_EQ(doc.entities[1]->get_if<RasterImage>()->file_path, "own.png");
 }
 
+// An insert holds its attributes and the end marker behind them: a
+// reference to either names a record.
+TEST(DanglingReferences, AnInsertHoldsItsAttributesAndTheirEnd) {
+    CadDocument doc = drawing();
+    Insert insert = Insert::make("door", {0, 0, 0});
+    insert.common.handle = H(0x810);
+    AttributeEntity tag = AttributeEntity::make("NO", "1");
+    tag.common.handle = H(0x811);
+    insert.attributes.push_back(tag);
+    insert.seqend_handle = H(0x812);
+    add_entity(doc, EntityType(std::move(insert)));
+    doc.block_records.at(0).entity_handles = {H(0x810), H(0x811), H(0x812), H(0x813)};
+    EXPECT_EQ(find_dangling_references(doc), (std::vector<DanglingReference>{{H(0x813), RefTarget::Entity}}));
+}
+
 TEST(DanglingReferences, HeaderFoundAgainByNameListsPruned) {
     CadDocument doc = drawing();
     add_entity(doc, line(0x800, doc.header.model_space_block_record.value));

@@ -217,6 +217,26 @@ TEST_P(DwgBuilderCorpus, WritesBackWithTheSameKinds) {
     EXPECT_EQ(object_kinds(back, left_out), object_kinds(doc, left_out));
 }
 
+// Files the authoring application wrote read strictly: the pipe system's
+// three block properties tables each end in the value after the rows and
+// three flags.
+TEST(DwgReaderCorpus, PipeSystemReadsStrictly) {
+    const auto file = corpus_test::corpus_file("pipe-system-ac1032.dwg");
+    if (!file) GTEST_SKIP() << "corpus not present";
+    const CadDocument doc = read_dwg(*file);
+    std::size_t tables = 0;
+    for (const auto& [h, o] : doc.objects)
+        if (const DynamicBlockObject* d = o.get_if<DynamicBlockObject>())
+            if (const auto* t = std::get_if<BlockPropertiesTable>(&d->value.get().payload)) {
+                ++tables;
+                ASSERT_GE(t->fields.size(), 4u);
+                std::vector<std::int32_t> last;
+                for (auto f = t->fields.end() - 4; f != t->fields.end(); ++f) last.push_back(f->code);
+                EXPECT_EQ(last, (std::vector<std::int32_t>{93, 290, 291, 292})) << h.to_string();
+            }
+    EXPECT_EQ(tables, 3u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, DwgBuilderCorpus,
                          ::testing::Values("stakeout-ac1015.dwg", "moulding-package-ac1015.dwg",
                                            "foundation-plan-ac1018.dwg", "desk-ac1021.dwg", "title-block-ac1024.dwg",

@@ -424,18 +424,19 @@ TEST(DynamicBlockDecoder, PropertiesTableFields) {
         w.write_bit_long(columns);
     };
     {
-        // Two columns, no rows, no flags: 4 header fields, 2 x 15 column
-        // fields, then the row and flag counts.
+        // Two columns, no rows: 4 header fields, 2 x 15 column fields, the
+        // row count, the value after the rows and the three closing flags.
         Body b(DxfVersion::AC1018);
         head(b.w, 2);
         column(b.w), column(b.w);
         b.w.write_bit_long(0), b.w.write_bit_long(0);
+        for (int i = 0; i < 3; ++i) b.w.write_bit(false);
         auto r = b.reader();
         const auto got = read_dynamic_block_data(r, "BLOCKPROPERTIESTABLE");
         ASSERT_TRUE(r.check_error()) << error_of(r);
         const auto& t = payload<BlockPropertiesTable>(got);
         EXPECT_EQ(t.one_point_parameter.first_long, 93);
-        ASSERT_EQ(t.fields.size(), 36u);
+        ASSERT_EQ(t.fields.size(), 39u);
         EXPECT_EQ(t.fields[0], (F{V(std::int64_t(8)), 90}));
         EXPECT_EQ(t.fields[3], (F{V(std::int64_t(2)), 91}));
         EXPECT_EQ(t.fields[4], (F{V(Handle(0x81)), 340}));
@@ -443,9 +444,12 @@ TEST(DynamicBlockDecoder, PropertiesTableFields) {
         EXPECT_EQ(t.fields[18], (F{V(Handle(0x82)), 340}));
         EXPECT_EQ(t.fields[34], (F{V(std::int64_t(0)), 92}));
         EXPECT_EQ(t.fields[35], (F{V(std::int64_t(0)), 93}));
+        EXPECT_EQ(t.fields[38], (F{V(false), 292}));
     }
     {
-        // Cells go under the codes of their kind; flags count on past 299.
+        // Cells go under the codes of their kind. The value after the rows
+        // (here past the row ids, as real tables have it) counts nothing:
+        // three flags follow it whatever it is.
         Body b(DxfVersion::AC1018);
         head(b.w, 3);
         for (int i = 0; i < 3; ++i) column(b.w);
@@ -454,7 +458,7 @@ TEST(DynamicBlockDecoder, PropertiesTableFields) {
         b.w.write_bit_short(91), b.w.write_handle(5, 0x90);
         b.w.write_bit_short(40), b.w.write_bit_double(1.25);
         b.w.write_bit_long(12);
-        for (int i = 0; i < 12; ++i) b.w.write_bit(true);
+        b.w.write_bit(true), b.w.write_bit(false), b.w.write_bit(true);
         auto r = b.reader();
         const auto got = read_dynamic_block_data(r, "BLOCKPROPERTIESTABLE");
         ASSERT_TRUE(r.check_error()) << error_of(r);
@@ -468,9 +472,8 @@ TEST(DynamicBlockDecoder, PropertiesTableFields) {
                                        {V(Handle(0x90)), 340},
                                        {V(std::int64_t(40)), 170},
                                        {V(1.25), 140}}));
-        ASSERT_EQ(f.size(), 57u + 13u);
-        EXPECT_EQ(f[57], (F{V(std::int64_t(12)), 93}));
-        EXPECT_EQ(f.back(), (F{V(true), 301}));
+        EXPECT_EQ(std::vector<F>(f.begin() + 57, f.end()),
+                  (std::vector<F>{{V(std::int64_t(12)), 93}, {V(true), 290}, {V(false), 291}, {V(true), 292}}));
     }
     {
         // A cell type read as 256 is unknown: no table.

@@ -340,11 +340,10 @@ std::optional<BlockPropertiesTable> read_properties_table(DwgMergedReader& r) {
             }
         }
     }
-    const std::int64_t flags = r.read_count();
-    integer(93, flags);
-    // The codes count on from 290, kept inside the 32-bit range.
-    for (std::int64_t i = 0; i < flags && !r.has_error(); ++i)
-        flag(static_cast<std::int32_t>(std::min<std::int64_t>(290 + i, std::numeric_limits<std::int32_t>::max())));
+    // The value after the rows counts nothing (it runs at or past the
+    // highest row id): three flags always follow it and end the record.
+    integer(93, bl(r));
+    for (std::int32_t code = 290; code <= 292 && !r.has_error(); ++code) flag(code);
     return t;
 }
 
