@@ -249,451 +249,570 @@ bool finite(const entities::SolidShape& solid) {
         solid.shape);
 }
 
-}  // namespace
+// The category of an element and the entry it takes after an export
+// override.
+struct Category {
+    category_map::CategoryEntry entry;
+    std::optional<category_map::CategoryEntry> override_row;
+    category_map::CategoryEntry final_entry;
+    bool changed_by_override = false;
+};
 
-TypedMappingResult append_typed_production_elements(std::span<const DecodedElement* const> elements, TypedMappingLists lists,
-                                                    bool with_bodies) {
-    TypedMappingResult r;
-    auto& entities = lists.entities;
-    std::map<std::uint32_t, std::size_t> level_map;
-    std::map<EntityIndex, Footprint> footprints;
-    std::vector<HostedOpening> hosted_openings;
-    std::vector<std::pair<EntityIndex, std::uint32_t>> host_list;
-    std::set<EntityIndex> void_types;
-    std::vector<std::pair<EntityIndex, std::uint32_t>> part_list;
-    std::map<EntityIndex, Extrusion> held_back;
-    std::map<std::uint32_t, entities::Point2> facings;
-    std::vector<export_content::PieceRecord> piece_ranges;
-    std::vector<std::pair<EntityIndex, std::vector<export_content::NamedProperty>>> named_parameters;
-    mapping::TypeCommonMap type_common;
-    export_content::ReferenceSetMemo reference_sets;
+std::optional<Category> category_of(const DecodedElement& e, const Fields& fields) {
+    const std::string& cls = e.class_name;
+    std::optional<category_map::CategoryEntry> entry;
+    bool brace = false;
+    if (!fields.empty()) {
+        const auto revit_class = mapping::text_field(fields, field_names::revit_class);
+        std::optional<std::uint64_t> usage;
+        for (const auto& [n, v] : fields) {
+            if (n != field_names::struct_usage) continue;
+            if (const auto i = mapping::integer_value(v); i && *i >= 0) {
+                usage = static_cast<std::uint64_t>(*i);
+                break;
+            }
+        }
+        entry = category_map::lookup_for_record(cls, revit_class, usage);
+        brace = mapping::bool_field(fields, field_names::brace_type) == true;
+    } else {
+        entry = category_map::category_row(cls);
+    }
+    if (!entry) return std::nullopt;
+    const auto override_row = mapping::ifc_export_override(e);
+    if (cls == "Mass" && !override_row) return std::nullopt;
+    if (*entry == category_map::kHorizontalBracingMember && brace) entry = category_map::kHorizontalBracingBrace;
+    const category_map::CategoryEntry final_entry = override_row ? *override_row : *entry;
+    return Category{*entry, override_row, final_entry, final_entry.ifc_class != entry->ifc_class};
+}
+
+// What a product's body brings besides the product itself.
+struct BodyParts {
+    std::vector<Extrusion> piece_extrusions;
+    std::vector<mapping::RecordVoidOpening> void_openings;
+    std::vector<Property> handoff;
+    std::optional<Extrusion> held_back_extrusion;
+    std::optional<export_content::RecordBox> record_box;
+
+    // Bodies off, or a body with a number that is not finite: nothing of the
+    // body is kept.
+    void clear_bodies(Element& product) {
+        product.profile.reset();
+        product.solid.reset();
+        held_back_extrusion.reset();
+        piece_extrusions.clear();
+        void_openings.clear();
+    }
+};
+
+// The body of an element from its record geometry; false when the element
+// has none.
+bool record_body(const DecodedElement& e, const Fields& fields, const Category& c, Element& product, BodyParts& body) {
+    bool from_record = false;
+    for (const auto& [n, v] : fields)
+        from_record = from_record || (n == field_names::source && v.kind == K::Text &&
+                                      v.text == "partition_element_record");
+    if (!from_record) return false;
+    auto g = mapping::element_record_geometry_from_decoded(e);
+    if (!g) return false;
+    const std::string& cls = e.class_name;
+    std::vector<entities::ProfileDef> pieces;
+    for (const auto& x : g->piece_extrusions)
+        if (x.profile) pieces.push_back(*x.profile);
+    body.record_box = export_content::record_box_from_fields(fields, g->extrusion.profile, std::move(pieces));
+    product.location = g->origin;
+    product.rotation = g->rotation;
+    if (cls == "CurtainWall" || cls == "Stair") body.held_back_extrusion = std::move(g->extrusion);
+    else product.profile = std::move(g->extrusion);
+    body.piece_extrusions = std::move(g->piece_extrusions);
+    body.void_openings = std::move(g->void_openings);
+    product.solid = std::move(g->solid);
+    PropertySet set{std::move(g->property_set_name), std::move(g->properties)};
+    if (c.changed_by_override && c.entry.ifc_class == "IFCROOF")
+        set.properties.push_back({"RedirectedRoof", PropertyValue::Boolean(true)});
+    product.property_set = std::move(set);
+    body.handoff = std::move(g->opening_properties);
+    return true;
+}
+
+// The body of a floor, area or wall without record geometry.
+void fallback_body(const DecodedElement& e, Element& product) {
+    const std::string& cls = e.class_name;
+    if (cls == "Floor") {
+        product.property_set = mapping::floor_boundary_annotation_from_decoded(e);
+    } else if (cls == "Area") {
+        auto area = mapping::area_body_from_decoded(e);
+        product.property_set = mapping::area_property_set(e, area ? &*area : nullptr);
+        if (area) {
+            product.location = entities::Point3{area->centre_x, area->centre_y, area->base};
+            product.profile = std::move(area->body);
+        }
+    } else if (cls == "Wall") {
+        if (auto w = mapping::wall_geometry_from_decoded(e)) {
+            product.location = entities::Point3{w->centre.x, w->centre.y, w->base};
+            product.rotation = w->angle;
+            product.profile = Extrusion::rectangle(w->length, w->thickness, w->height);
+            product.property_set = std::move(w->set);
+        }
+    }
+}
+
+// A body with a number that is not finite is dropped, and the product's set
+// says why.
+void refuse_non_finite_body(Element& product, BodyParts& body) {
+    const bool body_finite = (!product.location || finite(*product.location)) &&
+                             (!product.rotation || finite(*product.rotation)) &&
+                             (!product.profile || finite(*product.profile)) && (!product.solid || finite(*product.solid)) &&
+                             (!body.held_back_extrusion || finite(*body.held_back_extrusion)) &&
+                             all_finite(body.piece_extrusions);
+    if (body_finite) return;
+    product.location.reset();
+    product.rotation.reset();
+    body.clear_bodies(product);
+    if (product.property_set)
+        product.property_set->properties.push_back({"BodyRefusal", PropertyValue::Text("non_finite_geometry")});
+}
+
+// The typed mapping of one run: the products appended one element at a
+// time, then the passes over the finished list.
+class Intake {
+public:
+    Intake(TypedMappingResult& r, TypedMappingLists lists, bool with_bodies)
+        : r_(r), lists_(lists), entities_(lists.entities), with_bodies_(with_bodies) {}
+
+    void take(const DecodedElement& e);
+    void finish();
+
+private:
+    void index_tables(const DecodedElement& e, const Fields& fields);
+    void note_host(const DecodedElement& e, const Fields& fields, EntityIndex index);
+    void place(const DecodedElement& e, Element& product, const BodyParts& body, EntityIndex index);
+    void attach_sets(const DecodedElement& e, const std::string& ifc_class, const BodyParts& body, EntityIndex index);
+    void note_pass_facts(const DecodedElement& e, const Fields& fields, EntityIndex index);
+    void note_wall_facts(const DecodedElement& e, const Fields& fields, EntityIndex index);
+    void add_pieces(const std::string& cls, bool has_solid, const std::string& product_name, BodyParts& body,
+                    EntityIndex index);
+    void add_openings(const std::string& opening_name, BodyParts& body, std::vector<ProfileVoid>& profile_openings,
+                      std::vector<ProfileVoid>& profile_pockets, EntityIndex index);
+    void add_own_sets(const DecodedElement& e, const std::string& ifc_class, EntityIndex index);
+    std::map<EntityIndex, std::vector<EntityIndex>> aggregate_parts();
+    void set_facing_flips(const std::map<EntityIndex, std::vector<EntityIndex>>& parts);
+    void bind_hosts();
+
+    TypedMappingResult& r_;
+    TypedMappingLists lists_;
+    std::vector<IfcEntity>& entities_;
+    const bool with_bodies_;
+    std::map<std::uint32_t, std::size_t> level_map_;
+    std::map<EntityIndex, Footprint> footprints_;
+    std::vector<HostedOpening> hosted_openings_;
+    std::vector<std::pair<EntityIndex, std::uint32_t>> host_list_;
+    std::set<EntityIndex> void_types_;
+    std::vector<std::pair<EntityIndex, std::uint32_t>> part_list_;
+    std::map<EntityIndex, Extrusion> held_back_;
+    std::map<std::uint32_t, entities::Point2> facings_;
+    std::vector<export_content::PieceRecord> piece_ranges_;
+    std::vector<std::pair<EntityIndex, std::vector<export_content::NamedProperty>>> named_parameters_;
+    mapping::TypeCommonMap type_common_;
+    export_content::ReferenceSetMemo reference_sets_;
     // Attached after the loop: a product's pieces follow it directly.
-    std::vector<std::pair<EntityIndex, export_content::SetList>> standard_sets;
+    std::vector<std::pair<EntityIndex, export_content::SetList>> standard_sets_;
     // The facts of the wall passes that run over the finished list.
-    std::vector<wall_tops::Pending> wall_top_cuts;
-    std::vector<wall_tops::BaseItem> wall_bases;
-    std::vector<wall_tops::EndJoinItem> wall_end_joins;
-    std::vector<wall_areas::BoundedWall> bounded_walls;
-    std::vector<column_quantities::Pending> column_items;
-    std::vector<wall_profile::ProfileItem> profile_items;
-    wall_tops::SlabTops slab_tops;
-    wall_tops::RoofFlags roof_layers;
-    std::set<std::uint32_t> roof_cuts;
-    mep_ports::MepFacts mep;
+    std::vector<wall_tops::Pending> wall_top_cuts_;
+    std::vector<wall_tops::BaseItem> wall_bases_;
+    std::vector<wall_tops::EndJoinItem> wall_end_joins_;
+    std::vector<wall_areas::BoundedWall> bounded_walls_;
+    std::vector<column_quantities::Pending> column_items_;
+    std::vector<wall_profile::ProfileItem> profile_items_;
+    wall_tops::SlabTops slab_tops_;
+    wall_tops::RoofFlags roof_layers_;
+    std::set<std::uint32_t> roof_cuts_;
+    mep_ports::MepFacts mep_;
+};
 
-    for (const DecodedElement* ep : elements) {
-        if (!ep) continue;
-        const DecodedElement& e = *ep;
-        const Fields fields = mapping::fields_of(e);
-        const std::string& cls = e.class_name;
-        ++r.class_counts[cls];
-
-        if (cls == "Level") {
-            if (auto storey = mapping::storey_from_level(e)) {
-                lists.storeys.push_back(std::move(*storey));
-                if (e.id) level_map[*e.id] = lists.storeys.size() - 1;
+// The element's layers, layer bands, type materials, type and symbol ids
+// and facing, by element id.
+void Intake::index_tables(const DecodedElement& e, const Fields& fields) {
+    const std::string& cls = e.class_name;
+    if (with_bodies_) {
+        if (auto layers = mapping::element_layers_from_fields(fields)) {
+            if (e.id) {
+                std::optional<std::string> family;
+                if (const auto f = mapping::text_field(fields, field_names::family_name))
+                    family = std::string(*f);
+                else if (const auto s = mapping::system_family(cls, true)) family = std::string(*s);
+                r_.element_layers[*e.id] = {std::move(*layers), std::move(family)};
             }
-            continue;
-        }
-        if (is_dropped_class(cls)) continue;
-
-        // Index tables.
-        if (with_bodies) {
-            if (auto layers = mapping::element_layers_from_fields(fields)) {
-                if (e.id) {
-                    std::optional<std::string> family;
-                    if (const auto f = mapping::text_field(fields, field_names::family_name))
-                        family = std::string(*f);
-                    else if (const auto s = mapping::system_family(cls, true)) family = std::string(*s);
-                    r.element_layers[*e.id] = {std::move(*layers), std::move(family)};
-                }
-            } else if (!mapping::has_field(fields, field_names::wall_exterior_x) &&
-                       !mapping::has_field(fields, field_names::wall_exterior_y)) {
-                for (const auto& [n, v] : fields) {
-                    if (n != field_names::wall_layers) continue;
-                    if (auto bands = mapping::layer_bands_from_field(v); bands && e.id) r.layer_bands[*e.id] = std::move(*bands);
-                    break;
-                }
-            }
-        }
-        if (e.id) {
-            std::vector<std::string> names;
-            for (const auto& [n, v] : fields)
-                if (n == field_names::type_material && v.kind == K::Text) names.push_back(v.text);
-            if (!names.empty()) r.type_material_names[*e.id] = std::move(names);
-            if (const auto t = mapping::id_field(fields, field_names::type_id))
-                r.side_tables.type_ids[*e.id] = *t;
-            if (const auto s = mapping::id_field(fields, field_names::original_symbol))
-                r.side_tables.symbol_ids[*e.id] = *s;
-            const auto fx = mapping::float_field(fields, field_names::opening_facing_x);
-            const auto fy = mapping::float_field(fields, field_names::opening_facing_y);
-            if (fx && fy) facings[*e.id] = {*fx, *fy};
-        }
-
-        if (cls == "ArcWall") continue;
-        if (cls == "Material") {
-            const auto m = views::Material::from_decoded(e);
-            if (m.name && !support::text::trim(*m.name).empty()) r.materials.push_back(material_of(m));
-            continue;
-        }
-
-        // Category entry and the final entry after an export override.
-        std::optional<category_map::CategoryEntry> entry;
-        bool brace = false;
-        if (!fields.empty()) {
-            const auto revit_class = mapping::text_field(fields, field_names::revit_class);
-            std::optional<std::uint64_t> usage;
+        } else if (!mapping::has_field(fields, field_names::wall_exterior_x) &&
+                   !mapping::has_field(fields, field_names::wall_exterior_y)) {
             for (const auto& [n, v] : fields) {
-                if (n != field_names::struct_usage) continue;
-                if (const auto i = mapping::integer_value(v); i && *i >= 0) {
-                    usage = static_cast<std::uint64_t>(*i);
-                    break;
-                }
+                if (n != field_names::wall_layers) continue;
+                if (auto bands = mapping::layer_bands_from_field(v); bands && e.id) r_.layer_bands[*e.id] = std::move(*bands);
+                break;
             }
-            entry = category_map::lookup_for_record(cls, revit_class, usage);
-            brace = mapping::bool_field(fields, field_names::brace_type) == true;
-        } else {
-            entry = category_map::category_row(cls);
         }
-        if (!entry) continue;
-        const auto override_row = mapping::ifc_export_override(e);
-        if (cls == "Mass" && !override_row) continue;
-        if (*entry == category_map::kHorizontalBracingMember && brace) entry = category_map::kHorizontalBracingBrace;
-        const category_map::CategoryEntry final_entry = override_row ? *override_row : *entry;
-        const std::string ifc_class(final_entry.ifc_class);
-        const bool changed_by_override = final_entry.ifc_class != entry->ifc_class;
-
-        Element product;
-        product.class_name = ifc_class;
-        product.predefined_type = predefined_type(e, ifc_class, changed_by_override, override_row, final_entry);
-        product.name = element_name(e);
-        if (e.id) product.tag = fmt::format("{}", *e.id);
-
-        // Body source.
-        std::vector<Extrusion> piece_extrusions;
-        std::vector<mapping::RecordVoidOpening> void_openings;
-        std::vector<Property> handoff;
-        std::optional<Extrusion> held_back_extrusion;
-        bool body_done = false;
-        bool from_record = false;
-        std::optional<export_content::RecordBox> record_box;
+    }
+    if (e.id) {
+        std::vector<std::string> names;
         for (const auto& [n, v] : fields)
-            from_record = from_record || (n == field_names::source && v.kind == K::Text &&
-                                          v.text == "partition_element_record");
-        if (from_record) {
-            if (auto g = mapping::element_record_geometry_from_decoded(e)) {
-                body_done = true;
-                std::vector<entities::ProfileDef> pieces;
-                for (const auto& x : g->piece_extrusions)
-                    if (x.profile) pieces.push_back(*x.profile);
-                record_box = export_content::record_box_from_fields(fields, g->extrusion.profile, std::move(pieces));
-                product.location = g->origin;
-                product.rotation = g->rotation;
-                if (cls == "CurtainWall" || cls == "Stair") held_back_extrusion = std::move(g->extrusion);
-                else product.profile = std::move(g->extrusion);
-                piece_extrusions = std::move(g->piece_extrusions);
-                void_openings = std::move(g->void_openings);
-                product.solid = std::move(g->solid);
-                PropertySet set{std::move(g->property_set_name), std::move(g->properties)};
-                if (changed_by_override && entry->ifc_class == "IFCROOF")
-                    set.properties.push_back({"RedirectedRoof", PropertyValue::Boolean(true)});
-                product.property_set = std::move(set);
-                handoff = std::move(g->opening_properties);
+            if (n == field_names::type_material && v.kind == K::Text) names.push_back(v.text);
+        if (!names.empty()) r_.type_material_names[*e.id] = std::move(names);
+        if (const auto t = mapping::id_field(fields, field_names::type_id))
+            r_.side_tables.type_ids[*e.id] = *t;
+        if (const auto s = mapping::id_field(fields, field_names::original_symbol))
+            r_.side_tables.symbol_ids[*e.id] = *s;
+        const auto fx = mapping::float_field(fields, field_names::opening_facing_x);
+        const auto fy = mapping::float_field(fields, field_names::opening_facing_y);
+        if (fx && fy) facings_[*e.id] = {*fx, *fy};
+    }
+}
+
+// A door or window and the wall that hosts it.
+void Intake::note_host(const DecodedElement& e, const Fields& fields, EntityIndex index) {
+    const std::string& cls = e.class_name;
+    const bool door_or_window = cls == "Door" || cls == "Window";
+    if (!door_or_window) return;
+    const bool type_without_geometry = mapping::bool_field(fields, field_names::type_without_geometry) == true;
+    const auto host = cls == "Door" ? views::Door::from_decoded(e).host_id : views::Window::from_decoded(e).host_id;
+    if (host && host->value > 0 && host->value <= 0xFFFFFFFFll) {
+        const auto host_id = static_cast<std::uint32_t>(host->value);
+        if (e.id) hosted_openings_.push_back({index, *e.id, host_id});
+        if (with_bodies_) {
+            host_list_.emplace_back(index, host_id);
+            if (type_without_geometry) void_types_.insert(index);
+        }
+    }
+}
+
+// The product's index, footprint and storey.
+void Intake::place(const DecodedElement& e, Element& product, const BodyParts& body, EntityIndex index) {
+    if (e.id) r_.product_by_element_id[*e.id] = index;
+    if (product.location) {
+        Footprint fp;
+        const double rot = product.rotation.value_or(0.0);
+        if (product.profile) fp.body_rotation = extrusion_turn(rot, *product.profile);
+        if (body.held_back_extrusion) fp.held_back_rotation = extrusion_turn(rot, *body.held_back_extrusion);
+        fp.x = product.location->x;
+        fp.y = product.location->y;
+        footprints_[index] = fp;
+    }
+    if (const auto level = views::level_id_from_decoded(e); level && level->value >= 0 && level->value <= 0xFFFFFFFFll) {
+        if (const auto it = level_map_.find(static_cast<std::uint32_t>(level->value)); it != level_map_.end()) {
+            product.storey = it->second;
+            ++r_.storeyed_products;
+        }
+    }
+}
+
+// The standard and named-parameter sets of a placed product, attached after
+// the loop.
+void Intake::attach_sets(const DecodedElement& e, const std::string& ifc_class, const BodyParts& body, EntityIndex index) {
+    const auto& placed = *entities_[index].as<Element>();
+    const auto* geometry_set =
+        placed.property_set && placed.property_set->name == "RvtElementRecordGeometry" ? &*placed.property_set : nullptr;
+    const export_content::ElementFacts facts{&ifc_class, &placed.predefined_type, body.record_box ? &*body.record_box : nullptr,
+                                             placed.solid ? &*placed.solid : nullptr, geometry_set,
+                                             placed.profile ? &*placed.profile : nullptr};
+    auto sets = export_content::element_standard_sets(e, facts, reference_sets_);
+    for (auto* made : {export_content::serial_number_property_sets, export_content::revit_parameter_property_sets})
+        for (auto& set : made(e)) sets.push_back(std::move(set));
+    if (!sets.empty()) standard_sets_.emplace_back(index, std::move(sets));
+    if (auto named = export_content::named_parameter_properties(e); !named.empty())
+        named_parameters_.emplace_back(index, std::move(named));
+}
+
+// The wall facts of the wall passes: top and base cutters, profile extents,
+// end joins and bounded lengths.
+void Intake::note_wall_facts(const DecodedElement& e, const Fields& fields, EntityIndex index) {
+    auto cutters = research::partition_schema_mvp::walls::wall_top_cutters_from_fields(e.fields);
+    if (!cutters.empty())
+        wall_top_cuts_.push_back(
+            {std::move(cutters), research::partition_schema_mvp::walls::wall_top_pair_only_from_fields(e.fields), index});
+    if (const auto extent = research::partition_schema_mvp::wall_profiles::profile_extent_from_fields(e.fields))
+        profile_items_.push_back({(*extent)[0][0], (*extent)[0][1], (*extent)[1][0], (*extent)[1][1], index});
+    auto bases = research::partition_schema_mvp::walls::wall_base_cutters_from_fields(e.fields);
+    if (!bases.empty()) wall_bases_.push_back({std::move(bases), index});
+    if (auto joins = research::partition_schema_mvp::walls::wall_end_joins_from_fields(e.fields)) {
+        const auto& c = joins->curve;
+        wall_end_joins_.push_back({std::move(joins->start), std::move(joins->end), {c[0], c[1]}, {c[2], c[3]}, index});
+    }
+    if (auto bounding = research::partition_schema_mvp::walls::wall_bounded_from_fields(e.fields)) {
+        const auto length = mapping::float_field(fields, field_names::wall_length);
+        const auto cutback = mapping::float_field(fields, field_names::wall_cutback_length);
+        if ((length || cutback) && !mapping::layered_wall(fields))
+            bounded_walls_.push_back({cutback, std::move(*bounding), index, length.has_value()});
+    }
+}
+
+// The facts the passes over the finished list need: of walls, columns,
+// slab tops and roofs.
+void Intake::note_pass_facts(const DecodedElement& e, const Fields& fields, EntityIndex index) {
+    const std::string& cls = e.class_name;
+    if (!with_bodies_) return;
+    if (cls == "Wall") note_wall_facts(e, fields, index);
+    if (cls == "Column" || cls == "StructuralColumn")
+        if (auto item = column_quantities::pending_from_fields(fields, index)) column_items_.push_back(std::move(*item));
+    if ((cls == "Floor" || cls == "Ceiling" || cls == "Roof") && e.id) {
+        using State = wall_tops::SlabTop::State;
+        wall_tops::SlabTop top;
+        const auto plane = mapping::slab_top_plane_from_fields(fields);
+        if (!mapping::text_field(fields, field_names::slab_shape_unread) &&
+            mapping::bool_field(fields, field_names::slab_shape_read) == true) {
+            top.state = !plane ? State::Level : cls == "Floor" ? State::Sloped : State::ShapeNotRead;
+            if (plane && cls == "Floor") {
+                top.a = plane->a;
+                top.b = plane->b;
+                top.c = plane->c;
             }
         }
-        if (!body_done && cls == "Floor") {
-            product.property_set = mapping::floor_boundary_annotation_from_decoded(e);
-        } else if (!body_done && cls == "Area") {
-            auto area = mapping::area_body_from_decoded(e);
-            product.property_set = mapping::area_property_set(e, area ? &*area : nullptr);
-            if (area) {
-                product.location = entities::Point3{area->centre_x, area->centre_y, area->base};
-                product.profile = std::move(area->body);
-            }
-        } else if (!body_done && cls == "Wall") {
-            if (auto w = mapping::wall_geometry_from_decoded(e)) {
-                product.location = entities::Point3{w->centre.x, w->centre.y, w->base};
-                product.rotation = w->angle;
-                product.profile = Extrusion::rectangle(w->length, w->thickness, w->height);
-                product.property_set = std::move(w->set);
-            }
-        }
+        slab_tops_[*e.id] = top;
+    }
+    if (cls == "Roof" && e.id) {
+        const auto layers = mapping::element_layers_from_fields(fields);
+        roof_layers_[*e.id] = mapping::plan_profile_from_fields(fields) && layers && layers->stacked;
+        if (mapping::bool_field(fields, field_names::roof_cuts_wall_tops) == true)
+            roof_cuts_.insert(*e.id);
+    }
+}
 
-        const bool body_finite = (!product.location || finite(*product.location)) &&
-                                 (!product.rotation || finite(*product.rotation)) &&
-                                 (!product.profile || finite(*product.profile)) && (!product.solid || finite(*product.solid)) &&
-                                 (!held_back_extrusion || finite(*held_back_extrusion)) && all_finite(piece_extrusions);
-        if (!body_finite) {
-            product.location.reset();
-            product.rotation.reset();
-            product.profile.reset();
-            product.solid.reset();
-            held_back_extrusion.reset();
-            piece_extrusions.clear();
-            void_openings.clear();
-            if (product.property_set)
-                product.property_set->properties.push_back({"BodyRefusal", PropertyValue::Text("non_finite_geometry")});
-        }
+// Piece products: copies of the product with one piece each as body.
+void Intake::add_pieces(const std::string& cls, bool has_solid, const std::string& product_name, BodyParts& body,
+                        EntityIndex index) {
+    if (body.piece_extrusions.empty() || entities_.size() != index + 1) return;
+    const EntityIndex first = entities_.size();
+    for (std::size_t k = 0; k < body.piece_extrusions.size(); ++k) {
+        Element copy = *entities_[index].as<Element>();
+        copy.name = fmt::format("{}:{}", product_name, k + 2);
+        copy.profile = std::move(body.piece_extrusions[k]);
+        entities_.push_back(IfcEntity{std::move(copy)});
+    }
+    const EntityIndex end = entities_.size();
+    if (cls == "Ceiling" && !has_solid) {
+        auto& list = r_.ceiling_pieces[index];
+        for (EntityIndex i = first; i < end; ++i) list.push_back(i);
+    }
+    piece_ranges_.push_back({index, first, end});
+}
 
-        if (with_bodies && cls == "Wall" && product.profile && product.location && product.property_set)
-            wall_profile::take_top_at_profile(e.fields, *product.location, product.rotation, *product.profile,
-                                              *product.property_set);
+// The void openings of the record geometry and the profile openings and
+// pockets, each an entity of its own.
+void Intake::add_openings(const std::string& opening_name, BodyParts& body, std::vector<ProfileVoid>& profile_openings,
+                          std::vector<ProfileVoid>& profile_pockets, EntityIndex index) {
+    for (auto& v : body.void_openings) {
+        const auto host = static_cast<std::uint64_t>(index) + static_cast<std::uint64_t>(v.selector);
+        entities_.push_back(IfcEntity{entities::VoidOpening{fmt::format("{}", v.id), opening_name, std::move(v.ring),
+                                                            static_cast<EntityIndex>(host), v.depth}});
+    }
+    auto profile_entity = [&](ProfileVoid& v) {
+        entities::WallProfileOpening o;
+        o.tag = fmt::format("{}", v.id);
+        o.name = opening_name;
+        o.outline = std::move(v.outline);
+        o.host = index;
+        o.angle = v.quarter_turn;
+        o.offset = v.offset;
+        o.depth = v.thickness;
+        return o;
+    };
+    for (auto& v : profile_openings) entities_.push_back(IfcEntity{profile_entity(v)});
+    for (auto& v : profile_pockets) entities_.push_back(IfcEntity{entities::WallProfilePocket{profile_entity(v)}});
+}
 
-        // Doors and windows and their hosts.
-        const bool door_or_window = cls == "Door" || cls == "Window";
-        const bool type_without_geometry =
-            door_or_window && mapping::bool_field(fields, field_names::type_without_geometry) == true;
-        const EntityIndex index = entities.size();
-        if (door_or_window) {
-            const auto host = cls == "Door" ? views::Door::from_decoded(e).host_id : views::Window::from_decoded(e).host_id;
-            if (host && host->value > 0 && host->value <= 0xFFFFFFFFll) {
-                const auto host_id = static_cast<std::uint32_t>(host->value);
-                if (e.id) hosted_openings.push_back({index, *e.id, host_id});
-                if (with_bodies) {
-                    host_list.emplace_back(index, host_id);
-                    if (type_without_geometry) void_types.insert(index);
-                }
-            }
-        }
+// A stair's or stair run's own set stands apart; the standard sets attached
+// after the loop merge into it. Then the space and level-parameter sets.
+void Intake::add_own_sets(const DecodedElement& e, const std::string& ifc_class, EntityIndex index) {
+    if (auto stair = export_content::stair_property_set(e))
+        entities_.push_back(IfcEntity{entities::ElementPropertySet{std::move(*stair), index}});
+    if (!with_bodies_) return;
+    for (auto* made : {export_content::space_common_property_set, export_content::space_covering_property_set})
+        if (auto space = made(e)) entities_.push_back(IfcEntity{entities::ElementPropertySet{std::move(*space), index}});
+    if (auto constraints = export_content::level_parameter_property_set(e, ifc_class))
+        entities_.push_back(IfcEntity{entities::ElementPropertySet{std::move(*constraints), index}});
+}
 
-        // Product index, footprint and storey.
-        if (e.id) r.product_by_element_id[*e.id] = index;
-        if (product.location) {
-            Footprint fp;
-            const double rot = product.rotation.value_or(0.0);
-            if (product.profile) fp.body_rotation = extrusion_turn(rot, *product.profile);
-            if (held_back_extrusion) fp.held_back_rotation = extrusion_turn(rot, *held_back_extrusion);
-            fp.x = product.location->x;
-            fp.y = product.location->y;
-            footprints[index] = fp;
-        }
-        if (const auto level = views::level_id_from_decoded(e); level && level->value >= 0 && level->value <= 0xFFFFFFFFll) {
-            if (const auto it = level_map.find(static_cast<std::uint32_t>(level->value)); it != level_map.end()) {
-                product.storey = it->second;
-                ++r.storeyed_products;
-            }
-        }
+void Intake::take(const DecodedElement& e) {
+    const Fields fields = mapping::fields_of(e);
+    const std::string& cls = e.class_name;
+    ++r_.class_counts[cls];
 
-        // Bodies off: only the record set's identity properties survive.
-        if (!with_bodies) {
-            product.profile.reset();
-            product.solid.reset();
-            held_back_extrusion.reset();
-            piece_extrusions.clear();
-            void_openings.clear();
-            handoff.clear();
-            if (product.property_set && product.property_set->name == "RvtElementRecordGeometry")
-                product.property_set = mapping::identity_property_set(*product.property_set, e);
-            else
-                product.property_set.reset();
+    if (cls == "Level") {
+        if (auto storey = mapping::storey_from_level(e)) {
+            lists_.storeys.push_back(std::move(*storey));
+            if (e.id) level_map_[*e.id] = lists_.storeys.size() - 1;
         }
-        if (held_back_extrusion) held_back[index] = std::move(*held_back_extrusion);
+        return;
+    }
+    if (is_dropped_class(cls)) return;
+    index_tables(e, fields);
 
-        // Profile openings and pockets projected into the product's plane.
-        std::vector<ProfileVoid> profile_openings;
-        std::vector<ProfileVoid> profile_pockets;
-        if (with_bodies && product.profile && product.location) {
-            profile_openings = profile_voids(e, field_names::profile_opening, product);
-            profile_pockets = profile_voids(e, field_names::profile_pocket, product);
-        }
-
-        if (ifc_class == "IFCSPACE") {
-            const char* kind = cls == "Space" ? "mep_space" : cls == "Room" ? "room" : cls == "Area" ? "area" : nullptr;
-            if (!kind && override_row && override_row->ifc_class == "IFCSPACE") kind = "family_instance";
-            if (kind) export_content::add_space_kind(product.property_set, kind);
-        }
-
-        mapping::record_type_common(type_common, ifc_class, e);
-
-        std::optional<std::string> opening_name;
-        if (!void_openings.empty() || !profile_openings.empty() || !profile_pockets.empty()) {
-            const auto type_id = mapping::id_field(fields, field_names::type_id);
-            const auto ft = mapping::family_and_type(fields);
-            opening_name = type_id && ft ? fmt::format("{}:{}:{}", ft->first, ft->second, *type_id)
-                                         : fmt::format("Opening for {}", product.name);
-        }
-
-        const bool has_solid = product.solid.has_value();
-        const std::string product_name = product.name;
-        entities.push_back(IfcEntity{std::move(product)});
-        if (with_bodies) {
-            const auto& placed = *entities[index].as<Element>();
-            const auto* geometry_set =
-                placed.property_set && placed.property_set->name == "RvtElementRecordGeometry" ? &*placed.property_set : nullptr;
-            const export_content::ElementFacts facts{&ifc_class, &placed.predefined_type, record_box ? &*record_box : nullptr,
-                                                     placed.solid ? &*placed.solid : nullptr, geometry_set,
-                                                     placed.profile ? &*placed.profile : nullptr};
-            auto sets = export_content::element_standard_sets(e, facts, reference_sets);
-            for (auto* made : {export_content::serial_number_property_sets, export_content::revit_parameter_property_sets})
-                for (auto& set : made(e)) sets.push_back(std::move(set));
-            if (!sets.empty()) standard_sets.emplace_back(index, std::move(sets));
-            if (auto named = export_content::named_parameter_properties(e); !named.empty())
-                named_parameters.emplace_back(index, std::move(named));
-        }
-        if (!handoff.empty()) r.handoffs[index] = std::move(handoff);
-        if (with_bodies && cls == "Wall") {
-            auto cutters = research::partition_schema_mvp::walls::wall_top_cutters_from_fields(e.fields);
-            if (!cutters.empty())
-                wall_top_cuts.push_back(
-                    {std::move(cutters), research::partition_schema_mvp::walls::wall_top_pair_only_from_fields(e.fields),
-                     index});
-            if (const auto extent = research::partition_schema_mvp::wall_profiles::profile_extent_from_fields(e.fields))
-                profile_items.push_back({(*extent)[0][0], (*extent)[0][1], (*extent)[1][0], (*extent)[1][1], index});
-            auto bases = research::partition_schema_mvp::walls::wall_base_cutters_from_fields(e.fields);
-            if (!bases.empty()) wall_bases.push_back({std::move(bases), index});
-            if (auto joins = research::partition_schema_mvp::walls::wall_end_joins_from_fields(e.fields)) {
-                const auto& c = joins->curve;
-                wall_end_joins.push_back({std::move(joins->start), std::move(joins->end), {c[0], c[1]}, {c[2], c[3]}, index});
-            }
-            if (auto bounding = research::partition_schema_mvp::walls::wall_bounded_from_fields(e.fields)) {
-                const auto length = mapping::float_field(fields, field_names::wall_length);
-                const auto cutback = mapping::float_field(fields, field_names::wall_cutback_length);
-                if ((length || cutback) && !mapping::layered_wall(fields))
-                    bounded_walls.push_back({cutback, std::move(*bounding), index, length.has_value()});
-            }
-        }
-        if (with_bodies && (cls == "Column" || cls == "StructuralColumn"))
-            if (auto item = column_quantities::pending_from_fields(fields, index)) column_items.push_back(std::move(*item));
-        if (with_bodies && (cls == "Floor" || cls == "Ceiling" || cls == "Roof") && e.id) {
-            using State = wall_tops::SlabTop::State;
-            wall_tops::SlabTop top;
-            const auto plane = mapping::slab_top_plane_from_fields(fields);
-            if (!mapping::text_field(fields, field_names::slab_shape_unread) &&
-                mapping::bool_field(fields, field_names::slab_shape_read) == true) {
-                top.state = !plane ? State::Level : cls == "Floor" ? State::Sloped : State::ShapeNotRead;
-                if (plane && cls == "Floor") {
-                    top.a = plane->a;
-                    top.b = plane->b;
-                    top.c = plane->c;
-                }
-            }
-            slab_tops[*e.id] = top;
-        }
-        if (with_bodies && cls == "Roof" && e.id) {
-            const auto layers = mapping::element_layers_from_fields(fields);
-            roof_layers[*e.id] = mapping::plan_profile_from_fields(fields) && layers && layers->stacked;
-            if (mapping::bool_field(fields, field_names::roof_cuts_wall_tops) == true)
-                roof_cuts.insert(*e.id);
-        }
-
-        // Piece products: copies of the product with one piece each as body.
-        if (!piece_extrusions.empty() && entities.size() == index + 1) {
-            const EntityIndex first = entities.size();
-            for (std::size_t k = 0; k < piece_extrusions.size(); ++k) {
-                Element copy = *entities[index].as<Element>();
-                copy.name = fmt::format("{}:{}", product_name, k + 2);
-                copy.profile = std::move(piece_extrusions[k]);
-                entities.push_back(IfcEntity{std::move(copy)});
-            }
-            const EntityIndex end = entities.size();
-            if (cls == "Ceiling" && !has_solid) {
-                auto& list = r.ceiling_pieces[index];
-                for (EntityIndex i = first; i < end; ++i) list.push_back(i);
-            }
-            piece_ranges.push_back({index, first, end});
-        }
-        if (opening_name) {
-            for (auto& v : void_openings) {
-                const auto host = static_cast<std::uint64_t>(index) + static_cast<std::uint64_t>(v.selector);
-                entities.push_back(IfcEntity{entities::VoidOpening{fmt::format("{}", v.id), *opening_name,
-                                                                   std::move(v.ring), static_cast<EntityIndex>(host),
-                                                                   v.depth}});
-            }
-            auto profile_entity = [&](ProfileVoid& v) {
-                entities::WallProfileOpening o;
-                o.tag = fmt::format("{}", v.id);
-                o.name = *opening_name;
-                o.outline = std::move(v.outline);
-                o.host = index;
-                o.angle = v.quarter_turn;
-                o.offset = v.offset;
-                o.depth = v.thickness;
-                return o;
-            };
-            for (auto& v : profile_openings) entities.push_back(IfcEntity{profile_entity(v)});
-            for (auto& v : profile_pockets) entities.push_back(IfcEntity{entities::WallProfilePocket{profile_entity(v)}});
-        }
-
-        mep.add(entities, index, e, ifc_class);
-
-        // A stair's or stair run's own set stands apart; the standard sets
-        // attached after the loop merge into it.
-        if (auto stair = export_content::stair_property_set(e))
-            entities.push_back(IfcEntity{entities::ElementPropertySet{std::move(*stair), index}});
-        if (with_bodies) {
-            for (auto* made : {export_content::space_common_property_set, export_content::space_covering_property_set})
-                if (auto space = made(e)) entities.push_back(IfcEntity{entities::ElementPropertySet{std::move(*space), index}});
-            if (auto constraints = export_content::level_parameter_property_set(e, ifc_class))
-                entities.push_back(IfcEntity{entities::ElementPropertySet{std::move(*constraints), index}});
-        }
-
-        if (const auto whole = mapping::id_field(fields, field_names::aggregate_whole))
-            part_list.emplace_back(index, *whole);
+    if (cls == "ArcWall") return;
+    if (cls == "Material") {
+        const auto m = views::Material::from_decoded(e);
+        if (m.name && !support::text::trim(*m.name).empty()) r_.materials.push_back(material_of(m));
+        return;
     }
 
-    // Parts of wholes that became products.
+    const auto category = category_of(e, fields);
+    if (!category) return;
+    const std::string ifc_class(category->final_entry.ifc_class);
+
+    Element product;
+    product.class_name = ifc_class;
+    product.predefined_type =
+        predefined_type(e, ifc_class, category->changed_by_override, category->override_row, category->final_entry);
+    product.name = element_name(e);
+    if (e.id) product.tag = fmt::format("{}", *e.id);
+
+    BodyParts body;
+    if (!record_body(e, fields, *category, product, body)) fallback_body(e, product);
+    refuse_non_finite_body(product, body);
+
+    if (with_bodies_ && cls == "Wall" && product.profile && product.location && product.property_set)
+        wall_profile::take_top_at_profile(e.fields, *product.location, product.rotation, *product.profile,
+                                          *product.property_set);
+
+    const EntityIndex index = entities_.size();
+    note_host(e, fields, index);
+    place(e, product, body, index);
+
+    // Bodies off: only the record set's identity properties survive.
+    if (!with_bodies_) {
+        body.clear_bodies(product);
+        body.handoff.clear();
+        if (product.property_set && product.property_set->name == "RvtElementRecordGeometry")
+            product.property_set = mapping::identity_property_set(*product.property_set, e);
+        else
+            product.property_set.reset();
+    }
+    if (body.held_back_extrusion) held_back_[index] = std::move(*body.held_back_extrusion);
+
+    // Profile openings and pockets projected into the product's plane.
+    std::vector<ProfileVoid> profile_openings;
+    std::vector<ProfileVoid> profile_pockets;
+    if (with_bodies_ && product.profile && product.location) {
+        profile_openings = profile_voids(e, field_names::profile_opening, product);
+        profile_pockets = profile_voids(e, field_names::profile_pocket, product);
+    }
+
+    if (ifc_class == "IFCSPACE") {
+        const char* kind = cls == "Space" ? "mep_space" : cls == "Room" ? "room" : cls == "Area" ? "area" : nullptr;
+        if (!kind && category->override_row && category->override_row->ifc_class == "IFCSPACE") kind = "family_instance";
+        if (kind) export_content::add_space_kind(product.property_set, kind);
+    }
+
+    mapping::record_type_common(type_common_, ifc_class, e);
+
+    std::optional<std::string> opening_name;
+    if (!body.void_openings.empty() || !profile_openings.empty() || !profile_pockets.empty()) {
+        const auto type_id = mapping::id_field(fields, field_names::type_id);
+        const auto ft = mapping::family_and_type(fields);
+        opening_name = type_id && ft ? fmt::format("{}:{}:{}", ft->first, ft->second, *type_id)
+                                     : fmt::format("Opening for {}", product.name);
+    }
+
+    const bool has_solid = product.solid.has_value();
+    const std::string product_name = product.name;
+    entities_.push_back(IfcEntity{std::move(product)});
+    if (with_bodies_) attach_sets(e, ifc_class, body, index);
+    if (!body.handoff.empty()) r_.handoffs[index] = std::move(body.handoff);
+    note_pass_facts(e, fields, index);
+    add_pieces(cls, has_solid, product_name, body, index);
+    if (opening_name) add_openings(*opening_name, body, profile_openings, profile_pockets, index);
+
+    mep_.add(entities_, index, e, ifc_class);
+    add_own_sets(e, ifc_class, index);
+
+    if (const auto whole = mapping::id_field(fields, field_names::aggregate_whole))
+        part_list_.emplace_back(index, *whole);
+}
+
+// Parts of wholes that became products.
+std::map<EntityIndex, std::vector<EntityIndex>> Intake::aggregate_parts() {
     std::map<EntityIndex, std::vector<EntityIndex>> parts;
-    for (const auto& [part, whole_id] : part_list) {
-        if (const auto it = r.product_by_element_id.find(whole_id); it != r.product_by_element_id.end())
+    for (const auto& [part, whole_id] : part_list_) {
+        if (const auto it = r_.product_by_element_id.find(whole_id); it != r_.product_by_element_id.end())
             parts[it->second].push_back(part);
     }
-    // Held-back extrusions of products without parts become their bodies.
-    for (auto& [index, extrusion] : held_back) {
-        if (parts.contains(index)) continue;
-        if (auto* e = std::get_if<Element>(&entities[index].value)) e->profile = extrusion;
-    }
-    // Which way hosted doors and windows face relative to their hosts.
-    for (const auto& h : hosted_openings) {
-        const auto host = r.product_by_element_id.find(h.host);
-        if (host == r.product_by_element_id.end()) continue;
-        const auto fh = footprints.find(host->second);
-        const auto fo = footprints.find(h.entity);
-        const auto facing = facings.find(h.id);
-        if (fh == footprints.end() || fo == footprints.end() || facing == facings.end()) continue;
+    return parts;
+}
+
+// Which way hosted doors and windows face relative to their hosts.
+void Intake::set_facing_flips(const std::map<EntityIndex, std::vector<EntityIndex>>& parts) {
+    for (const auto& h : hosted_openings_) {
+        const auto host = r_.product_by_element_id.find(h.host);
+        if (host == r_.product_by_element_id.end()) continue;
+        const auto fh = footprints_.find(host->second);
+        const auto fo = footprints_.find(h.entity);
+        const auto facing = facings_.find(h.id);
+        if (fh == footprints_.end() || fo == footprints_.end() || facing == facings_.end()) continue;
         std::optional<double> theta = fh->second.body_rotation;
         if (!theta && !parts.contains(host->second)) theta = fh->second.held_back_rotation;
         if (!theta) continue;
         const double c = std::cos(*theta), s = std::sin(*theta);
         const double d = c * (fo->second.y - fh->second.y) - s * (fo->second.x - fh->second.x);
         const double f = c * facing->second.y - s * facing->second.x;
-        r.side_tables.facing_flips[h.id] = (d > -1e-9) != (f > -1e-9);
+        r_.side_tables.facing_flips[h.id] = (d > -1e-9) != (f > -1e-9);
     }
-    for (auto& [whole, list] : parts) entities.push_back(IfcEntity{entities::Aggregate{whole, std::move(list)}});
-    if (with_bodies) {
-        for (const auto& [opening, host_id] : host_list) {
-            const auto host = r.product_by_element_id.find(host_id);
-            if (host == r.product_by_element_id.end()) continue;
-            auto* e = std::get_if<Element>(&entities[opening].value);
-            if (!e) continue;
-            e->host = host->second;
-            if (const auto* h = entities[host->second].as<Element>(); h && h != e) mapping::fit_into_host(*e, *h);
-            if (void_types.contains(opening)) {
-                e->class_name = "IFCOPENINGELEMENT";
-                e->predefined_type = "OPENING";
-            }
+}
+
+// Doors and windows fitted into the products that host them; a void type
+// becomes an opening.
+void Intake::bind_hosts() {
+    for (const auto& [opening, host_id] : host_list_) {
+        const auto host = r_.product_by_element_id.find(host_id);
+        if (host == r_.product_by_element_id.end()) continue;
+        auto* e = std::get_if<Element>(&entities_[opening].value);
+        if (!e) continue;
+        e->host = host->second;
+        if (const auto* h = entities_[host->second].as<Element>(); h && h != e) mapping::fit_into_host(*e, *h);
+        if (void_types_.contains(opening)) {
+            e->class_name = "IFCOPENINGELEMENT";
+            e->predefined_type = "OPENING";
         }
     }
-    wall_tops::cut_wall_tops(entities, wall_top_cuts, roof_layers, roof_cuts);
+}
+
+void Intake::finish() {
+    auto parts = aggregate_parts();
+    // Held-back extrusions of products without parts become their bodies.
+    for (auto& [index, extrusion] : held_back_) {
+        if (parts.contains(index)) continue;
+        if (auto* e = std::get_if<Element>(&entities_[index].value)) e->profile = extrusion;
+    }
+    set_facing_flips(parts);
+    for (auto& [whole, list] : parts) entities_.push_back(IfcEntity{entities::Aggregate{whole, std::move(list)}});
+    if (with_bodies_) bind_hosts();
+    wall_tops::cut_wall_tops(entities_, wall_top_cuts_, roof_layers_, roof_cuts_);
     const auto end_plans =
-        wall_tops::extend_wall_ends(entities, wall_bases, wall_end_joins, slab_tops, roof_layers, r.handoffs);
-    wall_tops::cut_wall_bases(entities, wall_bases, slab_tops, roof_layers, end_plans);
-    wall_tops::finish_wall_ends(entities, end_plans);
-    wall_profile::extend_profile_stubs(entities, profile_items, r.handoffs);
-    mep.finish(entities, r.product_by_element_id, r.counters);
-    for (auto& [index, sets] : standard_sets)
-        for (auto& set : sets) export_content::add_element_set(entities, index, std::move(set));
+        wall_tops::extend_wall_ends(entities_, wall_bases_, wall_end_joins_, slab_tops_, roof_layers_, r_.handoffs);
+    wall_tops::cut_wall_bases(entities_, wall_bases_, slab_tops_, roof_layers_, end_plans);
+    wall_tops::finish_wall_ends(entities_, end_plans);
+    wall_profile::extend_profile_stubs(entities_, profile_items_, r_.handoffs);
+    mep_.finish(entities_, r_.product_by_element_id, r_.counters);
+    for (auto& [index, sets] : standard_sets_)
+        for (auto& set : sets) export_content::add_element_set(entities_, index, std::move(set));
     // Needs the wall widths of the standard sets.
-    wall_areas::add_bounded_wall_quantities(entities, bounded_walls);
-    column_quantities::add_joined_column_quantities(entities, column_items, slab_tops);
-    export_content::add_named_parameter_sets(entities, std::move(named_parameters));
+    wall_areas::add_bounded_wall_quantities(entities_, bounded_walls_);
+    column_quantities::add_joined_column_quantities(entities_, column_items_, slab_tops_);
+    export_content::add_named_parameter_sets(entities_, std::move(named_parameters_));
     // Every piece takes a copy of its product's property sets.
-    export_content::add_piece_sets(entities, std::move(piece_ranges));
+    export_content::add_piece_sets(entities_, std::move(piece_ranges_));
     // The type objects' property sets.
-    for (auto& [key, common] : type_common) {
+    for (auto& [key, common] : type_common_) {
         if (!common) continue;
         auto sets = std::move(*common).into_sets(key.second);
-        if (!sets.empty()) r.type_records[key.first][key.second] = std::move(sets);
+        if (!sets.empty()) r_.type_records[key.first][key.second] = std::move(sets);
     }
+}
+
+}  // namespace
+
+TypedMappingResult append_typed_production_elements(std::span<const DecodedElement* const> elements, TypedMappingLists lists,
+                                                    bool with_bodies) {
+    TypedMappingResult r;
+    Intake intake(r, lists, with_bodies);
+    for (const DecodedElement* ep : elements)
+        if (ep) intake.take(*ep);
+    intake.finish();
     return r;
 }
 

@@ -564,13 +564,17 @@ SourceCoverageDiagnostics SourceCoverageDiagnostics::measure(std::uint64_t walke
     return c;
 }
 
-std::pair<ExportDiagnostics, std::vector<ExportDecision>> build_export_diagnostics_and_decisions(RevitFile& file,
-                                                                                                 const IfcModel& model,
-                                                                                                 ExportMode mode,
-                                                                                                 const WalkScanLimits& limits) {
-    ExportDiagnostics d;
-    std::vector<ExportDecision> decisions;
+namespace {
 
+// What the file says of itself: its release, build, name and title, and
+// which of its streams are there.
+struct InputReleases {
+    std::optional<std::uint32_t> info_release;
+    std::optional<std::uint32_t> layout;
+    bool atom_title = false;
+};
+
+InputReleases read_inputs(RevitFile& file, ExportDiagnostics& d) {
     // 1. and 17. Inputs.
     std::optional<std::uint32_t> info_release;
     auto& in = d.input;
@@ -588,7 +592,9 @@ std::pair<ExportDiagnostics, std::vector<ExportDecision>> build_export_diagnosti
         }
     }
     d.release_year = in.basic_file_info_release = info_release;
-    const auto layout = file.layout_release();
+    const auto layout_release = file.layout_release();
+    const std::optional<std::uint32_t> layout =
+        layout_release ? std::optional<std::uint32_t>(*layout_release) : std::nullopt;
     if (auto bytes = file.read_stream("PartAtom")) {
         if (auto atom = PartAtom::from_bytes(*bytes)) {
             in.part_atom_read = true;
@@ -604,19 +610,13 @@ std::pair<ExportDiagnostics, std::vector<ExportDecision>> build_export_diagnosti
     in.stream_count = names.size();
     in.has_formats_latest = std::ranges::find(names, "Formats/Latest") != names.end();
     in.has_global_latest = std::ranges::find(names, "Global/Latest") != names.end();
+    return {info_release, layout, atom_title};
+}
 
-    // 2. and 3. Proxy candidates, the exported side and the model's markers.
-    auto candidates = collect_diagnostic_walker_proxy_candidates(file, limits);
-    for (auto& note : candidates.messages) d.notes.push_back(std::move(note));
-    d.exported = exported_model_diagnostics(model);
-    const std::uint64_t proxies = diagnostic_proxy_count(model);
-    for (const auto& entity : model.entities)
-        if (const Element* e = entity.as<Element>(); e && e->name.starts_with("ArcWall-")) ++d.arc_wall_entities;
-
-    // 4. and 5. The production walk and its low-confidence elements.
-    for (const auto& c : candidates.candidates) ++d.proxy_candidate_classes[c.class_name];
-    d.proxy_candidates = candidates.candidates.size();
-    WalkResults walk = read_walk(file, limits, d);
+// The elements of the production walk below the confidence threshold,
+// left out with their decisions; gives back their ids.
+std::set<std::uint32_t> left_out_low_confidence(WalkResults& walk, ExportDiagnostics& d,
+                                                std::vector<ExportDecision>& decisions) {
     std::set<std::uint32_t> low_confidence_ids;
     for (const auto& e : walk.low_confidence)
         if (e.element_id) low_confidence_ids.insert(*e.element_id);
@@ -626,8 +626,12 @@ std::pair<ExportDiagnostics, std::vector<ExportDecision>> build_export_diagnosti
             d.skipped.push_back(std::move(*row));
         std::ranges::move(low, std::back_inserter(decisions));
     }
+    return low_confidence_ids;
+}
 
-    // 6. The schema scan's candidates, left out of the document export.
+// The schema scan's candidates, left out of the document export.
+void left_out_schema_candidates(ExportMode mode, const DiagnosticProxyCandidates& candidates, ExportDiagnostics& d,
+                                std::vector<ExportDecision>& decisions) {
     if (mode == ExportMode::RevitDocument && !candidates.candidates.empty()) {
         SkippedExportItem row;
         row.reason = "low_confidence_schema_scan_candidate";
@@ -647,8 +651,12 @@ std::pair<ExportDiagnostics, std::vector<ExportDecision>> build_export_diagnosti
         }
         d.skipped.push_back(std::move(row));
     }
+}
 
-    // 7. Geometry gaps.
+// The model's geometry gaps, each a skipped row; gives back their
+// "reason=count" texts.
+std::vector<std::string> left_out_geometry_gaps(const IfcModel& model, ExportDiagnostics& d,
+                                                std::vector<ExportDecision>& decisions) {
     std::vector<std::string> reported_gaps;
     for (auto& bucket : geometry_gaps(model)) {
         if (bucket.count == 0) continue;
@@ -656,48 +664,31 @@ std::pair<ExportDiagnostics, std::vector<ExportDecision>> build_export_diagnosti
         d.skipped.push_back({bucket.reason, std::move(bucket.examples), std::nullopt, bucket.count, std::move(bucket.classes)});
         std::ranges::move(bucket.decisions, std::back_inserter(decisions));
     }
+    return reported_gaps;
+}
 
-    // 8. Element records that carry no ElementId.
-    std::uint64_t without_id = 0;
-    if (const auto release = known_release(file, info_release)) {
-        auto records = records_without_element_id(file, *release);
-        without_id = records.size();
-        record_left_out(d.skipped, decisions, "element_record_without_element_id", std::nullopt, std::move(records),
-                        Breakdown::ByClass);
-    }
+// What a notes pass reads besides the file and the model.
+struct NoteFacts {
+    ExportMode mode;
+    const InputReleases& releases;
+    const std::set<std::uint32_t>& panel_types_with_material;
+    const std::vector<std::string>& reported_gaps;
+    const ProjectUnitsResult& units;
+    const WalkResults& walk;
+    std::uint64_t without_id;
+    std::uint64_t proxies;
+};
 
-    // 9. Element record stages.
-    if (mode != ExportMode::Placeholder) record_stages(file, model, low_confidence_ids, d, decisions);
-
-    // 10. Element records left out on purpose, then areas without a proven body.
-    const auto panel_types_with_material =
-        left_out_records::report_left_out_records(file, layout ? std::optional<std::uint32_t>(*layout) : std::nullopt,
-                                                  d.skipped, decisions);
-    if (const auto area = research::partition_area_records::area_notes(file))
-        for (const auto& [detail, list] : area->refused)
-            record_left_out(d.skipped, decisions, "area_without_proven_body", detail, list, Breakdown::ByDetail);
-
-    // 11. Project units.
-    const ProjectUnitsResult units = recover_project_units(file);
-    for (const auto& u : model.unit_assignments) d.unit_texts.push_back(u.unit_identifier);
-    d.units_without_ifc_unit = units.unsupported;
-    d.units_by_spec = units.units_by_spec;
-
-    // 12. What the file-side removals left out.
-    namespace types = research::partition_schema_mvp::types;
-    record_left_out(d.skipped, decisions, "element_record_family_space_without_body", std::nullopt,
-                    kept_left_out(types::bodiless_space_notes(file)), Breakdown::ByClass);
-    record_left_out(d.skipped, decisions, "element_record_family_type_draws_nothing", std::nullopt,
-                    kept_left_out(types::invisible_fixture_notes(file)), Breakdown::ByClass);
-    record_left_out(d.skipped, decisions, "element_record_curtain_host_panel", std::nullopt,
-                    kept_left_out(research::partition_schema_mvp::curtain::host_panel_notes(file)), Breakdown::ByClass);
-
-    // 14. Formats/Latest.
-    if (auto bytes = file.read_stream("Formats/Latest"))
-        d.formats_latest_integrity = compression::diagnose_formats_latest_integrity(*bytes);
-
-    // 15. Notes, in their order.
-    file_notes(file, mode, panel_types_with_material, d.notes);
+// The notes, in their order.
+void add_notes(RevitFile& file, const IfcModel& model, const NoteFacts& n, ExportDiagnostics& d) {
+    const ExportMode mode = n.mode;
+    const auto& [info_release, layout, atom_title] = n.releases;
+    const auto& in = d.input;
+    const auto& reported_gaps = n.reported_gaps;
+    const auto& units = n.units;
+    const auto& walk = n.walk;
+    const std::uint64_t without_id = n.without_id, proxies = n.proxies;
+    file_notes(file, mode, n.panel_types_with_material, d.notes);
     if (auto note = arc_wall_budget_note(file)) d.notes.push_back(std::move(*note));
     if (d.exported.placed_elements == 0) {
         d.notes.emplace_back(kScaffoldOnlyNote);
@@ -766,6 +757,92 @@ std::pair<ExportDiagnostics, std::vector<ExportDecision>> build_export_diagnosti
     if (d.formats_latest_integrity && d.formats_latest_integrity->status == 1)
         d.notes.push_back(fmt::format("Formats/Latest multipage integrity uncertain (checksum-page strip disabled; {}).",
                                       d.formats_latest_integrity->note.value_or("RVT_FORMATS_MULTIPAGE_UNVERIFIED")));
+}
+
+// The exported elements against the element table's declared ids.
+SourceCoverageDiagnostics coverage_of(RevitFile& file, const ExportDiagnostics& d) {
+    const auto table = elem_table::parse_records(file);
+    std::uint64_t declared = 0;
+    if (table)
+        for (const auto& r : *table) declared += r.declared_id() != 0 ? 1 : 0;
+    return SourceCoverageDiagnostics::measure(d.walker_elements, d.exported.placed_elements, d.exported.elements_with_geometry,
+                                              table.has_value(), declared);
+}
+
+}  // namespace
+
+std::pair<ExportDiagnostics, std::vector<ExportDecision>> build_export_diagnostics_and_decisions(RevitFile& file,
+                                                                                                 const IfcModel& model,
+                                                                                                 ExportMode mode,
+                                                                                                 const WalkScanLimits& limits) {
+    ExportDiagnostics d;
+    std::vector<ExportDecision> decisions;
+
+    // 1. and 17. Inputs.
+    const InputReleases releases = read_inputs(file, d);
+    const auto& [info_release, layout, atom_title] = releases;
+
+    // 2. and 3. Proxy candidates, the exported side and the model's markers.
+    auto candidates = collect_diagnostic_walker_proxy_candidates(file, limits);
+    for (auto& note : candidates.messages) d.notes.push_back(std::move(note));
+    d.exported = exported_model_diagnostics(model);
+    const std::uint64_t proxies = diagnostic_proxy_count(model);
+    for (const auto& entity : model.entities)
+        if (const Element* e = entity.as<Element>(); e && e->name.starts_with("ArcWall-")) ++d.arc_wall_entities;
+
+    // 4. and 5. The production walk and its low-confidence elements.
+    for (const auto& c : candidates.candidates) ++d.proxy_candidate_classes[c.class_name];
+    d.proxy_candidates = candidates.candidates.size();
+    WalkResults walk = read_walk(file, limits, d);
+    const auto low_confidence_ids = left_out_low_confidence(walk, d, decisions);
+
+    // 6. The schema scan's candidates, left out of the document export.
+    left_out_schema_candidates(mode, candidates, d, decisions);
+
+    // 7. Geometry gaps.
+    const std::vector<std::string> reported_gaps = left_out_geometry_gaps(model, d, decisions);
+
+    // 8. Element records that carry no ElementId.
+    std::uint64_t without_id = 0;
+    if (const auto release = known_release(file, info_release)) {
+        auto records = records_without_element_id(file, *release);
+        without_id = records.size();
+        record_left_out(d.skipped, decisions, "element_record_without_element_id", std::nullopt, std::move(records),
+                        Breakdown::ByClass);
+    }
+
+    // 9. Element record stages.
+    if (mode != ExportMode::Placeholder) record_stages(file, model, low_confidence_ids, d, decisions);
+
+    // 10. Element records left out on purpose, then areas without a proven body.
+    const auto panel_types_with_material =
+        left_out_records::report_left_out_records(file, layout ? std::optional<std::uint32_t>(*layout) : std::nullopt,
+                                                  d.skipped, decisions);
+    if (const auto area = research::partition_area_records::area_notes(file))
+        for (const auto& [detail, list] : area->refused)
+            record_left_out(d.skipped, decisions, "area_without_proven_body", detail, list, Breakdown::ByDetail);
+
+    // 11. Project units.
+    const ProjectUnitsResult units = recover_project_units(file);
+    for (const auto& u : model.unit_assignments) d.unit_texts.push_back(u.unit_identifier);
+    d.units_without_ifc_unit = units.unsupported;
+    d.units_by_spec = units.units_by_spec;
+
+    // 12. What the file-side removals left out.
+    namespace types = research::partition_schema_mvp::types;
+    record_left_out(d.skipped, decisions, "element_record_family_space_without_body", std::nullopt,
+                    kept_left_out(types::bodiless_space_notes(file)), Breakdown::ByClass);
+    record_left_out(d.skipped, decisions, "element_record_family_type_draws_nothing", std::nullopt,
+                    kept_left_out(types::invisible_fixture_notes(file)), Breakdown::ByClass);
+    record_left_out(d.skipped, decisions, "element_record_curtain_host_panel", std::nullopt,
+                    kept_left_out(research::partition_schema_mvp::curtain::host_panel_notes(file)), Breakdown::ByClass);
+
+    // 14. Formats/Latest.
+    if (auto bytes = file.read_stream("Formats/Latest"))
+        d.formats_latest_integrity = compression::diagnose_formats_latest_integrity(*bytes);
+
+    // 15. Notes, in their order.
+    add_notes(file, model, {mode, releases, panel_types_with_material, reported_gaps, units, walk, without_id, proxies}, d);
 
     // 16. Confidence.
     d.property_values = pset_property_value_count(model);
@@ -773,14 +850,7 @@ std::pair<ExportDiagnostics, std::vector<ExportDecision>> build_export_diagnosti
                                              without_id);
 
     // 18. Coverage against the element table's declared ids.
-    {
-        const auto table = elem_table::parse_records(file);
-        std::uint64_t declared = 0;
-        if (table)
-            for (const auto& r : *table) declared += r.declared_id() != 0 ? 1 : 0;
-        d.coverage = SourceCoverageDiagnostics::measure(d.walker_elements, d.exported.placed_elements,
-                                                        d.exported.elements_with_geometry, table.has_value(), declared);
-    }
+    d.coverage = coverage_of(file, d);
 
     // 19. Capability gaps.
     d.capability_gaps = capability_gaps(model, exported_model_diagnostics(model), d.property_values);

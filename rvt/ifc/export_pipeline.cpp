@@ -157,11 +157,11 @@ std::vector<ExportNote> saved_mesh_notes(bool doors_and_windows, const saved_mes
     return notes;
 }
 
-std::expected<ExportRun, Error> run_export_steps(RevitFile& file, const ExportOptions& o, const ExportLimits& limits,
-                                                 const WalkerControl& control) {
-    const ExporterKind kind = exporter_kind(o.exporter);
-    const bool placeholder = kind == ExporterKind::Placeholder;
+namespace {
 
+// Steps 1 to 3: the export phase, the value-source recorder and the
+// record-stage trace, set on the file before the exporter walks it.
+std::expected<void, Error> prepare_file(RevitFile& file, const ExportOptions& o, bool placeholder) {
     // 1. Export phase; the phases are read before the exporter so that its
     // diagnostics see the rooms' fallback phase.
     connect_native_readers(file);
@@ -184,6 +184,122 @@ std::expected<ExportRun, Error> run_export_steps(RevitFile& file, const ExportOp
     // 3. The record-stage trace: a walk made without it is discarded.
     if (o.record_stages && !file.record_stage_switch()) file.discard_walk();
     file.set_record_stage_switch(o.record_stages);
+    return {};
+}
+
+// Step 8: the saved meshes, and the note of why they were not offered.
+std::optional<Error> attach_saved_meshes_step(RevitFile& file, const ExportOptions& o, bool placeholder, ExportRun& run,
+                                              const WalkerControl& control) {
+    auto push = [&](auto note) { run.notes.push_back(ExportNote{std::move(note)}); };
+    // 8. Saved meshes.
+    if (!placeholder) {
+        const SavedMeshDecision d = decide_saved_meshes(file, o);
+        std::string_view not_offered = d.reason;
+        if (d.run) {
+            auto outcome = saved_meshes::attach_scoped_with_control(file, run.model, d.doors_and_windows, control);
+            if (outcome) {
+                recount(run);
+                for (auto& note : saved_mesh_notes(d.doors_and_windows, *outcome)) run.notes.push_back(std::move(note));
+            } else {
+                if (auto c = cancel_check(control)) return c;
+                push(ExportNote::SavedMeshesFailed{outcome.error().text()});
+                not_offered = "pass_failed";
+            }
+        }
+        if (!not_offered.empty() && saved_meshes::note_not_offered(run.model, not_offered) != 0) recount(run);
+    }
+    return std::nullopt;
+}
+
+// Steps 9 and 10: the family extrusions and revolutions.
+std::optional<Error> attach_family_steps(RevitFile& file, const ExportOptions& o, ExporterKind kind, ExportRun& run,
+                                         const WalkerControl& control) {
+    const bool placeholder = kind == ExporterKind::Placeholder;
+    auto push = [&](auto note) { run.notes.push_back(ExportNote{std::move(note)}); };
+    // 9. Family extrusions.
+    if (!placeholder && o.family_geometry) {
+        auto outcome = family_extrusions::attach_with_control(file, run.model, control);
+        if (outcome) {
+            recount(run);
+            push(ExportNote::FamilyExtrusionsAttached{std::move(*outcome)});
+        } else {
+            if (auto c = cancel_check(control)) return c;
+            push(ExportNote::FamilyExtrusionsFailed{outcome.error().text()});
+        }
+    }
+
+    // 10. Family revolutions.
+    if (kind == ExporterKind::RevitDocument && o.mode == 0) {
+        auto count = family_revolutions::attach(file, run.model, control);
+        if (!count) {
+            if (auto c = cancel_check(control)) return c;
+            push(ExportNote::FamilyRevolutionsFailed{count.error().text()});
+        } else if (*count != 0) {
+            recount(run);
+            if (const auto first = std::ranges::find(run.diagnostics.notes, kScaffoldOnlyNote); first != run.diagnostics.notes.end())
+                run.diagnostics.notes.erase(first);
+            rejudge(run);
+            push(ExportNote::FamilyRevolutionsAttached{*count});
+        }
+    }
+    return std::nullopt;
+}
+
+// Steps 11 and 12: the Revit property sets and their placement.
+std::optional<Error> attach_property_set_steps(RevitFile& file, const ExportOptions& o, ExportRun& run,
+                                               const WalkerControl& control) {
+    auto push = [&](auto note) { run.notes.push_back(ExportNote{std::move(note)}); };
+    // 11. Revit property sets.
+    if (o.revit_property_sets) {
+        if (auto r = revit_property_sets::attach(file, run.model)) {
+            recount(run);
+            push(ExportNote::RevitPropertySetsAttached{});
+        } else {
+            if (auto c = cancel_check(control)) return c;
+            push(ExportNote::RevitPropertySetsFailed{r.error().text()});
+        }
+    }
+
+    // 12. Property set placement.
+    if (o.revit_set_placement) {
+        if (auto r = revit_set_placement::attach(file, run.model)) {
+            recount(run);
+            push(ExportNote::RevitSetPlacementAttached{{r->a, r->b, r->c}});
+        } else {
+            if (auto c = cancel_check(control)) return c;
+            push(ExportNote::RevitSetPlacementFailed{r.error().text()});
+        }
+    }
+    return std::nullopt;
+}
+
+// Step 13: the multistory stairs read before the passes are copied.
+std::optional<Error> copy_multistory_stairs_step(
+    const std::optional<std::expected<multistory_stairs::MultistoryRead, Error>>& stairs, ExportRun& run,
+    const WalkerControl& control) {
+    auto push = [&](auto note) { run.notes.push_back(ExportNote{std::move(note)}); };
+    // 13. Multistory stairs, second half.
+    if (stairs) {
+        if (!*stairs) {
+            if (auto c = cancel_check(control)) return c;
+            push(ExportNote::MultistoryStairsNotRead{stairs->error().text()});
+        } else {
+            const auto copied = multistory_stairs::copy_multistory_stairs(run.model, **stairs);
+            if (copied.copies != 0) recount(run);
+            push(ExportNote::MultistoryStairsCopied{copied.groups, copied.copies, copied.entities, copied.skipped_total()});
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<ExportRun, Error> run_export_steps(RevitFile& file, const ExportOptions& o, const ExportLimits& limits,
+                                                 const WalkerControl& control) {
+    const ExporterKind kind = exporter_kind(o.exporter);
+    const bool placeholder = kind == ExporterKind::Placeholder;
+
+    if (auto prepared = prepare_file(file, o, placeholder); !prepared) return std::unexpected(std::move(prepared.error()));
 
     // 4. The exporter.
     std::expected<ExporterResult, Error> exported =
@@ -219,84 +335,10 @@ std::expected<ExportRun, Error> run_export_steps(RevitFile& file, const ExportOp
     std::optional<std::expected<multistory_stairs::MultistoryRead, Error>> stairs;
     if (kind == ExporterKind::RevitDocument) stairs = multistory_stairs::read_multistory_stairs(file, run.model);
 
-    // 8. Saved meshes.
-    if (!placeholder) {
-        const SavedMeshDecision d = decide_saved_meshes(file, o);
-        std::string_view not_offered = d.reason;
-        if (d.run) {
-            auto outcome = saved_meshes::attach_scoped_with_control(file, run.model, d.doors_and_windows, control);
-            if (outcome) {
-                recount(run);
-                for (auto& note : saved_mesh_notes(d.doors_and_windows, *outcome)) run.notes.push_back(std::move(note));
-            } else {
-                if (auto c = cancel_check(control)) return std::unexpected(std::move(*c));
-                push(ExportNote::SavedMeshesFailed{outcome.error().text()});
-                not_offered = "pass_failed";
-            }
-        }
-        if (!not_offered.empty() && saved_meshes::note_not_offered(run.model, not_offered) != 0) recount(run);
-    }
-
-    // 9. Family extrusions.
-    if (!placeholder && o.family_geometry) {
-        auto outcome = family_extrusions::attach_with_control(file, run.model, control);
-        if (outcome) {
-            recount(run);
-            push(ExportNote::FamilyExtrusionsAttached{std::move(*outcome)});
-        } else {
-            if (auto c = cancel_check(control)) return std::unexpected(std::move(*c));
-            push(ExportNote::FamilyExtrusionsFailed{outcome.error().text()});
-        }
-    }
-
-    // 10. Family revolutions.
-    if (kind == ExporterKind::RevitDocument && o.mode == 0) {
-        auto count = family_revolutions::attach(file, run.model, control);
-        if (!count) {
-            if (auto c = cancel_check(control)) return std::unexpected(std::move(*c));
-            push(ExportNote::FamilyRevolutionsFailed{count.error().text()});
-        } else if (*count != 0) {
-            recount(run);
-            if (const auto first = std::ranges::find(run.diagnostics.notes, kScaffoldOnlyNote); first != run.diagnostics.notes.end())
-                run.diagnostics.notes.erase(first);
-            rejudge(run);
-            push(ExportNote::FamilyRevolutionsAttached{*count});
-        }
-    }
-
-    // 11. Revit property sets.
-    if (o.revit_property_sets) {
-        if (auto r = revit_property_sets::attach(file, run.model)) {
-            recount(run);
-            push(ExportNote::RevitPropertySetsAttached{});
-        } else {
-            if (auto c = cancel_check(control)) return std::unexpected(std::move(*c));
-            push(ExportNote::RevitPropertySetsFailed{r.error().text()});
-        }
-    }
-
-    // 12. Property set placement.
-    if (o.revit_set_placement) {
-        if (auto r = revit_set_placement::attach(file, run.model)) {
-            recount(run);
-            push(ExportNote::RevitSetPlacementAttached{{r->a, r->b, r->c}});
-        } else {
-            if (auto c = cancel_check(control)) return std::unexpected(std::move(*c));
-            push(ExportNote::RevitSetPlacementFailed{r.error().text()});
-        }
-    }
-
-    // 13. Multistory stairs, second half.
-    if (stairs) {
-        if (!*stairs) {
-            if (auto c = cancel_check(control)) return std::unexpected(std::move(*c));
-            push(ExportNote::MultistoryStairsNotRead{stairs->error().text()});
-        } else {
-            const auto copied = multistory_stairs::copy_multistory_stairs(run.model, **stairs);
-            if (copied.copies != 0) recount(run);
-            push(ExportNote::MultistoryStairsCopied{copied.groups, copied.copies, copied.entities, copied.skipped_total()});
-        }
-    }
+    if (auto c = attach_saved_meshes_step(file, o, placeholder, run, control)) return std::unexpected(std::move(*c));
+    if (auto c = attach_family_steps(file, o, kind, run, control)) return std::unexpected(std::move(*c));
+    if (auto c = attach_property_set_steps(file, o, run, control)) return std::unexpected(std::move(*c));
+    if (auto c = copy_multistory_stairs_step(stairs, run, control)) return std::unexpected(std::move(*c));
 
     // 14. Base quantities.
     if (o.leave_out_base_quantities) {

@@ -141,10 +141,11 @@ const ExtrusionSources& file_sources() {
     return sources;
 }
 
-std::expected<Outcome, Error> attach_extrusions(RevitFile& file, IfcModel& model, const WalkerControl& control,
-                                                const ExtrusionSources& sources) {
-    const auto cancelled = [&] { return control.cancelled(); };
-    Outcome out;
+namespace {
+
+// The products whose body is a saved mesh, by element id; an id that tags
+// more than one product is left out.
+std::map<std::uint64_t, std::size_t> offered_instances(const IfcModel& model, Outcome& out) {
     std::map<std::uint64_t, std::size_t> offered;
     std::set<std::uint64_t> shared;
     for (std::size_t i = 0; i < model.entities.size(); ++i) {
@@ -161,6 +162,41 @@ std::expected<Outcome, Error> attach_extrusions(RevitFile& file, IfcModel& model
     for (const auto id : shared) offered.erase(id);
     out.shared_ids = shared.size();
     out.offered = offered.size();
+    return offered;
+}
+
+// The extrusion solids of one family's forms, and the forms they were built
+// from when value sources are noted; a family with a form that cannot be
+// built, or with no solid, has none.
+void build_family_solids(std::uint64_t family, std::vector<std::pair<std::uint64_t, ff::ObjectGraph>>& list, bool notes,
+                         std::map<std::uint64_t, std::vector<fg::ExtrusionSolid>>& family_solids,
+                         std::map<std::uint64_t, std::set<std::uint64_t>>& family_form_ids) {
+    fg::FormDocument doc;
+    for (auto& [id, graph] : list) doc.insert(id, std::move(graph));
+    std::vector<fg::ExtrusionSolid> solids;
+    std::set<std::uint64_t> used;
+    for (const auto& [id, graph] : doc.objects) {
+        if (graph.objects.empty() || graph.objects.front().class_name != "ExtrusionElem") continue;
+        auto made = doc.extrusion(id);
+        if (auto* built = std::get_if<fg::BuiltExtrusion>(&made)) {
+            solids.push_back(std::move(built->solid));
+            if (notes) used.insert(built->used_ids.begin(), built->used_ids.end());
+        } else if (!std::holds_alternative<fg::SwitchedOff>(made)) {
+            return;
+        }
+    }
+    if (solids.empty()) return;
+    family_solids.insert_or_assign(family, std::move(solids));
+    if (notes) family_form_ids.insert_or_assign(family, std::move(used));
+}
+
+}  // namespace
+
+std::expected<Outcome, Error> attach_extrusions(RevitFile& file, IfcModel& model, const WalkerControl& control,
+                                                const ExtrusionSources& sources) {
+    const auto cancelled = [&] { return control.cancelled(); };
+    Outcome out;
+    const auto offered = offered_instances(model, out);
     if (offered.empty()) return out;
 
     const auto cancel = [] { return std::unexpected(Error::cancelled()); };
@@ -182,25 +218,7 @@ std::expected<Outcome, Error> attach_extrusions(RevitFile& file, IfcModel& model
     std::map<std::uint64_t, std::set<std::uint64_t>> family_form_ids;
     for (auto& [family, list] : records->records) {
         if (cancelled()) return cancel();
-        fg::FormDocument doc;
-        for (auto& [id, graph] : list) doc.insert(id, std::move(graph));
-        std::vector<fg::ExtrusionSolid> solids;
-        std::set<std::uint64_t> used;
-        bool abandoned = false;
-        for (const auto& [id, graph] : doc.objects) {
-            if (graph.objects.empty() || graph.objects.front().class_name != "ExtrusionElem") continue;
-            auto made = doc.extrusion(id);
-            if (auto* built = std::get_if<fg::BuiltExtrusion>(&made)) {
-                solids.push_back(std::move(built->solid));
-                if (notes) used.insert(built->used_ids.begin(), built->used_ids.end());
-            } else if (!std::holds_alternative<fg::SwitchedOff>(made)) {
-                abandoned = true;
-                break;
-            }
-        }
-        if (abandoned || solids.empty()) continue;
-        family_solids.insert_or_assign(family, std::move(solids));
-        if (notes) family_form_ids.insert_or_assign(family, std::move(used));
+        build_family_solids(family, list, notes, family_solids, family_form_ids);
     }
     out.families_built = family_solids.size();
 

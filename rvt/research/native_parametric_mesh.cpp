@@ -224,19 +224,20 @@ struct Vertices {
     }
 };
 
-}  // namespace
+using PlaneIndex = std::map<EdgeId, std::pair<UV, UV>>;
+using VerticalEdges = std::map<std::int64_t, std::vector<VerticalPlaneEdge>>;
 
-Result<ParametricMesh> tessellate_trimmed(const ParametricSurface& surface, const std::vector<std::vector<UV>>& rings,
-                                          const std::vector<double>& us, const std::vector<double>& vs,
-                                          const std::vector<std::pair<UV, UV>>& plane_edge_segments, bool same_sense,
-                                          const TrimCaps& caps) {
+// The trim edges that lie on an edge shared with a planar face, by loop and
+// edge, with the planar face's chord.
+PlaneIndex plane_edges_of(const std::vector<std::vector<UV>>& rings,
+                          const std::vector<std::pair<UV, UV>>& plane_edge_segments) {
     using Key = std::array<std::int64_t, 4>;
     std::map<Key, std::pair<UV, UV>> by_key;
     for (const auto& [a, b] : plane_edge_segments) {
         by_key[{q(a[0]), q(a[1]), q(b[0]), q(b[1])}] = {a, b};
         by_key[{q(b[0]), q(b[1]), q(a[0]), q(a[1])}] = {a, b};
     }
-    std::map<EdgeId, std::pair<UV, UV>> plane_index;
+    PlaneIndex plane_index;
     for (std::size_t l = 0; l < rings.size(); ++l)
         for (std::size_t i = 0; i < rings[l].size(); ++i) {
             const UV& s = rings[l][i];
@@ -244,14 +245,13 @@ Result<ParametricMesh> tessellate_trimmed(const ParametricSurface& surface, cons
             if (const auto it = by_key.find({q(s[0]), q(s[1]), q(e[0]), q(e[1])}); it != by_key.end())
                 plane_index[{l, i}] = it->second;
         }
-    if (rings.empty()) return fail("a trim loop needs three points");
-    for (const auto& r : rings)
-        if (r.size() < 3) return fail("a trim loop needs three points");
-    if (us.size() < 2 || vs.size() < 2 || !strictly_rising(us) || !strictly_rising(vs))
-        return fail("knots must be finite and strictly increasing");
+    return plane_index;
+}
 
-    std::vector<Segment> segments;
-    std::map<std::int64_t, std::vector<VerticalPlaneEdge>> vertical;
+// The trim edges as segments rising in u, and the upright edges shared with
+// a planar face by their u; every trim point's u is one of the knots.
+Result<void> trim_segments(const std::vector<std::vector<UV>>& rings, const std::vector<double>& us,
+                           const PlaneIndex& plane_index, std::vector<Segment>& segments, VerticalEdges& vertical) {
     for (std::size_t l = 0; l < rings.size(); ++l)
         for (std::size_t i = 0; i < rings[l].size(); ++i) {
             const UV& s = rings[l][i];
@@ -273,15 +273,84 @@ Result<ParametricMesh> tessellate_trimmed(const ParametricSurface& surface, cons
             seg.end = s[0] < e[0] ? e : s;
             segments.push_back(seg);
         }
-    const double expected = expected_area(rings);
-    if (segments.size() != 0 &&
-        (us.size() - 1 > caps.strip_work / segments.size() || (us.size() - 1) * segments.size() > caps.strip_work))
-        return fail("trim strip budget exceeded");
+    return {};
+}
 
+// The triangles of the cell stage over their shared vertices, the area they
+// cover and the band cuts made so far.
+struct Cells {
     Vertices vertices;
-    std::vector<Triangle> cells;
+    std::vector<Triangle> triangles;
     double area = 0;
     std::uint64_t cuts = 0;
+};
+
+// The band between a lower and an upper segment across the strip from ul
+// to ur, cut at the v values and fanned into triangles; a vertex on a trim
+// edge shared with a planar face remembers that edge.
+Result<void> cut_band(const Segment& lower, const Segment& upper, double ul, double ur, const std::vector<double>& vs,
+                      const VerticalEdges& vertical, const TrimCaps& caps, Cells& cells) {
+    const double low_l = lower.v_at(ul), low_r = lower.v_at(ur), up_l = upper.v_at(ul), up_r = upper.v_at(ur);
+    auto& cuts = cells.cuts;
+    cuts = vs.size() > std::numeric_limits<std::uint64_t>::max() - cuts ? std::numeric_limits<std::uint64_t>::max()
+                                                                         : cuts + vs.size();
+    if (cuts > caps.cut_work) return fail("trim cut budget exceeded");
+    const double bottom = std::min(low_l, low_r), top = std::max(up_l, up_r);
+    std::vector<double> band_cuts{bottom};
+    for (const double v : vs)
+        if (v > bottom + 1e-9 && v < top - 1e-9) band_cuts.push_back(v);
+    band_cuts.push_back(top);
+    const std::vector<UV> region{{ul, low_l}, {ur, low_r}, {ur, up_r}, {ul, up_l}};
+    auto vertex = [&](const UV& p) {
+        std::optional<EdgeId> owner;
+        if (lower.plane_edge && lower.holds(p))
+            owner = lower.plane_edge;
+        else if (upper.plane_edge && upper.holds(p))
+            owner = upper.plane_edge;
+        else {
+            const std::int64_t key = q(p[0]);
+            const std::int64_t from = key == std::numeric_limits<std::int64_t>::min() ? key : key - 1;
+            const std::int64_t to = key == std::numeric_limits<std::int64_t>::max() ? key : key + 1;
+            for (auto it = vertical.lower_bound(from); it != vertical.end() && it->first <= to && !owner; ++it)
+                for (const auto& e : it->second)
+                    if (e.v_low + 1e-9 < p[1] && p[1] < e.v_high - 1e-9) {
+                        owner = e.edge;
+                        break;
+                    }
+        }
+        return cells.vertices.add(p, owner);
+    };
+    for (std::size_t c = 0; c + 1 < band_cuts.size(); ++c) {
+        const auto clipped = clip_v(clip_v(region, true, band_cuts[c]), false, band_cuts[c + 1]);
+        std::vector<UV> band;
+        for (const auto& p : clipped)
+            if (band.empty() || !(std::abs(p[0] - band.back()[0]) <= 1e-12 && std::abs(p[1] - band.back()[1]) <= 1e-12))
+                band.push_back(p);
+        if (band.size() >= 2 && std::abs(band.back()[0] - band.front()[0]) <= 1e-12 &&
+            std::abs(band.back()[1] - band.front()[1]) <= 1e-12)
+            band.pop_back();
+        if (band.size() < 3) continue;
+        const std::uint32_t i0 = vertex(band[0]);
+        for (std::size_t j = 1; j + 1 < band.size(); ++j) {
+            const UV& a = band[0];
+            const UV& b = band[j];
+            const UV& cc = band[j + 1];
+            const double t = 0.5 * ((b[0] - a[0]) * (cc[1] - a[1]) - (b[1] - a[1]) * (cc[0] - a[0]));
+            if (!(t > 0)) continue;
+            const std::uint32_t ib = vertex(b);
+            const std::uint32_t ic = vertex(cc);
+            cells.triangles.push_back({i0, ib, ic});
+            cells.area += t;
+        }
+        if (cells.triangles.size() > caps.triangles) return fail("trim triangle count overflow");
+    }
+    return {};
+}
+
+// The strips between consecutive u values: the segments spanning each
+// strip, sorted by v at its middle, pair up into bands.
+Result<void> cut_strips(const std::vector<Segment>& segments, const std::vector<double>& us, const std::vector<double>& vs,
+                        const VerticalEdges& vertical, const TrimCaps& caps, Cells& cells) {
     std::vector<const Segment*> spanning;
     for (std::size_t k = 0; k + 1 < us.size(); ++k) {
         const double ul = us[k], ur = us[k + 1], mid = (ul + ur) / 2;
@@ -303,61 +372,69 @@ Result<ParametricMesh> tessellate_trimmed(const ParametricSurface& surface, cons
             prev_l = up_l;
             prev_r = up_r;
             if (up_l - low_l <= 1e-9 && up_r - low_r <= 1e-9) continue;
-            cuts = vs.size() > std::numeric_limits<std::uint64_t>::max() - cuts ? std::numeric_limits<std::uint64_t>::max()
-                                                                                 : cuts + vs.size();
-            if (cuts > caps.cut_work) return fail("trim cut budget exceeded");
-            const double bottom = std::min(low_l, low_r), top = std::max(up_l, up_r);
-            std::vector<double> band_cuts{bottom};
-            for (const double v : vs)
-                if (v > bottom + 1e-9 && v < top - 1e-9) band_cuts.push_back(v);
-            band_cuts.push_back(top);
-            const std::vector<UV> region{{ul, low_l}, {ur, low_r}, {ur, up_r}, {ul, up_l}};
-            auto vertex = [&](const UV& p) {
-                std::optional<EdgeId> owner;
-                if (lower.plane_edge && lower.holds(p))
-                    owner = lower.plane_edge;
-                else if (upper.plane_edge && upper.holds(p))
-                    owner = upper.plane_edge;
-                else {
-                    const std::int64_t key = q(p[0]);
-                    const std::int64_t from = key == std::numeric_limits<std::int64_t>::min() ? key : key - 1;
-                    const std::int64_t to = key == std::numeric_limits<std::int64_t>::max() ? key : key + 1;
-                    for (auto it = vertical.lower_bound(from); it != vertical.end() && it->first <= to && !owner; ++it)
-                        for (const auto& e : it->second)
-                            if (e.v_low + 1e-9 < p[1] && p[1] < e.v_high - 1e-9) {
-                                owner = e.edge;
-                                break;
-                            }
-                }
-                return vertices.add(p, owner);
-            };
-            for (std::size_t c = 0; c + 1 < band_cuts.size(); ++c) {
-                const auto clipped = clip_v(clip_v(region, true, band_cuts[c]), false, band_cuts[c + 1]);
-                std::vector<UV> band;
-                for (const auto& p : clipped)
-                    if (band.empty() || !(std::abs(p[0] - band.back()[0]) <= 1e-12 && std::abs(p[1] - band.back()[1]) <= 1e-12))
-                        band.push_back(p);
-                if (band.size() >= 2 && std::abs(band.back()[0] - band.front()[0]) <= 1e-12 &&
-                    std::abs(band.back()[1] - band.front()[1]) <= 1e-12)
-                    band.pop_back();
-                if (band.size() < 3) continue;
-                const std::uint32_t i0 = vertex(band[0]);
-                for (std::size_t j = 1; j + 1 < band.size(); ++j) {
-                    const UV& a = band[0];
-                    const UV& b = band[j];
-                    const UV& cc = band[j + 1];
-                    const double t = 0.5 * ((b[0] - a[0]) * (cc[1] - a[1]) - (b[1] - a[1]) * (cc[0] - a[0]));
-                    if (!(t > 0)) continue;
-                    const std::uint32_t ib = vertex(b);
-                    const std::uint32_t ic = vertex(cc);
-                    cells.push_back({i0, ib, ic});
-                    area += t;
-                }
-                if (cells.size() > caps.triangles) return fail("trim triangle count overflow");
-            }
+            TRY(cut_band(lower, upper, ul, ur, vs, vertical, caps, cells));
         }
     }
-    if (cells.empty() || !(std::abs(area - expected) <= 1e-9 * std::max(std::abs(expected), 1e-9)))
+    return {};
+}
+
+// The points with every vertex on an edge shared with a planar face moved
+// onto that face's straight chord; none when no vertex moves or a chord's
+// end does not evaluate.
+std::optional<std::vector<Vec3>> snapped_points(const ParametricSurface& surface, const Vertices& vertices,
+                                                const PlaneIndex& plane_index, const std::vector<Vec3>& points) {
+    std::vector<Vec3> moved = points;
+    std::map<EdgeId, std::pair<Vec3, Vec3>> ends;
+    bool moved_any = false;
+    for (std::size_t i = 0; i < vertices.points.size(); ++i) {
+        const auto& owner = vertices.owners[i];
+        if (!owner) continue;
+        const auto& [a, b] = plane_index.at(*owner);
+        const double dx = b[0] - a[0], dy = b[1] - a[1], dd = dx * dx + dy * dy;
+        if (!(dd > 0)) continue;
+        const UV& p = vertices.points[i];
+        const double t = ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / dd;
+        if (!(t > 0 && t < 1)) continue;
+        auto it = ends.find(*owner);
+        if (it == ends.end()) {
+            const auto pa = surface.evaluate(a[0], a[1]);
+            const auto pb = surface.evaluate(b[0], b[1]);
+            if (!pa || !pb) return std::nullopt;
+            it = ends.emplace(*owner, std::pair{*pa, *pb}).first;
+        }
+        const auto& [pa, pb] = it->second;
+        moved[i] = {pa[0] + t * (pb[0] - pa[0]), pa[1] + t * (pb[1] - pa[1]), pa[2] + t * (pb[2] - pa[2])};
+        moved_any = true;
+    }
+    if (!moved_any) return std::nullopt;
+    return moved;
+}
+
+}  // namespace
+
+Result<ParametricMesh> tessellate_trimmed(const ParametricSurface& surface, const std::vector<std::vector<UV>>& rings,
+                                          const std::vector<double>& us, const std::vector<double>& vs,
+                                          const std::vector<std::pair<UV, UV>>& plane_edge_segments, bool same_sense,
+                                          const TrimCaps& caps) {
+    const PlaneIndex plane_index = plane_edges_of(rings, plane_edge_segments);
+    if (rings.empty()) return fail("a trim loop needs three points");
+    for (const auto& r : rings)
+        if (r.size() < 3) return fail("a trim loop needs three points");
+    if (us.size() < 2 || vs.size() < 2 || !strictly_rising(us) || !strictly_rising(vs))
+        return fail("knots must be finite and strictly increasing");
+
+    std::vector<Segment> segments;
+    VerticalEdges vertical;
+    TRY(trim_segments(rings, us, plane_index, segments, vertical));
+    const double expected = expected_area(rings);
+    if (segments.size() != 0 &&
+        (us.size() - 1 > caps.strip_work / segments.size() || (us.size() - 1) * segments.size() > caps.strip_work))
+        return fail("trim strip budget exceeded");
+
+    Cells cells;
+    TRY(cut_strips(segments, us, vs, vertical, caps, cells));
+    const auto& vertices = cells.vertices;
+    if (cells.triangles.empty() || !(std::abs(cells.area - expected) <= 1e-9 * std::max(std::abs(expected), 1e-9)))
         return fail("the trim loops cross each other or themselves");
     if (vertices.points.size() > caps.vertices) return fail("parametric mesh vertex budget exceeded");
     ParametricMesh out;
@@ -367,37 +444,9 @@ Result<ParametricMesh> tessellate_trimmed(const ParametricSurface& surface, cons
     }
     const bool keep_order = same_sense == surface.orient_flag();
     std::optional<std::vector<Vec3>> snapped;
-    if (!plane_index.empty()) {
-        std::vector<Vec3> moved = out.points;
-        std::map<EdgeId, std::pair<Vec3, Vec3>> ends;
-        bool moved_any = false, failed = false;
-        for (std::size_t i = 0; i < vertices.points.size() && !failed; ++i) {
-            const auto& owner = vertices.owners[i];
-            if (!owner) continue;
-            const auto& [a, b] = plane_index.at(*owner);
-            const double dx = b[0] - a[0], dy = b[1] - a[1], dd = dx * dx + dy * dy;
-            if (!(dd > 0)) continue;
-            const UV& p = vertices.points[i];
-            const double t = ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / dd;
-            if (!(t > 0 && t < 1)) continue;
-            auto it = ends.find(*owner);
-            if (it == ends.end()) {
-                const auto pa = surface.evaluate(a[0], a[1]);
-                const auto pb = surface.evaluate(b[0], b[1]);
-                if (!pa || !pb) {
-                    failed = true;
-                    break;
-                }
-                it = ends.emplace(*owner, std::pair{*pa, *pb}).first;
-            }
-            const auto& [pa, pb] = it->second;
-            moved[i] = {pa[0] + t * (pb[0] - pa[0]), pa[1] + t * (pb[1] - pa[1]), pa[2] + t * (pb[2] - pa[2])};
-            moved_any = true;
-        }
-        if (!failed && moved_any) snapped = std::move(moved);
-    }
+    if (!plane_index.empty()) snapped = snapped_points(surface, vertices, plane_index, out.points);
     if (snapped) {
-        auto kept = filter(*snapped, cells, keep_order);
+        auto kept = filter(*snapped, cells.triangles, keep_order);
         if (!kept.degenerate) {
             if (kept.kept.empty()) return fail("parametric surface produced no triangles");
             out.points = std::move(*snapped);
@@ -405,7 +454,7 @@ Result<ParametricMesh> tessellate_trimmed(const ParametricSurface& surface, cons
             return out;
         }
     }
-    auto kept = filter(out.points, cells, keep_order);
+    auto kept = filter(out.points, cells.triangles, keep_order);
     if (kept.degenerate) return fail("noncollapsed degenerate parametric triangle");
     if (kept.kept.empty()) return fail("parametric surface produced no triangles");
     out.triangles = std::move(kept.kept);

@@ -126,20 +126,11 @@ std::expected<Summary, Error> extract_records(RevitFile& file, const Options& op
     return extract_records(file, options, kNoDefinitions, needles, definition_candidates, visit);
 }
 
-std::expected<Summary, Error> extract_records(RevitFile& file, const Options& options,
-                                              const native_parameter_definitions::Registry& definitions,
-                                              const IdNeedles* needles, bool definition_candidates, const Visitor& visit) {
-    auto release = file.layout_release();
-    if (!release) return std::unexpected(release.error());
-    if (*release < 2015 || *release > 2027)
-        return std::unexpected(Error::invalid_input(fmt::format("native record framing is unvalidated for Revit {}", *release)));
-    if (*release < options.releases.first || *release > options.releases.second)
-        return std::unexpected(Error::invalid_input(fmt::format("this native reader is not measured on Revit {}", *release)));
-    auto preamble = native_preamble(file, options.with_episodes);
-    if (!preamble) return std::unexpected(preamble.error());
-    const Preamble& pre = **preamble;
+namespace {
 
-    Walk w{file, options, pre, {}, {}, {}, {}, {}, {}, 0};
+// The partition streams of the file by number; a stream over the read
+// limit is left unread.
+std::expected<void, Error> list_partitions(RevitFile& file, Walk& w) {
     const auto numbers = partition_numbers(file);
     for (const auto& name : file.stream_names()) {
         if (!name.starts_with("Partitions/")) continue;
@@ -149,6 +140,12 @@ std::expected<Summary, Error> extract_records(RevitFile& file, const Options& op
         w.present.insert(it->second);
         if (auto size = file.stream_size(name); size && *size > file.limits().max_stream_bytes) w.unread.insert(it->second);
     }
+    return {};
+}
+
+// The candidate elements, the group budget and the summary's opening
+// figures.
+Summary open_summary(RevitFile& file, const Options& options, const Preamble& pre, Walk& w, std::uint32_t release) {
     Summary summary;
     if (options.ids.empty() && options.classes.empty()) {
         for (const auto& [id, identity] : pre.index.identities) w.candidates.insert(id);
@@ -175,9 +172,15 @@ std::expected<Summary, Error> extract_records(RevitFile& file, const Options& op
     summary.graveyard = pre.index.graveyard.size();
     summary.candidates = w.candidates.size();
     summary.unread_partitions.assign(w.unread.begin(), w.unread.end());
-    summary.release = *release;
+    summary.release = release;
+    return summary;
+}
 
-    // Locating: from the remembered index, or by a pass over every partition.
+// Locating: the partitions that hold each wanted element, from the
+// remembered index or by a pass over every partition; gives back the
+// partitions the delivering pass walks.
+std::expected<std::set<std::uint32_t>, Error> locate_holders(RevitFile& file, const Options& options, const Preamble& pre,
+                                                             Walk& w, std::uint32_t release) {
     const bool single = options.channels.size() == 1 && options.group_bytes == kDefaultGroupBytes && w.unread.empty();
     const std::uint64_t channel_key = single ? *options.channels.begin() : 0;
     auto remembered = single ? remembered_record_index(file, channel_key) : nullptr;
@@ -192,188 +195,300 @@ std::expected<Summary, Error> extract_records(RevitFile& file, const Options& op
             w.group_selection->insert({e.partition, e.group_offset});
             walked.insert(e.partition);
         }
-    } else {
-        std::optional<RecordIndex> building;
-        if (options.remember_index && single) building.emplace();
-        for (const auto& p : w.partitions) {
-            auto located = walk_partition(
-                w, p, false,
-                [&](const native_segments::GroupHeader& header, std::span<const std::byte> bytes,
-                    std::optional<std::uint64_t> base) -> std::expected<void, Error> {
-                    if (header.content_key || !options.channels.contains(header.channel)) return {};
-                    auto records = group_records(header, bytes, *release);
-                    if (!records) return std::unexpected(records.error());
-                    for (const auto& r : *records) {
-                        const auto body = bytes.subspan(r.body_start, r.body_end - r.body_start);
-                        const auto word = support::read_le_at<std::uint16_t>(body, 0);
-                        if (building)
-                            building->entries.push_back({header.channel, r.element_id, p.number, word,
-                                                         base ? std::optional(*base + r.record_offset) : std::nullopt,
-                                                         header.first_marker_offset});
-                        if (w.wanted(r.element_id, word ? pre.registry.by_tag(*word) : nullptr))
-                            w.holders[{header.channel, r.element_id}].insert(p.number);
-                    }
-                    return {};
-                });
-            if (!located) return std::unexpected(located.error());
-        }
-        if (building) remember_record_index(file, channel_key, std::move(*building));
-        for (const auto& p : w.partitions) walked.insert(p.number);
+        return walked;
     }
-
-    // Delivering.
-    std::set<ChannelId> delivered;
-    std::vector<std::pair<std::uint32_t, ValueSource>> sources;
-    std::unordered_map<std::uint16_t, bool> candidate_classes;
-    native_parameters::PlanCache local_plans;
-    native_parameters::PlanCache* shared_plans = native_parameters::PlanCache::shared_for(pre.registry.digest);
-    native_parameters::PlanCache& plans = shared_plans ? *shared_plans : local_plans;
-    const native_parameters::GraphBudgets budgets{options.value_budget, options.object_budget, 128};
+    std::optional<RecordIndex> building;
+    if (options.remember_index && single) building.emplace();
     for (const auto& p : w.partitions) {
-        if (!walked.contains(p.number)) continue;
-        auto stats = walk_partition(
-            w, p, true,
+        auto located = walk_partition(
+            w, p, false,
             [&](const native_segments::GroupHeader& header, std::span<const std::byte> bytes,
                 std::optional<std::uint64_t> base) -> std::expected<void, Error> {
-                if (header.content_key) {
-                    ++summary.keyed_skipped;
-                    return {};
-                }
-                auto records = group_records(header, bytes, *release);
+                if (header.content_key || !options.channels.contains(header.channel)) return {};
+                auto records = group_records(header, bytes, release);
                 if (!records) return std::unexpected(records.error());
-                if (!options.channels.contains(header.channel)) return {};
                 for (const auto& r : *records) {
                     const auto body = bytes.subspan(r.body_start, r.body_end - r.body_start);
-                    const auto* cls = w.class_of(body);
-                    if (!w.wanted(r.element_id, cls)) continue;
-                    const auto& identity = pre.index.identities.at(r.element_id);
-                    auto routed = native_index::route_episode(identity.modified_episode, pre.increments, w.present);
-                    if (!routed) return std::unexpected(routed.error());
-                    const auto held = w.holders.find({header.channel, r.element_id});
-                    static const std::set<std::uint32_t> kNone;
-                    const auto current = current_copy(*routed, held != w.holders.end() ? held->second : kNone, w.unread);
-                    if (!current) {
-                        summary.unread_current.push_back(r.element_id);
-                        continue;
-                    }
-                    const std::uint32_t chosen = *current;
-                    if (chosen != p.number) {
-                        ++summary.stale_skipped;
-                        continue;
-                    }
-                    if (chosen != *routed) ++summary.fallback_delivered;
-                    if (!delivered.insert({header.channel, r.element_id}).second)
-                        return std::unexpected(Error::invalid_input(
-                            fmt::format("ambiguous current record for {} in channel{}", r.element_id, header.channel)));
-                    if (options.source_label && file.value_sources() && r.element_id <= 0xFFFFFFFFu) {
-                        ValueSource source;
-                        source.field = *options.source_label;
-                        source.stream = fmt::format("Partitions/{}", p.number);
-                        if (base) source.held_at = *base + r.record_offset;
-                        if (held != w.holders.end()) source.partitions.assign(held->second.begin(), held->second.end());
-                        else source.partitions.push_back(p.number);
-                        sources.emplace_back(static_cast<std::uint32_t>(r.element_id), std::move(source));
-                    }
-                    if (definition_candidates) {
-                        auto word = support::read_le_at<std::uint16_t>(body, 0);
-                        if (!word) return std::unexpected(Error::invalid_input("truncated definition candidate tag"));
-                        auto [it, fresh] = candidate_classes.try_emplace(*word, false);
-                        if (fresh) it->second = definition_candidate(pre.registry, cls);
-                        if (!it->second) continue;
-                    }
-                    Record record;
-                    record.source.stream = p.name;
-                    record.source.group = header;
-                    record.source.group_record_offset = r.record_offset;
-                    record.source.body_bytes = body.size();
-                    record.identity = identity;
-                    record.element_id = r.element_id;
-                    record.channel = header.channel;
-                    if (cls) record.class_name = cls->name;
-                    if (options.graph_classes && (!cls || !options.graph_classes->contains(cls->name))) {
-                        auto decoded = native_element::decode_base(body, pre.registry);
-                        if (decoded) {
-                            record.status = "element_base";
-                            record.base = std::move(*decoded);
-                        } else {
-                            record.status = "unsupported_element_base";
-                            record.refusal = decoded.error().text();
-                        }
-                    } else {
-                        if (needles && !needles->occur_in(body)) continue;
-                        std::optional<std::vector<std::string>> selected;
-                        if (options.selection && cls) selected = options.selection(cls->name);
-                        auto graph = native_parameters::decode_graph_in(
-                            body, pre.registry, budgets, pre.es_catalog ? &pre.es_catalog->first : nullptr,
-                            selected ? &*selected : nullptr, plans);
-                        std::optional<std::string> refusal;
-                        if (graph && header.channel == 102) {
-                            if (graph->objects.empty()) refusal = "empty owner graph";
-                            else if (const auto* id = graph->objects.front().value.get("m_id"); !id)
-                                refusal = "unsupported saved identifier shape";
-                            else if (auto owner = native_metadata::identifier(*id);
-                                     !owner || *owner < 0 || static_cast<std::uint64_t>(*owner) != r.element_id)
-                                refusal = fmt::format("serialized owner identity disagrees with indexed record {}", r.element_id);
-                        }
-                        if (!graph) refusal = graph.error().text();
-                        auto& coverage = summary.coverage[cls ? cls->name : "<unregistered>"];
-                        ++coverage.records;
-                        coverage.bytes += body.size();
-                        if (!refusal) {
-                            record.status = "complete_bounded_graph";
-                            ++summary.complete_graphs;
-                            summary.largest_values = std::max(summary.largest_values, graph->values_read);
-                            summary.largest_objects = std::max(summary.largest_objects, graph->object_count());
-                            ++coverage.complete;
-                            coverage.complete_bytes += body.size();
-                            record.graph = std::move(*graph);
-                            if (!selected) {
-                                if (auto m = native_metadata::project_with_definitions(*record.graph, definitions)) {
-                                    record.metadata = std::move(*m);
-                                    ++summary.metadata_projected;
-                                } else {
-                                    record.metadata_error = m.error().text();
-                                    ++summary.metadata_failed;
-                                }
-                            }
-                        } else {
-                            record.status = "unsupported_graph";
-                            ++summary.unsupported_graphs;
-                            summary.unsupported_graph_ids.push_back(r.element_id);
-                            if (cls) ++summary.unsupported_by_class[cls->name];
-                            ++coverage.unsupported;
-                            ++coverage.failures[*refusal];
-                            record.refusal = std::move(refusal);
-                        }
-                        if (options.identifiers) {
-                            if (auto g = native_metadata::derive_default_ifc_guid(identity.unique_id))
-                                record.default_ifc_guid = std::move(*g);
-                            else
-                                record.default_ifc_guid_error = g.error().text();
-                            if (record.default_ifc_guid && record.graph && record.class_name && record.metadata) {
-                                auto chosen = native_metadata::effective_ifc_parameter(
-                                    *record.class_name, record.metadata->parameter_sets, *record.default_ifc_guid,
-                                    definitions.extra_value.has_value());
-                                if (!chosen) record.ifc_parameter_error = chosen.error().text();
-                                else if (*chosen) record.ifc_parameter = std::move(**chosen);
-                            }
-                            record.source.body_sha256 = support::hash::to_hex(support::hash::sha256(body));
-                        }
-                    }
-                    ++summary.delivered;
-                    if (options.keep_body) record.body.emplace(body.begin(), body.end());
-                    visit(std::move(record));
+                    const auto word = support::read_le_at<std::uint16_t>(body, 0);
+                    if (building)
+                        building->entries.push_back({header.channel, r.element_id, p.number, word,
+                                                     base ? std::optional(*base + r.record_offset) : std::nullopt,
+                                                     header.first_marker_offset});
+                    if (w.wanted(r.element_id, word ? pre.registry.by_tag(*word) : nullptr))
+                        w.holders[{header.channel, r.element_id}].insert(p.number);
                 }
                 return {};
             });
+        if (!located) return std::unexpected(located.error());
+    }
+    if (building) remember_record_index(file, channel_key, std::move(*building));
+    for (const auto& p : w.partitions) walked.insert(p.number);
+    return walked;
+}
+
+// Delivering: exactly one current copy of each wanted element and channel,
+// decoded and handed to the visitor.
+class Delivery {
+public:
+    Delivery(RevitFile& file, const Options& options, const native_parameter_definitions::Registry& definitions,
+             const IdNeedles* needles, bool definition_candidates, const Visitor& visit, Walk& w, Summary& summary,
+             std::uint32_t release)
+        : file_(file),
+          options_(options),
+          definitions_(definitions),
+          needles_(needles),
+          definition_candidates_(definition_candidates),
+          visit_(visit),
+          pre_(w.preamble),
+          w_(w),
+          summary_(summary),
+          release_(release),
+          shared_plans_(native_parameters::PlanCache::shared_for(pre_.registry.digest)),
+          plans_(shared_plans_ ? *shared_plans_ : local_plans_),
+          budgets_{options.value_budget, options.object_budget, 128} {}
+
+    // The records of one group of partition p.
+    std::expected<void, Error> group(const Partition& p, const native_segments::GroupHeader& header,
+                                     std::span<const std::byte> bytes, std::optional<std::uint64_t> base);
+
+    // The value sources noted, then the candidates that no copy delivered.
+    void finish();
+
+private:
+    std::expected<void, Error> record(const Partition& p, const native_segments::GroupHeader& header,
+                                      std::span<const std::byte> bytes, std::optional<std::uint64_t> base,
+                                      const RecordEntry& r);
+    std::expected<bool, Error> is_definition_candidate(std::span<const std::byte> body, const schema_registry::Class* cls);
+    void decode_base(Record& record, std::span<const std::byte> body);
+    void decode_graph(Record& record, std::span<const std::byte> body, const schema_registry::Class* cls,
+                      const native_segments::GroupHeader& header, std::optional<std::vector<std::string>>& selected);
+    void derive_identifiers(Record& record, std::span<const std::byte> body);
+
+    RevitFile& file_;
+    const Options& options_;
+    const native_parameter_definitions::Registry& definitions_;
+    const IdNeedles* needles_;
+    const bool definition_candidates_;
+    const Visitor& visit_;
+    const Preamble& pre_;
+    Walk& w_;
+    Summary& summary_;
+    const std::uint32_t release_;
+    std::set<ChannelId> delivered_;
+    std::vector<std::pair<std::uint32_t, ValueSource>> sources_;
+    std::unordered_map<std::uint16_t, bool> candidate_classes_;
+    native_parameters::PlanCache local_plans_;
+    native_parameters::PlanCache* shared_plans_;
+    native_parameters::PlanCache& plans_;
+    const native_parameters::GraphBudgets budgets_;
+};
+
+std::expected<void, Error> Delivery::group(const Partition& p, const native_segments::GroupHeader& header,
+                                           std::span<const std::byte> bytes, std::optional<std::uint64_t> base) {
+    if (header.content_key) {
+        ++summary_.keyed_skipped;
+        return {};
+    }
+    auto records = group_records(header, bytes, release_);
+    if (!records) return std::unexpected(records.error());
+    if (!options_.channels.contains(header.channel)) return {};
+    for (const auto& r : *records)
+        if (auto done = record(p, header, bytes, base, r); !done) return done;
+    return {};
+}
+
+// Whether a record's class (or an ancestor) can own a parameter definition,
+// by its class word, once per word.
+std::expected<bool, Error> Delivery::is_definition_candidate(std::span<const std::byte> body,
+                                                             const schema_registry::Class* cls) {
+    auto word = support::read_le_at<std::uint16_t>(body, 0);
+    if (!word) return std::unexpected(Error::invalid_input("truncated definition candidate tag"));
+    auto [it, fresh] = candidate_classes_.try_emplace(*word, false);
+    if (fresh) it->second = definition_candidate(pre_.registry, cls);
+    return it->second;
+}
+
+// The element base alone, for a class outside the graph classes.
+void Delivery::decode_base(Record& record, std::span<const std::byte> body) {
+    auto decoded = native_element::decode_base(body, pre_.registry);
+    if (decoded) {
+        record.status = "element_base";
+        record.base = std::move(*decoded);
+    } else {
+        record.status = "unsupported_element_base";
+        record.refusal = decoded.error().text();
+    }
+}
+
+// The bounded object graph of the record, its metadata and its class's
+// coverage; an owner graph must name the indexed element.
+void Delivery::decode_graph(Record& record, std::span<const std::byte> body, const schema_registry::Class* cls,
+                            const native_segments::GroupHeader& header, std::optional<std::vector<std::string>>& selected) {
+    auto graph = native_parameters::decode_graph_in(body, pre_.registry, budgets_,
+                                                    pre_.es_catalog ? &pre_.es_catalog->first : nullptr,
+                                                    selected ? &*selected : nullptr, plans_);
+    std::optional<std::string> refusal;
+    if (graph && header.channel == 102) {
+        if (graph->objects.empty()) refusal = "empty owner graph";
+        else if (const auto* id = graph->objects.front().value.get("m_id"); !id)
+            refusal = "unsupported saved identifier shape";
+        else if (auto owner = native_metadata::identifier(*id);
+                 !owner || *owner < 0 || static_cast<std::uint64_t>(*owner) != record.element_id)
+            refusal = fmt::format("serialized owner identity disagrees with indexed record {}", record.element_id);
+    }
+    if (!graph) refusal = graph.error().text();
+    auto& coverage = summary_.coverage[cls ? cls->name : "<unregistered>"];
+    ++coverage.records;
+    coverage.bytes += body.size();
+    if (!refusal) {
+        record.status = "complete_bounded_graph";
+        ++summary_.complete_graphs;
+        summary_.largest_values = std::max(summary_.largest_values, graph->values_read);
+        summary_.largest_objects = std::max(summary_.largest_objects, graph->object_count());
+        ++coverage.complete;
+        coverage.complete_bytes += body.size();
+        record.graph = std::move(*graph);
+        if (!selected) {
+            if (auto m = native_metadata::project_with_definitions(*record.graph, definitions_)) {
+                record.metadata = std::move(*m);
+                ++summary_.metadata_projected;
+            } else {
+                record.metadata_error = m.error().text();
+                ++summary_.metadata_failed;
+            }
+        }
+    } else {
+        record.status = "unsupported_graph";
+        ++summary_.unsupported_graphs;
+        summary_.unsupported_graph_ids.push_back(record.element_id);
+        if (cls) ++summary_.unsupported_by_class[cls->name];
+        ++coverage.unsupported;
+        ++coverage.failures[*refusal];
+        record.refusal = std::move(refusal);
+    }
+}
+
+// The default IFC GUID from the UniqueId, the IFC parameter that takes
+// effect, and the body's digest.
+void Delivery::derive_identifiers(Record& record, std::span<const std::byte> body) {
+    if (auto g = native_metadata::derive_default_ifc_guid(record.identity.unique_id))
+        record.default_ifc_guid = std::move(*g);
+    else
+        record.default_ifc_guid_error = g.error().text();
+    if (record.default_ifc_guid && record.graph && record.class_name && record.metadata) {
+        auto chosen = native_metadata::effective_ifc_parameter(*record.class_name, record.metadata->parameter_sets,
+                                                               *record.default_ifc_guid,
+                                                               definitions_.extra_value.has_value());
+        if (!chosen) record.ifc_parameter_error = chosen.error().text();
+        else if (*chosen) record.ifc_parameter = std::move(**chosen);
+    }
+    record.source.body_sha256 = support::hash::to_hex(support::hash::sha256(body));
+}
+
+std::expected<void, Error> Delivery::record(const Partition& p, const native_segments::GroupHeader& header,
+                                            std::span<const std::byte> bytes, std::optional<std::uint64_t> base,
+                                            const RecordEntry& r) {
+    const auto body = bytes.subspan(r.body_start, r.body_end - r.body_start);
+    const auto* cls = w_.class_of(body);
+    if (!w_.wanted(r.element_id, cls)) return {};
+    const auto& identity = pre_.index.identities.at(r.element_id);
+    auto routed = native_index::route_episode(identity.modified_episode, pre_.increments, w_.present);
+    if (!routed) return std::unexpected(routed.error());
+    const auto held = w_.holders.find({header.channel, r.element_id});
+    static const std::set<std::uint32_t> kNone;
+    const auto current = current_copy(*routed, held != w_.holders.end() ? held->second : kNone, w_.unread);
+    if (!current) {
+        summary_.unread_current.push_back(r.element_id);
+        return {};
+    }
+    const std::uint32_t chosen = *current;
+    if (chosen != p.number) {
+        ++summary_.stale_skipped;
+        return {};
+    }
+    if (chosen != *routed) ++summary_.fallback_delivered;
+    if (!delivered_.insert({header.channel, r.element_id}).second)
+        return std::unexpected(Error::invalid_input(
+            fmt::format("ambiguous current record for {} in channel{}", r.element_id, header.channel)));
+    if (options_.source_label && file_.value_sources() && r.element_id <= 0xFFFFFFFFu) {
+        ValueSource source;
+        source.field = *options_.source_label;
+        source.stream = fmt::format("Partitions/{}", p.number);
+        if (base) source.held_at = *base + r.record_offset;
+        if (held != w_.holders.end()) source.partitions.assign(held->second.begin(), held->second.end());
+        else source.partitions.push_back(p.number);
+        sources_.emplace_back(static_cast<std::uint32_t>(r.element_id), std::move(source));
+    }
+    if (definition_candidates_) {
+        auto candidate = is_definition_candidate(body, cls);
+        if (!candidate) return std::unexpected(candidate.error());
+        if (!*candidate) return {};
+    }
+    Record record;
+    record.source.stream = p.name;
+    record.source.group = header;
+    record.source.group_record_offset = r.record_offset;
+    record.source.body_bytes = body.size();
+    record.identity = identity;
+    record.element_id = r.element_id;
+    record.channel = header.channel;
+    if (cls) record.class_name = cls->name;
+    if (options_.graph_classes && (!cls || !options_.graph_classes->contains(cls->name))) {
+        decode_base(record, body);
+    } else {
+        if (needles_ && !needles_->occur_in(body)) return {};
+        std::optional<std::vector<std::string>> selected;
+        if (options_.selection && cls) selected = options_.selection(cls->name);
+        decode_graph(record, body, cls, header, selected);
+        if (options_.identifiers) derive_identifiers(record, body);
+    }
+    ++summary_.delivered;
+    if (options_.keep_body) record.body.emplace(body.begin(), body.end());
+    visit_(std::move(record));
+    return {};
+}
+
+void Delivery::finish() {
+    for (auto& [id, source] : sources_) file_.note_value_source(id, std::move(source));
+    std::set<std::uint64_t> delivered_ids;
+    for (const auto& [channel, id] : delivered_) delivered_ids.insert(id);
+    for (auto id : w_.candidates)
+        if (!delivered_ids.contains(id)) summary_.undelivered_ids.push_back(id);
+}
+
+}  // namespace
+
+std::expected<Summary, Error> extract_records(RevitFile& file, const Options& options,
+                                              const native_parameter_definitions::Registry& definitions,
+                                              const IdNeedles* needles, bool definition_candidates, const Visitor& visit) {
+    auto release = file.layout_release();
+    if (!release) return std::unexpected(release.error());
+    if (*release < 2015 || *release > 2027)
+        return std::unexpected(Error::invalid_input(fmt::format("native record framing is unvalidated for Revit {}", *release)));
+    if (*release < options.releases.first || *release > options.releases.second)
+        return std::unexpected(Error::invalid_input(fmt::format("this native reader is not measured on Revit {}", *release)));
+    auto preamble = native_preamble(file, options.with_episodes);
+    if (!preamble) return std::unexpected(preamble.error());
+    const Preamble& pre = **preamble;
+
+    Walk w{file, options, pre, {}, {}, {}, {}, {}, {}, 0};
+    if (auto listed = list_partitions(file, w); !listed) return std::unexpected(listed.error());
+    Summary summary = open_summary(file, options, pre, w, *release);
+
+    auto walked = locate_holders(file, options, pre, w, *release);
+    if (!walked) return std::unexpected(walked.error());
+
+    Delivery delivery(file, options, definitions, needles, definition_candidates, visit, w, summary, *release);
+    for (const auto& p : w.partitions) {
+        if (!walked->contains(p.number)) continue;
+        auto stats = walk_partition(
+            w, p, true,
+            [&](const native_segments::GroupHeader& header, std::span<const std::byte> bytes,
+                std::optional<std::uint64_t> base) { return delivery.group(p, header, bytes, base); });
         if (!stats) return std::unexpected(stats.error());
         if (*stats) summary.streams[p.name] = std::move(**stats);
     }
-    for (auto& [id, source] : sources) file.note_value_source(id, std::move(source));
-    std::set<std::uint64_t> delivered_ids;
-    for (const auto& [channel, id] : delivered) delivered_ids.insert(id);
-    for (auto id : w.candidates)
-        if (!delivered_ids.contains(id)) summary.undelivered_ids.push_back(id);
+    delivery.finish();
     return summary;
 }
 

@@ -128,6 +128,231 @@ std::expected<std::uint16_t, Error> Reader::u16() { return read<std::uint16_t>()
 std::expected<std::uint32_t, Error> Reader::u32() { return read<std::uint32_t>(); }
 std::expected<std::uint64_t, Error> Reader::u64() { return read<std::uint64_t>(); }
 
+namespace {
+
+// One walk over a partition's markers: the content key in force, the group
+// being reassembled and the checkback a segment awaits.
+class MarkerWalk {
+public:
+    MarkerWalk(std::span<const std::byte> stream, const compression::InflatedStream* memo, std::uint64_t group_budget,
+               const Tags& tags, const Selection& select, const GroupHandler& handler)
+        : stream_(stream), r_(stream, 8), memo_(memo), group_budget_(group_budget), tags_(tags), select_(select),
+          handler_(handler) {}
+
+    std::expected<Statistics, Error> run();
+
+private:
+    std::expected<bool, Error> content_marker(std::uint64_t at);
+    std::expected<void, Error> segment_marker(std::uint64_t at);
+    std::expected<Inflated, Error> inflated_segment(std::span<const std::byte> payload, std::uint64_t payload_offset,
+                                                    std::uint32_t size);
+    void open_group(std::uint64_t at, std::uint64_t channel, std::uint32_t objects, std::uint32_t body_bytes, bool skipped,
+                    Inflated& inflated);
+    std::expected<void, Error> continue_group(std::uint64_t channel, std::uint32_t objects, std::uint32_t body_bytes,
+                                              const Inflated& inflated);
+    std::expected<void, Error> signature();
+
+    std::span<const std::byte> stream_;
+    Reader r_;
+    const compression::InflatedStream* memo_;
+    const std::uint64_t group_budget_;
+    const Tags& tags_;
+    const Selection& select_;
+    const GroupHandler& handler_;
+    Statistics stats_;
+    std::optional<std::array<std::uint8_t, 16>> key_;
+    std::optional<std::uint32_t> key_count_;
+    std::optional<OpenGroup> open_;
+    std::optional<std::uint32_t> awaiting_checkback_;
+};
+
+// A content key, the end of one, or the stream's opaque terminal; true at
+// the terminal, which ends the walk.
+std::expected<bool, Error> MarkerWalk::content_marker(std::uint64_t at) {
+    if (open_) return std::unexpected(fail("content boundary interrupts continued segment"));
+    auto pointer = TRY(r_.u32());
+    if (pointer == 0xFFFFFFFFu) {
+        auto key_tag = TRY(r_.u16());
+        if (key_tag != tags_.content_key) return std::unexpected(fail("unsupported content key pointer"));
+        auto count = TRY(r_.u32());
+        auto bytes = TRY(r_.take(16));
+        std::array<std::uint8_t, 16> k{};
+        for (std::size_t i = 0; i < 16; ++i) k[i] = std::to_integer<std::uint8_t>(bytes[i]);
+        key_ = k;
+        key_count_ = count;
+        ++stats_.content_markers;
+        return false;
+    }
+    if (pointer != 0) return std::unexpected(fail("unsupported content key pointer"));
+    auto word = TRY(r_.u32());
+    if (word != 0xFFFFFFFFu) {
+        key_.reset();
+        key_count_.reset();
+        ++stats_.content_markers;
+        return false;
+    }
+    auto terminal = stream_.subspan(static_cast<std::size_t>(r_.position()));
+    if (stream_.size() - at > kTerminalLimit) return std::unexpected(fail("partition opaque terminal exceeds one storage page"));
+    stats_.terminal_digest = support::hash::to_hex(support::hash::sha256(terminal));
+    stats_.terminal_length = terminal.size();
+    std::uint64_t zeros = 0;
+    while (zeros < terminal.size() && terminal[zeros] == std::byte{0}) ++zeros;
+    stats_.terminal_zero_prefix = zeros;
+    return true;
+}
+
+// A segment's inflated bytes: the memo's member where every check holds,
+// else the payload inflated afresh.
+std::expected<Inflated, Error> MarkerWalk::inflated_segment(std::span<const std::byte> payload, std::uint64_t payload_offset,
+                                                             std::uint32_t size) {
+    Inflated inflated;
+    std::optional<Inflated> memoised;
+    if (memo_) memoised = from_memo(*memo_, payload, payload_offset, size, group_budget_);
+    if (memoised) {
+        inflated = std::move(*memoised);
+    } else {
+        auto fresh = inflate_payload(payload, group_budget_);
+        if (!fresh) return std::unexpected(fresh.error());
+        inflated.owned = std::move(fresh->owned);
+        inflated.bytes = inflated.owned;
+    }
+    return inflated;
+}
+
+// The first segment of a group opens it.
+void MarkerWalk::open_group(std::uint64_t at, std::uint64_t channel, std::uint32_t objects, std::uint32_t body_bytes,
+                            bool skipped, Inflated& inflated) {
+    open_.emplace();
+    open_->header.content_key = key_;
+    open_->header.content_element_count = key_count_;
+    open_->header.channel = channel;
+    open_->header.first_marker_offset = at;
+    open_->header.segment_count = 1;
+    open_->header.declared_objects = objects;
+    open_->header.declared_body_bytes = body_bytes;
+    open_->skipped = skipped;
+    open_->length = inflated.bytes.size();
+    if (inflated.member) {
+        open_->run = std::make_pair(*inflated.member, *inflated.member);
+        open_->header.inflated_base = inflated.inflated_start;
+        open_->borrowed = inflated.bytes;
+    } else {
+        open_->owned = std::move(inflated.owned);
+        open_->uses_owned = true;
+    }
+}
+
+// A continuing segment joins the open group: as the next memo member of its
+// run, or copied onto the group's own bytes.
+std::expected<void, Error> MarkerWalk::continue_group(std::uint64_t channel, std::uint32_t objects,
+                                                      std::uint32_t body_bytes, const Inflated& inflated) {
+    if (open_->header.channel != channel || open_->header.content_key != key_)
+        return std::unexpected(fail("continuation channel/content mismatch"));
+    std::uint64_t joined = open_->length + inflated.bytes.size();
+    if (joined < open_->length || joined > group_budget_) {
+        rvt::budget::stopped("native_group_bytes");
+        return std::unexpected(fail("reassembled group budget exceeded"));
+    }
+    if (open_->run && inflated.member && *inflated.member == open_->run->second + 1) {
+        auto span = memo_->members_span(open_->run->first, *inflated.member);
+        if (span) {
+            open_->run->second = *inflated.member;
+            open_->borrowed = *span;
+        } else {
+            open_->own();
+            open_->owned.insert(open_->owned.end(), inflated.bytes.begin(), inflated.bytes.end());
+        }
+    } else if (!open_->skipped) {
+        open_->own();
+        open_->header.inflated_base.reset();
+        open_->owned.insert(open_->owned.end(), inflated.bytes.begin(), inflated.bytes.end());
+    }
+    open_->length = joined;
+    ++open_->header.segment_count;
+    open_->header.declared_objects += objects;
+    open_->header.declared_body_bytes += body_bytes;
+    return {};
+}
+
+// A segment: inflated unless its group is skipped, joined to its group, and
+// the group handed on when it is the last.
+std::expected<void, Error> MarkerWalk::segment_marker(std::uint64_t at) {
+    auto flags = TRY(r_.u32());
+    auto objects = TRY(r_.u32());
+    auto size = TRY(r_.u32());
+    auto body_bytes = TRY(r_.u32());
+    if (size == 0) {
+        if (!open_ && flags == 0 && objects == 0 && body_bytes == 0) return {};
+        return std::unexpected(fail("invalid empty segment marker"));
+    }
+    if (size < 18 || flags < 4) return std::unexpected(fail(fmt::format("unsupported segment flags/size at {}", at)));
+    auto channel = TRY(r_.u64());
+    const std::uint64_t payload_offset = r_.position();
+    auto payload = TRY(r_.take(std::uint64_t{size} - 8));
+    const bool continues = (flags & 1) != 0;
+    bool skipped = false;
+    if (!open_ && !continues) skipped = !select_(at, key_.has_value());
+    else if (open_ && continues) skipped = open_->skipped;
+    Inflated inflated;
+    if (!skipped) inflated = TRY(inflated_segment(payload, payload_offset, size));
+    if (continues != open_.has_value())
+        return std::unexpected(fail(fmt::format("segment continuation state mismatch at {}", at)));
+    if (!open_) open_group(at, channel, objects, body_bytes, skipped, inflated);
+    else TRY(continue_group(channel, objects, body_bytes, inflated));
+    if ((flags & 2) == 0) {
+        if (!open_->skipped) {
+            if (!open_->run) open_->header.inflated_base.reset();
+            auto done = handler_(open_->header, open_->bytes(), open_->header.inflated_base);
+            if (!done) return std::unexpected(done.error());
+        }
+        ++stats_.groups;
+        open_.reset();
+    }
+    ++stats_.segments;
+    stats_.inflated_bytes += inflated.bytes.size();
+    awaiting_checkback_ = size;
+    return {};
+}
+
+// A signature: its bytes skipped and its text checked.
+std::expected<void, Error> MarkerWalk::signature() {
+    if (open_) return std::unexpected(fail("signature interrupts continued segment"));
+    auto n = TRY(r_.u32());
+    if (n > kSignatureLimit) return std::unexpected(fail("partition signature budget exceeded"));
+    auto skipped_bytes = TRY(r_.take(n));
+    (void)skipped_bytes;
+    auto m = TRY(r_.u32());
+    if (m > kSignatureLimit) return std::unexpected(fail("partition signature string budget exceeded"));
+    auto units = TRY(r_.take(std::uint64_t{m} * 2));
+    auto text = support::text::utf16le_strict(units);
+    if (!text) return std::unexpected(fail(text.error().message));
+    return {};
+}
+
+std::expected<Statistics, Error> MarkerWalk::run() {
+    // Every marker consumes at least six bytes, so the loop ends with the stream.
+    while (true) {
+        const std::uint64_t at = r_.position();
+        auto tag = TRY(r_.u16());
+        if (tag == tags_.content_marker) {
+            if (TRY(content_marker(at))) return stats_;
+        } else if (tag == tags_.segment_marker) {
+            TRY(segment_marker(at));
+        } else if (tag == tags_.segment_checkback) {
+            auto value = TRY(r_.u32());
+            if (!awaiting_checkback_ || *awaiting_checkback_ != value)
+                return std::unexpected(fail(fmt::format("segment checkback mismatch at {}", at)));
+            awaiting_checkback_.reset();
+        } else if (tags_.signature && tag == *tags_.signature) {
+            TRY(signature());
+        } else {
+            return std::unexpected(fail(fmt::format("unsupported partition marker {} at {}", tag, at)));
+        }
+    }
+}
+
+}  // namespace
+
 std::expected<Statistics, Error> walk_selected(std::span<const std::byte> stream, std::uint32_t /*partition*/,
                                                const compression::InflatedStream* memo, std::uint64_t group_budget,
                                                const schema_registry::Registry& registry, const Selection& select,
@@ -135,159 +360,7 @@ std::expected<Statistics, Error> walk_selected(std::span<const std::byte> stream
     if (group_budget == 0) return std::unexpected(fail("zero partition group budget"));
     auto tags = TRY(marker_tags(registry));
     if (stream.size() < 8) return std::unexpected(fail("truncated partition marker at 0"));
-    Reader r(stream, 8);
-    Statistics stats;
-    std::optional<std::array<std::uint8_t, 16>> key;
-    std::optional<std::uint32_t> key_count;
-    std::optional<OpenGroup> open;
-    std::optional<std::uint32_t> awaiting_checkback;
-    // Every marker consumes at least six bytes, so the loop ends with the stream.
-    while (true) {
-        const std::uint64_t at = r.position();
-        auto tag = TRY(r.u16());
-        if (tag == tags.content_marker) {
-            if (open) return std::unexpected(fail("content boundary interrupts continued segment"));
-            auto pointer = TRY(r.u32());
-            if (pointer == 0xFFFFFFFFu) {
-                auto key_tag = TRY(r.u16());
-                if (key_tag != tags.content_key) return std::unexpected(fail("unsupported content key pointer"));
-                auto count = TRY(r.u32());
-                auto bytes = TRY(r.take(16));
-                std::array<std::uint8_t, 16> k{};
-                for (std::size_t i = 0; i < 16; ++i) k[i] = std::to_integer<std::uint8_t>(bytes[i]);
-                key = k;
-                key_count = count;
-                ++stats.content_markers;
-            } else if (pointer == 0) {
-                auto word = TRY(r.u32());
-                if (word != 0xFFFFFFFFu) {
-                    key.reset();
-                    key_count.reset();
-                    ++stats.content_markers;
-                    continue;
-                }
-                auto terminal = stream.subspan(static_cast<std::size_t>(r.position()));
-                if (stream.size() - at > kTerminalLimit)
-                    return std::unexpected(fail("partition opaque terminal exceeds one storage page"));
-                stats.terminal_digest = support::hash::to_hex(support::hash::sha256(terminal));
-                stats.terminal_length = terminal.size();
-                std::uint64_t zeros = 0;
-                while (zeros < terminal.size() && terminal[zeros] == std::byte{0}) ++zeros;
-                stats.terminal_zero_prefix = zeros;
-                return stats;
-            } else {
-                return std::unexpected(fail("unsupported content key pointer"));
-            }
-        } else if (tag == tags.segment_marker) {
-            auto flags = TRY(r.u32());
-            auto objects = TRY(r.u32());
-            auto size = TRY(r.u32());
-            auto body_bytes = TRY(r.u32());
-            if (size == 0) {
-                if (!open && flags == 0 && objects == 0 && body_bytes == 0) continue;
-                return std::unexpected(fail("invalid empty segment marker"));
-            }
-            if (size < 18 || flags < 4) return std::unexpected(fail(fmt::format("unsupported segment flags/size at {}", at)));
-            auto channel = TRY(r.u64());
-            const std::uint64_t payload_offset = r.position();
-            auto payload = TRY(r.take(std::uint64_t{size} - 8));
-            const bool continues = (flags & 1) != 0;
-            bool skipped = false;
-            if (!open && !continues) skipped = !select(at, key.has_value());
-            else if (open && continues) skipped = open->skipped;
-            Inflated inflated;
-            if (!skipped) {
-                std::optional<Inflated> memoised;
-                if (memo) memoised = from_memo(*memo, payload, payload_offset, size, group_budget);
-                if (memoised) {
-                    inflated = std::move(*memoised);
-                } else {
-                    auto fresh = inflate_payload(payload, group_budget);
-                    if (!fresh) return std::unexpected(fresh.error());
-                    inflated.owned = std::move(fresh->owned);
-                    inflated.bytes = inflated.owned;
-                }
-            }
-            if (continues != open.has_value())
-                return std::unexpected(fail(fmt::format("segment continuation state mismatch at {}", at)));
-            if (!open) {
-                open.emplace();
-                open->header.content_key = key;
-                open->header.content_element_count = key_count;
-                open->header.channel = channel;
-                open->header.first_marker_offset = at;
-                open->header.segment_count = 1;
-                open->header.declared_objects = objects;
-                open->header.declared_body_bytes = body_bytes;
-                open->skipped = skipped;
-                open->length = inflated.bytes.size();
-                if (inflated.member) {
-                    open->run = std::make_pair(*inflated.member, *inflated.member);
-                    open->header.inflated_base = inflated.inflated_start;
-                    open->borrowed = inflated.bytes;
-                } else {
-                    open->owned = std::move(inflated.owned);
-                    open->uses_owned = true;
-                }
-            } else {
-                if (open->header.channel != channel || open->header.content_key != key)
-                    return std::unexpected(fail("continuation channel/content mismatch"));
-                std::uint64_t joined = open->length + inflated.bytes.size();
-                if (joined < open->length || joined > group_budget) {
-                    rvt::budget::stopped("native_group_bytes");
-                    return std::unexpected(fail("reassembled group budget exceeded"));
-                }
-                if (open->run && inflated.member && *inflated.member == open->run->second + 1) {
-                    auto span = memo->members_span(open->run->first, *inflated.member);
-                    if (span) {
-                        open->run->second = *inflated.member;
-                        open->borrowed = *span;
-                    } else {
-                        open->own();
-                        open->owned.insert(open->owned.end(), inflated.bytes.begin(), inflated.bytes.end());
-                    }
-                } else if (!open->skipped) {
-                    open->own();
-                    open->header.inflated_base.reset();
-                    open->owned.insert(open->owned.end(), inflated.bytes.begin(), inflated.bytes.end());
-                }
-                open->length = joined;
-                ++open->header.segment_count;
-                open->header.declared_objects += objects;
-                open->header.declared_body_bytes += body_bytes;
-            }
-            if ((flags & 2) == 0) {
-                if (!open->skipped) {
-                    if (!open->run) open->header.inflated_base.reset();
-                    auto done = handler(open->header, open->bytes(), open->header.inflated_base);
-                    if (!done) return std::unexpected(done.error());
-                }
-                ++stats.groups;
-                open.reset();
-            }
-            ++stats.segments;
-            stats.inflated_bytes += inflated.bytes.size();
-            awaiting_checkback = size;
-        } else if (tag == tags.segment_checkback) {
-            auto value = TRY(r.u32());
-            if (!awaiting_checkback || *awaiting_checkback != value)
-                return std::unexpected(fail(fmt::format("segment checkback mismatch at {}", at)));
-            awaiting_checkback.reset();
-        } else if (tags.signature && tag == *tags.signature) {
-            if (open) return std::unexpected(fail("signature interrupts continued segment"));
-            auto n = TRY(r.u32());
-            if (n > kSignatureLimit) return std::unexpected(fail("partition signature budget exceeded"));
-            auto skipped_bytes = TRY(r.take(n));
-            (void)skipped_bytes;
-            auto m = TRY(r.u32());
-            if (m > kSignatureLimit) return std::unexpected(fail("partition signature string budget exceeded"));
-            auto units = TRY(r.take(std::uint64_t{m} * 2));
-            auto text = support::text::utf16le_strict(units);
-            if (!text) return std::unexpected(fail(text.error().message));
-        } else {
-            return std::unexpected(fail(fmt::format("unsupported partition marker {} at {}", tag, at)));
-        }
-    }
+    return MarkerWalk(stream, memo, group_budget, tags, select, handler).run();
 }
 
 std::expected<Statistics, Error> walk_inflated(std::span<const std::byte> stream, std::uint32_t partition,

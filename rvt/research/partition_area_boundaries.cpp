@@ -227,8 +227,13 @@ void measure_ring(Ring& ring) {
     ring.area = twice / 2;
 }
 
-std::optional<Arrangement> Arrangement::build(std::span<const Segment> segments, const Joins& joins) {
-    if (segments.empty() || segments.size() > kMaxSegments) return std::nullopt;
+namespace {
+
+using Edge = std::pair<std::pair<std::size_t, std::size_t>, EdgeValue>;
+
+// The segments as lines along the axes; none when a segment is not finite,
+// lies too far out or runs slanted.
+std::optional<std::vector<Line>> lines_of(std::span<const Segment> segments) {
     std::vector<Line> lines;
     lines.reserve(segments.size());
     for (const auto& s : segments) {
@@ -254,9 +259,12 @@ std::optional<Arrangement> Arrangement::build(std::span<const Segment> segments,
         l.drawn_high = l.high;
         lines.push_back(l);
     }
-    if (!joins.empty()) resolve_joins(lines, joins);
+    return lines;
+}
 
-    // Crossings.
+// Where the other lines cross each line; none when two collinear lines
+// overlap or the crossings pass the work limit.
+std::optional<std::vector<std::vector<double>>> crossings(const std::vector<Line>& lines) {
     std::vector<std::vector<double>> cuts(lines.size());
     std::uint64_t cut_values = 0;
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -279,10 +287,13 @@ std::optional<Arrangement> Arrangement::build(std::span<const Segment> segments,
             }
         }
     if (2 * static_cast<std::uint64_t>(lines.size()) + cut_values > kWorkLimit) return std::nullopt;
+    return cuts;
+}
 
-    // Nodes and edges.
-    Nodes nodes;
-    std::map<std::pair<std::size_t, std::size_t>, EdgeValue> edges;
+// The lines cut at their crossings, ends and drawn ends into edges between
+// merged nodes; false when two lines claim one edge.
+bool add_edges(const std::vector<Line>& lines, std::vector<std::vector<double>>& cuts, Nodes& nodes,
+               std::map<std::pair<std::size_t, std::size_t>, EdgeValue>& edges) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line& l = lines[i];
         auto& values = cuts[i];
@@ -307,18 +318,18 @@ std::optional<Arrangement> Arrangement::build(std::span<const Segment> segments,
             value.added = l.connector || mid < l.drawn_low - kEps || mid > l.drawn_high + kEps;
             auto [it, fresh] = edges.try_emplace({std::min(na, nb), std::max(na, nb)}, value);
             if (!fresh) {
-                if (it->second.line != value.line) return std::nullopt;
+                if (it->second.line != value.line) return false;
                 it->second = value;
             }
         }
     }
+    return true;
+}
 
-    Arrangement out;
-    out.nodes = std::move(nodes).take();
-    const std::size_t n = out.nodes.size();
-
-    // Pruning of dangling trees.
-    std::vector<std::pair<std::pair<std::size_t, std::size_t>, EdgeValue>> listed(edges.begin(), edges.end());
+// The edges that remain once the dangling trees are pruned, in their order.
+std::vector<Edge> without_dangling_trees(const std::map<std::pair<std::size_t, std::size_t>, EdgeValue>& edges,
+                                         std::size_t n) {
+    std::vector<Edge> listed(edges.begin(), edges.end());
     std::vector<bool> live(listed.size(), true);
     std::vector<std::size_t> count(n, 0);
     std::vector<std::vector<std::size_t>> incident(n);
@@ -347,10 +358,16 @@ std::optional<Arrangement> Arrangement::build(std::span<const Segment> segments,
             break;
         }
     }
-    std::vector<std::pair<std::pair<std::size_t, std::size_t>, EdgeValue>> kept;
+    std::vector<Edge> kept;
     for (std::size_t k = 0; k < listed.size(); ++k)
         if (live[k]) kept.push_back(listed[k]);
+    return kept;
+}
 
+// The rings of half-edges around the faces and the outer boundaries, each
+// with its lines, its measures and its component.
+void trace_rings(Arrangement& out, const std::vector<Edge>& kept) {
+    const std::size_t n = out.nodes.size();
     UnionFind components(n);
     for (const auto& [key, value] : kept) {
         const std::size_t ra = components.find(key.first);
@@ -399,6 +416,11 @@ std::optional<Arrangement> Arrangement::build(std::span<const Segment> segments,
         ring.simple = std::set<std::size_t>(ring.nodes.begin(), ring.nodes.end()).size() == ring.nodes.size();
         out.rings.push_back(std::move(ring));
     }
+}
+
+// The faces (the rings of positive area) and the outer ring (of negative
+// area) of each component.
+void classify_rings(Arrangement& out) {
     for (std::size_t i = 0; i < out.rings.size(); ++i) {
         const Ring& r = out.rings[i];
         if (r.area > 1e-6) out.faces.push_back(i);
@@ -410,6 +432,25 @@ std::optional<Arrangement> Arrangement::build(std::span<const Segment> segments,
             }
         }
     }
+}
+
+}  // namespace
+
+std::optional<Arrangement> Arrangement::build(std::span<const Segment> segments, const Joins& joins) {
+    if (segments.empty() || segments.size() > kMaxSegments) return std::nullopt;
+    auto lines = lines_of(segments);
+    if (!lines) return std::nullopt;
+    if (!joins.empty()) resolve_joins(*lines, joins);
+    auto cuts = crossings(*lines);
+    if (!cuts) return std::nullopt;
+    Nodes nodes;
+    std::map<std::pair<std::size_t, std::size_t>, EdgeValue> edges;
+    if (!add_edges(*lines, *cuts, nodes, edges)) return std::nullopt;
+
+    Arrangement out;
+    out.nodes = std::move(nodes).take();
+    trace_rings(out, without_dangling_trees(edges, out.nodes.size()));
+    classify_rings(out);
     return out;
 }
 

@@ -297,160 +297,176 @@ std::optional<SolidShape> slab_edit_solid(Fields fields, const PlanProfile& plan
 
 }  // namespace
 
-std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const DecodedElement& e) {
-    const Fields fields = fields_of(e);
-    const FirstPass f(fields);
-    if (!f.lx || !f.ly || !f.lz) return std::nullopt;
-    for (const auto& v : {f.w, f.d, f.h})
-        if (!v || !std::isfinite(*v) || !(*v > 0)) return std::nullopt;
-    const double ox = *f.lx, oy = *f.ly, oz = *f.lz, W = *f.w, D = *f.d, H = *f.h;
-    const std::string_view cls = e.class_name;
+namespace {
 
-    double body_height = H, base_offset = 0.0;
-    if (f.bottom && f.top && std::isfinite(*f.bottom) && *f.top > *f.bottom) {
-        body_height = *f.top - *f.bottom;
-        base_offset = *f.bottom - oz;
-    }
-    const bool type_profile = f.type_w && f.type_d && *f.type_w > 0 && *f.type_d > 0;
-    const bool use_type_profile = type_profile && !f.column_body_source;
-    const double size_x = use_type_profile ? *f.type_w : W;
-    const double size_y = use_type_profile ? *f.type_d : D;
+// The record's placement and box, with the body height between its bottom
+// and top where the record gives both.
+struct Frame {
+    const DecodedElement& e;
+    Fields fields;
+    const FirstPass& f;
+    std::string_view cls;
+    double ox, oy, oz, W, D, H;
+    double body_height, base_offset;
+};
 
-    // Candidate bodies.
-    const Vec3 origin{ox, oy, oz};
+// The candidate bodies of a record, by element class; the body is the first
+// candidate found in the order of body_source_of.
+struct Candidates {
     std::optional<BeamAxis> beam_axis;
-    std::optional<BeamFit> beam_axis_body, beam_box_body;
-    if (cls == "StructuralFraming" && (beam_axis = beam_axis_from_fields(fields))) {
+    std::optional<BeamFit> beam_axis_body, beam_box_body, beam_i_body;
+    std::optional<ISection> beam_i;
+    std::optional<HollowSection> beam_hollow;
+    std::optional<PipeBody> pipe;
+    std::optional<DuctBody> duct;
+    std::optional<ColumnISection> column_i;
+    std::optional<HollowSection> column_hollow;
+    std::optional<StairRunBody> stair_run;
+    std::optional<SpiralRunBody> spiral_run;
+    std::optional<LandingTreadBody> landing_tread;
+    std::optional<WallAxis> axis;
+    std::optional<WallTaper> exterior;
+    std::optional<CentrelineBody> centreline;
+    std::optional<std::vector<Point2>> layered;
+    std::optional<std::vector<Point2>> arc_outline;
+    std::optional<double> arc_thickness;
+    std::optional<OrientedBox> curtain;
+    std::optional<TurnedBox> turned;
+    std::optional<double> opening_turn;
+    std::optional<SolidShape> slab_edit, roof_slope, roof_extrusion;
+    std::optional<std::string_view> roof_slope_refusal;
+
+    bool beam_body() const { return beam_axis_body || beam_box_body; }
+    bool stair_body() const { return stair_run || spiral_run || landing_tread; }
+};
+
+// A framing member along its axis: the axis body where the record box holds
+// it, else the box along the axis of an unturned section; then its I or
+// hollow section where the type's matches the body.
+void beam_candidates(const Frame& r, Candidates& c) {
+    const auto& [e, fields, f, cls, ox, oy, oz, W, D, H, body_height, base_offset] = r;
+    if (cls == "StructuralFraming" && (c.beam_axis = beam_axis_from_fields(fields))) {
         const std::array<double, 6> box{ox - W / 2, oy - D / 2, oz, ox + W / 2, oy + D / 2, oz + body_height};
-        auto check = beam_check(box, beam_axis->start, beam_axis->end);
+        auto check = beam_check(box, c.beam_axis->start, c.beam_axis->end);
         if (auto* fit = std::get_if<BeamFit>(&check)) {
-            beam_axis_body = *fit;
+            c.beam_axis_body = *fit;
         } else {
             bool unturned = false;
             for (const auto& [n, v] : fields)
                 unturned = unturned || (n == field_names::beam_cross_section_rotation && v.kind == K::Float &&
                                         v.number == 0);
-            if (unturned) beam_box_body = beam_body_in_box(box, beam_axis->start, beam_axis->end);
+            if (unturned) c.beam_box_body = beam_body_in_box(box, c.beam_axis->start, c.beam_axis->end);
         }
     }
-    std::optional<PipeBody> pipe;
-    std::optional<DuctBody> duct;
-    if (cls == "Pipe") pipe = pipe_body_from_fields(fields);
-    if (cls == "Duct") duct = duct_body_from_fields(fields);
-    std::optional<BeamFit> beam_i_body;
-    std::optional<ISection> beam_i;
-    std::optional<HollowSection> beam_hollow;
-    if (beam_axis_body) {
-        if (const auto section = beam_i_section_from_fields(fields);
-            section && std::abs(beam_axis_body->width - section->width) <= 0.01) {
-            const double top = oz + body_height;
-            if (std::abs(beam_axis_body->depth - section->depth) <= 0.01) {
-                beam_i_body = beam_axis_body;
-            } else if (section->depth < beam_axis_body->depth && std::abs(beam_axis_body->direction[2]) <= 1e-9 &&
-                       std::abs(beam_axis->start[2] - top) <= 0.01 && std::abs(beam_axis->end[2] - top) <= 0.01) {
-                beam_i_body = beam_axis_body;
-                beam_i_body->depth = section->depth;
-                beam_i_body->centre[2] = oz + section->depth / 2;
-            }
-            if (beam_i_body) beam_i = section;
+    if (!c.beam_axis_body) return;
+    if (const auto section = beam_i_section_from_fields(fields);
+        section && std::abs(c.beam_axis_body->width - section->width) <= 0.01) {
+        const double top = oz + body_height;
+        if (std::abs(c.beam_axis_body->depth - section->depth) <= 0.01) {
+            c.beam_i_body = c.beam_axis_body;
+        } else if (section->depth < c.beam_axis_body->depth && std::abs(c.beam_axis_body->direction[2]) <= 1e-9 &&
+                   std::abs(c.beam_axis->start[2] - top) <= 0.01 && std::abs(c.beam_axis->end[2] - top) <= 0.01) {
+            c.beam_i_body = c.beam_axis_body;
+            c.beam_i_body->depth = section->depth;
+            c.beam_i_body->centre[2] = oz + section->depth / 2;
         }
-        if (!beam_i_body) {
-            if (const auto h = hollow_section_from_fields(fields); h &&
-                std::abs(beam_axis_body->width - h->width) <= 0.001 &&
-                std::abs(beam_axis_body->depth - h->height) <= 0.001)
-                beam_hollow = h;
-        }
+        if (c.beam_i_body) c.beam_i = section;
     }
-    std::optional<ColumnISection> column_i;
-    if (cls == "StructuralColumn") column_i = column_i_section(fields, W, D);
-    std::optional<HollowSection> column_hollow;
-    if ((cls == "Column" || cls == "StructuralColumn") && !column_i) {
+    if (!c.beam_i_body) {
+        if (const auto h = hollow_section_from_fields(fields); h &&
+            std::abs(c.beam_axis_body->width - h->width) <= 0.001 &&
+            std::abs(c.beam_axis_body->depth - h->height) <= 0.001)
+            c.beam_hollow = h;
+    }
+}
+
+// A column's I section, or a square hollow section that fills its box.
+void column_candidates(const Frame& r, Candidates& c) {
+    const auto& fields = r.fields;
+    const auto cls = r.cls;
+    const double W = r.W, D = r.D;
+    if (cls == "StructuralColumn") c.column_i = column_i_section(fields, W, D);
+    if ((cls == "Column" || cls == "StructuralColumn") && !c.column_i) {
         if (const auto h = hollow_section_from_fields(fields); h && std::abs(h->width - h->height) <= 0.001 &&
                                                                std::abs(W - h->width) <= 0.001 &&
                                                                std::abs(D - h->height) <= 0.001)
-            column_hollow = h;
+            c.column_hollow = h;
     }
-    const bool beam_body = beam_axis_body || beam_box_body;
-    std::optional<StairRunBody> stair_run;
-    std::optional<SpiralRunBody> spiral_run;
-    std::optional<LandingTreadBody> landing_tread;
-    if (cls == "StairsRun" && !(stair_run = stair_run_body_from_fields(fields))) spiral_run = spiral_run_body_from_fields(fields);
-    if (cls == "StairsLanding") landing_tread = landing_tread_body_from_fields(fields);
-    const bool stair_body = stair_run || spiral_run || landing_tread;
-    std::optional<WallAxis> axis;
-    std::optional<WallTaper> exterior;
-    std::optional<CentrelineBody> centreline;
-    std::optional<std::vector<Point2>> layered;
-    if (cls == "Wall") {
-        axis = wall_axis_from_fields(fields);
-        const auto ex = float_field(fields, field_names::wall_exterior_x);
-        const auto ey = float_field(fields, field_names::wall_exterior_y);
-        const auto lean = float_field(fields, field_names::wall_exterior_face_angle);
-        if (ex && ey && lean) exterior = WallTaper{{*ex, *ey}, *lean};
-        const bool layer_ends = axis && !exterior && has_layer_ends(fields);
-        const RecordPlanBox box{ox, oy, W, D};
-        if (axis && !exterior && !has_field(fields, field_names::wall_exterior_face_angle)) {
-            centreline = wall_centreline_body(*axis, box);
-            // The record box of an angled wall whose joins carry it past its
-            // line's ends is larger than the wall's rectangle. Where the box
-            // is exactly that of the joined wall, the line is the wall's own
-            // and the wall is drawn from joint to joint.
-            if (!centreline && axis->exact && layer_ends)
-                if (const auto ends = research::partition_schema_mvp::wall_joins::wall_layer_ends_from_fields(e.fields);
-                    ends && box_holds_joined_wall(layered_of(*axis, *ends), {ox, oy}, W, D)) {
-                    WallAxis joint_to_joint = *axis;
-                    joint_to_joint.exact = false;
-                    centreline = wall_centreline_body(joint_to_joint, box);
-                }
-        } else if (axis && exterior) {
-            const double offset = body_height * std::tan(exterior->angle);
-            if (offset > 0 && std::isfinite(offset)) {
-                WallAxis moved = *axis;
-                const double dx = exterior->direction.x * offset / 2, dy = exterior->direction.y * offset / 2;
-                moved.start = {moved.start.x + dx, moved.start.y + dy};
-                moved.end = {moved.end.x + dx, moved.end.y + dy};
-                moved.thickness += offset;
-                centreline = wall_centreline_body(moved, box);
-                if (centreline) std::visit([&](auto& b) { b.thickness = axis->thickness; }, *centreline);
-            }
-        }
-        if (const auto* b = centreline ? std::get_if<AxisBox>(&*centreline) : nullptr;
-            b && !exterior && !layer_ends && std::abs(b->centre.x - ox) <= 1e-9 && std::abs(b->centre.y - oy) <= 1e-9 &&
-            std::abs(b->size_x - W) <= 1e-9 && std::abs(b->size_y - D) <= 1e-9)
-            centreline.reset();
-        if (layer_ends && centreline) {
-            if (const auto ends = research::partition_schema_mvp::wall_joins::wall_layer_ends_from_fields(e.fields)) {
-                LayeredWall w = layered_of(*axis, *ends);
-                if (const auto* b = std::get_if<AxisBox>(&*centreline)) {
-                    w.centre = b->centre;
-                    w.extent_x = b->size_x;
-                    w.extent_y = b->size_y;
-                } else {
-                    const auto& o = std::get<OrientedWall>(*centreline);
-                    w.centre = o.centre;
-                    w.extent_x = o.length;
-                    w.extent_y = o.width;
-                    w.rotation = o.angle;
-                }
-                layered = layered_wall_profile(w);
-            }
-        }
-    }
+}
 
-    const auto plan = plan_profile_from_fields(fields);
-    std::optional<ProfileDef> plan_def;
-    if (plan) plan_def = plan_profile_def(plan->outer, plan->inner, ox, oy);
-    std::optional<std::vector<Point2>> arc_outline;
-    std::optional<double> arc_thickness;
-    if (cls == "Wall") {
-        if (const auto arc = wall_arc_from_fields(fields)) {
-            arc_outline = wall_arc_outline(*arc);
-            if (arc_outline) arc_thickness = arc->thickness;
-        }
-        if (arc_outline && !plan) plan_def = ProfileDef{ProfileDef::Polygon{relative(*arc_outline, ox, oy)}};
+// The layered plan profile of a wall whose layers reach into its joins.
+std::optional<std::vector<Point2>> layered_profile(const DecodedElement& e, const WallAxis& axis,
+                                                   const CentrelineBody& centreline) {
+    const auto ends = research::partition_schema_mvp::wall_joins::wall_layer_ends_from_fields(e.fields);
+    if (!ends) return std::nullopt;
+    LayeredWall w = layered_of(axis, *ends);
+    if (const auto* b = std::get_if<AxisBox>(&centreline)) {
+        w.centre = b->centre;
+        w.extent_x = b->size_x;
+        w.extent_y = b->size_y;
+    } else {
+        const auto& o = std::get<OrientedWall>(centreline);
+        w.centre = o.centre;
+        w.extent_x = o.length;
+        w.extent_y = o.width;
+        w.rotation = o.angle;
     }
+    return layered_wall_profile(w);
+}
 
-    std::optional<OrientedBox> curtain;
+// A wall along its axis: drawn from its centreline, tapered where its
+// exterior face leans, and with its layers' plan profile where they reach
+// into its joins.
+void wall_candidates(const Frame& r, Candidates& c) {
+    const auto& [e, fields, f, cls, ox, oy, oz, W, D, H, body_height, base_offset] = r;
+    if (cls != "Wall") return;
+    c.axis = wall_axis_from_fields(fields);
+    auto& axis = c.axis;
+    auto& exterior = c.exterior;
+    auto& centreline = c.centreline;
+    const auto ex = float_field(fields, field_names::wall_exterior_x);
+    const auto ey = float_field(fields, field_names::wall_exterior_y);
+    const auto lean = float_field(fields, field_names::wall_exterior_face_angle);
+    if (ex && ey && lean) exterior = WallTaper{{*ex, *ey}, *lean};
+    const bool layer_ends = axis && !exterior && has_layer_ends(fields);
+    const RecordPlanBox box{ox, oy, W, D};
+    if (axis && !exterior && !has_field(fields, field_names::wall_exterior_face_angle)) {
+        centreline = wall_centreline_body(*axis, box);
+        // The record box of an angled wall whose joins carry it past its
+        // line's ends is larger than the wall's rectangle. Where the box
+        // is exactly that of the joined wall, the line is the wall's own
+        // and the wall is drawn from joint to joint.
+        if (!centreline && axis->exact && layer_ends)
+            if (const auto ends = research::partition_schema_mvp::wall_joins::wall_layer_ends_from_fields(e.fields);
+                ends && box_holds_joined_wall(layered_of(*axis, *ends), {ox, oy}, W, D)) {
+                WallAxis joint_to_joint = *axis;
+                joint_to_joint.exact = false;
+                centreline = wall_centreline_body(joint_to_joint, box);
+            }
+    } else if (axis && exterior) {
+        const double offset = body_height * std::tan(exterior->angle);
+        if (offset > 0 && std::isfinite(offset)) {
+            WallAxis moved = *axis;
+            const double dx = exterior->direction.x * offset / 2, dy = exterior->direction.y * offset / 2;
+            moved.start = {moved.start.x + dx, moved.start.y + dy};
+            moved.end = {moved.end.x + dx, moved.end.y + dy};
+            moved.thickness += offset;
+            centreline = wall_centreline_body(moved, box);
+            if (centreline) std::visit([&](auto& b) { b.thickness = axis->thickness; }, *centreline);
+        }
+    }
+    if (const auto* b = centreline ? std::get_if<AxisBox>(&*centreline) : nullptr;
+        b && !exterior && !layer_ends && std::abs(b->centre.x - ox) <= 1e-9 && std::abs(b->centre.y - oy) <= 1e-9 &&
+        std::abs(b->size_x - W) <= 1e-9 && std::abs(b->size_y - D) <= 1e-9)
+        centreline.reset();
+    if (layer_ends && centreline) c.layered = layered_profile(e, *axis, *centreline);
+}
+
+// The box of a family instance turned about its axes: the curtain panel's
+// oriented box, the turned box of an instance off the plan's axes, and the
+// quarter turns of a door's or window's placement.
+void turned_candidates(const Frame& r, bool plan_def, Candidates& c) {
+    const auto& [e, fields, f, cls, ox, oy, oz, W, D, H, body_height, base_offset] = r;
     {
         constexpr std::array<std::string_view, 9> kAxes{
             field_names::curtain_axis_xx, field_names::curtain_axis_xy, field_names::curtain_axis_xz,
@@ -458,196 +474,199 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
             field_names::curtain_axis_zx, field_names::curtain_axis_zy, field_names::curtain_axis_zz};
         const auto v = floats_named(fields, kAxes);
         if (v)
-            curtain = oriented_box({Vector3{(*v)[0], (*v)[1], (*v)[2]}, Vector3{(*v)[3], (*v)[4], (*v)[5]},
-                                    Vector3{(*v)[6], (*v)[7], (*v)[8]}},
-                                   {W, D, body_height});
+            c.curtain = oriented_box({Vector3{(*v)[0], (*v)[1], (*v)[2]}, Vector3{(*v)[3], (*v)[4], (*v)[5]},
+                                      Vector3{(*v)[6], (*v)[7], (*v)[8]}},
+                                     {W, D, body_height});
     }
-
-    std::optional<TurnedBox> turned;
     const bool turn_excluded = cls == "Column" || cls == "StructuralColumn" || cls == "CurtainWallPanel" ||
                                cls == "StructuralFraming" || cls == "CurtainWallMullion";
-    if (!turn_excluded && !plan_def && !stair_body && !beam_body && !(f.type_w && f.type_d)) {
+    if (!turn_excluded && !plan_def && !c.stair_body() && !c.beam_body() && !(f.type_w && f.type_d)) {
         const auto x = float_field(fields, field_names::instance_x_axis_x);
         const auto y = float_field(fields, field_names::instance_x_axis_y);
-        if (x && y) turned = turned_box(W, D, *x, *y);
+        if (x && y) c.turned = turned_box(W, D, *x, *y);
     }
-    std::optional<double> opening_turn;
-    if ((cls == "Door" || cls == "Window") && !turned) {
+    if ((cls == "Door" || cls == "Window") && !c.turned) {
         const auto x = float_field(fields, field_names::opening_placement_x_axis_x);
         const auto y = float_field(fields, field_names::opening_placement_x_axis_y);
-        if (x && y) opening_turn = axis_aligned_turn(*x, *y);
+        if (x && y) c.opening_turn = axis_aligned_turn(*x, *y);
     }
+}
 
-    std::optional<SolidShape> slab_edit;
-    if (cls == "Floor" && plan) slab_edit = slab_edit_solid(fields, *plan, ox, oy, oz, body_height);
-    const bool has_slab_edit = slab_edit.has_value();
-    std::optional<SolidShape> roof_slope, roof_extrusion;
-    std::optional<std::string_view> roof_slope_refusal;
-    if (cls == "Roof") {
-        if (plan && plan->pieces.empty()) roof_slope = roof_slope_solid(fields, ox, oy, body_height, *plan);
-        // A roof that has slope edges but whose planes are not drawn keeps
-        // its outline prism; the property says why.
-        if (!roof_slope &&
-            !research::partition_schema_mvp::roofs::roof_slopes_from_fields({fields.begin(), fields.end()}).empty())
-            roof_slope_refusal = !plan                  ? "plan_outline_not_read"
-                                 : !plan->pieces.empty() ? "plan_outline_in_pieces"
-                                                         : "roof_planes_not_built";
-        if (!roof_slope)
-            if (const auto data = roof_extrusion_from_fields(fields)) roof_extrusion = roof_extrusion_solid(ox, W, oy, D, oz, *data);
+// A floor's edited top, a roof's slope planes or its extrusion, and why a
+// roof with slope edges keeps its outline prism.
+void slab_and_roof_candidates(const Frame& r, const std::optional<PlanProfile>& plan, Candidates& c) {
+    const auto& [e, fields, f, cls, ox, oy, oz, W, D, H, body_height, base_offset] = r;
+    if (cls == "Floor" && plan) c.slab_edit = slab_edit_solid(fields, *plan, ox, oy, oz, body_height);
+    if (cls != "Roof") return;
+    if (plan && plan->pieces.empty()) c.roof_slope = roof_slope_solid(fields, ox, oy, body_height, *plan);
+    // A roof that has slope edges but whose planes are not drawn keeps
+    // its outline prism; the property says why.
+    if (!c.roof_slope &&
+        !research::partition_schema_mvp::roofs::roof_slopes_from_fields({fields.begin(), fields.end()}).empty())
+        c.roof_slope_refusal = !plan                  ? "plan_outline_not_read"
+                               : !plan->pieces.empty() ? "plan_outline_in_pieces"
+                                                       : "roof_planes_not_built";
+    if (!c.roof_slope)
+        if (const auto data = roof_extrusion_from_fields(fields)) c.roof_extrusion = roof_extrusion_solid(ox, W, oy, D, oz, *data);
+}
+
+// The name of the body the record takes: the first candidate found.
+std::string body_source_of(const Candidates& c, const FirstPass& f, bool plan) {
+    if (c.centreline && c.exterior) return "partition_wall_tapered_section";
+    if (c.centreline) return "partition_wall_centreline";
+    if (c.arc_outline) return "partition_wall_arc";
+    if (f.wall_body_source) return *f.wall_body_source;
+    if (f.column_body_source) return *f.column_body_source;
+    if (plan && f.landing) return "partition_landing_slab";
+    if (f.beam_body_source) return *f.beam_body_source;
+    if (c.beam_box_body) return "partition_beam_box_along_axis";
+    if (c.beam_axis_body) return "partition_beam_axis";
+    if (c.pipe) return "partition_pipe_axis";
+    if (c.duct) return "native_duct_line";
+    if (c.stair_run) return "partition_stair_run_sketch";
+    if (c.spiral_run) return "native_spiral_run_treads";
+    if (c.landing_tread) return "native_landing_tread";
+    if (c.roof_slope) return "partition_roof_slope";
+    if (c.slab_edit) return "native_slab_shape_edit";
+    if (c.roof_extrusion) return "partition_roof_extrusion";
+    if (c.column_i) return "family_type_i_section";
+    if (c.column_hollow) return "family_type_hollow_section";
+    if (c.turned) return "partition_family_instance_turned_box";
+    if (c.curtain) return "partition_family_instance_oriented_box";
+    return "partition_element_record_bbox";
+}
+
+// A wall's body along its centreline: tapered, or its extrusion with its
+// layered profile.
+void place_wall_body(ElementRecordGeometry& g, Candidates& c, double body_height) {
+    std::visit(
+        [&](const auto& b) {
+            g.origin.x = b.centre.x;
+            g.origin.y = b.centre.y;
+        },
+        *c.centreline);
+    if (const auto* b = std::get_if<AxisBox>(&*c.centreline)) {
+        g.extrusion.length = b->size_x;
+        g.extrusion.width = b->size_y;
+    } else {
+        const auto& o = std::get<OrientedWall>(*c.centreline);
+        g.extrusion.length = o.length;
+        g.extrusion.width = o.width;
     }
-
-    ElementRecordGeometry g;
-    if (plan && cls == "Floor") {
-        for (const auto& v : plan->void_openings)
-            g.void_openings.push_back({relative(v.points, ox, oy), v.piece, v.first_line, body_height});
+    std::optional<SolidShape> tapered;
+    if (c.axis && c.exterior) tapered = tapered_wall_solid(*c.centreline, *c.axis, *c.exterior, body_height);
+    if (tapered) {
+        g.solid = std::move(tapered);
+        g.rotation = std::atan2(c.axis->end.y - c.axis->start.y, c.axis->end.x - c.axis->start.x);
+    } else {
+        if (c.layered) g.extrusion.profile = ProfileDef{ProfileDef::Polygon{std::move(*c.layered)}};
+        if (const auto* o = std::get_if<OrientedWall>(&*c.centreline)) g.rotation = o->angle;
     }
-    if (plan) {
-        for (const auto& piece : plan->pieces)
-            g.piece_extrusions.push_back(Extrusion{plan_profile_def(piece.outer, piece.inner, ox, oy), W, D, body_height});
+}
+
+// A framing member's body: swept along its axis with its section, or a
+// level box.
+void place_beam_body(ElementRecordGeometry& g, const Candidates& c, const Vec3& origin) {
+    const BeamFit& b = c.beam_i_body ? *c.beam_i_body : c.beam_axis_body ? *c.beam_axis_body : *c.beam_box_body;
+    if (c.beam_i_body) {
+        g.solid = beam_section_solid(b, i_shape(*c.beam_i), origin);
+    } else if (c.beam_hollow) {
+        g.solid = beam_section_solid(b, hollow_section_profile(*c.beam_hollow), origin);
+    } else if (std::abs(b.direction[2]) <= 1e-9) {
+        g.rotation = std::atan2(b.direction[1], b.direction[0]);
+        g.extrusion = Extrusion::rectangle(b.length, b.width, b.depth);
+    } else {
+        g.solid = beam_swept_solid(b, origin);
     }
+}
 
-    // Body source.
-    std::string body_source;
-    if (centreline && exterior) body_source = "partition_wall_tapered_section";
-    else if (centreline) body_source = "partition_wall_centreline";
-    else if (arc_outline) body_source = "partition_wall_arc";
-    else if (f.wall_body_source) body_source = *f.wall_body_source;
-    else if (f.column_body_source) body_source = *f.column_body_source;
-    else if (plan && f.landing) body_source = "partition_landing_slab";
-    else if (f.beam_body_source) body_source = *f.beam_body_source;
-    else if (beam_box_body) body_source = "partition_beam_box_along_axis";
-    else if (beam_axis_body) body_source = "partition_beam_axis";
-    else if (pipe) body_source = "partition_pipe_axis";
-    else if (duct) body_source = "native_duct_line";
-    else if (stair_run) body_source = "partition_stair_run_sketch";
-    else if (spiral_run) body_source = "native_spiral_run_treads";
-    else if (landing_tread) body_source = "native_landing_tread";
-    else if (roof_slope) body_source = "partition_roof_slope";
-    else if (slab_edit) body_source = "native_slab_shape_edit";
-    else if (roof_extrusion) body_source = "partition_roof_extrusion";
-    else if (column_i) body_source = "family_type_i_section";
-    else if (column_hollow) body_source = "family_type_hollow_section";
-    else if (turned) body_source = "partition_family_instance_turned_box";
-    else if (curtain) body_source = "partition_family_instance_oriented_box";
-    else body_source = "partition_element_record_bbox";
+// A curtain panel's oriented box as an extrusion along its third axis.
+SolidShape curtain_solid(const OrientedBox& curtain, double body_height) {
+    const auto& z = curtain.axes[2];
+    const double ez = curtain.half_extents[2];
+    SolidShape::PlacedExtrusion x;
+    x.origin = {-ez * z.x, -ez * z.y, body_height / 2 - ez * z.z};
+    x.axis = z;
+    x.reference_direction = curtain.axes[0];
+    x.depth = 2 * ez;
+    x.profile = rectangle(2 * curtain.half_extents[0], 2 * curtain.half_extents[1]);
+    return SolidShape{std::move(x)};
+}
 
-    // Body.
-    g.origin = {ox, oy, oz};
-    g.extrusion = Extrusion{plan_def, size_x, size_y, body_height};
+// The body of the first candidate, then a door's or window's quarter turn
+// and the lift of a body whose bottom is off the record's base. Returns
+// whether the placement's axes were taken.
+bool place_body(ElementRecordGeometry& g, Candidates& c, const Frame& r, bool plan_def) {
+    const double body_height = r.body_height;
+    const Vec3 origin{r.ox, r.oy, r.oz};
     bool placement_axes = false;
-    if (centreline) {
-        std::visit(
-            [&](const auto& b) {
-                g.origin.x = b.centre.x;
-                g.origin.y = b.centre.y;
-            },
-            *centreline);
-        if (const auto* b = std::get_if<AxisBox>(&*centreline)) {
-            g.extrusion.length = b->size_x;
-            g.extrusion.width = b->size_y;
-        } else {
-            const auto& o = std::get<OrientedWall>(*centreline);
-            g.extrusion.length = o.length;
-            g.extrusion.width = o.width;
-        }
-        std::optional<SolidShape> tapered;
-        if (axis && exterior) tapered = tapered_wall_solid(*centreline, *axis, *exterior, body_height);
-        if (tapered) {
-            g.solid = std::move(tapered);
-            g.rotation = std::atan2(axis->end.y - axis->start.y, axis->end.x - axis->start.x);
-        } else {
-            if (layered) g.extrusion.profile = ProfileDef{ProfileDef::Polygon{std::move(*layered)}};
-            if (const auto* o = std::get_if<OrientedWall>(&*centreline)) g.rotation = o->angle;
-        }
-    } else if (beam_body) {
-        const BeamFit& b = beam_i_body ? *beam_i_body : beam_axis_body ? *beam_axis_body : *beam_box_body;
-        if (beam_i_body) {
-            g.solid = beam_section_solid(b, i_shape(*beam_i), origin);
-        } else if (beam_hollow) {
-            g.solid = beam_section_solid(b, hollow_section_profile(*beam_hollow), origin);
-        } else if (std::abs(b.direction[2]) <= 1e-9) {
-            g.rotation = std::atan2(b.direction[1], b.direction[0]);
-            g.extrusion = Extrusion::rectangle(b.length, b.width, b.depth);
-        } else {
-            g.solid = beam_swept_solid(b, origin);
-        }
-    } else if (pipe) {
-        g.solid = pipe_solid(*pipe, origin);
-    } else if (duct) {
-        g.solid = duct_solid(*duct, origin);
-    } else if (curtain) {
-        const auto& z = curtain->axes[2];
-        const double ez = curtain->half_extents[2];
-        SolidShape::PlacedExtrusion x;
-        x.origin = {-ez * z.x, -ez * z.y, body_height / 2 - ez * z.z};
-        x.axis = z;
-        x.reference_direction = curtain->axes[0];
-        x.depth = 2 * ez;
-        x.profile = rectangle(2 * curtain->half_extents[0], 2 * curtain->half_extents[1]);
-        g.solid = SolidShape{std::move(x)};
-    } else if (column_hollow) {
-        g.extrusion.profile = hollow_section_profile(*column_hollow);
-    } else if (column_i) {
-        g.rotation = column_i->angle;
-        g.extrusion.profile = i_shape(column_i->section);
-    } else if (stair_run) {
-        g.solid = stair_run_solid(*stair_run, origin);
-    } else if (spiral_run) {
-        g.solid = spiral_run_solid(*spiral_run, origin);
-    } else if (landing_tread) {
-        g.solid = landing_tread_solid(std::move(*landing_tread), origin);
-    } else if (roof_slope) {
-        g.solid = std::move(roof_slope);
-    } else if (slab_edit) {
-        g.solid = std::move(slab_edit);
-    } else if (roof_extrusion) {
-        g.solid = std::move(roof_extrusion);
-    } else if (turned) {
-        g.rotation = turned->angle;
-        g.extrusion = Extrusion::rectangle(turned->length, turned->width, body_height);
+    if (c.centreline) {
+        place_wall_body(g, c, body_height);
+    } else if (c.beam_body()) {
+        place_beam_body(g, c, origin);
+    } else if (c.pipe) {
+        g.solid = pipe_solid(*c.pipe, origin);
+    } else if (c.duct) {
+        g.solid = duct_solid(*c.duct, origin);
+    } else if (c.curtain) {
+        g.solid = curtain_solid(*c.curtain, body_height);
+    } else if (c.column_hollow) {
+        g.extrusion.profile = hollow_section_profile(*c.column_hollow);
+    } else if (c.column_i) {
+        g.rotation = c.column_i->angle;
+        g.extrusion.profile = i_shape(c.column_i->section);
+    } else if (c.stair_run) {
+        g.solid = stair_run_solid(*c.stair_run, origin);
+    } else if (c.spiral_run) {
+        g.solid = spiral_run_solid(*c.spiral_run, origin);
+    } else if (c.landing_tread) {
+        g.solid = landing_tread_solid(std::move(*c.landing_tread), origin);
+    } else if (c.roof_slope) {
+        g.solid = std::move(c.roof_slope);
+    } else if (c.slab_edit) {
+        g.solid = std::move(c.slab_edit);
+    } else if (c.roof_extrusion) {
+        g.solid = std::move(c.roof_extrusion);
+    } else if (c.turned) {
+        g.rotation = c.turned->angle;
+        g.extrusion = Extrusion::rectangle(c.turned->length, c.turned->width, body_height);
     }
-    if (opening_turn && !g.solid && !plan_def) {
-        if (std::abs(std::abs(*opening_turn) - std::numbers::pi / 2) < 1e-9)
+    if (c.opening_turn && !g.solid && !plan_def) {
+        if (std::abs(std::abs(*c.opening_turn) - std::numbers::pi / 2) < 1e-9)
             std::swap(g.extrusion.length, g.extrusion.width);
         placement_axes = true;
-        g.rotation = *opening_turn != 0 ? std::optional<double>(*opening_turn) : std::nullopt;
+        g.rotation = *c.opening_turn != 0 ? std::optional<double>(*c.opening_turn) : std::nullopt;
     }
-    if (!g.solid && std::abs(base_offset) > 1e-9) {
+    if (!g.solid && std::abs(r.base_offset) > 1e-9) {
         SolidShape::PlacedExtrusion x;
-        x.origin = {0, 0, base_offset};
+        x.origin = {0, 0, r.base_offset};
         x.axis = {0, 0, 1};
         x.reference_direction = {1, 0, 0};
         x.depth = body_height;
         x.profile = g.extrusion.profile ? *g.extrusion.profile : rectangle(g.extrusion.length, g.extrusion.width);
         g.solid = SolidShape{std::move(x)};
     }
+    return placement_axes;
+}
 
-    // Properties.
-    auto& p = g.properties;
-    p.push_back(text("BodySource", body_source));
-    const bool profile_resolved =
-        plan || beam_axis_body || type_profile || pipe || duct || stair_run || spiral_run || centreline || landing_tread ||
-        arc_outline || column_i || column_hollow;
-    p.push_back(boolean("ProfileResolved", profile_resolved));
-    p.push_back(boolean("LevelBindResolved", f.level_id.has_value()));
-    p.push_back(length("BoundingBoxHeight", H));
-    if (f.bottom && std::abs(body_height - H) > 1e-9)
-        p.push_back(text("BodyHeightSource", f.landing ? "native_landing_top_and_type_thickness"
-                                                       : "partition_geometry_node_after_joins"));
-    if ((cls == "Roof" || cls == "Floor" || cls == "Ceiling") && !has_slab_edit) {
-        std::optional<std::string> refusal;
-        if (const auto unread = text_field(fields, field_names::slab_shape_unread))
-            refusal = std::string(*unread);
-        else if (slab_top_plane_from_fields(fields)) {
-            if (cls != "Floor") refusal = "roof_or_ceiling_edit_not_drawn";
-            else if (!plan) refusal = "plan_outline_not_read";
-            else if (!plan->pieces.empty()) refusal = "plan_outline_in_pieces";
-            else if (corners_are_the_outline(fields, plan->outer)) refusal = "plane_does_not_reproduce_record_box";
-            else refusal = "corners_not_the_outline_vertices";
-        }
-        if (refusal) p.push_back(text("SlabShapeRefusal", *refusal));
-    }
-    if (roof_slope_refusal) p.push_back(text("RoofSlopeRefusal", std::string(*roof_slope_refusal)));
+// Why a roof's, floor's or ceiling's edited top is not drawn.
+std::optional<std::string> slab_shape_refusal(const Frame& r, const std::optional<PlanProfile>& plan) {
+    const auto& fields = r.fields;
+    const auto cls = r.cls;
+    if (const auto unread = text_field(fields, field_names::slab_shape_unread)) return std::string(*unread);
+    if (!slab_top_plane_from_fields(fields)) return std::nullopt;
+    if (cls != "Floor") return "roof_or_ceiling_edit_not_drawn";
+    if (!plan) return "plan_outline_not_read";
+    if (!plan->pieces.empty()) return "plan_outline_in_pieces";
+    if (corners_are_the_outline(fields, plan->outer)) return "plane_does_not_reproduce_record_box";
+    return "corners_not_the_outline_vertices";
+}
+
+// The level, the plan profile and the type's section profile.
+void append_level_and_profile(std::vector<Property>& p, const Frame& r, const std::optional<PlanProfile>& plan,
+                              bool type_profile) {
+    const auto& fields = r.fields;
+    const auto& f = r.f;
     if (f.level_id) {
         p.push_back(integer("LevelElementId", *f.level_id));
         p.push_back(text("LevelBindSource", f.level_bind_source.value_or("partition_element_record_reference_list")));
@@ -667,15 +686,21 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
         p.push_back(length("TypeSectionWidth", *f.type_w));
         p.push_back(length("TypeSectionDepth", *f.type_d));
     }
-    if (const auto nd = float_field(fields, field_names::fitting_nominal_diameter))
-        p.push_back(positive_length("NominalDiameter", *nd));
+}
+
+// A wall's thickness and its joins: the walls at its ends, their reaches and
+// trims.
+void append_thickness_and_joins(std::vector<Property>& p, const Frame& r, const Candidates& c, bool plan) {
+    const auto& fields = r.fields;
+    const auto& f = r.f;
+    const auto& centreline = c.centreline;
     // A wall drawn along its arc is as thick as its type: the thin side of
     // its record box is the arc's bow, not its thickness.
-    const bool typed = centreline || (arc_thickness && !plan);
+    const bool typed = centreline || (c.arc_thickness && !plan);
     if ((typed || f.wall_thickness) && (typed || (f.trim_start && f.trim_end))) {
         p.push_back(boolean("ThicknessResolved", true));
         const double t = centreline ? std::visit([](const auto& b) { return b.thickness; }, *centreline)
-                         : typed    ? *arc_thickness
+                         : typed    ? *c.arc_thickness
                                     : *f.wall_thickness;
         p.push_back(length("Thickness", t));
         p.push_back(text("ThicknessSource", typed ? "wall_type_compound_structure" : "partition_element_record_bbox_thin_axis"));
@@ -699,8 +724,14 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
         p.push_back(length("JoinTrimStart", *f.trim_start));
         p.push_back(length("JoinTrimEnd", *f.trim_end));
     }
-    if (cls == "Room" && e.id) p.push_back(integer("ElementId", *e.id));
-    const auto override_row = ifc_export_override(e);
+}
+
+// Where a space's or room's outline comes from.
+void append_space_outline(std::vector<Property>& p, const Frame& r, std::string_view body_source, bool profile_resolved,
+                          bool plan) {
+    const auto cls = r.cls;
+    if (cls == "Room" && r.e.id) p.push_back(integer("ElementId", *r.e.id));
+    const auto override_row = ifc_export_override(r.e);
     if (cls == "Space" || (override_row && override_row->ifc_class == "IFCSPACE")) {
         const bool box_body = body_source == "partition_family_instance_oriented_box" ||
                               body_source == "partition_family_instance_turned_box" ||
@@ -710,7 +741,7 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
     if (cls == "Room") {
         std::string source = "record_box";
         if (plan) {
-            const auto tag = text_field(fields, field_names::plan_profile_source);
+            const auto tag = text_field(r.fields, field_names::plan_profile_source);
             if (tag == "partition_room_solid_faces_approximate") source = "stored_solid_approximate";
             else if (tag == "partition_room_solid_faces_resolved") source = "stored_solid_faces";
             else if (tag == "partition_room_solid_faces") source = "stored_solid";
@@ -718,31 +749,62 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
         }
         p.push_back(text("SpaceOutlineSource", source));
     }
-    if (f.number) p.push_back(text("RoomNumber", *f.number));
-    if (f.name) p.push_back(text("RoomName", *f.name));
-    if (f.cut_walls) p.push_back(integer("JoinCutWallCount", *f.cut_walls));
-    if (beam_body) {
-        const BeamFit& b = beam_axis_body ? *beam_axis_body : *beam_box_body;
+}
+
+// A framing member's axis and section, and the shape of a beam's or
+// column's section.
+void append_sections(std::vector<Property>& p, const Candidates& c) {
+    if (c.beam_body()) {
+        const BeamFit& b = c.beam_axis_body ? *c.beam_axis_body : *c.beam_box_body;
         double axis_length = b.length;
-        if (beam_box_body && beam_axis) {
-            const Vec3 d{beam_axis->end[0] - beam_axis->start[0], beam_axis->end[1] - beam_axis->start[1],
-                         beam_axis->end[2] - beam_axis->start[2]};
+        if (c.beam_box_body && c.beam_axis) {
+            const Vec3 d{c.beam_axis->end[0] - c.beam_axis->start[0], c.beam_axis->end[1] - c.beam_axis->start[1],
+                         c.beam_axis->end[2] - c.beam_axis->start[2]};
             axis_length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
         }
         p.push_back(length("AxisLength", axis_length));
         p.push_back(length("SectionWidth", b.width));
         p.push_back(length("SectionDepth", b.depth));
-        if (beam_box_body) p.push_back(length("BodyLength", beam_box_body->length));
+        if (c.beam_box_body) p.push_back(length("BodyLength", c.beam_box_body->length));
     }
-    if (const ISection* i = beam_i ? &*beam_i : column_i ? &column_i->section : nullptr) {
+    if (const ISection* i = c.beam_i ? &*c.beam_i : c.column_i ? &c.column_i->section : nullptr) {
         p.push_back(text("SectionShape", "I"));
         p.push_back(length("SectionWebThickness", i->web));
         p.push_back(length("SectionFlangeThickness", i->flange));
     }
-    if (beam_hollow) {
+    if (c.beam_hollow) {
         p.push_back(text("SectionShape", "RectangleHollow"));
-        p.push_back(length("SectionWallThickness", beam_hollow->wall));
+        p.push_back(length("SectionWallThickness", c.beam_hollow->wall));
     }
+}
+
+// The record geometry set: where the body and its parts come from.
+void append_properties(ElementRecordGeometry& g, const Frame& r, const Candidates& c, const std::optional<PlanProfile>& plan,
+                       const std::string& body_source, bool type_profile, bool has_slab_edit, bool placement_axes) {
+    const auto& [e, fields, f, cls, ox, oy, oz, W, D, H, body_height, base_offset] = r;
+    auto& p = g.properties;
+    p.push_back(text("BodySource", body_source));
+    const bool profile_resolved = plan || c.beam_axis_body || type_profile || c.pipe || c.duct || c.stair_run ||
+                                  c.spiral_run || c.centreline || c.landing_tread || c.arc_outline || c.column_i ||
+                                  c.column_hollow;
+    p.push_back(boolean("ProfileResolved", profile_resolved));
+    p.push_back(boolean("LevelBindResolved", f.level_id.has_value()));
+    p.push_back(length("BoundingBoxHeight", H));
+    if (f.bottom && std::abs(body_height - H) > 1e-9)
+        p.push_back(text("BodyHeightSource", f.landing ? "native_landing_top_and_type_thickness"
+                                                       : "partition_geometry_node_after_joins"));
+    if ((cls == "Roof" || cls == "Floor" || cls == "Ceiling") && !has_slab_edit)
+        if (const auto refusal = slab_shape_refusal(r, plan)) p.push_back(text("SlabShapeRefusal", *refusal));
+    if (c.roof_slope_refusal) p.push_back(text("RoofSlopeRefusal", std::string(*c.roof_slope_refusal)));
+    append_level_and_profile(p, r, plan, type_profile);
+    if (const auto nd = float_field(fields, field_names::fitting_nominal_diameter))
+        p.push_back(positive_length("NominalDiameter", *nd));
+    append_thickness_and_joins(p, r, c, plan.has_value());
+    append_space_outline(p, r, body_source, profile_resolved, plan.has_value());
+    if (f.number) p.push_back(text("RoomNumber", *f.number));
+    if (f.name) p.push_back(text("RoomName", *f.name));
+    if (f.cut_walls) p.push_back(integer("JoinCutWallCount", *f.cut_walls));
+    append_sections(p, c);
     if (f.source_stream) p.push_back(text("SourceStream", *f.source_stream));
     if (f.revit_class) p.push_back(text("RevitClass", *f.revit_class));
     for (const auto& [name, value] : f.type_parameters) p.push_back(text(name, value));
@@ -761,8 +823,11 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
             text("PlacementAxesSource", has_field(fields, field_names::opening_placement_from_stored_host)
                                             ? "stored_axes_reversed_by_flips_and_host_wall_flip"
                                             : "stored_axes_reversed_by_flips"));
+}
 
-    // The values handed on to the opening or filler made for the element.
+// The values handed on to the opening or filler made for the element.
+void append_opening_properties(ElementRecordGeometry& g, const Frame& r, bool turned) {
+    const auto& fields = r.fields;
     auto& o = g.opening_properties;
     if (turned) {
         const auto x = float_field(fields, field_names::instance_origin_x),
@@ -772,7 +837,7 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
             o.push_back(length("InstanceOriginY", *y));
         }
     }
-    if (cls == "Door") {
+    if (r.cls == "Door") {
         if (const auto at =
                 point_of(fields, field_names::opening_placement_origin_x,
                          field_names::opening_placement_origin_y, field_names::opening_placement_origin_z)) {
@@ -816,6 +881,74 @@ std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const 
     pair_of(field_names::instance_box_width, field_names::instance_box_height, "BoxWidth", "BoxHeight");
     if (const auto w = float_field(fields, field_names::symbol_wire_width))
         o.push_back(positive_length("SymbolWireWidth", *w));
+}
+
+}  // namespace
+
+std::optional<ElementRecordGeometry> element_record_geometry_from_decoded(const DecodedElement& e) {
+    const Fields fields = fields_of(e);
+    const FirstPass f(fields);
+    if (!f.lx || !f.ly || !f.lz) return std::nullopt;
+    for (const auto& v : {f.w, f.d, f.h})
+        if (!v || !std::isfinite(*v) || !(*v > 0)) return std::nullopt;
+    const double ox = *f.lx, oy = *f.ly, oz = *f.lz, W = *f.w, D = *f.d, H = *f.h;
+    const std::string_view cls = e.class_name;
+
+    double body_height = H, base_offset = 0.0;
+    if (f.bottom && f.top && std::isfinite(*f.bottom) && *f.top > *f.bottom) {
+        body_height = *f.top - *f.bottom;
+        base_offset = *f.bottom - oz;
+    }
+    const Frame r{e, fields, f, cls, ox, oy, oz, W, D, H, body_height, base_offset};
+    const bool type_profile = f.type_w && f.type_d && *f.type_w > 0 && *f.type_d > 0;
+    const bool use_type_profile = type_profile && !f.column_body_source;
+    const double size_x = use_type_profile ? *f.type_w : W;
+    const double size_y = use_type_profile ? *f.type_d : D;
+
+    // Candidate bodies.
+    Candidates c;
+    beam_candidates(r, c);
+    if (cls == "Pipe") c.pipe = pipe_body_from_fields(fields);
+    if (cls == "Duct") c.duct = duct_body_from_fields(fields);
+    column_candidates(r, c);
+    if (cls == "StairsRun" && !(c.stair_run = stair_run_body_from_fields(fields)))
+        c.spiral_run = spiral_run_body_from_fields(fields);
+    if (cls == "StairsLanding") c.landing_tread = landing_tread_body_from_fields(fields);
+    wall_candidates(r, c);
+
+    const auto plan = plan_profile_from_fields(fields);
+    std::optional<ProfileDef> plan_def;
+    if (plan) plan_def = plan_profile_def(plan->outer, plan->inner, ox, oy);
+    if (cls == "Wall") {
+        if (const auto arc = wall_arc_from_fields(fields)) {
+            c.arc_outline = wall_arc_outline(*arc);
+            if (c.arc_outline) c.arc_thickness = arc->thickness;
+        }
+        if (c.arc_outline && !plan) plan_def = ProfileDef{ProfileDef::Polygon{relative(*c.arc_outline, ox, oy)}};
+    }
+    turned_candidates(r, plan_def.has_value(), c);
+    slab_and_roof_candidates(r, plan, c);
+    const bool has_slab_edit = c.slab_edit.has_value();
+
+    ElementRecordGeometry g;
+    if (plan && cls == "Floor") {
+        for (const auto& v : plan->void_openings)
+            g.void_openings.push_back({relative(v.points, ox, oy), v.piece, v.first_line, body_height});
+    }
+    if (plan) {
+        for (const auto& piece : plan->pieces)
+            g.piece_extrusions.push_back(Extrusion{plan_profile_def(piece.outer, piece.inner, ox, oy), W, D, body_height});
+    }
+
+    const std::string body_source = body_source_of(c, f, plan.has_value());
+
+    // Body.
+    g.origin = {ox, oy, oz};
+    g.extrusion = Extrusion{plan_def, size_x, size_y, body_height};
+    const bool placement_axes = place_body(g, c, r, plan_def.has_value());
+
+    append_properties(g, r, c, plan, body_source, type_profile, has_slab_edit, placement_axes);
+    append_opening_properties(g, r, c.turned.has_value());
     return g;
 }
 

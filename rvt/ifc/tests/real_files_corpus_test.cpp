@@ -120,6 +120,137 @@ void expect_value(const std::map<std::string, const PropertySet*>& sets, std::st
     EXPECT_EQ(p->value.flag, value) << product << " " << set_name << "." << name;
 }
 
+// The products named by family, type and id, and labelled in the Revit
+// parameter sets.
+struct NameCounts {
+    std::size_t typed = 0, family_typed = 0, phased = 0;
+};
+
+// A product's name and its labels in the Revit parameter sets.
+void check_names(const Element& p, const std::map<std::string, const PropertySet*>& mine, const rvt::DecodedElement& e,
+                 std::uint32_t id, NameCounts& counts) {
+    const mp::Fields fields = mp::fields_of(e);
+    // Named by family, type and id where the file names both, and
+    // the writer's ObjectType reads the same pair.
+    if (mp::text_field(fields, "m_type_name")) ++counts.typed;
+    const auto ft = mp::family_and_type(fields);
+    if (ft) ++counts.family_typed;
+    if (ft && !mp::text_field(fields, "m_element_name") && e.class_name != "ElectricalEquipment") {
+        EXPECT_EQ(p.name, fmt::format("{}:{}:{}", ft->first, ft->second, id));
+        const std::string* family = text(p.property_set, "FamilyName");
+        const std::string* type = text(p.property_set, "TypeName");
+        EXPECT_TRUE(family && *family == ft->first && type && *type == ft->second) << p.name;
+    }
+
+    // The Revit parameter sets name the type, its family and the
+    // phase the element was created in.
+    const auto label = [&](std::string_view set_name, std::string_view name) -> std::optional<std::string> {
+        const auto it = mine.find(std::string(set_name));
+        const auto* q = it == mine.end() ? nullptr : property(*it->second, name);
+        if (!q) return std::nullopt;
+        return q->value.text;
+    };
+    if (const auto type = mp::text_field(fields, "m_type_name")) {
+        EXPECT_EQ(label("Other", "Type"), std::string(*type)) << p.name;
+        if (const auto family = mp::text_field(fields, "m_family_name")) {
+            EXPECT_EQ(label("Other", "Family"), std::string(*family)) << p.name;
+        }
+    }
+    if (const auto phase = mp::text_field(fields, "m_phase_created")) {
+        EXPECT_EQ(label("Phasing", "Phase Created"), std::string(*phase)) << p.name;
+        ++counts.phased;
+    }
+}
+
+// A door's or window's filler size, a product's type materials and a
+// layered wall's IsExternal.
+void check_sizes_and_materials(const IfcModel& model, std::size_t i, const Element& p, const rvt::DecodedElement& e) {
+    const mp::Fields fields = mp::fields_of(e);
+    // A door or window whose cut loop the file holds carries its
+    // width and height (the writer's OverallWidth and OverallHeight).
+    if (p.class_name == "IFCDOOR" || p.class_name == "IFCWINDOW")
+        if (const auto w = mp::float_field(fields, "m_cut_loop_width"), h = mp::float_field(fields, "m_cut_loop_height");
+            w && h && *w > 0 && *h > 0) {
+            const auto size = model.filler_sizes.find(i);
+            ASSERT_NE(size, model.filler_sizes.end()) << p.name << " has no filler size";
+            EXPECT_EQ(size->second.width, *w) << p.name;
+            EXPECT_EQ(size->second.height, *h) << p.name;
+        }
+
+    // A product without a layer set carries its type's materials.
+    std::set<std::string> type_materials;
+    for (const auto& [n, v] : e.fields)
+        if (n == "m_type_material" && v.kind == rvt::InstanceField::Kind::Text) type_materials.insert(v.text);
+    if (!type_materials.empty() && !p.layer_set && !p.material && !p.profile_set) {
+        std::set<std::string> carried;
+        for (const auto& set : model.material_constituent_sets)
+            if (std::find(set.elements.begin(), set.elements.end(), i) != set.elements.end())
+                for (const auto k : set.materials) carried.insert(model.materials.at(k).name);
+        EXPECT_EQ(carried, type_materials) << p.name;
+    }
+    // From 2015 the native walk gives every layered wall its type
+    // function, so its IsExternal (an in-place wall family has none).
+    if (e.class_name == "Wall" && model.release_year.value_or(0) >= 2015 && mp::has_field(fields, "m_wall_layers")) {
+        EXPECT_TRUE(mp::bool_field(fields, "m_is_external")) << p.name;
+    }
+}
+
+// The common set names the type and carries the values that the recovery
+// read from the file.
+void check_common_set(const Element& p, const std::map<std::string, const PropertySet*>& mine,
+                      const rvt::DecodedElement& e) {
+    const mp::Fields fields = mp::fields_of(e);
+    const auto common = mp::is_external_set(p.class_name);
+    if (!common) return;
+    std::optional<std::string_view> predefined;
+    if (p.predefined_type) predefined = *p.predefined_type;
+    const auto kinds = ec::reference_set_kinds(p.class_name, predefined);
+    const bool referenced = std::any_of(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == *common; });
+    const bool door_or_window = e.class_name == "Door" || e.class_name == "Window";
+    const bool void_type = door_or_window && mp::bool_field(fields, "m_type_without_geometry") == true;
+    if (const auto reference_text = ec::reference_text(e, void_type); reference_text && referenced) {
+        const auto it = mine.find(std::string(*common));
+        ASSERT_NE(it, mine.end()) << p.name << " has no " << *common;
+        const auto* reference = property(*it->second, "Reference");
+        ASSERT_TRUE(reference) << p.name;
+        EXPECT_EQ(reference->value.text, *reference_text) << p.name;
+    }
+    if (void_type) return;
+    if (*common != "Pset_SpaceCommon")
+        if (const auto v = ec::is_external_value(fields, *common)) expect_value(mine, *common, "IsExternal", *v, p.name);
+    if (const auto* row = rvt::ifc::standard_property_sets::standard_set(*common);
+        row && row->property_tokens.find("LoadBearing:") != std::string_view::npos)
+        if (const auto v = mp::bool_field(fields, "m_load_bearing")) expect_value(mine, *common, "LoadBearing", *v, p.name);
+    if (p.class_name == "IFCWALL")
+        if (const auto v = mp::bool_field(fields, "m_wall_top_joined"))
+            expect_value(mine, *common, "ExtendToStructure", *v, p.name);
+    if (p.class_name == "IFCCOVERING")
+        if (const auto finish = mp::text_field(fields, "m_covering_finish")) {
+            const auto it = mine.find(std::string(*common));
+            ASSERT_NE(it, mine.end()) << p.name;
+            const auto* f = property(*it->second, "Finish");
+            ASSERT_TRUE(f) << p.name;
+            EXPECT_EQ(f->value.text, *finish) << p.name;
+        }
+}
+
+// Doors and windows stay inside the walls that host them; gives back the
+// number of box fillers in box hosts.
+std::size_t check_fillers_inside_hosts(const IfcModel& model) {
+    std::size_t fillers = 0;
+    for (const auto& entity : model.entities) {
+        const auto* f = entity.as<Element>();
+        if (!f || !f->host || !f->location || !f->profile || f->profile->profile || f->solid) continue;
+        const auto* host = model.entities.at(*f->host).as<Element>();
+        if (!host || !host->location || !host->profile || host->profile->profile || host->solid) continue;
+        const double thickness = std::min(host->profile->length, host->profile->width);
+        if (!(thickness <= 3.0 && thickness < std::max(host->profile->length, host->profile->width) / 2)) continue;
+        ++fillers;
+        EXPECT_TRUE(inside_host(*f, *host)) << f->name << " sticks out of " << host->name;
+    }
+    return fillers;
+}
+
 TEST(RealFiles, WhatAViewerShows) {
     const auto files = corpus_files();
     if (files.empty()) GTEST_SKIP() << "no corpus";
@@ -143,7 +274,8 @@ TEST(RealFiles, WhatAViewerShows) {
 
         const auto sets = attached_sets(model);
         std::map<std::string, std::size_t> classes, set_counts;
-        std::size_t products = 0, off_storey = 0, typed = 0, family_typed = 0, phased = 0;
+        std::size_t products = 0, off_storey = 0;
+        NameCounts counts;
         std::vector<std::string> names;
         for (std::size_t i = 0; i < model.entities.size(); ++i) {
             const auto* p = model.entities[i].as<Element>();
@@ -161,119 +293,17 @@ TEST(RealFiles, WhatAViewerShows) {
             const auto d = decoded.find(id);
             if (d == decoded.end()) continue;
             const rvt::DecodedElement& e = *d->second;
-            const mp::Fields fields = mp::fields_of(e);
-
-            // Named by family, type and id where the file names both, and
-            // the writer's ObjectType reads the same pair.
-            if (mp::text_field(fields, "m_type_name")) ++typed;
-            const auto ft = mp::family_and_type(fields);
-            if (ft) ++family_typed;
-            if (ft && !mp::text_field(fields, "m_element_name") && e.class_name != "ElectricalEquipment") {
-                EXPECT_EQ(p->name, fmt::format("{}:{}:{}", ft->first, ft->second, id));
-                const std::string* family = text(p->property_set, "FamilyName");
-                const std::string* type = text(p->property_set, "TypeName");
-                EXPECT_TRUE(family && *family == ft->first && type && *type == ft->second) << p->name;
-            }
-
-            // The Revit parameter sets name the type, its family and the
-            // phase the element was created in.
-            const auto label = [&](std::string_view set_name, std::string_view name) -> std::optional<std::string> {
-                const auto it = mine.find(std::string(set_name));
-                const auto* q = it == mine.end() ? nullptr : property(*it->second, name);
-                if (!q) return std::nullopt;
-                return q->value.text;
-            };
-            if (const auto type = mp::text_field(fields, "m_type_name")) {
-                EXPECT_EQ(label("Other", "Type"), std::string(*type)) << p->name;
-                if (const auto family = mp::text_field(fields, "m_family_name")) {
-                    EXPECT_EQ(label("Other", "Family"), std::string(*family)) << p->name;
-                }
-            }
-            if (const auto phase = mp::text_field(fields, "m_phase_created")) {
-                EXPECT_EQ(label("Phasing", "Phase Created"), std::string(*phase)) << p->name;
-                ++phased;
-            }
-
-            // A door or window whose cut loop the file holds carries its
-            // width and height (the writer's OverallWidth and OverallHeight).
-            if (p->class_name == "IFCDOOR" || p->class_name == "IFCWINDOW")
-                if (const auto w = mp::float_field(fields, "m_cut_loop_width"), h = mp::float_field(fields, "m_cut_loop_height");
-                    w && h && *w > 0 && *h > 0) {
-                    const auto size = model.filler_sizes.find(i);
-                    ASSERT_NE(size, model.filler_sizes.end()) << p->name << " has no filler size";
-                    EXPECT_EQ(size->second.width, *w) << p->name;
-                    EXPECT_EQ(size->second.height, *h) << p->name;
-                }
-
-            // A product without a layer set carries its type's materials.
-            std::set<std::string> type_materials;
-            for (const auto& [n, v] : e.fields)
-                if (n == "m_type_material" && v.kind == rvt::InstanceField::Kind::Text) type_materials.insert(v.text);
-            if (!type_materials.empty() && !p->layer_set && !p->material && !p->profile_set) {
-                std::set<std::string> carried;
-                for (const auto& set : model.material_constituent_sets)
-                    if (std::find(set.elements.begin(), set.elements.end(), i) != set.elements.end())
-                        for (const auto k : set.materials) carried.insert(model.materials.at(k).name);
-                EXPECT_EQ(carried, type_materials) << p->name;
-            }
-            // From 2015 the native walk gives every layered wall its type
-            // function, so its IsExternal (an in-place wall family has none).
-            if (e.class_name == "Wall" && model.release_year.value_or(0) >= 2015 && mp::has_field(fields, "m_wall_layers")) {
-                EXPECT_TRUE(mp::bool_field(fields, "m_is_external")) << p->name;
-            }
-
-            // The common set names the type and carries the values that the
-            // recovery read from the file.
-            const auto common = mp::is_external_set(p->class_name);
-            if (!common) continue;
-            std::optional<std::string_view> predefined;
-            if (p->predefined_type) predefined = *p->predefined_type;
-            const auto kinds = ec::reference_set_kinds(p->class_name, predefined);
-            const bool referenced = std::any_of(kinds.begin(), kinds.end(), [&](const auto& k) { return k.first == *common; });
-            const bool door_or_window = e.class_name == "Door" || e.class_name == "Window";
-            const bool void_type = door_or_window && mp::bool_field(fields, "m_type_without_geometry") == true;
-            if (const auto reference_text = ec::reference_text(e, void_type); reference_text && referenced) {
-                const auto it = mine.find(std::string(*common));
-                ASSERT_NE(it, mine.end()) << p->name << " has no " << *common;
-                const auto* reference = property(*it->second, "Reference");
-                ASSERT_TRUE(reference) << p->name;
-                EXPECT_EQ(reference->value.text, *reference_text) << p->name;
-            }
-            if (void_type) continue;
-            if (*common != "Pset_SpaceCommon")
-                if (const auto v = ec::is_external_value(fields, *common)) expect_value(mine, *common, "IsExternal", *v, p->name);
-            if (const auto* row = rvt::ifc::standard_property_sets::standard_set(*common);
-                row && row->property_tokens.find("LoadBearing:") != std::string_view::npos)
-                if (const auto v = mp::bool_field(fields, "m_load_bearing")) expect_value(mine, *common, "LoadBearing", *v, p->name);
-            if (p->class_name == "IFCWALL")
-                if (const auto v = mp::bool_field(fields, "m_wall_top_joined"))
-                    expect_value(mine, *common, "ExtendToStructure", *v, p->name);
-            if (p->class_name == "IFCCOVERING")
-                if (const auto finish = mp::text_field(fields, "m_covering_finish")) {
-                    const auto it = mine.find(std::string(*common));
-                    ASSERT_NE(it, mine.end()) << p->name;
-                    const auto* f = property(*it->second, "Finish");
-                    ASSERT_TRUE(f) << p->name;
-                    EXPECT_EQ(f->value.text, *finish) << p->name;
-                }
+            check_names(*p, mine, e, id, counts);
+            check_sizes_and_materials(model, i, *p, e);
+            check_common_set(*p, mine, e);
         }
 
         // Doors and windows stay inside the walls that host them.
-        std::size_t fillers = 0;
-        for (const auto& entity : model.entities) {
-            const auto* f = entity.as<Element>();
-            if (!f || !f->host || !f->location || !f->profile || f->profile->profile || f->solid) continue;
-            const auto* host = model.entities.at(*f->host).as<Element>();
-            if (!host || !host->location || !host->profile || host->profile->profile || host->solid) continue;
-            const double thickness = std::min(host->profile->length, host->profile->width);
-            if (!(thickness <= 3.0 && thickness < std::max(host->profile->length, host->profile->width) / 2)) continue;
-            ++fillers;
-            EXPECT_TRUE(inside_host(*f, *host)) << f->name << " sticks out of " << host->name;
-        }
+        const std::size_t fillers = check_fillers_inside_hosts(model);
 
         // Every type the file names belongs to a family: the instance's own
         // family or the system family of its class and layers.
-        EXPECT_EQ(family_typed, typed);
+        EXPECT_EQ(counts.family_typed, counts.typed);
         if (const auto named = kReferenceNames.find(file_name); named != kReferenceNames.end()) {
             const std::string text = rvt::ifc::testing::write_model(model);
             for (const auto& line : named->second) EXPECT_NE(text.find(line), std::string::npos) << line;
@@ -284,7 +314,8 @@ TEST(RealFiles, WhatAViewerShows) {
 
         std::cout << fmt::format(
             "{}: release {}, {} products ({} typed, {} with family and type, {} with their phase), {} off storey, {} fillers\n",
-            file_name, model.release_year.value_or(0), products, typed, family_typed, phased, off_storey, fillers);
+            file_name, model.release_year.value_or(0), products, counts.typed, counts.family_typed, counts.phased, off_storey,
+            fillers);
         for (const auto& s : model.storeys) std::cout << fmt::format("  storey {} at {:.4} ft\n", s.name, s.elevation);
         for (const auto& [c, n] : classes) std::cout << fmt::format("  {} x{}\n", c, n);
         for (const auto& n : names) std::cout << "  product " << n << "\n";

@@ -116,6 +116,15 @@ private:
         return {at(Mvp::Walls),  at(Mvp::Columns), at(Mvp::Doors), at(Mvp::Windows),
                 at(Mvp::Floors), at(Mvp::Rooms),   at(Mvp::Areas), at(Mvp::Instances)};
     }
+    // The lists the attach sections name.
+    struct Named {
+        ElementList &walls, &columns, &doors, &windows, &floors, &instances;
+    };
+    Named named() {
+        return {list(Mvp::Walls),  list(Mvp::Columns), list(Mvp::Doors),
+                list(Mvp::Windows), list(Mvp::Floors),  list(Mvp::Instances)};
+    }
+    std::array<ElementList*, 2> floors_instances() { return {at(Mvp::Floors), at(Mvp::Instances)}; }
     void step(std::string_view name, std::initializer_list<ElementList*> lists) { steps_.run(name, context_, lists); }
     template <std::size_t N>
     void step(std::string_view name, const std::array<ElementList*, N>& lists) {
@@ -132,6 +141,13 @@ private:
 
     std::expected<void, Error> elements();
     std::expected<void, Error> attached();
+    // The parts of attached(), in order; each is false when the run is cancelled.
+    bool attach_levels_and_hosts();
+    bool attach_instance_fields();
+    bool attach_type_fields();
+    bool attach_layers_and_names();
+    bool attach_materials();
+    bool attach_openings_and_flags();
     std::expected<void, Error> walls_columns_openings();
     std::expected<void, Error> floors();
 
@@ -244,23 +260,15 @@ std::expected<void, Error> Sections::elements() {
     return {};
 }
 
-std::expected<void, Error> Sections::attached() {
+// Sections 7 to 12: slab cuts, levels, wholes, curtain walls and opening hosts.
+bool Sections::attach_levels_and_hosts() {
     using namespace field_steps;
-    auto cancelled = [] { return std::unexpected(Error::cancelled()); };
-    auto& walls = list(Mvp::Walls);
-    auto& columns = list(Mvp::Columns);
-    auto& doors = list(Mvp::Doors);
-    auto& windows = list(Mvp::Windows);
-    auto& floors = list(Mvp::Floors);
-    auto& instances = list(Mvp::Instances);
-    const auto openings = {&doors, &windows};
-    std::array<ElementList*, 2> floors_instances{&floors, &instances};
-
-    if (!section(7)) return cancelled();
-    step("attach_slab_uncut", floors_instances);
-    if (!section(8)) return cancelled();
-    if (release_ == 2024) attach_sloped_floor_quantities(steps_, floors_instances);
-    if (!section(9)) return cancelled();
+    auto [walls, columns, doors, windows, floors, instances] = named();
+    if (!section(7)) return false;
+    step("attach_slab_uncut", floors_instances());
+    if (!section(8)) return false;
+    if (release_ == 2024) attach_sloped_floor_quantities(steps_, floors_instances());
+    if (!section(9)) return false;
     {
         levels::LevelElevations elevations;
         for (const auto& level : levels_) elevations[level.element_id] = level.elevation;
@@ -270,14 +278,20 @@ std::expected<void, Error> Sections::attached() {
         levels::resolve_hosted_levels(file_, elevations, targets);
         levels::resolve_remaining_levels(elevations, targets);
     }
-    if (!section(10)) return cancelled();
+    if (!section(10)) return false;
     step("attach_aggregate_wholes", {&instances});
-    if (!section(11)) return cancelled();
+    if (!section(11)) return false;
     step("attach_curtain_walls", {&walls, &instances, &doors, &windows});
-    if (!section(12)) return cancelled();
+    if (!section(12)) return false;
     records::bind_opening_hosts(walls, doors);
     records::bind_opening_hosts(walls, windows);
+    return true;
+}
 
+// Sections 13 to 29: bodies of stairs, framing, MEP curves and roofs, axes, symbols, names and phases.
+bool Sections::attach_instance_fields() {
+    using namespace field_steps;
+    auto [walls, columns, doors, windows, floors, instances] = named();
     // Sections 13 to 22: stairs, framing, MEP curves, roofs and shafts.
     constexpr std::pair<std::uint64_t, std::string_view> kInstanceSteps[] = {
         {13, "attach_stair_dimensions"}, {14, "attach_stair_run_bodies"}, {14, "attach_stair_nosing_lengths"},
@@ -287,40 +301,46 @@ std::expected<void, Error> Sections::attached() {
     };
     std::uint64_t reported = 12;
     for (const auto& [n, name] : kInstanceSteps) {
-        if (n != reported && !section(reported = n)) return cancelled();
+        if (n != reported && !section(reported = n)) return false;
         step(name, {&instances});
     }
-    if (!section(22)) return cancelled();
-    step("attach_shaft_voids", floors_instances);
+    if (!section(22)) return false;
+    step("attach_shaft_voids", floors_instances());
 
-    if (!section(23)) return cancelled();
+    if (!section(23)) return false;
     if (auto schema = file_.memoised_schema_classes()) attach_schema_class_names(**schema, level_targets());
-    if (!section(24)) return cancelled();
+    if (!section(24)) return false;
     step("attach_instance_axes", {&doors, &windows, &instances});
-    if (!section(25)) return cancelled();
+    if (!section(25)) return false;
     step("attach_curtain_axes", {&instances});
-    if (!section(26)) return cancelled();
-    step("attach_opening_facings", openings);
-    if (!section(27)) return cancelled();
+    if (!section(26)) return false;
+    step("attach_opening_facings", {&doors, &windows});
+    if (!section(27)) return false;
     step("attach_original_symbols", {&doors, &windows, &columns, &instances});
-    if (!section(28)) return cancelled();
+    if (!section(28)) return false;
     attach_type_and_family_names(file_, *partition_names::memoised_element_names(file_), products());
-    if (!section(29)) return cancelled();
+    if (!section(29)) return false;
     step("attach_phases_created", products());
+    return true;
+}
 
+// Sections 30 to 45: MEP fields, serial numbers, systems and type names.
+bool Sections::attach_type_fields() {
+    using namespace field_steps;
+    auto [walls, columns, doors, windows, floors, instances] = named();
     constexpr std::pair<std::uint64_t, std::string_view> kMepSteps[] = {
         {30, "attach_pipe_type_names"}, {31, "attach_native_ducts"},           {32, "attach_curve_fields"},
         {33, "attach_duct_end_keys"},   {34, "attach_fitting_nominal_diameters"},
     };
     for (const auto& [n, name] : kMepSteps) {
-        if (!section(n)) return cancelled();
+        if (!section(n)) return false;
         step(name, {&instances});
     }
-    if (!section(35)) return cancelled();
+    if (!section(35)) return false;
     step("attach_serial_numbers", products());
-    if (!section(36)) return cancelled();
+    if (!section(36)) return false;
     step("attach_mep_systems", products());
-    if (!section(37)) return cancelled();
+    if (!section(37)) return false;
     {
         std::array<ElementList*, 3> group{&walls, &floors, &instances};
         auto untyped = without_type_name(group);
@@ -336,12 +356,12 @@ std::expected<void, Error> Sections::attached() {
     constexpr std::pair<std::uint64_t, std::string_view> kRailingSteps[] = {
         {38, "attach_railing_heights"}, {39, "attach_railing_lengths"}};
     for (const auto& [n, name] : kRailingSteps) {
-        if (!section(n)) return cancelled();
+        if (!section(n)) return false;
         step(name, {&instances});
     }
-    if (!section(40)) return cancelled();
+    if (!section(40)) return false;
     step("attach_type_functions", products());
-    if (!section(41)) return cancelled();
+    if (!section(41)) return false;
     if (const auto it = steps_.attach.find("attach_panel_wall_types"); it != steps_.attach.end() && it->second) {
         std::vector<std::size_t> picked;
         ElementList gathered;
@@ -358,74 +378,95 @@ std::expected<void, Error> Sections::attached() {
         {42, "attach_model_text_types"}, {43, "attach_wall_sweep_types"}, {44, "attach_native_type_names"},
         {45, "attach_mullion_plain_hosts"}};
     for (const auto& [n, name] : kTypeSteps) {
-        if (!section(n)) return cancelled();
+        if (!section(n)) return false;
         step(name, {&instances});
     }
-    if (!section(46)) return cancelled();
+    return true;
+}
+
+// Sections 46 to 64: layers, roofs, family and stair names, overrides and removals.
+bool Sections::attach_layers_and_names() {
+    using namespace field_steps;
+    auto [walls, columns, doors, windows, floors, instances] = named();
+    if (!section(46)) return false;
     step("attach_wall_layers", {&walls});
-    if (!section(47)) return cancelled();
+    if (!section(47)) return false;
     step("attach_wall_profile_openings", {&walls});
-    if (!section(48)) return cancelled();
+    if (!section(48)) return false;
     step("attach_roof_slopes", {&instances});
-    if (!section(49)) return cancelled();
+    if (!section(49)) return false;
     step("attach_extrusion_roofs", {&instances});
-    if (!section(50)) return cancelled();
-    step("attach_slab_layers", floors_instances);
-    if (!section(51)) return cancelled();
+    if (!section(50)) return false;
+    step("attach_slab_layers", floors_instances());
+    if (!section(51)) return false;
     step("attach_system_family_names", {&walls, &floors, &instances});
-    if (!section(52)) return cancelled();
+    if (!section(52)) return false;
     step("attach_stair_names", {&instances});
     step("attach_native_stair_names", {&instances});
-    if (!section(53)) return cancelled();
+    if (!section(53)) return false;
     step("attach_stair_run_shapes", {&instances});
-    if (!section(54)) return cancelled();
+    if (!section(54)) return false;
     step("attach_ifc_export_overrides", products());
-    if (!section(55)) return cancelled();
+    if (!section(55)) return false;
     step("without_bodiless_family_spaces", {&instances});
-    if (!section(56)) return cancelled();
+    if (!section(56)) return false;
     without_empty_system_panels(instances);
-    if (!section(57)) return cancelled();
+    if (!section(57)) return false;
     step("without_host_panels", {&instances});
-    if (!section(58)) return cancelled();
+    if (!section(58)) return false;
     step("without_invisible_plumbing_fixture_types", {&instances});
-    if (!section(59)) return cancelled();
+    if (!section(59)) return false;
     mark_curtain_panel_walls(instances);
-    if (!section(60)) return cancelled();
+    if (!section(60)) return false;
     if (release_ == 2024) {
         std::array<ElementList*, 2> group{&columns, &instances};
         step("apply_column_node_bottoms", group);
         step("apply_column_cut_bodies", group);
     }
-    if (!section(61)) return cancelled();
+    if (!section(61)) return false;
     if (steps_.type_text_parameters)
         if (auto parameters = steps_.type_text_parameters(file_, release_)) attach_type_text_parameters(*parameters, products());
-    if (!section(62)) return cancelled();
-    if (release_ >= 2025 && release_ <= 2027) attach_roof_wall_top_cuts(floors_instances);
-    if (!section(63)) return cancelled();
-    step("attach_saved_fire_ratings", openings);
-    if (!section(64)) return cancelled();
+    if (!section(62)) return false;
+    if (release_ >= 2025 && release_ <= 2027) attach_roof_wall_top_cuts(floors_instances());
+    if (!section(63)) return false;
+    step("attach_saved_fire_ratings", {&doors, &windows});
+    if (!section(64)) return false;
     levels::attach_level_parameters(file_, release_, products());
-    if (!section(65)) return cancelled();
+    return true;
+}
+
+// Sections 65 to 70: the materials of types, joins and content.
+bool Sections::attach_materials() {
+    using namespace field_steps;
+    auto [walls, columns, doors, windows, floors, instances] = named();
+    if (!section(65)) return false;
     attach_type_materials(steps_, context_, products(), doors, windows, columns, instances);
-    if (!section(66)) return cancelled();
+    if (!section(66)) return false;
     std::optional<ColumnJoins> joins;
     if (steps_.column_joins)
         if (auto found = steps_.column_joins(file_, column_ids({&columns, &instances}))) joins = std::move(*found);
-    if (!section(67)) return cancelled();
+    if (!section(67)) return false;
     attach_unset_type_materials(steps_, context_, products(), joins ? &*joins : nullptr, columns, walls, instances);
-    if (!section(68)) return cancelled();
+    if (!section(68)) return false;
     if (joins) attach_column_join_fields(*joins, release_, columns, instances);
-    if (!section(69)) return cancelled();
+    if (!section(69)) return false;
     step("attach_curtain_materials", {&instances});
-    if (!section(70)) return cancelled();
+    if (!section(70)) return false;
     step("attach_rendered_content_materials", {&instances});
-    if (!section(71)) return cancelled();
+    return true;
+}
+
+// Sections 71 to 86: opening sizes and placements, sections and the boolean flags.
+bool Sections::attach_openings_and_flags() {
+    using namespace field_steps;
+    auto [walls, columns, doors, windows, floors, instances] = named();
+    if (!section(71)) return false;
     step("attach_window_openings", {&windows});
-    if (!section(72)) return cancelled();
+    if (!section(72)) return false;
     step("attach_door_openings", {&doors});
-    if (!section(73)) return cancelled();
+    if (!section(73)) return false;
     step("attach_door_sizes", {&doors});
-    if (!section(74)) return cancelled();
+    if (!section(74)) return false;
     {
         const auto all = ids_of(walls);
         const auto plain = ids_of(walls, true);
@@ -435,29 +476,36 @@ std::expected<void, Error> Sections::attached() {
         context_.wall_ids = nullptr;
         context_.plain_wall_ids = nullptr;
     }
-    if (!section(75)) return cancelled();
+    if (!section(75)) return false;
     step("attach_opening_placement_axes", {&walls, &doors, &windows});
-    if (!section(76)) return cancelled();
+    if (!section(76)) return false;
     step("attach_opening_placement_origins", {&doors});
-    if (!section(77)) return cancelled();
+    if (!section(77)) return false;
     step("attach_beam_sections", {&instances});
-    if (!section(78)) return cancelled();
+    if (!section(78)) return false;
     step("attach_column_sections", {&columns, &instances});
-    if (!section(79)) return cancelled();
+    if (!section(79)) return false;
     step("attach_wall_type_functions", {&walls, &instances});
-    if (!section(80)) return cancelled();
+    if (!section(80)) return false;
     step("attach_is_external", with_spaces());
-    if (!section(81)) return cancelled();
+    if (!section(81)) return false;
     step("attach_curtain_member_is_external", {&walls, &instances});
-    if (!section(82)) return cancelled();
+    if (!section(82)) return false;
     step("attach_named_parameters", with_spaces());
-    if (!section(83)) return cancelled();
+    if (!section(83)) return false;
     step("attach_load_bearing", {&columns, &instances});
-    if (!section(84)) return cancelled();
+    if (!section(84)) return false;
     step("attach_wall_load_bearing", {&walls, &instances});
-    if (!section(85)) return cancelled();
-    step("attach_structural_load_bearing", floors_instances);
-    if (!section(86)) return cancelled();
+    if (!section(85)) return false;
+    step("attach_structural_load_bearing", floors_instances());
+    if (!section(86)) return false;
+    return true;
+}
+
+std::expected<void, Error> Sections::attached() {
+    if (!attach_levels_and_hosts() || !attach_instance_fields() || !attach_type_fields() || !attach_layers_and_names() ||
+        !attach_materials() || !attach_openings_and_flags())
+        return std::unexpected(Error::cancelled());
     return {};
 }
 
