@@ -1,5 +1,6 @@
 // LWPOLYLINE, SPLINE, HELIX and ELLIPSE.
 
+#include "plotwerk/io/dxf/reader/entity_group_reader.hpp"
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
 #include "plotwerk/io/dxf/reader/insert_curve_readers.hpp"
 
@@ -171,21 +172,7 @@ DxfResult<Helix> read_helix(SectionReader& section) {
 }
 
 DxfResult<Ellipse> read_ellipse(SectionReader& section) {
-    PointBuilder center{10}, major{11}, normal{210};
-    auto e = read_record(section, Ellipse::make(), [&](Ellipse& r, const DxfCodePair& p) {
-        if (center.take(p) || major.take(p) || normal.take(p)) return true;
-        switch (p.code) {
-            case 40: return set_real(p, r.minor_axis_ratio);
-            case 41: return set_real(p, r.start_parameter);
-            case 42: return set_real(p, r.end_parameter);
-            default: return false;
-        }
-    });
-    if (!e) return e;
-    center.apply(e->center);
-    major.apply(e->major_axis);
-    normal.apply(e->normal);
-    return e;
+    return read_groups(section, Ellipse::make(), entity_groups::kEllipse);
 }
 
 }  // namespace plotwerk::io::dxf::reader

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "plotwerk/document.hpp"
+#include "plotwerk/io/dxf/reader/entity_group_reader.hpp"
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
 #include "plotwerk/io/dxf/reader/group_readers.hpp"
 
@@ -99,66 +100,14 @@ DxfResult<bool> try_read_common_entity_code(SectionReader& section, const DxfCod
     }
 }
 
-DxfResult<Line> read_line(SectionReader& section) {
-    PointBuilder start{10}, end{11}, normal{210};
-    auto line = read_record(section, Line{}, [&](Line& l, const DxfCodePair& p) {
-        if (start.take(p) || end.take(p) || normal.take(p)) return true;
-        if (p.code != 39) return false;
-        if (auto v = p.as_double()) l.thickness = *v;
-        return true;
-    });
-    if (!line) return line;
-    start.apply(line->start);
-    end.apply(line->end);
-    normal.apply(line->normal);
-    return line;
-}
+DxfResult<Line> read_line(SectionReader& section) { return read_groups(section, Line{}, entity_groups::kLine); }
 
-DxfResult<Arc> read_arc(SectionReader& section) {
-    PointBuilder center{10}, normal{210};
-    auto arc = read_record(section, Arc{}, [&](Arc& a, const DxfCodePair& p) {
-        if (center.take(p) || normal.take(p)) return true;
-        double* field = p.code == 40 ? &a.radius : p.code == 50 ? &a.start_angle
-                        : p.code == 51 ? &a.end_angle : p.code == 39 ? &a.thickness : nullptr;
-        if (!field) return false;
-        if (auto v = p.as_double()) *field = (p.code == 50 || p.code == 51) ? *v * kDegToRad : *v;
-        return true;
-    });
-    if (!arc) return arc;
-    center.apply(arc->center);
-    normal.apply(arc->normal);
-    return arc;
-}
+DxfResult<Arc> read_arc(SectionReader& section) { return read_groups(section, Arc{}, entity_groups::kArc); }
 
-DxfResult<Point> read_point(SectionReader& section) {
-    PointBuilder location{10}, normal{210};
-    auto point = read_record(section, Point{}, [&](Point& e, const DxfCodePair& p) {
-        if (location.take(p) || normal.take(p)) return true;
-        // The x-axis angle is kept as written, without conversion.
-        double* field = p.code == 39 ? &e.thickness : p.code == 50 ? &e.x_axis_angle : nullptr;
-        if (!field) return false;
-        if (auto v = p.as_double()) *field = *v;
-        return true;
-    });
-    if (!point) return point;
-    location.apply(point->location);
-    normal.apply(point->normal);
-    return point;
-}
+DxfResult<Point> read_point(SectionReader& section) { return read_groups(section, Point{}, entity_groups::kPoint); }
 
 DxfResult<Circle> read_circle(SectionReader& section) {
-    PointBuilder center{10}, normal{210};
-    auto circle = read_record(section, Circle{}, [&](Circle& e, const DxfCodePair& p) {
-        if (center.take(p) || normal.take(p)) return true;
-        double* field = p.code == 40 ? &e.radius : p.code == 39 ? &e.thickness : nullptr;
-        if (!field) return false;
-        if (auto v = p.as_double()) *field = *v;
-        return true;
-    });
-    if (!circle) return circle;
-    center.apply(circle->center);
-    normal.apply(circle->normal);
-    return circle;
+    return read_groups(section, Circle{}, entity_groups::kCircle);
 }
 
 DxfResult<UnknownEntity> read_custom_entity(SectionReader& section, std::string_view type_name,

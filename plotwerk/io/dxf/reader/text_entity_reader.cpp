@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "plotwerk/io/dxf/reader/entity_group_reader.hpp"
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
 #include "plotwerk/io/dxf/reader/geometry_readers.hpp"
 #include "plotwerk/types/transform.hpp"
@@ -52,47 +53,7 @@ struct Columns {
 
 }  // namespace
 
-DxfResult<Text> read_text(SectionReader& section) {
-    PointBuilder insertion{10}, alignment{11}, normal{210};
-    bool alignment_met = false;
-    auto t = read_record(section, Text::make(), [&](Text& e, const DxfCodePair& p) {
-        if (insertion.take(p) || normal.take(p)) return true;
-        if (alignment.take(p)) {
-            alignment_met = true;
-            return true;
-        }
-        switch (p.code) {
-            case 1: e.value = p.value; return true;
-            case 7: e.style = p.value; return true;
-            case 39: return set_real(p, e.thickness);
-            case 40: return set_real(p, e.height);
-            case 41: return set_real(p, e.width_factor);
-            case 50: return set_angle(p, e.rotation);
-            case 51: return set_angle(p, e.oblique_angle);
-            case 71:
-                if (auto v = p.as_i16()) e.generation_flags = static_cast<std::uint16_t>(*v);
-                return true;
-            case 72:
-                if (auto v = p.as_i16()) {
-                    const auto u = static_cast<std::uint16_t>(*v);
-                    e.horizontal_alignment = u <= 5 ? static_cast<std::uint8_t>(u) : 0;
-                }
-                return true;
-            case 73:
-                if (auto v = p.as_i16()) {
-                    const auto u = static_cast<std::uint16_t>(*v);
-                    e.vertical_alignment = u <= 3 ? static_cast<std::uint8_t>(u) : 0;
-                }
-                return true;
-            default: return false;
-        }
-    });
-    if (!t) return t;
-    insertion.apply(t->insertion_point);
-    normal.apply(t->normal);
-    if (alignment_met) t->alignment_point = alignment.get();
-    return t;
-}
+DxfResult<Text> read_text(SectionReader& section) { return read_groups(section, Text::make(), entity_groups::kText); }
 
 DxfResult<MText> read_mtext(SectionReader& section) {
     PointBuilder insertion{10}, direction{11}, normal{210};

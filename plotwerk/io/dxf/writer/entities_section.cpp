@@ -6,10 +6,13 @@
 #include <fmt/format.h>
 
 #include "plotwerk/io/dxf/writer/acis_bodies.hpp"
+#include "plotwerk/io/dxf/writer/entity_group_writer.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dxf::writer {
+
+namespace eg = entity_groups;
 
 namespace {
 
@@ -233,80 +236,18 @@ DxfResult<void> SectionWriter::write_entity_body(const EntityType& entity, Handl
         w.write_string(0, name);
         write_common_entity_data(c, owner);
     };
-    auto thickness = [&](double t) {
-        if (t != 0) w.write_double(39, t);
+    // A kind whose groups follow its table.
+    auto fixed = [&](std::string_view name, const auto& r, const auto& groups) {
+        start(name, r.common);
+        return write_groups(w, r, groups);
     };
     switch (entity.tag()) {
-    case 0: {
-        const Point& p = *entity.get_if<Point>();
-        start("POINT", p.common);
-        w.write_string(100, "AcDbPoint");
-        w.write_point3d(10, p.location);
-        thickness(p.thickness);
-        write_normal(w, p.normal);
-        if (p.x_axis_angle != 0) w.write_double(50, p.x_axis_angle);
-        return w.status();
-    }
-    case 1: {
-        const Line& l = *entity.get_if<Line>();
-        start("LINE", l.common);
-        w.write_string(100, "AcDbLine");
-        w.write_point3d(10, l.start);
-        w.write_point3d(11, l.end);
-        thickness(l.thickness);
-        return write_normal(w, l.normal);
-    }
-    case 2: {
-        const Circle& c = *entity.get_if<Circle>();
-        start("CIRCLE", c.common);
-        w.write_string(100, "AcDbCircle");
-        w.write_point3d(10, c.center);
-        w.write_double(40, c.radius);
-        thickness(c.thickness);
-        return write_normal(w, c.normal);
-    }
-    case 3: {
-        const Arc& a = *entity.get_if<Arc>();
-        start("ARC", a.common);
-        w.write_string(100, "AcDbCircle");
-        w.write_point3d(10, a.center);
-        w.write_double(40, a.radius);
-        thickness(a.thickness);
-        write_normal(w, a.normal);
-        w.write_string(100, "AcDbArc");
-        w.write_double(50, degrees(a.start_angle));
-        return w.write_double(51, degrees(a.end_angle));
-    }
-    case 4: {
-        const Ellipse& e = *entity.get_if<Ellipse>();
-        start("ELLIPSE", e.common);
-        w.write_string(100, "AcDbEllipse");
-        w.write_point3d(10, e.center);
-        w.write_point3d(11, e.major_axis);
-        w.write_double(40, e.minor_axis_ratio);
-        write_normal(w, e.normal);
-        w.write_double(41, e.start_parameter);
-        return w.write_double(42, e.end_parameter);
-    }
-    case 9: {
-        const Text& t = *entity.get_if<Text>();
-        start("TEXT", t.common);
-        w.write_string(100, "AcDbText");
-        thickness(t.thickness);
-        w.write_point3d(10, t.insertion_point);
-        w.write_double(40, t.height);
-        w.write_string(1, t.value);
-        if (t.rotation != 0) w.write_double(50, degrees(t.rotation));
-        if (t.width_factor != 1) w.write_double(41, t.width_factor);
-        if (t.oblique_angle != 0) w.write_double(51, degrees(t.oblique_angle));
-        w.write_string(7, t.style);
-        if (t.generation_flags != 0) w.write_i16(71, static_cast<std::int16_t>(t.generation_flags));
-        w.write_i16(72, t.horizontal_alignment);
-        if (t.alignment_point) w.write_point3d(11, *t.alignment_point);
-        write_normal(w, t.normal);
-        w.write_string(100, "AcDbText");
-        return w.write_i16(73, t.vertical_alignment);
-    }
+    case 0: return fixed("POINT", *entity.get_if<Point>(), eg::kPoint);
+    case 1: return fixed("LINE", *entity.get_if<Line>(), eg::kLine);
+    case 2: return fixed("CIRCLE", *entity.get_if<Circle>(), eg::kCircle);
+    case 3: return fixed("ARC", *entity.get_if<Arc>(), eg::kArc);
+    case 4: return fixed("ELLIPSE", *entity.get_if<Ellipse>(), eg::kEllipse);
+    case 9: return fixed("TEXT", *entity.get_if<Text>(), eg::kText);
     case 10: {
         const MText& m = *entity.get_if<MText>();
         start("MTEXT", m.common);
@@ -335,26 +276,9 @@ DxfResult<void> SectionWriter::write_entity_body(const EntityType& entity, Handl
     }
     case 15: {
         const Solid& s = *entity.get_if<Solid>();
-        start(s.is_trace ? "TRACE" : "SOLID", s.common);
-        w.write_string(100, "AcDbTrace");
-        w.write_point3d(10, s.first_corner);
-        w.write_point3d(11, s.second_corner);
-        w.write_point3d(12, s.third_corner);
-        w.write_point3d(13, s.fourth_corner);
-        thickness(s.thickness);
-        return write_normal(w, s.normal);
+        return fixed(s.is_trace ? "TRACE" : "SOLID", s, eg::kSolid);
     }
-    case 16: {
-        const Face3D& f = *entity.get_if<Face3D>();
-        start("3DFACE", f.common);
-        w.write_string(100, "AcDbFace");
-        w.write_point3d(10, f.first_corner);
-        w.write_point3d(11, f.second_corner);
-        w.write_point3d(12, f.third_corner);
-        w.write_point3d(13, f.fourth_corner);
-        if (f.invisible_edges != 0) w.write_i16(70, static_cast<std::int16_t>(f.invisible_edges & 15));
-        return w.status();
-    }
+    case 16: return fixed("3DFACE", *entity.get_if<Face3D>(), eg::kFace3D);
     case 5: case 6: case 7: case 8: case 27: case 28: case 36: case 42: return write_polyline_body(entity, owner);
     case 17: return write_insert_body(*entity.get_if<Insert>(), owner);
     case 22: return write_viewport_body(*entity.get_if<Viewport>(), owner);
@@ -374,20 +298,8 @@ DxfResult<void> SectionWriter::write_entity_body(const EntityType& entity, Handl
         start("ENDBLK", entity.common());
         return w.write_string(100, "AcDbBlockEnd");
     }
-    case 20: {
-        const Ray& r = *entity.get_if<Ray>();
-        start("RAY", r.common);
-        w.write_string(100, "AcDbRay");
-        w.write_point3d(10, r.base_point);
-        return w.write_point3d(11, r.direction);
-    }
-    case 21: {
-        const XLine& x = *entity.get_if<XLine>();
-        start("XLINE", x.common);
-        w.write_string(100, "AcDbXline");
-        w.write_point3d(10, x.base_point);
-        return w.write_point3d(11, x.direction);
-    }
+    case 20: return fixed("RAY", *entity.get_if<Ray>(), eg::kRay);
+    case 21: return fixed("XLINE", *entity.get_if<XLine>(), eg::kXLine);
     case 24: return write_attrib(*entity.get_if<AttributeEntity>(), owner);
     case 13: return write_dimension_body(*entity.get_if<Dimension>(), owner);
     case 14: return write_hatch(*entity.get_if<Hatch>(), owner);
@@ -405,25 +317,7 @@ DxfResult<void> SectionWriter::write_entity_body(const EntityType& entity, Handl
     case 34: return write_table_body(*entity.get_if<TableEntity>(), owner);
     case 46: return write_extended_entity_body(*entity.get_if<ExtendedEntity>(), owner);
     case 47: return write_unknown_entity_body(*entity.get_if<UnknownEntity>(), owner);
-    case 38: {
-        const Shape& s = *entity.get_if<Shape>();
-        constexpr double eps = 1e-10;
-        start("SHAPE", s.common);
-        w.write_string(100, "AcDbShape");
-        if (std::fabs(s.thickness) > eps) w.write_double(39, s.thickness);
-        w.write_point3d(10, s.insertion_point);
-        w.write_double(40, s.size);
-        w.write_string(2, s.name);
-        if (std::fabs(s.rotation) > eps) w.write_double(50, degrees(s.rotation));
-        if (std::fabs(s.relative_x_scale - 1) > eps) w.write_double(41, s.relative_x_scale);
-        if (std::fabs(s.oblique_angle) > eps) w.write_double(51, degrees(s.oblique_angle));
-        if (!(std::fabs(s.normal.x) <= eps && std::fabs(s.normal.y) <= eps && std::fabs(s.normal.z - 1) <= eps)) {
-            w.write_double(210, s.normal.x);
-            w.write_double(220, s.normal.y);
-            w.write_double(230, s.normal.z);
-        }
-        return w.status();
-    }
+    case 38: return fixed("SHAPE", *entity.get_if<Shape>(), eg::kShape);
     case 40:
         start("SEQEND", entity.common());
         return w.status();

@@ -1,0 +1,221 @@
+#pragma once
+// The DXF groups of the entity kinds whose groups follow a fixed sequence,
+// one table per kind: per group its code, how its value travels, the field
+// of the record that holds it and when the writer leaves it out. The entity
+// reader takes a record's pairs through the table and the entity section
+// writer writes the table's groups in order, so a group is stated once for
+// both directions. What a kind does beyond its table (a colour held apart,
+// a direction made a unit vector, the record name) stays with its reader
+// or its writer.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "plotwerk/entities/curves.hpp"
+#include "plotwerk/entities/solids.hpp"
+#include "plotwerk/entities/text.hpp"
+
+namespace plotwerk::io::dxf::entity_groups {
+
+// How a group's value travels.
+enum class Kind : std::uint8_t {
+    Marker,     // the subclass marker: written as 100 with its text, not read
+    Point,      // x at the code, y at code + 10, z at code + 20; set when x and y came
+    Optional,   // a point that is set (or cleared) when any of its groups came
+    Real,       // a double as it stands
+    Angle,      // degrees in the file, radians in the record
+    Text,       // the text as read
+    Flags16,    // a 16-bit value kept unsigned
+    Choice,     // a 16-bit value kept as a byte when, unsigned, at most `limit`; else 0
+    EdgeFlags,  // a 16-bit value of which bits 0 to 3 are kept; written masked with 15
+};
+
+// When the writer leaves a group out (tested exactly unless "near", which
+// allows 1e-10).
+enum class Omit : std::uint8_t {
+    Never,
+    WhenZero,       // a real or an integer of 0
+    WhenOne,        // a real of 1
+    WhenUnitZ,      // a vector of (0, 0, 1)
+    WhenNearZero,   // a real within 1e-10 of 0
+    WhenNearOne,    // a real within 1e-10 of 1
+    WhenNearUnitZ,  // a vector within 1e-10 of (0, 0, 1) in each coordinate
+    WhenAbsent,     // an optional point not set
+};
+
+template <typename R>
+using Member = std::variant<std::monostate, Vector3 R::*, std::optional<Vector3> R::*, double R::*,
+                            std::string R::*, std::uint8_t R::*, std::uint16_t R::*>;
+
+template <typename R>
+struct Group {
+    std::int16_t code = 0;
+    Kind kind = Kind::Marker;
+    Member<R> member{};
+    Omit omit = Omit::Never;
+    std::string_view marker{};
+    // A point not read takes the value of this one (resolved before it).
+    Vector3 R::*fallback = nullptr;
+    std::uint8_t limit = 0;  // the largest value a Choice keeps
+};
+
+template <typename R>
+constexpr Group<R> marker(std::string_view text) {
+    return Group<R>{.code = 100, .kind = Kind::Marker, .marker = text};
+}
+template <typename R>
+constexpr Group<R> point(std::int16_t code, Vector3 R::*m, Omit omit = Omit::Never) {
+    return Group<R>{.code = code, .kind = Kind::Point, .member = m, .omit = omit};
+}
+template <typename R>
+constexpr Group<R> real(std::int16_t code, double R::*m, Omit omit = Omit::Never) {
+    return Group<R>{.code = code, .kind = Kind::Real, .member = m, .omit = omit};
+}
+template <typename R>
+constexpr Group<R> angle(std::int16_t code, double R::*m, Omit omit = Omit::Never) {
+    return Group<R>{.code = code, .kind = Kind::Angle, .member = m, .omit = omit};
+}
+template <typename R>
+constexpr Group<R> text(std::int16_t code, std::string R::*m) {
+    return Group<R>{.code = code, .kind = Kind::Text, .member = m};
+}
+// The thickness (39), written when it is not 0, and the normal (210),
+// written unless it is (0, 0, 1).
+template <typename R>
+constexpr Group<R> thickness(double R::*m) {
+    return real(39, m, Omit::WhenZero);
+}
+template <typename R>
+constexpr Group<R> normal(Vector3 R::*m) {
+    return point(210, m, Omit::WhenUnitZ);
+}
+
+// The x-axis angle is kept as written, without conversion.
+inline constexpr Group<Point> kPoint[] = {
+    marker<Point>("AcDbPoint"),
+    point(10, &Point::location),
+    thickness(&Point::thickness),
+    normal(&Point::normal),
+    real(50, &Point::x_axis_angle, Omit::WhenZero),
+};
+
+inline constexpr Group<Line> kLine[] = {
+    marker<Line>("AcDbLine"),
+    point(10, &Line::start),
+    point(11, &Line::end),
+    thickness(&Line::thickness),
+    normal(&Line::normal),
+};
+
+inline constexpr Group<Circle> kCircle[] = {
+    marker<Circle>("AcDbCircle"),
+    point(10, &Circle::center),
+    real(40, &Circle::radius),
+    thickness(&Circle::thickness),
+    normal(&Circle::normal),
+};
+
+inline constexpr Group<Arc> kArc[] = {
+    marker<Arc>("AcDbCircle"),
+    point(10, &Arc::center),
+    real(40, &Arc::radius),
+    thickness(&Arc::thickness),
+    normal(&Arc::normal),
+    marker<Arc>("AcDbArc"),
+    angle(50, &Arc::start_angle),
+    angle(51, &Arc::end_angle),
+};
+
+// The normal comes between the axis ratio and the parameters.
+inline constexpr Group<Ellipse> kEllipse[] = {
+    marker<Ellipse>("AcDbEllipse"),
+    point(10, &Ellipse::center),
+    point(11, &Ellipse::major_axis),
+    real(40, &Ellipse::minor_axis_ratio),
+    normal(&Ellipse::normal),
+    real(41, &Ellipse::start_parameter),
+    real(42, &Ellipse::end_parameter),
+};
+
+inline constexpr Group<Ray> kRay[] = {
+    marker<Ray>("AcDbRay"),
+    point(10, &Ray::base_point),
+    point(11, &Ray::direction),
+};
+
+inline constexpr Group<XLine> kXLine[] = {
+    marker<XLine>("AcDbXline"),
+    point(10, &XLine::base_point),
+    point(11, &XLine::direction),
+};
+
+// A missing fourth corner repeats the third.
+inline constexpr Group<Solid> kSolid[] = {
+    marker<Solid>("AcDbTrace"),
+    point(10, &Solid::first_corner),
+    point(11, &Solid::second_corner),
+    point(12, &Solid::third_corner),
+    {.code = 13, .kind = Kind::Point, .member = &Solid::fourth_corner, .fallback = &Solid::third_corner},
+    thickness(&Solid::thickness),
+    normal(&Solid::normal),
+};
+
+// No thickness and no normal.
+inline constexpr Group<Face3D> kFace3D[] = {
+    marker<Face3D>("AcDbFace"),
+    point(10, &Face3D::first_corner),
+    point(11, &Face3D::second_corner),
+    point(12, &Face3D::third_corner),
+    {.code = 13, .kind = Kind::Point, .member = &Face3D::fourth_corner, .fallback = &Face3D::third_corner},
+    {.code = 70, .kind = Kind::EdgeFlags, .member = &Face3D::invisible_edges, .omit = Omit::WhenZero},
+};
+
+// Every default is tested with a tolerance of 1e-10.
+inline constexpr Group<Shape> kShape[] = {
+    marker<Shape>("AcDbShape"),
+    real(39, &Shape::thickness, Omit::WhenNearZero),
+    point(10, &Shape::insertion_point),
+    real(40, &Shape::size),
+    text(2, &Shape::name),
+    angle(50, &Shape::rotation, Omit::WhenNearZero),
+    real(41, &Shape::relative_x_scale, Omit::WhenNearOne),
+    angle(51, &Shape::oblique_angle, Omit::WhenNearZero),
+    point(210, &Shape::normal, Omit::WhenNearUnitZ),
+};
+
+// The alignment point is set when any of its groups came, and only from
+// an x and a y; the subclass marker comes twice.
+inline constexpr Group<Text> kText[] = {
+    marker<Text>("AcDbText"),
+    thickness(&Text::thickness),
+    point(10, &Text::insertion_point),
+    real(40, &Text::height),
+    text(1, &Text::value),
+    angle(50, &Text::rotation, Omit::WhenZero),
+    real(41, &Text::width_factor, Omit::WhenOne),
+    angle(51, &Text::oblique_angle, Omit::WhenZero),
+    text(7, &Text::style),
+    {.code = 71, .kind = Kind::Flags16, .member = &Text::generation_flags, .omit = Omit::WhenZero},
+    {.code = 72, .kind = Kind::Choice, .member = &Text::horizontal_alignment, .limit = 5},
+    {.code = 11, .kind = Kind::Optional, .member = &Text::alignment_point, .omit = Omit::WhenAbsent},
+    normal(&Text::normal),
+    marker<Text>("AcDbText"),
+    {.code = 73, .kind = Kind::Choice, .member = &Text::vertical_alignment, .limit = 3},
+};
+
+// Whether a pair of this code carries a value of the group (the three
+// codes of a point, the one code of any other value; a marker none).
+template <typename R>
+constexpr bool takes(const Group<R>& g, std::int32_t code) noexcept {
+    switch (g.kind) {
+    case Kind::Marker: return false;
+    case Kind::Point:
+    case Kind::Optional: return code == g.code || code == g.code + 10 || code == g.code + 20;
+    default: return code == g.code;
+    }
+}
+
+}  // namespace plotwerk::io::dxf::entity_groups
