@@ -15,6 +15,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/curves.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/polylines.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/text.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 #include "support/saturating_cast.hpp"
 #include "support/text.hpp"
 
@@ -22,6 +23,7 @@ namespace plotwerk::io::dwg::builder {
 namespace {
 
 namespace ent = object_reader::entities;
+namespace tc = type_code;
 using support::saturating_cast;
 
 Vector3 vec(DwgPoint3 p) { return {p.x, p.y, p.z}; }
@@ -150,24 +152,24 @@ std::uint8_t curve_type(std::int16_t v) { return v == 5 || v == 6 || v == 8 ? st
 // The DXF name an undecoded fixed-code entity keeps.
 std::string_view fixed_entity_name(std::int16_t type) {
     switch (type) {
-    case 20: return "DIMENSION_ORDINATE";
-    case 21: return "DIMENSION_LINEAR";
-    case 22: return "DIMENSION_ALIGNED";
-    case 23: return "DIMENSION_ANG_3PT";
-    case 24: return "DIMENSION_ANG_2LN";
-    case 25: return "DIMENSION_RADIUS";
-    case 26: return "DIMENSION_DIAMETER";
-    case 34: return "VIEWPORT";
-    case 37: return "REGION";
-    case 38: return "3DSOLID";
-    case 39: return "BODY";
-    case 43: return "OLEFRAME";
-    case 45: return "LEADER";
-    case 46: return "TOLERANCE";
-    case 47: return "MLINE";
-    case 74: return "OLE2FRAME";
-    case 78: return "HATCH";
-    case 498: return "ACAD_PROXY_ENTITY";
+    case tc::kDimensionOrdinate: return "DIMENSION_ORDINATE";
+    case tc::kDimensionLinear: return "DIMENSION_LINEAR";
+    case tc::kDimensionAligned: return "DIMENSION_ALIGNED";
+    case tc::kDimensionAngular3Pt: return "DIMENSION_ANG_3PT";
+    case tc::kDimensionAngular2Ln: return "DIMENSION_ANG_2LN";
+    case tc::kDimensionRadius: return "DIMENSION_RADIUS";
+    case tc::kDimensionDiameter: return "DIMENSION_DIAMETER";
+    case tc::kViewport: return "VIEWPORT";
+    case tc::kRegion: return "REGION";
+    case tc::kSolid3d: return "3DSOLID";
+    case tc::kBody: return "BODY";
+    case tc::kOleFrame: return "OLEFRAME";
+    case tc::kLeader: return "LEADER";
+    case tc::kTolerance: return "TOLERANCE";
+    case tc::kMLine: return "MLINE";
+    case tc::kOle2Frame: return "OLE2FRAME";
+    case tc::kHatch: return "HATCH";
+    case tc::kProxyEntity: return "ACAD_PROXY_ENTITY";
     default: return {};
     }
 }
@@ -272,35 +274,35 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
     Pass2Output& out = chunk.out;
 
     switch (rec.type) {
-    case 1: out.add_entity(map_text(ent::read_text(r, dwg), std::move(common), names)); return;
-    case 2: {
+    case tc::kText: out.add_entity(map_text(ent::read_text(r, dwg), std::move(common), names)); return;
+    case tc::kAttrib: {
         ent::AttributeData a = ent::read_attribute_entity(r, dwg, dxf);
         AttributeEntity e = AttributeEntity::make(std::move(a.tag), std::move(a.text.text));
         map_attribute_fields(e, a, std::move(common), names);
         chunk.attributes[d.owner].push_back(std::move(e));
         return;
     }
-    case 3: {
+    case tc::kAttdef: {
         ent::AttributeData a = ent::read_attribute_definition(r, dwg, dxf);
         AttributeDefinition e = AttributeDefinition::make(std::move(a.tag), std::move(a.prompt), std::move(a.text.text));
         map_attribute_fields(e, a, std::move(common), names);
         out.add_entity(std::move(e));
         return;
     }
-    case 4: {
+    case tc::kBlock: {
         Block b = Block::make(object_reader::read_record_text(r));
         b.common = std::move(common);
         out.add_entity(std::move(b));
         return;
     }
-    case 5: {
+    case tc::kEndblk: {
         BlockEnd b = BlockEnd::make();
         b.common = std::move(common);
         out.add_entity(std::move(b));
         return;
     }
-    case 6: chunk.pending.seqends.insert_or_assign(d.owner, h); return;
-    case 7: {
+    case tc::kSeqend: chunk.pending.seqends.insert_or_assign(d.owner, h); return;
+    case tc::kInsert: {
         Insert i = map_insert(ent::read_insert(r, dwg), std::move(common), names);
         // Both class names of a view-representation insert carry its handle.
         if (const std::string* n = ctx.classes->dxf_name(rec.raw_type);
@@ -310,7 +312,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         out.add_entity(std::move(i));
         return;
     }
-    case 8: {
+    case tc::kMInsert: {
         const ent::MInsertData m = ent::read_minsert(r, dwg);
         Insert i = map_insert(m.insert, std::move(common), names);
         i.column_count = saturating_cast<std::uint16_t>(m.column_count);
@@ -321,18 +323,20 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         out.add_entity(std::move(i));
         return;
     }
-    case 10: chunk.pending.vertices[d.owner].push_back(PendingVertex2D{ent::read_vertex2d(r, dwg), h}); return;
-    case 11:
-    case 12:
-    case 13: {
+    case tc::kVertex2d:
+        chunk.pending.vertices[d.owner].push_back(PendingVertex2D{ent::read_vertex2d(r, dwg), h});
+        return;
+    case tc::kVertex3d:
+    case tc::kVertexMesh:
+    case tc::kVertexPface: {
         const ent::Vertex3dData v = ent::read_vertex3d(r);
         chunk.pending.vertices[d.owner].push_back(PendingVertex3D{std::move(common), h, vec(v.point), v.flags});
         return;
     }
-    case 14:
+    case tc::kVertexPfaceFace:
         chunk.pending.vertices[d.owner].push_back(PendingFace{std::move(common), h, ent::read_pface_face(r).indices});
         return;
-    case 15: {
+    case tc::kPolyline2d: {
         const ent::Polyline2dData p = ent::read_polyline2d(r, dwg);
         Polyline2D e = Polyline2D::make();
         e.common = std::move(common);
@@ -346,7 +350,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         park_polyline(r, h, p.owned_count, std::move(e), chunk);
         return;
     }
-    case 16: {
+    case tc::kPolyline3d: {
         const ent::Polyline3dData p = ent::read_polyline3d(r, dwg);
         Polyline3D e = Polyline3D::make();
         e.common = std::move(common);
@@ -356,7 +360,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         park_polyline(r, h, p.owned_count, std::move(e), chunk);
         return;
     }
-    case 17: {
+    case tc::kArc: {
         const ent::ArcData a = ent::read_arc(r);
         Arc e = Arc::make();
         e.common = std::move(common);
@@ -365,7 +369,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         out.add_entity(std::move(e));
         return;
     }
-    case 18: {
+    case tc::kCircle: {
         const ent::CircleData c = ent::read_circle(r);
         Circle e = Circle::make();
         e.common = std::move(common);
@@ -373,7 +377,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         out.add_entity(std::move(e));
         return;
     }
-    case 19: {
+    case tc::kLine: {
         const ent::LineData l = ent::read_line(r, dwg);
         Line e = Line::make();
         e.common = std::move(common);
@@ -381,7 +385,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         out.add_entity(std::move(e));
         return;
     }
-    case 27: {
+    case tc::kPoint: {
         const ent::PointData p = ent::read_point(r);
         Point e = Point::make();
         e.common = std::move(common);
@@ -390,7 +394,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         out.add_entity(std::move(e));
         return;
     }
-    case 28: {
+    case tc::kFace3d: {
         const ent::Face3dData f = ent::read_face3d(r, dwg);
         Face3D e = Face3D::make(vec(f.corners[0]), vec(f.corners[1]), vec(f.corners[2]), vec(f.corners[3]));
         e.common = std::move(common);
@@ -398,14 +402,14 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         out.add_entity(std::move(e));
         return;
     }
-    case 29: {
+    case tc::kPolylinePface: {
         const ent::PolyfaceMeshData p = ent::read_polyface_mesh(r, dwg);
         PolyfaceMesh e = PolyfaceMesh::make();
         e.common = std::move(common);
         park_polyline(r, h, p.owned_count, std::move(e), chunk);
         return;
     }
-    case 30: {
+    case tc::kPolylineMesh: {
         const ent::PolygonMeshData p = ent::read_polygon_mesh(r, dwg);
         PolygonMesh e = PolygonMesh::make();
         e.common = std::move(common);
@@ -418,8 +422,8 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         park_polyline(r, h, p.owned_count, std::move(e), chunk);
         return;
     }
-    case 31:
-    case 32: {
+    case tc::kSolid:
+    case tc::kTrace: {
         const ent::SolidData s = ent::read_solid(r);
         auto corner = [&](int i) {
             const auto& c = s.corners[static_cast<std::size_t>(i)];
@@ -429,11 +433,11 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         e.common = std::move(common);
         e.thickness = s.thickness;
         e.normal = vec(s.extrusion);
-        e.is_trace = rec.type == 32;
+        e.is_trace = rec.type == tc::kTrace;
         out.add_entity(std::move(e));
         return;
     }
-    case 33: {
+    case tc::kShape: {
         const ent::ShapeData s = ent::read_shape(r);
         Shape e = Shape::make();
         e.common = std::move(common);
@@ -443,7 +447,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         out.add_entity(std::move(e));
         return;
     }
-    case 35: {
+    case tc::kEllipse: {
         const ent::EllipseData el = ent::read_ellipse(r);
         Ellipse e = Ellipse::make();
         e.common = std::move(common);
@@ -452,18 +456,18 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         out.add_entity(std::move(e));
         return;
     }
-    case 36: {
+    case tc::kSpline: {
         Spline s = spline_from_data(ent::read_spline(r, dxf));
         s.common = std::move(common);
         out.add_entity(std::move(s));
         return;
     }
-    case 40:
-    case 41: {
+    case tc::kRay:
+    case tc::kXLine: {
         DwgBitReader& m = r.main();
         const Vector3 base = vec(m.read_3bit_double());
         const Vector3 direction = vec(m.read_3bit_double());
-        if (rec.type == 40) {
+        if (rec.type == tc::kRay) {
             Ray e = Ray::make(base, direction);
             e.common = std::move(common);
             out.add_entity(std::move(e));
@@ -474,8 +478,8 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         }
         return;
     }
-    case 44: out.add_entity(mtext_from_data(ent::read_mtext(r, dwg, dxf), std::move(common), names)); return;
-    case 77: {
+    case tc::kMText: out.add_entity(mtext_from_data(ent::read_mtext(r, dwg, dxf), std::move(common), names)); return;
+    case tc::kLwPolyline: {
         ent::LwPolylineData p;
         ent::read_lwpolyline_impl(r, dwg, false, p);
         LwPolyline e = lwpolyline_from_data(p);
@@ -483,7 +487,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         out.add_entity(std::move(e));
         return;
     }
-    case -2: {
+    case tc::kMesh: {
         ent::MeshData m;
         const MeshFaceBudget& budget = reader.mesh_face_budget();
         ent::read_mesh_with_budget(r, budget.faces, budget.indices, m);
@@ -509,7 +513,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         out.add_entity(std::move(e));
         return;
     }
-    case -15: {
+    case tc::kHelix: {
         Helix e = Helix::make();
         e.spline = spline_from_data(ent::read_spline(r, dxf));
         e.common = std::move(common);

@@ -17,6 +17,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/references.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/text.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/dynamic_block.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 #include "plotwerk/io/dxf/writer/extended_groups.hpp"
 #include "plotwerk/objects/dynamic_block_names.hpp"
 
@@ -24,6 +25,7 @@ namespace plotwerk::io::dwg::builder {
 namespace {
 
 namespace ent = object_reader::entities;
+namespace tc = type_code;
 using V = ExtendedEntityData::Variant;
 
 Vector3 vec(DwgPoint3 p) { return {p.x, p.y, p.z}; }
@@ -183,8 +185,8 @@ bool process_extended_entity(const DecodeContext& ctx, const RecordInput& rec, D
         return true;
     };
     switch (rec.type) {
-    case 43: return add(V::OleObject, ole_frame(ent::read_ole_frame(r, dwg)));
-    case 498: {
+    case tc::kOleFrame: return add(V::OleObject, ole_frame(ent::read_ole_frame(r, dwg)));
+    case tc::kProxyEntity: {
         std::vector<std::byte> graphics;
         if (const auto& g = common.rare_fields().proxy_graphics) {
             graphics.resize(g->size());
@@ -202,13 +204,13 @@ bool process_extended_entity(const DecodeContext& ctx, const RecordInput& rec, D
         chunk.out.add_entity(std::move(x));
         return true;
     }
-    case -26: return add(V::PointCloud, point_cloud(ent::read_point_cloud(r, dxf)));
-    case -25: return add(V::CoordinationModel, coordination_model(ent::read_coordination_model(r)));
-    case -24: return add(V::PositionMarker, position_marker(ent::read_geo_position_marker(r, dxf)));
-    case -23: return add(V::RemoteText, remote_text(ent::read_remote_text(r), *ctx.names));
-    case -22: return add(V::ArcAlignedText, arc_aligned_text(ent::read_arc_aligned_text(r)));
-    case -21: return add(V::SectionObject, section_object(ent::read_section_object(r)));
-    case -20: return add(V::Camera, CameraData{Handle(r.read_handle())});
+    case tc::kPointCloud: return add(V::PointCloud, point_cloud(ent::read_point_cloud(r, dxf)));
+    case tc::kCoordinationModel: return add(V::CoordinationModel, coordination_model(ent::read_coordination_model(r)));
+    case tc::kGeoPositionMarker: return add(V::PositionMarker, position_marker(ent::read_geo_position_marker(r, dxf)));
+    case tc::kRText: return add(V::RemoteText, remote_text(ent::read_remote_text(r), *ctx.names));
+    case tc::kArcAlignedText: return add(V::ArcAlignedText, arc_aligned_text(ent::read_arc_aligned_text(r)));
+    case tc::kSectionObject: return add(V::SectionObject, section_object(ent::read_section_object(r)));
+    case tc::kCamera: return add(V::Camera, CameraData{Handle(r.read_handle())});
     default: return false;
     }
 }

@@ -6,28 +6,29 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/surfaces.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/viewports.hpp"
 #include "plotwerk/io/dwg/embedded_entity.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg::builder {
 namespace {
 
 namespace ent = object_reader::entities;
+namespace tc = type_code;
 
 Vector3 vec(DwgPoint3 p) { return {p.x, p.y, p.z}; }
 
 // The internal codes of the surface classes and their kinds.
 std::optional<SurfaceKind> surface_kind(std::int16_t type) {
     switch (type) {
-    case -11: return SurfaceKind::Nurbs;
-    case -10: return SurfaceKind::Swept;
-    case -9: return SurfaceKind::Revolved;
-    case -8: return SurfaceKind::Lofted;
-    case -7: return SurfaceKind::Extruded;
-    case -6: return SurfaceKind::Plane;
-    case -5: return SurfaceKind::Generic;
+    case tc::kNurbSurface: return SurfaceKind::Nurbs;
+    case tc::kSweptSurface: return SurfaceKind::Swept;
+    case tc::kRevolvedSurface: return SurfaceKind::Revolved;
+    case tc::kLoftedSurface: return SurfaceKind::Lofted;
+    case tc::kExtrudedSurface: return SurfaceKind::Extruded;
+    case tc::kPlaneSurface: return SurfaceKind::Plane;
+    case tc::kSurface: return SurfaceKind::Generic;
     default: return std::nullopt;
     }
 }
-constexpr std::int16_t kLight = -17;
 
 EmbeddedEntity entity_of(const std::optional<ent::SurfaceEmbeddedEntity>& e) { return e ? e->entity : nullptr; }
 std::vector<EmbeddedEntity> entities_of(const std::vector<ent::SurfaceEmbeddedEntity>& list) {
@@ -149,7 +150,7 @@ bool process_raw_kind_entity(const DecodeContext& ctx, const RecordInput& rec, D
         chunk.out.add_entity(std::move(s));
         return true;
     }
-    if (rec.type == kLight) {
+    if (rec.type == tc::kLight) {
         Light l = map_light(ent::read_light(r, ctx.lighting_units));
         l.common = std::move(common);
         chunk.out.add_entity(std::move(l));

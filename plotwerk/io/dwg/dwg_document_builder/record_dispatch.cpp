@@ -1,6 +1,7 @@
 #include "plotwerk/io/dwg/dwg_document_builder/record_dispatch.hpp"
 
 #include "plotwerk/io/dwg/dwg_document_builder/record_helpers.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg::builder {
 
@@ -32,7 +33,7 @@ void process_pass2_record(const DecodeContext& ctx, const RecordInput& rec, DwgM
     if (c.xdictionary) out.xdictionaries.insert_or_assign(h, *c.xdictionary);
     if (!c.reactors.empty()) out.reactors.insert_or_assign(h, c.reactors);
 
-    if (rec.type == 499) {
+    if (rec.type == type_code::kProxyObject) {
         process_proxy_object(ctx, rec, c, r, chunk);
         return;
     }

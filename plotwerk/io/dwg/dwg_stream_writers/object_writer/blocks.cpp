@@ -2,6 +2,7 @@
 // entities of each block, in order and linked.
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 
 #include <fmt/format.h>
 
@@ -76,7 +77,7 @@ void DwgObjectWriter::write_block_delimiter(const BlockRecord& b, Handle handle,
     if (e && (begin ? e->get_if<Block>() != nullptr : e->get_if<BlockEnd>() != nullptr)) common = e->common();
     common.handle = handle;
     common.owner_handle = b.handle;
-    write_common_entity_data(begin ? 4 : 5, common);
+    write_common_entity_data(begin ? type_code::kBlock : type_code::kEndblk, common);
     if (begin) merged.text_stream().write_variable_text(dwg_block_name(b));
     (void)register_object(handle);
 }
@@ -96,7 +97,8 @@ void DwgObjectWriter::write_block_record(const BlockRecord& b, const std::vector
             if (auto block = encode_xdata_record(r)) options.extra_blocks.push_back(std::move(*block));
         }
     }
-    write_common_non_entity_data(49, b.handle, doc.block_records.handle(), {}, std::nullopt, options);
+    write_common_non_entity_data(type_code::kBlockHeader, b.handle, doc.block_records.handle(), {},
+                                 std::nullopt, options);
     DwgBitWriter& m = merged.main();
     DwgBitWriter& t = merged.text_stream();
     DwgBitWriter& h = merged.handles();

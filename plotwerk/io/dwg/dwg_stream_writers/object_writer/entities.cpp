@@ -3,8 +3,11 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_architecture.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_extended.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {
+
+namespace tc = type_code;
 
 bool DwgObjectWriter::has_entity_encoder(const EntityType& e) {
     return e.get_if<Point>() || e.get_if<Line>() || e.get_if<Circle>() || e.get_if<Arc>() || e.get_if<Ellipse>() ||
@@ -40,7 +43,7 @@ DxfResult<void> DwgObjectWriter::write_entity(const EntityType& entity) {
         m.write_bit_extrusion(p3(normal));
     };
     if (const Line* l = entity.get_if<Line>()) {
-        start(19);
+        start(tc::kLine);
         if (version <= DwgVersion::AC12) {
             m.write_3bit_double(p3(l->start));
             m.write_3bit_double(p3(l->end));
@@ -59,21 +62,21 @@ DxfResult<void> DwgObjectWriter::write_entity(const EntityType& entity) {
         m.write_bit_thickness(l->thickness);
         m.write_bit_extrusion(p3(l->normal));
     } else if (const Point* p = entity.get_if<Point>()) {
-        start(27);
+        start(tc::kPoint);
         m.write_3bit_double(p3(p->location));
         m.write_bit_thickness(p->thickness);
         m.write_bit_extrusion(p3(p->normal));
         m.write_bit_double(p->x_axis_angle);
     } else if (const Circle* ci = entity.get_if<Circle>()) {
-        start(18);
+        start(tc::kCircle);
         round(ci->center, ci->radius, ci->thickness, ci->normal);
     } else if (const Arc* a = entity.get_if<Arc>()) {
-        start(17);
+        start(tc::kArc);
         round(a->center, a->radius, a->thickness, a->normal);
         m.write_bit_double(a->start_angle);
         m.write_bit_double(a->end_angle);
     } else if (const Ellipse* el = entity.get_if<Ellipse>()) {
-        start(35);
+        start(tc::kEllipse);
         m.write_3bit_double(p3(el->center));
         m.write_3bit_double(p3(el->major_axis));
         m.write_3bit_double(p3(el->normal));
@@ -81,22 +84,22 @@ DxfResult<void> DwgObjectWriter::write_entity(const EntityType& entity) {
         m.write_bit_double(el->start_parameter);
         m.write_bit_double(el->end_parameter);
     } else if (const Ray* r = entity.get_if<Ray>()) {
-        start(40);
+        start(tc::kRay);
         m.write_3bit_double(p3(r->base_point));
         m.write_3bit_double(p3(r->direction));
     } else if (const XLine* x = entity.get_if<XLine>()) {
-        start(41);
+        start(tc::kXLine);
         m.write_3bit_double(p3(x->base_point));
         m.write_3bit_double(p3(x->direction));
     } else if (const Solid* s = entity.get_if<Solid>()) {
-        start(s->is_trace ? 32 : 31);
+        start(s->is_trace ? tc::kTrace : tc::kSolid);
         m.write_bit_thickness(s->thickness);
         m.write_bit_double(s->first_corner.z);
         for (const Vector3* v : {&s->first_corner, &s->second_corner, &s->third_corner, &s->fourth_corner})
             m.write_2raw_double(v->x, v->y);
         m.write_bit_extrusion(p3(s->normal));
     } else if (const Face3D* f = entity.get_if<Face3D>()) {
-        start(28);
+        start(tc::kFace3d);
         const Vector3* corners[] = {&f->first_corner, &f->second_corner, &f->third_corner, &f->fourth_corner};
         if (version <= DwgVersion::AC12) {
             for (const Vector3* v : corners) m.write_3bit_double(p3(*v));
@@ -117,7 +120,7 @@ DxfResult<void> DwgObjectWriter::write_entity(const EntityType& entity) {
             if (f->invisible_edges != 0) m.write_bit_short(f->invisible_edges);
         }
     } else if (const Shape* sh = entity.get_if<Shape>()) {
-        start(33);
+        start(tc::kShape);
         m.write_3bit_double(p3(sh->insertion_point));
         m.write_bit_double(sh->size);
         m.write_bit_double(sh->rotation);
@@ -128,7 +131,7 @@ DxfResult<void> DwgObjectWriter::write_entity(const EntityType& entity) {
         m.write_3bit_double(p3(sh->normal));
         merged.handles().write_handle(5, sh->style_handle.value_or(Handle{}).value);
     } else if (entity.get_if<Seqend>()) {
-        start(6);
+        start(tc::kSeqend);
     } else if (const RasterImage* im = entity.get_if<RasterImage>()) {
         write_raster_image(*im);
     } else if (const Wipeout* w = entity.get_if<Wipeout>()) {

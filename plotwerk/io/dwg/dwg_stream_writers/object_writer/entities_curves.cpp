@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {
+
+namespace tc = type_code;
 
 namespace {
 
@@ -87,13 +90,13 @@ void write_spline_data(DwgObjectWriter& w, const Spline& s) {
 }
 
 DxfResult<void> write_spline(DwgObjectWriter& w, const Spline& s) {
-    w.write_common_entity_data(36, s.common);
+    w.write_common_entity_data(tc::kSpline, s.common);
     write_spline_data(w, s);
     return w.register_object(s.common.handle);
 }
 
 DxfResult<void> write_helix(DwgObjectWriter& w, const Helix& h) {
-    w.write_common_entity_data(w.class_number_or("HELIX", static_cast<std::int16_t>(0xFFF1)), h.common);
+    w.write_common_entity_data(w.class_number_or("HELIX", tc::kHelix), h.common);
     write_spline_data(w, h.spline);
     DwgBitWriter& m = w.merged.main();
     m.write_bit_long(h.major_release);
@@ -110,7 +113,7 @@ DxfResult<void> write_helix(DwgObjectWriter& w, const Helix& h) {
 }
 
 DxfResult<void> write_light(DwgObjectWriter& w, const Light& l) {
-    w.write_common_entity_data(w.class_number_or("LIGHT", static_cast<std::int16_t>(0xFFEF)), l.common);
+    w.write_common_entity_data(w.class_number_or("LIGHT", tc::kLight), l.common);
     DwgBitWriter& m = w.merged.main();
     DwgBitWriter& t = w.merged.text_stream();
     m.write_bit_long(l.class_version);
@@ -164,7 +167,7 @@ DxfResult<void> write_light(DwgObjectWriter& w, const Light& l) {
 }
 
 DxfResult<void> write_mline(DwgObjectWriter& w, const MLine& l) {
-    w.write_common_entity_data(47, l.common);
+    w.write_common_entity_data(tc::kMLine, l.common);
     DwgBitWriter& m = w.merged.main();
     m.write_bit_double(l.scale_factor);
     m.write_byte(static_cast<std::uint8_t>(l.justification));

@@ -3,8 +3,11 @@
 #include <type_traits>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {
+
+namespace tc = type_code;
 
 namespace {
 
@@ -130,7 +133,7 @@ DxfResult<void> write_dimension(DwgObjectWriter& w, const Dimension& dimension) 
 }
 
 DxfResult<void> write_leader(DwgObjectWriter& w, const Leader& l) {
-    w.write_common_entity_data(45, l.common);
+    w.write_common_entity_data(tc::kLeader, l.common);
     DwgBitWriter& m = w.merged.main();
     DwgBitWriter& h = w.merged.handles();
     const bool r14 = w.version <= DwgVersion::AC12;
@@ -175,7 +178,7 @@ DxfResult<void> write_leader(DwgObjectWriter& w, const Leader& l) {
 }
 
 DxfResult<void> write_tolerance(DwgObjectWriter& w, const Tolerance& t) {
-    w.write_common_entity_data(46, t.common);
+    w.write_common_entity_data(tc::kTolerance, t.common);
     DwgBitWriter& m = w.merged.main();
     if (w.version <= DwgVersion::AC12) {
         m.write_bit_short(t.legacy_value);

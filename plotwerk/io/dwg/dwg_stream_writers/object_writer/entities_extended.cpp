@@ -2,16 +2,17 @@
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_extended_kinds.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_kept.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 #include "plotwerk/objects/semantic_property.hpp"
 
 namespace plotwerk::io::dwg {
+
+namespace tc = type_code;
 namespace {
 
 using V = ExtendedEntityData::Variant;
 namespace sp = objects::semantic_property;
 
-// The type code of a proxy entity record.
-constexpr std::int16_t kProxyEntity = 498;
 // The dynamic-block entity kind with parameter fields of its own, written
 // only when the model holds them.
 constexpr std::uint8_t kAngularConstraintParameter = 8;
@@ -42,9 +43,9 @@ DxfResult<void> write_extended_entity(DwgObjectWriter& w, const ExtendedEntity& 
     const std::string_view name = x.class_name();
     // A class entity with properties travels as a proxy holding them.
     if (d.variant == V::RegisteredClass && !d.properties.empty()) {
-        w.write_common_entity_data(kProxyEntity, x.common);
+        w.write_common_entity_data(tc::kProxyEntity, x.common);
         DwgBitWriter& m = w.merged.main();
-        m.write_bit_long(kProxyEntity);
+        m.write_bit_long(tc::kProxyEntity);
         if (w.dxf_version >= DxfVersion::AC1018) w.merged.text_stream().write_variable_text(name);
         if (w.dxf_version >= DxfVersion::AC1032) m.write_bit_long(0);
         m.write_bit_long(0);

@@ -10,19 +10,19 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_dynamic_block.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_kept.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 #include "plotwerk/io/dxf/reader/dynamic_block_reader.hpp"
 #include "plotwerk/entities/extended_fields.hpp"
 #include "support/saturating_cast.hpp"
 
 namespace plotwerk::io::dwg {
+
+namespace tc = type_code;
 namespace {
 
 using V = ExtendedEntityData::Variant;
 namespace sp = objects::semantic_property;
 using Out = RecordFields;
-
-constexpr std::int16_t kProxyEntity = 498;
-constexpr std::int16_t kOleFrame = 43;
 
 constexpr std::uint8_t kAngularConstraintParameter = 8;
 
@@ -270,8 +270,8 @@ DxfResult<void> write_extended_kind(DwgObjectWriter& w, const ExtendedEntity& x)
     const ExtendedFields fields = extended_fields_from_pairs(x);
     const std::string_view name = x.class_name();
     Out o{w};
-    auto start = [&](std::uint16_t fallback) {
-        w.write_common_entity_data(w.class_number_or(name, static_cast<std::int16_t>(fallback)), x.common);
+    auto start = [&](std::int16_t fallback) {
+        w.write_common_entity_data(w.class_number_or(name, fallback), x.common);
     };
     if (const auto angular = angular_parameter_of(x)) {
         start(0);
@@ -279,38 +279,38 @@ DxfResult<void> write_extended_kind(DwgObjectWriter& w, const ExtendedEntity& x)
     } else if (std::holds_alternative<std::monostate>(fields)) {
         return {};
     } else if (const auto* d = std::get_if<CameraData>(&fields)) {
-        start(0xFFEC);
+        start(tc::kCamera);
         o.h(5, d->view_handle);
     } else if (const auto* d = std::get_if<SectionObjectData>(&fields)) {
-        start(0xFFEB);
+        start(tc::kSectionObject);
         section_object(o, *d);
     } else if (const auto* d = std::get_if<ArcAlignedTextData>(&fields)) {
-        start(0xFFEA);
+        start(tc::kArcAlignedText);
         arc_aligned_text(o, *d);
     } else if (const auto* d = std::get_if<RemoteTextData>(&fields)) {
-        start(0xFFE9);
+        start(tc::kRText);
         remote_text(o, *d);
     } else if (const auto* d = std::get_if<GeoPositionMarkerData>(&fields)) {
-        start(0xFFE8);
+        start(tc::kGeoPositionMarker);
         position_marker(o, *d);
     } else if (const auto* d = std::get_if<CoordinationModelData>(&fields)) {
-        start(0xFFE7);
+        start(tc::kCoordinationModel);
         coordination_model(o, *d);
     } else if (const auto* d = std::get_if<PointCloudData>(&fields)) {
-        start(0xFFE6);
+        start(tc::kPointCloud);
         point_cloud(o, *d);
     } else if (const auto* d = std::get_if<PointCloudExData>(&fields)) {
-        start(0xFFE5);
+        start(tc::kPointCloudEx);
         point_cloud_ex(o, *d);
     } else if (const auto* d = std::get_if<ProxyEntityData>(&fields)) {
         // The proxy's graphics travel in the common entity data.
         EntityCommon common = x.common;
         if (d->graphics.bit_count > 0) common.rare_fields_mut().proxy_graphics = d->graphics.data();
         else if (common.rare_fields().proxy_graphics) common.rare_fields_mut().proxy_graphics.reset();
-        w.write_common_entity_data(kProxyEntity, common);
+        w.write_common_entity_data(tc::kProxyEntity, common);
         proxy_entity(o, *d);
     } else if (const auto* d = std::get_if<OleFrameData>(&fields)) {
-        w.write_common_entity_data(kOleFrame, x.common);
+        w.write_common_entity_data(tc::kOleFrame, x.common);
         ole_frame(o, *d);
     } else if (const auto* d = std::get_if<LayoutPrintConfigData>(&fields)) {
         start(0);

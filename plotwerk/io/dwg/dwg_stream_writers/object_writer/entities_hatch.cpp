@@ -3,8 +3,11 @@
 #include <type_traits>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {
+
+namespace tc = type_code;
 
 namespace {
 
@@ -181,7 +184,7 @@ DxfResult<void> write_hatch(DwgObjectWriter& w, const Hatch& h) {
     DwgBitWriter& m = w.merged.main();
     DwgBitWriter& t = w.merged.text_stream();
     if (h.is_mpolygon) {
-        w.write_common_entity_data(w.class_number_or("MPOLYGON", static_cast<std::int16_t>(0xFFE4)),
+        w.write_common_entity_data(w.class_number_or("MPOLYGON", tc::kMPolygon),
                                    h.common);
         m.write_bit_short(1);
         if (w.version >= DwgVersion::AC18) write_gradient(w, h);
@@ -197,7 +200,7 @@ DxfResult<void> write_hatch(DwgObjectWriter& w, const Hatch& h) {
         write_mpolygon_loops(w, h.secondary_loops, 1);
         return w.register_object(h.common.handle);
     }
-    w.write_common_entity_data(78, h.common);
+    w.write_common_entity_data(tc::kHatch, h.common);
     if (w.version >= DwgVersion::AC18) write_gradient(w, h);
     m.write_bit_double(h.elevation);
     m.write_3bit_double(p3(h.normal));

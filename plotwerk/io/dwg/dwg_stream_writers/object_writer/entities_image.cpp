@@ -5,8 +5,11 @@
 #include <limits>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {
+
+namespace tc = type_code;
 
 namespace {
 
@@ -56,7 +59,7 @@ void DwgObjectWriter::write_image_fields(const ImageFields& f, bool clip_mode, b
 }
 
 void DwgObjectWriter::write_raster_image(const RasterImage& image) {
-    write_common_entity_data(class_number_or("IMAGE", -1), image.common);
+    write_common_entity_data(class_number_or("IMAGE", tc::kImage), image.common);
     // Images keep no clip mode of their own.
     write_image_fields(image, false, true);
 }
@@ -88,7 +91,7 @@ void DwgObjectWriter::write_underlay(const Underlay& u) {
 }
 
 void DwgObjectWriter::write_ole2frame(const Ole2Frame& f) {
-    write_common_entity_data(74, f.common);
+    write_common_entity_data(tc::kOle2Frame, f.common);
     DwgBitWriter& m = merged.main();
     m.write_bit_short(static_cast<std::int16_t>(f.object_type));
     // A nonzero tile mode is mode 1; the model keeps no other stored mode
@@ -101,7 +104,7 @@ void DwgObjectWriter::write_ole2frame(const Ole2Frame& f) {
 }
 
 void DwgObjectWriter::write_viewport_entity(const Viewport& v) {
-    write_common_entity_data(34, v.common);
+    write_common_entity_data(tc::kViewport, v.common);
     DwgBitWriter& m = merged.main();
     DwgBitWriter& h = merged.handles();
     m.write_3bit_double(p3(v.center));

@@ -5,8 +5,11 @@
 #include <limits>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {
+
+namespace tc = type_code;
 
 namespace {
 
@@ -150,7 +153,7 @@ void DwgObjectWriter::write_multileader_annotation_context(const MultiLeaderAnno
 }
 
 void DwgObjectWriter::write_multileader(const MultiLeader& ml) {
-    write_common_entity_data(class_number_or("MULTILEADER", -3), ml.common);
+    write_common_entity_data(class_number_or("MULTILEADER", tc::kMultiLeader), ml.common);
     DwgBitWriter& m = merged.main();
     DwgBitWriter& t = merged.text_stream();
     DwgBitWriter& h = merged.handles();

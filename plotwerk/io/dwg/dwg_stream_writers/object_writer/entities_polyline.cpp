@@ -3,8 +3,11 @@
 // and sequence-end records, and the subdivision mesh.
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {
+
+namespace tc = type_code;
 
 namespace {
 
@@ -63,7 +66,7 @@ void write_lwpolyline_body(DwgBitWriter& m, const LwPolyline& p, DwgVersion vers
 }
 
 DxfResult<void> write_lwpolyline(DwgObjectWriter& w, const LwPolyline& p) {
-    w.write_common_entity_data(77, p.common);
+    w.write_common_entity_data(tc::kLwPolyline, p.common);
     write_lwpolyline_body(w.merged.main(), p, w.version, w.version <= DwgVersion::AC12);
     return w.register_object(p.common.handle);
 }
@@ -104,7 +107,7 @@ DxfResult<void> write_polyline2d(DwgObjectWriter& w, const Polyline2D& p) {
     for (std::size_t i = 0; i < p.vertices.size(); ++i) owned.emplace_back(w.next_handle++);
     const Handle seqend(w.next_handle++);
 
-    w.write_common_entity_data(15, p.common);
+    w.write_common_entity_data(tc::kPolyline2d, p.common);
     DwgBitWriter& m = w.merged.main();
     m.write_bit_short(static_cast<std::int16_t>(p.flags));
     m.write_bit_short(p.smooth_surface_type);
@@ -118,7 +121,7 @@ DxfResult<void> write_polyline2d(DwgObjectWriter& w, const Polyline2D& p) {
 
     return write_owned_chain(w, p.common, owned, seqend, [&](std::size_t i) {
         const Vertex2D& v = p.vertices[i];
-        w.write_common_entity_data(10, owned_record_common(p.common, owned[i]));
+        w.write_common_entity_data(tc::kVertex2d, owned_record_common(p.common, owned[i]));
         m.write_byte(v.flags);
         m.write_3bit_double(p3(v.location));
         // Equal widths other than 0.0 go as one negated value.
@@ -142,7 +145,7 @@ DxfResult<void> write_polyline3d_with(DwgObjectWriter& w, const EntityCommon& co
     for (const OwnedVertex& v : vertices) owned.push_back(own_or_next(v.handle, w.next_handle));
     const Handle seqend(w.next_handle++);
 
-    w.write_common_entity_data(16, common);
+    w.write_common_entity_data(tc::kPolyline3d, common);
     DwgBitWriter& m = w.merged.main();
     m.write_byte(curve_flags);
     m.write_byte(flags);
@@ -150,7 +153,7 @@ DxfResult<void> write_polyline3d_with(DwgObjectWriter& w, const EntityCommon& co
     if (auto done = w.register_object(common.handle); !done) return done;
 
     return write_owned_chain(w, common, owned, seqend, [&](std::size_t i) {
-        w.write_common_entity_data(11, owned_record_common(common, owned[i]));
+        w.write_common_entity_data(tc::kVertex3d, owned_record_common(common, owned[i]));
         m.write_byte(vertices[i].flags);
         m.write_3bit_double(p3(vertices[i].point));
     });
@@ -180,7 +183,7 @@ DxfResult<void> write_polygon_mesh(DwgObjectWriter& w, const PolygonMesh& p) {
     for (std::size_t i = 0; i < p.vertices.size(); ++i) owned.emplace_back(w.next_handle++);
     const Handle seqend(w.next_handle++);
 
-    w.write_common_entity_data(30, p.common);
+    w.write_common_entity_data(tc::kPolylineMesh, p.common);
     DwgBitWriter& m = w.merged.main();
     m.write_bit_short(static_cast<std::int16_t>(p.flags));
     m.write_bit_short(static_cast<std::int16_t>(p.smooth_surface_type));
@@ -192,7 +195,7 @@ DxfResult<void> write_polygon_mesh(DwgObjectWriter& w, const PolygonMesh& p) {
     if (auto done = w.register_object(p.common.handle); !done) return done;
 
     return write_owned_chain(w, p.common, owned, seqend, [&](std::size_t i) {
-        w.write_common_entity_data(12, owned_record_common(p.common, owned[i]));
+        w.write_common_entity_data(tc::kVertexMesh, owned_record_common(p.common, owned[i]));
         m.write_byte(static_cast<std::uint8_t>(p.vertices[i].flags));
         m.write_3bit_double(p3(p.vertices[i].location));
     });
@@ -205,7 +208,7 @@ DxfResult<void> write_polyface_mesh(DwgObjectWriter& w, const PolyfaceMesh& p) {
     for (const PolyfaceFace& f : p.faces) owned.push_back(own_or_next(f.common.handle, w.next_handle));
     const Handle seqend = own_or_next(p.seqend_handle.value_or(Handle{}), w.next_handle);
 
-    w.write_common_entity_data(29, p.common);
+    w.write_common_entity_data(tc::kPolylinePface, p.common);
     DwgBitWriter& m = w.merged.main();
     m.write_bit_short(static_cast<std::int16_t>(bs_list_size(p.vertices.size())));
     m.write_bit_short(static_cast<std::int16_t>(bs_list_size(p.faces.size())));
@@ -219,19 +222,19 @@ DxfResult<void> write_polyface_mesh(DwgObjectWriter& w, const PolyfaceMesh& p) {
         common.handle = owned[i];
         common.owner_handle = p.common.handle;
         if (i < vertex_count) {
-            w.write_common_entity_data(13, common);
+            w.write_common_entity_data(tc::kVertexPface, common);
             m.write_byte(static_cast<std::uint8_t>(p.vertices[i].flags));
             m.write_3bit_double(p3(p.vertices[i].location));
         } else {
             const PolyfaceFace& f = p.faces[i - vertex_count];
-            w.write_common_entity_data(14, common);
+            w.write_common_entity_data(tc::kVertexPfaceFace, common);
             for (std::int16_t index : {f.index1, f.index2, f.index3, f.index4}) m.write_bit_short(index);
         }
     });
 }
 
 DxfResult<void> write_mesh(DwgObjectWriter& w, const Mesh& mesh) {
-    w.write_common_entity_data(w.class_number_or("MESH", -2), mesh.common);
+    w.write_common_entity_data(w.class_number_or("MESH", tc::kMesh), mesh.common);
     DwgBitWriter& m = w.merged.main();
     m.write_bit_short(mesh.version);
     m.write_bit(mesh.blend_crease);

@@ -10,11 +10,14 @@
 #include "plotwerk/code_page.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/table_content_object.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 #include "plotwerk/io/dxf/reader/table_content_reader.hpp"
 #include "support/saturating_cast.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
+
+namespace tc = type_code;
 
 namespace {
 
@@ -462,7 +465,7 @@ void write_legacy_layout(DwgObjectWriter& w, const TableEntity& table) {
 }  // namespace
 
 DxfResult<void> write_table(DwgObjectWriter& w, const TableEntity& table) {
-    w.write_common_entity_data(w.class_number_or("ACAD_TABLE", -16), table.common);
+    w.write_common_entity_data(w.class_number_or("ACAD_TABLE", tc::kTable), table.common);
     DwgBitWriter& m = w.merged.main();
     DwgBitWriter& h = w.merged.handles();
     m.write_3bit_double(p3(table.insertion_point));
@@ -519,7 +522,8 @@ DxfResult<void> write_table(DwgObjectWriter& w, const TableEntity& table) {
 
 void write_table_content_object(DwgObjectWriter& w, const TableContent& content) {
     const dxf::reader::TableContentValues values = dxf::reader::table_content_values(content);
-    w.write_common_non_entity_data(w.class_number_or("TABLECONTENT", 105), content.handle, content.owner_handle,
+    w.write_common_non_entity_data(w.class_number_or("TABLECONTENT", tc::kTableContent), content.handle,
+                                   content.owner_handle,
                                    content.reactors, content.xdictionary_handle);
     write_table_content(w, values.table, values.name, values.description);
     (void)w.register_object(content.handle);

@@ -5,8 +5,11 @@
 #include <cmath>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {
+
+namespace tc = type_code;
 
 namespace {
 
@@ -35,7 +38,7 @@ EntityCommon owned_record_common(const EntityCommon& owner, Handle handle) {
 DxfResult<void> write_owned_seqend(DwgObjectWriter& w, const EntityCommon& owner, Handle handle) {
     w.previous_entity.reset();
     w.next_entity.reset();
-    w.write_common_entity_data(6, owned_record_common(owner, handle));
+    w.write_common_entity_data(tc::kSeqend, owned_record_common(owner, handle));
     return w.register_object(handle);
 }
 
@@ -92,7 +95,7 @@ void write_text_entity_data(DwgObjectWriter& w, const TextEntityFields& f) {
 }
 
 DxfResult<void> write_text(DwgObjectWriter& w, const Text& text) {
-    w.write_common_entity_data(1, text.common);
+    w.write_common_entity_data(tc::kText, text.common);
     TextEntityFields f{text.insertion_point, text.alignment_point,    text.normal,
                        text.value,           text.generation_flags,   text.horizontal_alignment,
                        text.oblique_angle,   text.rotation,           text.height,
@@ -163,7 +166,7 @@ void write_mtext_fields(DwgObjectWriter& w, const MText& t, bool embedded) {
 }
 
 DxfResult<void> write_mtext(DwgObjectWriter& w, const MText& text) {
-    w.write_common_entity_data(44, text.common);
+    w.write_common_entity_data(tc::kMText, text.common);
     write_mtext_fields(w, text, false);
     return w.register_object(text.common.handle);
 }
@@ -210,7 +213,7 @@ void write_embedded_attribute_mtext(DwgObjectWriter& w, const AttributeFields& a
 
 void write_attribute_record(DwgObjectWriter& w, const AttributeFields& a, const EntityCommon& common,
                             const std::string* prompt) {
-    w.write_common_entity_data(prompt ? 3 : 2, common);
+    w.write_common_entity_data(prompt ? tc::kAttdef : tc::kAttrib, common);
     DwgBitWriter& m = w.merged.main();
     const TextEntityFields f{a.insertion_point, a.alignment_point,    a.normal,
                              a.value,           a.generation_flags,   a.horizontal_alignment,

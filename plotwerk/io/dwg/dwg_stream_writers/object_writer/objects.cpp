@@ -16,9 +16,12 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_kept.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_reencoded.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/table_content_object.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
+
+namespace tc = type_code;
 
 namespace {
 
@@ -182,7 +185,7 @@ void DwgObjectWriter::write_object(Handle handle) {
     } else if (const PlaceHolder* ph = o->get_if<PlaceHolder>()) {
         NonEntityOptions options;
         options.as_given = true;
-        write_common_non_entity_data(80, ph->handle, ph->owner_handle, {}, std::nullopt, options);
+        write_common_non_entity_data(tc::kPlaceholder, ph->handle, ph->owner_handle, {}, std::nullopt, options);
         (void)register_object(ph->handle);
     }
 }
@@ -196,7 +199,7 @@ void DwgObjectWriter::write_dictionary(const Dictionary& d) {
         if (drop_new && is_post_r14_entry(e.name)) continue;
         kept.push_back(&e);
     }
-    write_common_non_entity_data(42, d.handle, d.owner_handle, d.reactors, d.xdictionary_handle);
+    write_common_non_entity_data(tc::kDictionary, d.handle, d.owner_handle, d.reactors, d.xdictionary_handle);
     DwgBitWriter& m = merged.main();
     m.write_bit_long(static_cast<std::int32_t>(kept.size()));
     if (dxf_version == DxfVersion::AC1014) m.write_byte(0);
@@ -216,7 +219,8 @@ void DwgObjectWriter::write_dictionary_with_default(const DictionaryWithDefault&
     std::vector<const DictionaryEntry*> kept;
     for (const DictionaryEntry& e : d.entries)
         if (e.handle.is_null() || is_writable_object(e.handle)) kept.push_back(&e);
-    write_common_non_entity_data(class_number_or("ACDBDICTIONARYWDFLT", 120), d.handle, d.owner_handle, {},
+    write_common_non_entity_data(class_number_or("ACDBDICTIONARYWDFLT", tc::kDictionaryWithDefault),
+                                 d.handle, d.owner_handle, {},
                                  std::nullopt);
     DwgBitWriter& m = merged.main();
     m.write_bit_long(static_cast<std::int32_t>(kept.size()));
@@ -274,7 +278,8 @@ void DwgObjectWriter::write_plot_settings_block(const PlotSettingsFields& p) {
 }
 
 void DwgObjectWriter::write_plot_settings_object(const PlotSettings& p) {
-    write_common_non_entity_data(class_number_or("PLOTSETTINGS", 122), p.handle, p.owner_handle, p.reactors,
+    write_common_non_entity_data(class_number_or("PLOTSETTINGS", tc::kPlotSettings), p.handle,
+                                 p.owner_handle, p.reactors,
                                  p.xdictionary_handle);
     write_plot_settings_block({&p.page_setup_name, &p.printer_name, &p.paper_size_name, &p.plot_view_name,
                                &p.current_style_sheet, &p.paper, p.paper_units, p.plot_rotation, p.plot_type,
@@ -284,7 +289,7 @@ void DwgObjectWriter::write_plot_settings_object(const PlotSettings& p) {
 }
 
 void DwgObjectWriter::write_layout(const Layout& l) {
-    const std::int16_t type = version <= DwgVersion::AC15 ? class_number_or("LAYOUT", 82) : 82;
+    const std::int16_t type = version <= DwgVersion::AC15 ? class_number_or("LAYOUT", tc::kLayout) : 82;
     write_common_non_entity_data(type, l.handle, l.owner_handle, l.reactors, l.xdictionary_handle);
     write_plot_settings_block({&l.page_setup_name, &l.printer_name, &l.paper_size_name, &l.plot_view_name,
                                &l.current_style_sheet, &l.paper, l.paper_units, l.plot_rotation, l.plot_type,

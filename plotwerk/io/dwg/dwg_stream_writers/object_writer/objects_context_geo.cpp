@@ -7,9 +7,12 @@
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_dynamic_block.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 #include "plotwerk/io/dxf/reader/object_readers.hpp"
 
 namespace plotwerk::io::dwg {
+
+namespace tc = type_code;
 namespace {
 
 namespace cd = object_reader::context_data;
@@ -165,7 +168,7 @@ void write_object_context_data(DwgObjectWriter& w, const ObjectContextData& c) {
 }
 
 void write_geodata_record(DwgObjectWriter& w, const ObjectCommonFields& c, const object_reader::GeoDataData& g) {
-    w.write_common_non_entity_data(w.class_number_or("GEODATA", 131), c.handle, c.owner_handle, c.reactors,
+    w.write_common_non_entity_data(w.class_number_or("GEODATA", tc::kGeoData), c.handle, c.owner_handle, c.reactors,
                                    c.xdictionary_handle);
     RecordFields o{w};
     o.bl(g.object_version);

@@ -7,10 +7,13 @@
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_kept.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 #include "support/saturating_cast.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
+
+namespace tc = type_code;
 namespace {
 
 using K = DynamicBlockKind;
@@ -536,8 +539,8 @@ void write_dynamic_block(DwgObjectWriter& w, const DynamicBlockObject& object) {
 }
 
 void write_block_visibility_parameter(DwgObjectWriter& w, const BlockVisibilityParameter& p) {
-    w.write_common_non_entity_data(w.class_number_or("BLOCKVISIBILITYPARAMETER", 132), p.handle, p.owner_handle,
-                                   p.reactors, p.xdictionary_handle);
+    const std::int16_t type = w.class_number_or("BLOCKVISIBILITYPARAMETER", tc::kBlockVisibilityParameter);
+    w.write_common_non_entity_data(type, p.handle, p.owner_handle, p.reactors, p.xdictionary_handle);
     Out o{w};
     write_dynamic_one_point(w, p.one_point);
     o.b(p.initialised);

@@ -5,11 +5,15 @@
 #include <algorithm>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {
 
+namespace tc = type_code;
+
 void DwgObjectWriter::write_image_definition(const ImageDefinition& d) {
-    write_common_non_entity_data(class_number_or("IMAGEDEF", 124), d.handle, d.owner_handle, {}, std::nullopt);
+    write_common_non_entity_data(class_number_or("IMAGEDEF", tc::kImageDef), d.handle, d.owner_handle, {},
+                                 std::nullopt);
     DwgBitWriter& m = merged.main();
     m.write_bit_long(d.class_version);
     m.write_2raw_double(d.size_in_pixels.x, d.size_in_pixels.y);
@@ -21,13 +25,14 @@ void DwgObjectWriter::write_image_definition(const ImageDefinition& d) {
 }
 
 void DwgObjectWriter::write_image_definition_reactor(Handle handle, Handle owner) {
-    write_common_non_entity_data(class_number_or("IMAGEDEF_REACTOR", 125), handle, owner, {}, std::nullopt);
+    write_common_non_entity_data(class_number_or("IMAGEDEF_REACTOR", tc::kImageDefReactor), handle, owner,
+                                 {}, std::nullopt);
     merged.main().write_bit_long(0);
     (void)register_object(handle);
 }
 
 void DwgObjectWriter::write_raster_variables(const RasterVariables& v) {
-    write_common_non_entity_data(class_number_or("RASTERVARIABLES", 128), v.handle, v.owner_handle, {},
+    write_common_non_entity_data(class_number_or("RASTERVARIABLES", tc::kRasterVariables), v.handle, v.owner_handle, {},
                                  std::nullopt);
     DwgBitWriter& m = merged.main();
     m.write_bit_long(v.class_version);
@@ -38,7 +43,8 @@ void DwgObjectWriter::write_raster_variables(const RasterVariables& v) {
 }
 
 void DwgObjectWriter::write_wipeout_variables(const WipeoutVariables& v) {
-    write_common_non_entity_data(class_number_or("WIPEOUTVARIABLES", 130), v.handle, v.owner_handle, {},
+    write_common_non_entity_data(class_number_or("WIPEOUTVARIABLES", tc::kWipeoutVariables), v.handle,
+                                 v.owner_handle, {},
                                  std::nullopt);
     merged.main().write_bit_short(v.display_frame);
     (void)register_object(v.handle);
@@ -63,7 +69,7 @@ void DwgObjectWriter::write_underlay_definition(const UnderlayDefinition& d) {
 }
 
 void DwgObjectWriter::write_spatial_filter(const SpatialFilter& f) {
-    write_common_non_entity_data(class_number_or("SPATIAL_FILTER", 134), f.handle, f.owner_handle, {},
+    write_common_non_entity_data(class_number_or("SPATIAL_FILTER", tc::kSpatialFilter), f.handle, f.owner_handle, {},
                                  std::nullopt);
     DwgBitWriter& m = merged.main();
     const std::size_t n = std::min<std::size_t>(f.boundary.size(), 32767);
@@ -85,7 +91,7 @@ void DwgObjectWriter::write_spatial_filter(const SpatialFilter& f) {
 }
 
 void DwgObjectWriter::write_book_color(const BookColor& c) {
-    write_common_non_entity_data(class_number_or("DBCOLOR", 129), c.handle, c.owner_handle, {}, std::nullopt);
+    write_common_non_entity_data(class_number_or("DBCOLOR", tc::kDbColor), c.handle, c.owner_handle, {}, std::nullopt);
     DwgBitWriter& m = merged.main();
     if (version <= DwgVersion::AC15) {
         m.write_bit_short(static_cast<std::int16_t>(c.color.approximate_index()));

@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include "plotwerk/io/dwg/dwg_writer_prepare.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 #include "plotwerk/objects/semantic_property.hpp"
 #include "support/number.hpp"
 #include "support/saturating_cast.hpp"
 
 namespace plotwerk::io::dwg {
+
+namespace tc = type_code;
 
 namespace {
 
@@ -78,7 +81,7 @@ DxfResult<void> write_proxy_object(DwgObjectWriter& w, const ProxyObject& p) {
     const auto text_bits =
         static_cast<std::uint64_t>(std::clamp<std::int64_t>(pair_value(d.pairs, 94, 0), 0, text_room));
 
-    w.write_common_non_entity_data(499, p.handle, p.owner_handle, p.reactors, p.xdictionary_handle);
+    w.write_common_non_entity_data(tc::kProxyObject, p.handle, p.owner_handle, p.reactors, p.xdictionary_handle);
     DwgBitWriter& m = w.merged.main();
     m.write_bit_long(class_id);
     if (w.version >= DwgVersion::AC18) {

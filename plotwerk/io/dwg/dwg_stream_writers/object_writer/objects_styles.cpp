@@ -8,10 +8,13 @@
 #include <variant>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 #include "support/saturating_cast.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
+
+namespace tc = type_code;
 
 namespace {
 
@@ -36,7 +39,7 @@ std::int16_t line_type_index(const CadDocument& doc, std::string_view name) {
 }  // namespace
 
 void DwgObjectWriter::write_mlinestyle(const MLineStyle& s) {
-    write_common_non_entity_data(73, s.handle, s.owner_handle, {}, std::nullopt);
+    write_common_non_entity_data(tc::kMLineStyle, s.handle, s.owner_handle, {}, std::nullopt);
     DwgBitWriter& m = merged.main();
     DwgBitWriter& t = merged.text_stream();
     t.write_variable_text(s.name);
@@ -64,7 +67,8 @@ void DwgObjectWriter::write_mlinestyle(const MLineStyle& s) {
 }
 
 void DwgObjectWriter::write_multileader_style(const MultiLeaderStyle& s) {
-    write_common_non_entity_data(class_number_or("MLEADERSTYLE", 123), s.handle, s.owner_handle, {}, std::nullopt);
+    write_common_non_entity_data(class_number_or("MLEADERSTYLE", tc::kMLeaderStyle), s.handle,
+                                 s.owner_handle, {}, std::nullopt);
     DwgBitWriter& m = merged.main();
     DwgBitWriter& t = merged.text_stream();
     DwgBitWriter& h = merged.handles();

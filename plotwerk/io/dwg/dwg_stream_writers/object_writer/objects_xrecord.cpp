@@ -8,9 +8,12 @@
 #include "plotwerk/code_page.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_reencoded.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
+
+namespace tc = type_code;
 
 namespace {
 
@@ -192,7 +195,8 @@ void DwgObjectWriter::write_xrecord_or_stored(const XRecord& x) {
 
 void DwgObjectWriter::write_xrecord(const XRecord& x) {
     const bool r14 = dxf_version == DxfVersion::AC1012 || dxf_version == DxfVersion::AC1014;
-    write_common_non_entity_data(r14 ? class_number_or("XRECORD", 79) : 79, x.handle, x.owner_handle, x.reactors,
+    write_common_non_entity_data(r14 ? class_number_or("XRECORD", tc::kXRecord) : tc::kXRecord, x.handle,
+                                 x.owner_handle, x.reactors,
                                  x.xdictionary_handle);
     const LegacyEncoding encoding = encoding_from_dwg_code_page(code_page);
     const TextForm target{version >= DwgVersion::AC21, code_page, &encoding};
@@ -247,7 +251,7 @@ void DwgObjectWriter::write_xrecord(const XRecord& x) {
 }
 
 void DwgObjectWriter::write_group(const Group& g) {
-    write_common_non_entity_data(72, g.handle, g.owner_handle, {}, std::nullopt);
+    write_common_non_entity_data(tc::kGroup, g.handle, g.owner_handle, {}, std::nullopt);
     DwgBitWriter& m = merged.main();
     merged.text_stream().write_variable_text(g.description);
     m.write_bit_short(g.unnamed ? 1 : 0);
@@ -258,14 +262,15 @@ void DwgObjectWriter::write_group(const Group& g) {
 }
 
 void DwgObjectWriter::write_dictionary_variable(const DictionaryVariable& v) {
-    write_common_non_entity_data(class_number_or("DICTIONARYVAR", 121), v.handle, v.owner_handle, {}, std::nullopt);
+    write_common_non_entity_data(class_number_or("DICTIONARYVAR", tc::kDictionaryVar), v.handle,
+                                 v.owner_handle, {}, std::nullopt);
     merged.main().write_byte(0);
     merged.text_stream().write_variable_text(v.value);
     (void)register_object(v.handle);
 }
 
 void DwgObjectWriter::write_scale(const Scale& s) {
-    write_common_non_entity_data(class_number_or("SCALE", 126), s.handle, s.owner_handle, {}, std::nullopt);
+    write_common_non_entity_data(class_number_or("SCALE", tc::kScale), s.handle, s.owner_handle, {}, std::nullopt);
     DwgBitWriter& m = merged.main();
     m.write_bit_short(0);
     merged.text_stream().write_variable_text(s.name);
@@ -276,7 +281,7 @@ void DwgObjectWriter::write_scale(const Scale& s) {
 }
 
 void DwgObjectWriter::write_sort_entities_table(const SortEntitiesTable& t) {
-    write_common_non_entity_data(class_number_or("SORTENTSTABLE", 127), t.handle, t.owner_handle, {},
+    write_common_non_entity_data(class_number_or("SORTENTSTABLE", tc::kSortEntsTable), t.handle, t.owner_handle, {},
                                  std::nullopt);
     DwgBitWriter& m = merged.main();
     const std::vector<SortEntitiesEntry>& entries = t.entries();

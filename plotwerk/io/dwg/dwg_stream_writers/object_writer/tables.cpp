@@ -9,9 +9,12 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 #include "plotwerk/io/dwg/output_cursor.hpp"
 #include "plotwerk/code_page.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
+
+namespace tc = type_code;
 
 namespace {
 
@@ -102,7 +105,7 @@ void DwgObjectWriter::write_layer(const Layer& layer) {
             if (auto block = encode_xdata_record(r)) extra.push_back(std::move(*block));
         }
     }
-    write_table_record_start(51, layer.handle, doc.layers.handle(), layer.name, std::move(extra), false, false,
+    write_table_record_start(tc::kLayer, layer.handle, doc.layers.handle(), layer.name, std::move(extra), false, false,
                              layer.xref_dependent);
     DwgBitWriter& m = merged.main();
     DwgBitWriter& h = merged.handles();
@@ -155,7 +158,8 @@ void DwgObjectWriter::write_text_style(const TextStyle& style) {
             put_le(bytes, style.font_flags);
             extra.emplace_back(acad->handle.value, std::move(bytes));
         }
-    write_table_record_start(53, style.handle, doc.text_styles.handle(), style.name, std::move(extra), false, false,
+    write_table_record_start(tc::kStyle, style.handle, doc.text_styles.handle(), style.name,
+                             std::move(extra), false, false,
                              style.xref_dependent);
     DwgBitWriter& m = merged.main();
     m.write_bit(style.is_vertical);
@@ -200,7 +204,8 @@ void DwgObjectWriter::write_line_type(const LineType& lt) {
         cursor += bytes.size() + terminator;
     }
 
-    write_table_record_start(57, lt.handle, doc.line_types.handle(), lt.name, {}, false, false, lt.xref_dependent);
+    write_table_record_start(tc::kLType, lt.handle, doc.line_types.handle(), lt.name, {}, false, false,
+                             lt.xref_dependent);
     DwgBitWriter& m = merged.main();
     merged.text_stream().write_variable_text(lt.description);
     m.write_bit_double(lt.pattern_length);
@@ -230,7 +235,8 @@ void DwgObjectWriter::write_line_type(const LineType& lt) {
 }
 
 void DwgObjectWriter::write_appid(const AppId& app) {
-    write_table_record_start(67, app.handle, document->app_ids.handle(), clean_application_name(app.name), {}, false,
+    write_table_record_start(tc::kAppId, app.handle, document->app_ids.handle(),
+                             clean_application_name(app.name), {}, false,
                              false, false);
     merged.main().write_byte(0);
     merged.handles().write_handle(5, 0);
@@ -239,7 +245,7 @@ void DwgObjectWriter::write_appid(const AppId& app) {
 
 void DwgObjectWriter::write_vx_record(const VxTableRecord& vx) {
     NonEntityOptions options;
-    write_common_non_entity_data(71, vx.handle, document->vx_table.handle(), {}, std::nullopt, options);
+    write_common_non_entity_data(tc::kVxTableRecord, vx.handle, document->vx_table.handle(), {}, std::nullopt, options);
     DwgBitWriter& m = merged.main();
     merged.text_stream().write_variable_text(vx.name);
     // The flags word holds referenced (64), xref-resolved (32) and

@@ -5,8 +5,11 @@
 #include <cmath>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {
+
+namespace tc = type_code;
 
 namespace {
 
@@ -20,7 +23,7 @@ void DwgObjectWriter::write_dimstyle(const DimStyle& d) {
     if (auto block = annotative_eed_block_for_handle(d.handle, d.annotative)) extra.push_back(std::move(*block));
     // The style keeps bits 16, 32 and 64 of its DXF flags: xref-dependent,
     // xref-resolved and referenced.
-    write_table_record_start(69, d.handle, document->dim_styles.handle(), d.name, std::move(extra), d.flag64,
+    write_table_record_start(tc::kDimStyle, d.handle, document->dim_styles.handle(), d.name, std::move(extra), d.flag64,
                              d.flag32, d.flag16);
     DwgBitWriter& m = merged.main();
     DwgBitWriter& t = merged.text_stream();

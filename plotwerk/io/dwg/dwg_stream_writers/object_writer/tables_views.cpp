@@ -2,8 +2,11 @@
 // coordinate system in each version's form.
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {
+
+namespace tc = type_code;
 
 namespace {
 
@@ -34,7 +37,7 @@ void DwgObjectWriter::write_view_frame(const ViewFrame& f) {
 }
 
 void DwgObjectWriter::write_view(const View& v) {
-    write_table_record_start(61, v.handle, document->views.handle(), v.name, {}, v.referenced, v.xref_resolved,
+    write_table_record_start(tc::kView, v.handle, document->views.handle(), v.name, {}, v.referenced, v.xref_resolved,
                              v.xref_dependent);
     DwgBitWriter& m = merged.main();
     DwgBitWriter& h = merged.handles();
@@ -67,7 +70,7 @@ void DwgObjectWriter::write_view(const View& v) {
 }
 
 void DwgObjectWriter::write_ucs(const Ucs& u) {
-    write_table_record_start(63, u.handle, document->ucss.handle(), u.name, {}, u.referenced, u.xref_resolved,
+    write_table_record_start(tc::kUcs, u.handle, document->ucss.handle(), u.name, {}, u.referenced, u.xref_resolved,
                              u.xref_dependent);
     DwgBitWriter& m = merged.main();
     DwgBitWriter& h = merged.handles();
@@ -88,7 +91,7 @@ void DwgObjectWriter::write_ucs(const Ucs& u) {
 }
 
 void DwgObjectWriter::write_vport(const VPort& v) {
-    write_table_record_start(65, v.handle, document->vports.handle(), v.name, {}, v.referenced, v.xref_resolved,
+    write_table_record_start(tc::kVPort, v.handle, document->vports.handle(), v.name, {}, v.referenced, v.xref_resolved,
                              v.xref_dependent);
     DwgBitWriter& m = merged.main();
     DwgBitWriter& h = merged.handles();
