@@ -12,6 +12,7 @@
 #include "plotwerk/io/dxf/writer/helpers.hpp"
 #include "plotwerk/io/dxf/writer/sink.hpp"
 #include "plotwerk/io/dxf/writer/text_writer.hpp"
+#include "plotwerk/record_tags.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg::r12 {
@@ -54,11 +55,9 @@ std::string latin1(std::string_view bytes) {
 // The AC1009 kinds: everything else goes through the R12 DXF writer's
 // flattening.
 bool r12_kind(const EntityType& e) {
-    switch (e.tag()) {
-    case 0: case 1: case 2: case 3: case 5: case 6: case 7: case 9: case 13: case 15: case 16: case 17: case 18:
-    case 19: case 22: case 23: case 24: case 36: case 38: case 40: case 42: return true;
-    default: return false;
-    }
+    return is_kind<Point, Line, Circle, Arc, Polyline, Polyline2D, Polyline3D, Text, Dimension, Solid, Face3D, Insert,
+                   Block, BlockEnd, Viewport, AttributeDefinition, AttributeEntity, PolyfaceMesh, Shape, Seqend,
+                   PolygonMesh>(e);
 }
 
 DxfResult<std::vector<std::uint8_t>> dxf_text(const CadDocument& doc) {

@@ -8,6 +8,7 @@
 #include "plotwerk/io/dxf/writer/acis_bodies.hpp"
 #include "plotwerk/io/dxf/writer/entity_group_writer.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
+#include "plotwerk/record_tags.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dxf::writer {
@@ -18,11 +19,9 @@ namespace {
 
 // The kinds that place their extended data themselves, ahead of their
 // sub-records.
-bool writes_own_xdata(std::size_t tag) noexcept {
-    switch (tag) {
-    case 5: case 6: case 7: case 17: case 24: case 36: case 42: case 47: return true;
-    default: return false;
-    }
+bool writes_own_xdata(const EntityType& e) noexcept {
+    return is_kind<Polyline, Polyline2D, Polyline3D, Insert, AttributeEntity, PolyfaceMesh, PolygonMesh,
+                   UnknownEntity>(e);
 }
 
 }  // namespace
@@ -143,7 +142,7 @@ void SectionWriter::number_paper_space_viewports(std::span<const Handle> handles
 // ---- envelope and common groups ----
 
 DxfResult<void> SectionWriter::write_entity_with_owner(const EntityType& entity, Handle owner) {
-    if (!write_entity_body(entity, owner) || writes_own_xdata(entity.tag())) return w_.status();
+    if (!write_entity_body(entity, owner) || writes_own_xdata(entity)) return w_.status();
     const EntityCommon& common = entity.common();
     if (const Surface* s = entity.get_if<Surface>()) {
         if (const LoftedSurfaceData* loft = std::get_if<LoftedSurfaceData>(&s->surface_data)) {
@@ -242,23 +241,23 @@ DxfResult<void> SectionWriter::write_entity_body(const EntityType& entity, Handl
         return write_groups(w, r, groups);
     };
     switch (entity.tag()) {
-    case 0: return fixed("POINT", *entity.get_if<Point>(), eg::kPoint);
-    case 1: return fixed("LINE", *entity.get_if<Line>(), eg::kLine);
-    case 2: return fixed("CIRCLE", *entity.get_if<Circle>(), eg::kCircle);
-    case 3: return fixed("ARC", *entity.get_if<Arc>(), eg::kArc);
-    case 4: return fixed("ELLIPSE", *entity.get_if<Ellipse>(), eg::kEllipse);
-    case 9: return fixed("TEXT", *entity.get_if<Text>(), eg::kText);
-    case 10: {
+    case entity_tag<Point>(): return fixed("POINT", *entity.get_if<Point>(), eg::kPoint);
+    case entity_tag<Line>(): return fixed("LINE", *entity.get_if<Line>(), eg::kLine);
+    case entity_tag<Circle>(): return fixed("CIRCLE", *entity.get_if<Circle>(), eg::kCircle);
+    case entity_tag<Arc>(): return fixed("ARC", *entity.get_if<Arc>(), eg::kArc);
+    case entity_tag<Ellipse>(): return fixed("ELLIPSE", *entity.get_if<Ellipse>(), eg::kEllipse);
+    case entity_tag<Text>(): return fixed("TEXT", *entity.get_if<Text>(), eg::kText);
+    case entity_tag<MText>(): {
         const MText& m = *entity.get_if<MText>();
         start("MTEXT", m.common);
         return write_mtext_body(m);
     }
-    case 11: {
+    case entity_tag<Spline>(): {
         const Spline& s = *entity.get_if<Spline>();
         start("SPLINE", s.common);
         return write_spline_body(s);
     }
-    case 12: {
+    case entity_tag<Helix>(): {
         const Helix& h = *entity.get_if<Helix>();
         start("HELIX", h.common);
         write_spline_body(h.spline);
@@ -274,15 +273,22 @@ DxfResult<void> SectionWriter::write_entity_body(const EntityType& entity, Handl
         w.write_bool(290, h.right_handed);
         return w.write_byte(280, h.constraint);
     }
-    case 15: {
+    case entity_tag<Solid>(): {
         const Solid& s = *entity.get_if<Solid>();
         return fixed(s.is_trace ? "TRACE" : "SOLID", s, eg::kSolid);
     }
-    case 16: return fixed("3DFACE", *entity.get_if<Face3D>(), eg::kFace3D);
-    case 5: case 6: case 7: case 8: case 27: case 28: case 36: case 42: return write_polyline_body(entity, owner);
-    case 17: return write_insert_body(*entity.get_if<Insert>(), owner);
-    case 22: return write_viewport_body(*entity.get_if<Viewport>(), owner);
-    case 18: {
+    case entity_tag<Face3D>(): return fixed("3DFACE", *entity.get_if<Face3D>(), eg::kFace3D);
+    case entity_tag<Polyline>():
+    case entity_tag<Polyline2D>():
+    case entity_tag<Polyline3D>():
+    case entity_tag<LwPolyline>():
+    case entity_tag<MLine>():
+    case entity_tag<Mesh>():
+    case entity_tag<PolyfaceMesh>():
+    case entity_tag<PolygonMesh>(): return write_polyline_body(entity, owner);
+    case entity_tag<Insert>(): return write_insert_body(*entity.get_if<Insert>(), owner);
+    case entity_tag<Viewport>(): return write_viewport_body(*entity.get_if<Viewport>(), owner);
+    case entity_tag<Block>(): {
         const Block& b = *entity.get_if<Block>();
         start("BLOCK", b.common);
         w.write_string(100, "AcDbBlockBegin");
@@ -294,34 +300,37 @@ DxfResult<void> SectionWriter::write_entity_body(const EntityType& entity, Handl
         if (!b.description.empty()) w.write_string(4, b.description);
         return w.status();
     }
-    case 19: {
+    case entity_tag<BlockEnd>(): {
         start("ENDBLK", entity.common());
         return w.write_string(100, "AcDbBlockEnd");
     }
-    case 20: return fixed("RAY", *entity.get_if<Ray>(), eg::kRay);
-    case 21: return fixed("XLINE", *entity.get_if<XLine>(), eg::kXLine);
-    case 24: return write_attrib(*entity.get_if<AttributeEntity>(), owner);
-    case 13: return write_dimension_body(*entity.get_if<Dimension>(), owner);
-    case 14: return write_hatch(*entity.get_if<Hatch>(), owner);
-    case 23: return write_attdef_body(*entity.get_if<AttributeDefinition>(), owner);
-    case 25: return write_leader_body(*entity.get_if<Leader>(), owner);
-    case 29: return write_image_body(*entity.get_if<RasterImage>(), owner);
-    case 35: return write_tolerance_body(*entity.get_if<Tolerance>(), owner);
-    case 37: return write_wipeout_body(*entity.get_if<Wipeout>(), owner);
-    case 39: return write_underlay_body(*entity.get_if<Underlay>(), owner);
-    case 41: return write_ole_frame_body(*entity.get_if<Ole2Frame>(), owner);
-    case 26: return write_multileader_body(*entity.get_if<MultiLeader>(), owner);
-    case 43: return write_light_body(*entity.get_if<Light>(), owner);
-    case 44: return write_section_symbol_body(*entity.get_if<SectionSymbol>(), owner);
-    case 45: return write_view_border_body(*entity.get_if<ViewBorder>(), owner);
-    case 34: return write_table_body(*entity.get_if<TableEntity>(), owner);
-    case 46: return write_extended_entity_body(*entity.get_if<ExtendedEntity>(), owner);
-    case 47: return write_unknown_entity_body(*entity.get_if<UnknownEntity>(), owner);
-    case 38: return fixed("SHAPE", *entity.get_if<Shape>(), eg::kShape);
-    case 40:
+    case entity_tag<Ray>(): return fixed("RAY", *entity.get_if<Ray>(), eg::kRay);
+    case entity_tag<XLine>(): return fixed("XLINE", *entity.get_if<XLine>(), eg::kXLine);
+    case entity_tag<AttributeEntity>(): return write_attrib(*entity.get_if<AttributeEntity>(), owner);
+    case entity_tag<Dimension>(): return write_dimension_body(*entity.get_if<Dimension>(), owner);
+    case entity_tag<Hatch>(): return write_hatch(*entity.get_if<Hatch>(), owner);
+    case entity_tag<AttributeDefinition>(): return write_attdef_body(*entity.get_if<AttributeDefinition>(), owner);
+    case entity_tag<Leader>(): return write_leader_body(*entity.get_if<Leader>(), owner);
+    case entity_tag<RasterImage>(): return write_image_body(*entity.get_if<RasterImage>(), owner);
+    case entity_tag<Tolerance>(): return write_tolerance_body(*entity.get_if<Tolerance>(), owner);
+    case entity_tag<Wipeout>(): return write_wipeout_body(*entity.get_if<Wipeout>(), owner);
+    case entity_tag<Underlay>(): return write_underlay_body(*entity.get_if<Underlay>(), owner);
+    case entity_tag<Ole2Frame>(): return write_ole_frame_body(*entity.get_if<Ole2Frame>(), owner);
+    case entity_tag<MultiLeader>(): return write_multileader_body(*entity.get_if<MultiLeader>(), owner);
+    case entity_tag<Light>(): return write_light_body(*entity.get_if<Light>(), owner);
+    case entity_tag<SectionSymbol>(): return write_section_symbol_body(*entity.get_if<SectionSymbol>(), owner);
+    case entity_tag<ViewBorder>(): return write_view_border_body(*entity.get_if<ViewBorder>(), owner);
+    case entity_tag<TableEntity>(): return write_table_body(*entity.get_if<TableEntity>(), owner);
+    case entity_tag<ExtendedEntity>(): return write_extended_entity_body(*entity.get_if<ExtendedEntity>(), owner);
+    case entity_tag<UnknownEntity>(): return write_unknown_entity_body(*entity.get_if<UnknownEntity>(), owner);
+    case entity_tag<Shape>(): return fixed("SHAPE", *entity.get_if<Shape>(), eg::kShape);
+    case entity_tag<Seqend>():
         start("SEQEND", entity.common());
         return w.status();
-    case 30: case 31: case 32: case 33:
+    case entity_tag<Solid3D>():
+    case entity_tag<Region>():
+    case entity_tag<Body>():
+    case entity_tag<Surface>():
         if (auto written = write_modeler_body(*this, entity, owner)) return *written;
         break;
     default: break;

@@ -10,6 +10,7 @@
 #include "plotwerk/code_page.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/io/dxf/writer/value_objects.hpp"
+#include "plotwerk/record_tags.hpp"
 
 namespace plotwerk::io::dxf::writer {
 
@@ -160,11 +161,11 @@ DxfResult<void> SectionWriter::write_objects() {
 DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
     StickyWriter& w = w_;
     switch (object.tag()) {
-    case 0: return write_dictionary(*object.get_if<Dictionary>());
-    case 1: return write_layout(*object.get_if<Layout>());
-    case 2: return write_xrecord(*object.get_if<XRecord>());
-    case 4: return write_mline_style(*object.get_if<MLineStyle>());
-    case 5: {
+    case object_tag<Dictionary>(): return write_dictionary(*object.get_if<Dictionary>());
+    case object_tag<Layout>(): return write_layout(*object.get_if<Layout>());
+    case object_tag<XRecord>(): return write_xrecord(*object.get_if<XRecord>());
+    case object_tag<MLineStyle>(): return write_mline_style(*object.get_if<MLineStyle>());
+    case object_tag<ImageDefinition>(): {
         const ImageDefinition& d = *object.get_if<ImageDefinition>();
         write_short_object_head("IMAGEDEF", d.handle, d.owner_handle);
         w.write_string(100, "AcDbRasterImageDef");
@@ -175,8 +176,8 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
         w.write_byte(280, d.loaded ? 1 : 0);
         return w.write_byte(281, d.resolution_units);
     }
-    case 7: return write_plot_settings(*object.get_if<PlotSettings>());
-    case 17: {
+    case object_tag<PlotSettings>(): return write_plot_settings(*object.get_if<PlotSettings>());
+    case object_tag<ImageDefinitionReactor>(): {
         // The reactor's owner is the image it reports for.
         const ImageDefinitionReactor& r = *object.get_if<ImageDefinitionReactor>();
         write_short_object_head("IMAGEDEF_REACTOR", r.handle, r.owner_handle);
@@ -184,7 +185,7 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
         w.write_i32(90, 2);
         return w.write_handle(330, r.owner_handle);
     }
-    case 20: {
+    case object_tag<RasterVariables>(): {
         const RasterVariables& v = *object.get_if<RasterVariables>();
         write_short_object_head("RASTERVARIABLES", v.handle, v.owner_handle);
         w.write_string(100, "AcDbRasterVariables");
@@ -193,15 +194,15 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
         w.write_i16(71, v.image_quality);
         return w.write_i16(72, v.units);
     }
-    case 24: {
+    case object_tag<WipeoutVariables>(): {
         const WipeoutVariables& v = *object.get_if<WipeoutVariables>();
         write_short_object_head("WIPEOUTVARIABLES", v.handle, v.owner_handle);
         w.write_string(100, "AcDbWipeoutVariables");
         return w.write_i16(70, v.display_frame);
     }
-    case 8: return write_mleader_style(*object.get_if<MultiLeaderStyle>());
-    case 9: return write_table_style(*object.get_if<TableStyle>());
-    case 14: {
+    case object_tag<MultiLeaderStyle>(): return write_mleader_style(*object.get_if<MultiLeaderStyle>());
+    case object_tag<TableStyle>(): return write_table_style(*object.get_if<TableStyle>());
+    case object_tag<DictionaryVariable>(): {
         const DictionaryVariable& v = *object.get_if<DictionaryVariable>();
         w.write_string(0, "DICTIONARYVAR");
         w.write_handle(5, v.handle);
@@ -211,9 +212,9 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
         w.write_byte(280, v.schema);
         return w.write_string(1, v.value);
     }
-    case 15: return write_visual_style(*object.get_if<VisualStyle>());
-    case 16: return write_material(*object.get_if<Material>());
-    case 22: {
+    case object_tag<VisualStyle>(): return write_visual_style(*object.get_if<VisualStyle>());
+    case object_tag<Material>(): return write_material(*object.get_if<Material>());
+    case object_tag<PlaceHolder>(): {
         const PlaceHolder& p = *object.get_if<PlaceHolder>();
         w.write_string(0, "ACDBPLACEHOLDER");
         w.write_handle(5, p.handle);
@@ -222,7 +223,7 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
         if (!at_least(DxfVersion::AC1015)) w.write_string(100, "AcDbPlaceHolder");
         return w.status();
     }
-    case 23: {
+    case object_tag<DictionaryWithDefault>(): {
         const DictionaryWithDefault& d = *object.get_if<DictionaryWithDefault>();
         write_short_object_head("ACDBDICTIONARYWDFLT", d.handle, d.owner_handle);
         w.write_string(100, "AcDbDictionary");
@@ -235,39 +236,40 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
         w.write_string(100, "AcDbDictionaryWithDefault");
         return w.write_handle(340, d.default_entry);
     }
-    case 35: {
+    case object_tag<ArchObject>(): {
         // An architectural object is written from the native class body it
         // was read with (the front end refuses one without).
         const ArchObject& a = *object.get_if<ArchObject>();
         return write_unknown_object(a.data.class_name, a.handle, a.owner_handle, &a.data.pairs);
     }
-    case 27: {
+    case object_tag<AssociativeObject>(): {
         const AssociativeObject& a = *object.get_if<AssociativeObject>();
         // Read from DWG, an object has no groups: it is written from its value.
         if (a.groups.empty()) return write_associative_value(*this, a);
         return write_unknown_object(a.name, a.handle, a.owner_handle, &a.groups);
     }
-    case 36: {
+    case object_tag<UnsupportedObject>(): {
         const UnsupportedObject& u = *object.get_if<UnsupportedObject>();
         return write_unknown_object(u.type_name, u.handle, u.owner_handle, u.pairs ? &*u.pairs : nullptr);
     }
-    case 3: return write_group(*object.get_if<Group>());
-    case 11: return write_scale(*object.get_if<Scale>());
-    case 13: return write_sort_entities_table(*object.get_if<SortEntitiesTable>());
-    case 19: return write_spatial_filter(*object.get_if<SpatialFilter>());
-    case 21: return write_book_color(*object.get_if<BookColor>());
-    case 6: return write_underlay_definition(*object.get_if<UnderlayDefinition>());
-    case 30: return write_field_object(*this, *object.get_if<Field>());
-    case 31: return write_field_list(*object.get_if<FieldList>());
-    case 32: return write_registered_class_object(*object.get_if<RegisteredClassObject>());
-    case 34: return write_proxy_object(*object.get_if<ProxyObject>());
-    case 29: {  // data object: a table geometry from its values, the others from their groups
+    case object_tag<Group>(): return write_group(*object.get_if<Group>());
+    case object_tag<Scale>(): return write_scale(*object.get_if<Scale>());
+    case object_tag<SortEntitiesTable>(): return write_sort_entities_table(*object.get_if<SortEntitiesTable>());
+    case object_tag<SpatialFilter>(): return write_spatial_filter(*object.get_if<SpatialFilter>());
+    case object_tag<BookColor>(): return write_book_color(*object.get_if<BookColor>());
+    case object_tag<UnderlayDefinition>(): return write_underlay_definition(*object.get_if<UnderlayDefinition>());
+    case object_tag<Field>(): return write_field_object(*this, *object.get_if<Field>());
+    case object_tag<FieldList>(): return write_field_list(*object.get_if<FieldList>());
+    case object_tag<RegisteredClassObject>():
+        return write_registered_class_object(*object.get_if<RegisteredClassObject>());
+    case object_tag<ProxyObject>(): return write_proxy_object(*object.get_if<ProxyObject>());
+    case object_tag<DataObject>(): {  // data object: a table geometry from its values, the others from their groups
         const DataObject& d = *object.get_if<DataObject>();
         if (d.table_geometry) return write_table_geometry_object(*this, d, *d.table_geometry);
         return write_kept_data_object(w_, object.dxf_name(), d);
     }
-    case 12:  // object context data
-    case 18:  // geographic data
+    case object_tag<ObjectContextData>():  // object context data
+    case object_tag<GeoData>():  // geographic data
         // Kept as their groups, which may be none beyond the common ones.
         return object.visit([&](const auto& r) -> DxfResult<void> {
             if constexpr (requires { r.data.pairs; })

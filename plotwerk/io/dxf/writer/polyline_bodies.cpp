@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
+#include "plotwerk/record_tags.hpp"
 
 namespace plotwerk::io::dxf::writer {
 
@@ -46,7 +47,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
     auto xdata = [&](const EntityCommon& c) { return write_xdata(w, c.extended_data().records()); };
     auto own_or_new = [&](Handle h) { return h.is_null() ? take_handle() : h; };
     switch (entity.tag()) {
-    case 5: {
+    case entity_tag<Polyline>(): {
         const Polyline& p = *entity.get_if<Polyline>();
         const EntityCommon& c = p.common;
         head(c, "AcDb3dPolyline", 0);
@@ -59,7 +60,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         }
         return write_seqend(take_handle(), c.handle, c);
     }
-    case 6: {
+    case entity_tag<Polyline2D>(): {
         const Polyline2D& p = *entity.get_if<Polyline2D>();
         const EntityCommon& c = p.common;
         if (at_least(DxfVersion::AC1015) && !polyline2d_needs_heavy_form(p)) {
@@ -99,7 +100,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         }
         return write_seqend(take_handle(), c.handle, c);
     }
-    case 7: {
+    case entity_tag<Polyline3D>(): {
         const Polyline3D& p = *entity.get_if<Polyline3D>();
         const EntityCommon& c = p.common;
         head(c, "AcDb3dPolyline", p.elevation);
@@ -113,7 +114,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         }
         return write_seqend(take_handle(), c.handle, c);
     }
-    case 8: {
+    case entity_tag<LwPolyline>(): {
         const LwPolyline& p = *entity.get_if<LwPolyline>();
         w.write_string(0, "LWPOLYLINE");
         write_common_entity_data(p.common, owner);
@@ -133,7 +134,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         }
         return write_normal(w, p.normal);
     }
-    case 36: {
+    case entity_tag<PolyfaceMesh>(): {
         const PolyfaceMesh& p = *entity.get_if<PolyfaceMesh>();
         const EntityCommon& c = p.common;
         head(c, "AcDbPolyFaceMesh", p.elevation);
@@ -168,7 +169,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         }
         return write_seqend(own_or_new(p.seqend_handle.value_or(Handle{})), c.handle, c);
     }
-    case 42: {
+    case entity_tag<PolygonMesh>(): {
         const PolygonMesh& p = *entity.get_if<PolygonMesh>();
         const EntityCommon& c = p.common;
         head(c, "AcDbPolygonMesh", 0);
@@ -189,7 +190,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         }
         return write_seqend(take_handle(), c.handle, c);
     }
-    case 28: {
+    case entity_tag<Mesh>(): {
         const Mesh& m = *entity.get_if<Mesh>();
         w.write_string(0, "MESH");
         write_common_entity_data(m.common, owner);
@@ -216,7 +217,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         for (const MeshEdge& e : m.edges) w.write_double(140, e.crease);
         return w.write_i32(90, 0);
     }
-    case 27: {
+    case entity_tag<MLine>(): {
         const MLine& m = *entity.get_if<MLine>();
         w.write_string(0, "MLINE");
         write_common_entity_data(m.common, owner);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "plotwerk/record_tags.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dxf::writer {
@@ -80,20 +81,20 @@ std::uint64_t extra_handles(const EntityType& entity, DxfVersion version) {
     std::uint64_t n = 0;
     auto add = [&n](std::uint64_t k) { n = saturating_add(n, k); };
     switch (entity.tag()) {
-    case 5: add(saturating_add(entity.get_if<Polyline>()->vertices.size(), 1)); break;
-    case 6: {
+    case entity_tag<Polyline>(): add(saturating_add(entity.get_if<Polyline>()->vertices.size(), 1)); break;
+    case entity_tag<Polyline2D>(): {
         const Polyline2D& p = *entity.get_if<Polyline2D>();
         if (version < DxfVersion::AC1015 || polyline2d_needs_heavy_form(p)) add(saturating_add(p.vertices.size(), 1));
         break;
     }
-    case 7: {
+    case entity_tag<Polyline3D>(): {
         const Polyline3D& p = *entity.get_if<Polyline3D>();
         add(static_cast<std::uint64_t>(std::count_if(p.vertices.begin(), p.vertices.end(),
                                                      [](const Vertex3DPolyline& v) { return v.handle.is_null(); })));
         add(1);
         break;
     }
-    case 17: {
+    case entity_tag<Insert>(): {
         const Insert& ins = *entity.get_if<Insert>();
         if (ins.attributes.empty()) break;
         add(static_cast<std::uint64_t>(std::count_if(ins.attributes.begin(), ins.attributes.end(),
@@ -102,7 +103,7 @@ std::uint64_t extra_handles(const EntityType& entity, DxfVersion version) {
         if (!ins.seqend_handle || ins.seqend_handle->is_null()) add(1);
         break;
     }
-    case 36: {
+    case entity_tag<PolyfaceMesh>(): {
         const PolyfaceMesh& p = *entity.get_if<PolyfaceMesh>();
         add(static_cast<std::uint64_t>(std::count_if(p.vertices.begin(), p.vertices.end(),
                                                      [](const PolyfaceVertex& v) { return v.common.handle.is_null(); })));
@@ -111,7 +112,7 @@ std::uint64_t extra_handles(const EntityType& entity, DxfVersion version) {
         if (!p.seqend_handle || p.seqend_handle->is_null()) add(1);
         break;
     }
-    case 42: add(saturating_add(entity.get_if<PolygonMesh>()->vertices.size(), 1)); break;
+    case entity_tag<PolygonMesh>(): add(saturating_add(entity.get_if<PolygonMesh>()->vertices.size(), 1)); break;
     default: break;
     }
     return n;

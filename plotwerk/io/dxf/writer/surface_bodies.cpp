@@ -8,6 +8,7 @@
 #include "plotwerk/io/dxf/writer/acis_bodies.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/io/embedded_records.hpp"
+#include "plotwerk/record_tags.hpp"
 
 namespace plotwerk::io::dxf::writer {
 
@@ -23,10 +24,7 @@ DxfResult<void> write_matrix_columns(StickyWriter& w, std::int32_t code, const M
 // The kinds a lofted surface may take over from the drawing for a handle
 // it names: the curves and regions the embedded coding knows.
 bool embeddable_kind(const EntityType& e) {
-    switch (e.tag()) {
-        case 0: case 1: case 2: case 3: case 4: case 8: case 11: case 20: case 21: case 31: return true;
-        default: return false;
-    }
+    return is_kind<Point, Line, Circle, Arc, Ellipse, LwPolyline, Spline, Ray, XLine, Region>(e);
 }
 
 EmbeddedEntity drawing_entity(const CadDocument& doc, Handle h) {

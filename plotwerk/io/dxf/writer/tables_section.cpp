@@ -7,6 +7,7 @@
 #include "plotwerk/code_page.hpp"
 #include "plotwerk/io/dxf/dimstyle_fields.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
+#include "plotwerk/record_tags.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dxf::writer {
@@ -81,11 +82,11 @@ DxfResult<void> SectionWriter::write_table_annotative_xdata(Handle entry, bool a
 
 DxfResult<void> SectionWriter::write_object_xdata(Handle handle, const ObjectType& object) {
     switch (object.tag()) {
-    case 2:   // xrecord
-    case 6:   // underlay definition
-    case 9:   // table style
-    case 30:  // field
-    case 36:  // unknown object
+    case object_tag<XRecord>():
+    case object_tag<UnderlayDefinition>():
+    case object_tag<TableStyle>():
+    case object_tag<Field>():
+    case object_tag<UnsupportedObject>():
         return w_.status();
     default: break;
     }
