@@ -13,6 +13,7 @@
 #include "plotwerk/io/dwg/dwg_document_builder/record_dispatch.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/record_helpers.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/curves.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/dispatch.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/polylines.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/text.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
@@ -252,6 +253,20 @@ void class_entity_fallback(const DecodeContext& ctx, const RecordInput& rec, Ent
     chunk.out.add_entity(unknown_entity(ctx, rec, std::move(name), std::move(common), r));
 }
 
+// The body of a record of a kind mapped here, read by the entity
+// dispatcher that the record tests and the fuzz target also run.
+struct DecodedBody {
+    const DwgObjectReader& reader;
+    DwgMergedReader& r;
+    std::int16_t type;
+    const EntityCommonData& common;
+    template <typename T>
+    T get() const {
+        auto body = ent::decode_entity_body(reader, r, static_cast<std::uint16_t>(type), common);
+        return std::get<T>(std::move(*body));
+    }
+};
+
 void park_polyline(DwgMergedReader& r, Handle h, std::int32_t owned_count, EntityType e, Pass2Chunk& chunk) {
     chunk.pending.owned_vertices.insert_or_assign(h, read_owned_vertex_handles(r, owned_count));
     chunk.pending.polylines.emplace_back(h, std::move(e));
@@ -262,7 +277,6 @@ void park_polyline(DwgMergedReader& r, Handle h, std::int32_t owned_count, Entit
 void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, DwgMergedReader& r, Pass2Chunk& chunk) {
     const DwgObjectReader& reader = *ctx.reader;
     const DwgVersion dwg = reader.dwg_version();
-    const DxfVersion dxf = reader.dxf_version();
     EntityCommonData d = read_common_entity_data(reader, r, rec.type);
     if (d.common.handle != rec.handle) r.main().set_error("DWG entity handle disagrees with handle map");
     if (any_stream_error(r)) return;
@@ -272,25 +286,26 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
     EntityCommon common = make_common(ctx, h, d, r);
     const HandleMaps& names = *ctx.names;
     Pass2Output& out = chunk.out;
+    const DecodedBody body{reader, r, rec.type, d};
 
     switch (rec.type) {
-    case tc::kText: out.add_entity(map_text(ent::read_text(r, dwg), std::move(common), names)); return;
+    case tc::kText: out.add_entity(map_text(body.get<ent::TextData>(), std::move(common), names)); return;
     case tc::kAttrib: {
-        ent::AttributeData a = ent::read_attribute_entity(r, dwg, dxf);
+        ent::AttributeData a = body.get<ent::AttributeData>();
         AttributeEntity e = AttributeEntity::make(std::move(a.tag), std::move(a.text.text));
         map_attribute_fields(e, a, std::move(common), names);
         chunk.attributes[d.owner].push_back(std::move(e));
         return;
     }
     case tc::kAttdef: {
-        ent::AttributeData a = ent::read_attribute_definition(r, dwg, dxf);
+        ent::AttributeData a = body.get<ent::AttributeData>();
         AttributeDefinition e = AttributeDefinition::make(std::move(a.tag), std::move(a.prompt), std::move(a.text.text));
         map_attribute_fields(e, a, std::move(common), names);
         out.add_entity(std::move(e));
         return;
     }
     case tc::kBlock: {
-        Block b = Block::make(object_reader::read_record_text(r));
+        Block b = Block::make(body.get<ent::BlockData>().name);
         b.common = std::move(common);
         out.add_entity(std::move(b));
         return;
@@ -303,7 +318,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
     }
     case tc::kSeqend: chunk.pending.seqends.insert_or_assign(d.owner, h); return;
     case tc::kInsert: {
-        Insert i = map_insert(ent::read_insert(r, dwg), std::move(common), names);
+        Insert i = map_insert(body.get<ent::InsertData>(), std::move(common), names);
         // Both class names of a view-representation insert carry its handle.
         if (const std::string* n = ctx.classes->dxf_name(rec.raw_type);
             n && (support::text::equals_ignore_ascii_case(*n, "ACIDBLOCKREFERENCE") ||
@@ -313,7 +328,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         return;
     }
     case tc::kMInsert: {
-        const ent::MInsertData m = ent::read_minsert(r, dwg);
+        const ent::MInsertData m = body.get<ent::MInsertData>();
         Insert i = map_insert(m.insert, std::move(common), names);
         i.column_count = saturating_cast<std::uint16_t>(m.column_count);
         i.row_count = saturating_cast<std::uint16_t>(m.row_count);
@@ -324,20 +339,21 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         return;
     }
     case tc::kVertex2d:
-        chunk.pending.vertices[d.owner].push_back(PendingVertex2D{ent::read_vertex2d(r, dwg), h});
+        chunk.pending.vertices[d.owner].push_back(PendingVertex2D{body.get<ent::Vertex2dData>(), h});
         return;
     case tc::kVertex3d:
     case tc::kVertexMesh:
     case tc::kVertexPface: {
-        const ent::Vertex3dData v = ent::read_vertex3d(r);
+        const ent::Vertex3dData v = body.get<ent::Vertex3dData>();
         chunk.pending.vertices[d.owner].push_back(PendingVertex3D{std::move(common), h, vec(v.point), v.flags});
         return;
     }
     case tc::kVertexPfaceFace:
-        chunk.pending.vertices[d.owner].push_back(PendingFace{std::move(common), h, ent::read_pface_face(r).indices});
+        chunk.pending.vertices[d.owner].push_back(
+            PendingFace{std::move(common), h, body.get<ent::PfaceFaceData>().indices});
         return;
     case tc::kPolyline2d: {
-        const ent::Polyline2dData p = ent::read_polyline2d(r, dwg);
+        const ent::Polyline2dData p = body.get<ent::Polyline2dData>();
         Polyline2D e = Polyline2D::make();
         e.common = std::move(common);
         e.flags = static_cast<std::uint16_t>(p.flags);
@@ -351,7 +367,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         return;
     }
     case tc::kPolyline3d: {
-        const ent::Polyline3dData p = ent::read_polyline3d(r, dwg);
+        const ent::Polyline3dData p = body.get<ent::Polyline3dData>();
         Polyline3D e = Polyline3D::make();
         e.common = std::move(common);
         e.flags.closed = p.closed_flags & 1;
@@ -361,7 +377,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         return;
     }
     case tc::kArc: {
-        const ent::ArcData a = ent::read_arc(r);
+        const ent::ArcData a = body.get<ent::ArcData>();
         Arc e = Arc::make();
         e.common = std::move(common);
         e.center = vec(a.center), e.radius = a.radius, e.thickness = a.thickness, e.normal = vec(a.extrusion);
@@ -370,7 +386,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         return;
     }
     case tc::kCircle: {
-        const ent::CircleData c = ent::read_circle(r);
+        const ent::CircleData c = body.get<ent::CircleData>();
         Circle e = Circle::make();
         e.common = std::move(common);
         e.center = vec(c.center), e.radius = c.radius, e.thickness = c.thickness, e.normal = vec(c.extrusion);
@@ -378,7 +394,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         return;
     }
     case tc::kLine: {
-        const ent::LineData l = ent::read_line(r, dwg);
+        const ent::LineData l = body.get<ent::LineData>();
         Line e = Line::make();
         e.common = std::move(common);
         e.start = vec(l.start), e.end = vec(l.end), e.thickness = l.thickness, e.normal = vec(l.extrusion);
@@ -386,7 +402,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         return;
     }
     case tc::kPoint: {
-        const ent::PointData p = ent::read_point(r);
+        const ent::PointData p = body.get<ent::PointData>();
         Point e = Point::make();
         e.common = std::move(common);
         e.location = vec(p.position), e.thickness = p.thickness, e.normal = vec(p.extrusion);
@@ -395,7 +411,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         return;
     }
     case tc::kFace3d: {
-        const ent::Face3dData f = ent::read_face3d(r, dwg);
+        const ent::Face3dData f = body.get<ent::Face3dData>();
         Face3D e = Face3D::make(vec(f.corners[0]), vec(f.corners[1]), vec(f.corners[2]), vec(f.corners[3]));
         e.common = std::move(common);
         e.invisible_edges = static_cast<std::uint8_t>(f.invisible_edges & 0xFF);
@@ -403,14 +419,14 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         return;
     }
     case tc::kPolylinePface: {
-        const ent::PolyfaceMeshData p = ent::read_polyface_mesh(r, dwg);
+        const ent::PolyfaceMeshData p = body.get<ent::PolyfaceMeshData>();
         PolyfaceMesh e = PolyfaceMesh::make();
         e.common = std::move(common);
         park_polyline(r, h, p.owned_count, std::move(e), chunk);
         return;
     }
     case tc::kPolylineMesh: {
-        const ent::PolygonMeshData p = ent::read_polygon_mesh(r, dwg);
+        const ent::PolygonMeshData p = body.get<ent::PolygonMeshData>();
         PolygonMesh e = PolygonMesh::make();
         e.common = std::move(common);
         e.flags = static_cast<std::uint16_t>(p.flags) & 0xB7;
@@ -424,7 +440,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
     }
     case tc::kSolid:
     case tc::kTrace: {
-        const ent::SolidData s = ent::read_solid(r);
+        const ent::SolidData s = body.get<ent::SolidData>();
         auto corner = [&](int i) {
             const auto& c = s.corners[static_cast<std::size_t>(i)];
             return Vector3{c[0], c[1], s.elevation};
@@ -438,7 +454,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         return;
     }
     case tc::kShape: {
-        const ent::ShapeData s = ent::read_shape(r);
+        const ent::ShapeData s = body.get<ent::ShapeData>();
         Shape e = Shape::make();
         e.common = std::move(common);
         e.insertion_point = vec(s.insertion_point), e.size = s.scale, e.rotation = s.rotation;
@@ -448,7 +464,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         return;
     }
     case tc::kEllipse: {
-        const ent::EllipseData el = ent::read_ellipse(r);
+        const ent::EllipseData el = body.get<ent::EllipseData>();
         Ellipse e = Ellipse::make();
         e.common = std::move(common);
         e.center = vec(el.center), e.major_axis = vec(el.major_axis), e.normal = vec(el.extrusion);
@@ -457,16 +473,16 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         return;
     }
     case tc::kSpline: {
-        Spline s = spline_from_data(ent::read_spline(r, dxf));
+        Spline s = spline_from_data(body.get<ent::SplineData>());
         s.common = std::move(common);
         out.add_entity(std::move(s));
         return;
     }
     case tc::kRay:
     case tc::kXLine: {
-        DwgBitReader& m = r.main();
-        const Vector3 base = vec(m.read_3bit_double());
-        const Vector3 direction = vec(m.read_3bit_double());
+        const ent::RayData ray = body.get<ent::RayData>();
+        const Vector3 base = vec(ray.base_point);
+        const Vector3 direction = vec(ray.direction);
         if (rec.type == tc::kRay) {
             Ray e = Ray::make(base, direction);
             e.common = std::move(common);
@@ -478,19 +494,16 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         }
         return;
     }
-    case tc::kMText: out.add_entity(mtext_from_data(ent::read_mtext(r, dwg, dxf), std::move(common), names)); return;
+    case tc::kMText: out.add_entity(mtext_from_data(body.get<ent::MTextData>(), std::move(common), names)); return;
     case tc::kLwPolyline: {
-        ent::LwPolylineData p;
-        ent::read_lwpolyline_impl(r, dwg, false, p);
-        LwPolyline e = lwpolyline_from_data(p);
+        LwPolyline e = lwpolyline_from_data(body.get<ent::LwPolylineData>());
         e.common = std::move(common);
         out.add_entity(std::move(e));
         return;
     }
     case tc::kMesh: {
-        ent::MeshData m;
+        ent::MeshData m = body.get<ent::MeshData>();
         const MeshFaceBudget& budget = reader.mesh_face_budget();
-        ent::read_mesh_with_budget(r, budget.faces, budget.indices, m);
         Mesh e = Mesh::make();
         e.common = std::move(common);
         e.version = m.version, e.blend_crease = m.blend_crease, e.subdivision_level = m.subdivision_level;
@@ -514,21 +527,20 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         return;
     }
     case tc::kHelix: {
+        const ent::HelixData d = body.get<ent::HelixData>();
         Helix e = Helix::make();
-        e.spline = spline_from_data(ent::read_spline(r, dxf));
+        e.spline = spline_from_data(d.spline);
         e.common = std::move(common);
-        DwgBitReader& m = r.main();
-        e.major_release = m.read_bit_long();
-        e.maintenance_release = m.read_bit_long();
-        e.axis_base_point = vec(m.read_3bit_double());
-        e.start_point = vec(m.read_3bit_double());
-        e.axis_vector = vec(m.read_3bit_double());
-        e.radius = m.read_bit_double();
-        e.turns = m.read_bit_double();
-        e.turn_height = m.read_bit_double();
-        e.right_handed = m.read_bit();
-        const std::uint8_t constraint = m.read_byte();
-        e.constraint = constraint == 1 || constraint == 2 ? constraint : 0;
+        e.major_release = d.major_version;
+        e.maintenance_release = d.maintenance_version;
+        e.axis_base_point = vec(d.axis_base_point);
+        e.start_point = vec(d.start_point);
+        e.axis_vector = vec(d.axis_vector);
+        e.radius = d.radius;
+        e.turns = d.turns;
+        e.turn_height = d.turn_height;
+        e.right_handed = d.handedness;
+        e.constraint = d.constraint_type == 1 || d.constraint_type == 2 ? d.constraint_type : 0;
         out.add_entity(std::move(e));
         return;
     }
