@@ -3,11 +3,13 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_architecture.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_extended.hpp"
+#include "plotwerk/io/dwg/entity_walk.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {
 
 namespace tc = type_code;
+namespace ent = object_reader::entities;
 
 bool DwgObjectWriter::has_entity_encoder(const EntityType& e) {
     return e.get_if<Point>() || e.get_if<Line>() || e.get_if<Circle>() || e.get_if<Arc>() || e.get_if<Ellipse>() ||
@@ -36,45 +38,23 @@ DxfResult<void> DwgObjectWriter::write_entity(const EntityType& entity) {
     DwgBitWriter& m = merged.main();
     const EntityCommon& c = entity.common();
     auto start = [&](std::int16_t type) { write_common_entity_data(type, c); };
-    auto round = [&](Vector3 center, double radius, double thickness, Vector3 normal) {
-        m.write_3bit_double(p3(center));
-        m.write_bit_double(radius);
-        m.write_bit_thickness(thickness);
-        m.write_bit_extrusion(p3(normal));
+    // The kinds whose body is one walk shared with the reader.
+    auto walked = [&](auto d) {
+        entity_walk::Writing io{m, version};
+        entity_walk::walk(io, d);
     };
     if (const Line* l = entity.get_if<Line>()) {
         start(tc::kLine);
-        if (version <= DwgVersion::AC12) {
-            m.write_3bit_double(p3(l->start));
-            m.write_3bit_double(p3(l->end));
-        } else {
-            const bool flat = l->start.z == 0.0 && l->end.z == 0.0;
-            m.write_bit(flat);
-            m.write_raw_double(l->start.x);
-            m.write_bit_double_with_default(l->end.x, l->start.x);
-            m.write_raw_double(l->start.y);
-            m.write_bit_double_with_default(l->end.y, l->start.y);
-            if (!flat) {
-                m.write_raw_double(l->start.z);
-                m.write_bit_double_with_default(l->end.z, l->start.z);
-            }
-        }
-        m.write_bit_thickness(l->thickness);
-        m.write_bit_extrusion(p3(l->normal));
+        walked(ent::LineData{p3(l->start), p3(l->end), l->thickness, p3(l->normal)});
     } else if (const Point* p = entity.get_if<Point>()) {
         start(tc::kPoint);
-        m.write_3bit_double(p3(p->location));
-        m.write_bit_thickness(p->thickness);
-        m.write_bit_extrusion(p3(p->normal));
-        m.write_bit_double(p->x_axis_angle);
+        walked(ent::PointData{p3(p->location), p->thickness, p3(p->normal), p->x_axis_angle});
     } else if (const Circle* ci = entity.get_if<Circle>()) {
         start(tc::kCircle);
-        round(ci->center, ci->radius, ci->thickness, ci->normal);
+        walked(ent::CircleData{p3(ci->center), ci->radius, ci->thickness, p3(ci->normal)});
     } else if (const Arc* a = entity.get_if<Arc>()) {
         start(tc::kArc);
-        round(a->center, a->radius, a->thickness, a->normal);
-        m.write_bit_double(a->start_angle);
-        m.write_bit_double(a->end_angle);
+        walked(ent::ArcData{p3(a->center), a->radius, a->thickness, p3(a->normal), a->start_angle, a->end_angle});
     } else if (const Ellipse* el = entity.get_if<Ellipse>()) {
         start(tc::kEllipse);
         m.write_3bit_double(p3(el->center));

@@ -1,60 +1,32 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/curves.hpp"
 
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/read_helpers.hpp"
+#include "plotwerk/io/dwg/entity_walk.hpp"
 
 namespace plotwerk::io::dwg::object_reader::entities {
 
 using detail::more;
 
-PointData read_point(DwgMergedReader& r) {
-    DwgBitReader& m = r.main();
-    PointData d;
-    d.position = m.read_3bit_double();
-    d.thickness = m.read_bit_thickness();
-    d.extrusion = m.read_bit_extrusion();
-    d.x_axis_angle = m.read_bit_double();
+namespace {
+
+// The kinds whose body is one walk shared with the writer.
+template <typename D>
+D walked(DwgMergedReader& r, DwgVersion dwg = {}) {
+    D d;
+    entity_walk::Reading io{r.main(), dwg};
+    entity_walk::walk(io, d);
     return d;
 }
 
-CircleData read_circle(DwgMergedReader& r) {
-    DwgBitReader& m = r.main();
-    CircleData d;
-    d.center = m.read_3bit_double();
-    d.radius = m.read_bit_double();
-    d.thickness = m.read_bit_thickness();
-    d.extrusion = m.read_bit_extrusion();
-    return d;
-}
+}  // namespace
 
-ArcData read_arc(DwgMergedReader& r) {
-    const CircleData c = read_circle(r);
-    ArcData d{c.center, c.radius, c.thickness, c.extrusion, 0, 0};
-    d.start_angle = r.main().read_bit_double();
-    d.end_angle = r.main().read_bit_double();
-    return d;
-}
+PointData read_point(DwgMergedReader& r) { return walked<PointData>(r); }
 
-LineData read_line(DwgMergedReader& r, DwgVersion dwg) {
-    DwgBitReader& m = r.main();
-    LineData d;
-    if (dwg <= DwgVersion::AC12) {
-        d.start = m.read_3bit_double();
-        d.end = m.read_3bit_double();
-    } else {
-        const bool z_is_zero = m.read_bit();
-        d.start.x = m.read_raw_double();
-        d.end.x = m.read_bit_double_with_default(d.start.x);
-        d.start.y = m.read_raw_double();
-        d.end.y = m.read_bit_double_with_default(d.start.y);
-        if (!z_is_zero) {
-            d.start.z = m.read_raw_double();
-            d.end.z = m.read_bit_double_with_default(d.start.z);
-        }
-    }
-    d.thickness = m.read_bit_thickness();
-    d.extrusion = m.read_bit_extrusion();
-    return d;
-}
+CircleData read_circle(DwgMergedReader& r) { return walked<CircleData>(r); }
+
+ArcData read_arc(DwgMergedReader& r) { return walked<ArcData>(r); }
+
+LineData read_line(DwgMergedReader& r, DwgVersion dwg) { return walked<LineData>(r, dwg); }
 
 EllipseData read_ellipse(DwgMergedReader& r) {
     DwgBitReader& m = r.main();
