@@ -30,9 +30,8 @@ DxfResult<void> place_sub_record_handles(CadDocument& doc, PolyfaceMesh& mesh) {
                                                  mesh.common.handle.value, h.value, fresh->value));
             h = *fresh;
             seen.insert(h);
-        } else if (h.value >= doc.next_handle) {
-            doc.next_handle = one_more(h.value);
-            doc.header.handle_seed = Handle(std::max(doc.header.handle_seed.value, one_more(h.value)));
+        } else {
+            doc.claim_handle(h);
         }
         return {};
     };
@@ -61,6 +60,12 @@ DxfResult<Handle> CadDocument::allocate_handles(std::uint64_t count) {
     next_handle = h + count;
     header.handle_seed = Handle(h + count);
     return Handle(h);
+}
+
+void CadDocument::claim_handle(Handle h) noexcept {
+    if (h.is_null() || h.value < next_handle) return;
+    next_handle = one_more(h.value);
+    header.handle_seed = Handle(std::max(header.handle_seed.value, next_handle));
 }
 
 Handle CadDocument::allocate_or_exhausted() {
@@ -117,7 +122,10 @@ DxfResult<Handle> CadDocument::place_entity(EntityType& entity) {
     Handle h = entity.handle();
     // A second entity with a handle in use would shadow the first in the
     // index: it gets a handle of its own. Block begin and end entities
-    // keep theirs; they are repaired with their block records.
+    // keep theirs; they are repaired with their block records. A table
+    // record or an object that holds the handle is told apart after
+    // reading, when the drawing is complete (a new drawing's own objects
+    // then give way to the file's entities).
     if (!h.is_null() && entity_index.contains(h) && !entity.get_if<Block>() && !entity.get_if<BlockEnd>()) {
         auto fresh = allocate_handle();
         if (!fresh) return std::unexpected(fresh.error());
@@ -127,10 +135,7 @@ DxfResult<Handle> CadDocument::place_entity(EntityType& entity) {
         return *fresh;
     }
     if (!h.is_null()) {
-        if (h.value >= next_handle) {
-            next_handle = one_more(h.value);
-            header.handle_seed = Handle(std::max(header.handle_seed.value, one_more(h.value)));
-        }
+        claim_handle(h);
         return h;
     }
     auto allocated = allocate_handle();

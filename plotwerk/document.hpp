@@ -161,6 +161,9 @@ public:
     DxfResult<Handle> allocate_handle();
     // Seeded allocation of count consecutive handles; the first is returned.
     DxfResult<Handle> allocate_handles(std::uint64_t count);
+    // Raises the allocator (next handle and $HANDSEED) past a handle that a
+    // record brought, so that no handle given later repeats it.
+    void claim_handle(Handle h) noexcept;
     // Raises the allocator above every handle in use (tables, records,
     // block-record entity lists, entities, objects); never lowers it.
     void synchronize_handle_allocator();

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "plotwerk/document.hpp"
 #include "plotwerk/document_table_order.hpp"
 #include "plotwerk/passes/handle_fields.hpp"
@@ -94,6 +96,50 @@ void move_key(OrderedHandleMap<V>& map, Handle from, Handle to, auto&& rewrite) 
     map.insert_or_assign(to, std::move(*value));
 }
 
+// An entity whose handle a table record holds (its handle was given before
+// the record was read, or the file gave both the same) takes a new one, with
+// a notification: a written file keeps one record per handle. What names
+// the entity as a member follows it: the block record and layout lists and
+// the owner handle of the records it holds.
+void give_entities_their_own_handles(CadDocument& doc, const HandleSet& records) {
+    if (records.empty()) return;
+    HandleHashMap<Handle> moved;
+    for (std::size_t i = 0; i < doc.entities.size(); ++i) {
+        const EntityType& e = *doc.entities[i];
+        const Handle old_handle = e.handle();
+        if (!records.contains(old_handle) || e.get_if<Block>() || e.get_if<BlockEnd>()) continue;
+        const Handle h = counter_allocation(doc);
+        doc.notifications.notify(kNotificationInfo, fmt::format("Entity handle {:X} already in use; renumbered to {:X}",
+                                                                old_handle.value, h.value));
+        moved.insert_or_assign(old_handle, h);
+        SharedEntity& slot = doc.entities[i];
+        if (slot.use_count() > 1) slot = std::make_shared<EntityType>(*slot);
+        EntityType& entity = *slot;
+        entity.set_handle(h);
+        entity.common_mut().raw_record.reset();
+        auto member = [&](EntityCommon& c) {
+            if (c.owner_handle == old_handle) c.owner_handle = h;
+        };
+        if (Insert* insert = entity.get_if_mut<Insert>())
+            for (AttributeEntity& a : insert->attributes) member(a.common);
+        if (PolyfaceMesh* mesh = entity.get_if_mut<PolyfaceMesh>()) {
+            for (PolyfaceVertex& v : mesh->vertices) member(v.common);
+            for (PolyfaceFace& f : mesh->faces) member(f.common);
+        }
+        if (auto it = doc.entity_index.find(old_handle); it != doc.entity_index.end() && it->second == i)
+            doc.entity_index.erase(it);
+        doc.entity_index[h] = i;
+    }
+    if (moved.empty()) return;
+    for (BlockRecord& b : doc.block_records)
+        for (Handle& h : b.entity_handles) remap_handle(moved, h);
+    for (auto& [key, object] : doc.objects)
+        if (Layout* l = object.get_if_mut<Layout>()) {
+            for (Handle& h : l->viewport_handles) remap_handle(moved, h);
+            remap_handle(moved, l->last_active_viewport);
+        }
+}
+
 }  // namespace
 
 RenumberList repair_handles(CadDocument& doc) {
@@ -144,6 +190,7 @@ RenumberList repair_handles(CadDocument& doc) {
     add_records(doc.dim_styles);
     add_records(doc.vx_table);
     add_records(doc.block_records);
+    give_entities_their_own_handles(doc, records_and_entities);
     // Of the entity handles only those that meet a handle asked about below
     // (a table control, a block's begin or end, an object key): a set of
     // every entity handle would be as large as the drawing, and filling it

@@ -2,10 +2,11 @@
 // Reference resolution after reading: the one pass that makes the handles
 // of a drawing filled from a file usable. It gives missing handles,
 // renumbers objects (and table controls, block begin and end handles)
-// that collide with records or entities, rewrites every reference to a
-// renumbered object, settles entity ownership and space, fills raster
-// image paths from their definitions and raises the handle seed. It
-// repairs silently and cannot fail.
+// that collide with records or entities and entities that collide with
+// table records, rewrites every reference to a renumbered object, settles
+// entity ownership and space, fills raster image paths from their
+// definitions and raises the handle seed. It cannot fail; of its repairs
+// only a renumbered entity is noted (in the drawing's notifications).
 
 #include <cstdint>
 #include <utility>

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <span>
 #include <fstream>
 #include <expected>
 #include <string>
@@ -15,6 +17,7 @@
 #include "plotwerk/entities/acis/tests/sample_solid.hpp"
 #include "plotwerk/entities/acis_codec.hpp"
 #include "plotwerk/io/dwg/dwg_reader.hpp"
+#include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "skelvane_dwg/entry.hpp"
 
@@ -97,6 +100,59 @@ TEST(ToDwg, SolidsKeepTheirModel) {
     auto model = plotwerk::acis::SabReader::read_with_consumed(data.sab);
     ASSERT_TRUE(model);
     EXPECT_EQ(plotwerk::acis::SatWriter::write(model->document), plotwerk::acis::testing::kSampleSolidSat);
+}
+
+// Entities by kind, less the block begin and end records.
+std::map<std::string, std::size_t> entity_kinds(const plotwerk::CadDocument& doc) {
+    std::map<std::string, std::size_t> out;
+    for (const auto& e : doc.entities)
+        if (!e->get_if<plotwerk::Block>() && !e->get_if<plotwerk::BlockEnd>()) ++out[std::string(e->entity_type())];
+    return out;
+}
+
+// Line types that carry handles and lines that carry none: the handles the
+// lines are given pass those of the line types, and no line may take one
+// (a written file keeps one record per handle). Every entity reaches the
+// DWG file and comes back from it as DXF.
+TEST(ToDwg, KeepsEveryEntityWhenTheTablesCarryHandles) {
+    const std::string dir = ::testing::TempDir();
+    const std::string dxf = dir + "handles.dxf", dwg = dir + "handles.dwg", back = dir + "handles-back.dxf";
+    {
+        std::ofstream out(dxf, std::ios::binary);
+        out << "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLTYPE\n5\n5\n";
+        for (const char* h : {"40", "41", "50"})
+            out << "0\nLTYPE\n5\n" << h << "\n2\nDASH" << h << "\n70\n0\n3\ndash\n72\n65\n73\n0\n40\n0\n";
+        out << "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+        for (int i = 0; i < 60; ++i)
+            out << "0\n" << (i % 3 == 0 ? "CIRCLE" : "LINE") << "\n8\n0\n10\n" << i << "\n20\n0\n30\n0\n"
+                << (i % 3 == 0 ? "40\n1\n" : "11\n1\n21\n1\n31\n0\n");
+        out << "0\nENDSEC\n0\nEOF\n";
+    }
+    for (const std::string& f : {dwg, back}) std::filesystem::remove(f);
+    ::testing::internal::CaptureStdout();
+    auto to_dwg = skelvane_dwg::run(std::vector<std::string>{"to-dwg", dxf, dwg});
+    auto to_dxf = skelvane_dwg::run(std::vector<std::string>{"to-dxf", dwg, back});
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(to_dwg) << to_dwg.error();
+    ASSERT_TRUE(to_dxf) << to_dxf.error();
+    auto read_dxf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto reader = plotwerk::io::dxf::reader::DxfReader::from_bytes(std::as_bytes(std::span(text)));
+        EXPECT_TRUE(reader);
+        auto doc = std::move(*reader).read();
+        EXPECT_TRUE(doc) << doc.error().to_string();
+        return doc ? std::move(*doc) : plotwerk::CadDocument{};
+    };
+    const auto kinds = entity_kinds(read_dxf(dxf));
+    EXPECT_EQ(kinds, (std::map<std::string, std::size_t>{{"CIRCLE", 20}, {"LINE", 40}}));
+    auto reader = plotwerk::io::dwg::dwg_reader::DwgReader::from_file_with_options(dwg, {});
+    ASSERT_TRUE(reader);
+    auto written = std::move(*reader).read();
+    ASSERT_TRUE(written) << written.error().to_string();
+    EXPECT_EQ(entity_kinds(*written), kinds);
+    EXPECT_NE(written->line_types.get("DASH50"), nullptr);
+    EXPECT_EQ(entity_kinds(read_dxf(back)), kinds);
 }
 
 }  // namespace

@@ -518,25 +518,6 @@ DxfResult<DynamicBlockRecord> read_dynamic_block_object_dxf(DxfStreamReader& str
     return o;
 }
 
-DxfResult<void> read_dynamic_block_object(std::string_view type_name, DxfStreamReader& stream,
-                                          CadDocument& doc) {
-    auto record = read_dynamic_block_object_dxf(stream, type_name, doc.version);
-    if (!record) return std::unexpected(std::move(record.error()));
-    if (auto* p = std::get_if<BlockVisibilityParameter>(&*record)) {
-        doc.block_visibility_parameters.insert_or_assign(p->handle, *p);
-        const Handle h = p->handle;
-        doc.objects.insert_or_assign(h, ObjectType(std::move(*p)));
-        return {};
-    }
-    DynamicBlockObject& o = std::get<DynamicBlockObject>(*record);
-    if (type_name == "ACDB_BLOCKREPRESENTATION_DATA")
-        if (const auto* r = std::get_if<BlockRepresentationData>(&o.value.get().payload))
-            doc.block_representation_links.insert_or_assign(o.handle, r->handle);
-    const Handle h = o.handle;
-    doc.objects.insert_or_assign(h, ObjectType(std::move(o)));
-    return {};
-}
-
 BlockAngularConstraintParameter dynamic_dxf_angular_constraint(const DynamicDxfFields& f, std::string_view m) {
     BlockAngularConstraintParameter p;
     p.constraint = dynamic_dxf_constraint(f);

@@ -30,11 +30,6 @@ using DynamicBlockRecord = std::variant<DynamicBlockObject, BlockVisibilityParam
 DxfResult<DynamicBlockRecord> read_dynamic_block_object_dxf(DxfStreamReader& stream,
                                                             std::string_view type_name, DxfVersion version);
 
-// Reads the object and stores it under its handle; a representation record
-// also links its object to the block it names, and a visibility parameter
-// also goes into the drawing's map of visibility parameters.
-DxfResult<void> read_dynamic_block_object(std::string_view type_name, DxfStreamReader& stream,
-                                          CadDocument& doc);
 
 // The solid-history kinds, built from the collected fields.
 DynamicBlockData dynamic_dxf_solid_history(const DynamicDxfFields& f, SolidHistoryOperationKind kind,

@@ -258,16 +258,6 @@ bool field_groups_decode(const Field& field) noexcept {
     return kept.empty() || std::any_of(kept.begin(), kept.end(), [](const auto& p) { return p.first == 1; });
 }
 
-DxfResult<void> read_field_into(DxfStreamReader& stream, CadDocument& doc) {
-    auto f = read_field_object(stream, doc.version);
-    if (!f) return std::unexpected(std::move(f.error()));
-    FieldDef def{f->evaluator_id, f->field_code, f->objects, f->handle, f->owner_handle};
-    doc.field_defs.insert_or_assign(f->handle, std::move(def));
-    const Handle h = f->handle;
-    doc.objects.insert_or_assign(h, ObjectType(std::move(*f)));
-    return {};
-}
-
 DxfResult<FieldList> read_field_list(DxfStreamReader& stream) {
     FieldList l;
     std::int64_t declared = 0;

@@ -99,101 +99,142 @@ Reader reader_for(std::string_view name) noexcept {
     return Reader::None;
 }
 
-// Stores the record under the handle it read; a later record with the same
-// handle replaces it.
 template <typename R>
-DxfResult<void> store(CadDocument& doc, DxfResult<R> record) {
+DxfResult<void> store(ObjectFiler& filer, DxfResult<R> record, std::string_view type_name) {
     if (!record) return std::unexpected(std::move(record.error()));
-    const Handle h = record->handle;
-    doc.objects.insert_or_assign(h, ObjectType(std::move(*record)));
-    return {};
+    return filer.file(ObjectType(std::move(*record)), type_name);
 }
 
 // A section view style also leaves a summary in the drawing.
-DxfResult<void> store_class_object(CadDocument& doc, DxfResult<ClassObject> record) {
+DxfResult<void> store_class_object(ObjectFiler& filer, DxfResult<ClassObject> record, std::string_view type_name) {
     if (record && record->value.allocated())
         if (const auto* style = std::get_if<objects::class_object::SectionViewStyle>(&record->value.get()))
-            if (auto summary = section_view_style_summary(*style)) doc.section_view_style = *summary;
-    return store(doc, std::move(record));
+            if (auto summary = section_view_style_summary(*style)) filer.document().section_view_style = *summary;
+    return store(filer, std::move(record), type_name);
+}
+
+DxfResult<void> store_dynamic_block_object(ObjectFiler& filer, DxfResult<DynamicBlockRecord> record,
+                                           std::string_view type_name) {
+    if (!record) return std::unexpected(std::move(record.error()));
+    return std::visit([&](auto& r) { return filer.file(ObjectType(std::move(r)), type_name); }, *record);
 }
 
 // An object no reader claims keeps its groups as read: architectural
 // classes as architectural objects, anything else as an unknown object
 // (with a notice).
-DxfResult<void> read_unsupported(std::string_view type_name, DxfStreamReader& stream, CadDocument& doc) {
+DxfResult<void> read_unsupported(std::string_view type_name, DxfStreamReader& stream, ObjectFiler& filer) {
     const bool architectural = !is_registered_class_object_name(type_name) && is_architecture_name(type_name);
     if (!architectural)
-        doc.notifications.notify(kNotificationUnsupported,
-                                 fmt::format("Object not supported, read as Unknown: {}", type_name));
+        filer.document().notifications.notify(kNotificationUnsupported,
+                                              fmt::format("Object not supported, read as Unknown: {}", type_name));
     auto read = read_unknown_object_full(stream);
     if (!read) return std::unexpected(std::move(read.error()));
     if (architectural) {
         ArchObject a = ArchObject::make(std::string(type_name), read->handle, read->owner_handle);
         a.data.pairs = std::move(read->groups);
-        doc.objects.insert_or_assign(a.handle, std::move(a));
-        return {};
+        return filer.file(std::move(a), type_name);
     }
     UnsupportedObject u;
     u.handle = read->handle;
     u.owner_handle = read->owner_handle;
     u.type_name = std::string(type_name);
     if (!read->groups.empty()) u.pairs = std::move(read->groups);
-    doc.objects.insert_or_assign(u.handle, std::move(u));
-    return {};
+    return filer.file(std::move(u), type_name);
 }
 
 }  // namespace
 
-DxfResult<void> read_object(std::string_view type_name, SectionReader& section, CadDocument& doc) {
+DxfResult<void> ObjectFiler::file(ObjectType object, std::string_view type_name) {
+    const Handle h = object.handle();
+    if (h.is_null() || doc_.objects.contains(h)) {
+        waiting_.emplace_back(std::move(object), std::string(type_name));
+        ++filed_;
+        return {};
+    }
+    ++filed_;
+    doc_.claim_handle(h);
+    place(h, std::move(object), type_name);
+    return {};
+}
+
+DxfResult<void> ObjectFiler::finish() {
+    for (auto& [object, type_name] : waiting_) {
+        auto fresh = doc_.allocate_handle();
+        if (!fresh) return std::unexpected(std::move(fresh.error()));
+        if (const Handle read = object.handle(); !read.is_null())
+            doc_.notifications.notify(kNotificationInfo, fmt::format("Object handle {:X} already in use; renumbered to {:X}",
+                                                                     read.value, fresh->value));
+        place(*fresh, std::move(object), type_name);
+    }
+    waiting_.clear();
+    return {};
+}
+
+void ObjectFiler::place(Handle h, ObjectType object, std::string_view type_name) {
+    object.set_handle(h);
+    if (const Field* f = object.get_if<Field>()) {
+        doc_.field_defs.insert_or_assign(h, FieldDef{f->evaluator_id, f->field_code, f->objects, h, f->owner_handle});
+    } else if (const BlockVisibilityParameter* p = object.get_if<BlockVisibilityParameter>()) {
+        doc_.block_visibility_parameters.insert_or_assign(h, *p);
+    } else if (const DynamicBlockObject* d = object.get_if<DynamicBlockObject>();
+               d && type_name == "ACDB_BLOCKREPRESENTATION_DATA") {
+        if (const auto* r = std::get_if<BlockRepresentationData>(&d->value.get().payload))
+            doc_.block_representation_links.insert_or_assign(h, r->handle);
+    }
+    doc_.objects.insert_or_assign(h, std::move(object));
+}
+
+DxfResult<void> read_object(std::string_view type_name, SectionReader& section, ObjectFiler& filer) {
     DxfStreamReader& stream = section.stream;
+    CadDocument& doc = filer.document();
+    const auto put = [&](auto record) { return store(filer, std::move(record), type_name); };
     switch (reader_for(type_name)) {
-    case Reader::Group: return store(doc, read_group(stream));
-    case Reader::ImageDefinition: return store(doc, read_image_definition(stream));
-    case Reader::ImageDefinitionReactor: return store(doc, read_image_definition_reactor(stream));
-    case Reader::RasterVariables: return store(doc, read_raster_variables(stream));
-    case Reader::SpatialFilter: return store(doc, read_spatial_filter(stream));
-    case Reader::Layout: return store(doc, read_layout(stream));
-    case Reader::XRecord: return store(doc, read_xrecord(stream));
-    case Reader::Dictionary: return store(doc, read_dictionary(stream));
-    case Reader::DictionaryWithDefault: return store(doc, read_dictionary_with_default(stream));
-    case Reader::PlotSettings: return store(doc, read_plot_settings(stream));
-    case Reader::PlaceHolder: return store(doc, read_stub_object(stream));
-    case Reader::Scale: return store(doc, read_scale(stream));
-    case Reader::BookColor: return store(doc, read_bookcolor(stream));
-    case Reader::MLineStyle: return store(doc, read_mlinestyle_object(stream));
-    case Reader::SortEntitiesTable:
-        return store(doc, read_sort_entities_table(stream, static_cast<std::uint8_t>(doc.version)));
-    case Reader::DictionaryVariable: return store(doc, read_dictionary_variable(stream));
-    case Reader::WipeoutVariables: return store(doc, read_wipeout_variables(stream));
-    case Reader::VisualStyle: return store(doc, read_visual_style_object(stream));
-    case Reader::MultiLeaderStyle: return store(doc, read_multileader_style_object(stream));
-    case Reader::TableStyle: return store(doc, read_table_style_object(stream));
-    case Reader::Material: return store(doc, read_material_object(stream));
-    case Reader::CellStyleMap: return store(doc, read_cell_style_map_object(stream));
-    case Reader::TableContent: return store(doc, read_table_content_object(stream));
-    case Reader::Field: return read_field_into(stream, doc);
-    case Reader::FieldList: return store(doc, read_field_list(stream));
-    case Reader::PdfDefinition: return store(doc, read_underlay_definition(stream, 0));
-    case Reader::DwfDefinition: return store(doc, read_underlay_definition(stream, 1));
-    case Reader::DgnDefinition: return store(doc, read_underlay_definition(stream, 2));
-    case Reader::GeoData: return store(doc, read_geodata(stream));
+    case Reader::Group: return put(read_group(stream));
+    case Reader::ImageDefinition: return put(read_image_definition(stream));
+    case Reader::ImageDefinitionReactor: return put(read_image_definition_reactor(stream));
+    case Reader::RasterVariables: return put(read_raster_variables(stream));
+    case Reader::SpatialFilter: return put(read_spatial_filter(stream));
+    case Reader::Layout: return put(read_layout(stream));
+    case Reader::XRecord: return put(read_xrecord(stream));
+    case Reader::Dictionary: return put(read_dictionary(stream));
+    case Reader::DictionaryWithDefault: return put(read_dictionary_with_default(stream));
+    case Reader::PlotSettings: return put(read_plot_settings(stream));
+    case Reader::PlaceHolder: return put(read_stub_object(stream));
+    case Reader::Scale: return put(read_scale(stream));
+    case Reader::BookColor: return put(read_bookcolor(stream));
+    case Reader::MLineStyle: return put(read_mlinestyle_object(stream));
+    case Reader::SortEntitiesTable: return put(read_sort_entities_table(stream, static_cast<std::uint8_t>(doc.version)));
+    case Reader::DictionaryVariable: return put(read_dictionary_variable(stream));
+    case Reader::WipeoutVariables: return put(read_wipeout_variables(stream));
+    case Reader::VisualStyle: return put(read_visual_style_object(stream));
+    case Reader::MultiLeaderStyle: return put(read_multileader_style_object(stream));
+    case Reader::TableStyle: return put(read_table_style_object(stream));
+    case Reader::Material: return put(read_material_object(stream));
+    case Reader::CellStyleMap: return put(read_cell_style_map_object(stream));
+    case Reader::TableContent: return put(read_table_content_object(stream));
+    case Reader::Field: return put(read_field_object(stream, doc.version));
+    case Reader::FieldList: return put(read_field_list(stream));
+    case Reader::PdfDefinition: return put(read_underlay_definition(stream, 0));
+    case Reader::DwfDefinition: return put(read_underlay_definition(stream, 1));
+    case Reader::DgnDefinition: return put(read_underlay_definition(stream, 2));
+    case Reader::GeoData: return put(read_geodata(stream));
     case Reader::None: break;
     }
     if (is_object_context_data_name(type_name))
-        return store(doc, read_object_context_data(stream, type_name, doc.context_data_links));
-    if (is_data_object_name(type_name)) return store(doc, read_data_object(stream, type_name));
-    if (is_dynamic_block_object_name(type_name)) return read_dynamic_block_object(type_name, stream, doc);
+        return put(read_object_context_data(stream, type_name, doc.context_data_links));
+    if (is_data_object_name(type_name)) return put(read_data_object(stream, type_name));
+    if (is_dynamic_block_object_name(type_name))
+        return store_dynamic_block_object(filer, read_dynamic_block_object_dxf(stream, type_name, doc.version), type_name);
     // The associative names come first: two of them are class-object
     // names as well, and the associative reader takes them.
     if (objects::is_associative_object_name(type_name))
-        return store(doc, associative::read_associative_object_dxf(stream, type_name, doc.version));
+        return put(associative::read_associative_object_dxf(stream, type_name, doc.version));
     if (is_class_object_name(type_name))
-        return store_class_object(doc, read_class_object_dxf(stream, type_name, doc.version));
-    if (type_name == "ACAD_PROXY_OBJECT") return read_proxy_object_into(stream, doc);
-    if (is_dgn_line_style_name(type_name)) return store(doc, read_dgn_line_style_object(stream, type_name));
-    if (is_registered_class_object_name(type_name))
-        return store(doc, read_registered_class_object(stream, type_name));
-    return read_unsupported(type_name, stream, doc);
+        return store_class_object(filer, read_class_object_dxf(stream, type_name, doc.version), type_name);
+    if (type_name == "ACAD_PROXY_OBJECT") return put(read_proxy_or_registered_object(stream));
+    if (is_dgn_line_style_name(type_name)) return put(read_dgn_line_style_object(stream, type_name));
+    if (is_registered_class_object_name(type_name)) return put(read_registered_class_object(stream, type_name));
+    return read_unsupported(type_name, stream, filer);
 }
 
 void repair_object_links(CadDocument& doc) {
@@ -255,20 +296,22 @@ DxfResult<void> read_objects_section(DxfStreamReader& stream, bool failsafe, Cad
                                      std::vector<ReadDiagnostic>& diagnostics) {
     SectionReader section(stream, failsafe);
     doc.objects.clear();
+    ObjectFiler filer(doc);
     std::optional<DxfError> fatal;
     auto step = [&](const DxfCodePair& pair) -> DxfResult<void> {
-        const std::size_t before = doc.objects.size();
+        const std::uint64_t before = filer.filed();
         stream.record_xdata(true);
-        if (auto done = read_object(pair.value, section, doc); !done) {
+        if (auto done = read_object(pair.value, section, filer); !done) {
             stream.record_xdata(false);
             (void)stream.take_recorded_xdata();
             return done;
         }
-        add_saturating(section.records_read, doc.objects.size() > before ? doc.objects.size() - before : 0);
+        add_saturating(section.records_read, filer.filed() - before);
         if (auto x = read_object_xdata(stream, doc); !x) fatal = std::move(x.error());
         return {};
     };
     auto result = read_section_records(section, step, &fatal);
+    if (auto placed = filer.finish(); !placed && result) result = std::unexpected(std::move(placed.error()));
     if (result) repair_object_links(doc);
     add_saturating(records_read, section.records_read);
     DxfReader::collect_section_recovery(section, doc, "OBJECTS", records_skipped, diagnostics);

@@ -66,9 +66,9 @@ DxfResult<DictionaryVariable> read_dictionary_variable(DxfStreamReader& stream);
 // The table keeps the drawing's version byte.
 DxfResult<SortEntitiesTable> read_sort_entities_table(DxfStreamReader& stream, std::uint8_t version);
 DxfResult<ProxyObject> read_proxy_object_dxf(DxfStreamReader& stream);
-// Stores the proxy, or the registered-class object its data carries in the
+// The proxy, or the registered-class object its data carries in the
 // library's envelope.
-DxfResult<void> read_proxy_object_into(DxfStreamReader& stream, CadDocument& doc);
+DxfResult<ObjectType> read_proxy_or_registered_object(DxfStreamReader& stream);
 
 // The sixteen object context data names, byte for byte. The reader enters
 // a context that names a scale in context_scales.
@@ -83,10 +83,8 @@ std::optional<MultiLeaderAnnotContext> multileader_context_of(const ObjectContex
 // LAYER_INDEX, BREAKDATA ...), byte for byte.
 bool is_data_object_name(std::string_view name) noexcept;
 DxfResult<DataObject> read_data_object(DxfStreamReader& stream, std::string_view type_name);
-// FIELD, whose layout depends on the version; read_field_into also enters
-// the field in the drawing's field definitions.
+// FIELD, whose layout depends on the version.
 DxfResult<Field> read_field_object(DxfStreamReader& stream, DxfVersion version);
-DxfResult<void> read_field_into(DxfStreamReader& stream, CadDocument& doc);
 // What a FIELD's groups hold besides its evaluator, code, children and
 // objects: its flags, error, value, data set and format string, read from
 // the kept groups for the version of the file they came from.

@@ -87,7 +87,7 @@ DxfResult<ProxyObject> read_proxy_object_dxf(DxfStreamReader& stream) {
     return std::move(r->object);
 }
 
-DxfResult<void> read_proxy_object_into(DxfStreamReader& stream, CadDocument& doc) {
+DxfResult<ObjectType> read_proxy_or_registered_object(DxfStreamReader& stream) {
     namespace sp = objects::semantic_property;
     auto r = read_proxy(stream);
     if (!r) return std::unexpected(std::move(r.error()));
@@ -107,12 +107,9 @@ DxfResult<void> read_proxy_object_into(DxfStreamReader& stream, CadDocument& doc
         o.data.handles = std::move(p.data.handles);
         o.registered_class_name = std::move(envelope->class_name);
         o.properties = std::move(envelope->properties);
-        doc.objects.insert_or_assign(o.handle, ObjectType(std::move(o)));
-        return {};
+        return ObjectType(std::move(o));
     }
-    const Handle h = p.handle;
-    doc.objects.insert_or_assign(h, ObjectType(std::move(p)));
-    return {};
+    return ObjectType(std::move(p));
 }
 
 }  // namespace plotwerk::io::dxf::reader

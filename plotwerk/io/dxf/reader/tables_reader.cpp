@@ -105,7 +105,7 @@ DxfResult<void> read_layer(SectionReader& section, CadDocument& doc) {
     const Handle handle = layer.handle;
     doc.layers.add_or_replace(std::move(layer));
     if (dictionary) doc.extension_dictionaries.insert_or_assign(handle, *dictionary);
-    return finish_record(section, doc);
+    return finish_record(section, doc, handle);
 }
 
 DxfResult<void> read_layer_table(SectionReader& section, CadDocument& doc) {
@@ -184,7 +184,7 @@ DxfResult<void> read_block_record(SectionReader& section, CadDocument& doc) {
         existing->block_references = std::move(record.block_references);
         existing->insertion_units = record.insertion_units;
     }
-    return finish_record(section, doc);
+    return finish_record(section, doc, kept);
 }
 
 // The header's space handles follow the file's space records, and the

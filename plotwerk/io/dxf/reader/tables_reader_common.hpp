@@ -110,9 +110,12 @@ DxfResult<void> read_record_pairs(DxfStreamReader& stream, Apply&& apply) {
     }
 }
 
-// Counts the record just stored and keeps its extended data.
-inline DxfResult<void> finish_record(SectionReader& section, CadDocument& doc) {
+// Counts the record just stored, raises the allocator past its handle (a
+// record read later without one must not get it) and keeps its extended
+// data.
+inline DxfResult<void> finish_record(SectionReader& section, CadDocument& doc, Handle handle) {
     add_saturating(section.records_read, 1);
+    doc.claim_handle(handle);
     return read_object_xdata(section.stream, doc);
 }
 
@@ -175,6 +178,7 @@ DxfResult<void> read_table_loop_with_dictionary(SectionReader& section, CadDocum
                                     return {};
                                 });
     if (!read) return read;
+    doc.claim_handle(table.handle());
     if (dictionary) doc.extension_dictionaries.insert_or_assign(table.handle(), *dictionary);
     return {};
 }

@@ -103,6 +103,7 @@ DxfResult<void> read_dimstyle(SectionReader& section, CadDocument& doc) {
                 break;
             }
     }
+    doc.claim_handle(d.handle);
     doc.dim_styles.add_or_replace(std::move(d));
     add_saturating(section.records_read, 1);
     RecordedXData recorded = stream.take_recorded_xdata();
@@ -155,8 +156,9 @@ DxfResult<void> read_ucs(SectionReader& section, CadDocument& doc) {
     axes.points[0].apply(u.origin);
     axes.points[1].apply(u.x_axis);
     axes.points[2].apply(u.y_axis);
+    const Handle handle = u.handle;
     doc.ucss.add_or_replace(std::move(u));
-    return finish_record(section, doc);
+    return finish_record(section, doc, handle);
 }
 
 View view_defaults() {
@@ -220,8 +222,9 @@ DxfResult<void> read_view(SectionReader& section, CadDocument& doc) {
     ucs.points[0].apply(v.ucs_origin);
     ucs.points[1].apply(v.ucs_x_axis);
     ucs.points[2].apply(v.ucs_y_axis);
+    const Handle handle = v.handle;
     doc.views.add_or_replace(std::move(v));
-    return finish_record(section, doc);
+    return finish_record(section, doc, handle);
 }
 
 }  // namespace

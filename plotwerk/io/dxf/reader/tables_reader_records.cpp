@@ -29,8 +29,9 @@ DxfResult<void> read_appid(SectionReader& section, CadDocument& doc) {
         return {};
     });
     if (!read) return read;
+    const Handle handle = app.handle;
     doc.app_ids.add_or_replace(std::move(app));
-    return finish_record(section, doc);
+    return finish_record(section, doc, handle);
 }
 
 // ---- VPORT ----
@@ -124,8 +125,9 @@ DxfResult<void> read_vport(SectionReader& section, CadDocument& doc) {
         return {};
     });
     if (!read) return read;
+    const Handle handle = v.handle;
     doc.vports.add_allow_duplicate(std::move(v));
-    return finish_record(section, doc);
+    return finish_record(section, doc, handle);
 }
 
 // ---- LTYPE ----
@@ -217,8 +219,9 @@ DxfResult<void> read_linetype(SectionReader& section, CadDocument& doc) {
         return {};
     });
     if (!read) return read;
+    const Handle handle = t.handle;
     doc.line_types.add_or_replace(std::move(t));
-    return finish_record(section, doc);
+    return finish_record(section, doc, handle);
 }
 
 // ---- STYLE ----
@@ -278,9 +281,10 @@ DxfResult<void> read_textstyle(SectionReader& section, CadDocument& doc) {
         return {};
     });
     if (!read) return read;
+    const Handle handle = s.handle;
     if (s.name.empty()) doc.text_styles.add_allow_duplicate(std::move(s));
     else doc.text_styles.add_or_replace(std::move(s));
-    return finish_record(section, doc);
+    return finish_record(section, doc, handle);
 }
 
 }  // namespace

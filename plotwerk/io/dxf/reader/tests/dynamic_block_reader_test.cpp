@@ -190,12 +190,17 @@ TEST(DynamicBlockObjects, DispatchKeepsVisibilityParametersAndRepresentationLink
     });
     ASSERT_TRUE(o.has_value()) << o.error().to_string();
     const CadDocument& doc = o->document;
+    // The second parameter of one handle takes a new one, in both places.
     const auto* p = doc.get_object(Handle(0x30))->get_if<BlockVisibilityParameter>();
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->name, "second");
-    EXPECT_EQ(p->owner_handle, Handle(0x1F));
-    ASSERT_EQ(doc.block_visibility_parameters.size(), 1u);
+    EXPECT_EQ(p->name, "first");
+    ASSERT_EQ(doc.block_visibility_parameters.size(), 2u);
     EXPECT_EQ(*doc.block_visibility_parameters.find(Handle(0x30)), *p);
+    const auto& [moved, second] = *std::next(doc.block_visibility_parameters.begin());
+    EXPECT_NE(moved, Handle(0x30));
+    EXPECT_EQ(second.name, "second");
+    EXPECT_EQ(second.owner_handle, Handle(0x1F));
+    EXPECT_EQ(doc.get_object(moved)->get_if<BlockVisibilityParameter>()->name, "second");
     ASSERT_EQ(doc.block_representation_links.size(), 1u);
     EXPECT_EQ(doc.block_representation_links.at(Handle(0x31)), Handle(0x4A));
     EXPECT_NE(doc.get_object(Handle(0x32))->get_if<DynamicBlockObject>(), nullptr);

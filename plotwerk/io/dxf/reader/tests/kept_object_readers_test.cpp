@@ -189,7 +189,7 @@ TEST(FieldReader, CodeListsAndFieldDefinitions) {
                                    [](DxfStreamReader& s) { return read_field_object(s, DxfVersion::AC1018); });
     EXPECT_TRUE(bare.child_fields.empty());
 
-    // The second of two fields with one handle replaces the first in the
+    // The second of two fields with one handle takes a new one, in the
     // objects and in the field definitions; the extended data stays with
     // the field.
     const CadDocument doc = read_objects_ok(
@@ -197,10 +197,16 @@ TEST(FieldReader, CodeListsAndFieldDefinitions) {
          {2, "code"}, {90, "0"}, {97, "1"}, {331, "60"}, {1001, "APP"}, {1000, "x"}});
     const Field* f = object_at(doc, 0x40).get_if<Field>();
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->evaluator_id, "second");
-    const FieldDef* def = doc.field_defs.find(Handle(0x40));
+    EXPECT_EQ(f->evaluator_id, "first");
+    const Field* second = nullptr;
+    for (const auto& [h, o] : doc.objects)
+        if (const Field* x = o.get_if<Field>(); x && x->evaluator_id == "second") second = x;
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->handle, Handle(0x40));
+    const FieldDef* def = doc.field_defs.find(second->handle);
     ASSERT_NE(def, nullptr);
-    EXPECT_EQ(*def, (FieldDef{"second", "code", {Handle(0x60)}, Handle(0x40), Handle(0xB)}));
+    EXPECT_EQ(*def, (FieldDef{"second", "code", {Handle(0x60)}, second->handle, Handle(0xB)}));
+    EXPECT_EQ(doc.field_defs.find(Handle(0x40))->evaluator_id, "first");
     EXPECT_FALSE(doc.object_xdata.contains(Handle(0x40)));
 }
 

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
+#include <fmt/format.h>
+
 #include "plotwerk/io/dxf/reader/object_readers.hpp"
 #include "plotwerk/io/dxf/reader/tests/record_fixture.hpp"
 #include "plotwerk/io/dxf/reader/tests/read_fixture.hpp"
@@ -116,13 +121,13 @@ TEST(ObjectDispatch, UnknownAndArchitecturalObjectsKeepTheirGroups) {
 }
 
 TEST(ObjectDispatch, StoresUnderTheHandleRead) {
-    // The same handle twice, and two objects without a handle: the later
-    // one of each stays.
+    // The same handle twice, and two objects without a handle: none is
+    // lost. The first keeps the handle, the second gets a new one with a
+    // notification, and each without a handle gets one of its own.
     auto o = read_objects({{0, "GROUP"}, {5, "40"}, {300, "first"}, {0, "GROUP"}, {5, "40"}, {300, "second"},
                            {0, "GROUP"}, {300, "third"}, {0, "GROUP"}, {300, "fourth"}});
     ASSERT_TRUE(o.has_value()) << o.error().to_string();
-    EXPECT_EQ(o->document.get_object(Handle(0x40))->get_if<Group>()->description, "second");
-    // The one kept without a handle is given one after reading.
+    EXPECT_EQ(o->document.get_object(Handle(0x40))->get_if<Group>()->description, "first");
     auto groups = [](const CadDocument& doc) {
         std::vector<std::pair<Handle, const Group*>> found;
         for (const auto& [key, object] : doc.objects)
@@ -131,10 +136,19 @@ TEST(ObjectDispatch, StoresUnderTheHandleRead) {
     };
     EXPECT_EQ(o->document.get_object(Handle(0)), nullptr);
     const auto kept = groups(o->document);
-    ASSERT_EQ(kept.size(), 2u);
-    EXPECT_EQ(kept[1].second->description, "fourth");
-    EXPECT_FALSE(kept[1].first.is_null());
-    EXPECT_EQ(kept[1].second->handle, kept[1].first);
+    ASSERT_EQ(kept.size(), 4u);
+    std::set<Handle> handles;
+    for (const auto& [key, g] : kept) {
+        EXPECT_FALSE(key.is_null()) << g->description;
+        EXPECT_EQ(g->handle, key) << g->description;
+        handles.insert(key);
+    }
+    EXPECT_EQ(handles.size(), 4u);
+    EXPECT_EQ(kept[1].second->description, "second");
+    EXPECT_EQ(kept[3].second->description, "fourth");
+    const auto& notes = o->document.notifications.notifications();
+    const std::string note = fmt::format("Object handle 40 already in use; renumbered to {:X}", kept[1].first.value);
+    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [&](const auto& n) { return n.message == note; })) << note;
 
     // A stream that ends right after the type name gives an empty record.
     auto cut = read_dxf(dxf_text({{0, "SECTION"}, {2, "OBJECTS"}, {0, "GROUP"}}), true);

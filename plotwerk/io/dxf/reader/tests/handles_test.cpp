@@ -1,0 +1,122 @@
+// The handles of a DXF read: every record of the drawing (table, table
+// record, block, entity, object) ends with a handle of its own. A record
+// without one gets a free handle; a record that brings a handle another
+// holds gets a new one with a notification; none is dropped.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "plotwerk/document_table_order.hpp"
+#include "plotwerk/io/dxf/reader/tests/read_fixture.hpp"
+
+namespace plotwerk::io::dxf::reader {
+namespace {
+
+using testing::concat;
+using testing::Pairs;
+using testing::read_pairs;
+using testing::section;
+
+// Every handle a written file would give a record, with the records of
+// each handle.
+std::map<std::uint64_t, int> record_handles(const CadDocument& doc) {
+    std::map<std::uint64_t, int> out;
+    for_each_table(doc, [&](const auto& table) {
+        ++out[table.handle().value];
+        for (const auto& r : table) ++out[r.handle.value];
+    });
+    for (const BlockRecord& b : doc.block_records) ++out[b.block_end_handle.value];
+    for (const SharedEntity& e : doc.entities) ++out[e->handle().value];
+    for (const auto& [h, o] : doc.objects) ++out[h.value];
+    out.erase(0);
+    return out;
+}
+
+std::vector<std::uint64_t> shared(const std::map<std::uint64_t, int>& handles) {
+    std::vector<std::uint64_t> out;
+    for (const auto& [h, n] : handles)
+        if (n > 1) out.push_back(h);
+    return out;
+}
+
+Pairs line(std::string handle = "") {
+    Pairs p{{0, "LINE"}};
+    if (!handle.empty()) p.push_back({5, handle});
+    Pairs rest{{8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "1"}, {31, "0"}};
+    p.insert(p.end(), rest.begin(), rest.end());
+    return p;
+}
+
+Pairs linetypes(std::initializer_list<const char*> handles) {
+    Pairs p{{0, "TABLE"}, {2, "LTYPE"}, {5, "5"}};
+    int n = 0;
+    for (const char* h : handles)
+        p = concat({p, Pairs{{0, "LTYPE"}, {5, h}, {2, fmt::format("DASH{}", n++)}, {70, "0"}, {3, "dash"}, {72, "65"}, {73, "0"}, {40, "0"}}});
+    p.push_back({0, "ENDTAB"});
+    return p;
+}
+
+Pairs xrecord(std::string handle) {
+    Pairs p{{0, "XRECORD"}};
+    if (!handle.empty()) p.push_back({5, handle});
+    p = concat({p, Pairs{{330, "C"}, {100, "AcDbXrecord"}, {1, "kept"}}});
+    return p;
+}
+
+bool notified(const CadDocument& doc, std::string_view text) {
+    const auto& list = doc.notifications.notifications();
+    return std::any_of(list.begin(), list.end(), [&](const auto& n) { return n.message.find(text) != std::string::npos; });
+}
+
+TEST(DxfHandles, LinesWithoutHandlesNeverTakeATableRecordsHandle) {
+    // No handle seed in the header: the lines get handles by counting up
+    // from the new drawing's, past 40, 41 and 50, which the line types hold.
+    Pairs entities;
+    for (int i = 0; i < 60; ++i) entities = concat({entities, line()});
+    const auto read = read_pairs(concat({section("TABLES", linetypes({"40", "41", "50"})), section("ENTITIES", entities)}));
+    ASSERT_TRUE(read) << read.error().to_string();
+    const CadDocument& doc = read->document;
+    EXPECT_EQ(testing::entities_of<Line>(doc).size(), 60u);
+    EXPECT_EQ(shared(record_handles(doc)), std::vector<std::uint64_t>{});
+    for (const char* name : {"DASH0", "DASH1", "DASH2"}) EXPECT_NE(doc.line_types.get(name), nullptr) << name;
+    EXPECT_EQ(doc.line_types.get("DASH2")->handle, Handle(0x50));
+}
+
+TEST(DxfHandles, ARecordThatBringsAHandleInUseGetsANewOne) {
+    struct Case {
+        const char* what;
+        Pairs file;
+        std::size_t lines, objects;  // lines, and xrecords holding "kept"
+        std::string note;
+    };
+    const Case cases[] = {
+        {"a line with a line type's handle",
+         concat({section("TABLES", linetypes({"40"})), section("ENTITIES", concat({line("40"), line("41")}))}), 2, 0,
+         "Entity handle 40 already in use; renumbered to "},
+        {"a line with another line's handle", section("ENTITIES", concat({line("60"), line("60")})), 2, 0,
+         "Entity handle 60 already in use; renumbered to "},
+        {"two objects of one handle", section("OBJECTS", concat({xrecord("90"), xrecord("90")})), 0, 2,
+         "Object handle 90 already in use; renumbered to "},
+        {"objects without handles", section("OBJECTS", concat({xrecord(""), xrecord(""), xrecord("")})), 0, 3, ""},
+    };
+    for (const Case& c : cases) {
+        const auto read = read_pairs(c.file);
+        ASSERT_TRUE(read) << c.what << ": " << read.error().to_string();
+        const CadDocument& doc = read->document;
+        EXPECT_EQ(testing::entities_of<Line>(doc).size(), c.lines) << c.what;
+        std::size_t kept = 0;
+        for (const auto& [h, o] : doc.objects)
+            if (const XRecord* x = o.get_if<XRecord>(); x && x->handle == h && !x->entries.empty()) ++kept;
+        EXPECT_EQ(kept, c.objects) << c.what;
+        EXPECT_EQ(shared(record_handles(doc)), std::vector<std::uint64_t>{}) << c.what;
+        if (!c.note.empty()) EXPECT_TRUE(notified(doc, c.note)) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace plotwerk::io::dxf::reader
