@@ -18,6 +18,14 @@ namespace {
 
 constexpr std::size_t kHeaderBytes = 98;
 constexpr std::size_t kRecordSize = 4096;
+// Where the header keeps the object type.
+constexpr std::size_t kTypeOffset = 110;
+
+// The classes {000003xx-0000-0000-C000-000000000046} as stored: 0x15 is the
+// static metafile, 0x16 the static bitmap.
+constexpr std::array<std::uint8_t, 16> kStaticClass(std::uint8_t low) {
+    return {low, 0x03, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+}
 
 template <typename T>
 T read_at(std::span<const std::uint8_t> data, std::size_t pos) {
@@ -84,6 +92,22 @@ std::vector<std::uint8_t> Ole2Frame::encoded_payload() const {
     const std::vector<std::uint8_t> body = payload.encode();
     out.insert(out.end(), body.begin(), body.end());
     return out;
+}
+
+std::uint16_t Ole2Frame::object_type_from_data() const {
+    // The header after the corners: the Structured envelope's records, or
+    // the same place in a Raw header.
+    if (envelope.kind != OleFrameEnvelope::Kind::None) {
+        const std::vector<std::uint8_t> rest = io::BinaryRecord::join(envelope.records);
+        const std::size_t at = envelope.kind == OleFrameEnvelope::Kind::Raw ? kTypeOffset : kTypeOffset - kHeaderBytes;
+        const auto stored = rest.size() >= at + 4 ? read_at<std::uint32_t>(rest, at) : 0;
+        if (stored >= 1 && stored <= 3) return static_cast<std::uint16_t>(stored);
+    }
+    if (payload.storage) {
+        const std::array<std::uint8_t, 16>& root = payload.storage->root.clsid;
+        if (root == kStaticClass(0x15) || root == kStaticClass(0x16)) return 3;
+    }
+    return 2;
 }
 
 std::optional<std::string> ole_user_type(std::span<const std::uint8_t> data) {

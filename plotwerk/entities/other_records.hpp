@@ -48,6 +48,12 @@ struct Ole2Frame {
     // The header bytes (corners from upper_left and lower_right), then the
     // encoded payload.
     std::vector<std::uint8_t> encoded_payload() const;
+    // The object type the frame's own data give (1 a link, 2 embedded, 3 a
+    // static picture): the 32-bit value the header keeps 12 bytes past the
+    // corners when it is one of these; otherwise 3 when the compound file's
+    // root is a static metafile or bitmap, else 2. The DWG record stores no
+    // type, only the frame's version.
+    std::uint16_t object_type_from_data() const;
 
     friend bool operator==(const Ole2Frame&, const Ole2Frame&) = default;
 };

@@ -20,7 +20,8 @@ void put16(Bytes& b, std::size_t at, std::uint16_t v) {
 
 // A compound file of 512-byte sectors: the sector table in sector 0, the
 // directory (root and CompObj) in sector 1, the CompObj stream in sector 2.
-Bytes compound_file(const std::string& user_type, std::uint32_t declared_length) {
+// The root entry's class starts with the given byte (0: no class).
+Bytes compound_file(const std::string& user_type, std::uint32_t declared_length, std::uint8_t root_class = 0) {
     Bytes b(512 * 4, 0);
     const std::uint8_t sig[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     std::memcpy(b.data(), sig, 8);
@@ -44,6 +45,10 @@ Bytes compound_file(const std::string& user_type, std::uint32_t declared_length)
         put32(b, at + 120, size);
     };
     entry(dir, u"Root Entry", 5, 0xFFFFFFFE, 0);
+    if (root_class != 0) {
+        const std::uint8_t clsid[16] = {root_class, 0x03, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+        std::memcpy(b.data() + dir + 80, clsid, 16);
+    }
     entry(dir + 128, u"\u0001CompObj", 2, 2, 64);
     put32(b, stream + 28, declared_length);
     std::memcpy(b.data() + stream + 32, user_type.data(), user_type.size());
@@ -109,6 +114,43 @@ TEST(OleFrame, HeaderRecognisedOrKeptRaw) {
     EXPECT_EQ(bare.envelope.kind, OleFrameEnvelope::Kind::None);
     EXPECT_EQ(bare.lower_right, (Vector3{0, 0, 0}));
     EXPECT_TRUE(bare.payload.storage.has_value());
+}
+
+TEST(OleFrame, ObjectTypeFromData) {
+    // The header's type 12 bytes past the corners, else the class of the
+    // compound file's root (a static metafile or bitmap is a static
+    // picture), else embedded.
+    const std::array<double, 12> corners{0, 10, 0, 20, 10, 0, 20, 0, 0, 0, 0, 0};
+    auto frame = [&](std::optional<std::uint32_t> stored, std::uint8_t root_class) {
+        Bytes header = frame_header(corners);
+        if (stored) {
+            header.resize(98 + 30, 0);
+            put32(header, 110, *stored);
+        }
+        const Ole2Frame::Decoded d = Ole2Frame::decode_payload(concat(header, compound_file("Paint", 6, root_class)));
+        Ole2Frame f = Ole2Frame::make();
+        f.payload = d.payload;
+        f.envelope = d.envelope;
+        return f.object_type_from_data();
+    };
+    struct Case {
+        std::optional<std::uint32_t> stored;
+        std::uint8_t root_class;
+        std::uint16_t type;
+    };
+    for (const Case& c : {Case{3, 0, 3}, Case{1, 0x15, 1}, Case{2, 0x16, 2}, Case{7, 0x15, 3}, Case{std::nullopt, 0x15, 3},
+                          Case{std::nullopt, 0x16, 3}, Case{std::nullopt, 0x17, 2}, Case{0, 0, 2}})
+        EXPECT_EQ(frame(c.stored, c.root_class), c.type) << (c.stored ? *c.stored : 99) << " " << int(c.root_class);
+    // A raw header keeps the type at the same place.
+    Bytes raw = frame_header({0, 10, 0, 20, 10.01, 0, 20, 0, 0, 0, 0, 0});
+    raw.resize(98 + 30, 0);
+    put32(raw, 110, 1);
+    const Ole2Frame::Decoded d = Ole2Frame::decode_payload(concat(raw, compound_file("Paint", 6)));
+    Ole2Frame f = Ole2Frame::make();
+    f.payload = d.payload;
+    f.envelope = d.envelope;
+    ASSERT_EQ(f.envelope.kind, OleFrameEnvelope::Kind::Raw);
+    EXPECT_EQ(f.object_type_from_data(), 1);
 }
 
 TEST(OleFrame, UserType) {

@@ -428,7 +428,7 @@ Underlay map_underlay(const ent::UnderlayData& d, UnderlayKind kind, EntityCommo
 Ole2Frame map_ole2frame(ent::Ole2FrameData d, EntityCommon common) {
     Ole2Frame o = Ole2Frame::make();
     o.common = std::move(common);
-    o.object_type = d.version == 1 || d.version == 3 ? static_cast<std::uint16_t>(d.version) : 2;
+    o.version = static_cast<std::uint16_t>(d.version);
     o.tile_mode = static_cast<std::uint16_t>(d.mode);
     o.tile_mode_flag = d.mode == 1;
     o.value_73 = d.trailing;
@@ -436,6 +436,7 @@ Ole2Frame map_ole2frame(ent::Ole2FrameData d, EntityCommon common) {
     o.envelope = std::move(d.payload.envelope);
     o.upper_left = d.payload.upper_left;
     o.lower_right = d.payload.lower_right;
+    o.object_type = o.object_type_from_data();
     const std::vector<std::uint8_t> encoded = o.encoded_payload();
     o.user_type = ole_user_type(encoded).value_or(std::string());
     return o;

@@ -237,6 +237,19 @@ TEST(DwgReaderCorpus, PipeSystemReadsStrictly) {
     EXPECT_EQ(tables, 3u);
 }
 
+// The moulding package's one OLE frame is a static picture of frame
+// version 2, as the DXF the authoring application wrote for it says
+// (70 2, 71 3).
+TEST(DwgReaderCorpus, OleFrameTypeAndVersion) {
+    const auto file = corpus_test::corpus_file("moulding-package-ac1015.dwg");
+    if (!file) GTEST_SKIP() << "corpus not present";
+    const CadDocument doc = read_dwg(*file);
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> frames;
+    for (const SharedEntity& e : doc.entities)
+        if (const Ole2Frame* f = e->get_if<Ole2Frame>()) frames.emplace_back(f->version, f->object_type);
+    EXPECT_EQ(frames, (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{2, 3}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, DwgBuilderCorpus,
                          ::testing::Values("stakeout-ac1015.dwg", "moulding-package-ac1015.dwg",
                                            "foundation-plan-ac1018.dwg", "desk-ac1021.dwg", "title-block-ac1024.dwg",

@@ -20,11 +20,11 @@ using testing::record_of;
 
 struct EntitiesDrawing {
     testing::WriterFixture f;
-    Handle image, wipeout, polygon_wipeout, underlay, ole, viewport;
+    Handle image, wipeout, polygon_wipeout, underlay, ole, picture, viewport;
 };
 
 EntitiesDrawing entities_drawing(DxfVersion v) {
-    EntitiesDrawing d{testing::writer_fixture(v), {}, {}, {}, {}, {}, {}};
+    EntitiesDrawing d{testing::writer_fixture(v), {}, {}, {}, {}, {}, {}, {}};
     CadDocument& doc = d.f.doc;
 
     RasterImage image = RasterImage::make("site.png", {1, 2, 0}, 640, 480);
@@ -56,6 +56,19 @@ EntitiesDrawing entities_drawing(DxfVersion v) {
     ole.tile_mode_flag = true;
     ole.value_73 = 0;
     d.ole = doc.add_entity(ole).value();
+    // A static picture (type 3 in its header) of frame version 1: the record
+    // keeps the version, the type comes back from the header.
+    Ole2Frame picture = Ole2Frame::make();
+    picture.version = 1;
+    picture.object_type = 3;
+    picture.envelope.kind = OleFrameEnvelope::Kind::Structured;
+    picture.envelope.value = 0x80;
+    std::vector<std::uint8_t> rest(30, 0);
+    rest[12] = 3;
+    picture.envelope.records = io::BinaryRecord::split(rest, 4096);
+    picture.upper_left = {0, 10, 0};
+    picture.lower_right = {20, 0, 0};
+    d.picture = doc.add_entity(picture).value();
 
     Viewport viewport = Viewport::make();
     viewport.common.owner_handle = doc.header.paper_space_block_record;
@@ -124,6 +137,7 @@ TEST_P(EntitiesBuildBack, Underlay) {
 
 TEST_P(EntitiesBuildBack, Ole2Frame) {
     expect_same<Ole2Frame>(d.ole, [](Ole2Frame&) {});
+    expect_same<Ole2Frame>(d.picture, [](Ole2Frame&) {});
 }
 
 TEST_P(EntitiesBuildBack, Viewport) {

@@ -93,7 +93,7 @@ void DwgObjectWriter::write_underlay(const Underlay& u) {
 void DwgObjectWriter::write_ole2frame(const Ole2Frame& f) {
     write_common_entity_data(tc::kOle2Frame, f.common);
     DwgBitWriter& m = merged.main();
-    m.write_bit_short(static_cast<std::int16_t>(f.object_type));
+    m.write_bit_short(static_cast<std::int16_t>(f.version));
     // A nonzero tile mode is mode 1; the model keeps no other stored mode
     // than 1, which is written as 0.
     if (version >= DwgVersion::AC15) m.write_bit_short(f.tile_mode != 0 ? 1 : 0);
