@@ -9,9 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <optional>
-
 #include "bench/floor_ratio.hpp"
+#include "bench/over_generated.hpp"
 #include "plotwerk/document.hpp"
 #include "plotwerk/passes/resolve_references.hpp"
 
@@ -39,22 +38,10 @@ plotwerk::CadDocument generated(std::int64_t count) {
     return d;
 }
 
-// Times `pass` over a drawing of state.range(0) entities, made anew (and
-// dropped) outside the timing for each iteration.
+// Times `pass` over a drawing of state.range(0) entities.
 template <typename Pass>
 void over_generated(benchmark::State& state, Pass pass) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::optional<plotwerk::CadDocument> doc;
-        doc.emplace(generated(state.range(0)));
-        state.ResumeTiming();
-        pass(*doc);
-        state.PauseTiming();
-        doc.reset();
-        state.ResumeTiming();
-    }
-    state.counters["per_entity_ns"] = benchmark::Counter(
-        static_cast<double>(state.range(0)) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    bench::over_generated(state, generated, pass, "per_entity_ns");
 }
 
 void BM_ResolveReferences(benchmark::State& state) {

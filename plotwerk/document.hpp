@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -196,6 +197,10 @@ public:
     // every owner list (block records, layouts, groups, dictionaries) and
     // every other reference to them becomes null.
     std::optional<EntityType> remove_entity(Handle h);
+    // remove_entity for each handle in order, in one pass over the drawing:
+    // the value of each requested entity, nothing for one that is not held
+    // or went with an entity requested before it.
+    std::vector<std::optional<EntityType>> remove_entities(std::span<const Handle> handles);
     // Removes one entity from the list (the others keep their order) and
     // from the index; references to it are left to the caller.
     SharedEntity remove_entity_arc(Handle h);

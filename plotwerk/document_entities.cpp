@@ -118,41 +118,83 @@ void forget_removed(CadDocument& doc, const HandleSet& removed) {
 }  // namespace
 
 std::optional<EntityType> CadDocument::remove_entity(Handle h) {
-    if (!entity_index.contains(h)) return std::nullopt;
-    // The requested entity first, then the entities anchored to removed
-    // architectural hosts.
+    return std::move(remove_entities(std::span(&h, 1)).front());
+}
+
+std::vector<std::optional<EntityType>> CadDocument::remove_entities(std::span<const Handle> handles) {
+    namespace host = classes::arch::host;
+    std::vector<std::optional<EntityType>> out(handles.size());
+    // Each requested entity first, then the entities anchored to removed
+    // architectural hosts; an entity already on the list is not taken again.
+    std::optional<HandleHashMap<std::vector<Handle>>> anchored;
     std::vector<Handle> removal;
-    std::vector<Handle> stack{h};
+    std::vector<std::size_t> requested(handles.size(), SIZE_MAX);  // its place in removal
     HandleSet seen;
-    while (!stack.empty()) {
-        const Handle current = stack.back();
-        stack.pop_back();
-        if (!seen.insert(current).second) continue;
-        if (classes::arch::host::is_architecture_entity(*this, current))
-            for (Handle anchored : classes::arch::host::entities_anchored_to(*this, current))
-                stack.push_back(anchored);
-        removal.push_back(current);
+    for (std::size_t r = 0; r < handles.size(); ++r) {
+        if (!entity_index.contains(handles[r]) || seen.contains(handles[r])) continue;
+        requested[r] = removal.size();
+        std::vector<Handle> stack{handles[r]};
+        while (!stack.empty()) {
+            const Handle current = stack.back();
+            stack.pop_back();
+            if (!seen.insert(current).second) continue;
+            if (host::is_architecture_entity(*this, current)) {
+                if (!anchored) anchored = host::anchored_entities(*this);
+                if (auto it = anchored->find(current); it != anchored->end())
+                    stack.insert(stack.end(), it->second.begin(), it->second.end());
+            }
+            removal.push_back(current);
+        }
     }
-    std::optional<EntityType> first;
-    HandleSet removed;
+    if (removal.empty()) return out;
+
+    // The objects they own, then the entities, each list closed up once.
+    const HandleSet gone_objects = [&] {
+        const std::vector<Handle> owned = host::objects_owned_by_any(*this, seen);
+        return HandleSet(owned.begin(), owned.end());
+    }();
+    if (!gone_objects.empty()) {
+        objects.erase_if([&](Handle key, const ObjectType&) { return gone_objects.contains(key); });
+        for (Handle h : gone_objects) object_reactors.erase(h);
+    }
+    std::vector<SharedEntity> taken(removal.size());
+    std::vector<bool> leaving(entities.size(), false);
     for (std::size_t i = 0; i < removal.size(); ++i) {
-        for (Handle owned : classes::arch::host::objects_owned_by(*this, removal[i])) {
-            objects.erase(owned);
-            object_reactors.erase(owned);
+        auto it = entity_index.find(removal[i]);
+        if (it == entity_index.end() || leaving[it->second]) continue;
+        const std::size_t pos = it->second;
+        record_entity_before(*this, removal[i], entities[pos]);
+        leaving[pos] = true;
+        taken[i] = std::move(entities[pos]);
+        entity_index.erase(it);
+    }
+    // The entities behind a removed one move up (an index entry that names
+    // another entity of the same handle is left alone).
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+        if (leaving[i]) continue;
+        if (kept != i) {
+            entities[kept] = std::move(entities[i]);
+            if (auto moved = entity_index.find(entities[kept]->handle()); moved != entity_index.end() && moved->second == i)
+                moved->second = kept;
         }
-        SharedEntity gone = remove_entity_arc(removal[i]);
+        ++kept;
+    }
+    entities.resize(kept);
+
+    // Another entity that carries the same handle keeps what names it.
+    HandleSet removed;
+    for (std::size_t i = 0; i < removal.size(); ++i)
+        if (taken[i] && !entity_index.contains(removal[i])) removed.insert(removal[i]);
+    for (std::size_t r = 0; r < handles.size(); ++r) {
+        if (requested[r] == SIZE_MAX) continue;
+        SharedEntity& gone = taken[requested[r]];
         if (!gone) continue;
-        // Another entity that carries the same handle keeps what names it.
-        if (!entity_index.contains(removal[i])) removed.insert(removal[i]);
-        if (i == 0) {
-            if (gone.use_count() == 1)
-                first.emplace(std::move(*gone));
-            else
-                first.emplace(*gone);
-        }
+        if (gone.use_count() == 1) out[r].emplace(std::move(*gone));
+        else out[r].emplace(*gone);
     }
     if (!removed.empty()) forget_removed(*this, removed);
-    return first;
+    return out;
 }
 
 std::optional<Handle> CadDocument::entity_history_handle(Handle h) const {

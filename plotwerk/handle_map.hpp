@@ -53,7 +53,8 @@ public:
         return it == index_.end() ? nullptr : &items_[it->second].second;
     }
     bool contains(Handle key) const { return index_.contains(key); }
-    // Removes and returns the value; the others keep their order.
+    // Removes and returns the value; the others keep their order. Costs a
+    // pass over the entries behind it: to remove many, use erase_if.
     std::optional<V> erase(Handle key) {
         auto it = index_.find(key);
         if (it == index_.end()) return std::nullopt;
@@ -63,6 +64,26 @@ public:
         items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(pos));
         for (std::size_t i = pos; i < items_.size(); ++i) index_[items_[i].first] = i;
         return out;
+    }
+    // Removes, in one pass, every entry for which pick(handle, value) is
+    // true; the others keep their order. Returns how many went.
+    template <typename Pick>
+    std::size_t erase_if(Pick&& pick) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            if (pick(std::as_const(items_[i].first), std::as_const(items_[i].second))) {
+                index_.erase(items_[i].first);
+                continue;
+            }
+            if (kept != i) {
+                items_[kept] = std::move(items_[i]);
+                index_[items_[kept].first] = kept;
+            }
+            ++kept;
+        }
+        const std::size_t removed = items_.size() - kept;
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(kept), items_.end());
+        return removed;
     }
     void clear() {
         items_.clear();

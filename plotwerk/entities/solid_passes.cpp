@@ -251,23 +251,24 @@ std::vector<EntityType> preview_lines(const std::vector<std::vector<Vector3>>& p
 }  // namespace
 
 std::pair<std::uint64_t, std::uint64_t> strip(CadDocument& doc) {
-    std::vector<std::pair<Handle, std::vector<std::vector<Vector3>>>> found;
+    // All removed in one pass over the drawing, then each replaced in the
+    // order found: removing them one by one would cost a pass each.
+    std::vector<Handle> found;
     for (const SharedEntity& e : doc.entities)
-        if (is_bare_arch_entity(*e)) found.emplace_back(e->handle(), e->get_if<ExtendedEntity>()->data.arch_point_lists);
+        if (is_bare_arch_entity(*e)) found.push_back(e->handle());
+    std::vector<std::optional<EntityType>> removed = doc.remove_entities(found);
     std::uint64_t handled = 0;
-    for (auto& [handle, polylines] : found) {
-        const std::optional<EntityType> removed = doc.remove_entity(handle);
-        if (!removed) continue;
+    for (std::optional<EntityType>& entity : removed) {
+        if (!entity) continue;
         ++handled;
-        add_all(doc, preview_lines(polylines), replacement_common(removed->common()));
+        const ExtendedEntity* x = entity->get_if<ExtendedEntity>();
+        add_all(doc, preview_lines(x->data.arch_point_lists), replacement_common(entity->common()));
     }
-    std::vector<Handle> objects;
-    for (const auto& [h, o] : doc.objects)
-        if (const ArchObject* a = o.get_if<ArchObject>(); a && a->data.pairs.empty()) objects.push_back(h);
-    std::uint64_t removed = 0;
-    for (Handle h : objects)
-        if (doc.objects.erase(h)) ++removed;
-    return {handled, removed};
+    const std::size_t objects = doc.objects.erase_if([](Handle, const ObjectType& o) {
+        const ArchObject* a = o.get_if<ArchObject>();
+        return a && a->data.pairs.empty();
+    });
+    return {handled, objects};
 }
 
 }  // namespace arch

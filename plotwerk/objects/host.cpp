@@ -77,49 +77,91 @@ std::vector<Handle> anchor_references(const ArchObject& a) {
 
 }  // namespace
 
-std::vector<Handle> entities_anchored_to(const CadDocument& doc, Handle host) {
-    std::vector<Handle> out;
-    const auto add = [&](std::optional<Handle> e) {
-        if (e && *e != host && std::find(out.begin(), out.end(), *e) == out.end() && is_architecture_entity(doc, *e))
-            out.push_back(*e);
-    };
-    for (const auto& [key, object] : doc.objects) {
+namespace {
+
+// Each (host, owning entity) pair the objects give, in the order
+// entities_anchored_to keeps: the associative dependencies in map order,
+// then the anchor objects in map order.
+template <typename Visit>
+void for_each_anchoring(const CadDocument& doc, Visit&& visit) {
+    for (const auto& entry : doc.objects) {
+        const ObjectType& object = entry.second;
         const AssociativeObject* a = object.get_if<AssociativeObject>();
         if (!a) continue;
         const objects::AssocDependency* dep = std::get_if<objects::AssocDependency>(&a->data);
         if (const auto* geom = std::get_if<objects::AssocGeomDependency>(&a->data)) dep = &geom->dependency;
-        if (!dep || dep->handle_a != host) continue;
-        add(owning_entity(doc, a->owner_handle));
+        if (dep) visit(dep->handle_a, owning_entity(doc, a->owner_handle));
     }
-    for (const auto& [key, object] : doc.objects) {
+    for (const auto& entry : doc.objects) {
+        const ObjectType& object = entry.second;
         const ArchObject* a = object.get_if<ArchObject>();
         if (!a) continue;
         const std::string name = support::text::to_ascii_upper(support::text::trim(a->data.class_name));
         if (name.find("ANCHOR") == std::string::npos || name.find("DISP_REP") != std::string::npos) continue;
-        const std::vector<Handle> references = anchor_references(*a);
-        if (std::find(references.begin(), references.end(), host) != references.end())
-            add(owning_entity(doc, a->handle));
+        const std::vector<Handle> hosts = anchor_references(*a);
+        if (hosts.empty()) continue;
+        const std::optional<Handle> anchored = owning_entity(doc, a->handle);
+        for (Handle host : hosts) visit(host, anchored);
     }
+}
+
+// Whether a host lists the entity as anchored: an architectural entity, not
+// the host itself.
+bool anchorable(const CadDocument& doc, Handle host, std::optional<Handle> e) {
+    return e && *e != host && is_architecture_entity(doc, *e);
+}
+
+void add_once(std::vector<Handle>& out, Handle e) {
+    if (std::find(out.begin(), out.end(), e) == out.end()) out.push_back(e);
+}
+
+// Whether the object's owner chain reaches an owner that reached(owner)
+// names.
+template <typename Reached>
+bool owned_by(const CadDocument& doc, Handle key, const ObjectType& obj, Reached&& reached) {
+    constexpr int kMaxSteps = 24;
+    Handle current = key;
+    const ObjectType* o = &obj;
+    for (int step = 0; step < kMaxSteps && o; ++step) {
+        const Handle owner = o->owner_handle();
+        if (owner.is_null() || owner == current) return false;
+        if (reached(owner)) return true;
+        current = owner;
+        o = doc.objects.find(owner);
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<Handle> entities_anchored_to(const CadDocument& doc, Handle host) {
+    std::vector<Handle> out;
+    for_each_anchoring(doc, [&](Handle h, std::optional<Handle> e) {
+        if (h == host && anchorable(doc, host, e)) add_once(out, *e);
+    });
+    return out;
+}
+
+HandleHashMap<std::vector<Handle>> anchored_entities(const CadDocument& doc) {
+    HandleHashMap<std::vector<Handle>> out;
+    for_each_anchoring(doc, [&](Handle host, std::optional<Handle> e) {
+        if (anchorable(doc, host, e)) add_once(out[host], *e);
+    });
     return out;
 }
 
 std::vector<Handle> objects_owned_by(const CadDocument& doc, Handle h) {
-    constexpr int kMaxSteps = 24;
     std::vector<Handle> out;
-    for (const auto& [key, obj] : doc.objects) {
-        Handle current = key;
-        const ObjectType* o = &obj;
-        for (int step = 0; step < kMaxSteps && o; ++step) {
-            const Handle owner = o->owner_handle();
-            if (owner.is_null() || owner == current) break;
-            if (owner == h) {
-                out.push_back(key);
-                break;
-            }
-            current = owner;
-            o = doc.objects.find(owner);
-        }
-    }
+    for (const auto& [key, obj] : doc.objects)
+        if (owned_by(doc, key, obj, [&](Handle owner) { return owner == h; })) out.push_back(key);
+    return out;
+}
+
+std::vector<Handle> objects_owned_by_any(const CadDocument& doc, const HandleSet& owners) {
+    std::vector<Handle> out;
+    if (owners.empty()) return out;
+    for (const auto& [key, obj] : doc.objects)
+        if (owned_by(doc, key, obj, [&](Handle owner) { return owners.contains(owner); })) out.push_back(key);
     return out;
 }
 

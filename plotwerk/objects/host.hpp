@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plotwerk/handle_map.hpp"
 #include "plotwerk/types/handle.hpp"
 
 namespace plotwerk {
@@ -28,9 +29,15 @@ std::optional<Handle> owning_entity(const CadDocument& doc, Handle h);
 // dependencies that depend on the host, then those of the anchor objects
 // whose record refers to it within its first handle references.
 std::vector<Handle> entities_anchored_to(const CadDocument& doc, Handle host);
+// The same for every host at once (one pass over the objects): host → its
+// anchored entities; hosts without any are left out.
+HandleHashMap<std::vector<Handle>> anchored_entities(const CadDocument& doc);
 // The keys of the object map, in map order, whose owner chain (at most 24
 // owner steps; stopping at a missing owner, an owner of 0 or a self-owned
 // object) reaches the handle.
 std::vector<Handle> objects_owned_by(const CadDocument& doc, Handle h);
+// The same for a set of owners at once: the objects whose chain reaches
+// one of them.
+std::vector<Handle> objects_owned_by_any(const CadDocument& doc, const HandleSet& owners);
 
 }  // namespace plotwerk::classes::arch::host

@@ -148,5 +148,76 @@ TEST(ArchHost, AnchorObjectsTieElementsToTheirHost) {
     EXPECT_EQ(host::entities_anchored_to(doc, H(0x20F)), std::vector<Handle>{H(0x102)});
 }
 
+TEST(ArchHost, EveryHostAtOnceAsEachAlone) {
+    CadDocument doc;
+    for (std::uint64_t h = 0x100; h <= 0x104; ++h) add_entity(doc, h);
+    add_entity(doc, 0x105, false);
+    add_dependency(doc, 0x300, 0x101, 0x100, false);
+    add_dependency(doc, 0x301, 0x102, 0x100, true);
+    add_dependency(doc, 0x302, 0x103, 0x101, false);
+    add_dependency(doc, 0x303, 0x105, 0x101, false);  // a line is no element
+    add_dependency(doc, 0x304, 0x104, 0x104, false);  // its own
+    add_anchor(doc, 0x201, 0x104, "AEC_ANCHOR_X", {0x32, 0x01, 0x00});                     // to 0x100
+    add_anchor(doc, 0x202, 0x101, "AEC_ANCHOR_X", {0x32, 0x01, 0x00});                     // to 0x100 again
+    const auto all = host::anchored_entities(doc);
+    for (std::uint64_t h = 0x100; h <= 0x105; ++h) {
+        const auto it = all.find(H(h));
+        const std::vector<Handle> at_once = it == all.end() ? std::vector<Handle>{} : it->second;
+        EXPECT_EQ(at_once, host::entities_anchored_to(doc, H(h))) << h;
+    }
+    EXPECT_EQ(all.size(), 2u);  // hosts 0x100 and 0x101 only
+    add_object(doc, 0x400, 0x101);
+    add_object(doc, 0x401, 0x400);
+    add_object(doc, 0x402, 0x102);
+    EXPECT_EQ(host::objects_owned_by_any(doc, HandleSet{H(0x101), H(0x102)}),
+              (std::vector<Handle>{H(0x300), H(0x301), H(0x202), H(0x400), H(0x401), H(0x402)}));
+}
+
+// Removing many entities at once leaves the drawing as removing them one
+// by one, in the same order, does: the anchored entities and the owned
+// objects go with their hosts, a handle asked for twice or already gone
+// gives nothing, the others keep their order.
+TEST(ArchHost, RemovingManyIsRemovingEachInTurn) {
+    CadDocument doc;
+    for (std::uint64_t h = 0x100; h <= 0x103; ++h) add_entity(doc, h);
+    add_entity(doc, 0x110, false);
+    add_entity(doc, 0x111, false);
+    add_dependency(doc, 0x300, 0x101, 0x100, false);  // 0x101 anchored to 0x100
+    add_dependency(doc, 0x301, 0x102, 0x101, false);  // 0x102 to 0x101
+    add_object(doc, 0x400, 0x101);
+    add_object(doc, 0x401, 0x400);
+    add_object(doc, 0x402, 0x111);
+    add_object(doc, 0x403, 0x999);
+    Group group;
+    group.entities = {H(0x100), H(0x102), H(0x103), H(0x110), H(0x111)};
+    doc.objects.insert_or_assign(H(0x500), group);
+    const std::vector<Handle> asked{H(0x110), H(0x100), H(0x102), H(0x777), H(0x110), H(0x111)};
+
+    CadDocument one_by_one = doc;
+    std::vector<std::optional<Handle>> each;
+    for (Handle h : asked) {
+        const std::optional<EntityType> gone = one_by_one.remove_entity(h);
+        each.push_back(gone ? std::optional(gone->handle()) : std::nullopt);
+    }
+    std::vector<std::optional<Handle>> together;
+    for (const std::optional<EntityType>& gone : doc.remove_entities(asked))
+        together.push_back(gone ? std::optional(gone->handle()) : std::nullopt);
+    EXPECT_EQ(together, each);
+    EXPECT_EQ(together, (std::vector<std::optional<Handle>>{H(0x110), H(0x100), std::nullopt, std::nullopt, std::nullopt,
+                                                             H(0x111)}));
+    auto handles = [](const CadDocument& d) {
+        std::vector<Handle> out;
+        for (const SharedEntity& e : d.entities) out.push_back(e->handle());
+        return out;
+    };
+    EXPECT_EQ(handles(doc), handles(one_by_one));
+    EXPECT_EQ(handles(doc), (std::vector<Handle>{H(0x103)}));
+    EXPECT_EQ(doc.entity_index.at(H(0x103)), 0u);
+    EXPECT_TRUE(doc.objects == one_by_one.objects);
+    EXPECT_EQ(doc.get_object(H(0x500))->get_if<Group>()->entities, std::vector<Handle>{H(0x103)});
+    EXPECT_EQ(doc.get_object(H(0x400)), nullptr);
+    EXPECT_NE(doc.get_object(H(0x403)), nullptr);
+}
+
 }  // namespace
 }  // namespace plotwerk::classes::arch

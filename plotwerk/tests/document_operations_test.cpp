@@ -179,6 +179,21 @@ TEST(DocumentEntities, RemoveArcKeepsTheOrder) {
     EXPECT_EQ(doc.remove_entity_arc(hs[0]), nullptr);
 }
 
+TEST(DocumentObjects, EraseIfKeepsTheOthersInOrder) {
+    OrderedHandleMap<int> map;
+    for (int i = 1; i <= 6; ++i) map.insert_or_assign(Handle(0x10 * i), i);
+    EXPECT_EQ(map.erase_if([](Handle h, int v) { return h == Handle(0x20) || v % 3 == 0; }), 3u);
+    std::vector<std::pair<Handle, int>> left(map.begin(), map.end());
+    EXPECT_EQ(left, (std::vector<std::pair<Handle, int>>{{Handle(0x10), 1}, {Handle(0x40), 4}, {Handle(0x50), 5}}));
+    EXPECT_EQ(*map.find(Handle(0x50)), 5);
+    EXPECT_FALSE(map.contains(Handle(0x30)));
+    map.insert_or_assign(Handle(0x30), 7);  // a removed key comes back at the end
+    EXPECT_EQ(map.erase(Handle(0x40)), 4);
+    left.assign(map.begin(), map.end());
+    EXPECT_EQ(left, (std::vector<std::pair<Handle, int>>{{Handle(0x10), 1}, {Handle(0x50), 5}, {Handle(0x30), 7}}));
+    EXPECT_EQ(map.erase_if([](Handle, int) { return false; }), 0u);
+}
+
 TEST(DocumentObjects, OwnerChain) {
     CadDocument doc;
     // A chain 0x200 -> 0x201 -> ... -> 0x211 (17 owners).
