@@ -87,16 +87,24 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
     const auto [aec_entities, aec_objects] = plotwerk::arch::strip(*doc);
     const plotwerk::acis_step::Solids solids = plotwerk::acis_step::solids(doc->entities);
 
-    plotwerk::io::dxf::writer::DxfWriter writer{*doc};
-    auto dxf = writer.write_to_vec();
-    if (!dxf) return std::unexpected(fmt::format("cannot write DXF: {}", dxf.error().to_string()));
-    if (auto r = support::file::write_file_safely(output, std::as_bytes(std::span(*dxf)), &input); !r)
-        return std::unexpected(fmt::format("cannot write DXF: {}", r.error().message));
-    if (auto r = write_solids_file(output, solids, input); !r) return std::unexpected(std::move(r.error()));
-
     std::uint64_t entities = 0;
     for (const auto& e : doc->entities)
         if (!e->get_if<plotwerk::Block>() && !e->get_if<plotwerk::BlockEnd>()) ++entities;
+
+    // The DXF goes straight into the partial file (holding it whole would
+    // cost several times the drawing), and the writer prepares the drawing
+    // itself rather than a copy: it is not needed afterwards.
+    if (auto r = support::file::check_output(output, std::span(&input, 1)); !r)
+        return std::unexpected(fmt::format("cannot write DXF: {}", r.error().message));
+    plotwerk::io::dxf::writer::DxfWriter writer{*doc};
+    writer.given = doc;
+    if (auto r = writer.write_to_file(output.native()); !r) {
+        if (r.error().kind() == plotwerk::DxfError::Kind::Io)
+            return std::unexpected(fmt::format("cannot write DXF: {}", r.error().io_error().message));
+        return std::unexpected(fmt::format("cannot write DXF: {}", r.error().to_string()));
+    }
+    if (auto r = write_solids_file(output, solids, input); !r) return std::unexpected(std::move(r.error()));
+
     std::string lines;
     if (!solids.converted.empty() || solids.unreadable != 0)
         lines += fmt::format("solids {} {} {}\n", solids.converted.size(), solids.unreadable, solids.faces_left_out);

@@ -93,7 +93,21 @@ std::expected<void, IoError> read_up_to(int fd, std::vector<std::byte>& out, std
             more = n > 0;
             return {};
         }
-        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(max - out.size(), 1 << 20));
+        if (out.size() == out.capacity()) {
+            // A full buffer (one reserved for the file's size, say): a read
+            // into a buffer of its own tells the end of the file from more
+            // bytes without growing the buffer first.
+            std::byte next[65536];
+            const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(max - out.size(), sizeof next));
+            ssize_t n = ::read(fd, next, step);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return std::unexpected(from_errno(errno));
+            if (n == 0) return {};
+            out.insert(out.end(), next, next + n);
+            continue;
+        }
+        std::size_t want = static_cast<std::size_t>(
+            std::min<std::uint64_t>(max - out.size(), std::min<std::size_t>(out.capacity() - out.size(), 1 << 20)));
         std::size_t old = out.size();
         out.resize(old + want);
         ssize_t n = ::read(fd, out.data() + old, want);

@@ -16,43 +16,45 @@
 
 namespace plotwerk {
 
-using ObjectVariant = std::variant<Dictionary,                // 0
-                                   Box<Layout>,               // 1
-                                   XRecord,                   // 2
-                                   Group,                     // 3
-                                   MLineStyle,                // 4
-                                   ImageDefinition,           // 5
-                                   UnderlayDefinition,        // 6
-                                   Box<PlotSettings>,         // 7
-                                   Box<MultiLeaderStyle>,     // 8
-                                   Box<TableStyle>,           // 9
-                                   TableContent,              // 10
-                                   Scale,                     // 11
-                                   ObjectContextData,         // 12
-                                   SortEntitiesTable,         // 13
-                                   DictionaryVariable,        // 14
-                                   VisualStyle,               // 15
-                                   Material,                  // 16
-                                   ImageDefinitionReactor,    // 17
-                                   GeoData,                   // 18
-                                   SpatialFilter,             // 19
-                                   RasterVariables,           // 20
-                                   BookColor,                 // 21
-                                   PlaceHolder,               // 22
-                                   DictionaryWithDefault,     // 23
-                                   WipeoutVariables,          // 24
-                                   BlockVisibilityParameter,  // 25
-                                   DynamicBlockObject,        // 26
-                                   AssociativeObject,         // 27
-                                   ClassObject,               // 28
-                                   DataObject,                // 29
-                                   Field,               // 30
-                                   FieldList,                 // 31
-                                   RegisteredClassObject,     // 32
-                                   DgnLineStyleObject,        // 33
-                                   ProxyObject,               // 34
-                                   ArchObject,                // 35
-                                   UnsupportedObject>;        // 36
+// The kinds larger than the common ones are boxed: a drawing holds many
+// objects, each as large as the largest inline kind.
+using ObjectVariant = std::variant<Dictionary,                     // 0
+                                   Box<Layout>,                    // 1
+                                   XRecord,                        // 2
+                                   Group,                          // 3
+                                   MLineStyle,                     // 4
+                                   ImageDefinition,                // 5
+                                   UnderlayDefinition,             // 6
+                                   Box<PlotSettings>,              // 7
+                                   Box<MultiLeaderStyle>,          // 8
+                                   Box<TableStyle>,                // 9
+                                   TableContent,                   // 10
+                                   Scale,                          // 11
+                                   Box<ObjectContextData>,         // 12
+                                   SortEntitiesTable,              // 13
+                                   DictionaryVariable,             // 14
+                                   VisualStyle,                    // 15
+                                   Box<Material>,                  // 16
+                                   ImageDefinitionReactor,         // 17
+                                   GeoData,                        // 18
+                                   SpatialFilter,                  // 19
+                                   RasterVariables,                // 20
+                                   BookColor,                      // 21
+                                   PlaceHolder,                    // 22
+                                   DictionaryWithDefault,          // 23
+                                   WipeoutVariables,               // 24
+                                   Box<BlockVisibilityParameter>,  // 25
+                                   DynamicBlockObject,             // 26
+                                   Box<AssociativeObject>,         // 27
+                                   ClassObject,                    // 28
+                                   DataObject,                     // 29
+                                   Box<Field>,                     // 30
+                                   FieldList,                      // 31
+                                   Box<RegisteredClassObject>,     // 32
+                                   Box<DgnLineStyleObject>,        // 33
+                                   ProxyObject,                    // 34
+                                   Box<ArchObject>,                // 35
+                                   UnsupportedObject>;             // 36
 
 inline constexpr std::size_t kObjectKindCount = std::variant_size_v<ObjectVariant>;
 static_assert(kObjectKindCount == 37);

@@ -50,11 +50,13 @@ DxfResult<void> refuse_undecoded_constraint_groups(const CadDocument& doc) {
 }
 
 // The steps that need the drawing as one piece, in order; the first that
-// must change something makes the copy and the later ones work on it.
-DxfResult<std::optional<CadDocument>> prepare(const CadDocument& doc, DxfVersion target) {
+// must change something makes the copy and the later ones work on it. A
+// drawing given up for the write is that copy from the start.
+DxfResult<std::optional<CadDocument>> prepare(const CadDocument& doc, DxfVersion target, CadDocument* given) {
     auto loft = loft_parameters_prepared(doc);
     if (!loft) return std::unexpected(loft.error());
     std::optional<CadDocument> copy = std::move(*loft);
+    if (given && !copy) copy.emplace(std::move(*given));
     if (auto r = prepare_database_references(doc, copy); !r) return std::unexpected(r.error());
     auto current = [&]() -> const CadDocument& { return copy ? *copy : doc; };
     auto mutable_copy = [&]() -> CadDocument& {
@@ -90,7 +92,7 @@ DxfResult<std::optional<CadDocument>> prepare(const CadDocument& doc, DxfVersion
 // Everything after the refusals: the encoder over the sink, the AC1009
 // route or the preparation and the section writer.
 DxfResult<void> write_into(DxfSink& sink, const CadDocument& doc, DxfVersion requested, bool binary,
-                           const ModelSpaceSource& model_space_source) {
+                           const ModelSpaceSource& model_space_source, CadDocument* given) {
     if (requested == DxfVersion::AC1009) {
         // The R12 writer reads the drawing's entities only.
         if (model_space_source)
@@ -102,16 +104,21 @@ DxfResult<void> write_into(DxfSink& sink, const CadDocument& doc, DxfVersion req
     if (binary && v < DxfVersion::AC1021) v = DxfVersion::AC1024;
     std::optional<LegacyEncoding> encoding;
     if (v < DxfVersion::AC1021) encoding = encoding_from_code_page(doc.header.dwgcodepage);
-    auto prepared = prepare(doc, v);
+    auto prepared = prepare(doc, v, given);
     if (!prepared) return std::unexpected(prepared.error());
     const CadDocument& target = *prepared ? **prepared : doc;
-    if (binary) {
-        if (auto r = sink.append(kBinaryDxfSentinel); !r) return r;
-        DxfBinaryWriter encoder(sink, std::move(encoding));
+    auto written = [&]() -> DxfResult<void> {
+        if (binary) {
+            if (auto r = sink.append(kBinaryDxfSentinel); !r) return r;
+            DxfBinaryWriter encoder(sink, std::move(encoding));
+            return write_prepared_dxf(encoder, target, v, model_space_source);
+        }
+        DxfTextWriter encoder(sink, std::move(encoding));
         return write_prepared_dxf(encoder, target, v, model_space_source);
-    }
-    DxfTextWriter encoder(sink, std::move(encoding));
-    return write_prepared_dxf(encoder, target, v, model_space_source);
+    }();
+    // A drawing given up is left as it was written.
+    if (given && *prepared) *given = std::move(**prepared);
+    return written;
 }
 
 }  // namespace
@@ -169,7 +176,8 @@ DxfResult<std::vector<std::uint8_t>> DxfWriter::write_to_vec() const {
     std::vector<std::uint8_t> out;
     out.reserve(32768 + std::min<std::size_t>(entities, std::size_t{1} << 24) * 512);
     DxfSink sink(out);
-    if (auto r = write_into(sink, document, *requested, binary, model_space_source); !r) return std::unexpected(r.error());
+    if (auto r = write_into(sink, document, *requested, binary, model_space_source, given); !r)
+        return std::unexpected(r.error());
     return out;
 }
 
@@ -182,7 +190,8 @@ DxfResult<void> DxfWriter::write_to_file(std::string_view path) const {
     auto file = support::file::PartialFile::create(std::filesystem::path(std::string(path)));
     if (!file) return std::unexpected(DxfError::io(std::move(file.error())));
     DxfSink sink(file->writer());
-    if (auto r = write_into(sink, document, *requested, binary, model_space_source); !r) return r;  // the partial file is removed
+    // On failure the partial file is removed.
+    if (auto r = write_into(sink, document, *requested, binary, model_space_source, given); !r) return r;
     if (auto r = file->commit(); !r) return std::unexpected(DxfError::io(std::move(r.error())));
     return {};
 }

@@ -1,7 +1,8 @@
 #pragma once
 // DxfWriter: the entry of the DXF writer. A caller fills the settings (the
 // drawing, the output version byte, the binary flag) and asks for the whole
-// file as bytes or written to a path. The drawing is never changed.
+// file as bytes or written to a path. The drawing is not changed, unless
+// the caller gives it up for the write (`given`).
 
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,11 @@ struct DxfWriter {
     // For a drawing whose entities are made again while they are written
     // rather than all held (AC1012 and later only; R12 is refused).
     ModelSpaceSource model_space_source = {};
+    // The same drawing as `document`, when the caller gives it up for the
+    // write: what the preparation before writing changes, it changes there
+    // instead of in a copy, so that the drawing is held once. It is left as
+    // written (after a failure, in some valid state).
+    CadDocument* given = nullptr;
 
     // The whole file; no partial bytes on failure.
     DxfResult<std::vector<std::uint8_t>> write_to_vec() const;

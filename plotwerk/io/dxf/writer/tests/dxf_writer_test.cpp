@@ -288,6 +288,31 @@ TEST(DxfWriter, WriteToFileIsSafe) {
     std::filesystem::remove_all(dir);
 }
 
+// A drawing given up for the write is prepared in place, not copied, and
+// the file streamed from it holds the bytes a write of the untouched
+// drawing gives.
+TEST(DxfWriter, AGivenDrawingWritesAsAKeptOneDoes) {
+    auto dir = std::filesystem::temp_directory_path() / fmt::format("dxf_writer_given_{}", ::getpid());
+    std::filesystem::create_directories(dir);
+    const auto target = dir / "given.dxf";
+    for (const bool sample : {false, true})
+        for (const DxfVersion v : {DxfVersion::AC1015, DxfVersion::AC1032}) {
+            const CadDocument kept = sample ? sample_drawing() : empty_drawing();
+            const auto expected = DxfWriter{kept, static_cast<std::uint8_t>(v), false}.write_to_vec();
+            ASSERT_TRUE(expected) << expected.error().to_string();
+            CadDocument given = kept;
+            DxfWriter writer{given, static_cast<std::uint8_t>(v), false};
+            writer.given = &given;
+            std::filesystem::remove(target);
+            auto written = writer.write_to_file(target.string());
+            ASSERT_TRUE(written) << written.error().to_string();
+            std::ifstream in(target, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(expected->begin(), expected->end()))
+                << sample << " " << static_cast<int>(v);
+        }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(DxfWriter, DrawingOfVersionAC1009KeptAsItIs) {
     CadDocument doc = empty_drawing();
     doc.version = DxfVersion::AC1009;
