@@ -1,5 +1,6 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/bit_writer.hpp"
 
+#include <algorithm>
 #include <bit>
 
 #include "support/text.hpp"
@@ -24,131 +25,59 @@ DwgBitWriter::DwgBitWriter(DwgVersion family, DxfVersion version, std::optional<
     buf_.reserve(capacity);
 }
 
-void DwgBitWriter::store(std::uint8_t b) {
-    if (pos_ < buf_.size()) {
-        buf_[pos_] = static_cast<std::byte>(b);
-    } else {
-        buf_.resize(pos_, std::byte{0});
-        buf_.push_back(static_cast<std::byte>(b));
+void DwgBitWriter::make_room() {
+    if (buf_.size() >= pos_ + 8) return;
+    buf_.resize(std::max({buf_.capacity(), buf_.size() * 2, pos_ + 64}));
+}
+
+void DwgBitWriter::store_bytes(std::uint64_t word, unsigned whole) {
+    for (unsigned k = 0; k < whole; ++k, word <<= 8) {
+        if (pos_ == size_) {
+            make_room();
+            ++size_;
+        }
+        buf_[pos_++] = static_cast<std::byte>(word >> 56);
     }
-    ++pos_;
 }
 
 // Stores the pending byte's high offset_ bits over the byte at pos_ (keeping
 // its low bits when it exists), without advancing.
 void DwgBitWriter::store_partial(std::uint8_t b) {
     const std::uint8_t high = static_cast<std::uint8_t>(0xFF << (8 - offset_));
-    if (pos_ < buf_.size()) {
+    if (pos_ < size_) {
         const auto old = static_cast<std::uint8_t>(buf_[pos_]);
         buf_[pos_] = static_cast<std::byte>((b & high) | (old & ~high));
     } else {
-        buf_.resize(pos_, std::byte{0});
-        buf_.push_back(static_cast<std::byte>(b & high));
+        make_room();
+        buf_[pos_] = static_cast<std::byte>(b & high);
+        size_ = pos_ + 1;
     }
-}
-
-void DwgBitWriter::write_bit(bool b) {
-    if (b) pending_ |= static_cast<std::uint8_t>(0x80 >> offset_);
-    if (++offset_ == 8) {
-        store(pending_);
-        offset_ = 0;
-        pending_ = 0;
-    }
-}
-
-void DwgBitWriter::write_2bits(std::uint8_t v) {
-    write_bit(v & 2);
-    write_bit(v & 1);
-}
-
-void DwgBitWriter::write_byte(std::uint8_t b) {
-    if (offset_ == 0) {
-        store(b);
-        return;
-    }
-    store(static_cast<std::uint8_t>(pending_ | (b >> offset_)));
-    pending_ = static_cast<std::uint8_t>(b << (8 - offset_));
 }
 
 void DwgBitWriter::write_bytes(std::span<const std::byte> bytes) {
-    for (std::byte b : bytes) write_byte(static_cast<std::uint8_t>(b));
-}
-
-void DwgBitWriter::write_raw_short(std::int16_t v) {
-    const auto u = static_cast<std::uint16_t>(v);
-    write_byte(u & 0xFF);
-    write_byte(u >> 8);
-}
-
-void DwgBitWriter::write_raw_long(std::int32_t v) {
-    const auto u = static_cast<std::uint32_t>(v);
-    for (int i = 0; i < 4; ++i) write_byte((u >> (8 * i)) & 0xFF);
-}
-
-void DwgBitWriter::write_raw_double(double v) {
-    const auto u = std::bit_cast<std::uint64_t>(v);
-    for (int i = 0; i < 8; ++i) write_byte((u >> (8 * i)) & 0xFF);
-}
-
-void DwgBitWriter::write_bit_short(std::int16_t v) {
-    if (v == 0) {
-        write_2bits(2);
-    } else if (v == 256) {
-        write_2bits(3);
-    } else if (v > 0 && v < 256) {
-        write_2bits(1);
-        write_byte(static_cast<std::uint8_t>(v));
-    } else {
-        write_2bits(0);
-        write_raw_short(v);
+    std::size_t i = 0;
+    if (offset_ == 0 && pos_ == size_) {
+        // Appending on a byte boundary: one copy.
+        if (buf_.size() - pos_ < bytes.size() + 8)
+            buf_.resize(std::max({buf_.capacity(), buf_.size() * 2, pos_ + bytes.size() + 64}));
+        if (!bytes.empty()) std::memcpy(buf_.data() + pos_, bytes.data(), bytes.size());
+        pos_ += bytes.size();
+        size_ = pos_;
+        return;
     }
-}
-
-void DwgBitWriter::write_bit_long(std::int32_t v) {
-    if (v == 0) {
-        write_2bits(2);
-    } else if (v > 0 && v < 256) {
-        write_2bits(1);
-        write_byte(static_cast<std::uint8_t>(v));
-    } else {
-        write_2bits(0);
-        write_raw_long(v);
+    for (; i + 7 <= bytes.size(); i += 7) {
+        std::uint64_t v = 0;
+        for (std::size_t k = 0; k < 7; ++k) v = (v << 8) | static_cast<std::uint8_t>(bytes[i + k]);
+        put_bits(v, 56);
     }
+    for (; i < bytes.size(); ++i) write_byte(static_cast<std::uint8_t>(bytes[i]));
 }
 
 void DwgBitWriter::write_bit_long_long(std::uint64_t v) {
     const unsigned n = std::min(significant_bytes(v), 7u);
-    write_bit(n & 4);
-    write_bit(n & 2);
-    write_bit(n & 1);
-    for (unsigned i = 0; i < n; ++i) write_byte((v >> (8 * i)) & 0xFF);
-}
-
-void DwgBitWriter::write_bit_double(double v) {
-    if (v == 0.0) {
-        write_2bits(2);
-    } else if (v == 1.0) {
-        write_2bits(1);
-    } else {
-        write_2bits(0);
-        write_raw_double(v);
-    }
-}
-
-void DwgBitWriter::write_2raw_double(double x, double y) {
-    write_raw_double(x);
-    write_raw_double(y);
-}
-
-void DwgBitWriter::write_2bit_double(double x, double y) {
-    write_bit_double(x);
-    write_bit_double(y);
-}
-
-void DwgBitWriter::write_3bit_double(const DwgPoint3& p) {
-    write_bit_double(p.x);
-    write_bit_double(p.y);
-    write_bit_double(p.z);
+    put_bits(n, 3);
+    // The low n bytes, least significant first.
+    if (n != 0) put_bits(std::byteswap(v) >> (64 - 8 * n), 8 * n);
 }
 
 void DwgBitWriter::write_bit_double_with_default(double value, double def) {
@@ -158,41 +87,20 @@ void DwgBitWriter::write_bit_double_with_default(double value, double def) {
     }
     const auto v = std::bit_cast<std::uint64_t>(value);
     const auto d = std::bit_cast<std::uint64_t>(def);
-    auto byte = [](std::uint64_t x, int i) { return static_cast<std::uint8_t>((x >> (8 * i)) & 0xFF); };
-    if (byte(v, 7) == byte(d, 7) && byte(v, 6) == byte(d, 6)) {
-        if (byte(v, 5) == byte(d, 5) && byte(v, 4) == byte(d, 4)) {
-            write_2bits(1);
-            for (int i : {0, 1, 2, 3}) write_byte(byte(v, i));
+    // The low four bytes, least significant first.
+    const std::uint64_t low = std::byteswap(static_cast<std::uint32_t>(v));
+    if ((v >> 48) == (d >> 48)) {
+        if (((v >> 32) & 0xFFFF) == ((d >> 32) & 0xFFFF)) {
+            put_bits((std::uint64_t{1} << 32) | low, 34);
         } else {
-            write_2bits(2);
-            for (int i : {4, 5, 0, 1, 2, 3}) write_byte(byte(v, i));
+            // Bytes 4 and 5, then the low four.
+            const std::uint64_t mid = ((v >> 32) & 0xFF) << 8 | ((v >> 40) & 0xFF);
+            put_bits((std::uint64_t{2} << 48) | (mid << 32) | low, 50);
         }
         return;
     }
-    write_2bits(3);
+    put_bits(3, 2);
     write_raw_double(value);
-}
-
-void DwgBitWriter::write_bit_thickness(double t) {
-    if (family_ >= DwgVersion::AC15) {
-        if (t == 0.0) {
-            write_bit(true);
-            return;
-        }
-        write_bit(false);
-    }
-    write_bit_double(t);
-}
-
-void DwgBitWriter::write_bit_extrusion(const DwgPoint3& v) {
-    if (family_ >= DwgVersion::AC15) {
-        if (v.x == 0.0 && v.y == 0.0 && v.z == 1.0) {
-            write_bit(true);
-            return;
-        }
-        write_bit(false);
-    }
-    write_3bit_double(v);
 }
 
 void DwgBitWriter::write_object_type(std::uint16_t type) {
@@ -208,12 +116,6 @@ void DwgBitWriter::write_object_type(std::uint16_t type) {
         write_2bits(2);
         write_raw_short(static_cast<std::int16_t>(type));
     }
-}
-
-void DwgBitWriter::write_handle(std::uint8_t code, std::uint64_t handle) {
-    const unsigned n = significant_bytes(handle);
-    write_byte(static_cast<std::uint8_t>((code << 4) | n));
-    for (unsigned i = n; i-- > 0;) write_byte((handle >> (8 * i)) & 0xFF);
 }
 
 void DwgBitWriter::write_handle_relative(std::uint64_t reference, std::uint64_t target) {
@@ -248,7 +150,7 @@ void DwgBitWriter::write_variable_text(std::string_view text) {
     }
     if (bytes.size() > 0x7FFF) bytes.resize(0x7FFF);
     write_bit_short(static_cast<std::int16_t>(bytes.size()));
-    for (auto b : bytes) write_byte(b);
+    write_bytes(std::as_bytes(std::span(bytes)));
 }
 
 void DwgBitWriter::write_text_unicode(std::string_view text) {
@@ -319,9 +221,14 @@ void DwgBitWriter::set_position_in_bits(std::int64_t p) {
     pos_ = static_cast<std::size_t>(p / 8);
     offset_ = static_cast<unsigned>(p % 8);
     pending_ = 0;
-    if (offset_ != 0 && pos_ < buf_.size())
+    if (offset_ != 0 && pos_ < size_)
         pending_ = static_cast<std::uint8_t>(static_cast<std::uint8_t>(buf_[pos_]) & (0xFF << (8 - offset_)));
-    if (buf_.size() < pos_) buf_.resize(pos_, std::byte{0});
+    if (size_ < pos_) {
+        // Bytes passed over without being written are zero.
+        make_room();
+        std::memset(buf_.data() + size_, 0, pos_ - size_);
+        size_ = pos_;
+    }
 }
 
 void DwgBitWriter::flush() {
@@ -334,20 +241,21 @@ void DwgBitWriter::flush() {
 
 std::vector<std::byte> DwgBitWriter::to_bytes_snapshot() const {
     DwgBitWriter copy = *this;
-    copy.flush();
-    return copy.buf_;
+    return copy.take();
 }
 
-std::vector<std::byte> DwgBitWriter::take() noexcept {
+std::vector<std::byte> DwgBitWriter::take() {
     flush();
+    buf_.resize(size_);
     std::vector<std::byte> out = std::move(buf_);
     buf_.clear();
+    size_ = 0;
     pos_ = 0;
     return out;
 }
 
 void DwgBitWriter::clear() noexcept {
-    buf_.clear();
+    size_ = 0;
     pos_ = 0;
     offset_ = 0;
     pending_ = 0;

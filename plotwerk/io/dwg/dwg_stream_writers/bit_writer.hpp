@@ -2,10 +2,18 @@
 // DwgBitWriter: writes the DWG bit codes into a growing buffer, most
 // significant bit first. It can move back to any earlier bit and overwrite
 // from there, which size fields filled in later need. It reports nothing.
+//
+// The codes every record is made of are written here inline: up to 56 bits
+// at a time join the pending bits in one word, and while the writer appends
+// (it stands at the end of what it has written, with room behind) the whole
+// bytes of that word are stored at once.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -22,27 +30,109 @@ public:
     DwgBitWriter(DwgVersion family, DxfVersion version, std::optional<LegacyEncoding> encoding = std::nullopt,
                  std::size_t capacity = 0);
 
-    void write_bit(bool b);
-    void write_2bits(std::uint8_t v);
-    void write_byte(std::uint8_t b);
+    void write_bit(bool b) {
+        if (b) pending_ |= static_cast<std::uint8_t>(0x80u >> offset_);
+        if (++offset_ == 8) {
+            offset_ = 0;
+            put_bits_word(std::uint64_t{pending_} << 56, 1);
+        }
+    }
+    void write_2bits(std::uint8_t v) { put_bits(v & 3u, 2); }
+    void write_byte(std::uint8_t b) { put_bits(b, 8); }
     void write_bytes(std::span<const std::byte> bytes);
-    void write_raw_short(std::int16_t v);
-    void write_raw_long(std::int32_t v);
-    void write_raw_double(double v);
-    void write_bit_short(std::int16_t v);
-    void write_bit_long(std::int32_t v);
+    void write_raw_short(std::int16_t v) {
+        const auto u = static_cast<std::uint16_t>(v);
+        put_bits(static_cast<std::uint16_t>((u << 8) | (u >> 8)), 16);
+    }
+    void write_raw_long(std::int32_t v) { put_bits(std::byteswap(static_cast<std::uint32_t>(v)), 32); }
+    void write_raw_double(double v) {
+        // Little-endian bytes, the first byte's high bit first.
+        const std::uint64_t be = std::byteswap(std::bit_cast<std::uint64_t>(v));
+        put_bits(be >> 32, 32);
+        put_bits(be & 0xFFFFFFFFu, 32);
+    }
+    void write_bit_short(std::int16_t v) {
+        if (v == 0) {
+            put_bits(2, 2);
+        } else if (v == 256) {
+            put_bits(3, 2);
+        } else if (v > 0 && v < 256) {
+            put_bits(0x100u | static_cast<std::uint32_t>(v), 10);
+        } else {
+            const auto u = static_cast<std::uint16_t>(v);
+            put_bits(static_cast<std::uint16_t>((u << 8) | (u >> 8)), 18);
+        }
+    }
+    void write_bit_long(std::int32_t v) {
+        if (v == 0) {
+            put_bits(2, 2);
+        } else if (v > 0 && v < 256) {
+            put_bits(0x100u | static_cast<std::uint32_t>(v), 10);
+        } else {
+            put_bits(std::byteswap(static_cast<std::uint32_t>(v)), 34);
+        }
+    }
     // Values of 2^56 and above do not fit the 3-bit byte count; they are
     // written as their low seven bytes.
     void write_bit_long_long(std::uint64_t v);
-    void write_bit_double(double v);
-    void write_2raw_double(double x, double y);
-    void write_2bit_double(double x, double y);
-    void write_3bit_double(const DwgPoint3& p);
+    void write_bit_double(double v) {
+        if (v == 0.0) {
+            put_bits(2, 2);
+        } else if (v == 1.0) {
+            put_bits(1, 2);
+        } else {
+            put_bits(0, 2);
+            write_raw_double(v);
+        }
+    }
+    void write_2raw_double(double x, double y) {
+        write_raw_double(x);
+        write_raw_double(y);
+    }
+    void write_2bit_double(double x, double y) {
+        write_bit_double(x);
+        write_bit_double(y);
+    }
+    void write_3bit_double(const DwgPoint3& p) {
+        write_bit_double(p.x);
+        write_bit_double(p.y);
+        write_bit_double(p.z);
+    }
     void write_bit_double_with_default(double value, double def);
-    void write_bit_thickness(double t);
-    void write_bit_extrusion(const DwgPoint3& v);
+    void write_bit_thickness(double t) {
+        if (family_ >= DwgVersion::AC15) {
+            if (t == 0.0) {
+                write_bit(true);
+                return;
+            }
+            write_bit(false);
+        }
+        write_bit_double(t);
+    }
+    void write_bit_extrusion(const DwgPoint3& v) {
+        if (family_ >= DwgVersion::AC15) {
+            if (v.x == 0.0 && v.y == 0.0 && v.z == 1.0) {
+                write_bit(true);
+                return;
+            }
+            write_bit(false);
+        }
+        write_3bit_double(v);
+    }
     void write_object_type(std::uint16_t type);
-    void write_handle(std::uint8_t code, std::uint64_t handle);
+    void write_handle(std::uint8_t code, std::uint64_t handle) {
+        // The code and byte count, then the handle's significant bytes,
+        // most significant first.
+        const unsigned n = handle == 0 ? 0u : static_cast<unsigned>(8 - std::countl_zero(handle) / 8);
+        const std::uint64_t head = static_cast<std::uint8_t>((code << 4) | n);
+        if (n <= 6) {
+            put_bits((head << (8 * n)) | handle, 8 + 8 * n);
+        } else {
+            put_bits(head, 8);
+            put_bits(handle >> 32, 8 * n - 32);
+            put_bits(handle & 0xFFFFFFFFu, 32);
+        }
+    }
     void write_handle_relative(std::uint64_t reference, std::uint64_t target);
     // TV before AC1021, TU from AC1021 on; texts longer than a 16-bit length
     // allows are cut to 32767 bytes or units.
@@ -58,18 +148,53 @@ public:
     void set_position_in_bits(std::int64_t p);
     void flush();
     std::vector<std::byte> to_bytes_snapshot() const;
-    std::vector<std::byte>& buffer() noexcept { return buf_; }
-    std::vector<std::byte> take() noexcept;
+    // The bytes written so far (the pending bits not among them).
+    std::vector<std::byte>& buffer() {
+        buf_.resize(size_);
+        return buf_;
+    }
+    // Flushes and views the bytes written, until the next write or clear.
+    std::span<const std::byte> flushed_bytes() {
+        flush();
+        return {buf_.data(), size_};
+    }
+    std::vector<std::byte> take();
     // Empties the stream and keeps its buffer's room.
     void clear() noexcept;
     DwgVersion family() const noexcept { return family_; }
     DxfVersion version() const noexcept { return version_; }
 
 private:
-    void store(std::uint8_t b);
+    // Writes the n low bits of v (n <= 56, v below 2^n), most significant
+    // first.
+    void put_bits(std::uint64_t v, unsigned n) {
+        const unsigned total = offset_ + n;
+        offset_ = total & 7u;
+        put_bits_word((std::uint64_t{pending_} << 56) | (v << (64 - total)), total >> 3);
+    }
+    // Stores the first `whole` bytes of a word whose bits run from its top;
+    // the byte after them becomes the pending one.
+    void put_bits_word(std::uint64_t word, unsigned whole) {
+        if (whole != 0) {
+            if (pos_ == size_ && buf_.size() - pos_ >= 8) {
+                const std::uint64_t be = std::endian::native == std::endian::little ? std::byteswap(word) : word;
+                std::memcpy(buf_.data() + pos_, &be, 8);
+                pos_ += whole;
+                size_ = pos_;
+            } else {
+                store_bytes(word, whole);
+            }
+        }
+        pending_ = static_cast<std::uint8_t>((word << (8 * whole)) >> 56);
+    }
+    void store_bytes(std::uint64_t word, unsigned whole);
     void store_partial(std::uint8_t b);
+    // Room for eight more bytes at pos_.
+    void make_room();
 
+    // buf_ holds the size_ bytes written, then room (of any content).
     std::vector<std::byte> buf_;
+    std::size_t size_ = 0;
     std::size_t pos_ = 0;
     unsigned offset_ = 0;
     std::uint8_t pending_ = 0;

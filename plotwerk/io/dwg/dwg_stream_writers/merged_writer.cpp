@@ -43,7 +43,7 @@ void DwgMergedWriter::reserve_size_field() {
     main_.write_raw_long(0);
 }
 
-std::vector<std::byte> DwgMergedWriter::merge() {
+std::span<const std::byte> DwgMergedWriter::merge_in_place() {
     const std::int64_t c = main_.position_in_bits();
     if (has_text_stream_) {
         const std::int64_t t = text_.position_in_bits();
@@ -51,11 +51,11 @@ std::vector<std::byte> DwgMergedWriter::merge() {
             const std::int64_t f = t <= 0 ? 1 : t < 0x8000 ? 17 : t < 0x40000000 ? 33 : 49;
             main_.set_position_in_bits(*size_field_);
             main_.write_raw_long(static_cast<std::int32_t>(t + c + f));
+            main_.set_position_in_bits(c);
         }
-        main_.set_position_in_bits(c);
         if (t > 0) {
-            const auto text_bytes = text_.take();
-            main_.write_bytes(text_bytes);
+            main_.write_bytes(text_.flushed_bytes());
+            text_.clear();
             main_.set_position_in_bits(c + t);
             main_.set_position_by_flag(static_cast<std::uint64_t>(t));
             main_.write_bit(true);
@@ -70,10 +70,17 @@ std::vector<std::byte> DwgMergedWriter::merge() {
             main_.set_position_in_bits(c);
         }
     }
-    const auto handle_bytes = handles_.take();
     handle_start_ = main_.position_in_bits();
-    main_.write_bytes(handle_bytes);
-    return main_.take();
+    main_.write_bytes(handles_.flushed_bytes());
+    handles_.clear();
+    return main_.flushed_bytes();
+}
+
+std::vector<std::byte> DwgMergedWriter::merge() {
+    const std::span<const std::byte> record = merge_in_place();
+    std::vector<std::byte> out(record.begin(), record.end());
+    main_.clear();
+    return out;
 }
 
 void DwgMergedWriter::reset() noexcept {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +40,10 @@ public:
 
     // The joined record bytes; the main writer is left empty.
     std::vector<std::byte> merge();
+    // The same bytes left in the main writer: a view valid until the next
+    // write or reset. The text and handle writers are emptied and keep
+    // their room, so that a writer of many records allocates once.
+    std::span<const std::byte> merge_in_place();
     std::optional<std::int64_t> handle_stream_start() const noexcept { return handle_start_; }
     // Empties the three streams and forgets the size field and handle start.
     void reset() noexcept;

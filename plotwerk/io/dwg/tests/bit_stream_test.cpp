@@ -85,6 +85,12 @@ TEST(DwgBitCodes, RoundTripInEveryFamily) {
         for (auto v : doubles) w.write_bit_double(v);
         for (auto v : doubles) w.write_bit_double_with_default(v, 0.1);
         w.write_bit_double_with_default(std::bit_cast<double>(0x3FF0ABCD12345678ull), 1.0);
+        w.write_bit_double_with_default(std::bit_cast<double>(0x3FF0000012345678ull), 1.0);
+        // Bytes copied at a bit offset, more than a word of them.
+        Bytes run;
+        for (int i = 0; i < 19; ++i) run.push_back(std::byte(0xA5 ^ (i * 37)));
+        w.write_bytes(run);
+        w.write_raw_double(-0.1);
         w.write_2bit_double(3.0, 4.0);
         w.write_bit_thickness(0.0);
         w.write_bit_thickness(2.0);
@@ -94,6 +100,8 @@ TEST(DwgBitCodes, RoundTripInEveryFamily) {
         w.write_handle(5, 0x2A);
         w.write_handle(3, 0);
         w.write_handle(4, 0x123456789Aull);
+        w.write_handle(2, 0x00AABBCCDDEEFF11ull);
+        w.write_handle(2, 0x8000000000000001ull);
         for (std::uint64_t t : {0x101ull, 0xFFull, 0x500ull, 0x10ull}) w.write_handle_relative(0x100, t);
         w.write_variable_text("Layer 1");
         w.write_variable_text("");
@@ -112,6 +120,9 @@ TEST(DwgBitCodes, RoundTripInEveryFamily) {
         for (auto v : doubles) EXPECT_EQ(r.read_bit_double(), v);
         for (auto v : doubles) EXPECT_EQ(r.read_bit_double_with_default(0.1), v);
         EXPECT_EQ(std::bit_cast<std::uint64_t>(r.read_bit_double_with_default(1.0)), 0x3FF0ABCD12345678ull);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(r.read_bit_double_with_default(1.0)), 0x3FF0000012345678ull);
+        EXPECT_EQ(r.read_bytes(run.size()), run);
+        EXPECT_EQ(r.read_raw_double(), -0.1);
         EXPECT_EQ(r.read_2bit_double(), (std::array<double, 2>{3.0, 4.0}));
         EXPECT_EQ(r.read_bit_thickness(), 0.0);
         EXPECT_EQ(r.read_bit_thickness(), 2.0);
@@ -123,6 +134,8 @@ TEST(DwgBitCodes, RoundTripInEveryFamily) {
         EXPECT_EQ(h.code, 5);
         EXPECT_EQ(r.read_handle_reference(0).handle, 0u);
         EXPECT_EQ(r.read_handle_reference(0).handle, 0x123456789Aull);
+        EXPECT_EQ(r.read_handle_reference(0).handle, 0x00AABBCCDDEEFF11ull);
+        EXPECT_EQ(r.read_handle_reference(0).handle, 0x8000000000000001ull);
         for (std::uint64_t t : {0x101ull, 0xFFull, 0x500ull, 0x10ull}) EXPECT_EQ(r.read_handle_reference(0x100).handle, t);
         EXPECT_EQ(r.read_variable_text(), "Layer 1");
         EXPECT_EQ(r.read_variable_text(), "");
