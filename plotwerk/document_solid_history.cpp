@@ -174,6 +174,12 @@ std::optional<std::vector<Handle>> solid_history_node_handles(const CadDocument&
 
 std::vector<Handle> legacy_solid_history_entities(const CadDocument& doc) {
     std::vector<Handle> out;
+    // Only solids, regions, bodies and surfaces keep a history: a drawing
+    // without any is done in one pass that looks nothing up.
+    if (std::none_of(doc.entities.begin(), doc.entities.end(), [](const SharedEntity& e) {
+            return e->get_if<Solid3D>() || e->get_if<Region>() || e->get_if<Body>() || e->get_if<Surface>();
+        }))
+        return out;
     for (const SharedEntity& e : doc.entities) {
         if (e->get_if<Block>() || e->get_if<BlockEnd>()) continue;
         const std::optional<Handle> h = doc.entity_history_handle(e->handle());

@@ -94,6 +94,25 @@ TEST(DwgObjectWriter, DuplicateAndNullHandles) {
     EXPECT_EQ(w.handle_offsets.size(), 1u);
 }
 
+TEST(WrittenHandles, NearFarAndGrowing) {
+    WrittenHandles set;
+    set.reserve_below(1000, 10);
+    // Near handles are bits, a far one goes to the hash set; a handle the
+    // set took before the bits grew over it is still known there.
+    EXPECT_TRUE(set.insert(Handle(1)));
+    EXPECT_FALSE(set.insert(Handle(1)));
+    const Handle far(std::uint64_t{1} << 40), later(500'000);
+    EXPECT_TRUE(set.insert(far));
+    EXPECT_TRUE(set.insert(later));
+    for (std::uint64_t h = 2; h < 400'000; h += 3) ASSERT_TRUE(set.insert(Handle(h)));
+    EXPECT_FALSE(set.insert(later));
+    EXPECT_FALSE(set.insert(far));
+    const std::uint64_t in[] = {1, 2, 5, 399'998, 500'000, std::uint64_t{1} << 40};
+    const std::uint64_t out[] = {0, 3, 399'999, 500'001, (std::uint64_t{1} << 40) + 1};
+    for (std::uint64_t h : in) EXPECT_TRUE(set.contains(Handle(h))) << h;
+    for (std::uint64_t h : out) EXPECT_FALSE(set.contains(Handle(h))) << h;
+}
+
 // The bytes of the one extended-data block a record writes, read back from
 // the record's main stream.
 TEST(DwgObjectWriterExtendedData, KnownBlocks) {

@@ -52,21 +52,33 @@ std::vector<Handle> DwgObjectWriter::block_insert_handles(const BlockRecord& b) 
     return out;
 }
 
-std::vector<Handle> DwgObjectWriter::block_entity_list(const BlockRecord& b) const {
+std::vector<const EntityType*> DwgObjectWriter::held_entities(const BlockRecord& b) const {
+    std::vector<const EntityType*> out;
+    out.reserve(b.entity_handles.size());
+    for (Handle h : b.entity_handles) out.push_back(document->get_entity(h));
+    return out;
+}
+
+std::vector<Handle> DwgObjectWriter::block_entity_list(const BlockRecord& b, std::span<const EntityType* const> held,
+                                                       std::vector<const EntityType*>& entities) const {
     std::vector<Handle> out;
+    entities.clear();
     if (b.is_xref || b.is_overlay) return out;
-    for (Handle h : b.entity_handles) {
-        const EntityType* e = document->get_entity(h);
+    for (std::size_t i = 0; i < b.entity_handles.size(); ++i) {
+        const EntityType* e = held[i];
         // Entities that do not reach the file are left out everywhere, so
         // that no handle of the block names a record the file lacks. The
         // lent kinds all have encoders.
-        if (e ? is_writable_entity(*e) : lent != nullptr) out.push_back(h);
+        if (e ? is_writable_entity(*e) : lent != nullptr) {
+            out.push_back(b.entity_handles[i]);
+            entities.push_back(e);
+        }
     }
     return out;
 }
 
-DxfResult<const EntityType*> DwgObjectWriter::listed_entity(Handle handle, Handle owner) const {
-    if (const EntityType* e = document->get_entity(handle)) return e;
+DxfResult<const EntityType*> DwgObjectWriter::listed_entity(Handle handle, Handle owner, const EntityType* held) const {
+    if (held) return held;
     if (!lent) return nullptr;
     return lent->entity(handle, owner);
 }
@@ -82,7 +94,8 @@ void DwgObjectWriter::write_block_delimiter(const BlockRecord& b, Handle handle,
     (void)register_object(handle);
 }
 
-void DwgObjectWriter::write_block_record(const BlockRecord& b, const std::vector<Handle>& entities) {
+void DwgObjectWriter::write_block_record(const BlockRecord& b, const std::vector<Handle>& entities,
+                                         std::span<const EntityType* const> held) {
     const CadDocument& doc = *document;
     NonEntityOptions options;
     if (version <= DwgVersion::AC18) {
@@ -108,8 +121,7 @@ void DwgObjectWriter::write_block_record(const BlockRecord& b, const std::vector
     bool attributes = b.has_attribute_definitions;
     Vector3 base = b.base_point;
     bool base_found = false;
-    for (Handle eh : b.entity_handles) {
-        const EntityType* e = doc.get_entity(eh);
+    for (const EntityType* e : held) {
         if (!e) continue;
         if (e->get_if<AttributeDefinition>()) attributes = true;
         if (const Block* blk = e->get_if<Block>(); blk && !base_found) {
@@ -158,9 +170,16 @@ void DwgObjectWriter::write_block_record(const BlockRecord& b, const std::vector
 
 void DwgObjectWriter::write_block_entities() {
     const BlockRecord* model = document->block_records.get(kModelSpaceName);
+    std::vector<const EntityType*> held, kept;
     for (const BlockRecord& b : document->block_records) {
-        const std::vector<Handle> entities = block_entity_list(b);
-        write_block_record(b, entities);
+        if (&b == model && !model_space_held.empty()) {
+            held = std::move(model_space_held);
+            model_space_held = {};
+        } else {
+            held = held_entities(b);
+        }
+        const std::vector<Handle> entities = block_entity_list(b, held, kept);
+        write_block_record(b, entities, held);
         write_block_delimiter(b, b.block_entity_handle, true);
         // With lent entities, model space's extents grow here over the
         // whole list, in its order, as write_model_space_extents does.
@@ -169,12 +188,12 @@ void DwgObjectWriter::write_block_entities() {
         std::size_t k = 0;
         auto grow_to = [&](std::optional<Handle> stop) {
             for (; k < listed.size() && listed[k] != stop; ++k)
-                if (const EntityType* e = document->get_entity(listed[k])) grow_extents(model_space_extents, *e);
+                if (const EntityType* e = held[k]) grow_extents(model_space_extents, *e);
         };
         for (std::size_t i = 0; i < entities.size(); ++i) {
             previous_entity = i > 0 ? std::optional<Handle>(entities[i - 1]) : std::nullopt;
             next_entity = i + 1 < entities.size() ? std::optional<Handle>(entities[i + 1]) : std::nullopt;
-            auto e = listed_entity(entities[i], b.handle);
+            auto e = listed_entity(entities[i], b.handle, kept[i]);
             if (!e || !*e) {
                 if (!error_)
                     error_ = e ? DxfError::custom(fmt::format("no entity of handle {}", entities[i].to_string()))

@@ -162,6 +162,10 @@ std::optional<EedBlock> DwgObjectWriter::encode_xdata_record(const ExtendedDataR
 void DwgObjectWriter::write_extended_data_with(
     const ExtendedData& data, const std::vector<std::pair<Handle, std::vector<std::uint8_t>>>& raw_blocks,
     const std::vector<EedBlock>& extra_blocks) {
+    if (data.records().empty() && raw_blocks.empty() && extra_blocks.empty()) {
+        merged.main().write_bit_short(0);
+        return;
+    }
     const CadDocument& doc = *document;
     const bool reuse = doc.source_version == 255 ||
                        ((doc.source_version < 6) == (static_cast<std::uint8_t>(dxf_version) < 6));
@@ -363,6 +367,15 @@ void DwgObjectWriter::write_extra_data_of_record(Handle handle, const NonEntityO
     write_extended_data_with(working, raw, extra);
 }
 
+const std::uint8_t* DwgObjectWriter::owner_space_kind(Handle owner) {
+    if (!last_owner || *last_owner != owner) {
+        const auto it = block_space_kinds->find(owner);
+        last_owner_kind = it == block_space_kinds->end() ? nullptr : &it->second;
+        last_owner = owner;
+    }
+    return last_owner_kind;
+}
+
 void DwgObjectWriter::write_common_entity_data(std::int16_t type_code, const EntityCommon& e) {
     const CadDocument& doc = *document;
     DwgBitWriter& m = merged.main();
@@ -392,9 +405,9 @@ void DwgObjectWriter::write_common_entity_data(std::int16_t type_code, const Ent
         h.write_handle(4, e.owner_handle.value);
     } else if (e.paper_space && e.owner_handle.is_null()) {
         m.write_2bits(*e.paper_space);
-    } else if (auto it = block_space_kinds->find(e.owner_handle); it != block_space_kinds->end()) {
-        m.write_2bits(it->second);
-        if (it->second == 0) h.write_handle(4, e.owner_handle.value);
+    } else if (const std::uint8_t* kind = owner_space_kind(e.owner_handle)) {
+        m.write_2bits(*kind);
+        if (*kind == 0) h.write_handle(4, e.owner_handle.value);
     } else {
         m.write_2bits(0);
         h.write_handle(4, e.owner_handle.value);
@@ -415,7 +428,7 @@ void DwgObjectWriter::write_common_entity_data(std::int16_t type_code, const Ent
     pending_data_store_flag = 0;
 
     Handle layer{};
-    if (const Layer* l = doc.layers.get(e.layer); l && !l->handle.is_null()) {
+    if (const Layer* l = last_layer.get(doc.layers, e.layer); l && !l->handle.is_null()) {
         layer = l->handle;
     } else if (const Layer* zero = doc.layers.get("0")) {
         layer = zero->handle;
@@ -423,7 +436,7 @@ void DwgObjectWriter::write_common_entity_data(std::int16_t type_code, const Ent
     const std::string_view lt_name = e.linetype;
     const std::optional<Handle>& stored_lt = rare.linetype_handle;
     Handle lt_handle{};
-    if (const LineType* lt = doc.line_types.get(lt_name)) {
+    if (const LineType* lt = last_line_type.get(doc.line_types, e.linetype)) {
         lt_handle = lt->handle;
     } else if (stored_lt) {
         lt_handle = *stored_lt;

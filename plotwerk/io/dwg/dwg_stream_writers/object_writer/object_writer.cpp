@@ -142,6 +142,7 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc,
     for (const BlockRecord& b : doc.block_records) records += 3 + b.entity_handles.size();
     w.objects_data.reserve(std::max(kSectionRoom, records * kRecordRoom));
     w.handle_offsets.reserve(std::max(kPairRoom, records));
+    w.written_handles.reserve_below(next, records);
     w.xdic_owner_index = std::make_shared<const HandleHashMap<Handle>>(build_xdic_owner_index(doc));
     w.insert_references =
         std::make_shared<const HandleHashMap<std::vector<Handle>>>(build_insert_references(doc, w.lent));
@@ -151,23 +152,25 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc,
 }
 
 DxfResult<void> DwgObjectWriter::register_object(Handle handle) {
-    if (!handle.is_null() && !written_handles.insert(handle).second) {
+    if (!handle.is_null() && !written_handles.insert(handle)) {
         merged.reset();
         pending_type_code.reset();
         return {};
     }
-    const std::vector<std::byte> record = merged.merge();
+    // The record stays in the merged writer's buffer until it is framed.
+    const std::span<const std::byte> record = merged.merge_in_place();
     const std::int64_t handle_start = merged.handle_stream_start().value_or(0);
     const std::uint64_t handle_bits =
         static_cast<std::uint64_t>(std::max<std::int64_t>(0, static_cast<std::int64_t>(record.size()) * 8 - handle_start));
     const std::size_t start = objects_data.size();
-    merged.reset();
     const std::optional<std::int16_t> type = std::exchange(pending_type_code, std::nullopt);
     if (start > std::numeric_limits<std::uint32_t>::max()) {
+        merged.reset();
         if (!error_) error_ = DxfError::custom("The objects section is larger than 4 GiB");
         return std::unexpected(*error_);
     }
     append_framed_record(objects_data, record, version >= DwgVersion::AC24, handle_bits);
+    merged.reset();
     if (!handle.is_null()) handle_offsets.emplace_back(handle.value, static_cast<std::uint32_t>(start));
     if (type && *type >= 500) ++class_instance_counts[*type];
     return {};
@@ -176,7 +179,7 @@ DxfResult<void> DwgObjectWriter::register_object(Handle handle) {
 void DwgObjectWriter::register_raw_object(Handle handle, std::span<const std::byte> bytes,
                                           std::uint64_t handle_stream_bits) {
     all_records_native = false;
-    if (!handle.is_null() && !written_handles.insert(handle).second) return;
+    if (!handle.is_null() && !written_handles.insert(handle)) return;
     const std::size_t start = objects_data.size();
     if (start > std::numeric_limits<std::uint32_t>::max()) {
         if (!error_) error_ = DxfError::custom("The objects section is larger than 4 GiB");
@@ -204,9 +207,10 @@ void DwgObjectWriter::write_model_space_extents() {
     if (lent) return;
     const BlockRecord* ms = document->block_records.get(kModelSpaceName);
     if (!ms) return;
+    model_space_held = held_entities(*ms);
     std::optional<BoundingBox3D> box;
-    for (Handle h : ms->entity_handles)
-        if (const EntityType* e = document->get_entity(h)) grow_extents(box, *e);
+    for (const EntityType* e : model_space_held)
+        if (e) grow_extents(box, *e);
     model_space_extents = box;
 }
 

@@ -22,6 +22,7 @@
 #include "plotwerk/error.hpp"
 #include "plotwerk/handle_map.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/merged_writer.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/written_handles.hpp"
 #include "plotwerk/io/dwg/dwg_version.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "plotwerk/types/bounds.hpp"
@@ -126,6 +127,32 @@ public:
     std::optional<Handle> previous_entity;
     std::optional<Handle> next_entity;
     std::optional<BoundingBox3D> model_space_extents;
+    // Model space's held entities, from the extents until its block is
+    // written.
+    std::vector<const EntityType*> model_space_held;
+    // The record a table gave for the name last asked for: runs of
+    // entities share their layer and line type, and a lookup by name
+    // upper-cases it first. Interned names are the same text exactly when
+    // they are the same pointer.
+    template <typename T>
+    struct LastLookup {
+        const std::string* name = nullptr;
+        const T* record = nullptr;
+        const T* get(const Table<T>& table, const InternedName& wanted) {
+            if (name != &wanted.str()) {
+                record = table.get(wanted);
+                name = &wanted.str();
+            }
+            return record;
+        }
+    };
+    LastLookup<Layer> last_layer;
+    LastLookup<LineType> last_line_type;
+    // The space kind of an entity's owning block (block_space_kinds), null
+    // for a block the drawing lacks; kept for the last owner asked for.
+    const std::uint8_t* owner_space_kind(Handle owner);
+    std::optional<Handle> last_owner;
+    const std::uint8_t* last_owner_kind = nullptr;
     DwgMergedWriter merged;
     std::vector<std::byte> objects_data;
     std::vector<HandleOffsetPair> handle_offsets;
@@ -139,7 +166,7 @@ public:
     // spares a second set of every written handle.
     bool written_count_as_visited = false;
     std::map<std::int16_t, std::uint32_t> class_instance_counts;
-    HandleSet written_handles;
+    WrittenHandles written_handles;
     std::shared_ptr<const HandleSet> raw_excluded;
     HandleHashMap<Handle> owner_overrides;
     std::shared_ptr<const HandleHashMap<Handle>> xdic_owner_index;
@@ -187,14 +214,22 @@ public:
     void write_dimstyle(const DimStyle& style);
     void write_vx_record(const VxTableRecord& record);
     void write_block_entities();
-    void write_block_record(const BlockRecord& block, const std::vector<Handle>& entities);
+    // `held`: the entity of each handle the block lists (held_entities).
+    void write_block_record(const BlockRecord& block, const std::vector<Handle>& entities,
+                            std::span<const EntityType* const> held);
     void write_block_delimiter(const BlockRecord& block, Handle handle, bool begin);
-    // The block's entities that reach the file, in order; with a lending
-    // source, every listed handle the drawing does not hold is one.
-    std::vector<Handle> block_entity_list(const BlockRecord& block) const;
+    // The entity the drawing holds for each handle a block lists, null for
+    // none: looked up once, as a drawing of millions of entities makes each
+    // lookup a trip to memory.
+    std::vector<const EntityType*> held_entities(const BlockRecord& block) const;
+    // The block's entities that reach the file, in order, and the held
+    // entity of each (null: lent); with a lending source, every listed
+    // handle the drawing does not hold is one.
+    std::vector<Handle> block_entity_list(const BlockRecord& block, std::span<const EntityType* const> held,
+                                          std::vector<const EntityType*>& entities) const;
     // A listed entity, held or lent (until the next call); null when the
     // drawing has none of that handle.
-    DxfResult<const EntityType*> listed_entity(Handle handle, Handle owner) const;
+    DxfResult<const EntityType*> listed_entity(Handle handle, Handle owner, const EntityType* held) const;
     struct PlotSettingsFields {
         const std::string* page_setup_name;
         const std::string* printer_name;
