@@ -13,13 +13,24 @@ namespace plotwerk::io::dwg {
 class DwgLZ77AC18Compressor {
 public:
     static constexpr std::size_t kTableSize = 32768;
-    using Table = std::array<std::int32_t, kTableSize>;
+    // The matcher's hash table. A slot holds a position plus the base of the
+    // input it was taken from; each input gets a base above every value an
+    // earlier one stored, so that a slot below it reads as empty and a table
+    // reused for the next page need not be cleared.
+    struct Table {
+        std::array<std::uint32_t, kTableSize> slots;
+        std::uint64_t next_base = 0;  // 0: the slots are not cleared yet
+    };
 
-    // Compressed form of source[start .. start + size). The table is reset to
-    // -1 first. Inputs shorter than four bytes are written without a literal
+    // Compressed form of source[start .. start + size). The table starts out
+    // empty. Inputs shorter than four bytes are written without a literal
     // opcode and do not decode back; the container never passes such inputs.
     std::vector<std::byte> compress(Table& table, std::span<const std::byte> source, std::size_t start,
                                     std::size_t size);
+    // The same into the compressor's own buffer: a view valid until its next
+    // use, so that a writer of many pages allocates once.
+    std::span<const std::byte> compress_in_place(Table& table, std::span<const std::byte> source, std::size_t start,
+                                                 std::size_t size);
 
     // Appends one match opcode with its offset bytes; a literal count of 1..3
     // goes into the low two bits.
@@ -31,9 +42,6 @@ public:
     std::vector<std::byte>& output() noexcept { return out_; }
 
 private:
-    void write_literals(std::span<const std::byte> source, std::size_t from, std::size_t to);
-    void put(std::size_t v) { out_.push_back(static_cast<std::byte>(v & 0xFF)); }
-
     std::vector<std::byte> out_;
 };
 

@@ -48,6 +48,20 @@ constexpr std::array<std::uint64_t, 256> make_crc64_mirrored_table() {
 }
 
 constexpr auto kCrc16 = make_crc16_table();
+
+// Slicing by eight: table k gives a byte's contribution k bytes before the
+// end of an eight-byte block, so that a block takes eight lookups that do
+// not wait on each other.
+constexpr std::array<std::array<std::uint16_t, 256>, 8> make_crc16_slices() {
+    std::array<std::array<std::uint16_t, 256>, 8> t{};
+    t[0] = make_crc16_table();
+    for (std::size_t k = 1; k < 8; ++k)
+        for (std::size_t i = 0; i < 256; ++i)
+            t[k][i] = static_cast<std::uint16_t>((t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF]);
+    return t;
+}
+
+constexpr auto kCrc16Slices = make_crc16_slices();
 constexpr auto kCrc32 = make_crc32_table();
 constexpr auto kCrc64Normal = make_crc64_normal_table();
 constexpr auto kCrc64Mirrored = make_crc64_mirrored_table();
@@ -72,9 +86,18 @@ std::uint32_t adler_sums(std::uint32_t start, std::span<const std::byte> data) n
 }  // namespace
 
 std::uint16_t dwg_crc16(std::uint16_t seed, std::span<const std::byte> data) noexcept {
-    std::uint16_t r = seed;
-    for (std::byte b : data) r = static_cast<std::uint16_t>(kCrc16[(r ^ static_cast<std::uint8_t>(b)) & 0xFF] ^ (r >> 8));
-    return r;
+    std::uint32_t r = seed;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(data.data());
+    std::size_t n = data.size();
+    const auto& t = kCrc16Slices;
+    for (; n >= 8; n -= 8, p += 8) {
+        const std::uint32_t b0 = (p[0] ^ r) & 0xFF;
+        const std::uint32_t b1 = (p[1] ^ (r >> 8)) & 0xFF;
+        r = static_cast<std::uint32_t>(t[7][b0] ^ t[6][b1] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^
+                                       t[1][p[6]] ^ t[0][p[7]]);
+    }
+    for (; n > 0; --n, ++p) r = kCrc16[(r ^ *p) & 0xFF] ^ (r >> 8);
+    return static_cast<std::uint16_t>(r);
 }
 
 std::uint32_t dwg_crc32(std::span<const std::byte> data) noexcept {

@@ -36,6 +36,39 @@ void append(std::vector<std::byte>& out, const Encoded& e) {
     out.insert(out.end(), e.first.begin(), e.first.begin() + static_cast<std::ptrdiff_t>(e.second));
 }
 
+using Pair = std::pair<std::uint64_t, std::uint32_t>;
+
+// The pairs in ascending handle order, equal handles in their given order.
+// The writer hands them over in a few ascending runs (tables, then the
+// entities of each block, then the objects), so runs are found and merged
+// pairwise, which costs a pass per doubling of the run length instead of a
+// full sort.
+std::vector<Pair> sorted_by_handle(std::span<const Pair> pairs) {
+    std::vector<Pair> a(pairs.begin(), pairs.end());
+    const auto before = [](const Pair& x, const Pair& y) { return x.first < y.first; };
+    std::vector<std::size_t> runs{0};
+    for (std::size_t i = 1; i < a.size(); ++i)
+        if (before(a[i], a[i - 1])) runs.push_back(i);
+    if (runs.size() == 1) return a;
+    runs.push_back(a.size());
+    std::vector<Pair> b(a.size());
+    while (runs.size() > 2) {
+        std::vector<std::size_t> merged{0};
+        for (std::size_t r = 0; r + 1 < runs.size(); r += 2) {
+            const auto first = a.begin() + static_cast<std::ptrdiff_t>(runs[r]);
+            const auto middle = a.begin() + static_cast<std::ptrdiff_t>(runs[r + 1]);
+            const std::size_t stop = r + 2 < runs.size() ? runs[r + 2] : runs[r + 1];
+            const auto last = a.begin() + static_cast<std::ptrdiff_t>(stop);
+            std::merge(first, middle, middle, last, b.begin() + static_cast<std::ptrdiff_t>(runs[r]), before);
+            merged.push_back(stop);
+        }
+        if (merged.back() != a.size()) merged.push_back(a.size());
+        a.swap(b);
+        runs.swap(merged);
+    }
+    return a;
+}
+
 }  // namespace
 
 void finalize_chunk(std::vector<std::byte>& out, std::size_t start) {
@@ -49,8 +82,7 @@ void finalize_chunk(std::vector<std::byte>& out, std::size_t start) {
 
 std::vector<std::byte> write_handles(std::span<const std::pair<std::uint64_t, std::uint32_t>> pairs,
                                      std::uint32_t bias) {
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted(pairs.begin(), pairs.end());
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted = sorted_by_handle(pairs);
     std::vector<std::byte> out;
     out.reserve(sorted.size() * 4 + 64);
     std::size_t start = 0;

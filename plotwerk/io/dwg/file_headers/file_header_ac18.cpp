@@ -65,17 +65,19 @@ DxfResult<void> DwgFileHeaderWriterAC18::add_section(OutputCursor& out, std::str
             pieces.push_back({whole, rest});
     }
 
-    std::vector<std::byte> buffer(page_size);
+    // A page is its piece of the data, the last one padded with zero bytes;
+    // only that one is copied. One compressor and its table serve every page.
+    std::vector<std::byte> buffer;
+    std::vector<std::byte> header;
     for (const auto& piece : pieces) {
-        std::fill(buffer.begin(), buffer.end(), std::byte{0});
-        std::copy(piece.data.begin(), piece.data.end(), buffer.begin());
-        std::vector<std::byte> page_data;
-        if (compressed) {
-            DwgLZ77AC18Compressor::Table table;
-            page_data = DwgLZ77AC18Compressor().compress(table, buffer, 0, buffer.size());
-        } else {
-            page_data = buffer;
+        std::span<const std::byte> page = piece.data;
+        if (page.size() != page_size) {
+            buffer.assign(page_size, std::byte{0});
+            std::copy(piece.data.begin(), piece.data.end(), buffer.begin());
+            page = buffer;
         }
+        const std::span<const std::byte> page_data =
+            compressed ? compressor_.compress_in_place(table_, page, 0, page.size()) : page;
         const std::size_t fill = compressed ? fill_for(page_data.size()) : 0;
         if (!compressed && page_data.size() % 32 != 0)
             return std::unexpected(DxfError::invalid_format("Uncompressed page has non-zero compression padding"));
@@ -89,7 +91,7 @@ DxfResult<void> DwgFileHeaderWriterAC18::add_section(OutputCursor& out, std::str
         rec.page_size_field = static_cast<std::uint32_t>(rec.size_on_disk);
         rec.number = static_cast<std::int32_t>(pages_.size() + 1);
         rec.data_checksum = dwg_ac18_page_checksum(0, page_data);
-        std::vector<std::byte> header;
+        header.clear();
         write_data_section_header(header, d, rec, kAc18DataPageType);
         rec.header_checksum = dwg_ac18_page_checksum(rec.data_checksum, header);
         header.clear();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/classes_reader.hpp"
@@ -192,6 +193,20 @@ TEST(DwgHandlesSection, ChunksAndRoundTrip) {
     const auto map = read_handles(section);
     ASSERT_EQ(map.size(), pairs.size());
     for (const auto& [h, off] : pairs) EXPECT_EQ(map.at(Handle(h)), off);
+}
+
+TEST(DwgHandlesSection, AscendingRunsAreMerged) {
+    // Five ascending runs of different lengths (an odd count, so one run
+    // waits a round), a handle repeated across runs: the bytes are those of
+    // the pairs sorted by handle, equal handles in their given order.
+    Pairs pairs;
+    for (std::uint64_t start : {40, 3, 700, 1, 41})
+        for (std::uint64_t i = 0; i < start % 7 + 3; ++i)
+            pairs.emplace_back(start + 5 * i, static_cast<std::uint32_t>(pairs.size() * 11));
+    Pairs sorted = pairs;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    ASSERT_NE(sorted, pairs);
+    EXPECT_EQ(write_handles(pairs, 0), write_handles(sorted, 0));
 }
 
 TEST(DwgHandlesSection, ReaderLimits) {
