@@ -1,6 +1,8 @@
 // Entity bounding boxes: cheap estimates from the points each kind stores.
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "plotwerk/entities/entity.hpp"
@@ -55,12 +57,63 @@ BoundingBox3D text_box(Vector3 p, double width, double height, Vector3 normal) {
 
 Vector3 unit_or_self(Vector3 n) { return n.length_squared() > 0 ? n / n.length() : n; }
 
+// What the boxes of circles and arcs take from their normal: its
+// arbitrary-axis matrix, the unit normal, how far a unit circle reaches
+// along each axis, and the angles at which it reaches its extremes with
+// their cosines and sines. Drawings hold long runs of one normal, so the
+// frame of the last normal asked for is kept (for each thread).
+struct NormalFrame {
+    Vector3 normal;
+    Matrix3 m;
+    Vector3 unit;
+    double reach[3];
+    double candidates[6], cos[6], sin[6];
+};
+
+bool same_bits(Vector3 a, Vector3 b) {
+    return std::bit_cast<std::uint64_t>(a.x) == std::bit_cast<std::uint64_t>(b.x) &&
+           std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y) &&
+           std::bit_cast<std::uint64_t>(a.z) == std::bit_cast<std::uint64_t>(b.z);
+}
+
+const NormalFrame& frame_of(Vector3 normal) {
+    thread_local NormalFrame last;
+    thread_local bool made = false;
+    if (made && same_bits(last.normal, normal)) return last;
+    NormalFrame& f = last;
+    f.normal = normal;
+    f.m = Matrix3::arbitrary_axis(normal);
+    f.unit = unit_or_self(normal);
+    for (int k = 0; k < 3; ++k) {
+        f.reach[k] = std::hypot(f.m.at(k, 0), f.m.at(k, 1));
+        f.candidates[2 * k] = std::atan2(f.m.at(k, 1), f.m.at(k, 0));
+        f.candidates[2 * k + 1] = f.candidates[2 * k] + M_PI;
+    }
+    for (int k = 0; k < 6; ++k) {
+        f.cos[k] = std::cos(f.candidates[k]);
+        f.sin[k] = std::sin(f.candidates[k]);
+    }
+    made = true;
+    return f;
+}
+
+// std::fmod(x, kTwoPi), whose result the sweep test compares: below one
+// turn it is x, below two it is x less one turn (exact, as the two are
+// within a factor of two), and otherwise it is fmod's. A zero may come out
+// with the other sign, which no comparison sees.
+double remainder_of_turn(double x) {
+    const double m = std::fabs(x);
+    if (m < kTwoPi) return x;
+    if (m < 2 * kTwoPi) return x - std::copysign(kTwoPi, x);
+    return std::fmod(x, kTwoPi);
+}
+
 BoundingBox3D circle_box(const Circle& c) {
-    const Matrix3 m = Matrix3::arbitrary_axis(c.normal);
+    const NormalFrame& f = frame_of(c.normal);
+    const Matrix3& m = f.m;
     const Vector3 centre = m * c.center;
-    const double h[3] = {c.radius * std::hypot(m.at(0, 0), m.at(0, 1)), c.radius * std::hypot(m.at(1, 0), m.at(1, 1)),
-                         c.radius * std::hypot(m.at(2, 0), m.at(2, 1))};
-    const Vector3 top = centre + unit_or_self(c.normal) * c.thickness;
+    const double h[3] = {c.radius * f.reach[0], c.radius * f.reach[1], c.radius * f.reach[2]};
+    const Vector3 top = centre + f.unit * c.thickness;
     const double cc[3] = {centre.x, centre.y, centre.z}, tt[3] = {top.x, top.y, top.z};
     double lo[3], hi[3];
     for (int k = 0; k < 3; ++k) {
@@ -71,37 +124,37 @@ BoundingBox3D circle_box(const Circle& c) {
 }
 
 BoundingBox3D arc_box(const Arc& a) {
-    const Matrix3 m = Matrix3::arbitrary_axis(a.normal);
-    double candidates[6];
-    for (int k = 0; k < 3; ++k) {
-        candidates[2 * k] = std::atan2(m.at(k, 1), m.at(k, 0));
-        candidates[2 * k + 1] = candidates[2 * k] + M_PI;
-    }
+    const NormalFrame& f = frame_of(a.normal);
+    const Matrix3& m = f.m;
     double sweep = a.end_angle - a.start_angle;
     if (sweep < 0) sweep += kTwoPi;
-    double angles[8];
+    // The start, the end, then the extremes the arc passes.
+    double cosines[8], sines[8];
     int count = 0;
-    angles[count++] = a.start_angle;
-    angles[count++] = a.end_angle;
-    for (double c : candidates) {
-        if (sweep >= kFullCircle) {
-            angles[count++] = c;
-            continue;
+    auto take = [&](double cos_t, double sin_t) {
+        cosines[count] = cos_t;
+        sines[count] = sin_t;
+        ++count;
+    };
+    take(std::cos(a.start_angle), std::sin(a.start_angle));
+    take(std::cos(a.end_angle), std::sin(a.end_angle));
+    for (int k = 0; k < 6; ++k) {
+        const double c = f.candidates[k];
+        if (!(sweep >= kFullCircle)) {
+            double d = remainder_of_turn(c - a.start_angle);
+            if (d < 0) d += kTwoPi;
+            if (!(d <= sweep + 1e-12)) continue;
         }
-        double d = std::fmod(c - a.start_angle, kTwoPi);
-        if (d < 0) d += kTwoPi;
-        if (d <= sweep + 1e-12) angles[count++] = c;
+        take(f.cos[k], f.sin[k]);
     }
-    const Vector3 lift = unit_or_self(a.normal) * a.thickness;
-    Fold f;
-    for (int i = 0; i < count && i < 8; ++i) {
-        const double t = angles[i];
-        const Vector3 p = m * Vector3{a.center.x + a.radius * std::cos(t), a.center.y + a.radius * std::sin(t),
-                                      a.center.z};
-        f.add(p);
-        if (a.thickness != 0) f.add(p + lift);
+    const Vector3 lift = f.unit * a.thickness;
+    Fold fold;
+    for (int i = 0; i < count; ++i) {
+        const Vector3 p = m * Vector3{a.center.x + a.radius * cosines[i], a.center.y + a.radius * sines[i], a.center.z};
+        fold.add(p);
+        if (a.thickness != 0) fold.add(p + lift);
     }
-    return f.box();
+    return fold.box();
 }
 
 BoundingBox3D wires_box(const std::vector<Wire>& wires, bool zero_when_no_points) {

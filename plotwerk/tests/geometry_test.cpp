@@ -29,6 +29,16 @@ TEST(BoundingBox, KindTable) {
     thick.thickness = 2;
     thick.normal = {0, 0, 5};
     thick.end_angle = kTwoPi;
+    // Start angles a turn and two turns away from the quarter's, and the
+    // quarter about the x axis between arcs about z.
+    Arc turn_on = Arc::make();
+    turn_on.start_angle = kTwoPi;
+    turn_on.end_angle = kTwoPi + kHalfPi;
+    Arc turns_back = Arc::make();
+    turns_back.start_angle = -2 * kTwoPi;
+    turns_back.end_angle = kHalfPi - 2 * kTwoPi;
+    Arc about_x = Arc::make();
+    about_x.normal = {1, 0, 0};
     Circle thick_circle = Circle::make();
     thick_circle.thickness = 2;
     thick_circle.normal = {0, 0, 5};
@@ -83,6 +93,9 @@ TEST(BoundingBox, KindTable) {
         {"almost full arc", almost_full, {-1, -1, 0}, {1, 1, 0}},
         {"wrapped arc", wrapped, {0, -1, 0}, {1, 1, 0}},
         {"thick arc", thick, {-1, -1, 0}, {1, 1, 2}},
+        {"arc a turn on", turn_on, {0, 0, 0}, {1, 1, 0}},
+        {"arc about x", about_x, {0, 0, 0}, {0, 1, 1}},
+        {"arc two turns back", turns_back, {0, 0, 0}, {1, 1, 0}},
         {"thick circle", thick_circle, {-1, -1, 0}, {1, 1, 2}},
         {"ray", ray, {0, 0, 0}, {1e10, 0, 0}},
         {"xline", xline, {-1e10, 0, 0}, {1e10, 0, 0}},
