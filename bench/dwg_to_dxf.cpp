@@ -1,28 +1,28 @@
 // Converts the largest drawing of the shared corpus from DWG to DXF (read,
-// write to memory) and, in the same run, reads the DXF of that drawing
-// back: MB/s of the DWG file, peak memory of each phase and how the
-// conversion's time compares with reading the same drawing from DXF.
+// write to memory), judged against reading the DXF of that drawing back:
+// MB/s of the DWG file and the peak memory of each, the conversion's also
+// as a multiple of the DWG file's size.
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "bench/floor_ratio.hpp"
+#include "bench/largest_corpus_drawing.hpp"
 #include "plotwerk/io/dwg/dwg_reader.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
-#include "bench/largest_corpus_drawing.hpp"
 #include "support/file.hpp"
 
 namespace {
 
 using plotwerk::io::dwg::dwg_reader::DwgReader;
 
-// The peak resident size is reset before a phase and read after it, so each
-// phase reports its own peak (Linux: clear_refs 5 resets VmHWM).
+// The peak resident size is reset before a run and read after it, so each
+// run reports its own peak (Linux: clear_refs 5 resets VmHWM).
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 double peak_bytes() {
     std::ifstream status("/proc/self/status");
@@ -41,55 +41,77 @@ plotwerk::DxfResult<std::vector<std::uint8_t>> convert(const std::filesystem::pa
     return writer.write_to_vec();
 }
 
+// The drawing's DWG file and its DXF, made once.
+struct Input {
+    std::filesystem::path dwg;
+    double dwg_bytes = 0;
+    std::vector<std::uint8_t> dxf;
+    std::string error;
+};
+
+const Input& input() {
+    static const Input in = [] {
+        Input i;
+        i.dwg = bench::largest_corpus_drawing();
+        if (i.dwg.empty()) {
+            i.error = "corpus not present";
+            return i;
+        }
+        i.dwg_bytes = static_cast<double>(std::filesystem::file_size(i.dwg));
+        if (auto dxf = convert(i.dwg)) {
+            i.dxf = std::move(*dxf);
+        } else {
+            i.error = dxf.error().to_string();
+        }
+        return i;
+    }();
+    return in;
+}
+
+void report(benchmark::State& state, double peak) {
+    const Input& in = input();
+    state.SetLabel(in.dwg.filename().string());
+    state.SetBytesProcessed(static_cast<std::int64_t>(in.dwg_bytes) * state.iterations());
+    state.counters["peak_rss_bytes"] = peak;
+    state.counters["peak_per_dwg_byte"] = peak / in.dwg_bytes;
+}
+
 void BM_DwgToDxfLargestCorpusDrawing(benchmark::State& state) {
-    const auto input = bench::largest_corpus_drawing();
-    if (input.empty()) {
-        state.SkipWithError("corpus not present");
+    const Input& in = input();
+    if (!in.error.empty()) {
+        state.SkipWithError(in.error.c_str());
         return;
     }
-    const double file_bytes = static_cast<double>(std::filesystem::file_size(input));
-    auto dxf = convert(input);
-    if (!dxf) {
-        state.SkipWithError(dxf.error().to_string().c_str());
-        return;
-    }
-    using Clock = std::chrono::steady_clock;
-    // The same drawing read from its DXF, timed the same number of times.
     reset_peak();
-    double dxf_seconds = 0;
-    int dxf_runs = 0;
-    for (; dxf_runs < 3; ++dxf_runs) {
-        const auto start = Clock::now();
-        auto reader = plotwerk::io::dxf::reader::DxfReader::from_bytes(std::as_bytes(std::span(*dxf)));
-        if (!reader) break;
+    for (auto _ : state) {
+        auto out = convert(in.dwg);
+        benchmark::DoNotOptimize(out);
+    }
+    report(state, peak_bytes());
+}
+BENCHMARK(BM_DwgToDxfLargestCorpusDrawing)->Unit(benchmark::kMillisecond)->Repetitions(bench::kRepetitions);
+
+void BM_DxfReadLargestCorpusDrawing(benchmark::State& state) {
+    const Input& in = input();
+    if (!in.error.empty()) {
+        state.SkipWithError(in.error.c_str());
+        return;
+    }
+    reset_peak();
+    for (auto _ : state) {
+        auto reader = plotwerk::io::dxf::reader::DxfReader::from_bytes(std::as_bytes(std::span(in.dxf)));
+        if (!reader) {
+            state.SkipWithError("reader refused the DXF");
+            return;
+        }
         auto doc = std::move(*reader).read();
         benchmark::DoNotOptimize(doc);
-        dxf_seconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
-    const double dxf_peak = peak_bytes();
-
-    reset_peak();
-    double seconds = 0;
-    std::int64_t runs = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        auto out = convert(input);
-        benchmark::DoNotOptimize(out);
-        seconds += std::chrono::duration<double>(Clock::now() - start).count();
-        ++runs;
-    }
-    const double peak = peak_bytes();
-    state.SetLabel(input.filename().string());
-    state.SetBytesProcessed(static_cast<std::int64_t>(file_bytes) * runs);
-    state.counters["dwg_MB_per_s"] = runs ? file_bytes * static_cast<double>(runs) / seconds / 1e6 : 0;
-    state.counters["peak_rss_bytes"] = peak;
-    state.counters["peak_per_file_byte"] = peak / file_bytes;
-    state.counters["dxf_read_ms"] = dxf_runs ? dxf_seconds / dxf_runs * 1e3 : 0;
-    state.counters["dxf_read_peak_rss_bytes"] = dxf_peak;
-    // Below 1: converting costs less than reading the drawing from DXF.
-    state.counters["time_ratio_to_dxf_read"] = runs && dxf_runs ? (seconds / static_cast<double>(runs)) / (dxf_seconds / dxf_runs) : 0;
-    state.counters["peak_ratio_to_dxf_read"] = dxf_peak > 0 ? peak / dxf_peak : 0;
+    report(state, peak_bytes());
 }
-BENCHMARK(BM_DwgToDxfLargestCorpusDrawing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DxfReadLargestCorpusDrawing)->Unit(benchmark::kMillisecond)->Repetitions(bench::kRepetitions);
+
+// Below 1: converting costs less than reading the drawing from DXF.
+BENCH_FLOOR(BM_DwgToDxfLargestCorpusDrawing, BM_DxfReadLargestCorpusDrawing);
 
 }  // namespace

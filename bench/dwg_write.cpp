@@ -1,15 +1,15 @@
 // Writing a generated drawing of 1,000,000 entities as an AC1032 DWG file
-// through the DWG writer, and writing the same bytes with a plain 8 KiB
-// buffered writer in the same run. The counters give both speeds in MB/s
-// and the ratio of the writer's time to the plain write's.
+// through the DWG writer (the bytes made, then written to a file), judged
+// against writing the same bytes with a plain 8 KiB buffered writer. The
+// counters give both speeds in MB/s.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <vector>
 
+#include "bench/floor_ratio.hpp"
 #include "bench/generated_drawing.hpp"
 #include "bench/scratch_file.hpp"
 #include "plotwerk/document.hpp"
@@ -29,32 +29,41 @@ bool plain_write(int fd, const std::vector<std::byte>& bytes) {
     return file.flush().has_value();
 }
 
+void report_speed(benchmark::State& state, std::size_t bytes) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+}
+
 void BM_DwgWriter(benchmark::State& state) {
     const plotwerk::CadDocument& doc = drawing();
     const int fd = bench::open_scratch("dwg_write_bench");
-    using Clock = std::chrono::steady_clock;
-    double writer_seconds = 0, plain_seconds = 0, megabytes = 0;
+    std::size_t size = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
         auto bytes = plotwerk::io::dwg::dwg_writer::write_to_vec(doc);
         if (!bytes || !plain_write(fd, *bytes)) {
             state.SkipWithError("write failed");
             break;
         }
-        const auto written = Clock::now();
-        if (!plain_write(fd, *bytes)) state.SkipWithError("plain write failed");
-        const auto copied = Clock::now();
-        writer_seconds += std::chrono::duration<double>(written - start).count();
-        plain_seconds += std::chrono::duration<double>(copied - written).count();
-        megabytes += static_cast<double>(bytes->size()) / 1e6;
+        size = bytes->size();
     }
     ::close(fd);
-    if (writer_seconds > 0 && plain_seconds > 0) {
-        state.counters["writer_MB_per_s"] = megabytes / writer_seconds;
-        state.counters["plain_write_MB_per_s"] = megabytes / plain_seconds;
-        state.counters["writer_to_plain_time_ratio"] = writer_seconds / plain_seconds;
-    }
+    report_speed(state, size);
 }
-BENCHMARK(BM_DwgWriter)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_DwgWriter)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(bench::kRepetitions);
+
+void BM_PlainWrite(benchmark::State& state) {
+    static const auto bytes = plotwerk::io::dwg::dwg_writer::write_to_vec(drawing());
+    if (!bytes) {
+        state.SkipWithError("write failed");
+        return;
+    }
+    const int fd = bench::open_scratch("dwg_write_bench");
+    for (auto _ : state)
+        if (!plain_write(fd, *bytes)) state.SkipWithError("plain write failed");
+    ::close(fd);
+    report_speed(state, bytes->size());
+}
+BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Repetitions(bench::kRepetitions);
+
+BENCH_FLOOR(BM_DwgWriter, BM_PlainWrite);
 
 }  // namespace

@@ -81,7 +81,7 @@ void BM_ReadPairs(benchmark::State& state) {
         return true;
     });
 }
-BENCHMARK(BM_ReadPairs)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPairs)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Repetitions(bench::kRepetitions);
 
 void BM_ReadPairsParsed(benchmark::State& state) {
     read_every_pair(state, [](DxfStreamReader& stream, plotwerk::DxfCodePair& pair) {
@@ -91,7 +91,7 @@ void BM_ReadPairsParsed(benchmark::State& state) {
         return true;
     });
 }
-BENCHMARK(BM_ReadPairsParsed)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPairsParsed)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Repetitions(bench::kRepetitions);
 
 void BM_ReadPairsOwned(benchmark::State& state) {
     read_every_pair(state, [](DxfStreamReader& stream, plotwerk::DxfCodePair&) {
@@ -101,7 +101,7 @@ void BM_ReadPairsOwned(benchmark::State& state) {
         return true;
     });
 }
-BENCHMARK(BM_ReadPairsOwned)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPairsOwned)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Repetitions(bench::kRepetitions);
 
 void BM_ReadPairViews(benchmark::State& state) {
     read_every_pair(state, [](XDataRecorder& stream, plotwerk::DxfCodePair&) {
@@ -112,7 +112,7 @@ void BM_ReadPairViews(benchmark::State& state) {
         return true;
     });
 }
-BENCHMARK(BM_ReadPairViews)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPairViews)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Repetitions(bench::kRepetitions);
 
 void BM_CountLines(benchmark::State& state) {
     const auto& bytes = drawing(static_cast<std::size_t>(state.range(0)));
@@ -120,7 +120,7 @@ void BM_CountLines(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(bytes.size()));
 }
-BENCHMARK(BM_CountLines)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountLines)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Repetitions(bench::kRepetitions);
 
 BENCH_FLOOR(BM_ReadPairs, BM_CountLines);
 BENCH_FLOOR(BM_ReadPairsParsed, BM_CountLines);

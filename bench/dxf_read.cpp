@@ -20,7 +20,7 @@ namespace {
 
 using namespace plotwerk::io::dxf::reader;
 
-// The generated input; made once per run of the benchmark.
+// The generated input.
 std::vector<std::byte> make_drawing(std::size_t megabytes) {
     std::string s = "  0\nSECTION\n  2\nENTITIES\n";
     const std::size_t target = megabytes << 20;
@@ -56,6 +56,20 @@ std::vector<std::byte> make_drawing(std::size_t megabytes) {
     return std::vector<std::byte>(b, b + s.size());
 }
 
+// The input of one size, made once for the repetitions of that size; the
+// input of another size is dropped first, so that it does not count in the
+// resident memory the read is judged by.
+const std::vector<std::byte>& drawing(std::size_t megabytes) {
+    static std::size_t made = 0;
+    static std::vector<std::byte> bytes;
+    if (made != megabytes) {
+        std::vector<std::byte>().swap(bytes);
+        bytes = make_drawing(megabytes);
+        made = megabytes;
+    }
+    return bytes;
+}
+
 // Linux keeps the process's high-water mark in /proc/self/status (VmHWM);
 // writing "5" to /proc/self/clear_refs resets it to the current size, so
 // the read's own peak can be taken apart from the input's generation.
@@ -81,7 +95,7 @@ double peak_resident_megabytes() {
 }
 
 void BM_ReadDocument(benchmark::State& state) {
-    const std::vector<std::byte> bytes = make_drawing(static_cast<std::size_t>(state.range(0)));
+    const std::vector<std::byte>& bytes = drawing(static_cast<std::size_t>(state.range(0)));
     std::size_t entities = 0;
     const bool peak_is_the_reads = reset_peak_resident();
     for (auto _ : state) {
@@ -108,15 +122,21 @@ void BM_ReadDocument(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(bytes.size()));
 }
-BENCHMARK(BM_ReadDocument)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadDocument)
+    ->Arg(25)
+    ->Arg(50)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(bench::kRepetitions);
 
 void BM_CountLines(benchmark::State& state) {
-    const std::vector<std::byte> bytes = make_drawing(static_cast<std::size_t>(state.range(0)));
+    const std::vector<std::byte>& bytes = drawing(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(bench::count_lines(bytes));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(bytes.size()));
 }
-BENCHMARK(BM_CountLines)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountLines)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Repetitions(bench::kRepetitions);
 
 BENCH_FLOOR(BM_ReadDocument, BM_CountLines);
 

@@ -41,7 +41,7 @@ void BM_DxfWriter(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
     ::close(fd);
 }
-BENCHMARK(BM_DxfWriter)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DxfWriter)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(bench::kRepetitions);
 
 void BM_PlainBufferedCopy(benchmark::State& state) {
     std::vector<std::uint8_t> rendered;
@@ -68,7 +68,7 @@ void BM_PlainBufferedCopy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
     ::close(fd);
 }
-BENCHMARK(BM_PlainBufferedCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainBufferedCopy)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(bench::kRepetitions);
 
 BENCH_FLOOR(BM_DxfWriter, BM_PlainBufferedCopy);
 

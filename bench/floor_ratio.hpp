@@ -6,7 +6,9 @@
 // bytes.
 //
 // Runs with arguments pair by their argument suffix: "BM_ReadPairs/25" is
-// compared with "BM_CountLines/25".
+// compared with "BM_CountLines/25". A benchmark whose run takes less than a
+// second repeats it kRepetitions times (both sides of a pair), and the ratio
+// is that of the medians, so that one disturbed run does not move it.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +16,8 @@
 #include <span>
 
 namespace bench {
+
+inline constexpr int kRepetitions = 5;
 
 // The floor of the text readers: counting the lines of the same bytes.
 inline std::uint64_t count_lines(std::span<const std::byte> bytes) {

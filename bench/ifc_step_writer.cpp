@@ -47,7 +47,7 @@ void BM_StepWriter(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
     ::close(fd);
 }
-BENCHMARK(BM_StepWriter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepWriter)->Unit(benchmark::kMillisecond)->Repetitions(bench::kRepetitions);
 
 void BM_PlainBufferedCopy(benchmark::State& state) {
     sw::StepWriter w(nullptr);
@@ -68,7 +68,7 @@ void BM_PlainBufferedCopy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
     ::close(fd);
 }
-BENCHMARK(BM_PlainBufferedCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainBufferedCopy)->Unit(benchmark::kMillisecond)->Repetitions(bench::kRepetitions);
 
 // A model of 62,500 placed, extruded walls with a property set each: about
 // 1,000,000 entity lines through emit_data.

@@ -97,8 +97,9 @@ void BM_PlainZlib(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_PartitionInflate)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainZlib)->Unit(benchmark::kMillisecond)->Iterations(3);
+// A run takes seconds: three of one pass each, and their medians.
+BENCHMARK(BM_PartitionInflate)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_PlainZlib)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 BENCH_FLOOR(BM_PartitionInflate, BM_PlainZlib);
 

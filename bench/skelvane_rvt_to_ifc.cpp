@@ -43,10 +43,12 @@ const bool registered = [] {
     }
     benchmark::RegisterBenchmark(("to_ifc/" + input.filename().string()).c_str(),
                                  [input](benchmark::State& s) { to_ifc(s, input); })
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(bench::kRepetitions);
     benchmark::RegisterBenchmark(("inflate_partitions/" + input.filename().string()).c_str(),
                                  [input](benchmark::State& s) { bench::inflate_partitions(s, input); })
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(bench::kRepetitions);
     bench::compare_with_floor("to_ifc", "inflate_partitions");
     return true;
 }();

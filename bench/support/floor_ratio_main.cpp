@@ -29,10 +29,29 @@ std::vector<Sizes>& sizes() {
     return registered;
 }
 
-// Whether a run's suffix ("/1000000/iterations:3") is that of the size.
+// Whether a run's suffix ("/1000000", or "/1000000/64" with a second
+// argument) is that of the size.
 bool of_size(const std::string& suffix, std::int64_t size) {
     const std::string head = "/" + std::to_string(size);
     return suffix.starts_with(head) && (suffix.size() == head.size() || suffix[head.size()] == '/');
+}
+
+// The name without the parts that say how it was run ("iterations:3",
+// "repeats:5", ...), so that a pair matches however each side is run.
+std::string plain_name(const std::string& name) {
+    std::string out;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        const std::string part = name.substr(start, end - start);
+        const bool how = part.starts_with("iterations:") || part.starts_with("repeats:") ||
+                         part.starts_with("min_time:") || part.starts_with("threads:") || part == "real_time" ||
+                         part == "manual_time";
+        if (!how) out += (out.empty() ? "" : "/") + part;
+        start = end + 1;
+    }
+    return out;
 }
 
 // "BM_ReadPairs/25" -> ("BM_ReadPairs", "/25").
@@ -42,76 +61,85 @@ std::pair<std::string, std::string> split_name(const std::string& name) {
     return {name.substr(0, slash), name.substr(slash)};
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 class FloorReporter final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations <= 0) continue;
-            // With repetitions the fastest repetition counts: the floor and
-            // the path are both judged at their best, by wall time and by
-            // the processor time of this program (which a loaded machine
-            // disturbs less).
-            const Seconds seconds{run.real_accumulated_time / static_cast<double>(run.iterations),
-                                  run.cpu_accumulated_time / static_cast<double>(run.iterations)};
-            auto [it, fresh] = seconds_.try_emplace(run.benchmark_name(), seconds);
-            if (!fresh) {
-                it->second.wall = std::min(it->second.wall, seconds.wall);
-                it->second.cpu = std::min(it->second.cpu, seconds.cpu);
-            }
+            // With repetitions the median repetition counts, by wall time
+            // and by the processor time of this program (which a loaded
+            // machine disturbs less): one slow or lucky run moves neither.
+            Times& t = times_[plain_name(run.benchmark_name())];
+            t.wall.push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
+            t.cpu.push_back(run.cpu_accumulated_time / static_cast<double>(run.iterations));
         }
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
         bool heading = false;
-        for (const auto& [name, seconds] : seconds_) {
+        for (const auto& [name, times] : times_) {
             const auto [base, suffix] = split_name(name);
             for (const auto& [path, floor] : pairs()) {
                 if (path != base) continue;
-                const auto found = seconds_.find(floor + suffix);
-                if (found == seconds_.end() || found->second.wall <= 0 || found->second.cpu <= 0) continue;
+                const auto found = times_.find(floor + suffix);
+                if (found == times_.end()) continue;
+                const double floor_wall = median(found->second.wall), floor_cpu = median(found->second.cpu);
+                if (floor_wall <= 0 || floor_cpu <= 0) continue;
                 if (!heading) {
-                    std::printf("\nRatio to the floor of this run (wall time, CPU time per iteration):\n");
+                    std::printf("\nRatio to the floor of this run (wall time, CPU time per iteration; the median of "
+                                "the repetitions):\n");
                     heading = true;
                 }
-                std::printf("  %-44s %7.2fx %7.2fx  %s\n", name.c_str(), seconds.wall / found->second.wall,
-                            seconds.cpu / found->second.cpu, found->first.c_str());
+                std::printf("  %-44s %7.2fx %7.2fx  %s (%zu and %zu runs)\n", name.c_str(),
+                            median(times.wall) / floor_wall, median(times.cpu) / floor_cpu, found->first.c_str(),
+                            times.wall.size(), found->second.wall.size());
             }
         }
         print_sizes();
         std::fflush(stdout);
     }
 
+    // Time per item at the large size over the small one, from the medians
+    // of the repetitions as the ratios above.
     void print_sizes() const {
         bool heading = false;
         for (const Sizes& pair : sizes()) {
-            const Seconds* small = nullptr;
-            const Seconds* large = nullptr;
-            for (const auto& [name, seconds] : seconds_) {
+            const Times* small = nullptr;
+            const Times* large = nullptr;
+            for (const auto& [name, times] : times_) {
                 const auto [base, suffix] = split_name(name);
                 if (base != pair.name) continue;
-                if (of_size(suffix, pair.small)) small = &seconds;
-                if (of_size(suffix, pair.large)) large = &seconds;
+                if (of_size(suffix, pair.small)) small = &times;
+                if (of_size(suffix, pair.large)) large = &times;
             }
-            if (!small || !large || small->wall <= 0 || small->cpu <= 0) continue;
+            if (!small || !large) continue;
+            const double small_wall = median(small->wall), small_cpu = median(small->cpu);
+            if (small_wall <= 0 || small_cpu <= 0) continue;
             if (!heading) {
                 std::printf("\nTime per item at the large size over the small (wall time, CPU time; 1.00x is linear):\n");
                 heading = true;
             }
             const double items = static_cast<double>(pair.large) / static_cast<double>(pair.small);
-            std::printf("  %-44s %7.2fx %7.2fx  %lld over %lld\n", pair.name.c_str(), large->wall / small->wall / items,
-                        large->cpu / small->cpu / items, static_cast<long long>(pair.large),
-                        static_cast<long long>(pair.small));
+            std::printf("  %-44s %7.2fx %7.2fx  %lld over %lld\n", pair.name.c_str(),
+                        median(large->wall) / small_wall / items, median(large->cpu) / small_cpu / items,
+                        static_cast<long long>(pair.large), static_cast<long long>(pair.small));
         }
     }
 
 private:
-    struct Seconds {
-        double wall;
-        double cpu;
+    struct Times {
+        std::vector<double> wall;
+        std::vector<double> cpu;
     };
-    std::map<std::string, Seconds> seconds_;
+    std::map<std::string, Times> times_;
 };
 
 }  // namespace
