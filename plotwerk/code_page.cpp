@@ -299,8 +299,17 @@ std::optional<LegacyEncoding> encoding_from_code_page(std::string_view name) {
 }
 
 LegacyEncoding encoding_from_dwg_code_page(std::uint16_t number) {
-    if (auto e = encoding_from_code_page(dwg_code_page_name(number))) return *e;
-    return LegacyEncoding::windows_1252();
+    // Found once for each number, as readers ask for every text they
+    // decode; slot 0 serves every number outside the table.
+    static const std::vector<LegacyEncoding> found = [] {
+        std::vector<LegacyEncoding> out;
+        for (std::uint16_t n = 0; n <= kDwgNames.size(); ++n) {
+            const auto e = encoding_from_code_page(dwg_code_page_name(n));
+            out.push_back(e ? *e : LegacyEncoding::windows_1252());
+        }
+        return out;
+    }();
+    return found[number <= kDwgNames.size() ? number : 0];
 }
 
 std::string_view dwg_code_page_name(std::uint16_t number) noexcept {

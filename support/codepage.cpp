@@ -110,11 +110,20 @@ public:
         // byte comes first and is the one encoding chooses.
         std::sort(reverse_.begin(), reverse_.end(),
                   [](const Entry& a, const Entry& b) { return a.c != b.c ? a.c < b.c : a.byte < b.byte; });
+        ascii_as_is_ = true;
+        for (std::size_t b = 0; b < 0x80; ++b) ascii_as_is_ = ascii_as_is_ && table_[b] == b;
     }
 
     bool decode_append(std::span<const std::byte> bytes, std::string& out) const override {
         bool ok = true;
-        for (std::byte b : bytes) {
+        // A page that keeps ASCII as it is copies the leading run of ASCII
+        // bytes (most texts are all of it) at once.
+        std::size_t ascii = 0;
+        if (ascii_as_is_) {
+            while (ascii < bytes.size() && static_cast<std::uint8_t>(bytes[ascii]) < 0x80) ++ascii;
+            out.append(reinterpret_cast<const char*>(bytes.data()), ascii);
+        }
+        for (std::byte b : bytes.subspan(ascii)) {
             char32_t c = table_[static_cast<std::uint8_t>(b)];
             if (c < 0x80) {
                 out.push_back(static_cast<char>(c));
@@ -149,6 +158,7 @@ private:
     };
     std::array<char32_t, 256> table_;
     std::vector<Entry> reverse_;
+    bool ascii_as_is_ = false;  // bytes below 0x80 are their own characters
 };
 
 std::array<char32_t, 256> build_single_byte_table(const SingleByteSpec& spec) {

@@ -74,15 +74,31 @@ bool DwgBitReader::next_bit() {
 }
 
 std::uint64_t DwgBitReader::raw_bits(unsigned n) {
+    // Up to 57 bits come from one word while eight bytes remain from the
+    // byte being read; near the end (or past it) they come bit by bit.
+    const std::size_t at = bit_offset_ == 0 ? byte_pos_ : byte_pos_ - 1;
+    if (n != 0 && n <= 57 && at < length() && length() - at >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, data_->data() + at, 8);
+        if constexpr (std::endian::native == std::endian::little) w = std::byteswap(w);
+        const std::uint64_t v = (w << bit_offset_) >> (64 - n);
+        const unsigned end = bit_offset_ + n;
+        byte_pos_ = at + end / 8;
+        bit_offset_ = end % 8;
+        if (bit_offset_ != 0) current_ = static_cast<std::uint8_t>((*data_)[byte_pos_++]);
+        return v;
+    }
     std::uint64_t v = 0;
     for (unsigned i = 0; i < n; ++i) v = (v << 1) | static_cast<std::uint64_t>(next_bit());
     return v;
 }
 
 std::uint64_t DwgBitReader::raw_le(unsigned bytes) {
-    std::uint64_t v = 0;
-    for (unsigned i = 0; i < bytes; ++i) v |= raw_bits(8) << (8 * i);
-    return v;
+    // The bytes in the order read are the value's from the lowest up.
+    if (bytes == 0) return 0;
+    if (bytes <= 7) return std::byteswap(raw_bits(8 * bytes)) >> (64 - 8 * bytes);
+    const std::uint64_t low = raw_le(4);
+    return low | raw_le(bytes - 4) << 32;
 }
 
 bool DwgBitReader::read_bit() { return require_bits(1) ? next_bit() : false; }
@@ -113,7 +129,12 @@ void DwgBitReader::apply_shift_to_arr(std::span<std::byte> buffer) {
         if (n < buffer.size()) set_error("Read past the end of DWG data");
         return;
     }
-    for (auto& b : buffer) b = static_cast<std::byte>(raw_bits(8));
+    std::size_t i = 0;
+    for (; i + 7 <= buffer.size(); i += 7) {
+        const std::uint64_t v = raw_bits(56);
+        for (std::size_t k = 0; k < 7; ++k) buffer[i + k] = static_cast<std::byte>(v >> (48 - 8 * k));
+    }
+    for (; i < buffer.size(); ++i) buffer[i] = static_cast<std::byte>(raw_bits(8));
 }
 
 std::int16_t DwgBitReader::read_raw_short() {
