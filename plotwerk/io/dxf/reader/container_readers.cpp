@@ -1,10 +1,14 @@
 // The records that carry the drawing's ownership tree and free-form data:
 // placeholders, objects kept as their raw groups, dictionaries and xrecords.
 
+#include <algorithm>
 #include <limits>
+
+#include <absl/container/flat_hash_set.h>
 
 #include "plotwerk/io/dxf/reader/object_readers.hpp"
 #include "plotwerk/io/dxf/reader/tables_reader_common.hpp"
+#include "support/text.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
@@ -49,8 +53,28 @@ DxfResult<UnknownObjectGroups> read_unknown_object_full(DxfStreamReader& stream)
     return out;
 }
 
+namespace {
+
+// The hard-owner names a dictionary keeps when the names are set one after
+// another: one for each name in any ASCII case, spelled as it was set last,
+// in the order of those last settings. Made in one pass from the end, as a
+// search of the list at each setting makes a dictionary of thousands of
+// entries quadratic.
+std::vector<std::string> last_settings(std::vector<std::string> names) {
+    if (names.size() < 2) return names;
+    absl::flat_hash_set<std::string> seen;
+    std::vector<std::string> out;
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        if (seen.insert(support::text::to_ascii_upper(*it)).second) out.push_back(std::move(*it));
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
 DxfResult<Dictionary> read_dictionary(DxfStreamReader& stream) {
     Dictionary d;
+    std::vector<std::string> hard_owned;  // in the order they are met
     std::optional<std::string> pending;  // the last 3 not yet given a handle
     auto read = read_record_pairs(stream, [&](DxfCodePair& p) -> DxfResult<void> {
         switch (p.code) {
@@ -62,7 +86,7 @@ DxfResult<Dictionary> read_dictionary(DxfStreamReader& stream) {
             const auto h = record_handle(p);
             if (h) {
                 if (p.code == 360 || d.hard_owner_flag != 0 || Dictionary::is_canonical_hard_owner_key(*pending))
-                    d.set_entry_hard_owner(*pending, true);
+                    hard_owned.push_back(*pending);
                 d.add_entry(std::move(*pending), *h);
             }
             pending.reset();
@@ -95,6 +119,7 @@ DxfResult<Dictionary> read_dictionary(DxfStreamReader& stream) {
         return {};
     });
     if (!read) return std::unexpected(std::move(read.error()));
+    d.hard_owner_names = last_settings(std::move(hard_owned));
     return d;
 }
 

@@ -238,7 +238,9 @@ TEST(DictionaryReader, EntriesHardOwnersAndCommonGroups) {
          {360, "31"},
          {280, "1"},
          {3, "B"},
-         {350, "32"}},
+         {350, "32"},
+         {3, "owned"},
+         {350, "33"}},
         [](auto& s) { return read_dictionary(s); });
     EXPECT_EQ(d.handle, Handle(0xC));
     EXPECT_EQ(d.owner_handle, Handle(0));
@@ -246,11 +248,15 @@ TEST(DictionaryReader, EntriesHardOwnersAndCommonGroups) {
     EXPECT_EQ(d.xdictionary_handle, Handle(2));
     EXPECT_EQ(d.cloning_flag, 1);
     EXPECT_EQ(d.hard_owner_flag, 1);
-    EXPECT_EQ(d.entries, (std::vector<DictionaryEntry>{{"B", Handle(0x1F)}, {"acad_field", Handle(0x30)},
-                                                       {"Owned", Handle(0x31)}, {"B", Handle(0x32)}}));
+    EXPECT_EQ(d.entries, (std::vector<DictionaryEntry>{{"B", Handle(0x1F)},
+                                                       {"acad_field", Handle(0x30)},
+                                                       {"Owned", Handle(0x31)},
+                                                       {"B", Handle(0x32)},
+                                                       {"owned", Handle(0x33)}}));
     // B is hard-owned because it came after the 280; the canonical key and
-    // the 360 entry on their own.
-    EXPECT_EQ(d.hard_owner_names, (std::vector<std::string>{"acad_field", "Owned", "B"}));
+    // the 360 entry on their own. A name owned again in another case is
+    // kept once, as it was spelled last, in the place of its last setting.
+    EXPECT_EQ(d.hard_owner_names, (std::vector<std::string>{"acad_field", "B", "owned"}));
 
     const Dictionary cut = read_record({{5, "C"}}, [](auto& s) { return read_dictionary(s); });
     EXPECT_EQ(cut.handle, Handle(0xC));
