@@ -161,6 +161,13 @@ public:
     std::vector<std::byte> take();
     // Empties the stream and keeps its buffer's room.
     void clear() noexcept;
+    // Empties the stream; a buffer whose room passed `kept_room` bytes (a
+    // rare large record) is given back, so a long run keeps no more room
+    // than its usual records need.
+    void clear_keeping_at_most(std::size_t kept_room) noexcept {
+        clear();
+        if (buf_.capacity() > kept_room) std::vector<std::byte>().swap(buf_);
+    }
     DwgVersion family() const noexcept { return family_; }
     DxfVersion version() const noexcept { return version_; }
 

@@ -2,6 +2,14 @@
 
 namespace plotwerk::io::dwg {
 
+namespace {
+
+// The room each stream keeps between records: far above a usual record,
+// below the list of entities a large block writes.
+constexpr std::size_t kKeptRoom = 64 * 1024;
+
+}  // namespace
+
 DwgMergedWriter::DwgMergedWriter(DwgVersion family, DxfVersion version,
                                  std::optional<LegacyEncoding> encoding)
     : main_(family, version, encoding, 4096),
@@ -79,14 +87,14 @@ std::span<const std::byte> DwgMergedWriter::merge_in_place() {
 std::vector<std::byte> DwgMergedWriter::merge() {
     const std::span<const std::byte> record = merge_in_place();
     std::vector<std::byte> out(record.begin(), record.end());
-    main_.clear();
+    main_.clear_keeping_at_most(kKeptRoom);
     return out;
 }
 
 void DwgMergedWriter::reset() noexcept {
-    main_.clear();
-    text_.clear();
-    handles_.clear();
+    main_.clear_keeping_at_most(kKeptRoom);
+    text_.clear_keeping_at_most(kKeptRoom);
+    handles_.clear_keeping_at_most(kKeptRoom);
     size_field_.reset();
     handle_start_.reset();
 }

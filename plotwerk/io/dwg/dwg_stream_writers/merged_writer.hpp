@@ -45,7 +45,8 @@ public:
     // their room, so that a writer of many records allocates once.
     std::span<const std::byte> merge_in_place();
     std::optional<std::int64_t> handle_stream_start() const noexcept { return handle_start_; }
-    // Empties the three streams and forgets the size field and handle start.
+    // Empties the three streams (keeping the room of usual records) and
+    // forgets the size field and handle start.
     void reset() noexcept;
 
 private:
