@@ -1,6 +1,7 @@
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "plotwerk/record_tags.hpp"
 #include "support/text.hpp"
@@ -178,12 +179,18 @@ void SectionWriter::build_context() {
         if (b.is_model_space()) model_space_ = b.handle;
         for (Handle h : b.entity_handles) written_.insert(h);
     }
+    // The attributes of every indexed insert are written too. The index is
+    // walked in its own order, the entities in theirs: an entity reached
+    // through the index's order would be a trip to memory for each.
+    std::vector<bool> indexed(doc.entities.size());
     for (const auto& [h, index] : doc.entity_index) {
         written_.insert(h);
-        if (index < doc.entities.size())
-            if (const Insert* ins = doc.entities[index]->get_if<Insert>())
-                for (const AttributeEntity& a : ins->attributes) written_.insert(a.common.handle);
+        if (index < indexed.size()) indexed[index] = true;
     }
+    for (std::size_t i = 0; i < indexed.size(); ++i)
+        if (indexed[i])
+            if (const Insert* ins = doc.entities[i]->get_if<Insert>())
+                for (const AttributeEntity& a : ins->attributes) written_.insert(a.common.handle);
     for (const SharedEntity& e : doc.entities) {
         const LoftedSurfaceData* loft = loft_data(*e);
         if (!loft) continue;
