@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "plotwerk/entity_in_order.hpp"
 #include "plotwerk/record_tags.hpp"
 #include "support/text.hpp"
 
@@ -246,22 +247,7 @@ const std::string* SectionWriter::text_style_name(Handle h) const {
     return it == text_style_names_.end() ? nullptr : &it->second;
 }
 
-const EntityType* SectionWriter::entity_at(Handle h) const {
-    // Block entity lists usually follow the entity list's order: try the
-    // entity after the last one found before the hash look-up. The index
-    // still decides, so a handle held twice resolves as the index says.
-    if (entity_hint_ < doc_.entities.size()) {
-        const EntityType* guess = doc_.entities[entity_hint_].get();
-        if (guess->handle() == h && doc_.entity_index.size() == doc_.entities.size()) {
-            ++entity_hint_;
-            return guess;
-        }
-    }
-    auto it = doc_.entity_index.find(h);
-    if (it == doc_.entity_index.end() || it->second >= doc_.entities.size()) return nullptr;
-    entity_hint_ = it->second + 1;
-    return doc_.entities[it->second].get();
-}
+const EntityType* SectionWriter::entity_at(Handle h) const { return entity_in_order(doc_, h, entity_hint_); }
 
 DxfResult<void> SectionWriter::write_classes() {
     StickyWriter& w = w_;

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/entity_in_order.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
@@ -55,7 +56,8 @@ std::vector<Handle> DwgObjectWriter::block_insert_handles(const BlockRecord& b) 
 std::vector<const EntityType*> DwgObjectWriter::held_entities(const BlockRecord& b) const {
     std::vector<const EntityType*> out;
     out.reserve(b.entity_handles.size());
-    for (Handle h : b.entity_handles) out.push_back(document->get_entity(h));
+    std::size_t hint = 0;
+    for (Handle h : b.entity_handles) out.push_back(entity_in_order(*document, h, hint));
     return out;
 }
 
