@@ -119,7 +119,7 @@ std::uint64_t count_record_boxes(const std::vector<rvt::ifc::entities::IfcEntity
 }
 
 std::expected<void, std::string> write_model(const rvt::ifc::IfcModel& model, const fs::path& output) {
-    auto partial = support::file::PartialFile::create(output, ".partial", 8192);
+    auto partial = support::file::PartialFile::create(output, 8192);
     if (!partial) return std::unexpected(partial.error().message);
     rvt::ifc::step_writer::BufferedWriterSink sink(partial->writer());
     rvt::ifc::step_writer::StepWriter writer(&sink, 1, 0, false);
