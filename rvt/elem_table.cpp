@@ -47,14 +47,19 @@ std::expected<std::vector<std::byte>, rvt::error::Error> inflate(RevitFile& file
     auto stored = file.read_stream(kStream);
     if (!stored) return std::unexpected(std::move(stored.error()));
     const auto stripped = compression::strip_revit_page_checksums(*stored);
-    auto r = compression::inflate_member_at_with_limits(stripped, 8, kTableCap);
+    std::uint64_t offset = 8;
+    auto r = compression::inflate_member_at_with_limits(stripped, offset, kTableCap);
     if (!r) {
-        r = compression::inflate_member_at_with_limits(stripped, 0, kTableCap);
+        offset = 0;
+        r = compression::inflate_member_at_with_limits(stripped, offset, kTableCap);
         if (!r) {
             if (r.error().kind() != rvt::error::Kind::DecompressLimitExceeded) file.note_damaged(kStream, r.error());
             return std::unexpected(std::move(r.error()));
         }
     }
+    // A table that fails its checksum is still read (nothing else tells the
+    // elements apart), and the stream is noted damaged.
+    file.note_unless_trailer_matches(kStream, stripped, offset, r->second, r->first);
     file.keep_result(std::string(kKept), std::make_shared<const std::vector<std::byte>>(r->first));
     return std::move(r->first);
 }

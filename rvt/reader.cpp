@@ -176,6 +176,12 @@ void RevitFile::note_damaged(std::string_view name, const Error& error) {
     note_unread(std::move(note));
 }
 
+void RevitFile::note_unless_trailer_matches(std::string_view name, std::span<const std::byte> bytes, std::uint64_t offset,
+                                            std::uint64_t length, std::span<const std::byte> inflated) {
+    if (compression::trailer_matches(bytes, offset + length, inflated)) return;
+    note_damaged(name, Error::decompress(fmt::format("the gzip member at offset {} does not match its checksum", offset)));
+}
+
 std::optional<std::uint64_t> RevitFile::stream_size(std::string_view name) const {
     auto idx = cfb_.find(lookup_path(name));
     if (!idx) return std::nullopt;

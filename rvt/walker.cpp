@@ -350,8 +350,7 @@ std::expected<Bytes, Error> inflated_stream(RevitFile& file, std::string_view na
     }
     // A member that inflates but fails its checksum is still read, since
     // the walk has nothing else to go on, and the stream is noted damaged.
-    if (!compression::trailer_matches(bytes, offset + r->second, r->first))
-        file.note_damaged(name, Error::decompress(fmt::format("the gzip member at offset {} does not match its checksum", offset)));
+    file.note_unless_trailer_matches(name, bytes, offset, r->second, r->first);
     return std::move(r->first);
 }
 

@@ -31,9 +31,8 @@ namespace fs = std::filesystem;
 constexpr std::uint64_t kDrawingLimit = 536870912;  // 512 MiB
 constexpr std::uint64_t kJsonLimit = 1073741824;    // 1 GiB
 
-// The output's refusals, made before the input is read: the output or its
-// partial file is the input, the output is not a regular file, or a partial
-// file is in the way.
+// The output's refusals, made before the input is read: the output is the
+// input, or the output is not a regular file.
 std::expected<void, std::string> check_output(const fs::path& input, const fs::path& output) {
     if (auto r = support::file::check_output(output, std::span(&input, 1)); !r)
         return std::unexpected(fmt::format("cannot write {}: {}", output.string(), r.error().message));
@@ -65,6 +64,13 @@ std::expected<void, std::string> before_reading(const fs::path& input, const fs:
     return check_input(input);
 }
 
+// A message about the input's content, led by the input's path unless it
+// names the file already ("cannot read {input}: ...").
+std::string about_input(const fs::path& input, const std::string& message) {
+    if (message.starts_with("cannot read " + input.string() + ": ")) return message;
+    return fmt::format("{}: {}", input.string(), message);
+}
+
 // The exchange JSON through the drawing builder into DXF or DWG. Model
 // space's records are converted as they are read and made again as they are
 // written, and the DXF goes straight to the partial file rather than through
@@ -77,24 +83,21 @@ std::expected<void, std::string> from_json(const fs::path& input, const fs::path
     std::optional<export_::Built> built;
     {
         auto document = exchange::read_file(input, kJsonLimit, builder);
-        if (!document) return std::unexpected(document.error());
+        if (!document) return std::unexpected(about_input(input, document.error()));
         auto made = builder.finish(std::move(*document));
-        if (!made) return std::unexpected(made.error());
+        if (!made) return std::unexpected(about_input(input, made.error()));
         built.emplace(std::move(*made));
     }
     give_back_freed_memory();
     if (format == OutputFormat::Dwg) {
         const auto source = builder.model_space_source(built->document);
         if (auto r = plotwerk::io::dwg::dwg_writer::write_to_file(built->document, output, &input, &source); !r)
-            return std::unexpected(fmt::format("cannot write the DWG: {}", r.error().to_string()));
+            return std::unexpected(write_failure("cannot write the DWG", output, r.error()));
     } else {
         plotwerk::io::dxf::writer::DxfWriter writer{built->document};
         writer.model_space_source = builder.model_space_source(built->document);
-        if (auto r = writer.write_to_file(output.native()); !r) {
-            if (r.error().kind() == plotwerk::DxfError::Kind::Io)
-                return std::unexpected(fmt::format("cannot write {}: {}", output.string(), r.error().io_error().message));
-            return std::unexpected(fmt::format("cannot write the DXF: {}", r.error().to_string()));
-        }
+        if (auto r = writer.write_to_file(output.native()); !r)
+            return std::unexpected(write_failure("cannot write the DXF", output, r.error()));
     }
     const std::string line = built->summary.text() + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -107,17 +110,17 @@ std::expected<void, std::string> to_dwg(const fs::path& input, const fs::path& o
     std::optional<plotwerk::CadDocument> document;
     {
         auto bytes = support::file::read_file(input, kDrawingLimit);
-        if (!bytes) return std::unexpected(fmt::format("cannot read the DXF: {}", bytes.error().message));
+        if (!bytes) return std::unexpected(fmt::format("cannot read {}: {}", input.string(), bytes.error().message));
         auto reader = plotwerk::io::dxf::reader::DxfReader::from_bytes(*bytes);
-        if (!reader) return std::unexpected(fmt::format("cannot read the DXF: {}", reader.error().to_string()));
+        if (!reader) return std::unexpected(fmt::format("cannot read the DXF: {}: {}", input.string(), reader.error().to_string()));
         auto read = std::move(*reader).read();
-        if (!read) return std::unexpected(fmt::format("cannot read the DXF: {}", read.error().to_string()));
+        if (!read) return std::unexpected(fmt::format("cannot read the DXF: {}: {}", input.string(), read.error().to_string()));
         document.emplace(std::move(*read));
     }
     plotwerk::io::dwg::decode_history_bodies(*document);
     document->version = plotwerk::DxfVersion::AC1032;
     if (auto r = plotwerk::io::dwg::dwg_writer::write_to_file(*document, output, &input); !r)
-        return std::unexpected(fmt::format("cannot write DWG: {}", r.error().to_string()));
+        return std::unexpected(write_failure("cannot write DWG", output, r.error()));
     // Say what the file could not carry rather than drop it silently.
     for (const auto& kind : plotwerk::io::dwg::dwg_writer::left_out_kinds(*document)) {
         const std::string line = plotwerk::io::dwg::dwg_writer::left_out_line(kind) + "\n";
@@ -127,6 +130,12 @@ std::expected<void, std::string> to_dwg(const fs::path& input, const fs::path& o
 }
 
 }  // namespace
+
+std::string write_failure(std::string_view what, const std::filesystem::path& output, const plotwerk::DxfError& error) {
+    if (error.kind() == plotwerk::DxfError::Kind::Io)
+        return fmt::format("cannot write {}: {}", output.string(), error.io_error().message);
+    return fmt::format("{}: {}: {}", what, output.string(), error.to_string());
+}
 
 std::string shape_error_line(std::string_view message) {
     std::string out;

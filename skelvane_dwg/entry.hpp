@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "plotwerk/error.hpp"
+
 namespace skelvane_dwg {
 
 inline constexpr std::string_view kUsage =
@@ -18,6 +20,10 @@ inline constexpr std::string_view kUsage =
 
 // Runs one command; the error is the one message line to print.
 std::expected<void, std::string> run(std::span<const std::string> args);
+
+// The line of a failed write: "cannot write {output}: {reason}" when the
+// system refused it, else "{what}: {output}: {error}".
+std::string write_failure(std::string_view what, const std::filesystem::path& output, const plotwerk::DxfError& error);
 
 // Turns a message into one printable line: control characters become spaces
 // and at most 500 characters are kept ("…" appended when cut).

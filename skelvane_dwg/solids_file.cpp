@@ -27,8 +27,9 @@ std::expected<bool, std::string> write_solids_file(const std::filesystem::path& 
                                                    const std::filesystem::path& input) {
     if (solids.steps.empty() && solids.empty.empty()) return false;
     const std::string text = solids_json(solids);
-    if (auto r = support::file::write_file_safely(solids_file_path(output), std::as_bytes(std::span(text)), &input); !r)
-        return std::unexpected(fmt::format("cannot write the solids: {}", r.error().message));
+    const std::filesystem::path path = solids_file_path(output);
+    if (auto r = support::file::write_file_safely(path, std::as_bytes(std::span(text)), &input); !r)
+        return std::unexpected(fmt::format("cannot write the solids: {}: {}", path.string(), r.error().message));
     return true;
 }
 

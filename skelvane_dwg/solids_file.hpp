@@ -21,7 +21,7 @@ std::string solids_json(const plotwerk::acis_step::Solids& solids);
 // Writes the side file when there is a STEP text or an empty-body
 // identifier, else leaves any file of that name alone; returns whether it
 // wrote. The file goes through the safe output form and never replaces the
-// input. A failure is "cannot write the solids: {}".
+// input. A failure is "cannot write the solids: {path}: {reason}".
 std::expected<bool, std::string> write_solids_file(const std::filesystem::path& output,
                                                    const plotwerk::acis_step::Solids& solids,
                                                    const std::filesystem::path& input);

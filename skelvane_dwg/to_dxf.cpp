@@ -10,6 +10,7 @@
 #include "plotwerk/io/dwg/dwg_reader.hpp"
 #include "plotwerk/io/dwg/dwg_reader_acds_fill.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
+#include "skelvane_dwg/damage.hpp"
 #include "skelvane_dwg/entry.hpp"
 #include "skelvane_dwg/solids_file.hpp"
 #include "support/file.hpp"
@@ -58,16 +59,21 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
     if (!head) return std::unexpected(fmt::format("cannot read {}: {}", input.string(), head.error().message));
     if (head->size() < 6) return std::unexpected(fmt::format("cannot read {}: unexpected end of file", input.string()));
     const std::string version = support::text::utf8_lossy(std::span<const std::byte>(*head));
-    if (!version.starts_with("AC10")) return std::unexpected(std::string("this is no DWG file"));
+    if (!version.starts_with("AC10")) return std::unexpected(fmt::format("{}: this is no DWG file", input.string()));
 
-    // A strict read first; when it fails, one failsafe read.
+    // A strict read first; when it fails, one failsafe read. A strict read
+    // that passed over a damaged section (it reads on without one) or kept
+    // nothing of the drawing has failed too.
     std::uint64_t recovered = 0;
     auto outcome = read_once(input, false);
     std::string first;
+    if (outcome && !outcome->stats.diagnostics.empty() &&
+        (holds_nothing(outcome->stats, version) || damage_line(input, outcome->stats, outcome->document)))
+        outcome = std::unexpected(plotwerk::DxfError::parse(outcome->stats.diagnostics.front().message));
     if (!outcome) {
         first = outcome.error().to_string();
         outcome = read_once(input, true);
-        if (!outcome) return std::unexpected(fmt::format("cannot read the DWG ({}): {}", version, first));
+        if (!outcome) return std::unexpected(fmt::format("cannot read the DWG ({}): {}: {}", version, input.string(), first));
         recovered = recovered_count(outcome->document.notifications);
     }
     if (holds_nothing(outcome->stats, version)) {
@@ -75,7 +81,7 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
         // the first thing it passed over says why nothing was read.
         if (first.empty() && !outcome->stats.diagnostics.empty()) first = outcome->stats.diagnostics.front().message;
         if (first.empty()) first = "no drawing records found";
-        return std::unexpected(fmt::format("cannot read the DWG ({}): {}", version, first));
+        return std::unexpected(fmt::format("cannot read the DWG ({}): {}: {}", version, input.string(), first));
     }
     CadDocument* doc = &outcome->document;
 
@@ -91,18 +97,19 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
     for (const auto& e : doc->entities)
         if (!e->get_if<plotwerk::Block>() && !e->get_if<plotwerk::BlockEnd>()) ++entities;
 
+    // What the damage took, said once the output is written (the writer
+    // below changes the drawing).
+    std::optional<std::string> damage = recovered != 0 ? damage_line(input, outcome->stats, *doc) : std::nullopt;
+
     // The DXF goes straight into the partial file (holding it whole would
     // cost several times the drawing), and the writer prepares the drawing
     // itself rather than a copy: it is not needed afterwards.
     if (auto r = support::file::check_output(output, std::span(&input, 1)); !r)
-        return std::unexpected(fmt::format("cannot write DXF: {}", r.error().message));
+        return std::unexpected(fmt::format("cannot write {}: {}", output.string(), r.error().message));
     plotwerk::io::dxf::writer::DxfWriter writer{*doc};
     writer.given = doc;
-    if (auto r = writer.write_to_file(output.native()); !r) {
-        if (r.error().kind() == plotwerk::DxfError::Kind::Io)
-            return std::unexpected(fmt::format("cannot write DXF: {}", r.error().io_error().message));
-        return std::unexpected(fmt::format("cannot write DXF: {}", r.error().to_string()));
-    }
+    if (auto r = writer.write_to_file(output.native()); !r)
+        return std::unexpected(write_failure("cannot write DXF", output, r.error()));
     if (auto r = write_solids_file(output, solids, input); !r) return std::unexpected(std::move(r.error()));
 
     std::string lines;
@@ -113,6 +120,10 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
     if (aec_entities != 0 || aec_objects != 0) lines += fmt::format("aec {} {}\n", aec_entities, aec_objects);
     if (stored != 0 || still_missing != 0) lines += fmt::format("stored {} {}\n", stored, still_missing);
     if (recovered != 0) lines += fmt::format("recovered {}\n", recovered);
+    if (damage) {
+        *damage += '\n';
+        std::fwrite(damage->data(), 1, damage->size(), stderr);
+    }
     std::fwrite(lines.data(), 1, lines.size(), stdout);
     return {};
 }

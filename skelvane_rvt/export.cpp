@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <memory>
+#include <new>
 #include <optional>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -20,6 +22,14 @@ using rvt::ifc::entities::PropertyValue;
 using Kind = rvt::ifc::entities::PropertyValue::Kind;
 
 namespace {
+
+// A command that ends with one line on standard error and no output.
+Outcome failed(std::string line, int status = 1) {
+    Outcome out;
+    out.status = status;
+    out.error_line = std::move(line);
+    return out;
+}
 
 std::string lossy(const fs::path& p) { return support::text::utf8_lossy(std::string_view(p.native())); }
 
@@ -119,7 +129,7 @@ std::uint64_t count_record_boxes(const std::vector<rvt::ifc::entities::IfcEntity
 }
 
 std::expected<void, std::string> write_model(const rvt::ifc::IfcModel& model, const fs::path& output) {
-    auto partial = support::file::PartialFile::create(output, ".partial", 8192);
+    auto partial = support::file::PartialFile::create(output, 8192);
     if (!partial) return std::unexpected(partial.error().message);
     rvt::ifc::step_writer::BufferedWriterSink sink(partial->writer());
     rvt::ifc::step_writer::StepWriter writer(&sink, 1, 0, false);
@@ -133,24 +143,41 @@ std::expected<void, std::string> write_model(const rvt::ifc::IfcModel& model, co
     return {};
 }
 
-Outcome to_ifc(const fs::path& input, const fs::path& output, const ExportFn& exporter) {
+std::string damage_line(const fs::path& input, std::span<const rvt::UnreadStream> unread) {
+    std::vector<const rvt::UnreadStream*> damaged;
+    for (const auto& u : unread)
+        if (u.damaged()) damaged.push_back(&u);
+    if (damaged.empty()) return {};
+    std::string line = fmt::format("{} is damaged: {} {} read in part or not at all: ", name(input), damaged.size(),
+                                   damaged.size() == 1 ? "stream" : "streams");
+    constexpr std::size_t kNamed = 3;
+    for (std::size_t i = 0; i < damaged.size() && i < kNamed; ++i) {
+        if (i > 0) line += ", ";
+        line += fmt::format("{} ({})", support::text::quoted(damaged[i]->stream), damaged[i]->damage);
+    }
+    if (damaged.size() > kNamed) line += fmt::format(" and {} more", damaged.size() - kNamed);
+    return line;
+}
+
+namespace {
+
+Outcome convert(const fs::path& input, const fs::path& output, const ExportFn& exporter) {
     // The output's refusals come before the input is read: one that names
-    // the input (or whose partial file does), one that is not a regular
-    // file, and a partial file that is already there.
+    // the input, and one that is not a regular file.
     if (auto checked = support::file::check_output(output, std::span(&input, 1)); !checked) {
         if (checked.error().kind == support::file::IoError::Kind::SameAsInput)
-            return {1, {}, fmt::format("refusing to write over {}", name(input))};
-        return {1, {}, fmt::format("cannot write {}: {}", lossy(output), checked.error().message)};
+            return failed(fmt::format("refusing to write over {}", name(input)));
+        return failed(fmt::format("cannot write {}: {}", lossy(output), checked.error().message));
     }
 
     auto run = exporter(input, false);
-    if (!run) return {1, {}, std::move(run.error())};
+    if (!run) return failed(std::move(run.error()));
     if (run->diagnostics.cut_by_a_limit()) {
         // A first run cut by a limit is never written: the rerun's result,
         // partial or not, replaces it, and a failed rerun fails the command.
         // Damage alone is no reason to rerun: larger limits read no more.
         auto rerun = exporter(input, true);
-        if (!rerun) return {1, {}, std::move(rerun.error())};
+        if (!rerun) return failed(std::move(rerun.error()));
         run = std::move(rerun);
     }
     // Damage that left no element at all: an empty model would pass for the
@@ -159,16 +186,17 @@ Outcome to_ifc(const fs::path& input, const fs::path& output, const ExportFn& ex
     if (run->diagnostics.exported.placed_elements == 0) {
         for (const auto& unread : run->unread_streams)
             if (unread.damaged())
-                return {1, {}, fmt::format("cannot read {}: stream {} is damaged ({})", name(input),
-                                           support::text::quoted(unread.stream), unread.damage)};
+                return failed(fmt::format("cannot read {}: stream {} is damaged ({})", name(input),
+                                           support::text::quoted(unread.stream), unread.damage));
     }
 
     const std::uint64_t stand_ins = attach_stand_ins(run->model.entities);
     const std::uint64_t boxes = count_record_boxes(run->model.entities);
     if (auto written = write_model(run->model, output); !written)
-        return {1, {}, fmt::format("cannot write {}: {}", lossy(output), written.error())};
+        return failed(fmt::format("cannot write {}: {}", lossy(output), written.error()));
 
     Outcome out;
+    out.damage_line = damage_line(input, run->unread_streams);
     if (run->diagnostics.release_year) out.out_lines.push_back(fmt::format("format Revit {}", *run->diagnostics.release_year));
     out.out_lines.push_back(fmt::format("elements {}", run->diagnostics.exported.placed_elements));
     out.out_lines.push_back(fmt::format("boxes {}", boxes));
@@ -177,8 +205,23 @@ Outcome to_ifc(const fs::path& input, const fs::path& output, const ExportFn& ex
     return out;
 }
 
+}  // namespace
+
+Outcome to_ifc(const fs::path& input, const fs::path& output, const ExportFn& exporter) {
+    // Running out of memory ends the command like any failure: one line and
+    // status 1. The partial file, if one was made, is gone by then.
+    try {
+        return convert(input, output, exporter);
+    } catch (const std::bad_alloc&) {
+        return failed(fmt::format("cannot convert {}: not enough memory", name(input)));
+    } catch (const std::system_error& e) {
+        // A thread that could not be started, say.
+        return failed(fmt::format("cannot convert {}: {}", name(input), support::file::os_message(e.code().value())));
+    }
+}
+
 Outcome run(std::span<const std::string> args) {
-    if (args.size() != 4 || args[1] != "to-ifc") return {2, {}, std::string(kUsage)};
+    if (args.size() != 4 || args[1] != "to-ifc") return failed(std::string(kUsage), 2);
     return to_ifc(fs::path(args[2]), fs::path(args[3]), export_);
 }
 

@@ -37,7 +37,7 @@ using ExportFn = std::function<std::expected<rvt::ifc::ExportRun, std::string>(c
 // Entities with a record-box body that no stand-in or mesh replaced.
 std::uint64_t count_record_boxes(const std::vector<rvt::ifc::entities::IfcEntity>& entities);
 
-// Writes the model through "<output>.partial"; the error is the message text
+// Writes the model through a partial file beside the output; the error is the message text
 // of the failure (without the "cannot write" frame).
 std::expected<void, std::string> write_model(const rvt::ifc::IfcModel& model, const std::filesystem::path& output);
 
@@ -45,9 +45,17 @@ struct Outcome {
     int status = 0;
     std::vector<std::string> out_lines;  // printed on standard output on success
     std::string error_line;              // printed on standard error on failure
+    std::string damage_line;             // printed on standard error on success, when not empty
 };
 
-// The command after the argument check, with the export step as a seam.
+// The line that says the input was damaged, for a run that kept what it
+// could read: "{} is damaged: {n} streams read in part or not at all:
+// {stream} ({what is wrong}), ..." with the first three streams named; empty
+// when no stream is damaged.
+std::string damage_line(const std::filesystem::path& input, std::span<const rvt::UnreadStream> unread);
+
+// The command after the argument check, with the export step as a seam. An
+// allocation failure ends it with "cannot convert {}: not enough memory".
 Outcome to_ifc(const std::filesystem::path& input, const std::filesystem::path& output, const ExportFn& exporter);
 
 // The whole command line; args[0] is the program path.

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "skelvane_rvt/export.hpp"
 #include "support/file.hpp"
 
@@ -25,11 +27,15 @@ int main(int argc, char** argv) {
     support::file::remove_partials_on_signals();
     std::vector<std::string> args;
     for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
+    // Where an exception cannot be caught (a thread's, or one met where none
+    // may pass) the run still ends with one line and status 1.
+    if (args.size() == 4) support::file::end_cleanly_on_terminate(fmt::format("cannot convert {}: ", skelvane_rvt::name(args[2])));
     auto outcome = skelvane_rvt::run(args);
     if (outcome.status != 0) {
         print_line(stderr, outcome.error_line);
         return outcome.status;
     }
+    if (!outcome.damage_line.empty()) print_line(stderr, outcome.damage_line);
     for (const auto& line : outcome.out_lines) print_line(stdout, line);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

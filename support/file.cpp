@@ -4,15 +4,20 @@
 #include <pthread.h>
 #include <limits.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <exception>
 #include <iterator>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -271,10 +276,54 @@ private:
     sigset_t old_;
 };
 
-void remove_partials_and_exit(int sig) {
+void remove_live_partials() noexcept {
     for (auto& slot : g_partials)
         if (slot.state.load(std::memory_order_acquire) == kSlotLive) ::unlink(slot.path);
+}
+
+void remove_partials_and_exit(int sig) {
+    remove_live_partials();
     ::_exit(128 + sig);
+}
+
+// The lines of end_cleanly_on_terminate, made before they are needed.
+char g_memory_line[1024];
+std::size_t g_memory_line_size = 0;
+char g_failure_line[1024];
+std::size_t g_failure_line_size = 0;
+
+void write_all_to_stderr(const char* p, std::size_t n) noexcept {
+    while (n > 0) {
+        const ssize_t w = ::write(STDERR_FILENO, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+[[noreturn]] void end_on_terminate() noexcept {
+    bool memory = false;
+    if (std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::bad_alloc&) {
+            memory = true;
+        } catch (...) {
+        }
+    }
+    remove_live_partials();
+    if (memory) write_all_to_stderr(g_memory_line, g_memory_line_size);
+    else write_all_to_stderr(g_failure_line, g_failure_line_size);
+    ::_exit(1);
+}
+
+std::size_t prepare_line(char* out, std::size_t capacity, std::string_view prefix, std::string_view tail) {
+    const std::size_t head = std::min(prefix.size(), capacity - tail.size() - 1);
+    std::memcpy(out, prefix.data(), head);
+    std::memcpy(out + head, tail.data(), tail.size());
+    out[head + tail.size()] = '\n';
+    return head + tail.size() + 1;
 }
 
 // ---- Output checks -------------------------------------------------------
@@ -306,8 +355,39 @@ std::expected<void, IoError> target_is_replaceable(const std::filesystem::path& 
     return std::unexpected(refusal(IoError::Kind::NotRegular, not_regular_text(st.st_mode)));
 }
 
-IoError partial_exists(const std::filesystem::path& partial) {
-    return refusal(IoError::Kind::PartialExists, partial.string() + " already exists");
+// Names tried before giving up: a clash is a file of an earlier run or of
+// the user that happens to hold a drawn name, so one is already rare.
+constexpr int kPartialNameTries = 64;
+
+// 48 random bits as 12 lower-case hexadecimal digits. Exclusive creation
+// keeps the partial file safe whatever these bits are; randomness only keeps
+// clashes rare. When the system has no random bytes to give, the clock, the
+// process id and a counter stand in, mixed.
+std::string random_part() {
+    std::uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+        static std::atomic<std::uint64_t> counter{0};
+        bits = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               (static_cast<std::uint64_t>(::getpid()) << 32) ^ counter.fetch_add(0x9E3779B97F4A7C15ull);
+        bits ^= bits >> 33;
+        bits *= 0xFF51AFD7ED558CCDull;
+        bits ^= bits >> 33;
+    }
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out(12, '0');
+    for (char& c : out) {
+        c = kDigits[bits & 0xF];
+        bits >>= 4;
+    }
+    return out;
+}
+
+std::filesystem::path drawn_partial_path(const std::filesystem::path& target) {
+    std::string name = target.native();
+    name += '.';
+    name += random_part();
+    name += ".partial";
+    return std::filesystem::path(std::move(name));
 }
 
 // Makes the rename durable: the directory entry reaches the disk too. A
@@ -365,44 +445,34 @@ MappedFile::~MappedFile() {
     if (data_) ::munmap(data_, size_);
 }
 
-std::filesystem::path partial_path(const std::filesystem::path& target, std::string_view suffix) {
-    std::filesystem::path p = target;
-    p += std::string(suffix);
-    return p;
-}
-
 std::expected<void, IoError> check_output(const std::filesystem::path& target,
-                                          std::span<const std::filesystem::path> inputs, std::string_view suffix) {
-    const std::filesystem::path partial = partial_path(target, suffix);
-    for (const auto& input : inputs) {
+                                          std::span<const std::filesystem::path> inputs) {
+    for (const auto& input : inputs)
         if (same_file(input, target)) return std::unexpected(refusal(IoError::Kind::SameAsInput, "output is the input file"));
-        if (same_file(input, partial))
-            return std::unexpected(refusal(IoError::Kind::SameAsInput, partial.string() + " is the input file"));
-    }
-    if (auto r = target_is_replaceable(target); !r) return r;
-    struct stat st;
-    if (::lstat(partial.c_str(), &st) == 0) return std::unexpected(partial_exists(partial));
-    return {};
+    return target_is_replaceable(target);
 }
 
-std::expected<PartialFile, IoError> PartialFile::create(const std::filesystem::path& target,
-                                                        std::string_view suffix, std::size_t buffer_size) {
+std::expected<PartialFile, IoError> PartialFile::create(const std::filesystem::path& target, std::size_t buffer_size) {
     if (auto r = target_is_replaceable(target); !r) return std::unexpected(r.error());
     PartialFile pf;
     pf.target_ = target;
-    pf.partial_ = file::partial_path(target, suffix);
     pf.done_ = true;  // nothing of ours to remove until the file exists
-    int err = 0;
-    {
+    int err = EEXIST;
+    for (int attempt = 0; attempt < kPartialNameTries && err == EEXIST; ++attempt) {
+        pf.partial_ = drawn_partial_path(target);
         // No signal may come between the creation and the record: the file
         // would stay behind. It is recorded only once it exists and is ours,
         // so the handler never removes a file of someone else's.
         const SignalsHeld held;
         pf.fd_ = ::open(pf.partial_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (pf.fd_ >= 0) pf.slot_ = record_partial(pf.partial_);
-        else err = errno;
+        if (pf.fd_ >= 0) {
+            pf.slot_ = record_partial(pf.partial_);
+            err = 0;
+        } else {
+            err = errno;
+        }
     }
-    if (pf.fd_ < 0) return std::unexpected(err == EEXIST ? partial_exists(pf.partial_) : from_errno(err));
+    if (pf.fd_ < 0) return std::unexpected(from_errno(err));
     pf.done_ = false;
     pf.writer_ = std::make_unique<BufferedWriter>(pf.fd_, buffer_size);
     return pf;
@@ -483,6 +553,12 @@ std::expected<void, IoError> write_file_safely(const std::filesystem::path& targ
     if (!pf) return std::unexpected(pf.error());
     if (auto r = pf->writer().write(data); !r) return r;
     return pf->commit();
+}
+
+void end_cleanly_on_terminate(std::string_view prefix) {
+    g_memory_line_size = prepare_line(g_memory_line, sizeof g_memory_line, prefix, "not enough memory");
+    g_failure_line_size = prepare_line(g_failure_line, sizeof g_failure_line, prefix, "internal failure");
+    std::set_terminate(end_on_terminate);
 }
 
 void remove_partials_on_signals() {

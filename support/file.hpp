@@ -1,13 +1,15 @@
 #pragma once
 // Files: whole-file reads under a byte limit, read-only mappings, a buffered
 // writer, and the one safe way our programs write an output:
-//   1. check_output before any input is read: an output that is an input, an
-//      existing output that is not a regular file, and an existing partial
-//      file are refused;
-//   2. PartialFile: "<target>.partial" created exclusively without following
-//      links, written, synced and renamed over the target. It is removed on
-//      any failure, and on SIGINT or SIGTERM once the program has called
+//   1. check_output before any input is read: an output that is an input and
+//      an existing output that is not a regular file are refused;
+//   2. PartialFile: a partial file beside the target whose name no earlier
+//      run and no user file holds ("<target>.<random>.partial", created
+//      exclusively without following links, a new name drawn on a clash),
+//      written, synced and renamed over the target. It is removed on any
+//      failure, and on SIGINT or SIGTERM once the program has called
 //      remove_partials_on_signals, so an existing target stays untouched.
+//      Nothing this run did not create is ever removed or reused.
 
 #include <cstddef>
 #include <cstdint>
@@ -93,33 +95,27 @@ private:
     std::uint64_t total_ = 0;
 };
 
-// The partial file beside a target: the target's path with the suffix
-// appended ("out.dxf" gives "out.dxf.partial").
-std::filesystem::path partial_path(const std::filesystem::path& target, std::string_view suffix = ".partial");
-
 // The refusals made before an input is read, so that a refused run touches
-// nothing: the target or its partial file is one of the inputs (same device
-// and inode, or the same path) (SameAsInput); the target exists and is not a
-// regular file, looked at without following a link (NotRegular); the partial
-// file exists in any form (PartialExists: it is not ours, so it is left
-// alone). Messages: "output is the input file", "{partial} is the input
-// file", "is a character device, not a regular file", "{partial} already
-// exists".
+// nothing: the target is one of the inputs (same device and inode, or the
+// same path) (SameAsInput); the target exists and is not a regular file,
+// looked at without following a link (NotRegular). Messages: "output is the
+// input file", "is a character device, not a regular file". Partial files
+// left by earlier runs are no obstacle: each run draws a name of its own.
 std::expected<void, IoError> check_output(const std::filesystem::path& target,
-                                          std::span<const std::filesystem::path> inputs,
-                                          std::string_view suffix = ".partial");
+                                          std::span<const std::filesystem::path> inputs);
 
 // An output being written. Create it, write through writer(), then commit():
 // flush, fsync, close and rename over the target. Destroying it without a
 // successful commit removes the partial file (which this object created).
 class PartialFile {
 public:
-    // The partial file is target + suffix, created with
-    // O_CREAT|O_EXCL|O_NOFOLLOW; one that exists already is refused
-    // (PartialExists) and left as it is. A target that exists and is not a
-    // regular file is refused too (NotRegular), here and again at commit.
+    // The partial file is the target's path, a dot, a random part and
+    // ".partial", created with O_CREAT|O_EXCL|O_NOFOLLOW; when that name is
+    // taken (by anything: a file, a link, a stale partial) a new one is
+    // drawn and the existing entry is left as it is. A target that exists
+    // and is not a regular file is refused (NotRegular), here and again at
+    // commit.
     static std::expected<PartialFile, IoError> create(const std::filesystem::path& target,
-                                                      std::string_view suffix = ".partial",
                                                       std::size_t buffer_size = 8192);
     PartialFile(PartialFile&&) noexcept;
     PartialFile& operator=(PartialFile&&) noexcept;
@@ -152,5 +148,14 @@ std::expected<void, IoError> write_file_safely(const std::filesystem::path& targ
 // writing and end it with status 128 + the signal's number. For programs
 // only: a library or a plug-in leaves the signals to its host.
 void remove_partials_on_signals();
+
+// From now on a failure that would end the process through std::terminate
+// (an exception met where none may pass, or one that no thread catches)
+// ends it instead with one line on standard error, the prefix followed by
+// "not enough memory" for an allocation failure and by "internal failure"
+// for anything else, and status 1, after removing every partial file this
+// process is writing. The line is prepared now: nothing is allocated then.
+// For programs only.
+void end_cleanly_on_terminate(std::string_view prefix);
 
 }  // namespace support::file

@@ -12,9 +12,8 @@ struct IoError {
         NotFound,     // no such file
         IsDirectory,  // a directory where a file was expected
         TooLarge,     // over the caller's byte limit
-        SameAsInput,    // an output (or its partial file) that names an input
-        NotRegular,     // an existing output that is a device, FIFO, socket, link or directory
-        PartialExists,  // the partial file is there already: not ours to touch
+        SameAsInput,  // an output that names an input
+        NotRegular,   // an existing output that is a device, FIFO, socket, link or directory
         Io,           // any other operating-system failure
     };
     Kind kind = Kind::Io;

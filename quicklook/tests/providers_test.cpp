@@ -299,8 +299,6 @@ TEST(ExtensionHost, RefusesOutputsThatAreNotOursBeforeReading) {
     const auto node = dir.path() / "node.png";
     const std::string special = subprocess_test::special_file(node);
     ASSERT_FALSE(special.empty());
-    const auto busy = (dir.path() / "busy.png").string();
-    dir.write("busy.png.partial", bytes("a user's file"));
     struct Case {
         std::vector<std::string> args;
         std::string error;
@@ -308,8 +306,6 @@ TEST(ExtensionHost, RefusesOutputsThatAreNotOursBeforeReading) {
     const Case cases[] = {
         {{QUILLANE_THUMBNAIL_EXTENSION, missing, "512", "512", node.string()}, "cannot write " + node.string() + ": " + special},
         {{QUILLANE_PREVIEW_EXTENSION, missing, node.string()}, "cannot write " + node.string() + ": " + special},
-        {{QUILLANE_THUMBNAIL_EXTENSION, missing, "512", "512", busy}, "cannot write " + busy + ": " + busy + ".partial already exists"},
-        {{QUILLANE_PREVIEW_EXTENSION, missing, busy}, "cannot write " + busy + ": " + busy + ".partial already exists"},
     };
     for (const auto& c : cases) {
         const Outcome r = run(dir, c.args);
@@ -317,8 +313,6 @@ TEST(ExtensionHost, RefusesOutputsThatAreNotOursBeforeReading) {
         EXPECT_EQ(r.error, c.error + "\n");
     }
     EXPECT_FALSE(std::filesystem::is_regular_file(node));
-    EXPECT_EQ(readAll(busy + ".partial"), bytes("a user's file"));
-    EXPECT_FALSE(std::filesystem::exists(busy));
 }
 
 }  // namespace

@@ -79,11 +79,18 @@ std::expected<std::pair<std::vector<std::byte>, StreamEnvelope>, Error> read_sin
     if (env.stored_bytes < env.prefix_bytes) return std::unexpected(Error::invalid_input("truncated native stream prefix"));
     const auto member = std::span<const std::byte>(bytes).subspan(env.prefix_bytes);
     auto out = support::inflate::inflate(member, support::inflate::Format::Gzip, kInflateBudget + 1);
-    if (!out) return std::unexpected(Error::decompress(out.error().message));
+    // A member that does not inflate, or fails its checksum, or ends before
+    // its trailer is damage: noted for the run, so that what the readers of
+    // the stream leave out is not left out unsaid.
+    auto damaged = [&](std::string what) {
+        Error e = Error::decompress(std::move(what));
+        file.note_damaged(path, e);
+        return std::unexpected(std::move(e));
+    };
+    if (!out) return damaged(out.error().message);
     if (out->data.size() > kInflateBudget || out->status == support::inflate::Status::CapReached)
         return std::unexpected(Error::invalid_input("native stream inflate budget exceeded"));
-    if (out->status == support::inflate::Status::InputEnded)
-        return std::unexpected(Error::decompress("gzip member ends before its trailer"));
+    if (out->status == support::inflate::Status::InputEnded) return damaged("gzip member ends before its trailer");
     const auto suffix = member.subspan(out->consumed);
     if (suffix.size() > kSuffixLimit)
         return std::unexpected(Error::invalid_input("native stream opaque suffix exceeds one storage page"));

@@ -31,7 +31,10 @@ std::expected<std::vector<std::byte>, rvt::error::Error> inflate_history(RevitFi
             bytes[offset + 2] != std::byte{0x08})
             continue;
         auto inflated = compression::inflate_member_at_with_limits(bytes, offset, kLimit);
-        if (inflated) return std::move(inflated->first);
+        if (inflated) {
+            file.note_unless_trailer_matches(kStream, bytes, offset, inflated->second, inflated->first);
+            return std::move(inflated->first);
+        }
         failure = std::move(inflated.error());
     }
     if (failure) return std::unexpected(std::move(*failure));

@@ -58,37 +58,44 @@ TEST_F(CommandLine, OutputsThatAreNotOursToReplaceAreRefusedInEveryMode) {
     const std::string dxf_node = subprocess_test::special_file(dir_ / "node.dxf");
     const std::string dwg_node = subprocess_test::special_file(dir_ / "node.dwg");
     ASSERT_FALSE(dxf_node.empty());
-    put(dir_ / "busy.dxf.partial", "a user's file");
-    put(dir_ / "busy.dwg.partial", "a user's file");
     // The inputs do not exist: every refusal comes before the input is read.
     expect_failure({"from-json", "missing.json", "node.dxf"}, "cannot write node.dxf: " + dxf_node);
     expect_failure({"to-dxf", "missing.dwg", "node.dxf"}, "cannot write node.dxf: " + dxf_node);
     expect_failure({"to-dwg", "missing.dxf", "node.dwg"}, "cannot write node.dwg: " + dwg_node);
-    expect_failure({"from-json", "missing.json", "busy.dxf"}, "cannot write busy.dxf: busy.dxf.partial already exists");
-    expect_failure({"to-dxf", "missing.dwg", "busy.dxf"}, "cannot write busy.dxf: busy.dxf.partial already exists");
-    expect_failure({"to-dwg", "missing.dxf", "busy.dwg"}, "cannot write busy.dwg: busy.dwg.partial already exists");
     struct stat st;
     ASSERT_EQ(::lstat((dir_ / "node.dxf").c_str(), &st), 0);
     EXPECT_FALSE(S_ISREG(st.st_mode));
-    EXPECT_EQ(slurp(dir_ / "busy.dxf.partial"), "a user's file");
-    EXPECT_EQ(slurp(dir_ / "busy.dwg.partial"), "a user's file");
-    EXPECT_FALSE(fs::exists(dir_ / "busy.dxf"));
 }
 
-TEST_F(CommandLine, AnInputThatIsTheOutputOrItsPartialIsRefused) {
-    put(dir_ / "x.dxf.partial", kJson);
+TEST_F(CommandLine, AnInputThatIsTheOutputIsRefused) {
     put(dir_ / "in.json", kJson);
     fs::create_hard_link(dir_ / "in.json", dir_ / "hard.dxf");
-    put(dir_ / "y.dwg.partial", "  0\nEOF\n");
-    put(dir_ / "z.dxf.partial", "AC1018 and more");
-    expect_failure({"from-json", "x.dxf.partial", "x.dxf"}, "cannot write x.dxf: x.dxf.partial is the input file");
     expect_failure({"from-json", "in.json", "hard.dxf"}, "cannot write hard.dxf: output is the input file");
-    expect_failure({"to-dwg", "y.dwg.partial", "y.dwg"}, "cannot write y.dwg: y.dwg.partial is the input file");
-    expect_failure({"to-dxf", "z.dxf.partial", "z.dxf"}, "cannot write z.dxf: z.dxf.partial is the input file");
-    EXPECT_EQ(slurp(dir_ / "x.dxf.partial"), kJson);
+    put(dir_ / "in.dwg", "AC1018 and more");
+    expect_failure({"to-dxf", "in.dwg", "./in.dwg"}, "cannot write ./in.dwg: output is the input file");
     EXPECT_EQ(slurp(dir_ / "in.json"), kJson);
-    EXPECT_EQ(slurp(dir_ / "y.dwg.partial"), "  0\nEOF\n");
-    EXPECT_FALSE(fs::exists(dir_ / "x.dxf"));
+    EXPECT_EQ(slurp(dir_ / "in.dwg"), "AC1018 and more");
+}
+
+// A run killed while it wrote leaves its partial file behind; later runs to
+// the same output write all the same, and neither that file nor a user's
+// file of the same shape is touched (the input may be one of them).
+TEST_F(CommandLine, StalePartialFilesBlockNothing) {
+    put(dir_ / "out.dxf.partial", kJson);
+    put(dir_ / "out.dxf.4f1c2a9b7e30.partial", "a killed run's file");
+    put(dir_ / "out.dwg.partial", "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nEOF\n");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"from-json", "out.dxf.partial", "out.dxf"},
+                                                std::vector<std::string>{"to-dwg", "out.dwg.partial", "out.dwg"},
+                                                std::vector<std::string>{"to-dxf", "out.dwg", "out.dxf"}}) {
+        SCOPED_TRACE(args[0]);
+        const auto r = run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_EQ(slurp(dir_ / "out.dxf.partial"), kJson);
+    EXPECT_EQ(slurp(dir_ / "out.dxf.4f1c2a9b7e30.partial"), "a killed run's file");
+    EXPECT_EQ(subprocess_test::partials_of(dir_ / "out.dxf"), std::vector<fs::path>{dir_ / "out.dxf.4f1c2a9b7e30.partial"});
+    EXPECT_TRUE(subprocess_test::partials_of(dir_ / "out.dwg").empty());
+    EXPECT_GT(fs::file_size(dir_ / "out.dxf"), 0u);
 }
 
 TEST_F(CommandLine, InputsThatAreNotRegularFilesAreRefused) {
@@ -107,23 +114,38 @@ TEST_F(CommandLine, DamagedInputsSayWhatIsWrongAndWriteNothing) {
     put(dir_ / "short.dwg", "AC10");
     put(dir_ / "other.dwg", "AC2018 and more");
     expect_failure({"to-dxf", "short.dwg", "out.dxf"}, "cannot read short.dwg: unexpected end of file");
-    expect_failure({"to-dxf", "other.dwg", "out.dxf"}, "this is no DWG file");
+    expect_failure({"to-dxf", "other.dwg", "out.dxf"}, "other.dwg: this is no DWG file");
     // A version and nothing behind it: no drawing to recover.
     put(dir_ / "stub.dwg", "AC1018 and more");
     const auto stub = run({"to-dxf", "stub.dwg", "out.dxf"});
     EXPECT_EQ(stub.status, 1);
-    EXPECT_TRUE(stub.err.starts_with("cannot read the DWG (AC1018): ")) << stub.err;
+    EXPECT_TRUE(stub.err.starts_with("cannot read the DWG (AC1018): stub.dwg: ")) << stub.err;
     EXPECT_EQ(stub.err.find('\n'), stub.err.size() - 1);
     EXPECT_EQ(stub.out, "");
     // to-dwg reads the DXF first: a damaged one says so.
     put(dir_ / "bad.dxf", "AutoCAD Binary DXF\r\n\x1a\x01");
     const auto bad = run({"to-dwg", "bad.dxf", "out.dwg"});
     EXPECT_EQ(bad.status, 1);
-    EXPECT_TRUE(bad.err.starts_with("cannot read the DXF: ")) << bad.err;
+    EXPECT_TRUE(bad.err.starts_with("cannot read the DXF: bad.dxf: ")) << bad.err;
     EXPECT_FALSE(fs::exists(dir_ / "out.dwg"));
     EXPECT_FALSE(fs::exists(dir_ / "out.dxf"));
-    EXPECT_FALSE(fs::exists(dir_ / "out.dwg.partial"));
-    EXPECT_FALSE(fs::exists(dir_ / "out.dxf.partial"));
+    EXPECT_TRUE(subprocess_test::partials_of(dir_ / "out.dwg").empty());
+    EXPECT_TRUE(subprocess_test::partials_of(dir_ / "out.dxf").empty());
+}
+
+// Under a small address-space limit (a corpus drawing needs more) the
+// program ends with one line and status 1 and leaves no output. (The
+// sanitizers reserve more address space than the limit allows.)
+TEST_F(CommandLine, UnderAMemoryLimitTheProgramEndsWithOneLine) {
+    if (subprocess_test::kSanitized) GTEST_SKIP() << "sanitized build";
+    const fs::path input = fs::path(SKELVANE_CORPUS_DIR) / "dwg" / "stakeout-ac1015.dwg";
+    if (!fs::exists(input)) GTEST_SKIP() << "corpus not present";
+    const auto r = subprocess_test::run_with_memory_limit({SKELVANE_DWG_BINARY, "to-dxf", input.string(), "out.dxf"}, dir_,
+                                                          100u << 20);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "the converter failed: " + input.string() + ": not enough memory\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(fs::is_empty(dir_));
 }
 
 TEST_F(CommandLine, EveryModeWritesAGoodInput) {
@@ -137,8 +159,26 @@ TEST_F(CommandLine, EveryModeWritesAGoodInput) {
         const auto r = run(args);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_GT(fs::file_size(dir_ / args[2]), 0u);
-        EXPECT_FALSE(fs::exists(dir_ / (args[2] + ".partial")));
+        EXPECT_TRUE(subprocess_test::partials_of(dir_ / args[2]).empty());
     }
+}
+
+// An output that the system will not let us write is named in the one line
+// every mode prints, with the system's reason.
+TEST_F(CommandLine, WriteFailuresNameTheOutput) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+    put(dir_ / "in.json", kJson);
+    ASSERT_EQ(run({"from-json", "in.json", "in.dwg"}).status, 0);
+    put(dir_ / "in.dxf", "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nEOF\n");
+    fs::create_directory(dir_ / "locked");
+    fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"to-dxf", "in.dwg", "locked/out.dxf"},
+                                                std::vector<std::string>{"to-dwg", "in.dxf", "locked/out.dwg"},
+                                                std::vector<std::string>{"from-json", "in.json", "locked/out.dxf"},
+                                                std::vector<std::string>{"from-json", "in.json", "locked/out.dwg"}})
+        expect_failure(args, "cannot write " + args[2] + ": permission denied");
+    fs::permissions(dir_ / "locked", fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_empty(dir_ / "locked"));
 }
 
 // SIGINT and SIGTERM while the DXF is written: the partial file goes, the
@@ -153,13 +193,13 @@ TEST_F(CommandLine, ASignalWhileWritingRemovesThePartialFile) {
         bool caught = false;
         for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
             put(dir_ / "out.dxf", "old contents");
-            const auto r = subprocess_test::run_and_signal_while({SKELVANE_DWG_BINARY, "from-json", "big.json", "out.dxf"}, dir_,
-                                                                 dir_ / "out.dxf.partial", signal);
+            const auto r = subprocess_test::run_and_signal_while_writing(
+                {SKELVANE_DWG_BINARY, "from-json", "big.json", "out.dxf"}, dir_, dir_ / "out.dxf", signal);
             caught = r.caught_writing;
             if (!caught) continue;
             EXPECT_EQ(r.ran.status, 128 + signal);
             EXPECT_EQ(r.ran.out, "");
-            EXPECT_FALSE(fs::exists(dir_ / "out.dxf.partial"));
+            EXPECT_TRUE(subprocess_test::partials_of(dir_ / "out.dxf").empty());
             const std::string now = slurp(dir_ / "out.dxf");
             EXPECT_TRUE(now == "old contents" || now == whole);
         }

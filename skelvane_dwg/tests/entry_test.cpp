@@ -118,7 +118,8 @@ TEST(Entry, FromJsonReadsAndValidatesBeforeBuilding) {
         const auto in = write("from_json_case.json", c.text);
         auto r = skelvane_dwg::run(std::vector<std::string>{"from-json", in, dir + "out.dxf"});
         ASSERT_FALSE(r) << c.text;
-        EXPECT_EQ(r.error().rfind(c.message_start, 0), 0u) << r.error();
+        // The message names the input first.
+        EXPECT_EQ(r.error().rfind(in + ": " + c.message_start, 0), 0u) << r.error();
     }
 }
 

@@ -62,7 +62,8 @@ TEST(SolidsFile, WrittenOnlyWhenThereIsASolid) {
     // A side file that cannot be made is one message.
     const auto r = write_solids_file(dir / "missing" / "out.dxf", only_empty, input);
     ASSERT_FALSE(r);
-    EXPECT_TRUE(r.error().starts_with("cannot write the solids: ")) << r.error();
+    EXPECT_EQ(r.error(), "cannot write the solids: " + (dir / "missing" / "out.dxf.solids.json").string() +
+                             ": no such file or directory");
     std::filesystem::remove_all(dir);
 }
 

@@ -18,6 +18,7 @@
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "skelvane_dwg/entry.hpp"
+#include "support/tests/subprocess.hpp"
 #include "skelvane_dwg/to_dxf.hpp"
 #include "support/file.hpp"
 
@@ -129,6 +130,47 @@ INSTANTIATE_TEST_SUITE_P(Files, ToDwgCorpus,
                              return n;
                          });
 
+// Damaged copies of corpus DXF files: a number with a letter in it, a
+// zeroed 4 KB block (in a name, a number and binary data: the block makes
+// one line of NULs there, and the lines it took leave the pairs in step),
+// and a cut. A text file has no check values, but none of these is a file a
+// reader could take for sound: each gives one error line and no output.
+TEST(ToDwgCorpusDamaged, DamagedDxfFilesGiveOneLineAndNoFile) {
+    struct Case {
+        const char* file;
+        const char* what;
+        std::size_t at;  // for a letter: the first coordinate value line after this byte
+    } cases[] = {
+        {"northstar-ac1015.dxf", "letter", 400000},  {"northstar-ac1015.dxf", "zero", 339968},
+        {"northstar-ac1015.dxf", "zero", 417792},    {"fireplace-ac1015.dxf", "zero", 212992},
+        {"moulding-package-ac1015.dxf", "zero", 610304}, {"northstar-ac1015.dxf", "cut", 400000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.what + " " + std::to_string(c.at));
+        auto bytes = support::file::read_file(fs::path(SKELVANE_CORPUS_DIR) / "dxf" / c.file, 1u << 30);
+        if (!bytes) GTEST_SKIP() << "corpus not present";
+        std::string text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        if (std::string_view(c.what) == "letter") {
+            const std::size_t line = text.find("\n 10\n", c.at);
+            ASSERT_NE(line, std::string::npos);
+            text[line + 5] = 'x';
+        } else if (std::string_view(c.what) == "zero") {
+            std::fill_n(text.begin() + static_cast<std::ptrdiff_t>(c.at), 4096, '\0');
+        } else {
+            text.resize(c.at);
+        }
+        const fs::path damaged = scratch("damaged.dxf"), out = scratch("damaged.dwg");
+        ASSERT_TRUE(support::file::write_file_safely(damaged, std::as_bytes(std::span(text)), nullptr));
+        fs::remove(out);
+        auto r = skelvane_dwg::run(std::vector<std::string>{"to-dwg", damaged.string(), out.string()});
+        ASSERT_FALSE(r);
+        EXPECT_TRUE(r.error().starts_with("cannot read the DXF: " + damaged.string() + ": Parse error: ")) << r.error();
+        EXPECT_EQ(r.error().find('\n'), std::string::npos);
+        EXPECT_FALSE(fs::exists(out));
+        fs::remove(damaged);
+    }
+}
+
 // A corpus DXF cut off in the middle of its entities: one error line, no
 // output and no partial file.
 TEST(ToDwgCorpusDamaged, ACutDxfGivesOneLineAndNoFile) {
@@ -144,7 +186,7 @@ TEST(ToDwgCorpusDamaged, ACutDxfGivesOneLineAndNoFile) {
     EXPECT_TRUE(r.error().starts_with("cannot read the DXF: ")) << r.error();
     EXPECT_EQ(r.error().find('\n'), std::string::npos);
     EXPECT_FALSE(fs::exists(out));
-    EXPECT_FALSE(fs::exists(out.string() + ".partial"));
+    EXPECT_TRUE(subprocess_test::partials_of(out).empty());
     fs::remove(cut);
 }
 

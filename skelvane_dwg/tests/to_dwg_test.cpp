@@ -20,6 +20,7 @@
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "skelvane_dwg/entry.hpp"
+#include "support/tests/subprocess.hpp"
 
 namespace {
 
@@ -64,11 +65,12 @@ TEST(ToDwg, RefusesCustomEntitiesWithoutTheirRecord) {
     const ToDwgRun run = to_dwg_with("custom", "0\nACME_WIDGET\n5\n2B\n8\n0\n");
     ASSERT_FALSE(run.result);
     EXPECT_EQ(run.result.error(),
-              "cannot write DWG: Not implemented: Cannot encode custom entity ACME_WIDGET at handle 0x2B as DWG AC1032: "
-              "compatible raw DWG data is required");
+              "cannot write DWG: " + run.dwg +
+                  ": Not implemented: Cannot encode custom entity ACME_WIDGET at handle 0x2B as DWG AC1032: "
+                  "compatible raw DWG data is required");
     EXPECT_EQ(run.err.find("left out"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(run.dwg));
-    EXPECT_FALSE(std::filesystem::exists(run.dwg + ".partial"));
+    EXPECT_TRUE(subprocess_test::partials_of(run.dwg).empty());
 }
 
 TEST(ToDwg, SolidsKeepTheirModel) {

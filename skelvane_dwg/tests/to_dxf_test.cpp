@@ -89,7 +89,9 @@ TEST_P(ToDxfCorpus, ConvertsAndReadsBack) {
 
     const auto output = scratch(std::string(GetParam()) + ".dxf");
     std::filesystem::remove(output);
+    testing::internal::CaptureStderr();
     auto r = skelvane_dwg::to_dxf(input, output);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // an intact file is no damaged one
     ASSERT_TRUE(r) << r.error();
     EXPECT_FALSE(std::filesystem::exists(skelvane_dwg::solids_file_path(output)));  // no solid, no side file
     auto bytes = support::file::read_file(output, 1u << 30);
@@ -188,10 +190,10 @@ TEST(ToDxf, InputsThatAreNoDrawingGiveOneLineAndNoOutput) {
     struct Case {
         const char* name;
         std::string bytes;
-        std::string message;  // after the input path where it starts with ":"
+        std::string message;  // after "cannot read {input}" where it starts with ":", after the input with "@"
     } cases[] = {
         {"short.dwg", "AC10", ": unexpected end of file"},
-        {"newer.dwg", "AC2018 and more", "this is no DWG file"},
+        {"newer.dwg", "AC2018 and more", "@: this is no DWG file"},
         {"r12.dwg", std::string("AC1009") + std::string(64, '\0'), "cannot read the DWG (AC1009): "},
     };
     for (const auto& c : cases) {
@@ -202,10 +204,61 @@ TEST(ToDxf, InputsThatAreNoDrawingGiveOneLineAndNoOutput) {
         ASSERT_FALSE(r) << c.name;
         if (c.message.starts_with(":"))
             EXPECT_EQ(r.error(), "cannot read " + input.string() + c.message) << c.name;
+        else if (c.message.starts_with("@"))
+            EXPECT_EQ(r.error(), input.string() + c.message.substr(1)) << c.name;
         else
             EXPECT_TRUE(r.error().starts_with(c.message)) << c.name << ": " << r.error();
         EXPECT_FALSE(std::filesystem::exists(output)) << c.name;
     }
+}
+
+// The DXF text of a conversion, or empty when it fails.
+std::string converted(const std::filesystem::path& input, const std::filesystem::path& output) {
+    std::filesystem::remove(output);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const auto r = skelvane_dwg::to_dxf(input, output);
+    (void)testing::internal::GetCapturedStdout();
+    (void)testing::internal::GetCapturedStderr();
+    if (!r) return {};
+    const auto bytes = support::file::read_file(output, 1u << 30);
+    return bytes ? std::string(reinterpret_cast<const char*>(bytes->data()), bytes->size()) : std::string();
+}
+
+// A damaged input is refused with one line and no output, or written with a
+// "recovered" summary line and one line on standard error saying what was
+// damaged, or written just as the intact file was.
+void expect_recovered_or_refused(const std::filesystem::path& input, const std::filesystem::path& output,
+                                 const std::string& version, const std::string& intact, bool holds_nothing) {
+    std::filesystem::remove(output);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    auto r = skelvane_dwg::to_dxf(input, output);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (holds_nothing) {
+        EXPECT_FALSE(r);
+    }
+    if (!r) {
+        EXPECT_TRUE(r.error().starts_with("cannot read the DWG (" + version + "): " + input.string() + ": ")) << r.error();
+        EXPECT_EQ(r.error().find('\n'), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(output));
+        EXPECT_EQ(printed, "");
+        EXPECT_EQ(said, "");
+        return;
+    }
+    EXPECT_TRUE(std::filesystem::exists(output));
+    EXPECT_TRUE(printed.starts_with("format " + version)) << printed;
+    if (said.empty()) {
+        const auto written = support::file::read_file(output, 1u << 30);
+        ASSERT_TRUE(written);
+        EXPECT_TRUE(std::string_view(reinterpret_cast<const char*>(written->data()), written->size()) == intact)
+            << "written differently without a word";
+        return;
+    }
+    EXPECT_TRUE(said.starts_with(input.string() + " is damaged: ")) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+    EXPECT_NE(printed.find("\nrecovered "), std::string::npos) << printed;
 }
 
 const char* const kCorpus[] = {"stakeout-ac1015.dwg",   "moulding-package-ac1015.dwg", "foundation-plan-ac1018.dwg",
@@ -216,10 +269,13 @@ std::string_view text_of(const std::vector<std::byte>& bytes, std::size_t keep) 
     return {reinterpret_cast<const char*>(bytes.data()), std::min(keep, bytes.size())};
 }
 
-// Damaged copies of every corpus drawing. A cut that leaves no section to
-// read is refused with one line and no output; a later cut or flipped bytes
-// in the objects are refused the same way or written with what the failsafe
-// read recovered, and then the summary says so.
+// Damaged copies of every corpus drawing: cuts, a zeroed 4 KB block, and
+// changed bytes in the middle of the file where the object records lie. A
+// cut that leaves no section to read is refused with one line and no
+// output; every other copy is refused the same way or written with what the
+// failsafe read recovered, and then the summary says so and standard error
+// says what was damaged. A copy written without that line is written just
+// as the intact file is: no loss passes unsaid.
 TEST(ToDxf, DamagedDrawingsAreRecoveredOrRefused) {
     const auto input = scratch("damaged.dwg");
     const auto output = scratch("damaged.dxf");
@@ -227,6 +283,7 @@ TEST(ToDxf, DamagedDrawingsAreRecoveredOrRefused) {
         auto bytes = support::file::read_file(corpus(name), 1u << 30);
         if (!bytes) GTEST_SKIP() << "corpus not present";
         const std::string version(text_of(*bytes, 6));
+        const std::string intact = converted(corpus(name), output);
         struct Variant {
             std::string label;
             std::string bytes;
@@ -238,37 +295,63 @@ TEST(ToDxf, DamagedDrawingsAreRecoveredOrRefused) {
             {"cut at half", std::string(text_of(*bytes, bytes->size() / 2)), false},
             {"cut 1000 before the end", std::string(text_of(*bytes, bytes->size() - 1000)), false},
         };
-        // Flipped bytes spread over the middle of the file, where the
-        // object records lie.
-        for (unsigned seed : {1u, 2u}) {
+        for (const std::size_t third : {std::size_t{1}, std::size_t{2}}) {
+            std::string zeroed(text_of(*bytes, bytes->size()));
+            const std::size_t at = bytes->size() * third / 3 / 4096 * 4096;
+            std::fill_n(zeroed.begin() + static_cast<std::ptrdiff_t>(at), std::min<std::size_t>(4096, zeroed.size() - at), '\0');
+            variants.push_back({"zeroed at " + std::to_string(at), std::move(zeroed), false});
+        }
+        // One changed byte, and then forty, spread over the middle of the file.
+        for (const int count : {1, 40}) {
             std::string flipped(text_of(*bytes, bytes->size()));
-            std::uint32_t x = seed * 2654435761u;
-            for (int i = 0; i < 40; ++i) {
+            std::uint32_t x = static_cast<std::uint32_t>(count) * 2654435761u;
+            for (int i = 0; i < count; ++i) {
                 x = x * 1664525u + 1013904223u;
                 const std::size_t at = flipped.size() / 4 + x % (flipped.size() / 2);
                 flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
             }
-            variants.push_back({"flipped " + std::to_string(seed), std::move(flipped), false});
+            variants.push_back({"flipped " + std::to_string(count), std::move(flipped), false});
         }
         for (const Variant& v : variants) {
             SCOPED_TRACE(std::string(name) + ", " + v.label);
             write(input, v.bytes);
-            std::filesystem::remove(output);
-            testing::internal::CaptureStdout();
-            auto r = skelvane_dwg::to_dxf(input, output);
-            const std::string printed = testing::internal::GetCapturedStdout();
-            if (v.holds_nothing) {
-                EXPECT_FALSE(r);
-            }
-            if (r) {
-                EXPECT_TRUE(std::filesystem::exists(output));
-                EXPECT_TRUE(printed.starts_with("format " + version)) << printed;
-            } else {
-                EXPECT_TRUE(r.error().starts_with("cannot read the DWG (" + version + "): ")) << r.error();
-                EXPECT_EQ(r.error().find('\n'), std::string::npos);
-                EXPECT_FALSE(std::filesystem::exists(output));
-                EXPECT_EQ(printed, "");
-            }
+            expect_recovered_or_refused(input, output, version, intact, v.holds_nothing);
+        }
+    }
+}
+
+// The changed bytes that a user met as silent losses: the strict read's
+// check values find each, and the run says what was damaged or fails.
+TEST(ToDxf, ChangedBytesThatOnceWentUnsaid) {
+    const auto input = scratch("changed.dwg");
+    const auto output = scratch("changed.dxf");
+    struct Case {
+        const char* name;
+        std::size_t at;
+        std::uint8_t value;  // the byte written there; 0 zeroes 4 KB from there
+    } cases[] = {
+        {"desk-ac1021.dwg", 40516, 0x1B},            // an object page: its entities were lost
+        {"desk-ac1021.dwg", 50636, 0xD5},            // the classes: their objects were lost
+        {"stakeout-ac1015.dwg", 61474, 0x73},        // inside a layer record
+        {"pipe-system-ac1032.dwg", 458752, 0x00},    // xrecords that became records without a type
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.at));
+        auto bytes = support::file::read_file(corpus(c.name), 1u << 30);
+        if (!bytes) GTEST_SKIP() << "corpus not present";
+        std::string changed(text_of(*bytes, bytes->size()));
+        if (c.value == 0)
+            std::fill_n(changed.begin() + static_cast<std::ptrdiff_t>(c.at), 4096, '\0');
+        else
+            changed[c.at] = static_cast<char>(c.value);
+        write(input, changed);
+        expect_recovered_or_refused(input, output, std::string(text_of(*bytes, 6)), converted(corpus(c.name), output),
+                                    false);
+        // Nothing written is a record without a type.
+        if (std::filesystem::exists(output)) {
+            const auto dxf = support::file::read_file(output, 1u << 30);
+            ASSERT_TRUE(dxf);
+            EXPECT_EQ(std::string(text_of(*dxf, dxf->size())).find("\r\n  0\r\n\r\n"), std::string::npos);
         }
     }
 }

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <sstream>
 
 #include "rvt/ifc/tests/step_checker.hpp"
@@ -64,7 +65,7 @@ protected:
     // The names in the directory, sorted.
     std::vector<std::string> listing() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::recursive_directory_iterator(dir_)) names.push_back(fs::relative(e.path(), dir_).string());
+        for (const auto& e : fs::recursive_directory_iterator(dir_)) names.push_back(e.path().lexically_relative(dir_).string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -87,8 +88,7 @@ TEST_F(ToIfc, RefusesToWriteOverTheInput) {
     put(dir_ / "in.rvt", original);
     fs::create_symlink("in.rvt", dir_ / "link.ifc");
     fs::create_hard_link(dir_ / "in.rvt", dir_ / "hard.ifc");
-    fs::create_symlink("in.rvt", dir_ / "out.ifc.partial");
-    for (const char* output : {"in.rvt", "./in.rvt", "link.ifc", "hard.ifc", "out.ifc"}) {
+    for (const char* output : {"in.rvt", "./in.rvt", "link.ifc", "hard.ifc"}) {
         SCOPED_TRACE(output);
         const auto r = run({"to-ifc", "in.rvt", output});
         EXPECT_EQ(r.status, 1);
@@ -96,7 +96,6 @@ TEST_F(ToIfc, RefusesToWriteOverTheInput) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(slurp(dir_ / "in.rvt"), original);
     }
-    EXPECT_FALSE(fs::exists(dir_ / "out.ifc"));
 }
 
 TEST_F(ToIfc, InputsThatCannotBeRead) {
@@ -118,7 +117,7 @@ TEST_F(ToIfc, InputsThatCannotBeRead) {
         EXPECT_EQ(r.out, "");
     }
     EXPECT_FALSE(fs::exists(dir_ / "out.ifc"));
-    EXPECT_FALSE(fs::exists(dir_ / "out.ifc.partial"));
+    EXPECT_TRUE(subprocess_test::partials_of(dir_ / "out.ifc").empty());
 }
 
 TEST_F(ToIfc, WritesTheModelAndPrintsTheSummary) {
@@ -135,7 +134,6 @@ TEST_F(ToIfc, WritesTheModelAndPrintsTheSummary) {
     EXPECT_NE(ifc.find(",'Harbour House','Revit 2019 export',"), std::string::npos);
     EXPECT_NE(ifc.find("=IFCSITE("), std::string::npos);
     EXPECT_NE(ifc.find("=IFCBUILDING("), std::string::npos);
-    EXPECT_FALSE(fs::exists(dir_ / "out.ifc.partial"));
 }
 
 TEST_F(ToIfc, OutputThatCannotBeWrittenLeavesNoPartialFile) {
@@ -160,15 +158,9 @@ TEST_F(ToIfc, OutputThatCannotBeWrittenLeavesNoPartialFile) {
 TEST_F(ToIfc, OutputsThatAreNotOursToReplaceAreRefusedFirst) {
     const std::string special = subprocess_test::special_file(dir_ / "dev.ifc");
     ASSERT_FALSE(special.empty());
-    put(dir_ / "busy.ifc.partial", "a user's file");
-    put(dir_ / "in.rvt", small_revit_file());
-    fs::create_hard_link(dir_ / "in.rvt", dir_ / "hard.ifc.partial");
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         // The input does not exist: the output is refused before it is read.
         {{"to-ifc", "missing.rvt", "dev.ifc"}, "cannot write dev.ifc: " + special},
-        {{"to-ifc", "missing.rvt", "busy.ifc"}, "cannot write busy.ifc: busy.ifc.partial already exists"},
-        {{"to-ifc", "in.rvt", "hard.ifc"}, "refusing to write over in.rvt"},
-        {{"to-ifc", "busy.ifc.partial", "busy.ifc"}, "refusing to write over busy.ifc.partial"},
     };
     for (const auto& [args, message] : cases) {
         const auto r = run(args);
@@ -179,10 +171,22 @@ TEST_F(ToIfc, OutputsThatAreNotOursToReplaceAreRefusedFirst) {
     struct stat st;
     ASSERT_EQ(::lstat((dir_ / "dev.ifc").c_str(), &st), 0);
     EXPECT_FALSE(S_ISREG(st.st_mode));
-    EXPECT_EQ(slurp(dir_ / "busy.ifc.partial"), "a user's file");
+}
+
+// What a killed run left (its partial file) and user files of that shape,
+// even a link to the input, block nothing and are never touched.
+TEST_F(ToIfc, StalePartialFilesBlockNothing) {
+    put(dir_ / "in.rvt", small_revit_file());
+    put(dir_ / "out.ifc.partial", "a user's file");
+    put(dir_ / "out.ifc.4f1c2a9b7e30.partial", "a killed run's file");
+    fs::create_hard_link(dir_ / "in.rvt", dir_ / "out.ifc.000000000000.partial");
+    const auto r = run({"to-ifc", "in.rvt", "out.ifc"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(listing(), (std::vector<std::string>{"in.rvt", "out.ifc", "out.ifc.000000000000.partial",
+                                                   "out.ifc.4f1c2a9b7e30.partial", "out.ifc.partial"}));
+    EXPECT_EQ(slurp(dir_ / "out.ifc.partial"), "a user's file");
+    EXPECT_EQ(slurp(dir_ / "out.ifc.4f1c2a9b7e30.partial"), "a killed run's file");
     EXPECT_EQ(slurp(dir_ / "in.rvt"), small_revit_file());
-    EXPECT_FALSE(fs::exists(dir_ / "busy.ifc"));
-    EXPECT_FALSE(fs::exists(dir_ / "hard.ifc"));
 }
 
 std::vector<fs::path> corpus_files() {
@@ -202,6 +206,7 @@ TEST_F(ToIfc, EveryCorpusFileConverts) {
         SCOPED_TRACE(path.filename().string());
         const auto r = run({"to-ifc", path.string(), "out.ifc"});
         ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");  // no intact file is taken for a damaged one
         // Every file states its release; the corpus holds several.
         EXPECT_TRUE(r.out.starts_with("format Revit 20")) << r.out;
         EXPECT_NE(r.out.find("\nelements "), std::string::npos) << r.out;
@@ -236,12 +241,15 @@ std::string first_partition(const std::string& bytes) {
 }
 
 // A damaged file is never reported as a whole, empty model: either some
-// elements survive and the summary ends with "partial", or the command fails
-// with one line naming the damaged stream.
+// elements survive, the summary ends with "partial" and standard error says
+// which streams were damaged, or the command fails with one line naming the
+// damaged stream.
 void expect_sound(const Ran& r, const std::string& shown) {
     if (r.status == 0) {
         EXPECT_TRUE(r.out.ends_with("\npartial\n")) << r.out;
         EXPECT_EQ(r.out.find("\nelements 0\n"), std::string::npos) << r.out;
+        EXPECT_TRUE(r.err.starts_with(shown + " is damaged: ")) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     } else {
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(r.err.starts_with("cannot read " + shown + ": ")) << r.err;
@@ -280,6 +288,35 @@ TEST_F(ToIfc, DamagedCorpusFilesAreNeverAWholeEmptyModel) {
     }
 }
 
+// Changed bytes that a user once met as silent losses, and a zeroed block:
+// each is found (a stream's gzip checksum) and the run fails or says so.
+TEST_F(ToIfc, ChangedBytesThatOnceWentUnsaid) {
+    const std::string corpus = SKELVANE_CORPUS_DIR;
+    if (corpus.empty() || !fs::exists(corpus + "/rvt")) GTEST_SKIP() << "no corpus";
+    struct Case {
+        const char* file;
+        std::size_t at;
+        int value;  // -1: 4 KB of zeros from there
+    } cases[] = {
+        {"openings-2022.rvt", 377477, 0xAD},        // the element table: every element was lost
+        {"little-house-2019.rvt", 2529789, 0x11},   // inside a gzip member of a partition
+        {"walls-2020.rvt", 253952, -1},             // a zeroed block in a partition
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.at));
+        std::string bytes = slurp(corpus + "/rvt/" + c.file);
+        if (c.value < 0)
+            std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(c.at), 4096, '\0');
+        else
+            bytes[c.at] = static_cast<char>(c.value);
+        put(dir_ / "changed.rvt", bytes);
+        const auto r = run({"to-ifc", "changed.rvt", "out.ifc"});
+        expect_sound(r, "changed.rvt");
+        EXPECT_EQ(fs::exists(dir_ / "out.ifc"), r.status == 0);
+        fs::remove(dir_ / "out.ifc");
+    }
+}
+
 // SIGINT and SIGTERM during a conversion end it with status 128 + the
 // signal, leave no partial file and the old output as it was. (The models
 // of the corpus are written in a moment, so the signal comes while the
@@ -301,7 +338,7 @@ TEST_F(ToIfc, ASignalDuringTheConversionLeavesNothingBehind) {
             caught = r.caught_writing && r.ran.status == 128 + signal;
             if (!caught) continue;
             EXPECT_EQ(r.ran.out, "");
-            EXPECT_FALSE(fs::exists(dir_ / "out.ifc.partial"));
+            EXPECT_TRUE(subprocess_test::partials_of(dir_ / "out.ifc").empty());
             EXPECT_EQ(slurp(dir_ / "out.ifc"), "old contents");
         }
         EXPECT_TRUE(caught) << "the conversion was never caught in progress";
@@ -393,6 +430,10 @@ TEST_F(ToIfc, DamagedRunsAreNotRerunAndNeverPassForEmpty) {
         if (with_element) {
             EXPECT_EQ(outcome.status, 0);
             EXPECT_EQ(outcome.out_lines.back(), "partial");
+            // And standard error says so, naming what was lost.
+            EXPECT_EQ(outcome.damage_line,
+                      "in.rvt is damaged: 2 streams read in part or not at all: \"Partitions/3\" (DEFLATE at offset 44: "
+                      "corrupt deflate stream), \"Partitions/4\" (second)");
             EXPECT_TRUE(fs::exists(out));
         } else {
             EXPECT_EQ(outcome.status, 1);
@@ -401,6 +442,47 @@ TEST_F(ToIfc, DamagedRunsAreNotRerunAndNeverPassForEmpty) {
             EXPECT_FALSE(fs::exists(out));
         }
     }
+}
+
+TEST(DamageLine, NamesTheFirstThreeDamagedStreams) {
+    std::vector<rvt::UnreadStream> unread = {{"Partitions/1", 9, 1024, rvt::UnreadReason::LargerThanStreamLimit, {}}};
+    EXPECT_EQ(skelvane_rvt::damage_line("a/b.rvt", unread), "");
+    for (int i = 2; i <= 6; ++i) unread.push_back({"Partitions/" + std::to_string(i), 9, 0, rvt::UnreadReason::Damaged, "bad"});
+    EXPECT_EQ(skelvane_rvt::damage_line("a/b.rvt", unread),
+              "b.rvt is damaged: 5 streams read in part or not at all: \"Partitions/2\" (bad), \"Partitions/3\" (bad), "
+              "\"Partitions/4\" (bad) and 2 more");
+}
+
+// Running out of memory anywhere in the conversion ends the command with one
+// line and status 1, and the old output stays as it was.
+TEST_F(ToIfc, AnAllocationFailureEndsWithOneLine) {
+    const fs::path out = dir_ / "out.ifc";
+    put(out, "old contents");
+    auto exporter = [](const fs::path&, bool) -> std::expected<rvt::ifc::ExportRun, std::string> { throw std::bad_alloc(); };
+    const auto outcome = skelvane_rvt::to_ifc(dir_ / "in.rvt", out, exporter);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.error_line, "cannot convert in.rvt: not enough memory");
+    EXPECT_EQ(listing(), std::vector<std::string>{"out.ifc"});
+    EXPECT_EQ(slurp(out), "old contents");
+}
+
+// The built program under a small address-space limit (the largest corpus
+// file needs more): it ends with one line and status 1 and leaves no output.
+// (The sanitizers reserve more address space than the limit allows, so a
+// sanitized build cannot run it.)
+TEST_F(ToIfc, UnderAMemoryLimitTheProgramEndsWithOneLine) {
+    if (subprocess_test::kSanitized) GTEST_SKIP() << "sanitized build";
+    const auto files = corpus_files();
+    if (files.empty()) GTEST_SKIP() << "no corpus";
+    const fs::path input = *std::max_element(files.begin(), files.end(),
+                                             [](const fs::path& a, const fs::path& b) { return fs::file_size(a) < fs::file_size(b); });
+    const auto r = subprocess_test::run_with_memory_limit({SKELVANE_RVT_BINARY, "to-ifc", input.string(), "out.ifc"}, dir_,
+                                                          100u << 20);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(r.err.starts_with("cannot ")) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(listing().empty());
 }
 
 TEST_F(ToIfc, NonFiniteNumberKeepsTheOldOutput) {

@@ -48,8 +48,7 @@ int report(std::string_view request, const NSError& error) {
 }
 
 // The output's refusals, made before the provider reads the document: an
-// output that is the document (or whose partial file is), one that is not a
-// regular file, and a partial file that is already there.
+// output that is the document, and one that is not a regular file.
 std::optional<int> refuse_output(const std::string& target, const std::string& document) {
     const std::filesystem::path input(document);
     if (auto checked = support::file::check_output(target, std::span(&input, 1)); !checked)

@@ -6,11 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <new>
+#include <stdexcept>
+#include <set>
 #include <string>
 
 #include "support/byte_cursor.hpp"
@@ -41,6 +45,13 @@ protected:
     static std::string slurp(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
+    }
+    // Every name under the directory, sorted.
+    std::vector<std::string> listing() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(dir_)) names.push_back(e.path().lexically_relative(dir_).string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     fs::path dir_;
@@ -159,14 +170,18 @@ TEST_F(FileTest, PartialFileCommitReplacesTheTarget) {
     fs::path target = write("out.txt", "old");
     auto pf = support::file::PartialFile::create(target);
     ASSERT_TRUE(pf.has_value()) << pf.error().message;
-    EXPECT_EQ(pf->partial_path(), dir_ / "out.txt.partial");
     EXPECT_EQ(pf->target_path(), target);
+    // Beside the target: its name, a random part of 12 characters, ".partial".
+    EXPECT_EQ(pf->partial_path().parent_path(), dir_);
+    const std::string name = pf->partial_path().filename().string();
+    EXPECT_TRUE(name.starts_with("out.txt.") && name.ends_with(".partial")) << name;
+    EXPECT_EQ(name.size(), std::string("out.txt.").size() + 12 + std::string(".partial").size()) << name;
     ASSERT_TRUE(pf->writer().write(std::string_view("new content")).has_value());
     EXPECT_TRUE(fs::exists(pf->partial_path()));
     EXPECT_EQ(slurp(target), "old");  // untouched until commit
     ASSERT_TRUE(pf->commit().has_value());
     EXPECT_EQ(slurp(target), "new content");
-    EXPECT_FALSE(fs::exists(dir_ / "out.txt.partial"));
+    EXPECT_EQ(listing(), std::vector<std::string>{"out.txt"});
     // Committing twice is refused rather than renaming anything again.
     EXPECT_FALSE(pf->commit().has_value());
 }
@@ -174,15 +189,15 @@ TEST_F(FileTest, PartialFileCommitReplacesTheTarget) {
 TEST_F(FileTest, PartialFileAbandonLeavesTheTargetAlone) {
     fs::path target = write("out.txt", "old");
     {
-        auto pf = support::file::PartialFile::create(target, ".tmp");
+        auto pf = support::file::PartialFile::create(target);
         ASSERT_TRUE(pf.has_value());
         ASSERT_TRUE(pf->writer().write(std::string_view("half")).has_value());
-        ASSERT_TRUE(fs::exists(dir_ / "out.txt.tmp"));
+        ASSERT_TRUE(fs::exists(pf->partial_path()));
         // Moving keeps one owner; only the destruction of the last removes it.
         support::file::PartialFile moved = std::move(*pf);
-        EXPECT_TRUE(fs::exists(dir_ / "out.txt.tmp"));
+        EXPECT_TRUE(fs::exists(moved.partial_path()));
     }
-    EXPECT_FALSE(fs::exists(dir_ / "out.txt.tmp"));
+    EXPECT_EQ(listing(), std::vector<std::string>{"out.txt"});
     EXPECT_EQ(slurp(target), "old");
 
     auto pf = support::file::PartialFile::create(target);
@@ -193,22 +208,33 @@ TEST_F(FileTest, PartialFileAbandonLeavesTheTargetAlone) {
     EXPECT_EQ(slurp(target), "old");
 }
 
+// Partial files of earlier runs (one killed, say) and user files of the
+// same shape block nothing and are never touched; runs at the same time
+// each draw a name of their own.
 TEST_F(FileTest, PartialFileNeverTouchesAPartialThatIsThere) {
     fs::path target = write("out.txt", "old");
     write("out.txt.partial", "someone's file");
+    write("out.txt.000000000000.partial", "a killed run's file");
     fs::path victim = write("victim", "precious");
     fs::create_symlink(victim, dir_ / "link.txt.partial");
-    for (const fs::path& t : {target, dir_ / "link.txt"}) {
-        SCOPED_TRACE(t.string());
-        auto pf = support::file::PartialFile::create(t);
-        ASSERT_FALSE(pf.has_value());
-        EXPECT_EQ(pf.error().kind, IoError::Kind::PartialExists);
-        EXPECT_EQ(pf.error().message, t.string() + ".partial already exists");
+    std::vector<support::file::PartialFile> open;
+    for (int i = 0; i < 20; ++i) {
+        auto pf = support::file::PartialFile::create(i % 2 ? dir_ / "link.txt" : target);
+        ASSERT_TRUE(pf.has_value()) << pf.error().message;
+        open.push_back(std::move(*pf));
     }
+    std::set<fs::path> names;
+    for (const auto& pf : open) names.insert(pf.partial_path());
+    EXPECT_EQ(names.size(), open.size());
+    ASSERT_TRUE(open.front().writer().write(std::string_view("new")).has_value());
+    ASSERT_TRUE(open.front().commit().has_value());
+    open.clear();
+    EXPECT_EQ(listing(), (std::vector<std::string>{"link.txt.partial", "out.txt", "out.txt.000000000000.partial",
+                                                   "out.txt.partial", "victim"}));
     EXPECT_EQ(slurp(dir_ / "out.txt.partial"), "someone's file");
-    EXPECT_TRUE(fs::is_symlink(dir_ / "link.txt.partial"));
+    EXPECT_EQ(slurp(dir_ / "out.txt.000000000000.partial"), "a killed run's file");
     EXPECT_EQ(slurp(victim), "precious");
-    EXPECT_EQ(slurp(target), "old");
+    EXPECT_EQ(slurp(target), "new");
 }
 
 TEST_F(FileTest, PartialFileFailuresLeaveNothingBehind) {
@@ -224,7 +250,6 @@ TEST_F(FileTest, PartialFileFailuresLeaveNothingBehind) {
     ASSERT_FALSE(dir.has_value());
     EXPECT_EQ(dir.error().kind, IoError::Kind::NotRegular);
     EXPECT_EQ(dir.error().message, "is a directory, not a regular file");
-    EXPECT_FALSE(fs::exists(dir_ / "busy.partial"));
     EXPECT_EQ(slurp(dir_ / "busy" / "inner"), "x");
 
     // Something that is not a regular file takes the target's name while the
@@ -237,20 +262,17 @@ TEST_F(FileTest, PartialFileFailuresLeaveNothingBehind) {
     auto committed = pf->commit();
     ASSERT_FALSE(committed.has_value());
     EXPECT_EQ(committed.error().message, "is a FIFO, not a regular file");
-    EXPECT_FALSE(fs::exists(dir_ / "late.partial"));
     EXPECT_TRUE(fs::is_fifo(dir_ / "late"));
+    EXPECT_EQ(listing(), (std::vector<std::string>{"busy", "busy/inner", "late"}));
 }
 
 TEST_F(FileTest, CheckOutputRefusesBeforeAnythingIsWritten) {
     const fs::path input = write("in.dwg", "input bytes");
     fs::create_symlink(input, dir_ / "alias.dwg");
-    fs::create_hard_link(input, dir_ / "hard.dxf.partial");
-    fs::create_symlink(input, dir_ / "soft.dxf.partial");
     write("busy.dxf.partial", "not ours");
     ASSERT_EQ(::mkfifo((dir_ / "pipe.dxf").c_str(), 0600), 0);
     fs::create_symlink(dir_ / "elsewhere.dxf", dir_ / "link.dxf");
     fs::create_directory(dir_ / "folder.dxf");
-    const std::string d = dir_.string() + "/";
     struct Case {
         fs::path target;
         IoError::Kind kind;
@@ -259,9 +281,6 @@ TEST_F(FileTest, CheckOutputRefusesBeforeAnythingIsWritten) {
         {input, IoError::Kind::SameAsInput, "output is the input file"},
         {dir_ / "alias.dwg", IoError::Kind::SameAsInput, "output is the input file"},
         {dir_ / "." / "in.dwg", IoError::Kind::SameAsInput, "output is the input file"},
-        {dir_ / "hard.dxf", IoError::Kind::SameAsInput, d + "hard.dxf.partial is the input file"},
-        {dir_ / "soft.dxf", IoError::Kind::SameAsInput, d + "soft.dxf.partial is the input file"},
-        {dir_ / "busy.dxf", IoError::Kind::PartialExists, d + "busy.dxf.partial already exists"},
         {dir_ / "pipe.dxf", IoError::Kind::NotRegular, "is a FIFO, not a regular file"},
         {dir_ / "link.dxf", IoError::Kind::NotRegular, "is a symbolic link, not a regular file"},
         {dir_ / "folder.dxf", IoError::Kind::NotRegular, "is a directory, not a regular file"},
@@ -278,6 +297,8 @@ TEST_F(FileTest, CheckOutputRefusesBeforeAnythingIsWritten) {
     EXPECT_EQ(slurp(input), "input bytes");
     EXPECT_EQ(slurp(dir_ / "busy.dxf.partial"), "not ours");
     EXPECT_TRUE(support::file::check_output(dir_ / "new.dxf", inputs).has_value());
+    // A partial file of an earlier run is no obstacle.
+    EXPECT_TRUE(support::file::check_output(dir_ / "busy.dxf", inputs).has_value());
     write("old.dxf", "a regular file may be replaced");
     EXPECT_TRUE(support::file::check_output(dir_ / "old.dxf", inputs).has_value());
 }
@@ -337,9 +358,47 @@ TEST_F(FileTest, ASignalRemovesThePartialFile) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
-    EXPECT_FALSE(fs::exists(dir_ / "out.txt.partial"));
+    EXPECT_EQ(listing(), (std::vector<std::string>{"other.txt.partial", "out.txt"}));
     EXPECT_EQ(slurp(target), "old");
     EXPECT_EQ(slurp(other), "not ours");
+}
+
+void throw_failure(bool memory) {
+    if (memory) throw std::bad_alloc();
+    throw std::runtime_error("boom");
+}
+
+// In a child process: an allocation failure met where no exception may pass
+// ends the process through std::terminate; with the clean end set, that is
+// one line on standard error and status 1, and the partial file is gone.
+TEST_F(FileTest, AFailureThatTerminatesEndsWithOneLine) {
+    const fs::path target = write("out.txt", "old");
+    for (const bool memory : {true, false}) {
+        SCOPED_TRACE(memory);
+        const fs::path err = dir_ / "err";
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(3);
+            support::file::end_cleanly_on_terminate("cannot convert in.rvt: ");
+            auto pf = support::file::PartialFile::create(target);
+            if (!pf || !pf->writer().write(std::string_view("half")) || !pf->writer().flush()) ::_exit(2);
+            // Called through a pointer, so that no compiler sees the throw
+            // that the noexcept function cannot pass on.
+            void (*volatile fail)(bool) = throw_failure;
+            [&]() noexcept { fail(memory); }();
+            ::_exit(4);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(slurp(err), memory ? "cannot convert in.rvt: not enough memory\n" : "cannot convert in.rvt: internal failure\n");
+        fs::remove(err);
+        EXPECT_EQ(listing(), std::vector<std::string>{"out.txt"});
+        EXPECT_EQ(slurp(target), "old");
+    }
 }
 
 TEST_F(FileTest, WriteFileSafelyRefusesToOverwriteItsInput) {
@@ -353,7 +412,7 @@ TEST_F(FileTest, WriteFileSafelyRefusesToOverwriteItsInput) {
         EXPECT_EQ(r.error().message, "output is the input file");
     }
     EXPECT_EQ(slurp(input), "input bytes");
-    EXPECT_FALSE(fs::exists(dir_ / "in.dwg.partial"));
+    EXPECT_EQ(listing(), (std::vector<std::string>{"alias.dwg", "in.dwg"}));
 
     fs::path out = dir_ / "out.dxf";
     ASSERT_TRUE(support::file::write_file_safely(out, support::as_bytes("result"), &input).has_value());

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -155,24 +158,88 @@ inline std::string special_file(const fs::path& path) {
 // Runs a program to its end.
 inline Ran run(const std::vector<std::string>& argv, const fs::path& cwd) { return Child(argv, cwd).wait(); }
 
+// Whether the programs of this build run under a sanitizer, which reserves
+// more address space than a memory limit leaves.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
+// Runs a program to its end with its address space limited to `bytes`
+// (RLIMIT_AS), as on a machine short of memory.
+inline Ran run_with_memory_limit(const std::vector<std::string>& argv, const fs::path& cwd, std::uint64_t bytes) {
+    static int serial = 0;
+    const fs::path base =
+        fs::temp_directory_path() / ("subprocess_limited_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
+    const std::string out = base.string() + ".out", err = base.string() + ".err";
+    std::vector<std::string> args = argv;
+    std::vector<char*> p;
+    for (auto& a : args) p.push_back(a.data());
+    p.push_back(nullptr);
+    Ran r;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const struct rlimit limit = {static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+        if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 || ::chdir(cwd.c_str()) != 0 ||
+            ::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(127);
+        ::execv(p[0], p.data());
+        ::_exit(127);
+    }
+    if (pid > 0) {
+        int st = 0;
+        if (::waitpid(pid, &st, 0) == pid) r.status = status_of(st);
+    }
+    r.out = slurp(out);
+    r.err = slurp(err);
+    std::error_code ec;
+    fs::remove(out, ec);
+    fs::remove(err, ec);
+    return r;
+}
+
 struct Interrupted {
     Ran ran;
     bool caught_writing = false;  // the signal was sent while `watched` existed
 };
 
-// Runs a program and, as soon as `watched` exists, stops it, checks that the
-// file is still there (so the program had not finished with it), and sends
-// `signal`. When the program ends before that, caught_writing stays false.
-// (A file that exists from the start makes the signal come at once.)
-inline Interrupted run_and_signal_while(const std::vector<std::string>& argv, const fs::path& cwd,
-                                        const fs::path& watched, int signal) {
+// The partial files beside `target` (named "<target>.<random>.partial"),
+// sorted.
+inline std::vector<fs::path> partials_of(const fs::path& target) {
+    std::vector<fs::path> out;
+    const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    const std::string prefix = target.filename().string() + ".";
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() > prefix.size() + 8 && name.starts_with(prefix) && name.ends_with(".partial")) out.push_back(e.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Runs a program and, as soon as `present` holds (a file it writes exists),
+// stops it, checks that `present` still holds (so the program had not
+// finished with the file), and sends `signal`. When the program ends before
+// that, caught_writing stays false. `dir` is the directory watched for new
+// files. (A condition true from the start makes the signal come at once.)
+inline Interrupted run_and_signal_when(const std::vector<std::string>& argv, const fs::path& cwd, const fs::path& dir,
+                                       const std::function<bool()>& present, int signal) {
     Interrupted result;
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch >= 0) ::inotify_add_watch(watch, watched.parent_path().c_str(), IN_CREATE);
+    if (watch >= 0) ::inotify_add_watch(watch, dir.c_str(), IN_CREATE);
     Child child(argv, cwd);
-    struct stat st;
     while (child.running()) {
-        if (::lstat(watched.c_str(), &st) != 0) {
+        if (!present()) {
             if (watch >= 0) {
                 // Wakes when something is created in the directory, or
                 // after a moment to notice the program's end.
@@ -185,7 +252,7 @@ inline Interrupted run_and_signal_while(const std::vector<std::string>& argv, co
             continue;
         }
         if (!child.stop()) break;  // it ended meanwhile
-        result.caught_writing = ::lstat(watched.c_str(), &st) == 0;
+        result.caught_writing = present();
         if (result.caught_writing) ::kill(child.pid(), signal);
         ::kill(child.pid(), SIGCONT);
         break;
@@ -193,6 +260,20 @@ inline Interrupted run_and_signal_while(const std::vector<std::string>& argv, co
     if (watch >= 0) ::close(watch);
     result.ran = child.wait();
     return result;
+}
+
+// The same while the file `watched` exists.
+inline Interrupted run_and_signal_while(const std::vector<std::string>& argv, const fs::path& cwd,
+                                        const fs::path& watched, int signal) {
+    struct stat st;
+    return run_and_signal_when(argv, cwd, watched.parent_path(), [&] { return ::lstat(watched.c_str(), &st) == 0; },
+                               signal);
+}
+
+// The same while a partial file of `target` exists.
+inline Interrupted run_and_signal_while_writing(const std::vector<std::string>& argv, const fs::path& cwd,
+                                                const fs::path& target, int signal) {
+    return run_and_signal_when(argv, cwd, target.parent_path(), [&] { return !partials_of(target).empty(); }, signal);
 }
 
 }  // namespace subprocess_test

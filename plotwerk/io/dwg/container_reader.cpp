@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "plotwerk/io/dwg/checksum.hpp"
+#include "plotwerk/io/dwg/crc.hpp"
 #include "plotwerk/io/dwg/decompressor_ac18.hpp"
 #include "plotwerk/io/dwg/r12_header.hpp"
 #include "plotwerk/io/dwg/size_limits.hpp"
@@ -74,12 +75,29 @@ std::span<const std::byte> DwgContainerReader::read_up_to(std::uint64_t offset, 
 void DwgContainerReader::report_section_diagnostic(std::string code, std::string_view section,
                                                    std::optional<std::uint64_t> offset, std::string message) {
     auto d = ReadDiagnostic::make(std::move(code), std::move(message), 6);
-    d.section = std::string(section);
+    if (!section.empty()) d.section = std::string(section);
     if (offset) {
         d.offset = *offset;
         d.offset_unit = "file-byte";
     }
     push_read_diagnostic(diagnostics_, std::move(d));
+}
+
+DxfResult<void> DwgContainerReader::report_damage(std::string code, std::string_view section,
+                                                  std::optional<std::uint64_t> offset, std::string message) {
+    if (!failsafe_) {
+        DxfError e = DxfError::parse(std::move(message));
+        if (!first_damage_) first_damage_ = e;
+        return std::unexpected(std::move(e));
+    }
+    notifications_.notify(kNotificationError, message);
+    report_section_diagnostic(std::move(code), section, offset, std::move(message));
+    return {};
+}
+
+DxfResult<void> DwgContainerReader::check_value_failed(std::string_view section, std::optional<std::uint64_t> offset,
+                                                       std::string_view what, const DxfError& mismatch) {
+    return report_damage("check-value-mismatch", section, offset, fmt::format("{}: {}", what, mismatch.to_string()));
 }
 
 // ---- Version and fixed prefix ----------------------------------------------
@@ -151,6 +169,26 @@ DxfResult<void> DwgContainerReader::read_file_header_ac15(DwgFileHeaderInfo& inf
     info.preview_address = u32_at(b, 7);
     info.code_page = support::read_le_at<std::uint16_t>(b, 13).value_or(0);
     const std::int32_t n = static_cast<std::int32_t>(u32_at(b, 15));
+    // The header's CRC follows its locator records and covers everything
+    // before it.
+    {
+        const std::uint64_t crc_at = 0x19 + 9 * static_cast<std::uint64_t>(std::clamp(n, 0, 64));
+        auto covered = read_exact(0, crc_at + 2);
+        if (n < 0 || n > 64 || !covered) {
+            if (auto r = check_value_failed("", 0x15, "AC15 file header",
+                                            DxfError::parse(fmt::format("{} locator records run past the file", n)));
+                !r)
+                return r;
+        } else {
+            const std::uint16_t stored = support::read_le_at<std::uint16_t>(*covered, crc_at).value_or(0);
+            const std::uint16_t computed = dwg_crc16(kDwgCrc16Seed, covered->first(crc_at));
+            if (stored != computed) {
+                if (auto r = check_value_failed("", crc_at, "AC15 file header", DxfError::checksum_mismatch(stored, computed));
+                    !r)
+                    return r;
+            }
+        }
+    }
 
     std::int64_t aux_end = 0, handles_seeker = 0, classes_end = 0;
     const std::int32_t records = n < 1 ? 0 : std::min(n, 6);
@@ -241,6 +279,18 @@ DxfResult<std::vector<std::byte>> DwgContainerReader::read_ac18_system_page(std:
     if (!size) return std::unexpected(size.error());
     auto data = read_exact(static_cast<std::uint64_t>(address) + 20, compressed);
     if (!data) return std::unexpected(data.error());
+    // The checksum runs over the header, its own field zero, then the data.
+    std::array<std::byte, 20> zeroed{};
+    std::copy(header->begin(), header->end(), zeroed.begin());
+    std::fill(zeroed.begin() + 16, zeroed.end(), std::byte{0});
+    const std::uint32_t stored = u32_at(*header, 16);
+    const std::uint32_t computed = dwg_ac18_page_checksum(dwg_ac18_page_checksum(0, zeroed), *data);
+    if (stored != computed) {
+        if (auto r = check_value_failed("", static_cast<std::uint64_t>(address), fmt::format("AC18 {}", what),
+                                        DxfError::checksum_mismatch(stored, computed));
+            !r)
+            return std::unexpected(r.error());
+    }
     if (compression == 2) return decompress_ac18(*data, data->size(), *size);
     return std::vector<std::byte>(data->begin(), data->end());
 }
@@ -253,6 +303,17 @@ DxfResult<void> DwgContainerReader::read_file_header_ac18(DwgFileHeaderInfo& inf
     for (std::size_t i = 0; i < kInnerHeaderSize; ++i) inner[i] = (*raw)[i] ^ seq[i];
     if (std::memcmp(inner.data(), kInnerHeaderId.data(), kInnerHeaderId.size()) != 0)
         return std::unexpected(DxfError::invalid_format("Invalid AC18 inner file header identifier"));
+    {
+        std::array<std::byte, kInnerHeaderSize> zeroed = inner;
+        std::fill_n(zeroed.begin() + 0x68, 4, std::byte{0});
+        const std::uint32_t stored = u32_at(inner, 0x68);
+        const std::uint32_t computed = dwg_crc32(zeroed);
+        if (stored != computed) {
+            if (auto r = check_value_failed("", 0x80, "AC18 inner file header", DxfError::checksum_mismatch(stored, computed));
+                !r)
+                return r;
+        }
+    }
     info.ac18_layout = true;
     const std::uint64_t stored = support::read_le_at<std::uint64_t>(inner, 0x54).value_or(0);
     const std::uint32_t section_map_id = u32_at(inner, 0x5C);
@@ -357,6 +418,7 @@ DxfResult<std::vector<std::byte>> DwgContainerReader::section_ac18(std::string_v
         struct Prepared {
             std::int64_t start;
             std::span<const std::byte> data;
+            std::optional<DxfError> mismatch;  // of the header's or the data's checksum
         };
         auto prepare = [&]() -> DxfResult<Prepared> {
             auto it = info.page_map.find(static_cast<std::int32_t>(page.number));
@@ -381,7 +443,16 @@ DxfResult<std::vector<std::byte>> DwgContainerReader::section_ac18(std::string_v
                 return std::unexpected(DxfError::parse(fmt::format("negative destination offset {}", start)));
             auto data = read_exact(*file_offset + 32, compressed);
             if (!data) return std::unexpected(data.error());
-            return Prepared{start, *data};
+            // The data checksum covers the stored bytes; the header's covers
+            // the header with its own field zero, seeded by the data's.
+            const std::uint32_t data_sum = dwg_ac18_page_checksum(0, *data);
+            std::array<std::byte, 32> zeroed = header;
+            std::fill_n(zeroed.begin() + 24, 4, std::byte{0});
+            const std::uint32_t header_sum = dwg_ac18_page_checksum(u32_at(header, 28), zeroed);
+            std::optional<DxfError> mismatch;
+            if (u32_at(header, 28) != data_sum) mismatch = DxfError::checksum_mismatch(u32_at(header, 28), data_sum);
+            else if (u32_at(header, 24) != header_sum) mismatch = DxfError::checksum_mismatch(u32_at(header, 24), header_sum);
+            return Prepared{start, *data, std::move(mismatch)};
         };
         auto prepared = prepare();
         if (!prepared) {
@@ -394,6 +465,12 @@ DxfResult<std::vector<std::byte>> DwgContainerReader::section_ac18(std::string_v
                                                   name, text));
             ++skipped;
             continue;
+        }
+        if (prepared->mismatch) {
+            if (auto r = check_value_failed(name, file_offset, fmt::format("AC18 page {} of section '{}'", page.number, name),
+                                            *prepared->mismatch);
+                !r)
+                return std::unexpected(r.error());
         }
         const std::uint64_t start = static_cast<std::uint64_t>(prepared->start);
         if (start >= result.size()) continue;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,15 +44,29 @@ public:
     DxfResult<void> read_file_header_ac15(DwgFileHeaderInfo& info);
     DxfResult<void> read_file_header_ac18(DwgFileHeaderInfo& info);
     DxfResult<void> read_file_header_ac21(DwgFileHeaderInfo& info);
-    // One R2007 system page at an address relative to 0x480.
+    // One R2007 system page at an address relative to 0x480; `what` names
+    // it in the report of a codeword that does not match its parity.
     DxfResult<std::vector<std::byte>> get_page_buffer_at(std::int64_t address, std::uint64_t compressed_size,
                                                          std::uint64_t uncompressed_size,
-                                                         std::uint64_t correction_factor);
+                                                         std::uint64_t correction_factor, std::string_view what);
 
     void report_section_diagnostic(std::string code, std::string_view section, std::optional<std::uint64_t> offset,
                                    std::string message);
+    // Damage the reading can go past: the error (of the parse kind) in
+    // strict mode; in failsafe mode an error notification and a diagnostic
+    // with the code, and reading goes on.
+    DxfResult<void> report_damage(std::string code, std::string_view section, std::optional<std::uint64_t> offset,
+                                  std::string message);
+    // A stored check value that does not match the bytes it covers, as
+    // damage with the code "check-value-mismatch" and the message "{what}:
+    // {mismatch}"; in failsafe mode the bytes are used as read.
+    DxfResult<void> check_value_failed(std::string_view section, std::optional<std::uint64_t> offset,
+                                       std::string_view what, const DxfError& mismatch);
 
     bool failsafe() const noexcept { return failsafe_; }
+    // The first damage a strict read met, also where its caller passed over
+    // the section it was in (an optional section, say).
+    const std::optional<DxfError>& first_damage() const noexcept { return first_damage_; }
     NotificationCollection& notifications() noexcept { return notifications_; }
     const std::vector<ReadDiagnostic>& diagnostics() const noexcept { return diagnostics_; }
     std::vector<ReadDiagnostic>& diagnostics() noexcept { return diagnostics_; }
@@ -66,10 +81,15 @@ private:
     DxfResult<std::vector<std::byte>> section_ac21(std::string_view name, const DwgFileHeaderInfo& info,
                                                    std::size_t& pages);
     DxfResult<std::vector<std::byte>> read_ac18_system_page(std::int64_t address, const char* what);
+    // The Reed-Solomon parity of an R2007 page's codewords, reported through
+    // check_value_failed.
+    DxfResult<void> check_ac21_parity(std::span<const std::byte> raw, std::uint64_t codewords, std::size_t block_size,
+                                      std::string_view section, std::uint64_t file_offset, std::string_view what);
 
     std::shared_ptr<const std::vector<std::byte>> file_;
     std::span<const std::byte> data_;
     bool failsafe_;
+    std::optional<DxfError> first_damage_;
     NotificationCollection notifications_;
     std::vector<ReadDiagnostic> diagnostics_;
 };

@@ -63,20 +63,37 @@ std::vector<std::byte> decode_ac21_page(std::span<const std::byte> raw, const Ac
     return out;
 }
 
+DxfResult<void> DwgContainerReader::check_ac21_parity(std::span<const std::byte> raw, std::uint64_t codewords,
+                                                      std::size_t block_size, std::string_view section,
+                                                      std::uint64_t file_offset, std::string_view what) {
+    const std::uint32_t polynomial = block_size == kRsDataBlockSize ? kRsDataPolynomial : kRsSystemPolynomial;
+    const std::size_t bad = reed_solomon_bad_codewords(raw, static_cast<std::size_t>(codewords), block_size, polynomial);
+    if (bad == 0) return {};
+    return check_value_failed(section, file_offset, what,
+                              DxfError::parse(fmt::format("{} of {} Reed-Solomon codewords do not match their parity",
+                                                          bad, codewords)));
+}
+
 DxfResult<std::vector<std::byte>> DwgContainerReader::get_page_buffer_at(std::int64_t address,
                                                                          std::uint64_t compressed_size,
                                                                          std::uint64_t uncompressed_size,
-                                                                         std::uint64_t correction_factor) {
+                                                                         std::uint64_t correction_factor,
+                                                                         std::string_view what) {
     auto layout = ac21_page_layout(compressed_size, correction_factor, kRsSystemBlockSize);
     if (!layout) return std::unexpected(layout.error());
     if (address < 0) return std::unexpected(short_read_error());
-    const auto raw = read_up_to(static_cast<std::uint64_t>(address) + kPageBase, layout->raw_size);
+    const std::uint64_t at = static_cast<std::uint64_t>(address) + kPageBase;
+    const auto raw = read_up_to(at, layout->raw_size);
+    if (auto r = check_ac21_parity(raw, layout->codeword_count, kRsSystemBlockSize, "", at, what); !r)
+        return std::unexpected(r.error());
     return decode_ac21_page(raw, *layout, kRsSystemBlockSize, compressed_size, uncompressed_size);
 }
 
 DxfResult<void> DwgContainerReader::read_file_header_ac21(DwgFileHeaderInfo& info) {
     auto page = read_exact(0x80, 1024);
     if (!page) return std::unexpected(page.error());
+    if (auto r = check_ac21_parity(page->first(765), 3, kRsSystemBlockSize, "", 0x80, "AC1021 file header page"); !r)
+        return r;
     const auto data = reed_solomon_deinterleave(page->first(765), 3, kRsSystemBlockSize, 3 * kRsSystemBlockSize);
     info.ac21_header_crc = u64_at(data, 0);
     info.ac21_key = u64_at(data, 8);
@@ -116,7 +133,7 @@ DxfResult<void> DwgContainerReader::read_file_header_ac21(DwgFileHeaderInfo& inf
         return r;
     auto page_map = get_page_buffer_at(static_cast<std::int64_t>(std::min<std::uint64_t>(m.pages_map_offset, INT64_MAX)),
                                        m.pages_map_size_compressed, m.pages_map_size_uncompressed,
-                                       m.pages_map_correction_factor);
+                                       m.pages_map_correction_factor, "AC1021 page map");
     if (!page_map) return std::unexpected(page_map.error());
     std::int64_t address = 0;
     std::size_t off = 0;
@@ -144,7 +161,7 @@ DxfResult<void> DwgContainerReader::read_file_header_ac21(DwgFileHeaderInfo& inf
     if (auto r = check_range("AC21 section map decompressed size", m.sections_map_size_uncompressed, kMaxMapSize); !r)
         return r;
     auto map = get_page_buffer_at(it->second.address, m.sections_map_size_compressed, m.sections_map_size_uncompressed,
-                                  m.sections_map_correction_factor);
+                                  m.sections_map_correction_factor, "AC1021 section map");
     if (!map) return std::unexpected(map.error());
 
     support::ByteCursor c(*map);
@@ -244,6 +261,10 @@ DxfResult<std::vector<std::byte>> DwgContainerReader::section_ac21(std::string_v
             auto layout = ac21_page_layout(static_cast<std::uint64_t>(p.compressed_size), 1, kRsDataBlockSize);
             if (!layout) return std::unexpected(layout.error());
             const auto raw = read_up_to(at, layout->raw_size);
+            if (auto r = check_ac21_parity(raw, layout->codeword_count, kRsDataBlockSize, name, at,
+                                           fmt::format("AC1021 page {} of section '{}'", p.number, name));
+                !r)
+                return std::unexpected(r.error());
             return decode_ac21_page(raw, *layout, kRsDataBlockSize, static_cast<std::uint64_t>(p.compressed_size),
                                     usize);
         };
@@ -255,6 +276,9 @@ DxfResult<std::vector<std::byte>> DwgContainerReader::section_ac21(std::string_v
             ++skipped;
             notifications_.notify(kNotificationError, fmt::format("Failsafe: skipped corrupt page {} in section '{}': {}",
                                                                   p.number, name, text));
+            report_section_diagnostic("section-page-skipped", name, std::nullopt,
+                                      fmt::format("AC1021 page {} skipped while reading section '{}': {}", p.number,
+                                                  name, text));
             result.insert(result.end(), static_cast<std::size_t>(p.decompressed_size), std::byte{0});
             continue;
         }

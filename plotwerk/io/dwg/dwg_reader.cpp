@@ -16,6 +16,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/handle_reader.hpp"
 #include "plotwerk/io/dwg/dwg_reader_restore.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/header_reader.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/section_envelope.hpp"
 #include "plotwerk/io/dwg/preview.hpp"
 #include "plotwerk/io/dwg/small_sections.hpp"
 #include "plotwerk/io/dxf/table_style_roundtrip.hpp"
@@ -64,6 +65,33 @@ std::optional<std::vector<std::uint8_t>> read_preview(std::span<const std::byte>
     auto image = preview::parse_preview(block, at);
     if (!image || image->bytes.empty()) return std::nullopt;
     return std::move(image->bytes);
+}
+
+// The CRC of the header or classes section envelope. A section too short to
+// hold one is left to its decoder, which refuses it.
+DxfResult<void> check_envelope(DwgContainerReader& container, const char* name, std::span<const std::byte> bytes,
+                               DxfVersion version, std::uint8_t maintenance_version) {
+    const auto crc = section_crc(bytes, version, maintenance_version);
+    if (!crc || crc->stored == crc->computed) return {};
+    return container.check_value_failed(name, std::nullopt, fmt::format("section '{}'", name),
+                                        DxfError::checksum_mismatch(crc->stored, crc->computed));
+}
+
+// The object map's chunks that fail their CRC, and an end before its final
+// chunk (the handles past it are lost).
+DxfResult<void> check_handle_map(DwgContainerReader& container, const dwg_stream_readers::handle_reader::HandleMapFaults& faults) {
+    for (const auto& chunk : faults.bad_chunks) {
+        if (auto r = container.check_value_failed("AcDb:Handles", std::nullopt,
+                                                  fmt::format("object map chunk at byte {}", chunk.offset),
+                                                  DxfError::checksum_mismatch(chunk.stored, chunk.computed));
+            !r)
+            return r;
+    }
+    if (faults.ended_early_at)
+        return container.report_damage("handles-ended-early", "AcDb:Handles", std::nullopt,
+                                       fmt::format("The object map ends at byte {} without its final chunk",
+                                                   *faults.ended_early_at));
+    return {};
 }
 
 }  // namespace
@@ -172,21 +200,46 @@ DxfResult<ReadOutcome> DwgReader::read_drawing() {
         report_read_error(notifications_, diagnostics, code, kind, std::string(name), std::move(message));
     };
 
-    // Classes: failures are diagnostics in both modes.
-    if (auto bytes = section("AcDb:Classes"); !bytes) {
+    // Classes: failures are diagnostics in both modes, a damaged check
+    // value only in failsafe mode.
+    const std::size_t before_classes = container.diagnostics().size();
+    auto classes_bytes = section("AcDb:Classes");
+    if (classes_bytes) {
+        if (auto r = check_envelope(container, "AcDb:Classes", *classes_bytes, version, info->maintenance_version); !r)
+            return std::unexpected(std::move(r.error()));
+    }
+    bool classes_damaged = container.diagnostics().size() != before_classes;
+    if (auto& bytes = classes_bytes; !bytes) {
+        classes_damaged = true;
         report("classes-extract-failed", 1, "AcDb:Classes",
                fmt::format("Failed to extract classes section: {}", bytes.error().to_string()));
     } else if (auto classes = dwg_stream_readers::classes_reader::read_classes_with_encoding(
                    *bytes, version, info->maintenance_version, encoding);
                !classes) {
+        classes_damaged = true;
         report("classes-decode-failed", 1, "AcDb:Classes", fmt::format("Failed to read classes: {}", classes.error().to_string()));
     } else {
         doc.classes = DxfClassCollection();
-        for (DxfClass& c : classes->classes) doc.classes.add_or_update(std::move(c));
+        for (DxfClass& c : classes->classes) {
+            // A damaged section gives classes without a name: they declare
+            // nothing and would be written as records of no name.
+            if (classes_damaged && c.dxf_name.empty()) {
+                report("class-dropped", 1, "AcDb:Classes",
+                       fmt::format("Class number {} of the damaged classes section has no name and is left out",
+                                   c.class_number));
+                continue;
+            }
+            doc.classes.add_or_update(std::move(c));
+        }
     }
 
     progress(30);
-    if (auto bytes = section("AcDb:Header"); !bytes) {
+    auto header_bytes = section("AcDb:Header");
+    if (header_bytes) {
+        if (auto r = check_envelope(container, "AcDb:Header", *header_bytes, version, info->maintenance_version); !r)
+            return std::unexpected(std::move(r.error()));
+    }
+    if (auto& bytes = header_bytes; !bytes) {
         report("header-extract-failed", 2, "AcDb:Header",
                fmt::format("Failed to extract header section: {}", bytes.error().to_string()));
     } else if (auto header = dwg_stream_readers::header_reader::read_header_with_encoding(
@@ -220,8 +273,10 @@ DxfResult<ReadOutcome> DwgReader::read_drawing() {
         // The R13 to R2000 map counts from the start of the file, the
         // paged layouts from the start of the objects section.
         const std::int64_t base = info->r2007 || info->ac18_layout ? 0 : info->objects_start;
-        for (const auto& [h, location] : dwg_stream_readers::handle_reader::read_handles(*bytes))
+        dwg_stream_readers::handle_reader::HandleMapFaults faults;
+        for (const auto& [h, location] : dwg_stream_readers::handle_reader::read_handles(*bytes, &faults))
             offsets[h] = static_cast<std::uint64_t>(location - base);
+        if (auto r = check_handle_map(container, faults); !r) return std::unexpected(std::move(r.error()));
     }
     const std::uint64_t handle_count = offsets.size();
 
@@ -241,6 +296,7 @@ DxfResult<ReadOutcome> DwgReader::read_drawing() {
             if (options_.max_mesh_face_indices) budget.indices = *options_.max_mesh_face_indices;
             reader->set_mesh_face_budget(budget);
             DwgDocumentBuilder builder(std::move(*reader), failsafe);
+            if (classes_damaged) builder.set_classes_damaged();
             if (progress_) builder.set_progress_callback(progress_);
             built = std::move(builder).build_with_optional_visitor(doc, nullptr);
             if (!failsafe && built.failed != 0) return std::unexpected(strict_record_error(built.diagnostics));
@@ -303,6 +359,9 @@ DxfResult<ReadOutcome> DwgReader::read_drawing() {
                    stderr);
     progress(1000);
 
+    // A damaged section that the read passed over (the optional ones are
+    // read only when they are there) still fails a strict read.
+    if (!failsafe && container.first_damage()) return std::unexpected(*container.first_damage());
     std::vector<ReadDiagnostic>& from_sections = container.diagnostics();
     for (ReadDiagnostic& d : section_diagnostics_) push_read_diagnostic(diagnostics, std::move(d));
     for (ReadDiagnostic& d : from_sections) push_read_diagnostic(diagnostics, std::move(d));

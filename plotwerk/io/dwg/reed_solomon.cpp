@@ -83,6 +83,33 @@ bool reed_solomon_encode(std::span<const std::byte> data, std::span<std::byte> o
     return true;
 }
 
+std::size_t reed_solomon_bad_codewords(std::span<const std::byte> raw, std::size_t factor, std::size_t block_size,
+                                       std::uint32_t polynomial) {
+    if (block_size == 0 || block_size >= 255 || factor == 0) return 0;
+    const Field f(polynomial);
+    const auto g = generator(f, block_size);
+    const std::size_t parity = 255 - block_size;
+    auto at = [&](std::size_t i) { return i < raw.size() ? static_cast<std::uint8_t>(raw[i]) : std::uint8_t{0}; };
+    std::vector<std::uint8_t> reg(parity);
+    std::size_t bad = 0;
+    for (std::size_t b = 0; b < factor; ++b) {
+        // The parity the encoder gives these data bytes, as it computes it.
+        std::fill(reg.begin(), reg.end(), 0);
+        for (std::size_t m = 0; m < block_size; ++m) {
+            const std::uint8_t fb = at(b + m * factor) ^ reg[0];
+            for (std::size_t i = 1; i < parity; ++i) reg[i - 1] = reg[i] ^ f.mul(fb, g[i]);
+            reg[parity - 1] = f.mul(fb, g[parity]);
+        }
+        for (std::size_t m = 0; m < parity; ++m) {
+            if (reg[m] != at(b + (block_size + m) * factor)) {
+                ++bad;
+                break;
+            }
+        }
+    }
+    return bad;
+}
+
 std::vector<std::byte> reed_solomon_deinterleave(std::span<const std::byte> raw, std::size_t factor,
                                                  std::size_t block_size, std::size_t total) {
     std::vector<std::byte> out;

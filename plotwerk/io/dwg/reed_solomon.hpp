@@ -1,7 +1,8 @@
 #pragma once
 // Reed-Solomon codewords of 255 bytes over GF(2^8), interleaved byte by byte
-// across the codewords of an R2007 page. The writer encodes; the reader only
-// de-interleaves and drops the parity.
+// across the codewords of an R2007 page. The writer encodes; the reader
+// checks each codeword against its parity, de-interleaves and drops the
+// parity.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,12 @@ std::vector<std::uint8_t> reed_solomon_generator(std::size_t block_size, std::ui
 // Field helpers for checks: alpha^i and the product of two elements.
 std::uint8_t gf_exp(std::size_t i, std::uint32_t polynomial);
 std::uint8_t gf_mul(std::uint8_t a, std::uint8_t b, std::uint32_t polynomial);
+
+// How many of the factor interleaved codewords in raw do not match their
+// parity bytes (bytes missing from raw count as zero). Only detects: a
+// damaged codeword is not corrected.
+std::size_t reed_solomon_bad_codewords(std::span<const std::byte> raw, std::size_t factor, std::size_t block_size,
+                                       std::uint32_t polynomial);
 
 // The data bytes of factor interleaved codewords, codeword by codeword,
 // stopping after total bytes.

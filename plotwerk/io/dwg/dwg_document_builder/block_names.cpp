@@ -4,6 +4,8 @@
 // their BLOCK entity or that are bare two-character prefixes are completed,
 // and repeated names are made unique.
 
+#include <new>
+
 #include <fmt/format.h>
 
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
@@ -120,6 +122,8 @@ void repair_block_names(BuildState& s) {
         std::optional<std::string> entity_name;
         try {
             entity_name = block_entity_name(s, h.block_entity);
+        } catch (const std::bad_alloc&) {
+            throw;  // memory exhaustion ends the read: it is no damage of the record
         } catch (const std::exception& ex) {
             s.report_record("record-decode-failed",
                             fmt::format("Could not read the BLOCK record at handle {} for the name of block {}: {}",

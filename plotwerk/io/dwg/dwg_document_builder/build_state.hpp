@@ -206,6 +206,7 @@ struct BuildState {
     const DwgEntityVisitor* visitor;
     DwgProgressCallback progress;
     bool failsafe;
+    bool classes_damaged = false;  // the records of a class the file lacks are then reported
     bool perf = false;
     Clock::time_point build_start;
 

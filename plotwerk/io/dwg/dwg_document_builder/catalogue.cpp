@@ -20,6 +20,9 @@ ClassMaps build_class_maps(const DxfClassCollection& classes) {
                 m.type_codes[number] = static_cast<std::int16_t>(*code);
             if (c.is_an_entity) m.entity_classes.insert(number);
         }
+        // A class without a name declares nothing (a damaged section gives
+        // such), so its records are of an undeclared class.
+        if (c.dxf_name.empty()) continue;
         m.names[number] = c.object_class_name;
         m.dxf_names[number] = c.dxf_name;
     }
@@ -78,6 +81,15 @@ void build_catalogue(BuildState& s) {
                             h, *offset, std::nullopt);
             continue;
         }
+        // A record whose CRC does not match is damaged: a strict read ends,
+        // a failsafe one keeps the record as read and says so.
+        if (auto crc = s.reader.record_crc_at(*offset); crc && crc->stored != crc->computed) {
+            s.catalogue_failures = saturating_add(s.catalogue_failures, 1);
+            s.report_record("record-check-failed",
+                            fmt::format("Record at handle {} fails its CRC: {}", hex_handle(h),
+                                        DxfError::checksum_mismatch(crc->stored, crc->computed).to_string()),
+                            h, *offset, static_cast<std::int16_t>(*code));
+        }
         CatalogEntry e;
         e.handle = h;
         e.offset = *offset;
@@ -85,6 +97,15 @@ void build_catalogue(BuildState& s) {
         e.type = e.raw_type;
         if (e.raw_type >= 500)
             if (auto it = s.classes.type_codes.find(e.raw_type); it != s.classes.type_codes.end()) e.type = it->second;
+        // A class number that the damaged classes section does not give:
+        // the record can only be kept as read.
+        if (s.classes_damaged && e.raw_type >= 500 && !s.classes.dxf_name(e.raw_type)) {
+            s.catalogue_failures = saturating_add(s.catalogue_failures, 1);
+            s.report_record("record-class-undeclared",
+                            fmt::format("Record at handle {} is of class number {}, which the file does not declare",
+                                        hex_handle(h), e.raw_type),
+                            h, *offset, e.raw_type);
+        }
         s.catalogue.push_back(e);
     }
     s.report_progress(75);

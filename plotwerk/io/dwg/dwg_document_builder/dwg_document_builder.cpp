@@ -13,7 +13,13 @@
 namespace plotwerk::io::dwg {
 
 bool is_record_failure(std::string_view code) noexcept {
-    return code == "record-catalog-failed" || code == "record-read-failed" || code == "record-decode-failed";
+    return code == "record-catalog-failed" || code == "record-check-failed" || code == "record-class-undeclared" ||
+           code == "record-read-failed" || code == "record-decode-failed";
+}
+
+bool is_entity_type_code(std::uint16_t type) noexcept {
+    return (type >= 1 && type <= 41) || (type >= 43 && type <= 47) || type == 74 || type == 77 || type == 78 ||
+           type == 498 || type >= 65508;
 }
 
 namespace builder {
@@ -61,6 +67,7 @@ DwgBuildOutcome DwgDocumentBuilder::build_with_optional_visitor(CadDocument& doc
                                                                 const DwgEntityVisitor* visitor) && {
     using namespace builder;
     BuildState s(reader_, document, visitor, progress_, failsafe_);
+    s.classes_damaged = classes_damaged_;
     s.perf = env_present("PERF");
     s.build_start = Clock::now();
 

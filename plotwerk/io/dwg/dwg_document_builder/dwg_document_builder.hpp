@@ -29,9 +29,14 @@ struct DwgBuildOutcome {
 };
 
 // Whether a build diagnostic tells of a record that could not be located,
-// read or decoded, as opposed to a notice (a record kept as an auxiliary
-// object, a mesh cut at the face budget, an object read only in part).
+// read or decoded, that fails its CRC or lost its class to damage, as
+// opposed to a notice (a record
+// kept as an auxiliary object, a mesh cut at the face budget, an object read
+// only in part).
 bool is_record_failure(std::string_view code) noexcept;
+
+// Whether a fixed (not class-numbered) record type code is an entity's.
+bool is_entity_type_code(std::uint16_t type) noexcept;
 
 // Progress in thousandths of the whole read.
 using DwgProgressCallback = std::shared_ptr<const std::function<void(std::uint16_t)>>;
@@ -45,6 +50,11 @@ public:
     DwgDocumentBuilder(DwgObjectReader reader, bool failsafe);
 
     void set_progress_callback(DwgProgressCallback callback) { progress_ = std::move(callback); }
+    // The classes section was damaged or not read: a record whose class
+    // number it does not declare is then one the damage took the class of,
+    // reported and kept as read (a strict build fails on it). Sound files
+    // have such records too, so without damage they pass unremarked.
+    void set_classes_damaged() noexcept { classes_damaged_ = true; }
 
     // Fills the document (its header and classes already read) and returns
     // what the build reported. The builder is used up.
@@ -55,6 +65,7 @@ private:
     DwgObjectReader reader_;
     DwgProgressCallback progress_;
     bool failsafe_;
+    bool classes_damaged_ = false;
 };
 
 }  // namespace plotwerk::io::dwg

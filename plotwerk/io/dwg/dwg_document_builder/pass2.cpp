@@ -2,6 +2,8 @@
 // chunks and committed chunk by chunk in handle order, with progress and
 // timing.
 
+#include <new>
+
 #include <fmt/format.h>
 
 #include "plotwerk/io/dwg/dwg_document_builder/record_dispatch.hpp"
@@ -33,6 +35,8 @@ bool scan_lighting_units(const BuildState& s, std::span<const CatalogEntry> reco
             } else {
                 variables.insert_or_assign(e.handle, object_reader::objects::read_dictionary_variable(r).value);
             }
+        } catch (const std::bad_alloc&) {
+            throw;  // memory exhaustion ends the read: it is no damage of the record
         } catch (const std::exception&) {
             continue;
         }

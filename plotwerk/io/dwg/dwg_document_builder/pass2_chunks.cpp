@@ -2,6 +2,8 @@
 // record undone (or, for auxiliary classes, kept as a raw object), then the
 // chunk committed into the document in record order.
 
+#include <new>
+
 #include <fmt/format.h>
 
 #include "plotwerk/io/dwg/dwg_document_builder/record_dispatch.hpp"
@@ -14,11 +16,6 @@
 
 namespace plotwerk::io::dwg::builder {
 namespace {
-
-bool is_entity_code(std::uint16_t type) {
-    return (type >= 1 && type <= 41) || (type >= 43 && type <= 47) || type == 74 || type == 77 || type == 78 ||
-           type == 498 || type >= 65508;
-}
 
 // Records kept raw for the writer whatever the raw pass-through switch.
 bool keeps_raw_copy(const DecodeContext& ctx, std::int16_t raw_type) {
@@ -113,6 +110,8 @@ Pass2Chunk decode_chunk(const DecodeContext& ctx, std::span<const CatalogEntry> 
         std::optional<std::string> panic;
         try {
             process_pass2_record(ctx, {e.handle, e.raw_type, e.type}, r, c);
+        } catch (const std::bad_alloc&) {
+            throw;  // memory exhaustion ends the read: it is no damage of the record
         } catch (const std::exception& ex) {
             panic = unwind_message(&ex);
         } catch (...) {
@@ -128,13 +127,15 @@ Pass2Chunk decode_chunk(const DecodeContext& ctx, std::span<const CatalogEntry> 
 
         const auto type = static_cast<std::uint16_t>(e.type);
         const bool candidate = e.raw_type >= 500 && !ctx.classes->entity_classes.contains(e.raw_type) &&
-                               !is_entity_code(type) &&
+                               !is_entity_type_code(type) &&
                                (is_recoverable_auxiliary_class(*ctx.classes, e.raw_type, e.type) || ctx.failsafe);
         undo_record(c, e.handle, entities_before);
         bool preserved = false;
         if (candidate) {
             try {
                 preserved = preserve_record(ctx, e, c);
+            } catch (const std::bad_alloc&) {
+                throw;  // memory exhaustion ends the read: it is no damage of the record
             } catch (const std::exception&) {
                 undo_record(c, e.handle, entities_before);
                 preserved = false;

@@ -2,6 +2,8 @@
 // catalogue, read, checked and decoded into parsed entries, with the
 // handle-to-name maps that pass 2 names layers, blocks and styles by.
 
+#include <new>
+
 #include <fmt/format.h>
 
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
@@ -131,6 +133,8 @@ void read_table_records(BuildState& s) {
         std::optional<std::string> panic;
         try {
             decoded = decode_table_record(type, r, dwg, dxf);
+        } catch (const std::bad_alloc&) {
+            throw;  // memory exhaustion ends the read: it is no damage of the record
         } catch (const std::exception& ex) {
             panic = unwind_message(&ex);
         } catch (...) {

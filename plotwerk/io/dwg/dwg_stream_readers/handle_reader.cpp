@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "plotwerk/io/dwg/crc.hpp"
+
 namespace plotwerk::io::dwg::dwg_stream_readers::handle_reader {
 namespace {
 
@@ -43,12 +45,34 @@ std::int64_t read_signed_modular_char(std::span<const std::byte> b, std::size_t&
 
 }  // namespace
 
-HandleLocations read_handles(std::span<const std::byte> section) {
+HandleLocations read_handles(std::span<const std::byte> section, HandleMapFaults* faults) {
     HandleLocations map;
     std::size_t pos = 0;
+    // The check value of a chunk: two bytes, high byte first, after it.
+    auto check = [&](std::size_t chunk, std::size_t end) {
+        if (!faults) return;
+        if (section.size() - end < 2) {
+            faults->ended_early_at = chunk;
+            return;
+        }
+        const std::uint16_t stored = static_cast<std::uint16_t>((at(section, end) << 8) | at(section, end + 1));
+        const std::uint16_t computed = dwg_crc16(kDwgCrc16Seed, section.subspan(chunk, end - chunk));
+        if (stored != computed) faults->bad_chunks.push_back({chunk, stored, computed});
+    };
+    bool ended = false;
     while (section.size() - pos >= 2) {
         const std::uint32_t size = (std::uint32_t{at(section, pos)} << 8) | at(section, pos + 1);
+        if (size == 2) {
+            check(pos, pos + 2);
+            ended = true;
+            break;
+        }
         if (size < 3 || size > kMaxChunkSize) break;
+        if (section.size() - pos < size) {
+            if (faults) faults->ended_early_at = pos;
+        } else {
+            check(pos, pos + size);
+        }
         const std::size_t end = std::min(section.size(), pos + size);
         std::size_t p = pos + 2;
         std::uint64_t handle = 0;
@@ -59,8 +83,9 @@ HandleLocations read_handles(std::span<const std::byte> section) {
             location += static_cast<std::uint64_t>(read_signed_modular_char(section, p, section.size()));
             map.insert_or_assign(Handle(handle), static_cast<std::int64_t>(location));
         }
-        pos = std::min(section.size(), end + 2);  // the CRC, not verified
+        pos = std::min(section.size(), end + 2);  // past the CRC
     }
+    if (faults && !ended && !faults->ended_early_at) faults->ended_early_at = pos;
     return map;
 }
 

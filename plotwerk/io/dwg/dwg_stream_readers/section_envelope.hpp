@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "plotwerk/types/version.hpp"
@@ -35,5 +36,14 @@ inline std::uint32_t section_size_field(std::span<const std::byte> bytes) noexce
     for (std::size_t i = 0; i < 4; ++i) v |= std::uint32_t{static_cast<std::uint8_t>(bytes[16 + i])} << (8 * i);
     return v;
 }
+
+// The section's CRC-16 as stored after the data and as the size field or
+// fields and the data give it; nothing when the bytes end before it.
+struct SectionCrc {
+    std::uint16_t stored = 0;
+    std::uint16_t computed = 0;
+};
+std::optional<SectionCrc> section_crc(std::span<const std::byte> bytes, DxfVersion version,
+                                      std::uint8_t maintenance_version) noexcept;
 
 }  // namespace plotwerk::io::dwg

@@ -228,6 +228,39 @@ TEST(DwgHandlesSection, ReaderLimits) {
     EXPECT_EQ(map.at(Handle(6)), 21);
 }
 
+// The chunk CRCs and the final empty chunk: a written map checks out; a
+// changed byte names its chunk (whose pairs are kept as read), and a map that
+// stops before its final chunk says where.
+TEST(DwgHandlesSection, ChunkChecksAndTheEnd) {
+    using dwg_stream_readers::handle_reader::HandleMapFaults;
+    Pairs pairs;
+    for (std::uint64_t i = 0; i < 1500; ++i) pairs.emplace_back(i + 1, static_cast<std::uint32_t>(300 * (i + 1)));
+    const Bytes section = write_handles(pairs, 0);
+    const std::size_t second = 2 + 676 * 3 + 2;  // the second chunk's size bytes
+    HandleMapFaults sound;
+    EXPECT_EQ(read_handles(section, &sound).size(), pairs.size());
+    EXPECT_TRUE(sound.empty());
+
+    Bytes changed = section;
+    changed[second + 10] ^= std::byte{0x01};
+    HandleMapFaults one;
+    EXPECT_GE(read_handles(changed, &one).size(), 676u);
+    ASSERT_EQ(one.bad_chunks.size(), 1u);
+    EXPECT_EQ(one.bad_chunks[0].offset, second);
+    EXPECT_NE(one.bad_chunks[0].stored, one.bad_chunks[0].computed);
+    EXPECT_FALSE(one.ended_early_at);
+
+    // Cut after the first chunk, and with the second chunk's size gone bad.
+    HandleMapFaults cut;
+    EXPECT_EQ(read_handles(std::span(section).first(second), &cut).size(), 676u);
+    EXPECT_EQ(cut.ended_early_at, std::optional<std::uint64_t>(second));
+    Bytes bad_size = section;
+    bad_size[second] = std::byte{0xFF};
+    HandleMapFaults stopped;
+    EXPECT_EQ(read_handles(bad_size, &stopped).size(), 676u);
+    EXPECT_EQ(stopped.ended_early_at, std::optional<std::uint64_t>(second));
+}
+
 struct CorpusClasses {
     const char* file;
     std::size_t count;
@@ -258,8 +291,11 @@ TEST_P(DwgClassesCorpus, ClassesAndObjectMap) {
     EXPECT_EQ(image.application_name, "ISM");
     EXPECT_EQ(image.instance_count, version >= DxfVersion::AC1018 ? 1 : 0);
 
-    // Every object's location lies inside the objects data.
-    const auto map = read_handles(d->section("AcDb:Handles"));
+    // Every object's location lies inside the objects data, and the map's
+    // chunks check out.
+    dwg_stream_readers::handle_reader::HandleMapFaults faults;
+    const auto map = read_handles(d->section("AcDb:Handles"), &faults);
+    EXPECT_TRUE(faults.empty());
     ASSERT_GT(map.size(), 50u);
     const std::int64_t base = d->info.r2007 || d->info.ac18_layout ? 0 : d->info.objects_start;
     const auto objects = d->section("AcDb:AcDbObjects");

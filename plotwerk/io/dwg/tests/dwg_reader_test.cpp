@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "plotwerk/io/dwg/container_reader.hpp"
 #include "plotwerk/io/dwg/dwg_reader.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/handle_reader.hpp"
 #include "plotwerk/io/dwg/dwg_version.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dwg/tests/object_writer_fixture.hpp"
@@ -90,6 +93,63 @@ TEST(DwgReader, ReadsAWrittenDrawingWithItsProgressAndStatistics) {
         EXPECT_EQ(again.entities.size(), doc.entities.size());
         EXPECT_EQ(again.objects.size(), doc.objects.size());
         EXPECT_EQ(again.layers.size(), doc.layers.size());
+    }
+}
+
+// Where a section's stored bytes begin: its locator (R13-R2000) or the data
+// of its first page (the paged layouts).
+std::uint64_t section_start(const std::vector<std::byte>& file, std::string_view name) {
+    DwgContainerReader container(std::make_shared<const std::vector<std::byte>>(file), false);
+    const auto info = container.read_file_header().value();
+    if (!info.locators.empty()) {
+        // The objects have no section of their own there: the first record
+        // the object map locates (it counts from the start of the file).
+        if (name == "AcDb:AcDbObjects") {
+            const auto map = dwg_stream_readers::handle_reader::read_handles(
+                container.get_section_buffer("AcDb:Handles", info).value());
+            std::int64_t first = std::numeric_limits<std::int64_t>::max();
+            for (const auto& [h, location] : map) first = std::min(first, location);
+            return static_cast<std::uint64_t>(first);
+        }
+        return static_cast<std::uint64_t>(info.locators.at(std::string(name)).first);
+    }
+    const DwgSectionInfo* s = info.find_section(name);
+    EXPECT_NE(s, nullptr) << name;
+    if (!s || s->pages.empty()) return 0;
+    const auto address = static_cast<std::uint64_t>(info.page_map.at(static_cast<std::int32_t>(s->pages.front().number)).address);
+    return info.r2007 ? address + 0x480 : address + 32;
+}
+
+// One changed byte inside each section of a written drawing is found by the
+// check values the layout carries (section and record CRCs, the page
+// checksums, the Reed-Solomon parity): a strict read fails on it, a failsafe
+// read reports it and keeps what it read.
+TEST(DwgReader, ChangedBytesFailTheirCheckValues) {
+    for (const DxfVersion v : {DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021, DxfVersion::AC1032}) {
+        const testing::WriterFixture f = testing::writer_fixture(v);
+        const std::vector<std::byte> file = dwg_writer::write_to_vec(f.doc).value();
+        for (const char* name : {"AcDb:Header", "AcDb:Classes", "AcDb:Handles", "AcDb:AcDbObjects"}) {
+            SCOPED_TRACE(std::string(dxf_version_name(v)) + " " + name);
+            // Past the envelope's sentinel and size, where there is one.
+            const bool envelope = std::string_view(name) == "AcDb:Header" || std::string_view(name) == "AcDb:Classes";
+            const std::uint64_t at = section_start(file, name) + (v == DxfVersion::AC1015 && envelope ? 24 : 3);
+            ASSERT_LT(at, file.size());
+            std::vector<std::byte> changed = file;
+            changed[at] ^= std::byte{0x20};
+            auto strict = DwgReader::from_bytes(changed, {}).read_drawing();
+            ASSERT_FALSE(strict);
+            const std::string error = strict.error().to_string();
+            EXPECT_TRUE(error.find("CRC checksum mismatch") != std::string::npos ||
+                        error.find("Reed-Solomon codewords do not match") != std::string::npos)
+                << error;
+            auto lenient = DwgReader::from_bytes(changed, failsafe_options()).read_drawing();
+            ASSERT_TRUE(lenient) << lenient.error().to_string();
+            const auto& d = lenient->stats.diagnostics;
+            EXPECT_TRUE(std::any_of(d.begin(), d.end(), [](const ReadDiagnostic& x) {
+                return x.code == "check-value-mismatch" || x.code == "record-check-failed";
+            }));
+            EXPECT_GT(lenient->document.notifications.error_count(), 0u);
+        }
     }
 }
 

@@ -74,6 +74,15 @@ TEST(ReedSolomon, CodewordsHaveTheirRootsAndInterleave) {
         // The reader's de-interleaving gives the data back, parity dropped.
         const auto back = reed_solomon_deinterleave(out, factor, k, data.size());
         EXPECT_EQ(back, data);
+        // The reader's check finds every codeword that one changed byte
+        // (of data or of parity) or a cut end damages.
+        EXPECT_EQ(reed_solomon_bad_codewords(out, factor, k, poly), 0u);
+        for (const std::size_t at : {std::size_t{4}, 5 + 100 * factor, out.size() - 1}) {
+            Bytes changed = out;
+            changed[at] ^= std::byte{0x01};
+            EXPECT_EQ(reed_solomon_bad_codewords(changed, factor, k, poly), 1u) << at;
+        }
+        EXPECT_EQ(reed_solomon_bad_codewords(std::span(out).first(out.size() - 2 * factor), factor, k, poly), factor);
     }
 }
 

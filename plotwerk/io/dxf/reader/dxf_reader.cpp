@@ -21,6 +21,7 @@
 #include "plotwerk/passes/resolve_references.hpp"
 #include "plotwerk/io/dxf/table_style_roundtrip.hpp"
 #include "plotwerk/passes/visual_style_roundtrip.hpp"
+#include "support/text.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
@@ -59,6 +60,28 @@ DxfResult<void> read_entities_section(SectionReader& section, CadDocument& doc) 
         add_saturating(section.records_read, doc.entities.size() > before ? doc.entities.size() - before : 0);
         return {};
     });
+}
+
+// The values that did not parse as their code's type, each an error
+// notification and a diagnostic; past the first 999, one more line counts
+// the rest.
+void report_bad_values(BadValues bad, CadDocument& doc, std::vector<ReadDiagnostic>& diagnostics) {
+    for (BadValue& v : bad.first) {
+        std::string text = fmt::format("Invalid value for group code {} at line {}: {}", v.code, v.line,
+                                       support::text::quoted(v.text));
+        doc.notifications.notify(kNotificationError, text);
+        ReadDiagnostic d = ReadDiagnostic::make("value-parse-failed", std::move(text), kDiagnosticStream);
+        d.offset = v.byte_offset;
+        d.line = v.line;
+        d.offset_unit = "file-byte";
+        push_read_diagnostic(diagnostics, std::move(d));
+    }
+    if (bad.count > bad.first.size()) {
+        std::string text = fmt::format("{} more values did not parse as their group code's type",
+                                       bad.count - bad.first.size());
+        doc.notifications.notify(kNotificationError, text);
+        push_read_diagnostic(diagnostics, ReadDiagnostic::make("value-parse-failed", std::move(text), kDiagnosticStream));
+    }
 }
 
 }  // namespace
@@ -146,6 +169,7 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
 
     const DefaultEntrySnapshot defaults = DefaultEntrySnapshot::take(doc);
     ReadState st;
+    stream.keep_bad_values(failsafe_);
     // A problem that ends the loop in failsafe mode.
     auto fail_loop = [&](std::string code, std::uint8_t kind, std::string message) {
         doc.notifications.notify(kNotificationError, message);
@@ -231,6 +255,7 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
         }
     }
 
+    report_bad_values(stream.take_bad_values(), doc, st.diagnostics);
     doc.synchronize_handle_allocator();
     rehandle_colliding_default_entries(doc, defaults);
     passes::resolve_references(doc);

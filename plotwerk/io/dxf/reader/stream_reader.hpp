@@ -39,6 +39,19 @@ struct RecordedXData {
     std::vector<DxfCodePair> pairs;          // the extended-data groups in file order
 };
 
+// A value line that does not parse as its group code's type (a number or a
+// flag): damage that no other check of a text file would show.
+struct BadValue {
+    std::int32_t code = 0;
+    std::uint64_t line = 0;         // the pair's code line
+    std::uint64_t byte_offset = 0;  // of the pair's first byte
+    std::string text;               // the value, at most its first 40 bytes
+};
+struct BadValues {
+    std::vector<BadValue> first;  // the first 999
+    std::uint64_t count = 0;      // all of them
+};
+
 // The text reader's read_pair_into, called without a virtual call.
 DxfResult<bool> read_text_pair_into(DxfTextReader& reader, DxfCodePair& out);
 
@@ -66,6 +79,11 @@ public:
     // The encoding of the texts of later pairs; none means UTF-8.
     virtual void set_encoding(std::optional<LegacyEncoding> encoding) = 0;
     virtual DiagnosticContext diagnostic_context() const = 0;
+    // A value that does not parse as its group code's type ends the read
+    // with an error, unless kept: then it is noted and the pair handed on as
+    // read (only a text file's reader has such values).
+    virtual void keep_bad_values(bool /*on*/) {}
+    virtual BadValues take_bad_values() { return {}; }
     // Switches recording of extended data on or off (only the recorder records).
     virtual void record_xdata(bool /*on*/) {}
     // Moves the recorded extended data out.
@@ -121,6 +139,8 @@ public:
     DxfResult<void> reset() override;
     void set_encoding(std::optional<LegacyEncoding> encoding) override { inner_->set_encoding(encoding); }
     DiagnosticContext diagnostic_context() const override { return inner_->diagnostic_context(); }
+    void keep_bad_values(bool on) override { inner_->keep_bad_values(on); }
+    BadValues take_bad_values() override { return inner_->take_bad_values(); }
     void record_xdata(bool on) override;
     RecordedXData take_recorded_xdata() override;
 

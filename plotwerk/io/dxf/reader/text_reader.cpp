@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "plotwerk/read_diagnostics.hpp"
 #include "support/byte_cursor.hpp"
 #include "support/text.hpp"
 
@@ -302,6 +303,10 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
     lines_read_ = code_line + 1;
     context_.byte_offset = offset;
     context_.line = code_line;
+    // The line as read: an escape may decode to a NUL, which is text.
+    if (!value_is_well_formed(*code, value)) [[unlikely]] {
+        if (auto r = bad_value(*code, value, code_line, offset); !r) return std::unexpected(std::move(r.error()));
+    }
     // Most values are plain ASCII and are taken as they are.
     value_decoded_ = encoding_ || has_marks(value);
     if (value_decoded_) {
@@ -310,6 +315,21 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
     }
     note(context_, *code, value);
     return DxfPairView{*code, value};
+}
+
+DxfResult<void> DxfTextReader::bad_value(std::int32_t code, std::string_view value, std::uint64_t line,
+                                         std::uint64_t offset) {
+    // The text shown is cut: a damaged value may be a whole block of NULs.
+    std::string shown(value.substr(0, 40));
+    if (!support::text::is_valid_utf8(shown)) shown = support::text::utf8_lossy(std::string_view(shown));
+    if (!keep_bad_values_) {
+        return std::unexpected(DxfError::parse(fmt::format("Invalid value for group code {} at line {}: {}{}", code,
+                                                           line, support::text::quoted(shown),
+                                                           value.size() > 40 ? "\u2026" : "")));
+    }
+    if (bad_values_.first.size() < kMaxReadDiagnostics) bad_values_.first.push_back({code, line, offset, std::move(shown)});
+    ++bad_values_.count;
+    return {};
 }
 
 DxfResult<std::optional<DxfPairView>> DxfTextReader::read_view() {
@@ -356,6 +376,7 @@ DxfResult<void> DxfTextReader::reset() {
     slot_.reset();
     held_.reset();
     context_ = {};
+    bad_values_ = {};  // the values are read again
     return {};
 }
 

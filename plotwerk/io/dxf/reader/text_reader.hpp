@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "plotwerk/io/dxf/reader/byte_source.hpp"
 #include "plotwerk/io/dxf/reader/file_reader.hpp"
@@ -28,6 +29,8 @@ public:
     // Back to byte 0 with the counters, slot and context cleared; the
     // encoding stays.
     DxfResult<void> reset() override;
+    void keep_bad_values(bool on) override { keep_bad_values_ = on; }
+    BadValues take_bad_values() override { return std::exchange(bad_values_, {}); }
 
     std::uint64_t lines_read() const noexcept { return lines_read_; }
     // The bytes taken from the data so far: those of the lines read.
@@ -63,12 +66,17 @@ private:
     }
     // The next line past the buffered ones, stripped; nothing at the end.
     [[gnu::noinline]] DxfResult<std::optional<std::string_view>> read_line_slow();
+    // A value that does not parse as its code's type: the error, or noted.
+    [[gnu::noinline]] DxfResult<void> bad_value(std::int32_t code, std::string_view value, std::uint64_t line,
+                                                std::uint64_t offset);
 
     BufferedSource source_;
     std::string decoded_;              // the last value that needed decoding
     bool value_decoded_ = false;       // the last view is of decoded_
     std::optional<DxfCodePair> held_;  // the slot's pair while read_view shows it
     std::uint64_t lines_read_ = 0;
+    BadValues bad_values_;
+    bool keep_bad_values_ = false;
 };
 
 }  // namespace plotwerk::io::dxf::reader

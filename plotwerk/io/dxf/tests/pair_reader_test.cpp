@@ -175,14 +175,15 @@ TEST(TextReader, Errors) {
         {"+5\nx\n-3\ny\n", {{5, "x"}, {-3, "y"}}},
         // Long runs of leading zeros, the 32-bit ends and Unicode white space
         // around a code.
-        {"000000000000070\nx\n-2147483648\ny\n", {{70, "x"}, {INT32_MIN, "y"}}},
+        {"000000000000070\n1\n-2147483648\ny\n", {{70, "1"}, {INT32_MIN, "y"}}},
         {"-2147483649\nx\n", {error("Parse error: Invalid DXF code at line 1: '-2147483649'")}},
         {"\xC2\xA0" "8\xE2\x80\x83\nx\n", {{8, "x"}}},
         {"8\xC2\n", {error("Parse error: Invalid UTF-8 in code at line 1")}},
-        // Three-character code lines, the common width.
-        {"  0\na\n 10\nb\n330\nc\n007\nd\n+10\ne\n-10\nf\n", {{0, "a"}, {10, "b"}, {330, "c"}, {7, "d"}, {10, "e"}, {-10, "f"}}},
+        // Three-character code lines, the common width (each value one its
+        // code can have).
+        {"  0\na\n 10\n1.5\n330\n1C\n007\nd\n+10\n2\n-10\nf\n", {{0, "a"}, {10, "1.5"}, {330, "1C"}, {7, "d"}, {10, "2"}, {-10, "f"}}},
         {"1 0\nx\n", {error("Parse error: Invalid DXF code at line 1: '1 0'")}},
-        {"10 \nx\n 1 \ny\n", {{10, "x"}, {1, "y"}}},
+        {"10 \n3\n 1 \ny\n", {{10, "3"}, {1, "y"}}},
         {" 1:\nx\n", {error("Parse error: Invalid DXF code at line 1: ' 1:'")}},
         {"/10\nx\n", {error("Parse error: Invalid DXF code at line 1: '/10'")}},
     };

@@ -77,6 +77,7 @@ constexpr auto kTextMarks = [] {
     t['^'] = kRewritten;
     t['\r'] = kRewritten;
     t['\n'] = kRewritten;
+    t['\0'] = kRewritten;  // dropped
     for (std::size_t b = 0x80; b < 256; ++b) t[b] = kNonAscii;
     return t;
 }();
@@ -258,6 +259,14 @@ DxfResult<void> DxfTextWriter::write_pair_line(std::int32_t code, std::string_vi
 }
 
 DxfResult<void> DxfTextWriter::write_text_crlf(std::string_view text) {
+    // A value line holds no NUL (a reader takes one for damage): NULs are
+    // dropped, as the binary form drops them.
+    if (!text.empty() && std::memchr(text.data(), 0, text.size()) != nullptr) {
+        nul_free_.clear();
+        for (const char c : text)
+            if (c != '\0') nul_free_.push_back(c);
+        text = nul_free_;
+    }
     if (auto r = append_encoded(*sink_, encoding_, text); !r) return r;
     return sink_->append(std::string_view("\r\n", 2));
 }

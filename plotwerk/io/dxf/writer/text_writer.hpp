@@ -28,7 +28,7 @@ public:
     DxfResult<void> write_handle(std::int32_t code, Handle handle) override;
     DxfResult<void> write_binary(std::int32_t code, std::span<const std::uint8_t> bytes) override;
 
-    // Encodes the text and appends it with CR LF.
+    // Encodes the text, less any NUL, and appends it with CR LF.
     DxfResult<void> write_text_crlf(std::string_view text);
 
     const std::optional<LegacyEncoding>& encoding() const noexcept { return encoding_; }
@@ -43,6 +43,7 @@ private:
     char line_[64];
     std::string scratch_;
     std::string caret_;
+    std::string nul_free_;
 };
 
 // The value line of a double: "0.0" for NaN and infinities; the exponent

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/io/dwg/crc.hpp"
 #include "support/system.hpp"
 
 namespace plotwerk::io::dwg {
@@ -192,6 +193,20 @@ DxfResult<FramedRecord> DwgObjectReader::read_record_at(std::uint64_t offset) co
     const auto record = std::span<const std::byte>(data_).subspan(static_cast<std::size_t>(f->body),
                                                                   static_cast<std::size_t>(f->size));
     return read_raw_record(record, f->handle_stream_bits);
+}
+
+std::optional<DwgObjectReader::RecordCrc> DwgObjectReader::record_crc_at(std::uint64_t offset) const {
+    auto f = frame(offset);
+    if (!f || f->body > data_.size() || data_.size() - f->body < f->size || data_.size() - f->body - f->size < 2)
+        return std::nullopt;
+    const std::uint64_t end = f->body + f->size;
+    const auto covered = std::span<const std::byte>(data_).subspan(static_cast<std::size_t>(offset),
+                                                                   static_cast<std::size_t>(end - offset));
+    RecordCrc crc;
+    crc.stored = static_cast<std::uint16_t>(std::to_integer<std::uint8_t>(data_[end]) |
+                                            std::to_integer<std::uint8_t>(data_[end + 1]) << 8);
+    crc.computed = dwg_crc16(kDwgCrc16Seed, covered);
+    return crc;
 }
 
 DxfResult<FramedRecord> DwgObjectReader::read_raw_record(std::span<const std::byte> record,

@@ -61,6 +61,14 @@ public:
     // first 32 bytes.
     DxfResult<std::uint16_t> type_code_at(std::uint64_t offset) const;
     DxfResult<FramedRecord> read_record_at(std::uint64_t offset) const;
+    // The CRC-16 stored after the record at an offset, and the one its size
+    // framing and bytes give; nothing when the record and its CRC do not
+    // fit the data.
+    struct RecordCrc {
+        std::uint16_t stored = 0;
+        std::uint16_t computed = 0;
+    };
+    std::optional<RecordCrc> record_crc_at(std::uint64_t offset) const;
     // Splits one record given without its size framing; handle_stream_bits
     // is the R2010+ handle-stream size (ignored before R2007).
     DxfResult<FramedRecord> read_raw_record(std::span<const std::byte> record,

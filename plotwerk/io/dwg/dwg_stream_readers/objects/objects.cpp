@@ -182,7 +182,9 @@ XRecordData read_xrecord(DwgMergedReader& r) {
     while (p + 2 <= d.data.size()) {
         BlockCursor c(d.data, p);
         const auto code = static_cast<std::int16_t>(c.le(2));
-        auto value = read_xrecord_value(c, code, unicode);
+        // Code 0 would start a new record in a DXF file: no xrecord holds it,
+        // so its data ends there as damaged (a zeroed block reads as such).
+        auto value = code == 0 ? std::nullopt : read_xrecord_value(c, code, unicode);
         if (!value) {
             complete = false;
             break;

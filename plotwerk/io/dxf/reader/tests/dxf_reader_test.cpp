@@ -80,6 +80,56 @@ TEST(DxfReaderLoop, StrictAndFailsafeEndings) {
     }
 }
 
+// A value line that does not parse as its group code's type is damage a
+// text file shows no other way: a strict read ends with it, a failsafe read
+// keeps the pair as read and records it. Numbers with white space around
+// them and texts of any shape are values like any other.
+TEST(DxfReaderLoop, ValuesThatDoNotParseAsTheirType) {
+    const std::string nuls(4096, '\0');
+    std::string shown_nuls;  // the 38 of them within the 40 bytes shown
+    for (int i = 0; i < 38; ++i) shown_nuls += "\\0";
+    struct Case {
+        int code;
+        std::string value;
+        std::string error;  // empty: the value is accepted
+    } cases[] = {
+        {10, "0." + nuls + "99999", "Invalid value for group code 10 at line 7: \"0." + shown_nuls + "\"\u2026"},
+        {40, "1.5.2", "Invalid value for group code 40 at line 7: \"1.5.2\""},
+        {70, "seven", "Invalid value for group code 70 at line 7: \"seven\""},
+        {62, "", "Invalid value for group code 62 at line 7: \"\""},
+        {290, "1x", "Invalid value for group code 290 at line 7: \"1x\""},
+        {1071, "12345678901234567890", "Invalid value for group code 1071 at line 7: \"12345678901234567890\""},
+        {10, "  2.5e3 ", ""},
+        {70, "-12", ""},
+        {40, "nan", ""},
+        {1, "0.\x01 99999", ""},
+        {8, "", ""},
+        {5, " 1F ", ""},
+        {330, "", ""},
+        {330, "A\xBB" "80", "Invalid value for group code 330 at line 7: \"A\uFFFD80\""},
+        {310, "0A1F\x01", "Invalid value for group code 310 at line 7: \"0A1F\\u{1}\""},
+        {8, std::string("CON\0TINUOUS", 11), "Invalid value for group code 8 at line 7: \"CON\\0TINUOUS\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        std::string text = dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "POINT"}}) + std::to_string(c.code) + "\n" + c.value +
+                           "\n" + dxf({{0, "ENDSEC"}, {0, "EOF"}});
+        auto strict = read_text(text, false);
+        if (c.error.empty()) {
+            EXPECT_TRUE(strict.has_value()) << strict.error().to_string();
+            continue;
+        }
+        ASSERT_FALSE(strict.has_value());
+        EXPECT_EQ(strict.error().to_string(), "Parse error: " + c.error);
+        auto safe = read_text(text, true);
+        ASSERT_TRUE(safe.has_value()) << safe.error().to_string();
+        EXPECT_EQ(codes(*safe), std::vector<std::string>{"value-parse-failed"});
+        EXPECT_EQ(safe->stats.diagnostics[0].line, std::optional<std::uint64_t>(7));
+        EXPECT_EQ(safe->stats.error_count, 1u);
+        EXPECT_EQ(safe->document.entities.size(), 1u);  // the point is kept, with the value's default
+    }
+}
+
 TEST(DxfReaderLoop, SectionsCountedAndSkipped) {
     const std::string text = dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"},
                                   {0, "SECTION"}, {2, "Entities"}, {0, "LINE"}, {0, "ENDSEC"},

@@ -1,0 +1,119 @@
+#include "skelvane_dwg/damage.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "plotwerk/io/dwg/dwg_document_builder/dwg_document_builder.hpp"
+
+namespace skelvane_dwg {
+namespace {
+
+// "1 entity" or "3 entities": a count with its noun, "at least" before it
+// when the diagnostics were cut at their cap.
+std::string counted(std::uint64_t n, std::string_view one, std::string_view many, bool at_least) {
+    return fmt::format("{}{} {}", at_least ? "at least " : "", n, n == 1 ? one : many);
+}
+
+// "a", "a and b", "a, b and c".
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += i + 1 == parts.size() ? " and " : ", ";
+        out += parts[i];
+    }
+    return out;
+}
+
+bool ends_with_any(std::string_view code, std::initializer_list<std::string_view> ends) {
+    for (std::string_view e : ends)
+        if (code.ends_with(e)) return true;
+    return false;
+}
+
+// Whether the record a diagnostic names is an entity: by its fixed type
+// code, or by the class its class number gives.
+std::optional<bool> is_entity_record(const plotwerk::ReadDiagnostic& d, const plotwerk::CadDocument& document) {
+    if (!d.record_type) return std::nullopt;
+    int type = 0;
+    const std::string& text = *d.record_type;
+    if (std::from_chars(text.data(), text.data() + text.size(), type).ec != std::errc() || type < 0) return std::nullopt;
+    if (type < 500) return plotwerk::io::dwg::is_entity_type_code(static_cast<std::uint16_t>(type));
+    for (const plotwerk::DxfClass& c : document.classes)
+        if (c.class_number == type) return c.is_an_entity;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> damage_line(const std::filesystem::path& input, const plotwerk::ReadStats& stats,
+                                       const plotwerk::CadDocument& document) {
+    std::uint64_t mismatches = 0, kept_damaged = 0, entities = 0, objects = 0, unknown = 0, pages = 0;
+    std::uint64_t dropped_classes = 0;
+    std::uint64_t undeclared = 0;  // records of class numbers the file does not declare
+    std::vector<std::string> classes;  // those numbers
+    bool map_ended = false, capped = false;
+    std::vector<std::string> unread_sections, cut_sections;
+    auto note_section = [](std::vector<std::string>& list, const std::optional<std::string>& name) {
+        const std::string shown = name ? *name : "unnamed";
+        for (const std::string& s : list)
+            if (s == shown) return;
+        list.push_back(shown);
+    };
+    for (const plotwerk::ReadDiagnostic& d : stats.diagnostics) {
+        const std::string_view code = d.code;
+        if (code == plotwerk::kDiagnosticLimitCode) {
+            capped = true;
+        } else if (code == "check-value-mismatch") {
+            ++mismatches;
+        } else if (code == "record-check-failed") {
+            ++kept_damaged;
+        } else if (code == "record-class-undeclared") {
+            ++undeclared;
+            if (d.record_type && std::find(classes.begin(), classes.end(), *d.record_type) == classes.end())
+                classes.push_back(*d.record_type);
+        } else if (plotwerk::io::dwg::is_record_failure(code)) {
+            const auto entity = is_entity_record(d, document);
+            ++(entity ? (*entity ? entities : objects) : unknown);
+        } else if (code == "class-dropped") {
+            ++dropped_classes;
+        } else if (code == "section-page-skipped") {
+            ++pages;
+        } else if (code == "section-read-truncated") {
+            note_section(cut_sections, d.section);
+        } else if (code == "handles-ended-early") {
+            map_ended = true;
+        } else if (ends_with_any(code, {"-extract-failed", "-decode-failed", "-init-failed"})) {
+            note_section(unread_sections, d.section);
+        }
+    }
+    std::vector<std::string> parts;
+    if (mismatches) parts.push_back(counted(mismatches, "check value does not match", "check values do not match", capped));
+    if (kept_damaged) parts.push_back(counted(kept_damaged, "damaged record", "damaged records", capped) + " kept as read");
+    std::vector<std::string> lost;
+    if (entities) lost.push_back(counted(entities, "entity", "entities", capped));
+    if (objects) lost.push_back(counted(objects, "object", "objects", capped));
+    if (dropped_classes) lost.push_back(counted(dropped_classes, "class", "classes", capped));
+    if (unknown) lost.push_back(counted(unknown, "record of unknown kind", "records of unknown kind", capped));
+    if (undeclared)
+        lost.push_back(fmt::format("{} of {}", counted(undeclared, "record", "records", capped),
+                                   counted(classes.size(), "undeclared class", "undeclared classes", capped)));
+    if (!lost.empty()) parts.push_back(joined(lost) + " left out");
+    for (const std::string& s : unread_sections) parts.push_back(fmt::format("the {} section left unread", s));
+    for (const std::string& s : cut_sections) parts.push_back(fmt::format("the {} section cut short", s));
+    if (pages) parts.push_back(counted(pages, "page", "pages", capped) + " skipped");
+    if (map_ended) parts.push_back("the object map ends early");
+    if (parts.empty()) return std::nullopt;
+    std::string line = fmt::format("{} is damaged: ", input.string());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) line += "; ";
+        line += parts[i];
+    }
+    return line;
+}
+
+}  // namespace skelvane_dwg
