@@ -5,7 +5,10 @@
 // Reports wall time per conversion and the peak memory of the conversion as
 // a multiple of the input's size ("peak_over_input"). Each conversion runs
 // in a child process whose peak is reset at its start, so earlier runs do
-// not count.
+// not count. The floor of each case is one event-driven pass of the JSON
+// library the program links over the same file, keeping no values; the
+// ratio to it is printed after the run (with --benchmark_repetitions, the
+// fastest repetition of each counts).
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +19,12 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "bench/floor_ratio.hpp"
 #include "skelvane_dwg/entry.hpp"
+#include "support/byte_cursor.hpp"
+#include "support/file.hpp"
 
 namespace {
 
@@ -159,11 +167,57 @@ void from_json(benchmark::State& state, Shape shape, const char* extension) {
     fs::remove(output, ec);
 }
 
-#define FROM_JSON_TO(name, shape, extension) \
+// A JSON reader client that keeps nothing.
+struct KeepNothing : nlohmann::json_sax<nlohmann::json> {
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+};
+
+// The floor: the same file mapped and passed once through the JSON
+// library's event-driven reader. The argument and the extension match the
+// conversion's, so each conversion pairs with the floor of its own file.
+void json_floor(benchmark::State& state, Shape shape, const char* /*extension*/) {
+    const fs::path input = fs::temp_directory_path() /
+                           ("skelvane_bench_floor_" + std::to_string(::getpid()) + "_" + std::to_string(state.range(0)) + ".json");
+    write_exchange(input, shape, static_cast<std::uint64_t>(state.range(0)) << 20);
+    const auto size = fs::file_size(input);
+    for (auto _ : state) {
+        auto mapped = support::file::MappedFile::open(input, size);
+        if (!mapped) {
+            state.SkipWithError("the input cannot be mapped");
+            break;
+        }
+        const std::string_view text = support::as_chars(mapped->bytes());
+        KeepNothing sax;
+        if (!nlohmann::json::sax_parse(text, &sax)) {
+            state.SkipWithError("the input is not valid JSON");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
+    std::error_code ec;
+    fs::remove(input, ec);
+}
+
+#define FROM_JSON_TO(name, shape, extension)                                                                           \
+    BENCHMARK_CAPTURE(json_floor, name, shape, extension)->Arg(32)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1); \
     BENCHMARK_CAPTURE(from_json, name, shape, extension)->Arg(32)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
 #define FROM_JSON(name, shape) \
     FROM_JSON_TO(name, shape, ".dxf");    \
     FROM_JSON_TO(name##_dwg, shape, ".dwg")
+
+BENCH_FLOOR(from_json, json_floor);
 
 FROM_JSON(mix, Shape::Mix);
 FROM_JSON(texts, Shape::Texts);

@@ -98,9 +98,13 @@ public:
                                 "the repetitions):\n");
                     heading = true;
                 }
-                std::printf("  %-44s %7.2fx %7.2fx  %s (%zu and %zu runs)\n", name.c_str(),
-                            median(times.wall) / floor_wall, median(times.cpu) / floor_cpu, found->first.c_str(),
-                            times.wall.size(), found->second.wall.size());
+                // A path that runs in a child process spends almost no
+                // processor time of this program: its CPU ratio says nothing.
+                const double path_wall = median(times.wall), path_cpu = median(times.cpu);
+                char cpu[16] = "       -";
+                if (path_cpu > 0.05 * path_wall) std::snprintf(cpu, sizeof cpu, "%7.2fx", path_cpu / floor_cpu);
+                std::printf("  %-44s %7.2fx %s  %s (%zu and %zu runs)\n", name.c_str(), path_wall / floor_wall, cpu,
+                            found->first.c_str(), times.wall.size(), found->second.wall.size());
             }
         }
         print_sizes();
