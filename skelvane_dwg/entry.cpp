@@ -56,6 +56,17 @@ void give_back_freed_memory() {
 #endif
 }
 
+// Takes blocks of 128 KiB and more from the system and gives them back when
+// freed, whatever sizes were freed before. By default the threshold rises to
+// the largest block freed, and the read of a large exchange file frees big
+// ones: the writer's buffers would then stay in the heap once freed and
+// come on top of each other.
+void large_blocks_from_the_system() {
+#if defined(__GLIBC__)
+    (void)::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
 // The checks every mode makes before it reads: the output's refusals, the
 // size gate and the input's kind.
 std::expected<void, std::string> before_reading(const fs::path& input, const fs::path& output, std::uint64_t limit) {
@@ -77,13 +88,16 @@ std::string about_input(const fs::path& input, const std::string& message) {
 // a copy in memory.
 std::expected<void, std::string> from_json(const fs::path& input, const fs::path& output, OutputFormat format) {
     if (auto r = before_reading(input, output, kJsonLimit); !r) return r;
+    large_blocks_from_the_system();
     // Model space's plain entities are made again while they are written
     // rather than all held.
     export_::Builder builder(true);
     std::optional<export_::Built> built;
+    std::vector<std::string> moved;  // for standard error once the output is there
     {
         auto document = exchange::read_file(input, kJsonLimit, builder);
         if (!document) return std::unexpected(about_input(input, document.error()));
+        moved = document->moved_to_layer_0.lines();
         auto made = builder.finish(std::move(*document));
         if (!made) return std::unexpected(about_input(input, made.error()));
         built.emplace(std::move(*made));
@@ -98,6 +112,10 @@ std::expected<void, std::string> from_json(const fs::path& input, const fs::path
         writer.model_space_source = builder.model_space_source(built->document);
         if (auto r = writer.write_to_file(output.native()); !r)
             return std::unexpected(write_failure("cannot write the DXF", output, r.error()));
+    }
+    for (const std::string& text : moved) {
+        const std::string line = text + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
     }
     const std::string line = built->summary.text() + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);

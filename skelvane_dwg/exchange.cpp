@@ -19,59 +19,6 @@
 
 namespace skelvane_dwg::exchange {
 
-namespace {
-
-constexpr std::size_t kMaxJsonDepth = 128;
-
-// The deepest nesting of arrays and objects, stopping early once past the
-// limit; strings are stepped over so brackets inside them do not count.
-bool nesting_within(std::string_view text, std::size_t limit) {
-    std::size_t depth = 0;
-    bool in_string = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (in_string) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                in_string = false;
-            }
-            continue;
-        }
-        switch (c) {
-            case '"': in_string = true; break;
-            case '[':
-            case '{':
-                if (++depth > limit) return false;
-                break;
-            case ']':
-            case '}':
-                if (depth > 0) --depth;
-                break;
-            default: break;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
-Result<void> check_depth(std::string_view text) {
-    if (!nesting_within(text, kMaxJsonDepth)) {
-        return fail("the JSON is not valid: nesting is deeper than {} levels", kMaxJsonDepth);
-    }
-    return {};
-}
-
-std::expected<json, std::string> parse(std::string_view text) {
-    if (auto r = check_depth(text); !r) return std::unexpected(std::move(r.error()));
-    try {
-        return json::parse(text);
-    } catch (const std::exception& e) {
-        return fail("the JSON is not valid: {}", e.what());
-    }
-}
-
 std::string At::text() const { return fmt::format("{}[{}]", list, index); }
 
 std::optional<std::int16_t> insunits_code(std::string_view units) {
@@ -89,10 +36,10 @@ std::optional<std::int16_t> insunits_code(std::string_view units) {
     return std::nullopt;
 }
 
-Result<std::int16_t> length_format(const json* value, std::string_view path) {
+Result<std::int16_t> length_format(const Value* value, std::string_view path) {
     if (value == nullptr || value->is_null()) return std::int16_t{2};
     if (!value->is_string()) return fail("{}: the length format must be a string", path);
-    const std::string& name = value->get_ref<const std::string&>();
+    const std::string_view name = value->text();
     if (name == "decimal") return std::int16_t{2};
     if (name == "engineering") return std::int16_t{3};
     if (name == "architectural") return std::int16_t{4};
@@ -100,10 +47,10 @@ Result<std::int16_t> length_format(const json* value, std::string_view path) {
     return fail("{}: unknown length format \"{}\"", path, name);
 }
 
-Result<json::array_t> array_or_empty(json value, std::string_view name) {
-    if (value.is_null()) return json::array_t{};
-    if (!value.is_array()) return fail("\"{}\" must be an array", name);
-    return std::move(value.get_ref<json::array_t&>());
+Result<const Value*> array_or_empty(const Value* value, std::string_view name) {
+    if (value == nullptr || value->is_null()) return nullptr;
+    if (!value->is_array()) return fail("\"{}\" must be an array", name);
+    return value;
 }
 
 namespace {
@@ -131,7 +78,10 @@ std::string_view first_chars(std::string_view s, std::size_t n) {
 }  // namespace
 
 std::string symbol_name(std::string_view raw) {
-    const std::string_view trimmed = support::text::trim(raw);
+    // Each character gives at least one, so the first 255 characters of the
+    // result come from the first 255 of the trimmed text: a long text is
+    // not gone through whole.
+    const std::string_view trimmed = first_chars(support::text::trim(raw), kMaxNameChars);
     std::string replaced;
     replaced.reserve(trimmed.size());
     for (const support::text::CodePoint cp : support::text::code_points(trimmed)) {
@@ -197,31 +147,78 @@ void Reader::skip(std::string_view reason) {
     }
 }
 
+Reader::Reader(const Reader& other)
+    : give_back(other.give_back),
+      layer_names(other.layer_names),
+      block_names(other.block_names),
+      linetype_names(other.linetype_names),
+      dimension_style_names(other.dimension_style_names),
+      skipped(other.skipped),
+      entity_count(other.entity_count),
+      moved(other.moved) {}
+
+void Reader::moved_to_layer_0(std::string_view layer, std::string_view at) {
+    layer = layer.substr(0, kMaxMovedLayerBytes);
+    auto it = std::ranges::find(moved.layers, layer, &LayerMove::layer);
+    if (it == moved.layers.end()) {
+        if (moved.layers.size() >= kMaxMovedLayers) {
+            ++moved.further;
+            return;
+        }
+        it = moved.layers.insert(moved.layers.end(), LayerMove{std::string(layer), 0, {}});
+    }
+    ++it->count;
+    if (it->first.size() < kMovedLocations) it->first.emplace_back(at);
+}
+
+std::vector<std::string> LayerMoves::lines() const {
+    std::vector<std::string> out;
+    for (const LayerMove& move : layers) {
+        std::string places;
+        for (const std::string& at : move.first) {
+            if (!places.empty()) places += ", ";
+            places += at;
+        }
+        if (move.count > move.first.size()) places += fmt::format(" and {} more", move.count - move.first.size());
+        out.push_back(fmt::format("{} {} the layer {}, which the file does not define, and {} put on layer \"0\": {}",
+                                  move.count, move.count == 1 ? "entity names" : "entities name",
+                                  support::text::quoted(first_chars(move.layer, 100)), move.count == 1 ? "was" : "were",
+                                  places));
+    }
+    if (further == 1) out.emplace_back("1 entity names a further layer that the file does not define and was put on layer \"0\"");
+    if (further > 1)
+        out.push_back(fmt::format("{} entities name further layers that the file does not define and were put on layer \"0\"",
+                                  further));
+    return out;
+}
+
 Result<void> Reader::count_entities(std::size_t n) {
     entity_count += n;
     if (entity_count > kMaxEntities) return fail("more than {} entities", kMaxEntities);
     return {};
 }
 
-std::expected<Document, std::string> from_value(json root) { return read_root(std::move(root), {}); }
-
 namespace {
 
+// The text is checked whole first, then the root is read with its entity
+// lists kept as text.
 std::expected<Document, std::string> read_source(std::string_view text, ModelSpace* model,
-                                                 std::function<void(std::string_view)> give_back,
-                                                 std::shared_ptr<const void> owner = {}) {
-    auto frame = parse_frame(text);
-    if (!frame) return std::unexpected(std::move(frame.error()));
-    return read_root(std::move(*frame), text, model, std::move(give_back), std::move(owner));
+                                                 std::function<void(std::string_view)> give_back) {
+    KeptLists lists;
+    if (auto checked = check_json(text, &lists, give_back); !checked) return std::unexpected(std::move(checked.error()));
+    // Any other root is refused at once, so it need not be read.
+    const std::size_t start = text.find_first_not_of(" \t\n\r\xEF\xBB\xBF");
+    if (start == std::string_view::npos || text[start] != '{') return fail("the JSON must be an object");
+    Tree frame;
+    frame.read_frame(text, lists);
+    return read_root(frame.root(), model, std::move(give_back));
 }
 
 std::expected<Document, std::string> read_mapped(const std::filesystem::path& path, std::uint64_t max_bytes,
                                                  ModelSpace* model) {
     auto mapped = support::file::MappedFile::open(path, max_bytes);
     if (!mapped) return fail("cannot read {}: {}", path.string(), mapped.error().message);
-    // Shared, so that a replay of model space can keep the mapping.
-    auto owner = std::make_shared<const support::file::MappedFile>(std::move(*mapped));
-    const std::string_view text = support::as_chars(owner->bytes());
+    const std::string_view text = support::as_chars(mapped->bytes());
     // The pages of a private mapping of a file that are dropped come back
     // from the file when touched again, so a stretch can be given back
     // whole: from the start of its first page to the start of its last.
@@ -231,7 +228,7 @@ std::expected<Document, std::string> read_mapped(const std::filesystem::path& pa
         const auto end = (reinterpret_cast<std::uintptr_t>(stretch.data()) + stretch.size()) / page * page;
         if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
     };
-    return read_source(text, model, give_back, std::move(owner));
+    return read_source(text, model, give_back);
 }
 
 }  // namespace
@@ -251,24 +248,23 @@ std::expected<Document, std::string> read_file(const std::filesystem::path& path
     return read_mapped(path, max_bytes, &model);
 }
 
-std::expected<Document, std::string> read_root(json root, std::string_view source, ModelSpace* model,
-                                               std::function<void(std::string_view)> give_back,
-                                               std::shared_ptr<const void> source_owner) {
+std::expected<Document, std::string> read_root(const Value& root, ModelSpace* model,
+                                               std::function<void(std::string_view)> give_back) {
     if (!root.is_object()) return fail("the JSON must be an object");
     Document doc;
 
-    const json* format = member(root, "format");
-    if (format == nullptr || !format->is_string() || format->get_ref<const std::string&>() != "skelvane-exchange") {
+    const Value* format = member(root, "format");
+    if (format == nullptr || !format->is_string() || format->text() != "skelvane-exchange") {
         return fail("\"format\" must be \"skelvane-exchange\"");
     }
 
-    const json* version = member(root, "version");
-    if (version == nullptr || !version->is_number_unsigned()) return fail("\"version\" must be 1");
-    if (const auto v = version->get<std::uint64_t>(); v != 1) return fail("version {} is not supported (only 1)", v);
+    const Value* version = member(root, "version");
+    if (version == nullptr || !version->is_unsigned()) return fail("\"version\" must be 1");
+    if (const auto v = version->unsigned_value(); v != 1) return fail("version {} is not supported (only 1)", v);
 
-    if (const json* units = member(root, "units")) {
+    if (const Value* units = member(root, "units")) {
         if (!units->is_string()) return fail("\"units\" must be a string");
-        const std::string& text = units->get_ref<const std::string&>();
+        const std::string_view text = units->text();
         const auto code = insunits_code(text);
         if (!code) return fail("unknown \"units\" \"{}\"", text);
         doc.units = *code;
@@ -278,59 +274,51 @@ std::expected<Document, std::string> read_root(json root, std::string_view sourc
     if (!lunits) return std::unexpected(std::move(lunits.error()));
     doc.length_format = *lunits;
 
-    if (const json* precision = member(root, "lengthPrecision")) {
+    if (const Value* precision = member(root, "lengthPrecision")) {
         if (!precision->is_number()) return fail("\"lengthPrecision\" must be a number");
-        if (!precision->is_number_unsigned() || precision->get<std::uint64_t>() > 8) {
-            return fail("\"lengthPrecision\" must be 0 to 8");
-        }
-        doc.length_precision = static_cast<std::int16_t>(precision->get<std::uint64_t>());
+        if (!precision->is_unsigned() || precision->unsigned_value() > 8) return fail("\"lengthPrecision\" must be 0 to 8");
+        doc.length_precision = static_cast<std::int16_t>(precision->unsigned_value());
     }
 
     Reader reader;
-    reader.source = source;
     reader.give_back = std::move(give_back);
-    reader.source_owner = std::move(source_owner);
 
     {
-        const json linetypes = take(root, "linetypes");
-        auto read = reader.read_linetypes(&linetypes);
+        auto read = reader.read_linetypes(present(root, "linetypes"));
         if (!read) return std::unexpected(std::move(read.error()));
         doc.linetypes = std::move(*read);
     }
 
-    if (const json* scale = member(root, "linetypeScale")) {
+    if (const Value* scale = member(root, "linetypeScale")) {
         const auto value = number(*scale);
         if (!value || !(*value > 0)) return fail("\"linetypeScale\" must be a number greater than 0");
         doc.linetype_scale = *value;
     }
 
     {
-        const json layers = take(root, "layers");
-        auto read = reader.read_layers(&layers);
+        auto read = reader.read_layers(present(root, "layers"));
         if (!read) return std::unexpected(std::move(read.error()));
         doc.layers = std::move(*read);
     }
     {
-        const json styles = take(root, "textStyles");
-        auto read = text_styles(&styles);
+        auto read = text_styles(present(root, "textStyles"));
         if (!read) return std::unexpected(std::move(read.error()));
         doc.text_styles = std::move(*read);
     }
     {
-        const json styles = take(root, "dimensionStyles");
-        auto read = dimension_styles(&styles, reader.dimension_style_names);
+        auto read = dimension_styles(present(root, "dimensionStyles"), reader.dimension_style_names);
         if (!read) return std::unexpected(std::move(read.error()));
         doc.dimension_styles = std::move(*read);
     }
 
-    if (const json* current = member(root, "currentLayer")) {
+    if (const Value* current = member(root, "currentLayer")) {
         if (!current->is_string()) return fail("\"currentLayer\" must be a string");
-        const auto it = reader.layer_names.find(current->get_ref<const std::string&>());
+        const auto it = reader.layer_names.find(current->text());
         if (it != reader.layer_names.end()) doc.current_layer = it->second;
     }
 
     {
-        auto blocks = reader.read_blocks(take(root, "blocks"));
+        auto blocks = reader.read_blocks(present(root, "blocks"));
         if (!blocks) return std::unexpected(std::move(blocks.error()));
         doc.blocks = std::move(*blocks);
         auto order = block_order(doc.blocks);
@@ -338,17 +326,19 @@ std::expected<Document, std::string> read_root(json root, std::string_view sourc
         doc.block_order = std::move(*order);
     }
     {
-        auto read = model ? reader.read_model_space(take(root, "entities"), doc, *model)
-                          : reader.read_entities_into(take(root, "entities"), "entities", doc.entities);
+        const Value* entities = present(root, "entities");
+        auto read = model ? reader.read_model_space(entities, doc, *model)
+                          : reader.read_entities_into(entities, "entities", doc.entities);
         if (!read) return std::unexpected(std::move(read.error()));
     }
     {
-        auto layouts = reader.read_layouts(take(root, "layouts"));
+        auto layouts = reader.read_layouts(present(root, "layouts"));
         if (!layouts) return std::unexpected(std::move(layouts.error()));
         doc.layouts = std::move(*layouts);
     }
 
     doc.skipped = std::move(reader.skipped);
+    doc.moved_to_layer_0 = std::move(reader.moved);
     return doc;
 }
 

@@ -2,10 +2,11 @@
 // The exchange JSON of the desktop application (format "skelvane-exchange",
 // version 1): the validated in-memory records and the reader entry point.
 //
-// `from_value` checks the whole document; the first violation ends the read
-// with one message and no document. Items that can be left out without harm
-// (unknown entity kinds, degenerate geometry, viewports of no size) are
-// counted by reason in `Document::skipped` instead.
+// `read_text` and `read_file` check the whole document; the first violation
+// ends the read with one message and no document. Items that can be left
+// out without harm (unknown entity kinds, degenerate geometry, viewports of
+// no size) are counted by reason in `Document::skipped` instead, and the
+// entities moved to layer "0" in `Document::moved_to_layer_0`.
 
 #include <array>
 #include <cstddef>
@@ -26,7 +27,6 @@
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
-#include <nlohmann/json_fwd.hpp>
 
 namespace skelvane_dwg::exchange {
 
@@ -350,6 +350,22 @@ struct Layout {
     std::vector<Entity> entities;
 };
 
+// The entities put on layer "0" because the file does not define the layer
+// they name, by that name, in the order met: at most 16 names, the
+// entities of further names are counted together.
+struct LayerMove {
+    std::string layer;  // as written, at most its first 1000 bytes
+    std::uint64_t count = 0;
+    std::vector<std::string> first;  // the locations of the first few
+};
+struct LayerMoves {
+    std::vector<LayerMove> layers;
+    std::uint64_t further = 0;  // entities of names beyond those listed
+    bool empty() const { return layers.empty(); }
+    // One line per name for standard error, then one for the further ones.
+    std::vector<std::string> lines() const;
+};
+
 struct Document {
     std::int16_t units = 0;           // INSUNITS
     std::int16_t length_format = 2;   // LUNITS
@@ -368,56 +384,37 @@ struct Document {
     std::deque<Entity> entities;
     std::vector<Layout> layouts;
     std::map<std::string, std::uint64_t, std::less<>> skipped;  // ordered by reason bytes
+    LayerMoves moved_to_layer_0;
 };
 
 // ---- Entry points and shared rules -----------------------------------------
 
-// Parses exchange JSON text: one value, only white space after it, nesting
-// at most 128 deep. The error is "the JSON is not valid: {}".
-std::expected<nlohmann::json, std::string> parse(std::string_view text);
-
-// Validates the parsed root and turns it into a document.
-std::expected<Document, std::string> from_value(nlohmann::json root);
-
-// parse and from_value in one, with the same messages, but holding the value
-// tree of one entity record at a time rather than of the whole text.
+// Reads exchange JSON text into a document. The text must be one JSON
+// value, only white space after it, nested at most 128 deep, with no key
+// twice in one object, else the error is "the JSON is not valid: {}". Then
+// the root is checked member by member; entity records are read one at a
+// time from the text, so the reader holds the values of one record at most.
 std::expected<Document, std::string> read_text(std::string_view text);
 
 // read_text over a whole file of at most max_bytes; a file that cannot be
 // read gives "cannot read {}: {}".
 std::expected<Document, std::string> read_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 
-// Model space's records read once more, in the same order, after the read
-// that handed them over: a receiver that let go of what it made of a record
-// can make it again. The records the read skipped are passed over.
-class Replay {
-public:
-    virtual ~Replay() = default;
-    // The next accepted record, or nothing after the last.
-    virtual std::expected<std::optional<Entity>, std::string> next() = 0;
-};
+struct Pictures;  // exchange_store.hpp
 
 // Takes model space's records one at a time while the document is read, so
 // that they are never all held at once. `begin` comes once the tables and
 // blocks are read, before any record of model space: `pictures` holds the
-// parts of each accepted dimension of model space, in the list's order.
+// parts of each accepted dimension of model space, in the list's order, in
+// byte form.
 // Then `add` takes each accepted record of model space in order (a
 // dimension still carries its parts). A read that fails after `begin` has
 // no document, and what the receiver made of the records must be dropped.
 class ModelSpace {
 public:
     virtual ~ModelSpace() = default;
-    virtual void begin(Document& doc, std::vector<std::vector<Entity>> pictures) = 0;
+    virtual void begin(Document& doc, Pictures pictures) = 0;
     virtual void add(Entity entity) = 0;
-    // Offered just before `begin` by a read of model space from text: a
-    // replay of the records, and one of only the dimensions whose parts
-    // `begin` is given. A replay keeps the text it reads (a mapped file
-    // stays mapped) and may outlive the read; a text of the caller's must
-    // outlive it.
-    virtual void replay(std::unique_ptr<Replay> records, std::unique_ptr<Replay> dimensions) {
-        (void)records;
-        (void)dimensions;
-    }
 };
 
 // read_text and read_file with model space handed to `model` instead of

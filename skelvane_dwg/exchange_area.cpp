@@ -39,27 +39,27 @@ std::optional<PlanLoop> plan_loop(const std::vector<Point3>& points) {
     return loop;
 }
 
-std::optional<PatternLine> pattern_line(const json& value) {
+std::optional<PatternLine> pattern_line(const Value& value) {
     if (!value.is_object()) return std::nullopt;
     PatternLine line;
-    if (const json* angle = present(value, "angle")) {
+    if (const Value* angle = present(value, "angle")) {
         const auto a = number(*angle);
         if (!a) return std::nullopt;
         line.angle = *a;
     }
-    if (const json* origin = present(value, "origin")) {
+    if (const Value* origin = present(value, "origin")) {
         const auto o = plan_point(*origin);
         if (!o) return std::nullopt;
         line.origin = *o;
     }
-    const json* offset = present(value, "offset");
+    const Value* offset = present(value, "offset");
     const auto o = offset != nullptr ? plan_point(*offset) : std::nullopt;
     if (!o) return std::nullopt;
     line.offset = *o;
-    if (const json* dashes = member(value, "dashes")) {
+    if (const Value* dashes = member(value, "dashes")) {
         if (!dashes->is_array() || dashes->size() > kMaxPatternDashes) return std::nullopt;
         line.dashes.reserve(dashes->size());
-        for (const json& d : *dashes) {
+        for (const Value& d : *dashes) {
             const auto v = number(d);
             if (!v) return std::nullopt;
             line.dashes.push_back(*v);
@@ -78,13 +78,13 @@ double length(const Point3& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[
 
 }  // namespace
 
-Result<PlanLoops> plan_loops(const json& object, std::string_view at) {
-    const json* loops = member(object, "loops");
+Result<PlanLoops> plan_loops(const Value& object, std::string_view at) {
+    const Value* loops = member(object, "loops");
     if (loops == nullptr || !loops->is_array()) return fail("{}: \"loops\" must be an array of point lists", at);
     if (loops->size() > kMaxLoops) return fail("{}: more than {} loops", at, kMaxLoops);
     PlanLoops out;
     std::size_t total = 0;
-    for (const json& element : *loops) {
+    for (const Value& element : *loops) {
         auto pts = TRY(points(&element, "loops", kMaxLoopPoints, at));
         total += pts.size();
         if (total > kMaxBoundaryPoints) return fail("{}: more than {} boundary points", at, kMaxBoundaryPoints);
@@ -94,20 +94,20 @@ Result<PlanLoops> plan_loops(const json& object, std::string_view at) {
     return out;
 }
 
-ShapeResult hatch(const json& object, std::string_view at) {
+ShapeResult hatch(const Value& object, std::string_view at) {
     Hatch shape;
     auto solid = TRY(flag(object, "solid", at));
     shape.solid = solid;
-    if (const json* pattern = member(object, "pattern")) {
+    if (const Value* pattern = member(object, "pattern")) {
         if (!pattern->is_string()) return fail("{}: \"pattern\" must be a string", at);
-        shape.pattern = pattern->get_ref<const std::string&>();
+        shape.pattern = pattern->text();
     }
     auto loops = TRY(plan_loops(object, at));
-    if (const json* lines = member(object, "lines")) {
+    if (const Value* lines = member(object, "lines")) {
         if (!lines->is_array()) return fail("{}: \"lines\" must be an array", at);
         if (lines->size() > kMaxPatternLines) return fail("{}: more than {} pattern lines", at, kMaxPatternLines);
         shape.lines.reserve(lines->size());
-        for (const json& element : *lines) {
+        for (const Value& element : *lines) {
             auto line = pattern_line(element);
             if (!line) {
                 return fail(
@@ -125,20 +125,20 @@ ShapeResult hatch(const json& object, std::string_view at) {
     return Shape{std::move(shape)};
 }
 
-ShapeResult wipeout(const json& object, std::string_view at) {
+ShapeResult wipeout(const Value& object, std::string_view at) {
     auto loops = TRY(plan_loops(object, at));
     if (loops.loops.empty()) return std::optional<Shape>{};
     return Shape{Wipeout{std::move(loops.loops.front()), loops.elevation.value_or(0)}};
 }
 
-ShapeResult image(const json& object, std::string_view at) {
+ShapeResult image(const Value& object, std::string_view at) {
     Image shape;
-    const json* source = member(object, "source");
+    const Value* source = member(object, "source");
     if (source == nullptr || !source->is_string()) return fail("{}: \"{}\" must be a string", at, "source");
-    if (source->get_ref<const std::string&>().size() > kMaxSourceBytes) {
+    if (source->bytes_up_to(kMaxSourceBytes) > kMaxSourceBytes) {
         return fail("{}: \"source\" is longer than {} bytes", at, kMaxSourceBytes);
     }
-    shape.source = source->get_ref<const std::string&>();
+    shape.source = source->text();
     auto origin = TRY(point(object, "origin", at));
     auto u = TRY(point(object, "u", at));
     auto v = TRY(point(object, "v", at));
@@ -148,20 +148,20 @@ ShapeResult image(const json& object, std::string_view at) {
     auto fade = TRY(number_or(object, "fade", at, 0));
     if (fade < 0 || fade > 90) return fail("{}: \"fade\" must be from 0 to {}", at, 90);
     shape.fade = support::saturating_cast<std::uint8_t>(std::round(fade));
-    if (const json* pixels = member(object, "pixels")) {
-        const auto whole = [](const json& p) { return p.is_number_unsigned() && p.get<std::uint64_t>() <= kMaxPixels; };
+    if (const Value* pixels = member(object, "pixels")) {
+        const auto whole = [](const Value& p) { return p.is_unsigned() && p.unsigned_value() <= kMaxPixels; };
         if (!pixels->is_array() || pixels->size() != 2 || !whole((*pixels)[0]) || !whole((*pixels)[1])) {
             return fail("{}: \"pixels\" must be [width, height], whole numbers up to {}", at, kMaxPixels);
         }
-        shape.pixel_width = static_cast<std::uint32_t>((*pixels)[0].get<std::uint64_t>());
-        shape.pixel_height = static_cast<std::uint32_t>((*pixels)[1].get<std::uint64_t>());
+        shape.pixel_width = static_cast<std::uint32_t>((*pixels)[0].unsigned_value());
+        shape.pixel_height = static_cast<std::uint32_t>((*pixels)[1].unsigned_value());
     }
-    if (const json* clip = member(object, "clip")) {
+    if (const Value* clip = member(object, "clip")) {
         if (!clip->is_array() || clip->size() > kMaxClipCorners) {
             return fail("{}: \"clip\" must be at most {} corners", at, kMaxClipCorners);
         }
         shape.clip.reserve(clip->size());
-        for (const json& corner : *clip) {
+        for (const Value& corner : *clip) {
             const auto c = plan_point(corner);
             if (!c || (*c)[0] < 0 || (*c)[0] > 1 || (*c)[1] < 0 || (*c)[1] > 1) {
                 return fail("{}: \"clip\" must hold [x, y] corners from 0 to 1", at);
@@ -181,9 +181,9 @@ ShapeResult image(const json& object, std::string_view at) {
     return Shape{std::move(shape)};
 }
 
-ShapeResult Reader::dimension(json& object, std::string_view at) {
+ShapeResult Reader::dimension(const Value& object, std::string_view at) {
     Dimension shape;
-    const json* kind = member(object, "kind");
+    const Value* kind = member(object, "kind");
     if (kind == nullptr || !kind->is_string()) return fail("{}: \"{}\" must be a string", at, "kind");
     {
         struct Entry {
@@ -196,8 +196,7 @@ ShapeResult Reader::dimension(json& object, std::string_view at) {
             {"angular", DimensionKind::Angular}, {"ordinate", DimensionKind::OrdinateX},
             {"arc", DimensionKind::Arc},         {"jogged", DimensionKind::Jogged},
         };
-        const std::string& name = kind->get_ref<const std::string&>();
-        const auto found = std::ranges::find(kKinds, std::string_view(name), &Entry::name);
+        const auto found = std::ranges::find(kKinds, kind->text(), &Entry::name);
         if (found == std::end(kKinds)) {
             return fail(
                 "{}: \"kind\" must be \"linear\", \"aligned\", \"radius\", \"diameter\", \"angular\", \"ordinate\", "
@@ -206,8 +205,8 @@ ShapeResult Reader::dimension(json& object, std::string_view at) {
         }
         shape.kind = found->kind;
         if (shape.kind == DimensionKind::OrdinateX) {
-            const json* axis = member(object, "axis");
-            if (axis != nullptr && axis->is_string() && axis->get_ref<const std::string&>() == "y") {
+            const Value* axis = member(object, "axis");
+            if (axis != nullptr && axis->is_string() && axis->text() == "y") {
                 shape.kind = DimensionKind::OrdinateY;
             }
         }
@@ -216,15 +215,15 @@ ShapeResult Reader::dimension(json& object, std::string_view at) {
     shape.rotation = rotation;
     auto measurement = TRY(required_number(object, "measurement", at));
     shape.measurement = measurement;
-    if (const json* text_value = member(object, "text")) {
+    if (const Value* text_value = member(object, "text")) {
         if (!text_value->is_string()) return fail("{}: \"text\" must be a string", at);
-        shape.text = without_controls(text_value->get_ref<const std::string&>(), kMaxDimensionTextChars);
+        shape.text = without_controls(text_value->text(), kMaxDimensionTextChars);
     }
-    const json* style = member(object, "style");
+    const Value* style = member(object, "style");
     if (style == nullptr || !style->is_string()) return fail("{}: \"{}\" must be a string", at, "style");
-    const auto found = dimension_style_names.find(style->get_ref<const std::string&>());
+    const auto found = dimension_style_names.find(style->text());
     if (found == dimension_style_names.end()) {
-        return fail("{}: there is no dimension style \"{}\"", at, style->get_ref<const std::string&>());
+        return fail("{}: there is no dimension style \"{}\"", at, style->text());
     }
     shape.style = found->second;
     auto start = TRY(point(object, "start", at));
@@ -238,27 +237,38 @@ ShapeResult Reader::dimension(json& object, std::string_view at) {
     shape.vertex = vertex.value_or(start);
     shape.text_at = text_at;
 
-    json parts = take(object, "parts");
-    if (!parts.is_array() || parts.size() > kMaxParts) {
+    const Value* parts = present(object, "parts");
+    if (parts == nullptr || !parts->is_array() || parts->size() > kMaxParts) {
         return fail("{}: \"parts\" must be an array of at most {} entities", at, kMaxParts);
     }
-    shape.parts.reserve(parts.size());
+    shape.parts.reserve(parts->size());
     std::string where;
-    for (std::size_t j = 0; j < parts.size(); ++j) {
-        json& part = parts[j];
-        const json* type = part.is_object() ? member(part, "type") : nullptr;
+    part_moves_.clear();
+    parts_of = at;
+    for (std::size_t j = 0; j < parts->size(); ++j) {
+        const Value& part = (*parts)[j];
+        const Value* type = part.is_object() ? member(part, "type") : nullptr;
         const bool allowed = type != nullptr && type->is_string() && [&] {
-            const std::string& t = type->get_ref<const std::string&>();
+            const std::string_view t = type->text();
             return t == "line" || t == "polyline" || t == "text" || t == "mtext" || t == "hatch";
         }();
-        if (!allowed) return fail("{}: parts[{}] must be a line, polyline, text or hatch", at, j);
-        if (auto r = count_entities(1); !r) return std::unexpected(std::move(r.error()));
-        where.clear();
-        fmt::format_to(std::back_inserter(where), "parts[{}]", j);
-        auto entity = TRY(read_entity(part, where));
-        if (entity) shape.parts.push_back(std::move(*entity));
+        auto entity = [&]() -> Result<std::optional<Entity>> {
+            if (!allowed) return fail("{}: parts[{}] must be a line, polyline, text or hatch", at, j);
+            TRY(count_entities(1));
+            where.clear();
+            fmt::format_to(std::back_inserter(where), "parts[{}]", j);
+            return read_entity(part, where);
+        }();
+        if (!entity) {
+            parts_of = {};
+            return std::unexpected(std::move(entity.error()));
+        }
+        if (*entity) shape.parts.push_back(std::move(**entity));
     }
+    parts_of = {};
     if (std::fabs(shape.rotation) > 360) return std::optional<Shape>{};
+    for (auto& [layer, location] : part_moves_) moved_to_layer_0(layer, location);
+    part_moves_.clear();
     return Shape{std::move(shape)};
 }
 

@@ -6,9 +6,11 @@
 
 namespace skelvane_dwg::exchange {
 
-Result<std::vector<Block>> Reader::read_blocks(json value) {
-    auto elements = array_or_empty(std::move(value), "blocks");
-    if (!elements) return std::unexpected(std::move(elements.error()));
+Result<std::vector<Block>> Reader::read_blocks(const Value* value) {
+    auto list = array_or_empty(value, "blocks");
+    if (!list) return std::unexpected(std::move(list.error()));
+    const Value* elements = *list;
+    if (elements == nullptr) return std::vector<Block>{};
     if (elements->size() > kMaxBlocks) return fail("more than {} blocks", kMaxBlocks);
 
     // All names first, so that entities may insert blocks later in the list.
@@ -16,12 +18,12 @@ Result<std::vector<Block>> Reader::read_blocks(json value) {
     std::vector<std::string> names;
     names.reserve(elements->size());
     for (std::size_t i = 0; i < elements->size(); ++i) {
-        const json& element = (*elements)[i];
-        const json* name = element.is_object() ? member(element, "name") : nullptr;
+        const Value& element = (*elements)[i];
+        const Value* name = element.is_object() ? member(element, "name") : nullptr;
         if (name == nullptr || !name->is_string()) {
             return fail("{}: a block must be an object with a \"name\" string", At{"blocks", i});
         }
-        const std::string& raw = name->get_ref<const std::string&>();
+        const std::string_view raw = name->text();
         if (!block_names.emplace(raw, i).second) {
             return fail("{}: the block name \"{}\" is used twice", At{"blocks", i}, raw);
         }
@@ -31,14 +33,13 @@ Result<std::vector<Block>> Reader::read_blocks(json value) {
     std::vector<Block> out;
     out.reserve(elements->size());
     for (std::size_t i = 0; i < elements->size(); ++i) {
-        json& element = (*elements)[i];
-        const std::string list = fmt::format("blocks[{}].entities", i);
-        auto entities = read_entities(take(element, "entities"), list);
+        const Value& element = (*elements)[i];
+        const std::string where = fmt::format("blocks[{}].entities", i);
+        auto entities = read_entities(present(element, "entities"), where);
         if (!entities) return std::unexpected(std::move(entities.error()));
         auto attributes = fields(member(element, "attributes"), At{"blocks", i}.text());
         if (!attributes) return std::unexpected(std::move(attributes.error()));
         out.push_back({std::move(names[i]), std::move(*entities), std::move(*attributes)});
-        element = nullptr;
     }
     return out;
 }
@@ -102,40 +103,41 @@ bool within_paper(double v) { return v > 0 && v <= 100000; }
 
 }  // namespace
 
-Result<std::vector<Layout>> Reader::read_layouts(json value) {
+Result<std::vector<Layout>> Reader::read_layouts(const Value* list) {
     std::vector<Layout> out;
-    if (value.is_null()) return out;
+    if (list == nullptr || list->is_null()) return out;
+    const Value& value = *list;
     if (!value.is_array()) return fail("\"layouts\" must be an array");
     if (value.size() > kMaxLayouts) return fail("more than {} layouts", kMaxLayouts);
     UsedNames used{"MODEL"};
     out.reserve(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) {
-        json& element = value[i];
+        const Value& element = value[i];
         const std::string at = At{"layouts", i}.text();
         if (!element.is_object()) return fail("{}: a layout must be an object", at);
-        const json* name = member(element, "name");
+        const Value* name = member(element, "name");
         if (name == nullptr || !name->is_string()) return fail("{}: \"name\" must be a string", at);
         Layout layout;
-        layout.name = unique_name(symbol_name(name->get_ref<const std::string&>()), used);
+        layout.name = unique_name(symbol_name(name->text()), used);
 
-        const json* paper = member(element, "paper");
+        const Value* paper = member(element, "paper");
         const auto size = paper != nullptr ? plan_point(*paper) : std::nullopt;
         if (!size || !within_paper((*size)[0]) || !within_paper((*size)[1])) {
             return fail("{}: \"paper\" must be [width, height] in millimeters", at);
         }
         layout.paper = *size;
 
-        json viewports = take(element, "viewports");
-        if (!viewports.is_null()) {
+        if (const Value* viewports_value = member(element, "viewports")) {
+            const Value& viewports = *viewports_value;
             if (!viewports.is_array()) return fail("\"viewports\" must be an array");
             if (viewports.size() > kMaxViewports) return fail("{}: more than {} viewports", at, kMaxViewports);
-            const std::string list = fmt::format("layouts[{}].viewports", i);
+            const std::string where_list = fmt::format("layouts[{}].viewports", i);
             for (std::size_t j = 0; j < viewports.size(); ++j) {
-                const json& vp = viewports[j];
-                const std::string where = At{list, j}.text();
+                const Value& vp = viewports[j];
+                const std::string where = At{where_list, j}.text();
                 if (!vp.is_object()) return fail("{}: a viewport must be an object", where);
                 Viewport viewport;
-                const json* center = member(vp, "center");
+                const Value* center = member(vp, "center");
                 const auto c = center != nullptr ? plan_point(*center) : std::nullopt;
                 if (!c) return fail("{}: \"center\" must be [x, y]", where);
                 viewport.center = *c;
@@ -155,11 +157,11 @@ Result<std::vector<Layout>> Reader::read_layouts(json value) {
                 auto frame = flag(vp, "frame", where);
                 if (!frame) return std::unexpected(std::move(frame.error()));
                 viewport.frame = *frame;
-                if (const json* frozen = member(vp, "frozen")) {
+                if (const Value* frozen = member(vp, "frozen")) {
                     if (!frozen->is_array()) return fail("\"frozen\" must be an array");
-                    for (const json& entry : *frozen) {
+                    for (const Value& entry : *frozen) {
                         if (!entry.is_string()) continue;
-                        const auto it = layer_names.find(entry.get_ref<const std::string&>());
+                        const auto it = layer_names.find(entry.text());
                         if (it != layer_names.end()) viewport.frozen.push_back(it->second);
                     }
                 }
@@ -170,12 +172,11 @@ Result<std::vector<Layout>> Reader::read_layouts(json value) {
             }
         }
 
-        const std::string list = fmt::format("layouts[{}].entities", i);
-        auto entities = read_entities(take(element, "entities"), list);
+        const std::string where = fmt::format("layouts[{}].entities", i);
+        auto entities = read_entities(present(element, "entities"), where);
         if (!entities) return std::unexpected(std::move(entities.error()));
         layout.entities = std::move(*entities);
         out.push_back(std::move(layout));
-        element = nullptr;
     }
     return out;
 }

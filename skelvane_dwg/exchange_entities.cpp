@@ -48,18 +48,18 @@ std::string unknown_type_reason(std::string_view type) {
     return plain ? fmt::format("unknown type \"{}\"", type) : std::string("unknown type");
 }
 
-ShapeResult line(const json& object, std::string_view at) {
+ShapeResult line(const Value& object, std::string_view at) {
     auto start = TRY(point(object, "start", at));
     auto end = TRY(point(object, "end", at));
     return Shape{Line{start, end}};
 }
 
-ShapeResult point_shape(const json& object, std::string_view at) {
+ShapeResult point_shape(const Value& object, std::string_view at) {
     auto position = TRY(point(object, "position", at));
     return Shape{Point{position}};
 }
 
-ShapeResult xline(const json& object, std::string_view at, bool ray) {
+ShapeResult xline(const Value& object, std::string_view at, bool ray) {
     auto base = TRY(point(object, "point", at));
     auto direction = TRY(point(object, "direction", at));
     const auto u = unit(direction);
@@ -69,7 +69,7 @@ ShapeResult xline(const json& object, std::string_view at, bool ray) {
 
 }  // namespace
 
-ShapeResult circle(const json& object, std::string_view at, bool arc) {
+ShapeResult circle(const Value& object, std::string_view at, bool arc) {
     auto center = TRY(point(object, "center", at));
     auto radius = TRY(required_number(object, "radius", at));
     auto normal = TRY(optional_point(object, "normal", at));
@@ -84,7 +84,7 @@ ShapeResult circle(const json& object, std::string_view at, bool arc) {
     return Shape{Arc{center, radius, start, end, *n}};
 }
 
-ShapeResult ellipse(const json& object, std::string_view at) {
+ShapeResult ellipse(const Value& object, std::string_view at) {
     auto center = TRY(point(object, "center", at));
     auto major = TRY(point(object, "major", at));
     auto ratio = TRY(required_number(object, "ratio", at));
@@ -97,22 +97,22 @@ ShapeResult ellipse(const json& object, std::string_view at) {
     return Shape{Ellipse{center, major, ratio, start, end, *n}};
 }
 
-ShapeResult polyline(const json& object, std::string_view at) {
+ShapeResult polyline(const Value& object, std::string_view at) {
     auto pts = TRY(points(member(object, "points"), "points", kMaxPolylinePoints, at));
     auto closed = TRY(flag(object, "closed", at));
     Polyline shape;
-    if (const json* bulges = member(object, "bulges")) {
+    if (const Value* bulges = member(object, "bulges")) {
         if (!bulges->is_array() || bulges->size() != pts.size()) {
             return fail("{}: \"bulges\" must be an array with one number per point", at);
         }
         shape.bulges.reserve(bulges->size());
-        for (const json& b : *bulges) {
+        for (const Value& b : *bulges) {
             const auto d = number(b);
             if (!d || std::fabs(*d) > kMaxBulge) return fail("{}: \"bulges\" must hold finite numbers of at most 1e6", at);
             shape.bulges.push_back(*d);
         }
     }
-    if (const json* width = member(object, "width")) {
+    if (const Value* width = member(object, "width")) {
         const auto w = number(*width);
         if (!w || *w < 0) return fail("{}: \"width\" must be a finite number of at least 0", at);
         shape.width = *w + 0.0;  // -0 becomes 0
@@ -123,9 +123,9 @@ ShapeResult polyline(const json& object, std::string_view at) {
     return Shape{std::move(shape)};
 }
 
-ShapeResult mesh(const json& object, std::string_view at) {
+ShapeResult mesh(const Value& object, std::string_view at) {
     auto positions = TRY(points(member(object, "positions"), "positions", kMaxMeshPositions, at));
-    const json* triangles = member(object, "triangles");
+    const Value* triangles = member(object, "triangles");
     if (triangles == nullptr || !triangles->is_array()) {
         return fail("{}: \"triangles\" must be an array of vertex indices", at);
     }
@@ -137,11 +137,11 @@ ShapeResult mesh(const json& object, std::string_view at) {
     for (std::size_t t = 0; t < triangles->size(); t += 3) {
         std::array<std::uint32_t, 3> tri{};
         for (std::size_t k = 0; k < 3; ++k) {
-            const json& index = (*triangles)[t + k];
-            if (!index.is_number_unsigned() || index.get_ref<const json::number_unsigned_t&>() >= count) {
+            const Value& index = (*triangles)[t + k];
+            if (!index.is_unsigned() || index.unsigned_value() >= count) {
                 return fail("{}: a triangle index is not a whole number below {}", at, count);
             }
-            tri[k] = static_cast<std::uint32_t>(index.get_ref<const json::number_unsigned_t&>());
+            tri[k] = static_cast<std::uint32_t>(index.unsigned_value());
         }
         if (tri[0] == tri[1] || tri[1] == tri[2] || tri[0] == tri[2]) continue;
         shape.triangles.push_back(tri);
@@ -151,62 +151,71 @@ ShapeResult mesh(const json& object, std::string_view at) {
     return Shape{std::move(shape)};
 }
 
-Result<std::vector<Entity>> Reader::read_entities(json value, std::string_view name) {
+Result<std::vector<Entity>> Reader::read_entities(const Value* value, std::string_view name) {
     std::vector<Entity> out;
-    if (auto r = read_entities_into(std::move(value), name, out); !r) return std::unexpected(std::move(r.error()));
+    if (auto r = read_entities_into(value, name, out); !r) return std::unexpected(std::move(r.error()));
     return out;
 }
 
 template <typename List>
-Result<void> Reader::read_entities_into(json value, std::string_view name, List& out) {
+Result<void> Reader::read_entities_into(const Value* value, std::string_view name, List& out) {
     constexpr bool kReserves = requires(List& l) { l.reserve(std::size_t{}); };
-    if (value.is_null()) return {};
-    if (const auto list = list_text(value, source)) {
-        const std::size_t count = count_elements(*list);
-        if (auto r = count_entities(count); !r) return std::unexpected(std::move(r.error()));
-        if constexpr (kReserves) out.reserve(count);
-        std::string at;
-        std::size_t i = 0;
-        auto read = for_each_element(*list, [&](json element) -> Result<void> {
-            at.clear();
-            fmt::format_to(std::back_inserter(at), "{}[{}]", name, i++);
-            auto entity = read_entity(element, at);
-            if (!entity) return std::unexpected(std::move(entity.error()));
-            if (*entity) out.push_back(std::move(**entity));
-            return {};
-        });
-        if (!read) return std::unexpected(std::move(read.error()));
-        return {};
-    }
-    if (!value.is_array()) return fail("\"{}\" must be an array", name);
-    if (auto r = count_entities(value.size()); !r) return std::unexpected(std::move(r.error()));
-    if constexpr (kReserves) out.reserve(value.size());
+    if (value == nullptr || value->is_null()) return {};
     std::string at;
-    for (std::size_t i = 0; i < value.size(); ++i) {
+    auto location = [&](std::size_t i) -> std::string_view {
         at.clear();
         fmt::format_to(std::back_inserter(at), "{}[{}]", name, i);
-        auto entity = read_entity(value[i], at);
-        if (!entity) return std::unexpected(std::move(entity.error()));
-        if (*entity) out.push_back(std::move(**entity));
-        value[i] = nullptr;  // release the element as soon as it is read
+        return at;
+    };
+    if (value->is_list()) {
+        ElementCursor cursor(value->list());
+        TRY(count_entities(cursor.size()));
+        if constexpr (kReserves) out.reserve(cursor.size());
+        std::optional<Entity> entity;
+        for (std::size_t i = 0; TRY(read_next(cursor, location(i), entity)); ++i)
+            if (entity) out.push_back(std::move(*entity));
+        return {};
+    }
+    if (!value->is_array()) return fail("\"{}\" must be an array", name);
+    TRY(count_entities(value->size()));
+    if constexpr (kReserves) out.reserve(value->size());
+    for (std::size_t i = 0; i < value->size(); ++i) {
+        auto entity = TRY(read_entity((*value)[i], location(i)));
+        if (entity) out.push_back(std::move(*entity));
     }
     return {};
 }
 
-template Result<void> Reader::read_entities_into(json, std::string_view, std::vector<Entity>&);
-template Result<void> Reader::read_entities_into(json, std::string_view, std::deque<Entity>&);
+template Result<void> Reader::read_entities_into(const Value*, std::string_view, std::vector<Entity>&);
+template Result<void> Reader::read_entities_into(const Value*, std::string_view, std::deque<Entity>&);
 
-Result<std::optional<Entity>> Reader::read_entity(json& value, std::string_view at) {
+Result<std::optional<Entity>> Reader::read_element(std::string_view text, std::string_view at) {
+    record_->read(text);
+    return read_entity(record_->root(), at);
+}
+
+Result<bool> Reader::read_next(ElementCursor& cursor, std::string_view at, std::optional<Entity>& entity) {
+    entity.reset();
+    if (!cursor.read_next(*record_)) return false;
+    entity = TRY(read_entity(record_->root(), at));
+    return true;
+}
+
+Result<std::optional<Entity>> Reader::read_entity(const Value& value, std::string_view at) {
     if (!value.is_object()) return fail("{}: an entity must be an object", at);
-    const json* type_value = member(value, "type");
+    const Value* type_value = member(value, "type");
     if (type_value == nullptr || !type_value->is_string()) return fail("{}: \"{}\" must be a string", at, "type");
-    const std::string type = type_value->get_ref<const std::string&>();
+    const std::string_view type = type_value->text();
 
     Entity entity;
-    if (const json* layer = member(value, "layer")) {
+    // A layer the file does not define: the entity goes to layer "0", and
+    // an accepted one is noted as moved.
+    const Value* unknown_layer = nullptr;
+    if (const Value* layer = member(value, "layer")) {
         if (!layer->is_string()) return fail("{}: \"layer\" must be a string", at);
-        const auto it = layer_names.find(layer->get_ref<const std::string&>());
+        const auto it = layer_names.find(layer->text());
         if (it != layer_names.end()) entity.layer = it->second;
+        else unknown_layer = layer;
     }
     auto packed = TRY(color(value, at));
     entity.color = packed;
@@ -214,7 +223,7 @@ Result<std::optional<Entity>> Reader::read_entity(json& value, std::string_view 
     entity.linetype = linetype;
     auto weight = TRY(lineweight(value, at));
     entity.lineweight = weight;
-    if (const json* scale = member(value, "linetypeScale")) {
+    if (const Value* scale = member(value, "linetypeScale")) {
         const auto s = number(*scale);
         if (!s || !(*s > 0)) return fail("{}: \"linetypeScale\" must be a number greater than 0", at);
         entity.linetype_scale = *s;
@@ -252,6 +261,10 @@ Result<std::optional<Entity>> Reader::read_entity(json& value, std::string_view 
         return std::optional<Entity>{};
     }
     entity.shape = std::move(**shape);
+    if (unknown_layer != nullptr) {
+        if (parts_of.empty()) moved_to_layer_0(unknown_layer->text(), at);
+        else part_moves_.emplace_back(unknown_layer->text().substr(0, kMaxMovedLayerBytes), fmt::format("{}.{}", parts_of, at));
+    }
     return std::optional<Entity>{std::move(entity)};
 }
 

@@ -3,13 +3,12 @@
 // record (they become blocks, and blocks come first), so a first pass over
 // the list's text reads only the records that may be dimensions; a second
 // pass reads every record and hands it over at once, so the records are
-// never all held. The list's text is given back behind each pass. A
-// receiver may also take replays of the second and the first pass, to read
-// the records again after the read (see Replay).
+// never all held. The list's text is given back behind each pass.
 
 #include <cstring>
 
 #include "skelvane_dwg/exchange_reader.hpp"
+#include "skelvane_dwg/exchange_store.hpp"
 #include "support/try.hpp"
 
 namespace skelvane_dwg::exchange {
@@ -50,45 +49,16 @@ bool may_be_dimension(std::string_view text) {
     return text.find("dimension") != std::string_view::npos || text.find("\\u") != std::string_view::npos;
 }
 
-// The second pass once more, with a copy of the reader (so nothing is
-// counted or skipped twice), the text given back behind it again.
-// With `dimensions`, only the records that are dimensions (the first pass
-// once more).
-class TextReplay final : public Replay {
-public:
-    TextReplay(const Reader& reader, std::string_view list, bool dimensions)
-        : reader_(reader), cursor_(list), behind_(list, reader_.give_back), dimensions_(dimensions) {}
-
-    std::expected<std::optional<Entity>, std::string> next() override {
-        while (const auto text = cursor_.next()) {
-            at_.clear();
-            fmt::format_to(std::back_inserter(at_), "entities[{}]", index_++);
-            std::optional<Entity> entity;
-            if (!dimensions_ || may_be_dimension(*text)) {
-                json element = TRY(parse_element(*text));
-                entity = TRY(reader_.read_entity(element, at_));
-            }
-            behind_.reached(*text);
-            if (entity && (!dimensions_ || get_if<Dimension>(&entity->shape))) return entity;
-        }
-        return std::optional<Entity>{};
-    }
-
-private:
-    Reader reader_;
-    ElementCursor cursor_;
-    Behind behind_;
-    std::string at_;
-    std::size_t index_ = 0;
-    bool dimensions_;
-};
-
 }  // namespace
 
 void hand_over(Document& doc, ModelSpace& model) {
-    std::vector<std::vector<Entity>> pictures;
-    for (Entity& e : doc.entities)
-        if (auto* dim = get_if<Dimension>(&e.shape)) pictures.push_back(std::exchange(dim->parts, {}));
+    Pictures pictures;
+    for (Entity& e : doc.entities) {
+        if (auto* dim = get_if<Dimension>(&e.shape)) {
+            pictures.add(dim->parts);
+            dim->parts = {};
+        }
+    }
     std::deque<Entity> entities = std::move(doc.entities);
     doc.entities.clear();
     model.begin(doc, std::move(pictures));
@@ -99,61 +69,49 @@ void hand_over(Document& doc, ModelSpace& model) {
     }
 }
 
-Result<void> Reader::read_model_space(json value, Document& doc, ModelSpace& model) {
-    const auto list = list_text(value, source);
-    if (!list) {
+Result<void> Reader::read_model_space(const Value* value, Document& doc, ModelSpace& model) {
+    if (value == nullptr || !value->is_list()) {
         // A list held as values, or none: read whole, then handed over.
-        TRY(read_entities_into(std::move(value), "entities", doc.entities));
+        TRY(read_entities_into(value, "entities", doc.entities));
         hand_over(doc, model);
         return {};
     }
-    Behind behind(*list, give_back);
+    const KeptList& list = value->list();
+    TRY(count_entities(list.starts.size()));
+    Behind behind(list.text, give_back);
 
     // The first pass reads with a copy of the reader, so that nothing is
     // counted or skipped twice. A record that fails here fails the second
-    // pass too, at or before it (the copy counts no more than the reader
-    // does), so the read ends with that error and the pictures gathered so
-    // far are never used.
-    std::size_t count = 0;
-    std::vector<std::vector<Entity>> pictures;
+    // pass too, at or before it, so the read ends with that error and the
+    // pictures gathered so far are never used.
+    Pictures pictures;
     {
         Reader first = *this;
-        bool gathering = true;
-        (void)for_each_element_text(*list, [&](std::string_view text) -> Result<void> {
-            ++count;
-            if (gathering && count <= kMaxEntities && may_be_dimension(text)) {
-                auto element = parse_element(text);
-                auto entity = element ? first.read_entity(*element, "entities")
-                                      : Result<std::optional<Entity>>(std::unexpected(element.error()));
-                if (!entity) {
-                    gathering = false;
-                } else if (*entity) {
-                    if (auto* dim = get_if<Dimension>(&(*entity)->shape)) pictures.push_back(std::move(dim->parts));
+        ElementCursor cursor(list);
+        while (const auto text = cursor.next()) {
+            if (may_be_dimension(*text)) {
+                auto entity = first.read_element(*text, "entities");
+                if (!entity) break;
+                if (*entity) {
+                    if (auto* dim = get_if<Dimension>(&(*entity)->shape)) pictures.add(dim->parts);
                 }
             }
-            behind.reached(text);
-            return {};
-        });
+            behind.reached(*text);
+        }
     }
-    TRY(count_entities(count));
-    model.replay(std::make_unique<TextReplay>(*this, *list, false), std::make_unique<TextReplay>(*this, *list, true));
     model.begin(doc, std::move(pictures));
     behind.restart();
 
     std::string at;
-    std::size_t i = 0;
-    return for_each_element_text(*list, [&](std::string_view text) -> Result<void> {
+    ElementCursor cursor(list);
+    std::optional<Entity> entity;
+    for (std::size_t i = 0;; ++i) {
         at.clear();
-        fmt::format_to(std::back_inserter(at), "entities[{}]", i++);
-        std::optional<Entity> entity;
-        {
-            json element = TRY(parse_element(text));
-            entity = TRY(read_entity(element, at));
-        }
-        behind.reached(text);
+        fmt::format_to(std::back_inserter(at), "entities[{}]", i);
+        if (!TRY(read_next(cursor, at, entity))) return {};
+        behind.reached(cursor.element());
         if (entity) model.add(std::move(*entity));
-        return {};
-    });
+    }
 }
 
 }  // namespace skelvane_dwg::exchange

@@ -2,6 +2,7 @@
 // Internals of the exchange reader shared by its source files: the value
 // rules, the reader state and the table, block and entity readers.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -15,9 +16,9 @@
 
 #include <absl/container/flat_hash_map.h>
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "skelvane_dwg/exchange.hpp"
+#include "skelvane_dwg/exchange_json.hpp"
 
 template <>
 struct fmt::formatter<skelvane_dwg::exchange::At> : fmt::formatter<std::string_view> {
@@ -28,8 +29,6 @@ struct fmt::formatter<skelvane_dwg::exchange::At> : fmt::formatter<std::string_v
 };
 
 namespace skelvane_dwg::exchange {
-
-using json = nlohmann::json;
 
 template <typename T>
 using Result = std::expected<T, std::string>;
@@ -54,40 +53,95 @@ inline constexpr std::size_t kMaxLayouts = 1000;
 inline constexpr std::size_t kMaxViewports = 1000;
 inline constexpr std::size_t kMaxSkipReasons = 16;
 inline constexpr std::uint64_t kMaxEntities = 10000000;
+inline constexpr std::size_t kMaxMovedLayers = 16;
+inline constexpr std::size_t kMaxMovedLayerBytes = 1000;
+inline constexpr std::size_t kMovedLocations = 5;
 
 // ---- Value rules ---------------------------------------------------------------
 
 // The member, or nullptr when absent; `present` keeps null, `member` treats
 // null as absent.
-const json* present(const json& object, std::string_view key);
-const json* member(const json& object, std::string_view key);
-// Moves a member out of an object (null when absent).
-json take(json& object, std::string_view key);
+inline const Value* present(const Value& object, std::string_view key) { return object.find(key); }
+inline const Value* member(const Value& object, std::string_view key) {
+    const Value* value = object.find(key);
+    return value == nullptr || value->is_null() ? nullptr : value;
+}
 
 bool is_control(char32_t c) noexcept;
 
-// A JSON number of any form as a double, finite and at most 1e15 in magnitude.
-std::optional<double> number(const json& value);
-Result<std::optional<double>> optional_number(const json& object, std::string_view key, std::string_view at);
-Result<double> required_number(const json& object, std::string_view key, std::string_view at);
+// The messages of the rules below, made out of line.
+[[gnu::cold]] std::unexpected<std::string> bad_number(std::string_view at, std::string_view key);
+[[gnu::cold]] std::unexpected<std::string> missing(std::string_view at, std::string_view key);
+[[gnu::cold]] std::unexpected<std::string> bad_point(std::string_view at, std::string_view key);
+
+// The rules every record reads most of its members with, inline: a JSON
+// number of any form as a double, finite and at most 1e15 in magnitude.
+inline std::optional<double> number(const Value& value) {
+    if (!value.is_number()) return std::nullopt;
+    const double d = value.as_double();
+    if (!(std::fabs(d) <= kNumberLimit)) return std::nullopt;  // NaN and infinities fail too
+    return d;
+}
+inline std::optional<Point3> point_value(const Value& value) {
+    if (!value.is_array() || value.size() != 3) return std::nullopt;
+    Point3 p{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto d = number(value[i]);
+        if (!d) return std::nullopt;
+        p[i] = *d;
+    }
+    return p;
+}
+
+// A member read by `parse`: absent or null gives nothing (or "is missing"
+// when required), a value that does not parse the message of `bad`.
+using Bad = std::unexpected<std::string> (*)(std::string_view at, std::string_view key);
+template <typename T, std::optional<T> (*parse)(const Value&)>
+Result<std::optional<T>> optional_member(const Value& object, std::string_view key, std::string_view at, Bad bad) {
+    const Value* value = member(object, key);
+    if (value == nullptr) return std::optional<T>{};
+    if (auto v = parse(*value)) return v;
+    return bad(at, key);
+}
+template <typename T, std::optional<T> (*parse)(const Value&)>
+Result<T> required_member(const Value& object, std::string_view key, std::string_view at, Bad bad) {
+    auto v = optional_member<T, parse>(object, key, at, bad);
+    if (!v) return std::unexpected(std::move(v.error()));
+    if (!*v) return missing(at, key);
+    return **v;
+}
+
+inline Result<std::optional<double>> optional_number(const Value& object, std::string_view key, std::string_view at) {
+    return optional_member<double, number>(object, key, at, bad_number);
+}
+inline Result<double> required_number(const Value& object, std::string_view key, std::string_view at) {
+    return required_member<double, number>(object, key, at, bad_number);
+}
 // Absent or null gives the default.
-Result<double> number_or(const json& object, std::string_view key, std::string_view at, double fallback);
-
-std::optional<Point3> point_value(const json& value);
-Result<std::optional<Point3>> optional_point(const json& object, std::string_view key, std::string_view at);
-Result<Point3> point(const json& object, std::string_view key, std::string_view at);
+inline Result<double> number_or(const Value& object, std::string_view key, std::string_view at, double fallback) {
+    auto v = optional_number(object, key, at);
+    if (!v) return std::unexpected(std::move(v.error()));
+    return v->value_or(fallback);
+}
+inline Result<std::optional<Point3>> optional_point(const Value& object, std::string_view key, std::string_view at) {
+    return optional_member<Point3, point_value>(object, key, at, bad_point);
+}
+inline Result<Point3> point(const Value& object, std::string_view key, std::string_view at) {
+    return required_member<Point3, point_value>(object, key, at, bad_point);
+}
 // Two or three valid numbers; the third is dropped.
-std::optional<Point2> plan_point(const json& value);
-Result<std::vector<Point3>> points(const json* value, std::string_view key, std::size_t limit, std::string_view at);
+std::optional<Point2> plan_point(const Value& value);
+Result<std::vector<Point3>> points(const Value* value, std::string_view key, std::size_t limit, std::string_view at);
 
-Result<bool> flag(const json& object, std::string_view key, std::string_view at, bool fallback = false);
-Result<std::optional<std::uint32_t>> color(const json& object, std::string_view at);
-Result<std::optional<std::int16_t>> lineweight(const json& object, std::string_view at);
+Result<bool> flag(const Value& object, std::string_view key, std::string_view at, bool fallback = false);
+Result<std::optional<std::uint32_t>> color(const Value& object, std::string_view at);
+Result<std::optional<std::int16_t>> lineweight(const Value& object, std::string_view at);
 
 // LUNITS code of an optional length-format value; path prefixes messages.
-Result<std::int16_t> length_format(const json* value, std::string_view path);
-// The elements of an optional array member; `name` is used in the message.
-Result<json::array_t> array_or_empty(json value, std::string_view name);
+Result<std::int16_t> length_format(const Value* value, std::string_view path);
+// The elements of an optional array member (null when absent); `name` is
+// used in the message.
+Result<const Value*> array_or_empty(const Value* value, std::string_view name);
 
 // Text clean-ups: control characters to spaces (line feeds kept on request),
 // or removed with at most `max_chars` kept.
@@ -96,11 +150,20 @@ std::string without_controls(std::string_view s, std::size_t max_chars);
 
 // An optional text member stripped of control characters and capped at 255
 // characters ("description", "font", "file").
-Result<std::string> table_text(const json& object, std::string_view key, std::string_view at);
+Result<std::string> table_text(const Value& object, std::string_view key, std::string_view at);
 
 // ---- Reader ------------------------------------------------------------------------
 
-using NameMap = absl::flat_hash_map<std::string, std::size_t>;
+// Names looked up by views of the text they were read from.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return absl::Hash<std::string_view>{}(s); }
+};
+struct NameEq {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
+};
+using NameMap = absl::flat_hash_map<std::string, std::size_t, NameHash, NameEq>;
 
 // Outcome of a kind reader: a shape, nothing for degenerate geometry, or a
 // message that ends the import.
@@ -108,110 +171,96 @@ using ShapeResult = Result<std::optional<Shape>>;
 
 class Reader {
 public:
-    // The text that entity lists kept as text point into (see parse_frame).
-    std::string_view source;
-    // Gives back the memory of a stretch of the source that is read for the
+    Reader() = default;
+    // A copy reads on its own: it shares no tree with the original.
+    Reader(const Reader& other);
+    Reader& operator=(const Reader&) = delete;
+
+    // Gives back the memory of a stretch of the text that is read for the
     // last time; empty when the caller owns the text.
     std::function<void(std::string_view)> give_back;
-    // Keeps the source alive (a mapped file), or null when the caller owns it.
-    std::shared_ptr<const void> source_owner;
     NameMap layer_names;
     NameMap block_names;
     NameMap linetype_names;  // keys upper-cased
     NameMap dimension_style_names;
     std::map<std::string, std::uint64_t, std::less<>> skipped;
     std::uint64_t entity_count = 0;
+    LayerMoves moved;
 
     void skip(std::string_view reason);
+    // Notes an entity at `at` whose layer the file does not define.
+    void moved_to_layer_0(std::string_view layer, std::string_view at);
 
-    Result<std::vector<Linetype>> read_linetypes(const json* value);
-    Result<std::vector<Layer>> read_layers(const json* value);
-    Result<Dashes> dashes(const json& object, std::string_view at, bool allow_by_layer) const;
+    Result<std::vector<Linetype>> read_linetypes(const Value* value);
+    Result<std::vector<Layer>> read_layers(const Value* value);
+    Result<Dashes> dashes(const Value& object, std::string_view at, bool allow_by_layer) const;
 
-    Result<std::vector<Block>> read_blocks(json value);
-    Result<std::vector<Layout>> read_layouts(json value);
+    Result<std::vector<Block>> read_blocks(const Value* value);
+    Result<std::vector<Layout>> read_layouts(const Value* value);
 
     // Reads one entity list; `name` is its location text.
-    Result<std::vector<Entity>> read_entities(json value, std::string_view name);
+    Result<std::vector<Entity>> read_entities(const Value* value, std::string_view name);
     // The same into a list of the caller's (a vector or a deque).
     template <typename List>
-    Result<void> read_entities_into(json value, std::string_view name, List& out);
+    Result<void> read_entities_into(const Value* value, std::string_view name, List& out);
     // Accepted entity, or nothing when it was skipped (and counted).
-    Result<std::optional<Entity>> read_entity(json& value, std::string_view at);
+    Result<std::optional<Entity>> read_entity(const Value& value, std::string_view at);
+    // An element of a list kept as text, read and checked.
+    Result<std::optional<Entity>> read_element(std::string_view text, std::string_view at);
+    // The next element of a list kept as text, read and checked; false
+    // after the last. The entity is nothing when it was skipped.
+    Result<bool> read_next(ElementCursor& cursor, std::string_view at, std::optional<Entity>& entity);
 
-    ShapeResult dimension(json& object, std::string_view at);
+    ShapeResult dimension(const Value& object, std::string_view at);
 
     // Reads the root's entity list into `model`: the pictures of its
     // dimensions first, then each record as it is read.
-    Result<void> read_model_space(json value, Document& doc, ModelSpace& model);
+    Result<void> read_model_space(const Value* value, Document& doc, ModelSpace& model);
 
     // Adds `n` entities to the document's count, failing above the limit.
     Result<void> count_entities(std::size_t n);
+
+private:
+    // The values of the record being read; one per reader.
+    std::unique_ptr<Tree> record_ = std::make_unique<Tree>();
+    // While a dimension's parts are read: its location, and the parts moved
+    // to layer "0" (layer, location), noted once the dimension is accepted.
+    std::string_view parts_of;
+    std::vector<std::pair<std::string, std::string>> part_moves_;
 };
 
 // ---- Reading the text record by record ------------------------------------------
 
-// The nesting limit of parse: "the JSON is not valid: nesting is deeper ...".
-Result<void> check_depth(std::string_view text);
-// The text is one JSON value followed by white space only; nothing is kept.
-Result<void> check_json(std::string_view text);
-// After both checks, the root's value tree with every entity list (the
-// root's, and each block's and layout's) left as a reference to its text.
-Result<json> parse_frame(std::string_view text);
-// The text of an entity list left by parse_frame, or nothing for any other value.
-std::optional<std::string_view> list_text(const json& value, std::string_view source);
-// The elements of a JSON array's text, one at a time.
-class ElementCursor {
-public:
-    explicit ElementCursor(std::string_view list);
-    // The next element's text, or nothing after the last.
-    std::optional<std::string_view> next();
-
-private:
-    std::string_view list_;
-    std::size_t pos_ = 0;
-    bool done_ = false;
-};
-// The number of elements of a JSON array's text.
-std::size_t count_elements(std::string_view list);
-// Parses the elements of a JSON array's text one at a time, in order.
-Result<void> for_each_element(std::string_view list, const std::function<Result<void>(json)>& visit);
-// The text of each element of a JSON array's text, in order.
-Result<void> for_each_element_text(std::string_view list, const std::function<Result<void>(std::string_view)>& visit);
-// One element's text as a value.
-Result<json> parse_element(std::string_view text);
-
-// The document from a root value; entity lists left as text point into
-// source. With a receiver, model space goes to it (see ModelSpace).
-std::expected<Document, std::string> read_root(json root, std::string_view source, ModelSpace* model = nullptr,
-                                               std::function<void(std::string_view)> give_back = {},
-                                               std::shared_ptr<const void> source_owner = {});
+// The document from the root of checked text, whose entity lists are kept
+// as text. With a receiver, model space goes to it (see ModelSpace).
+std::expected<Document, std::string> read_root(const Value& root, ModelSpace* model = nullptr,
+                                               std::function<void(std::string_view)> give_back = {});
 
 // ---- Kind readers --------------------------------------------------------------
 
-Result<std::vector<TextStyle>> text_styles(const json* value);
-Result<std::vector<DimensionStyle>> dimension_styles(const json* value, NameMap& names);
+Result<std::vector<TextStyle>> text_styles(const Value* value);
+Result<std::vector<DimensionStyle>> dimension_styles(const Value* value, NameMap& names);
 Result<std::vector<std::size_t>> block_order(const std::vector<Block>& blocks);
 
-Result<Look> look(const json& object, std::string_view at);
-Result<std::optional<TextPlane>> text_plane(const json& object, std::string_view at);
-Result<std::vector<Field>> fields(const json* value, std::string_view at);
+Result<Look> look(const Value& object, std::string_view at);
+Result<std::optional<TextPlane>> text_plane(const Value& object, std::string_view at);
+Result<std::vector<Field>> fields(const Value* value, std::string_view at);
 
-ShapeResult circle(const json& object, std::string_view at, bool arc);
-ShapeResult ellipse(const json& object, std::string_view at);
-ShapeResult polyline(const json& object, std::string_view at);
-ShapeResult mesh(const json& object, std::string_view at);
-ShapeResult text(const json& object, std::string_view at);
-ShapeResult mtext(const json& object, std::string_view at);
-ShapeResult insert(const json& object, std::string_view at, const NameMap& blocks);
-ShapeResult hatch(const json& object, std::string_view at);
-ShapeResult wipeout(const json& object, std::string_view at);
-ShapeResult image(const json& object, std::string_view at);
+ShapeResult circle(const Value& object, std::string_view at, bool arc);
+ShapeResult ellipse(const Value& object, std::string_view at);
+ShapeResult polyline(const Value& object, std::string_view at);
+ShapeResult mesh(const Value& object, std::string_view at);
+ShapeResult text(const Value& object, std::string_view at);
+ShapeResult mtext(const Value& object, std::string_view at);
+ShapeResult insert(const Value& object, std::string_view at, const NameMap& blocks);
+ShapeResult hatch(const Value& object, std::string_view at);
+ShapeResult wipeout(const Value& object, std::string_view at);
+ShapeResult image(const Value& object, std::string_view at);
 
 struct PlanLoops {
     std::vector<PlanLoop> loops;
     std::optional<double> elevation;
 };
-Result<PlanLoops> plan_loops(const json& object, std::string_view at);
+Result<PlanLoops> plan_loops(const Value& object, std::string_view at);
 
 }  // namespace skelvane_dwg::exchange

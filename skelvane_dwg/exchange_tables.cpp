@@ -10,7 +10,7 @@ namespace skelvane_dwg::exchange {
 namespace {
 
 // Reads a boolean member into `out` (absent or null keeps the default).
-Result<void> read_flag(const json& object, std::string_view key, std::string_view at, bool& out) {
+Result<void> read_flag(const Value& object, std::string_view key, std::string_view at, bool& out) {
     auto value = flag(object, key, at, out);
     if (!value) return std::unexpected(std::move(value.error()));
     out = *value;
@@ -19,32 +19,32 @@ Result<void> read_flag(const json& object, std::string_view key, std::string_vie
 
 }  // namespace
 
-Result<std::vector<Linetype>> Reader::read_linetypes(const json* value) {
+Result<std::vector<Linetype>> Reader::read_linetypes(const Value* value) {
     std::vector<Linetype> out;
     if (value == nullptr || value->is_null()) return out;
     if (!value->is_array()) return fail("\"linetypes\" must be an array");
     if (value->size() > kMaxLinetypes) return fail("more than {} linetypes", kMaxLinetypes);
     UsedNames used{"CONTINUOUS", "BYLAYER", "BYBLOCK"};
     for (std::size_t i = 0; i < value->size(); ++i) {
-        const json& element = (*value)[i];
+        const Value& element = (*value)[i];
         const std::string at = At{"linetypes", i}.text();
         if (!element.is_object()) return fail("{}: a linetype must be an object", at);
-        const json* name = member(element, "name");
+        const Value* name = member(element, "name");
         if (name == nullptr || !name->is_string()) return fail("{}: \"name\" must be a string", at);
         auto description = table_text(element, "description", at);
         if (!description) return std::unexpected(std::move(description.error()));
-        const json* dashes = member(element, "dashes");
+        const Value* dashes = member(element, "dashes");
         if (dashes == nullptr || !dashes->is_array() || dashes->empty() || dashes->size() > kMaxDashes) {
             return fail("{}: \"dashes\" must hold 1 to {} numbers", at, kMaxDashes);
         }
         std::vector<double> pattern;
         pattern.reserve(dashes->size());
-        for (const json& dash : *dashes) {
+        for (const Value& dash : *dashes) {
             const auto d = number(dash);
             if (!d) return fail("{}: \"dashes\" must be finite numbers", at);
             pattern.push_back(*d);
         }
-        const std::string& raw = name->get_ref<const std::string&>();
+        const std::string_view raw = name->text();
         std::string upper = support::text::to_upper(raw);
         if (upper == "BYLAYER" || upper == "BYBLOCK" || upper == "CONTINUOUS") continue;
         if (!linetype_names.emplace(std::move(upper), out.size()).second) continue;
@@ -53,17 +53,17 @@ Result<std::vector<Linetype>> Reader::read_linetypes(const json* value) {
     return out;
 }
 
-Result<Dashes> Reader::dashes(const json& object, std::string_view at, bool allow_by_layer) const {
-    const json* value = member(object, "linetype");
+Result<Dashes> Reader::dashes(const Value& object, std::string_view at, bool allow_by_layer) const {
+    const Value* value = member(object, "linetype");
     if (value == nullptr) return allow_by_layer ? Dashes::by_layer() : Dashes::continuous();
     if (!value->is_string()) return fail("{}: \"linetype\" must be a string", at);
-    const std::string upper = support::text::to_upper(value->get_ref<const std::string&>());
+    const std::string upper = support::text::to_upper(value->text());
     if (const auto it = linetype_names.find(upper); it != linetype_names.end()) return Dashes::linetype(it->second);
     if (allow_by_layer && upper == "BYLAYER") return Dashes::by_layer();
     return Dashes::continuous();
 }
 
-Result<std::vector<Layer>> Reader::read_layers(const json* value) {
+Result<std::vector<Layer>> Reader::read_layers(const Value* value) {
     std::vector<Layer> out;
     out.emplace_back().name.assign(1, '0');
     layer_names.emplace("0", 0);
@@ -72,10 +72,10 @@ Result<std::vector<Layer>> Reader::read_layers(const json* value) {
     if (value->size() > kMaxLayers) return fail("more than {} layers", kMaxLayers);
     UsedNames used{"0"};
     for (std::size_t i = 0; i < value->size(); ++i) {
-        const json& element = (*value)[i];
+        const Value& element = (*value)[i];
         const std::string at = At{"layers", i}.text();
         if (!element.is_object()) return fail("{}: a layer must be an object", at);
-        const json* name = member(element, "name");
+        const Value* name = member(element, "name");
         if (name == nullptr || !name->is_string()) return fail("{}: \"name\" must be a string", at);
         Layer layer;
         auto packed = color(element, at);
@@ -86,7 +86,7 @@ Result<std::vector<Layer>> Reader::read_layers(const json* value) {
             if (auto r = read_flag(element, "off", at, layer.off); !r) return std::unexpected(std::move(r.error()));
         }
         if (auto r = read_flag(element, "locked", at, layer.locked); !r) return std::unexpected(std::move(r.error()));
-        if (const json* transparency = member(element, "transparency")) {
+        if (const Value* transparency = member(element, "transparency")) {
             const auto t = number(*transparency);
             if (!t || *t < 0 || *t > 90) return fail("{}: \"transparency\" must be a number from 0 to {}", at, 90);
             layer.transparency = *t;
@@ -98,7 +98,7 @@ Result<std::vector<Layer>> Reader::read_layers(const json* value) {
         if (!weight) return std::unexpected(std::move(weight.error()));
         layer.lineweight = *weight;
 
-        const std::string& raw = name->get_ref<const std::string&>();
+        const std::string_view raw = name->text();
         if (raw == "0") {
             layer.name.assign(1, '0');
             out[0] = std::move(layer);
@@ -111,7 +111,7 @@ Result<std::vector<Layer>> Reader::read_layers(const json* value) {
     return out;
 }
 
-Result<std::vector<TextStyle>> text_styles(const json* value) {
+Result<std::vector<TextStyle>> text_styles(const Value* value) {
     std::vector<TextStyle> out;
     if (value == nullptr || value->is_null()) return out;
     if (!value->is_array()) return fail("\"textStyles\" must be an array");
@@ -119,12 +119,12 @@ Result<std::vector<TextStyle>> text_styles(const json* value) {
     UsedNames used;
     absl::flat_hash_set<std::string> keys;
     for (std::size_t i = 0; i < value->size(); ++i) {
-        const json& element = (*value)[i];
+        const Value& element = (*value)[i];
         const std::string at = At{"textStyles", i}.text();
         if (!element.is_object()) return fail("{}: a text style must be an object", at);
-        const json* name = member(element, "name");
+        const Value* name = member(element, "name");
         if (name == nullptr || !name->is_string()) return fail("{}: \"name\" must be a string", at);
-        const std::string& raw = name->get_ref<const std::string&>();
+        const std::string_view raw = name->text();
         TextStyle style;
         style.key = support::text::to_ascii_upper(raw);
         if (!keys.insert(style.key).second) continue;
@@ -153,7 +153,7 @@ Result<std::vector<TextStyle>> text_styles(const json* value) {
 namespace {
 
 // A required number that must not be negative.
-Result<double> size_member(const json& object, std::string_view key, std::string_view at) {
+Result<double> size_member(const Value& object, std::string_view key, std::string_view at) {
     auto value = required_number(object, key, at);
     if (!value) return value;
     if (*value < 0) return fail("{}: \"{}\" must be 0 or more", at, key);
@@ -162,17 +162,17 @@ Result<double> size_member(const json& object, std::string_view key, std::string
 
 }  // namespace
 
-Result<std::vector<DimensionStyle>> dimension_styles(const json* value, NameMap& names) {
+Result<std::vector<DimensionStyle>> dimension_styles(const Value* value, NameMap& names) {
     std::vector<DimensionStyle> out;
     if (value == nullptr || value->is_null()) return out;
     if (!value->is_array()) return fail("\"dimensionStyles\" must be an array");
     if (value->size() > kMaxDimensionStyles) return fail("more than {} dimension styles", kMaxDimensionStyles);
     UsedNames used;
     for (std::size_t i = 0; i < value->size(); ++i) {
-        const json& element = (*value)[i];
+        const Value& element = (*value)[i];
         const std::string at = At{"dimensionStyles", i}.text();
         if (!element.is_object()) return fail("{}: a dimension style must be an object", at);
-        const json* name = member(element, "name");
+        const Value* name = member(element, "name");
         if (name == nullptr || !name->is_string()) return fail("{}: \"name\" must be a string", at);
         DimensionStyle style;
 
@@ -181,9 +181,9 @@ Result<std::vector<DimensionStyle>> dimension_styles(const json* value, NameMap&
         if (*text_height == 0) return fail("{}: \"textHeight\" must be greater than 0", at);
         style.text_height = *text_height;
 
-        const json* ends = member(element, "ends");
+        const Value* ends = member(element, "ends");
         if (ends == nullptr || !ends->is_string()) return fail("{}: \"{}\" must be a string", at, "ends");
-        const std::string& ends_text = ends->get_ref<const std::string&>();
+        const std::string_view ends_text = ends->text();
         if (ends_text == "arrow") {
             style.ends = Ends::Arrow;
         } else if (ends_text == "tick") {
@@ -203,11 +203,11 @@ Result<std::vector<DimensionStyle>> dimension_styles(const json* value, NameMap&
         }
         style.decimals = static_cast<std::int16_t>(*decimals);
 
-        const json* separator = member(element, "separator");
+        const Value* separator = member(element, "separator");
         if (separator == nullptr || !separator->is_string()) {
             return fail("{}: \"{}\" must be a string", at, "separator");
         }
-        const std::string& separator_text = separator->get_ref<const std::string&>();
+        const std::string_view separator_text = separator->text();
         if (separator_text != "." && separator_text != ",") {
             return fail("{}: \"separator\" must be \".\" or \",\"", at);
         }
@@ -218,7 +218,7 @@ Result<std::vector<DimensionStyle>> dimension_styles(const json* value, NameMap&
         if (!(*factor > 0) || *factor > 1000000) return fail("{}: \"lengthFactor\" must be greater than 0", at);
         style.length_factor = *factor;
 
-        const std::string& raw = name->get_ref<const std::string&>();
+        const std::string_view raw = name->text();
         style.name = unique_name(symbol_name(raw), used);
 
         for (auto [key, field] : {std::pair{"endSize", &style.end_size}, std::pair{"extensionOffset", &style.extension_offset},
@@ -237,9 +237,9 @@ Result<std::vector<DimensionStyle>> dimension_styles(const json* value, NameMap&
         if (!lunits) return std::unexpected(std::move(lunits.error()));
         style.length_format = *lunits;
 
-        if (const json* text_style = member(element, "textStyle")) {
+        if (const Value* text_style = member(element, "textStyle")) {
             if (!text_style->is_string()) return fail("{}: \"textStyle\" must be a string", at);
-            style.text_style = support::text::to_ascii_upper(text_style->get_ref<const std::string&>());
+            style.text_style = support::text::to_ascii_upper(text_style->text());
         }
 
         if (!names.emplace(raw, out.size()).second) {

@@ -19,11 +19,11 @@ constexpr std::size_t kMaxFieldChars = 1000;
 constexpr double kMinScale = 1e-12;
 
 // "align": absent or null is left; `message` is the caller's own text.
-Result<Align> alignment(const json& object, std::string_view at, std::string_view message) {
-    const json* value = member(object, "align");
+Result<Align> alignment(const Value& object, std::string_view at, std::string_view message) {
+    const Value* value = member(object, "align");
     if (value == nullptr) return Align::Left;
     if (value->is_string()) {
-        const std::string& s = value->get_ref<const std::string&>();
+        const std::string_view s = value->text();
         if (s == "left") return Align::Left;
         if (s == "center") return Align::Center;
         if (s == "right") return Align::Right;
@@ -33,24 +33,24 @@ Result<Align> alignment(const json& object, std::string_view at, std::string_vie
 
 constexpr std::string_view kAlignMessage = R"("align" must be "left", "center" or "right")";
 
-// The "text" member: a string of at most `max_chars` characters.
-Result<const std::string*> text_member(const json& object, std::string_view at, std::size_t max_chars) {
-    const json* value = member(object, "text");
+// The "text" member: a string of at most `max_chars` characters, measured
+// before it is decoded.
+Result<std::string_view> text_member(const Value& object, std::string_view at, std::size_t max_chars) {
+    const Value* value = member(object, "text");
     if (value == nullptr || !value->is_string()) return fail("{}: \"{}\" must be a string", at, "text");
-    const std::string& s = value->get_ref<const std::string&>();
-    if (support::text::count_code_points(s) > max_chars) {
+    if (value->chars_up_to(max_chars) > max_chars) {
         return fail("{}: \"text\" is longer than {} characters", at, max_chars);
     }
-    return &s;
+    return value->text();
 }
 
 }  // namespace
 
-Result<Look> look(const json& object, std::string_view at) {
+Result<Look> look(const Value& object, std::string_view at) {
     Look out;
-    if (const json* style = member(object, "style")) {
+    if (const Value* style = member(object, "style")) {
         if (!style->is_string()) return fail("{}: \"style\" must be a string", at);
-        out.style = support::text::to_ascii_upper(style->get_ref<const std::string&>());
+        out.style = support::text::to_ascii_upper(style->text());
     }
     auto width_factor = TRY(number_or(object, "widthFactor", at, 1));
     if (width_factor < 0.01 || width_factor > 100) return fail("{}: \"widthFactor\" must be from 0.01 to 100", at);
@@ -61,7 +61,7 @@ Result<Look> look(const json& object, std::string_view at) {
     return out;
 }
 
-Result<std::optional<TextPlane>> text_plane(const json& object, std::string_view at) {
+Result<std::optional<TextPlane>> text_plane(const Value& object, std::string_view at) {
     auto normal = TRY(optional_point(object, "normal", at));
     auto direction = TRY(optional_point(object, "direction", at));
     if (!normal && !direction) return std::optional<TextPlane>{};
@@ -83,13 +83,13 @@ struct TextStart {
     Align align = Align::Left;
 };
 
-Result<TextStart> text_start(const json& object, std::string_view at, std::size_t max_chars, bool keep_line_feed) {
+Result<TextStart> text_start(const Value& object, std::string_view at, std::size_t max_chars, bool keep_line_feed) {
     TextStart out;
     auto position = TRY(point(object, "position", at));
     auto height = TRY(required_number(object, "height", at));
     auto rotation = TRY(number_or(object, "rotation", at, 0));
     auto raw = TRY(text_member(object, at, max_chars));
-    out.text = controls_to_spaces(*raw, keep_line_feed);
+    out.text = controls_to_spaces(raw, keep_line_feed);
     auto align = TRY(alignment(object, at, kAlignMessage));
     out.position = position;
     out.height = height;
@@ -99,11 +99,16 @@ Result<TextStart> text_start(const json& object, std::string_view at, std::size_
 }
 
 // Degenerate when the height is not positive or nothing but white space is written.
-bool blank(const TextStart& start) { return !(start.height > 0) || support::text::trim(start.text).empty(); }
+// A visible ASCII character settles it without looking up white space.
+bool blank(const TextStart& start) {
+    if (!(start.height > 0)) return true;
+    if (std::ranges::any_of(start.text, [](char c) { return c > ' ' && c < 0x7F; })) return false;
+    return support::text::trim(start.text).empty();
+}
 
 }  // namespace
 
-ShapeResult text(const json& object, std::string_view at) {
+ShapeResult text(const Value& object, std::string_view at) {
     auto start = TRY(text_start(object, at, kMaxTextChars, false));
     auto text_look = TRY(look(object, at));
     auto plane = TRY(text_plane(object, at));
@@ -112,16 +117,16 @@ ShapeResult text(const json& object, std::string_view at) {
                       std::move(text_look), plane}};
 }
 
-ShapeResult mtext(const json& object, std::string_view at) {
+ShapeResult mtext(const Value& object, std::string_view at) {
     auto start = TRY(text_start(object, at, kMaxMTextChars, true));
     MText shape;
-    if (const json* attach = member(object, "attach")) {
-        const std::string* s = attach->is_string() ? &attach->get_ref<const std::string&>() : nullptr;
-        if (s != nullptr && *s == "top") {
+    if (const Value* attach = member(object, "attach")) {
+        const std::string_view s = attach->text();
+        if (attach->is_string() && s == "top") {
             shape.attach = Attach::Top;
-        } else if (s != nullptr && *s == "middle") {
+        } else if (attach->is_string() && s == "middle") {
             shape.attach = Attach::Middle;
-        } else if (s != nullptr && *s == "bottom") {
+        } else if (attach->is_string() && s == "bottom") {
             shape.attach = Attach::Bottom;
         } else {
             return fail("{}: \"attach\" must be \"top\", \"middle\" or \"bottom\"", at);
@@ -131,11 +136,10 @@ ShapeResult mtext(const json& object, std::string_view at) {
     auto spacing = TRY(number_or(object, "lineSpacing", at, 1));
     auto text_look = TRY(look(object, at));
     auto plane = TRY(text_plane(object, at));
-    if (const json* codes = member(object, "codes")) {
+    if (const Value* codes = member(object, "codes")) {
         if (!codes->is_string()) return fail("{}: \"codes\" must be a text", at);
-        const std::string& s = codes->get_ref<const std::string&>();
-        if (support::text::count_code_points(s) > kMaxCodesChars) return fail("{}: \"codes\" are too long", at);
-        shape.codes = controls_to_spaces(s);
+        if (codes->chars_up_to(kMaxCodesChars) > kMaxCodesChars) return fail("{}: \"codes\" are too long", at);
+        shape.codes = controls_to_spaces(codes->text());
     }
     auto mask = TRY(optional_number(object, "mask", at));
     if (blank(start)) return std::optional<Shape>{};
@@ -152,23 +156,21 @@ ShapeResult mtext(const json& object, std::string_view at) {
     return Shape{std::move(shape)};
 }
 
-Result<std::vector<Field>> fields(const json* value, std::string_view at) {
+Result<std::vector<Field>> fields(const Value* value, std::string_view at) {
     std::vector<Field> out;
     if (value == nullptr || value->is_null()) return out;
     if (!value->is_array() || value->size() > kMaxFields) {
         return fail("{}: \"attributes\" must be a list of at most {} fields", at, kMaxFields);
     }
     out.reserve(value->size());
-    for (const json& element : *value) {
+    for (const Value& element : *value) {
         if (!element.is_object()) return fail("{}: a field must be an object", at);
         Field field;
-        const json* tag = member(element, "tag");
+        const Value* tag = member(element, "tag");
         if (tag == nullptr || !tag->is_string()) return fail("{}: \"{}\" must be a string", at, "tag");
-        const std::string& raw_tag = tag->get_ref<const std::string&>();
-        const std::string_view trimmed = support::text::trim(raw_tag);
-        if (trimmed.empty() || support::text::count_code_points(raw_tag) > kMaxFieldChars) {
-            return fail("{}: a field's \"tag\" must not be empty", at);
-        }
+        if (tag->chars_up_to(kMaxFieldChars) > kMaxFieldChars) return fail("{}: a field's \"tag\" must not be empty", at);
+        const std::string_view trimmed = support::text::trim(tag->text());
+        if (trimmed.empty()) return fail("{}: a field's \"tag\" must not be empty", at);
         auto align = TRY(alignment(element, at, R"(a field's "align" must be "left", "center" or "right")"));
         field.align = align;
         auto height = TRY(required_number(element, "height", at));
@@ -177,13 +179,12 @@ Result<std::vector<Field>> fields(const json* value, std::string_view at) {
         field.tag = controls_to_spaces(trimmed);
         std::ranges::replace(field.tag, ' ', '_');
         for (auto [key, target] : {std::pair{"prompt", &field.prompt}, std::pair{"value", &field.value}}) {
-            const json* text_value = member(element, key);
+            const Value* text_value = member(element, key);
             if (text_value == nullptr) continue;
-            if (!text_value->is_string() ||
-                support::text::count_code_points(text_value->get_ref<const std::string&>()) > kMaxFieldChars) {
+            if (!text_value->is_string() || text_value->chars_up_to(kMaxFieldChars) > kMaxFieldChars) {
                 return fail("{}: a field's \"{}\" must be a string of at most {} characters", at, key, kMaxFieldChars);
             }
-            *target = controls_to_spaces(text_value->get_ref<const std::string&>());
+            *target = controls_to_spaces(text_value->text());
         }
         auto position = TRY(point(element, "position", at));
         field.position = position;
@@ -198,10 +199,10 @@ Result<std::vector<Field>> fields(const json* value, std::string_view at) {
     return out;
 }
 
-ShapeResult insert(const json& object, std::string_view at, const NameMap& blocks) {
-    const json* block = member(object, "block");
+ShapeResult insert(const Value& object, std::string_view at, const NameMap& blocks) {
+    const Value* block = member(object, "block");
     if (block == nullptr || !block->is_string()) return fail("{}: \"{}\" must be a string", at, "block");
-    const std::string& name = block->get_ref<const std::string&>();
+    const std::string_view name = block->text();
     const auto it = blocks.find(name);
     if (it == blocks.end()) return fail("{}: the block \"{}\" is not in \"blocks\"", at, name);
     Insert shape;

@@ -1,5 +1,6 @@
 #include "skelvane_dwg/export.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -216,7 +217,17 @@ std::string percent_rule(std::string_view text) {
 
 double advance_width(std::string_view text, double height) noexcept {
     double sum = 0;
-    for (const auto& cp : support::text::code_points(text)) sum += is_wide(cp.value) ? 1.0 : 0.6;
+    // Character by character, in order; an ASCII byte is one narrow character.
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            sum += 0.6;
+            ++i;
+            continue;
+        }
+        const support::text::CodePoint cp = support::text::decode_at(text, i);
+        sum += is_wide(cp.value) ? 1.0 : 0.6;
+        i += std::max<std::size_t>(cp.length, 1);
+    }
     return sum * height;
 }
 
@@ -263,27 +274,25 @@ void lift_dimension_pictures(std::span<exchange::Entity> list, std::size_t excha
     }
 }
 
-void Builder::begin(exchange::Document& doc, std::vector<std::vector<exchange::Entity>> pictures) {
+void Builder::begin(exchange::Document& doc, exchange::Pictures pictures) {
     begun_ = true;
     if (auto r = start(doc, std::move(pictures)); !r) error_ = std::move(r.error());
 }
 
-std::expected<void, std::string> Builder::start(exchange::Document& doc,
-                                                std::vector<std::vector<exchange::Entity>> pictures) {
+std::expected<void, std::string> Builder::start(exchange::Document& doc, exchange::Pictures pictures) {
     // 1-2. The final block list: exchange blocks, lifted dimension pictures
     // (of the blocks, then of model space), arrowheads.
     const std::size_t exchange_blocks = doc.blocks.size();
     std::vector<exchange::Block> lifted;
     for (auto& block : doc.blocks) lift_dimension_pictures(block.entities, exchange_blocks, lifted);
-    next_picture_ = pictures_begin_ = exchange_blocks + lifted.size();
-    for (auto& parts : pictures) {
+    next_picture_ = exchange_blocks + lifted.size();
+    // Their parts are taken from the pictures when each is filled.
+    for (std::size_t k = 0; k < pictures.counts.size(); ++k) {
         exchange::Block block;
         block.name = fmt::format("*D{}", lifted.size() + 1);
-        block.entities = std::move(parts);
         lifted.push_back(std::move(block));
     }
     pictures_end_ = exchange_blocks + lifted.size();
-    pictures = {};
     std::vector<exchange::Block> blocks = std::move(doc.blocks);
     doc.blocks.clear();
     for (auto& b : lifted) blocks.push_back(std::move(b));
@@ -309,24 +318,40 @@ std::expected<void, std::string> Builder::start(exchange::Document& doc,
     built_.summary.layers = cad.layers.size();
 
     // 10-11. Each block's records are released once converted; those of
-    // model space's dimension pictures may be lent.
+    // model space's dimension pictures may be lent: their records stay
+    // with the writer.
+    exchange::RecordStore::Cursor parts;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
-        const bool lend = picture_replay_ && i >= next_picture_ && i < pictures_end_;
+        const bool picture = i >= next_picture_ && i < pictures_end_;
+        if (picture) {
+            for (std::size_t k = pictures.counts[i - next_picture_]; k > 0; --k) {
+                auto part = pictures.parts.read(parts);
+                if (!part) return std::unexpected(std::string("the dimension pictures ended early"));
+                blocks[i].entities.push_back(std::move(*part));
+            }
+        }
+        const bool lend = lend_ && picture;
         auto added = fill_block(cad, names_, blocks[i], [&](exchange::Entity e) {
-            return add_record(std::move(e), true, lend ? &picture_lent_ : nullptr);
+            return add_record(std::move(e), true, lend ? &picture_lent_ : nullptr, true);
         });
         if (!added) return added;
         blocks[i] = {};
     }
+    if (lend_) picture_lent_.records = std::move(pictures.parts);
     return {};
 }
 
-std::expected<void, std::string> Builder::add_record(exchange::Entity entity, bool in_block, std::uint64_t* lent) {
+std::expected<void, std::string> Builder::add_record(exchange::Entity entity, bool in_block, Lent* lent, bool kept) {
     CadDocument& cad = built_.document;
-    const bool kind = lendable_kind(entity.shape);
+    // The record is kept for the writer, and taken back if its entity
+    // stays held.
+    const bool kind = lent && lendable_kind(entity.shape);
+    const bool keep = kind && !kept;
+    if (keep) lent->records.add(entity);
     auto made = make_entities(cad, names_, images_, std::move(entity), in_block);
     if (!made) return std::unexpected(std::move(made.error()));
-    const bool lend = lent && kind && lendable(*made);
+    const bool lend = kind && lendable(*made);
+    if (keep && !lend) lent->records.drop_last();
     if (lend) extra_handles_ += plotwerk::io::dxf::writer::extra_handles(made->front(), cad.version);
     if (auto r = add_made(cad, std::move(*made), std::nullopt); !r) return r;
     if (lend) {
@@ -345,36 +370,20 @@ std::expected<void, std::string> Builder::add_record(exchange::Entity entity, bo
         }
         cad.entity_index.erase(h);
         cad.entities.pop_back();
-        ++*lent;
+        ++lent->count;
     }
     return {};
 }
 
-std::expected<plotwerk::EntityType, std::string> Builder::remake(CadDocument& cad, exchange::Replay& replay,
-                                                                 bool in_block) {
+std::expected<plotwerk::EntityType, std::string> Builder::remake(CadDocument& cad, Lent& lent, bool in_block) {
     while (true) {
-        exchange::Entity entity;
-        if (in_block) {
-            // The parts of the dimensions, in the order of their blocks.
-            while (next_part_ == parts_.size()) {
-                auto next = replay.next();
-                if (!next) return std::unexpected(std::move(next.error()));
-                if (!*next) return std::unexpected(std::string("the dimension pictures ended early"));
-                parts_ = std::move(exchange::get_if<exchange::Dimension>(&(*next)->shape)->parts);
-                next_part_ = 0;
-            }
-            entity = std::move(parts_[next_part_++]);
-        } else {
-            auto next = replay.next();
-            if (!next) return std::unexpected(std::move(next.error()));
-            if (!*next) return std::unexpected(std::string("model space ended early"));
-            entity = std::move(**next);
-            point_at_picture(entity, replayed_picture_, pictures_end_);
-        }
-        // The records added before went through the same steps; only the
-        // lent ones are made again.
-        if (!lendable_kind(entity.shape)) continue;
-        auto made = make_entities(cad, names_, images_, std::move(entity), in_block);
+        auto entity = lent.records.take();
+        if (!entity)
+            return std::unexpected(std::string(in_block ? "the dimension pictures ended early" : "model space ended early"));
+        // The records went through the same steps when they were added;
+        // those whose entities stay held are passed over.
+        if (!lendable_kind(entity->shape)) continue;
+        auto made = make_entities(cad, names_, images_, std::move(*entity), in_block);
         if (!made) return std::unexpected(std::move(made.error()));
         if (lendable(*made)) return std::move(made->front());
     }
@@ -386,18 +395,11 @@ void Builder::add(exchange::Entity entity) {
     // went into.
     point_at_picture(entity, next_picture_, pictures_end_);
     entity_bounds(entity.shape, block_boxes_, model_box_);
-    if (auto r = add_record(std::move(entity), false, replay_ ? &lent_ : nullptr); !r) error_ = std::move(r.error());
-}
-
-void Builder::replay(std::unique_ptr<exchange::Replay> records, std::unique_ptr<exchange::Replay> dimensions) {
-    if (!lend_) return;
-    replay_ = std::move(records);
-    picture_replay_ = std::move(dimensions);
+    if (auto r = add_record(std::move(entity), false, lend_ ? &lent_ : nullptr); !r) error_ = std::move(r.error());
 }
 
 plotwerk::io::dxf::writer::ModelSpaceSource Builder::model_space_source(CadDocument& doc) {
-    if (lent_ == 0 && picture_lent_ == 0) return {};
-    replayed_picture_ = pictures_begin_;
+    if (lent_.count == 0 && picture_lent_.count == 0) return {};
     plotwerk::io::dxf::writer::ModelSpaceSource source;
     source.extra_handles = extra_handles_;
     source.next_handle = next_handle_;
@@ -406,11 +408,12 @@ plotwerk::io::dxf::writer::ModelSpaceSource Builder::model_space_source(CadDocum
     const plotwerk::BlockRecord* model = doc.block_records.get("*Model_Space");
     const Handle model_space = model ? model->handle : Handle{};
     // A DXF asks for the pictures first (the blocks come first in its file),
-    // a DWG for model space first: each replay goes on in its own order.
+    // a DWG for model space first: each list of lent records is taken in
+    // its own order.
     source.entity = [this, &doc, model_space](Handle h,
                                               Handle owner) -> plotwerk::DxfResult<const plotwerk::EntityType*> {
         const bool picture = owner != model_space;
-        auto made = picture ? remake(doc, *picture_replay_, true) : remake(doc, *replay_, false);
+        auto made = picture ? remake(doc, picture_lent_, true) : remake(doc, lent_, false);
         if (!made) return std::unexpected(plotwerk::DxfError::custom(std::move(made.error())));
         lent_entity_.emplace(std::move(*made));
         plotwerk::EntityCommon& c = lent_entity_->common_mut();
@@ -437,7 +440,7 @@ std::expected<Built, std::string> Builder::finish(exchange::Document doc) {
     block_boxes_ = {};
 
     // 14.
-    built_.summary.entities = lent_ + picture_lent_;
+    built_.summary.entities = lent_.count + picture_lent_.count;
     for (const auto& e : cad.entities)
         if (!e->get_if<plotwerk::Block>() && !e->get_if<plotwerk::BlockEnd>()) ++built_.summary.entities;
     return std::move(built_);

@@ -25,6 +25,7 @@
 #include "plotwerk/document.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "skelvane_dwg/exchange.hpp"
+#include "skelvane_dwg/exchange_store.hpp"
 
 namespace skelvane_dwg::export_ {
 
@@ -93,17 +94,17 @@ void lift_dimension_pictures(std::span<exchange::Entity> list, std::size_t excha
 // A builder that lends lets go of the entities of model space and of its
 // dimensions' pictures of the plain kinds (points, lines, circles, arcs,
 // ellipses, light polylines, texts, hatches, rays, construction lines,
-// inserts, dimensions) once they are listed with their handles, when the
-// read offers replays: the DXF or DWG writer asks for them again through
-// model_space_source, so that a large drawing is never held whole.
+// inserts, dimensions) once they are listed with their handles, and keeps
+// their exchange records in byte form instead: the DXF or DWG writer asks
+// for them again through model_space_source, so that a large drawing is
+// never held whole.
 class Builder final : public exchange::ModelSpace {
 public:
     Builder() = default;
     explicit Builder(bool lend) : lend_(lend) {}
 
-    void begin(exchange::Document& doc, std::vector<std::vector<exchange::Entity>> pictures) override;
+    void begin(exchange::Document& doc, exchange::Pictures pictures) override;
     void add(exchange::Entity entity) override;
-    void replay(std::unique_ptr<exchange::Replay> records, std::unique_ptr<exchange::Replay> dimensions) override;
     std::expected<Built, std::string> finish(exchange::Document doc);
     // The entities let go of, made again in the order the writer asks for
     // them, for one write of the finished document; the builder must
@@ -111,14 +112,19 @@ public:
     plotwerk::io::dxf::writer::ModelSpaceSource model_space_source(plotwerk::CadDocument& doc);
 
 private:
-    std::expected<void, std::string> start(exchange::Document& doc,
-                                           std::vector<std::vector<exchange::Entity>> pictures);
-    // Converts and adds one record; lends the entity when `lent` is given
-    // and it is of a lent kind, counting it there.
-    std::expected<void, std::string> add_record(exchange::Entity entity, bool in_block, std::uint64_t* lent);
+    std::expected<void, std::string> start(exchange::Document& doc, exchange::Pictures pictures);
+    // The records of the lent entities (among others that stay held) and
+    // the number lent.
+    struct Lent {
+        exchange::RecordStore records;
+        std::uint64_t count = 0;
+    };
+    // Converts and adds one record; lends the entity, counting it in
+    // `lent`, when given and it is of a lent kind. The record is kept in
+    // `lent`'s records unless `kept` says they hold it already.
+    std::expected<void, std::string> add_record(exchange::Entity entity, bool in_block, Lent* lent, bool kept = false);
     // The next lent entity of model space or of the pictures, made again.
-    std::expected<plotwerk::EntityType, std::string> remake(plotwerk::CadDocument& cad, exchange::Replay& replay,
-                                                            bool in_block);
+    std::expected<plotwerk::EntityType, std::string> remake(plotwerk::CadDocument& cad, Lent& lent, bool in_block);
 
     Built built_{plotwerk::CadDocument(), Summary{}};
     Names names_;
@@ -126,23 +132,17 @@ private:
     std::vector<Box> block_boxes_;
     Box model_box_;
     // The blocks that draw model space's dimensions, in their order.
-    std::size_t pictures_begin_ = 0;
     std::size_t next_picture_ = 0;
     std::size_t pictures_end_ = 0;
     std::optional<std::string> error_;
     bool begun_ = false;
     bool lend_ = false;
-    std::unique_ptr<exchange::Replay> replay_;
-    std::unique_ptr<exchange::Replay> picture_replay_;
-    std::uint64_t lent_ = 0;
-    std::uint64_t picture_lent_ = 0;
+    Lent lent_;
+    Lent picture_lent_;
     std::uint64_t extra_handles_ = 0;
     std::uint64_t next_handle_ = 0;
     // The lent inserts of each block record.
     plotwerk::HandleHashMap<std::vector<plotwerk::Handle>> inserts_;
-    std::size_t replayed_picture_ = 0;
-    std::vector<exchange::Entity> parts_;
-    std::size_t next_part_ = 0;
     std::optional<plotwerk::EntityType> lent_entity_;
 };
 

@@ -181,6 +181,18 @@ TEST_F(CommandLine, WriteFailuresNameTheOutput) {
     EXPECT_TRUE(fs::is_empty(dir_ / "locked"));
 }
 
+TEST_F(CommandLine, FromJsonSaysWhichEntitiesWentToLayer0) {
+    put(dir_ / "in.json", R"({"format": "skelvane-exchange", "version": 1, "layers": [{"name": "A"}], "entities": [
+        {"type": "line", "start": [0, 0, 0], "end": [1, 1, 0], "layer": "A"},
+        {"type": "line", "start": [0, 0, 0], "end": [1, 1, 0], "layer": "B"}]})");
+    for (const char* out : {"a.dxf", "a.dwg"}) {
+        const auto r = run({"from-json", "in.json", out});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "1 entity names the layer \"B\", which the file does not define, and was put on layer \"0\": entities[1]\n");
+        EXPECT_EQ(r.out, "wrote 2 entities, 0 blocks, 2 layers\n");
+    }
+}
+
 // SIGINT and SIGTERM while the DXF is written: the partial file goes, the
 // status is 128 + the signal, and the old output is untouched (or, when the
 // signal came with the rename, the whole new one).

@@ -12,14 +12,7 @@ const char* kStyles = R"("dimensionStyles": [{"name": "D", "textHeight": 2.5, "e
 
 const char* kSquare = R"("loops": [[[0, 0, 0], [1, 0, 0], [1, 1, 0]]])";
 
-std::string with(std::string_view base, std::string_view extra) {
-    std::string out(base.substr(0, base.size() - 1));
-    if (!extra.empty()) {
-        out += ", ";
-        out += extra;
-    }
-    return out + "}";
-}
+std::string with(std::string_view base, std::string_view extra) { return with_members(base, extra); }
 
 const std::string kImage = R"({"type": "image", "source": "a.png", "origin": [0, 0, 0], "u": [2, 0, 0], "v": [0, 1, 0]})";
 const std::string kDimension = R"({"type": "dimension", "kind": "linear", "measurement": 5, "style": "D",

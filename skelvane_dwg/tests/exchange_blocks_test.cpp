@@ -118,22 +118,11 @@ TEST(ExchangeBlocks, NestingDepthLimit) {
     EXPECT_EQ(deep.error(), "blocks are nested more than 256 deep");
 }
 
-std::string layout(std::string_view extra) {
-    std::string out = R"({"name": "Sheet", "paper": [210, 297])";
-    if (!extra.empty()) {
-        out += ", ";
-        out += extra;
-    }
-    return out + "}";
-}
+std::string layout(std::string_view extra) { return with_members(R"({"name": "Sheet", "paper": [210, 297]})", extra); }
 
 std::string viewport(std::string_view extra) {
-    std::string out = R"({"center": [100, 100], "width": 50, "height": 40, "viewHeight": 10, "target": [1, 2, 3])";
-    if (!extra.empty()) {
-        out += ", ";
-        out += extra;
-    }
-    return out + "}";
+    return with_members(R"({"center": [100, 100], "width": 50, "height": 40, "viewHeight": 10, "target": [1, 2, 3]})",
+                        extra);
 }
 
 TEST(ExchangeLayouts, Messages) {

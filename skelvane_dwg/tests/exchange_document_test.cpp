@@ -1,9 +1,12 @@
 // The exchange document as a whole: root members, names, units, the
 // skipped counter and unit vectors.
 
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "skelvane_dwg/exchange_json.hpp"
 #include "skelvane_dwg/tests/exchange_fixture.hpp"
 #include "support/text.hpp"
 
@@ -95,9 +98,8 @@ TEST(ExchangeDocument, RootValuesAreRead) {
     }
 }
 
-TEST(ExchangeDocument, RepeatedAndUnknownMembers) {
-    // The last of a repeated member counts; unknown members change nothing.
-    auto doc = read(R"("units": "feet", "units": "meters", "colour": [1], "linetypeScale": 2.5)");
+TEST(ExchangeDocument, UnknownMembersChangeNothing) {
+    auto doc = read(R"("units": "meters", "colour": [1], "linetypeScale": 2.5)");
     ASSERT_TRUE(doc) << doc.error();
     EXPECT_EQ(doc->units, 6);
     EXPECT_EQ(doc->linetype_scale, 2.5);
@@ -115,62 +117,117 @@ TEST(ExchangeDocument, CurrentLayerIsLookedUpExactly) {
     }
 }
 
-TEST(ExchangeDocument, ParseRefusesBadJson) {
-    for (const char* text : {"{", "{} x", "{\"a\": 1,}", "nul"}) {
-        auto value = ex::parse(text);
-        ASSERT_FALSE(value) << text;
-        EXPECT_TRUE(value.error().starts_with("the JSON is not valid: ")) << value.error();
-    }
-    EXPECT_TRUE(ex::parse("{} \t\r\n"));
-    // 128 levels pass, 129 do not; brackets inside strings do not count.
-    const std::string ok = std::string(128, '[') + "\"[[[\"" + std::string(128, ']');
-    EXPECT_TRUE(ex::parse(ok));
-    const std::string deep = std::string(129, '[') + std::string(129, ']');
-    auto refused = ex::parse(deep);
-    ASSERT_FALSE(refused);
-    EXPECT_TRUE(refused.error().starts_with("the JSON is not valid: "));
-}
-
-// The reader that parses entity records one at a time gives what the value
-// tree gives (the fixture compares both) on the texts that a splitter of
-// lists could get wrong.
-TEST(ExchangeDocument, RecordByRecordReadingAgreesWithTheValueTree) {
-    const char* line = R"({"type": "line", "start": [0, 0, 0], "end": [1, 0, 0]})";
-    const std::string cases[] = {
-        // Brackets, braces, commas and escaped quotes inside strings.
-        R"("layers": [{"name": "a]b,\"}{[c"}], "entities": [{"type": "text", "layer": "a]b,\"}{[c", "position": [0, 0, 0],
-            "height": 1, "text": "x\"],[{y\\"}])",
-        // A later duplicate member wins, in the root and in a block.
-        std::string(R"("entities": [)") + line + R"(], "entities": [)" + line + "," + line + "]",
-        std::string(R"("blocks": [{"name": "B", "entities": [], "entities": [)") + line + "]}]",
-        // Lists that are not arrays, empty lists, white space everywhere.
-        R"("entities": {"type": "line"})", R"("entities" : [ ] )", R"("entities": null)", R"("entities": "x")",
-        R"("blocks": [ 1 ])", R"("blocks": [{"name": "B", "entities": 5}])", R"("layouts": [{"name": "L", "entities": [3]}])",
-        std::string(R"("layouts": [ { "name" : "L" , "entities" : [ )") + line + R"( ] } ])",
-        // Entity errors after good records, and a key written with escapes.
-        std::string(R"("entities": [)") + line + R"(, {"type": "circle"}])",
-        std::string(R"("enti\u0074ies": [)") + line + "]",
+// Errors of the JSON itself come before any check of the document, and a
+// key given twice in one object is one of them.
+TEST(ExchangeDocument, RefusesJsonThatIsNotValid) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"{", "the JSON is not valid: the text ends inside an object at line 1, column 2"},
+        {"{} x", "the JSON is not valid: only white space may follow the value at line 1, column 4"},
+        {"{\"a\": 1,}", "the JSON is not valid: a key should be here at line 1, column 9"},
+        {"nul", "the JSON is not valid: a value should be here at line 1, column 1"},
+        {"{\"entities\": [1,]}", "the JSON is not valid: a value should be here at line 1, column 17"},
+        {root(R"("units": "feet",
+ "units": "meters")"),
+         R"(the JSON is not valid: the key "units" is there twice at line 2, column 2)"},
+        // Keys are compared as written once decoded; the nearest object counts.
+        {root(R"("blocks": [{"name": "B", "entities": [], "enti\u0074ies": []}])"),
+         R"(the JSON is not valid: the key "entities" is there twice at line 1, column 88)"},
+        {root(R"("entities": [{"type": "line", "start": [0, 0, 0], "end": [1, 0, 0], "end": [2, 0, 0]}])"),
+         R"(the JSON is not valid: the key "end" is there twice at line 1, column 115)"},
+        // Before a bad member of the document that comes first.
+        {R"({"format": "other", "version": 1, "x": [1, 2)", "the JSON is not valid: the text ends inside an array at line 1, column 45"},
+        {"[\"\\ud800\"]", "the JSON is not valid: a high surrogate escape must be followed by a low surrogate escape at line 1, column 3"},
+        {"[\"a\u0001\"]", "the JSON is not valid: a control character must be written as an escape in a string at line 1, column 4"},
+        {"[\"\xC0\xAF\"]", "the JSON is not valid: a string is not valid UTF-8 at line 1, column 3"},
+        {"[1e309]", "the JSON is not valid: the number 1e309 is too large at line 1, column 2"},
+        {std::string(129, '[') + std::string(129, ']'), "the JSON is not valid: nesting is deeper than 128 levels at line 1, column 129"},
     };
-    for (const auto& members : cases) (void)exchange_test::read(members);
-    // Errors of the JSON itself come before any check of the document.
-    for (const char* text : {"{\"entities\": [1,]}", "{\"format\": 1} x", "[1, 2"}) {
+    for (const auto& [text, message] : cases) {
         auto doc = ex::read_text(text);
         ASSERT_FALSE(doc) << text;
-        EXPECT_TRUE(doc.error().starts_with("the JSON is not valid: ")) << doc.error();
-        EXPECT_EQ(doc.error(), ex::parse(text).error());
+        EXPECT_EQ(doc.error(), message) << text;
     }
+    // 128 levels pass, brackets inside strings do not count; white space
+    // and a byte order mark around the value are allowed.
+    EXPECT_TRUE(ex::check_json(std::string(128, '[') + "\"[[[\"" + std::string(128, ']')));
+    EXPECT_TRUE(ex::check_json("\xEF\xBB\xBF{} \t\r\n"));
+    EXPECT_TRUE(ex::check_json(R"(["\u00e9\ud83d\ude00", 1e-400, -0, 18446744073709551616])"));
     auto array_root = ex::read_text("[1, 2, 3]");
     ASSERT_FALSE(array_root);
     EXPECT_EQ(array_root.error(), "the JSON must be an object");
 }
 
-TEST(ExchangeDocument, NumbersKeepTheirKind) {
-    auto value = ex::parse(R"([1, -1, 1.0, 18446744073709551615])");
-    ASSERT_TRUE(value);
-    EXPECT_TRUE((*value)[0].is_number_unsigned());
-    EXPECT_TRUE((*value)[1].is_number_integer() && !(*value)[1].is_number_unsigned());
-    EXPECT_TRUE((*value)[2].is_number_float());
-    EXPECT_TRUE((*value)[3].is_number_unsigned());
+// Lists kept as text and read one record at a time: brackets, braces,
+// commas and escaped quotes inside strings, white space everywhere, lists
+// that are not arrays, and a key written with escapes.
+TEST(ExchangeDocument, ListsReadRecordByRecord) {
+    const char* line = R"({"type": "line", "start": [0, 0, 0], "end": [1, 0, 0]})";
+    struct Case {
+        std::string members;
+        std::size_t entities;
+        std::size_t block_entities;
+    };
+    const Case cases[] = {
+        {R"("layers": [{"name": "a]b,\"}{[c"}], "entities": [{"type": "text", "layer": "a]b,\"}{[c", "position": [0, 0, 0],
+            "height": 1, "text": "x\"],[{y\\"}])", 1, 0},
+        {R"("entities" : [ ] )", 0, 0},
+        {R"("entities": null)", 0, 0},
+        {std::string(R"("blocks": [ { "name" : "B" , "entities" : [ )") + line + " , " + line + R"( ] } ])", 0, 2},
+        {std::string(R"("enti\u0074ies": [)") + line + "]", 1, 0},
+    };
+    for (const Case& c : cases) {
+        auto doc = read(c.members);
+        ASSERT_TRUE(doc) << c.members << ": " << doc.error();
+        EXPECT_EQ(doc->entities.size(), c.entities) << c.members;
+        EXPECT_EQ(doc->blocks.empty() ? 0 : doc->blocks[0].entities.size(), c.block_entities) << c.members;
+    }
+    expect_messages({
+        {R"("entities": {"type": "line"})", R"("entities" must be an array)"},
+        {R"("entities": "x")", R"("entities" must be an array)"},
+        {R"("blocks": [ 1 ])", R"(blocks[0]: a block must be an object with a "name" string)"},
+        {R"("blocks": [{"name": "B", "entities": 5}])", R"("blocks[0].entities" must be an array)"},
+        {R"("layouts": [{"name": "L", "paper": [1, 1], "entities": [3]}])", "layouts[0].entities[0]: an entity must be an object"},
+    });
+}
+
+// The values of the text as the readers see them: numbers keep their kind
+// and read as the nearest double, strings decode their escapes and are
+// measured without being decoded.
+TEST(ExchangeDocument, ValuesOfTheText) {
+    const std::string text = R"([1, -1, 1.0, 18446744073709551615, 18446744073709551616, -0, -9223372036854775808,
+        0.1, 2.5e-3, 123456789012345678901234567890, 1e-400, 4.9e-324, 1.7976931348623157e308, 0.30000000000000004])";
+    ex::Tree tree;
+    tree.read(text);
+    const ex::Value& v = tree.root();
+    ASSERT_EQ(v.size(), 14u);
+    EXPECT_TRUE(v[0].is_unsigned());
+    EXPECT_TRUE(v[1].is_signed());
+    EXPECT_EQ(v[1].signed_value(), -1);
+    EXPECT_EQ(v[2].kind(), ex::Value::Kind::Float);
+    EXPECT_TRUE(v[3].is_unsigned());
+    EXPECT_EQ(v[3].unsigned_value(), 18446744073709551615u);
+    EXPECT_EQ(v[4].kind(), ex::Value::Kind::Float);
+    EXPECT_TRUE(v[5].is_signed());
+    EXPECT_EQ(v[6].signed_value(), INT64_MIN);
+    const char* literals[] = {"0.1", "2.5e-3", "123456789012345678901234567890", "1e-400", "4.9e-324",
+                              "1.7976931348623157e308", "0.30000000000000004"};
+    for (std::size_t i = 0; i < std::size(literals); ++i)
+        EXPECT_EQ(v[7 + i].as_double(), std::strtod(literals[i], nullptr)) << literals[i];
+
+    tree.read(R"({"a": "x\n\u00e9\ud83d\ude00\"", "b": "plain", "c": "\\"})");
+    const ex::Value& o = tree.root();
+    EXPECT_EQ(o.find("a")->text(), "x\n\u00e9\U0001F600\"");
+    EXPECT_EQ(o.find("a")->chars_up_to(100), 5u);
+    EXPECT_EQ(o.find("a")->chars_up_to(2), 3u);  // counting stops past the limit
+    EXPECT_EQ(o.find("a")->bytes_up_to(100), 9u);
+    EXPECT_EQ(o.find("b")->text(), "plain");
+    EXPECT_EQ(o.find("c")->text(), "\\");
+    EXPECT_EQ(o.find("d"), nullptr);
+}
+
+TEST(ExchangeDocument, NumbersKeepTheirKindInTheDocument) {
+    expect_messages({{R"("lengthPrecision": 4.0)", R"("lengthPrecision" must be 0 to 8)"},
+                     {R"("lengthPrecision": -0)", R"("lengthPrecision" must be 0 to 8)"}});
 }
 
 TEST(ExchangeNames, SymbolName) {

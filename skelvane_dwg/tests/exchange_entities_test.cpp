@@ -92,6 +92,45 @@ TEST(ExchangeEntities, CommonKeysAreRead) {
     EXPECT_EQ(accepted(R"({"type": "point", "position": [0, 0, 0]})").linetype, ex::Dashes::by_layer());
 }
 
+// Entities on layers the file does not define go to layer "0", and the
+// document says which: by layer name, the first few locations and a count.
+TEST(ExchangeEntities, EntitiesOnUndefinedLayersAreNoted) {
+    std::string entities = R"({"type": "point", "position": [0, 0, 0], "layer": "Walls"})";
+    for (int i = 1; i <= 7; ++i) entities += R"(, {"type": "point", "position": [0, 0, 0], "layer": "Doors"})";
+    // Skipped records, and a dimension skipped for its rotation, move nothing.
+    entities += R"(, {"type": "spline", "layer": "Doors"}, {"type": "circle", "center": [0, 0, 0], "radius": 0, "layer": "Doors"},
+        {"type": "dimension", "kind": "linear", "measurement": 1, "rotation": 400, "style": "D", "start": [0, 0, 0],
+         "end": [1, 0, 0], "textAt": [0, 1, 0], "parts": [{"type": "line", "start": [0, 0, 0], "end": [1, 0, 0], "layer": "Gone"}]},
+        {"type": "dimension", "kind": "linear", "measurement": 1, "style": "D", "start": [0, 0, 0], "end": [1, 0, 0],
+         "textAt": [0, 1, 0], "layer": "walls", "parts": [{"type": "line", "start": [0, 0, 0], "end": [1, 0, 0], "layer": "Doors"}]})";
+    auto doc = read_entity(entities, R"("dimensionStyles": [{"name": "D", "textHeight": 2.5, "ends": "arrow", "decimals": 2,
+        "separator": ".", "lengthFactor": 1, "endSize": 2.5, "extensionOffset": 0.625, "extensionBeyond": 1.25,
+        "gap": 0.625}], "layers": [{"name": "Walls"}],
+        "blocks": [{"name": "B", "entities": [{"type": "point", "position": [0, 0, 0], "layer": "Doors"}]}])");
+    ASSERT_TRUE(doc) << doc.error();
+    EXPECT_EQ(doc->entities.at(0).layer, 1u);
+    EXPECT_EQ(doc->entities.at(1).layer, 0u);
+    const std::vector<std::string> expected = {
+        R"(9 entities name the layer "Doors", which the file does not define, and were put on layer "0": )"
+        "blocks[0].entities[0], entities[1], entities[2], entities[3], entities[4] and 4 more",
+        R"(1 entity names the layer "walls", which the file does not define, and was put on layer "0": entities[11])",
+    };
+    EXPECT_EQ(doc->moved_to_layer_0.lines(), expected);
+
+    // Sixteen names are listed, the entities of further ones counted.
+    std::string many;
+    for (int i = 0; i < 18; ++i)
+        many += (i ? ", " : "") + std::string(R"({"type": "point", "position": [0, 0, 0], "layer": "L)") + std::to_string(i) + "\"}";
+    auto spread = read_entity(many);
+    ASSERT_TRUE(spread) << spread.error();
+    const auto lines = spread->moved_to_layer_0.lines();
+    ASSERT_EQ(lines.size(), 17u);
+    EXPECT_EQ(lines.back(), R"(2 entities name further layers that the file does not define and were put on layer "0")");
+    auto none = read_entity(R"({"type": "point", "position": [0, 0, 0], "layer": "Walls"})", kStyles);
+    ASSERT_TRUE(none) << none.error();
+    EXPECT_TRUE(none->moved_to_layer_0.empty());
+}
+
 TEST(ExchangeEntities, UnknownTypesAreSkipped) {
     EXPECT_EQ(skipped(R"({"type": "Line"})"), "unknown type \"Line\"");
     EXPECT_EQ(skipped(R"({"type": ")" + std::string(32, 'x') + "\"}"), "unknown type \"" + std::string(32, 'x') + "\"");

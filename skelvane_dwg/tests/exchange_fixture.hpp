@@ -26,25 +26,15 @@ inline std::string root(std::string_view members) {
     return text;
 }
 
-// Reads through the reader that keeps one entity record's value tree at a
-// time, and checks that reading the whole value tree first agrees with it.
-inline std::expected<ex::Document, std::string> read_text(std::string_view text) {
-    auto streamed = ex::read_text(text);
-    auto value = ex::parse(text);
-    auto whole = value ? ex::from_value(std::move(*value)) : std::expected<ex::Document, std::string>(std::unexpected(value.error()));
-    EXPECT_EQ(streamed.has_value(), whole.has_value()) << text;
-    if (!streamed && !whole) {
-        EXPECT_EQ(streamed.error(), whole.error()) << text;
-    }
-    if (streamed && whole) {
-        EXPECT_EQ(streamed->entities.size(), whole->entities.size()) << text;
-        EXPECT_EQ(streamed->blocks.size(), whole->blocks.size()) << text;
-        EXPECT_EQ(streamed->layouts.size(), whole->layouts.size()) << text;
-        EXPECT_EQ(streamed->skipped, whole->skipped) << text;
-        for (std::size_t i = 0; i < streamed->blocks.size() && i < whole->blocks.size(); ++i)
-            EXPECT_EQ(streamed->blocks[i].entities.size(), whole->blocks[i].entities.size()) << text;
-    }
-    return streamed;
+inline std::expected<ex::Document, std::string> read_text(std::string_view text) { return ex::read_text(text); }
+
+// The text of an object with `changes` (members as text) merged in: a
+// member of both takes its value from `changes`. The reader refuses a key
+// written twice, so a record is varied this way.
+inline std::string with_members(std::string_view object, std::string_view changes) {
+    auto merged = nlohmann::ordered_json::parse(object);
+    if (!changes.empty()) merged.update(nlohmann::ordered_json::parse("{" + std::string(changes) + "}"));
+    return merged.dump();
 }
 
 inline std::expected<ex::Document, std::string> read(std::string_view members) { return read_text(root(members)); }

@@ -183,13 +183,9 @@ TEST(ExchangeTables, TextStyles) {
 }
 
 std::string dimension_style(std::string_view changes) {
-    std::string out = R"({"name": "D", "textHeight": 2.5, "ends": "arrow", "decimals": 2, "separator": ".",
-        "lengthFactor": 1, "endSize": 2.5, "extensionOffset": 0.625, "extensionBeyond": 1.25, "gap": 0.625)";
-    if (!changes.empty()) {
-        out += ", ";
-        out += changes;
-    }
-    return out + "}";
+    return with_members(R"({"name": "D", "textHeight": 2.5, "ends": "arrow", "decimals": 2, "separator": ".",
+        "lengthFactor": 1, "endSize": 2.5, "extensionOffset": 0.625, "extensionBeyond": 1.25, "gap": 0.625})",
+                        changes);
 }
 
 TEST(ExchangeTables, DimensionStyleMessages) {

@@ -9,22 +9,10 @@ using namespace exchange_test;
 const char* kBlocks = R"("blocks": [{"name": "B"}])";
 
 std::string text_entity(std::string_view type, std::string_view extra) {
-    std::string out = R"({"type": ")" + std::string(type) + R"(", "position": [1, 2, 3], "height": 2, "text": "Hi")";
-    if (!extra.empty()) {
-        out += ", ";
-        out += extra;
-    }
-    return out + "}";
+    return with_members(R"({"type": ")" + std::string(type) + R"(", "position": [1, 2, 3], "height": 2, "text": "Hi"})", extra);
 }
 
-std::string field(std::string_view extra) {
-    std::string out = R"({"tag": "T", "height": 1, "position": [0, 0, 0])";
-    if (!extra.empty()) {
-        out += ", ";
-        out += extra;
-    }
-    return out + "}";
-}
+std::string field(std::string_view extra) { return with_members(R"({"tag": "T", "height": 1, "position": [0, 0, 0]})", extra); }
 
 std::string insert_with(std::string_view attributes) {
     return R"({"type": "insert", "block": "B", "position": [0, 0, 0], "attributes": )" + std::string(attributes) + "}";
@@ -74,6 +62,23 @@ TEST(ExchangeText, Messages) {
     auto over = read_entity(insert_with(many + "]"), kBlocks);
     ASSERT_FALSE(over);
     EXPECT_EQ(over.error(), R"(entities[0]: "attributes" must be a list of at most 100 fields)");
+}
+
+// The limits count characters of the decoded text, so a text written with
+// escapes is measured as what it says, before it is decoded.
+TEST(ExchangeText, LimitsCountDecodedCharacters) {
+    std::string escaped;
+    for (int i = 0; i < 10000; ++i) escaped += "\\u00e9";
+    auto at_limit = read_entity(text_entity("mtext", R"("text": ")" + escaped + "\""));
+    ASSERT_TRUE(at_limit) << at_limit.error();
+    EXPECT_EQ(ex::get<ex::MText>(at_limit->entities.at(0).shape).text.size(), 20000u);
+    auto over = read_entity(text_entity("mtext", R"("text": ")" + escaped + "\\n\""));
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), R"(entities[0]: "text" is longer than 10000 characters)");
+    // A long text is refused by its limit in the order of the keys.
+    auto before = read_entity(R"({"type": "mtext", "height": 2, "text": ")" + std::string(1 << 20, 'x') + "\"}");
+    ASSERT_FALSE(before);
+    EXPECT_EQ(before.error(), R"(entities[0]: "position" is missing)");
 }
 
 TEST(ExchangeText, TextsAreRead) {

@@ -183,9 +183,8 @@ TEST(ExportMesh, LargeMeshesAreSplit) {
 // ---- dimensions -----------------------------------------------------------
 
 plotwerk::Dimension dimension(std::string_view members) {
-    auto e = record(std::string(R"({"type": "dimension", "measurement": 7, "style": "D", "start": [1, 0, 0],
-        "end": [0, 1, 0], "textAt": [2, 2, 0], "parts": [], )") +
-                    std::string(members) + "}");
+    auto e = record(exchange_test::with_members(R"({"type": "dimension", "measurement": 7, "style": "D", "start": [1, 0, 0],
+        "end": [0, 1, 0], "textAt": [2, 2, 0], "parts": []})", members));
     const auto* d = ex::get_if<ex::Dimension>(&e.shape);
     if (!d) return {};
     xp::Names names;

@@ -107,7 +107,7 @@ TEST(ExportStream, GivesTheDrawingOfTheWholeDocument) {
 }
 
 // The DXF and summary of a builder that lends model space's plain entities
-// to the writer, which makes them again from the replay of the text.
+// to the writer, which makes them again from their records in byte form.
 std::string lent_dxf(xp::Builder& builder, std::expected<ex::Document, std::string> doc, std::string* summary,
                      std::size_t* held) {
     if (!doc) return "cannot read: " + doc.error();
@@ -160,7 +160,15 @@ std::string plain_and_held_document() {
             {"type": "hatch", "solid": true, "loops": [[[0, 0, 0], [1, 0, 0], [1, 1, 0]]]}, )" +
                 dimension("dimension", 3, kLine) + ", " + kText + R"(,
             {"type": "image", "source": "a.png", "origin": [0, 0, 0], "u": [2, 0, 0], "v": [0, 1, 0]},
-            {"type": "mtext", "position": [0, 20, 0], "height": 2, "width": 30, "text": "Two\nlines"}, )" + kLine + "]");
+            {"type": "mtext", "position": [0, 20, 0], "height": 2, "width": 30, "text": "Two\nlines"}, )" + kLine + R"(,
+            {"type": "hatch", "pattern": "ANSI31", "elevation": 2, "loops": [[[0, 0, 2], [2, 0, 2], [2, 2, 2]]],
+             "lines": [{"angle": 45, "origin": [0, 0], "offset": [0, 1], "dashes": [1, -0.5]}]},
+            {"type": "text", "position": [-0.0, 0.1, 1e15], "height": 1, "text": "\u00e9 plane", "normal": [0, 0, 1],
+             "direction": [1, 1, 0], "style": "x", "widthFactor": 0.8, "oblique": 10, "align": "right", "rotation": 12345678901,
+             "color": [1, 2, 3, 4], "lineweight": 25, "linetypeScale": 2.5, "layer": "Walls"},
+            {"type": "mtext", "position": [1, 2, 3], "height": 2, "text": "m", "codes": "{\\fArial|b1;x}", "mask": 1.5,
+             "lineSpacing": 2, "rotation": 30, "attach": "middle", "align": "center"},
+            {"type": "insert", "block": "Door", "position": [5, 5, 0], "scale": [2, -3, 1], "rotation": -90}])");
 }
 
 std::vector<std::string> lending_cases() {
@@ -261,7 +269,7 @@ TEST(ExportStream, ReadsAFileInStretches) {
     // 40000 records, the two parts of each of the five dimensions, one dot.
     EXPECT_EQ(read->summary.text(), "wrote 40011 entities, 7 blocks, 1 layers");
 
-    // Lent: the replay reads the mapped file after the read has returned.
+    // Lent: the records are made again after the file is no longer mapped.
     xp::Builder lending(true);
     auto again = ex::read_file(path, 1u << 30, lending);
     expect_lent_same(text, std::move(again), lending);

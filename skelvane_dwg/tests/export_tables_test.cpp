@@ -75,9 +75,8 @@ TEST(ExportTables, LayerVisibilityAndTransparency) {
 
 // A dimension style with every required member; later members override.
 std::string dim(std::string_view members) {
-    return std::string(R"({"textHeight": 2.5, "ends": "arrow", "decimals": 2, "separator": ".", "lengthFactor": 1,
-        "endSize": 2.5, "extensionOffset": 0.625, "extensionBeyond": 1.25, "gap": 0.625, )") +
-           std::string(members) + "}";
+    return exchange_test::with_members(R"({"textHeight": 2.5, "ends": "arrow", "decimals": 2, "separator": ".", "lengthFactor": 1,
+        "endSize": 2.5, "extensionOffset": 0.625, "extensionBeyond": 1.25, "gap": 0.625})", members);
 }
 
 TEST(ExportTables, DimensionStyles) {

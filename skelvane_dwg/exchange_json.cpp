@@ -1,0 +1,814 @@
+// The check of an exchange file's JSON text and the trees read from it.
+
+#include "skelvane_dwg/exchange_json.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include <absl/container/flat_hash_set.h>
+#include <fmt/format.h>
+
+#include "support/text.hpp"
+
+namespace skelvane_dwg::exchange {
+
+namespace {
+
+constexpr std::size_t kMaxDepth = 128;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Space, tab, line feed and carriage return, in one test.
+bool is_space(char c) noexcept {
+    const auto b = static_cast<unsigned char>(c);
+    return b <= ' ' && ((std::uint64_t{1} << b) & ((1ull << ' ') | (1ull << '\t') | (1ull << '\n') | (1ull << '\r'))) != 0;
+}
+bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+int hex_digit(char c) noexcept {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The four hex digits at s (which has at least four characters), or -1.
+int hex4(const char* s) noexcept {
+    int v = 0;
+    for (int k = 0; k < 4; ++k) {
+        const int d = hex_digit(s[k]);
+        if (d < 0) return -1;
+        v = v * 16 + d;
+    }
+    return v;
+}
+
+bool is_high_surrogate(int u) noexcept { return u >= 0xD800 && u <= 0xDBFF; }
+bool is_low_surrogate(int u) noexcept { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// Eight bytes at a time: a mask with the high bit of each byte that is
+// `b` (or below `n`). Bytes above a flagged one may be flagged wrongly, so
+// only the lowest flag counts.
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+std::uint64_t load8(const char* p) noexcept {
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    return x;
+}
+std::uint64_t bytes_below(std::uint64_t x, unsigned n) noexcept { return (x - kOnes * n) & ~x & kHighs; }
+std::uint64_t bytes_equal(std::uint64_t x, unsigned b) noexcept { return bytes_below(x ^ (kOnes * b), 1); }
+
+// The first quote or backslash at or after p, or end.
+const char* quote_or_backslash(const char* p, const char* end) noexcept {
+    if constexpr (kLittleEndian) {
+        for (; end - p >= 8; p += 8) {
+            const std::uint64_t x = load8(p);
+            if (const std::uint64_t m = bytes_equal(x, '"') | bytes_equal(x, '\\')) return p + std::countr_zero(m) / 8;
+        }
+    }
+    while (p < end && *p != '"' && *p != '\\') ++p;
+    return p;
+}
+
+// The end of the string whose opening quote is at `open` in checked text:
+// the position of its closing quote.
+std::size_t closing_quote(std::string_view text, std::size_t open) {
+    const char* const end = text.data() + text.size();
+    const char* p = quote_or_backslash(text.data() + open + 1, end);
+    while (p < end && *p == '\\') p = quote_or_backslash(p + 2, end);
+    return static_cast<std::size_t>(std::min(p, end) - text.data());
+}
+
+// Line and column (in characters) of a byte offset, both from 1.
+std::string position(std::string_view text, std::size_t at) {
+    at = std::min(at, text.size());
+    const std::string_view before = text.substr(0, at);
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    const std::size_t newline = before.rfind('\n');
+    std::size_t column = 1;
+    for (std::size_t i = newline == std::string_view::npos ? 0 : newline + 1; i < at; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;
+    return fmt::format("line {}, column {}", line, column);
+}
+
+// A key for a message: at most 100 characters of it.
+std::string shown_key(std::string_view key) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        if ((static_cast<unsigned char>(key[i]) & 0xC0) != 0x80 && chars++ == 100)
+            return fmt::format("\"{}\u2026\"", key.substr(0, i));
+    }
+    return fmt::format("\"{}\"", key);
+}
+
+}  // namespace
+
+// Where the entity lists are: the root's "entities", its "blocks" and
+// "layouts" (holders), their elements, and those elements' "entities".
+enum class ListPlace : std::uint8_t { Plain, Root, Holders, Holder };
+
+namespace {
+
+// The context of a member's value and whether it is a kept list.
+struct MemberPlace {
+    ListPlace context = ListPlace::Plain;
+    bool list = false;
+};
+template <typename Equals>
+MemberPlace member_context(ListPlace object, Equals&& key_is) {
+    if (object == ListPlace::Root || object == ListPlace::Holder) {
+        if (key_is("entities")) return {ListPlace::Plain, true};
+        if (object == ListPlace::Root && (key_is("blocks") || key_is("layouts"))) return {ListPlace::Holders, false};
+    }
+    return {};
+}
+ListPlace element_context(ListPlace array) { return array == ListPlace::Holders ? ListPlace::Holder : ListPlace::Plain; }
+
+// The keys of one open object, to find one given twice.
+class Keys {
+public:
+    void clear() {
+        list_.clear();
+        decoded_.clear();
+        set_.clear();
+    }
+    // The key's decoded text stays here while the object is open.
+    std::string_view keep(std::string_view raw) {
+        std::string& s = decoded_.emplace_back();
+        append_unescaped(s, raw);
+        return s;
+    }
+    // False when the object has the key already.
+    bool add(std::string_view key) {
+        if (list_.size() < kListed) {
+            if (std::ranges::find(list_, key) != list_.end()) return false;
+            list_.push_back(key);
+            if (list_.size() == kListed) set_.insert(list_.begin(), list_.end());
+            return true;
+        }
+        return set_.insert(key).second;
+    }
+
+private:
+    static constexpr std::size_t kListed = 16;
+    std::vector<std::string_view> list_;
+    std::deque<std::string> decoded_;
+    absl::flat_hash_set<std::string_view> set_;
+};
+
+constexpr std::size_t kGiveBackStep = std::size_t{1} << 20;
+
+class Checker {
+public:
+    Checker(std::string_view text, KeptLists* lists, const std::function<void(std::string_view)>& give_back)
+        : t_(text), p_(text.data()), end_(text.data() + text.size()), lists_(lists), give_back_(give_back), given_(p_) {}
+
+    std::expected<void, std::string> run() {
+        if (t_.starts_with(kByteOrderMark)) p_ += kByteOrderMark.size();
+        if (value(0, lists_ != nullptr ? ListPlace::Root : ListPlace::Plain)) {
+            space();
+            if (p_ == end_) return {};
+            fail("only white space may follow the value", p_);
+        }
+        return std::unexpected(fmt::format("the JSON is not valid: {} at {}", what_, position(t_, at_)));
+    }
+
+private:
+    bool fail(std::string what, const char* at) {
+        what_ = std::move(what);
+        at_ = static_cast<std::size_t>(at - t_.data());
+        return false;
+    }
+    char peek() const noexcept { return p_ < end_ ? *p_ : '\0'; }
+    // Between the members and elements of containers: the text behind goes
+    // back once a stretch of it is checked.
+    void checked() {
+        if (give_back_ && static_cast<std::size_t>(p_ - given_) >= kGiveBackStep) {
+            give_back_(std::string_view(given_, static_cast<std::size_t>(p_ - given_)));
+            given_ = p_;
+        }
+    }
+    void space() noexcept {
+        while (p_ < end_ && is_space(*p_)) ++p_;
+    }
+
+    bool value(std::size_t depth, ListPlace context, KeptList* kept = nullptr) {
+        space();
+        if (p_ >= end_) return fail("the text ends where a value should be", p_);
+        switch (*p_) {
+            case '"': return string(nullptr);
+            case '{': return object(depth, context);
+            case '[': return array(depth, context, kept);
+            case 't': return literal("true");
+            case 'f': return literal("false");
+            case 'n': return literal("null");
+            default:
+                if (*p_ == '-' || is_digit(*p_)) return number();
+                return fail("a value should be here", p_);
+        }
+    }
+
+    bool open(std::size_t depth) {
+        if (depth >= kMaxDepth) return fail(fmt::format("nesting is deeper than {} levels", kMaxDepth), p_);
+        ++p_;
+        space();
+        return true;
+    }
+
+    bool object(std::size_t depth, ListPlace context) {
+        if (!open(depth)) return false;
+        if (peek() == '}') {
+            ++p_;
+            return true;
+        }
+        if (levels_.size() <= depth) levels_.resize(depth + 1);
+        levels_[depth].clear();
+        while (true) {
+            if (peek() != '"') return fail(p_ >= end_ ? "the text ends inside an object" : "a key should be here", p_);
+            const char* const key_at = p_;
+            bool escaped = false;
+            if (!string(&escaped)) return false;
+            const std::string_view raw(key_at + 1, static_cast<std::size_t>(p_ - key_at - 2));
+            // Looked up again for each key: deeper objects may move the levels.
+            Keys& keys = levels_[depth];
+            const std::string_view key = escaped ? keys.keep(raw) : raw;
+            if (!keys.add(key)) return fail(fmt::format("the key {} is there twice", shown_key(key)), key_at);
+            space();
+            if (peek() != ':') return fail("':' should follow the key", p_);
+            ++p_;
+            space();
+            if (context == ListPlace::Plain) {
+                if (!value(depth + 1, ListPlace::Plain)) return false;
+            } else {
+                const MemberPlace inner = member_context(context, [&](std::string_view s) { return key == s; });
+                KeptList* kept = inner.list && peek() == '[' ? &lists_->emplace_back() : nullptr;
+                const char* const start = p_;
+                if (!value(depth + 1, inner.context, kept)) return false;
+                if (kept != nullptr) {
+                    const auto size = static_cast<std::uint64_t>(p_ - start);
+                    if (size > UINT32_MAX) lists_->pop_back();  // too long to keep: read as values
+                    else kept->text = std::string_view(start, static_cast<std::size_t>(size));
+                }
+            }
+            space();
+            checked();
+            if (peek() == ',') {
+                ++p_;
+                space();
+                continue;
+            }
+            if (peek() == '}') {
+                ++p_;
+                return true;
+            }
+            return fail(p_ >= end_ ? "the text ends inside an object" : "',' or '}' should be here", p_);
+        }
+    }
+
+    bool array(std::size_t depth, ListPlace context, KeptList* kept) {
+        const char* const start = p_;
+        if (!open(depth)) return false;
+        if (peek() == ']') {
+            ++p_;
+            return true;
+        }
+        const ListPlace inner = element_context(context);
+        while (true) {
+            space();
+            if (kept != nullptr && static_cast<std::uint64_t>(p_ - start) <= UINT32_MAX)
+                kept->starts.push_back(static_cast<std::uint32_t>(p_ - start));
+            if (!value(depth + 1, inner)) return false;
+            space();
+            checked();
+            if (peek() == ',') {
+                ++p_;
+                continue;
+            }
+            if (peek() == ']') {
+                ++p_;
+                return true;
+            }
+            return fail(p_ >= end_ ? "the text ends inside an array" : "',' or ']' should be here", p_);
+        }
+    }
+
+    bool literal(std::string_view word) {
+        if (static_cast<std::size_t>(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0)
+            return fail("a value should be here", p_);
+        p_ += word.size();
+        return true;
+    }
+
+    // Moves p_ to the first byte at or after it that ends a plain run of a
+    // string: a quote, a backslash, a control character or a non-ASCII byte.
+    void plain_run() noexcept {
+        const char* p = p_;
+        if constexpr (kLittleEndian) {
+            for (; end_ - p >= 8; p += 8) {
+                const std::uint64_t x = load8(p);
+                const std::uint64_t m = bytes_equal(x, '"') | bytes_equal(x, '\\') | bytes_below(x, 0x20) | (x & kHighs);
+                if (m != 0) {
+                    p_ = p + std::countr_zero(m) / 8;
+                    return;
+                }
+            }
+        }
+        for (; p < end_; ++p) {
+            const auto b = static_cast<unsigned char>(*p);
+            if (b == '"' || b == '\\' || b < 0x20 || b >= 0x80) break;
+        }
+        p_ = p;
+    }
+
+    bool string(bool* escaped) {
+        const char* const open_at = p_++;
+        while (true) {
+            plain_run();
+            if (p_ >= end_) return fail("a string is not closed", open_at);
+            const auto b = static_cast<unsigned char>(*p_);
+            if (b == '"') {
+                ++p_;
+                return true;
+            }
+            if (b == '\\') {
+                if (escaped != nullptr) *escaped = true;
+                if (!escape()) return false;
+            } else if (b < 0x20) {
+                return fail("a control character must be written as an escape in a string", p_);
+            } else {
+                const auto cp = support::text::decode_at(t_, static_cast<std::size_t>(p_ - t_.data()));
+                if (!cp.valid) return fail("a string is not valid UTF-8", p_);
+                p_ += cp.length;
+            }
+        }
+    }
+
+    // The escape whose backslash is at p_.
+    bool escape() {
+        const char* const at = p_;
+        const std::size_t left = static_cast<std::size_t>(end_ - p_);
+        if (left < 2) return fail("a string is not closed", at);
+        const char c = p_[1];
+        if (c != 'u') {
+            if (std::string_view("\"\\/bfnrt").find(c) == std::string_view::npos) return fail("an escape is not valid", at);
+            p_ += 2;
+            return true;
+        }
+        const int u = left >= 6 ? hex4(p_ + 2) : -1;
+        if (u < 0) return fail("\\u must be followed by four hex digits", at);
+        p_ += 6;
+        if (is_low_surrogate(u)) return fail("a low surrogate escape has no high surrogate before it", at);
+        if (!is_high_surrogate(u)) return true;
+        const int low = end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u' ? hex4(p_ + 2) : -1;
+        if (!is_low_surrogate(low)) return fail("a high surrogate escape must be followed by a low surrogate escape", at);
+        p_ += 6;
+        return true;
+    }
+
+    bool number() {
+        const char* const start = p_;
+        const char* p = p_;
+        if (*p == '-') ++p;
+        if (p >= end_ || !is_digit(*p)) return fail("a number must have a digit here", p);
+        // The decimal exponent of the first significant digit, so that only
+        // numbers near the limit of a double need converting.
+        long long leading = -1;  // digits before the point, without leading zeros, less one
+        long long zeros = 0;     // zeros after the point before the first significant digit
+        bool significant = false;
+        if (*p == '0') {
+            ++p;
+        } else {
+            for (; p < end_ && is_digit(*p); ++p) ++leading;
+            significant = true;
+        }
+        if (p < end_ && *p == '.') {
+            ++p;
+            if (p >= end_ || !is_digit(*p)) return fail("a number must have a digit here", p);
+            for (; p < end_ && is_digit(*p); ++p) {
+                if (!significant && *p == '0') ++zeros;
+                else significant = true;
+            }
+        }
+        long long exponent = 0;
+        if (p < end_ && (*p == 'e' || *p == 'E')) {
+            ++p;
+            bool negative = false;
+            if (p < end_ && (*p == '+' || *p == '-')) negative = *p++ == '-';
+            if (p >= end_ || !is_digit(*p)) return fail("a number must have a digit here", p);
+            for (; p < end_ && is_digit(*p); ++p) exponent = std::min<long long>(exponent * 10 + (*p - '0'), 1'000'000);
+            if (negative) exponent = -exponent;
+        }
+        p_ = p;
+        if (!significant) return true;  // zero
+        const long long magnitude = (leading >= 0 ? leading : -zeros - 1) + exponent;
+        if (magnitude < 308) return true;
+        const std::string_view literal(start, static_cast<std::size_t>(p - start));
+        double d = 0;
+        const auto [last, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), d);
+        if (ec == std::errc() && std::isfinite(d)) return true;
+        return fail(fmt::format("the number {} is too large", literal.substr(0, 40)), start);
+    }
+
+    std::string_view t_;
+    const char* p_;
+    const char* end_;
+    KeptLists* lists_;
+    const std::function<void(std::string_view)>& give_back_;
+    const char* given_;
+    std::string what_;
+    std::size_t at_ = 0;
+    std::vector<Keys> levels_;
+};
+
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+}  // namespace
+
+std::expected<void, std::string> check_json(std::string_view text, KeptLists* lists,
+                                            const std::function<void(std::string_view)>& give_back) {
+    if (lists != nullptr) lists->clear();
+    return Checker(text, lists, give_back).run();
+}
+
+void append_unescaped(std::string& out, std::string_view raw) {
+    std::size_t i = 0;
+    while (i < raw.size()) {
+        const std::size_t b = raw.find('\\', i);
+        if (b == std::string_view::npos) {
+            out.append(raw.substr(i));
+            return;
+        }
+        out.append(raw.substr(i, b - i));
+        const char c = b + 1 < raw.size() ? raw[b + 1] : '\\';
+        i = b + 2;
+        switch (c) {
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'u': {
+                int u = b + 6 <= raw.size() ? hex4(raw.data() + b + 2) : -1;
+                i = b + 6;
+                if (u < 0) {
+                    u = 0xFFFD;
+                    i = raw.size();
+                } else if (is_high_surrogate(u) && i + 6 <= raw.size() && raw[i] == '\\' && raw[i + 1] == 'u' &&
+                           is_low_surrogate(hex4(raw.data() + i + 2))) {
+                    u = 0x10000 + ((u - 0xD800) << 10) + (hex4(raw.data() + i + 2) - 0xDC00);
+                    i += 6;
+                }
+                support::text::append_utf8(out, static_cast<char32_t>(u));
+                break;
+            }
+            default: out += c;  // " \ /
+        }
+    }
+}
+
+// ---- Values -------------------------------------------------------------------
+
+double Value::as_double() const noexcept {
+    switch (kind_) {
+        case Kind::Unsigned: return static_cast<double>(u_);
+        case Kind::Signed: return static_cast<double>(i_);
+        case Kind::Float: return d_;
+        default: return 0;
+    }
+}
+
+std::string_view Value::text() const {
+    if (kind_ != Kind::String) return {};
+    if (!escaped_) return {ptr_, static_cast<std::size_t>(count_)};
+    return tree_->decoded(*this);
+}
+
+namespace {
+
+// One character of a string's raw text at i: the length of its raw form
+// and of its UTF-8 form.
+struct Step {
+    std::size_t raw;
+    std::size_t bytes;
+};
+Step step(std::string_view raw, std::size_t i) noexcept {
+    const auto b = static_cast<unsigned char>(raw[i]);
+    if (b != '\\') {
+        const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        return {std::min(n, raw.size() - i), n};
+    }
+    if (i + 1 >= raw.size() || raw[i + 1] != 'u') return {2, 1};
+    const int u = i + 6 <= raw.size() ? hex4(raw.data() + i + 2) : -1;
+    if (u < 0) return {raw.size() - i, 3};
+    if (is_high_surrogate(u) && i + 12 <= raw.size() && raw[i + 6] == '\\' && raw[i + 7] == 'u' &&
+        is_low_surrogate(hex4(raw.data() + i + 8)))
+        return {12, 4};
+    return {6, u < 0x80 ? 1u : u < 0x800 ? 2u : 3u};
+}
+
+}  // namespace
+
+std::size_t Value::chars_up_to(std::size_t limit) const noexcept {
+    if (kind_ != Kind::String) return 0;
+    const std::string_view raw(ptr_, static_cast<std::size_t>(count_));
+    std::size_t chars = 0;
+    if (!escaped_) {
+        for (std::size_t i = 0; i < raw.size() && chars <= limit; ++i)
+            if ((static_cast<unsigned char>(raw[i]) & 0xC0) != 0x80) ++chars;
+        return chars;
+    }
+    for (std::size_t i = 0; i < raw.size() && chars <= limit; ++chars) i += step(raw, i).raw;
+    return chars;
+}
+
+std::size_t Value::bytes_up_to(std::size_t limit) const noexcept {
+    if (kind_ != Kind::String) return 0;
+    if (!escaped_) return std::min<std::size_t>(static_cast<std::size_t>(count_), limit + 1);
+    const std::string_view raw(ptr_, static_cast<std::size_t>(count_));
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < raw.size() && bytes <= limit;) {
+        const Step s = step(raw, i);
+        i += s.raw;
+        bytes += s.bytes;
+    }
+    return std::min(bytes, limit + 1);
+}
+
+const Value& Value::operator[](std::size_t i) const noexcept {
+    static const Value kNull{};
+    if (kind_ != Kind::Array || escaped_ || i >= count_) return kNull;
+    return tree_->nodes_[static_cast<std::size_t>(u_) + i];
+}
+
+const Value* Value::begin() const noexcept {
+    if (kind_ != Kind::Array || escaped_) return nullptr;
+    return tree_->nodes_.data() + u_;
+}
+
+const Value* Value::end() const noexcept {
+    if (kind_ != Kind::Array || escaped_) return nullptr;
+    return tree_->nodes_.data() + u_ + count_;
+}
+
+bool Value::equals_escaped(std::string_view s) const {
+    std::string decoded;
+    append_unescaped(decoded, std::string_view(ptr_, static_cast<std::size_t>(count_)));
+    return decoded == s;
+}
+
+// ---- Trees --------------------------------------------------------------------
+
+std::string_view Tree::decoded(const Value& v) const {
+    std::string& s = decoded_.emplace_back();
+    append_unescaped(s, std::string_view(v.ptr_, static_cast<std::size_t>(v.count_)));
+    return s;
+}
+
+void Tree::start(std::string_view text, std::size_t pos) {
+    begin_ = text.data();
+    end_ = text.data() + text.size();
+    p_ = begin_ + (pos == 0 && text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : pos);
+    nodes_.clear();
+    pending_.clear();
+    decoded_.clear();
+    skip_space();
+    Value root;
+    root.tree_ = this;
+    if (p_ < end_ && (*p_ == '{' || *p_ == '[')) {
+        root = read_container(lists_ != nullptr ? ListPlace::Root : ListPlace::Plain);
+    } else if (p_ < end_) {
+        read_scalar(root);
+    }
+    nodes_.push_back(root);
+}
+
+std::size_t Tree::read(std::string_view text, std::size_t pos) {
+    lists_ = nullptr;
+    start(text, pos);
+    return static_cast<std::size_t>(p_ - begin_);
+}
+
+void Tree::read_frame(std::string_view text, const KeptLists& lists) {
+    lists_ = &lists;
+    next_list_ = 0;
+    start(text, 0);
+}
+
+void Tree::read_scalar(Value& v) {
+    v.tree_ = this;
+    const char c = *p_;
+    if (c == '"') {
+        read_string(v);
+    } else if (c == '-' || is_digit(c)) {
+        read_number(v);
+    } else {
+        v.kind_ = c == 't' ? Value::Kind::True : c == 'f' ? Value::Kind::False : Value::Kind::Null;
+        p_ += c == 'f' ? 5 : 4;
+    }
+}
+
+Value Tree::read_container(ListPlace context) {
+    const bool object = *p_ == '{';
+    const std::size_t mark = pending_.size();
+    const std::size_t nodes_mark = nodes_.size();
+    std::uint64_t dropped = 0;  // elements beyond kMaxElements, counted only
+    ++p_;
+    skip_space();
+    if (p_ < end_ && *p_ != '}' && *p_ != ']') {
+        const ListPlace element = element_context(context);
+        while (true) {
+            MemberPlace inner{element, false};
+            if (object) {
+                Value& key = pending_.emplace_back();
+                key.tree_ = this;
+                read_string(key);
+                if (context != ListPlace::Plain) inner = member_context(context, [&](std::string_view s) { return key.equals(s); });
+                skip_space();
+                ++p_;  // :
+                skip_space();
+            }
+            if (p_ >= end_) break;
+            const char c = *p_;
+            if (dropped > 0) {
+                p_ = begin_ + skip_value({begin_, static_cast<std::size_t>(end_ - begin_)}, static_cast<std::size_t>(p_ - begin_));
+                ++dropped;
+            } else if (!object && pending_.size() - mark == Value::kMaxElements) {
+                // Too long to be kept: what was read of it is let go.
+                pending_.resize(mark);
+                nodes_.resize(nodes_mark);
+                p_ = begin_ + skip_value({begin_, static_cast<std::size_t>(end_ - begin_)}, static_cast<std::size_t>(p_ - begin_));
+                dropped = Value::kMaxElements + 1;
+            } else if (c == '{' || c == '[') {
+                const Value v = inner.list && c == '[' ? keep_list() : read_container(inner.context);
+                pending_.push_back(v);
+            } else {
+                read_scalar(pending_.emplace_back());
+            }
+            skip_space();
+            if (p_ < end_ && *p_ == ',') {
+                ++p_;
+                skip_space();
+                continue;
+            }
+            break;
+        }
+    }
+    ++p_;  // the closing bracket
+    Value v;
+    v.tree_ = this;
+    v.kind_ = object ? Value::Kind::Object : Value::Kind::Array;
+    v.u_ = nodes_.size();
+    v.count_ = dropped > 0 ? dropped : (pending_.size() - mark) / (object ? 2 : 1);
+    v.escaped_ = dropped > 0;
+    nodes_.insert(nodes_.end(), pending_.begin() + static_cast<std::ptrdiff_t>(mark), pending_.end());
+    pending_.resize(mark);
+    return v;
+}
+
+void Tree::read_string(Value& v) {
+    v.kind_ = Value::Kind::String;
+    const char* const start = p_ + 1;
+    const char* p = quote_or_backslash(start, end_);
+    while (p < end_ && *p == '\\') {
+        v.escaped_ = true;
+        p = quote_or_backslash(p + 2, end_);
+    }
+    p = std::min(p, end_);
+    v.ptr_ = start;
+    v.count_ = static_cast<std::uint64_t>(p - start);
+    p_ = p + 1;
+}
+
+// One pass over the literal. A number whose digits fit 64 bits and whose
+// value is exact as digits times a power of ten that a double holds is
+// made here: the quotient or product is rounded once, so it is the
+// correctly rounded value. Any other goes to from_chars.
+void Tree::read_number(Value& v) {
+    const char* const first = p_;
+    const char* p = first;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int scale = 0;  // the power of ten to apply
+    for (; p < end_ && is_digit(*p); ++p, ++digits) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+    bool fraction = false;
+    if (p < end_ && *p == '.') {
+        fraction = true;
+        for (++p; p < end_ && is_digit(*p); ++p, ++digits, --scale)
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+    if (p < end_ && (*p == 'e' || *p == 'E')) {
+        fraction = true;
+        ++p;
+        bool minus = false;
+        if (p < end_ && (*p == '+' || *p == '-')) minus = *p++ == '-';
+        int e = 0;
+        for (; p < end_ && is_digit(*p); ++p) e = std::min(e * 10 + (*p - '0'), 100000);
+        scale += minus ? -e : e;
+    }
+    p_ = p;
+    if (digits <= 19) {
+        if (!fraction && !negative) {
+            v.kind_ = Value::Kind::Unsigned;
+            v.u_ = mantissa;
+            return;
+        }
+        if (!fraction && mantissa <= (std::uint64_t{1} << 63)) {
+            v.kind_ = Value::Kind::Signed;
+            v.u_ = std::uint64_t{0} - mantissa;  // the two's complement of the magnitude
+            return;
+        }
+        if (fraction && mantissa <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+            const auto m = static_cast<double>(mantissa);
+            const double value = scale < 0 ? m / kExactPowers[-scale] : m * kExactPowers[scale];
+            v.kind_ = Value::Kind::Float;
+            v.d_ = negative ? -value : value;
+            return;
+        }
+    }
+    if (!fraction) {
+        if (!negative) {
+            if (std::from_chars(first, p, v.u_).ec == std::errc()) {
+                v.kind_ = Value::Kind::Unsigned;
+                return;
+            }
+        } else if (std::from_chars(first, p, v.i_).ec == std::errc()) {
+            v.kind_ = Value::Kind::Signed;
+            return;
+        }
+    }
+    // A float, or an integer beyond 64 bits, which is read as one.
+    v.kind_ = Value::Kind::Float;
+    if (std::from_chars(first, p, v.d_).ec != std::errc()) {
+        // Beyond the range of from_chars only towards zero (the check
+        // refused larger numbers): strtod gives the subnormal or zero.
+        const std::string literal(first, p);
+        v.d_ = std::strtod(literal.c_str(), nullptr);
+    }
+}
+
+Value Tree::keep_list() {
+    if (lists_ == nullptr || next_list_ >= lists_->size() || (*lists_)[next_list_].text.data() != p_)
+        return read_container(ListPlace::Plain);  // not the list the check noted: read as values
+    const KeptList& list = (*lists_)[next_list_++];
+    p_ += list.text.size();
+    Value v;
+    v.tree_ = this;
+    v.kind_ = Value::Kind::List;
+    v.list_ = &list;
+    return v;
+}
+
+// ---- Stepping over values -------------------------------------------------------
+
+std::size_t skip_value(std::string_view text, std::size_t pos) {
+    while (pos < text.size() && is_space(text[pos])) ++pos;
+    if (pos >= text.size()) return pos;
+    const char c = text[pos];
+    if (c == '"') return closing_quote(text, pos) + 1;
+    if (c != '{' && c != '[') {
+        while (pos < text.size() && !is_space(text[pos]) && text[pos] != ',' && text[pos] != ']' && text[pos] != '}') ++pos;
+        return pos;
+    }
+    std::size_t depth = 0;
+    while (pos < text.size()) {
+        switch (text[pos]) {
+            case '"': pos = closing_quote(text, pos); break;
+            case '{':
+            case '[': ++depth; break;
+            case '}':
+            case ']':
+                if (--depth == 0) return pos + 1;
+                break;
+            default: break;
+        }
+        ++pos;
+    }
+    return pos;
+}
+
+std::optional<std::string_view> ElementCursor::next() noexcept {
+    if (next_ >= starts_.size()) return std::nullopt;
+    const auto start = static_cast<std::size_t>(starts_[next_]);
+    const std::size_t end = next_ + 1 < starts_.size() ? static_cast<std::size_t>(starts_[next_ + 1]) : list_.size();
+    ++next_;
+    element_ = list_.substr(start, end - start);
+    return element_;
+}
+
+bool ElementCursor::read_next(Tree& tree) {
+    if (next_ >= starts_.size()) return false;
+    const auto start = static_cast<std::size_t>(starts_[next_++]);
+    element_ = list_.substr(start, tree.read(list_, start) - start);
+    return true;
+}
+
+}  // namespace skelvane_dwg::exchange
