@@ -397,4 +397,14 @@ ExtendedFields extended_fields_from_pairs(const ExtendedEntity& x) {
     }
 }
 
+ExtendedEntityData registered_class_entity_data(sp::RegisteredClassEnvelope envelope) {
+    ExtendedEntityData d;
+    d.variant = V::RegisteredClass;
+    d.dxf_name = std::move(envelope.dxf_name);
+    d.class_name = std::move(envelope.class_name);
+    d.properties = std::move(envelope.properties);
+    d.proxy_payload = std::move(envelope.payload);
+    return d;
+}
+
 }  // namespace plotwerk

@@ -214,10 +214,15 @@ using ExtendedFields =
                  OleFrameData, LayoutPrintConfigData>;
 
 struct ExtendedEntity;
+struct ExtendedEntityData;
 
 // The values of an extended entity's kind from its stored DXF groups (and
 // its common data, for a proxy's graphics); none for the kinds without
 // such values, or for an entity with no groups to take them from.
 ExtendedFields extended_fields_from_pairs(const ExtendedEntity& entity);
+
+// The data of the registered-class entity that this library's envelope
+// stands for, as a proxy entity carries it in a DWG or a DXF file.
+ExtendedEntityData registered_class_entity_data(objects::semantic_property::RegisteredClassEnvelope envelope);
 
 }  // namespace plotwerk

@@ -197,10 +197,7 @@ bool process_extended_entity(const DecodeContext& ctx, const RecordInput& rec, D
         // A class of this library's own, carried by a proxy.
         auto& own = std::get<ent::RegisteredClassData>(result);
         ExtendedEntity x = extended(V::RegisteredClass, std::move(common));
-        x.data.dxf_name = std::move(own.envelope.dxf_name);
-        x.data.class_name = std::move(own.envelope.class_name);
-        x.data.properties = std::move(own.envelope.properties);
-        x.data.proxy_payload = std::move(own.envelope.payload);
+        x.data = registered_class_entity_data(std::move(own.envelope));
         chunk.out.add_entity(std::move(x));
         return true;
     }

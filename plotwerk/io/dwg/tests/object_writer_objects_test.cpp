@@ -1,7 +1,7 @@
-// The xrecord, group, dictionary variable, scale, draw-order table and
-// style objects written as DWG records and read back through the DWG
-// document builder; a second write of the drawing read back gives the
-// same records.
+// The xrecord, group, dictionary variable, scale, draw-order table, style,
+// placeholder and page-setup objects written as DWG records and read back
+// through the DWG document builder; a second write of the drawing read
+// back gives the same records.
 
 #include <gtest/gtest.h>
 
@@ -23,13 +23,13 @@ using testing::record_of;
 
 struct ObjectsDrawing {
     testing::WriterFixture f;
-    Handle xrecord, group, variable, scale, sort_table, mline_style;
+    Handle xrecord, group, variable, scale, sort_table, mline_style, placeholder, plot_settings;
 };
 
 // The writer's drawing with one object of each kind under a dictionary of
 // the named-object tree.
 ObjectsDrawing objects_drawing(DxfVersion v) {
-    ObjectsDrawing d{testing::writer_fixture(v), {}, {}, {}, {}, {}, {}};
+    ObjectsDrawing d{testing::writer_fixture(v), {}, {}, {}, {}, {}, {}, {}, {}};
     CadDocument& doc = d.f.doc;
     auto add = [&](std::string name, ObjectType o) { return testing::add_test_object(doc, std::move(name), std::move(o)); };
 
@@ -70,6 +70,28 @@ ObjectsDrawing objects_drawing(DxfVersion v) {
     m.fill_color = Color::index(5);
     m.elements = {{"Dashed", 0.25, Color::index(1)}, {"BYLAYER", -0.25, Color::by_block()}};
     d.mline_style = add("Twin", m);
+    d.placeholder = add("HOLDER", PlaceHolder{});
+
+    PlotSettings p = PlotSettings::make("A3 setup");
+    p.printer_name = "plotter.pc3";
+    p.paper_size_name = "ISO A3";
+    p.current_style_sheet = "mono.ctb";
+    p.paper = {.paper_width = 420, .paper_height = 297,
+               .margin_left = 5, .margin_bottom = 6, .margin_right = 7, .margin_top = 8,
+               .plot_origin_x = 1.5, .plot_origin_y = 2.5,
+               .window_lower_left_x = 10, .window_lower_left_y = 20,
+               .window_upper_right_x = 30, .window_upper_right_y = 40,
+               .real_world_units = 1, .drawing_units = 50, .custom_scale_factor = 0.02,
+               .paper_image_origin_x = 3, .paper_image_origin_y = 4,
+               .plot_flags = PlotFlags::from_bits(4 | 16 | 128)};
+    p.paper_units = 1;
+    p.plot_rotation = 3;
+    p.plot_type = 5;
+    p.standard_scale_type = 16;
+    p.shade_plot_mode = 2;
+    p.shade_plot_resolution_level = 5;
+    p.shade_plot_custom_dpi = 600;
+    d.plot_settings = add("A3", p);
 
     for (auto& [h, o] : doc.objects)
         if (MultiLeaderStyle* s = o.get_if_mut<MultiLeaderStyle>()) {
@@ -194,6 +216,24 @@ TEST_P(ObjectsBuildBack, MultiLeaderStyle) {
     }
     EXPECT_EQ(object<MultiLeaderStyle>(back, style), expected);
     expect_same_record_again(style);
+}
+
+TEST_P(ObjectsBuildBack, PlaceHolder) {
+    EXPECT_EQ(object<PlaceHolder>(back, d.placeholder), object<PlaceHolder>(d.f.doc, d.placeholder));
+    expect_same_record_again(d.placeholder);
+}
+
+TEST_P(ObjectsBuildBack, PlotSettings) {
+    PlotSettings expected = object<PlotSettings>(d.f.doc, d.plot_settings);
+    if (GetParam() < DxfVersion::AC1018) {
+        // The shade-plot values travel from R2004 on; older records read
+        // them as zero.
+        expected.shade_plot_mode = 0;
+        expected.shade_plot_resolution_level = 0;
+        expected.shade_plot_custom_dpi = 0;
+    }
+    EXPECT_EQ(object<PlotSettings>(back, d.plot_settings), expected);
+    expect_same_record_again(d.plot_settings);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, ObjectsBuildBack,

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "plotwerk/entities/extended_fields.hpp"
 #include "plotwerk/group_code_value.hpp"
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
 #include "plotwerk/io/dxf/reader/geometry_readers.hpp"
@@ -34,6 +35,19 @@ ExtendedEntityData extended_data_for(std::string_view name) {
     named.variant = V::Named;
     named.class_name = std::string(name);
     return named;
+}
+
+// A proxy whose entity data holds this library's envelope is the
+// registered-class entity the envelope carries; proxy graphics data the
+// record collected become the entity's graphics.
+void take_registered_class(ExtendedEntity& e) {
+    const ExtendedFields fields = extended_fields_from_pairs(e);
+    const auto* proxy = std::get_if<ProxyEntityData>(&fields);
+    if (!proxy) return;
+    auto envelope = sp::decode_registered_class_envelope(proxy->data);
+    if (!envelope) return;
+    if (!proxy->graphics.records.empty()) e.common.rare_fields_mut().proxy_graphics = proxy->graphics.data();
+    e.data = registered_class_entity_data(std::move(*envelope));
 }
 
 }  // namespace
@@ -102,6 +116,7 @@ DxfResult<ExtendedEntity> read_extended_entity(SectionReader& section, std::stri
     e.common = std::move(kept->common);
     e.data = extended_data_for(type_name);
     if (kept->raw_pairs) e.data.pairs = std::move(*kept->raw_pairs);
+    if (e.data.variant == ExtendedEntityData::Variant::ProxyEntity) take_registered_class(e);
     return e;
 }
 

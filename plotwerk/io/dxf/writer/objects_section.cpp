@@ -48,11 +48,11 @@ DxfResult<void> write_xrecord_value(StickyWriter& w, std::int32_t code, const XR
         value);
 }
 
-// A data object kept as its groups: the reactor and extension-dictionary
-// groups that open them belong to the header, before the owner; the rest
-// follows it.
-DxfResult<void> write_kept_data_object(StickyWriter& w, std::string_view name, const DataObject& d) {
-    const PreservedPairs& groups = d.data.pairs;
+// A data or class object kept as its groups: the reactor and
+// extension-dictionary groups that open them belong to the header, before
+// the owner; the rest follows it.
+DxfResult<void> write_kept_object(StickyWriter& w, std::string_view name, Handle handle, Handle owner,
+                                  const PreservedPairs& groups) {
     std::size_t head = 0;
     while (head < groups.size() && groups[head].first == 102 && groups[head].second.starts_with('{')) {
         auto close = std::find_if(groups.begin() + static_cast<std::ptrdiff_t>(head) + 1, groups.end(),
@@ -61,9 +61,9 @@ DxfResult<void> write_kept_data_object(StickyWriter& w, std::string_view name, c
         head = static_cast<std::size_t>(close - groups.begin()) + 1;
     }
     w.write_string(0, name);
-    w.write_handle(5, d.handle);
+    w.write_handle(5, handle);
     for (std::size_t i = 0; i < head; ++i) w.write_string(groups[i].first, groups[i].second);
-    w.write_handle(330, d.owner_handle);
+    w.write_handle(330, owner);
     for (std::size_t i = head; i < groups.size(); ++i) w.write_string(groups[i].first, groups[i].second);
     return w.status();
 }
@@ -266,7 +266,12 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
     case object_tag<DataObject>(): {  // data object: a table geometry from its values, the others from their groups
         const DataObject& d = *object.get_if<DataObject>();
         if (d.table_geometry) return write_table_geometry_object(*this, d, *d.table_geometry);
-        return write_kept_data_object(w_, object.dxf_name(), d);
+        return write_kept_object(w_, object.dxf_name(), d.handle, d.owner_handle, d.data.pairs);
+    }
+    case 28: {  // class object: from the groups it was read with, else from its value
+        const ClassObject& c = *object.get_if<ClassObject>();
+        if (c.data.pairs.empty()) break;
+        return write_kept_object(w_, object.dxf_name(), c.handle, c.owner_handle, c.data.pairs);
     }
     case object_tag<ObjectContextData>():  // object context data
     case object_tag<GeoData>():  // geographic data

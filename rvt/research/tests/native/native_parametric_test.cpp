@@ -2,7 +2,9 @@
 #include <functional>
 #include <optional>
 #include <numbers>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -502,6 +504,34 @@ TEST(FaceGrids, SeamAndCollapsedTrims) {
     const auto cut = pm::face_grid(b.graph, part);
     ASSERT_FALSE(cut);
     EXPECT_EQ(cut.error().message(), "unqualified collapsed ruled trim");
+}
+
+TEST(FaceGrids, EdgesSharedWithPlanes) {
+    // A triangle on a cylinder: of its slanted edges only the one next to a
+    // plane counts; the edge along v = 0 is isoparametric and never does.
+    // A ruled surface between two straight profiles is flat itself: its
+    // edges are not tested. The graph is built whole before it is read.
+    fx::Builder b;
+    const UV p0{0, 0}, p1{kPi, 0}, p2{kPi / 2, 2};
+    const auto face = b.face(revolution(b));
+    const auto flat = b.face(b.plane({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    const auto curved = b.face(revolution(b));
+    const auto edges = b.loop(face, {{{p0, p1}, flat, {}}, {{p1, p2}, flat, {}}, {{p2, p0}, curved, {}}}).second;
+    const auto first = line(b, {0, 0, 0}, {1, 0, 0}, 0, 1);
+    const auto second = line(b, {0, 1, 0}, {1, 0, 0}, 0, 1);
+    const auto ruled = b.face(b.add("RuledSurf", {{"m_Envelope", envelope({0, 0}, {1, 1})},
+                                                  {"m_pProfileCurve1", b.ptr(first)},
+                                                  {"m_pProfileCurve2", b.ptr(second)},
+                                                  {"m_orientFlag", Fv::boolean(true)}}));
+    b.loop(ruled, {{{{0, 0}, {1, 0}}, flat, {}}, {{{1, 0}, {0.5, 1}}, flat, {}}, {{{0.5, 1}, {0, 0}}, flat, {}}});
+
+    const auto g = pm::face_grid(b.graph, face);
+    ASSERT_TRUE(g) << g.error().message();
+    EXPECT_EQ(g->plane_edges, (std::set<std::size_t>{edges[1]}));
+    EXPECT_EQ(g->plane_edge_segments, (std::vector<std::pair<UV, UV>>{{p1, p2}}));
+    const auto r = pm::face_grid(b.graph, ruled);
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_TRUE(r->plane_edges.empty());
 }
 
 TEST(TrimHelpers, PointsRectanglesStepsAndReach) {

@@ -7,10 +7,12 @@
 
 #include <fmt/format.h>
 
+#include "plotwerk/entities/extended_fields.hpp"
 #include "plotwerk/entities/proxy_graphics.hpp"
 #include "plotwerk/io/dxf/reader/geometry_readers.hpp"
 #include "plotwerk/io/dxf/reader/text_reader.hpp"
 #include "plotwerk/io/dxf/reader/tests/read_fixture.hpp"
+#include "support/hash.hpp"
 
 namespace {
 
@@ -103,6 +105,47 @@ TEST(EntityDispatch, RegisteredClassEntityGroups) {
         {"PtDbWall", std::vector<std::uint8_t>{0x0A, 0x0B}, 310},
     };
     EXPECT_EQ(w->data.properties, expected);
+}
+
+// A proxy entity whose entity data is this library's registered-class
+// envelope reads as the class entity it carries; other entity data keep
+// the proxy.
+TEST(EntityDispatch, ProxyEntityCarryingARegisteredClass) {
+    const std::vector<sp::SemanticProperty> properties{{"PtDbWall", 2.5, 40}, {"PtDbWall", std::int16_t{3}, 70}};
+    const sp::ProxyPayload inner = sp::ProxyPayload::from_data(std::vector<std::uint8_t>{7, 8, 9}, 20, true);
+    const sp::ProxyPayload envelope = sp::encode_registered_class_envelope("WALL", "PtDbWall", properties, inner);
+    auto proxy = [](std::string handle, std::string data, std::uint32_t bits) {
+        return Pairs{{0, "ACAD_PROXY_ENTITY"}, {5, handle}, {100, "AcDbEntity"}, {8, "Walls"},
+                     {100, "AcDbProxyEntity"}, {90, "498"}, {91, "500"}, {95, "0"}, {70, "0"},
+                     {92, "2"}, {310, "ABCD"}, {93, std::to_string(bits)}, {310, data}, {94, "0"}};
+    };
+    Pairs body = proxy("2A", support::hash::to_hex(envelope.data()), envelope.bit_count);
+    const Pairs plain = proxy("2B", "0102", 16);
+    body.insert(body.end(), plain.begin(), plain.end());
+    auto o = read_entities(body);
+    ASSERT_EQ(o.document.entities.size(), 2u);
+
+    const ExtendedEntity* w = o.document.entities[0]->get_if<ExtendedEntity>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->data.variant, ExtendedEntityData::Variant::RegisteredClass);
+    EXPECT_EQ(w->class_name(), "WALL");
+    EXPECT_EQ(w->data.class_name, "PtDbWall");
+    EXPECT_EQ(w->data.properties, properties);
+    EXPECT_EQ(w->data.proxy_payload.bit_count, 20u);
+    EXPECT_EQ(w->data.proxy_payload.data(), inner.data());
+    EXPECT_TRUE(w->data.pairs.empty());
+    EXPECT_EQ(w->common.handle, Handle(0x2A));
+    EXPECT_EQ(w->common.layer, "Walls");
+    EXPECT_EQ(w->common.rare_fields().proxy_graphics, (std::vector<std::uint8_t>{0xAB, 0xCD}));
+
+    const ExtendedEntity* p = o.document.entities[1]->get_if<ExtendedEntity>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->data.variant, ExtendedEntityData::Variant::ProxyEntity);
+    EXPECT_EQ(p->class_name(), "ACAD_PROXY_ENTITY");
+    const ExtendedFields fields = extended_fields_from_pairs(*p);
+    const auto* proxy_data = std::get_if<ProxyEntityData>(&fields);
+    ASSERT_NE(proxy_data, nullptr);
+    EXPECT_EQ(proxy_data->data.data(), (std::vector<std::uint8_t>{1, 2}));
 }
 
 TEST(SimpleEntities, PointsCornersAndDirections) {

@@ -193,6 +193,42 @@ TEST(ObjectsSection, SkippedUnknownAndRefusedObjects) {
               (Pairs{{5, "70"}, {330, "60"}, {100, "AcDbDataTableContent"}, {90, "2"}}));
 }
 
+// Data and class objects kept as their groups (as the DWG reader makes
+// them, and as the DXF reader keeps them) put their reactor and extension
+// dictionary groups in the header, before the owner.
+TEST(ObjectsSection, KeptGroupsPutTheirHeaderGroupsBeforeTheOwner) {
+    const PreservedPairs groups{{102, "{ACAD_REACTORS"}, {330, "C"},   {102, "}"},
+                                {102, "{ACAD_XDICTIONARY"}, {360, "D"}, {102, "}"},
+                                {100, "AcDbSun"},           {90, "1"}};
+    DataObject data;
+    data.handle = Handle(0x70);
+    data.owner_handle = Handle(0xC);
+    data.kind = 2;
+    data.data.class_name = "CELLSTYLEMAP";
+    data.data.pairs = groups;
+    ClassObject sun;
+    sun.handle = Handle(0x71);
+    sun.owner_handle = Handle(0xC);
+    sun.data.class_name = "SUN";
+    sun.data.pairs = groups;
+    CadDocument doc = without_objects();
+    for (const ObjectType& o : {ObjectType(data), ObjectType(sun)}) doc.objects.insert_or_assign(o.handle(), o);
+    const Pairs pairs = objects_of(doc);
+    for (const auto& [name, handle] : {std::pair{"CELLSTYLEMAP", "70"}, std::pair{"SUN", "71"}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(record(pairs, name), (Pairs{{5, handle},
+                                              {102, "{ACAD_REACTORS"},
+                                              {330, "C"},
+                                              {102, "}"},
+                                              {102, "{ACAD_XDICTIONARY"},
+                                              {360, "D"},
+                                              {102, "}"},
+                                              {330, "C"},
+                                              {100, "AcDbSun"},
+                                              {90, "1"}}));
+    }
+}
+
 TEST(ObjectsSection, ShortRecords) {
     Group g;
     g.handle = Handle(0xA0);
