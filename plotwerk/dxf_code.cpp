@@ -289,44 +289,17 @@ std::optional<DxfParsedValue> DxfCodePair::parsed() const noexcept {
     return std::nullopt;
 }
 
-bool is_decimal_number_text(std::string_view text) noexcept {
-    const std::string_view s = trim_number_text(text);
-    std::size_t i = 0;
-    const std::size_t n = s.size();
-    const auto digit = [&s](std::size_t k) { return static_cast<unsigned>(static_cast<unsigned char>(s[k])) - '0' <= 9; };
-    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
-    if (i == n) return false;
-    // The words (inf, infinity, nan) are the parser's to judge.
-    if (const char c = s[i]; c == 'i' || c == 'I' || c == 'n' || c == 'N') return parse_decimal_double(text).has_value();
-    std::size_t digits = 0;
-    for (; i < n && digit(i); ++i) ++digits;
-    if (i < n && s[i] == '.')
-        for (++i; i < n && digit(i); ++i) ++digits;
-    if (digits == 0) return false;
-    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
-        std::size_t exponent = 0;
-        for (; i < n && digit(i); ++i) ++exponent;
-        if (exponent == 0) return false;
-    }
-    return i == n;
-}
-
-bool value_is_well_formed(std::int32_t code, std::string_view text) noexcept {
+bool value_shows_damage(std::int32_t code, std::string_view text) noexcept {
+    if (!text.empty() && std::memchr(text.data(), 0, text.size()) != nullptr) return true;
     const GroupCodeValueType type = GroupCodeValueType::from_raw_code(code);
-    if (is_integer_type(type)) return parse_decimal_i64(text).has_value();
-    if (type == GroupCodeValueType::Bool) return parse_bool_text(text).has_value();
-    if (type == GroupCodeValueType::Double) return is_decimal_number_text(text);
-    if (type == GroupCodeValueType::Binary || type == GroupCodeValueType::Handle) {
-        // Hexadecimal digits (a handle may be empty, and has a sign at most).
-        std::string_view digits = trim_number_text(text);
-        if (type == GroupCodeValueType::Handle && !digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-        for (const char c : digits)
-            if (hex_digit(static_cast<unsigned char>(c)) < 0) return false;
-        return true;
-    }
-    return text.empty() || std::memchr(text.data(), 0, text.size()) == nullptr;
+    const bool typed = is_integer_type(type) || type == GroupCodeValueType::Bool ||
+                       type == GroupCodeValueType::Double || type == GroupCodeValueType::Binary ||
+                       type == GroupCodeValueType::Handle;
+    if (!typed) return false;
+    // White space (a CR of a CRLF file, a tab) is not damage.
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 && (c < '\t' || c > '\r')) return true;
+    return false;
 }
 
 std::optional<double> DxfCodePair::as_double() const noexcept {

@@ -65,13 +65,12 @@ public:
     }
 };
 
-// Whether a value line of a text DXF file is one the code can have: it holds
-// no NUL byte (no writer puts one there: the block of NULs that a damaged
-// disk leaves does), and it parses as the code's value type: a decimal
-// integer for the integer and boolean codes, a number for the double codes,
-// hexadecimal digits for binary data and handles; any other text for the
-// other codes.
-bool value_is_well_formed(std::int32_t code, std::string_view text) noexcept;
+// Whether a value line of a text DXF file shows damage: it holds a NUL byte
+// (no writer puts one there: the block of NULs that a damaged disk leaves
+// does), or a value of a number, flag, handle or binary code holds a control
+// character. A value that is merely not of its code's type ("x" for a
+// number) is not damage here: each reader takes it as its kind decides.
+bool value_shows_damage(std::int32_t code, std::string_view text) noexcept;
 
 // The text as a hexadecimal handle (trimmed, one optional leading "+",
 // digits of either case, at most 64 bits), or nothing.
@@ -95,8 +94,5 @@ std::optional<std::int64_t> parse_decimal_i64(std::string_view text) noexcept;
 // A decimal number: trimmed, optional sign, digits with an optional point
 // and exponent, or inf, infinity or nan in any letter case.
 std::optional<double> parse_decimal_double(std::string_view text) noexcept;
-// Whether parse_decimal_double gives a number for the text, found without
-// converting it.
-bool is_decimal_number_text(std::string_view text) noexcept;
 
 }  // namespace plotwerk

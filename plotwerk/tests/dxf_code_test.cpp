@@ -261,25 +261,6 @@ TEST(DecimalNumbers, DoublesAreTheGeneralParsersBits) {
     }
 }
 
-// The check of a number's text without its conversion agrees with the
-// conversion, on the shapes a file holds and on the ones damage makes.
-TEST(DecimalNumbers, TheTextCheckAgreesWithTheParse) {
-    std::vector<std::string> texts = {"0", "-0.0", "5.", ".5", "+.5e3", "1e", "1e+", "e5", ".", "-", "+-1", "1.2.3",
-                                      "1e5.5", " 2.5 ", "\t7\n", "1 2", "0x1p3", "inf", "-Infinity", "NaN", "nano",
-                                      "1e999999", "1e-999999", "\xC2\xA0" "3.5\xC2\xA0", "3,5", "", "  ", "12345678901234567890123",
-                                      std::string("0.") + std::string(40, '\0') + "99999", "١٢", "1e0000", "1E+0004"};
-    std::uint64_t state = 0x2545F4914F6CDD1Dull;
-    const std::string alphabet = "0123456789.eE+- x";
-    for (int i = 0; i < 20000; ++i) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        std::string t;
-        for (std::uint64_t k = 0, len = (state >> 60) + 1; k < len; ++k)
-            t += alphabet[(state >> (4 * k + 3)) % alphabet.size()];
-        texts.push_back(t);
-    }
-    for (const std::string& t : texts) EXPECT_EQ(is_decimal_number_text(t), parse_decimal_double(t).has_value()) << t;
-}
-
 TEST(DecimalNumbers, IntegersWithinSixtyFourBits) {
     struct Case {
         std::string text;

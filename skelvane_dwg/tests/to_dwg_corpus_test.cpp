@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ToDwgCorpus,
                              return n;
                          });
 
-// Damaged copies of corpus DXF files: a number with a letter in it, a
+// Damaged copies of corpus DXF files: a number with a control byte in it, a
 // zeroed 4 KB block (in a name, a number and binary data: the block makes
 // one line of NULs there, and the lines it took leave the pairs in step),
 // and a cut. A text file has no check values, but none of these is a file a
@@ -139,9 +139,9 @@ TEST(ToDwgCorpusDamaged, DamagedDxfFilesGiveOneLineAndNoFile) {
     struct Case {
         const char* file;
         const char* what;
-        std::size_t at;  // for a letter: the first coordinate value line after this byte
+        std::size_t at;  // for a control byte: the first coordinate value line after this byte
     } cases[] = {
-        {"northstar-ac1015.dxf", "letter", 400000},  {"northstar-ac1015.dxf", "zero", 339968},
+        {"northstar-ac1015.dxf", "control", 400000},  {"northstar-ac1015.dxf", "zero", 339968},
         {"northstar-ac1015.dxf", "zero", 417792},    {"fireplace-ac1015.dxf", "zero", 212992},
         {"moulding-package-ac1015.dxf", "zero", 610304}, {"northstar-ac1015.dxf", "cut", 400000},
     };
@@ -150,10 +150,10 @@ TEST(ToDwgCorpusDamaged, DamagedDxfFilesGiveOneLineAndNoFile) {
         auto bytes = support::file::read_file(fs::path(SKELVANE_CORPUS_DIR) / "dxf" / c.file, 1u << 30);
         if (!bytes) GTEST_SKIP() << "corpus not present";
         std::string text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-        if (std::string_view(c.what) == "letter") {
+        if (std::string_view(c.what) == "control") {
             const std::size_t line = text.find("\n 10\n", c.at);
             ASSERT_NE(line, std::string::npos);
-            text[line + 5] = 'x';
+            text[line + 5] = '\x01';
         } else if (std::string_view(c.what) == "zero") {
             std::fill_n(text.begin() + static_cast<std::ptrdiff_t>(c.at), 4096, '\0');
         } else {

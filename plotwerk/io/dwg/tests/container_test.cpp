@@ -8,6 +8,7 @@
 
 #include "plotwerk/io/dwg/checksum.hpp"
 #include "plotwerk/io/dwg/container_reader.hpp"
+#include "plotwerk/io/dwg/crc.hpp"
 #include "plotwerk/io/dwg/file_headers/file_header_ac18.hpp"
 #include "plotwerk/io/dwg/size_limits.hpp"
 #include "support/byte_cursor.hpp"
@@ -160,6 +161,15 @@ TEST(DwgAc18Container, EveryTruncationFailsCleanly) {
 
 // ---- Version and R13-R2000 ----
 
+// Writes the header's CRC after its n locator records, as a file holds it.
+void seal_ac15(Bytes& b, std::int32_t n) {
+    const std::size_t at = 0x19 + 9 * static_cast<std::size_t>(n);
+    if (b.size() < at + 2) return;
+    const std::uint16_t crc = dwg_crc16(kDwgCrc16Seed, std::span<const std::byte>(b).first(at));
+    b[at] = static_cast<std::byte>(crc & 0xFF);
+    b[at + 1] = static_cast<std::byte>(crc >> 8);
+}
+
 Bytes ac15_file(std::int32_t n, const std::vector<std::array<std::int32_t, 3>>& records, std::size_t total) {
     Bytes b(total);
     const char* v = "AC1015";
@@ -173,6 +183,7 @@ Bytes ac15_file(std::int32_t n, const std::vector<std::array<std::int32_t, 3>>& 
         put32(0x19 + 9 * i + 1, records[i][1]);
         put32(0x19 + 9 * i + 5, records[i][2]);
     }
+    seal_ac15(b, n);
     return b;
 }
 
@@ -187,6 +198,7 @@ TEST(DwgFileVersion, VersionTexts) {
     for (const auto& c : cases) {
         Bytes b = ac15_file(0, {}, 200);
         for (std::size_t i = 0; i < 6; ++i) b[i] = i < c.text.size() ? static_cast<std::byte>(c.text[i]) : std::byte{0};
+        seal_ac15(b, 0);
         if (c.text.size() < 6) b.resize(c.text.size());
         DwgContainerReader reader(share(b), false);
         auto info = reader.read_file_header();

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "plotwerk/io/dwg/crc.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/object_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/merged_writer.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/record_framing.hpp"
@@ -29,6 +30,10 @@ inline Bytes frame_record(const Bytes& record, DwgVersion family, std::int64_t h
     if (family >= DwgVersion::AC24)
         append_unsigned_modular_char(out, static_cast<std::uint64_t>(static_cast<std::int64_t>(record.size()) * 8 - handle_start));
     out.insert(out.end(), record.begin(), record.end());
+    // The record's CRC, as a file holds it: the reader checks it.
+    const std::uint16_t crc = dwg_crc16(kDwgCrc16Seed, std::span<const std::byte>(out));
+    out.push_back(static_cast<std::byte>(crc & 0xFF));
+    out.push_back(static_cast<std::byte>(crc >> 8));
     return out;
 }
 

@@ -304,7 +304,7 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
     context_.byte_offset = offset;
     context_.line = code_line;
     // The line as read: an escape may decode to a NUL, which is text.
-    if (!value_is_well_formed(*code, value)) [[unlikely]] {
+    if (value_shows_damage(*code, value)) [[unlikely]] {
         if (auto r = bad_value(*code, value, code_line, offset); !r) return std::unexpected(std::move(r.error()));
     }
     // Most values are plain ASCII and are taken as they are.

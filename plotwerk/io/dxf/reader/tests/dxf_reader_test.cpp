@@ -80,11 +80,11 @@ TEST(DxfReaderLoop, StrictAndFailsafeEndings) {
     }
 }
 
-// A value line that does not parse as its group code's type is damage a
-// text file shows no other way: a strict read ends with it, a failsafe read
-// keeps the pair as read and records it. Numbers with white space around
-// them and texts of any shape are values like any other.
-TEST(DxfReaderLoop, ValuesThatDoNotParseAsTheirType) {
+// A value line that shows damage (a NUL anywhere, a control character in a
+// value of a typed code) is damage a text file shows no other way: a strict
+// read ends with it, a failsafe read keeps the pair as read and records it.
+// A value that is merely not of its code's type is each reader's to judge.
+TEST(DxfReaderLoop, ValuesThatShowDamage) {
     const std::string nuls(4096, '\0');
     std::string shown_nuls;  // the 38 of them within the 40 bytes shown
     for (int i = 0; i < 38; ++i) shown_nuls += "\\0";
@@ -94,19 +94,17 @@ TEST(DxfReaderLoop, ValuesThatDoNotParseAsTheirType) {
         std::string error;  // empty: the value is accepted
     } cases[] = {
         {10, "0." + nuls + "99999", "Invalid value for group code 10 at line 7: \"0." + shown_nuls + "\"\u2026"},
-        {40, "1.5.2", "Invalid value for group code 40 at line 7: \"1.5.2\""},
-        {70, "seven", "Invalid value for group code 70 at line 7: \"seven\""},
-        {62, "", "Invalid value for group code 62 at line 7: \"\""},
-        {290, "1x", "Invalid value for group code 290 at line 7: \"1x\""},
-        {1071, "12345678901234567890", "Invalid value for group code 1071 at line 7: \"12345678901234567890\""},
+        {40, "1.5.2", ""},
+        {70, "seven", ""},
+        {70, "7\x02", "Invalid value for group code 70 at line 7: \"7\\u{2}\""},
         {10, "  2.5e3 ", ""},
+        {10, "2.5\r", ""},
         {70, "-12", ""},
         {40, "nan", ""},
         {1, "0.\x01 99999", ""},
         {8, "", ""},
         {5, " 1F ", ""},
         {330, "", ""},
-        {330, "A\xBB" "80", "Invalid value for group code 330 at line 7: \"A\uFFFD80\""},
         {310, "0A1F\x01", "Invalid value for group code 310 at line 7: \"0A1F\\u{1}\""},
         {8, std::string("CON\0TINUOUS", 11), "Invalid value for group code 8 at line 7: \"CON\\0TINUOUS\""},
     };
