@@ -62,7 +62,7 @@ DxfResult<void> read_entities_section(SectionReader& section, CadDocument& doc) 
     });
 }
 
-// The values that did not parse as their code's type, each an error
+// The values that showed damage, each an error
 // notification and a diagnostic; past the first 999, one more line counts
 // the rest.
 void report_bad_values(BadValues bad, CadDocument& doc, std::vector<ReadDiagnostic>& diagnostics) {
@@ -77,7 +77,7 @@ void report_bad_values(BadValues bad, CadDocument& doc, std::vector<ReadDiagnost
         push_read_diagnostic(diagnostics, std::move(d));
     }
     if (bad.count > bad.first.size()) {
-        std::string text = fmt::format("{} more values did not parse as their group code's type",
+        std::string text = fmt::format("{} more values show damage",
                                        bad.count - bad.first.size());
         doc.notifications.notify(kNotificationError, text);
         push_read_diagnostic(diagnostics, ReadDiagnostic::make("value-parse-failed", std::move(text), kDiagnosticStream));

@@ -39,8 +39,8 @@ struct RecordedXData {
     std::vector<DxfCodePair> pairs;          // the extended-data groups in file order
 };
 
-// A value line that does not parse as its group code's type (a number or a
-// flag): damage that no other check of a text file would show.
+// A value line that shows damage (see value_shows_damage): damage that no
+// other check of a text file would show.
 struct BadValue {
     std::int32_t code = 0;
     std::uint64_t line = 0;         // the pair's code line
@@ -79,7 +79,7 @@ public:
     // The encoding of the texts of later pairs; none means UTF-8.
     virtual void set_encoding(std::optional<LegacyEncoding> encoding) = 0;
     virtual DiagnosticContext diagnostic_context() const = 0;
-    // A value that does not parse as its group code's type ends the read
+    // A value that shows damage ends the read
     // with an error, unless kept: then it is noted and the pair handed on as
     // read (only a text file's reader has such values).
     virtual void keep_bad_values(bool /*on*/) {}

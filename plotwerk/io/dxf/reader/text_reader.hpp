@@ -66,7 +66,7 @@ private:
     }
     // The next line past the buffered ones, stripped; nothing at the end.
     [[gnu::noinline]] DxfResult<std::optional<std::string_view>> read_line_slow();
-    // A value that does not parse as its code's type: the error, or noted.
+    // A value that shows damage: the error, or noted.
     [[gnu::noinline]] DxfResult<void> bad_value(std::int32_t code, std::string_view value, std::uint64_t line,
                                                 std::uint64_t offset);
 
