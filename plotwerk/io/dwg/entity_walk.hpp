@@ -1,46 +1,15 @@
 #pragma once
-// The bodies of the simple DWG entities (POINT, CIRCLE, ARC, LINE) after
-// their common entity data, as one walk per kind that both directions
-// share. A direction supplies one operation per value code: the reader's
-// stores what it reads into the record, the writer's writes the record's
-// value (the writer walks a record made from the entity). So each field,
-// its code and its version gate are stated once for both directions.
+// The bodies of the simple geometric DWG entities after their common entity
+// data (POINT, CIRCLE, ARC, LINE, ELLIPSE, RAY, XLINE, SOLID, TRACE, 3DFACE,
+// SHAPE) and of the block references (INSERT, MINSERT), one walk per kind that both directions share (see
+// entity_walk_io.hpp).
 
-#include "plotwerk/io/dwg/dwg_stream_readers/bit_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/curves.hpp"
-#include "plotwerk/io/dwg/dwg_stream_writers/bit_writer.hpp"
-#include "plotwerk/io/dwg/dwg_version.hpp"
+#include "plotwerk/io/dwg/entity_walk_io.hpp"
 
 namespace plotwerk::io::dwg::entity_walk {
 
 namespace ent = object_reader::entities;
-
-// The reading direction: each value code reads into its field.
-struct Reading {
-    DwgBitReader& m;
-    DwgVersion version{};
-    void b(bool& v) { v = m.read_bit(); }
-    void rd(double& v) { v = m.read_raw_double(); }
-    void bd(double& v) { v = m.read_bit_double(); }
-    // A bit double stored as its difference from a default.
-    void dd(double& v, double def) { v = m.read_bit_double_with_default(def); }
-    void bt(double& v) { v = m.read_bit_thickness(); }
-    void bd3(DwgPoint3& v) { v = m.read_3bit_double(); }
-    void be(DwgPoint3& v) { v = m.read_bit_extrusion(); }
-};
-
-// The writing direction: each value code writes its field.
-struct Writing {
-    DwgBitWriter& m;
-    DwgVersion version{};
-    void b(bool& v) { m.write_bit(v); }
-    void rd(double& v) { m.write_raw_double(v); }
-    void bd(double& v) { m.write_bit_double(v); }
-    void dd(double& v, double def) { m.write_bit_double_with_default(v, def); }
-    void bt(double& v) { m.write_bit_thickness(v); }
-    void bd3(DwgPoint3& v) { m.write_3bit_double(v); }
-    void be(DwgPoint3& v) { m.write_bit_extrusion(v); }
-};
 
 template <typename Io>
 void walk(Io& io, ent::PointData& d) {
@@ -93,6 +62,132 @@ void walk(Io& io, ent::LineData& d) {
     }
     io.bt(d.thickness);
     io.be(d.extrusion);
+}
+
+// The extrusion is a plain point here, not the short form of the others.
+template <typename Io>
+void walk(Io& io, ent::EllipseData& d) {
+    io.bd3(d.center);
+    io.bd3(d.major_axis);
+    io.bd3(d.extrusion);
+    io.bd(d.axis_ratio);
+    io.bd(d.start_parameter);
+    io.bd(d.end_parameter);
+}
+
+template <typename Io>
+void walk(Io& io, ent::RayData& d) {
+    io.bd3(d.base_point);
+    io.bd3(d.direction);
+}
+
+// Four corners in the plane of one elevation.
+template <typename Io>
+void walk(Io& io, ent::SolidData& d) {
+    io.bt(d.thickness);
+    io.bd(d.elevation);
+    for (auto& c : d.corners) io.rd2(c);
+    io.be(d.extrusion);
+}
+
+// Up to AC12 four points and the edge flags; from then on a flag for no
+// edge flags and one for a zero first z, the first corner raw and each
+// further one against the one before.
+template <typename Io>
+void walk(Io& io, ent::Face3dData& d) {
+    if (io.version <= DwgVersion::AC12) {
+        for (auto& c : d.corners) io.bd3(c);
+        io.bs(d.invisible_edges);
+        return;
+    }
+    bool no_flags = d.invisible_edges == 0;
+    bool flat = true;
+    for (const auto& c : d.corners) flat = flat && c.z == 0.0;
+    io.b(no_flags);
+    io.b(flat);
+    io.rd(d.corners[0].x);
+    io.rd(d.corners[0].y);
+    if (!flat) io.rd(d.corners[0].z);
+    for (std::size_t i = 1; i < 4; ++i) {
+        const auto& prev = d.corners[i - 1];
+        io.dd(d.corners[i].x, prev.x);
+        io.dd(d.corners[i].y, prev.y);
+        io.dd(d.corners[i].z, prev.z);
+    }
+    if (!no_flags) io.bs(d.invisible_edges);
+}
+
+template <typename Io>
+void walk(Io& io, ent::ShapeData& d) {
+    io.bd3(d.insertion_point);
+    io.bd(d.scale);
+    io.bd(d.rotation);
+    io.bd(d.width_factor);
+    io.bd(d.oblique_angle);
+    io.bd(d.thickness);
+    io.bs(d.shape_number);
+    io.bd3(d.extrusion);
+    io.h(5, d.style);
+}
+
+// How the scales of an insert are stored from AC1015 on: 3 all one, 1 x
+// one, 2 all alike, 0 each its own.
+inline std::uint8_t insert_scale_form(const ent::InsertData& d) {
+    const double x = d.scale_x, y = d.scale_y, z = d.scale_z;
+    return x == 1.0 && y == 1.0 && z == 1.0 ? 3 : x == 1.0 ? 1 : y == x && z == x ? 2 : 0;
+}
+
+// The body of an INSERT up to its block reference; the references to the
+// attributes it owns are its writer's (the reader takes them by owner).
+template <typename Io>
+void walk(Io& io, ent::InsertData& d) {
+    io.bd3(d.insertion_point);
+    if (io.version <= DwgVersion::AC12) {
+        io.bd(d.scale_x);
+        io.bd(d.scale_y);
+        io.bd(d.scale_z);
+    } else {
+        std::uint8_t form = insert_scale_form(d);
+        io.bb(form);
+        switch (form) {
+        case 0:
+            io.rd(d.scale_x);
+            io.dd(d.scale_y, d.scale_x);
+            io.dd(d.scale_z, d.scale_x);
+            break;
+        case 1:
+            d.scale_x = 1.0;
+            io.dd(d.scale_y, 1.0);
+            io.dd(d.scale_z, 1.0);
+            break;
+        case 2:
+            io.rd(d.scale_x);
+            d.scale_y = d.scale_z = d.scale_x;
+            break;
+        default: d.scale_x = d.scale_y = d.scale_z = 1.0; break;
+        }
+    }
+    io.bd(d.rotation);
+    io.bd3(d.extrusion);
+    io.b(d.has_attributes);
+    if (io.version >= DwgVersion::AC18 && d.has_attributes) io.bl(d.owned_count);
+    io.h(5, d.block_header);
+}
+
+// A MINSERT is an INSERT and its grid. (A view-representation insert's
+// extra handle comes between the two in the handle stream.)
+template <typename Io>
+void grid_fields(Io& io, ent::MInsertData& d) {
+    io.bs(d.column_count);
+    io.bs(d.row_count);
+    io.bd(d.column_spacing);
+    io.bd(d.row_spacing);
+}
+
+template <typename Io>
+void walk(Io& io, ent::MInsertData& d) {
+    walk(io, d.insert);
+    grid_fields(io, d);
 }
 
 }  // namespace plotwerk::io::dwg::entity_walk

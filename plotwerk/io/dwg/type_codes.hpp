@@ -138,4 +138,12 @@ inline constexpr std::int16_t kMultiLeader = -3;            // 0xFFFD
 inline constexpr std::int16_t kMesh = -2;                   // 0xFFFE
 inline constexpr std::int16_t kImage = -1;                  // 0xFFFF
 
+// Whether a code is an entity's: the fixed entity codes and the codes the
+// class-numbered entities are read under. Class numbers themselves (500 and
+// up) are the drawing's to declare.
+constexpr bool is_entity_code(std::int16_t type) noexcept {
+    return (type >= kText && type <= kXLine) || (type >= kOleFrame && type <= kMLine) || type == kOle2Frame ||
+           type == kLwPolyline || type == kHatch || type == kProxyEntity || (type >= kMPolygon && type <= kImage);
+}
+
 }  // namespace plotwerk::io::dwg::type_code

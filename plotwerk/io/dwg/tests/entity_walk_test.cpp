@@ -1,56 +1,320 @@
-// The shared walks of the simple entity bodies: what the writing direction
-// writes, the reading direction reads back field for field, in the line's
-// two layouts.
+// The shared walks of the entity bodies: a record written by the writing
+// direction (in the merged record form, texts and handles in their own
+// streams) reads back field for field, in each version layout that differs.
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "plotwerk/io/dwg/entity_walk.hpp"
+#include "plotwerk/io/dwg/entity_walk_annotations.hpp"
+#include "plotwerk/io/dwg/entity_walk_dimensions.hpp"
+#include "plotwerk/io/dwg/entity_walk_polylines.hpp"
+#include "plotwerk/io/dwg/entity_walk_text.hpp"
+#include "plotwerk/io/dwg/entity_walk_views.hpp"
 
 namespace plotwerk::io::dwg {
 namespace {
 
 namespace ent = object_reader::entities;
 namespace walk = entity_walk;
+using Bytes = std::vector<std::byte>;
+
+struct Layout {
+    DwgVersion family;
+    DxfVersion version;
+};
+
+// The layouts in which some walked body differs: AC12 (plain points), AC15
+// (default flags, relative values), AC18 (owned counts), AC21 (lock bit,
+// text stream), AC24 (vertex ids, version bytes) and AC1032 (attribute
+// text kind).
+constexpr Layout kLayouts[] = {
+    {DwgVersion::AC12, DxfVersion::AC1014}, {DwgVersion::AC15, DxfVersion::AC1015},
+    {DwgVersion::AC18, DxfVersion::AC1018}, {DwgVersion::AC21, DxfVersion::AC1021},
+    {DwgVersion::AC24, DxfVersion::AC1027}, {DwgVersion::AC24, DxfVersion::AC1032},
+};
+
+// A merged record of what write(io) writes, as the writer frames it.
+struct Record {
+    Bytes bytes;
+    std::int64_t handle_start = 0;
+};
+template <typename Write>
+Record record_of(Layout l, Write&& write) {
+    auto w = DwgMergedWriter::with_encoding(l.family, l.version, std::nullopt);
+    w.reserve_size_field();
+    walk::Writing io{w, l.family, l.version};
+    write(io);
+    Record out{w.merge()};
+    out.handle_start = w.handle_stream_start().value_or(0);
+    return out;
+}
+template <typename D>
+Record record_of(D d, Layout l) {
+    return record_of(l, [&](walk::Writing& io) { walk::walk(io, d); });
+}
+
+// A reader of the record's streams, placed after the size field.
+DwgMergedReader reader_of(const Record& record, Layout l) {
+    auto bytes = std::make_shared<const Bytes>(record.bytes);
+    DwgMergedReader r(DwgBitReader(bytes, l.version, l.family));
+    r.owned = bytes;
+    if (l.family >= DwgVersion::AC21)
+        r.setup_text_and_handle(record.handle_start);
+    else
+        r.reposition_handle_reader(record.handle_start);
+    r.set_position_in_bits(32);
+    return r;
+}
+
+// The body read from the record, and the record that reading writes again:
+// equal to the first when every field the walk writes was read into the
+// body. The reader must end where the writer did, without an error.
+void expect_read_to_end(const DwgMergedReader& r) {
+    EXPECT_TRUE(r.check_error()) << r.check_error().error().text();
+    EXPECT_EQ(r.main_remaining_bits(), 0);
+}
 
 template <typename D>
-D written_and_read(D d, DwgVersion family, DxfVersion version) {
-    DwgBitWriter w(family, version);
-    walk::Writing out{w, family};
-    walk::walk(out, d);
-    DwgBitReader r(std::make_shared<const std::vector<std::byte>>(w.to_bytes_snapshot()), version, family);
-    D back;
-    walk::Reading in{r, family};
-    walk::walk(in, back);
-    EXPECT_FALSE(r.has_error());
+D written_and_read(const D& d, Layout l) {
+    const Record record = record_of(d, l);
+    DwgMergedReader r = reader_of(record, l);
+    D back = walk::read_walked<D>(r, l.family, l.version);
+    expect_read_to_end(r);
+    EXPECT_EQ(record_of(back, l).bytes, record.bytes);
     return back;
 }
 
-bool same(const ent::LineData& a, const ent::LineData& b) {
-    return a.start == b.start && a.end == b.end && a.thickness == b.thickness && a.extrusion == b.extrusion;
-}
+constexpr DwgPoint3 kTilted{0, 0.6, 0.8};
 
-TEST(EntityWalk, BodiesReadBackAsWritten) {
-    const DwgPoint3 tilted{0, 0.6, 0.8};
-    for (auto [family, version] : {std::pair{DwgVersion::AC12, DxfVersion::AC1014},
-                                   std::pair{DwgVersion::AC18, DxfVersion::AC1018}}) {
-        SCOPED_TRACE(static_cast<int>(family));
-        const ent::PointData point{{1, 2, 3}, 0.5, tilted, 0.25};
-        const ent::PointData p = written_and_read(point, family, version);
-        EXPECT_TRUE(p.position == point.position && p.thickness == point.thickness &&
-                    p.extrusion == point.extrusion && p.x_axis_angle == point.x_axis_angle);
-        const ent::ArcData arc{{1, 2, 3}, 4, 0.5, tilted, 0.25, 3};
-        const ent::ArcData a = written_and_read(arc, family, version);
-        EXPECT_TRUE(a.center == arc.center && a.radius == arc.radius && a.thickness == arc.thickness &&
-                    a.extrusion == arc.extrusion && a.start_angle == arc.start_angle && a.end_angle == arc.end_angle);
-        const ent::CircleData circle{{1, 2, 3}, 4, 0, {0, 0, 1}};
-        const ent::CircleData c = written_and_read(circle, family, version);
-        EXPECT_TRUE(c.center == circle.center && c.radius == circle.radius && c.extrusion == circle.extrusion);
+TEST(EntityWalk, GeometryBodiesReadBackAsWritten) {
+    for (const Layout& l : kLayouts) {
+        SCOPED_TRACE(static_cast<int>(l.version));
+        const ent::PointData p = written_and_read(ent::PointData{{1, 2, 3}, 0.5, kTilted, 0.25}, l);
+        EXPECT_EQ(p.position, (DwgPoint3{1, 2, 3}));
+        EXPECT_EQ(p.x_axis_angle, 0.25);
+        written_and_read(ent::CircleData{{1, 2, 3}, 4, 0, {0, 0, 1}}, l);
+        const ent::ArcData a = written_and_read(ent::ArcData{{1, 2, 3}, 4, 0.5, kTilted, 0.25, 3}, l);
+        EXPECT_EQ(a.end_angle, 3);
         // A line in the plane z = 0 and one out of it (its z stored only then).
         for (const ent::LineData& line : {ent::LineData{{1, 2, 0}, {1, 5, 0}, 0, {0, 0, 1}},
-                                          ent::LineData{{1, 2, 3}, {4, 2, -3}, 0.5, tilted}})
-            EXPECT_TRUE(same(written_and_read(line, family, version), line));
+                                          ent::LineData{{1, 2, 3}, {4, 2, -3}, 0.5, kTilted}})
+            EXPECT_EQ(written_and_read(line, l).end, line.end);
+        const ent::EllipseData e = written_and_read(ent::EllipseData{{1, 2, 3}, {4, 0, 0}, kTilted, 0.5, 0.1, 2}, l);
+        EXPECT_EQ(e.major_axis, (DwgPoint3{4, 0, 0}));
+        EXPECT_EQ(written_and_read(ent::RayData{{1, 2, 3}, kTilted}, l).direction, kTilted);
+        const ent::SolidData s = written_and_read(ent::SolidData{{{{1, 2}, {3, 4}, {5, 6}, {7, 8}}}, 0.5, 9, kTilted}, l);
+        EXPECT_EQ(s.corners[3][1], 8);
+        EXPECT_EQ(s.elevation, 9);
+        // A flat face without edge flags, and a raised one with them.
+        const ent::Face3dData flat{{DwgPoint3{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, 0};
+        const ent::Face3dData raised{{DwgPoint3{0, 0, 2}, {1, 0, 0}, {1, 1, 3}, {0, 1, 3}}, 0x5};
+        for (const ent::Face3dData& f : {flat, raised}) {
+            const ent::Face3dData back = written_and_read(f, l);
+            EXPECT_EQ(back.corners, f.corners);
+            EXPECT_EQ(back.invisible_edges, f.invisible_edges);
+        }
+        const ent::ShapeData sh =
+            written_and_read(ent::ShapeData{{1, 2, 3}, 2, 0.5, 0.75, 0.1, 0.2, 7, kTilted, Handle(0x2A)}, l);
+        EXPECT_EQ(sh.shape_number, 7);
+        EXPECT_EQ(sh.style, Handle(0x2A));
+    }
+}
+
+TEST(EntityWalk, InsertScaleFormsReadBackAsWritten) {
+    struct Case {
+        double x, y, z;
+    };
+    // Each stored form of the scales: all one, x one, all alike, each its own.
+    const Case cases[] = {{1, 1, 1}, {1, 2, 3}, {2, 2, 2}, {2, 3, -4}};
+    for (const Layout& l : kLayouts)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(l.version) << " " << c.x << " " << c.y << " " << c.z);
+            ent::MInsertData d;
+            d.insert = {{1, 2, 3}, c.x, c.y, c.z, 0.5, kTilted, Handle(0x30), true, 4};
+            d.column_count = 3;
+            d.row_count = 2;
+            d.column_spacing = 1.5;
+            d.row_spacing = 2.5;
+            const ent::MInsertData back = written_and_read(d, l);
+            EXPECT_EQ(back.insert.scale_x, c.x);
+            EXPECT_EQ(back.insert.scale_y, c.y);
+            EXPECT_EQ(back.insert.scale_z, c.z);
+            EXPECT_EQ(back.insert.block_header, Handle(0x30));
+            EXPECT_EQ(back.insert.owned_count, l.family >= DwgVersion::AC18 ? 4 : 0);
+            EXPECT_EQ(back.row_spacing, 2.5);
+        }
+}
+
+TEST(EntityWalk, TextAndAttributesReadBackAsWritten) {
+    // All defaults (every flag set), and every field off its default.
+    ent::TextData plain;
+    plain.text = "plain";
+    plain.insertion_point = {1, 2, 0};
+    plain.height = 2.5;
+    ent::TextData full;
+    full.text = "caf\u00E9 full";
+    full.insertion_point = {1, 2, 3};
+    full.alignment_point = {4, 5, 3};
+    full.extrusion = kTilted;
+    full.thickness = 0.5;
+    full.oblique_angle = 0.1;
+    full.rotation = 0.2;
+    full.height = 2.5;
+    full.width_factor = 0.75;
+    full.style = Handle(0x11);
+    full.generation = 2;
+    full.horizontal_alignment = 1;
+    full.vertical_alignment = 3;
+    for (const Layout& l : kLayouts) {
+        SCOPED_TRACE(static_cast<int>(l.version));
+        for (const ent::TextData& t : {plain, full}) {
+            const ent::TextData back = written_and_read(t, l);
+            EXPECT_EQ(back.text, t.text);
+            EXPECT_EQ(back.alignment_point, t.alignment_point);
+            EXPECT_EQ(back.width_factor, t.width_factor);
+            EXPECT_EQ(back.vertical_alignment, t.vertical_alignment);
+        }
+        // Attribute fields around the text (the R2018 multi-line text form
+        // is each direction's own and not written here).
+        ent::AttributeData a;
+        a.text = full;
+        a.tag = "TAG";
+        a.prompt = "Prompt?";
+        a.field_length = 12;
+        a.flags = 0x9;
+        a.lock_position = true;
+        auto one_line = [](auto&, auto&) { FAIL() << "a one-line attribute"; };
+        const Record definition =
+            record_of(l, [&](walk::Writing& io) { walk::definition_fields(io, a, one_line); });
+        DwgMergedReader r = reader_of(definition, l);
+        ent::AttributeData back;
+        walk::Reading io{r, l.family, l.version};
+        walk::definition_fields(io, back, one_line);
+        expect_read_to_end(r);
+        EXPECT_EQ(back.tag, "TAG");
+        EXPECT_EQ(back.prompt, "Prompt?");
+        EXPECT_EQ(back.field_length, 12);
+        EXPECT_EQ(back.flags, 0x9);
+        EXPECT_EQ(back.lock_position, l.family >= DwgVersion::AC21);
+        EXPECT_EQ(back.text.text, full.text);
+    }
+}
+
+TEST(EntityWalk, PolylineBodiesReadBackAsWritten) {
+    struct Widths {
+        double start, end;
+    };
+    // Both written, equal ones as one negated value, a zero start with an end.
+    const Widths widths[] = {{0.5, 1.0}, {2.0, 2.0}, {0.0, 2.0}, {0.0, 0.0}};
+    for (const Layout& l : kLayouts) {
+        SCOPED_TRACE(static_cast<int>(l.version));
+        for (const Widths& wd : widths) {
+            const ent::Vertex2dData v =
+                written_and_read(ent::Vertex2dData{{1, 2, 3}, wd.start, wd.end, 0.5, 0.25, 77, 0x9}, l);
+            EXPECT_EQ(v.start_width, wd.start);
+            EXPECT_EQ(v.end_width, wd.end);
+            EXPECT_EQ(v.vertex_id, l.family >= DwgVersion::AC24 ? 77 : 0);
+        }
+        EXPECT_EQ(written_and_read(ent::Vertex3dData{0x20, {1, 2, 3}}, l).point, (DwgPoint3{1, 2, 3}));
+        EXPECT_EQ(written_and_read(ent::PfaceFaceData{{1, -2, 3, 0}}, l).indices[1], -2);
+        const std::int32_t owned = l.family >= DwgVersion::AC18 ? 5 : 0;
+        const ent::Polyline2dData p2 = written_and_read(ent::Polyline2dData{0.5, 1, 0.25, 3, kTilted, 5, 1, 6}, l);
+        EXPECT_EQ(p2.owned_count, owned);
+        EXPECT_EQ(p2.curve_type, 6);
+        EXPECT_EQ(written_and_read(ent::Polyline3dData{1, 1, 5}, l).owned_count, owned);
+        EXPECT_EQ(written_and_read(ent::PolygonMeshData{16, 6, 3, 4, 5, 6, 5}, l).n_density, 6);
+        EXPECT_EQ(written_and_read(ent::PolyfaceMeshData{8, 6, 5}, l).face_count, 6);
+    }
+}
+
+TEST(EntityWalk, AnnotationBodiesReadBackAsWritten) {
+    ent::CommonDimensionData common;
+    common.version = 1;
+    common.extrusion = kTilted;
+    common.text_midpoint = {1, 2};
+    common.elevation = 3;
+    common.flags = 1;
+    common.user_text = "<> mm";
+    common.text_rotation = 0.1;
+    common.horizontal_direction = 0.2;
+    common.insertion_scale = {2, 2, 2};
+    common.insertion_rotation = 0.3;
+    common.line_spacing_factor = 1.5;
+    common.actual_measurement = 12.5;
+    common.clone_insertion_point = {4, 5};
+    common.dimension_style = Handle(0x21);
+    common.block = Handle(0x22);
+    common.attachment_point = 5;
+    common.line_spacing_style = 2;
+    common.first_flag = common.flip_arrow1 = common.flip_arrow2 = true;
+
+    ent::LeaderData leader;
+    leader.vertices = {{0, 0, 0}, {1, 1, 0}, {2, 1, 0}};
+    leader.origin = {0, 0, 0};
+    leader.extrusion = kTilted;
+    leader.x_direction = {1, 0, 0};
+    leader.block_offset = {0.5, 0, 0};
+    leader.end_point_projection = {0, 0.5, 0};
+    leader.dimension_gap = 0.09;
+    leader.box_height = 1.5;
+    leader.box_width = 2.5;
+    leader.arrowhead_size = 0.18;
+    leader.annotation = Handle(0x40);
+    leader.dimension_style = Handle(0x41);
+    leader.annotation_type = 1;
+    leader.path_type = 1;
+    leader.arrowhead_type = 8;
+    leader.leader_value = 3;
+    leader.by_block_color = 4;
+    leader.leading_flag = leader.hook_line_on_x_direction = leader.arrowhead_on = true;
+    leader.r14_flag1 = leader.trailing_flag2 = true;
+
+    ViewBorder border = ViewBorder::make();
+    border.flags = 3;
+    border.first_corner = {1, 2};
+    border.second_corner = {3, 4};
+    border.soft_reference = Handle(0x50);
+    border.hard_reference = Handle(0x51);
+    border.values[ViewBorder::kRotation] = 0.5;
+
+    for (const Layout& l : kLayouts) {
+        SCOPED_TRACE(static_cast<int>(l.version));
+        const ent::LinearDimensionData linear = written_and_read(
+            ent::LinearDimensionData{common, {1, 0, 0}, {5, 0, 0}, {5, 2, 0}, 0.25, 0.5}, l);
+        EXPECT_EQ(linear.common.user_text, "<> mm");
+        EXPECT_EQ(linear.common.block, Handle(0x22));
+        EXPECT_EQ(linear.common.actual_measurement, l.family >= DwgVersion::AC15 ? 12.5 : 0);
+        EXPECT_EQ(linear.rotation, 0.5);
+        EXPECT_TRUE(written_and_read(ent::OrdinateDimensionData{common, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, true}, l)
+                        .x_type);
+        written_and_read(ent::AlignedDimensionData{common, {1, 0, 0}, {5, 0, 0}, {5, 2, 0}, 0.25}, l);
+        written_and_read(ent::RadialDimensionData{common, {1, 0, 0}, {2, 0, 0}, 0.75}, l);
+        written_and_read(ent::Angular3PtDimensionData{common, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}, l);
+        written_and_read(ent::Angular2LnDimensionData{common, {9, 8}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}, l);
+        written_and_read(ent::LargeRadialDimensionData{common, {1, 0, 0}, {2, 0, 0}, 0.4, {3, 0, 0}, {4, 0, 0}}, l);
+        written_and_read(ent::ArcDimensionData{common, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, true, 0.1, 0.2,
+                                               true, {5, 0, 0}, {6, 0, 0}},
+                         l);
+
+        const ent::LeaderData back = written_and_read(leader, l);
+        EXPECT_EQ(back.vertices, leader.vertices);
+        EXPECT_EQ(back.box_width, l.version <= DxfVersion::AC1021 ? 2.5 : 0);
+        EXPECT_EQ(back.by_block_color, l.family <= DwgVersion::AC12 ? 4 : 0);
+        EXPECT_EQ(back.dimension_style, Handle(0x41));
+
+        const ent::ToleranceData tolerance =
+            written_and_read(ent::ToleranceData{"{\\Fgdt;j}0.1", {1, 2, 3}, {1, 0, 0}, kTilted, Handle(0x60),
+                                                0.25, 0.125, 7},
+                             l);
+        EXPECT_EQ(tolerance.text, "{\\Fgdt;j}0.1");
+        EXPECT_EQ(tolerance.gap, l.family <= DwgVersion::AC12 ? 0.125 : 0.09);
+
+        EXPECT_EQ(written_and_read(border, l), border);
     }
 }
 

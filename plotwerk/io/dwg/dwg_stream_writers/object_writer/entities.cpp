@@ -35,12 +35,11 @@ DxfResult<void> DwgObjectWriter::write_entity(const EntityType& entity) {
     if (entity.get_if<UnknownEntity>()) return {};
     if (auto written = write_extra_entity(*this, entity)) return *written;
     if (const ExtendedEntity* x = entity.get_if<ExtendedEntity>()) return write_extended_entity(*this, *x);
-    DwgBitWriter& m = merged.main();
     const EntityCommon& c = entity.common();
     auto start = [&](std::int16_t type) { write_common_entity_data(type, c); };
     // The kinds whose body is one walk shared with the reader.
     auto walked = [&](auto d) {
-        entity_walk::Writing io{m, version};
+        entity_walk::Writing io{merged, version, dxf_version};
         entity_walk::walk(io, d);
     };
     if (const Line* l = entity.get_if<Line>()) {
@@ -57,59 +56,29 @@ DxfResult<void> DwgObjectWriter::write_entity(const EntityType& entity) {
         walked(ent::ArcData{p3(a->center), a->radius, a->thickness, p3(a->normal), a->start_angle, a->end_angle});
     } else if (const Ellipse* el = entity.get_if<Ellipse>()) {
         start(tc::kEllipse);
-        m.write_3bit_double(p3(el->center));
-        m.write_3bit_double(p3(el->major_axis));
-        m.write_3bit_double(p3(el->normal));
-        m.write_bit_double(el->minor_axis_ratio);
-        m.write_bit_double(el->start_parameter);
-        m.write_bit_double(el->end_parameter);
+        walked(ent::EllipseData{p3(el->center), p3(el->major_axis), p3(el->normal), el->minor_axis_ratio,
+                                el->start_parameter, el->end_parameter});
     } else if (const Ray* r = entity.get_if<Ray>()) {
         start(tc::kRay);
-        m.write_3bit_double(p3(r->base_point));
-        m.write_3bit_double(p3(r->direction));
+        walked(ent::RayData{p3(r->base_point), p3(r->direction)});
     } else if (const XLine* x = entity.get_if<XLine>()) {
         start(tc::kXLine);
-        m.write_3bit_double(p3(x->base_point));
-        m.write_3bit_double(p3(x->direction));
+        walked(ent::RayData{p3(x->base_point), p3(x->direction)});
     } else if (const Solid* s = entity.get_if<Solid>()) {
         start(s->is_trace ? tc::kTrace : tc::kSolid);
-        m.write_bit_thickness(s->thickness);
-        m.write_bit_double(s->first_corner.z);
-        for (const Vector3* v : {&s->first_corner, &s->second_corner, &s->third_corner, &s->fourth_corner})
-            m.write_2raw_double(v->x, v->y);
-        m.write_bit_extrusion(p3(s->normal));
+        ent::SolidData d{{}, s->thickness, s->first_corner.z, p3(s->normal)};
+        const Vector3* corners[] = {&s->first_corner, &s->second_corner, &s->third_corner, &s->fourth_corner};
+        for (std::size_t i = 0; i < 4; ++i) d.corners[i] = {corners[i]->x, corners[i]->y};
+        walked(d);
     } else if (const Face3D* f = entity.get_if<Face3D>()) {
         start(tc::kFace3d);
-        const Vector3* corners[] = {&f->first_corner, &f->second_corner, &f->third_corner, &f->fourth_corner};
-        if (version <= DwgVersion::AC12) {
-            for (const Vector3* v : corners) m.write_3bit_double(p3(*v));
-            m.write_bit_short(f->invisible_edges);
-        } else {
-            m.write_bit(f->invisible_edges == 0);
-            bool flat = true;
-            for (const Vector3* v : corners) flat = flat && v->z == 0.0;
-            m.write_bit(flat);
-            m.write_raw_double(f->first_corner.x);
-            m.write_raw_double(f->first_corner.y);
-            if (!flat) m.write_raw_double(f->first_corner.z);
-            for (int i = 1; i < 4; ++i) {
-                m.write_bit_double_with_default(corners[i]->x, corners[i - 1]->x);
-                m.write_bit_double_with_default(corners[i]->y, corners[i - 1]->y);
-                m.write_bit_double_with_default(corners[i]->z, corners[i - 1]->z);
-            }
-            if (f->invisible_edges != 0) m.write_bit_short(f->invisible_edges);
-        }
+        walked(ent::Face3dData{{p3(f->first_corner), p3(f->second_corner), p3(f->third_corner), p3(f->fourth_corner)},
+                               f->invisible_edges});
     } else if (const Shape* sh = entity.get_if<Shape>()) {
         start(tc::kShape);
-        m.write_3bit_double(p3(sh->insertion_point));
-        m.write_bit_double(sh->size);
-        m.write_bit_double(sh->rotation);
-        m.write_bit_double(sh->relative_x_scale);
-        m.write_bit_double(sh->oblique_angle);
-        m.write_bit_double(sh->thickness);
-        m.write_bit_short(sh->shape_number);
-        m.write_3bit_double(p3(sh->normal));
-        merged.handles().write_handle(5, sh->style_handle.value_or(Handle{}).value);
+        walked(ent::ShapeData{p3(sh->insertion_point), sh->size, sh->rotation, sh->relative_x_scale,
+                              sh->oblique_angle, sh->thickness, sh->shape_number, p3(sh->normal),
+                              sh->style_handle.value_or(Handle{})});
     } else if (entity.get_if<Seqend>()) {
         start(tc::kSeqend);
     } else if (const RasterImage* im = entity.get_if<RasterImage>()) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/entity_walk_views.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {
@@ -199,13 +200,7 @@ void DwgObjectWriter::write_section_symbol(const SectionSymbol& s) {
 
 void DwgObjectWriter::write_view_border(const ViewBorder& b) {
     write_common_entity_data(class_number_or("DRAWINGVIEW", 0), b.common);
-    DwgBitWriter& m = merged.main();
-    m.write_bit_short(b.flags);
-    m.write_2raw_double(b.first_corner.x, b.first_corner.y);
-    m.write_2raw_double(b.second_corner.x, b.second_corner.y);
-    for (double v : b.values) m.write_raw_double(v);
-    merged.handles().write_handle(4, b.soft_reference.value);
-    merged.handles().write_handle(5, b.hard_reference.value);
+    entity_walk::write_walked(merged, b, version, dxf_version);
 }
 
 }  // namespace plotwerk::io::dwg

@@ -3,16 +3,26 @@
 // and sequence-end records, and the subdivision mesh.
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
+#include "plotwerk/io/dwg/entity_walk_polylines.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {
 
 namespace tc = type_code;
+namespace ent = object_reader::entities;
 
 namespace {
 
 Handle own_or_next(Handle stored, std::uint64_t& next_handle) {
     return stored.is_null() ? Handle(next_handle++) : stored;
+}
+
+std::int32_t owned_count(const std::vector<Handle>& owned) { return static_cast<std::int32_t>(owned.size()); }
+
+// The bodies whose fields are one walk shared with the reader.
+template <typename D>
+void walked(DwgObjectWriter& w, const D& d) {
+    entity_walk::write_walked(w.merged, d, w.version, w.dxf_version);
 }
 
 }  // namespace
@@ -74,13 +84,11 @@ DxfResult<void> write_lwpolyline(DwgObjectWriter& w, const LwPolyline& p) {
 void write_owned_handles(DwgObjectWriter& w, const std::vector<Handle>& owned, Handle seqend) {
     DwgBitWriter& h = w.merged.handles();
     if (w.version >= DwgVersion::AC18) {
-        w.merged.main().write_bit_long(static_cast<std::int32_t>(owned.size()));
+        for (Handle o : owned) h.write_handle(3, o.value);
     } else {
         h.write_handle(4, owned.empty() ? 0 : owned.front().value);
         h.write_handle(4, owned.empty() ? 0 : owned.back().value);
     }
-    if (w.version >= DwgVersion::AC18)
-        for (Handle o : owned) h.write_handle(3, o.value);
     h.write_handle(3, seqend.value);
 }
 
@@ -108,32 +116,16 @@ DxfResult<void> write_polyline2d(DwgObjectWriter& w, const Polyline2D& p) {
     const Handle seqend(w.next_handle++);
 
     w.write_common_entity_data(tc::kPolyline2d, p.common);
-    DwgBitWriter& m = w.merged.main();
-    m.write_bit_short(static_cast<std::int16_t>(p.flags));
-    m.write_bit_short(p.smooth_surface_type);
-    m.write_bit_double(p.start_width);
-    m.write_bit_double(p.end_width);
-    m.write_bit_thickness(p.thickness);
-    m.write_bit_double(p.elevation);
-    m.write_bit_extrusion(p3(p.normal));
+    walked(w, ent::Polyline2dData{p.start_width, p.end_width, p.thickness, p.elevation, p3(p.normal),
+                                  owned_count(owned), static_cast<std::int16_t>(p.flags), p.smooth_surface_type});
     write_owned_handles(w, owned, seqend);
     if (auto done = w.register_object(p.common.handle); !done) return done;
 
     return write_owned_chain(w, p.common, owned, seqend, [&](std::size_t i) {
         const Vertex2D& v = p.vertices[i];
         w.write_common_entity_data(tc::kVertex2d, owned_record_common(p.common, owned[i]));
-        m.write_byte(v.flags);
-        m.write_3bit_double(p3(v.location));
-        // Equal widths other than 0.0 go as one negated value.
-        if (v.start_width == 0.0 || v.start_width != v.end_width) {
-            m.write_bit_double(v.start_width);
-            m.write_bit_double(v.end_width);
-        } else {
-            m.write_bit_double(-v.start_width);
-        }
-        m.write_bit_double(v.bulge);
-        if (w.version >= DwgVersion::AC24) m.write_bit_long(v.id);
-        m.write_bit_double(v.tangent_direction);
+        walked(w, ent::Vertex2dData{p3(v.location), v.start_width, v.end_width, v.bulge, v.tangent_direction, v.id,
+                                    v.flags});
     });
 }
 
@@ -146,16 +138,13 @@ DxfResult<void> write_polyline3d_with(DwgObjectWriter& w, const EntityCommon& co
     const Handle seqend(w.next_handle++);
 
     w.write_common_entity_data(tc::kPolyline3d, common);
-    DwgBitWriter& m = w.merged.main();
-    m.write_byte(curve_flags);
-    m.write_byte(flags);
+    walked(w, ent::Polyline3dData{curve_flags, flags, owned_count(owned)});
     write_owned_handles(w, owned, seqend);
     if (auto done = w.register_object(common.handle); !done) return done;
 
     return write_owned_chain(w, common, owned, seqend, [&](std::size_t i) {
         w.write_common_entity_data(tc::kVertex3d, owned_record_common(common, owned[i]));
-        m.write_byte(vertices[i].flags);
-        m.write_3bit_double(p3(vertices[i].point));
+        walked(w, ent::Vertex3dData{vertices[i].flags, p3(vertices[i].point)});
     });
 }
 
@@ -184,20 +173,16 @@ DxfResult<void> write_polygon_mesh(DwgObjectWriter& w, const PolygonMesh& p) {
     const Handle seqend(w.next_handle++);
 
     w.write_common_entity_data(tc::kPolylineMesh, p.common);
-    DwgBitWriter& m = w.merged.main();
-    m.write_bit_short(static_cast<std::int16_t>(p.flags));
-    m.write_bit_short(static_cast<std::int16_t>(p.smooth_surface_type));
-    m.write_bit_short(static_cast<std::int16_t>(p.m_vertex_count));
-    m.write_bit_short(static_cast<std::int16_t>(p.n_vertex_count));
-    m.write_bit_short(static_cast<std::int16_t>(p.m_density));
-    m.write_bit_short(static_cast<std::int16_t>(p.n_density));
+    walked(w, ent::PolygonMeshData{static_cast<std::int16_t>(p.flags), static_cast<std::int16_t>(p.smooth_surface_type),
+                                   static_cast<std::int16_t>(p.m_vertex_count),
+                                   static_cast<std::int16_t>(p.n_vertex_count), static_cast<std::int16_t>(p.m_density),
+                                   static_cast<std::int16_t>(p.n_density), owned_count(owned)});
     write_owned_handles(w, owned, seqend);
     if (auto done = w.register_object(p.common.handle); !done) return done;
 
     return write_owned_chain(w, p.common, owned, seqend, [&](std::size_t i) {
         w.write_common_entity_data(tc::kVertexMesh, owned_record_common(p.common, owned[i]));
-        m.write_byte(static_cast<std::uint8_t>(p.vertices[i].flags));
-        m.write_3bit_double(p3(p.vertices[i].location));
+        walked(w, ent::Vertex3dData{static_cast<std::uint8_t>(p.vertices[i].flags), p3(p.vertices[i].location)});
     });
 }
 
@@ -209,9 +194,8 @@ DxfResult<void> write_polyface_mesh(DwgObjectWriter& w, const PolyfaceMesh& p) {
     const Handle seqend = own_or_next(p.seqend_handle.value_or(Handle{}), w.next_handle);
 
     w.write_common_entity_data(tc::kPolylinePface, p.common);
-    DwgBitWriter& m = w.merged.main();
-    m.write_bit_short(static_cast<std::int16_t>(bs_list_size(p.vertices.size())));
-    m.write_bit_short(static_cast<std::int16_t>(bs_list_size(p.faces.size())));
+    walked(w, ent::PolyfaceMeshData{static_cast<std::int16_t>(bs_list_size(p.vertices.size())),
+                                    static_cast<std::int16_t>(bs_list_size(p.faces.size())), owned_count(owned)});
     write_owned_handles(w, owned, seqend);
     if (auto done = w.register_object(p.common.handle); !done) return done;
 
@@ -223,12 +207,11 @@ DxfResult<void> write_polyface_mesh(DwgObjectWriter& w, const PolyfaceMesh& p) {
         common.owner_handle = p.common.handle;
         if (i < vertex_count) {
             w.write_common_entity_data(tc::kVertexPface, common);
-            m.write_byte(static_cast<std::uint8_t>(p.vertices[i].flags));
-            m.write_3bit_double(p3(p.vertices[i].location));
+            walked(w, ent::Vertex3dData{static_cast<std::uint8_t>(p.vertices[i].flags), p3(p.vertices[i].location)});
         } else {
             const PolyfaceFace& f = p.faces[i - vertex_count];
             w.write_common_entity_data(tc::kVertexPfaceFace, common);
-            for (std::int16_t index : {f.index1, f.index2, f.index3, f.index4}) m.write_bit_short(index);
+            walked(w, ent::PfaceFaceData{{f.index1, f.index2, f.index3, f.index4}});
         }
     });
 }

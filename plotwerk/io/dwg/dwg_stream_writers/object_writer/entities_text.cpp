@@ -2,14 +2,18 @@
 // the multi-line text an R2018 attribute embeds, and INSERT and MINSERT
 // with the attributes and sequence end they own.
 
+#include <algorithm>
 #include <cmath>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
+#include "plotwerk/io/dwg/entity_walk.hpp"
+#include "plotwerk/io/dwg/entity_walk_text.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {
 
 namespace tc = type_code;
+namespace ent = object_reader::entities;
 
 namespace {
 
@@ -42,56 +46,23 @@ DxfResult<void> write_owned_seqend(DwgObjectWriter& w, const EntityCommon& owner
     return w.register_object(handle);
 }
 
-void write_text_entity_data(DwgObjectWriter& w, const TextEntityFields& f) {
-    DwgBitWriter& m = w.merged.main();
-    DwgBitWriter& t = w.merged.text_stream();
-    const bool aligned = f.alignment.has_value() && !is_origin(*f.alignment);
-    const Vector3 align = aligned ? *f.alignment : Vector3{};
-    if (w.version <= DwgVersion::AC12) {
-        m.write_bit_double(f.insertion.z);
-        m.write_raw_double(f.insertion.x);
-        m.write_raw_double(f.insertion.y);
-        m.write_raw_double(align.x);
-        m.write_raw_double(align.y);
-        m.write_3bit_double(p3(f.normal));
-        m.write_bit_double(f.thickness);
-        m.write_bit_double(f.oblique_angle);
-        m.write_bit_double(f.rotation);
-        m.write_bit_double(f.height);
-        m.write_bit_double(f.width_factor);
-        t.write_variable_text(f.value);
-        m.write_bit_short(static_cast<std::int16_t>(f.generation_flags));
-        m.write_bit_short(f.horizontal_alignment);
-        m.write_bit_short(f.vertical_alignment);
-        return;
-    }
-    std::uint8_t flags = 0;
-    if (f.insertion.z == 0.0) flags |= 0x01;
-    if (!aligned) flags |= 0x02;
-    if (f.oblique_angle == 0.0) flags |= 0x04;
-    if (f.rotation == 0.0) flags |= 0x08;
-    if (f.width_factor == 1.0) flags |= 0x10;
-    if (f.generation_flags == 0) flags |= 0x20;
-    if (f.horizontal_alignment == 0) flags |= 0x40;
-    if (f.vertical_alignment == 0) flags |= 0x80;
-    m.write_byte(flags);
-    if (!(flags & 0x01)) m.write_raw_double(f.insertion.z);
-    m.write_raw_double(f.insertion.x);
-    m.write_raw_double(f.insertion.y);
-    if (!(flags & 0x02)) {
-        m.write_bit_double_with_default(align.x, f.insertion.x);
-        m.write_bit_double_with_default(align.y, f.insertion.y);
-    }
-    m.write_bit_extrusion(p3(f.normal));
-    m.write_bit_thickness(f.thickness);
-    if (!(flags & 0x04)) m.write_raw_double(f.oblique_angle);
-    if (!(flags & 0x08)) m.write_raw_double(f.rotation);
-    m.write_raw_double(f.height);
-    if (!(flags & 0x10)) m.write_raw_double(f.width_factor);
-    t.write_variable_text(f.value);
-    if (!(flags & 0x20)) m.write_bit_short(static_cast<std::int16_t>(f.generation_flags));
-    if (!(flags & 0x40)) m.write_bit_short(f.horizontal_alignment);
-    if (!(flags & 0x80)) m.write_bit_short(f.vertical_alignment);
+ent::TextData text_entity_data(const TextEntityFields& f, std::uint64_t style) {
+    ent::TextData d;
+    d.text = std::string(f.value);
+    d.insertion_point = p3(f.insertion);
+    // An alignment point at the origin is none.
+    if (f.alignment && !is_origin(*f.alignment)) d.alignment_point = p3(*f.alignment);
+    d.extrusion = p3(f.normal);
+    d.thickness = f.thickness;
+    d.oblique_angle = f.oblique_angle;
+    d.rotation = f.rotation;
+    d.height = f.height;
+    d.width_factor = f.width_factor;
+    d.style = Handle(style);
+    d.generation = static_cast<std::int16_t>(f.generation_flags);
+    d.horizontal_alignment = f.horizontal_alignment;
+    d.vertical_alignment = f.vertical_alignment;
+    return d;
 }
 
 DxfResult<void> write_text(DwgObjectWriter& w, const Text& text) {
@@ -100,8 +71,9 @@ DxfResult<void> write_text(DwgObjectWriter& w, const Text& text) {
                        text.value,           text.generation_flags,   text.horizontal_alignment,
                        text.oblique_angle,   text.rotation,           text.height,
                        text.width_factor,    text.vertical_alignment, text.thickness};
-    write_text_entity_data(w, f);
-    w.merged.handles().write_handle(5, text_style_handle(w, text.style));
+    ent::TextData d = text_entity_data(f, text_style_handle(w, text.style));
+    entity_walk::Writing io{w.merged, w.version, w.dxf_version};
+    entity_walk::walk(io, d);
     return w.register_object(text.common.handle);
 }
 
@@ -214,31 +186,28 @@ void write_embedded_attribute_mtext(DwgObjectWriter& w, const AttributeFields& a
 void write_attribute_record(DwgObjectWriter& w, const AttributeFields& a, const EntityCommon& common,
                             const std::string* prompt) {
     w.write_common_entity_data(prompt ? tc::kAttdef : tc::kAttrib, common);
-    DwgBitWriter& m = w.merged.main();
     const TextEntityFields f{a.insertion_point, a.alignment_point,    a.normal,
                              a.value,           a.generation_flags,   a.horizontal_alignment,
                              a.oblique_angle,   a.rotation,           a.height,
                              a.width_factor,    a.vertical_alignment, 0.0};
-    write_text_entity_data(w, f);
-    w.merged.handles().write_handle(5, text_style_handle(w, a.style));
-    if (w.version >= DwgVersion::AC24) m.write_byte(0);
-    if (w.dxf_version == DxfVersion::AC1032) {
-        if (a.mtext.allocated() || a.is_multiline) {
-            m.write_byte(a.mtext_flag > 2 ? a.mtext_flag : 2);
-            write_embedded_attribute_mtext(w, a);
-            m.write_bit_short(0);
-        } else {
-            m.write_byte(1);
-        }
-    }
-    w.merged.text_stream().write_variable_text(a.tag);
-    m.write_bit_short(static_cast<std::int16_t>(a.field_length));
-    m.write_byte(a.flags.to_bits());
-    if (w.version >= DwgVersion::AC21) m.write_bit(a.lock_position != 0);
-    if (prompt) {
-        if (w.version >= DwgVersion::AC24) m.write_byte(0);
-        w.merged.text_stream().write_variable_text(*prompt);
-    }
+    ent::AttributeData d;
+    d.text = text_entity_data(f, text_style_handle(w, a.style));
+    d.tag = a.tag;
+    if (prompt) d.prompt = *prompt;
+    d.attribute_type = a.mtext.allocated() || a.is_multiline ? std::max<std::uint8_t>(a.mtext_flag, 2) : 1;
+    d.field_length = static_cast<std::int16_t>(a.field_length);
+    d.flags = a.flags.to_bits();
+    d.lock_position = a.lock_position != 0;
+    // The embedded text is made from the attribute; nothing follows it.
+    auto embedded = [&](entity_walk::Writing& io, ent::AttributeData&) {
+        write_embedded_attribute_mtext(w, a);
+        io.m.write_bit_short(0);
+    };
+    entity_walk::Writing io{w.merged, w.version, w.dxf_version};
+    if (prompt)
+        entity_walk::definition_fields(io, d, embedded);
+    else
+        entity_walk::attribute_fields(io, d, embedded);
 }
 
 DxfResult<void> write_attribute_entity(DwgObjectWriter& w, const AttributeEntity& a) {
@@ -268,42 +237,22 @@ DxfResult<void> write_insert(DwgObjectWriter& w, const Insert& insert) {
     }
 
     w.write_common_entity_data(type, insert.common);
-    DwgBitWriter& m = w.merged.main();
     DwgBitWriter& h = w.merged.handles();
-    m.write_3bit_double(p3(insert.insertion_point));
-    const double x = insert.x_scale, y = insert.y_scale, z = insert.z_scale;
-    if (w.version <= DwgVersion::AC12) {
-        m.write_bit_double(x);
-        m.write_bit_double(y);
-        m.write_bit_double(z);
-    } else {
-        const std::uint8_t scale_flags = x == 1.0 && y == 1.0 && z == 1.0 ? 3
-                                         : x == 1.0                       ? 1
-                                         : y == x && z == x               ? 2
-                                                                          : 0;
-        m.write_2bits(scale_flags);
-        if (scale_flags == 0 || scale_flags == 2) m.write_raw_double(x);
-        if (scale_flags == 0) {
-            m.write_bit_double_with_default(y, x);
-            m.write_bit_double_with_default(z, x);
-        } else if (scale_flags == 1) {
-            m.write_bit_double_with_default(y, 1.0);
-            m.write_bit_double_with_default(z, 1.0);
-        }
-    }
-    m.write_bit_double(insert.rotation);
-    m.write_3bit_double(p3(insert.normal));
-    m.write_bit(has_attributes);
-    if (w.version >= DwgVersion::AC18 && has_attributes)
-        m.write_bit_long(static_cast<std::int32_t>(owned.size()));
     const BlockRecord* block = w.document->block_records.get(insert.block_name);
-    h.write_handle(5, block ? block->handle.value : 0);
+    ent::MInsertData d;
+    d.insert = {p3(insert.insertion_point), insert.x_scale,    insert.y_scale,
+                insert.z_scale,             insert.rotation,   p3(insert.normal),
+                Handle(block ? block->handle.value : 0),     has_attributes,
+                static_cast<std::int32_t>(owned.size())};
+    entity_walk::Writing io{w.merged, w.version, w.dxf_version};
+    entity_walk::walk(io, d.insert);
     if (insert.view_rep_handle) h.write_handle(4, insert.view_rep_handle->value);
     if (multiple) {
-        m.write_bit_short(static_cast<std::int16_t>(insert.column_count < 2 ? 1 : insert.column_count));
-        m.write_bit_short(static_cast<std::int16_t>(insert.row_count < 2 ? 1 : insert.row_count));
-        m.write_bit_double(insert.column_spacing);
-        m.write_bit_double(insert.row_spacing);
+        d.column_count = static_cast<std::int16_t>(insert.column_count < 2 ? 1 : insert.column_count);
+        d.row_count = static_cast<std::int16_t>(insert.row_count < 2 ? 1 : insert.row_count);
+        d.column_spacing = insert.column_spacing;
+        d.row_spacing = insert.row_spacing;
+        entity_walk::grid_fields(io, d);
     }
     if (has_attributes) {
         if (w.version <= DwgVersion::AC15) {

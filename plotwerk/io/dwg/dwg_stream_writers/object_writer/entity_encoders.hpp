@@ -54,7 +54,6 @@ struct TextEntityFields {
     std::uint8_t vertical_alignment;
     double thickness;
 };
-void write_text_entity_data(DwgObjectWriter& w, const TextEntityFields& f);
 // The MTEXT fields from the insertion point on; `embedded` gives the form
 // of the text inside an R2018 attribute.
 void write_mtext_fields(DwgObjectWriter& w, const MText& text, bool embedded);
@@ -95,8 +94,6 @@ DxfResult<void> write_polyface_mesh(DwgObjectWriter& w, const PolyfaceMesh& mesh
 DxfResult<void> write_mesh(DwgObjectWriter& w, const Mesh& mesh);
 
 // ---- dimensions, leaders and tolerances ----
-// The common entity data under `type`, then what every dimension kind shares.
-void write_common_dimension_data(DwgObjectWriter& w, std::int16_t type, const DimensionBase& base);
 DxfResult<void> write_dimension(DwgObjectWriter& w, const Dimension& dimension);
 DxfResult<void> write_leader(DwgObjectWriter& w, const Leader& leader);
 DxfResult<void> write_tolerance(DwgObjectWriter& w, const Tolerance& tolerance);

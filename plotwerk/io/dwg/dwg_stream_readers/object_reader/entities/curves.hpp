@@ -53,6 +53,12 @@ struct EllipseData {
     double end_parameter = 0;
 };
 
+// RAY and XLINE.
+struct RayData {
+    DwgPoint3 base_point;
+    DwgPoint3 direction;
+};
+
 // SOLID and TRACE.
 struct SolidData {
     std::array<std::array<double, 2>, 4> corners{};
@@ -85,6 +91,7 @@ struct InsertData {
     DwgPoint3 extrusion;
     Handle block_header;
     bool has_attributes = false;
+    std::int32_t owned_count = 0;  // R2004+, with attributes
 };
 
 struct MInsertData {
@@ -122,6 +129,7 @@ EllipseData read_ellipse(DwgMergedReader& r);
 SolidData read_solid(DwgMergedReader& r);
 Face3dData read_face3d(DwgMergedReader& r, DwgVersion dwg);
 ShapeData read_shape(DwgMergedReader& r);
+RayData read_ray(DwgMergedReader& r);
 // Also the spline part of HELIX.
 SplineData read_spline(DwgMergedReader& r, DxfVersion dxf);
 InsertData read_insert(DwgMergedReader& r, DwgVersion dwg);

@@ -29,8 +29,7 @@ HelixData read_helix(DwgMergedReader& r, DxfVersion dxf) {
 }  // namespace
 
 bool is_entity_type_code(std::uint16_t code) noexcept {
-    return (code >= 1 && code <= 41) || (code >= 43 && code <= 47) || code == 74 || code == 77 || code == 78 ||
-           code == 498 || code >= 0xFFE4;
+    return tc::is_entity_code(static_cast<std::int16_t>(code));
 }
 
 std::optional<EntityBody> decode_entity_body(const DwgObjectReader& reader, DwgMergedReader& r,
@@ -81,12 +80,7 @@ std::optional<EntityBody> decode_entity_body(const DwgObjectReader& reader, DwgM
     case tc::kSolid3d:
     case tc::kBody: return read_acis_entity(r, dwg, dxf, common.has_ds_binary_data);
     case tc::kRay:
-    case tc::kXLine: {
-        RayData d;
-        d.base_point = m.read_3bit_double();
-        d.direction = m.read_3bit_double();
-        return d;
-    }
+    case tc::kXLine: return read_ray(r);
     case tc::kOleFrame: return read_ole_frame(r, dwg);
     case tc::kMText: return read_mtext(r, dwg, dxf);
     case tc::kLeader: return read_leader(r, dwg, dxf);

@@ -37,12 +37,6 @@ struct BlockData {
     std::string name;
 };
 
-// RAY and XLINE.
-struct RayData {
-    DwgPoint3 base_point;
-    DwgPoint3 direction;
-};
-
 struct CameraData {
     Handle view;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/read_helpers.hpp"
+#include "plotwerk/io/dwg/entity_walk_polylines.hpp"
 
 namespace plotwerk::io::dwg::object_reader::entities {
 
@@ -11,9 +12,7 @@ using detail::more;
 
 namespace {
 
-std::int32_t read_owned_count(DwgBitReader& m, DwgVersion dwg) {
-    return dwg >= DwgVersion::AC18 ? m.read_bit_long() : 0;
-}
+using entity_walk::read_walked;
 
 template <typename T>
 T at_or_zero(const std::vector<T>& v, std::size_t i) {
@@ -22,80 +21,20 @@ T at_or_zero(const std::vector<T>& v, std::size_t i) {
 
 }  // namespace
 
-Vertex2dData read_vertex2d(DwgMergedReader& r, DwgVersion dwg) {
-    DwgBitReader& m = r.main();
-    Vertex2dData d;
-    d.flags = m.read_byte();
-    d.point = m.read_3bit_double();
-    d.start_width = m.read_bit_double();
-    if (d.start_width < 0) {
-        d.start_width = d.end_width = std::fabs(d.start_width);
-    } else {
-        d.end_width = m.read_bit_double();
-    }
-    d.bulge = m.read_bit_double();
-    if (dwg >= DwgVersion::AC24) d.vertex_id = m.read_bit_long();
-    d.tangent_direction = m.read_bit_double();
-    return d;
-}
+Vertex2dData read_vertex2d(DwgMergedReader& r, DwgVersion dwg) { return read_walked<Vertex2dData>(r, dwg); }
 
-Vertex3dData read_vertex3d(DwgMergedReader& r) {
-    DwgBitReader& m = r.main();
-    Vertex3dData d;
-    d.flags = m.read_byte();
-    d.point = m.read_3bit_double();
-    return d;
-}
+Vertex3dData read_vertex3d(DwgMergedReader& r) { return read_walked<Vertex3dData>(r); }
 
-PfaceFaceData read_pface_face(DwgMergedReader& r) {
-    PfaceFaceData d;
-    for (auto& i : d.indices) i = r.main().read_bit_short();
-    return d;
-}
+PfaceFaceData read_pface_face(DwgMergedReader& r) { return read_walked<PfaceFaceData>(r); }
 
-Polyline2dData read_polyline2d(DwgMergedReader& r, DwgVersion dwg) {
-    DwgBitReader& m = r.main();
-    Polyline2dData d;
-    d.flags = m.read_bit_short();
-    d.curve_type = m.read_bit_short();
-    d.start_width = m.read_bit_double();
-    d.end_width = m.read_bit_double();
-    d.thickness = m.read_bit_thickness();
-    d.elevation = m.read_bit_double();
-    d.extrusion = m.read_bit_extrusion();
-    d.owned_count = read_owned_count(m, dwg);
-    return d;
-}
+Polyline2dData read_polyline2d(DwgMergedReader& r, DwgVersion dwg) { return read_walked<Polyline2dData>(r, dwg); }
 
-Polyline3dData read_polyline3d(DwgMergedReader& r, DwgVersion dwg) {
-    DwgBitReader& m = r.main();
-    Polyline3dData d;
-    d.spline_flags = m.read_byte();
-    d.closed_flags = m.read_byte();
-    d.owned_count = read_owned_count(m, dwg);
-    return d;
-}
+Polyline3dData read_polyline3d(DwgMergedReader& r, DwgVersion dwg) { return read_walked<Polyline3dData>(r, dwg); }
 
-PolygonMeshData read_polygon_mesh(DwgMergedReader& r, DwgVersion dwg) {
-    DwgBitReader& m = r.main();
-    PolygonMeshData d;
-    d.flags = m.read_bit_short();
-    d.curve_type = m.read_bit_short();
-    d.m_vertex_count = m.read_bit_short();
-    d.n_vertex_count = m.read_bit_short();
-    d.m_density = m.read_bit_short();
-    d.n_density = m.read_bit_short();
-    d.owned_count = read_owned_count(m, dwg);
-    return d;
-}
+PolygonMeshData read_polygon_mesh(DwgMergedReader& r, DwgVersion dwg) { return read_walked<PolygonMeshData>(r, dwg); }
 
 PolyfaceMeshData read_polyface_mesh(DwgMergedReader& r, DwgVersion dwg) {
-    DwgBitReader& m = r.main();
-    PolyfaceMeshData d;
-    d.vertex_count = m.read_bit_short();
-    d.face_count = m.read_bit_short();
-    d.owned_count = read_owned_count(m, dwg);
-    return d;
+    return read_walked<PolyfaceMeshData>(r, dwg);
 }
 
 void read_lwpolyline_impl(DwgMergedReader& r, DwgVersion dwg, bool raw_points, LwPolylineData& out) {

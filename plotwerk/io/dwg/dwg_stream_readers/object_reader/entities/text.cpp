@@ -1,6 +1,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/text.hpp"
 
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/read_helpers.hpp"
+#include "plotwerk/io/dwg/entity_walk_text.hpp"
 #include "support/number.hpp"
 
 namespace plotwerk::io::dwg::object_reader::entities {
@@ -69,29 +70,20 @@ void read_mtext_body(DwgMergedReader& r, const MTextLayout& layout, MTextData& d
         for (std::int32_t i = 0; i < d.column_count && more(r); ++i) d.column_heights.push_back(m.read_bit_double());
 }
 
-AttributeData read_attribute_common(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
+// The R2018 multi-line text of an attribute, with the text it gives the
+// attribute; what follows it (a size, its bytes, a handle and a short
+// when the size is not zero) is read and dropped.
+void read_attribute_mtext(entity_walk::Reading& io, AttributeData& d) {
+    DwgMergedReader& r = io.r;
     DwgBitReader& m = r.main();
-    AttributeData d;
-    d.text = read_text(r, dwg);
-    if (dwg >= DwgVersion::AC24) d.version = m.read_byte();
-    if (dxf == DxfVersion::AC1032) {
-        d.attribute_type = m.read_byte();
-        if (d.attribute_type >= 2) {
-            d.mtext = read_embedded_mtext(r, DxfVersion::AC1032);
-            const std::int16_t size = m.read_bit_short();
-            if (size > 0) {
-                (void)m.read_bytes(static_cast<std::uint64_t>(size));
-                (void)r.read_handle();
-                (void)m.read_bit_short();
-            }
-            d.text.text = d.mtext->text;
-        }
+    d.mtext = read_embedded_mtext(r, DxfVersion::AC1032);
+    const std::int16_t size = m.read_bit_short();
+    if (size > 0) {
+        (void)m.read_bytes(static_cast<std::uint64_t>(size));
+        (void)r.read_handle();
+        (void)m.read_bit_short();
     }
-    d.tag = tv(r).read_variable_text();
-    d.field_length = m.read_bit_short();
-    d.flags = m.read_byte();
-    if (dwg >= DwgVersion::AC21) d.lock_position = m.read_bit();
-    return d;
+    d.text.text = d.mtext->text;
 }
 
 double number_or_zero(const std::string& text) { return support::number::parse_double(text).value_or(0.0); }
@@ -99,62 +91,30 @@ double number_or_zero(const std::string& text) { return support::number::parse_d
 }  // namespace
 
 TextData read_text_entity_data(DwgMergedReader& r, DwgVersion dwg) {
-    DwgBitReader& m = r.main();
     TextData d;
-    if (dwg <= DwgVersion::AC12) {
-        const double elevation = m.read_bit_double();
-        const auto insertion = m.read_2raw_double();
-        const auto alignment = m.read_2raw_double();
-        d.insertion_point = {insertion[0], insertion[1], elevation};
-        d.alignment_point = {alignment[0], alignment[1], elevation};
-        d.extrusion = m.read_3bit_double();
-        d.thickness = m.read_bit_double();
-        d.oblique_angle = m.read_bit_double();
-        d.rotation = m.read_bit_double();
-        d.height = m.read_bit_double();
-        d.width_factor = m.read_bit_double();
-        d.text = tv(r).read_variable_text();
-        d.generation = m.read_bit_short();
-        d.horizontal_alignment = m.read_bit_short();
-        d.vertical_alignment = m.read_bit_short();
-        return d;
-    }
-    const std::uint8_t flags = m.read_byte();
-    const double elevation = (flags & 0x01) ? 0.0 : m.read_raw_double();
-    const auto insertion = m.read_2raw_double();
-    d.insertion_point = {insertion[0], insertion[1], elevation};
-    d.alignment_point = {0, 0, elevation};
-    if (!(flags & 0x02)) {
-        d.alignment_point.x = m.read_bit_double_with_default(insertion[0]);
-        d.alignment_point.y = m.read_bit_double_with_default(insertion[1]);
-    }
-    d.extrusion = m.read_bit_extrusion();
-    d.thickness = m.read_bit_thickness();
-    if (!(flags & 0x04)) d.oblique_angle = m.read_raw_double();
-    if (!(flags & 0x08)) d.rotation = m.read_raw_double();
-    d.height = m.read_raw_double();
-    if (!(flags & 0x10)) d.width_factor = m.read_raw_double();
-    d.text = tv(r).read_variable_text();
-    if (!(flags & 0x20)) d.generation = m.read_bit_short();
-    if (!(flags & 0x40)) d.horizontal_alignment = m.read_bit_short();
-    if (!(flags & 0x80)) d.vertical_alignment = m.read_bit_short();
+    entity_walk::Reading io{r, dwg};
+    entity_walk::text_fields(io, d);
     return d;
 }
 
 TextData read_text(DwgMergedReader& r, DwgVersion dwg) {
-    TextData d = read_text_entity_data(r, dwg);
-    d.style = read_h(r);
+    TextData d;
+    entity_walk::Reading io{r, dwg};
+    entity_walk::walk(io, d);
     return d;
 }
 
 AttributeData read_attribute_entity(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
-    return read_attribute_common(r, dwg, dxf);
+    AttributeData d;
+    entity_walk::Reading io{r, dwg, dxf};
+    entity_walk::attribute_fields(io, d, read_attribute_mtext);
+    return d;
 }
 
 AttributeData read_attribute_definition(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
-    AttributeData d = read_attribute_common(r, dwg, dxf);
-    if (dwg >= DwgVersion::AC24) (void)r.main().read_byte();
-    d.prompt = tv(r).read_variable_text();
+    AttributeData d;
+    entity_walk::Reading io{r, dwg, dxf};
+    entity_walk::definition_fields(io, d, read_attribute_mtext);
     return d;
 }
 

@@ -72,6 +72,7 @@ struct AttributeData {
     std::uint8_t flags = 0;
     bool lock_position = false;
     std::uint8_t version = 0;
+    std::uint8_t definition_version = 0;  // ATTDEF, R2010+
     std::uint8_t attribute_type = 1;
 };
 

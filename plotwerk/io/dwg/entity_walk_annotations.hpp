@@ -1,0 +1,65 @@
+#pragma once
+// The bodies of LEADER and TOLERANCE, one walk per kind that both
+// directions share (see entity_walk_io.hpp).
+
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/dimensions.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/leader.hpp"
+#include "plotwerk/io/dwg/entity_walk_io.hpp"
+
+namespace plotwerk::io::dwg::entity_walk {
+
+namespace ent = object_reader::entities;
+
+// R13 and R14 keep a gap, an arrowhead and two more flags and words; the
+// text box size goes from AC1024 on.
+template <typename Io>
+void walk(Io& io, ent::LeaderData& d) {
+    const bool r14 = io.version <= DwgVersion::AC12;
+    io.b(d.leading_flag);
+    io.bs(d.annotation_type);
+    io.bs(d.path_type);
+    io.list(d.vertices, [&](DwgPoint3& p) { io.bd3(p); });
+    io.bd3(d.origin);
+    io.bd3(d.extrusion);
+    io.bd3(d.x_direction);
+    io.bd3(d.block_offset);
+    if (io.dxf >= DxfVersion::AC1014) io.bd3(d.end_point_projection);
+    if (r14) io.bd(d.dimension_gap);
+    if (io.dxf <= DxfVersion::AC1021) {
+        io.bd(d.box_height);
+        io.bd(d.box_width);
+    }
+    io.b(d.hook_line_on_x_direction);
+    io.b(d.arrowhead_on);
+    if (r14) {
+        io.bs(d.arrowhead_type);
+        io.bd(d.arrowhead_size);
+        io.b(d.r14_flag1);
+        io.b(d.r14_flag2);
+        io.bs(d.leader_value);
+        io.bs(d.by_block_color);
+    } else {
+        io.bs(d.leader_value);
+    }
+    io.b(d.trailing_flag1);
+    io.b(d.trailing_flag2);
+    io.h(5, d.annotation);
+    io.h(5, d.dimension_style);
+}
+
+// R13 and R14 lead with a word, the text height and the gap.
+template <typename Io>
+void walk(Io& io, ent::ToleranceData& d) {
+    if (io.version <= DwgVersion::AC12) {
+        io.bs(d.value);
+        io.bd(d.height);
+        io.bd(d.gap);
+    }
+    io.bd3(d.insertion_point);
+    io.bd3(d.x_direction);
+    io.bd3(d.extrusion);
+    io.tv(d.text);
+    io.h(5, d.dimension_style);
+}
+
+}  // namespace plotwerk::io::dwg::entity_walk

@@ -1,0 +1,128 @@
+#pragma once
+// The bodies of the dimension kinds: the part they share after the common
+// entity data, then each kind's points, one walk per kind that both
+// directions share (see entity_walk_io.hpp). Point names carry the DXF
+// group code of the same point.
+
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/dimensions.hpp"
+#include "plotwerk/io/dwg/entity_walk_io.hpp"
+
+namespace plotwerk::io::dwg::entity_walk {
+
+namespace ent = object_reader::entities;
+
+template <typename Io>
+void walk(Io& io, ent::CommonDimensionData& d) {
+    if (io.version >= DwgVersion::AC24) io.rc(d.version);
+    io.bd3(d.extrusion);
+    io.rd2(d.text_midpoint);
+    io.bd(d.elevation);
+    io.rc(d.flags);
+    io.tv(d.user_text);
+    io.bd(d.text_rotation);
+    io.bd(d.horizontal_direction);
+    io.bd3(d.insertion_scale);
+    io.bd(d.insertion_rotation);
+    if (io.version >= DwgVersion::AC15) {
+        io.bs(d.attachment_point);
+        io.bs(d.line_spacing_style);
+        io.bd(d.line_spacing_factor);
+        io.bd(d.actual_measurement);
+    }
+    if (io.version >= DwgVersion::AC21) {
+        io.b(d.first_flag);
+        io.b(d.flip_arrow1);
+        io.b(d.flip_arrow2);
+    }
+    io.rd2(d.clone_insertion_point);
+    io.h(5, d.dimension_style);
+    io.h(5, d.block);
+}
+
+// Aligned and linear dimensions; a linear one adds its rotation.
+template <typename Io, typename D>
+void aligned_fields(Io& io, D& d) {
+    walk(io, d.common);
+    io.bd3(d.point13);
+    io.bd3(d.point14);
+    io.bd3(d.point10);
+    io.bd(d.extension_line_rotation);
+}
+
+template <typename Io>
+void walk(Io& io, ent::AlignedDimensionData& d) {
+    aligned_fields(io, d);
+}
+
+template <typename Io>
+void walk(Io& io, ent::LinearDimensionData& d) {
+    aligned_fields(io, d);
+    io.bd(d.rotation);
+}
+
+// The kind byte is 1 for an x ordinate, 0 otherwise.
+template <typename Io>
+void walk(Io& io, ent::OrdinateDimensionData& d) {
+    walk(io, d.common);
+    io.bd3(d.point10);
+    io.bd3(d.point13);
+    io.bd3(d.point14);
+    std::uint8_t kind = d.x_type ? 1 : 0;
+    io.rc(kind);
+    d.x_type = kind == 1;
+}
+
+// Radius and diameter.
+template <typename Io>
+void walk(Io& io, ent::RadialDimensionData& d) {
+    walk(io, d.common);
+    io.bd3(d.second_point);
+    io.bd3(d.first_point);
+    io.bd(d.leader_length);
+}
+
+template <typename Io>
+void walk(Io& io, ent::Angular3PtDimensionData& d) {
+    walk(io, d.common);
+    io.bd3(d.point10);
+    io.bd3(d.point13);
+    io.bd3(d.point14);
+    io.bd3(d.point15);
+}
+
+template <typename Io>
+void walk(Io& io, ent::Angular2LnDimensionData& d) {
+    walk(io, d.common);
+    io.rd2(d.point16);
+    io.bd3(d.point13);
+    io.bd3(d.point14);
+    io.bd3(d.point15);
+    io.bd3(d.point10);
+}
+
+template <typename Io>
+void walk(Io& io, ent::LargeRadialDimensionData& d) {
+    walk(io, d.common);
+    io.bd3(d.first_point);
+    io.bd3(d.second_point);
+    io.bd(d.jog_angle);
+    io.bd3(d.third_point);
+    io.bd3(d.fourth_point);
+}
+
+template <typename Io>
+void walk(Io& io, ent::ArcDimensionData& d) {
+    walk(io, d.common);
+    io.bd3(d.point10);
+    io.bd3(d.point13);
+    io.bd3(d.point14);
+    io.bd3(d.point15);
+    io.b(d.partial);
+    io.bd(d.arc_start);
+    io.bd(d.arc_end);
+    io.b(d.has_leader);
+    io.bd3(d.leader_point1);
+    io.bd3(d.leader_point2);
+}
+
+}  // namespace plotwerk::io::dwg::entity_walk

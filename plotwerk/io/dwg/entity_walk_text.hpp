@@ -1,0 +1,107 @@
+#pragma once
+// The text part that TEXT, ATTRIB and ATTDEF share, and the attribute
+// fields around it, one walk for both directions (see entity_walk_io.hpp).
+
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/text.hpp"
+#include "plotwerk/io/dwg/entity_walk_io.hpp"
+
+namespace plotwerk::io::dwg::entity_walk {
+
+namespace ent = object_reader::entities;
+
+// The flags byte of a text from AC1015 on: a set bit leaves out a field
+// that holds its default.
+inline std::uint8_t text_default_flags(const ent::TextData& d) {
+    std::uint8_t flags = 0;
+    if (d.insertion_point.z == 0.0) flags |= 0x01;
+    if (d.alignment_point.x == 0.0 && d.alignment_point.y == 0.0 && d.alignment_point.z == 0.0) flags |= 0x02;
+    if (d.oblique_angle == 0.0) flags |= 0x04;
+    if (d.rotation == 0.0) flags |= 0x08;
+    if (d.width_factor == 1.0) flags |= 0x10;
+    if (d.generation == 0) flags |= 0x20;
+    if (d.horizontal_alignment == 0) flags |= 0x40;
+    if (d.vertical_alignment == 0) flags |= 0x80;
+    return flags;
+}
+
+// The text fields before the style handle. Both points lie at the
+// insertion's elevation; a text without an alignment point has it at the
+// origin.
+template <typename Io>
+void text_fields(Io& io, ent::TextData& d) {
+    DwgPoint3& at = d.insertion_point;
+    DwgPoint3& align = d.alignment_point;
+    if (io.version <= DwgVersion::AC12) {
+        io.bd(at.z);
+        io.rd(at.x);
+        io.rd(at.y);
+        io.rd(align.x);
+        io.rd(align.y);
+        io.bd3(d.extrusion);
+        io.bd(d.thickness);
+        io.bd(d.oblique_angle);
+        io.bd(d.rotation);
+        io.bd(d.height);
+        io.bd(d.width_factor);
+        io.tv(d.text);
+        io.bs(d.generation);
+        io.bs(d.horizontal_alignment);
+        io.bs(d.vertical_alignment);
+        align.z = at.z;
+        return;
+    }
+    std::uint8_t flags = text_default_flags(d);
+    io.rc(flags);
+    if (!(flags & 0x01)) io.rd(at.z);
+    io.rd(at.x);
+    io.rd(at.y);
+    if (!(flags & 0x02)) {
+        io.dd(align.x, at.x);
+        io.dd(align.y, at.y);
+    }
+    align.z = at.z;
+    io.be(d.extrusion);
+    io.bt(d.thickness);
+    if (!(flags & 0x04)) io.rd(d.oblique_angle);
+    if (!(flags & 0x08)) io.rd(d.rotation);
+    io.rd(d.height);
+    if (!(flags & 0x10)) io.rd(d.width_factor);
+    io.tv(d.text);
+    if (!(flags & 0x20)) io.bs(d.generation);
+    if (!(flags & 0x40)) io.bs(d.horizontal_alignment);
+    if (!(flags & 0x80)) io.bs(d.vertical_alignment);
+}
+
+template <typename Io>
+void walk(Io& io, ent::TextData& d) {
+    text_fields(io, d);
+    io.h(5, d.style);
+}
+
+// The fields of ATTRIB and ATTDEF. From R2018 an attribute may hold a
+// multi-line text, written as an embedded entity: `embedded(io, d)` walks
+// that part, which each direction does its own way (the reader keeps the
+// text, the writer makes the entity from the model's attribute).
+template <typename Io, typename Embedded>
+void attribute_fields(Io& io, ent::AttributeData& d, Embedded&& embedded) {
+    walk(io, d.text);
+    if (io.version >= DwgVersion::AC24) io.rc(d.version);
+    if (io.dxf == DxfVersion::AC1032) {
+        io.rc(d.attribute_type);
+        if (d.attribute_type >= 2) embedded(io, d);
+    }
+    io.tv(d.tag);
+    io.bs(d.field_length);
+    io.rc(d.flags);
+    if (io.version >= DwgVersion::AC21) io.b(d.lock_position);
+}
+
+// An ATTDEF: the attribute's fields, then its own version and the prompt.
+template <typename Io, typename Embedded>
+void definition_fields(Io& io, ent::AttributeData& d, Embedded&& embedded) {
+    attribute_fields(io, d, embedded);
+    if (io.version >= DwgVersion::AC24) io.rc(d.definition_version);
+    io.tv(d.prompt);
+}
+
+}  // namespace plotwerk::io::dwg::entity_walk
