@@ -7,6 +7,7 @@
 
 #include "plotwerk/document_changes.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 #include "plotwerk/passes/dangling.hpp"
 #include "plotwerk/passes/dim_header.hpp"
 
@@ -18,8 +19,7 @@ bool is_record_failure(std::string_view code) noexcept {
 }
 
 bool is_entity_type_code(std::uint16_t type) noexcept {
-    return (type >= 1 && type <= 41) || (type >= 43 && type <= 47) || type == 74 || type == 77 || type == 78 ||
-           type == 498 || type >= 65508;
+    return type_code::is_entity_code(static_cast<std::int16_t>(type));
 }
 
 namespace builder {

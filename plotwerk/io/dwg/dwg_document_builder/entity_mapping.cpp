@@ -15,12 +15,14 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/leader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/references.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/viewports.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 #include "support/saturating_cast.hpp"
 
 namespace plotwerk::io::dwg::builder {
 namespace {
 
 namespace ent = object_reader::entities;
+namespace tc = type_code;
 using support::saturating_cast;
 
 Vector3 vec(DwgPoint3 p) { return {p.x, p.y, p.z}; }
@@ -72,7 +74,7 @@ Dimension finish_dimension(K k, const ent::CommonDimensionData& d, Vector3 defin
 std::optional<Dimension> map_dimension(std::int16_t type, DwgMergedReader& r, DwgVersion dwg, EntityCommon& common,
                                        const HandleMaps& names) {
     switch (type) {
-    case 20: {
+    case tc::kDimensionOrdinate: {
         const auto d = ent::read_dimension_ordinate(r, dwg);
         DimensionOrdinate k = DimensionOrdinate::make(vec(d.point13), vec(d.point14), d.x_type);
         k.origin = vec(d.point10);
@@ -80,7 +82,7 @@ std::optional<Dimension> map_dimension(std::int16_t type, DwgMergedReader& r, Dw
         std::get<DimensionOrdinate>(out.kind).refresh_measurement();
         return out;
     }
-    case 21: {
+    case tc::kDimensionLinear: {
         const auto d = ent::read_dimension_linear(r, dwg);
         DimensionLinear k = DimensionLinear::make(vec(d.point13), vec(d.point14));
         k.definition_point = vec(d.point10);
@@ -88,14 +90,14 @@ std::optional<Dimension> map_dimension(std::int16_t type, DwgMergedReader& r, Dw
         k.rotation = d.rotation;
         return finish_dimension(std::move(k), d.common, vec(d.point10), std::move(common), names);
     }
-    case 22: {
+    case tc::kDimensionAligned: {
         const auto d = ent::read_dimension_aligned(r, dwg);
         DimensionAligned k = DimensionAligned::make(vec(d.point13), vec(d.point14));
         k.definition_point = vec(d.point10);
         k.oblique_angle = d.extension_line_rotation;
         return finish_dimension(std::move(k), d.common, vec(d.point10), std::move(common), names);
     }
-    case 23: {
+    case tc::kDimensionAngular3Pt: {
         const auto d = ent::read_dimension_angular_3pt(r, dwg);
         DimensionAngular3Pt k;
         k.dimension_arc = vec(d.point10);
@@ -104,7 +106,7 @@ std::optional<Dimension> map_dimension(std::int16_t type, DwgMergedReader& r, Dw
         k.vertex = vec(d.point15);
         return finish_dimension(std::move(k), d.common, vec(d.point10), std::move(common), names);
     }
-    case 24: {
+    case tc::kDimensionAngular2Ln: {
         const auto d = ent::read_dimension_angular_2ln(r, dwg);
         DimensionAngular2Ln k;
         k.dimension_arc = flat(d.point16);
@@ -114,14 +116,14 @@ std::optional<Dimension> map_dimension(std::int16_t type, DwgMergedReader& r, Dw
         k.second_end = vec(d.point10);
         return finish_dimension(std::move(k), d.common, vec(d.point10), std::move(common), names);
     }
-    case 25:
-    case 26: {
+    case tc::kDimensionRadius:
+    case tc::kDimensionDiameter: {
         // The decoder keeps the point read first as its second point. A
         // radius record holds the centre then the chord point, a diameter
         // record the far chord point then the chord point.
         const auto d = ent::read_dimension_radius(r, dwg);
         const Vector3 read_first = vec(d.second_point), read_second = vec(d.first_point);
-        if (type == 25) {
+        if (type == tc::kDimensionRadius) {
             DimensionRadius k = DimensionRadius::make(read_first, read_second);
             k.leader_length = d.leader_length;
             return finish_dimension(std::move(k), d.common, read_second, std::move(common), names);
@@ -130,7 +132,7 @@ std::optional<Dimension> map_dimension(std::int16_t type, DwgMergedReader& r, Dw
         k.leader_length = d.leader_length;
         return finish_dimension(std::move(k), d.common, read_second, std::move(common), names);
     }
-    case -19: {  // LARGE_RADIAL_DIMENSION
+    case tc::kLargeRadialDimension: {
         const auto d = ent::read_dimension_large_radial(r, dwg);
         DimensionLargeRadial k;
         k.center = vec(d.first_point);
@@ -141,7 +143,7 @@ std::optional<Dimension> map_dimension(std::int16_t type, DwgMergedReader& r, Dw
         k.override_center = vec(d.fourth_point);
         return finish_dimension(std::move(k), d.common, vec(d.first_point), std::move(common), names);
     }
-    case -18: {  // ARC_DIMENSION
+    case tc::kArcDimension: {
         const auto d = ent::read_dimension_arc(r, dwg);
         DimensionArc k;
         k.definition_point = vec(d.point10);
@@ -463,7 +465,7 @@ T map_modeler_entity(std::int16_t type, DwgMergedReader& r, DwgVersion dwg, DxfV
         e.reference_point = e.acis_data.geometry_centre().value_or(e.acis_data.placement_origin().value_or(Vector3{}));
     if (dwg >= DwgVersion::AC21) {
         const bool read_history =
-            type == 38 || (type == 39 && !common.acis_in_data_section && r.handle_remaining_bits() >= 8);
+            type == tc::kSolid3d || (type == tc::kBody && !common.acis_in_data_section && r.handle_remaining_bits() >= 8);
         if (read_history) e.history_handle = optional_handle(Handle(r.read_handle()));
     }
     e.common = std::move(common);
@@ -483,21 +485,21 @@ bool process_mapped_entity(const DecodeContext& ctx, const RecordInput& rec, Dwg
         return true;
     }
     switch (rec.type) {
-    case 37: out.add_entity(map_modeler_entity<Region>(rec.type, r, dwg, dxf, std::move(common))); return true;
-    case 38: out.add_entity(map_modeler_entity<Solid3D>(rec.type, r, dwg, dxf, std::move(common))); return true;
-    case 39: out.add_entity(map_modeler_entity<Body>(rec.type, r, dwg, dxf, std::move(common))); return true;
-    case 34: out.add_entity(map_viewport(ent::read_viewport(r, dwg), dwg, r, std::move(common))); return true;
-    case 45: out.add_entity(map_leader(ent::read_leader(r, dwg, dxf), dwg, dxf, std::move(common), names)); return true;
-    case 46: out.add_entity(map_tolerance(ent::read_tolerance(r, dwg), std::move(common))); return true;
-    case 47: out.add_entity(map_mline(ent::read_mline(r), std::move(common))); return true;
-    case 74: out.add_entity(map_ole2frame(ent::read_ole2frame(r, dwg), std::move(common))); return true;
-    case 78:
-    case -28: {  // HATCH, MPOLYGON
-        const ent::HatchData d = ent::read_hatch_kind(r, dwg, rec.type == -28);
+    case tc::kRegion: out.add_entity(map_modeler_entity<Region>(rec.type, r, dwg, dxf, std::move(common))); return true;
+    case tc::kSolid3d: out.add_entity(map_modeler_entity<Solid3D>(rec.type, r, dwg, dxf, std::move(common))); return true;
+    case tc::kBody: out.add_entity(map_modeler_entity<Body>(rec.type, r, dwg, dxf, std::move(common))); return true;
+    case tc::kViewport: out.add_entity(map_viewport(ent::read_viewport(r, dwg), dwg, r, std::move(common))); return true;
+    case tc::kLeader: out.add_entity(map_leader(ent::read_leader(r, dwg, dxf), dwg, dxf, std::move(common), names)); return true;
+    case tc::kTolerance: out.add_entity(map_tolerance(ent::read_tolerance(r, dwg), std::move(common))); return true;
+    case tc::kMLine: out.add_entity(map_mline(ent::read_mline(r), std::move(common))); return true;
+    case tc::kOle2Frame: out.add_entity(map_ole2frame(ent::read_ole2frame(r, dwg), std::move(common))); return true;
+    case tc::kHatch:
+    case tc::kMPolygon: {
+        const ent::HatchData d = ent::read_hatch_kind(r, dwg, rec.type == tc::kMPolygon);
         out.add_entity(map_hatch(d, r, std::move(common)));
         return true;
     }
-    case -1: {  // IMAGE
+    case tc::kImage: {
         const ent::RasterImageData d = ent::read_raster_image(r, dwg);
         RasterImage i = RasterImage::make(std::string(), vec(d.insertion_point), d.size[0], d.size[1]);
         i.common = std::move(common);
@@ -505,7 +507,7 @@ bool process_mapped_entity(const DecodeContext& ctx, const RecordInput& rec, Dwg
         out.add_entity(std::move(i));
         return true;
     }
-    case -4: {  // WIPEOUT
+    case tc::kWipeout: {
         const ent::RasterImageData d = ent::read_raster_image(r, dwg);
         Wipeout w = Wipeout::make();
         w.common = std::move(common);
@@ -513,10 +515,12 @@ bool process_mapped_entity(const DecodeContext& ctx, const RecordInput& rec, Dwg
         out.add_entity(std::move(w));
         return true;
     }
-    case -14:
-    case -13:
-    case -12: {  // DGN, DWF and PDF underlays
-        const UnderlayKind kind = rec.type == -14 ? UnderlayKind::Dgn : rec.type == -13 ? UnderlayKind::Dwf : UnderlayKind::Pdf;
+    case tc::kDgnUnderlay:
+    case tc::kDwfUnderlay:
+    case tc::kPdfUnderlay: {
+        const UnderlayKind kind = rec.type == tc::kDgnUnderlay   ? UnderlayKind::Dgn
+                                   : rec.type == tc::kDwfUnderlay ? UnderlayKind::Dwf
+                                                                  : UnderlayKind::Pdf;
         out.add_entity(map_underlay(ent::read_underlay(r), kind, std::move(common)));
         return true;
     }

@@ -11,8 +11,7 @@ bool any_stream_error(const DwgMergedReader& r) {
 
 bool is_entity_record(const ClassMaps& classes, std::int16_t type) {
     if (type >= 500) return classes.entity_classes.contains(type);
-    return (type >= 1 && type <= 41) || (type >= 43 && type <= 47) || type == 74 || type == 77 || type == 78 ||
-           type == 498 || (type >= -28 && type <= -1);
+    return type_code::is_entity_code(type);
 }
 
 void process_pass2_record(const DecodeContext& ctx, const RecordInput& rec, DwgMergedReader& r, Pass2Chunk& chunk) {
