@@ -114,6 +114,19 @@ bool as_double_record(std::string_view name) {
 
 bool ends_with_cur(std::string_view s) { return s.size() >= 3 && s.ends_with("cur"); }
 
+// The integers found to be doubles become doubles, the words found to be
+// enumeration values keywords.
+void retype_spline_tokens(std::vector<SatToken>& t, const std::vector<bool>& doubles, const std::vector<bool>& enums) {
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (doubles[i] && t[i].kind == Kind::Integer) t[i] = SatToken::float_value(static_cast<double>(t[i].integer));
+        if (enums[i] && t[i].kind == Kind::Ident) {
+            const std::string& s = t[i].text;
+            if (s == "full" || s == "open" || s == "none" || s == "closed" || s == "periodic" || s == "UNEXTENDED")
+                t[i] = SatToken::keyword(s);
+        }
+    }
+}
+
 // Which integers of a spline record are doubles and which words are
 // enumeration values, found from the spline headers and subtype heads.
 void analyse_spline(std::string_view name, std::vector<SatToken>& t) {
@@ -262,14 +275,7 @@ void analyse_spline(std::string_view name, std::vector<SatToken>& t) {
         }
     }
     if (name == "pcurve" && n >= 2) doubles[n - 1] = doubles[n - 2] = true;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (doubles[i] && t[i].kind == Kind::Integer) t[i] = SatToken::float_value(static_cast<double>(t[i].integer));
-        if (enums[i] && t[i].kind == Kind::Ident) {
-            const std::string& s = t[i].text;
-            if (s == "full" || s == "open" || s == "none" || s == "closed" || s == "periodic" || s == "UNEXTENDED")
-                t[i] = SatToken::keyword(s);
-        }
-    }
+    retype_spline_tokens(t, doubles, enums);
 }
 
 void face_roles(std::vector<SatToken>& t) {

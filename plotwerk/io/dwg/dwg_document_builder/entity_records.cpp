@@ -16,6 +16,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/dispatch.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/polylines.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/text.hpp"
+#include "plotwerk/io/dwg/entity_walk_views.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 #include "support/saturating_cast.hpp"
 #include "support/text.hpp"
@@ -225,15 +226,8 @@ void class_entity_fallback(const DecodeContext& ctx, const RecordInput& rec, Ent
                            Pass2Chunk& chunk) {
     const std::string* cls = ctx.classes->class_name(rec.raw_type);
     if (cls && *cls == "AcDbViewBorder") {
-        ViewBorder v = ViewBorder::make();
+        ViewBorder v = entity_walk::read_walked<ViewBorder>(r, ctx.reader->dwg_version());
         v.common = std::move(common);
-        v.soft_reference = Handle(r.read_handle());
-        v.hard_reference = Handle(r.read_handle());
-        DwgBitReader& m = r.main();
-        v.flags = m.read_bit_short();
-        v.first_corner = {m.read_raw_double(), m.read_raw_double()};
-        v.second_corner = {m.read_raw_double(), m.read_raw_double()};
-        for (double& x : v.values) x = m.read_raw_double();
         chunk.out.add_entity(std::move(v));
         return;
     }
@@ -272,51 +266,54 @@ void park_polyline(DwgMergedReader& r, Handle h, std::int32_t owned_count, Entit
     chunk.pending.polylines.emplace_back(h, std::move(e));
 }
 
-}  // namespace
+// One entity record on its way to the model: what the mappings of its kind
+// need. The common data is moved out only by the mapping that takes it.
+struct EntityRecord {
+    const DecodeContext& ctx;
+    const RecordInput& rec;
+    DwgMergedReader& r;
+    const EntityCommonData& d;
+    EntityCommon& common;
+    Pass2Chunk& chunk;
+    DecodedBody body;
+};
 
-void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, DwgMergedReader& r, Pass2Chunk& chunk) {
-    const DwgObjectReader& reader = *ctx.reader;
-    const DwgVersion dwg = reader.dwg_version();
-    EntityCommonData d = read_common_entity_data(reader, r, rec.type);
-    if (d.common.handle != rec.handle) r.main().set_error("DWG entity handle disagrees with handle map");
-    if (any_stream_error(r)) return;
-    const Handle h = rec.handle;
-    if (dwg < DwgVersion::AC18) chunk.out.next_entity.insert_or_assign(h, d.next_entity.value_or(Handle(plus_one(h.value))));
-    if (!d.common.extended_data.empty()) chunk.out.raw_xdata.insert_or_assign(h, raw_extended_data(d.common.extended_data));
-    EntityCommon common = make_common(ctx, h, d, r);
+// Texts, attributes, blocks, inserts and the heavy polylines with the
+// records they own; false for any other kind.
+bool map_owning_kinds(const EntityRecord& in) {
+    [[maybe_unused]] const auto& [ctx, rec, r, d, common, chunk, body] = in;
     const HandleMaps& names = *ctx.names;
     Pass2Output& out = chunk.out;
-    const DecodedBody body{reader, r, rec.type, d};
-
+    const Handle h = rec.handle;
     switch (rec.type) {
-    case tc::kText: out.add_entity(map_text(body.get<ent::TextData>(), std::move(common), names)); return;
+    case tc::kText: out.add_entity(map_text(body.get<ent::TextData>(), std::move(common), names)); return true;
     case tc::kAttrib: {
         ent::AttributeData a = body.get<ent::AttributeData>();
         AttributeEntity e = AttributeEntity::make(std::move(a.tag), std::move(a.text.text));
         map_attribute_fields(e, a, std::move(common), names);
         chunk.attributes[d.owner].push_back(std::move(e));
-        return;
+        return true;
     }
     case tc::kAttdef: {
         ent::AttributeData a = body.get<ent::AttributeData>();
         AttributeDefinition e = AttributeDefinition::make(std::move(a.tag), std::move(a.prompt), std::move(a.text.text));
         map_attribute_fields(e, a, std::move(common), names);
         out.add_entity(std::move(e));
-        return;
+        return true;
     }
     case tc::kBlock: {
         Block b = Block::make(body.get<ent::BlockData>().name);
         b.common = std::move(common);
         out.add_entity(std::move(b));
-        return;
+        return true;
     }
     case tc::kEndblk: {
         BlockEnd b = BlockEnd::make();
         b.common = std::move(common);
         out.add_entity(std::move(b));
-        return;
+        return true;
     }
-    case tc::kSeqend: chunk.pending.seqends.insert_or_assign(d.owner, h); return;
+    case tc::kSeqend: chunk.pending.seqends.insert_or_assign(d.owner, h); return true;
     case tc::kInsert: {
         Insert i = map_insert(body.get<ent::InsertData>(), std::move(common), names);
         // Both class names of a view-representation insert carry its handle.
@@ -325,7 +322,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
                   support::text::equals_ignore_ascii_case(*n, "ACDBVIEWREPBLOCKREFERENCE")))
             if (const Handle extra(r.read_handle()); !extra.is_null()) i.view_rep_handle = extra;
         out.add_entity(std::move(i));
-        return;
+        return true;
     }
     case tc::kMInsert: {
         const ent::MInsertData m = body.get<ent::MInsertData>();
@@ -336,22 +333,22 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         i.row_spacing = m.row_spacing;
         i.is_multiple = true;
         out.add_entity(std::move(i));
-        return;
+        return true;
     }
     case tc::kVertex2d:
         chunk.pending.vertices[d.owner].push_back(PendingVertex2D{body.get<ent::Vertex2dData>(), h});
-        return;
+        return true;
     case tc::kVertex3d:
     case tc::kVertexMesh:
     case tc::kVertexPface: {
         const ent::Vertex3dData v = body.get<ent::Vertex3dData>();
         chunk.pending.vertices[d.owner].push_back(PendingVertex3D{std::move(common), h, vec(v.point), v.flags});
-        return;
+        return true;
     }
     case tc::kVertexPfaceFace:
         chunk.pending.vertices[d.owner].push_back(
             PendingFace{std::move(common), h, body.get<ent::PfaceFaceData>().indices});
-        return;
+        return true;
     case tc::kPolyline2d: {
         const ent::Polyline2dData p = body.get<ent::Polyline2dData>();
         Polyline2D e = Polyline2D::make();
@@ -364,7 +361,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         e.elevation = p.elevation;
         e.normal = vec(p.extrusion);
         park_polyline(r, h, p.owned_count, std::move(e), chunk);
-        return;
+        return true;
     }
     case tc::kPolyline3d: {
         const ent::Polyline3dData p = body.get<ent::Polyline3dData>();
@@ -374,56 +371,14 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         e.smooth_surface_type = p.spline_flags == 1 ? 5 : p.spline_flags == 2 ? 6 : 0;
         e.flags.spline_fit = p.spline_flags != 0;
         park_polyline(r, h, p.owned_count, std::move(e), chunk);
-        return;
-    }
-    case tc::kArc: {
-        const ent::ArcData a = body.get<ent::ArcData>();
-        Arc e = Arc::make();
-        e.common = std::move(common);
-        e.center = vec(a.center), e.radius = a.radius, e.thickness = a.thickness, e.normal = vec(a.extrusion);
-        e.start_angle = a.start_angle, e.end_angle = a.end_angle;
-        out.add_entity(std::move(e));
-        return;
-    }
-    case tc::kCircle: {
-        const ent::CircleData c = body.get<ent::CircleData>();
-        Circle e = Circle::make();
-        e.common = std::move(common);
-        e.center = vec(c.center), e.radius = c.radius, e.thickness = c.thickness, e.normal = vec(c.extrusion);
-        out.add_entity(std::move(e));
-        return;
-    }
-    case tc::kLine: {
-        const ent::LineData l = body.get<ent::LineData>();
-        Line e = Line::make();
-        e.common = std::move(common);
-        e.start = vec(l.start), e.end = vec(l.end), e.thickness = l.thickness, e.normal = vec(l.extrusion);
-        out.add_entity(std::move(e));
-        return;
-    }
-    case tc::kPoint: {
-        const ent::PointData p = body.get<ent::PointData>();
-        Point e = Point::make();
-        e.common = std::move(common);
-        e.location = vec(p.position), e.thickness = p.thickness, e.normal = vec(p.extrusion);
-        e.x_axis_angle = p.x_axis_angle;
-        out.add_entity(std::move(e));
-        return;
-    }
-    case tc::kFace3d: {
-        const ent::Face3dData f = body.get<ent::Face3dData>();
-        Face3D e = Face3D::make(vec(f.corners[0]), vec(f.corners[1]), vec(f.corners[2]), vec(f.corners[3]));
-        e.common = std::move(common);
-        e.invisible_edges = static_cast<std::uint8_t>(f.invisible_edges & 0xFF);
-        out.add_entity(std::move(e));
-        return;
+        return true;
     }
     case tc::kPolylinePface: {
         const ent::PolyfaceMeshData p = body.get<ent::PolyfaceMeshData>();
         PolyfaceMesh e = PolyfaceMesh::make();
         e.common = std::move(common);
         park_polyline(r, h, p.owned_count, std::move(e), chunk);
-        return;
+        return true;
     }
     case tc::kPolylineMesh: {
         const ent::PolygonMeshData p = body.get<ent::PolygonMeshData>();
@@ -436,7 +391,58 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         e.m_density = static_cast<std::uint16_t>(p.m_density);
         e.n_density = static_cast<std::uint16_t>(p.n_density);
         park_polyline(r, h, p.owned_count, std::move(e), chunk);
-        return;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// The simple geometric kinds; false for any other kind.
+bool map_geometry_kinds(const EntityRecord& in) {
+    [[maybe_unused]] const auto& [ctx, rec, r, d, common, chunk, body] = in;
+    Pass2Output& out = chunk.out;
+    switch (rec.type) {
+    case tc::kArc: {
+        const ent::ArcData a = body.get<ent::ArcData>();
+        Arc e = Arc::make();
+        e.common = std::move(common);
+        e.center = vec(a.center), e.radius = a.radius, e.thickness = a.thickness, e.normal = vec(a.extrusion);
+        e.start_angle = a.start_angle, e.end_angle = a.end_angle;
+        out.add_entity(std::move(e));
+        return true;
+    }
+    case tc::kCircle: {
+        const ent::CircleData c = body.get<ent::CircleData>();
+        Circle e = Circle::make();
+        e.common = std::move(common);
+        e.center = vec(c.center), e.radius = c.radius, e.thickness = c.thickness, e.normal = vec(c.extrusion);
+        out.add_entity(std::move(e));
+        return true;
+    }
+    case tc::kLine: {
+        const ent::LineData l = body.get<ent::LineData>();
+        Line e = Line::make();
+        e.common = std::move(common);
+        e.start = vec(l.start), e.end = vec(l.end), e.thickness = l.thickness, e.normal = vec(l.extrusion);
+        out.add_entity(std::move(e));
+        return true;
+    }
+    case tc::kPoint: {
+        const ent::PointData p = body.get<ent::PointData>();
+        Point e = Point::make();
+        e.common = std::move(common);
+        e.location = vec(p.position), e.thickness = p.thickness, e.normal = vec(p.extrusion);
+        e.x_axis_angle = p.x_axis_angle;
+        out.add_entity(std::move(e));
+        return true;
+    }
+    case tc::kFace3d: {
+        const ent::Face3dData f = body.get<ent::Face3dData>();
+        Face3D e = Face3D::make(vec(f.corners[0]), vec(f.corners[1]), vec(f.corners[2]), vec(f.corners[3]));
+        e.common = std::move(common);
+        e.invisible_edges = static_cast<std::uint8_t>(f.invisible_edges & 0xFF);
+        out.add_entity(std::move(e));
+        return true;
     }
     case tc::kSolid:
     case tc::kTrace: {
@@ -451,7 +457,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         e.normal = vec(s.extrusion);
         e.is_trace = rec.type == tc::kTrace;
         out.add_entity(std::move(e));
-        return;
+        return true;
     }
     case tc::kShape: {
         const ent::ShapeData s = body.get<ent::ShapeData>();
@@ -461,7 +467,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         e.relative_x_scale = s.width_factor, e.oblique_angle = s.oblique_angle, e.thickness = s.thickness;
         e.shape_number = s.shape_number, e.normal = vec(s.extrusion), e.style_handle = s.style;
         out.add_entity(std::move(e));
-        return;
+        return true;
     }
     case tc::kEllipse: {
         const ent::EllipseData el = body.get<ent::EllipseData>();
@@ -470,13 +476,25 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         e.center = vec(el.center), e.major_axis = vec(el.major_axis), e.normal = vec(el.extrusion);
         e.minor_axis_ratio = el.axis_ratio, e.start_parameter = el.start_parameter, e.end_parameter = el.end_parameter;
         out.add_entity(std::move(e));
-        return;
+        return true;
     }
+    default: return false;
+    }
+}
+
+// The kinds with lists and texts to map; false for any other kind.
+bool map_curve_kinds(const EntityRecord& in) {
+    [[maybe_unused]] const auto& [ctx, rec, r, d, common, chunk, body] = in;
+    const DwgObjectReader& reader = *ctx.reader;
+    const HandleMaps& names = *ctx.names;
+    Pass2Output& out = chunk.out;
+    const Handle h = rec.handle;
+    switch (rec.type) {
     case tc::kSpline: {
         Spline s = spline_from_data(body.get<ent::SplineData>());
         s.common = std::move(common);
         out.add_entity(std::move(s));
-        return;
+        return true;
     }
     case tc::kRay:
     case tc::kXLine: {
@@ -492,14 +510,14 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
             e.common = std::move(common);
             out.add_entity(std::move(e));
         }
-        return;
+        return true;
     }
-    case tc::kMText: out.add_entity(mtext_from_data(body.get<ent::MTextData>(), std::move(common), names)); return;
+    case tc::kMText: out.add_entity(mtext_from_data(body.get<ent::MTextData>(), std::move(common), names)); return true;
     case tc::kLwPolyline: {
         LwPolyline e = lwpolyline_from_data(body.get<ent::LwPolylineData>());
         e.common = std::move(common);
         out.add_entity(std::move(e));
-        return;
+        return true;
     }
     case tc::kMesh: {
         ent::MeshData m = body.get<ent::MeshData>();
@@ -524,7 +542,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
                                "remove the limit",
                                hex_handle(h), e.faces.size(), indices, budget.faces, budget.indices));
         out.add_entity(std::move(e));
-        return;
+        return true;
     }
     case tc::kHelix: {
         const ent::HelixData d = body.get<ent::HelixData>();
@@ -542,10 +560,26 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
         e.right_handed = d.handedness;
         e.constraint = d.constraint_type == 1 || d.constraint_type == 2 ? d.constraint_type : 0;
         out.add_entity(std::move(e));
-        return;
+        return true;
     }
-    default: break;
+    default: return false;
     }
+}
+
+}  // namespace
+
+void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, DwgMergedReader& r, Pass2Chunk& chunk) {
+    const DwgObjectReader& reader = *ctx.reader;
+    const DwgVersion dwg = reader.dwg_version();
+    EntityCommonData d = read_common_entity_data(reader, r, rec.type);
+    if (d.common.handle != rec.handle) r.main().set_error("DWG entity handle disagrees with handle map");
+    if (any_stream_error(r)) return;
+    const Handle h = rec.handle;
+    if (dwg < DwgVersion::AC18) chunk.out.next_entity.insert_or_assign(h, d.next_entity.value_or(Handle(plus_one(h.value))));
+    if (!d.common.extended_data.empty()) chunk.out.raw_xdata.insert_or_assign(h, raw_extended_data(d.common.extended_data));
+    EntityCommon common = make_common(ctx, h, d, r);
+    const EntityRecord e{ctx, rec, r, d, common, chunk, DecodedBody{reader, r, rec.type, d}};
+    if (map_owning_kinds(e) || map_geometry_kinds(e) || map_curve_kinds(e)) return;
     if (process_mapped_entity(ctx, rec, r, common, chunk)) return;
     if (process_raw_kind_entity(ctx, rec, r, common, chunk)) return;
     if (process_extended_entity(ctx, rec, r, common, chunk)) return;
@@ -557,7 +591,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
     // A kind whose decoder is not there yet: kept as read.
     std::string name = undecoded_name(ctx, rec);
     ++chunk.undecoded[name];
-    out.add_entity(unknown_entity(ctx, rec, std::move(name), std::move(common), r));
+    chunk.out.add_entity(unknown_entity(ctx, rec, std::move(name), std::move(common), r));
 }
 
 }  // namespace plotwerk::io::dwg::builder

@@ -79,6 +79,71 @@ void append_text(CellContent& content, std::string_view text) {
     }
 }
 
+
+// The groups that set a cell's style and layout wherever they come; false
+// for any other group.
+bool take_cell_property(TableCell& cell, const DxfCodePair& p) {
+    const auto i16 = p.as_i16();
+    const auto real = p.as_double();
+    switch (p.code) {
+        case 7: style_of(cell).text_style_name = p.value; return true;
+        case 63: case 64: case 65: case 66: case 68: case 69: {
+            if (!i16) return true;
+            const Color color = Color::from_index(*i16);
+            CellStyle& s = style_of(cell);
+            switch (p.code) {
+                case 63: s.background_color = color; break;
+                case 64: s.content_color = color; break;
+                case 65: s.borders[kRight].color = color; break;
+                case 66: s.borders[kBottom].color = color; break;
+                case 68: s.borders[kLeft].color = color; break;
+                default: s.borders[kTop].color = color; break;
+            }
+            return true;
+        }
+        case 144:
+            if (real) cell.block_scale = *real;
+            return true;
+        case 145:
+            if (real) cell.rotation = *real;
+            return true;
+        case 170:
+            if (i16) style_of(cell).alignment = *i16;
+            return true;
+        case 172:
+            if (i16) cell.cell_flags = static_cast<std::uint8_t>(*i16);
+            return true;
+        case 173:
+            if (i16) cell.merged = *i16;
+            return true;
+        case 174:
+            if (i16) cell.autofit = *i16 != 0;
+            return true;
+        case 175:
+            if (i16) cell.column_span = *i16;
+            return true;
+        case 176:
+            if (i16) cell.row_span = *i16;
+            return true;
+        case 177:
+            if (i16) cell.override_flags = *i16;
+            return true;
+        case 178:
+            if (i16) cell.virtual_edge = *i16;
+            return true;
+        case 275: case 276: case 278: case 279:
+            if (i16) style_of(cell).borders[*border_of(p.code)].line_weight = LineWeight::from_dxf(*i16);
+            return true;
+        case 283:
+            if (i16) style_of(cell).background_fill = *i16 != 0;
+            return true;
+        case 285: case 286: case 288: case 289:
+            if (i16) style_of(cell).borders[*border_of(p.code)].visible = *i16 != 0;
+            return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
 void ensure_content(TableCell& cell) {
@@ -110,7 +175,7 @@ void TableCellReader::take(const DxfCodePair& p, std::string_view marker) {
     };
     // Bit 0 of the value flags keeps the value as it stands.
     const auto value_locked = [&cell] { return !cell.contents.empty() && (cell.contents.back().value.format_flags & 1); };
-    const auto i16 = p.as_i16();
+    if (take_cell_property(cell, p)) return;
     const auto i32 = p.as_i32();
     const auto real = p.as_double();
     switch (p.code) {
@@ -126,7 +191,6 @@ void TableCellReader::take(const DxfCodePair& p, std::string_view marker) {
             append_text(c, p.value);
             return;
         }
-        case 7: style_of(cell).text_style_name = p.value; return;
         case 11: case 21: case 31: {
             if (!value_mode_ || !real) return;
             CellContent& c = content();
@@ -134,20 +198,6 @@ void TableCellReader::take(const DxfCodePair& p, std::string_view marker) {
             Vector3 point = c.value.point.value_or(Vector3{});
             (p.code == 11 ? point.x : p.code == 21 ? point.y : point.z) = *real;
             c.value.point = point;
-            return;
-        }
-        case 63: case 64: case 65: case 66: case 68: case 69: {
-            if (!i16) return;
-            const Color color = Color::from_index(*i16);
-            CellStyle& s = style_of(cell);
-            switch (p.code) {
-                case 63: s.background_color = color; break;
-                case 64: s.content_color = color; break;
-                case 65: s.borders[kRight].color = color; break;
-                case 66: s.borders[kBottom].color = color; break;
-                case 68: s.borders[kLeft].color = color; break;
-                default: s.borders[kTop].color = color; break;
-            }
             return;
         }
         case 90:
@@ -186,45 +236,6 @@ void TableCellReader::take(const DxfCodePair& p, std::string_view marker) {
             }
             content();
             if (!value_locked()) cell.contents.back().value.number = *real;
-            return;
-        case 144:
-            if (real) cell.block_scale = *real;
-            return;
-        case 145:
-            if (real) cell.rotation = *real;
-            return;
-        case 170:
-            if (i16) style_of(cell).alignment = *i16;
-            return;
-        case 172:
-            if (i16) cell.cell_flags = static_cast<std::uint8_t>(*i16);
-            return;
-        case 173:
-            if (i16) cell.merged = *i16;
-            return;
-        case 174:
-            if (i16) cell.autofit = *i16 != 0;
-            return;
-        case 175:
-            if (i16) cell.column_span = *i16;
-            return;
-        case 176:
-            if (i16) cell.row_span = *i16;
-            return;
-        case 177:
-            if (i16) cell.override_flags = *i16;
-            return;
-        case 178:
-            if (i16) cell.virtual_edge = *i16;
-            return;
-        case 275: case 276: case 278: case 279:
-            if (i16) style_of(cell).borders[*border_of(p.code)].line_weight = LineWeight::from_dxf(*i16);
-            return;
-        case 283:
-            if (i16) style_of(cell).background_fill = *i16 != 0;
-            return;
-        case 285: case 286: case 288: case 289:
-            if (i16) style_of(cell).borders[*border_of(p.code)].visible = *i16 != 0;
             return;
         case 300: {
             if (cell.contents.empty()) return;

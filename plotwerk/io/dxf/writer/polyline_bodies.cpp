@@ -1,7 +1,9 @@
 // The polyline family (POLYLINE with its VERTEX and SEQEND records, and
 // LWPOLYLINE), MESH, MLINE and VIEWPORT bodies.
 
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/record_tags.hpp"
@@ -17,6 +19,101 @@ DxfResult<void> write_vertex_color(StickyWriter& w, const Color& c) {
 }
 
 bool is_zero(const Vector3& v) noexcept { return v.x == 0 && v.y == 0 && v.z == 0; }
+
+std::int32_t count32(std::size_t n) { return static_cast<std::int32_t>(std::min<std::size_t>(n, INT32_MAX)); }
+std::int16_t count16(std::size_t n) { return static_cast<std::int16_t>(std::min<std::size_t>(n, 32767)); }
+
+// The vertices of a LWPOLYLINE; those of a 2D polyline written in this form
+// take the polyline's default for a width of 0.
+template <typename V>
+void write_light_vertices(StickyWriter& w, const std::vector<V>& vertices, double start_width, double end_width,
+                          bool with_ids) {
+    for (const V& v : vertices) {
+        if constexpr (std::is_same_v<V, Vertex2D>) {
+            w.write_double(10, v.location.x);
+            w.write_double(20, v.location.y);
+            w.write_double(40, v.start_width != 0 ? v.start_width : start_width);
+            w.write_double(41, v.end_width != 0 ? v.end_width : end_width);
+        } else {
+            w.write_double(10, v.x);
+            w.write_double(20, v.y);
+            w.write_double(40, v.start_width);
+            w.write_double(41, v.end_width);
+        }
+        w.write_double(42, v.bulge);
+        if (v.id != 0 && with_ids) w.write_i32(91, v.id);
+    }
+}
+
+// A polyface mesh's face record after its head: colour, marker, place and
+// vertex numbers.
+void write_face_record(StickyWriter& w, const PolyfaceFace& f) {
+    if (f.color) {
+        if (f.color->kind() == Color::Kind::Rgb)
+            w.write_i32(420, static_cast<std::int32_t>(f.color->rgb_value()));
+        else write_color_i16(w, 62, *f.color);
+    }
+    w.write_string(100, "AcDbFaceRecord");
+    w.write_point3d(10, Vector3{});
+    w.write_i16(70, static_cast<std::int16_t>(f.flags | 128));
+    w.write_i16(71, f.index1);
+    w.write_i16(72, f.index2);
+    w.write_i16(73, f.index3);
+    if (f.index4 != 0) w.write_i16(74, f.index4);
+}
+
+// The MESH fields after its subclass marker.
+DxfResult<void> write_mesh_fields(StickyWriter& w, const Mesh& m) {
+    w.write_i16(71, m.version);
+    w.write_byte(72, m.blend_crease ? 1 : 0);
+    w.write_i32(91, m.subdivision_level);
+    w.write_i32(92, count32(m.vertices.size()));
+    for (const Vector3& v : m.vertices) w.write_point3d(10, v);
+    std::size_t face_list = 0;
+    for (const MeshFace& f : m.faces) face_list += f.indices.size() + 1;
+    w.write_i32(93, count32(face_list));
+    for (const MeshFace& f : m.faces) {
+        w.write_i32(90, count32(f.indices.size()));
+        for (std::int32_t i : f.indices) w.write_i32(90, i);
+    }
+    w.write_i32(94, count32(m.edges.size()));
+    for (const MeshEdge& e : m.edges) {
+        w.write_i32(90, e.start);
+        w.write_i32(90, e.end);
+    }
+    w.write_i32(95, count32(m.edges.size()));
+    for (const MeshEdge& e : m.edges) w.write_double(140, e.crease);
+    return w.write_i32(90, 0);
+}
+
+// The MLINE fields after its subclass marker.
+DxfResult<void> write_mline_fields(StickyWriter& w, const MLine& m) {
+    w.write_string(2, m.style_name);
+    w.write_handle(340, m.style_handle.value_or(Handle{}));
+    w.write_double(40, m.scale_factor);
+    w.write_i16(70, static_cast<std::int16_t>(m.justification));
+    w.write_i16(71, static_cast<std::int16_t>((m.flags & 14) | (m.vertices.empty() ? 0 : 1)));
+    w.write_i16(72, count16(m.vertices.size()));
+    w.write_i16(73, static_cast<std::int16_t>(m.element_count));
+    w.write_point3d(10, m.start_point);
+    w.write_point3d(210, m.normal);
+    for (const MLineVertex& v : m.vertices) {
+        w.write_point3d(11, v.position);
+        w.write_point3d(12, v.direction);
+        w.write_point3d(13, v.miter);
+        const std::size_t segments = std::max(v.segment_parameters.size(), v.fill_parameters.size());
+        for (std::size_t s = 0; s < segments; ++s) {
+            static const std::vector<double> none;
+            const auto& params = s < v.segment_parameters.size() ? v.segment_parameters[s] : none;
+            const auto& fills = s < v.fill_parameters.size() ? v.fill_parameters[s] : none;
+            w.write_i16(74, count16(params.size()));
+            for (double d : params) w.write_double(41, d);
+            w.write_i16(75, count16(fills.size()));
+            for (double d : fills) w.write_double(42, d);
+        }
+    }
+    return w.status();
+}
 
 }  // namespace
 
@@ -67,18 +164,11 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
             w.write_string(0, "LWPOLYLINE");
             write_common_entity_data(c, owner);
             w.write_string(100, "AcDbPolyline");
-            w.write_i32(90, static_cast<std::int32_t>(std::min<std::size_t>(p.vertices.size(), INT32_MAX)));
+            w.write_i32(90, count32(p.vertices.size()));
             w.write_i16(70, static_cast<std::int16_t>(p.flags));
             w.write_double(38, p.elevation);
             if (p.thickness != 0) w.write_double(39, p.thickness);
-            for (const Vertex2D& v : p.vertices) {
-                w.write_double(10, v.location.x);
-                w.write_double(20, v.location.y);
-                w.write_double(40, v.start_width != 0 ? v.start_width : p.start_width);
-                w.write_double(41, v.end_width != 0 ? v.end_width : p.end_width);
-                w.write_double(42, v.bulge);
-                if (v.id != 0) w.write_i32(91, v.id);
-            }
+            write_light_vertices(w, p.vertices, p.start_width, p.end_width, true);
             write_normal(w, p.normal);
             return xdata(c);
         }
@@ -119,19 +209,12 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         w.write_string(0, "LWPOLYLINE");
         write_common_entity_data(p.common, owner);
         w.write_string(100, "AcDbPolyline");
-        w.write_i32(90, static_cast<std::int32_t>(std::min<std::size_t>(p.vertices.size(), INT32_MAX)));
+        w.write_i32(90, count32(p.vertices.size()));
         w.write_i16(70, static_cast<std::int16_t>(p.flags | (p.plinegen ? 128 : 0)));
         w.write_double(38, p.elevation);
         if (p.thickness != 0) w.write_double(39, p.thickness);
         if (p.constant_width != 0) w.write_double(43, p.constant_width);
-        for (const LwVertex& v : p.vertices) {
-            w.write_double(10, v.x);
-            w.write_double(20, v.y);
-            w.write_double(40, v.start_width);
-            w.write_double(41, v.end_width);
-            w.write_double(42, v.bulge);
-            if (v.id != 0 && at_least(DxfVersion::AC1024)) w.write_i32(91, v.id);
-        }
+        write_light_vertices(w, p.vertices, 0.0, 0.0, at_least(DxfVersion::AC1024));
         return write_normal(w, p.normal);
     }
     case entity_tag<PolyfaceMesh>(): {
@@ -139,8 +222,8 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         const EntityCommon& c = p.common;
         head(c, "AcDbPolyFaceMesh", p.elevation);
         w.write_i16(70, static_cast<std::int16_t>(p.flags));
-        w.write_i16(71, static_cast<std::int16_t>(std::min<std::size_t>(p.vertices.size(), 32767)));
-        w.write_i16(72, static_cast<std::int16_t>(std::min<std::size_t>(p.faces.size(), 32767)));
+        w.write_i16(71, count16(p.vertices.size()));
+        w.write_i16(72, count16(p.faces.size()));
         xdata(c);
         for (const PolyfaceVertex& v : p.vertices) {
             write_vertex_head(own_or_new(v.common.handle), c.handle, v.common.layer, nullptr,
@@ -154,18 +237,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
             w.write_handle(330, c.handle);
             w.write_string(100, "AcDbEntity");
             w.write_string(8, f.common.layer);
-            if (f.color) {
-                if (f.color->kind() == Color::Kind::Rgb)
-                    w.write_i32(420, static_cast<std::int32_t>(f.color->rgb_value()));
-                else write_color_i16(w, 62, *f.color);
-            }
-            w.write_string(100, "AcDbFaceRecord");
-            w.write_point3d(10, Vector3{});
-            w.write_i16(70, static_cast<std::int16_t>(f.flags | 128));
-            w.write_i16(71, f.index1);
-            w.write_i16(72, f.index2);
-            w.write_i16(73, f.index3);
-            if (f.index4 != 0) w.write_i16(74, f.index4);
+            write_face_record(w, f);
         }
         return write_seqend(own_or_new(p.seqend_handle.value_or(Handle{})), c.handle, c);
     }
@@ -195,58 +267,14 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         w.write_string(0, "MESH");
         write_common_entity_data(m.common, owner);
         w.write_string(100, "AcDbSubDMesh");
-        w.write_i16(71, m.version);
-        w.write_byte(72, m.blend_crease ? 1 : 0);
-        w.write_i32(91, m.subdivision_level);
-        auto count = [](std::size_t n) { return static_cast<std::int32_t>(std::min<std::size_t>(n, INT32_MAX)); };
-        w.write_i32(92, count(m.vertices.size()));
-        for (const Vector3& v : m.vertices) w.write_point3d(10, v);
-        std::size_t face_list = 0;
-        for (const MeshFace& f : m.faces) face_list += f.indices.size() + 1;
-        w.write_i32(93, count(face_list));
-        for (const MeshFace& f : m.faces) {
-            w.write_i32(90, count(f.indices.size()));
-            for (std::int32_t i : f.indices) w.write_i32(90, i);
-        }
-        w.write_i32(94, count(m.edges.size()));
-        for (const MeshEdge& e : m.edges) {
-            w.write_i32(90, e.start);
-            w.write_i32(90, e.end);
-        }
-        w.write_i32(95, count(m.edges.size()));
-        for (const MeshEdge& e : m.edges) w.write_double(140, e.crease);
-        return w.write_i32(90, 0);
+        return write_mesh_fields(w, m);
     }
     case entity_tag<MLine>(): {
         const MLine& m = *entity.get_if<MLine>();
         w.write_string(0, "MLINE");
         write_common_entity_data(m.common, owner);
         w.write_string(100, "AcDbMline");
-        w.write_string(2, m.style_name);
-        w.write_handle(340, m.style_handle.value_or(Handle{}));
-        w.write_double(40, m.scale_factor);
-        w.write_i16(70, static_cast<std::int16_t>(m.justification));
-        w.write_i16(71, static_cast<std::int16_t>((m.flags & 14) | (m.vertices.empty() ? 0 : 1)));
-        w.write_i16(72, static_cast<std::int16_t>(std::min<std::size_t>(m.vertices.size(), 32767)));
-        w.write_i16(73, static_cast<std::int16_t>(m.element_count));
-        w.write_point3d(10, m.start_point);
-        w.write_point3d(210, m.normal);
-        for (const MLineVertex& v : m.vertices) {
-            w.write_point3d(11, v.position);
-            w.write_point3d(12, v.direction);
-            w.write_point3d(13, v.miter);
-            const std::size_t segments = std::max(v.segment_parameters.size(), v.fill_parameters.size());
-            for (std::size_t s = 0; s < segments; ++s) {
-                static const std::vector<double> none;
-                const auto& params = s < v.segment_parameters.size() ? v.segment_parameters[s] : none;
-                const auto& fills = s < v.fill_parameters.size() ? v.fill_parameters[s] : none;
-                w.write_i16(74, static_cast<std::int16_t>(std::min<std::size_t>(params.size(), 32767)));
-                for (double d : params) w.write_double(41, d);
-                w.write_i16(75, static_cast<std::int16_t>(std::min<std::size_t>(fills.size(), 32767)));
-                for (double d : fills) w.write_double(42, d);
-            }
-        }
-        return w.status();
+        return write_mline_fields(w, m);
     }
     default: break;
     }

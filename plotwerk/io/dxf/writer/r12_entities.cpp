@@ -36,6 +36,104 @@ void text_groups(R12Writer& r, const T& t) {
     if (t.horizontal_alignment != 0) r.w.write_i16(72, t.horizontal_alignment);
 }
 
+template <typename R>
+constexpr bool kIsPolyline = std::is_same_v<R, Polyline> || std::is_same_v<R, Polyline2D> ||
+                             std::is_same_v<R, Polyline3D> || std::is_same_v<R, LwPolyline> ||
+                             std::is_same_v<R, PolygonMesh> || std::is_same_v<R, PolyfaceMesh>;
+
+// 40 and 41 unless both are 0.
+template <typename W>
+void two_widths(W& w, double a, double b) {
+    if (a != 0 || b != 0) w.write_double(40, a), w.write_double(41, b);
+}
+
+template <typename W>
+void thickness(W& w, double t) {
+    if (t != 0) w.write_double(39, t);
+}
+
+// The polyline kinds as POLYLINE with VERTEX records and a SEQEND.
+template <typename R>
+void write_polyline(R12Writer& o, const R& r, bool ps) {
+    auto& w = o.w;
+    if constexpr (std::is_same_v<R, Polyline>) {
+        o.polyline_start(r.common, ps, static_cast<std::int16_t>((r.flags & (1 | 4 | 128)) | 8), 0);
+        for (const auto& v : r.vertices) {
+            o.vertex_start(r.common.layer, ps, v.location);
+            w.write_i16(70, 32);
+        }
+        o.seqend(r.common.layer, ps);
+    } else if constexpr (std::is_same_v<R, Polyline2D>) {
+        o.polyline_start(r.common, ps, static_cast<std::int16_t>(r.flags & (1 | 2 | 4 | 128)), r.elevation);
+        two_widths(w, r.start_width, r.end_width);
+        thickness(w, r.thickness);
+        o.normal(r.normal);
+        for (const auto& v : r.vertices) {
+            o.vertex_start(r.common.layer, ps, v.location);
+            two_widths(w, v.start_width, v.end_width);
+            if (v.bulge != 0) w.write_double(42, v.bulge);
+            w.write_i16(70, static_cast<std::int16_t>(v.flags & (1 | 2 | 8 | 16)));
+            if (v.flags & 2) w.write_double(50, degrees(v.tangent_direction));
+        }
+        o.seqend(r.common.layer, ps);
+    } else if constexpr (std::is_same_v<R, Polyline3D>) {
+        const auto flags = static_cast<std::int16_t>(8 | (r.flags.closed ? 1 : 0) | (r.flags.spline_fit ? 4 : 0) |
+                                                     (r.flags.continuous_linetype ? 128 : 0));
+        o.polyline_start(r.common, ps, flags, 0);
+        for (const auto& v : r.vertices) {
+            o.vertex_start(r.common.layer, ps, v.location);
+            w.write_i16(70, static_cast<std::int16_t>((v.flags & (1 | 8 | 16)) | 32));
+        }
+        o.seqend(r.common.layer, ps);
+    } else if constexpr (std::is_same_v<R, LwPolyline>) {
+        o.polyline_start(r.common, ps, static_cast<std::int16_t>((r.is_closed() ? 1 : 0) | (r.plinegen ? 128 : 0)),
+                         r.elevation);
+        if (r.constant_width != 0) w.write_double(40, r.constant_width), w.write_double(41, r.constant_width);
+        thickness(w, r.thickness);
+        o.normal(r.normal);
+        for (const auto& v : r.vertices) {
+            o.vertex_start(r.common.layer, ps, {v.x, v.y, r.elevation});
+            two_widths(w, v.start_width, v.end_width);
+            if (v.bulge != 0) w.write_double(42, v.bulge);
+            w.write_i16(70, 0);
+        }
+        o.seqend(r.common.layer, ps);
+    } else if constexpr (std::is_same_v<R, PolygonMesh>) {
+        o.polyline_start(r.common, ps, static_cast<std::int16_t>((r.flags & (1 | 4 | 32)) | 16), 0.0);
+        w.write_i16(71, static_cast<std::int16_t>(r.m_vertex_count));
+        w.write_i16(72, static_cast<std::int16_t>(r.n_vertex_count));
+        if (r.m_density != 0 || r.n_density != 0) {
+            w.write_i16(73, static_cast<std::int16_t>(r.m_density));
+            w.write_i16(74, static_cast<std::int16_t>(r.n_density));
+        }
+        o.normal(r.normal);
+        for (const auto& v : r.vertices) {
+            o.vertex_start(r.common.layer, ps, v.location);
+            w.write_i16(70, 64);
+        }
+        o.seqend(r.common.layer, ps);
+    } else if constexpr (std::is_same_v<R, PolyfaceMesh>) {
+        o.polyline_start(r.common, ps, 64, r.elevation);
+        w.write_i16(71, i16(static_cast<std::uint32_t>(std::min<std::size_t>(r.vertices.size(), 32767))));
+        w.write_i16(72, i16(static_cast<std::uint32_t>(std::min<std::size_t>(r.faces.size(), 32767))));
+        o.normal(r.normal);
+        for (const auto& v : r.vertices) {
+            o.vertex_start(r.common.layer, ps, v.location);
+            w.write_i16(70, 192);
+        }
+        for (const auto& f : r.faces) {
+            o.vertex_start(r.common.layer, ps, {});
+            if (f.color && f.color->kind() != Color::Kind::ByLayer && f.color->kind() != Color::Kind::ByEntity)
+                w.write_color(62, *f.color);
+            w.write_i16(70, 128);
+            const std::pair<int, std::int16_t> idx[] = {{71, f.index1}, {72, f.index2}, {73, f.index3}, {74, f.index4}};
+            for (const auto& [code, v] : idx)
+                if (v != 0) w.write_i16(code, v);
+        }
+        o.seqend(r.common.layer, ps);
+    }
+}
+
 }  // namespace
 
 void R12Writer::write_attribute_text(const AttributeFields& a) {
@@ -197,19 +295,13 @@ DxfResult<void> R12Writer::write_exploded(const EntityType& e, bool in_paper_spa
 }
 
 DxfResult<void> R12Writer::write_entity(const EntityType& entity, bool ps, std::uint32_t depth) {
-    auto two_widths = [&](double a, double b) {
-        if (a != 0 || b != 0) w.write_double(40, a), w.write_double(41, b);
-    };
-    auto thickness = [&](double t) {
-        if (t != 0) w.write_double(39, t);
-    };
     return entity.visit([&](const auto& r) -> DxfResult<void> {
         using R = std::decay_t<decltype(r)>;
         if constexpr (std::is_same_v<R, Point>) {
             w.write_string(0, "POINT");
             common(r.common, ps);
             w.write_point3d(10, r.location);
-            thickness(r.thickness);
+            thickness(w, r.thickness);
             normal(r.normal);
             if (r.x_axis_angle != 0) w.write_double(50, degrees(r.x_axis_angle));
         } else if constexpr (std::is_same_v<R, Line>) {
@@ -217,7 +309,7 @@ DxfResult<void> R12Writer::write_entity(const EntityType& entity, bool ps, std::
             common(r.common, ps);
             w.write_point3d(10, r.start);
             w.write_point3d(11, r.end);
-            thickness(r.thickness);
+            thickness(w, r.thickness);
             normal(r.normal);
         } else if constexpr (std::is_same_v<R, Circle> || std::is_same_v<R, Arc>) {
             w.write_string(0, std::is_same_v<R, Arc> ? "ARC" : "CIRCLE");
@@ -228,7 +320,7 @@ DxfResult<void> R12Writer::write_entity(const EntityType& entity, bool ps, std::
                 w.write_double(50, degrees(r.start_angle));
                 w.write_double(51, degrees(r.end_angle));
             }
-            thickness(r.thickness);
+            thickness(w, r.thickness);
             normal(r.normal);
         } else if constexpr (std::is_same_v<R, Solid>) {
             w.write_string(0, r.is_trace ? "TRACE" : "SOLID");
@@ -237,7 +329,7 @@ DxfResult<void> R12Writer::write_entity(const EntityType& entity, bool ps, std::
             w.write_point3d(11, r.second_corner);
             w.write_point3d(12, r.third_corner);
             w.write_point3d(13, r.fourth_corner);
-            thickness(r.thickness);
+            thickness(w, r.thickness);
             normal(r.normal);
         } else if constexpr (std::is_same_v<R, Face3D>) {
             w.write_string(0, "3DFACE");
@@ -256,7 +348,7 @@ DxfResult<void> R12Writer::write_entity(const EntityType& entity, bool ps, std::
             text_groups(*this, r);
             if (r.horizontal_alignment != 0 || r.vertical_alignment != 0)
                 w.write_point3d(11, r.alignment_point.value_or(r.insertion_point));
-            thickness(r.thickness);
+            thickness(w, r.thickness);
             normal(r.normal);
             if (r.vertical_alignment != 0) w.write_i16(73, r.vertical_alignment);
         } else if constexpr (std::is_same_v<R, AttributeDefinition>) {
@@ -265,81 +357,8 @@ DxfResult<void> R12Writer::write_entity(const EntityType& entity, bool ps, std::
             write_insert(r, ps);
         } else if constexpr (std::is_same_v<R, AttributeEntity>) {
             write_attrib(r, ps);
-        } else if constexpr (std::is_same_v<R, Polyline>) {
-            polyline_start(r.common, ps, static_cast<std::int16_t>((r.flags & (1 | 4 | 128)) | 8), 0);
-            for (const auto& v : r.vertices) {
-                vertex_start(r.common.layer, ps, v.location);
-                w.write_i16(70, 32);
-            }
-            seqend(r.common.layer, ps);
-        } else if constexpr (std::is_same_v<R, Polyline2D>) {
-            polyline_start(r.common, ps, static_cast<std::int16_t>(r.flags & (1 | 2 | 4 | 128)), r.elevation);
-            two_widths(r.start_width, r.end_width);
-            thickness(r.thickness);
-            normal(r.normal);
-            for (const auto& v : r.vertices) {
-                vertex_start(r.common.layer, ps, v.location);
-                two_widths(v.start_width, v.end_width);
-                if (v.bulge != 0) w.write_double(42, v.bulge);
-                w.write_i16(70, static_cast<std::int16_t>(v.flags & (1 | 2 | 8 | 16)));
-                if (v.flags & 2) w.write_double(50, degrees(v.tangent_direction));
-            }
-            seqend(r.common.layer, ps);
-        } else if constexpr (std::is_same_v<R, Polyline3D>) {
-            const auto flags = static_cast<std::int16_t>(8 | (r.flags.closed ? 1 : 0) | (r.flags.spline_fit ? 4 : 0) |
-                                                         (r.flags.continuous_linetype ? 128 : 0));
-            polyline_start(r.common, ps, flags, 0);
-            for (const auto& v : r.vertices) {
-                vertex_start(r.common.layer, ps, v.location);
-                w.write_i16(70, static_cast<std::int16_t>((v.flags & (1 | 8 | 16)) | 32));
-            }
-            seqend(r.common.layer, ps);
-        } else if constexpr (std::is_same_v<R, LwPolyline>) {
-            polyline_start(r.common, ps, static_cast<std::int16_t>((r.is_closed() ? 1 : 0) | (r.plinegen ? 128 : 0)),
-                           r.elevation);
-            if (r.constant_width != 0) w.write_double(40, r.constant_width), w.write_double(41, r.constant_width);
-            thickness(r.thickness);
-            normal(r.normal);
-            for (const auto& v : r.vertices) {
-                vertex_start(r.common.layer, ps, {v.x, v.y, r.elevation});
-                two_widths(v.start_width, v.end_width);
-                if (v.bulge != 0) w.write_double(42, v.bulge);
-                w.write_i16(70, 0);
-            }
-            seqend(r.common.layer, ps);
-        } else if constexpr (std::is_same_v<R, PolygonMesh>) {
-            polyline_start(r.common, ps, static_cast<std::int16_t>((r.flags & (1 | 4 | 32)) | 16), 0.0);
-            w.write_i16(71, static_cast<std::int16_t>(r.m_vertex_count));
-            w.write_i16(72, static_cast<std::int16_t>(r.n_vertex_count));
-            if (r.m_density != 0 || r.n_density != 0) {
-                w.write_i16(73, static_cast<std::int16_t>(r.m_density));
-                w.write_i16(74, static_cast<std::int16_t>(r.n_density));
-            }
-            normal(r.normal);
-            for (const auto& v : r.vertices) {
-                vertex_start(r.common.layer, ps, v.location);
-                w.write_i16(70, 64);
-            }
-            seqend(r.common.layer, ps);
-        } else if constexpr (std::is_same_v<R, PolyfaceMesh>) {
-            polyline_start(r.common, ps, 64, r.elevation);
-            w.write_i16(71, i16(static_cast<std::uint32_t>(std::min<std::size_t>(r.vertices.size(), 32767))));
-            w.write_i16(72, i16(static_cast<std::uint32_t>(std::min<std::size_t>(r.faces.size(), 32767))));
-            normal(r.normal);
-            for (const auto& v : r.vertices) {
-                vertex_start(r.common.layer, ps, v.location);
-                w.write_i16(70, 192);
-            }
-            for (const auto& f : r.faces) {
-                vertex_start(r.common.layer, ps, {});
-                if (f.color && f.color->kind() != Color::Kind::ByLayer && f.color->kind() != Color::Kind::ByEntity)
-                    w.write_color(62, *f.color);
-                w.write_i16(70, 128);
-                const std::pair<int, std::int16_t> idx[] = {{71, f.index1}, {72, f.index2}, {73, f.index3}, {74, f.index4}};
-                for (const auto& [code, v] : idx)
-                    if (v != 0) w.write_i16(code, v);
-            }
-            seqend(r.common.layer, ps);
+        } else if constexpr (kIsPolyline<R>) {
+            write_polyline(*this, r, ps);
         } else if constexpr (std::is_same_v<R, Ellipse>) {
             std::vector<Vector3> pts = ellipse_points(r);
             bool closed = false;
