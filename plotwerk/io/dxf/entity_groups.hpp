@@ -206,6 +206,17 @@ inline constexpr Group<Text> kText[] = {
     {.code = 73, .kind = Kind::Choice, .member = &Text::vertical_alignment, .limit = 3},
 };
 
+// The normal is always written, between the insertion point and the
+// direction.
+inline constexpr Group<Tolerance> kTolerance[] = {
+    marker<Tolerance>("AcDbFcf"),
+    text(3, &Tolerance::dimension_style),
+    point(10, &Tolerance::insertion_point),
+    point(210, &Tolerance::normal),
+    point(11, &Tolerance::direction),
+    text(1, &Tolerance::text),
+};
+
 // Whether a pair of this code carries a value of the group (the three
 // codes of a point, the one code of any other value; a marker none).
 template <typename R>

@@ -2,6 +2,7 @@
 
 #include "plotwerk/io/dxf/reader/leader_reader.hpp"
 
+#include "plotwerk/io/dxf/reader/entity_group_reader.hpp"
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -51,20 +52,7 @@ DxfResult<Leader> read_leader(SectionReader& section) {
 }
 
 DxfResult<Tolerance> read_tolerance(SectionReader& section) {
-    PointBuilder insertion{10}, direction{11}, normal{210};
-    auto tolerance = read_record(section, Tolerance::make(), [&](Tolerance& t, const DxfCodePair& p) {
-        if (insertion.take(p) || direction.take(p) || normal.take(p)) return true;
-        switch (p.code) {
-            case 1: t.text = p.value; return true;
-            case 3: t.dimension_style = p.value; return true;
-            default: return false;
-        }
-    });
-    if (!tolerance) return tolerance;
-    insertion.apply(tolerance->insertion_point);
-    direction.apply(tolerance->direction);
-    normal.apply(tolerance->normal);
-    return tolerance;
+    return read_groups(section, Tolerance::make(), entity_groups::kTolerance);
 }
 
 }  // namespace plotwerk::io::dxf::reader

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "plotwerk/io/dxf/writer/entity_group_writer.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 
 namespace plotwerk::io::dxf::writer {
@@ -114,12 +115,7 @@ DxfResult<void> SectionWriter::write_tolerance_body(const Tolerance& t, Handle o
     StickyWriter& w = w_;
     w.write_string(0, "TOLERANCE");
     write_common_entity_data(t.common, owner);
-    w.write_string(100, "AcDbFcf");
-    w.write_string(3, t.dimension_style);
-    w.write_point3d(10, t.insertion_point);
-    w.write_point3d(210, t.normal);
-    w.write_point3d(11, t.direction);
-    return w.write_string(1, t.text);
+    return write_groups(w, t, entity_groups::kTolerance);
 }
 
 }  // namespace plotwerk::io::dxf::writer
