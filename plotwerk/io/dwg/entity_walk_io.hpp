@@ -16,6 +16,7 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/bit_writer.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/merged_writer.hpp"
 #include "plotwerk/io/dwg/dwg_version.hpp"
+#include "plotwerk/types/color.hpp"
 #include "plotwerk/types/handle.hpp"
 #include "plotwerk/types/version.hpp"
 
@@ -34,7 +35,8 @@ struct Reading {
     void rc(std::uint8_t& v) { v = m.read_byte(); }
     template <typename T>
     void bs(T& v) { v = static_cast<T>(m.read_bit_short()); }
-    void bl(std::int32_t& v) { v = m.read_bit_long(); }
+    template <typename T>
+    void bl(T& v) { v = static_cast<T>(m.read_bit_long()); }
     void rd(double& v) { v = m.read_raw_double(); }
     void rd2(std::array<double, 2>& v) { v = m.read_2raw_double(); }
     void bd(double& v) { v = m.read_bit_double(); }
@@ -43,6 +45,12 @@ struct Reading {
     void bt(double& v) { v = m.read_bit_thickness(); }
     void bd3(DwgPoint3& v) { v = m.read_3bit_double(); }
     void be(DwgPoint3& v) { v = m.read_bit_extrusion(); }
+    void cmc(Color& v) { v = r.read_cm_true_color(); }
+    // A BL count checked against the bits the record has left.
+    void count(std::int32_t& v) { v = static_cast<std::int32_t>(r.read_count()); }
+    // Whether a list loop goes on: while no stream of the record holds an
+    // error, items after the first failed read being all zeros.
+    bool more(std::int64_t i, std::int64_t n) const { return i < n && !r.has_error(); }
     // Texts come from the text stream when the record has one.
     void tv(std::string& v) { v = (r.text ? *r.text : m).read_variable_text(); }
     // The handle's code is the writer's to choose; a reader resolves any.
@@ -70,7 +78,8 @@ struct Writing {
     void rc(std::uint8_t& v) { m.write_byte(v); }
     template <typename T>
     void bs(T& v) { m.write_bit_short(static_cast<std::int16_t>(v)); }
-    void bl(std::int32_t& v) { m.write_bit_long(v); }
+    template <typename T>
+    void bl(T& v) { m.write_bit_long(static_cast<std::int32_t>(v)); }
     void rd(double& v) { m.write_raw_double(v); }
     void rd2(std::array<double, 2>& v) { m.write_2raw_double(v[0], v[1]); }
     void bd(double& v) { m.write_bit_double(v); }
@@ -78,6 +87,9 @@ struct Writing {
     void bt(double& v) { m.write_bit_thickness(v); }
     void bd3(DwgPoint3& v) { m.write_3bit_double(v); }
     void be(DwgPoint3& v) { m.write_bit_extrusion(v); }
+    void cmc(Color& v) { m.write_cm_true_color(v); }
+    void count(std::int32_t& v) { m.write_bit_long(v); }
+    bool more(std::int64_t i, std::int64_t n) const { return i < n; }
     void tv(std::string& v) { w.text_stream().write_variable_text(v); }
     void h(std::uint8_t code, Handle& v) { w.handles().write_handle(code, v.value); }
     template <typename T, typename Item>

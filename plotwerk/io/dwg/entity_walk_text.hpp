@@ -78,6 +78,60 @@ void walk(Io& io, ent::TextData& d) {
     io.h(5, d.style);
 }
 
+// The MTEXT fields from the insertion point on, in the layout given.
+template <typename Io>
+void mtext_fields(Io& io, ent::MTextData& d, const ent::MTextLayout& layout) {
+    io.bd3(d.insertion_point);
+    io.bd3(d.extrusion);
+    io.bd3(d.x_axis_direction);
+    io.bd(d.rectangle_width);
+    if (layout.rectangle_height) io.bd(d.rectangle_height);
+    io.bd(d.text_height);
+    io.bs(d.attachment);
+    io.bs(d.drawing_direction);
+    io.bd(d.extents_height);
+    io.bd(d.extents_width);
+    io.tv(d.text);
+    io.h(5, d.style);
+    if (layout.spacing) {
+        io.bs(d.line_spacing_style);
+        io.bd(d.line_spacing_factor);
+        io.b(d.extra_bit);
+    }
+    if (layout.background) {
+        io.bl(d.background_flags);
+        if ((d.background_flags & 0x01) || ((d.background_flags & 0x10) && layout.frame_fields)) {
+            io.bd(d.background_scale_factor);
+            io.cmc(d.background_color);
+            io.bl(d.background_transparency);
+        }
+    }
+    if (!layout.ac1032_block) return;
+    bool frame = !d.annotative;
+    io.b(frame);
+    d.annotative = !frame;
+    if (!frame) return;
+    io.bs(d.frame_version);
+    io.b(d.frame_default);
+    io.h(5, d.frame_handle);
+    io.bl(d.frame_attachment);
+    io.bd3(d.frame_x_direction);
+    io.bd3(d.frame_insertion_point);
+    for (double& v : d.frame_sizes) io.bd(v);
+    io.bs(d.column_type);
+    if (d.column_type == 0) return;
+    io.count(d.column_count);
+    io.bd(d.column_width);
+    io.bd(d.gutter);
+    io.b(d.auto_height);
+    io.b(d.flow_reversed);
+    if (d.column_count >= 1 && d.column_type == 2 && !d.auto_height)
+        for (std::int32_t i = 0; io.more(i, d.column_count); ++i) {
+            if constexpr (Io::reads) d.column_heights.emplace_back();
+            io.bd(d.column_heights[static_cast<std::size_t>(i)]);
+        }
+}
+
 // The fields of ATTRIB and ATTDEF. From R2018 an attribute may hold a
 // multi-line text, written as an embedded entity: `embedded(io, d)` walks
 // that part, which each direction does its own way (the reader keeps the

@@ -205,6 +205,71 @@ TEST(EntityWalk, TextAndAttributesReadBackAsWritten) {
     }
 }
 
+TEST(EntityWalk, MTextLayoutsReadBackAsWritten) {
+    ent::MTextData d;
+    d.text = "one\\Ptwo";
+    d.insertion_point = {1, 2, 3};
+    d.extrusion = kTilted;
+    d.x_axis_direction = {0, 1, 0};
+    d.rectangle_width = 10;
+    d.rectangle_height = 4;
+    d.text_height = 2.5;
+    d.extents_height = 5;
+    d.extents_width = 9;
+    d.style = Handle(0x11);
+    d.line_spacing_factor = 1.25;
+    d.background_scale_factor = 1.75;
+    d.background_color = Color::from_index(3);
+    d.background_transparency = 0x02000080;
+    d.attachment = 5;
+    d.drawing_direction = 3;
+    d.line_spacing_style = 2;
+    d.frame_attachment = 5;
+    d.frame_sizes = {10, 4, 5, 9};
+    d.column_type = 2;
+    d.column_count = 2;
+    d.column_width = 4.5;
+    d.gutter = 0.5;
+    d.column_heights = {3, 2};
+    struct Case {
+        const char* name;
+        ent::MTextLayout layout;
+        std::uint32_t background;
+        bool annotative;
+    };
+    // Each part of the layout that a version adds; a frame without fill
+    // carries the fill fields only in the frame layout.
+    const Case cases[] = {
+        {"R14", {}, 0, false},
+        {"R2000", {false, true}, 0, false},
+        {"R2004 fill", {false, true, true}, 0x1, false},
+        {"R2007 frame only", {true, true, true}, 0x10, false},
+        {"R2018 frame only", {true, true, true, true, true}, 0x10, false},
+        {"R2018 annotative", {true, true, true, true, true}, 0x3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Layout l{DwgVersion::AC24, DxfVersion::AC1032};
+        ent::MTextData in = d;
+        in.background_flags = c.background;
+        in.annotative = c.annotative;
+        const auto write = [&](ent::MTextData m) {
+            return record_of(l, [&](walk::Writing& io) { walk::mtext_fields(io, m, c.layout); });
+        };
+        const Record record = write(in);
+        DwgMergedReader r = reader_of(record, l);
+        ent::MTextData back;
+        walk::Reading io{r, l.family, l.version};
+        walk::mtext_fields(io, back, c.layout);
+        expect_read_to_end(r);
+        EXPECT_EQ(write(back).bytes, record.bytes);
+        EXPECT_EQ(back.text, d.text);
+        EXPECT_EQ(back.annotative, c.annotative);
+        EXPECT_EQ(back.column_heights, c.layout.ac1032_block && !c.annotative ? d.column_heights
+                                                                              : std::vector<double>{});
+    }
+}
+
 TEST(EntityWalk, PolylineBodiesReadBackAsWritten) {
     struct Widths {
         double start, end;

@@ -78,63 +78,54 @@ DxfResult<void> write_text(DwgObjectWriter& w, const Text& text) {
 }
 
 void write_mtext_fields(DwgObjectWriter& w, const MText& t, bool embedded) {
-    DwgBitWriter& m = w.merged.main();
-    DwgBitWriter& h = w.merged.handles();
     const bool r2018 = w.dxf_version == DxfVersion::AC1032;
-    const Vector3 x_direction = mtext_x_direction(t);
-    const double rectangle_height = t.defined_height.value_or(0.0);
-    m.write_3bit_double(p3(t.insertion_point));
-    m.write_3bit_double(p3(t.normal));
-    m.write_3bit_double(p3(x_direction));
-    m.write_bit_double(t.rectangle_width);
-    if (embedded || w.version >= DwgVersion::AC21) m.write_bit_double(rectangle_height);
-    m.write_bit_double(t.height);
-    m.write_bit_short(t.attachment_point);
-    m.write_bit_short(t.drawing_direction);
-    m.write_bit_double(t.vertical_height);
-    m.write_bit_double(t.horizontal_width);
-    w.merged.text_stream().write_variable_text(t.value);
-    h.write_handle(5, text_style_handle(w, t.style));
-    if (embedded || w.version >= DwgVersion::AC15) {
-        m.write_bit_short(t.line_spacing_style);
-        m.write_bit_double(t.line_spacing_factor);
-        m.write_bit(false);
-    }
-    if (embedded || w.version >= DwgVersion::AC18) {
-        m.write_bit_long(t.background_flags);
-        // From R2018 a text frame without a fill carries the fill fields
-        // too; readers take a frame-only record without them as damaged.
-        const bool fill = (t.background_flags & 0x01) != 0 || ((t.background_flags & 0x10) != 0 && r2018);
-        if (fill) {
-            m.write_bit_double(t.fill_box_scale);
-            m.write_cm_true_color(t.background_color);
-            m.write_bit_long(t.background_transparency);
-        }
-    }
-    if (!(embedded || r2018)) return;
-    m.write_bit(!t.annotative);
-    if (t.annotative) return;
-    m.write_bit_short(4);
-    m.write_bit(true);
-    h.write_handle(5, 0);
-    m.write_bit_long(t.attachment_point);
-    m.write_3bit_double(p3(x_direction));
-    m.write_3bit_double(p3(t.insertion_point));
-    m.write_bit_double(t.rectangle_width);
-    m.write_bit_double(rectangle_height);
-    m.write_bit_double(embedded ? t.vertical_height : 0.0);
-    m.write_bit_double(embedded ? t.horizontal_width : 0.0);
-    m.write_bit_short(t.column_type);
-    // No columns: nothing of the column layout follows.
-    if (t.column_type == 0) return;
+    // The text inside an R2018 attribute has every part of the latest layout.
+    ent::MTextLayout layout;
+    layout.rectangle_height = embedded || w.version >= DwgVersion::AC21;
+    layout.spacing = embedded || w.version >= DwgVersion::AC15;
+    layout.background = embedded || w.version >= DwgVersion::AC18;
+    // From R2018 a text frame without a fill carries the fill fields too;
+    // readers take a frame-only record without them as damaged.
+    layout.frame_fields = r2018;
+    layout.ac1032_block = embedded || r2018;
+    ent::MTextData d;
+    d.text = t.value;
+    d.insertion_point = p3(t.insertion_point);
+    d.extrusion = p3(t.normal);
+    d.x_axis_direction = p3(mtext_x_direction(t));
+    d.rectangle_width = t.rectangle_width;
+    d.rectangle_height = t.defined_height.value_or(0.0);
+    d.text_height = t.height;
+    d.extents_height = t.vertical_height;
+    d.extents_width = t.horizontal_width;
+    d.style = Handle(text_style_handle(w, t.style));
+    d.line_spacing_factor = t.line_spacing_factor;
+    d.background_scale_factor = t.fill_box_scale;
+    d.background_color = t.background_color;
+    d.background_flags = t.background_flags;
+    d.background_transparency = t.background_transparency;
+    d.attachment = t.attachment_point;
+    d.drawing_direction = t.drawing_direction;
+    d.line_spacing_style = t.line_spacing_style;
+    d.annotative = t.annotative;
+    // The frame block repeats the placement; its sizes are the stored
+    // ones only inside an attribute.
+    d.frame_attachment = t.attachment_point;
+    d.frame_x_direction = d.x_axis_direction;
+    d.frame_insertion_point = d.insertion_point;
+    d.frame_sizes = {t.rectangle_width, d.rectangle_height, embedded ? t.vertical_height : 0.0,
+                     embedded ? t.horizontal_width : 0.0};
+    d.column_type = t.column_type;
+    // Listed heights give the count; otherwise the stored count stands.
     const bool listed = t.column_type == 2 && !t.column_auto_height;
-    m.write_bit_long(listed ? static_cast<std::int32_t>(t.column_heights.size()) : t.column_count);
-    m.write_bit_double(t.column_width);
-    m.write_bit_double(t.column_gutter);
-    m.write_bit(t.column_auto_height);
-    m.write_bit(t.column_flow_reversed);
-    if (listed)
-        for (double v : t.column_heights) m.write_bit_double(v);
+    d.column_count = listed ? static_cast<std::int32_t>(t.column_heights.size()) : t.column_count;
+    d.column_width = t.column_width;
+    d.gutter = t.column_gutter;
+    d.auto_height = t.column_auto_height;
+    d.flow_reversed = t.column_flow_reversed;
+    if (listed) d.column_heights = t.column_heights;
+    entity_walk::Writing io{w.merged, w.version, w.dxf_version};
+    entity_walk::mtext_fields(io, d, layout);
 }
 
 DxfResult<void> write_mtext(DwgObjectWriter& w, const MText& text) {

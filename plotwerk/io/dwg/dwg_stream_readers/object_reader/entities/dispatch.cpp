@@ -37,7 +37,6 @@ std::optional<EntityBody> decode_entity_body(const DwgObjectReader& reader, DwgM
                                              const EntityDecodeOptions& options) {
     const DwgVersion dwg = reader.dwg_version();
     const DxfVersion dxf = reader.dxf_version();
-    DwgBitReader& m = r.main();
     // Class-numbered kinds come with the codes counted down from 0xFFFF,
     // which the names hold as negative 16-bit values.
     switch (static_cast<std::int16_t>(type_code)) {

@@ -11,63 +11,9 @@ using detail::more;
 using detail::read_h;
 using detail::tv;
 
-// Which parts of the MTEXT body a reading includes.
-struct MTextLayout {
-    bool rectangle_height = false;  // R2007+
-    bool spacing = false;           // R2000+
-    bool background = false;        // R2004+
-    bool frame_fields = false;      // flags 0x10 alone brings the background fields
-    bool ac1032_block = false;
-};
-
 void read_mtext_body(DwgMergedReader& r, const MTextLayout& layout, MTextData& d) {
-    DwgBitReader& m = r.main();
-    d.insertion_point = m.read_3bit_double();
-    d.extrusion = m.read_3bit_double();
-    d.x_axis_direction = m.read_3bit_double();
-    d.rectangle_width = m.read_bit_double();
-    if (layout.rectangle_height) d.rectangle_height = m.read_bit_double();
-    d.text_height = m.read_bit_double();
-    d.attachment = m.read_bit_short();
-    d.drawing_direction = m.read_bit_short();
-    d.extents_height = m.read_bit_double();
-    d.extents_width = m.read_bit_double();
-    d.text = tv(r).read_variable_text();
-    d.style = read_h(r);
-    if (layout.spacing) {
-        d.line_spacing_style = m.read_bit_short();
-        d.line_spacing_factor = m.read_bit_double();
-        d.extra_bit = m.read_bit();
-    }
-    if (layout.background) {
-        d.background_flags = static_cast<std::uint32_t>(m.read_bit_long());
-        if ((d.background_flags & 0x01) || ((d.background_flags & 0x10) && layout.frame_fields)) {
-            d.background_scale_factor = m.read_bit_double();
-            d.background_color = r.read_cm_true_color();
-            d.background_transparency = static_cast<std::uint32_t>(m.read_bit_long());
-        }
-    }
-    if (!layout.ac1032_block) return;
-    if (!m.read_bit()) {
-        d.annotative = true;
-        return;
-    }
-    (void)m.read_bit_short();
-    (void)m.read_bit();
-    (void)r.read_handle();
-    (void)m.read_bit_long();
-    (void)m.read_3bit_double();
-    (void)m.read_3bit_double();
-    for (int i = 0; i < 4; ++i) (void)m.read_bit_double();
-    d.column_type = m.read_bit_short();
-    if (d.column_type == 0) return;
-    d.column_count = static_cast<std::int32_t>(r.read_count());
-    d.column_width = m.read_bit_double();
-    d.gutter = m.read_bit_double();
-    d.auto_height = m.read_bit();
-    d.flow_reversed = m.read_bit();
-    if (d.column_count >= 1 && d.column_type == 2 && !d.auto_height)
-        for (std::int32_t i = 0; i < d.column_count && more(r); ++i) d.column_heights.push_back(m.read_bit_double());
+    entity_walk::Reading io{r};
+    entity_walk::mtext_fields(io, d, layout);
 }
 
 // The R2018 multi-line text of an attribute, with the text it gives the

@@ -4,6 +4,7 @@
 // and the class-backed RTEXT and ARCALIGNEDTEXT. Texts come from the
 // record's text stream when it has one, else from the main data.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -61,6 +62,25 @@ struct MTextData {
     bool annotative = false;
     bool flow_reversed = false;
     bool auto_height = false;
+    // The R2018 text frame block of a text that is not annotative: its
+    // version and default flag, a handle, and a copy of the attachment,
+    // direction, insertion point and four sizes (read and not kept).
+    std::int16_t frame_version = 4;
+    bool frame_default = true;
+    Handle frame_handle;
+    std::int32_t frame_attachment = 0;
+    DwgPoint3 frame_x_direction;
+    DwgPoint3 frame_insertion_point;
+    std::array<double, 4> frame_sizes{};
+};
+
+// Which parts of the MTEXT body a record holds.
+struct MTextLayout {
+    bool rectangle_height = false;  // R2007+
+    bool spacing = false;           // R2000+
+    bool background = false;        // R2004+
+    bool frame_fields = false;      // flags 0x10 alone brings the background fields
+    bool ac1032_block = false;
 };
 
 struct AttributeData {
