@@ -1,7 +1,8 @@
 #pragma once
 // The bodies of the simple geometric DWG entities after their common entity
 // data (POINT, CIRCLE, ARC, LINE, ELLIPSE, RAY, XLINE, SOLID, TRACE, 3DFACE,
-// SHAPE) and of the block references (INSERT, MINSERT), one walk per kind that both directions share (see
+// SHAPE), of the splines (SPLINE, HELIX) and of the block references
+// (INSERT, MINSERT), one walk per kind that both directions share (see
 // entity_walk_io.hpp).
 
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/curves.hpp"
@@ -128,6 +129,61 @@ void walk(Io& io, ent::ShapeData& d) {
     io.bs(d.shape_number);
     io.bd3(d.extrusion);
     io.h(5, d.style);
+}
+
+// A spline is given by its control points (scenario 1) or its fit points
+// (2). From AC1027 the flags decide: bit 8 with a knot parameter other than
+// 15 is the fit form.
+template <typename Io>
+void walk(Io& io, ent::SplineData& d) {
+    io.bl(d.scenario);
+    if (io.dxf >= DxfVersion::AC1027) {
+        io.bl(d.spline_flags);
+        io.bl(d.knot_parameter);
+        if constexpr (Io::reads) d.scenario = ((d.spline_flags & 8) && d.knot_parameter != 15) ? 2 : 1;
+    }
+    io.bl(d.degree);
+    if (d.scenario == 1) {
+        io.b(d.rational);
+        io.b(d.closed);
+        io.b(d.periodic);
+        io.bd(d.knot_tolerance);
+        io.bd(d.control_tolerance);
+        std::int64_t knots = static_cast<std::int64_t>(d.knots.size());
+        std::int64_t points = static_cast<std::int64_t>(d.control_points.size());
+        io.count(knots);
+        io.count(points);
+        io.b(d.weighted);
+        for (std::int64_t i = 0; io.more(i, knots); ++i) io.bd(item(io, d.knots, i));
+        for (std::int64_t i = 0; io.more(i, points); ++i) {
+            io.bd3(item(io, d.control_points, i));
+            if (d.weighted) io.bd(item(io, d.weights, i));
+        }
+        return;
+    }
+    io.bd(d.fit_tolerance);
+    io.bd3(d.start_tangent);
+    io.bd3(d.end_tangent);
+    std::int64_t fits = static_cast<std::int64_t>(d.fit_points.size());
+    io.count(fits);
+    for (std::int64_t i = 0; io.more(i, fits); ++i) io.bd3(item(io, d.fit_points, i));
+    if constexpr (Io::reads) d.closed = (d.spline_flags & 4) != 0;
+}
+
+// A helix is its spline and the coil around its axis.
+template <typename Io>
+void walk(Io& io, ent::HelixData& d) {
+    walk(io, d.spline);
+    io.bl(d.major_version);
+    io.bl(d.maintenance_version);
+    io.bd3(d.axis_base_point);
+    io.bd3(d.start_point);
+    io.bd3(d.axis_vector);
+    io.bd(d.radius);
+    io.bd(d.turns);
+    io.bd(d.turn_height);
+    io.b(d.handedness);
+    io.rc(d.constraint_type);
 }
 
 // How the scales of an insert are stored from AC1015 on: 3 all one, 1 x

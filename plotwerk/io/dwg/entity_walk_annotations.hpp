@@ -1,9 +1,10 @@
 #pragma once
-// The bodies of LEADER and TOLERANCE, one walk per kind that both
+// The bodies of LEADER, TOLERANCE and MLINE, one walk per kind that both
 // directions share (see entity_walk_io.hpp).
 
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/dimensions.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/leader.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/viewports.hpp"
 #include "plotwerk/io/dwg/entity_walk_io.hpp"
 
 namespace plotwerk::io::dwg::entity_walk {
@@ -60,6 +61,41 @@ void walk(Io& io, ent::ToleranceData& d) {
     io.bd3(d.extrusion);
     io.tv(d.text);
     io.h(5, d.dimension_style);
+}
+
+// A list of doubles after its BS count.
+template <typename Io>
+void short_list(Io& io, std::vector<double>& v) {
+    auto n = static_cast<std::int16_t>(v.size());
+    io.bs(n);
+    const std::int64_t count = io.checked(n);
+    for (std::int64_t k = 0; io.more(k, count); ++k) io.bd(item(io, v, k));
+}
+
+// Each vertex holds one entry per line of the style, each entry its
+// segment and fill parameters.
+template <typename Io>
+void walk(Io& io, ent::MLineData& d) {
+    io.bd(d.scale);
+    io.rc(d.justification);
+    io.bd3(d.base_point);
+    io.bd3(d.extrusion);
+    io.bs(d.open_closed);
+    io.rc(d.lines_per_vertex);
+    io.bs(d.vertex_count);
+    const std::int64_t vertices = io.checked(d.vertex_count);
+    for (std::int64_t i = 0; io.more(i, vertices); ++i) {
+        ent::MLineVertexData& v = item(io, d.vertices, i);
+        io.bd3(v.point);
+        io.bd3(v.direction);
+        io.bd3(v.miter_direction);
+        for (unsigned line = 0; io.more(line, d.lines_per_vertex); ++line) {
+            ent::MLineSegment& s = item(io, v.segments, line);
+            short_list(io, s.parameters);
+            short_list(io, s.area_fill_parameters);
+        }
+    }
+    io.h(5, d.style);
 }
 
 }  // namespace plotwerk::io::dwg::entity_walk

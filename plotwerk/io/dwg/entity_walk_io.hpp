@@ -47,10 +47,13 @@ struct Reading {
     void be(DwgPoint3& v) { v = m.read_bit_extrusion(); }
     void cmc(Color& v) { v = r.read_cm_true_color(); }
     // A BL count checked against the bits the record has left.
-    void count(std::int32_t& v) { v = static_cast<std::int32_t>(r.read_count()); }
+    template <typename T>
+    void count(T& v) { v = static_cast<T>(r.read_count()); }
     // Whether a list loop goes on: while no stream of the record holds an
     // error, items after the first failed read being all zeros.
     bool more(std::int64_t i, std::int64_t n) const { return i < n && !r.has_error(); }
+    // A count read before, checked against the bits the record has left.
+    std::int64_t checked(std::int64_t n) { return r.checked_count(n); }
     // Texts come from the text stream when the record has one.
     void tv(std::string& v) { v = (r.text ? *r.text : m).read_variable_text(); }
     // The handle's code is the writer's to choose; a reader resolves any.
@@ -88,8 +91,10 @@ struct Writing {
     void bd3(DwgPoint3& v) { m.write_3bit_double(v); }
     void be(DwgPoint3& v) { m.write_bit_extrusion(v); }
     void cmc(Color& v) { m.write_cm_true_color(v); }
-    void count(std::int32_t& v) { m.write_bit_long(v); }
+    template <typename T>
+    void count(T& v) { m.write_bit_long(static_cast<std::int32_t>(v)); }
     bool more(std::int64_t i, std::int64_t n) const { return i < n; }
+    std::int64_t checked(std::int64_t n) const { return n; }
     void tv(std::string& v) { w.text_stream().write_variable_text(v); }
     void h(std::uint8_t code, Handle& v) { w.handles().write_handle(code, v.value); }
     template <typename T, typename Item>
@@ -98,6 +103,13 @@ struct Writing {
         for (T& t : v) item(t);
     }
 };
+
+// The item of a list at i, made first when reading.
+template <typename Io, typename T>
+T& item(Io&, std::vector<T>& v, std::int64_t i) {
+    if constexpr (Io::reads) v.emplace_back();
+    return v[static_cast<std::size_t>(i)];
+}
 
 // A body read by its walk (found by the record's type: include the walks).
 template <typename D>

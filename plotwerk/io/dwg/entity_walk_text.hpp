@@ -126,10 +126,7 @@ void mtext_fields(Io& io, ent::MTextData& d, const ent::MTextLayout& layout) {
     io.b(d.auto_height);
     io.b(d.flow_reversed);
     if (d.column_count >= 1 && d.column_type == 2 && !d.auto_height)
-        for (std::int32_t i = 0; io.more(i, d.column_count); ++i) {
-            if constexpr (Io::reads) d.column_heights.emplace_back();
-            io.bd(d.column_heights[static_cast<std::size_t>(i)]);
-        }
+        for (std::int32_t i = 0; io.more(i, d.column_count); ++i) io.bd(item(io, d.column_heights, i));
 }
 
 // The fields of ATTRIB and ATTDEF. From R2018 an attribute may hold a

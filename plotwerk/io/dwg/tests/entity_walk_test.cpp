@@ -13,6 +13,7 @@
 #include "plotwerk/io/dwg/entity_walk_annotations.hpp"
 #include "plotwerk/io/dwg/entity_walk_dimensions.hpp"
 #include "plotwerk/io/dwg/entity_walk_polylines.hpp"
+#include "plotwerk/io/dwg/entity_walk_references.hpp"
 #include "plotwerk/io/dwg/entity_walk_text.hpp"
 #include "plotwerk/io/dwg/entity_walk_views.hpp"
 
@@ -122,6 +123,49 @@ TEST(EntityWalk, GeometryBodiesReadBackAsWritten) {
             written_and_read(ent::ShapeData{{1, 2, 3}, 2, 0.5, 0.75, 0.1, 0.2, 7, kTilted, Handle(0x2A)}, l);
         EXPECT_EQ(sh.shape_number, 7);
         EXPECT_EQ(sh.style, Handle(0x2A));
+    }
+}
+
+TEST(EntityWalk, SplineFormsReadBackAsWritten) {
+    ent::SplineData control;
+    control.scenario = 1;
+    control.spline_flags = 0x10;
+    control.knot_parameter = 15;
+    control.degree = 2;
+    control.rational = control.periodic = control.weighted = true;
+    control.knot_tolerance = 1e-7;
+    control.control_tolerance = 1e-8;
+    control.knots = {0, 0, 0, 1, 1, 1};
+    control.control_points = {{0, 0, 0}, {1, 2, 0}, {3, 0, 1}};
+    control.weights = {1, 0.5, 1};
+    ent::SplineData fit;
+    fit.scenario = 2;
+    fit.spline_flags = 0x9;
+    fit.knot_parameter = 0;
+    fit.degree = 3;
+    fit.fit_tolerance = 1e-6;
+    fit.start_tangent = {1, 0, 0};
+    fit.end_tangent = {0, 1, 0};
+    fit.fit_points = {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}};
+    for (const Layout& l : kLayouts) {
+        SCOPED_TRACE(static_cast<int>(l.version));
+        const ent::SplineData c = written_and_read(control, l);
+        EXPECT_EQ(c.scenario, 1);
+        EXPECT_EQ(c.weights, control.weights);
+        EXPECT_EQ(c.knots, control.knots);
+        // Only the flags of AC1027 and later say the fit spline is closed.
+        for (std::int32_t flags : {0x9, 0xD}) {
+            fit.spline_flags = flags;
+            const ent::SplineData f = written_and_read(fit, l);
+            EXPECT_EQ(f.scenario, 2);
+            EXPECT_EQ(f.fit_points, fit.fit_points);
+            EXPECT_EQ(f.closed, l.version >= DxfVersion::AC1027 && flags == 0xD);
+        }
+        ent::HelixData helix{control, {0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 1, 3.5, 0.25, 29, 1, true, 2};
+        const ent::HelixData h = written_and_read(helix, l);
+        EXPECT_EQ(h.turns, 3.5);
+        EXPECT_EQ(h.constraint_type, 2);
+        EXPECT_EQ(h.spline.control_points, control.control_points);
     }
 }
 
@@ -270,6 +314,25 @@ TEST(EntityWalk, MTextLayoutsReadBackAsWritten) {
     }
 }
 
+TEST(EntityWalk, ReferenceBodiesReadBackAsWritten) {
+    using Points = std::vector<std::array<double, 2>>;
+    // A clip rectangle without its count, a counted polygon.
+    const std::pair<std::int16_t, Points> clips[] = {{1, {{-1, -1}, {2, 3}}},
+                                                     {2, {{0, 0}, {4, 0}, {4, 3}, {0, 3}}}};
+    for (const Layout& l : kLayouts)
+        for (const auto& [type, points] : clips) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(l.version) << " clip " << type);
+            ent::RasterImageData image{points, {1, 2, 3}, {0.5, 0, 0}, {0, 0.5, 0}, {640, 480}, Handle(0x80),
+                                       Handle(0x81), 0, 7, type, true, true, 60, 40, 10};
+            const ent::RasterImageData back = written_and_read(image, l);
+            EXPECT_EQ(back.clip_vertices, points);
+            EXPECT_EQ(back.clip_mode, l.family >= DwgVersion::AC24);
+            EXPECT_EQ(back.reactor, Handle(0x81));
+            const ent::UnderlayData underlay{points, kTilted, {1, 2, 3}, 2, 3, 4, 0.5, Handle(0x90), 16, 80, 20};
+            EXPECT_EQ(written_and_read(underlay, l).clip_vertices, points);
+        }
+}
+
 TEST(EntityWalk, PolylineBodiesReadBackAsWritten) {
     struct Widths {
         double start, end;
@@ -380,6 +443,22 @@ TEST(EntityWalk, AnnotationBodiesReadBackAsWritten) {
         EXPECT_EQ(tolerance.gap, l.family <= DwgVersion::AC12 ? 0.125 : 0.09);
 
         EXPECT_EQ(written_and_read(border, l), border);
+
+        ent::MLineData mline;
+        mline.scale = 2;
+        mline.justification = 1;
+        mline.base_point = {1, 2, 0};
+        mline.extrusion = kTilted;
+        mline.open_closed = 3;
+        mline.lines_per_vertex = 2;
+        mline.vertex_count = 2;
+        mline.style = Handle(0x70);
+        for (int i = 0; i < 2; ++i)
+            mline.vertices.push_back({{{{0, 0.5}, {}}, {{1.5}, {0.25, 0.75}}}, {1.0 * i, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+        const ent::MLineData m = written_and_read(mline, l);
+        ASSERT_EQ(m.vertices.size(), 2u);
+        EXPECT_EQ(m.vertices[1].segments[1].area_fill_parameters, (std::vector<double>{0.25, 0.75}));
+        EXPECT_EQ(m.vertices[1].point, (DwgPoint3{1, 0, 0}));
     }
 }
 

@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
+#include "plotwerk/io/dwg/entity_walk.hpp"
+#include "plotwerk/io/dwg/entity_walk_annotations.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {
 
 namespace tc = type_code;
+namespace ent = object_reader::entities;
 
 namespace {
 
@@ -27,19 +30,23 @@ std::optional<Handle> standard_mline_style(const CadDocument& doc) {
     return std::nullopt;
 }
 
-void write_parameters(DwgBitWriter& m, const std::vector<double>& values) {
-    const std::size_t n = bs_list_size(values.size());
-    m.write_bit_short(static_cast<std::int16_t>(n));
-    for (std::size_t i = 0; i < n; ++i) m.write_bit_double(values[i]);
+// The k-th entry of a vertex's parameter lists, cut to what a BS counts;
+// none past the list.
+std::vector<double> parameters(const std::vector<std::vector<double>>& lists, std::size_t k) {
+    if (k >= lists.size()) return {};
+    const std::vector<double>& v = lists[k];
+    return {v.begin(), v.begin() + static_cast<std::ptrdiff_t>(bs_list_size(v.size()))};
 }
 
 }  // namespace
 
-void write_spline_data(DwgObjectWriter& w, const Spline& s) {
-    DwgBitWriter& m = w.merged.main();
-    const bool r2013 = w.dxf_version >= DxfVersion::AC1027;
+namespace {
+
+ent::SplineData spline_data(const Spline& s, DxfVersion version) {
+    ent::SplineData d;
+    const bool r2013 = version >= DxfVersion::AC1027;
     const bool fit = !s.fit_points.empty() && !(r2013 && s.knot_parameterization == 15);
-    m.write_bit_long(fit ? 2 : 1);
+    d.scenario = fit ? 2 : 1;
     if (r2013) {
         const auto stored = static_cast<std::uint32_t>(s.dwg_spline_flags);
         const std::uint32_t extra = s.flags.dwg_closed ? 2u : 0u;
@@ -50,43 +57,42 @@ void write_spline_data(DwgObjectWriter& w, const Spline& s) {
         } else {
             flags = (stored & ~10u) | extra;
         }
-        m.write_bit_long(static_cast<std::int32_t>(flags));
-        m.write_bit_long(s.knot_parameterization);
+        d.spline_flags = static_cast<std::int32_t>(flags);
+        d.knot_parameter = s.knot_parameterization;
     }
+    d.degree = s.degree;
     if (fit) {
-        m.write_bit_long(s.degree);
-        m.write_bit_double(s.fit_tolerance);
-        m.write_3bit_double(p3(s.start_tangent));
-        m.write_3bit_double(p3(s.end_tangent));
-        m.write_bit_long(static_cast<std::int32_t>(s.fit_points.size()));
-        for (const Vector3& p : s.fit_points) m.write_3bit_double(p3(p));
-        return;
+        d.fit_tolerance = s.fit_tolerance;
+        d.start_tangent = p3(s.start_tangent);
+        d.end_tangent = p3(s.end_tangent);
+        for (const Vector3& p : s.fit_points) d.fit_points.push_back(p3(p));
+        return d;
     }
     // Without knots, clamped uniform ones stand in.
-    std::int32_t degree = s.degree;
-    std::vector<double> made;
-    const std::vector<double>* knots = &s.knots;
     if (s.knots.empty() && !s.control_points.empty()) {
-        auto [d, k] = Spline::clamped_knots_with_degree(s.degree, s.control_points.size());
-        degree = d;
-        made = std::move(k);
-        knots = &made;
+        auto [degree, knots] = Spline::clamped_knots_with_degree(s.degree, s.control_points.size());
+        d.degree = degree;
+        d.knots = std::move(knots);
+    } else {
+        d.knots = s.knots;
     }
-    m.write_bit_long(degree);
-    m.write_bit(s.flags.rational);
-    m.write_bit(s.flags.closed);
-    m.write_bit(s.flags.periodic);
-    m.write_bit_double(s.knot_tolerance);
-    m.write_bit_double(s.control_point_tolerance);
-    m.write_bit_long(static_cast<std::int32_t>(knots->size()));
-    m.write_bit_long(static_cast<std::int32_t>(s.control_points.size()));
-    const bool weighted = !s.weights.empty();
-    m.write_bit(weighted);
-    for (double k : *knots) m.write_bit_double(k);
+    d.rational = s.flags.rational;
+    d.closed = s.flags.closed;
+    d.periodic = s.flags.periodic;
+    d.knot_tolerance = s.knot_tolerance;
+    d.control_tolerance = s.control_point_tolerance;
+    d.weighted = !s.weights.empty();
     for (std::size_t i = 0; i < s.control_points.size(); ++i) {
-        m.write_3bit_double(p3(s.control_points[i]));
-        if (weighted) m.write_bit_double(i < s.weights.size() ? s.weights[i] : 1.0);
+        d.control_points.push_back(p3(s.control_points[i]));
+        if (d.weighted) d.weights.push_back(i < s.weights.size() ? s.weights[i] : 1.0);
     }
+    return d;
+}
+
+}  // namespace
+
+void write_spline_data(DwgObjectWriter& w, const Spline& s) {
+    entity_walk::write_walked(w.merged, spline_data(s, w.dxf_version), w.version, w.dxf_version);
 }
 
 DxfResult<void> write_spline(DwgObjectWriter& w, const Spline& s) {
@@ -97,18 +103,18 @@ DxfResult<void> write_spline(DwgObjectWriter& w, const Spline& s) {
 
 DxfResult<void> write_helix(DwgObjectWriter& w, const Helix& h) {
     w.write_common_entity_data(w.class_number_or("HELIX", tc::kHelix), h.common);
-    write_spline_data(w, h.spline);
-    DwgBitWriter& m = w.merged.main();
-    m.write_bit_long(h.major_release);
-    m.write_bit_long(h.maintenance_release);
-    m.write_3bit_double(p3(h.axis_base_point));
-    m.write_3bit_double(p3(h.start_point));
-    m.write_3bit_double(p3(h.axis_vector));
-    m.write_bit_double(h.radius);
-    m.write_bit_double(h.turns);
-    m.write_bit_double(h.turn_height);
-    m.write_bit(h.right_handed);
-    m.write_byte(h.constraint);
+    ent::HelixData d{spline_data(h.spline, w.dxf_version),
+                     p3(h.axis_base_point),
+                     p3(h.start_point),
+                     p3(h.axis_vector),
+                     h.radius,
+                     h.turns,
+                     h.turn_height,
+                     h.major_release,
+                     h.maintenance_release,
+                     h.right_handed,
+                     h.constraint};
+    entity_walk::write_walked(w.merged, std::move(d), w.version, w.dxf_version);
     return w.register_object(h.common.handle);
 }
 
@@ -168,37 +174,35 @@ DxfResult<void> write_light(DwgObjectWriter& w, const Light& l) {
 
 DxfResult<void> write_mline(DwgObjectWriter& w, const MLine& l) {
     w.write_common_entity_data(tc::kMLine, l.common);
-    DwgBitWriter& m = w.merged.main();
-    m.write_bit_double(l.scale_factor);
-    m.write_byte(static_cast<std::uint8_t>(l.justification));
-    m.write_3bit_double(p3(l.start_point));
-    m.write_3bit_double(p3(l.normal));
-    const std::uint16_t flags = (l.flags & 0x0E) | (l.vertices.empty() ? 0 : 1);
-    m.write_bit_short(static_cast<std::int16_t>(flags));
+    ent::MLineData d;
+    d.scale = l.scale_factor;
+    d.justification = static_cast<std::uint8_t>(l.justification);
+    d.base_point = p3(l.start_point);
+    d.extrusion = p3(l.normal);
+    d.open_closed = static_cast<std::int16_t>((l.flags & 0x0E) | (l.vertices.empty() ? 0 : 1));
     // Every vertex carries exactly the style's line count of entries, so
     // a reader steps through them in that count; vertices with fewer get
     // empty entries, extra ones are left out.
     const std::size_t lines =
         std::min<std::size_t>(style_line_count(*w.document, l.style_handle).value_or(l.element_count), 255);
-    m.write_byte(static_cast<std::uint8_t>(lines));
+    d.lines_per_vertex = static_cast<std::uint8_t>(lines);
     const std::size_t vertex_count = bs_list_size(l.vertices.size());
-    m.write_bit_short(static_cast<std::int16_t>(vertex_count));
-    static const std::vector<double> kNone;
+    d.vertex_count = static_cast<std::int16_t>(vertex_count);
     for (std::size_t i = 0; i < vertex_count; ++i) {
         const MLineVertex& v = l.vertices[i];
-        m.write_3bit_double(p3(v.position));
-        m.write_3bit_double(p3(v.direction));
-        m.write_3bit_double(p3(v.miter));
-        for (std::size_t k = 0; k < lines; ++k) {
-            write_parameters(m, k < v.segment_parameters.size() ? v.segment_parameters[k] : kNone);
-            write_parameters(m, k < v.fill_parameters.size() ? v.fill_parameters[k] : kNone);
-        }
+        ent::MLineVertexData& out = d.vertices.emplace_back();
+        out.point = p3(v.position);
+        out.direction = p3(v.direction);
+        out.miter_direction = p3(v.miter);
+        for (std::size_t k = 0; k < lines; ++k)
+            out.segments.push_back({parameters(v.segment_parameters, k), parameters(v.fill_parameters, k)});
     }
     std::optional<Handle> style =
         l.style_handle && !l.style_handle->is_null() ? l.style_handle : standard_mline_style(*w.document);
     // Only a style that reaches the file is referred to.
     if (style && !w.is_writable_object(*style)) style.reset();
-    w.merged.handles().write_handle(5, style ? style->value : 0);
+    d.style = Handle(style ? style->value : 0);
+    entity_walk::write_walked(w.merged, std::move(d), w.version, w.dxf_version);
     return w.register_object(l.common.handle);
 }
 

@@ -3,14 +3,17 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/entity_walk_references.hpp"
 #include "plotwerk/io/dwg/entity_walk_views.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {
 
 namespace tc = type_code;
+namespace ent = object_reader::entities;
 
 namespace {
 
@@ -26,21 +29,21 @@ std::int32_t count32(std::size_t n) {
 // without a count; a wipeout completes a short list with the corners of the
 // unit square around the origin, an image writes both at the origin.
 void DwgObjectWriter::write_image_fields(const ImageFields& f, bool clip_mode, bool image) {
-    DwgBitWriter& m = merged.main();
-    m.write_bit_long(f.class_version);
-    m.write_3bit_double(p3(f.insertion_point));
-    m.write_3bit_double(p3(f.u_vector));
-    m.write_3bit_double(p3(f.v_vector));
-    m.write_2raw_double(f.image_size.x, f.image_size.y);
-    m.write_bit_short(static_cast<std::int16_t>(f.display_flags));
-    m.write_bit(f.clipping_enabled);
-    m.write_byte(f.brightness);
-    m.write_byte(f.contrast);
-    m.write_byte(f.fade);
-    if (version >= DwgVersion::AC24) m.write_bit(clip_mode);
-    m.write_bit_short(static_cast<std::int16_t>(f.clip_boundary_type));
+    ent::RasterImageData d;
+    d.class_version = f.class_version;
+    d.insertion_point = p3(f.insertion_point);
+    d.u_vector = p3(f.u_vector);
+    d.v_vector = p3(f.v_vector);
+    d.size = {f.image_size.x, f.image_size.y};
+    d.display_flags = static_cast<std::int16_t>(f.display_flags);
+    d.clipping = f.clipping_enabled;
+    d.brightness = f.brightness;
+    d.contrast = f.contrast;
+    d.fade = f.fade;
+    d.clip_mode = clip_mode;
+    d.clip_boundary_type = static_cast<std::int16_t>(f.clip_boundary_type);
     const std::vector<Vector2>& v = f.clip_vertices;
-    if (f.clip_boundary_type == 1) {
+    if (d.clip_boundary_type == 1) {
         Vector2 a{-0.5, -0.5}, b{0.5, 0.5};
         if (v.size() >= 2) {
             a = v[0], b = v[1];
@@ -49,14 +52,14 @@ void DwgObjectWriter::write_image_fields(const ImageFields& f, bool clip_mode, b
         } else if (!v.empty()) {
             a = v[0];
         }
-        m.write_2raw_double(a.x, a.y);
-        m.write_2raw_double(b.x, b.y);
+        d.clip_vertices = {{a.x, a.y}, {b.x, b.y}};
     } else {
-        m.write_bit_long(count32(v.size()));
-        for (const Vector2& p : v) m.write_2raw_double(p.x, p.y);
+        for (const Vector2& p : std::span(v.data(), static_cast<std::size_t>(count32(v.size()))))
+            d.clip_vertices.push_back({p.x, p.y});
     }
-    merged.handles().write_handle(5, f.image_definition_handle.value_or(Handle{}).value);
-    merged.handles().write_handle(5, f.definition_reactor_handle.value_or(Handle{}).value);
+    d.definition = f.image_definition_handle.value_or(Handle{});
+    d.reactor = f.definition_reactor_handle.value_or(Handle{});
+    entity_walk::write_walked(merged, std::move(d), version, dxf_version);
 }
 
 void DwgObjectWriter::write_raster_image(const RasterImage& image) {
@@ -75,20 +78,21 @@ void DwgObjectWriter::write_underlay(const Underlay& u) {
     const auto kind = std::min<std::size_t>(static_cast<std::size_t>(u.kind), 2);
     write_common_entity_data(class_number_or(kClasses[kind], static_cast<std::int16_t>(-12 - static_cast<int>(kind))),
                              u.common);
-    DwgBitWriter& m = merged.main();
-    m.write_3bit_double(p3(u.normal));
-    m.write_3bit_double(p3(u.insertion_point));
-    // The scales come before the rotation, as the reader takes them.
-    m.write_bit_double(u.scale.x);
-    m.write_bit_double(u.scale.y);
-    m.write_bit_double(u.scale.z);
-    m.write_bit_double(u.rotation);
-    m.write_byte(static_cast<std::uint8_t>((u.flags & ~16u) | (u.clip_inverted ? 16u : 0u)));
-    m.write_byte(u.contrast);
-    m.write_byte(u.fade);
-    merged.handles().write_handle(5, u.definition_handle.value);
-    m.write_bit_long(count32(u.clip_vertices.size()));
-    for (const Vector2& p : u.clip_vertices) m.write_2raw_double(p.x, p.y);
+    ent::UnderlayData d;
+    d.extrusion = p3(u.normal);
+    d.insertion_point = p3(u.insertion_point);
+    d.scale_x = u.scale.x;
+    d.scale_y = u.scale.y;
+    d.scale_z = u.scale.z;
+    d.rotation = u.rotation;
+    d.flags = static_cast<std::uint8_t>((u.flags & ~16u) | (u.clip_inverted ? 16u : 0u));
+    d.contrast = u.contrast;
+    d.fade = u.fade;
+    d.definition = u.definition_handle;
+    const std::vector<Vector2>& v = u.clip_vertices;
+    for (const Vector2& p : std::span(v.data(), static_cast<std::size_t>(count32(v.size()))))
+        d.clip_vertices.push_back({p.x, p.y});
+    entity_walk::write_walked(merged, std::move(d), version, dxf_version);
 }
 
 void DwgObjectWriter::write_ole2frame(const Ole2Frame& f) {

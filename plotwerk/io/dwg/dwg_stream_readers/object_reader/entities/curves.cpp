@@ -5,7 +5,6 @@
 
 namespace plotwerk::io::dwg::object_reader::entities {
 
-using detail::more;
 
 using entity_walk::read_walked;
 
@@ -27,40 +26,9 @@ Face3dData read_face3d(DwgMergedReader& r, DwgVersion dwg) { return read_walked<
 
 ShapeData read_shape(DwgMergedReader& r) { return read_walked<ShapeData>(r); }
 
-SplineData read_spline(DwgMergedReader& r, DxfVersion dxf) {
-    DwgBitReader& m = r.main();
-    SplineData d;
-    d.scenario = m.read_bit_long();
-    if (dxf >= DxfVersion::AC1027) {
-        d.spline_flags = m.read_bit_long();
-        d.knot_parameter = m.read_bit_long();
-        d.scenario = ((d.spline_flags & 8) && d.knot_parameter != 15) ? 2 : 1;
-    }
-    d.degree = m.read_bit_long();
-    if (d.scenario == 1) {
-        d.rational = m.read_bit();
-        d.closed = m.read_bit();
-        d.periodic = m.read_bit();
-        d.knot_tolerance = m.read_bit_double();
-        d.control_tolerance = m.read_bit_double();
-        const std::int64_t knots = r.read_count();
-        const std::int64_t points = r.read_count();
-        const bool weighted = m.read_bit();
-        for (std::int64_t i = 0; i < knots && more(r); ++i) d.knots.push_back(m.read_bit_double());
-        for (std::int64_t i = 0; i < points && more(r); ++i) {
-            d.control_points.push_back(m.read_3bit_double());
-            if (weighted) d.weights.push_back(m.read_bit_double());
-        }
-        return d;
-    }
-    d.fit_tolerance = m.read_bit_double();
-    d.start_tangent = m.read_3bit_double();
-    d.end_tangent = m.read_3bit_double();
-    const std::int64_t fits = r.read_count();
-    for (std::int64_t i = 0; i < fits && more(r); ++i) d.fit_points.push_back(m.read_3bit_double());
-    d.closed = (d.spline_flags & 4) != 0;
-    return d;
-}
+SplineData read_spline(DwgMergedReader& r, DxfVersion dxf) { return read_walked<SplineData>(r, {}, dxf); }
+
+HelixData read_helix(DwgMergedReader& r, DxfVersion dxf) { return read_walked<HelixData>(r, {}, dxf); }
 
 InsertData read_insert(DwgMergedReader& r, DwgVersion dwg) { return read_walked<InsertData>(r, dwg); }
 

@@ -119,7 +119,23 @@ struct SplineData {
     bool rational = false;
     bool closed = false;
     bool periodic = false;
+    bool weighted = false;  // control points with weights
 };
+
+struct HelixData {
+    SplineData spline;
+    DwgPoint3 axis_base_point;
+    DwgPoint3 start_point;
+    DwgPoint3 axis_vector;
+    double radius = 0;
+    double turns = 0;
+    double turn_height = 0;
+    std::int32_t major_version = 0;
+    std::int32_t maintenance_version = 0;
+    bool handedness = false;
+    std::uint8_t constraint_type = 0;
+};
+
 
 PointData read_point(DwgMergedReader& r);
 CircleData read_circle(DwgMergedReader& r);
@@ -132,6 +148,7 @@ ShapeData read_shape(DwgMergedReader& r);
 RayData read_ray(DwgMergedReader& r);
 // Also the spline part of HELIX.
 SplineData read_spline(DwgMergedReader& r, DxfVersion dxf);
+HelixData read_helix(DwgMergedReader& r, DxfVersion dxf);
 InsertData read_insert(DwgMergedReader& r, DwgVersion dwg);
 MInsertData read_minsert(DwgMergedReader& r, DwgVersion dwg);
 

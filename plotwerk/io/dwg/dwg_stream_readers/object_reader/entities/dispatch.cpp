@@ -9,23 +9,6 @@ namespace {
 
 namespace tc = type_code;
 
-HelixData read_helix(DwgMergedReader& r, DxfVersion dxf) {
-    DwgBitReader& m = r.main();
-    HelixData d;
-    d.spline = read_spline(r, dxf);
-    d.major_version = m.read_bit_long();
-    d.maintenance_version = m.read_bit_long();
-    d.axis_base_point = m.read_3bit_double();
-    d.start_point = m.read_3bit_double();
-    d.axis_vector = m.read_3bit_double();
-    d.radius = m.read_bit_double();
-    d.turns = m.read_bit_double();
-    d.turn_height = m.read_bit_double();
-    d.handedness = m.read_bit();
-    d.constraint_type = m.read_byte();
-    return d;
-}
-
 }  // namespace
 
 bool is_entity_type_code(std::uint16_t code) noexcept {

@@ -41,20 +41,6 @@ struct CameraData {
     Handle view;
 };
 
-struct HelixData {
-    SplineData spline;
-    DwgPoint3 axis_base_point;
-    DwgPoint3 start_point;
-    DwgPoint3 axis_vector;
-    double radius = 0;
-    double turns = 0;
-    double turn_height = 0;
-    std::int32_t major_version = 0;
-    std::int32_t maintenance_version = 0;
-    bool handedness = false;
-    std::uint8_t constraint_type = 0;
-};
-
 using EntityBody =
     std::variant<EmptyBody, BlockData, TextData, AttributeData, InsertData, MInsertData, Vertex2dData, Vertex3dData,
                  PfaceFaceData, Polyline2dData, Polyline3dData, ArcData, CircleData, LineData, LinearDimensionData,

@@ -1,6 +1,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/references.hpp"
 
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/read_helpers.hpp"
+#include "plotwerk/io/dwg/entity_walk_references.hpp"
 
 namespace plotwerk::io::dwg::object_reader::entities {
 
@@ -11,10 +12,6 @@ using detail::read_tv;
 
 namespace {
 
-void read_2rd_list(DwgMergedReader& r, std::int64_t count, std::vector<std::array<double, 2>>& out) {
-    for (std::int64_t i = 0; i < count && more(r); ++i) out.push_back(r.main().read_2raw_double());
-}
-
 void read_3bd_list(DwgMergedReader& r, std::vector<DwgPoint3>& out) {
     const std::int64_t count = r.read_count();
     for (std::int64_t i = 0; i < count && more(r); ++i) out.push_back(r.main().read_3bit_double());
@@ -23,46 +20,10 @@ void read_3bd_list(DwgMergedReader& r, std::vector<DwgPoint3>& out) {
 }  // namespace
 
 RasterImageData read_raster_image(DwgMergedReader& r, DwgVersion dwg) {
-    DwgBitReader& m = r.main();
-    RasterImageData d;
-    d.class_version = m.read_bit_long();
-    d.insertion_point = m.read_3bit_double();
-    d.u_vector = m.read_3bit_double();
-    d.v_vector = m.read_3bit_double();
-    d.size = m.read_2raw_double();
-    d.display_flags = m.read_bit_short();
-    d.clipping = m.read_bit();
-    d.brightness = m.read_byte();
-    d.contrast = m.read_byte();
-    d.fade = m.read_byte();
-    if (dwg >= DwgVersion::AC24) d.clip_mode = m.read_bit();
-    d.clip_boundary_type = m.read_bit_short();
-    if (d.clip_boundary_type == 1) {
-        read_2rd_list(r, 2, d.clip_vertices);
-    } else {
-        read_2rd_list(r, r.read_count(), d.clip_vertices);
-    }
-    d.definition = read_h(r);
-    d.reactor = read_h(r);
-    return d;
+    return entity_walk::read_walked<RasterImageData>(r, dwg);
 }
 
-UnderlayData read_underlay(DwgMergedReader& r) {
-    DwgBitReader& m = r.main();
-    UnderlayData d;
-    d.extrusion = m.read_3bit_double();
-    d.insertion_point = m.read_3bit_double();
-    d.scale_x = m.read_bit_double();
-    d.scale_y = m.read_bit_double();
-    d.scale_z = m.read_bit_double();
-    d.rotation = m.read_bit_double();
-    d.flags = m.read_byte();
-    d.contrast = m.read_byte();
-    d.fade = m.read_byte();
-    d.definition = read_h(r);
-    read_2rd_list(r, r.read_count(), d.clip_vertices);
-    return d;
-}
+UnderlayData read_underlay(DwgMergedReader& r) { return entity_walk::read_walked<UnderlayData>(r); }
 
 Ole2FrameData read_ole2frame(DwgMergedReader& r, DwgVersion dwg) {
     DwgBitReader& m = r.main();

@@ -1,6 +1,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/viewports.hpp"
 
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/read_helpers.hpp"
+#include "plotwerk/io/dwg/entity_walk_annotations.hpp"
 
 namespace plotwerk::io::dwg::object_reader::entities {
 
@@ -55,35 +56,7 @@ ViewportData read_viewport(DwgMergedReader& r, DwgVersion dwg) {
     return d;
 }
 
-MLineData read_mline(DwgMergedReader& r) {
-    DwgBitReader& m = r.main();
-    MLineData d;
-    d.scale = m.read_bit_double();
-    d.justification = m.read_byte();
-    d.base_point = m.read_3bit_double();
-    d.extrusion = m.read_3bit_double();
-    d.open_closed = m.read_bit_short();
-    d.lines_per_vertex = m.read_byte();
-    d.vertex_count = m.read_bit_short();
-    const std::int64_t vertices = r.checked_count(d.vertex_count);
-    for (std::int64_t i = 0; i < vertices && more(r); ++i) {
-        MLineVertexData v;
-        v.point = m.read_3bit_double();
-        v.direction = m.read_3bit_double();
-        v.miter_direction = m.read_3bit_double();
-        for (unsigned line = 0; line < d.lines_per_vertex && more(r); ++line) {
-            MLineSegment s;
-            const std::int64_t params = r.checked_count(m.read_bit_short());
-            for (std::int64_t k = 0; k < params && more(r); ++k) s.parameters.push_back(m.read_bit_double());
-            const std::int64_t fills = r.checked_count(m.read_bit_short());
-            for (std::int64_t k = 0; k < fills && more(r); ++k) s.area_fill_parameters.push_back(m.read_bit_double());
-            v.segments.push_back(std::move(s));
-        }
-        d.vertices.push_back(std::move(v));
-    }
-    d.style = read_h(r);
-    return d;
-}
+MLineData read_mline(DwgMergedReader& r) { return entity_walk::read_walked<MLineData>(r); }
 
 LightData read_light(DwgMergedReader& r, bool photometric) {
     DwgBitReader& m = r.main();

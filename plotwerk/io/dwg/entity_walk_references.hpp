@@ -1,0 +1,60 @@
+#pragma once
+// The bodies of the entities that place a definition held elsewhere:
+// IMAGE, WIPEOUT and the PDF, DWF and DGN underlays, one walk per kind that
+// both directions share (see entity_walk_io.hpp).
+
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/references.hpp"
+#include "plotwerk/io/dwg/entity_walk_io.hpp"
+
+namespace plotwerk::io::dwg::entity_walk {
+
+namespace ent = object_reader::entities;
+
+// Clip points as raw pairs, n of them.
+template <typename Io>
+void raw_points(Io& io, std::vector<std::array<double, 2>>& v, std::int64_t n) {
+    for (std::int64_t i = 0; io.more(i, n); ++i) io.rd2(item(io, v, i));
+}
+
+// A clip rectangle (type 1) is its two corners without a count; any other
+// boundary is counted.
+template <typename Io>
+void walk(Io& io, ent::RasterImageData& d) {
+    io.bl(d.class_version);
+    io.bd3(d.insertion_point);
+    io.bd3(d.u_vector);
+    io.bd3(d.v_vector);
+    io.rd2(d.size);
+    io.bs(d.display_flags);
+    io.b(d.clipping);
+    io.rc(d.brightness);
+    io.rc(d.contrast);
+    io.rc(d.fade);
+    if (io.version >= DwgVersion::AC24) io.b(d.clip_mode);
+    io.bs(d.clip_boundary_type);
+    std::int64_t n = d.clip_boundary_type == 1 ? 2 : static_cast<std::int64_t>(d.clip_vertices.size());
+    if (d.clip_boundary_type != 1) io.count(n);
+    raw_points(io, d.clip_vertices, n);
+    io.h(5, d.definition);
+    io.h(5, d.reactor);
+}
+
+// The definition's handle comes before the counted clip points.
+template <typename Io>
+void walk(Io& io, ent::UnderlayData& d) {
+    io.bd3(d.extrusion);
+    io.bd3(d.insertion_point);
+    io.bd(d.scale_x);
+    io.bd(d.scale_y);
+    io.bd(d.scale_z);
+    io.bd(d.rotation);
+    io.rc(d.flags);
+    io.rc(d.contrast);
+    io.rc(d.fade);
+    io.h(5, d.definition);
+    auto n = static_cast<std::int64_t>(d.clip_vertices.size());
+    io.count(n);
+    raw_points(io, d.clip_vertices, n);
+}
+
+}  // namespace plotwerk::io::dwg::entity_walk
