@@ -68,12 +68,8 @@ void walk(Io& io, ent::LineData& d) {
 // The extrusion is a plain point here, not the short form of the others.
 template <typename Io>
 void walk(Io& io, ent::EllipseData& d) {
-    io.bd3(d.center);
-    io.bd3(d.major_axis);
-    io.bd3(d.extrusion);
-    io.bd(d.axis_ratio);
-    io.bd(d.start_parameter);
-    io.bd(d.end_parameter);
+    points(io, d.center, d.major_axis, d.extrusion);
+    reals(io, d.axis_ratio, d.start_parameter, d.end_parameter);
 }
 
 template <typename Io>
@@ -121,11 +117,7 @@ void walk(Io& io, ent::Face3dData& d) {
 template <typename Io>
 void walk(Io& io, ent::ShapeData& d) {
     io.bd3(d.insertion_point);
-    io.bd(d.scale);
-    io.bd(d.rotation);
-    io.bd(d.width_factor);
-    io.bd(d.oblique_angle);
-    io.bd(d.thickness);
+    reals(io, d.scale, d.rotation, d.width_factor, d.oblique_angle, d.thickness);
     io.bs(d.shape_number);
     io.bd3(d.extrusion);
     io.h(5, d.style);
@@ -144,9 +136,7 @@ void walk(Io& io, ent::SplineData& d) {
     }
     io.bl(d.degree);
     if (d.scenario == 1) {
-        io.b(d.rational);
-        io.b(d.closed);
-        io.b(d.periodic);
+        bits(io, d.rational, d.closed, d.periodic);
         io.bd(d.knot_tolerance);
         io.bd(d.control_tolerance);
         std::int64_t knots = static_cast<std::int64_t>(d.knots.size());
@@ -176,12 +166,8 @@ void walk(Io& io, ent::HelixData& d) {
     walk(io, d.spline);
     io.bl(d.major_version);
     io.bl(d.maintenance_version);
-    io.bd3(d.axis_base_point);
-    io.bd3(d.start_point);
-    io.bd3(d.axis_vector);
-    io.bd(d.radius);
-    io.bd(d.turns);
-    io.bd(d.turn_height);
+    points(io, d.axis_base_point, d.start_point, d.axis_vector);
+    reals(io, d.radius, d.turns, d.turn_height);
     io.b(d.handedness);
     io.rc(d.constraint_type);
 }
@@ -199,9 +185,7 @@ template <typename Io>
 void walk(Io& io, ent::InsertData& d) {
     io.bd3(d.insertion_point);
     if (io.version <= DwgVersion::AC12) {
-        io.bd(d.scale_x);
-        io.bd(d.scale_y);
-        io.bd(d.scale_z);
+        reals(io, d.scale_x, d.scale_y, d.scale_z);
     } else {
         std::uint8_t form = insert_scale_form(d);
         io.bb(form);

@@ -20,10 +20,7 @@ void walk(Io& io, ent::LeaderData& d) {
     io.bs(d.annotation_type);
     io.bs(d.path_type);
     io.list(d.vertices, [&](DwgPoint3& p) { io.bd3(p); });
-    io.bd3(d.origin);
-    io.bd3(d.extrusion);
-    io.bd3(d.x_direction);
-    io.bd3(d.block_offset);
+    points(io, d.origin, d.extrusion, d.x_direction, d.block_offset);
     if (io.dxf >= DxfVersion::AC1014) io.bd3(d.end_point_projection);
     if (r14) io.bd(d.dimension_gap);
     if (io.dxf <= DxfVersion::AC1021) {
@@ -56,9 +53,7 @@ void walk(Io& io, ent::ToleranceData& d) {
         io.bd(d.height);
         io.bd(d.gap);
     }
-    io.bd3(d.insertion_point);
-    io.bd3(d.x_direction);
-    io.bd3(d.extrusion);
+    points(io, d.insertion_point, d.x_direction, d.extrusion);
     io.tv(d.text);
     io.h(5, d.dimension_style);
 }
@@ -86,9 +81,7 @@ void walk(Io& io, ent::MLineData& d) {
     const std::int64_t vertices = io.checked(d.vertex_count);
     for (std::int64_t i = 0; io.more(i, vertices); ++i) {
         ent::MLineVertexData& v = item(io, d.vertices, i);
-        io.bd3(v.point);
-        io.bd3(v.direction);
-        io.bd3(v.miter_direction);
+        points(io, v.point, v.direction, v.miter_direction);
         for (unsigned line = 0; io.more(line, d.lines_per_vertex); ++line) {
             ent::MLineSegment& s = item(io, v.segments, line);
             short_list(io, s.parameters);

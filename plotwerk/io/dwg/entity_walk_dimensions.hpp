@@ -30,9 +30,7 @@ void walk(Io& io, ent::CommonDimensionData& d) {
         io.bd(d.actual_measurement);
     }
     if (io.version >= DwgVersion::AC21) {
-        io.b(d.first_flag);
-        io.b(d.flip_arrow1);
-        io.b(d.flip_arrow2);
+        bits(io, d.first_flag, d.flip_arrow1, d.flip_arrow2);
     }
     io.rd2(d.clone_insertion_point);
     io.h(5, d.dimension_style);
@@ -43,9 +41,7 @@ void walk(Io& io, ent::CommonDimensionData& d) {
 template <typename Io, typename D>
 void aligned_fields(Io& io, D& d) {
     walk(io, d.common);
-    io.bd3(d.point13);
-    io.bd3(d.point14);
-    io.bd3(d.point10);
+    points(io, d.point13, d.point14, d.point10);
     io.bd(d.extension_line_rotation);
 }
 
@@ -64,9 +60,7 @@ void walk(Io& io, ent::LinearDimensionData& d) {
 template <typename Io>
 void walk(Io& io, ent::OrdinateDimensionData& d) {
     walk(io, d.common);
-    io.bd3(d.point10);
-    io.bd3(d.point13);
-    io.bd3(d.point14);
+    points(io, d.point10, d.point13, d.point14);
     std::uint8_t kind = d.x_type ? 1 : 0;
     io.rc(kind);
     d.x_type = kind == 1;
@@ -84,20 +78,14 @@ void walk(Io& io, ent::RadialDimensionData& d) {
 template <typename Io>
 void walk(Io& io, ent::Angular3PtDimensionData& d) {
     walk(io, d.common);
-    io.bd3(d.point10);
-    io.bd3(d.point13);
-    io.bd3(d.point14);
-    io.bd3(d.point15);
+    points(io, d.point10, d.point13, d.point14, d.point15);
 }
 
 template <typename Io>
 void walk(Io& io, ent::Angular2LnDimensionData& d) {
     walk(io, d.common);
     io.rd2(d.point16);
-    io.bd3(d.point13);
-    io.bd3(d.point14);
-    io.bd3(d.point15);
-    io.bd3(d.point10);
+    points(io, d.point13, d.point14, d.point15, d.point10);
 }
 
 template <typename Io>
@@ -113,10 +101,7 @@ void walk(Io& io, ent::LargeRadialDimensionData& d) {
 template <typename Io>
 void walk(Io& io, ent::ArcDimensionData& d) {
     walk(io, d.common);
-    io.bd3(d.point10);
-    io.bd3(d.point13);
-    io.bd3(d.point14);
-    io.bd3(d.point15);
+    points(io, d.point10, d.point13, d.point14, d.point15);
     io.b(d.partial);
     io.bd(d.arc_start);
     io.bd(d.arc_end);

@@ -7,7 +7,10 @@
 // flag for default values, a count) is computed by the walk before its
 // code: the reading direction then overwrites it with what the file holds.
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,13 @@ struct Reading {
     // Whether a list loop goes on: while no stream of the record holds an
     // error, items after the first failed read being all zeros.
     bool more(std::int64_t i, std::int64_t n) const { return i < n && !r.has_error(); }
+    // A run of bytes after its BL length, which the main data must hold.
+    void bytes(std::vector<std::uint8_t>& v) {
+        const std::int64_t n = r.checked_main_count(m.read_bit_long(), 8);
+        const std::vector<std::byte> run = m.read_bytes(static_cast<std::uint64_t>(n));
+        v.assign(reinterpret_cast<const std::uint8_t*>(run.data()),
+                 reinterpret_cast<const std::uint8_t*>(run.data()) + run.size());
+    }
     // A count read before, checked against the bits the record has left.
     std::int64_t checked(std::int64_t n) { return r.checked_count(n); }
     // Texts come from the text stream when the record has one.
@@ -94,6 +104,12 @@ struct Writing {
     template <typename T>
     void count(T& v) { m.write_bit_long(static_cast<std::int32_t>(v)); }
     bool more(std::int64_t i, std::int64_t n) const { return i < n; }
+    // A run longer than a BL counts is cut to what it counts.
+    void bytes(std::vector<std::uint8_t>& v) {
+        const auto n = static_cast<std::size_t>(std::min<std::size_t>(v.size(), INT32_MAX));
+        m.write_bit_long(static_cast<std::int32_t>(n));
+        m.write_bytes(std::as_bytes(std::span(v.data(), n)));
+    }
     std::int64_t checked(std::int64_t n) const { return n; }
     void tv(std::string& v) { w.text_stream().write_variable_text(v); }
     void h(std::uint8_t code, Handle& v) { w.handles().write_handle(code, v.value); }
@@ -109,6 +125,24 @@ template <typename Io, typename T>
 T& item(Io&, std::vector<T>& v, std::int64_t i) {
     if constexpr (Io::reads) v.emplace_back();
     return v[static_cast<std::size_t>(i)];
+}
+
+// Runs of fields of one value code, in order.
+template <typename Io, typename... T>
+void points(Io& io, T&... v) {
+    (io.bd3(v), ...);
+}
+template <typename Io, typename... T>
+void reals(Io& io, T&... v) {
+    (io.bd(v), ...);
+}
+template <typename Io, typename... T>
+void shorts(Io& io, T&... v) {
+    (io.bs(v), ...);
+}
+template <typename Io, typename... T>
+void bits(Io& io, T&... v) {
+    (io.b(v), ...);
 }
 
 // A body read by its walk (found by the record's type: include the walks).

@@ -72,12 +72,7 @@ void walk(Io& io, ent::Polyline3dData& d) {
 
 template <typename Io>
 void walk(Io& io, ent::PolygonMeshData& d) {
-    io.bs(d.flags);
-    io.bs(d.curve_type);
-    io.bs(d.m_vertex_count);
-    io.bs(d.n_vertex_count);
-    io.bs(d.m_density);
-    io.bs(d.n_density);
+    shorts(io, d.flags, d.curve_type, d.m_vertex_count, d.n_vertex_count, d.m_density, d.n_density);
     owned_count(io, d.owned_count);
 }
 

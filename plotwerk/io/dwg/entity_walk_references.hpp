@@ -1,7 +1,7 @@
 #pragma once
 // The bodies of the entities that place a definition held elsewhere:
-// IMAGE, WIPEOUT and the PDF, DWF and DGN underlays, one walk per kind that
-// both directions share (see entity_walk_io.hpp).
+// IMAGE, WIPEOUT, the PDF, DWF and DGN underlays and OLE2FRAME, one walk per
+// kind that both directions share (see entity_walk_io.hpp).
 
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/references.hpp"
 #include "plotwerk/io/dwg/entity_walk_io.hpp"
@@ -21,9 +21,7 @@ void raw_points(Io& io, std::vector<std::array<double, 2>>& v, std::int64_t n) {
 template <typename Io>
 void walk(Io& io, ent::RasterImageData& d) {
     io.bl(d.class_version);
-    io.bd3(d.insertion_point);
-    io.bd3(d.u_vector);
-    io.bd3(d.v_vector);
+    points(io, d.insertion_point, d.u_vector, d.v_vector);
     io.rd2(d.size);
     io.bs(d.display_flags);
     io.b(d.clipping);
@@ -44,10 +42,7 @@ template <typename Io>
 void walk(Io& io, ent::UnderlayData& d) {
     io.bd3(d.extrusion);
     io.bd3(d.insertion_point);
-    io.bd(d.scale_x);
-    io.bd(d.scale_y);
-    io.bd(d.scale_z);
-    io.bd(d.rotation);
+    reals(io, d.scale_x, d.scale_y, d.scale_z, d.rotation);
     io.rc(d.flags);
     io.rc(d.contrast);
     io.rc(d.fade);
@@ -55,6 +50,16 @@ void walk(Io& io, ent::UnderlayData& d) {
     auto n = static_cast<std::int64_t>(d.clip_vertices.size());
     io.count(n);
     raw_points(io, d.clip_vertices, n);
+}
+
+// The payload travels as its stored bytes; each direction decodes or
+// encodes it apart.
+template <typename Io>
+void walk(Io& io, ent::Ole2FrameData& d) {
+    io.bs(d.version);
+    if (io.version >= DwgVersion::AC15) io.bs(d.mode);
+    io.bytes(d.data);
+    if (io.version >= DwgVersion::AC15) io.rc(d.trailing);
 }
 
 }  // namespace plotwerk::io::dwg::entity_walk

@@ -38,15 +38,9 @@ void text_fields(Io& io, ent::TextData& d) {
         io.rd(align.x);
         io.rd(align.y);
         io.bd3(d.extrusion);
-        io.bd(d.thickness);
-        io.bd(d.oblique_angle);
-        io.bd(d.rotation);
-        io.bd(d.height);
-        io.bd(d.width_factor);
+        reals(io, d.thickness, d.oblique_angle, d.rotation, d.height, d.width_factor);
         io.tv(d.text);
-        io.bs(d.generation);
-        io.bs(d.horizontal_alignment);
-        io.bs(d.vertical_alignment);
+        shorts(io, d.generation, d.horizontal_alignment, d.vertical_alignment);
         align.z = at.z;
         return;
     }
@@ -81,9 +75,7 @@ void walk(Io& io, ent::TextData& d) {
 // The MTEXT fields from the insertion point on, in the layout given.
 template <typename Io>
 void mtext_fields(Io& io, ent::MTextData& d, const ent::MTextLayout& layout) {
-    io.bd3(d.insertion_point);
-    io.bd3(d.extrusion);
-    io.bd3(d.x_axis_direction);
+    points(io, d.insertion_point, d.extrusion, d.x_axis_direction);
     io.bd(d.rectangle_width);
     if (layout.rectangle_height) io.bd(d.rectangle_height);
     io.bd(d.text_height);

@@ -330,6 +330,14 @@ TEST(EntityWalk, ReferenceBodiesReadBackAsWritten) {
             EXPECT_EQ(back.reactor, Handle(0x81));
             const ent::UnderlayData underlay{points, kTilted, {1, 2, 3}, 2, 3, 4, 0.5, Handle(0x90), 16, 80, 20};
             EXPECT_EQ(written_and_read(underlay, l).clip_vertices, points);
+            ent::Ole2FrameData frame;
+            frame.version = 2;
+            frame.mode = 1;
+            frame.data = {0x80, 0x00, 0x41, 0xFF};
+            frame.trailing = 1;
+            const ent::Ole2FrameData f = written_and_read(frame, l);
+            EXPECT_EQ(f.data, frame.data);
+            EXPECT_EQ(f.trailing, l.family >= DwgVersion::AC15 ? 1 : 0);
         }
 }
 
@@ -443,6 +451,34 @@ TEST(EntityWalk, AnnotationBodiesReadBackAsWritten) {
         EXPECT_EQ(tolerance.gap, l.family <= DwgVersion::AC12 ? 0.125 : 0.09);
 
         EXPECT_EQ(written_and_read(border, l), border);
+
+        ent::ViewportData viewport;
+        viewport.center = {5, 5, 0};
+        viewport.width = 10;
+        viewport.height = 8;
+        viewport.view_target = {1, 1, 0};
+        viewport.view_direction = {0, 0, 1};
+        viewport.view_height = 20;
+        viewport.lens_length = 50;
+        viewport.view_center = {3, 4};
+        viewport.grid_spacing = {0.5, 0.5};
+        viewport.circle_zoom = 1000;
+        viewport.grid_major = 5;
+        viewport.frozen_layer_count = 2;
+        viewport.status_flags = 0x8060;
+        viewport.style_sheet = "monochrome.ctb";
+        viewport.shade_plot_mode = 2;
+        viewport.use_default_lights = true;
+        viewport.default_lighting_type = 1;
+        viewport.brightness = 0.5;
+        viewport.ambient_color = Color::from_index(250);
+        const ent::ViewportData vp = written_and_read(viewport, l);
+        EXPECT_EQ(vp.width, 8 + 2);
+        EXPECT_EQ(vp.style_sheet, l.family <= DwgVersion::AC12 ? "" : "monochrome.ctb");
+        EXPECT_EQ(vp.shade_plot_mode, l.family >= DwgVersion::AC18 ? 2 : 0);
+        EXPECT_EQ(vp.ambient_color, l.family >= DwgVersion::AC21 ? Color::from_index(250)
+                                    : l.family <= DwgVersion::AC12 ? Color::by_layer()
+                                                                   : Color::by_block());
 
         ent::MLineData mline;
         mline.scale = 2;

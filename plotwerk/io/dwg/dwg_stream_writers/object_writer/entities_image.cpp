@@ -97,24 +97,59 @@ void DwgObjectWriter::write_underlay(const Underlay& u) {
 
 void DwgObjectWriter::write_ole2frame(const Ole2Frame& f) {
     write_common_entity_data(tc::kOle2Frame, f.common);
-    DwgBitWriter& m = merged.main();
-    m.write_bit_short(static_cast<std::int16_t>(f.version));
+    ent::Ole2FrameData d;
+    d.version = static_cast<std::int16_t>(f.version);
     // A nonzero tile mode is mode 1; the model keeps no other stored mode
     // than 1, which is written as 0.
-    if (version >= DwgVersion::AC15) m.write_bit_short(f.tile_mode != 0 ? 1 : 0);
-    const std::vector<std::uint8_t> data = f.encoded_payload();
-    m.write_bit_long(count32(data.size()));
-    m.write_bytes(std::as_bytes(std::span(data.data(), static_cast<std::size_t>(count32(data.size())))));
-    if (version >= DwgVersion::AC15) m.write_byte(f.value_73);
+    d.mode = f.tile_mode != 0 ? 1 : 0;
+    d.data = f.encoded_payload();
+    d.trailing = f.value_73;
+    entity_walk::write_walked(merged, std::move(d), version, dxf_version);
 }
 
 void DwgObjectWriter::write_viewport_entity(const Viewport& v) {
     write_common_entity_data(tc::kViewport, v.common);
-    DwgBitWriter& m = merged.main();
     DwgBitWriter& h = merged.handles();
-    m.write_3bit_double(p3(v.center));
-    m.write_bit_double(v.width);
-    m.write_bit_double(v.height);
+    ent::ViewportData d;
+    d.center = p3(v.center);
+    d.width = v.width;
+    d.height = v.height;
+    d.view_target = p3(v.view_target);
+    d.view_direction = p3(v.view_direction);
+    d.twist_angle = v.twist_angle;
+    d.view_height = v.view_height;
+    d.lens_length = v.lens_length;
+    d.front_clip = v.front_clip;
+    d.back_clip = v.back_clip;
+    d.snap_angle = v.snap_angle;
+    d.view_center = {v.view_center.x, v.view_center.y};
+    d.snap_base = {v.snap_base_point.x, v.snap_base_point.y};
+    d.snap_spacing = {v.snap_spacing.x, v.snap_spacing.y};
+    d.grid_spacing = {v.grid_spacing.x, v.grid_spacing.y};
+    d.circle_zoom = v.circle_zoom_percent;
+    d.grid_major = v.grid_major < 1 ? 5 : v.grid_major;
+    d.frozen_layer_count = count32(v.frozen_layers.size());
+    std::uint32_t status = v.status_flags.to_bits() & 0x3FFFFu;
+    if (version >= DwgVersion::AC21)
+        for (unsigned i = 0; i < 4; ++i)
+            if (v.grid_flags[i]) status |= 1u << (18 + i);
+    d.status_flags = static_cast<std::int32_t>(status);
+    d.style_sheet = v.style_sheet;
+    d.render_mode = v.render_mode;
+    d.ucs_at_origin = v.ucs_at_origin;
+    d.ucs_per_viewport = v.ucs_per_viewport;
+    d.ucs_origin = p3(v.ucs_origin);
+    d.ucs_x_axis = p3(v.ucs_x_axis);
+    d.ucs_y_axis = p3(v.ucs_y_axis);
+    d.ucs_elevation = v.elevation;
+    d.ucs_ortho_view_type = v.ucs_ortho_type;
+    d.shade_plot_mode = v.shade_plot_mode;
+    d.use_default_lights = v.default_lighting_on;
+    d.default_lighting_type = static_cast<std::uint8_t>(v.default_lighting_type);
+    d.brightness = v.brightness;
+    d.contrast = v.contrast;
+    d.ambient_color = v.ambient_color;
+    entity_walk::write_walked(merged, std::move(d), version, dxf_version);
     if (version <= DwgVersion::AC12) {
         // The R13/R14 settings travel in the viewport's own "ACAD" extended
         // data, which the record carries as stored.
@@ -126,43 +161,6 @@ void DwgObjectWriter::write_viewport_entity(const Viewport& v) {
             }
         h.write_handle(5, vx.value);
         return;
-    }
-    m.write_3bit_double(p3(v.view_target));
-    m.write_3bit_double(p3(v.view_direction));
-    m.write_bit_double(v.twist_angle);
-    m.write_bit_double(v.view_height);
-    m.write_bit_double(v.lens_length);
-    m.write_bit_double(v.front_clip);
-    m.write_bit_double(v.back_clip);
-    m.write_bit_double(v.snap_angle);
-    m.write_2raw_double(v.view_center.x, v.view_center.y);
-    m.write_2raw_double(v.snap_base_point.x, v.snap_base_point.y);
-    m.write_2raw_double(v.snap_spacing.x, v.snap_spacing.y);
-    m.write_2raw_double(v.grid_spacing.x, v.grid_spacing.y);
-    m.write_bit_short(v.circle_zoom_percent);
-    if (version >= DwgVersion::AC21) m.write_bit_short(v.grid_major < 1 ? 5 : v.grid_major);
-    m.write_bit_long(count32(v.frozen_layers.size()));
-    std::uint32_t status = v.status_flags.to_bits() & 0x3FFFFu;
-    if (version >= DwgVersion::AC21)
-        for (unsigned i = 0; i < 4; ++i)
-            if (v.grid_flags[i]) status |= 1u << (18 + i);
-    m.write_bit_long(static_cast<std::int32_t>(status));
-    merged.text_stream().write_variable_text(v.style_sheet);
-    m.write_byte(v.render_mode);
-    m.write_bit(v.ucs_at_origin);
-    m.write_bit(v.ucs_per_viewport);
-    m.write_3bit_double(p3(v.ucs_origin));
-    m.write_3bit_double(p3(v.ucs_x_axis));
-    m.write_3bit_double(p3(v.ucs_y_axis));
-    m.write_bit_double(v.elevation);
-    m.write_bit_short(v.ucs_ortho_type);
-    if (version >= DwgVersion::AC18) m.write_bit_short(v.shade_plot_mode);
-    if (version >= DwgVersion::AC21) {
-        m.write_bit(v.default_lighting_on);
-        m.write_byte(static_cast<std::uint8_t>(v.default_lighting_type));
-        m.write_bit_double(v.brightness);
-        m.write_bit_double(v.contrast);
-        m.write_cm_true_color(v.ambient_color);
     }
     for (Handle layer : v.frozen_layers) h.write_handle(version == DwgVersion::AC15 ? 5 : 4, layer.value);
     h.write_handle(5, v.clip_boundary_handle.value);

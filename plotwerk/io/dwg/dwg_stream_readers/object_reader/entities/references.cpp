@@ -26,14 +26,8 @@ RasterImageData read_raster_image(DwgMergedReader& r, DwgVersion dwg) {
 UnderlayData read_underlay(DwgMergedReader& r) { return entity_walk::read_walked<UnderlayData>(r); }
 
 Ole2FrameData read_ole2frame(DwgMergedReader& r, DwgVersion dwg) {
-    DwgBitReader& m = r.main();
-    Ole2FrameData d;
-    d.version = m.read_bit_short();
-    if (dwg >= DwgVersion::AC15) d.mode = m.read_bit_short();
-    const std::int64_t length = r.checked_main_count(m.read_bit_long(), 8);
-    const auto bytes = detail::to_octets(m.read_bytes(static_cast<std::uint64_t>(length)));
-    if (dwg >= DwgVersion::AC15) d.trailing = m.read_byte();
-    d.payload = Ole2Frame::decode_payload(bytes);
+    Ole2FrameData d = entity_walk::read_walked<Ole2FrameData>(r, dwg);
+    d.payload = Ole2Frame::decode_payload(d.data);
     return d;
 }
 

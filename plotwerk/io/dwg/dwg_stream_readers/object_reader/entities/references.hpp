@@ -55,6 +55,7 @@ struct UnderlayData {
 
 struct Ole2FrameData {
     Ole2Frame::Decoded payload;
+    std::vector<std::uint8_t> data;  // the payload as stored
     std::int16_t version = 0;
     std::int16_t mode = 0;       // R2000+
     std::uint8_t trailing = 0;   // R2000+

@@ -2,6 +2,7 @@
 
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/read_helpers.hpp"
 #include "plotwerk/io/dwg/entity_walk_annotations.hpp"
+#include "plotwerk/io/dwg/entity_walk_views.hpp"
 
 namespace plotwerk::io::dwg::object_reader::entities {
 
@@ -11,49 +12,7 @@ using detail::read_h;
 using detail::read_tv;
 
 ViewportData read_viewport(DwgMergedReader& r, DwgVersion dwg) {
-    DwgBitReader& m = r.main();
-    ViewportData d;
-    d.center = m.read_3bit_double();
-    d.width = m.read_bit_double();
-    d.height = m.read_bit_double();
-    if (dwg <= DwgVersion::AC12) return d;
-
-    d.view_target = m.read_3bit_double();
-    d.view_direction = m.read_3bit_double();
-    d.twist_angle = m.read_bit_double();
-    d.view_height = m.read_bit_double();
-    d.lens_length = m.read_bit_double();
-    d.front_clip = m.read_bit_double();
-    d.back_clip = m.read_bit_double();
-    d.snap_angle = m.read_bit_double();
-    d.view_center = m.read_2raw_double();
-    d.snap_base = m.read_2raw_double();
-    d.snap_spacing = m.read_2raw_double();
-    d.grid_spacing = m.read_2raw_double();
-    d.circle_zoom = m.read_bit_short();
-    if (dwg >= DwgVersion::AC21) d.grid_major = m.read_bit_short();
-    d.frozen_layer_count = m.read_bit_long();
-    d.status_flags = m.read_bit_long();
-    d.style_sheet = read_tv(r);
-    d.render_mode = m.read_byte();
-    d.ucs_at_origin = m.read_bit();
-    d.ucs_per_viewport = m.read_bit();
-    d.ucs_origin = m.read_3bit_double();
-    d.ucs_x_axis = m.read_3bit_double();
-    d.ucs_y_axis = m.read_3bit_double();
-    d.ucs_elevation = m.read_bit_double();
-    d.ucs_ortho_view_type = m.read_bit_short();
-    if (dwg >= DwgVersion::AC18) d.shade_plot_mode = m.read_bit_short();
-    if (dwg >= DwgVersion::AC21) {
-        d.use_default_lights = m.read_bit();
-        d.default_lighting_type = m.read_byte();
-        d.brightness = m.read_bit_double();
-        d.contrast = m.read_bit_double();
-        d.ambient_color = read_cmc(r);
-    } else {
-        d.ambient_color = Color::by_block();
-    }
-    return d;
+    return entity_walk::read_walked<ViewportData>(r, dwg);
 }
 
 MLineData read_mline(DwgMergedReader& r) { return entity_walk::read_walked<MLineData>(r); }
