@@ -8,6 +8,7 @@
 // code: the reading direction then overwrites it with what the file holds.
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <span>
