@@ -16,6 +16,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/dispatch.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/polylines.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/text.hpp"
+#include "plotwerk/io/dwg/entity_kinds.hpp"
 #include "plotwerk/io/dwg/entity_walk_views.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 #include "support/saturating_cast.hpp"
@@ -397,89 +398,38 @@ bool map_owning_kinds(const EntityRecord& in) {
     }
 }
 
-// The simple geometric kinds; false for any other kind.
-bool map_geometry_kinds(const EntityRecord& in) {
+// A kind of the walked-kind table: its model record made from its body.
+template <typename T>
+bool map_kind(const EntityRecord& in) {
+    using K = entity_kinds::Kind<T>;
+    if (in.rec.type != K::code) return false;
+    T e = K::model(in.body.get<typename K::Body>());
+    e.common = std::move(in.common);
+    in.chunk.out.add_entity(std::move(e));
+    return true;
+}
+
+template <typename... T>
+bool map_walked_kinds(const EntityRecord& in, entity_kinds::Kinds<T...>) {
+    return (map_kind<T>(in) || ...);
+}
+
+// SOLID and TRACE: one model record for two codes.
+bool map_solid(const EntityRecord& in) {
     [[maybe_unused]] const auto& [ctx, rec, r, d, common, chunk, body] = in;
-    Pass2Output& out = chunk.out;
-    switch (rec.type) {
-    case tc::kArc: {
-        const ent::ArcData a = body.get<ent::ArcData>();
-        Arc e = Arc::make();
-        e.common = std::move(common);
-        e.center = vec(a.center), e.radius = a.radius, e.thickness = a.thickness, e.normal = vec(a.extrusion);
-        e.start_angle = a.start_angle, e.end_angle = a.end_angle;
-        out.add_entity(std::move(e));
-        return true;
-    }
-    case tc::kCircle: {
-        const ent::CircleData c = body.get<ent::CircleData>();
-        Circle e = Circle::make();
-        e.common = std::move(common);
-        e.center = vec(c.center), e.radius = c.radius, e.thickness = c.thickness, e.normal = vec(c.extrusion);
-        out.add_entity(std::move(e));
-        return true;
-    }
-    case tc::kLine: {
-        const ent::LineData l = body.get<ent::LineData>();
-        Line e = Line::make();
-        e.common = std::move(common);
-        e.start = vec(l.start), e.end = vec(l.end), e.thickness = l.thickness, e.normal = vec(l.extrusion);
-        out.add_entity(std::move(e));
-        return true;
-    }
-    case tc::kPoint: {
-        const ent::PointData p = body.get<ent::PointData>();
-        Point e = Point::make();
-        e.common = std::move(common);
-        e.location = vec(p.position), e.thickness = p.thickness, e.normal = vec(p.extrusion);
-        e.x_axis_angle = p.x_axis_angle;
-        out.add_entity(std::move(e));
-        return true;
-    }
-    case tc::kFace3d: {
-        const ent::Face3dData f = body.get<ent::Face3dData>();
-        Face3D e = Face3D::make(vec(f.corners[0]), vec(f.corners[1]), vec(f.corners[2]), vec(f.corners[3]));
-        e.common = std::move(common);
-        e.invisible_edges = static_cast<std::uint8_t>(f.invisible_edges & 0xFF);
-        out.add_entity(std::move(e));
-        return true;
-    }
-    case tc::kSolid:
-    case tc::kTrace: {
-        const ent::SolidData s = body.get<ent::SolidData>();
-        auto corner = [&](int i) {
-            const auto& c = s.corners[static_cast<std::size_t>(i)];
-            return Vector3{c[0], c[1], s.elevation};
-        };
-        Solid e = Solid::make(corner(0), corner(1), corner(2), corner(3));
-        e.common = std::move(common);
-        e.thickness = s.thickness;
-        e.normal = vec(s.extrusion);
-        e.is_trace = rec.type == tc::kTrace;
-        out.add_entity(std::move(e));
-        return true;
-    }
-    case tc::kShape: {
-        const ent::ShapeData s = body.get<ent::ShapeData>();
-        Shape e = Shape::make();
-        e.common = std::move(common);
-        e.insertion_point = vec(s.insertion_point), e.size = s.scale, e.rotation = s.rotation;
-        e.relative_x_scale = s.width_factor, e.oblique_angle = s.oblique_angle, e.thickness = s.thickness;
-        e.shape_number = s.shape_number, e.normal = vec(s.extrusion), e.style_handle = s.style;
-        out.add_entity(std::move(e));
-        return true;
-    }
-    case tc::kEllipse: {
-        const ent::EllipseData el = body.get<ent::EllipseData>();
-        Ellipse e = Ellipse::make();
-        e.common = std::move(common);
-        e.center = vec(el.center), e.major_axis = vec(el.major_axis), e.normal = vec(el.extrusion);
-        e.minor_axis_ratio = el.axis_ratio, e.start_parameter = el.start_parameter, e.end_parameter = el.end_parameter;
-        out.add_entity(std::move(e));
-        return true;
-    }
-    default: return false;
-    }
+    if (rec.type != tc::kSolid && rec.type != tc::kTrace) return false;
+    const ent::SolidData s = body.get<ent::SolidData>();
+    auto corner = [&](int i) {
+        const auto& c = s.corners[static_cast<std::size_t>(i)];
+        return Vector3{c[0], c[1], s.elevation};
+    };
+    Solid e = Solid::make(corner(0), corner(1), corner(2), corner(3));
+    e.common = std::move(common);
+    e.thickness = s.thickness;
+    e.normal = vec(s.extrusion);
+    e.is_trace = rec.type == tc::kTrace;
+    chunk.out.add_entity(std::move(e));
+    return true;
 }
 
 // The kinds with lists and texts to map; false for any other kind.
@@ -494,22 +444,6 @@ bool map_curve_kinds(const EntityRecord& in) {
         Spline s = spline_from_data(body.get<ent::SplineData>());
         s.common = std::move(common);
         out.add_entity(std::move(s));
-        return true;
-    }
-    case tc::kRay:
-    case tc::kXLine: {
-        const ent::RayData ray = body.get<ent::RayData>();
-        const Vector3 base = vec(ray.base_point);
-        const Vector3 direction = vec(ray.direction);
-        if (rec.type == tc::kRay) {
-            Ray e = Ray::make(base, direction);
-            e.common = std::move(common);
-            out.add_entity(std::move(e));
-        } else {
-            XLine e = XLine::make(base, direction);
-            e.common = std::move(common);
-            out.add_entity(std::move(e));
-        }
         return true;
     }
     case tc::kMText: out.add_entity(mtext_from_data(body.get<ent::MTextData>(), std::move(common), names)); return true;
@@ -579,7 +513,8 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
     if (!d.common.extended_data.empty()) chunk.out.raw_xdata.insert_or_assign(h, raw_extended_data(d.common.extended_data));
     EntityCommon common = make_common(ctx, h, d, r);
     const EntityRecord e{ctx, rec, r, d, common, chunk, DecodedBody{reader, r, rec.type, d}};
-    if (map_owning_kinds(e) || map_geometry_kinds(e) || map_curve_kinds(e)) return;
+    if (map_walked_kinds(e, entity_kinds::kWalked) || map_solid(e) || map_owning_kinds(e) || map_curve_kinds(e))
+        return;
     if (process_mapped_entity(ctx, rec, r, common, chunk)) return;
     if (process_raw_kind_entity(ctx, rec, r, common, chunk)) return;
     if (process_extended_entity(ctx, rec, r, common, chunk)) return;

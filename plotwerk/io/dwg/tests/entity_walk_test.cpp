@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "plotwerk/io/dwg/entity_kinds.hpp"
 #include "plotwerk/io/dwg/entity_walk.hpp"
 #include "plotwerk/io/dwg/entity_walk_annotations.hpp"
 #include "plotwerk/io/dwg/entity_walk_dimensions.hpp"
@@ -123,6 +124,47 @@ TEST(EntityWalk, GeometryBodiesReadBackAsWritten) {
             written_and_read(ent::ShapeData{{1, 2, 3}, 2, 0.5, 0.75, 0.1, 0.2, 7, kTilted, Handle(0x2A)}, l);
         EXPECT_EQ(sh.shape_number, 7);
         EXPECT_EQ(sh.style, Handle(0x2A));
+    }
+}
+
+// A model record of each kind of the table, its fields off their defaults,
+// comes back equal through its body, written and read.
+template <typename T>
+void expect_kind_round_trip(const T& model, Layout l) {
+    using K = entity_kinds::Kind<T>;
+    EXPECT_EQ(K::model(written_and_read(K::body(model), l)), model) << K::code;
+}
+
+TEST(EntityWalk, KindTableModelsComeBackThroughTheirBodies) {
+    const Vector3 n{0, 0.6, 0.8};
+    Point point = Point::make();
+    point.location = {1, 2, 3}, point.thickness = 0.5, point.normal = n, point.x_axis_angle = 0.25;
+    Line line = Line::make();
+    line.start = {1, 2, 3}, line.end = {4, 5, 6}, line.thickness = 0.5, line.normal = n;
+    Circle circle = Circle::make();
+    circle.center = {1, 2, 3}, circle.radius = 4, circle.thickness = 0.5, circle.normal = n;
+    Arc arc = Arc::make();
+    arc.center = {1, 2, 3}, arc.radius = 4, arc.normal = n, arc.start_angle = 0.5, arc.end_angle = 2;
+    Ellipse ellipse = Ellipse::make();
+    ellipse.center = {1, 2, 3}, ellipse.major_axis = {4, 0, 0}, ellipse.normal = n;
+    ellipse.minor_axis_ratio = 0.5, ellipse.start_parameter = 0.1, ellipse.end_parameter = 3;
+    Face3D face = Face3D::make({0, 0, 1}, {1, 0, 1}, {1, 1, 2}, {0, 1, 2});
+    face.invisible_edges = 0x9;
+    Shape shape = Shape::make();
+    shape.insertion_point = {1, 2, 3}, shape.size = 2, shape.rotation = 0.5, shape.relative_x_scale = 0.75;
+    shape.oblique_angle = 0.1, shape.thickness = 0.2, shape.shape_number = 7, shape.normal = n;
+    shape.style_handle = Handle(0x2A);
+    for (const Layout& l : kLayouts) {
+        SCOPED_TRACE(static_cast<int>(l.version));
+        expect_kind_round_trip(point, l);
+        expect_kind_round_trip(line, l);
+        expect_kind_round_trip(circle, l);
+        expect_kind_round_trip(arc, l);
+        expect_kind_round_trip(ellipse, l);
+        expect_kind_round_trip(Ray::make({1, 2, 3}, {0, 0.6, 0.8}), l);
+        expect_kind_round_trip(XLine::make({1, 2, 3}, {0.6, 0.8, 0}), l);
+        expect_kind_round_trip(face, l);
+        expect_kind_round_trip(shape, l);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_architecture.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_extended.hpp"
+#include "plotwerk/io/dwg/entity_kinds.hpp"
 #include "plotwerk/io/dwg/entity_walk.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 
@@ -10,11 +11,35 @@ namespace plotwerk::io::dwg {
 
 namespace tc = type_code;
 namespace ent = object_reader::entities;
+namespace ek = entity_kinds;
+
+namespace {
+
+template <typename... T>
+bool is_walked_kind(const EntityType& e, ek::Kinds<T...>) {
+    return (e.get_if<T>() || ...);
+}
+
+// A kind of the table: its common data under its code, then its body.
+template <typename T>
+bool write_kind(DwgObjectWriter& w, const EntityType& e) {
+    const T* m = e.get_if<T>();
+    if (!m) return false;
+    using K = ek::Kind<T>;
+    w.write_common_entity_data(K::code, e.common());
+    entity_walk::write_walked(w.merged, K::body(*m), w.version, w.dxf_version);
+    return true;
+}
+
+template <typename... T>
+bool write_walked_kind(DwgObjectWriter& w, const EntityType& e, ek::Kinds<T...>) {
+    return (write_kind<T>(w, e) || ...);
+}
+
+}  // namespace
 
 bool DwgObjectWriter::has_entity_encoder(const EntityType& e) {
-    return e.get_if<Point>() || e.get_if<Line>() || e.get_if<Circle>() || e.get_if<Arc>() || e.get_if<Ellipse>() ||
-           e.get_if<Solid>() || e.get_if<Face3D>() || e.get_if<Ray>() || e.get_if<XLine>() || e.get_if<Shape>() ||
-           e.get_if<Seqend>() || e.get_if<RasterImage>() || e.get_if<Wipeout>() || e.get_if<Underlay>() ||
+    return is_walked_kind(e, ek::kWalked) || e.get_if<Solid>() || e.get_if<Seqend>() || e.get_if<RasterImage>() || e.get_if<Wipeout>() || e.get_if<Underlay>() ||
            e.get_if<Ole2Frame>() || e.get_if<Viewport>() || e.get_if<SectionSymbol>() || e.get_if<ViewBorder>() ||
            e.get_if<MultiLeader>() || has_extra_entity_encoder(e) ||
            (e.get_if<ExtendedEntity>() && has_extended_entity_encoder(*e.get_if<ExtendedEntity>()));
@@ -37,48 +62,13 @@ DxfResult<void> DwgObjectWriter::write_entity(const EntityType& entity) {
     if (const ExtendedEntity* x = entity.get_if<ExtendedEntity>()) return write_extended_entity(*this, *x);
     const EntityCommon& c = entity.common();
     auto start = [&](std::int16_t type) { write_common_entity_data(type, c); };
-    // The kinds whose body is one walk shared with the reader.
-    auto walked = [&](auto d) {
-        entity_walk::Writing io{merged, version, dxf_version};
-        entity_walk::walk(io, d);
-    };
-    if (const Line* l = entity.get_if<Line>()) {
-        start(tc::kLine);
-        walked(ent::LineData{p3(l->start), p3(l->end), l->thickness, p3(l->normal)});
-    } else if (const Point* p = entity.get_if<Point>()) {
-        start(tc::kPoint);
-        walked(ent::PointData{p3(p->location), p->thickness, p3(p->normal), p->x_axis_angle});
-    } else if (const Circle* ci = entity.get_if<Circle>()) {
-        start(tc::kCircle);
-        walked(ent::CircleData{p3(ci->center), ci->radius, ci->thickness, p3(ci->normal)});
-    } else if (const Arc* a = entity.get_if<Arc>()) {
-        start(tc::kArc);
-        walked(ent::ArcData{p3(a->center), a->radius, a->thickness, p3(a->normal), a->start_angle, a->end_angle});
-    } else if (const Ellipse* el = entity.get_if<Ellipse>()) {
-        start(tc::kEllipse);
-        walked(ent::EllipseData{p3(el->center), p3(el->major_axis), p3(el->normal), el->minor_axis_ratio,
-                                el->start_parameter, el->end_parameter});
-    } else if (const Ray* r = entity.get_if<Ray>()) {
-        start(tc::kRay);
-        walked(ent::RayData{p3(r->base_point), p3(r->direction)});
-    } else if (const XLine* x = entity.get_if<XLine>()) {
-        start(tc::kXLine);
-        walked(ent::RayData{p3(x->base_point), p3(x->direction)});
-    } else if (const Solid* s = entity.get_if<Solid>()) {
+    if (write_walked_kind(*this, entity, ek::kWalked)) return register_object(entity.handle());
+    if (const Solid* s = entity.get_if<Solid>()) {
         start(s->is_trace ? tc::kTrace : tc::kSolid);
         ent::SolidData d{{}, s->thickness, s->first_corner.z, p3(s->normal)};
         const Vector3* corners[] = {&s->first_corner, &s->second_corner, &s->third_corner, &s->fourth_corner};
         for (std::size_t i = 0; i < 4; ++i) d.corners[i] = {corners[i]->x, corners[i]->y};
-        walked(d);
-    } else if (const Face3D* f = entity.get_if<Face3D>()) {
-        start(tc::kFace3d);
-        walked(ent::Face3dData{{p3(f->first_corner), p3(f->second_corner), p3(f->third_corner), p3(f->fourth_corner)},
-                               f->invisible_edges});
-    } else if (const Shape* sh = entity.get_if<Shape>()) {
-        start(tc::kShape);
-        walked(ent::ShapeData{p3(sh->insertion_point), sh->size, sh->rotation, sh->relative_x_scale,
-                              sh->oblique_angle, sh->thickness, sh->shape_number, p3(sh->normal),
-                              sh->style_handle.value_or(Handle{})});
+        entity_walk::write_walked(merged, d, version, dxf_version);
     } else if (entity.get_if<Seqend>()) {
         start(tc::kSeqend);
     } else if (const RasterImage* im = entity.get_if<RasterImage>()) {

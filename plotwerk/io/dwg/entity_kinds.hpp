@@ -1,0 +1,148 @@
+#pragma once
+// The entity kinds whose DWG body is one shared walk and whose model record
+// maps field for field onto the walk's record, as one table: per model type
+// its DWG type code, the walk's record and the two conversions between the
+// model and that record. The object writer's and the builder's dispatchers
+// for these kinds are made from it (kWalked), so a kind added here is read
+// and written.
+
+#include <cstdint>
+
+#include "plotwerk/entities/curves.hpp"
+#include "plotwerk/entities/solids.hpp"
+#include "plotwerk/entities/text.hpp"
+#include "plotwerk/io/dwg/entity_walk.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
+
+namespace plotwerk::io::dwg::entity_kinds {
+
+namespace ent = object_reader::entities;
+namespace tc = type_code;
+
+inline DwgPoint3 pt(const Vector3& v) { return {v.x, v.y, v.z}; }
+inline Vector3 vec(const DwgPoint3& p) { return {p.x, p.y, p.z}; }
+
+template <typename T>
+struct Kind;
+
+template <>
+struct Kind<Point> {
+    static constexpr std::int16_t code = tc::kPoint;
+    using Body = ent::PointData;
+    static Body body(const Point& e) { return {pt(e.location), e.thickness, pt(e.normal), e.x_axis_angle}; }
+    static Point model(const Body& b) {
+        Point e = Point::make();
+        e.location = vec(b.position), e.thickness = b.thickness, e.normal = vec(b.extrusion);
+        e.x_axis_angle = b.x_axis_angle;
+        return e;
+    }
+};
+
+template <>
+struct Kind<Line> {
+    static constexpr std::int16_t code = tc::kLine;
+    using Body = ent::LineData;
+    static Body body(const Line& e) { return {pt(e.start), pt(e.end), e.thickness, pt(e.normal)}; }
+    static Line model(const Body& b) {
+        Line e = Line::make();
+        e.start = vec(b.start), e.end = vec(b.end), e.thickness = b.thickness, e.normal = vec(b.extrusion);
+        return e;
+    }
+};
+
+template <>
+struct Kind<Circle> {
+    static constexpr std::int16_t code = tc::kCircle;
+    using Body = ent::CircleData;
+    static Body body(const Circle& e) { return {pt(e.center), e.radius, e.thickness, pt(e.normal)}; }
+    static Circle model(const Body& b) {
+        Circle e = Circle::make();
+        e.center = vec(b.center), e.radius = b.radius, e.thickness = b.thickness, e.normal = vec(b.extrusion);
+        return e;
+    }
+};
+
+template <>
+struct Kind<Arc> {
+    static constexpr std::int16_t code = tc::kArc;
+    using Body = ent::ArcData;
+    static Body body(const Arc& e) {
+        return {pt(e.center), e.radius, e.thickness, pt(e.normal), e.start_angle, e.end_angle};
+    }
+    static Arc model(const Body& b) {
+        Arc e = Arc::make();
+        e.center = vec(b.center), e.radius = b.radius, e.thickness = b.thickness, e.normal = vec(b.extrusion);
+        e.start_angle = b.start_angle, e.end_angle = b.end_angle;
+        return e;
+    }
+};
+
+template <>
+struct Kind<Ellipse> {
+    static constexpr std::int16_t code = tc::kEllipse;
+    using Body = ent::EllipseData;
+    static Body body(const Ellipse& e) {
+        return {pt(e.center), pt(e.major_axis), pt(e.normal), e.minor_axis_ratio, e.start_parameter, e.end_parameter};
+    }
+    static Ellipse model(const Body& b) {
+        Ellipse e = Ellipse::make();
+        e.center = vec(b.center), e.major_axis = vec(b.major_axis), e.normal = vec(b.extrusion);
+        e.minor_axis_ratio = b.axis_ratio, e.start_parameter = b.start_parameter, e.end_parameter = b.end_parameter;
+        return e;
+    }
+};
+
+// RAY and XLINE share their body; the model makes the direction a unit
+// vector.
+template <typename T, std::int16_t Code>
+struct Line2Kind {
+    static constexpr std::int16_t code = Code;
+    using Body = ent::RayData;
+    static Body body(const T& e) { return {pt(e.base_point), pt(e.direction)}; }
+    static T model(const Body& b) { return T::make(vec(b.base_point), vec(b.direction)); }
+};
+template <>
+struct Kind<Ray> : Line2Kind<Ray, tc::kRay> {};
+template <>
+struct Kind<XLine> : Line2Kind<XLine, tc::kXLine> {};
+
+// The model keeps the low byte of the edge flags.
+template <>
+struct Kind<Face3D> {
+    static constexpr std::int16_t code = tc::kFace3d;
+    using Body = ent::Face3dData;
+    static Body body(const Face3D& e) {
+        return {{pt(e.first_corner), pt(e.second_corner), pt(e.third_corner), pt(e.fourth_corner)},
+                e.invisible_edges};
+    }
+    static Face3D model(const Body& b) {
+        Face3D e = Face3D::make(vec(b.corners[0]), vec(b.corners[1]), vec(b.corners[2]), vec(b.corners[3]));
+        e.invisible_edges = static_cast<std::uint8_t>(b.invisible_edges & 0xFF);
+        return e;
+    }
+};
+
+template <>
+struct Kind<Shape> {
+    static constexpr std::int16_t code = tc::kShape;
+    using Body = ent::ShapeData;
+    static Body body(const Shape& e) {
+        return {pt(e.insertion_point), e.size,         e.rotation,   e.relative_x_scale,
+                e.oblique_angle,       e.thickness,    e.shape_number, pt(e.normal),
+                e.style_handle.value_or(Handle{})};
+    }
+    static Shape model(const Body& b) {
+        Shape e = Shape::make();
+        e.insertion_point = vec(b.insertion_point), e.size = b.scale, e.rotation = b.rotation;
+        e.relative_x_scale = b.width_factor, e.oblique_angle = b.oblique_angle, e.thickness = b.thickness;
+        e.shape_number = b.shape_number, e.normal = vec(b.extrusion), e.style_handle = b.style;
+        return e;
+    }
+};
+
+template <typename... T>
+struct Kinds {};
+
+inline constexpr Kinds<Point, Line, Circle, Arc, Ellipse, Ray, XLine, Face3D, Shape> kWalked;
+
+}  // namespace plotwerk::io::dwg::entity_kinds
