@@ -46,6 +46,22 @@ DxfResult<void> write_owned_seqend(DwgObjectWriter& w, const EntityCommon& owner
     return w.register_object(handle);
 }
 
+namespace {
+
+// What TEXT, ATTRIB and ATTDEF share, as the model holds it.
+struct TextEntityFields {
+    Vector3 insertion;
+    std::optional<Vector3> alignment;  // absent, or at the origin: none
+    Vector3 normal;
+    std::string_view value;
+    std::uint16_t generation_flags;
+    std::uint8_t horizontal_alignment;
+    double oblique_angle, rotation, height, width_factor;
+    std::uint8_t vertical_alignment;
+    double thickness;
+};
+
+// The TEXT record of the walk, with the style's handle.
 ent::TextData text_entity_data(const TextEntityFields& f, std::uint64_t style) {
     ent::TextData d;
     d.text = std::string(f.value);
@@ -64,6 +80,8 @@ ent::TextData text_entity_data(const TextEntityFields& f, std::uint64_t style) {
     d.vertical_alignment = f.vertical_alignment;
     return d;
 }
+
+}  // namespace
 
 DxfResult<void> write_text(DwgObjectWriter& w, const Text& text) {
     w.write_common_entity_data(tc::kText, text.common);

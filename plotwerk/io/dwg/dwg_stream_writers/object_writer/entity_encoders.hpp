@@ -43,17 +43,6 @@ EntityCommon owned_record_common(const EntityCommon& owner, Handle handle);
 DxfResult<void> write_owned_seqend(DwgObjectWriter& w, const EntityCommon& owner, Handle handle);
 
 // ---- text, attributes and inserts ----
-struct TextEntityFields {
-    Vector3 insertion;
-    std::optional<Vector3> alignment;  // absent, or at the origin: none
-    Vector3 normal;
-    std::string_view value;
-    std::uint16_t generation_flags;
-    std::uint8_t horizontal_alignment;
-    double oblique_angle, rotation, height, width_factor;
-    std::uint8_t vertical_alignment;
-    double thickness;
-};
 // The MTEXT fields from the insertion point on; `embedded` gives the form
 // of the text inside an R2018 attribute.
 void write_mtext_fields(DwgObjectWriter& w, const MText& text, bool embedded);
