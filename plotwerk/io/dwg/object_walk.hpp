@@ -22,7 +22,7 @@ using namespace record_walk;
 // character when read) and its soft-owner handle.
 template <typename Io>
 void dictionary_entries(Io& io, std::vector<DictionaryEntry>& entries, std::int32_t count) {
-    items(io, entries, static_cast<std::size_t>(std::max(count, 0)), false, [&](DictionaryEntry& e) {
+    items(io, entries, static_cast<std::size_t>(std::max(count, 0)), Until::Count, [&](DictionaryEntry& e) {
         io.t(e.name);
         if constexpr (Io::kReads) e.name = objects::clean_dict_key(std::move(e.name));
         io.h(e.handle, 2);
@@ -72,7 +72,8 @@ void walk(Io& io, objects::GroupData& d) {
     if constexpr (Io::kReads) d.selectable = selectable != 0;
     auto count = static_cast<std::int32_t>(d.entities.size());
     io.count(count);
-    items(io, d.entities, static_cast<std::size_t>(std::max(count, 0)), false, [&](Handle& h) { io.h(h, 5); });
+    items(io, d.entities, static_cast<std::size_t>(std::max(count, 0)), Until::Count,
+          [&](Handle& h) { io.h(h, 5); });
 }
 
 template <typename Io>
@@ -90,7 +91,8 @@ void walk(Io& io, objects::SortEntitiesTableData& d) {
     auto count = static_cast<std::int32_t>(d.entries.size());
     io.count(count);
     const auto n = static_cast<std::size_t>(std::max(count, 0));
-    items(io, d.entries, n, false, [&](objects::SortEntitiesEntryData& e) { io.main_h(e.sort_handle); });
+    items(io, d.entries, n, Until::Count,
+          [&](objects::SortEntitiesEntryData& e) { io.main_h(e.sort_handle); });
     io.h(d.block_owner, 4);
     for (objects::SortEntitiesEntryData& e : d.entries) io.h(e.entity, 4);
 }
@@ -140,7 +142,7 @@ void layout_fields(Io& io, objects::LayoutData& d) {
     if (io.version >= DwgVersion::AC18) io.count(d.viewport_count);
     handles(io, 4, d.block_record, d.last_active_viewport);
     handles(io, 5, d.base_ucs, d.named_ucs);
-    items(io, d.viewports, static_cast<std::size_t>(std::max(d.viewport_count, 0)), false,
+    items(io, d.viewports, static_cast<std::size_t>(std::max(d.viewport_count, 0)), Until::Count,
           [&](Handle& h) { io.h(h, 4); });
 }
 
@@ -178,10 +180,7 @@ template <typename Io>
 void walk(Io& io, objects::SpatialFilterData& d) {
     auto count = static_cast<std::int16_t>(d.boundary.size());
     io.bs(count);
-    std::size_t n = 0;
-    if constexpr (Io::kReads)
-        n = static_cast<std::size_t>(io.r.checked_count(count));
-    items(io, d.boundary, n, false, [&](std::array<double, 2>& p) { io.rd2(p); });
+    items(io, d.boundary, io.checked(count), Until::Count, [&](std::array<double, 2>& p) { io.rd2(p); });
     io.bd3(d.extrusion);
     io.bd3(d.clip_origin);
     std::int16_t display = d.display_boundary ? 1 : 0;
@@ -206,7 +205,7 @@ void walk(Io& io, objects::MLineStyleData& d) {
     doubles(io, d.start_angle, d.end_angle);
     auto count = static_cast<std::uint8_t>(d.elements.size());
     io.rc(count);
-    items(io, d.elements, count, true, [&](objects::MLineStyleElementData& e) {
+    items(io, d.elements, count, Until::MainFailure, [&](objects::MLineStyleElementData& e) {
         io.bd(e.offset);
         io.cmc(e.color);
         if (io.dxf >= DxfVersion::AC1032) {

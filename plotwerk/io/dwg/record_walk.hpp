@@ -20,8 +20,13 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/tables/tables.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/merged_writer.hpp"
 #include "plotwerk/io/dwg/dwg_version.hpp"
+#include "plotwerk/types/vector.hpp"
 
 namespace plotwerk::io::dwg::record_walk {
+
+// Where the reader stops reading a list early: never, at the first failed
+// read of the main data, or at the first failed read of any stream.
+enum class Until : std::uint8_t { Count, MainFailure, AnyFailure };
 
 // The reading direction: each value code reads into its field. Handles
 // come from the handle stream whatever code the writer gives them.
@@ -52,13 +57,21 @@ struct Reading {
     void h(std::optional<Handle>& v, std::uint8_t) { v = Handle(r.read_handle()); }
     // Values a layout has only from some version on.
     template <typename T>
-    void b(std::optional<T>& v) { b(v.emplace()); }
+    void b(std::optional<T>& v) {
+        b(v.emplace());
+    }
     template <typename T>
-    void bs(std::optional<T>& v) { bs(v.emplace()); }
+    void bs(std::optional<T>& v) {
+        bs(v.emplace());
+    }
     template <typename T>
-    void bd(std::optional<T>& v) { bd(v.emplace()); }
+    void bd(std::optional<T>& v) {
+        bd(v.emplace());
+    }
     template <typename T>
-    void rc(std::optional<T>& v) { rc(v.emplace()); }
+    void rc(std::optional<T>& v) {
+        rc(v.emplace());
+    }
     void t(std::optional<std::string>& v) { t(v.emplace()); }
     // A bit long count, checked against the bits left.
     void count(std::int32_t& v) { v = static_cast<std::int32_t>(r.read_count()); }
@@ -72,7 +85,24 @@ struct Reading {
         v.clear();
         for (std::size_t i = 0; i < n; ++i) v.push_back(r.main().read_byte());
     }
-    bool failed() const { return r.main().has_error(); }
+    bool stops(Until until) const {
+        return until == Until::AnyFailure ? r.has_error()
+                                          : until == Until::MainFailure && r.main().has_error();
+    }
+    // A count from the record, checked against the bits left.
+    std::size_t checked(std::int64_t n) {
+        return static_cast<std::size_t>(std::max<std::int64_t>(r.checked_count(n), 0));
+    }
+    // Whether the main data holds `bits` more bits.
+    bool room(std::int64_t bits) const { return r.main_remaining_bits() >= bits; }
+    void bd3(Vector3& v) {
+        const DwgPoint3 p = r.main().read_3bit_double();
+        v = {p.x, p.y, p.z};
+    }
+    void rd2(Vector2& v) {
+        const auto p = r.main().read_2raw_double();
+        v = {p[0], p[1]};
+    }
 };
 
 // The writing direction: each value code writes its field; a handle is
@@ -97,23 +127,43 @@ struct Writing {
         w.write_cm_color_with_names(v, name, book);
     }
     void h(const Handle& v, std::uint8_t code) { w.handles().write_handle(code, v.value); }
-    void h(const std::optional<Handle>& v, std::uint8_t code) { w.handles().write_handle(code, v ? v->value : 0); }
+    void h(const std::optional<Handle>& v, std::uint8_t code) {
+        w.handles().write_handle(code, v ? v->value : 0);
+    }
     template <typename T>
-    void b(const std::optional<T>& v) { b(v.value_or(T{})); }
+    void b(const std::optional<T>& v) {
+        b(v.value_or(T{}));
+    }
     template <typename T>
-    void bs(const std::optional<T>& v) { bs(v.value_or(T{})); }
+    void bs(const std::optional<T>& v) {
+        bs(v.value_or(T{}));
+    }
     template <typename T>
-    void bd(const std::optional<T>& v) { bd(v.value_or(T{})); }
+    void bd(const std::optional<T>& v) {
+        bd(v.value_or(T{}));
+    }
     template <typename T>
-    void rc(const std::optional<T>& v) { rc(v.value_or(T{})); }
-    void t(const std::optional<std::string>& v) { w.text_stream().write_variable_text(v ? *v : std::string()); }
+    void rc(const std::optional<T>& v) {
+        rc(v.value_or(T{}));
+    }
+    void t(const std::optional<std::string>& v) {
+        w.text_stream().write_variable_text(v ? *v : std::string());
+    }
     void count(const std::int32_t& v) { bl(v); }
     void count(const std::optional<std::int32_t>& v) { bl(v.value_or(0)); }
     void bd2(const std::array<double, 2>& v) { bd(v[0]), bd(v[1]); }
     void main_h(const Handle& v) { w.main().write_handle(0, v.value); }
     void bytes(const std::vector<std::byte>& v, std::size_t) { w.main().write_bytes(v); }
-    void bytes(const std::vector<std::uint8_t>& v, std::size_t) { w.main().write_bytes(std::as_bytes(std::span(v))); }
-    static bool failed() { return false; }
+    void bytes(const std::vector<std::uint8_t>& v, std::size_t) {
+        w.main().write_bytes(std::as_bytes(std::span(v)));
+    }
+    static bool stops(Until) { return false; }
+    static std::size_t checked(std::int64_t n) {
+        return static_cast<std::size_t>(std::max<std::int64_t>(n, 0));
+    }
+    static bool room(std::int64_t) { return true; }
+    void bd3(const Vector3& v) { w.main().write_3bit_double({v.x, v.y, v.z}); }
+    void rd2(const Vector2& v) { w.main().write_2raw_double(v.x, v.y); }
 };
 
 // Several values of one code in a row.
@@ -149,15 +199,15 @@ void handles(Io& io, std::uint8_t code, V&... values) {
 }
 
 // A list of `n` items, each walked by `item`: the reader appends them as
-// they are read, up to the first failed read of the main data when
-// `stop_on_failure`; the writer walks the items it holds.
+// they are read, up to where `until` stops it; the writer walks the first
+// `n` items it holds.
 template <typename Io, typename T, typename F>
-void items(Io& io, std::vector<T>& list, std::size_t n, bool stop_on_failure, F&& item) {
+void items(Io& io, std::vector<T>& list, std::size_t n, Until until, F&& item) {
     if constexpr (Io::kReads) {
         list.clear();
-        for (std::size_t i = 0; i < n && !(stop_on_failure && io.failed()); ++i) item(list.emplace_back());
+        for (std::size_t i = 0; i < n && !io.stops(until); ++i) item(list.emplace_back());
     } else {
-        for (T& x : list) item(x);
+        for (std::size_t i = 0; i < std::min(n, list.size()); ++i) item(list[i]);
     }
 }
 

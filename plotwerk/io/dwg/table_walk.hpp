@@ -48,16 +48,16 @@ void xref_flags(Io& io, B& referenced, B& resolved, B& dependent) {
 // name.
 template <typename Io>
 void dimstyle_r13(Io& io, tables::DimStyleData& d) {
-    bits(io, d.dimtol, d.dimlim, d.dimtih, d.dimtoh, d.dimse1, d.dimse2, d.dimalt, d.dimtofl, d.dimsah, d.dimtix,
-       d.dimsoxd);
+    bits(io, d.dimtol, d.dimlim, d.dimtih, d.dimtoh, d.dimse1, d.dimse2, d.dimalt, d.dimtofl, d.dimsah,
+         d.dimtix, d.dimsoxd);
     raw_bytes(io, d.dimaltd, d.dimzin);
     bits(io, d.dimsd1, d.dimsd2);
     raw_bytes(io, d.dimtolj, d.dimjust, d.dimfit);
     io.b(d.dimupt);
     raw_bytes(io, d.dimtzin, d.dimaltz, d.dimalttz, d.dimtad);
     shorts(io, d.dimunit, d.dimaunit, d.dimdec, d.dimtdec, d.dimaltu, d.dimalttd);
-    doubles(io, d.dimscale, d.dimasz, d.dimexo, d.dimdli, d.dimexe, d.dimrnd, d.dimdle, d.dimtp, d.dimtm, d.dimtxt,
-        d.dimcen, d.dimtsz, d.dimaltf, d.dimlfac, d.dimtvp, d.dimtfac, d.dimgap);
+    doubles(io, d.dimscale, d.dimasz, d.dimexo, d.dimdli, d.dimexe, d.dimrnd, d.dimdle, d.dimtp, d.dimtm,
+            d.dimtxt, d.dimcen, d.dimtsz, d.dimaltf, d.dimlfac, d.dimtvp, d.dimtfac, d.dimgap);
     texts(io, d.dimpost, d.dimapost, d.dimblk_name, d.dimblk1_name, d.dimblk2_name);
     colors(io, d.dimclrd, d.dimclre, d.dimclrt);
 }
@@ -75,13 +75,14 @@ void dimstyle_r2000(Io& io, tables::DimStyleData& d) {
     bits(io, d.dimtol, d.dimlim, d.dimtih, d.dimtoh, d.dimse1, d.dimse2);
     shorts(io, d.dimtad, d.dimzin, d.dimazin);
     if (io.version >= DwgVersion::AC21) io.bs(d.dimarcsym);
-    doubles(io, d.dimtxt, d.dimcen, d.dimtsz, d.dimaltf, d.dimlfac, d.dimtvp, d.dimtfac, d.dimgap, d.dimaltrnd);
+    doubles(io, d.dimtxt, d.dimcen, d.dimtsz, d.dimaltf, d.dimlfac, d.dimtvp, d.dimtfac, d.dimgap,
+            d.dimaltrnd);
     io.b(d.dimalt);
     io.bs(d.dimaltd);
     bits(io, d.dimtofl, d.dimsah, d.dimtix, d.dimsoxd);
     colors(io, d.dimclrd, d.dimclre, d.dimclrt);
-    shorts(io, d.dimadec, d.dimdec, d.dimtdec, d.dimaltu, d.dimalttd, d.dimaunit, d.dimfrac, d.dimlunit, d.dimdsep,
-        d.dimtmove, d.dimjust);
+    shorts(io, d.dimadec, d.dimdec, d.dimtdec, d.dimaltu, d.dimalttd, d.dimaunit, d.dimfrac, d.dimlunit,
+           d.dimdsep, d.dimtmove, d.dimjust);
     bits(io, d.dimsd1, d.dimsd2);
     shorts(io, d.dimtolj, d.dimtzin, d.dimaltz, d.dimalttz);
     io.b(d.dimupt);
@@ -163,7 +164,7 @@ void walk(Io& io, tables::LinetypeData& d, std::vector<std::byte>& area) {
     auto dashes = static_cast<std::uint8_t>(d.segments.size());
     io.rc(dashes);
     bool any_text = false;
-    items(io, d.segments, dashes, true, [&](tables::LinetypeSegment& s) {
+    items(io, d.segments, dashes, Until::MainFailure, [&](tables::LinetypeSegment& s) {
         io.bd(s.length);
         io.bs(s.shape_number);
         io.rd(s.x_offset);
@@ -177,7 +178,7 @@ void walk(Io& io, tables::LinetypeData& d, std::vector<std::byte>& area) {
     else if (any_text)
         io.bytes(area, 512);
     io.h(d.xref_block, 5);
-    items(io, d.shape_styles, d.segments.size(), false, [&](Handle& h) { io.h(h, 5); });
+    items(io, d.shape_styles, d.segments.size(), Until::Count, [&](Handle& h) { io.h(h, 5); });
 }
 
 // The view fields that VPORT and VIEW share: height, second size (a
@@ -347,10 +348,11 @@ void walk(Io& io, tables::BlockHeaderData& d) {
     io.h(d.block_entity, 3);
     if (io.version <= DwgVersion::AC15 && plain) handles(io, 4, d.first_entity, d.last_entity);
     const std::int32_t owned = d.owned_object_count.value_or(0);
-    items(io, d.owned_entities, static_cast<std::size_t>(std::max(owned, 0)), false, [&](Handle& h) { io.h(h, 3); });
+    items(io, d.owned_entities, static_cast<std::size_t>(std::max(owned, 0)), Until::Count,
+          [&](Handle& h) { io.h(h, 3); });
     io.h(d.end_block_entity, 3);
     if (io.version >= DwgVersion::AC15) {
-        items(io, d.inserts, d.insert_count_bytes.size(), false, [&](Handle& h) { io.h(h, 4); });
+        items(io, d.inserts, d.insert_count_bytes.size(), Until::Count, [&](Handle& h) { io.h(h, 4); });
         io.h(d.layout, 5);
     }
 }

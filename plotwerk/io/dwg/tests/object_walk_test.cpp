@@ -3,9 +3,10 @@
 // streams where the version has them) reads back field for field, in each
 // version layout that differs.
 
+#include "plotwerk/io/dwg/object_walk.hpp"
+
 #include <gtest/gtest.h>
 
-#include "plotwerk/io/dwg/object_walk.hpp"
 #include "plotwerk/io/dwg/tests/walk_fixture.hpp"
 
 namespace plotwerk::io::dwg {
@@ -21,7 +22,8 @@ D written_and_read(DxfVersion version, D d) {
 
 objects::PlotSettingsData plot_settings(DwgVersion f) {
     objects::PlotSettingsData d;
-    d.page_setup_name = "Setup", d.printer_name = "printer.pc3", d.paper_size = "ISO_A4", d.style_sheet = "mono.ctb";
+    d.page_setup_name = "Setup", d.printer_name = "printer.pc3", d.paper_size = "ISO_A4",
+    d.style_sheet = "mono.ctb";
     d.margin_left = 1, d.margin_bottom = 2, d.margin_right = 3, d.margin_top = 4, d.paper_width = 210;
     d.paper_height = 297, d.plot_origin = {5, 6}, d.window_lower = {-1, -2}, d.window_upper = {7, 8};
     d.paper_image_origin = {0.5, 0.25}, d.real_world_units = 1, d.drawing_units = 50, d.scale_factor = 0.02;
@@ -37,9 +39,10 @@ objects::PlotSettingsData plot_settings(DwgVersion f) {
 
 bool same(const objects::PlotSettingsData& a, const objects::PlotSettingsData& b) {
     return a.page_setup_name == b.page_setup_name && a.printer_name == b.printer_name &&
-           a.paper_size == b.paper_size && a.plot_view_name == b.plot_view_name && a.style_sheet == b.style_sheet &&
-           a.margin_left == b.margin_left && a.margin_top == b.margin_top && a.paper_height == b.paper_height &&
-           a.plot_origin == b.plot_origin && a.window_lower == b.window_lower && a.window_upper == b.window_upper &&
+           a.paper_size == b.paper_size && a.plot_view_name == b.plot_view_name &&
+           a.style_sheet == b.style_sheet && a.margin_left == b.margin_left && a.margin_top == b.margin_top &&
+           a.paper_height == b.paper_height && a.plot_origin == b.plot_origin &&
+           a.window_lower == b.window_lower && a.window_upper == b.window_upper &&
            a.paper_image_origin == b.paper_image_origin && a.drawing_units == b.drawing_units &&
            a.scale_factor == b.scale_factor && a.plot_layout_flags == b.plot_layout_flags &&
            a.plot_rotation == b.plot_rotation && a.plot_type == b.plot_type && a.scale_type == b.scale_type &&
@@ -76,8 +79,8 @@ TEST(ObjectWalk, BodiesReadBackAsWritten) {
         EXPECT_EQ(scale.name, "1:50");
         EXPECT_EQ(scale.drawing_units, 50);
         EXPECT_TRUE(scale.unit_scale);
-        const objects::SortEntitiesTableData sort{{{Handle(0x31), Handle(0x21)}, {Handle(0x30), Handle(0x22)}},
-                                                  Handle(0x1F)};
+        const objects::SortEntitiesTableData sort{
+            {{Handle(0x31), Handle(0x21)}, {Handle(0x30), Handle(0x22)}}, Handle(0x1F)};
         const auto sort_back = written_and_read(v, sort);
         ASSERT_EQ(sort_back.entries.size(), 2u);
         EXPECT_EQ(sort_back.entries[1].sort_handle, Handle(0x30));
@@ -117,7 +120,8 @@ TEST(ObjectWalk, BodiesReadBackAsWritten) {
         // A clip with its front plane only.
         objects::SpatialFilterData clip;
         clip.boundary = {{0, 0}, {4, 0}, {4, 3}};
-        clip.extrusion = {0, 0, 1}, clip.clip_origin = {1, 1, 0}, clip.display_boundary = true, clip.front_clip = 2.5;
+        clip.extrusion = {0, 0, 1}, clip.clip_origin = {1, 1, 0}, clip.display_boundary = true,
+        clip.front_clip = 2.5;
         clip.inverse_block_transform[0] = 1, clip.clip_transform[11] = 7;
         const auto clip_back = written_and_read(v, clip);
         EXPECT_EQ(clip_back.boundary, clip.boundary);
@@ -131,7 +135,8 @@ TEST(ObjectWalk, BodiesReadBackAsWritten) {
         objects::MLineStyleData mline;
         mline.name = "Wall", mline.description = "two lines", mline.flags = 0x112, mline.start_angle = 1.5;
         mline.fill_color = Color::index(3);
-        mline.elements = {{0.5, v >= DxfVersion::AC1032 ? 0x16 : 2, Color::index(1)}, {-0.5, 0, Color::by_layer()}};
+        mline.elements = {{0.5, v >= DxfVersion::AC1032 ? 0x16 : 2, Color::index(1)},
+                          {-0.5, 0, Color::by_layer()}};
         const auto mline_back = written_and_read(v, mline);
         EXPECT_EQ(mline_back.name, mline.name);
         EXPECT_EQ(mline_back.flags, mline.flags);

@@ -3,9 +3,10 @@
 // own streams where the version has them) reads back field for field, in
 // each version layout that differs.
 
+#include "plotwerk/io/dwg/table_walk.hpp"
+
 #include <gtest/gtest.h>
 
-#include "plotwerk/io/dwg/table_walk.hpp"
 #include "plotwerk/io/dwg/tests/walk_fixture.hpp"
 
 namespace plotwerk::io::dwg {
@@ -19,7 +20,8 @@ constexpr DxfVersion kVersions[] = {DxfVersion::AC1014, DxfVersion::AC1015, DxfV
 // Writes `d` by its walk as the body of a record and walks it back.
 template <typename D, typename... Extra>
 D written_and_read(DxfVersion version, D d, Extra&... extra) {
-    return testing::walked_back(version, std::move(d), [&](auto& io, D& x) { table_walk::walk(io, x, extra...); });
+    return testing::walked_back(version, std::move(d),
+                                [&](auto& io, D& x) { table_walk::walk(io, x, extra...); });
 }
 
 tables::LayerData layer(DwgVersion f, DxfVersion v) {
@@ -45,10 +47,13 @@ tables::LinetypeData linetype(bool text) {
 tables::VPortData vport(DwgVersion f) {
     tables::VPortData d;
     d.view_height = 12, d.aspect_ratio = 20, d.view_center = {1, 2}, d.view_target = {3, 4, 5};
-    d.view_direction = {0, 0.6, 0.8}, d.view_twist = 0.25, d.lens_length = 35, d.front_clip = 1, d.back_clip = -1;
+    d.view_direction = {0, 0.6, 0.8}, d.view_twist = 0.25, d.lens_length = 35, d.front_clip = 1,
+    d.back_clip = -1;
     d.view_mode = {true, false, true, true}, d.lower_left = {-1, -2}, d.upper_right = {3, 4};
-    d.ucs_follow = true, d.circle_zoom = 1000, d.fast_zoom = true, d.ucs_icon = {true, false}, d.grid_on = true;
-    d.grid_spacing = {0.5, 0.5}, d.snap_on = true, d.snap_style = true, d.snap_isopair = 2, d.snap_rotation = 0.1;
+    d.ucs_follow = true, d.circle_zoom = 1000, d.fast_zoom = true, d.ucs_icon = {true, false},
+    d.grid_on = true;
+    d.grid_spacing = {0.5, 0.5}, d.snap_on = true, d.snap_style = true, d.snap_isopair = 2,
+    d.snap_rotation = 0.1;
     d.snap_base = {1, 1}, d.snap_spacing = {0.25, 0.25}, d.xref_block = Handle(0x5);
     if (f >= DwgVersion::AC15) {
         d.render_mode = 3, d.extra_ucs_flag = true, d.ucs_per_viewport = false, d.ucs_origin = {1, 2, 3};
@@ -66,7 +71,8 @@ tables::VPortData vport(DwgVersion f) {
 tables::ViewData view(DwgVersion f, bool ucs) {
     tables::ViewData d;
     d.view_height = 12, d.view_width = 20, d.view_center = {1, 2}, d.target = {3, 4, 5};
-    d.view_direction = {0, 0.6, 0.8}, d.twist = 0.25, d.lens_length = 35, d.view_mode = {false, true, false, true};
+    d.view_direction = {0, 0.6, 0.8}, d.twist = 0.25, d.lens_length = 35,
+    d.view_mode = {false, true, false, true};
     d.paper_space = true;
     if (f >= DwgVersion::AC15) d.render_mode = 1;
     if (f >= DwgVersion::AC15 && ucs) {
@@ -75,7 +81,8 @@ tables::ViewData view(DwgVersion f, bool ucs) {
     }
     if (f >= DwgVersion::AC21) {
         d.camera_plottable = true, d.brightness = 0.5, d.ambient_color = Color::index(1);
-        d.background = Handle(0x33), d.visual_style = Handle(0x34), d.sun = Handle(0x35), d.live_section = Handle(0x36);
+        d.background = Handle(0x33), d.visual_style = Handle(0x34), d.sun = Handle(0x35),
+        d.live_section = Handle(0x36);
     }
     return d;
 }
@@ -102,7 +109,8 @@ tables::BlockHeaderData block(DwgVersion f, bool xref) {
         d.loaded = true, d.insert_count_bytes = {1, 1}, d.inserts = {Handle(0x55), Handle(0x56)};
         d.description = "a block", d.preview_size = 3, d.preview = {1, 2, 3}, d.layout = Handle(0x57);
     }
-    if (f >= DwgVersion::AC18 && !xref) d.owned_object_count = 2, d.owned_entities = {Handle(0x53), Handle(0x54)};
+    if (f >= DwgVersion::AC18 && !xref)
+        d.owned_object_count = 2, d.owned_entities = {Handle(0x53), Handle(0x54)};
     if (f >= DwgVersion::AC21) d.insert_units = 4, d.explodable = false, d.block_scaling = 1;
     return d;
 }
@@ -110,8 +118,10 @@ tables::BlockHeaderData block(DwgVersion f, bool xref) {
 tables::DimStyleData dimstyle(DwgVersion f) {
     tables::DimStyleData d;
     d.dimpost = "<> mm", d.dimapost = "[]", d.dimscale = 2, d.dimtm = 0.5, d.dimgap = 0.25, d.dimtol = true;
-    d.dimtih = false, d.dimsoxd = true, d.dimaltd = 3, d.dimzin = 8, d.dimtolj = 0, d.dimjust = 2, d.dimupt = true;
-    d.dimtzin = 4, d.dimtad = 1, d.dimdec = 2, d.dimalttd = 5, d.dimclrd = Color::index(1), d.dimclrt = Color::index(3);
+    d.dimtih = false, d.dimsoxd = true, d.dimaltd = 3, d.dimzin = 8, d.dimtolj = 0, d.dimjust = 2,
+    d.dimupt = true;
+    d.dimtzin = 4, d.dimtad = 1, d.dimdec = 2, d.dimalttd = 5, d.dimclrd = Color::index(1),
+    d.dimclrt = Color::index(3);
     d.dimtxsty = Handle(0x61);
     if (f <= DwgVersion::AC12) {
         d.dimfit = 3, d.dimunit = 6, d.dimblk_name = "_DOT", d.dimblk2_name = "_OPEN";
@@ -139,14 +149,16 @@ TEST(TableWalk, RecordBodiesReadBackAsWritten) {
         style.big_font_name = "big.shx", style.xref_block = Handle(0x9);
         EXPECT_EQ(written_and_read(v, style), style);
         EXPECT_EQ(written_and_read(v, vport(f)), vport(f));
-        for (bool with_ucs : {false, true}) EXPECT_EQ(written_and_read(v, view(f, with_ucs)), view(f, with_ucs));
+        for (bool with_ucs : {false, true})
+            EXPECT_EQ(written_and_read(v, view(f, with_ucs)), view(f, with_ucs));
         EXPECT_EQ(written_and_read(v, ucs(f)), ucs(f));
         for (bool xref : {false, true}) EXPECT_EQ(written_and_read(v, block(f, xref)), block(f, xref));
         EXPECT_EQ(written_and_read(v, dimstyle(f)), dimstyle(f));
         const tables::AppIdData app{"", Handle(0x7), 0, 3};
         EXPECT_EQ(written_and_read(v, app), app);
         if (f <= DwgVersion::AC15) {
-            const tables::VxTableRecordData vx{"", Handle{}, Handle(0x71), Handle(0x72), true, true, false, true};
+            const tables::VxTableRecordData vx{"",   Handle{}, Handle(0x71), Handle(0x72),
+                                               true, true,     false,        true};
             EXPECT_EQ(written_and_read(v, vx), vx);
         }
     }

@@ -14,7 +14,8 @@ void same_dimstyle_fields(F&& f, Record& d, Style& t) {
     f(d.dimpost, t.dimpost), f(d.dimapost, t.dimapost);
     f(d.dimblk_name, t.dimblk), f(d.dimblk1_name, t.dimblk1), f(d.dimblk2_name, t.dimblk2);
     f(d.dimscale, t.dimscale), f(d.dimasz, t.dimasz), f(d.dimexo, t.dimexo), f(d.dimdli, t.dimdli);
-    f(d.dimexe, t.dimexe), f(d.dimrnd, t.dimrnd), f(d.dimdle, t.dimdle), f(d.dimtp, t.dimtp), f(d.dimtm, t.dimtm);
+    f(d.dimexe, t.dimexe), f(d.dimrnd, t.dimrnd), f(d.dimdle, t.dimdle), f(d.dimtp, t.dimtp),
+        f(d.dimtm, t.dimtm);
     f(d.dimfxl, t.dimfxl), f(d.dimjogang, t.dimjogang), f(d.dimtxt, t.dimtxt), f(d.dimcen, t.dimcen);
     f(d.dimtsz, t.dimtsz), f(d.dimaltf, t.dimaltf), f(d.dimlfac, t.dimlfac), f(d.dimtvp, t.dimtvp);
     f(d.dimtfac, t.dimtfac), f(d.dimgap, t.dimgap), f(d.dimaltrnd, t.dimaltrnd), f(d.dimtfill, t.dimtfill);
