@@ -81,12 +81,7 @@ public:
 
 // ---- pass 1 ----
 
-struct AppIdData {
-    std::string name;
-    Handle xref_block;
-    std::uint32_t xref_flags = 0;
-    std::uint8_t raw_byte = 0;
-};
+using AppIdData = tables::AppIdData;
 
 using ParsedData = std::variant<tables::BlockHeaderData, tables::LayerData, tables::TextStyleData,
                                 tables::LinetypeData, tables::ViewData, tables::UcsData, tables::VPortData, AppIdData,

@@ -8,12 +8,15 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/object_groups.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/style_objects.hpp"
+#include "plotwerk/io/dwg/table_codes.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 #include "support/saturating_cast.hpp"
 
 namespace plotwerk::io::dwg::builder {
 namespace {
 
 namespace obj = object_reader::objects;
+namespace tc = type_code;
 using support::saturating_cast;
 
 Vector3 vec(DwgPoint3 p) { return {p.x, p.y, p.z}; }
@@ -192,41 +195,109 @@ MultiLeaderStyle make_multileader_style(const obj::MultiLeaderStyleData& d, Hand
     return s;
 }
 
-}  // namespace
+// A record without a body, kept as read for writing back, with the groups
+// (the header's alone for a dummy) that DXF gives it.
+UnsupportedObject make_bodiless_object(const DecodeContext& ctx, const RecordInput& rec, const NonEntityCommonData& c,
+                                       DwgMergedReader& r) {
+    namespace d = object_reader::data_objects;
+    using Body = object_reader::DataObjectData;
+    const bool dummy = rec.type == tc::kDummy, transaction = rec.type == tc::kLongTransaction;
+    const Body body = dummy ? Body(d::Dummy{}) : transaction ? Body(d::LongTransaction{}) : Body(d::ObjectPtr{});
+    UnsupportedObject o = unknown_object(ctx, rec, c, r);
+    o.type_name = dummy ? "DUMMY" : transaction ? "LONG_TRANSACTION" : "OBJECT_PTR";
+    o.pairs = d::data_object_groups(body, c.reactors, c.xdictionary);
+    return o;
+}
 
-bool process_standard_object(const DecodeContext& ctx, const RecordInput& rec, const NonEntityCommonData& c,
-                             DwgMergedReader& r, Pass2Chunk& chunk) {
-    const Handle h = rec.handle;
-    const DwgVersion dwg = ctx.reader->dwg_version();
-    auto file = [&](ObjectType o) { chunk.out.objects.insert_or_assign(h, std::move(o)); };
+XRecord make_xrecord(const DecodeContext& ctx, DwgMergedReader& r, Handle h, const NonEntityCommonData& c) {
+    obj::XRecordData d = obj::read_xrecord(r);
+    XRecord o;
+    set_object_common(o, h, c);
+    o.entries = std::move(d.entries);
+    o.references = std::move(d.references);
+    o.raw_data = std::move(d.data);
+    o.cloning_flag = d.cloning_flag >= 0 && d.cloning_flag <= 5 ? static_cast<std::uint8_t>(d.cloning_flag) : 0;
+    o.references_flag = true;
+    o.entries_authoritative = d.complete;
+    const std::vector<std::byte> raw = r.raw_merged_data();
+    o.raw_record.emplace(raw.size());
+    std::memcpy(o.raw_record->data(), raw.data(), raw.size());
+    o.raw_record_size = static_cast<std::uint64_t>(std::max<std::int64_t>(r.handle_stream_size, 0));
+    o.source_version = static_cast<std::uint8_t>(ctx.version);
+    return o;
+}
+
+ImageDefinition make_image_definition(DwgMergedReader& r, Handle h, const NonEntityCommonData& c) {
+    obj::ImageDefinitionData d = obj::read_image_definition(r);
+    ImageDefinition o;
+    o.handle = h, o.owner_handle = c.owner;
+    o.class_version = d.class_version;
+    o.file_name = std::move(d.file_path);
+    // Pixel counts are whole numbers; the model keeps them as reals.
+    o.size_in_pixels = {static_cast<double>(saturating_cast<std::uint32_t>(d.size_in_pixels[0])),
+                        static_cast<double>(saturating_cast<std::uint32_t>(d.size_in_pixels[1]))};
+    o.default_pixel_size = vec2(d.pixel_size);
+    o.loaded = d.loaded;
+    o.resolution_units = d.resolution_units == 2 || d.resolution_units == 5 ? d.resolution_units : 0;
+    return o;
+}
+
+// A block representation: its version and block, kept as the
+// class-numbered form of the record decodes them.
+DynamicBlockObject make_block_representation(DwgMergedReader& r, Handle h, const NonEntityCommonData& c,
+                                             Pass2Chunk& chunk) {
+    const std::int16_t version = obj::read_wipeout_variables(r);
+    const Handle block(r.read_handle());
+    chunk.out.block_representations.insert_or_assign(h, block);
+    DynamicBlockObject o;
+    set_object_common(o, h, c);
+    o.data.class_name = "ACDB_BLOCKREPRESENTATION_DATA";
+    o.data.pairs = {{70, std::to_string(version)}};
+    o.data.handles = {block};
+    o.value.mut() = DynamicBlockData{DynamicBlockKind::Representation, BlockRepresentationData{version, block}};
+    return o;
+}
+
+TableStyle make_table_style(const DecodeContext& ctx, DwgMergedReader& r, DwgVersion dwg, Handle h,
+                            const NonEntityCommonData& c) {
+    TableStyle s = obj::read_table_style(r, dwg);
+    s.handle = h, s.owner_handle = c.owner;
+    // The rows name the text styles their handles point at.
+    for (RowCellStyle* row : {&s.data_row, &s.header_row, &s.title_row})
+        if (row->text_style_handle) row->text_style_name = ctx.names->style_name(*row->text_style_handle);
+    for (NamedTableCellStyle& n : s.named_cell_styles)
+        if (n.style.text_style_handle) n.style.text_style_name = ctx.names->style_name(*n.style.text_style_handle);
+    return s;
+}
+
+// The dictionary kinds and the small records of a few values.
+std::optional<ObjectType> make_small_object(const RecordInput& rec, DwgMergedReader& r, DwgVersion dwg, Handle h,
+                                            const NonEntityCommonData& c) {
     switch (rec.type) {
-    case 42: {
+    case tc::kDictionary: {
         obj::DictionaryData d = obj::read_dictionary(r, dwg);
         Dictionary o = Dictionary::make(h, c.owner);
         o.entries = std::move(d.entries);
         o.cloning_flag = static_cast<std::uint16_t>(d.cloning_flag);
-        o.hard_owner_flag = d.hard_owner ? 1 : 0;
-        file(std::move(o));
-        return true;
+        o.hard_owner_flag = d.hard_owner != 0 ? 1 : 0;
+        return o;
     }
-    case 120: {
+    case tc::kDictionaryWithDefault: {
         obj::DictionaryWithDefaultData d = obj::read_dictionary_with_default(r);
         DictionaryWithDefault o;
         o.handle = h, o.owner_handle = c.owner;
         o.entries = std::move(d.entries);
         o.cloning_flag = static_cast<std::uint16_t>(d.cloning_flag);
         o.default_entry = d.default_entry;
-        file(std::move(o));
-        return true;
+        return o;
     }
-    case 121: {
+    case tc::kDictionaryVar: {
         obj::DictionaryVariableData d = obj::read_dictionary_variable(r);
         DictionaryVariable o = DictionaryVariable::make({}, std::move(d.value));
         o.handle = h, o.owner_handle = c.owner, o.schema = d.schema;
-        file(std::move(o));
-        return true;
+        return o;
     }
-    case 72: {
+    case tc::kGroup: {
         obj::GroupData d = obj::read_group(r);
         Group o;
         o.handle = h, o.owner_handle = c.owner;
@@ -234,171 +305,116 @@ bool process_standard_object(const DecodeContext& ctx, const RecordInput& rec, c
         o.entities = std::move(d.entities);
         o.unnamed = d.unnamed != 0;
         o.selectable = d.selectable;
-        file(std::move(o));
-        return true;
+        return o;
     }
-    case 79: {
-        obj::XRecordData d = obj::read_xrecord(r);
-        XRecord o;
-        set_object_common(o, h, c);
-        o.entries = std::move(d.entries);
-        o.references = std::move(d.references);
-        o.raw_data = std::move(d.data);
-        o.cloning_flag = d.cloning_flag >= 0 && d.cloning_flag <= 5 ? static_cast<std::uint8_t>(d.cloning_flag) : 0;
-        o.references_flag = true;
-        o.entries_authoritative = d.complete;
-        const std::vector<std::byte> raw = r.raw_merged_data();
-        o.raw_record.emplace(raw.size());
-        std::memcpy(o.raw_record->data(), raw.data(), raw.size());
-        o.raw_record_size = static_cast<std::uint64_t>(std::max<std::int64_t>(r.handle_stream_size, 0));
-        o.source_version = static_cast<std::uint8_t>(ctx.version);
-        file(std::move(o));
-        return true;
-    }
-    case 82: file(make_layout(obj::read_layout(r, dwg), h, c, *ctx.names)); return true;
-    case 122: file(make_plot_settings(obj::read_plot_settings_data(r, dwg), h, c, *ctx.names)); return true;
-    case 73: file(make_mline_style(obj::read_mlinestyle(r, ctx.version), h, c, *ctx.names, ctx.version)); return true;
-    case 124: {
-        obj::ImageDefinitionData d = obj::read_image_definition(r);
-        ImageDefinition o;
-        o.handle = h, o.owner_handle = c.owner;
-        o.class_version = d.class_version;
-        o.file_name = std::move(d.file_path);
-        // Pixel counts are whole numbers; the model keeps them as reals.
-        o.size_in_pixels = {static_cast<double>(saturating_cast<std::uint32_t>(d.size_in_pixels[0])),
-                            static_cast<double>(saturating_cast<std::uint32_t>(d.size_in_pixels[1]))};
-        o.default_pixel_size = vec2(d.pixel_size);
-        o.loaded = d.loaded;
-        o.resolution_units = d.resolution_units == 2 || d.resolution_units == 5 ? d.resolution_units : 0;
-        file(std::move(o));
-        return true;
-    }
-    case 125: {
+    case tc::kImageDefReactor: {
         (void)r.main().read_bit_long();
         ImageDefinitionReactor o;
         o.handle = h, o.owner_handle = c.owner, o.class_version = 0;
-        file(std::move(o));
-        return true;
+        return o;
     }
-    case 135:
-    case 136:
-    case 137: {
+    case tc::kPdfDefinition:
+    case tc::kDwfDefinition:
+    case tc::kDgnDefinition: {
         obj::UnderlayDefinitionData d = obj::read_underlay_definition(r);
         UnderlayDefinition o;
         o.handle = h;
-        o.kind = static_cast<std::uint8_t>(rec.type - 135);
+        o.kind = static_cast<std::uint8_t>(rec.type - tc::kPdfDefinition);
         o.file_path = std::move(d.file_name);
         o.item_name = std::move(d.item_name);
-        file(std::move(o));
-        return true;
+        return o;
     }
-    case 128: {
+    case tc::kRasterVariables: {
         const obj::RasterVariablesData d = obj::read_raster_variables(r);
         RasterVariables o;
         o.handle = h, o.owner_handle = c.owner;
         o.class_version = d.class_version, o.image_frame = d.image_outline_display;
         o.image_quality = d.display_quality, o.units = d.units;
-        file(std::move(o));
-        return true;
+        return o;
     }
-    case 130: {
+    case tc::kWipeoutVariables: {
         WipeoutVariables o;
         o.handle = h, o.owner_handle = c.owner;
         o.display_frame = obj::read_wipeout_variables(r);
-        file(std::move(o));
-        return true;
+        return o;
     }
-    case 126: {
+    case tc::kScale: {
         obj::ScaleData d = obj::read_scale(r);
         Scale o = Scale::make(std::move(d.name), d.paper_units, d.drawing_units);
         o.is_unit_scale = d.unit_scale;
         o.handle = h, o.owner_handle = c.owner;
-        file(std::move(o));
-        return true;
+        return o;
     }
-    case 127: {
+    case tc::kSortEntsTable: {
         const obj::SortEntitiesTableData d = obj::read_sort_entities_table(r);
         SortEntitiesTable o = SortEntitiesTable::make();
         o.handle = h, o.owner_handle = c.owner, o.block_handle = d.block_owner;
         for (const obj::SortEntitiesEntryData& e : d.entries) o.add_entry(e.entity, e.sort_handle);
-        file(std::move(o));
-        return true;
+        return o;
     }
-    case 129: {
+    case tc::kDbColor: {
         obj::BookColorData d = obj::read_book_color(r);
         BookColor o;
         o.handle = h, o.owner_handle = c.owner;
         o.color = d.color, o.book_name = std::move(d.book_name), o.color_name = std::move(d.color_name);
-        file(std::move(o));
+        return o;
+    }
+    case tc::kPlaceholder: return PlaceHolder{h, c.owner};
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+bool process_standard_object(const DecodeContext& ctx, const RecordInput& rec, const NonEntityCommonData& c,
+                             DwgMergedReader& r, Pass2Chunk& chunk) {
+    const Handle h = rec.handle;
+    const DwgVersion dwg = ctx.reader->dwg_version();
+    auto file = [&](ObjectType o) { chunk.out.objects.insert_or_assign(h, std::move(o)); };
+    if (std::optional<ObjectType> o = make_small_object(rec, r, dwg, h, c)) {
+        file(std::move(*o));
         return true;
     }
-    case 133: {
-        const std::int16_t version = obj::read_wipeout_variables(r);
-        const Handle block(r.read_handle());
-        chunk.out.block_representations.insert_or_assign(h, block);
-        DynamicBlockObject o;
-        set_object_common(o, h, c);
-        o.data.class_name = "ACDB_BLOCKREPRESENTATION_DATA";
-        o.data.pairs = {{70, std::to_string(version)}};
-        o.data.handles = {block};
-        // The same value the class-numbered form of the record decodes to.
-        o.value.mut() = DynamicBlockData{DynamicBlockKind::Representation, BlockRepresentationData{version, block}};
-        file(std::move(o));
+    switch (rec.type) {
+    case tc::kXRecord: file(make_xrecord(ctx, r, h, c)); return true;
+    case tc::kLayout: file(make_layout(obj::read_layout(r, dwg), h, c, *ctx.names)); return true;
+    case tc::kPlotSettings: file(make_plot_settings(obj::read_plot_settings_data(r, dwg), h, c, *ctx.names)); return true;
+    case tc::kMLineStyle:
+        file(make_mline_style(obj::read_mlinestyle(r, ctx.version), h, c, *ctx.names, ctx.version));
         return true;
-    }
-    case 134: file(make_spatial_filter(obj::read_spatial_filter(r), h, c)); return true;
-    case 80: file(PlaceHolder{h, c.owner}); return true;
-    case 75:
-    case 76:
-    case 142: {
-        // No body: kept as read for writing back, with the groups (the
-        // header's alone for a dummy) that DXF gives them.
-        namespace d = object_reader::data_objects;
-        using Body = object_reader::DataObjectData;
-        const Body body = rec.type == 75   ? Body(d::Dummy{})
-                          : rec.type == 76 ? Body(d::LongTransaction{})
-                                           : Body(d::ObjectPtr{});
-        UnsupportedObject o = unknown_object(ctx, rec, c, r);
-        o.type_name = rec.type == 75 ? "DUMMY" : rec.type == 76 ? "LONG_TRANSACTION" : "OBJECT_PTR";
-        o.pairs = d::data_object_groups(body, c.reactors, c.xdictionary);
-        file(std::move(o));
+    case tc::kImageDef: file(make_image_definition(r, h, c)); return true;
+    case tc::kBlockRepresentation: file(make_block_representation(r, h, c, chunk)); return true;
+    case tc::kSpatialFilter: file(make_spatial_filter(obj::read_spatial_filter(r), h, c)); return true;
+    case tc::kDummy:
+    case tc::kLongTransaction:
+    case tc::kObjectPtr: file(make_bodiless_object(ctx, rec, c, r)); return true;
+    case tc::kMLeaderStyle:
+        file(make_multileader_style(obj::read_multileader_style(r, dwg, ctx.version), h, c));
         return true;
-    }
-    case 123: file(make_multileader_style(obj::read_multileader_style(r, dwg, ctx.version), h, c)); return true;
-    case 106: {
-        TableStyle s = obj::read_table_style(r, dwg);
-        s.handle = h, s.owner_handle = c.owner;
-        // The rows name the text styles their handles point at.
-        for (RowCellStyle* row : {&s.data_row, &s.header_row, &s.title_row})
-            if (row->text_style_handle) row->text_style_name = ctx.names->style_name(*row->text_style_handle);
-        for (NamedTableCellStyle& n : s.named_cell_styles)
-            if (n.style.text_style_handle) n.style.text_style_name = ctx.names->style_name(*n.style.text_style_handle);
-        file(std::move(s));
-        return true;
-    }
-    case 141: {
+    case tc::kTableStyle: file(make_table_style(ctx, r, dwg, h, c)); return true;
+    case tc::kMaterial: {
         Material s = obj::read_material(r, dwg);
         set_object_common(s, h, c);
         file(std::move(s));
         return true;
     }
-    case 140: {
+    case tc::kVisualStyle: {
         VisualStyle s = obj::read_visual_style(r, dwg, ctx.version);
         set_object_common(s, h, c);
         file(std::move(s));
         return true;
     }
-    case 132: file(make_block_visibility_parameter(rec, c, r)); return true;
-    case 131: process_geodata(c, h, r, chunk); return true;
-    case 138: process_field(ctx, c, h, r, chunk); return true;
-    case 139: process_field_list(c, h, r, chunk); return true;
-    case 105: process_table_content(ctx, c, h, r, chunk); return true;
-    case 81: {
+    case tc::kBlockVisibilityParameter: file(make_block_visibility_parameter(rec, c, r)); return true;
+    case tc::kGeoData: process_geodata(c, h, r, chunk); return true;
+    case tc::kField: process_field(ctx, c, h, r, chunk); return true;
+    case tc::kFieldList: process_field_list(c, h, r, chunk); return true;
+    case tc::kTableContent: process_table_content(ctx, c, h, r, chunk); return true;
+    case tc::kVbaProject: {
         // Before R2000 a VBA project has no object of its own.
-        if (rec.type == 81 && dwg < DwgVersion::AC15) return true;
+        if (dwg < DwgVersion::AC15) return true;
         // Kinds whose decoders are not there yet: kept as read.
         UnsupportedObject o = unknown_object(ctx, rec, c, r);
-        if (rec.type == 81 && o.type_name.starts_with("DWG_OBJ_")) o.type_name = "VBA_PROJECT";
+        if (o.type_name.starts_with("DWG_OBJ_")) o.type_name = "VBA_PROJECT";
         ++chunk.undecoded[o.type_name];
         file(std::move(o));
         return true;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/tables/dimstyle_fields.hpp"
 #include "plotwerk/io/dwg/eed_codec.hpp"
 #include "support/text.hpp"
 
@@ -173,26 +174,9 @@ DimStyle make_dim_style(BuildState& s, const ParsedEntry& e, const tables::DimSt
     t.text_style_name = style ? *style : "Standard";
     if (!d.dimtxsty.is_null()) t.dimtxsty_handle = d.dimtxsty;
     t.flag16 = d.xref_dependent, t.flag32 = d.xref_resolved, t.flag64 = d.referenced;
-    t.dimpost = d.dimpost, t.dimapost = d.dimapost;
-    t.dimblk = d.dimblk_name, t.dimblk1 = d.dimblk1_name, t.dimblk2 = d.dimblk2_name;
-    t.dimscale = d.dimscale, t.dimasz = d.dimasz, t.dimexo = d.dimexo, t.dimdli = d.dimdli, t.dimexe = d.dimexe;
-    t.dimrnd = d.dimrnd, t.dimdle = d.dimdle, t.dimtp = d.dimtp, t.dimtm = d.dimtm, t.dimfxl = d.dimfxl;
-    t.dimjogang = d.dimjogang, t.dimtxt = d.dimtxt, t.dimcen = d.dimcen, t.dimtsz = d.dimtsz;
-    t.dimaltf = d.dimaltf, t.dimlfac = d.dimlfac, t.dimtvp = d.dimtvp, t.dimtfac = d.dimtfac, t.dimgap = d.dimgap;
-    t.dimaltrnd = d.dimaltrnd, t.dimtfill = d.dimtfill, t.dimtfillclr = as_index_color(d.dimtfillclr);
-    t.dimtol = d.dimtol, t.dimlim = d.dimlim, t.dimtih = d.dimtih, t.dimtoh = d.dimtoh, t.dimse1 = d.dimse1;
-    t.dimse2 = d.dimse2, t.dimtad = d.dimtad, t.dimzin = d.dimzin, t.dimazin = d.dimazin, t.dimarcsym = d.dimarcsym;
-    t.dimalt = d.dimalt, t.dimaltd = d.dimaltd, t.dimtofl = d.dimtofl, t.dimsah = d.dimsah, t.dimtix = d.dimtix;
-    t.dimsoxd = d.dimsoxd, t.dimclrd = as_index_color(d.dimclrd), t.dimclre = as_index_color(d.dimclre);
-    t.dimclrt = as_index_color(d.dimclrt), t.dimadec = d.dimadec, t.dimunit = d.dimunit, t.dimdec = d.dimdec;
-    t.dimtdec = d.dimtdec, t.dimaltu = d.dimaltu, t.dimalttd = d.dimalttd, t.dimaunit = d.dimaunit;
-    t.dimfrac = d.dimfrac, t.dimlunit = d.dimlunit, t.dimdsep = d.dimdsep, t.dimtmove = d.dimtmove;
-    t.dimjust = d.dimjust, t.dimsd1 = d.dimsd1, t.dimsd2 = d.dimsd2, t.dimtolj = d.dimtolj, t.dimtzin = d.dimtzin;
-    t.dimaltz = d.dimaltz, t.dimalttz = d.dimalttz, t.dimfit = d.dimfit, t.dimupt = d.dimupt;
-    t.dimatfit = d.dimatfit, t.dimlwd = d.dimlwd, t.dimlwe = d.dimlwe, t.dimfxlon = d.dimfxlon;
-    t.dimtxtdirection = d.dimtxtdirection;
-    t.dimldrblk_handle = d.dimldrblk, t.dimblk_handle = d.dimblk, t.dimblk1_handle = d.dimblk1;
-    t.dimblk2_handle = d.dimblk2;
+    tables::same_dimstyle_fields([](const auto& from, auto& to) { to = from; }, d, t);
+    t.dimtfillclr = as_index_color(d.dimtfillclr), t.dimclrd = as_index_color(d.dimclrd);
+    t.dimclre = as_index_color(d.dimclre), t.dimclrt = as_index_color(d.dimclrt);
     if (!d.dimltype.is_null()) t.dimltype_handle = d.dimltype;
     if (!d.dimltex1.is_null()) t.dimltex1_handle = d.dimltex1;
     if (!d.dimltex2.is_null()) t.dimltex2_handle = d.dimltex2;

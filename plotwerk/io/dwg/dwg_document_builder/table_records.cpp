@@ -8,10 +8,14 @@
 
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/record_helpers.hpp"
+#include "plotwerk/io/dwg/table_codes.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg::builder {
 namespace {
+
+namespace tc = type_code;
 
 struct Decoded {
     std::variant<std::monostate, tables::BlockControlData, tables::VxControlData, ParsedData> value;
@@ -20,26 +24,18 @@ struct Decoded {
 Decoded decode_table_record(std::uint16_t type, DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
     Decoded d;
     switch (type) {
-    case 48: d.value = tables::read_block_control(r); break;
-    case 49: d.value = ParsedData(tables::read_block_header(r, dwg)); break;
-    case 51: d.value = ParsedData(tables::read_layer(r, dwg, dxf)); break;
-    case 53: d.value = ParsedData(tables::read_text_style(r, dwg)); break;
-    case 57: d.value = ParsedData(tables::read_linetype(r, dwg)); break;
-    case 61: d.value = ParsedData(tables::read_view(r, dwg)); break;
-    case 63: d.value = ParsedData(tables::read_ucs(r, dwg)); break;
-    case 65: d.value = ParsedData(tables::read_vport(r, dwg)); break;
-    case 67: {
-        AppIdData a;
-        a.name = object_reader::read_record_text(r);
-        a.xref_flags = tables::read_xref_table_flags(r, dwg);
-        a.raw_byte = r.main().read_byte();
-        a.xref_block = Handle(r.read_handle());
-        d.value = ParsedData(std::move(a));
-        break;
-    }
-    case 69: d.value = ParsedData(tables::read_dimstyle(r, dwg)); break;
-    case 70: d.value = tables::read_vx_control(r); break;
-    case 71: d.value = ParsedData(tables::read_vx_table_record(r)); break;
+    case tc::kBlockControl: d.value = tables::read_block_control(r); break;
+    case tc::kBlockHeader: d.value = ParsedData(tables::read_block_header(r, dwg)); break;
+    case tc::kLayer: d.value = ParsedData(tables::read_layer(r, dwg, dxf)); break;
+    case tc::kStyle: d.value = ParsedData(tables::read_text_style(r, dwg)); break;
+    case tc::kLType: d.value = ParsedData(tables::read_linetype(r, dwg)); break;
+    case tc::kView: d.value = ParsedData(tables::read_view(r, dwg)); break;
+    case tc::kUcs: d.value = ParsedData(tables::read_ucs(r, dwg)); break;
+    case tc::kVPort: d.value = ParsedData(tables::read_vport(r, dwg)); break;
+    case tc::kAppId: d.value = ParsedData(tables::read_appid(r, dwg)); break;
+    case tc::kDimStyle: d.value = ParsedData(tables::read_dimstyle(r, dwg)); break;
+    case tc::kVxControl: d.value = tables::read_vx_control(r); break;
+    case tc::kVxTableRecord: d.value = ParsedData(tables::read_vx_table_record(r)); break;
     default: break;
     }
     return d;
@@ -49,16 +45,16 @@ Decoded decode_table_record(std::uint16_t type, DwgMergedReader& r, DwgVersion d
 void store_control_handle(CadDocument& doc, std::uint16_t type, Handle h) {
     HeaderVariables& hv = doc.header;
     switch (type) {
-    case 48: doc.block_records.set_handle(h), hv.block_records_control = h; break;
-    case 50: doc.layers.set_handle(h), hv.layers_control = h; break;
-    case 52: doc.text_styles.set_handle(h), hv.text_styles_control = h; break;
-    case 56: doc.line_types.set_handle(h), hv.line_types_control = h; break;
-    case 60: doc.views.set_handle(h), hv.views_control = h; break;
-    case 62: doc.ucss.set_handle(h), hv.ucss_control = h; break;
-    case 64: doc.vports.set_handle(h), hv.vports_control = h; break;
-    case 66: doc.app_ids.set_handle(h), hv.app_ids_control = h; break;
-    case 68: doc.dim_styles.set_handle(h), hv.dim_styles_control = h; break;
-    case 70: doc.vx_table.set_handle(h), hv.vx_table_control = h; break;
+    case tc::kBlockControl: doc.block_records.set_handle(h), hv.block_records_control = h; break;
+    case tc::kLayerControl: doc.layers.set_handle(h), hv.layers_control = h; break;
+    case tc::kStyleControl: doc.text_styles.set_handle(h), hv.text_styles_control = h; break;
+    case tc::kLTypeControl: doc.line_types.set_handle(h), hv.line_types_control = h; break;
+    case tc::kViewControl: doc.views.set_handle(h), hv.views_control = h; break;
+    case tc::kUcsControl: doc.ucss.set_handle(h), hv.ucss_control = h; break;
+    case tc::kVPortControl: doc.vports.set_handle(h), hv.vports_control = h; break;
+    case tc::kAppIdControl: doc.app_ids.set_handle(h), hv.app_ids_control = h; break;
+    case tc::kDimStyleControl: doc.dim_styles.set_handle(h), hv.dim_styles_control = h; break;
+    case tc::kVxControl: doc.vx_table.set_handle(h), hv.vx_table_control = h; break;
     default: break;
     }
 }
@@ -103,7 +99,7 @@ void read_table_records(BuildState& s) {
     const bool raw_all = env_present("PLOTWERK_RAW_ALL");
     for (const CatalogEntry& e : s.catalogue) {
         const auto type = static_cast<std::uint16_t>(e.type);
-        if (type < 48 || type > 71) continue;
+        if (type < tc::kBlockControl || type > tc::kVxTableRecord) continue;
         auto record = s.reader.read_record_at(e.offset);
         if (!record) {
             s.report_record("record-read-failed",

@@ -61,11 +61,13 @@ TEST(TableDecoders, XrefFlags) {
 }
 
 TEST(TableDecoders, LayerByVersion) {
-    // AC1014: four bits, no lineweight, plot on, one handle pair.
+    // AC1014: four bits (the second set for a layer that is off, as the
+    // flag of value 2 is from AC1015 on), no lineweight, plot on, one
+    // handle pair.
     {
         Body b(DxfVersion::AC1014);
         b.head("Walls");
-        for (bool v : {true, false, true, false}) b.w.write_bit(v);
+        for (bool v : {true, true, true, false}) b.w.write_bit(v);
         b.w.write_bit_short(5);  // colour index
         b.w.write_handle(5, 0x40);
         b.w.write_handle(5, 0x15);

@@ -517,14 +517,13 @@ const auto& body_of(const model::AssociativeData& d) {
     return std::get<static_cast<std::size_t>(K)>(d);
 }
 
-DxfResult<void> write_body(SectionWriter& s, const model::AssociativeObject& o) {
-    StickyWriter& w = s.encoder();
-    const DxfVersion v = s.version();
+// The dependency, action, network and variable kinds; false for the
+// others.
+bool write_action_kinds(StickyWriter& w, const model::AssociativeObject& o, DxfVersion v) {
     const model::AssociativeData& d = o.data;
     using K = AssociativeKind;
     switch (model::associative_kind(d)) {
-    case K::Unknown: break;
-    case K::Dependency: write_assoc_dependency(w, body_of<K::Dependency>(d)); break;
+    case K::Dependency: write_assoc_dependency(w, body_of<K::Dependency>(d)); return true;
     case K::ValueDependency: {
         const auto& b = body_of<K::ValueDependency>(d);
         write_assoc_dependency(w, b.dependency);
@@ -532,7 +531,7 @@ DxfResult<void> write_body(SectionWriter& s, const model::AssociativeObject& o) 
         w.write_i32(90, b.value_a);
         w.write_string(1, b.text);
         write_assoc_eval(w, b.value.value, b.value.code);
-        break;
+        return true;
     }
     case K::GeomDependency: {
         const auto& b = body_of<K::GeomDependency>(d);
@@ -543,10 +542,10 @@ DxfResult<void> write_body(SectionWriter& s, const model::AssociativeObject& o) 
         w.write_string(1, subent_class_name(b.subent_id));
         for (std::int32_t value : b.subent_id.values) w.write_i32(90, value);
         w.write_bool(290, b.subent_id.flag_a);
-        break;
+        return true;
     }
-    case K::SurfaceActionBody: write_assoc_surface(w, body_of<K::SurfaceActionBody>(d)); break;
-    case K::Action: write_assoc_action(w, body_of<K::Action>(d)); break;
+    case K::SurfaceActionBody: write_assoc_surface(w, body_of<K::SurfaceActionBody>(d)); return true;
+    case K::Action: write_assoc_action(w, body_of<K::Action>(d)); return true;
     case K::Network: {
         const auto& b = body_of<K::Network>(d);
         write_assoc_action(w, b.action);
@@ -556,16 +555,16 @@ DxfResult<void> write_body(SectionWriter& s, const model::AssociativeObject& o) 
         write_references(w, b.references);
         w.write_i32(90, count_of(b.handles.size()));
         for (Handle h : b.handles) w.write_handle(330, h);
-        break;
+        return true;
     }
-    case K::AnnotationActionBody: write_assoc_annotation(w, body_of<K::AnnotationActionBody>(d)); break;
+    case K::AnnotationActionBody: write_assoc_annotation(w, body_of<K::AnnotationActionBody>(d)); return true;
     case K::AssocPersSubentManager: {
         const auto& b = body_of<K::AssocPersSubentManager>(d);
         w.write_string(100, "AcDbAssocPersSubentManager");
         for (std::int32_t value : {b.value_a, b.value_b, b.value_c, b.value_d}) w.write_i32(90, value);
         for (std::int32_t value : b.values) w.write_i32(90, value);
         w.write_bool(290, b.flag_a);
-        break;
+        return true;
     }
     case K::EdgeActionParam: {
         const auto& b = body_of<K::EdgeActionParam>(d);
@@ -583,9 +582,9 @@ DxfResult<void> write_body(SectionWriter& s, const model::AssociativeObject& o) 
                     else w.write_point3d(10, x);
                 },
                 value);
-        break;
+        return true;
     }
-    case K::ConstraintGroup: write_constraint_group(w, body_of<K::ConstraintGroup>(d), o.handle, v); break;
+    case K::ConstraintGroup: write_constraint_group(w, body_of<K::ConstraintGroup>(d), o.handle, v); return true;
     case K::Variable: {
         const auto& b = body_of<K::Variable>(d);
         write_assoc_action(w, b.action);
@@ -601,8 +600,17 @@ DxfResult<void> write_body(SectionWriter& s, const model::AssociativeObject& o) 
             w.write_handle(360, p.handle);
             w.write_i32(90, p.value);
         }
-        break;
+        return true;
     }
+    default: return false;
+    }
+}
+
+// The action parameter kinds and the remaining bodies.
+DxfResult<void> write_parameter_kinds(StickyWriter& w, const model::AssociativeObject& o, DxfVersion v) {
+    const model::AssociativeData& d = o.data;
+    using K = AssociativeKind;
+    switch (model::associative_kind(d)) {
     case K::ActionParam: write_assoc_action_param(w, body_of<K::ActionParam>(d), v); break;
     case K::CompoundActionParam: write_assoc_compound(w, body_of<K::CompoundActionParam>(d), v); break;
     case K::PointRefActionParam: write_assoc_compound(w, body_of<K::PointRefActionParam>(d), v); break;
@@ -732,8 +740,15 @@ DxfResult<void> write_body(SectionWriter& s, const model::AssociativeObject& o) 
         w.write_i32(90, b.value_b);
         break;
     }
+    default: break;
     }
     return w.status();
+}
+
+DxfResult<void> write_body(SectionWriter& s, const model::AssociativeObject& o) {
+    StickyWriter& w = s.encoder();
+    if (write_action_kinds(w, o, s.version())) return w.status();
+    return write_parameter_kinds(w, o, s.version());
 }
 
 }  // namespace

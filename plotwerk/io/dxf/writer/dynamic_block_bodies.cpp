@@ -216,213 +216,260 @@ DxfResult<void> write_angular_constraint(StickyWriter& w, const BlockAngularCons
 
 bool is_entity_side(K k) { return k == K::AngularConstraintParameterEntity; }
 
+// The groups after the header of each payload kind, with the kind's own
+// subclass marker.
+struct BodyGroups {
+    StickyWriter& w;
+    const DynamicBlockObject& o;
+    std::string_view marker;
+
+    DxfResult<void> mark() { return w.write_string(100, marker); }
+    K kind() const { return o.value.get().kind; }
+    // The groups of a shared part, then the kind's marker.
+    void head(const BlockTwoPointParameter& p) { write_two_point(w, p), mark(); }
+    void head(const BlockOnePointParameter& p) { write_one_point(w, p), mark(); }
+    void head(const BlockAction& a) { write_action(w, a), mark(); }
+    void head(const BlockGrip& g) { write_dynamic_grip_dxf(w, g), mark(); }
+    template <typename P>
+    void four_texts(const P& v) {
+        w.write_string(305, v.first_text);
+        w.write_string(306, v.second_text);
+        w.write_string(307, v.third_text);
+        w.write_string(308, v.fourth_text);
+    }
+
+    DxfResult<void> operator()(const BlockRepresentationData& v) {
+        mark();
+        w.write_i16(70, v.first_short);
+        return w.write_handle(340, v.handle);
+    }
+
+    DxfResult<void> operator()(const BlockEvalExpression& v) {
+        write_dynamic_eval_dxf(w, v);
+        return mark();
+    }
+
+    DxfResult<void> operator()(const BlockGripExpression& v) {
+        write_dynamic_eval_dxf(w, v.eval);
+        mark();
+        w.write_i32(91, v.first_long);
+        return w.write_string(300, v.text);
+    }
+
+    DxfResult<void> operator()(const BlockGrip& v) {
+        write_dynamic_grip_dxf(w, v);
+        return mark();
+    }
+
+    DxfResult<void> operator()(const BlockOrientedGrip& v) {
+        head(v.grip);
+        return write_orientation(w, v.orientation);
+    }
+
+    DxfResult<void> operator()(const BlockFlipGrip& v) {
+        head(v.grip);
+        write_orientation(w, v.orientation);
+        return w.write_i32(93, v.first_long);
+    }
+
+    DxfResult<void> operator()(const BlockAlignmentParameter& v) {
+        head(v.two_point);
+        return w.write_bool(280, v.first_flag);
+    }
+
+    DxfResult<void> operator()(const BlockBasePointParameter& v) {
+        head(v.one_point);
+        w.write_point3d(1011, v.first_point);
+        return w.write_point3d(1012, v.second_point);
+    }
+
+    DxfResult<void> operator()(const BlockFlipParameter& v) {
+        head(v.two_point);
+        four_texts(v);
+        w.write_point3d(1012, v.vector);
+        w.write_string(309, v.fifth_text);
+        return w.write_i32(96, v.first_long);
+    }
+
+    DxfResult<void> operator()(const BlockLinearParameter& v) {
+        head(v.two_point);
+        w.write_string(305, v.first_text);
+        w.write_string(306, v.second_text);
+        w.write_double(140, v.first_real);
+        return write_value_set(w, v.value_set, 96, 141, 175, 307);
+    }
+
+    DxfResult<void> operator()(const BlockLookupParameter& v) {
+        head(v.one_point);
+        w.write_i32(94, v.first_long);
+        w.write_string(303, v.first_text);
+        return w.write_string(304, v.second_text);
+    }
+
+    DxfResult<void> operator()(const BlockPointParameter& v) {
+        head(v.one_point);
+        w.write_string(303, v.first_text);
+        w.write_string(304, v.second_text);
+        return w.write_point3d(1011, v.vector);
+    }
+
+    DxfResult<void> operator()(const BlockPolarParameter& v) {
+        head(v.two_point);
+        four_texts(v);
+        w.write_double(140, v.first_real);
+        write_value_set(w, v.value_set, 96, 141, 175, 309);
+        return write_value_set(w, v.second_value_set, 97, 145, 176, 410);
+    }
+
+    DxfResult<void> operator()(const BlockRotationParameter& v) {
+        head(v.two_point);
+        w.write_string(305, v.first_text);
+        w.write_string(306, v.second_text);
+        w.write_point3d(1011, v.vector);
+        w.write_double(140, v.first_real);
+        return write_value_set(w, v.value_set, 96, 141, 175, 307);
+    }
+
+    DxfResult<void> operator()(const BlockUserParameter& v) {
+        head(v.one_point);
+        w.write_i16(90, v.first_short);
+        w.write_handle(330, v.handle);
+        w.write_string(301, v.text);
+        w.write_i16(70, v.value_code);
+        write_user_value(w, v.value);
+        return w.write_i16(170, v.second_short);
+    }
+
+    DxfResult<void> operator()(const BlockXYParameter& v) {
+        head(v.two_point);
+        four_texts(v);
+        w.write_double(141, v.second_real);
+        w.write_double(140, v.first_real);
+        write_value_set(w, v.second_value_set, 97, 146, 176, 309);
+        return write_value_set(w, v.value_set, 96, 142, 175, 410);
+    }
+
+    DxfResult<void> operator()(const BlockAngularConstraintParameter& v) {
+        return write_angular_constraint(w, v, marker);
+    }
+
+    DxfResult<void> operator()(const BlockLinearConstraintParameter& v) {
+        write_constraint(w, v.constraint);
+        if (kind() == K::RadialConstraintParameter || kind() == K::DiametricConstraintParameter) {
+            mark();
+            return write_constraint_values(w, v);
+        }
+        w.write_string(100, "AcDbBlockLinearConstraintParameter");
+        write_constraint_values(w, v);
+        if (o.data.class_name != "BLOCKLINEARCONSTRAINTPARAMETER") mark();
+        return w.status();
+    }
+
+    DxfResult<void> operator()(const BlockParameterDependencyBody& v) {
+        w.write_string(100, "AcDbAssocDependencyBody");
+        w.write_i16(90, v.first_short);
+        w.write_string(100, "AcDbImpAssocDimDependencyBodyBase");
+        w.write_i16(90, v.second_short);
+        w.write_string(1, v.text);
+        w.write_string(100, "AcDbBlockParameterDependencyBody");
+        return w.write_i16(90, v.third_short);
+    }
+
+    DxfResult<void> operator()(const BlockMoveAction& v) {
+        head(v.action);
+        write_connections(w, v.connections, 92, 301);
+        w.write_double(140, v.first_offset);
+        w.write_double(141, v.second_offset);
+        return w.write_byte(280, v.offset_byte);
+    }
+
+    DxfResult<void> operator()(const BlockFlipAction& v) {
+        head(v.action);
+        return write_connections(w, v.connections, 92, 301);
+    }
+
+    DxfResult<void> operator()(const BlockBasePointAction& v) {
+        write_action_with_base(w, v.action);
+        mark();
+        return write_connections(w, v.connections, 94, 303);
+    }
+
+    DxfResult<void> operator()(const BlockArrayAction& v) {
+        head(v.action);
+        write_connections(w, v.connections, 92, 301);
+        w.write_double(140, v.first_real);
+        return w.write_double(141, v.second_real);
+    }
+
+    DxfResult<void> operator()(const BlockLookupAction& v) {
+        head(v.action);
+        w.write_i32(92, v.row_count);
+        w.write_i32(93, v.column_count);
+        w.write_string(301, "");
+        for (const std::string& cell : v.cells) w.write_string(302, cell);
+        for (const BlockLookupColumn& c : v.columns) {
+            w.write_string(303, "");
+            w.write_i32(94, c.first_long);
+            w.write_i32(95, c.second_long);
+            w.write_i32(96, c.third_long);
+            w.write_bool(282, c.first_flag);
+            w.write_string(305, c.first_text);
+            w.write_bool(281, c.second_flag);
+            w.write_string(304, c.second_text);
+        }
+        return w.write_bool(280, v.first_flag);
+    }
+
+    DxfResult<void> operator()(const BlockPropertiesTable& v) {
+        write_one_point(w, v.one_point_parameter);
+        mark();
+        for (const BlockPropertiesTableField& f : v.fields) write_properties_field(w, f);
+        return w.status();
+    }
+
+    DxfResult<void> operator()(const BlockStretchAction& v) {
+        head(v.action);
+        write_connections(w, v.connections, 92, 301);
+        w.write_i16(72, short_count(v.points.size()));
+        for (const Vector2& p : v.points) w.write_point2d(1011, p.x, p.y);
+        w.write_i16(73, short_count(v.handle_entries.size()));
+        write_stretch_entries(w, v.handle_entries, 331, 74, 94);
+        w.write_i16(75, short_count(v.code_entries.size()));
+        write_stretch_codes(w, v.code_entries, 95, 76, 94);
+        w.write_double(140, v.first_offset);
+        w.write_double(141, v.second_offset);
+        return w.write_byte(280, v.offset_byte);
+    }
+
+    DxfResult<void> operator()(const BlockPolarStretchAction& v) {
+        head(v.action);
+        write_connections(w, v.connections, 92, 301);
+        w.write_i16(73, short_count(v.points.size()));
+        for (const Vector2& p : v.points) w.write_point2d(1011, p.x, p.y);
+        w.write_i16(72, short_count(v.handle_list.size()));
+        for (Handle h : v.handle_list) w.write_handle(331, h);
+        w.write_i16(74, short_count(v.handle_entries.size()));
+        write_stretch_entries(w, v.handle_entries, 332, 75, 76);
+        w.write_i16(78, short_count(v.code_entries.size()));
+        write_stretch_codes(w, v.code_entries, 98, 79, 76);
+        w.write_double(141, v.second_real);
+        w.write_double(140, v.first_real);
+        return w.write_i16(77, 0);
+    }
+
+    // Kinds without groups of their own here.
+    template <typename T>
+    DxfResult<void> operator()(const T&) {
+        return w.status();
+    }
+};
+
 // The groups after the header, by kind; `marker` is the kind's own
 // subclass marker.
 DxfResult<void> write_body(SectionWriter& s, const DynamicBlockObject& o, std::string_view marker) {
-    StickyWriter& w = s.encoder();
     const DynamicBlockData& d = o.value.get();
     if (auto history = write_solid_history_body(s, d)) return *history;
-    auto mark = [&] { return w.write_string(100, marker); };
-    return std::visit(
-        [&](const auto& v) -> DxfResult<void> {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, BlockRepresentationData>) {
-                mark();
-                w.write_i16(70, v.first_short);
-                return w.write_handle(340, v.handle);
-            } else if constexpr (std::is_same_v<T, BlockEvalExpression>) {
-                write_dynamic_eval_dxf(w, v);
-                return mark();
-            } else if constexpr (std::is_same_v<T, BlockGripExpression>) {
-                write_dynamic_eval_dxf(w, v.eval);
-                mark();
-                w.write_i32(91, v.first_long);
-                return w.write_string(300, v.text);
-            } else if constexpr (std::is_same_v<T, BlockGrip>) {
-                write_dynamic_grip_dxf(w, v);
-                return mark();
-            } else if constexpr (std::is_same_v<T, BlockOrientedGrip>) {
-                write_dynamic_grip_dxf(w, v.grip);
-                mark();
-                return write_orientation(w, v.orientation);
-            } else if constexpr (std::is_same_v<T, BlockFlipGrip>) {
-                write_dynamic_grip_dxf(w, v.grip);
-                mark();
-                write_orientation(w, v.orientation);
-                return w.write_i32(93, v.first_long);
-            } else if constexpr (std::is_same_v<T, BlockAlignmentParameter>) {
-                write_two_point(w, v.two_point);
-                mark();
-                return w.write_bool(280, v.first_flag);
-            } else if constexpr (std::is_same_v<T, BlockBasePointParameter>) {
-                write_one_point(w, v.one_point);
-                mark();
-                w.write_point3d(1011, v.first_point);
-                return w.write_point3d(1012, v.second_point);
-            } else if constexpr (std::is_same_v<T, BlockFlipParameter>) {
-                write_two_point(w, v.two_point);
-                mark();
-                w.write_string(305, v.first_text);
-                w.write_string(306, v.second_text);
-                w.write_string(307, v.third_text);
-                w.write_string(308, v.fourth_text);
-                w.write_point3d(1012, v.vector);
-                w.write_string(309, v.fifth_text);
-                return w.write_i32(96, v.first_long);
-            } else if constexpr (std::is_same_v<T, BlockLinearParameter>) {
-                write_two_point(w, v.two_point);
-                mark();
-                w.write_string(305, v.first_text);
-                w.write_string(306, v.second_text);
-                w.write_double(140, v.first_real);
-                return write_value_set(w, v.value_set, 96, 141, 175, 307);
-            } else if constexpr (std::is_same_v<T, BlockLookupParameter>) {
-                write_one_point(w, v.one_point);
-                mark();
-                w.write_i32(94, v.first_long);
-                w.write_string(303, v.first_text);
-                return w.write_string(304, v.second_text);
-            } else if constexpr (std::is_same_v<T, BlockPointParameter>) {
-                write_one_point(w, v.one_point);
-                mark();
-                w.write_string(303, v.first_text);
-                w.write_string(304, v.second_text);
-                return w.write_point3d(1011, v.vector);
-            } else if constexpr (std::is_same_v<T, BlockPolarParameter>) {
-                write_two_point(w, v.two_point);
-                mark();
-                w.write_string(305, v.first_text);
-                w.write_string(306, v.second_text);
-                w.write_string(307, v.third_text);
-                w.write_string(308, v.fourth_text);
-                w.write_double(140, v.first_real);
-                write_value_set(w, v.value_set, 96, 141, 175, 309);
-                return write_value_set(w, v.second_value_set, 97, 145, 176, 410);
-            } else if constexpr (std::is_same_v<T, BlockRotationParameter>) {
-                write_two_point(w, v.two_point);
-                mark();
-                w.write_string(305, v.first_text);
-                w.write_string(306, v.second_text);
-                w.write_point3d(1011, v.vector);
-                w.write_double(140, v.first_real);
-                return write_value_set(w, v.value_set, 96, 141, 175, 307);
-            } else if constexpr (std::is_same_v<T, BlockUserParameter>) {
-                write_one_point(w, v.one_point);
-                mark();
-                w.write_i16(90, v.first_short);
-                w.write_handle(330, v.handle);
-                w.write_string(301, v.text);
-                w.write_i16(70, v.value_code);
-                write_user_value(w, v.value);
-                return w.write_i16(170, v.second_short);
-            } else if constexpr (std::is_same_v<T, BlockXYParameter>) {
-                write_two_point(w, v.two_point);
-                mark();
-                w.write_string(305, v.first_text);
-                w.write_string(306, v.second_text);
-                w.write_string(307, v.third_text);
-                w.write_string(308, v.fourth_text);
-                w.write_double(141, v.second_real);
-                w.write_double(140, v.first_real);
-                write_value_set(w, v.second_value_set, 97, 146, 176, 309);
-                return write_value_set(w, v.value_set, 96, 142, 175, 410);
-            } else if constexpr (std::is_same_v<T, BlockAngularConstraintParameter>) {
-                return write_angular_constraint(w, v, marker);
-            } else if constexpr (std::is_same_v<T, BlockLinearConstraintParameter>) {
-                write_constraint(w, v.constraint);
-                if (d.kind == K::RadialConstraintParameter || d.kind == K::DiametricConstraintParameter) {
-                    mark();
-                    return write_constraint_values(w, v);
-                }
-                w.write_string(100, "AcDbBlockLinearConstraintParameter");
-                write_constraint_values(w, v);
-                if (o.data.class_name != "BLOCKLINEARCONSTRAINTPARAMETER") mark();
-                return w.status();
-            } else if constexpr (std::is_same_v<T, BlockParameterDependencyBody>) {
-                w.write_string(100, "AcDbAssocDependencyBody");
-                w.write_i16(90, v.first_short);
-                w.write_string(100, "AcDbImpAssocDimDependencyBodyBase");
-                w.write_i16(90, v.second_short);
-                w.write_string(1, v.text);
-                w.write_string(100, "AcDbBlockParameterDependencyBody");
-                return w.write_i16(90, v.third_short);
-            } else if constexpr (std::is_same_v<T, BlockMoveAction>) {
-                write_action(w, v.action);
-                mark();
-                write_connections(w, v.connections, 92, 301);
-                w.write_double(140, v.first_offset);
-                w.write_double(141, v.second_offset);
-                return w.write_byte(280, v.offset_byte);
-            } else if constexpr (std::is_same_v<T, BlockFlipAction>) {
-                write_action(w, v.action);
-                mark();
-                return write_connections(w, v.connections, 92, 301);
-            } else if constexpr (std::is_same_v<T, BlockBasePointAction>) {
-                write_action_with_base(w, v.action);
-                mark();
-                return write_connections(w, v.connections, 94, 303);
-            } else if constexpr (std::is_same_v<T, BlockArrayAction>) {
-                write_action(w, v.action);
-                mark();
-                write_connections(w, v.connections, 92, 301);
-                w.write_double(140, v.first_real);
-                return w.write_double(141, v.second_real);
-            } else if constexpr (std::is_same_v<T, BlockLookupAction>) {
-                write_action(w, v.action);
-                mark();
-                w.write_i32(92, v.row_count);
-                w.write_i32(93, v.column_count);
-                w.write_string(301, "");
-                for (const std::string& cell : v.cells) w.write_string(302, cell);
-                for (const BlockLookupColumn& c : v.columns) {
-                    w.write_string(303, "");
-                    w.write_i32(94, c.first_long);
-                    w.write_i32(95, c.second_long);
-                    w.write_i32(96, c.third_long);
-                    w.write_bool(282, c.first_flag);
-                    w.write_string(305, c.first_text);
-                    w.write_bool(281, c.second_flag);
-                    w.write_string(304, c.second_text);
-                }
-                return w.write_bool(280, v.first_flag);
-            } else if constexpr (std::is_same_v<T, BlockPropertiesTable>) {
-                write_one_point(w, v.one_point_parameter);
-                mark();
-                for (const BlockPropertiesTableField& f : v.fields) write_properties_field(w, f);
-                return w.status();
-            } else if constexpr (std::is_same_v<T, BlockStretchAction>) {
-                write_action(w, v.action);
-                mark();
-                write_connections(w, v.connections, 92, 301);
-                w.write_i16(72, short_count(v.points.size()));
-                for (const Vector2& p : v.points) w.write_point2d(1011, p.x, p.y);
-                w.write_i16(73, short_count(v.handle_entries.size()));
-                write_stretch_entries(w, v.handle_entries, 331, 74, 94);
-                w.write_i16(75, short_count(v.code_entries.size()));
-                write_stretch_codes(w, v.code_entries, 95, 76, 94);
-                w.write_double(140, v.first_offset);
-                w.write_double(141, v.second_offset);
-                return w.write_byte(280, v.offset_byte);
-            } else if constexpr (std::is_same_v<T, BlockPolarStretchAction>) {
-                write_action(w, v.action);
-                mark();
-                write_connections(w, v.connections, 92, 301);
-                w.write_i16(73, short_count(v.points.size()));
-                for (const Vector2& p : v.points) w.write_point2d(1011, p.x, p.y);
-                w.write_i16(72, short_count(v.handle_list.size()));
-                for (Handle h : v.handle_list) w.write_handle(331, h);
-                w.write_i16(74, short_count(v.handle_entries.size()));
-                write_stretch_entries(w, v.handle_entries, 332, 75, 76);
-                w.write_i16(78, short_count(v.code_entries.size()));
-                write_stretch_codes(w, v.code_entries, 98, 79, 76);
-                w.write_double(141, v.second_real);
-                w.write_double(140, v.first_real);
-                return w.write_i16(77, 0);
-            } else {
-                return w.status();
-            }
-        },
-        d.payload);
+    return std::visit(BodyGroups{s.encoder(), o, marker}, d.payload);
 }
 
 DxfResult<void> write_dynamic_block_head(SectionWriter& s, const DynamicBlockObject& o) {

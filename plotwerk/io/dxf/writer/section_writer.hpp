@@ -123,6 +123,9 @@ public:
     DxfResult<void> write_table_xdata(Handle entry, std::span<const ExtendedDataRecord> modelled);
     DxfResult<void> write_table_annotative_xdata(Handle entry, bool annotative);
     DxfResult<void> write_object_xdata(Handle handle, const ObjectType& object);
+    DxfResult<void> write_vport_table();
+    DxfResult<void> write_linetype_table();
+    DxfResult<void> write_layer_table();
     DxfResult<void> write_style_table();
     DxfResult<void> write_view_table();
     DxfResult<void> write_ucs_table();

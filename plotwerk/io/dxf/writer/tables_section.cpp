@@ -142,17 +142,28 @@ DxfResult<void> SectionWriter::write_record_head(std::string_view type, Handle r
 
 DxfResult<void> SectionWriter::write_tables() {
     StickyWriter& w = w_;
+    w.write_string(0, "SECTION");
+    w.write_string(2, "TABLES");
+    write_vport_table();
+    write_linetype_table();
+    write_layer_table();
+    write_style_table();
+    write_view_table();
+    write_ucs_table();
+    write_appid_table();
+    write_dimstyle_table();
+    write_block_record_table();
+    return w.write_string(0, "ENDSEC");
+}
+
+DxfResult<void> SectionWriter::write_vport_table() {
+    StickyWriter& w = w_;
     const CadDocument& doc = doc_;
     auto optional_handle = [&](std::int32_t code, Handle h) {
         if (!h.is_null()) w.write_handle(code, h);
     };
     const bool r15 = at_least(DxfVersion::AC1015);
     const bool r21 = at_least(DxfVersion::AC1021);
-
-    w.write_string(0, "SECTION");
-    w.write_string(2, "TABLES");
-
-    // VPORT
     write_table_header("VPORT", doc.vports.size(), doc.vports.handle());
     for (const VPort& v : doc.vports) {
         write_record_head("VPORT", v.handle, doc.vports.handle(), "AcDbViewportTableRecord", v.name);
@@ -210,9 +221,12 @@ DxfResult<void> SectionWriter::write_tables() {
         write_table_xdata(v.handle, {});
         if (w.failed()) break;
     }
-    w.write_string(0, "ENDTAB");
+    return w.write_string(0, "ENDTAB");
+}
 
-    // LTYPE
+DxfResult<void> SectionWriter::write_linetype_table() {
+    StickyWriter& w = w_;
+    const CadDocument& doc = doc_;
     write_table_header("LTYPE", doc.line_types.size(), doc.line_types.handle());
     Handle fallback_style{};
     if (const TextStyle* s = doc.text_styles.get("Standard"); s && !s->handle.is_null()) {
@@ -253,9 +267,13 @@ DxfResult<void> SectionWriter::write_tables() {
         write_table_xdata(t.handle, {});
         if (w.failed()) break;
     }
-    w.write_string(0, "ENDTAB");
+    return w.write_string(0, "ENDTAB");
+}
 
-    // LAYER
+DxfResult<void> SectionWriter::write_layer_table() {
+    StickyWriter& w = w_;
+    const CadDocument& doc = doc_;
+    const bool r15 = at_least(DxfVersion::AC1015);
     write_table_header("LAYER", doc.layers.size(), doc.layers.handle());
     for (const Layer& l : doc.layers) {
         Handle handle = l.handle.is_null() ? take_handle() : l.handle;
@@ -301,15 +319,7 @@ DxfResult<void> SectionWriter::write_tables() {
         write_table_xdata(handle, modelled);
         if (w.failed()) break;
     }
-    w.write_string(0, "ENDTAB");
-
-    write_style_table();
-    write_view_table();
-    write_ucs_table();
-    write_appid_table();
-    write_dimstyle_table();
-    write_block_record_table();
-    return w.write_string(0, "ENDSEC");
+    return w.write_string(0, "ENDTAB");
 }
 
 DxfResult<void> SectionWriter::write_style_table() {

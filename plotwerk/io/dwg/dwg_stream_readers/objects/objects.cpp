@@ -4,21 +4,20 @@
 #include <limits>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/tables/tables.hpp"
+#include "plotwerk/io/dwg/object_walk.hpp"
 #include "plotwerk/code_page.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg::object_reader::objects {
 namespace {
 
-Handle read_h(DwgMergedReader& r) { return Handle(r.read_handle()); }
-
-void read_entries(DwgMergedReader& r, std::int64_t count, std::vector<DictionaryEntry>& out) {
-    for (std::int64_t i = 0; i < count; ++i) {
-        DictionaryEntry e;
-        e.name = clean_dict_key(read_record_text(r));
-        e.handle = read_h(r);
-        out.push_back(std::move(e));
-    }
+// A record body read by its walk.
+template <typename D>
+D read_body(DwgMergedReader& r, DwgVersion dwg, std::optional<DxfVersion> dxf = std::nullopt) {
+    D d;
+    object_walk::Reading io{r, dwg, dxf.value_or(r.main().version())};
+    object_walk::walk(io, d);
+    return d;
 }
 
 // The kind of an xrecord or payload reference from its handle code.
@@ -135,36 +134,14 @@ std::string clean_dict_key(std::string key) {
     return key;
 }
 
-DictionaryData read_dictionary(DwgMergedReader& r, DwgVersion dwg) {
-    DictionaryData d;
-    DwgBitReader& m = r.main();
-    const std::int64_t count = r.read_count();
-    if (m.version() == DxfVersion::AC1014) {
-        d.hard_owner = m.read_byte() != 0;
-    } else if (dwg >= DwgVersion::AC15) {
-        d.cloning_flag = m.read_bit_short();
-        d.hard_owner = m.read_byte() != 0;
-    }
-    read_entries(r, count, d.entries);
-    return d;
-}
+DictionaryData read_dictionary(DwgMergedReader& r, DwgVersion dwg) { return read_body<DictionaryData>(r, dwg); }
 
 DictionaryWithDefaultData read_dictionary_with_default(DwgMergedReader& r) {
-    DictionaryWithDefaultData d;
-    DwgBitReader& m = r.main();
-    const std::int64_t count = r.read_count();
-    d.cloning_flag = m.read_bit_short();
-    d.hard_owner = m.read_byte() != 0;
-    read_entries(r, count, d.entries);
-    d.default_entry = read_h(r);
-    return d;
+    return read_body<DictionaryWithDefaultData>(r, r.main().family());
 }
 
 DictionaryVariableData read_dictionary_variable(DwgMergedReader& r) {
-    DictionaryVariableData d;
-    d.schema = r.main().read_byte();
-    d.value = read_record_text(r);
-    return d;
+    return read_body<DictionaryVariableData>(r, r.main().family());
 }
 
 XRecordData read_xrecord(DwgMergedReader& r) {
@@ -209,144 +186,35 @@ XRecordData read_xrecord(DwgMergedReader& r) {
 }
 
 PlotSettingsData read_plot_settings_data(DwgMergedReader& r, DwgVersion dwg) {
-    PlotSettingsData d;
-    DwgBitReader& m = r.main();
-    d.page_setup_name = read_record_text(r);
-    d.printer_name = read_record_text(r);
-    d.plot_layout_flags = m.read_bit_short();
-    d.margin_left = m.read_bit_double();
-    d.margin_bottom = m.read_bit_double();
-    d.margin_right = m.read_bit_double();
-    d.margin_top = m.read_bit_double();
-    d.paper_width = m.read_bit_double();
-    d.paper_height = m.read_bit_double();
-    d.paper_size = read_record_text(r);
-    d.plot_origin = m.read_2bit_double();
-    d.paper_units = m.read_bit_short();
-    d.plot_rotation = m.read_bit_short();
-    d.plot_type = m.read_bit_short();
-    d.window_lower = m.read_2bit_double();
-    d.window_upper = m.read_2bit_double();
-    if (dwg == DwgVersion::AC12 || dwg == DwgVersion::AC15) d.plot_view_name = read_record_text(r);
-    d.real_world_units = m.read_bit_double();
-    d.drawing_units = m.read_bit_double();
-    d.style_sheet = read_record_text(r);
-    d.scale_type = m.read_bit_short();
-    d.scale_factor = m.read_bit_double();
-    d.paper_image_origin = m.read_2bit_double();
-    if (dwg >= DwgVersion::AC18) {
-        d.shade_plot_mode = m.read_bit_short();
-        d.shade_plot_resolution_level = m.read_bit_short();
-        d.shade_plot_custom_dpi = m.read_bit_short();
-        d.plot_view = read_h(r);
-        if (dwg >= DwgVersion::AC21) d.visual_style = read_h(r);
-    }
-    return d;
+    return read_body<PlotSettingsData>(r, dwg);
 }
 
-LayoutData read_layout(DwgMergedReader& r, DwgVersion dwg) {
-    LayoutData d;
-    DwgBitReader& m = r.main();
-    d.plot_settings = read_plot_settings_data(r, dwg);
-    d.name = read_record_text(r);
-    d.tab_order = m.read_bit_short();
-    d.layout_flags = m.read_bit_short();
-    d.ucs_origin = m.read_3bit_double();
-    d.limits_lower = m.read_2raw_double();
-    d.limits_upper = m.read_2raw_double();
-    d.insertion_base = m.read_3bit_double();
-    d.ucs_x_axis = m.read_3bit_double();
-    d.ucs_y_axis = m.read_3bit_double();
-    d.elevation = m.read_bit_double();
-    d.ortho_view_type = m.read_bit_short();
-    d.extents_lower = m.read_3bit_double();
-    d.extents_upper = m.read_3bit_double();
-    if (dwg >= DwgVersion::AC18) d.viewport_count = static_cast<std::int32_t>(r.read_count());
-    d.block_record = read_h(r);
-    d.last_active_viewport = read_h(r);
-    d.base_ucs = read_h(r);
-    d.named_ucs = read_h(r);
-    for (std::int32_t i = 0; i < d.viewport_count; ++i) d.viewports.push_back(read_h(r));
-    return d;
-}
+LayoutData read_layout(DwgMergedReader& r, DwgVersion dwg) { return read_body<LayoutData>(r, dwg); }
 
-GroupData read_group(DwgMergedReader& r) {
-    GroupData d;
-    DwgBitReader& m = r.main();
-    d.description = read_record_text(r);
-    d.unnamed = m.read_bit_short();
-    d.selectable = m.read_bit_short() != 0;
-    const std::int64_t n = r.read_count();
-    for (std::int64_t i = 0; i < n; ++i) d.entities.push_back(read_h(r));
-    return d;
-}
+GroupData read_group(DwgMergedReader& r) { return read_body<GroupData>(r, r.main().family()); }
 
-ScaleData read_scale(DwgMergedReader& r) {
-    ScaleData d;
-    DwgBitReader& m = r.main();
-    d.flags = m.read_bit_short();
-    d.name = read_record_text(r);
-    d.paper_units = m.read_bit_double();
-    d.drawing_units = m.read_bit_double();
-    d.unit_scale = m.read_bit();
-    return d;
-}
+ScaleData read_scale(DwgMergedReader& r) { return read_body<ScaleData>(r, r.main().family()); }
 
 SortEntitiesTableData read_sort_entities_table(DwgMergedReader& r) {
-    SortEntitiesTableData d;
-    const std::int64_t n = r.read_count();
-    std::vector<Handle> sort_handles;
-    // The sort handles lie in the data stream, coded like handle references.
-    for (std::int64_t i = 0; i < n; ++i) sort_handles.emplace_back(r.read_main_handle());
-    d.block_owner = read_h(r);
-    for (std::int64_t i = 0; i < n; ++i) d.entries.push_back({sort_handles[static_cast<std::size_t>(i)], read_h(r)});
-    return d;
+    return read_body<SortEntitiesTableData>(r, r.main().family());
 }
 
 ImageDefinitionData read_image_definition(DwgMergedReader& r) {
-    ImageDefinitionData d;
-    DwgBitReader& m = r.main();
-    d.class_version = m.read_bit_long();
-    d.size_in_pixels = m.read_2raw_double();
-    d.file_path = read_record_text(r);
-    d.loaded = m.read_bit();
-    d.resolution_units = m.read_byte();
-    d.pixel_size = m.read_2raw_double();
-    return d;
+    return read_body<ImageDefinitionData>(r, r.main().family());
 }
 
 RasterVariablesData read_raster_variables(DwgMergedReader& r) {
-    RasterVariablesData d;
-    DwgBitReader& m = r.main();
-    d.class_version = m.read_bit_long();
-    d.image_outline_display = m.read_bit_short();
-    d.display_quality = m.read_bit_short();
-    d.units = m.read_bit_short();
-    return d;
+    return read_body<RasterVariablesData>(r, r.main().family());
 }
 
 std::int16_t read_wipeout_variables(DwgMergedReader& r) { return r.main().read_bit_short(); }
 
 UnderlayDefinitionData read_underlay_definition(DwgMergedReader& r) {
-    UnderlayDefinitionData d;
-    d.file_name = read_record_text(r);
-    d.item_name = read_record_text(r);
-    return d;
+    return read_body<UnderlayDefinitionData>(r, r.main().family());
 }
 
 SpatialFilterData read_spatial_filter(DwgMergedReader& r) {
-    SpatialFilterData d;
-    DwgBitReader& m = r.main();
-    const std::int64_t n = r.checked_count(m.read_bit_short());
-    for (std::int64_t i = 0; i < n; ++i) d.boundary.push_back(m.read_2raw_double());
-    d.extrusion = m.read_3bit_double();
-    d.clip_origin = m.read_3bit_double();
-    d.display_boundary = m.read_bit_short() != 0;
-    if (m.read_bit_short() != 0) d.front_clip = m.read_bit_double();
-    if (m.read_bit_short() != 0) d.back_clip = m.read_bit_double();
-    for (double& v : d.inverse_block_transform) v = m.read_bit_double();
-    for (double& v : d.clip_transform) v = m.read_bit_double();
-    return d;
+    return read_body<SpatialFilterData>(r, r.main().family());
 }
 
 BookColorData read_book_color(DwgMergedReader& r) {
@@ -375,26 +243,7 @@ BookColorData read_book_color(DwgMergedReader& r) {
 }
 
 MLineStyleData read_mlinestyle(DwgMergedReader& r, DxfVersion dxf) {
-    MLineStyleData d;
-    DwgBitReader& m = r.main();
-    d.name = read_record_text(r);
-    d.description = read_record_text(r);
-    d.flags = m.read_bit_short();
-    d.fill_color = r.read_cm_color_with_names().color;
-    d.start_angle = m.read_bit_double();
-    d.end_angle = m.read_bit_double();
-    const unsigned count = m.read_byte();
-    for (unsigned i = 0; i < count && !m.has_error(); ++i) {
-        MLineStyleElementData e;
-        e.offset = m.read_bit_double();
-        e.color = r.read_cm_color_with_names().color;
-        if (dxf >= DxfVersion::AC1032)
-            e.line_type = static_cast<std::int64_t>(r.read_handle());
-        else
-            e.line_type = m.read_bit_short();
-        d.elements.push_back(e);
-    }
-    return d;
+    return read_body<MLineStyleData>(r, r.main().family(), dxf);
 }
 
 }  // namespace plotwerk::io::dwg::object_reader::objects

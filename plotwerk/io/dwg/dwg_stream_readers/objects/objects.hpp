@@ -25,14 +25,14 @@ namespace plotwerk::io::dwg::object_reader::objects {
 struct DictionaryData {
     std::vector<DictionaryEntry> entries;
     std::int16_t cloning_flag = 0;
-    bool hard_owner = false;
+    std::uint8_t hard_owner = 0;  // the byte as stored: non-zero for a hard owner
 };
 
 struct DictionaryWithDefaultData {
     std::vector<DictionaryEntry> entries;
     Handle default_entry;
     std::int16_t cloning_flag = 0;
-    bool hard_owner = false;
+    std::uint8_t hard_owner = 0;
 };
 
 struct DictionaryVariableData {

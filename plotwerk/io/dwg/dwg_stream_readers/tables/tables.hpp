@@ -47,6 +47,7 @@ struct LayerData {
     bool xref_dependent = false;
     bool frozen = false, on = true, frozen_in_new_viewports = false, locked = false;
     bool plot = true;
+    friend bool operator==(const LayerData&, const LayerData&) = default;
 };
 
 struct TextStyleData {
@@ -56,6 +57,7 @@ struct TextStyleData {
     std::uint8_t generation_flags = 0;
     bool xref_dependent = false;
     bool vertical = false, shape_file = false;
+    friend bool operator==(const TextStyleData&, const TextStyleData&) = default;
 };
 
 struct LinetypeSegment {
@@ -63,6 +65,7 @@ struct LinetypeSegment {
     double length = 0, x_offset = 0, y_offset = 0, scale = 0, rotation = 0;
     std::int16_t shape_number = 0;
     std::int16_t flags = 0;  // 2 text dash, 4 shape dash
+    friend bool operator==(const LinetypeSegment&, const LinetypeSegment&) = default;
 };
 
 struct LinetypeData {
@@ -73,6 +76,7 @@ struct LinetypeData {
     Handle xref_block;
     std::uint8_t alignment = 0;
     bool xref_dependent = false;
+    friend bool operator==(const LinetypeData&, const LinetypeData&) = default;
 };
 
 struct BlockControlData {
@@ -86,10 +90,19 @@ struct VxControlData {
     std::int16_t count = 0;
 };
 
+struct AppIdData {
+    std::string name;
+    Handle xref_block;
+    std::uint32_t xref_flags = 0;
+    std::uint8_t raw_byte = 0;
+    friend bool operator==(const AppIdData&, const AppIdData&) = default;
+};
+
 struct VxTableRecordData {
     std::string name;
     Handle xref_block, viewport_entity, previous_record;
     bool referenced = false, xref_resolved = false, xref_dependent = false, on = false;
+    friend bool operator==(const VxTableRecordData&, const VxTableRecordData&) = default;
 };
 
 struct VPortData {
@@ -111,6 +124,7 @@ struct VPortData {
     bool use_default_lights = true;
     bool ucs_follow = false, fast_zoom = false, grid_on = false, snap_on = false, snap_style = false;
     bool extra_ucs_flag = false, ucs_per_viewport = true;
+    friend bool operator==(const VPortData&, const VPortData&) = default;
 };
 
 struct ViewData {
@@ -128,6 +142,7 @@ struct ViewData {
     std::array<bool, 4> view_mode{};
     bool referenced = false, xref_resolved = false, xref_dependent = false;
     bool use_default_lights = true, paper_space = false, has_ucs = false, camera_plottable = false;
+    friend bool operator==(const ViewData&, const ViewData&) = default;
 };
 
 struct UcsData {
@@ -137,6 +152,7 @@ struct UcsData {
     std::optional<std::int16_t> ortho_view_type, ortho_type;
     Handle xref_block, base_ucs, named_ucs;
     bool referenced = false, xref_resolved = false, xref_dependent = false;
+    friend bool operator==(const UcsData&, const UcsData&) = default;
 };
 
 struct BlockHeaderData {
@@ -158,6 +174,7 @@ struct BlockHeaderData {
     std::vector<Handle> inserts;
     std::optional<Handle> layout;
     bool anonymous = false, has_attributes = false, is_xref = false, is_xref_overlay = false;
+    friend bool operator==(const BlockHeaderData&, const BlockHeaderData&) = default;
 };
 
 // The dimension variables, each at its default until the record gives it.
@@ -182,6 +199,7 @@ struct DimStyleData {
     bool dimtol = false, dimlim = false, dimtih = true, dimtoh = true, dimse1 = false, dimse2 = false;
     bool dimalt = false, dimtofl = false, dimsah = false, dimtix = false, dimsoxd = false, dimsd1 = false;
     bool dimsd2 = false, dimupt = false, dimfxlon = false, dimtxtdirection = false;
+    friend bool operator==(const DimStyleData&, const DimStyleData&) = default;
 };
 
 // The lineweight of a 5-bit DWG index: a width in 1/100 mm, or -1 by
@@ -200,5 +218,6 @@ ViewData read_view(DwgMergedReader& r, DwgVersion dwg);
 UcsData read_ucs(DwgMergedReader& r, DwgVersion dwg);
 BlockHeaderData read_block_header(DwgMergedReader& r, DwgVersion dwg);
 DimStyleData read_dimstyle(DwgMergedReader& r, DwgVersion dwg);
+AppIdData read_appid(DwgMergedReader& r, DwgVersion dwg);
 
 }  // namespace plotwerk::io::dwg::object_reader::tables

@@ -2,6 +2,7 @@
 // entities of each block, in order and linked.
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/table_walk.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 
 #include <fmt/format.h>
@@ -10,6 +11,8 @@
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
+
+namespace tables = object_reader::tables;
 
 namespace {
 
@@ -114,59 +117,41 @@ void DwgObjectWriter::write_block_record(const BlockRecord& b, const std::vector
     }
     write_common_non_entity_data(type_code::kBlockHeader, b.handle, doc.block_records.handle(), {},
                                  std::nullopt, options);
-    DwgBitWriter& m = merged.main();
-    DwgBitWriter& t = merged.text_stream();
-    DwgBitWriter& h = merged.handles();
-    t.write_variable_text(dwg_block_name(b));
+    merged.text_stream().write_variable_text(dwg_block_name(b));
     write_xref_table_flags(false, false, false);
     const bool xref = b.is_xref || b.is_overlay;
-    bool attributes = b.has_attribute_definitions;
-    Vector3 base = b.base_point;
+    tables::BlockHeaderData d;
+    d.has_attributes = b.has_attribute_definitions;
+    d.base_point = {b.base_point.x, b.base_point.y, b.base_point.z};
     bool base_found = false;
     for (const EntityType* e : held) {
         if (!e) continue;
-        if (e->get_if<AttributeDefinition>()) attributes = true;
+        if (e->get_if<AttributeDefinition>()) d.has_attributes = true;
         if (const Block* blk = e->get_if<Block>(); blk && !base_found) {
-            base = blk->base_point;
+            d.base_point = {blk->base_point.x, blk->base_point.y, blk->base_point.z};
             base_found = true;
         }
     }
-    m.write_bit(b.anonymous);
-    m.write_bit(attributes);
-    m.write_bit(b.is_xref);
-    m.write_bit(b.is_overlay);
-    if (version >= DwgVersion::AC15) m.write_bit(true);  // loaded
-    if (version >= DwgVersion::AC18 && !xref) m.write_bit_long(static_cast<std::int32_t>(entities.size()));
-    m.write_3bit_double({base.x, base.y, base.z});
-    t.write_variable_text(b.xref_path);
-    const std::vector<Handle> inserts = version >= DwgVersion::AC15 ? block_insert_handles(b) : std::vector<Handle>{};
-    if (version >= DwgVersion::AC15) {
-        for (std::size_t i = 0; i < inserts.size(); ++i) m.write_byte(1);
-        m.write_byte(0);
-        t.write_variable_text(b.description);
-        m.write_bit_long(static_cast<std::int32_t>(b.preview.size()));
-        m.write_bytes(std::as_bytes(std::span(b.preview)));
-    }
-    if (version >= DwgVersion::AC21) {
-        m.write_bit_short(b.insertion_units);
-        m.write_bit(b.explodable);
-        m.write_byte(b.scale_uniformly ? 1 : 0);
-    }
-    h.write_handle(5, 0);
-    h.write_handle(3, b.block_entity_handle.value);
+    d.anonymous = b.anonymous, d.is_xref = b.is_xref, d.is_xref_overlay = b.is_overlay;
+    d.loaded = true;
+    d.owned_object_count = static_cast<std::int32_t>(entities.size());
+    d.xref_path = b.xref_path;
+    if (version >= DwgVersion::AC15) d.inserts = block_insert_handles(b);
+    d.insert_count_bytes.assign(d.inserts.size(), 1);
+    d.description = b.description;
+    d.preview_size = static_cast<std::int32_t>(b.preview.size());
+    d.preview = b.preview;
+    d.insert_units = b.insertion_units, d.explodable = b.explodable;
+    d.block_scaling = static_cast<std::uint8_t>(b.scale_uniformly ? 1 : 0);
+    d.block_entity = b.block_entity_handle, d.end_block_entity = b.block_end_handle;
     if (!xref) {
-        if (version <= DwgVersion::AC15) {
-            h.write_handle(4, entities.empty() ? 0 : entities.front().value);
-            h.write_handle(4, entities.empty() ? 0 : entities.back().value);
-        } else {
-            for (Handle eh : entities) h.write_handle(3, eh.value);
-        }
+        // Before AC1018 the first and last entity, from then on each one.
+        d.first_entity = entities.empty() ? Handle{} : entities.front();
+        d.last_entity = entities.empty() ? Handle{} : entities.back();
+        if (version >= DwgVersion::AC18) d.owned_entities = entities;
     }
-    h.write_handle(3, b.block_end_handle.value);
-    if (version >= DwgVersion::AC15) {
-        for (Handle ih : inserts) h.write_handle(4, ih.value);
-        h.write_handle(5, b.layout_handle.value);
-    }
+    d.layout = b.layout_handle;
+    table_walk::write_body(merged, version, dxf_version, d);
     (void)register_object(b.handle);
 }
 

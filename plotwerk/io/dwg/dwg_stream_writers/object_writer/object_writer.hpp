@@ -193,20 +193,6 @@ public:
     void write_layer(const Layer& layer);
     void write_text_style(const TextStyle& style);
     void write_line_type(const LineType& line_type);
-    // What views and viewports share: the view, its clipping and lighting.
-    struct ViewFrame {
-        double height, width;
-        Vector2 center;
-        Vector3 target, direction;
-        double twist, lens_length, front_clip, back_clip;
-        std::array<bool, 4> view_mode;
-        std::uint8_t render_mode;
-        bool default_lights;
-        std::int16_t lighting_type;
-        double brightness, contrast;
-        const Color* ambient;
-    };
-    void write_view_frame(const ViewFrame& frame);
     void write_view(const View& view);
     void write_ucs(const Ucs& ucs);
     void write_vport(const VPort& vport);

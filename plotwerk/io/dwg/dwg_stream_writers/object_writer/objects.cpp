@@ -16,12 +16,14 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_kept.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_reencoded.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/table_content_object.hpp"
+#include "plotwerk/io/dwg/object_walk.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
 
 namespace tc = type_code;
+namespace objects = object_reader::objects;
 
 namespace {
 
@@ -200,18 +202,14 @@ void DwgObjectWriter::write_dictionary(const Dictionary& d) {
         kept.push_back(&e);
     }
     write_common_non_entity_data(tc::kDictionary, d.handle, d.owner_handle, d.reactors, d.xdictionary_handle);
-    DwgBitWriter& m = merged.main();
-    m.write_bit_long(static_cast<std::int32_t>(kept.size()));
-    if (dxf_version == DxfVersion::AC1014) m.write_byte(0);
-    if (version >= DwgVersion::AC15) {
-        m.write_bit_short(static_cast<std::int16_t>(d.cloning_flag));
-        m.write_byte(d.hard_owner_flag);
-    }
+    objects::DictionaryData record;
+    record.cloning_flag = static_cast<std::int16_t>(d.cloning_flag);
+    record.hard_owner = dxf_version == DxfVersion::AC1014 ? 0 : d.hard_owner_flag;
     for (const DictionaryEntry* e : kept) {
-        merged.text_stream().write_variable_text(e->name);
-        merged.handles().write_handle(2, e->handle.value);
+        record.entries.push_back(*e);
         object_queue.push_back(e->handle);
     }
+    object_walk::write_body(merged, version, dxf_version, record);
     (void)register_object(d.handle);
 }
 
@@ -222,59 +220,44 @@ void DwgObjectWriter::write_dictionary_with_default(const DictionaryWithDefault&
     write_common_non_entity_data(class_number_or("ACDBDICTIONARYWDFLT", tc::kDictionaryWithDefault),
                                  d.handle, d.owner_handle, {},
                                  std::nullopt);
-    DwgBitWriter& m = merged.main();
-    m.write_bit_long(static_cast<std::int32_t>(kept.size()));
-    m.write_bit_short(static_cast<std::int16_t>(d.cloning_flag));
-    m.write_byte(0);
+    objects::DictionaryWithDefaultData record;
+    record.cloning_flag = static_cast<std::int16_t>(d.cloning_flag);
     for (const DictionaryEntry* e : kept) {
-        merged.text_stream().write_variable_text(e->name);
-        merged.handles().write_handle(2, e->handle.value);
+        record.entries.push_back(*e);
         if (!e->handle.is_null()) object_queue.push_back(e->handle);
     }
-    const bool default_written = is_writable_object(d.default_entry);
-    merged.handles().write_handle(5, default_written ? d.default_entry.value : 0);
+    if (is_writable_object(d.default_entry)) record.default_entry = d.default_entry;
+    object_walk::write_body(merged, version, dxf_version, record);
     (void)register_object(d.handle);
 }
 
 void DwgObjectWriter::write_plot_settings_block(const PlotSettingsFields& p) {
-    DwgBitWriter& m = merged.main();
-    DwgBitWriter& t = merged.text_stream();
-    DwgBitWriter& h = merged.handles();
     const PaperFields& f = *p.paper;
+    objects::PlotSettingsData d;
     std::uint32_t flags = f.plot_flags.to_bits() & 0x7EFFu;
     flags |= f.plot_flags.raw & 0x8100u;
     if (p.model) flags |= 1024;
-    t.write_variable_text(*p.page_setup_name);
-    t.write_variable_text(*p.printer_name);
-    m.write_bit_short(static_cast<std::int16_t>(flags));
-    for (double v : {f.margin_left, f.margin_bottom, f.margin_right, f.margin_top, f.paper_width, f.paper_height})
-        m.write_bit_double(v);
-    t.write_variable_text(*p.paper_size_name);
-    m.write_bit_double(f.plot_origin_x);
-    m.write_bit_double(f.plot_origin_y);
-    m.write_bit_short(p.paper_units);
-    m.write_bit_short(p.plot_rotation);
-    m.write_bit_short(p.plot_type);
-    for (double v : {f.window_lower_left_x, f.window_lower_left_y, f.window_upper_right_x, f.window_upper_right_y})
-        m.write_bit_double(v);
-    if (version <= DwgVersion::AC15) t.write_variable_text(*p.plot_view_name);
-    m.write_bit_double(f.real_world_units);
-    m.write_bit_double(f.drawing_units);
-    t.write_variable_text(*p.current_style_sheet);
-    m.write_bit_short(p.standard_scale_type);
-    m.write_bit_double(f.custom_scale_factor);
-    m.write_bit_double(f.paper_image_origin_x);
-    m.write_bit_double(f.paper_image_origin_y);
-    if (version >= DwgVersion::AC18) {
-        m.write_bit_short(p.shade_plot_mode);
-        m.write_bit_short(p.shade_plot_resolution_level);
-        m.write_bit_short(p.shade_plot_custom_dpi);
-        Handle view = f.plot_view_handle;
-        if (view.is_null())
-            if (const View* v = document->views.get(*p.plot_view_name)) view = v->handle;
-        h.write_handle(5, view.value);
-    }
-    if (version >= DwgVersion::AC21) h.write_handle(4, f.shade_plot_handle.value);
+    d.page_setup_name = *p.page_setup_name, d.printer_name = *p.printer_name;
+    d.plot_layout_flags = static_cast<std::int16_t>(flags);
+    d.margin_left = f.margin_left, d.margin_bottom = f.margin_bottom, d.margin_right = f.margin_right;
+    d.margin_top = f.margin_top, d.paper_width = f.paper_width, d.paper_height = f.paper_height;
+    d.paper_size = *p.paper_size_name;
+    d.plot_origin = {f.plot_origin_x, f.plot_origin_y};
+    d.paper_units = p.paper_units, d.plot_rotation = p.plot_rotation, d.plot_type = p.plot_type;
+    d.window_lower = {f.window_lower_left_x, f.window_lower_left_y};
+    d.window_upper = {f.window_upper_right_x, f.window_upper_right_y};
+    d.plot_view_name = *p.plot_view_name;
+    d.real_world_units = f.real_world_units, d.drawing_units = f.drawing_units;
+    d.style_sheet = *p.current_style_sheet;
+    d.scale_type = p.standard_scale_type, d.scale_factor = f.custom_scale_factor;
+    d.paper_image_origin = {f.paper_image_origin_x, f.paper_image_origin_y};
+    d.shade_plot_mode = p.shade_plot_mode, d.shade_plot_resolution_level = p.shade_plot_resolution_level;
+    d.shade_plot_custom_dpi = p.shade_plot_custom_dpi;
+    d.plot_view = f.plot_view_handle;
+    if (d.plot_view.is_null() && version >= DwgVersion::AC18)
+        if (const View* v = document->views.get(*p.plot_view_name)) d.plot_view = v->handle;
+    d.visual_style = f.shade_plot_handle;
+    object_walk::write_body(merged, version, dxf_version, d);
 }
 
 void DwgObjectWriter::write_plot_settings_object(const PlotSettings& p) {
@@ -295,32 +278,22 @@ void DwgObjectWriter::write_layout(const Layout& l) {
                                &l.current_style_sheet, &l.paper, l.paper_units, l.plot_rotation, l.plot_type,
                                l.standard_scale_type, l.shade_plot_mode, l.shade_plot_resolution_level,
                                l.shade_plot_custom_dpi, l.name == "Model"});
-    DwgBitWriter& m = merged.main();
-    DwgBitWriter& h = merged.handles();
     auto p3 = [](Vector3 v) { return DwgPoint3{v.x, v.y, v.z}; };
-    merged.text_stream().write_variable_text(l.name);
-    m.write_bit_short(l.tab_order);
-    m.write_bit_short(l.layout_flags);
-    m.write_3bit_double(p3(l.ucs_origin));
-    m.write_2raw_double(l.limits_min.x, l.limits_min.y);
-    m.write_2raw_double(l.limits_max.x, l.limits_max.y);
-    m.write_3bit_double(p3(l.insertion_base));
-    m.write_3bit_double(p3(l.ucs_x_axis));
-    m.write_3bit_double(p3(l.ucs_y_axis));
-    m.write_bit_double(l.elevation);
-    m.write_bit_short(l.ucs_ortho_type);
-    m.write_3bit_double(p3(l.extents_min));
-    m.write_3bit_double(p3(l.extents_max));
-    std::vector<Handle> viewports;
-    for (Handle v : l.viewport_handles)
-        if (is_writable_object(v)) viewports.push_back(v);
-    if (version >= DwgVersion::AC18) m.write_bit_long(static_cast<std::int32_t>(viewports.size()));
-    h.write_handle(4, l.block_record_handle.value);
-    h.write_handle(4, is_writable_object(l.last_active_viewport) ? l.last_active_viewport.value : 0);
-    h.write_handle(5, l.base_ucs_handle.value);
-    h.write_handle(5, l.named_ucs_handle.value);
+    objects::LayoutData d;
+    d.name = l.name, d.tab_order = l.tab_order, d.layout_flags = l.layout_flags;
+    d.ucs_origin = p3(l.ucs_origin), d.limits_lower = {l.limits_min.x, l.limits_min.y};
+    d.limits_upper = {l.limits_max.x, l.limits_max.y}, d.insertion_base = p3(l.insertion_base);
+    d.ucs_x_axis = p3(l.ucs_x_axis), d.ucs_y_axis = p3(l.ucs_y_axis), d.elevation = l.elevation;
+    d.ortho_view_type = l.ucs_ortho_type, d.extents_lower = p3(l.extents_min), d.extents_upper = p3(l.extents_max);
     if (version >= DwgVersion::AC18)
-        for (Handle v : viewports) h.write_handle(4, v.value);
+        for (Handle v : l.viewport_handles)
+            if (is_writable_object(v)) d.viewports.push_back(v);
+    d.viewport_count = static_cast<std::int32_t>(d.viewports.size());
+    d.block_record = l.block_record_handle;
+    if (is_writable_object(l.last_active_viewport)) d.last_active_viewport = l.last_active_viewport;
+    d.base_ucs = l.base_ucs_handle, d.named_ucs = l.named_ucs_handle;
+    object_walk::Writing io{merged, version, dxf_version};
+    object_walk::layout_fields(io, d);
     (void)register_object(l.handle);
 }
 

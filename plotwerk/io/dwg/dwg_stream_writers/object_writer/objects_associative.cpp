@@ -79,6 +79,11 @@ public:
     void constraint_group(const model::Assoc2dConstraintGroup& g);
     void asm_body(const model::AssocAsmBodyActionParam& p);
     void data(const model::AssociativeData& d);
+    // The dependency, action, network and variable kinds; false for the
+    // others.
+    bool action_data(const model::AssociativeData& d);
+    // The action parameter kinds and the remaining bodies.
+    void parameter_data(const model::AssociativeData& d);
 
 private:
     DwgObjectWriter& w_;
@@ -603,17 +608,20 @@ const auto* alternative(const model::AssociativeData& d) {
 }
 
 void Body::data(const model::AssociativeData& d) {
+    if (!action_data(d)) parameter_data(d);
+}
+
+bool Body::action_data(const model::AssociativeData& d) {
     using K = AssociativeKind;
     switch (model::associative_kind(d)) {
-    case K::Unknown: break;
-    case K::Dependency: dependency(*alternative<K::Dependency>(d)); break;
+    case K::Dependency: dependency(*alternative<K::Dependency>(d)); return true;
     case K::ValueDependency: {
         const auto& v = *alternative<K::ValueDependency>(d);
         dependency(v.dependency);
         bl(v.value_a);
         text(v.text);
         eval(v.value.value, v.value.code);
-        break;
+        return true;
     }
     case K::GeomDependency: {
         const auto& g = *alternative<K::GeomDependency>(d);
@@ -621,10 +629,10 @@ void Body::data(const model::AssociativeData& d) {
         bs(g.version);
         b(g.flag_a);
         subent_id(g.subent_id);
-        break;
+        return true;
     }
-    case K::SurfaceActionBody: surface(*alternative<K::SurfaceActionBody>(d)); break;
-    case K::Action: action(*alternative<K::Action>(d)); break;
+    case K::SurfaceActionBody: surface(*alternative<K::SurfaceActionBody>(d)); return true;
+    case K::Action: action(*alternative<K::Action>(d)); return true;
     case K::Network: {
         const auto& n = *alternative<K::Network>(d);
         action(n.action);
@@ -632,15 +640,15 @@ void Body::data(const model::AssociativeData& d) {
         bl(n.value_a);
         references(n.references);
         handles(kSoftPointer, n.handles);
-        break;
+        return true;
     }
-    case K::AnnotationActionBody: annotation(*alternative<K::AnnotationActionBody>(d)); break;
+    case K::AnnotationActionBody: annotation(*alternative<K::AnnotationActionBody>(d)); return true;
     case K::AssocPersSubentManager: {
         const auto& p = *alternative<K::AssocPersSubentManager>(d);
         for (std::int32_t v : {p.value_a, p.value_b, p.value_c, p.value_d}) bl(v);
         for (std::int32_t v : p.values) bl(v);
         b(p.flag_a);
-        break;
+        return true;
     }
     case K::EdgeActionParam: {
         const auto& e = *alternative<K::EdgeActionParam>(d);
@@ -658,9 +666,9 @@ void Body::data(const model::AssociativeData& d) {
                     else point(x);
                 },
                 v);
-        break;
+        return true;
     }
-    case K::ConstraintGroup: constraint_group(*alternative<K::ConstraintGroup>(d)); break;
+    case K::ConstraintGroup: constraint_group(*alternative<K::ConstraintGroup>(d)); return true;
     case K::Variable: {
         const auto& v = *alternative<K::Variable>(d);
         action(v.action);
@@ -675,8 +683,15 @@ void Body::data(const model::AssociativeData& d) {
             h(kHardOwner, p.handle);
             bl(p.value);
         }
-        break;
+        return true;
     }
+    default: return false;
+    }
+}
+
+void Body::parameter_data(const model::AssociativeData& d) {
+    using K = AssociativeKind;
+    switch (model::associative_kind(d)) {
     case K::ActionParam: action_param(*alternative<K::ActionParam>(d)); break;
     case K::CompoundActionParam: compound(*alternative<K::CompoundActionParam>(d), false); break;
     case K::OsnapPointRefActionParam: {
@@ -795,6 +810,7 @@ void Body::data(const model::AssociativeData& d) {
         bl(s.value_b);
         break;
     }
+    default: break;
     }
 }
 

@@ -5,22 +5,21 @@
 #include <algorithm>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/object_walk.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {
 
 namespace tc = type_code;
+namespace objects = object_reader::objects;
 
 void DwgObjectWriter::write_image_definition(const ImageDefinition& d) {
     write_common_non_entity_data(class_number_or("IMAGEDEF", tc::kImageDef), d.handle, d.owner_handle, {},
                                  std::nullopt);
-    DwgBitWriter& m = merged.main();
-    m.write_bit_long(d.class_version);
-    m.write_2raw_double(d.size_in_pixels.x, d.size_in_pixels.y);
-    merged.text_stream().write_variable_text(d.file_name);
-    m.write_bit(d.loaded);
-    m.write_byte(d.resolution_units);
-    m.write_2raw_double(d.default_pixel_size.x, d.default_pixel_size.y);
+    objects::ImageDefinitionData record{d.file_name,  {d.size_in_pixels.x, d.size_in_pixels.y},
+                                        {d.default_pixel_size.x, d.default_pixel_size.y},
+                                        d.class_version, d.resolution_units, d.loaded};
+    object_walk::write_body(merged, version, dxf_version, record);
     (void)register_object(d.handle);
 }
 
@@ -34,11 +33,8 @@ void DwgObjectWriter::write_image_definition_reactor(Handle handle, Handle owner
 void DwgObjectWriter::write_raster_variables(const RasterVariables& v) {
     write_common_non_entity_data(class_number_or("RASTERVARIABLES", tc::kRasterVariables), v.handle, v.owner_handle, {},
                                  std::nullopt);
-    DwgBitWriter& m = merged.main();
-    m.write_bit_long(v.class_version);
-    m.write_bit_short(v.image_frame);
-    m.write_bit_short(v.image_quality);
-    m.write_bit_short(v.units);
+    objects::RasterVariablesData d{v.class_version, v.image_frame, v.image_quality, v.units};
+    object_walk::write_body(merged, version, dxf_version, d);
     (void)register_object(v.handle);
 }
 
@@ -63,30 +59,30 @@ void DwgObjectWriter::write_underlay_definition(const UnderlayDefinition& d) {
     }
     write_common_non_entity_data(class_number_or(kClasses[kind], static_cast<std::int16_t>(135 + kind)), d.handle,
                                  Handle{}, d.reactors, std::nullopt, options);
-    merged.text_stream().write_variable_text(d.file_path);
-    merged.text_stream().write_variable_text(d.item_name);
+    objects::UnderlayDefinitionData record{d.file_path, d.item_name};
+    object_walk::write_body(merged, version, dxf_version, record);
     (void)register_object(d.handle);
 }
 
 void DwgObjectWriter::write_spatial_filter(const SpatialFilter& f) {
     write_common_non_entity_data(class_number_or("SPATIAL_FILTER", tc::kSpatialFilter), f.handle, f.owner_handle, {},
                                  std::nullopt);
-    DwgBitWriter& m = merged.main();
-    const std::size_t n = std::min<std::size_t>(f.boundary.size(), 32767);
-    m.write_bit_short(static_cast<std::int16_t>(n));
-    for (std::size_t i = 0; i < n; ++i) m.write_2raw_double(f.boundary[i].x, f.boundary[i].y);
-    m.write_3bit_double({f.normal.x, f.normal.y, f.normal.z});
-    m.write_3bit_double({f.origin.x, f.origin.y, f.origin.z});
-    m.write_bit_short(f.display_boundary ? 1 : 0);
-    m.write_bit_short(f.front_clip ? 1 : 0);
-    if (f.front_clip) m.write_bit_double(f.front_distance);
-    m.write_bit_short(f.back_clip ? 1 : 0);
-    if (f.back_clip) m.write_bit_double(f.back_distance);
+    objects::SpatialFilterData d;
+    for (std::size_t i = 0; i < std::min<std::size_t>(f.boundary.size(), 32767); ++i)
+        d.boundary.push_back({f.boundary[i].x, f.boundary[i].y});
+    d.extrusion = {f.normal.x, f.normal.y, f.normal.z};
+    d.clip_origin = {f.origin.x, f.origin.y, f.origin.z};
+    d.display_boundary = f.display_boundary;
+    if (f.front_clip) d.front_clip = f.front_distance;
+    if (f.back_clip) d.back_clip = f.back_distance;
     // Three rows of each 4 x 4 matrix; the fourth is always 0, 0, 0, 1. A
     // shorter stored matrix is filled with the identity's values.
-    for (const std::vector<double>* matrix : {&f.inverse_block_transform, &f.clip_transform})
-        for (std::size_t i = 0; i < 12; ++i)
-            m.write_bit_double(i < matrix->size() ? (*matrix)[i] : (i % 5 == 0 ? 1.0 : 0.0));
+    for (std::size_t i = 0; i < 12; ++i) {
+        auto at = [&](const std::vector<double>& m) { return i < m.size() ? m[i] : (i % 5 == 0 ? 1.0 : 0.0); };
+        d.inverse_block_transform[i] = at(f.inverse_block_transform);
+        d.clip_transform[i] = at(f.clip_transform);
+    }
+    object_walk::write_body(merged, version, dxf_version, d);
     (void)register_object(f.handle);
 }
 

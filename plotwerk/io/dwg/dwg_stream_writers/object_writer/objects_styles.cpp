@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/object_walk.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 #include "support/saturating_cast.hpp"
 #include "support/text.hpp"
@@ -15,6 +16,7 @@
 namespace plotwerk::io::dwg {
 
 namespace tc = type_code;
+namespace objects = object_reader::objects;
 
 namespace {
 
@@ -40,29 +42,21 @@ std::int16_t line_type_index(const CadDocument& doc, std::string_view name) {
 
 void DwgObjectWriter::write_mlinestyle(const MLineStyle& s) {
     write_common_non_entity_data(tc::kMLineStyle, s.handle, s.owner_handle, {}, std::nullopt);
-    DwgBitWriter& m = merged.main();
-    DwgBitWriter& t = merged.text_stream();
-    t.write_variable_text(s.name);
-    t.write_variable_text(s.description);
-    m.write_bit_short(static_cast<std::int16_t>(s.flags.to_bits()));
-    merged.write_cm_color(s.fill_color);
-    m.write_bit_double(s.start_angle);
-    m.write_bit_double(s.end_angle);
+    objects::MLineStyleData d;
+    d.name = s.name, d.description = s.description, d.flags = static_cast<std::int16_t>(s.flags.to_bits());
+    d.fill_color = s.fill_color, d.start_angle = s.start_angle, d.end_angle = s.end_angle;
     // The element count is one byte: at most 255 elements, so that the
     // count and the elements agree.
-    const std::size_t count = std::min<std::size_t>(s.elements.size(), 255);
-    m.write_byte(static_cast<std::uint8_t>(count));
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < std::min<std::size_t>(s.elements.size(), 255); ++i) {
         const MLineStyleElement& e = s.elements[i];
-        m.write_bit_double(e.offset);
-        merged.write_cm_color(e.color);
+        std::int64_t line_type = line_type_index(*document, e.line_type);
         if (dxf_version >= DxfVersion::AC1032) {
             const LineType* lt = document->line_types.get(e.line_type);
-            merged.handles().write_handle(5, lt ? lt->handle.value : 0);
-        } else {
-            m.write_bit_short(line_type_index(*document, e.line_type));
+            line_type = static_cast<std::int64_t>(lt ? lt->handle.value : 0);
         }
+        d.elements.push_back({e.offset, line_type, e.color});
     }
+    object_walk::write_body(merged, version, dxf_version, d);
     (void)register_object(s.handle);
 }
 

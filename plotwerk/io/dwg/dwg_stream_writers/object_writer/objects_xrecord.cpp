@@ -8,12 +8,14 @@
 #include "plotwerk/code_page.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_reencoded.hpp"
+#include "plotwerk/io/dwg/object_walk.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
 
 namespace tc = type_code;
+namespace objects = object_reader::objects;
 
 namespace {
 
@@ -252,44 +254,38 @@ void DwgObjectWriter::write_xrecord(const XRecord& x) {
 
 void DwgObjectWriter::write_group(const Group& g) {
     write_common_non_entity_data(tc::kGroup, g.handle, g.owner_handle, {}, std::nullopt);
-    DwgBitWriter& m = merged.main();
-    merged.text_stream().write_variable_text(g.description);
-    m.write_bit_short(g.unnamed ? 1 : 0);
-    m.write_bit_short(g.selectable ? 1 : 0);
-    m.write_bit_long(static_cast<std::int32_t>(std::min<std::size_t>(g.entities.size(), 0x7FFFFFFF)));
-    for (Handle e : g.entities) merged.handles().write_handle(5, e.value);
+    objects::GroupData d;
+    d.description = g.description, d.unnamed = g.unnamed ? 1 : 0, d.selectable = g.selectable;
+    d.entities.assign(g.entities.begin(), g.entities.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                                                   g.entities.size(), 0x7FFFFFFF)));
+    object_walk::write_body(merged, version, dxf_version, d);
     (void)register_object(g.handle);
 }
 
 void DwgObjectWriter::write_dictionary_variable(const DictionaryVariable& v) {
     write_common_non_entity_data(class_number_or("DICTIONARYVAR", tc::kDictionaryVar), v.handle,
                                  v.owner_handle, {}, std::nullopt);
-    merged.main().write_byte(0);
-    merged.text_stream().write_variable_text(v.value);
+    objects::DictionaryVariableData d{v.value, 0};
+    object_walk::write_body(merged, version, dxf_version, d);
     (void)register_object(v.handle);
 }
 
 void DwgObjectWriter::write_scale(const Scale& s) {
     write_common_non_entity_data(class_number_or("SCALE", tc::kScale), s.handle, s.owner_handle, {}, std::nullopt);
-    DwgBitWriter& m = merged.main();
-    m.write_bit_short(0);
-    merged.text_stream().write_variable_text(s.name);
-    m.write_bit_double(s.paper_units);
-    m.write_bit_double(s.drawing_units);
-    m.write_bit(s.is_unit_scale);
+    objects::ScaleData d{s.name, s.paper_units, s.drawing_units, 0, s.is_unit_scale};
+    object_walk::write_body(merged, version, dxf_version, d);
     (void)register_object(s.handle);
 }
 
 void DwgObjectWriter::write_sort_entities_table(const SortEntitiesTable& t) {
     write_common_non_entity_data(class_number_or("SORTENTSTABLE", tc::kSortEntsTable), t.handle, t.owner_handle, {},
                                  std::nullopt);
-    DwgBitWriter& m = merged.main();
     const std::vector<SortEntitiesEntry>& entries = t.entries();
-    m.write_bit_long(static_cast<std::int32_t>(std::min<std::size_t>(entries.size(), 0x7FFFFFFF)));
-    // The sort handles travel in the data stream, coded as references.
-    for (const SortEntitiesEntry& e : entries) m.write_handle(0, e.sort_handle.value);
-    merged.handles().write_handle(4, t.block_handle.value);
-    for (const SortEntitiesEntry& e : entries) merged.handles().write_handle(4, e.entity.value);
+    objects::SortEntitiesTableData d;
+    d.block_owner = t.block_handle;
+    for (std::size_t i = 0; i < std::min<std::size_t>(entries.size(), 0x7FFFFFFF); ++i)
+        d.entries.push_back({entries[i].sort_handle, entries[i].entity});
+    object_walk::write_body(merged, version, dxf_version, d);
     (void)register_object(t.handle);
 }
 

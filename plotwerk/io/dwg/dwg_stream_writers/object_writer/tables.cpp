@@ -9,12 +9,14 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 #include "plotwerk/io/dwg/output_cursor.hpp"
 #include "plotwerk/code_page.hpp"
+#include "plotwerk/io/dwg/table_walk.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
 
 namespace tc = type_code;
+namespace tables = object_reader::tables;
 
 namespace {
 
@@ -49,14 +51,8 @@ std::string clean_application_name(std::string_view name) {
 }  // namespace
 
 void DwgObjectWriter::write_xref_table_flags(bool referenced, bool resolved, bool dependent) {
-    DwgBitWriter& m = merged.main();
-    if (version <= DwgVersion::AC18) {
-        m.write_bit(referenced);
-        m.write_bit_short(resolved ? 256 : 0);
-        m.write_bit(dependent);
-    } else {
-        m.write_bit_short(resolved || dependent ? 256 : 0);
-    }
+    table_walk::Writing io{merged, version};
+    table_walk::xref_flags(io, referenced, resolved, dependent);
 }
 
 void DwgObjectWriter::write_table_record_start(std::int16_t type, Handle handle, Handle table,
@@ -107,29 +103,15 @@ void DwgObjectWriter::write_layer(const Layer& layer) {
     }
     write_table_record_start(tc::kLayer, layer.handle, doc.layers.handle(), layer.name, std::move(extra), false, false,
                              layer.xref_dependent);
-    DwgBitWriter& m = merged.main();
-    DwgBitWriter& h = merged.handles();
-    if (version >= DwgVersion::AC15) {
-        const int flags = (layer.frozen ? 1 : 0) | (layer.off ? 2 : 0) | (layer.frozen_in_new_viewports ? 4 : 0) |
-                          (layer.locked ? 8 : 0) | (layer.plotting ? 16 : 0) |
-                          (layer.line_weight.to_dwg_index() << 5);
-        m.write_bit_short(static_cast<std::int16_t>(flags));
-    } else {
-        m.write_bit(layer.frozen);
-        m.write_bit(layer.off);
-        m.write_bit(layer.frozen_in_new_viewports);
-        m.write_bit(layer.locked);
-    }
-    merged.write_cm_color_with_names(layer.color, layer.color_name, layer.color_book_name);
-    h.write_handle(5, 0);
-    if (version >= DwgVersion::AC15) h.write_handle(5, layer.plot_style_handle ? layer.plot_style_handle->value : 0);
-    if (version >= DwgVersion::AC21) {
-        const bool material = layer.material_handle && is_writable_object(*layer.material_handle);
-        h.write_handle(5, material ? layer.material_handle->value : 0);
-    }
-    const LineType* lt = doc.line_types.get(layer.line_type);
-    h.write_handle(5, lt ? lt->handle.value : 0);
-    if (dxf_version >= DxfVersion::AC1027) h.write_handle(5, 0);
+    tables::LayerData d;
+    d.frozen = layer.frozen, d.on = !layer.off, d.frozen_in_new_viewports = layer.frozen_in_new_viewports;
+    d.locked = layer.locked, d.plot = layer.plotting;
+    d.line_weight = tables::line_weight_from_index(layer.line_weight.to_dwg_index());
+    d.color = layer.color, d.color_name = layer.color_name, d.book_name = layer.color_book_name;
+    d.plot_style = layer.plot_style_handle;
+    if (layer.material_handle && is_writable_object(*layer.material_handle)) d.material = layer.material_handle;
+    if (const LineType* lt = doc.line_types.get(layer.line_type)) d.line_type = lt->handle;
+    table_walk::write_body(merged, version, dxf_version, d);
     (void)register_object(layer.handle);
 }
 
@@ -161,17 +143,13 @@ void DwgObjectWriter::write_text_style(const TextStyle& style) {
     write_table_record_start(tc::kStyle, style.handle, doc.text_styles.handle(), style.name,
                              std::move(extra), false, false,
                              style.xref_dependent);
-    DwgBitWriter& m = merged.main();
-    m.write_bit(style.is_vertical);
-    m.write_bit(style.is_shape_file);
-    m.write_bit_double(style.fixed_height);
-    m.write_bit_double(style.width_factor);
-    m.write_bit_double(style.oblique_angle);
-    m.write_byte(static_cast<std::uint8_t>((style.backwards ? 2 : 0) | (style.upside_down ? 4 : 0)));
-    m.write_bit_double(style.last_height > 0 ? style.last_height : 2.5);
-    merged.text_stream().write_variable_text(style.font_file);
-    merged.text_stream().write_variable_text(style.big_font_file);
-    merged.handles().write_handle(5, 0);
+    tables::TextStyleData d;
+    d.vertical = style.is_vertical, d.shape_file = style.is_shape_file;
+    d.fixed_height = style.fixed_height, d.width_factor = style.width_factor, d.oblique_angle = style.oblique_angle;
+    d.generation_flags = static_cast<std::uint8_t>((style.backwards ? 2 : 0) | (style.upside_down ? 4 : 0));
+    d.last_height = style.last_height > 0 ? style.last_height : 2.5;
+    d.font_name = style.font_file, d.big_font_name = style.big_font_file;
+    table_walk::write_body(merged, version, dxf_version, d);
     (void)register_object(style.handle);
 }
 
@@ -206,31 +184,28 @@ void DwgObjectWriter::write_line_type(const LineType& lt) {
 
     write_table_record_start(tc::kLType, lt.handle, doc.line_types.handle(), lt.name, {}, false, false,
                              lt.xref_dependent);
-    DwgBitWriter& m = merged.main();
-    merged.text_stream().write_variable_text(lt.description);
-    m.write_bit_double(lt.pattern_length);
-    m.write_byte(65);
-    m.write_byte(static_cast<std::uint8_t>(count));
+    tables::LinetypeData d;
+    d.description = lt.description;
+    d.pattern_length = lt.pattern_length;
+    d.alignment = 65;  // 'A'
     for (std::size_t i = 0; i < count; ++i) {
         const LineTypeElement& e = elements[i];
         const bool plain = e.embedded == LineTypeElement::Embedded::None;
-        m.write_bit_double(e.length);
-        m.write_bit_short(offsets[i]);
-        m.write_raw_double(plain ? 0.0 : e.offset_x);
-        m.write_raw_double(plain ? 0.0 : e.offset_y);
-        m.write_bit_double(plain ? 1.0 : e.scale);
-        m.write_bit_double(plain ? 0.0 : e.rotation);
-        int flags = 0;
-        if (!plain)
-            flags = (e.embedded == LineTypeElement::Embedded::Shape ? 4 : 2) | (e.rotation_absolute ? 1 : 0) |
-                    (e.upright ? 8 : 0) | (e.further_type_bits & 0xF0);
-        m.write_bit_short(static_cast<std::int16_t>(flags));
+        tables::LinetypeSegment& s = d.segments.emplace_back();
+        s.length = e.length;
+        s.shape_number = offsets[i];
+        if (!plain) {
+            s.x_offset = e.offset_x, s.y_offset = e.offset_y, s.scale = e.scale, s.rotation = e.rotation;
+            s.flags = static_cast<std::int16_t>((e.embedded == LineTypeElement::Embedded::Shape ? 4 : 2) |
+                                                (e.rotation_absolute ? 1 : 0) | (e.upright ? 8 : 0) |
+                                                (e.further_type_bits & 0xF0));
+        } else {
+            s.scale = 1.0;
+        }
+        d.shape_styles.push_back(plain ? Handle{} : e.style_handle.value_or(Handle{}));
     }
-    m.write_bytes(area);
-    DwgBitWriter& h = merged.handles();
-    h.write_handle(5, 0);
-    for (const LineTypeElement& e : elements)
-        h.write_handle(5, e.embedded == LineTypeElement::Embedded::None ? 0 : e.style_handle.value_or(Handle{}).value);
+    table_walk::Writing io{merged, version, dxf_version};
+    table_walk::walk(io, d, area);
     (void)register_object(lt.handle);
 }
 
@@ -238,26 +213,24 @@ void DwgObjectWriter::write_appid(const AppId& app) {
     write_table_record_start(tc::kAppId, app.handle, document->app_ids.handle(),
                              clean_application_name(app.name), {}, false,
                              false, false);
-    merged.main().write_byte(0);
-    merged.handles().write_handle(5, 0);
+    tables::AppIdData d;
+    table_walk::write_body(merged, version, dxf_version, d);
     (void)register_object(app.handle);
 }
 
 void DwgObjectWriter::write_vx_record(const VxTableRecord& vx) {
     NonEntityOptions options;
     write_common_non_entity_data(tc::kVxTableRecord, vx.handle, document->vx_table.handle(), {}, std::nullopt, options);
-    DwgBitWriter& m = merged.main();
-    merged.text_stream().write_variable_text(vx.name);
     // The flags word holds referenced (64), xref-resolved (32) and
     // xref-dependent (16) as the DXF flags do.
-    m.write_bit((vx.flags & 64) != 0);
-    m.write_bit_short((vx.flags & 32) ? 256 : 0);
-    m.write_bit((vx.flags & 16) != 0);
-    m.write_bit(vx.on);
-    DwgBitWriter& h = merged.handles();
-    h.write_handle(5, 0);
-    h.write_handle(4, vx.viewport_entity_handle.value);
-    h.write_handle(5, vx.prev_entry_handle.value);
+    tables::VxTableRecordData d;
+    d.name = vx.name;
+    d.referenced = (vx.flags & 64) != 0, d.xref_resolved = (vx.flags & 32) != 0;
+    d.xref_dependent = (vx.flags & 16) != 0, d.on = vx.on;
+    d.viewport_entity = vx.viewport_entity_handle, d.previous_record = vx.prev_entry_handle;
+    table_walk::Writing io{merged, version, dxf_version};
+    io.t(d.name);
+    table_walk::walk(io, d);
     (void)register_object(vx.handle);
 }
 

@@ -1,0 +1,230 @@
+#pragma once
+// The bodies of the standard DWG non-graphical objects after their common
+// object data: one walk per kind over the two directions of
+// record_walk.hpp, so that each field, its code and its version gate are
+// stated once.
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/objects.hpp"
+#include "plotwerk/io/dwg/record_walk.hpp"
+
+namespace plotwerk::io::dwg::object_walk {
+
+namespace objects = object_reader::objects;
+
+// The directions and the helpers every walk uses.
+using namespace record_walk;
+
+// The entries of a dictionary: each name (cut at its first control
+// character when read) and its soft-owner handle.
+template <typename Io>
+void dictionary_entries(Io& io, std::vector<DictionaryEntry>& entries, std::int32_t count) {
+    items(io, entries, static_cast<std::size_t>(std::max(count, 0)), Until::Count, [&](DictionaryEntry& e) {
+        io.t(e.name);
+        if constexpr (Io::kReads) e.name = objects::clean_dict_key(std::move(e.name));
+        io.h(e.handle, 2);
+    });
+}
+
+// A dictionary: its entry count, then (AC1014) the hard-owner byte or
+// (from AC1015 on) the cloning flag and the hard-owner byte, then the
+// entries.
+template <typename Io>
+void walk(Io& io, objects::DictionaryData& d) {
+    auto count = static_cast<std::int32_t>(d.entries.size());
+    io.count(count);
+    if (io.dxf == DxfVersion::AC1014) {
+        io.rc(d.hard_owner);
+    } else if (io.version >= DwgVersion::AC15) {
+        io.bs(d.cloning_flag);
+        io.rc(d.hard_owner);
+    }
+    dictionary_entries(io, d.entries, count);
+}
+
+template <typename Io>
+void walk(Io& io, objects::DictionaryWithDefaultData& d) {
+    auto count = static_cast<std::int32_t>(d.entries.size());
+    io.count(count);
+    io.bs(d.cloning_flag);
+    io.rc(d.hard_owner);
+    dictionary_entries(io, d.entries, count);
+    io.h(d.default_entry, 5);
+}
+
+template <typename Io>
+void walk(Io& io, objects::DictionaryVariableData& d) {
+    io.rc(d.schema);
+    io.t(d.value);
+}
+
+// A group: its description, the unnamed and selectable shorts and its
+// entities.
+template <typename Io>
+void walk(Io& io, objects::GroupData& d) {
+    io.t(d.description);
+    io.bs(d.unnamed);
+    std::int16_t selectable = d.selectable ? 1 : 0;
+    io.bs(selectable);
+    if constexpr (Io::kReads) d.selectable = selectable != 0;
+    auto count = static_cast<std::int32_t>(d.entities.size());
+    io.count(count);
+    items(io, d.entities, static_cast<std::size_t>(std::max(count, 0)), Until::Count,
+          [&](Handle& h) { io.h(h, 5); });
+}
+
+template <typename Io>
+void walk(Io& io, objects::ScaleData& d) {
+    io.bs(d.flags);
+    io.t(d.name);
+    doubles(io, d.paper_units, d.drawing_units);
+    io.b(d.unit_scale);
+}
+
+// A draw-order table: the sort handles lie in the data stream, coded like
+// handle references; then the block and the entity of each entry.
+template <typename Io>
+void walk(Io& io, objects::SortEntitiesTableData& d) {
+    auto count = static_cast<std::int32_t>(d.entries.size());
+    io.count(count);
+    const auto n = static_cast<std::size_t>(std::max(count, 0));
+    items(io, d.entries, n, Until::Count,
+          [&](objects::SortEntitiesEntryData& e) { io.main_h(e.sort_handle); });
+    io.h(d.block_owner, 4);
+    for (objects::SortEntitiesEntryData& e : d.entries) io.h(e.entity, 4);
+}
+
+// The plot settings that a PLOTSETTINGS object and a layout share. The
+// plot view name is stored up to AC1015 only, the shade plot values and
+// the plot view handle from AC1018 on, the visual style from AC1021 on.
+template <typename Io>
+void walk(Io& io, objects::PlotSettingsData& d) {
+    texts(io, d.page_setup_name, d.printer_name);
+    io.bs(d.plot_layout_flags);
+    doubles(io, d.margin_left, d.margin_bottom, d.margin_right, d.margin_top, d.paper_width, d.paper_height);
+    io.t(d.paper_size);
+    io.bd2(d.plot_origin);
+    shorts(io, d.paper_units, d.plot_rotation, d.plot_type);
+    io.bd2(d.window_lower);
+    io.bd2(d.window_upper);
+    if (io.version == DwgVersion::AC12 || io.version == DwgVersion::AC15) io.t(d.plot_view_name);
+    doubles(io, d.real_world_units, d.drawing_units);
+    io.t(d.style_sheet);
+    io.bs(d.scale_type);
+    io.bd(d.scale_factor);
+    io.bd2(d.paper_image_origin);
+    if (io.version >= DwgVersion::AC18) {
+        shorts(io, d.shade_plot_mode, d.shade_plot_resolution_level, d.shade_plot_custom_dpi);
+        io.h(d.plot_view, 5);
+        if (io.version >= DwgVersion::AC21) io.h(d.visual_style, 4);
+    }
+}
+
+// A layout after its plot settings; from AC1018 on it counts and lists its
+// viewports.
+template <typename Io>
+void layout_fields(Io& io, objects::LayoutData& d) {
+    io.t(d.name);
+    shorts(io, d.tab_order, d.layout_flags);
+    io.bd3(d.ucs_origin);
+    io.rd2(d.limits_lower);
+    io.rd2(d.limits_upper);
+    io.bd3(d.insertion_base);
+    io.bd3(d.ucs_x_axis);
+    io.bd3(d.ucs_y_axis);
+    io.bd(d.elevation);
+    io.bs(d.ortho_view_type);
+    io.bd3(d.extents_lower);
+    io.bd3(d.extents_upper);
+    if (io.version >= DwgVersion::AC18) io.count(d.viewport_count);
+    handles(io, 4, d.block_record, d.last_active_viewport);
+    handles(io, 5, d.base_ucs, d.named_ucs);
+    items(io, d.viewports, static_cast<std::size_t>(std::max(d.viewport_count, 0)), Until::Count,
+          [&](Handle& h) { io.h(h, 4); });
+}
+
+template <typename Io>
+void walk(Io& io, objects::LayoutData& d) {
+    walk(io, d.plot_settings);
+    layout_fields(io, d);
+}
+
+template <typename Io>
+void walk(Io& io, objects::ImageDefinitionData& d) {
+    io.bl(d.class_version);
+    io.rd2(d.size_in_pixels);
+    io.t(d.file_path);
+    io.b(d.loaded);
+    io.rc(d.resolution_units);
+    io.rd2(d.pixel_size);
+}
+
+template <typename Io>
+void walk(Io& io, objects::RasterVariablesData& d) {
+    io.bl(d.class_version);
+    shorts(io, d.image_outline_display, d.display_quality, d.units);
+}
+
+template <typename Io>
+void walk(Io& io, objects::UnderlayDefinitionData& d) {
+    texts(io, d.file_name, d.item_name);
+}
+
+// A clip boundary: its points (a bit short count), normal and origin, the
+// display switch, each clip plane's switch and distance, and three rows of
+// each of its two 4 x 4 transforms.
+template <typename Io>
+void walk(Io& io, objects::SpatialFilterData& d) {
+    auto count = static_cast<std::int16_t>(d.boundary.size());
+    io.bs(count);
+    items(io, d.boundary, io.checked(count), Until::Count, [&](std::array<double, 2>& p) { io.rd2(p); });
+    io.bd3(d.extrusion);
+    io.bd3(d.clip_origin);
+    std::int16_t display = d.display_boundary ? 1 : 0;
+    io.bs(display);
+    if constexpr (Io::kReads) d.display_boundary = display != 0;
+    for (std::optional<double>* clip : {&d.front_clip, &d.back_clip}) {
+        std::int16_t on = clip->has_value() ? 1 : 0;
+        io.bs(on);
+        if (on != 0) io.bd(*clip);
+    }
+    for (double& v : d.inverse_block_transform) io.bd(v);
+    for (double& v : d.clip_transform) io.bd(v);
+}
+
+// A multiline style; each element names its line type by a bit short
+// index before AC1032 and by a handle from then on.
+template <typename Io>
+void walk(Io& io, objects::MLineStyleData& d) {
+    texts(io, d.name, d.description);
+    io.bs(d.flags);
+    io.cmc(d.fill_color);
+    doubles(io, d.start_angle, d.end_angle);
+    auto count = static_cast<std::uint8_t>(d.elements.size());
+    io.rc(count);
+    items(io, d.elements, count, Until::MainFailure, [&](objects::MLineStyleElementData& e) {
+        io.bd(e.offset);
+        io.cmc(e.color);
+        if (io.dxf >= DxfVersion::AC1032) {
+            Handle h(static_cast<std::uint64_t>(e.line_type));
+            io.h(h, 5);
+            e.line_type = static_cast<std::int64_t>(h.value);
+        } else {
+            auto index = static_cast<std::int16_t>(e.line_type);
+            io.bs(index);
+            e.line_type = index;
+        }
+    });
+}
+
+// Writes a record body by its walk.
+template <typename D>
+void write_body(DwgMergedWriter& w, DwgVersion version, DxfVersion dxf, D& d) {
+    Writing io{w, version, dxf};
+    walk(io, d);
+}
+
+}  // namespace plotwerk::io::dwg::object_walk

@@ -1,0 +1,214 @@
+#pragma once
+// The two directions of a DWG record body walk. A body is one function
+// template over the direction (walk(Io&, Record&)): the reader runs it with
+// Reading, which stores what it reads into the record, the writer with
+// Writing, which writes the record's values (the writer walks a record
+// made from the drawing's data). Each direction supplies one operation per
+// value code; values a record does not keep pass through a local, which
+// the reader drops and the writer writes as given. So each field, its code
+// and its version gate are stated once for both directions.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "plotwerk/io/dwg/dwg_stream_readers/merged_reader.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/tables/tables.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/merged_writer.hpp"
+#include "plotwerk/io/dwg/dwg_version.hpp"
+#include "plotwerk/types/vector.hpp"
+
+namespace plotwerk::io::dwg::record_walk {
+
+// Where the reader stops reading a list early: never, at the first failed
+// read of the main data, or at the first failed read of any stream.
+enum class Until : std::uint8_t { Count, MainFailure, AnyFailure };
+
+// The reading direction: each value code reads into its field. Handles
+// come from the handle stream whatever code the writer gives them.
+struct Reading {
+    static constexpr bool kReads = true;
+    DwgMergedReader& r;
+    DwgVersion version{};
+    DxfVersion dxf{};  // the finer version, where a layout needs it
+    void b(bool& v) { v = r.main().read_bit(); }
+    void bs(std::int16_t& v) { v = r.main().read_bit_short(); }
+    void bl(std::int32_t& v) { v = r.main().read_bit_long(); }
+    void rc(std::uint8_t& v) { v = r.main().read_byte(); }
+    // A short stored as a raw byte.
+    void rc(std::int16_t& v) { v = r.main().read_byte(); }
+    void bd(double& v) { v = r.main().read_bit_double(); }
+    void rd(double& v) { v = r.main().read_raw_double(); }
+    void rd2(std::array<double, 2>& v) { v = r.main().read_2raw_double(); }
+    void bd3(DwgPoint3& v) { v = r.main().read_3bit_double(); }
+    void t(std::string& v) { v = object_reader::read_record_text(r); }
+    void cmc(Color& v) { v = r.read_cm_color_with_names().color; }
+    void cmc(Color& v, std::optional<std::string>& name, std::optional<std::string>& book) {
+        auto c = r.read_cm_color_with_names();
+        v = c.color;
+        name = std::move(c.name);
+        book = std::move(c.book);
+    }
+    void h(Handle& v, std::uint8_t) { v = Handle(r.read_handle()); }
+    void h(std::optional<Handle>& v, std::uint8_t) { v = Handle(r.read_handle()); }
+    // Values a layout has only from some version on.
+    template <typename T>
+    void b(std::optional<T>& v) {
+        b(v.emplace());
+    }
+    template <typename T>
+    void bs(std::optional<T>& v) {
+        bs(v.emplace());
+    }
+    template <typename T>
+    void bd(std::optional<T>& v) {
+        bd(v.emplace());
+    }
+    template <typename T>
+    void rc(std::optional<T>& v) {
+        rc(v.emplace());
+    }
+    void t(std::optional<std::string>& v) { t(v.emplace()); }
+    // A bit long count, checked against the bits left.
+    void count(std::int32_t& v) { v = static_cast<std::int32_t>(r.read_count()); }
+    void count(std::optional<std::int32_t>& v) { count(v.emplace()); }
+    void bd2(std::array<double, 2>& v) { v = r.main().read_2bit_double(); }
+    // A handle reference kept in the main data.
+    void main_h(Handle& v) { v = Handle(r.read_main_handle()); }
+    // `n` raw bytes.
+    void bytes(std::vector<std::byte>& v, std::size_t n) { v = r.main().read_bytes(n); }
+    void bytes(std::vector<std::uint8_t>& v, std::size_t n) {
+        v.clear();
+        for (std::size_t i = 0; i < n; ++i) v.push_back(r.main().read_byte());
+    }
+    bool stops(Until until) const {
+        return until == Until::AnyFailure ? r.has_error()
+                                          : until == Until::MainFailure && r.main().has_error();
+    }
+    // A count from the record, checked against the bits left.
+    std::size_t checked(std::int64_t n) {
+        return static_cast<std::size_t>(std::max<std::int64_t>(r.checked_count(n), 0));
+    }
+    // Whether the main data holds `bits` more bits.
+    bool room(std::int64_t bits) const { return r.main_remaining_bits() >= bits; }
+    void bd3(Vector3& v) {
+        const DwgPoint3 p = r.main().read_3bit_double();
+        v = {p.x, p.y, p.z};
+    }
+    void rd2(Vector2& v) {
+        const auto p = r.main().read_2raw_double();
+        v = {p[0], p[1]};
+    }
+};
+
+// The writing direction: each value code writes its field; a handle is
+// written with the reference code given (an absent one as 0).
+struct Writing {
+    static constexpr bool kReads = false;
+    DwgMergedWriter& w;
+    DwgVersion version{};
+    DxfVersion dxf{};
+    void b(const bool& v) { w.main().write_bit(v); }
+    void bs(const std::int16_t& v) { w.main().write_bit_short(v); }
+    void bl(const std::int32_t& v) { w.main().write_bit_long(v); }
+    void rc(const std::uint8_t& v) { w.main().write_byte(v); }
+    void rc(const std::int16_t& v) { w.main().write_byte(static_cast<std::uint8_t>(v)); }
+    void bd(const double& v) { w.main().write_bit_double(v); }
+    void rd(const double& v) { w.main().write_raw_double(v); }
+    void rd2(const std::array<double, 2>& v) { w.main().write_2raw_double(v[0], v[1]); }
+    void bd3(const DwgPoint3& v) { w.main().write_3bit_double(v); }
+    void t(const std::string& v) { w.text_stream().write_variable_text(v); }
+    void cmc(const Color& v) { w.write_cm_color(v); }
+    void cmc(const Color& v, const std::optional<std::string>& name, const std::optional<std::string>& book) {
+        w.write_cm_color_with_names(v, name, book);
+    }
+    void h(const Handle& v, std::uint8_t code) { w.handles().write_handle(code, v.value); }
+    void h(const std::optional<Handle>& v, std::uint8_t code) {
+        w.handles().write_handle(code, v ? v->value : 0);
+    }
+    template <typename T>
+    void b(const std::optional<T>& v) {
+        b(v.value_or(T{}));
+    }
+    template <typename T>
+    void bs(const std::optional<T>& v) {
+        bs(v.value_or(T{}));
+    }
+    template <typename T>
+    void bd(const std::optional<T>& v) {
+        bd(v.value_or(T{}));
+    }
+    template <typename T>
+    void rc(const std::optional<T>& v) {
+        rc(v.value_or(T{}));
+    }
+    void t(const std::optional<std::string>& v) {
+        w.text_stream().write_variable_text(v ? *v : std::string());
+    }
+    void count(const std::int32_t& v) { bl(v); }
+    void count(const std::optional<std::int32_t>& v) { bl(v.value_or(0)); }
+    void bd2(const std::array<double, 2>& v) { bd(v[0]), bd(v[1]); }
+    void main_h(const Handle& v) { w.main().write_handle(0, v.value); }
+    void bytes(const std::vector<std::byte>& v, std::size_t) { w.main().write_bytes(v); }
+    void bytes(const std::vector<std::uint8_t>& v, std::size_t) {
+        w.main().write_bytes(std::as_bytes(std::span(v)));
+    }
+    static bool stops(Until) { return false; }
+    static std::size_t checked(std::int64_t n) {
+        return static_cast<std::size_t>(std::max<std::int64_t>(n, 0));
+    }
+    static bool room(std::int64_t) { return true; }
+    void bd3(const Vector3& v) { w.main().write_3bit_double({v.x, v.y, v.z}); }
+    void rd2(const Vector2& v) { w.main().write_2raw_double(v.x, v.y); }
+};
+
+// Several values of one code in a row.
+template <typename Io, typename... V>
+void bits(Io& io, V&... values) {
+    (io.b(values), ...);
+}
+template <typename Io, typename... V>
+void shorts(Io& io, V&... values) {
+    (io.bs(values), ...);
+}
+template <typename Io, typename... V>
+void raw_bytes(Io& io, V&... values) {
+    (io.rc(values), ...);
+}
+template <typename Io, typename... V>
+void doubles(Io& io, V&... values) {
+    (io.bd(values), ...);
+}
+template <typename Io, typename... V>
+void texts(Io& io, V&... values) {
+    (io.t(values), ...);
+}
+template <typename Io, typename... V>
+void colors(Io& io, V&... values) {
+    (io.cmc(values), ...);
+}
+
+// Several handles of one reference code in a row.
+template <typename Io, typename... V>
+void handles(Io& io, std::uint8_t code, V&... values) {
+    (io.h(values, code), ...);
+}
+
+// A list of `n` items, each walked by `item`: the reader appends them as
+// they are read, up to where `until` stops it; the writer walks the first
+// `n` items it holds.
+template <typename Io, typename T, typename F>
+void items(Io& io, std::vector<T>& list, std::size_t n, Until until, F&& item) {
+    if constexpr (Io::kReads) {
+        list.clear();
+        for (std::size_t i = 0; i < n && !io.stops(until); ++i) item(list.emplace_back());
+    } else {
+        for (std::size_t i = 0; i < std::min(n, list.size()); ++i) item(list[i]);
+    }
+}
+
+}  // namespace plotwerk::io::dwg::record_walk
