@@ -65,6 +65,40 @@ std::vector<Case> cases(Handle target) {
     c::SectionTypeSettings type_settings{1, 9, {target, other}, target, "cut.dwg", {geometry, geometry}};
     out.push_back({"SECTION_SETTINGS", c::SectionSettings{1, {type_settings, c::SectionTypeSettings{}}}});
 
+    // The documentation view styles: the display name and flags only from
+    // R2018 (an empty display name is written as the description); every
+    // handle, colour and line of each part off its default.
+    c::ModelDocViewStyle style_base{3, "for details", true, "Detail A", 6};
+    c::DetailViewStyle detail;
+    detail.base = style_base, detail.class_version = 2, detail.flags = 5;
+    detail.identifier_style = target, detail.identifier_color = Color::index(1), detail.identifier_height = 0.25;
+    detail.identifier_exclude_characters = "IO", detail.identifier_offset = 0.5, detail.identifier_placement = 2;
+    detail.arrow_symbol = other, detail.arrow_symbol_color = Color::index(2), detail.arrow_symbol_size = 0.75;
+    detail.boundary_linetype = target, detail.boundary_line_weight = 25, detail.boundary_line_color = Color::index(3);
+    detail.view_label_text_style = other, detail.view_label_text_color = Color::index(4);
+    detail.view_label_text_height = 0.2, detail.view_label_attachment = 1, detail.view_label_offset = 0.4;
+    detail.view_label_alignment = 2, detail.view_label_pattern = "%<\\AcVar ViewDetailId>%";
+    detail.connection_linetype = target, detail.connection_line_weight = 30;
+    detail.connection_line_color = Color::index(5), detail.border_linetype = other, detail.border_line_weight = 35;
+    detail.border_line_color = Color::index(6), detail.model_display_mode = 1;
+    out.push_back({"ACDBDETAILVIEWSTYLE", detail});
+    c::SectionViewStyle section;
+    section.base = style_base, section.base.display_name = "", section.class_version = 1, section.flags = 9;
+    section.identifier_style = target, section.identifier_color = Color::index(7), section.identifier_height = 0.3;
+    section.arrow_start_symbol = other, section.arrow_end_symbol = target, section.arrow_symbol_color = Color::index(8);
+    section.arrow_symbol_size = 0.6, section.identifier_exclude_characters = "Z";
+    section.arrow_symbol_extension_length = 0.1, section.plane_linetype = other, section.plane_line_weight = 13;
+    section.plane_line_color = Color::index(9), section.bend_linetype = target, section.bend_line_weight = 18;
+    section.bend_line_color = Color::index(10), section.bend_line_length = 1.5, section.end_line_length = 2.5;
+    section.view_label_text_style = target, section.view_label_text_color = Color::index(11);
+    section.view_label_text_height = 0.35, section.view_label_attachment = 2, section.view_label_offset = 0.45;
+    section.view_label_alignment = 1, section.view_label_pattern = "label", section.hatch_color = Color::index(12);
+    section.hatch_background_color = Color::index(13), section.hatch_pattern = "ANSI31", section.hatch_scale = 2;
+    section.hatch_transparency = 40, section.flag_a = true, section.identifier_position = 3;
+    section.identifier_offset = 0.05, section.arrow_position = 1, section.end_line_overshoot = 0.15;
+    section.hatch_angles = {0, 1.5707963267948966};
+    out.push_back({"ACDBSECTIONVIEWSTYLE", section});
+
     out.push_back({"LAYERFILTER", c::LayerFilter{{"Walls", "Doors"}}});
     out.push_back({"ACDBPERSSUBENTMANAGER", c::PersistentSubentityManager{{1, 2, 3, 4, 5}, {7, 8}, {9}}});
     out.push_back({"PARTIAL_VIEWING_INDEX",

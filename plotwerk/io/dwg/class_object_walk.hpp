@@ -1,0 +1,222 @@
+#pragma once
+// The DWG bodies of the class-backed objects after their common object
+// data, as one walk per kind that both directions share (in the manner of
+// entity_walk.hpp). A direction supplies one operation per value code: the
+// reader's stores what it reads into the value, the writer's writes the
+// value's field (the writer walks a const value). So each field, its code,
+// its stream and its version gate are stated once for both directions.
+//
+// The few places where the directions must differ (a reader that caps a
+// list the writer writes whole) are spelt out by the operation that does
+// it, never by a copy of the field list.
+
+#include <algorithm>
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "plotwerk/io/dwg/dwg_stream_readers/merged_reader.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/body_reading.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/object_bodies.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/tables/tables.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/merged_writer.hpp"
+#include "plotwerk/io/dwg/dwg_version.hpp"
+#include "plotwerk/types/version.hpp"
+#include "support/saturating_cast.hpp"
+
+namespace plotwerk::io::dwg::class_object_walk {
+
+namespace c = object_reader::class_object;
+
+// A walked value of kind T, const when it is written.
+template <typename S, typename T>
+concept Of = std::same_as<std::remove_const_t<S>, T>;
+
+// The reading direction: each value code reads into its field.
+struct Reading {
+    static constexpr bool reading = true;
+    DwgMergedReader& r;
+    DwgVersion dwg{};
+    DxfVersion dxf{};
+
+    DwgBitReader& m() { return r.main(); }
+    template <typename T>
+    void bl(T& v) { v = static_cast<T>(m().read_bit_long()); }
+    template <typename T>
+    void bs(T& v) { v = static_cast<T>(m().read_bit_short()); }
+    void bd(double& v) { v = m().read_bit_double(); }
+    void b(bool& v) { v = m().read_bit(); }
+    void rc(std::uint8_t& v) { v = m().read_byte(); }
+    void rd(double& v) { v = m().read_raw_double(); }
+    void bll(std::uint64_t& v) { v = m().read_bit_long_long(); }
+    void rd2(Vector2& v) {
+        const auto p = m().read_2raw_double();
+        v = {p[0], p[1]};
+    }
+    void p2(Vector2& v) { v = object_reader::objects::read_2bd(m()); }
+    void p3(Vector3& v) { v = object_reader::objects::read_3bd(m()); }
+    // Eight bytes, the lowest first.
+    void bytes8(std::uint64_t& v) {
+        v = 0;
+        for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(m().read_byte()) << (8 * i);
+    }
+    void cmc(Color& v) { v = object_reader::objects::read_cmc(r); }
+    void t(std::string& v) { v = object_reader::read_record_text(r); }
+    // A text the writer replaces by `fallback` when it is empty.
+    void t_or(std::string& v, const std::string&) { t(v); }
+    // A handle of the handle stream; the code is the writer's.
+    void h(std::uint8_t, Handle& v) { v = Handle(r.read_handle()); }
+    // A handle the record keeps in its data stream.
+    void main_h(std::uint8_t, Handle& v) { v = Handle(r.read_main_handle()); }
+    // A handle the record has (the writer writes the null handle for none).
+    void opt_h(std::uint8_t code, std::optional<Handle>& v) {
+        Handle read;
+        h(code, read);
+        v = read;
+    }
+    // A BL held as `v` + `shift` in the file (wrapping).
+    void bl_shifted(std::int32_t& v, std::uint32_t shift) {
+        v = static_cast<std::int32_t>(static_cast<std::uint32_t>(m().read_bit_long()) - shift);
+    }
+
+    // A list's count: a BL checked against the bits left (or the given BS).
+    template <typename V>
+    std::int64_t count(V&) { return r.read_count(); }
+    template <typename V>
+    std::int64_t bs_count(V&, std::int64_t) { return r.checked_count(m().read_bit_short()); }
+    // The `n` entries of a list, read until the first sticky error; at most
+    // `keep` of them are kept, the rest read and dropped so the fields after
+    // them stay in place.
+    template <typename V, typename F>
+    void items(V& list, std::int64_t n, F&& item, std::int64_t keep = INT64_MAX) {
+        for (std::int64_t i = 0; i < n && !r.has_error(); ++i) {
+            typename V::value_type e{};
+            item(e);
+            if (i < keep) list.push_back(std::move(e));
+        }
+    }
+    template <typename V, typename F>
+    void list(V& v, F&& item, std::int64_t keep = INT64_MAX) { items(v, count(v), item, keep); }
+    // An optional value behind a flag.
+    template <typename T, typename F>
+    void optional(std::optional<T>& v, F&& item) {
+        bool present = false;
+        b(present);
+        if (!present) return;
+        T e{};
+        item(e);
+        v = std::move(e);
+    }
+    // The alternative a kind number chose.
+    template <typename T, typename... A>
+    T& alternative(std::variant<A...>& v) { return v.template emplace<T>(); }
+};
+
+// The writing direction: each value code writes its field.
+struct Writing {
+    static constexpr bool reading = false;
+    DwgMergedWriter& w;
+    DwgVersion dwg{};
+    DxfVersion dxf{};
+
+    DwgBitWriter& m() { return w.main(); }
+    template <typename T>
+    void bl(const T& v) { m().write_bit_long(static_cast<std::int32_t>(v)); }
+    template <typename T>
+    void bs(const T& v) { m().write_bit_short(static_cast<std::int16_t>(v)); }
+    void bd(double v) { m().write_bit_double(v); }
+    void b(bool v) { m().write_bit(v); }
+    void rc(std::uint8_t v) { m().write_byte(v); }
+    void rd(double v) { m().write_raw_double(v); }
+    void bll(std::uint64_t v) { m().write_bit_long_long(v); }
+    void rd2(Vector2 v) { m().write_2raw_double(v.x, v.y); }
+    void p2(Vector2 v) {
+        bd(v.x);
+        bd(v.y);
+    }
+    void p3(Vector3 v) { m().write_3bit_double({v.x, v.y, v.z}); }
+    void bytes8(std::uint64_t v) {
+        for (int i = 0; i < 8; ++i) rc(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    void cmc(const Color& v) { w.write_cm_color(v); }
+    void t(std::string_view v) { w.text_stream().write_variable_text(v); }
+    void t_or(const std::string& v, const std::string& fallback) { t(v.empty() ? fallback : v); }
+    void h(std::uint8_t code, Handle v) { w.handles().write_handle(code, v.value); }
+    void main_h(std::uint8_t code, Handle v) { m().write_handle(code, v.value); }
+    void opt_h(std::uint8_t code, const std::optional<Handle>& v) { h(code, v.value_or(Handle{})); }
+    void bl_shifted(std::int32_t v, std::uint32_t shift) {
+        bl(static_cast<std::int32_t>(static_cast<std::uint32_t>(v) + shift));
+    }
+
+    template <typename V>
+    std::int64_t count(const V& v) {
+        bl(support::saturating_cast<std::int32_t>(v.size()));
+        return static_cast<std::int64_t>(v.size());
+    }
+    // A BS count holds at most `limit` entries; the rest are not written.
+    template <typename V>
+    std::int64_t bs_count(const V& v, std::int64_t limit) {
+        const auto n = std::min<std::int64_t>(static_cast<std::int64_t>(v.size()), limit);
+        bs(n);
+        return n;
+    }
+    template <typename V, typename F>
+    void items(const V& list, std::int64_t n, F&& item, std::int64_t = INT64_MAX) {
+        for (std::int64_t i = 0; i < n; ++i) {
+            const auto& e = list[static_cast<std::size_t>(i)];
+            item(e);
+        }
+    }
+    template <typename V, typename F>
+    void list(const V& v, F&& item, std::int64_t keep = INT64_MAX) { items(v, count(v), item, keep); }
+    template <typename T, typename F>
+    void optional(const std::optional<T>& v, F&& item) {
+        b(v.has_value());
+        if (v) item(*v);
+    }
+    template <typename T, typename... A>
+    const T& alternative(const std::variant<A...>& v) { return std::get<T>(v); }
+};
+
+// One cell of a data table, by its column's kind (1 to 5). The table
+// around it keeps a reader and a writer of its own: a reader gives none for
+// a table whose cells cannot fit or with a column of an unknown kind, a
+// writer is given only tables checked beforehand.
+template <typename Io, typename V>
+void data_table_cell(Io& io, std::int32_t kind, V& v) {
+    switch (kind) {
+    case 1: io.bl(v.integer); break;
+    case 2: io.bd(v.real); break;
+    case 3: io.t(v.text); break;
+    case 4: io.p3(v.point); break;
+    default: io.h(4, v.handle); break;
+    }
+}
+
+// Calls `f` with the value when it is one of `Kinds`; says whether it was.
+template <typename... Kinds, typename V, typename F>
+bool one_of(V& value, F&& f) {
+    return ((std::holds_alternative<Kinds>(value) ? (f(std::get<Kinds>(value)), true) : false) || ...);
+}
+
+// Each walks the body of the value when it is of its family and says
+// whether it was: the reader's fills the value (a default of the kind the
+// class name chose), the writer's writes it.
+bool walk_scene_body(Reading& io, ClassObjectData& value);
+bool walk_scene_body(Writing& io, const ClassObjectData& value);
+bool walk_catalogue_body(Reading& io, ClassObjectData& value);
+bool walk_catalogue_body(Writing& io, const ClassObjectData& value);
+bool walk_view_rep_body(Reading& io, ClassObjectData& value);
+bool walk_view_rep_body(Writing& io, const ClassObjectData& value);
+
+// Any family's body.
+template <typename Io, typename V>
+bool walk_body(Io& io, V& value) {
+    return walk_scene_body(io, value) || walk_catalogue_body(io, value) || walk_view_rep_body(io, value);
+}
+
+}  // namespace plotwerk::io::dwg::class_object_walk
