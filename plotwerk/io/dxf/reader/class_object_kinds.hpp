@@ -10,9 +10,11 @@
 #include <string_view>
 
 #include "plotwerk/error.hpp"
+#include "plotwerk/io/dxf/class_object_dxf_walk.hpp"
 #include "plotwerk/io/dxf/reader/class_dxf_fields.hpp"
 #include "plotwerk/objects/class_object.hpp"
 #include "plotwerk/types.hpp"
+#include "support/saturating_cast.hpp"
 
 namespace plotwerk::io::dxf::reader::class_kinds {
 
@@ -48,6 +50,80 @@ struct Under {
         for (std::int64_t i = 0; i < n && f.may_add_entry(marker, first); ++i) add();
     }
 };
+
+// The reading direction of the shared group walks: each operation takes the
+// next value of its slot under the marker last named, by the conventions
+// of Under.
+struct Reading {
+    ClassDxfFields& f;
+    DxfVersion version{};
+    std::string_view current{};
+
+    Under u() const { return {f, current}; }
+    void marker(std::string_view m) { current = m; }
+    template <typename T>
+    void i16(std::int32_t c, T& v) { v = static_cast<T>(u().i16(c)); }
+    template <typename T>
+    void i32(std::int32_t c, T& v) { v = static_cast<T>(u().i32(c)); }
+    void flag(std::int32_t c, bool& v) { v = u().flag(c); }
+    void real(std::int32_t c, double& v) { v = u().real(c); }
+    void text(std::int32_t c, std::string& v) { v = u().text(c); }
+    void text_or(std::int32_t c, std::string& v, const std::string&) { text(c, v); }
+    void handle(std::int32_t c, Handle& v) { v = u().handle(c); }
+    void color(std::int32_t c, Color& v) { v = u().color(c); }
+    void point(std::int32_t c, Vector3& v) { v = u().point(c); }
+    void point2(std::int32_t c, Vector2& v) { v = u().point2(c); }
+    void byte16(std::int32_t c, std::uint8_t& v) { v = u().byte16(c); }
+    // Seconds in the file, the milliseconds the model keeps.
+    void seconds(std::int32_t c, std::int32_t& ms) {
+        ms = support::saturating_cast<std::int32_t>(static_cast<std::int64_t>(u().i32(c)) * 1000);
+    }
+    // A 64-bit identifier written as its signed decimal.
+    void id(std::int32_t c, std::uint64_t& v) { v = static_cast<std::uint64_t>(u().i64(c)); }
+    // Eight groups of one byte each, the lowest first.
+    void bytes8(std::int32_t c, std::uint64_t& v) {
+        v = 0;
+        for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(u().byte32(c)) << (8 * i);
+    }
+    // A value the file holds as `v` + `shift` (wrapping).
+    void i32_shifted(std::int32_t c, std::int32_t& v, std::uint32_t shift) {
+        v = static_cast<std::int32_t>(static_cast<std::uint32_t>(u().i32(c)) - shift);
+    }
+    // Groups whose value is fixed: read and dropped.
+    void constant(std::int32_t c, std::int32_t) { (void)u().i32(c); }
+    void constant_text(std::int32_t c, std::string_view) { (void)u().text(c); }
+    // Groups the writer writes only when `written`: a reader takes them
+    // whenever they are there.
+    bool written_if(bool) const { return true; }
+
+    template <typename V>
+    std::int64_t count(std::int32_t c, V&, std::int64_t cap = 100000) { return u().count(c, cap); }
+    // The entries of a list, while the object's padding budget allows;
+    // `first` is the code an entry reads first.
+    template <typename V, typename F>
+    void items(V& list, std::int64_t n, std::int32_t first, F&& item) {
+        u().entries(n, first, [&] {
+            typename V::value_type e{};
+            item(e);
+            list.push_back(std::move(e));
+        });
+    }
+    template <typename V, typename F>
+    void list(std::int32_t c, V& v, std::int32_t first, F&& item, std::int64_t cap = 100000) {
+        items(v, count(c, v, cap), first, item);
+    }
+};
+
+// A kind read by its walk; `extended` is the point-cloud kinds' form the
+// name chose.
+template <typename T, bool Extended = false>
+DxfResult<ClassObjectData> walked(ClassDxfFields& f, DxfVersion version) {
+    T value{};
+    if constexpr (requires { value.extended; }) value.extended = Extended;
+    Reading io{f, version};
+    class_object_dxf::walk(io, value);
+    return value;
+}
 
 using KindReader = DxfResult<ClassObjectData> (*)(ClassDxfFields&, DxfVersion);
 

@@ -14,6 +14,7 @@ namespace plotwerk::io::dxf::reader {
 
 namespace c = objects::class_object;
 using class_kinds::Under;
+using class_kinds::walked;
 
 namespace {
 
@@ -54,29 +55,6 @@ DxfResult<ClassObjectData> data_table(ClassDxfFields& f, DxfVersion) {
     return t;
 }
 
-DxfResult<ClassObjectData> data_link(ClassDxfFields& f, DxfVersion) {
-    const Under u{f, "AcDbDataLink"};
-    c::DataLink l;
-    l.data_adapter = u.text(1);
-    l.description = u.text(300);
-    l.tooltip = u.text(301);
-    l.connection_string = u.text(302);
-    l.option = u.i32(90);
-    l.update_option = u.i32(91);
-    l.value = u.i32(92);
-    for (int i = 0; i < 8; ++i) l.update_time[static_cast<std::size_t>(i)] = u.i16(170 + i);
-    l.path_option = u.i32(93);
-    l.update_status = u.text(304);
-    u.entries(u.count(94), 330, [&] {
-        c::DataLinkCustomData d;
-        d.handle = u.handle(330);
-        d.key = u.text(304);
-        l.custom_data.push_back(std::move(d));
-    });
-    l.owned_object = u.handle(360);
-    return l;
-}
-
 DxfResult<ClassObjectData> spatial_index(ClassDxfFields& f, DxfVersion) {
     c::SpatialIndex x;
     // The time stamp is a Julian date: its day and the milliseconds of the
@@ -96,61 +74,12 @@ DxfResult<ClassObjectData> spatial_index(ClassDxfFields& f, DxfVersion) {
     return x;
 }
 
-DxfResult<ClassObjectData> partial_viewing_index(ClassDxfFields& f, DxfVersion) {
-    const Under u{f, "OdDbPartialViewingIndex"};
-    c::PartialViewingIndex p;
-    const std::int64_t n = u.count(90);
-    p.flag = u.flag(290);
-    u.entries(n, 10, [&] {
-        c::PartialViewingIndexEntry e;
-        e.first_corner = u.point(10);
-        e.second_corner = u.point(11);
-        e.object = u.handle(330);
-        p.entries.push_back(e);
-    });
-    return p;
-}
-
-DxfResult<ClassObjectData> layer_filter(ClassDxfFields& f, DxfVersion) {
-    const Under u{f, "AcDbLayerFilter"};
-    c::LayerFilter l;
-    u.entries(u.count(90), 8, [&] { l.layer_names.push_back(u.text(8)); });
-    return l;
-}
-
 DxfResult<ClassObjectData> vba_project(ClassDxfFields& f, DxfVersion) {
     const Under u{f, "AcDbVbaProject"};
     (void)u.i32(90);  // the data size, which the chunks give anyway
     std::vector<std::uint8_t> bytes;
     for (const std::string& chunk : f.strings(u.marker)) append_hex_bytes(bytes, trim_white_space(chunk));
     return c::VbaProject{io::StructuredStoragePayload::decode(bytes)};
-}
-
-DxfResult<ClassObjectData> context_data_manager(ClassDxfFields& f, DxfVersion) {
-    const Under u{f, "AcDbContextDataManager"};
-    c::ContextDataManager m;
-    m.handle = u.handle(340);
-    u.entries(u.count(90), 340, [&] {
-        c::ContextDataSubManager s;
-        s.handle = u.handle(340);
-        u.entries(u.count(91), 350, [&] {
-            c::ContextDataEntry e;
-            e.object = u.handle(350);
-            e.name = u.text(3);
-            s.entries.push_back(std::move(e));
-        });
-        m.sub_managers.push_back(std::move(s));
-    });
-    return m;
-}
-
-DxfResult<ClassObjectData> persistent_subentity_manager(ClassDxfFields& f, DxfVersion) {
-    const Under u{f, "AcDbPersSubentManager"};
-    c::PersistentSubentityManager p;
-    for (std::int32_t& v : p.header_values) v = u.i32(90);
-    for (std::vector<std::int32_t>* list : {&p.ids_a, &p.ids_b})
-        u.entries(u.count(90), 90, [&] { list->push_back(u.i32(90)); });
-    return p;
 }
 
 template <std::uint8_t Kind>
@@ -165,14 +94,14 @@ DxfResult<ClassObjectData> csac_document_options(ClassDxfFields&, DxfVersion) {
 constexpr class_kinds::NamedKind kKinds[] = {
     {"DATATABLE", data_table},
     {"ACDBDATATABLE", data_table},
-    {"DATALINK", data_link},
+    {"DATALINK", walked<c::DataLink>},
     {"SPATIAL_INDEX", spatial_index},
-    {"PARTIAL_VIEWING_INDEX", partial_viewing_index},
-    {"LAYERFILTER", layer_filter},
+    {"PARTIAL_VIEWING_INDEX", walked<c::PartialViewingIndex>},
+    {"LAYERFILTER", walked<c::LayerFilter>},
     {"VBA_PROJECT", vba_project},
-    {"CONTEXTDATAMANAGER", context_data_manager},
-    {"ACDBPERSSUBENTMANAGER", persistent_subentity_manager},
-    {"PERSUBENTMGR", persistent_subentity_manager},
+    {"CONTEXTDATAMANAGER", walked<c::ContextDataManager>},
+    {"ACDBPERSSUBENTMANAGER", walked<c::PersistentSubentityManager>},
+    {"PERSUBENTMGR", walked<c::PersistentSubentityManager>},
     {"ACMECOMMANDHISTORY", class_version_only<0>},
     {"ACMESCOPE", class_version_only<1>},
     {"ACMESTATEMGR", class_version_only<2>},

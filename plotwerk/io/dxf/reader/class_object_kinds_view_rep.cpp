@@ -9,19 +9,9 @@ namespace plotwerk::io::dxf::reader {
 
 namespace c = objects::class_object;
 using class_kinds::Under;
+using class_kinds::walked;
 
 namespace {
-
-// An identifier of 16 bytes: 90, 70, 70 and eight 280 (the first one the
-// lowest byte of the last part).
-c::ViewRepGuid guid(const Under& u) {
-    c::ViewRepGuid g;
-    g.data1 = static_cast<std::uint32_t>(u.i32(90));
-    g.data2 = static_cast<std::uint16_t>(u.i16(70));
-    g.data3 = static_cast<std::uint16_t>(u.i16(70));
-    for (int i = 0; i < 8; ++i) g.data4 |= static_cast<std::uint64_t>(u.byte32(280)) << (8 * i);
-    return g;
-}
 
 std::uint64_t id(const Under& u) { return static_cast<std::uint64_t>(u.i64(160)); }
 
@@ -86,8 +76,9 @@ c::ViewRepSketch sketch(const Under& u) {
     return s;
 }
 
-DxfResult<ClassObjectData> view_rep(ClassDxfFields& f, DxfVersion) {
+DxfResult<ClassObjectData> view_rep(ClassDxfFields& f, DxfVersion version) {
     const Under u{f, "AcDbViewRep"};
+    class_kinds::Reading io{f, version, u.marker};
     c::ViewRep v;
     for (std::int32_t& x : v.header_values) x = u.i32(90);
     v.name = u.text(1);
@@ -98,7 +89,7 @@ DxfResult<ClassObjectData> view_rep(ClassDxfFields& f, DxfVersion) {
     v.flag_a = u.flag(290);
     v.value_c = u.i32(90);
     v.id_b = id(u);
-    v.guid = guid(u);
+    class_object_dxf::guid(io, v.guid);
     v.byte_value = u.byte32(280);
     for (double& x : v.transform) x = u.real(40);
     v.value_d = u.i32(90);
@@ -149,81 +140,15 @@ DxfResult<ClassObjectData> view_rep(ClassDxfFields& f, DxfVersion) {
     return v;
 }
 
-DxfResult<ClassObjectData> source_manager(ClassDxfFields& f, DxfVersion) {
-    const Under u{f, "AcDbViewRepSourceMgr"};
-    c::ViewRepSourceManager s;
-    s.flag = u.flag(290);
-    s.source = u.handle(350);
-    s.value = u.i32(90);
-    return s;
-}
-
-DxfResult<ClassObjectData> standard(ClassDxfFields& f, DxfVersion) {
-    const Under u{f, "AcDbViewRepStandard"};
-    c::ViewRepStandard s;
-    for (std::int32_t& v : s.values) v = u.i32(90);
-    return s;
-}
-
-DxfResult<ClassObjectData> orientation(ClassDxfFields& f, DxfVersion) {
-    const Under u{f, "AcDbViewRepOrientation"};
-    c::ViewRepOrientation o;
-    o.first_point = u.point(10);
-    o.second_point = u.point(10);
-    o.direction = u.point(210);
-    return o;
-}
-
-DxfResult<ClassObjectData> orientation_definition(ClassDxfFields&, DxfVersion) {
-    return c::ViewRepOrientationDefinition{};
-}
-
-DxfResult<ClassObjectData> section_definition(ClassDxfFields& f, DxfVersion) {
-    const Under u{f, "AcDbViewRepSectionDefinition"};
-    c::ViewRepSectionDefinition s;
-    s.value_a = u.i32(90);
-    s.depth = u.real(40);
-    s.value_b = u.i32(90);
-    s.value_c = u.i32(90);
-    return s;
-}
-
-DxfResult<ClassObjectData> model_space_source(ClassDxfFields& f, DxfVersion) {
-    const Under u{f, "AcDbViewRepModelSpaceSource"};
-    c::ViewRepModelSpaceSource s;
-    s.flag = u.flag(290);
-    for (std::int32_t& v : s.values) v = u.i32(90);
-    for (double& v : s.transform) v = u.real(40);
-    s.value_a = u.i32(90);
-    s.value_b = u.i32(90);
-    // The object's own handle took the first group 5.
-    s.source_handle = u.handle(5);
-    s.guid = guid(u);
-    s.handle_a = u.handle(330);
-    s.handle_b = u.handle(330);
-    s.value_c = u.i32(90);
-    s.value_d = u.i32(90);
-    s.handle_c = u.handle(350);
-    return s;
-}
-
-DxfResult<ClassObjectData> selection_set(ClassDxfFields& f, DxfVersion) {
-    const Under u{f, "AcDbViewRepModelSpaceViewSelSet"};
-    c::ViewRepModelSpaceViewSelectionSet s;
-    s.value = u.i32(90);
-    u.entries(u.count(90), 330, [&] { s.entities.push_back(u.handle(330)); });
-    return s;
-}
-
 constexpr class_kinds::NamedKind kKinds[] = {
     {"ACDBVIEWREP", view_rep},
-    {"ACDBVIEWREPSOURCEMGR", source_manager},
-    {"ACDBVIEWREPSTANDARD", standard},
-    {"ACDBVIEWREPORIENTATION", orientation},
-    {"ACDBVIEWREPORIENTATIONDEF", orientation_definition},
-    {"ACDBVIEWREPSECTIONDEFINITION", section_definition},
-    {"ACDBVIEWREPMODELSPACESOURCE", model_space_source},
-    {"ACDBSYMODELSPACEVIEWSELSET", selection_set},
+    {"ACDBVIEWREPSOURCEMGR", walked<c::ViewRepSourceManager>},
+    {"ACDBVIEWREPSTANDARD", walked<c::ViewRepStandard>},
+    {"ACDBVIEWREPORIENTATION", walked<c::ViewRepOrientation>},
+    {"ACDBVIEWREPORIENTATIONDEF", walked<c::ViewRepOrientationDefinition>},
+    {"ACDBVIEWREPSECTIONDEFINITION", walked<c::ViewRepSectionDefinition>},
+    {"ACDBVIEWREPMODELSPACESOURCE", walked<c::ViewRepModelSpaceSource>},
+    {"ACDBSYMODELSPACEVIEWSELSET", walked<c::ViewRepModelSpaceViewSelectionSet>},
 };
 
 }  // namespace
