@@ -1,6 +1,7 @@
 // The DXF groups of the class-backed objects after their header: the kinds
-// with a fixed sequence of groups by the walks the DXF reader shares
-// (class_object_dxf_walk.hpp), the others written here.
+// with a fixed sequence of groups by the field descriptions the DXF reader
+// and the DWG codec share (class_object_fields.hpp), the others written
+// here.
 
 #include "plotwerk/io/class_object_groups.hpp"
 
@@ -13,19 +14,20 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/group_list.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/object_groups.hpp"
-#include "plotwerk/io/dxf/class_object_dxf_walk.hpp"
+#include "plotwerk/io/dxf/class_object_fields.hpp"
 
 namespace plotwerk::io::dwg::object_reader {
 namespace {
 
 namespace c = class_object;
 
-// The writing direction of the shared group walks: each operation appends
-// the group made from its field. An unsigned field is written as the signed
-// value of its width, as the reader takes it.
+// The writing direction of the shared field descriptions
+// (class_object_fields.hpp): each operation appends the group made from
+// its field; the DWG forms play no part. An unsigned field is written as
+// the signed value of its width, as the reader takes it.
 struct Writing {
     Groups& g;
-    DxfVersion version{};
+    DxfVersion dxf{};
 
     template <typename Signed, typename T>
     static std::int64_t as(T v) {
@@ -34,26 +36,29 @@ struct Writing {
     }
     void marker(const char* m) { g.marker(m); }
     template <typename T>
-    void i16(std::int32_t c, const T& v) { g.integer(c, as<std::int16_t>(v)); }
+    void bl(std::int32_t c, const T& v) { g.integer(c, as<std::int32_t>(v)); }
     template <typename T>
-    void i32(std::int32_t c, const T& v) { g.integer(c, as<std::int32_t>(v)); }
-    void flag(std::int32_t c, bool v) { g.flag(c, v); }
-    void real(std::int32_t c, double v) { g.real(c, v); }
-    void text(std::int32_t c, const std::string& v) { g.text(c, v); }
-    void text_or(std::int32_t c, const std::string& v, const std::string& fallback) {
+    void bs(std::int32_t c, const T& v) { g.integer(c, as<std::int16_t>(v)); }
+    void bd(std::int32_t c, double v) { g.real(c, v); }
+    void rd(std::int32_t c, double v) { g.real(c, v); }
+    void b(std::int32_t c, bool v) { g.flag(c, v); }
+    void rc(std::int32_t c, std::uint8_t v) { g.integer(c, v); }
+    void t(std::int32_t c, const std::string& v) { g.text(c, v); }
+    void t_or(std::int32_t c, const std::string& v, const std::string& fallback) {
         g.text(c, v.empty() ? fallback : v);
     }
-    void handle(std::int32_t c, Handle v) { g.handle(c, v); }
-    void color(std::int32_t c, const Color& v) { g.color(c, v); }
-    void point(std::int32_t c, const Vector3& v) { g.point(c, v); }
-    void point2(std::int32_t c, const Vector2& v) { g.point2(c, v); }
-    void byte16(std::int32_t c, std::uint8_t v) { g.integer(c, v); }
-    void seconds(std::int32_t c, std::int32_t ms) { g.integer(c, ms / 1000); }
-    void id(std::int32_t c, std::uint64_t v) { g.text(c, fmt::format("{}", static_cast<std::int64_t>(v))); }
+    void cmc(std::int32_t c, const Color& v) { g.color(c, v); }
+    void p3(std::int32_t c, const Vector3& v) { g.point(c, v); }
+    void rd2(std::int32_t c, const Vector2& v) { g.point2(c, v); }
+    void h(std::uint8_t, std::int32_t c, Handle v) { g.handle(c, v); }
+    void main_h(std::uint8_t, std::int32_t c, Handle v) { g.handle(c, v); }
+    void ms(std::int32_t c, std::int32_t v) { g.integer(c, v / 1000); }
+    void bll(std::int32_t c, std::uint64_t v) { g.text(c, fmt::format("{}", static_cast<std::int64_t>(v))); }
+    void id_bytes(std::int32_t c, std::uint64_t v) { bll(c, v); }
     void bytes8(std::int32_t c, std::uint64_t v) {
         for (int i = 0; i < 8; ++i) g.integer(c, (v >> (8 * i)) & 0xFF);
     }
-    void i32_shifted(std::int32_t c, std::int32_t v, std::uint32_t shift) {
+    void bl_shifted(std::int32_t c, std::int32_t v, std::uint32_t shift) {
         g.integer(c, static_cast<std::int32_t>(static_cast<std::uint32_t>(v) + shift));
     }
     void constant(std::int32_t c, std::int32_t v) { g.integer(c, v); }
@@ -61,7 +66,7 @@ struct Writing {
     bool written_if(bool written) const { return written; }
 
     template <typename V>
-    std::int64_t count(std::int32_t c, const V& v, std::int64_t = 0) {
+    std::int64_t count(std::int32_t c, const V& v) {
         g.integer(c, static_cast<std::int64_t>(v.size()));
         return static_cast<std::int64_t>(v.size());
     }
@@ -70,16 +75,20 @@ struct Writing {
         for (const auto& e : list) item(e);
     }
     template <typename V, typename F>
-    void list(std::int32_t c, const V& v, std::int32_t first, F&& item, std::int64_t = 0) {
+    void list(std::int32_t c, const V& v, std::int32_t first, F&& item) {
         items(v, count(c, v), first, item);
+    }
+    template <typename V, typename F>
+    void capped_list(std::int32_t c, const V& v, std::int32_t first, std::int64_t, F&& item) {
+        list(c, v, first, item);
     }
 };
 
 template <typename T>
-    requires requires(Writing& io, const T& v) { class_object_dxf::walk(io, v); }
+    requires requires(Writing& io, const T& v) { class_object_fields::dxf_walk(io, v); }
 void body_groups(Groups& g, const T& v, DxfVersion version) {
     Writing io{g, version};
-    class_object_dxf::walk(io, v);
+    class_object_fields::dxf_walk(io, v);
 }
 
 void body_groups(Groups& g, const c::SectionManager& s, DxfVersion) {
@@ -117,7 +126,7 @@ void body_groups(Groups& g, const c::ClassVersionOnly& v, DxfVersion) {
     g.marker(kMarkers[v.kind < 3 ? v.kind : 0]);
 }
 
-void id_group(Groups& g, std::uint64_t v) { Writing{g}.id(160, v); }
+void id_group(Groups& g, std::uint64_t v) { Writing{g}.bll(160, v); }
 
 template <typename T, typename F>
 void counted_groups(Groups& g, const c::ViewRepCountedList<T>& l, F&& item) {
@@ -152,7 +161,7 @@ void body_groups(Groups& g, const c::ViewRep& v, DxfVersion version) {
     for (std::int32_t x : v.header_values) g.integer(90, x);
     g.text(1, v.name), g.integer(90, v.value_a), g.integer(90, v.value_b), g.text(1, v.description);
     id_group(g, v.id_a), g.flag(290, v.flag_a), g.integer(90, v.value_c), id_group(g, v.id_b);
-    class_object_dxf::guid(io, v.guid);
+    class_object_fields::guid(io, v.guid);
     g.integer(280, v.byte_value);
     for (double x : v.transform) g.real(40, x);
     g.integer(90, v.value_d), id_group(g, v.id_c), g.integer(90, v.value_e), g.integer(90, v.value_f);

@@ -203,20 +203,62 @@ bool one_of(V& value, F&& f) {
     return ((std::holds_alternative<Kinds>(value) ? (f(std::get<Kinds>(value)), true) : false) || ...);
 }
 
-// Each walks the body of the value when it is of its family and says
-// whether it was: the reader's fills the value (a default of the kind the
+// A direction as the shared field descriptions of class_object_fields.hpp
+// ask for it: each operation of a field with its DXF code runs the DWG
+// operation of the field's stored form, and the DXF-only ones (markers,
+// fixed groups) do nothing.
+template <typename Io>
+struct Shared {
+    Io& io;
+    DwgVersion dwg{};
+    DxfVersion dxf{};
+
+    explicit Shared(Io& d) : io(d), dwg(d.dwg), dxf(d.dxf) {}
+    void bl(std::int32_t, auto& v) { io.bl(v); }
+    void bs(std::int32_t, auto& v) { io.bs(v); }
+    void bd(std::int32_t, auto& v) { io.bd(v); }
+    void rd(std::int32_t, auto& v) { io.rd(v); }
+    void b(std::int32_t, auto& v) { io.b(v); }
+    void rc(std::int32_t, auto& v) { io.rc(v); }
+    void t(std::int32_t, auto& v) { io.t(v); }
+    void t_or(std::int32_t, auto& v, const std::string& fallback) { io.t_or(v, fallback); }
+    void cmc(std::int32_t, auto& v) { io.cmc(v); }
+    void p3(std::int32_t, auto& v) { io.p3(v); }
+    void rd2(std::int32_t, auto& v) { io.rd2(v); }
+    void h(std::uint8_t code, std::int32_t, auto& v) { io.h(code, v); }
+    void main_h(std::uint8_t code, std::int32_t, auto& v) { io.main_h(code, v); }
+    void ms(std::int32_t, auto& v) { io.bl(v); }
+    void bll(std::int32_t, auto& v) { io.bll(v); }
+    void id_bytes(std::int32_t, auto& v) { io.bytes8(v); }
+    void bytes8(std::int32_t, auto& v) { io.bytes8(v); }
+    void bl_shifted(std::int32_t, auto& v, std::uint32_t shift) { io.bl_shifted(v, shift); }
+    void marker(const char*) {}
+    void constant(std::int32_t, std::int32_t) {}
+    void constant_text(std::int32_t, std::string_view) {}
+    bool written_if(bool written) const { return written; }
+    std::int64_t count(std::int32_t, auto& v) { return io.count(v); }
+    template <typename V, typename F>
+    void items(V& v, std::int64_t n, std::int32_t, F&& item) { io.items(v, n, item); }
+    template <typename V, typename F>
+    void list(std::int32_t, V& v, std::int32_t, F&& item) { io.items(v, io.count(v), item); }
+    // A DWG reader keeps at most `cap` entries.
+    template <typename V, typename F>
+    void capped_list(std::int32_t, V& v, std::int32_t, std::int64_t cap, F&& item) {
+        io.items(v, io.count(v), item, cap);
+    }
+};
+
+// Walks the body of the value when its kind has a DWG walk and says
+// whether it has: the reader's fills the value (a default of the kind the
 // class name chose), the writer's writes it.
-bool walk_scene_body(Reading& io, ClassObjectData& value);
-bool walk_scene_body(Writing& io, const ClassObjectData& value);
-bool walk_catalogue_body(Reading& io, ClassObjectData& value);
-bool walk_catalogue_body(Writing& io, const ClassObjectData& value);
+bool walk_kind_body(Reading& io, ClassObjectData& value);
+bool walk_kind_body(Writing& io, const ClassObjectData& value);
 bool walk_view_rep_body(Reading& io, ClassObjectData& value);
 bool walk_view_rep_body(Writing& io, const ClassObjectData& value);
 
-// Any family's body.
 template <typename Io, typename V>
 bool walk_body(Io& io, V& value) {
-    return walk_scene_body(io, value) || walk_catalogue_body(io, value) || walk_view_rep_body(io, value);
+    return walk_kind_body(io, value) || walk_view_rep_body(io, value);
 }
 
 }  // namespace plotwerk::io::dwg::class_object_walk

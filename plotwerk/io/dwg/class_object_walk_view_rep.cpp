@@ -1,9 +1,9 @@
-// The walks of the class-backed objects of drawing views: the view
-// representation with its sketches and paths, and its source manager,
-// standard, orientation, section definition, model-space source and
-// selection set.
+// The DWG walk of the view representation with its sketches and paths
+// (its DXF groups differ from it in order and presence; its companion
+// objects share their descriptions with their groups).
 
 #include "plotwerk/io/dwg/class_object_walk.hpp"
+#include "plotwerk/io/dxf/class_object_fields.hpp"
 
 namespace plotwerk::io::dwg::class_object_walk {
 namespace {
@@ -11,14 +11,6 @@ namespace {
 template <typename Io, typename T>
 void transform(Io& io, T& t) {
     for (auto& v : t) io.bd(v);
-}
-
-template <typename Io, typename G>
-void guid(Io& io, G& g) {
-    io.bl(g.data1);
-    io.bs(g.data2);
-    io.bs(g.data3);
-    io.bytes8(g.data4);
 }
 
 // The count, then the two values of the list, then its items.
@@ -111,7 +103,8 @@ void walk(Io& io, S& v) {
     io.b(v.flag_a);
     io.bl(v.value_c);
     io.bll(v.id_b);
-    guid(io, v.guid);
+    Shared shared(io);
+    class_object_fields::guid(shared, v.guid);
     io.rc(v.byte_value);
     transform(io, v.transform);
     io.bl(v.value_d);
@@ -153,64 +146,9 @@ void walk(Io& io, S& v) {
     io.h(5, v.handle_l);
 }
 
-template <typename Io, Of<c::ViewRepSourceManager> S>
-void walk(Io& io, S& s) {
-    io.b(s.flag);
-    io.h(2, s.source);
-    io.bl(s.value);
-}
-
-template <typename Io, Of<c::ViewRepStandard> S>
-void walk(Io& io, S& s) {
-    for (auto& v : s.values) io.bl(v);
-}
-
-template <typename Io, Of<c::ViewRepOrientationDefinition> S>
-void walk(Io&, S&) {}
-
-template <typename Io, Of<c::ViewRepOrientation> S>
-void walk(Io& io, S& o) {
-    io.p3(o.first_point);
-    io.p3(o.second_point);
-    io.p3(o.direction);
-}
-
-template <typename Io, Of<c::ViewRepSectionDefinition> S>
-void walk(Io& io, S& s) {
-    io.bl(s.value_a);
-    io.bd(s.depth);
-    io.bl(s.value_b);
-    io.bl(s.value_c);
-}
-
-// Its source handle is kept in the data stream.
-template <typename Io, Of<c::ViewRepModelSpaceSource> S>
-void walk(Io& io, S& s) {
-    io.b(s.flag);
-    for (auto& v : s.values) io.bl(v);
-    transform(io, s.transform);
-    io.bl(s.value_a);
-    io.bl(s.value_b);
-    io.main_h(0, s.source_handle);
-    guid(io, s.guid);
-    io.h(4, s.handle_a);
-    io.h(4, s.handle_b);
-    io.bl(s.value_c);
-    io.bl(s.value_d);
-    io.h(2, s.handle_c);
-}
-
-template <typename Io, Of<c::ViewRepModelSpaceViewSelectionSet> S>
-void walk(Io& io, S& s) {
-    io.bl(s.value);
-    io.list(s.entities, [&](auto& h) { io.h(4, h); });
-}
-
 template <typename Io, typename V>
 bool walk_view_rep(Io& io, V& value) {
-    return one_of<c::ViewRep, c::ViewRepSourceManager, c::ViewRepStandard, c::ViewRepOrientationDefinition,
-                  c::ViewRepOrientation, c::ViewRepSectionDefinition, c::ViewRepModelSpaceSource,
-                  c::ViewRepModelSpaceViewSelectionSet>(value, [&](auto& v) { walk(io, v); });
+    return one_of<c::ViewRep>(value, [&](auto& v) { walk(io, v); });
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "plotwerk/error.hpp"
-#include "plotwerk/io/dxf/class_object_dxf_walk.hpp"
+#include "plotwerk/io/dxf/class_object_fields.hpp"
 #include "plotwerk/io/dxf/reader/class_dxf_fields.hpp"
 #include "plotwerk/objects/class_object.hpp"
 #include "plotwerk/types.hpp"
@@ -51,49 +51,52 @@ struct Under {
     }
 };
 
-// The reading direction of the shared group walks: each operation takes the
-// next value of its slot under the marker last named, by the conventions
-// of Under.
+// The reading direction of the shared field descriptions
+// (class_object_fields.hpp): each operation takes the next value of its
+// slot under the marker last named, by the conventions of Under; the DWG
+// forms of the fields play no part.
 struct Reading {
     ClassDxfFields& f;
-    DxfVersion version{};
+    DxfVersion dxf{};
     std::string_view current{};
 
     Under u() const { return {f, current}; }
     void marker(std::string_view m) { current = m; }
     template <typename T>
-    void i16(std::int32_t c, T& v) { v = static_cast<T>(u().i16(c)); }
+    void bl(std::int32_t c, T& v) { v = static_cast<T>(u().i32(c)); }
     template <typename T>
-    void i32(std::int32_t c, T& v) { v = static_cast<T>(u().i32(c)); }
-    void flag(std::int32_t c, bool& v) { v = u().flag(c); }
-    void real(std::int32_t c, double& v) { v = u().real(c); }
-    void text(std::int32_t c, std::string& v) { v = u().text(c); }
-    void text_or(std::int32_t c, std::string& v, const std::string&) { text(c, v); }
-    void handle(std::int32_t c, Handle& v) { v = u().handle(c); }
-    void color(std::int32_t c, Color& v) { v = u().color(c); }
-    void point(std::int32_t c, Vector3& v) { v = u().point(c); }
-    void point2(std::int32_t c, Vector2& v) { v = u().point2(c); }
-    void byte16(std::int32_t c, std::uint8_t& v) { v = u().byte16(c); }
+    void bs(std::int32_t c, T& v) { v = static_cast<T>(u().i16(c)); }
+    void bd(std::int32_t c, double& v) { v = u().real(c); }
+    void rd(std::int32_t c, double& v) { v = u().real(c); }
+    void b(std::int32_t c, bool& v) { v = u().flag(c); }
+    void rc(std::int32_t c, std::uint8_t& v) { v = u().byte16(c); }
+    void t(std::int32_t c, std::string& v) { v = u().text(c); }
+    void t_or(std::int32_t c, std::string& v, const std::string&) { t(c, v); }
+    void cmc(std::int32_t c, Color& v) { v = u().color(c); }
+    void p3(std::int32_t c, Vector3& v) { v = u().point(c); }
+    void rd2(std::int32_t c, Vector2& v) { v = u().point2(c); }
+    void h(std::uint8_t, std::int32_t c, Handle& v) { v = u().handle(c); }
+    void main_h(std::uint8_t, std::int32_t c, Handle& v) { v = u().handle(c); }
     // Seconds in the file, the milliseconds the model keeps.
-    void seconds(std::int32_t c, std::int32_t& ms) {
-        ms = support::saturating_cast<std::int32_t>(static_cast<std::int64_t>(u().i32(c)) * 1000);
+    void ms(std::int32_t c, std::int32_t& v) {
+        v = support::saturating_cast<std::int32_t>(static_cast<std::int64_t>(u().i32(c)) * 1000);
     }
-    // A 64-bit identifier written as its signed decimal.
-    void id(std::int32_t c, std::uint64_t& v) { v = static_cast<std::uint64_t>(u().i64(c)); }
+    // A 64-bit value written as its signed decimal.
+    void bll(std::int32_t c, std::uint64_t& v) { v = static_cast<std::uint64_t>(u().i64(c)); }
+    void id_bytes(std::int32_t c, std::uint64_t& v) { bll(c, v); }
     // Eight groups of one byte each, the lowest first.
     void bytes8(std::int32_t c, std::uint64_t& v) {
         v = 0;
         for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(u().byte32(c)) << (8 * i);
     }
-    // A value the file holds as `v` + `shift` (wrapping).
-    void i32_shifted(std::int32_t c, std::int32_t& v, std::uint32_t shift) {
+    void bl_shifted(std::int32_t c, std::int32_t& v, std::uint32_t shift) {
         v = static_cast<std::int32_t>(static_cast<std::uint32_t>(u().i32(c)) - shift);
     }
     // Groups whose value is fixed: read and dropped.
     void constant(std::int32_t c, std::int32_t) { (void)u().i32(c); }
     void constant_text(std::int32_t c, std::string_view) { (void)u().text(c); }
-    // Groups the writer writes only when `written`: a reader takes them
-    // whenever they are there.
+    // A reader takes fields written only under a condition whenever they
+    // are there.
     bool written_if(bool) const { return true; }
 
     template <typename V>
@@ -109,7 +112,10 @@ struct Reading {
         });
     }
     template <typename V, typename F>
-    void list(std::int32_t c, V& v, std::int32_t first, F&& item, std::int64_t cap = 100000) {
+    void list(std::int32_t c, V& v, std::int32_t first, F&& item) { items(v, count(c, v), first, item); }
+    // A count above `cap` makes `cap` entries.
+    template <typename V, typename F>
+    void capped_list(std::int32_t c, V& v, std::int32_t first, std::int64_t cap, F&& item) {
         items(v, count(c, v, cap), first, item);
     }
 };
@@ -121,7 +127,7 @@ DxfResult<ClassObjectData> walked(ClassDxfFields& f, DxfVersion version) {
     T value{};
     if constexpr (requires { value.extended; }) value.extended = Extended;
     Reading io{f, version};
-    class_object_dxf::walk(io, value);
+    class_object_fields::dxf_walk(io, value);
     return value;
 }
 

@@ -16,7 +16,7 @@ c::PointCloudDefinition class_dxf_point_cloud_definition(ClassDxfFields& fields,
     // The walk names the marker of the kind; the caller's is the one read.
     class_kinds::Reading io{fields, DxfVersion::Unknown};
     p.extended = marker == "AcDbPointCloudDefEx";
-    class_object_dxf::walk(io, p);
+    class_object_fields::dxf_walk(io, p);
     p.extended = false;
     return p;
 }
@@ -24,7 +24,7 @@ c::PointCloudDefinition class_dxf_point_cloud_definition(ClassDxfFields& fields,
 std::vector<c::PointCloudColorRamp> class_dxf_point_cloud_ramps(ClassDxfFields& fields) {
     std::vector<c::PointCloudColorRamp> ramps;
     class_kinds::Reading io{fields, DxfVersion::Unknown, "AcDbPointCloudColorMap"};
-    class_object_dxf::point_cloud_ramps(io, ramps);
+    class_object_fields::point_cloud_ramps(io, ramps);
     return ramps;
 }
 

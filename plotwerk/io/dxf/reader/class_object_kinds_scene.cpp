@@ -14,7 +14,7 @@ c::RenderSettings class_dxf_render_settings(ClassDxfFields& fields, bool read_pr
                                             DxfVersion version) {
     c::RenderSettings s;
     class_kinds::Reading io{fields, version};
-    class_object_dxf::render_settings(io, s, plus_one_at_ac1027, read_predefined);
+    class_object_fields::render_settings(io, s, plus_one_at_ac1027, read_predefined);
     return s;
 }
 

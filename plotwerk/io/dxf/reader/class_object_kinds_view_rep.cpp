@@ -89,7 +89,7 @@ DxfResult<ClassObjectData> view_rep(ClassDxfFields& f, DxfVersion version) {
     v.flag_a = u.flag(290);
     v.value_c = u.i32(90);
     v.id_b = id(u);
-    class_object_dxf::guid(io, v.guid);
+    class_object_fields::guid(io, v.guid);
     v.byte_value = u.byte32(280);
     for (double& x : v.transform) x = u.real(40);
     v.value_d = u.i32(90);

@@ -1,0 +1,173 @@
+// The DWG bodies of the class-backed objects: the kinds whose fields the
+// DXF groups share (class_object_fields.hpp) walked through the shared
+// descriptions, and the section manager and settings, the documentation
+// view styles, partial-viewing indexes and the class-version-only objects,
+// whose DWG records differ from their groups, walked here.
+
+#include "plotwerk/io/dwg/class_object_walk.hpp"
+#include "plotwerk/io/dxf/class_object_fields.hpp"
+
+namespace plotwerk::io::dwg::class_object_walk {
+namespace {
+
+// The count is a BS: no more sections than it can hold are written.
+template <typename Io, Of<c::SectionManager> S>
+void walk(Io& io, S& s) {
+    io.b(s.requires_full_update);
+    io.items(s.sections, io.bs_count(s.sections, 32767), [&](auto& h) { io.h(5, h); });
+}
+
+// The colour is a colour index before R2004.
+template <typename Io, Of<c::SectionGeometrySettings> S>
+void walk(Io& io, S& g) {
+    io.bl(g.geometry_type);
+    io.bl(g.geometry_flags);
+    io.bl(g.geometry_value);
+    io.cmc(g.color);
+    io.t(g.layer);
+    io.t(g.linetype);
+    io.bd(g.linetype_scale);
+    io.t(g.plot_style);
+    if (io.dwg >= DwgVersion::AC15) io.bl(g.line_weight);
+    io.bs(g.face_transparency);
+    io.bs(g.edge_transparency);
+    io.bs(g.hatch_pattern_type);
+    io.t(g.hatch_pattern_name);
+    io.bd(g.hatch_angle);
+    io.bd(g.hatch_scale);
+    io.bd(g.hatch_spacing);
+}
+
+template <typename Io, Of<c::SectionSettings> S>
+void walk(Io& io, S& s) {
+    io.bl(s.section_type);
+    std::int64_t n = io.count(s.type_settings);
+    // Nothing follows the list, so a reader reads no entry past the fourth.
+    if constexpr (Io::reading) n = std::min<std::int64_t>(n, 4);
+    io.items(s.type_settings, n, [&](auto& t) {
+        io.bl(t.section_type);
+        io.bl(t.generation_flags);
+        io.list(t.source_objects, [&](auto& h) { io.h(5, h); });
+        io.h(4, t.destination_object);
+        io.t(t.destination_file);
+        io.list(t.geometry_settings, [&](auto& g) { walk(io, g); });
+    });
+}
+
+// What both documentation view styles start with.
+template <typename Io, typename S>
+void view_style_head(Io& io, S& s) {
+    Shared shared(io);
+    class_object_fields::walk(shared, s.base);
+    io.bs(s.class_version);
+    io.bl(s.flags);
+    io.h(5, s.identifier_style);
+    io.cmc(s.identifier_color);
+    io.bd(s.identifier_height);
+}
+
+// The view label part both documentation view styles carry.
+template <typename Io, typename S>
+void view_label(Io& io, S& s) {
+    io.h(5, s.view_label_text_style);
+    io.cmc(s.view_label_text_color);
+    io.bd(s.view_label_text_height);
+    io.bl(s.view_label_attachment);
+    io.bd(s.view_label_offset);
+    io.bl(s.view_label_alignment);
+    io.t(s.view_label_pattern);
+}
+
+template <typename Io, typename H, typename W, typename C>
+void line(Io& io, H& line_type, W& weight, C& color) {
+    io.h(5, line_type);
+    io.bl(weight);
+    io.cmc(color);
+}
+
+template <typename Io, Of<c::DetailViewStyle> S>
+void walk(Io& io, S& s) {
+    view_style_head(io, s);
+    io.t(s.identifier_exclude_characters);
+    io.bd(s.identifier_offset);
+    io.rc(s.identifier_placement);
+    io.h(5, s.arrow_symbol);
+    io.cmc(s.arrow_symbol_color);
+    io.bd(s.arrow_symbol_size);
+    line(io, s.boundary_linetype, s.boundary_line_weight, s.boundary_line_color);
+    view_label(io, s);
+    line(io, s.connection_linetype, s.connection_line_weight, s.connection_line_color);
+    line(io, s.border_linetype, s.border_line_weight, s.border_line_color);
+    io.rc(s.model_display_mode);
+}
+
+template <typename Io, Of<c::SectionViewStyle> S>
+void walk(Io& io, S& s) {
+    view_style_head(io, s);
+    io.h(5, s.arrow_start_symbol);
+    io.h(5, s.arrow_end_symbol);
+    io.cmc(s.arrow_symbol_color);
+    io.bd(s.arrow_symbol_size);
+    io.t(s.identifier_exclude_characters);
+    io.bd(s.arrow_symbol_extension_length);
+    line(io, s.plane_linetype, s.plane_line_weight, s.plane_line_color);
+    line(io, s.bend_linetype, s.bend_line_weight, s.bend_line_color);
+    io.bd(s.bend_line_length);
+    io.bd(s.end_line_length);
+    view_label(io, s);
+    io.cmc(s.hatch_color);
+    io.cmc(s.hatch_background_color);
+    io.t(s.hatch_pattern);
+    io.bd(s.hatch_scale);
+    io.bl(s.hatch_transparency);
+    io.b(s.flag_a);
+    io.b(s.flag_b);
+    io.bl(s.identifier_position);
+    io.bd(s.identifier_offset);
+    io.bl(s.arrow_position);
+    io.bd(s.end_line_overshoot);
+    io.list(s.hatch_angles, [&](auto& a) { io.bd(a); });
+}
+
+// The flag is there only when there are entries.
+template <typename Io, Of<c::PartialViewingIndex> S>
+void walk(Io& io, S& p) {
+    const std::int64_t n = io.count(p.entries);
+    if (n > 0) io.b(p.flag);
+    io.items(p.entries, n, [&](auto& e) {
+        io.p3(e.first_corner);
+        io.p3(e.second_corner);
+        io.h(5, e.object);
+    });
+}
+
+// The kind (which of the three names) is the reader's from the name.
+template <typename Io, Of<c::ClassVersionOnly> S>
+void walk(Io& io, S& v) {
+    io.bs(v.class_version);
+}
+
+template <typename Io, typename V>
+bool walk_kind(Io& io, V& value) {
+    Shared shared(io);
+    const bool walked_shared = std::visit(
+        [&](auto& v) {
+            if constexpr (requires { class_object_fields::walk(shared, v); }) {
+                class_object_fields::walk(shared, v);
+                return true;
+            } else {
+                return false;
+            }
+        },
+        value);
+    return walked_shared ||
+           one_of<c::SectionManager, c::SectionSettings, c::DetailViewStyle, c::SectionViewStyle,
+                  c::PartialViewingIndex, c::ClassVersionOnly>(value, [&](auto& v) { walk(io, v); });
+}
+
+}  // namespace
+
+bool walk_kind_body(Reading& io, ClassObjectData& value) { return walk_kind(io, value); }
+bool walk_kind_body(Writing& io, const ClassObjectData& value) { return walk_kind(io, value); }
+
+}  // namespace plotwerk::io::dwg::class_object_walk
