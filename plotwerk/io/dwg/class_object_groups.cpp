@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <span>
 #include <type_traits>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -82,6 +83,38 @@ struct Writing {
     void capped_list(std::int32_t c, const V& v, std::int32_t first, std::int64_t, F&& item) {
         list(c, v, first, item);
     }
+    template <typename V, typename F>
+    void short_list(std::int32_t c, const V& v, std::int32_t first, F&& item) {
+        list(c, v, first, item);
+    }
+    bool dwg_r2000_on() const { return true; }
+    void label(std::int32_t c, std::string_view v) { g.text(c, std::string(v)); }
+    void t_after(std::int32_t c, const std::string& v, std::string_view) { g.text(c, v); }
+    template <typename V, typename F>
+    void list_first(std::int32_t c, const V& v, std::int32_t first, std::int64_t, F&& item) {
+        list(c, v, first, item);
+    }
+    void byte32(std::int32_t c, std::uint8_t v) { g.integer(c, v); }
+    template <typename T>
+    void set(const T&, const T&) {}
+    // The alternative the value holds, or none.
+    template <typename T, typename... A>
+    const T* choose(const std::variant<A...>& v, bool) { return std::get_if<T>(&v); }
+    // The number of entries less one (0 for none), then every entry.
+    template <typename V>
+    std::int64_t count_less_one(std::int32_t c, const V& v, std::int64_t) {
+        g.integer(c, v.empty() ? 0 : static_cast<std::int64_t>(v.size()) - 1);
+        return static_cast<std::int64_t>(v.size());
+    }
+    // A handle written when there is one.
+    void optional_h(std::int32_t c, const std::optional<Handle>& v, bool) {
+        if (v) g.handle(c, *v);
+    }
+    template <typename T, typename F>
+    void optional(std::int32_t c, const std::optional<T>& v, F&& item) {
+        g.flag(c, v.has_value());
+        if (v) item(*v);
+    }
 };
 
 template <typename T>
@@ -91,102 +124,9 @@ void body_groups(Groups& g, const T& v, DxfVersion version) {
     class_object_fields::dxf_walk(io, v);
 }
 
-void body_groups(Groups& g, const c::SectionManager& s, DxfVersion) {
-    g.marker("AcDbSectionManager");
-    g.flag(70, s.requires_full_update), g.integer(90, static_cast<std::int64_t>(s.sections.size()));
-    for (Handle h : s.sections) g.handle(330, h);
-}
-
-void body_groups(Groups& g, const c::SectionSettings& s, DxfVersion) {
-    g.marker("AcDbSectionSettings");
-    g.integer(90, s.section_type), g.integer(91, static_cast<std::int64_t>(s.type_settings.size()));
-    for (const c::SectionTypeSettings& t : s.type_settings) {
-        g.text(1, "SectionTypeSettings");
-        g.integer(90, t.section_type), g.integer(91, t.generation_flags);
-        g.integer(92, static_cast<std::int64_t>(t.source_objects.size()));
-        for (Handle h : t.source_objects) g.handle(330, h);
-        g.handle(331, t.destination_object), g.text(1, t.destination_file);
-        g.integer(93, static_cast<std::int64_t>(t.geometry_settings.size()));
-        for (const c::SectionGeometrySettings& s2 : t.geometry_settings) {
-            g.text(2, "SectionGeometrySettings");
-            g.integer(90, s2.geometry_type), g.integer(91, s2.geometry_flags), g.integer(92, s2.geometry_value);
-            g.color(62, s2.color), g.text(8, s2.layer), g.text(6, s2.linetype), g.real(40, s2.linetype_scale);
-            g.text(1, s2.plot_style), g.integer(370, s2.line_weight), g.integer(70, s2.face_transparency);
-            g.integer(71, s2.edge_transparency), g.integer(72, s2.hatch_pattern_type);
-            g.text(2, s2.hatch_pattern_name), g.real(41, s2.hatch_angle), g.real(42, s2.hatch_scale);
-            g.real(43, s2.hatch_spacing);
-            g.text(3, "SectionGeometrySettingsEnd");
-        }
-        g.text(3, "SectionTypeSettingsEnd");
-    }
-}
-
 void body_groups(Groups& g, const c::ClassVersionOnly& v, DxfVersion) {
     static constexpr const char* kMarkers[] = {"AcMeCommandHistory", "AcMeScope", "AcMeStateMgr"};
     g.marker(kMarkers[v.kind < 3 ? v.kind : 0]);
-}
-
-void id_group(Groups& g, std::uint64_t v) { Writing{g}.bll(160, v); }
-
-template <typename T, typename F>
-void counted_groups(Groups& g, const c::ViewRepCountedList<T>& l, F&& item) {
-    g.integer(90, static_cast<std::int64_t>(l.items.size())), g.integer(90, l.value_a), g.integer(90, l.value_b);
-    for (const T& v : l.items) item(v);
-}
-
-void sketch_groups(Groups& g, const c::ViewRepSketch& s) {
-    g.integer(90, s.value_a), g.integer(90, s.value_b), g.integer(90, static_cast<std::int64_t>(s.references.size()));
-    for (const c::ViewRepSketchReference& r : s.references) g.handle(330, r.handle), g.flag(290, r.flag);
-    g.integer(90, s.value_c), g.flag(290, s.flag_a);
-    if (const auto* t = std::get_if<c::ViewRepSketchTriangle>(&s.geometry)) {
-        g.integer(90, 11), g.point(10, t->point_a), g.point(10, t->point_b), g.point(10, t->point_c);
-        for (double v : t->values) g.real(40, v);
-    } else if (const auto* e = std::get_if<c::ViewRepSketchSegment>(&s.geometry)) {
-        g.integer(90, e->kind), g.point(10, e->start), g.point(10, e->end);
-    } else if (const auto* l = std::get_if<c::ViewRepSketchLists>(&s.geometry)) {
-        g.integer(90, 42), g.flag(70, l->flag_a), g.flag(70, l->flag_b), g.integer(90, l->short_value);
-        g.real(40, l->value);
-        counted_groups(g, l->list_a, [&](double v) { g.real(40, v); });
-        counted_groups(g, l->list_b, [&](double v) { g.real(40, v); });
-        counted_groups(g, l->points, [&](const Vector3& p) { g.point(10, p); });
-    } else {
-        g.integer(90, 0);
-    }
-    g.flag(290, s.flag_b);
-}
-
-void body_groups(Groups& g, const c::ViewRep& v, DxfVersion version) {
-    Writing io{g, version};
-    g.marker("AcDbViewRep");
-    for (std::int32_t x : v.header_values) g.integer(90, x);
-    g.text(1, v.name), g.integer(90, v.value_a), g.integer(90, v.value_b), g.text(1, v.description);
-    id_group(g, v.id_a), g.flag(290, v.flag_a), g.integer(90, v.value_c), id_group(g, v.id_b);
-    class_object_fields::guid(io, v.guid);
-    g.integer(280, v.byte_value);
-    for (double x : v.transform) g.real(40, x);
-    g.integer(90, v.value_d), id_group(g, v.id_c), g.integer(90, v.value_e), g.integer(90, v.value_f);
-    g.integer(90, static_cast<std::int64_t>(v.sketches.size()));
-    for (const c::ViewRepSketch& s : v.sketches) sketch_groups(g, s);
-    static constexpr std::int32_t kHandleCodes[] = {330, 330, 340, 360, 360, 330, 330};
-    for (int i = 0; i < 7; ++i) g.handle(kHandleCodes[i], v.handles[i]);
-    g.real(10, v.point.x), g.real(20, v.point.y), g.real(40, v.scale), g.handle(340, v.handle_h);
-    g.flag(290, v.flag_b), g.integer(70, v.short_value), g.handle(330, v.handle_i), g.handle(330, v.handle_j);
-    g.integer(90, static_cast<std::int64_t>(v.object_paths.size()));
-    for (const c::ViewRepObjectPath& p : v.object_paths) {
-        g.text(1, p.name), g.integer(70, p.handles.empty() ? 0 : static_cast<std::int64_t>(p.handles.size()) - 1);
-        for (Handle h : p.handles) g.handle(330, h);
-    }
-    g.integer(90, v.value_g);
-    if (v.optional_handle) g.handle(360, *v.optional_handle);
-    g.flag(290, v.flag_c), g.handle(330, v.handle_k), g.integer(90, v.value_h), g.integer(90, v.value_i);
-    id_group(g, v.id_d), g.integer(90, v.value_j), g.integer(90, v.value_k), id_group(g, v.id_e);
-    g.flag(290, v.block_path.has_value());
-    if (const auto& b = v.block_path) {
-        g.text(1, b->name), g.integer(90, b->value), g.integer(91, static_cast<std::int64_t>(b->entries.size()));
-        for (const c::ViewRepBlockPathEntry& e : b->entries)
-            g.integer(281, e.byte_a), g.integer(280, e.byte_b), g.handle(332, e.handle);
-    }
-    g.handle(340, v.handle_l);
 }
 
 void body_groups(Groups& g, const c::DataTable& t, DxfVersion) {

@@ -241,6 +241,18 @@ struct Shared {
     void items(V& v, std::int64_t n, std::int32_t, F&& item) { io.items(v, n, item); }
     template <typename V, typename F>
     void list(std::int32_t, V& v, std::int32_t, F&& item) { io.items(v, io.count(v), item); }
+    bool dwg_r2000_on() const { return dwg >= DwgVersion::AC15; }
+    void label(std::int32_t, std::string_view) {}
+    void t_after(std::int32_t, auto& v, std::string_view) { io.t(v); }
+    // The reader reads at most `cap` entries, the writer writes them all.
+    template <typename V, typename F>
+    void list_first(std::int32_t, V& v, std::int32_t, std::int64_t cap, F&& item) {
+        std::int64_t n = io.count(v);
+        if constexpr (Io::reading) n = std::min(n, cap);
+        io.items(v, n, item);
+    }
+    template <typename V, typename F>
+    void short_list(std::int32_t, V& v, std::int32_t, F&& item) { io.items(v, io.bs_count(v, 32767), item); }
     // A DWG reader keeps at most `cap` entries.
     template <typename V, typename F>
     void capped_list(std::int32_t, V& v, std::int32_t, std::int64_t cap, F&& item) {

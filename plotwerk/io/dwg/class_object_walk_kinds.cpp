@@ -1,58 +1,14 @@
 // The DWG bodies of the class-backed objects: the kinds whose fields the
 // DXF groups share (class_object_fields.hpp) walked through the shared
-// descriptions, and the section manager and settings, the documentation
-// view styles, partial-viewing indexes and the class-version-only objects,
-// whose DWG records differ from their groups, walked here.
+// descriptions, and the documentation view styles, partial-viewing indexes
+// and the class-version-only objects, whose DWG records differ from their
+// groups, walked here.
 
 #include "plotwerk/io/dwg/class_object_walk.hpp"
 #include "plotwerk/io/dxf/class_object_fields.hpp"
 
 namespace plotwerk::io::dwg::class_object_walk {
 namespace {
-
-// The count is a BS: no more sections than it can hold are written.
-template <typename Io, Of<c::SectionManager> S>
-void walk(Io& io, S& s) {
-    io.b(s.requires_full_update);
-    io.items(s.sections, io.bs_count(s.sections, 32767), [&](auto& h) { io.h(5, h); });
-}
-
-// The colour is a colour index before R2004.
-template <typename Io, Of<c::SectionGeometrySettings> S>
-void walk(Io& io, S& g) {
-    io.bl(g.geometry_type);
-    io.bl(g.geometry_flags);
-    io.bl(g.geometry_value);
-    io.cmc(g.color);
-    io.t(g.layer);
-    io.t(g.linetype);
-    io.bd(g.linetype_scale);
-    io.t(g.plot_style);
-    if (io.dwg >= DwgVersion::AC15) io.bl(g.line_weight);
-    io.bs(g.face_transparency);
-    io.bs(g.edge_transparency);
-    io.bs(g.hatch_pattern_type);
-    io.t(g.hatch_pattern_name);
-    io.bd(g.hatch_angle);
-    io.bd(g.hatch_scale);
-    io.bd(g.hatch_spacing);
-}
-
-template <typename Io, Of<c::SectionSettings> S>
-void walk(Io& io, S& s) {
-    io.bl(s.section_type);
-    std::int64_t n = io.count(s.type_settings);
-    // Nothing follows the list, so a reader reads no entry past the fourth.
-    if constexpr (Io::reading) n = std::min<std::int64_t>(n, 4);
-    io.items(s.type_settings, n, [&](auto& t) {
-        io.bl(t.section_type);
-        io.bl(t.generation_flags);
-        io.list(t.source_objects, [&](auto& h) { io.h(5, h); });
-        io.h(4, t.destination_object);
-        io.t(t.destination_file);
-        io.list(t.geometry_settings, [&](auto& g) { walk(io, g); });
-    });
-}
 
 // What both documentation view styles start with.
 template <typename Io, typename S>
@@ -161,7 +117,7 @@ bool walk_kind(Io& io, V& value) {
         },
         value);
     return walked_shared ||
-           one_of<c::SectionManager, c::SectionSettings, c::DetailViewStyle, c::SectionViewStyle,
+           one_of<c::DetailViewStyle, c::SectionViewStyle,
                   c::PartialViewingIndex, c::ClassVersionOnly>(value, [&](auto& v) { walk(io, v); });
 }
 

@@ -9,6 +9,7 @@
 //                          double, bit or raw byte; in DXF a 32-bit or
 //                          16-bit integer, a real, a flag or the low byte
 //                          of a 16-bit integer
+//   t_or                   a text written as a fallback when empty
 //   t, cmc, p3, rd2        a text, a colour, three bit doubles (a DXF point
 //                          at the code and code + 10, + 20) and two raw
 //                          doubles (a DXF point of two)
@@ -26,18 +27,30 @@
 //                          count group, then the entries (a DXF reader
 //                          makes entries only while the padding budget
 //                          allows; `first` is the code an entry reads first)
+//   capped_list            a list of which a DWG reader keeps, and a DXF
+//                          reader makes, at most `cap` entries
+//   short_list             a list whose DWG count is a bit short (at most
+//                          32767 entries written)
+//   list_first             a list of which a reader reads at most `cap`
+//                          entries (and nothing of the rest)
+//   label, t_after         DXF-only: a text that frames a block (written,
+//                          passed over by a reader), and a text a reader
+//                          takes as the next value that is not that label
+//   dwg_r2000_on()         a DWG field of R2000 on (always in DXF)
 //   written_if(cond)       fields present only when `cond`, except that a
 //                          DXF reader takes them whenever they are there
 //
 // The kinds whose DWG and DXF layouts differ in order or presence (the
-// documentation view styles, partial-viewing indexes) have a DXF walk here
-// and a DWG walk in the DWG layer; the view representation, section
-// settings and manager, data tables, VBA projects and spatial indexes keep
-// code of their own in each format.
+// documentation view styles, partial-viewing indexes and the view
+// representation) have a DXF walk here and a DWG walk in the DWG layer,
+// with a few DXF-only operations (byte32, choose, set, count_less_one,
+// optional, optional_h); data tables, VBA projects and spatial indexes
+// keep code of their own in each format.
 
 #include <concepts>
 #include <cstdint>
 #include <type_traits>
+#include <variant>
 
 #include "plotwerk/objects/class_object.hpp"
 #include "plotwerk/types/version.hpp"
@@ -506,6 +519,56 @@ void walk(Io& io, S& s) {
     io.h(2, 350, s.handle_c);
 }
 
+// The DWG count is a short: no more sections than it can hold are written.
+template <typename Io, Of<c::SectionManager> S>
+void walk(Io& io, S& s) {
+    io.marker("AcDbSectionManager");
+    io.b(70, s.requires_full_update);
+    io.short_list(90, s.sections, 330, [&](auto& h) { io.h(5, 330, h); });
+}
+
+// In DXF each block is framed by texts of its name, which a reader passes
+// over; the colour is a colour index before R2004, the line weight in DWG
+// only from R2000.
+template <typename Io, Of<c::SectionGeometrySettings> S>
+void walk(Io& io, S& g) {
+    io.label(2, "SectionGeometrySettings");
+    io.bl(90, g.geometry_type);
+    io.bl(91, g.geometry_flags);
+    io.bl(92, g.geometry_value);
+    io.cmc(62, g.color);
+    io.t(8, g.layer);
+    io.t(6, g.linetype);
+    io.bd(40, g.linetype_scale);
+    io.t(1, g.plot_style);
+    if (io.dwg_r2000_on()) io.bl(370, g.line_weight);
+    io.bs(70, g.face_transparency);
+    io.bs(71, g.edge_transparency);
+    io.bs(72, g.hatch_pattern_type);
+    io.t_after(2, g.hatch_pattern_name, "SectionGeometrySettings");
+    io.bd(41, g.hatch_angle);
+    io.bd(42, g.hatch_scale);
+    io.bd(43, g.hatch_spacing);
+    io.label(3, "SectionGeometrySettingsEnd");
+}
+
+// Nothing follows the list, so a reader reads no entry past the fourth.
+template <typename Io, Of<c::SectionSettings> S>
+void walk(Io& io, S& s) {
+    io.marker("AcDbSectionSettings");
+    io.bl(90, s.section_type);
+    io.list_first(91, s.type_settings, 90, 4, [&](auto& t) {
+        io.label(1, "SectionTypeSettings");
+        io.bl(90, t.section_type);
+        io.bl(91, t.generation_flags);
+        io.list(92, t.source_objects, 330, [&](auto& h) { io.h(5, 330, h); });
+        io.h(4, 331, t.destination_object);
+        io.t_after(1, t.destination_file, "SectionTypeSettings");
+        io.list(93, t.geometry_settings, 90, [&](auto& g) { walk(io, g); });
+        io.label(3, "SectionTypeSettingsEnd");
+    });
+}
+
 template <typename Io, Of<c::LayerFilter> S>
 void walk(Io& io, S& f) {
     io.marker("AcDbLayerFilter");
@@ -670,6 +733,124 @@ void dxf_walk(Io& io, S& p) {
         io.p3(11, e.second_corner);
         io.h(5, 330, e.object);
     });
+}
+
+// The kind number of a view-representation sketch's geometry in DXF (a
+// segment writes the number it holds).
+struct DxfGeometryKind {
+    std::int32_t operator()(std::monostate) const { return 0; }
+    std::int32_t operator()(const c::ViewRepSketchTriangle&) const { return 11; }
+    std::int32_t operator()(const c::ViewRepSketchSegment& s) const { return s.kind; }
+    std::int32_t operator()(const c::ViewRepSketchLists&) const { return 42; }
+};
+
+// The count, then the two values of the list, then its items.
+template <typename Io, typename L, typename F>
+void dxf_counted(Io& io, L& l, std::int32_t first, F&& item) {
+    const std::int64_t n = io.count(90, l.items);
+    io.bl(90, l.value_a);
+    io.bl(90, l.value_b);
+    io.items(l.items, n, first, item);
+}
+
+// A reader takes 19 and 23 as segments, and no other number it does not
+// know.
+template <typename Io, typename G>
+void dxf_sketch_geometry(Io& io, G& geometry) {
+    std::int32_t kind = std::visit(DxfGeometryKind{}, geometry);
+    io.bl(90, kind);
+    if (auto* t = io.template choose<c::ViewRepSketchTriangle>(geometry, kind == 11)) {
+        io.p3(10, t->point_a);
+        io.p3(10, t->point_b);
+        io.p3(10, t->point_c);
+        for (auto& v : t->values) io.bd(40, v);
+    } else if (auto* g = io.template choose<c::ViewRepSketchSegment>(geometry, kind == 19 || kind == 23)) {
+        io.set(g->kind, kind);
+        io.p3(10, g->start);
+        io.p3(10, g->end);
+    } else if (auto* l = io.template choose<c::ViewRepSketchLists>(geometry, kind == 42)) {
+        io.b(70, l->flag_a);
+        io.b(70, l->flag_b);
+        io.bl(90, l->short_value);
+        io.bd(40, l->value);
+        dxf_counted(io, l->list_a, 40, [&](auto& v) { io.bd(40, v); });
+        dxf_counted(io, l->list_b, 40, [&](auto& v) { io.bd(40, v); });
+        dxf_counted(io, l->points, 10, [&](auto& p) { io.p3(10, p); });
+    }
+}
+
+template <typename Io, typename S>
+void dxf_sketch(Io& io, S& s) {
+    io.bl(90, s.value_a);
+    io.bl(90, s.value_b);
+    io.list(90, s.references, 330, [&](auto& r) {
+        io.h(4, 330, r.handle);
+        io.b(290, r.flag);
+    });
+    io.bl(90, s.value_c);
+    io.b(290, s.flag_a);
+    dxf_sketch_geometry(io, s.geometry);
+    io.b(290, s.flag_b);
+}
+
+// The view representation reuses a few codes dozens of times; every read
+// takes the next value of its code, so the groups follow the order of the
+// file. A path's 70 holds its handle count less one; the optional handle
+// is written when there is one and read when the value before it is not 0.
+template <typename Io, Of<c::ViewRep> S>
+void dxf_walk(Io& io, S& v) {
+    io.marker("AcDbViewRep");
+    for (auto& x : v.header_values) io.bl(90, x);
+    io.t(1, v.name);
+    io.bl(90, v.value_a);
+    io.bl(90, v.value_b);
+    io.t(1, v.description);
+    io.bll(160, v.id_a);
+    io.b(290, v.flag_a);
+    io.bl(90, v.value_c);
+    io.bll(160, v.id_b);
+    guid(io, v.guid);
+    io.byte32(280, v.byte_value);
+    for (auto& x : v.transform) io.bd(40, x);
+    io.bl(90, v.value_d);
+    io.bll(160, v.id_c);
+    io.bl(90, v.value_e);
+    io.bl(90, v.value_f);
+    io.list(90, v.sketches, 90, [&](auto& s) { dxf_sketch(io, s); });
+    static constexpr std::uint8_t kDwgCodes[7] = {4, 4, 5, 3, 3, 4, 4};
+    static constexpr std::int32_t kGroupCodes[7] = {330, 330, 340, 360, 360, 330, 330};
+    for (std::size_t i = 0; i < v.handles.size(); ++i) io.h(kDwgCodes[i], kGroupCodes[i], v.handles[i]);
+    io.rd2(10, v.point);
+    io.bd(40, v.scale);
+    io.h(5, 340, v.handle_h);
+    io.b(290, v.flag_b);
+    io.bs(70, v.short_value);
+    io.h(4, 330, v.handle_i);
+    io.h(4, 330, v.handle_j);
+    io.list(90, v.object_paths, 1, [&](auto& p) {
+        io.t(1, p.name);
+        io.items(p.handles, io.count_less_one(70, p.handles, 10000), 330, [&](auto& h) { io.h(4, 330, h); });
+    });
+    io.bl(90, v.value_g);
+    io.optional_h(360, v.optional_handle, v.value_g != 0);
+    io.b(290, v.flag_c);
+    io.h(4, 330, v.handle_k);
+    io.bl(90, v.value_h);
+    io.bl(90, v.value_i);
+    io.bll(160, v.id_d);
+    io.bl(90, v.value_j);
+    io.bl(90, v.value_k);
+    io.bll(160, v.id_e);
+    io.optional(290, v.block_path, [&](auto& b) {
+        io.t(1, b.name);
+        io.bl(90, b.value);
+        io.list(91, b.entries, 281, [&](auto& e) {
+            io.byte32(281, e.byte_a);
+            io.byte32(280, e.byte_b);
+            io.h(4, 332, e.handle);
+        });
+    });
+    io.h(5, 340, v.handle_l);
 }
 
 // The DXF walk of a kind: the shared one, or its own.

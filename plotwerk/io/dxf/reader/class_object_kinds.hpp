@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <optional>
+#include <variant>
 
 #include "plotwerk/error.hpp"
 #include "plotwerk/io/dxf/class_object_fields.hpp"
@@ -113,6 +115,46 @@ struct Reading {
     }
     template <typename V, typename F>
     void list(std::int32_t c, V& v, std::int32_t first, F&& item) { items(v, count(c, v), first, item); }
+    template <typename V, typename F>
+    void short_list(std::int32_t c, V& v, std::int32_t first, F&& item) { list(c, v, first, item); }
+    bool dwg_r2000_on() const { return true; }
+    // A text that frames a block: passed over.
+    void label(std::int32_t, std::string_view) {}
+    // The next value of the code that is not the block's label.
+    void t_after(std::int32_t c, std::string& v, std::string_view label) {
+        for (;;) {
+            if (!f.has(current, c)) return v.clear();
+            v = u().text(c);
+            if (v != label) return;
+        }
+    }
+    template <typename V, typename F>
+    void list_first(std::int32_t c, V& v, std::int32_t first, std::int64_t cap, F&& item) {
+        items(v, count(c, v, cap), first, item);
+    }
+    // The low 8 bits of a 32-bit read.
+    void byte32(std::int32_t c, std::uint8_t& v) { v = u().byte32(c); }
+    // What the file gave for a value another field holds.
+    template <typename T>
+    void set(T& field, const T& value) { field = value; }
+    // The alternative the read kind number chose, or none.
+    template <typename T, typename... A>
+    T* choose(std::variant<A...>& v, bool chosen) { return chosen ? &v.template emplace<T>() : nullptr; }
+    // A count that holds the number of entries less one.
+    template <typename V>
+    std::int64_t count_less_one(std::int32_t c, V& v, std::int64_t cap) { return count(c, v, cap) + 1; }
+    // A handle read when `read` is set.
+    void optional_h(std::int32_t c, std::optional<Handle>& v, bool read) {
+        if (read) v = u().handle(c);
+    }
+    // A value behind a flag.
+    template <typename T, typename F>
+    void optional(std::int32_t c, std::optional<T>& v, F&& item) {
+        if (!u().flag(c)) return;
+        T e{};
+        item(e);
+        v = std::move(e);
+    }
     // A count above `cap` makes `cap` entries.
     template <typename V, typename F>
     void capped_list(std::int32_t c, V& v, std::int32_t first, std::int64_t cap, F&& item) {
