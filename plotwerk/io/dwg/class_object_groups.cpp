@@ -101,15 +101,19 @@ struct Writing {
     template <typename T, typename... A>
     const T* choose(const std::variant<A...>& v, bool) { return std::get_if<T>(&v); }
     // The number of entries less one (0 for none), then every entry.
-    template <typename V>
-    std::int64_t count_less_one(std::int32_t c, const V& v, std::int64_t) {
+    template <typename V, typename F>
+    void less_one_list(std::int32_t c, const V& v, std::int32_t first, std::int64_t, F&& item) {
         g.integer(c, v.empty() ? 0 : static_cast<std::int64_t>(v.size()) - 1);
-        return static_cast<std::int64_t>(v.size());
+        items(v, static_cast<std::int64_t>(v.size()), first, item);
     }
     // A handle written when there is one.
-    void optional_h(std::int32_t c, const std::optional<Handle>& v, bool) {
+    void optional_h(std::uint8_t, std::int32_t c, const std::optional<Handle>& v, bool) {
         if (v) g.handle(c, *v);
     }
+    template <typename T>
+    void bs_l(std::int32_t c, const T& v) { bl(c, v); }
+    // A segment writes the kind it holds.
+    std::int32_t segment_kind(std::int32_t held) const { return held; }
     template <typename T, typename F>
     void optional(std::int32_t c, const std::optional<T>& v, F&& item) {
         g.flag(c, v.has_value());

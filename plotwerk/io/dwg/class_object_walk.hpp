@@ -111,9 +111,6 @@ struct Reading {
         item(e);
         v = std::move(e);
     }
-    // The alternative a kind number chose.
-    template <typename T, typename... A>
-    T& alternative(std::variant<A...>& v) { return v.template emplace<T>(); }
 };
 
 // The writing direction: each value code writes its field.
@@ -178,8 +175,6 @@ struct Writing {
         b(v.has_value());
         if (v) item(*v);
     }
-    template <typename T, typename... A>
-    const T& alternative(const std::variant<A...>& v) { return std::get<T>(v); }
 };
 
 // One cell of a data table, by its column's kind (1 to 5). The table
@@ -242,6 +237,42 @@ struct Shared {
     template <typename V, typename F>
     void list(std::int32_t, V& v, std::int32_t, F&& item) { io.items(v, io.count(v), item); }
     bool dwg_r2000_on() const { return dwg >= DwgVersion::AC15; }
+    void byte32(std::int32_t, auto& v) { io.rc(v); }
+    void bs_l(std::int32_t, auto& v) { io.bs(v); }
+    // Only 19 and 23 are read as segments.
+    std::int32_t segment_kind(std::int32_t held) const { return held == 23 ? 23 : 19; }
+    template <typename T>
+    auto* choose(auto& variant, bool chosen) {
+        if constexpr (Io::reading) return chosen ? &variant.template emplace<T>() : nullptr;
+        else return std::get_if<T>(&variant);
+    }
+    void set(auto& field, const auto& value) {
+        if constexpr (Io::reading) field = value;
+    }
+    // The count less one goes first, as a BS: a list always holds at least
+    // one entry (the writer writes a default one for none; a count the
+    // reader rejects still leaves it the one).
+    template <typename V, typename F>
+    void less_one_list(std::int32_t, V& v, std::int32_t, std::int64_t, F&& item) {
+        if constexpr (Io::reading) {
+            std::int16_t last = 0;
+            io.bs(last);
+            const std::int64_t n = io.r.checked_count(last);
+            for (std::int64_t i = 0; i <= n && !io.r.has_error(); ++i) item(v.emplace_back());
+            if (v.empty()) item(v.emplace_back());
+        } else {
+            const std::size_t n = std::min<std::size_t>(v.size(), 32768);
+            io.bs(n == 0 ? 0 : n - 1);
+            const typename V::value_type none{};
+            if (n == 0) item(none);
+            for (std::size_t i = 0; i < n; ++i) item(v[i]);
+        }
+    }
+    void optional_h(std::uint8_t code, std::int32_t, auto& v, bool present) {
+        if (present) io.opt_h(code, v);
+    }
+    template <typename T, typename F>
+    void optional(std::int32_t, T& v, F&& item) { io.optional(v, item); }
     void label(std::int32_t, std::string_view) {}
     void t_after(std::int32_t, auto& v, std::string_view) { io.t(v); }
     // The reader reads at most `cap` entries, the writer writes them all.
@@ -263,14 +294,7 @@ struct Shared {
 // Walks the body of the value when its kind has a DWG walk and says
 // whether it has: the reader's fills the value (a default of the kind the
 // class name chose), the writer's writes it.
-bool walk_kind_body(Reading& io, ClassObjectData& value);
-bool walk_kind_body(Writing& io, const ClassObjectData& value);
-bool walk_view_rep_body(Reading& io, ClassObjectData& value);
-bool walk_view_rep_body(Writing& io, const ClassObjectData& value);
-
-template <typename Io, typename V>
-bool walk_body(Io& io, V& value) {
-    return walk_kind_body(io, value) || walk_view_rep_body(io, value);
-}
+bool walk_body(Reading& io, ClassObjectData& value);
+bool walk_body(Writing& io, const ClassObjectData& value);
 
 }  // namespace plotwerk::io::dwg::class_object_walk

@@ -123,7 +123,7 @@ bool walk_kind(Io& io, V& value) {
 
 }  // namespace
 
-bool walk_kind_body(Reading& io, ClassObjectData& value) { return walk_kind(io, value); }
-bool walk_kind_body(Writing& io, const ClassObjectData& value) { return walk_kind(io, value); }
+bool walk_body(Reading& io, ClassObjectData& value) { return walk_kind(io, value); }
+bool walk_body(Writing& io, const ClassObjectData& value) { return walk_kind(io, value); }
 
 }  // namespace plotwerk::io::dwg::class_object_walk

@@ -40,12 +40,19 @@
 //   written_if(cond)       fields present only when `cond`, except that a
 //                          DXF reader takes them whenever they are there
 //
+//   byte32, bs_l           a DWG raw byte or bit short; in DXF the low byte
+//                          of a 32-bit integer, a 32-bit integer
+//   choose, set            the alternative of a variant a kind number
+//                          chose (the one held, for a writer), and a field
+//                          a reader sets from a value read before
+//   less_one_list          a list whose count holds its entries less one
+//   optional, optional_h   a value behind a flag, and a handle there when
+//                          a condition holds (a DXF writer: when it is set)
+//
 // The kinds whose DWG and DXF layouts differ in order or presence (the
-// documentation view styles, partial-viewing indexes and the view
-// representation) have a DXF walk here and a DWG walk in the DWG layer,
-// with a few DXF-only operations (byte32, choose, set, count_less_one,
-// optional, optional_h); data tables, VBA projects and spatial indexes
-// keep code of their own in each format.
+// documentation view styles and partial-viewing indexes) have a DXF walk
+// here and a DWG walk in the DWG layer; data tables, VBA projects and
+// spatial indexes keep code of their own in each format.
 
 #include <concepts>
 #include <cstdint>
@@ -735,29 +742,29 @@ void dxf_walk(Io& io, S& p) {
     });
 }
 
-// The kind number of a view-representation sketch's geometry in DXF (a
-// segment writes the number it holds).
-struct DxfGeometryKind {
-    std::int32_t operator()(std::monostate) const { return 0; }
-    std::int32_t operator()(const c::ViewRepSketchTriangle&) const { return 11; }
-    std::int32_t operator()(const c::ViewRepSketchSegment& s) const { return s.kind; }
-    std::int32_t operator()(const c::ViewRepSketchLists&) const { return 42; }
-};
+// The kind number of a view-representation sketch's geometry (what a
+// segment writes is the direction's: see segment_kind).
+template <typename Io, typename G>
+std::int32_t sketch_kind(Io& io, const G& geometry) {
+    if (std::holds_alternative<c::ViewRepSketchTriangle>(geometry)) return 11;
+    if (const auto* s = std::get_if<c::ViewRepSketchSegment>(&geometry)) return io.segment_kind(s->kind);
+    if (std::holds_alternative<c::ViewRepSketchLists>(geometry)) return 42;
+    return 0;
+}
 
 // The count, then the two values of the list, then its items.
 template <typename Io, typename L, typename F>
-void dxf_counted(Io& io, L& l, std::int32_t first, F&& item) {
+void counted(Io& io, L& l, std::int32_t first, F&& item) {
     const std::int64_t n = io.count(90, l.items);
     io.bl(90, l.value_a);
     io.bl(90, l.value_b);
     io.items(l.items, n, first, item);
 }
 
-// A reader takes 19 and 23 as segments, and no other number it does not
-// know.
+// A reader takes 11, 19 and 23 and 42 and nothing after any other number.
 template <typename Io, typename G>
-void dxf_sketch_geometry(Io& io, G& geometry) {
-    std::int32_t kind = std::visit(DxfGeometryKind{}, geometry);
+void sketch_geometry(Io& io, G& geometry) {
+    std::int32_t kind = sketch_kind(io, geometry);
     io.bl(90, kind);
     if (auto* t = io.template choose<c::ViewRepSketchTriangle>(geometry, kind == 11)) {
         io.p3(10, t->point_a);
@@ -771,16 +778,16 @@ void dxf_sketch_geometry(Io& io, G& geometry) {
     } else if (auto* l = io.template choose<c::ViewRepSketchLists>(geometry, kind == 42)) {
         io.b(70, l->flag_a);
         io.b(70, l->flag_b);
-        io.bl(90, l->short_value);
+        io.bs_l(90, l->short_value);
         io.bd(40, l->value);
-        dxf_counted(io, l->list_a, 40, [&](auto& v) { io.bd(40, v); });
-        dxf_counted(io, l->list_b, 40, [&](auto& v) { io.bd(40, v); });
-        dxf_counted(io, l->points, 10, [&](auto& p) { io.p3(10, p); });
+        counted(io, l->list_a, 40, [&](auto& v) { io.bd(40, v); });
+        counted(io, l->list_b, 40, [&](auto& v) { io.bd(40, v); });
+        counted(io, l->points, 10, [&](auto& p) { io.p3(10, p); });
     }
 }
 
 template <typename Io, typename S>
-void dxf_sketch(Io& io, S& s) {
+void sketch(Io& io, S& s) {
     io.bl(90, s.value_a);
     io.bl(90, s.value_b);
     io.list(90, s.references, 330, [&](auto& r) {
@@ -789,16 +796,17 @@ void dxf_sketch(Io& io, S& s) {
     });
     io.bl(90, s.value_c);
     io.b(290, s.flag_a);
-    dxf_sketch_geometry(io, s.geometry);
+    sketch_geometry(io, s.geometry);
     io.b(290, s.flag_b);
 }
 
-// The view representation reuses a few codes dozens of times; every read
-// takes the next value of its code, so the groups follow the order of the
-// file. A path's 70 holds its handle count less one; the optional handle
-// is written when there is one and read when the value before it is not 0.
+// The view representation reuses a few DXF codes dozens of times; every
+// read takes the next value of its code, so the groups follow the order of
+// the file. A path's count holds its handle count less one; the optional
+// handle is there whenever the value before it is not 0 (a DXF writer
+// writes it only when there is one).
 template <typename Io, Of<c::ViewRep> S>
-void dxf_walk(Io& io, S& v) {
+void walk(Io& io, S& v) {
     io.marker("AcDbViewRep");
     for (auto& x : v.header_values) io.bl(90, x);
     io.t(1, v.name);
@@ -816,7 +824,7 @@ void dxf_walk(Io& io, S& v) {
     io.bll(160, v.id_c);
     io.bl(90, v.value_e);
     io.bl(90, v.value_f);
-    io.list(90, v.sketches, 90, [&](auto& s) { dxf_sketch(io, s); });
+    io.list(90, v.sketches, 90, [&](auto& s) { sketch(io, s); });
     static constexpr std::uint8_t kDwgCodes[7] = {4, 4, 5, 3, 3, 4, 4};
     static constexpr std::int32_t kGroupCodes[7] = {330, 330, 340, 360, 360, 330, 330};
     for (std::size_t i = 0; i < v.handles.size(); ++i) io.h(kDwgCodes[i], kGroupCodes[i], v.handles[i]);
@@ -829,10 +837,10 @@ void dxf_walk(Io& io, S& v) {
     io.h(4, 330, v.handle_j);
     io.list(90, v.object_paths, 1, [&](auto& p) {
         io.t(1, p.name);
-        io.items(p.handles, io.count_less_one(70, p.handles, 10000), 330, [&](auto& h) { io.h(4, 330, h); });
+        io.less_one_list(70, p.handles, 330, 10000, [&](auto& h) { io.h(4, 330, h); });
     });
     io.bl(90, v.value_g);
-    io.optional_h(360, v.optional_handle, v.value_g != 0);
+    io.optional_h(3, 360, v.optional_handle, v.value_g != 0);
     io.b(290, v.flag_c);
     io.h(4, 330, v.handle_k);
     io.bl(90, v.value_h);

@@ -140,13 +140,19 @@ struct Reading {
     // The alternative the read kind number chose, or none.
     template <typename T, typename... A>
     T* choose(std::variant<A...>& v, bool chosen) { return chosen ? &v.template emplace<T>() : nullptr; }
-    // A count that holds the number of entries less one.
-    template <typename V>
-    std::int64_t count_less_one(std::int32_t c, V& v, std::int64_t cap) { return count(c, v, cap) + 1; }
+    // A list whose count holds its entries less one.
+    template <typename V, typename F>
+    void less_one_list(std::int32_t c, V& v, std::int32_t first, std::int64_t cap, F&& item) {
+        items(v, count(c, v, cap) + 1, first, item);
+    }
     // A handle read when `read` is set.
-    void optional_h(std::int32_t c, std::optional<Handle>& v, bool read) {
+    void optional_h(std::uint8_t, std::int32_t c, std::optional<Handle>& v, bool read) {
         if (read) v = u().handle(c);
     }
+    // A 16-bit value the file holds as a 32-bit one.
+    template <typename T>
+    void bs_l(std::int32_t c, T& v) { v = static_cast<T>(u().i32(c)); }
+    std::int32_t segment_kind(std::int32_t held) const { return held; }
     // A value behind a flag.
     template <typename T, typename F>
     void optional(std::int32_t c, std::optional<T>& v, F&& item) {
