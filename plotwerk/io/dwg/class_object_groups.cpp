@@ -88,6 +88,7 @@ struct Writing {
         list(c, v, first, item);
     }
     bool dwg_r2000_on() const { return true; }
+    static constexpr bool in_dwg() { return false; }
     void label(std::int32_t c, std::string_view v) { g.text(c, std::string(v)); }
     void t_after(std::int32_t c, const std::string& v, std::string_view) { g.text(c, v); }
     template <typename V, typename F>
@@ -128,10 +129,6 @@ void body_groups(Groups& g, const T& v, DxfVersion version) {
     class_object_fields::dxf_walk(io, v);
 }
 
-void body_groups(Groups& g, const c::ClassVersionOnly& v, DxfVersion) {
-    static constexpr const char* kMarkers[] = {"AcMeCommandHistory", "AcMeScope", "AcMeStateMgr"};
-    g.marker(kMarkers[v.kind < 3 ? v.kind : 0]);
-}
 
 void body_groups(Groups& g, const c::DataTable& t, DxfVersion) {
     g.marker("AcDbDataTable");

@@ -237,6 +237,7 @@ struct Shared {
     template <typename V, typename F>
     void list(std::int32_t, V& v, std::int32_t, F&& item) { io.items(v, io.count(v), item); }
     bool dwg_r2000_on() const { return dwg >= DwgVersion::AC15; }
+    static constexpr bool in_dwg() { return true; }
     void byte32(std::int32_t, auto& v) { io.rc(v); }
     void bs_l(std::int32_t, auto& v) { io.bs(v); }
     // Only 19 and 23 are read as segments.

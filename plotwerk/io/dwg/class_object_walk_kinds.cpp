@@ -1,8 +1,7 @@
 // The DWG bodies of the class-backed objects: the kinds whose fields the
 // DXF groups share (class_object_fields.hpp) walked through the shared
-// descriptions, and the documentation view styles, partial-viewing indexes
-// and the class-version-only objects, whose DWG records differ from their
-// groups, walked here.
+// descriptions, and the documentation view styles, whose DWG records hold
+// their fields in another order than their groups, walked here.
 
 #include "plotwerk/io/dwg/class_object_walk.hpp"
 #include "plotwerk/io/dxf/class_object_fields.hpp"
@@ -85,24 +84,6 @@ void walk(Io& io, S& s) {
     io.list(s.hatch_angles, [&](auto& a) { io.bd(a); });
 }
 
-// The flag is there only when there are entries.
-template <typename Io, Of<c::PartialViewingIndex> S>
-void walk(Io& io, S& p) {
-    const std::int64_t n = io.count(p.entries);
-    if (n > 0) io.b(p.flag);
-    io.items(p.entries, n, [&](auto& e) {
-        io.p3(e.first_corner);
-        io.p3(e.second_corner);
-        io.h(5, e.object);
-    });
-}
-
-// The kind (which of the three names) is the reader's from the name.
-template <typename Io, Of<c::ClassVersionOnly> S>
-void walk(Io& io, S& v) {
-    io.bs(v.class_version);
-}
-
 template <typename Io, typename V>
 bool walk_kind(Io& io, V& value) {
     Shared shared(io);
@@ -116,9 +97,7 @@ bool walk_kind(Io& io, V& value) {
             }
         },
         value);
-    return walked_shared ||
-           one_of<c::DetailViewStyle, c::SectionViewStyle,
-                  c::PartialViewingIndex, c::ClassVersionOnly>(value, [&](auto& v) { walk(io, v); });
+    return walked_shared || one_of<c::DetailViewStyle, c::SectionViewStyle>(value, [&](auto& v) { walk(io, v); });
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 //                          passed over by a reader), and a text a reader
 //                          takes as the next value that is not that label
 //   dwg_r2000_on()         a DWG field of R2000 on (always in DXF)
+//   in_dwg()               whether the direction is a DWG one
 //   written_if(cond)       fields present only when `cond`, except that a
 //                          DXF reader takes them whenever they are there
 //
@@ -49,9 +50,9 @@
 //   optional, optional_h   a value behind a flag, and a handle there when
 //                          a condition holds (a DXF writer: when it is set)
 //
-// The kinds whose DWG and DXF layouts differ in order or presence (the
-// documentation view styles and partial-viewing indexes) have a DXF walk
-// here and a DWG walk in the DWG layer; data tables, VBA projects and
+// The documentation view styles, whose DWG records and DXF groups hold
+// their fields in another order, have a DXF walk here and a DWG walk in
+// the DWG layer; data tables, VBA projects and
 // spatial indexes keep code of their own in each format.
 
 #include <concepts>
@@ -729,17 +730,27 @@ void dxf_walk(Io& io, S& s) {
     io.list(90, s.hatch_angles, 40, [&](auto& a) { io.bd(40, a); });
 }
 
-// In DXF the flag follows the count even when there are no entries.
+// The flag follows the count in DXF always, in DWG only when there are
+// entries.
 template <typename Io, Of<c::PartialViewingIndex> S>
-void dxf_walk(Io& io, S& p) {
+void walk(Io& io, S& p) {
     io.marker("OdDbPartialViewingIndex");
     const std::int64_t n = io.count(90, p.entries);
-    io.b(290, p.flag);
+    if (!io.in_dwg() || n > 0) io.b(290, p.flag);
     io.items(p.entries, n, 10, [&](auto& e) {
         io.p3(10, e.first_corner);
         io.p3(11, e.second_corner);
         io.h(5, 330, e.object);
     });
+}
+
+// Its class version is in the DWG record only; which of the three kinds it
+// is, the readers take from the name.
+template <typename Io, Of<c::ClassVersionOnly> S>
+void walk(Io& io, S& v) {
+    static constexpr const char* kMarkers[] = {"AcMeCommandHistory", "AcMeScope", "AcMeStateMgr"};
+    io.marker(kMarkers[v.kind < 3 ? v.kind : 0]);
+    if (io.in_dwg()) io.bs(70, v.class_version);
 }
 
 // The kind number of a view-representation sketch's geometry (what a

@@ -118,6 +118,7 @@ struct Reading {
     template <typename V, typename F>
     void short_list(std::int32_t c, V& v, std::int32_t first, F&& item) { list(c, v, first, item); }
     bool dwg_r2000_on() const { return true; }
+    static constexpr bool in_dwg() { return false; }
     // A text that frames a block: passed over.
     void label(std::int32_t, std::string_view) {}
     // The next value of the code that is not the block's label.
