@@ -123,10 +123,10 @@ struct Writing {
 };
 
 template <typename T>
-    requires requires(Writing& io, const T& v) { class_object_fields::dxf_walk(io, v); }
+    requires requires(Writing& io, const T& v) { class_object_fields::walk(io, v); }
 void body_groups(Groups& g, const T& v, DxfVersion version) {
     Writing io{g, version};
-    class_object_fields::dxf_walk(io, v);
+    class_object_fields::walk(io, v);
 }
 
 

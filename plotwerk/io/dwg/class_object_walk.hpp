@@ -1,17 +1,17 @@
 #pragma once
-// The DWG bodies of the class-backed objects after their common object
-// data, as one walk per kind that both directions share (in the manner of
-// entity_walk.hpp). A direction supplies one operation per value code: the
-// reader's stores what it reads into the value, the writer's writes the
-// value's field (the writer walks a const value). So each field, its code,
-// its stream and its version gate are stated once for both directions.
+// The two DWG directions of the class-backed objects' bodies after their
+// common object data (in the manner of entity_walk.hpp): a direction
+// supplies one operation per value code; the reader's stores what it reads
+// into the value, the writer's writes the value's field (the writer walks
+// a const value). The fields themselves are the descriptions each kind
+// shares with its DXF groups (class_object_fields.hpp), which the DWG
+// directions run through Shared.
 //
 // The few places where the directions must differ (a reader that caps a
 // list the writer writes whole) are spelt out by the operation that does
 // it, never by a copy of the field list.
 
 #include <algorithm>
-#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,10 +31,6 @@
 namespace plotwerk::io::dwg::class_object_walk {
 
 namespace c = object_reader::class_object;
-
-// A walked value of kind T, const when it is written.
-template <typename S, typename T>
-concept Of = std::same_as<std::remove_const_t<S>, T>;
 
 // The reading direction: each value code reads into its field.
 struct Reading {
@@ -57,7 +53,6 @@ struct Reading {
         const auto p = m().read_2raw_double();
         v = {p[0], p[1]};
     }
-    void p2(Vector2& v) { v = object_reader::objects::read_2bd(m()); }
     void p3(Vector3& v) { v = object_reader::objects::read_3bd(m()); }
     // Eight bytes, the lowest first.
     void bytes8(std::uint64_t& v) {
@@ -99,8 +94,6 @@ struct Reading {
             if (i < keep) list.push_back(std::move(e));
         }
     }
-    template <typename V, typename F>
-    void list(V& v, F&& item, std::int64_t keep = INT64_MAX) { items(v, count(v), item, keep); }
     // An optional value behind a flag.
     template <typename T, typename F>
     void optional(std::optional<T>& v, F&& item) {
@@ -131,10 +124,6 @@ struct Writing {
     void rd(double v) { m().write_raw_double(v); }
     void bll(std::uint64_t v) { m().write_bit_long_long(v); }
     void rd2(Vector2 v) { m().write_2raw_double(v.x, v.y); }
-    void p2(Vector2 v) {
-        bd(v.x);
-        bd(v.y);
-    }
     void p3(Vector3 v) { m().write_3bit_double({v.x, v.y, v.z}); }
     void bytes8(std::uint64_t v) {
         for (int i = 0; i < 8; ++i) rc(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -168,8 +157,6 @@ struct Writing {
             item(e);
         }
     }
-    template <typename V, typename F>
-    void list(const V& v, F&& item, std::int64_t keep = INT64_MAX) { items(v, count(v), item, keep); }
     template <typename T, typename F>
     void optional(const std::optional<T>& v, F&& item) {
         b(v.has_value());
@@ -190,12 +177,6 @@ void data_table_cell(Io& io, std::int32_t kind, V& v) {
     case 4: io.p3(v.point); break;
     default: io.h(4, v.handle); break;
     }
-}
-
-// Calls `f` with the value when it is one of `Kinds`; says whether it was.
-template <typename... Kinds, typename V, typename F>
-bool one_of(V& value, F&& f) {
-    return ((std::holds_alternative<Kinds>(value) ? (f(std::get<Kinds>(value)), true) : false) || ...);
 }
 
 // A direction as the shared field descriptions of class_object_fields.hpp

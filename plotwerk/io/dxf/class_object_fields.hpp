@@ -643,12 +643,9 @@ void walk(Io& io, S& s) {
     }
 }
 
-// ---- the DXF groups of kinds whose DWG record differs in order or
-// presence (their DWG walks are the DWG layer's) ----
-
 // The view label part both documentation view styles carry.
 template <typename Io, typename S>
-void dxf_view_label(Io& io, S& s) {
+void view_label(Io& io, S& s) {
     io.h(5, 340, s.view_label_text_style);
     io.cmc(62, s.view_label_text_color);
     io.bd(40, s.view_label_text_height);
@@ -659,16 +656,16 @@ void dxf_view_label(Io& io, S& s) {
 }
 
 template <typename Io, typename H, typename W, typename C>
-void dxf_line(Io& io, H& line_type, W& weight, C& color) {
+void line(Io& io, H& line_type, W& weight, C& color) {
     io.h(5, 340, line_type);
     io.bl(90, weight);
     io.cmc(62, color);
 }
 
-// What both documentation view styles start with. Each 71 opens a part of
-// the style (0 to 4); they carry nothing to keep.
+// What both documentation view styles start with. In DXF each 71 opens a
+// part of the style (0 to 4); they carry nothing to keep.
 template <typename Io, typename S>
-void dxf_view_style_head(Io& io, S& s, const char* marker) {
+void view_style_head(Io& io, S& s, const char* marker) {
     walk(io, s.base);
     io.marker(marker);
     io.bs(70, s.class_version);
@@ -680,45 +677,63 @@ void dxf_view_style_head(Io& io, S& s, const char* marker) {
     io.bd(40, s.identifier_height);
 }
 
+// The DWG record holds the rest of the identifier before the arrow symbol,
+// the DXF groups after it.
 template <typename Io, Of<c::DetailViewStyle> S>
-void dxf_walk(Io& io, S& s) {
-    dxf_view_style_head(io, s, "AcDbDetailViewStyle");
-    io.h(5, 340, s.arrow_symbol);
-    io.cmc(62, s.arrow_symbol_color);
-    io.bd(40, s.arrow_symbol_size);
-    io.t(300, s.identifier_exclude_characters);
-    io.bd(40, s.identifier_offset);
-    io.rc(280, s.identifier_placement);
+void walk(Io& io, S& s) {
+    view_style_head(io, s, "AcDbDetailViewStyle");
+    auto arrow = [&] {
+        io.h(5, 340, s.arrow_symbol);
+        io.cmc(62, s.arrow_symbol_color);
+        io.bd(40, s.arrow_symbol_size);
+    };
+    auto identifier = [&] {
+        io.t(300, s.identifier_exclude_characters);
+        io.bd(40, s.identifier_offset);
+        io.rc(280, s.identifier_placement);
+    };
+    if (io.in_dwg()) {
+        identifier();
+        arrow();
+    } else {
+        arrow();
+        identifier();
+    }
     io.constant(71, 2);
-    dxf_line(io, s.boundary_linetype, s.boundary_line_weight, s.boundary_line_color);
+    line(io, s.boundary_linetype, s.boundary_line_weight, s.boundary_line_color);
     io.constant(71, 3);
-    dxf_view_label(io, s);
+    view_label(io, s);
     io.constant(71, 4);
-    dxf_line(io, s.connection_linetype, s.connection_line_weight, s.connection_line_color);
-    dxf_line(io, s.border_linetype, s.border_line_weight, s.border_line_color);
+    line(io, s.connection_linetype, s.connection_line_weight, s.connection_line_color);
+    line(io, s.border_linetype, s.border_line_weight, s.border_line_color);
     io.rc(280, s.model_display_mode);
 }
 
+// The identifier and arrow positions and the end line overshoot stand in
+// the first part of the DXF groups, near the end of the DWG record.
 template <typename Io, Of<c::SectionViewStyle> S>
-void dxf_walk(Io& io, S& s) {
-    dxf_view_style_head(io, s, "AcDbSectionViewStyle");
+void walk(Io& io, S& s) {
+    view_style_head(io, s, "AcDbSectionViewStyle");
     io.h(5, 340, s.arrow_start_symbol);
     io.h(5, 340, s.arrow_end_symbol);
     io.cmc(62, s.arrow_symbol_color);
     io.bd(40, s.arrow_symbol_size);
     io.t(300, s.identifier_exclude_characters);
     io.bd(40, s.arrow_symbol_extension_length);
-    io.bl(90, s.identifier_position);
-    io.bd(40, s.identifier_offset);
-    io.bl(90, s.arrow_position);
+    auto positions = [&] {
+        io.bl(90, s.identifier_position);
+        io.bd(40, s.identifier_offset);
+        io.bl(90, s.arrow_position);
+    };
+    if (!io.in_dwg()) positions();
     io.constant(71, 2);
-    dxf_line(io, s.plane_linetype, s.plane_line_weight, s.plane_line_color);
-    dxf_line(io, s.bend_linetype, s.bend_line_weight, s.bend_line_color);
+    line(io, s.plane_linetype, s.plane_line_weight, s.plane_line_color);
+    line(io, s.bend_linetype, s.bend_line_weight, s.bend_line_color);
     io.bd(40, s.bend_line_length);
-    io.bd(40, s.end_line_overshoot);
+    if (!io.in_dwg()) io.bd(40, s.end_line_overshoot);
     io.bd(40, s.end_line_length);
     io.constant(71, 3);
-    dxf_view_label(io, s);
+    view_label(io, s);
     io.constant(71, 4);
     io.cmc(62, s.hatch_color);
     io.cmc(62, s.hatch_background_color);
@@ -727,6 +742,10 @@ void dxf_walk(Io& io, S& s) {
     io.bl(90, s.hatch_transparency);
     io.b(290, s.flag_a);
     io.b(290, s.flag_b);
+    if (io.in_dwg()) {
+        positions();
+        io.bd(40, s.end_line_overshoot);
+    }
     io.list(90, s.hatch_angles, 40, [&](auto& a) { io.bd(40, a); });
 }
 
@@ -870,13 +889,6 @@ void walk(Io& io, S& v) {
         });
     });
     io.h(5, 340, v.handle_l);
-}
-
-// The DXF walk of a kind: the shared one, or its own.
-template <typename Io, typename S>
-    requires requires(Io& io, S& s) { walk(io, s); }
-void dxf_walk(Io& io, S& s) {
-    walk(io, s);
 }
 
 }  // namespace plotwerk::io::class_object_fields

@@ -176,7 +176,7 @@ DxfResult<ClassObjectData> walked(ClassDxfFields& f, DxfVersion version) {
     T value{};
     if constexpr (requires { value.extended; }) value.extended = Extended;
     Reading io{f, version};
-    class_object_fields::dxf_walk(io, value);
+    class_object_fields::walk(io, value);
     return value;
 }
 

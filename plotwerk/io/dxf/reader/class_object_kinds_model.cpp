@@ -15,7 +15,7 @@ c::PointCloudDefinition class_dxf_point_cloud_definition(ClassDxfFields& fields,
     // The walk names the marker of the kind; the caller's is the one read.
     class_kinds::Reading io{fields, DxfVersion::Unknown};
     p.extended = marker == "AcDbPointCloudDefEx";
-    class_object_fields::dxf_walk(io, p);
+    class_object_fields::walk(io, p);
     p.extended = false;
     return p;
 }
