@@ -89,6 +89,13 @@ struct Writing {
     }
     bool dwg_r2000_on() const { return true; }
     static constexpr bool in_dwg() { return false; }
+    std::int64_t row_count(std::int32_t c, std::int32_t rows, std::int64_t) {
+        g.integer(c, rows);
+        return rows;
+    }
+    template <typename V>
+    std::int64_t cells(std::int64_t, const V& values) const { return static_cast<std::int64_t>(values.size()); }
+    static constexpr bool known_cell_kind(std::int32_t) { return true; }
     void label(std::int32_t c, std::string_view v) { g.text(c, std::string(v)); }
     void t_after(std::int32_t c, const std::string& v, std::string_view) { g.text(c, v); }
     template <typename V, typename F>
@@ -129,24 +136,6 @@ void body_groups(Groups& g, const T& v, DxfVersion version) {
     class_object_fields::walk(io, v);
 }
 
-
-void body_groups(Groups& g, const c::DataTable& t, DxfVersion) {
-    g.marker("AcDbDataTable");
-    g.integer(70, t.class_version), g.integer(90, static_cast<std::int64_t>(t.columns.size()));
-    g.integer(91, t.row_count), g.text(1, t.name);
-    for (const c::DataTableColumn& col : t.columns) {
-        g.integer(92, col.kind), g.text(2, col.name);
-        for (const c::DataTableValue& v : col.values) {
-            switch (col.kind) {
-            case 1: g.integer(93, v.integer); break;
-            case 2: g.real(40, v.real); break;
-            case 3: g.text(3, v.text); break;
-            case 4: g.point(10, v.point); break;
-            default: g.handle(331, v.handle); break;
-            }
-        }
-    }
-}
 
 void body_groups(Groups& g, const c::VbaProject& p, DxfVersion) {
     g.marker("AcDbVbaProject");

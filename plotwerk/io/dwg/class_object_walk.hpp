@@ -164,21 +164,6 @@ struct Writing {
     }
 };
 
-// One cell of a data table, by its column's kind (1 to 5). The table
-// around it keeps a reader and a writer of its own: a reader gives none for
-// a table whose cells cannot fit or with a column of an unknown kind, a
-// writer is given only tables checked beforehand.
-template <typename Io, typename V>
-void data_table_cell(Io& io, std::int32_t kind, V& v) {
-    switch (kind) {
-    case 1: io.bl(v.integer); break;
-    case 2: io.bd(v.real); break;
-    case 3: io.t(v.text); break;
-    case 4: io.p3(v.point); break;
-    default: io.h(4, v.handle); break;
-    }
-}
-
 // A direction as the shared field descriptions of class_object_fields.hpp
 // ask for it: each operation of a field with its DXF code runs the DWG
 // operation of the field's stored form, and the DXF-only ones (markers,
@@ -219,6 +204,26 @@ struct Shared {
     void list(std::int32_t, V& v, std::int32_t, F&& item) { io.items(v, io.count(v), item); }
     bool dwg_r2000_on() const { return dwg >= DwgVersion::AC15; }
     static constexpr bool in_dwg() { return true; }
+    // The row count: a reader gives -1 when the cells cannot fit.
+    std::int64_t row_count(std::int32_t, auto& rows, std::int64_t columns) {
+        if constexpr (Io::reading) {
+            const std::int64_t n = io.r.read_count();
+            // Both counts fit in 32 bits, so their product fits in 64.
+            const std::int64_t cells = columns * n;
+            if (io.r.checked_count(cells) != cells) return -1;
+            rows = static_cast<std::int32_t>(n);
+            return n;
+        } else {
+            io.bl(rows);
+            return rows;
+        }
+    }
+    template <typename V>
+    std::int64_t cells(std::int64_t rows, const V& values) {
+        if constexpr (Io::reading) return io.r.checked_count(rows);
+        else return static_cast<std::int64_t>(values.size());
+    }
+    bool known_cell_kind(std::int32_t kind) const { return !Io::reading || (kind >= 1 && kind <= 5); }
     void byte32(std::int32_t, auto& v) { io.rc(v); }
     void bs_l(std::int32_t, auto& v) { io.bs(v); }
     // Only 19 and 23 are read as segments.
@@ -273,9 +278,10 @@ struct Shared {
     }
 };
 
-// Walks the body of the value when its kind has a DWG walk and says
-// whether it has: the reader's fills the value (a default of the kind the
-// class name chose), the writer's writes it.
+// Walks the body of the value when its kind has a description and says
+// whether it did: the reader's fills the value (a default of the kind the
+// class name chose), the writer's writes it; false also when a reader gave
+// up on the value (a data table that cannot be read).
 bool walk_body(Reading& io, ClassObjectData& value);
 bool walk_body(Writing& io, const ClassObjectData& value);
 

@@ -13,8 +13,13 @@ bool walk_kind(Io& io, V& value) {
     return std::visit(
         [&](auto& v) {
             if constexpr (requires { class_object_fields::walk(shared, v); }) {
-                class_object_fields::walk(shared, v);
-                return true;
+                // A walk that can give up says whether it read the value.
+                if constexpr (std::is_same_v<decltype(class_object_fields::walk(shared, v)), bool>) {
+                    return class_object_fields::walk(shared, v);
+                } else {
+                    class_object_fields::walk(shared, v);
+                    return true;
+                }
             } else {
                 return false;
             }

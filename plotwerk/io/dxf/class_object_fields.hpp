@@ -38,6 +38,10 @@
 //                          takes as the next value that is not that label
 //   dwg_r2000_on()         a DWG field of R2000 on (always in DXF)
 //   in_dwg()               whether the direction is a DWG one
+//   row_count, cells,      a data table's row count (a reader gives a
+//   known_cell_kind        negative one for cells that cannot fit), the
+//                          number of cells of a column, and whether a cell
+//                          kind is one a reader knows
 //   written_if(cond)       fields present only when `cond`, except that a
 //                          DXF reader takes them whenever they are there
 //
@@ -641,6 +645,52 @@ void walk(Io& io, S& s) {
         io.t_or(300, s.display_name, s.description);
         io.bl(90, s.flags);
     }
+}
+
+// One cell of a data table, by its column's kind (1 to 5; any other is
+// written as a handle).
+template <typename Io, typename V>
+void data_table_cell(Io& io, std::int32_t kind, V& v) {
+    switch (kind) {
+    case 1: io.bl(93, v.integer); break;
+    case 2: io.bd(40, v.real); break;
+    case 3: io.t(3, v.text); break;
+    case 4: io.p3(10, v.point); break;
+    default: io.h(4, 331, v.handle); break;
+    }
+}
+
+// The DXF code a cell of the kind reads first.
+inline std::int32_t data_table_cell_code(std::int32_t kind) {
+    static constexpr std::int32_t kCodes[] = {93, 40, 3, 10, 331};
+    return kind >= 1 && kind <= 5 ? kCodes[kind - 1] : 331;
+}
+
+// A data table, stored column by column. A reader gives up (false) on a
+// table whose cells cannot fit in its DWG record or on a column of a cell
+// kind it does not know, and then reads nothing more; a writer writes the
+// table it is given (checked when it was made).
+template <typename Io, Of<c::DataTable> S>
+bool walk(Io& io, S& t) {
+    io.marker("AcDbDataTable");
+    io.bs(70, t.class_version);
+    const std::int64_t columns = io.count(90, t.columns);
+    const std::int64_t rows = io.row_count(91, t.row_count, columns);
+    if (rows < 0) return false;
+    io.t(1, t.name);
+    bool known = true;
+    io.items(t.columns, columns, 92, [&](auto& col) {
+        if (!known) return;
+        io.bl(92, col.kind);
+        if (!io.known_cell_kind(col.kind)) {
+            known = false;
+            return;
+        }
+        io.t(2, col.name);
+        io.items(col.values, io.cells(rows, col.values), data_table_cell_code(col.kind),
+                 [&](auto& v) { data_table_cell(io, col.kind, v); });
+    });
+    return known;
 }
 
 // The view label part both documentation view styles carry.

@@ -119,6 +119,14 @@ struct Reading {
     void short_list(std::int32_t c, V& v, std::int32_t first, F&& item) { list(c, v, first, item); }
     bool dwg_r2000_on() const { return true; }
     static constexpr bool in_dwg() { return false; }
+    // The row count as the file gives it; at most 100000 rows are read.
+    std::int64_t row_count(std::int32_t c, std::int32_t& rows, std::int64_t) {
+        rows = u().i32(c);
+        return std::clamp<std::int64_t>(rows, 0, 100000);
+    }
+    template <typename V>
+    std::int64_t cells(std::int64_t rows, const V&) const { return rows; }
+    static bool known_cell_kind(std::int32_t kind) { return kind >= 1 && kind <= 5; }
     // A text that frames a block: passed over.
     void label(std::int32_t, std::string_view) {}
     // The next value of the code that is not the block's label.

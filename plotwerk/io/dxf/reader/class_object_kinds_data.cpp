@@ -2,6 +2,7 @@
 // filters, VBA projects, context-data and subentity managers and the
 // bookkeeping objects without values, from their collected groups.
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -18,41 +19,15 @@ using class_kinds::walked;
 
 namespace {
 
-DxfResult<ClassObjectData> data_table(ClassDxfFields& f, DxfVersion) {
-    const Under u{f, "AcDbDataTable"};
+// The first column of a kind outside 1 to 5 ends the read.
+DxfResult<ClassObjectData> data_table(ClassDxfFields& f, DxfVersion version) {
     c::DataTable t;
-    t.class_version = u.i16(70);
-    const std::int64_t columns = u.count(90);
-    t.row_count = u.i32(91);
-    t.name = u.text(1);
-    const std::int64_t rows = std::clamp<std::int64_t>(t.row_count, 0, 100000);
-    std::optional<DxfError> failure;
-    // The table is stored column by column.
-    u.entries(columns, 92, [&] {
-        if (failure) return;
-        c::DataTableColumn col;
-        col.kind = u.i32(92);
-        if (col.kind < 1 || col.kind > 5) {
-            failure = DxfError::not_implemented(fmt::format("DATATABLE cell type {}", col.kind));
-            return;
-        }
-        static constexpr std::int32_t kFirstCode[] = {93, 40, 3, 10, 331};
-        col.name = u.text(2);
-        u.entries(rows, kFirstCode[col.kind - 1], [&] {
-            c::DataTableValue v;
-            switch (col.kind) {
-            case 1: v.integer = u.i32(93); break;
-            case 2: v.real = u.real(40); break;
-            case 3: v.text = u.text(3); break;
-            case 4: v.point = u.point(10); break;
-            default: v.handle = u.handle(331); break;
-            }
-            col.values.push_back(std::move(v));
-        });
-        t.columns.push_back(std::move(col));
-    });
-    if (failure) return std::unexpected(std::move(*failure));
-    return t;
+    class_kinds::Reading io{f, version};
+    if (class_object_fields::walk(io, t)) return t;
+    const auto bad = std::find_if(t.columns.begin(), t.columns.end(),
+                                  [](const c::DataTableColumn& col) { return col.kind < 1 || col.kind > 5; });
+    return std::unexpected(DxfError::not_implemented(
+        fmt::format("DATATABLE cell type {}", bad != t.columns.end() ? bad->kind : 0)));
 }
 
 DxfResult<ClassObjectData> spatial_index(ClassDxfFields& f, DxfVersion) {

@@ -112,34 +112,6 @@ ClassObjectData blank(std::size_t index, std::index_sequence<I...>) {
     return make[index]();
 }
 
-std::string text(DwgMergedReader& r) { return read_record_text(r); }
-
-// None when the cells cannot fit in the record or a column has a kind
-// outside 1 to 5; the reader then stays where the reading stopped.
-std::optional<c::DataTable> read_data_table(DwgMergedReader& r, class_object_walk::Reading& io) {
-    DwgBitReader& m = r.main();
-    c::DataTable t;
-    t.class_version = m.read_bit_short();
-    const std::int64_t columns = r.read_count();
-    const std::int64_t rows = r.read_count();
-    // Both counts fit in 32 bits, so their product fits in 64.
-    const std::int64_t cells = columns * rows;
-    if (r.checked_count(cells) != cells) return std::nullopt;
-    t.row_count = static_cast<std::int32_t>(rows);
-    t.name = text(r);
-    for (std::int64_t i = 0; i < columns && !r.has_error(); ++i) {
-        c::DataTableColumn col;
-        col.kind = m.read_bit_long();
-        if (col.kind < 1 || col.kind > 5) return std::nullopt;
-        col.name = text(r);
-        const std::int64_t n = r.checked_count(rows);
-        for (std::int64_t j = 0; j < n && !r.has_error(); ++j)
-            class_object_walk::data_table_cell(io, col.kind, col.values.emplace_back());
-        t.columns.push_back(std::move(col));
-    }
-    return t;
-}
-
 // Before R2000 a VBA project has no object of its own. A count that
 // passes the check can still exceed the bytes left: the read then records
 // its cut and gives none.
@@ -179,11 +151,6 @@ std::optional<ClassObjectData> read_class_object_data(DwgMergedReader& r, std::s
     if (auto* v = std::get_if<c::ClassVersionOnly>(&value)) v->kind = named->variant;
     if (auto* p = std::get_if<c::PointCloudDefinition>(&value)) p->extended = named->variant != 0;
     if (auto* p = std::get_if<c::PointCloudDefinitionReactor>(&value)) p->extended = named->variant != 0;
-    class_object_walk::Reading io{r, dwg, dxf};
-    if (std::holds_alternative<c::DataTable>(value)) {
-        if (auto t = read_data_table(r, io)) return std::move(*t);
-        return std::nullopt;
-    }
     if (std::holds_alternative<c::VbaProject>(value)) return read_vba_project(r, dwg);
     if (std::holds_alternative<c::CsacDocumentOptions>(value)) {
         // Its one known value; the record itself is kept by the drawing
@@ -192,7 +159,10 @@ std::optional<ClassObjectData> read_class_object_data(DwgMergedReader& r, std::s
         (void)r.main().read_bit_short();
         return value;
     }
-    (void)class_object_walk::walk_body(io, value);
+    // A data table whose cells cannot fit or with a column of an unknown
+    // kind gives none; the reader then stays where the reading stopped.
+    class_object_walk::Reading io{r, dwg, dxf};
+    if (!class_object_walk::walk_body(io, value)) return std::nullopt;
     return value;
 }
 

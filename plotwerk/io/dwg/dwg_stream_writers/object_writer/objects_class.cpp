@@ -29,21 +29,6 @@ void spatial_index(Out& o, const c::SpatialIndex& s) {
     o.bl(0);
 }
 
-// The writer checked the table when it was created: every column's kind
-// is 1 to 5 and it holds one cell per row.
-void data_table(Out& o, const c::DataTable& t) {
-    class_object_walk::Writing io{o.w.merged, o.w.version, o.w.dxf_version};
-    o.bs(t.class_version);
-    o.count(t.columns.size());
-    o.bl(t.row_count);
-    o.t(t.name);
-    for (const c::DataTableColumn& col : t.columns) {
-        o.bl(col.kind);
-        o.t(col.name);
-        for (const c::DataTableValue& v : col.values) class_object_walk::data_table_cell(io, col.kind, v);
-    }
-}
-
 }  // namespace
 
 std::int16_t class_object_type_code(const DwgObjectWriter& w, const object_reader::ClassObjectData& data,
@@ -67,7 +52,6 @@ void write_class_object(DwgObjectWriter& w, const ObjectCommonFields& common,
     if (const auto* p = std::get_if<c::VbaProject>(&data)) vba_project(o, *p);
     else if (std::holds_alternative<c::CsacDocumentOptions>(data)) o.bs(kept_class_version(w, common.handle));
     else if (const auto* s = std::get_if<c::SpatialIndex>(&data)) spatial_index(o, *s);
-    else if (const auto* t = std::get_if<c::DataTable>(&data)) data_table(o, *t);
     else {
         class_object_walk::Writing io{w.merged, w.version, w.dxf_version};
         (void)class_object_walk::walk_body(io, data);
