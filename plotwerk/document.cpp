@@ -207,9 +207,11 @@ EntityType* CadDocument::get_entity_mut(Handle h) {
 
 // ---- defaults of a new drawing ----
 
-void CadDocument::initialize_defaults() {
-    HeaderVariables& h = header;
-    // Table control objects and the root dictionary (4 is not used).
+namespace {
+
+// Table control objects and the root dictionary (4 is not used).
+void set_control_handles(CadDocument& doc) {
+    HeaderVariables& h = doc.header;
     h.block_records_control = Handle(1);
     h.layers_control = Handle(2);
     h.text_styles_control = Handle(3);
@@ -221,31 +223,44 @@ void CadDocument::initialize_defaults() {
     h.dim_styles_control = Handle(10);
     h.vx_table_control = Handle(11);
     h.named_objects_dictionary = Handle(12);
-    block_records.set_handle(Handle(1));
-    layers.set_handle(Handle(2));
-    text_styles.set_handle(Handle(3));
-    line_types.set_handle(Handle(5));
-    views.set_handle(Handle(6));
-    ucss.set_handle(Handle(7));
-    vports.set_handle(Handle(8));
-    app_ids.set_handle(Handle(9));
-    dim_styles.set_handle(Handle(10));
-    vx_table.set_handle(Handle(11));
+    doc.block_records.set_handle(Handle(1));
+    doc.layers.set_handle(Handle(2));
+    doc.text_styles.set_handle(Handle(3));
+    doc.line_types.set_handle(Handle(5));
+    doc.views.set_handle(Handle(6));
+    doc.ucss.set_handle(Handle(7));
+    doc.vports.set_handle(Handle(8));
+    doc.app_ids.set_handle(Handle(9));
+    doc.dim_styles.set_handle(Handle(10));
+    doc.vx_table.set_handle(Handle(11));
+}
 
+// The standard records of the tables, each with the next free handle from
+// `allocate`; gives the handle of the Standard text style.
+template <typename Allocate>
+Handle add_standard_records(CadDocument& doc, Allocate&& allocate) {
+    HeaderVariables& h = doc.header;
+    auto& layers = doc.layers;
+    auto& line_types = doc.line_types;
+    auto& text_styles = doc.text_styles;
+    auto& block_records = doc.block_records;
+    auto& dim_styles = doc.dim_styles;
+    auto& app_ids = doc.app_ids;
+    auto& vports = doc.vports;
     // A name already present is skipped; the error is not needed here.
     auto add = [](auto& table, auto record) { (void)table.add(std::move(record)); };
 
     Layer layer0 = Layer::make("0");
-    layer0.handle = allocate_or_exhausted();
+    layer0.handle = allocate();
     h.current_layer_handle = layer0.handle;
     add(layers, std::move(layer0));
 
     LineType continuous = LineType::make("Continuous", "Solid line");
-    continuous.handle = allocate_or_exhausted();
+    continuous.handle = allocate();
     LineType bylayer = LineType::make("ByLayer");
-    bylayer.handle = allocate_or_exhausted();
+    bylayer.handle = allocate();
     LineType byblock = LineType::make("ByBlock");
-    byblock.handle = allocate_or_exhausted();
+    byblock.handle = allocate();
     h.continuous_line_type = continuous.handle;
     h.bylayer_line_type = bylayer.handle;
     h.current_line_type_handle = bylayer.handle;
@@ -258,7 +273,7 @@ void CadDocument::initialize_defaults() {
     add(line_types, std::move(byblock));
 
     TextStyle standard = TextStyle::make("Standard");
-    standard.handle = allocate_or_exhausted();
+    standard.handle = allocate();
     standard.font_file = "txt";
     h.current_text_style_handle = standard.handle;
     h.dim_text_style_handle = standard.handle;
@@ -267,11 +282,11 @@ void CadDocument::initialize_defaults() {
 
     // Each block record takes three handles: its own, its block-begin and
     // its block-end entity.
-    auto block_record = [this](const char* name) {
+    auto block_record = [&](const char* name) {
         BlockRecord b = BlockRecord::make(name);
-        b.handle = allocate_or_exhausted();
-        b.block_entity_handle = allocate_or_exhausted();
-        b.block_end_handle = allocate_or_exhausted();
+        b.handle = allocate();
+        b.block_entity_handle = allocate();
+        b.block_end_handle = allocate();
         return b;
     };
     BlockRecord model = block_record("*Model_Space");
@@ -282,37 +297,29 @@ void CadDocument::initialize_defaults() {
     add(block_records, std::move(paper));
 
     DimStyle dim = DimStyle::make("Standard");
-    dim.handle = allocate_or_exhausted();
+    dim.handle = allocate();
     h.current_dim_style_handle = dim.handle;
     add(dim_styles, std::move(dim));
 
     for (const char* app : {"ACAD", "AcadAnnotative", "AcCmTransparency", "AcAecLayerStandard"}) {
         AppId a = AppId::make(app);
-        a.handle = allocate_or_exhausted();
+        a.handle = allocate();
         add(app_ids, std::move(a));
     }
 
     VPort active = VPort::make("*Active");
-    active.handle = allocate_or_exhausted();
+    active.handle = allocate();
     add(vports, std::move(active));
+    return text_style_handle;
+}
 
-    // Sixteen handles for the named dictionaries and default objects.
-    const std::uint64_t y = std::max(next_handle, h.handle_seed.value);
-    next_handle = y + 16;
-    h.handle_seed = Handle(y + 16);
+// The root dictionary and the named dictionaries, with the standard
+// multiline, multileader and table styles; `y` is the first of the sixteen
+// handles they take.
+void add_named_dictionaries(CadDocument& doc, std::uint64_t y, Handle text_style_handle) {
+    const HeaderVariables& h = doc.header;
+    auto& objects = doc.objects;
     auto Y = [y](std::uint64_t k) { return Handle(y + k); };
-    h.acad_group_dictionary = Y(0);
-    h.acad_mlinestyle_dictionary = Y(1);
-    h.acad_layout_dictionary = Y(2);
-    h.acad_plotsettings_dictionary = Y(3);
-    h.acad_plotstylename_dictionary = Y(4);
-    h.acad_material_dictionary = Y(5);
-    h.acad_color_dictionary = Y(6);
-    h.acad_visualstyle_dictionary = Y(7);
-    h.current_mline_style_handle = Y(10);
-    if (BlockRecord* b = block_records.get_mut("*MODEL_SPACE")) b->layout_handle = Y(13);
-    if (BlockRecord* b = block_records.get_mut("*PAPER_SPACE")) b->layout_handle = Y(14);
-
     const Handle root_handle(12);
     Dictionary root = Dictionary::make(root_handle, Handle{});
     const std::pair<const char*, std::uint64_t> root_entries[] = {
@@ -353,7 +360,16 @@ void CadDocument::initialize_defaults() {
     table_style.owner_handle = Y(9);
     table_style.set_all_text_styles("Standard", text_style_handle);
     objects.insert_or_assign(Y(12), std::move(table_style));
+}
 
+// The model and paper layouts, the remaining named dictionaries and the
+// plot style dictionary with its Normal entry.
+void add_layouts_and_plot_styles(CadDocument& doc, std::uint64_t y) {
+    const HeaderVariables& h = doc.header;
+    auto& objects = doc.objects;
+    auto Y = [y](std::uint64_t k) { return Handle(y + k); };
+    const Handle root_handle(12);
+    auto dictionary = [&](std::uint64_t k) { return Dictionary::make(Y(k), root_handle); };
     Dictionary layouts = dictionary(2);
     layouts.add_entry("Model", Y(13));
     layouts.add_entry("Layout1", Y(14));
@@ -382,7 +398,11 @@ void CadDocument::initialize_defaults() {
     plotstyles.default_entry = Y(15);
     objects.insert_or_assign(Y(4), std::move(plotstyles));
     objects.insert_or_assign(Y(15), PlaceHolder{Y(15), Y(4)});
+}
 
+// The classes every drawing starts with.
+void add_first_classes(CadDocument& doc) {
+    auto& classes = doc.classes;
     const std::pair<const char*, const char*> first_classes[] = {
         {"ACDBDICTIONARYWDFLT", "AcDbDictionaryWithDefault"},
         {"DICTIONARYVAR", "AcDbDictionaryVar"},
@@ -393,6 +413,33 @@ void CadDocument::initialize_defaults() {
     };
     for (const auto& [dxf, cls] : first_classes) classes.add_or_update(DxfClass::make(dxf, cls));
     classes.update_defaults();
+}
+
+}  // namespace
+
+void CadDocument::initialize_defaults() {
+    set_control_handles(*this);
+    const Handle text_style_handle = add_standard_records(*this, [this] { return allocate_or_exhausted(); });
+    HeaderVariables& h = header;
+    // Sixteen handles for the named dictionaries and default objects.
+    const std::uint64_t y = std::max(next_handle, h.handle_seed.value);
+    next_handle = y + 16;
+    h.handle_seed = Handle(y + 16);
+    auto Y = [y](std::uint64_t k) { return Handle(y + k); };
+    h.acad_group_dictionary = Y(0);
+    h.acad_mlinestyle_dictionary = Y(1);
+    h.acad_layout_dictionary = Y(2);
+    h.acad_plotsettings_dictionary = Y(3);
+    h.acad_plotstylename_dictionary = Y(4);
+    h.acad_material_dictionary = Y(5);
+    h.acad_color_dictionary = Y(6);
+    h.acad_visualstyle_dictionary = Y(7);
+    h.current_mline_style_handle = Y(10);
+    if (BlockRecord* b = block_records.get_mut("*MODEL_SPACE")) b->layout_handle = Y(13);
+    if (BlockRecord* b = block_records.get_mut("*PAPER_SPACE")) b->layout_handle = Y(14);
+    add_named_dictionaries(*this, y, text_style_handle);
+    add_layouts_and_plot_styles(*this, y);
+    add_first_classes(*this);
 }
 
 }  // namespace plotwerk

@@ -146,6 +146,203 @@ ReadOutcome DwgReader::failed_outcome(std::vector<ReadDiagnostic> diagnostics, b
     return ReadOutcome::make(std::move(doc), std::move(stats));
 }
 
+namespace {
+
+// What the steps of a read share: the container with its file header, the
+// drawing's version and encoding, and where failures go.
+struct SectionRead {
+    DwgContainerReader& container;
+    const DwgFileHeaderInfo& info;
+    DxfVersion version;
+    LegacyEncoding encoding;
+    NotificationCollection& notifications;
+    std::vector<ReadDiagnostic>& diagnostics;
+    bool failsafe;
+
+    DxfResult<std::vector<std::byte>> section(std::string_view name) {
+        return container.get_section_buffer(name, info);
+    }
+    void report(const char* code, std::uint8_t kind, const char* name, std::string message) {
+        report_read_error(notifications, diagnostics, code, kind, std::string(name), std::move(message));
+    }
+    // The section's bytes, when it could be extracted, after its envelope
+    // check (whose failure fails the read).
+    DxfResult<DxfResult<std::vector<std::byte>>> checked_section(const char* name) {
+        auto bytes = section(name);
+        if (bytes)
+            if (auto r = check_envelope(container, name, *bytes, version, info.maintenance_version); !r)
+                return std::unexpected(std::move(r.error()));
+        return bytes;
+    }
+};
+
+// Classes: failures are diagnostics in both modes, a damaged check value
+// only in failsafe mode. Gives whether the section was damaged.
+DxfResult<bool> read_classes_section(SectionRead& s, CadDocument& doc) {
+    const std::size_t before_classes = s.container.diagnostics().size();
+    auto classes_bytes = s.checked_section("AcDb:Classes");
+    if (!classes_bytes) return std::unexpected(std::move(classes_bytes.error()));
+    bool classes_damaged = s.container.diagnostics().size() != before_classes;
+    if (auto& bytes = *classes_bytes; !bytes) {
+        s.report("classes-extract-failed", 1, "AcDb:Classes",
+                 fmt::format("Failed to extract classes section: {}", bytes.error().to_string()));
+        return true;
+    } else if (auto classes = dwg_stream_readers::classes_reader::read_classes_with_encoding(
+                   *bytes, s.version, s.info.maintenance_version, s.encoding);
+               !classes) {
+        s.report("classes-decode-failed", 1, "AcDb:Classes",
+                 fmt::format("Failed to read classes: {}", classes.error().to_string()));
+        return true;
+    } else {
+        doc.classes = DxfClassCollection();
+        for (DxfClass& c : classes->classes) {
+            // A damaged section gives classes without a name: they declare
+            // nothing and would be written as records of no name.
+            if (classes_damaged && c.dxf_name.empty()) {
+                s.report("class-dropped", 1, "AcDb:Classes",
+                         fmt::format("Class number {} of the damaged classes section has no name and is left out",
+                                     c.class_number));
+                continue;
+            }
+            doc.classes.add_or_update(std::move(c));
+        }
+    }
+    return classes_damaged;
+}
+
+// The header variables, the code page and the measurement of the template.
+DxfResult<void> read_header_sections(SectionRead& s, CadDocument& doc) {
+    auto header_bytes = s.checked_section("AcDb:Header");
+    if (!header_bytes) return std::unexpected(std::move(header_bytes.error()));
+    if (auto& bytes = *header_bytes; !bytes) {
+        s.report("header-extract-failed", 2, "AcDb:Header",
+                 fmt::format("Failed to extract header section: {}", bytes.error().to_string()));
+    } else if (auto header = dwg_stream_readers::header_reader::read_header_with_encoding(
+                   *bytes, s.version, s.info.maintenance_version, s.encoding);
+               !header) {
+        if (!s.failsafe) return std::unexpected(std::move(header.error()));
+        s.report("header-decode-failed", 2, "AcDb:Header",
+                 fmt::format("Failed to read header: {}", header.error().to_string()));
+    } else {
+        doc.header = std::move(*header);
+    }
+    doc.header.dwgcodepage = std::string(dwg_code_page_name(s.info.code_page));
+
+    if (auto bytes = s.section("AcDb:Template")) {
+        auto measurement = parse_template(*bytes, s.version);
+        if (measurement) {
+            doc.header.measurement = *measurement;
+        } else {
+            if (!s.failsafe) return std::unexpected(std::move(measurement.error()));
+            s.report("template-decode-failed", 2, "AcDb:Template", measurement.error().to_string());
+        }
+    }
+    return {};
+}
+
+// The handle map, as offsets into the objects section; counts the section
+// when it could be extracted.
+DxfResult<DwgObjectReader::HandleOffsets> read_handle_offsets(SectionRead& s, std::uint64_t& sections_read) {
+    DwgObjectReader::HandleOffsets offsets;
+    if (auto bytes = s.section("AcDb:Handles"); !bytes) {
+        s.report("handles-extract-failed", 3, "AcDb:Handles",
+                 fmt::format("Failed to extract handles section: {}", bytes.error().to_string()));
+    } else {
+        sections_read = 1;
+        // The R13 to R2000 map counts from the start of the file, the
+        // paged layouts from the start of the objects section.
+        const std::int64_t base = s.info.r2007 || s.info.ac18_layout ? 0 : s.info.objects_start;
+        dwg_stream_readers::handle_reader::HandleMapFaults faults;
+        for (const auto& [h, location] : dwg_stream_readers::handle_reader::read_handles(*bytes, &faults))
+            offsets[h] = static_cast<std::uint64_t>(location - base);
+        if (auto r = check_handle_map(s.container, faults); !r) return std::unexpected(std::move(r.error()));
+    }
+    return offsets;
+}
+
+// The modeler data kept in the data-storage section.
+void read_data_storage(SectionRead& s, CadDocument& doc) {
+    auto bytes = s.section("AcDb:AcDsPrototype_1b");
+    if (!bytes) return;
+    const std::span<const std::byte> data(*bytes);
+    HandleSet flagged;
+    for (const auto& e : doc.entities)
+        if (is_modeler_kind(*e) && e->common().acis_in_data_section) flagged.insert(e->handle());
+    std::size_t attached = 0;
+    if (auto records = extract_acds_record_blobs(data, flagged); !records.empty()) {
+        attached = attach_acds_record_blobs(doc, records);
+    } else if (auto blobs = extract_acds_sab_blobs(data); !blobs.empty()) {
+        attached = attach_acds_sab_blobs(doc, blobs);
+    }
+    doc.sab_fingerprints = sab_fingerprints(doc);
+    std::vector<std::uint8_t> kept(bytes->size());
+    std::memcpy(kept.data(), bytes->data(), bytes->size());
+    doc.acds_data = std::make_shared<const std::vector<std::uint8_t>>(std::move(kept));
+    if (attached > 0) s.notifications.notify(2, fmt::format("AcDs: attached {} SAB blob(s) to modeler entities", attached));
+}
+
+// What the drawing takes from the decoded values once every record is in:
+// field and block-unit data, the round-trip forms of styles, gradients and
+// backgrounds, the summary and the constraint vertices.
+void complete_document(SectionRead& s, CadDocument& doc) {
+    decode_field_xdata(doc);
+    decode_block_units_xdata(doc);
+    plotwerk::passes::restore_visual_style_roundtrip(doc);
+    plotwerk::io::dxf::restore_table_style_roundtrip(doc);
+    if (auto bytes = s.section("AcDb:SummaryInfo")) {
+        const bool utf16 = s.version >= DxfVersion::AC1021 || s.version == DxfVersion::Unknown;
+        doc.summary_info = parse_summary_info(*bytes, utf16, s.encoding);
+    }
+    if (s.version != DxfVersion::Unknown && s.version < DxfVersion::AC1018) {
+        recover_roundtrip_gradients(doc);
+        recover_mtext_bg_roundtrip(doc);
+    }
+}
+
+// The records of the objects section, built into the drawing; none when
+// the object reader cannot start (which is reported).
+std::optional<DwgBuildOutcome> build_objects(SectionRead& s, std::vector<std::byte> bytes,
+                                             DwgObjectReader::HandleOffsets offsets, bool classes_damaged,
+                                             const DwgReadOptions& options, const DwgProgressCallback& progress,
+                                             CadDocument& doc) {
+    auto reader = DwgObjectReader::with_encoding(std::move(bytes), s.version, std::move(offsets), s.encoding);
+    if (!reader) {
+        s.report("objects-init-failed", 4, "AcDb:AcDbObjects",
+                 fmt::format("Failed to init object reader: {}", reader.error().to_string()));
+        return std::nullopt;
+    }
+    MeshFaceBudget budget = MeshFaceBudget::from_system();
+    if (options.max_mesh_faces) budget.faces = *options.max_mesh_faces;
+    if (options.max_mesh_face_indices) budget.indices = *options.max_mesh_face_indices;
+    reader->set_mesh_face_budget(budget);
+    DwgDocumentBuilder builder(std::move(*reader), options.failsafe);
+    if (classes_damaged) builder.set_classes_damaged();
+    if (progress) builder.set_progress_callback(progress);
+    DwgBuildOutcome built = std::move(builder).build_with_optional_visitor(doc, nullptr);
+    return built;
+}
+
+void print_perf(const std::string& line) { std::fputs(line.c_str(), stderr); }
+
+}  // namespace
+
+// AC1009 files are read as a whole: the first damaged section or record
+// fails the read, and a failsafe read then gives an empty drawing with one
+// diagnostic.
+DxfResult<ReadOutcome> DwgReader::read_legacy_drawing(std::vector<ReadDiagnostic> diagnostics) {
+    auto doc = r12::read_document(*file_);
+    if (!doc) {
+        if (!options_.failsafe) return std::unexpected(std::move(doc.error()));
+        report_read_error(notifications_, diagnostics, "legacy-read-failed", 5, std::nullopt,
+                          fmt::format("Failsafe: legacy AC1009 read failed: {}", doc.error().to_string()));
+        return failed_outcome(std::move(diagnostics), true);
+    }
+    progress(1000);
+    const std::uint64_t entities = entity_count(*doc);
+    ReadStats stats = ReadStats::from_document(*doc, std::move(diagnostics), {1, entities, entities, 0}, {0, 1, 0, 1});
+    return ReadOutcome::make(std::move(*doc), std::move(stats));
+}
+
 DxfResult<ReadOutcome> DwgReader::read_drawing() {
     const bool perf = std::getenv("PERF") != nullptr;
     const Clock::time_point total_start = Clock::now();
@@ -155,22 +352,7 @@ DxfResult<ReadOutcome> DwgReader::read_drawing() {
 
     if (file_->size() < 6) return std::unexpected(DxfError::io_errno(EIO));
     const std::string_view magic(reinterpret_cast<const char*>(file_->data()), 6);
-    if (magic == "AC1009" || magic == "AD1009") {
-        // AC1009 files are read as a whole: the first damaged section or
-        // record fails the read, and a failsafe read then gives an empty
-        // drawing with one diagnostic.
-        auto doc = r12::read_document(*file_);
-        if (!doc) {
-            if (!failsafe) return std::unexpected(std::move(doc.error()));
-            report_read_error(notifications_, diagnostics, "legacy-read-failed", 5, std::nullopt,
-                              fmt::format("Failsafe: legacy AC1009 read failed: {}", doc.error().to_string()));
-            return failed_outcome(std::move(diagnostics), true);
-        }
-        progress(1000);
-        const std::uint64_t entities = entity_count(*doc);
-        ReadStats stats = ReadStats::from_document(*doc, std::move(diagnostics), {1, entities, entities, 0}, {0, 1, 0, 1});
-        return ReadOutcome::make(std::move(*doc), std::move(stats));
-    }
+    if (magic == "AC1009" || magic == "AD1009") return read_legacy_drawing(std::move(diagnostics));
 
     const Clock::time_point header_start = Clock::now();
     DwgContainerReader container(file_, failsafe);
@@ -183,10 +365,8 @@ DxfResult<ReadOutcome> DwgReader::read_drawing() {
         return failed_outcome(std::move(diagnostics), false);
     }
     if (perf)
-        std::fputs(fmt::format("[perf] dwg-read header={:.1f}ms sections={} pages={}\n", elapsed_ms(header_start),
-                               info->sections.size(), info->page_map.size())
-                       .c_str(),
-                   stderr);
+        print_perf(fmt::format("[perf] dwg-read header={:.1f}ms sections={} pages={}\n", elapsed_ms(header_start),
+                               info->sections.size(), info->page_map.size()));
 
     const DxfVersion version = parse_dxf_version(info->version_text).value_or(DxfVersion::Unknown);
     progress(20);
@@ -194,169 +374,57 @@ DxfResult<ReadOutcome> DwgReader::read_drawing() {
     doc.version = version;
     doc.source_version = static_cast<std::uint8_t>(version);
     doc.maintenance_version = info->maintenance_version;
-    const auto encoding = encoding_from_dwg_code_page(info->code_page);
-    auto section = [&](std::string_view name) { return container.get_section_buffer(name, *info); };
-    auto report = [&](const char* code, std::uint8_t kind, const char* name, std::string message) {
-        report_read_error(notifications_, diagnostics, code, kind, std::string(name), std::move(message));
-    };
+    SectionRead s{container, *info, version, encoding_from_dwg_code_page(info->code_page), notifications_,
+                  diagnostics, failsafe};
 
-    // Classes: failures are diagnostics in both modes, a damaged check
-    // value only in failsafe mode.
-    const std::size_t before_classes = container.diagnostics().size();
-    auto classes_bytes = section("AcDb:Classes");
-    if (classes_bytes) {
-        if (auto r = check_envelope(container, "AcDb:Classes", *classes_bytes, version, info->maintenance_version); !r)
-            return std::unexpected(std::move(r.error()));
-    }
-    bool classes_damaged = container.diagnostics().size() != before_classes;
-    if (auto& bytes = classes_bytes; !bytes) {
-        classes_damaged = true;
-        report("classes-extract-failed", 1, "AcDb:Classes",
-               fmt::format("Failed to extract classes section: {}", bytes.error().to_string()));
-    } else if (auto classes = dwg_stream_readers::classes_reader::read_classes_with_encoding(
-                   *bytes, version, info->maintenance_version, encoding);
-               !classes) {
-        classes_damaged = true;
-        report("classes-decode-failed", 1, "AcDb:Classes", fmt::format("Failed to read classes: {}", classes.error().to_string()));
-    } else {
-        doc.classes = DxfClassCollection();
-        for (DxfClass& c : classes->classes) {
-            // A damaged section gives classes without a name: they declare
-            // nothing and would be written as records of no name.
-            if (classes_damaged && c.dxf_name.empty()) {
-                report("class-dropped", 1, "AcDb:Classes",
-                       fmt::format("Class number {} of the damaged classes section has no name and is left out",
-                                   c.class_number));
-                continue;
-            }
-            doc.classes.add_or_update(std::move(c));
-        }
-    }
-
+    auto classes_damaged = read_classes_section(s, doc);
+    if (!classes_damaged) return std::unexpected(std::move(classes_damaged.error()));
     progress(30);
-    auto header_bytes = section("AcDb:Header");
-    if (header_bytes) {
-        if (auto r = check_envelope(container, "AcDb:Header", *header_bytes, version, info->maintenance_version); !r)
-            return std::unexpected(std::move(r.error()));
-    }
-    if (auto& bytes = header_bytes; !bytes) {
-        report("header-extract-failed", 2, "AcDb:Header",
-               fmt::format("Failed to extract header section: {}", bytes.error().to_string()));
-    } else if (auto header = dwg_stream_readers::header_reader::read_header_with_encoding(
-                   *bytes, version, info->maintenance_version, encoding);
-               !header) {
-        if (!failsafe) return std::unexpected(std::move(header.error()));
-        report("header-decode-failed", 2, "AcDb:Header", fmt::format("Failed to read header: {}", header.error().to_string()));
-    } else {
-        doc.header = std::move(*header);
-    }
-    doc.header.dwgcodepage = std::string(dwg_code_page_name(info->code_page));
-
-    if (auto bytes = section("AcDb:Template")) {
-        auto measurement = parse_template(*bytes, version);
-        if (measurement) {
-            doc.header.measurement = *measurement;
-        } else {
-            if (!failsafe) return std::unexpected(std::move(measurement.error()));
-            report("template-decode-failed", 2, "AcDb:Template", measurement.error().to_string());
-        }
-    }
+    if (auto r = read_header_sections(s, doc); !r) return std::unexpected(std::move(r.error()));
 
     progress(40);
-    DwgObjectReader::HandleOffsets offsets;
     std::uint64_t sections_read = 0;
-    if (auto bytes = section("AcDb:Handles"); !bytes) {
-        report("handles-extract-failed", 3, "AcDb:Handles",
-               fmt::format("Failed to extract handles section: {}", bytes.error().to_string()));
-    } else {
-        sections_read = 1;
-        // The R13 to R2000 map counts from the start of the file, the
-        // paged layouts from the start of the objects section.
-        const std::int64_t base = info->r2007 || info->ac18_layout ? 0 : info->objects_start;
-        dwg_stream_readers::handle_reader::HandleMapFaults faults;
-        for (const auto& [h, location] : dwg_stream_readers::handle_reader::read_handles(*bytes, &faults))
-            offsets[h] = static_cast<std::uint64_t>(location - base);
-        if (auto r = check_handle_map(container, faults); !r) return std::unexpected(std::move(r.error()));
-    }
-    const std::uint64_t handle_count = offsets.size();
+    auto offsets = read_handle_offsets(s, sections_read);
+    if (!offsets) return std::unexpected(std::move(offsets.error()));
+    const std::uint64_t handle_count = offsets->size();
 
     progress(50);
     const Clock::time_point objects_start = Clock::now();
     DwgBuildOutcome built;
     bool objects_flag = false;
-    if (!offsets.empty()) {
-        if (auto bytes = section("AcDb:AcDbObjects"); !bytes) {
-            report("objects-extract-failed", 4, "AcDb:AcDbObjects",
-                   fmt::format("Failed to extract objects section: {}", bytes.error().to_string()));
-        } else if (++sections_read;
-                   auto reader = DwgObjectReader::with_encoding(std::move(*bytes), version, std::move(offsets), encoding)) {
-            objects_flag = true;
-            MeshFaceBudget budget = MeshFaceBudget::from_system();
-            if (options_.max_mesh_faces) budget.faces = *options_.max_mesh_faces;
-            if (options_.max_mesh_face_indices) budget.indices = *options_.max_mesh_face_indices;
-            reader->set_mesh_face_budget(budget);
-            DwgDocumentBuilder builder(std::move(*reader), failsafe);
-            if (classes_damaged) builder.set_classes_damaged();
-            if (progress_) builder.set_progress_callback(progress_);
-            built = std::move(builder).build_with_optional_visitor(doc, nullptr);
-            if (!failsafe && built.failed != 0) return std::unexpected(strict_record_error(built.diagnostics));
-            for (ReadDiagnostic& d : built.diagnostics) push_read_diagnostic(diagnostics, std::move(d));
-            notifications_.extend(std::move(built.notifications));
+    if (!offsets->empty()) {
+        if (auto bytes = s.section("AcDb:AcDbObjects"); !bytes) {
+            s.report("objects-extract-failed", 4, "AcDb:AcDbObjects",
+                     fmt::format("Failed to extract objects section: {}", bytes.error().to_string()));
         } else {
-            report("objects-init-failed", 4, "AcDb:AcDbObjects",
-                   fmt::format("Failed to init object reader: {}", reader.error().to_string()));
+            ++sections_read;
+            if (auto b = build_objects(s, std::move(*bytes), std::move(*offsets), *classes_damaged, options_,
+                                       progress_, doc)) {
+                objects_flag = true;
+                built = std::move(*b);
+                if (!failsafe && built.failed != 0) return std::unexpected(strict_record_error(built.diagnostics));
+                for (ReadDiagnostic& d : built.diagnostics) push_read_diagnostic(diagnostics, std::move(d));
+                notifications_.extend(std::move(built.notifications));
+            }
         }
     }
     progress(930);
     if (perf)
-        std::fputs(fmt::format("[perf] dwg-read objects={:.1f}ms handles={} entities={} objects={}\n",
-                               elapsed_ms(objects_start), handle_count, entity_count(doc), doc.objects.size())
-                       .c_str(),
-                   stderr);
+        print_perf(fmt::format("[perf] dwg-read objects={:.1f}ms handles={} entities={} objects={}\n",
+                               elapsed_ms(objects_start), handle_count, entity_count(doc), doc.objects.size()));
 
-    // The modeler data kept in the data-storage section.
-    if (auto bytes = section("AcDb:AcDsPrototype_1b")) {
-        const std::span<const std::byte> data(*bytes);
-        HandleSet flagged;
-        for (const auto& e : doc.entities)
-            if (is_modeler_kind(*e) && e->common().acis_in_data_section) flagged.insert(e->handle());
-        std::size_t attached = 0;
-        if (auto records = extract_acds_record_blobs(data, flagged); !records.empty()) {
-            attached = attach_acds_record_blobs(doc, records);
-        } else if (auto blobs = extract_acds_sab_blobs(data); !blobs.empty()) {
-            attached = attach_acds_sab_blobs(doc, blobs);
-        }
-        doc.sab_fingerprints = sab_fingerprints(doc);
-        std::vector<std::uint8_t> kept(bytes->size());
-        std::memcpy(kept.data(), bytes->data(), bytes->size());
-        doc.acds_data = std::make_shared<const std::vector<std::uint8_t>>(std::move(kept));
-        if (attached > 0) notifications_.notify(2, fmt::format("AcDs: attached {} SAB blob(s) to modeler entities", attached));
-    }
+    read_data_storage(s, doc);
     progress(970);
     if (auto picture = read_preview(*file_, static_cast<std::int32_t>(info->preview_address))) doc.preview = std::move(*picture);
     doc.source_path = name_;
-    decode_field_xdata(doc);
-    decode_block_units_xdata(doc);
-    plotwerk::passes::restore_visual_style_roundtrip(doc);
-    plotwerk::io::dxf::restore_table_style_roundtrip(doc);
-
-    if (auto bytes = section("AcDb:SummaryInfo")) {
-        const bool utf16 = version >= DxfVersion::AC1021 || version == DxfVersion::Unknown;
-        doc.summary_info = parse_summary_info(*bytes, utf16, encoding);
-    }
-    if (version != DxfVersion::Unknown && version < DxfVersion::AC1018) {
-        recover_roundtrip_gradients(doc);
-        recover_mtext_bg_roundtrip(doc);
-    }
+    complete_document(s, doc);
     notifications_.extend(std::move(container.notifications()));
     doc.notifications.extend(std::move(notifications_));
     notifications_ = NotificationCollection();
     restore_constraint_vertex_ids(doc);
     if (perf)
-        std::fputs(fmt::format("[perf] dwg-read total={:.1f}ms entities={} objects={} classes={}\n",
-                               elapsed_ms(total_start), entity_count(doc), doc.objects.size(), doc.classes.size())
-                       .c_str(),
-                   stderr);
+        print_perf(fmt::format("[perf] dwg-read total={:.1f}ms entities={} objects={} classes={}\n",
+                               elapsed_ms(total_start), entity_count(doc), doc.objects.size(), doc.classes.size()));
     progress(1000);
 
     // A damaged section that the read passed over (the optional ones are

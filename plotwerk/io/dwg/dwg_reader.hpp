@@ -48,6 +48,7 @@ private:
         : file_(std::move(file)), name_(std::move(name)), options_(options) {}
     void progress(std::uint16_t value) const;
     ReadOutcome failed_outcome(std::vector<ReadDiagnostic> diagnostics, bool legacy);
+    DxfResult<ReadOutcome> read_legacy_drawing(std::vector<ReadDiagnostic> diagnostics);
 
     std::shared_ptr<const std::vector<std::byte>> file_;
     std::optional<std::string> name_;

@@ -131,26 +131,28 @@ void dates(D& d, V& local, V& universal) {
     if constexpr (D::kReads) local = universal = wire;
 }
 
-// The whole variable list of a version. Header is HeaderVariables for the
-// reader and const HeaderVariables for the writer. The direction also
-// supplies trailing_short(value, optional): the value of one of the last
-// four shorts, which for an optional one the reader takes only when its
-// bits remain; false stops the walk.
-template <typename D, typename Header>
-void walk(D& d, Header& h, DxfVersion v) {
-    using V = DxfVersion;
-    using namespace code;
-    const bool r12_14 = v <= V::AC1014;  // AC1012 and AC1014
-    const bool to15 = v <= V::AC1015;
-    const bool r15 = v >= V::AC1015;
-    const bool r18 = v >= V::AC1018;
-    const bool r21 = v >= V::AC1021;
-    const bool r24 = v >= V::AC1024;
-    const bool r27 = v >= V::AC1027;
-    const Handle null{};
-    const H control{3};  // control objects and the named objects dictionary
+// The version groups the variables are gated by.
+struct Gates {
+    explicit Gates(DxfVersion v)
+        : r12_14(v <= DxfVersion::AC1014),  // AC1012 and AC1014
+          to15(v <= DxfVersion::AC1015),
+          r15(v >= DxfVersion::AC1015),
+          r18(v >= DxfVersion::AC1018),
+          r21(v >= DxfVersion::AC1021),
+          r24(v >= DxfVersion::AC1024),
+          r27(v >= DxfVersion::AC1027) {}
+    bool r12_14, to15, r15, r18, r21, r24, r27;
+};
 
-    if (r27)
+// Control objects and the named objects dictionary.
+inline constexpr code::H kControl{3};
+
+// The fixed start, the modes and drawing values, the dates, the current
+// colour, seed and handles.
+template <typename D, typename Header>
+void general(D& d, Header& h, const Gates& g) {
+    using namespace code;
+    if (g.r27)
         converted(d, BLL{}, h.requiredversions, static_cast<std::uint64_t>(h.requiredversions),
                   [](std::uint64_t x) { return static_cast<std::int64_t>(x); });
     fixed(d, BD{}, 412148564080.0);
@@ -159,37 +161,37 @@ void walk(D& d, Header& h, DxfVersion v) {
     for (int i = 0; i < 3; ++i) fixed(d, T{}, std::string());
     fixed(d, BL{}, std::int32_t{24});
     fixed(d, BL{}, std::int32_t{0});
-    if (r12_14) fixed(d, BS{}, std::int16_t{0});
-    if (to15) d.io(H{}, h.current_viewport_entity_header);
+    if (g.r12_14) fixed(d, BS{}, std::int16_t{0});
+    if (g.to15) d.io(H{}, h.current_viewport_entity_header);
 
     each(d, B{}, h.dimaso, h.dimsho);
-    if (r12_14) fixed(d, B{}, false);  // DIMSAV
+    if (g.r12_14) fixed(d, B{}, false);  // DIMSAV
     each(d, B{}, h.plinegen, h.orthomode, h.regenmode, h.fillmode, h.qtextmode, h.psltscale, h.limcheck);
-    if (r12_14) d.io(B{}, h.blipmode);
-    if (r18) fixed(d, B{}, false);
+    if (g.r12_14) d.io(B{}, h.blipmode);
+    if (g.r18) fixed(d, B{}, false);
     d.io(B{}, h.usrtimer);
     // SKPOLY and ANGDIR are single bits: 1 when non-zero.
     auto bit_short = [](bool b) { return static_cast<std::int16_t>(b ? 1 : 0); };
     converted(d, B{}, h.skpoly, h.skpoly != 0, bit_short);
     converted(d, B{}, h.angdir, h.angdir != 0, bit_short);
     d.io(B{}, h.splframe);
-    if (r12_14) each(d, B{}, h.attreq, h.attdia);
+    if (g.r12_14) each(d, B{}, h.attreq, h.attdia);
     each(d, B{}, h.mirrtext, h.worldview);
-    if (r12_14) fixed(d, B{}, false);  // WIREFRAME
+    if (g.r12_14) fixed(d, B{}, false);  // WIREFRAME
     each(d, B{}, h.tilemode, h.plimcheck, h.visretain);
-    if (r12_14) d.io(B{}, h.delobj);
+    if (g.r12_14) d.io(B{}, h.delobj);
     each(d, B{}, h.dispsilh, h.pellipse);
     d.io(BS{}, h.proxygraphics);
-    if (r12_14) d.io(BS{}, h.dragmode);
+    if (g.r12_14) d.io(BS{}, h.dragmode);
     each(d, BS{}, h.treedepth, h.lunits, h.luprec, h.aunits, h.auprec);
-    if (r12_14)
+    if (g.r12_14)
         converted(d, BS{}, h.osmode, static_cast<std::int16_t>(h.osmode),
                   [](std::int16_t x) { return static_cast<std::int32_t>(x); });
     d.io(BS{}, h.attmode);
-    if (r12_14) d.io(BS{}, h.coords);
+    if (g.r12_14) d.io(BS{}, h.coords);
     d.io(BS{}, h.pdmode);
-    if (r12_14) d.io(BS{}, h.pickstyle);
-    if (r18)
+    if (g.r12_14) d.io(BS{}, h.pickstyle);
+    if (g.r18)
         for (int i = 0; i < 3; ++i) fixed(d, BL{}, std::int32_t{0});
     each(d, BS{}, h.useri1, h.useri2, h.useri3, h.useri4, h.useri5, h.splinesegs, h.surfu, h.surfv, h.surftype,
          h.surftab1, h.surftab2, h.splinetype, h.shadedge, h.shadedif);
@@ -201,45 +203,63 @@ void walk(D& d, Header& h, DxfVersion v) {
     d.io(T{}, h.menu);
     dates(d, h.tdcreate, h.tducreate);
     dates(d, h.tdupdate, h.tduupdate);
-    if (r18)
+    if (g.r18)
         for (int i = 0; i < 3; ++i) fixed(d, BL{}, std::int32_t{0});
     each(d, Date{}, h.tdindwg, h.tdusrtimer);
     d.io(CMC{}, h.cecolor);
     d.io(MainH{}, h.handle_seed);
     each(d, H{}, h.current_layer_handle, h.current_text_style_handle, h.current_line_type_handle);
-    if (r21) d.io(H{}, h.current_material_handle);
+    if (g.r21) d.io(H{}, h.current_material_handle);
     each(d, H{}, h.current_dim_style_handle, h.current_mline_style_handle);
-    if (r15) d.io(BD{}, h.psvpscale);
+    if (g.r15) d.io(BD{}, h.psvpscale);
+}
 
-    // Paper space.
-    each(d, BD3{}, h.pinsbase, h.pextmin, h.pextmax);
-    each(d, RD2{}, h.plimmin, h.plimmax);
-    d.io(BD{}, h.pelevation);
-    each(d, BD3{}, h.pucsorg, h.pucsxdir, h.pucsydir);
-    fixed(d, H{}, null);  // PUCSNAME
-    if (r15) {
-        d.io(H{}, h.pucsorthoref);
-        d.io(BS{}, h.pucsorthoview);
-        fixed(d, H{}, null);  // PUCSBASE
+// The variables paper space and model space each have, by member.
+struct SpaceFields {
+    Vector3 HeaderVariables::*insbase, HeaderVariables::*extmin, HeaderVariables::*extmax;
+    Vector2 HeaderVariables::*limmin, HeaderVariables::*limmax;
+    double HeaderVariables::*elevation;
+    Vector3 HeaderVariables::*ucsorg, HeaderVariables::*ucsxdir, HeaderVariables::*ucsydir;
+    Handle HeaderVariables::*orthoref;
+    std::int16_t HeaderVariables::*orthoview;
+};
+
+inline constexpr SpaceFields kPaperSpace{&HeaderVariables::pinsbase,   &HeaderVariables::pextmin,
+                                         &HeaderVariables::pextmax,    &HeaderVariables::plimmin,
+                                         &HeaderVariables::plimmax,    &HeaderVariables::pelevation,
+                                         &HeaderVariables::pucsorg,    &HeaderVariables::pucsxdir,
+                                         &HeaderVariables::pucsydir,   &HeaderVariables::pucsorthoref,
+                                         &HeaderVariables::pucsorthoview};
+inline constexpr SpaceFields kModelSpace{&HeaderVariables::insbase,   &HeaderVariables::extmin,
+                                         &HeaderVariables::extmax,    &HeaderVariables::limmin,
+                                         &HeaderVariables::limmax,    &HeaderVariables::elevation,
+                                         &HeaderVariables::ucsorg,    &HeaderVariables::ucsxdir,
+                                         &HeaderVariables::ucsydir,   &HeaderVariables::ucsorthoref,
+                                         &HeaderVariables::ucsorthoview};
+
+// One space: its base, extents, limits, elevation and UCS (the UCS name
+// and, from R2000, the base UCS and the orthographic origins are not kept).
+template <typename D, typename Header>
+void space(D& d, Header& h, const SpaceFields& f, const Gates& g) {
+    using namespace code;
+    each(d, BD3{}, h.*f.insbase, h.*f.extmin, h.*f.extmax);
+    each(d, RD2{}, h.*f.limmin, h.*f.limmax);
+    d.io(BD{}, h.*f.elevation);
+    each(d, BD3{}, h.*f.ucsorg, h.*f.ucsxdir, h.*f.ucsydir);
+    fixed(d, H{}, Handle{});  // UCSNAME
+    if (g.r15) {
+        d.io(H{}, h.*f.orthoref);
+        d.io(BS{}, h.*f.orthoview);
+        fixed(d, H{}, Handle{});  // UCSBASE
         for (int i = 0; i < 6; ++i) fixed(d, BD3{}, Vector3{});
     }
+}
 
-    // Model space.
-    each(d, BD3{}, h.insbase, h.extmin, h.extmax);
-    each(d, RD2{}, h.limmin, h.limmax);
-    d.io(BD{}, h.elevation);
-    each(d, BD3{}, h.ucsorg, h.ucsxdir, h.ucsydir);
-    fixed(d, H{}, null);  // UCSNAME
-    if (r15) {
-        d.io(H{}, h.ucsorthoref);
-        d.io(BS{}, h.ucsorthoview);
-        fixed(d, H{}, null);  // UCSBASE
-        for (int i = 0; i < 6; ++i) fixed(d, BD3{}, Vector3{});
-        each(d, T{}, h.dimpost, h.dimapost);
-    }
-
-    // Dimension variables.
-    if (r12_14) {
+// The dimension variables, in the order and form of each version.
+template <typename D, typename Header>
+void dimensions(D& d, Header& h, const Gates& g) {
+    using namespace code;
+    if (g.r12_14) {
         each(d, B{}, h.dimtol, h.dimlim, h.dimtih, h.dimtoh, h.dimse1, h.dimse2, h.dimalt, h.dimtofl, h.dimsah,
              h.dimtix, h.dimsoxd);
         bytes(d, h.dimaltd, h.dimzin);
@@ -252,23 +272,23 @@ void walk(D& d, Header& h, DxfVersion v) {
         d.io(H{}, h.dim_text_style_handle);
     }
     each(d, BD{}, h.dimscale, h.dimasz, h.dimexo, h.dimdli, h.dimexe, h.dimrnd, h.dimdle, h.dimtp, h.dimtm);
-    if (r21) {
+    if (g.r21) {
         d.io(BD{}, h.dimfxl);
         bounded_double(d, h.dimjogang, [](double x) { return std::clamp(x, 0.0872665, 1.5707963267948966); });
         d.io(BS{}, h.dimtfill);
         d.io(CMC{}, h.dimtfillclr);
     }
-    if (r15) {
+    if (g.r15) {
         each(d, B{}, h.dimtol, h.dimlim, h.dimtih, h.dimtoh, h.dimse1, h.dimse2);
         each(d, BS{}, h.dimtad, h.dimzin, h.dimazin);
     }
-    if (r21) d.io(BS{}, h.dimarcsym);
+    if (g.r21) d.io(BS{}, h.dimarcsym);
     each(d, BD{}, h.dimtxt, h.dimcen, h.dimtsz, h.dimaltf, h.dimlfac, h.dimtvp, h.dimtfac, h.dimgap);
-    if (r12_14) {
+    if (g.r12_14) {
         each(d, T{}, h.dimpost, h.dimapost, h.dimblk, h.dimblk1, h.dimblk2);
         each(d, CMC{}, h.dimclrd, h.dimclre, h.dimclrt);
     }
-    if (r15) {
+    if (g.r15) {
         d.io(BD{}, h.dimaltrnd);
         d.io(B{}, h.dimalt);
         d.io(BS{}, h.dimaltd);
@@ -284,42 +304,47 @@ void walk(D& d, Header& h, DxfVersion v) {
         d.io(B{}, h.dimupt);
         d.io(BS{}, h.dimatfit);
     }
-    if (r21) d.io(B{}, h.dimfxlon);
-    if (r24) {
+    if (g.r21) d.io(B{}, h.dimfxlon);
+    if (g.r24) {
         fixed(d, B{}, false);  // text direction
         fixed(d, BD{}, 0.0);
         fixed(d, T{}, std::string());
         fixed(d, BD{}, 0.0);
         fixed(d, T{}, std::string());
     }
-    if (r15)
+    if (g.r15)
         each(d, H{}, h.dim_text_style_handle, h.dimldrblk_handle, h.dimblk_handle, h.dimblk1_handle,
              h.dimblk2_handle);
-    if (r21) each(d, H{}, h.dim_line_type_handle, h.dim_ext_line1_type_handle, h.dim_ext_line2_type_handle);
-    if (r15) each(d, BS{}, h.dimlwd, h.dimlwe);
+    if (g.r21) each(d, H{}, h.dim_line_type_handle, h.dim_ext_line1_type_handle, h.dim_ext_line2_type_handle);
+    if (g.r15) each(d, BS{}, h.dimlwd, h.dimlwe);
+}
 
-    // Control objects and dictionaries.
-    each(d, control, h.block_records_control, h.layers_control, h.text_styles_control, h.line_types_control,
+// The control objects and dictionaries, the flags and later drawing values,
+// and the standard block records and line types.
+template <typename D, typename Header>
+void objects(D& d, Header& h, const Gates& g) {
+    using namespace code;
+    each(d, kControl, h.block_records_control, h.layers_control, h.text_styles_control, h.line_types_control,
          h.views_control, h.ucss_control, h.vports_control, h.app_ids_control, h.dim_styles_control);
-    if (to15) d.io(control, h.vx_table_control);
+    if (g.to15) d.io(kControl, h.vx_table_control);
     each(d, H{}, h.acad_group_dictionary, h.acad_mlinestyle_dictionary);
-    d.io(control, h.named_objects_dictionary);
-    if (r15) {
+    d.io(kControl, h.named_objects_dictionary);
+    if (g.r15) {
         fixed(d, BS{}, std::int16_t{1});   // TSTACKALIGN
         fixed(d, BS{}, std::int16_t{70});  // TSTACKSIZE
         each(d, T{}, h.hyperlinkbase, h.stylesheet);
         each(d, H{}, h.acad_layout_dictionary, h.acad_plotsettings_dictionary, h.acad_plotstylename_dictionary);
     }
-    if (r18) each(d, H{}, h.acad_material_dictionary, h.acad_color_dictionary);
-    if (r21) d.io(H{}, h.acad_visualstyle_dictionary);
-    if (r27) fixed(d, H{}, null);
-    if (r15) {
+    if (g.r18) each(d, H{}, h.acad_material_dictionary, h.acad_color_dictionary);
+    if (g.r21) d.io(H{}, h.acad_visualstyle_dictionary);
+    if (g.r27) fixed(d, H{}, Handle{});
+    if (g.r15) {
         flags(d, h);
         each(d, BS{}, h.insunits, h.cepsntype);
-        if (h.cepsntype == 3) fixed(d, H{}, null);  // current plot style
+        if (h.cepsntype == 3) fixed(d, H{}, Handle{});  // current plot style
         each(d, T{}, h.fingerprintguid, h.versionguid);
     }
-    if (r18) {
+    if (g.r18) {
         bytes(d, h.sortents, h.indexctl, h.hidetext, h.xclipframe, h.dimassoc, h.halogap);
         each(d, BS{}, h.obscolor, h.intersectioncolor);
         bytes(d, h.obsltype, h.intersectiondisplay);
@@ -327,42 +352,63 @@ void walk(D& d, Header& h, DxfVersion v) {
     }
     each(d, H{}, h.paper_space_block_record, h.model_space_block_record, h.bylayer_line_type, h.byblock_line_type,
          h.continuous_line_type);
-    if (v == V::AC1012) return;
+}
 
-    if (r21) {
-        d.io(B{}, h.cameradisplay);
-        fixed(d, BL{}, std::int32_t{0});
-        fixed(d, BL{}, std::int32_t{0});
-        fixed(d, BD{}, 0.0);
-        each(d, BD{}, h.stepspersec, h.stepsize);
-        bounded_double(d, h.v3ddwfprec, [](double x) { return std::clamp(x, 1.0, 6.0); });
-        each(d, BD{}, h.lenslength, h.cameraheight);
-        byte_switch(d, h.solidhist);
-        converted(d, RC{}, h.showhist, static_cast<std::uint8_t>(clamp_small(h.showhist)),
-                  [](std::uint8_t b) { return static_cast<std::int16_t>(b > 1 ? 2 : b); });
-        bounded_double(d, h.psolwidth, [](double x) { return x > 0 ? x : 0.25; });
-        bounded_double(d, h.psolheight, [](double x) { return x > 0 ? x : 4.0; });
-        each(d, BD{}, h.loftang1, h.loftang2, h.loftmag1, h.loftmag2);
-        d.io(BS{}, h.loftparam);
-        bytes(d, h.loftnormals);
-        each(d, BD{}, h.latitude, h.longitude, h.northdirection);
-        d.io(BL{}, h.timezone);
-        byte_switch(d, h.lightglyphdisplay);
-        byte_switch(d, h.tilemodelightsynch);
-        // DWFFRAME and DGNFRAME: written within 0..2, read as stored.
-        for (auto* frame : {&h.dwfframe, &h.dgnframe})
-            converted(d, RC{}, *frame, static_cast<std::uint8_t>(clamp_small(*frame)),
-                      [](std::uint8_t b) { return static_cast<std::int16_t>(b); });
-        d.io(B{}, h.realworldscale);
-        d.io(CMC{}, h.interferecolor);
-        for (int i = 0; i < 3; ++i) fixed(d, H{}, null);  // the interference and drag visual styles
-        fixed(d, RC{}, std::uint8_t{0});                  // CSHADOW
-        d.io(BD{}, h.shadowplanelocation);
-    }
+// The camera, solid history, loft, location and light values of R2007 on.
+template <typename D, typename Header>
+void r21_values(D& d, Header& h) {
+    using namespace code;
+    d.io(B{}, h.cameradisplay);
+    fixed(d, BL{}, std::int32_t{0});
+    fixed(d, BL{}, std::int32_t{0});
+    fixed(d, BD{}, 0.0);
+    each(d, BD{}, h.stepspersec, h.stepsize);
+    bounded_double(d, h.v3ddwfprec, [](double x) { return std::clamp(x, 1.0, 6.0); });
+    each(d, BD{}, h.lenslength, h.cameraheight);
+    byte_switch(d, h.solidhist);
+    converted(d, RC{}, h.showhist, static_cast<std::uint8_t>(clamp_small(h.showhist)),
+              [](std::uint8_t b) { return static_cast<std::int16_t>(b > 1 ? 2 : b); });
+    bounded_double(d, h.psolwidth, [](double x) { return x > 0 ? x : 0.25; });
+    bounded_double(d, h.psolheight, [](double x) { return x > 0 ? x : 4.0; });
+    each(d, BD{}, h.loftang1, h.loftang2, h.loftmag1, h.loftmag2);
+    d.io(BS{}, h.loftparam);
+    bytes(d, h.loftnormals);
+    each(d, BD{}, h.latitude, h.longitude, h.northdirection);
+    d.io(BL{}, h.timezone);
+    byte_switch(d, h.lightglyphdisplay);
+    byte_switch(d, h.tilemodelightsynch);
+    // DWFFRAME and DGNFRAME: written within 0..2, read as stored.
+    for (auto* frame : {&h.dwfframe, &h.dgnframe})
+        converted(d, RC{}, *frame, static_cast<std::uint8_t>(clamp_small(*frame)),
+                  [](std::uint8_t b) { return static_cast<std::int16_t>(b); });
+    d.io(B{}, h.realworldscale);
+    d.io(CMC{}, h.interferecolor);
+    for (int i = 0; i < 3; ++i) fixed(d, H{}, Handle{});  // the interference and drag visual styles
+    fixed(d, RC{}, std::uint8_t{0});                      // CSHADOW
+    d.io(BD{}, h.shadowplanelocation);
+}
+
+// The whole variable list of a version. Header is HeaderVariables for the
+// reader and const HeaderVariables for the writer. The direction also
+// supplies trailing_short(value, optional): the value of one of the last
+// four shorts, which for an optional one the reader takes only when its
+// bits remain; false stops the walk.
+template <typename D, typename Header>
+void walk(D& d, Header& h, DxfVersion v) {
+    using namespace code;
+    const Gates g(v);
+    general(d, h, g);
+    space(d, h, kPaperSpace, g);
+    space(d, h, kModelSpace, g);
+    if (g.r15) each(d, T{}, h.dimpost, h.dimapost);
+    dimensions(d, h, g);
+    objects(d, h, g);
+    if (v == DxfVersion::AC1012) return;
+    if (g.r21) r21_values(d, h);
     // Four shorts, which older AC1014 writers leave out in part or whole.
     for (int i = 0; i < 4; ++i)
-        if (!d.trailing_short(std::int16_t{-1}, v == V::AC1014)) return;
-    if (v <= V::AC1015) return;
+        if (!d.trailing_short(std::int16_t{-1}, v == DxfVersion::AC1014)) return;
+    if (v <= DxfVersion::AC1015) return;
     fixed(d, BL{}, std::int32_t{0});
     fixed(d, BL{}, std::int32_t{0});
     fixed(d, B{}, false);

@@ -25,6 +25,87 @@ struct Case {
     ClassObjectData value;
 };
 
+// The documentation view styles: the display name and flags only from
+// R2018 (an empty display name is written as the description); every
+// handle, colour and line of each part off its default.
+void add_view_styles(std::vector<Case>& out, Handle target, Handle other) {
+    c::ModelDocViewStyle style_base{3, "for details", true, "Detail A", 6};
+    c::DetailViewStyle detail;
+    detail.base = style_base, detail.class_version = 2, detail.flags = 5;
+    detail.identifier_style = target, detail.identifier_color = Color::index(1), detail.identifier_height = 0.25;
+    detail.identifier_exclude_characters = "IO", detail.identifier_offset = 0.5, detail.identifier_placement = 2;
+    detail.arrow_symbol = other, detail.arrow_symbol_color = Color::index(2), detail.arrow_symbol_size = 0.75;
+    detail.boundary_linetype = target, detail.boundary_line_weight = 25, detail.boundary_line_color = Color::index(3);
+    detail.view_label_text_style = other, detail.view_label_text_color = Color::index(4);
+    detail.view_label_text_height = 0.2, detail.view_label_attachment = 1, detail.view_label_offset = 0.4;
+    detail.view_label_alignment = 2, detail.view_label_pattern = "%<\\AcVar ViewDetailId>%";
+    detail.connection_linetype = target, detail.connection_line_weight = 30;
+    detail.connection_line_color = Color::index(5), detail.border_linetype = other, detail.border_line_weight = 35;
+    detail.border_line_color = Color::index(6), detail.model_display_mode = 1;
+    out.push_back({"ACDBDETAILVIEWSTYLE", detail});
+    c::SectionViewStyle section;
+    section.base = style_base, section.base.display_name = "", section.class_version = 1, section.flags = 9;
+    section.identifier_style = target, section.identifier_color = Color::index(7), section.identifier_height = 0.3;
+    section.arrow_start_symbol = other, section.arrow_end_symbol = target, section.arrow_symbol_color = Color::index(8);
+    section.arrow_symbol_size = 0.6, section.identifier_exclude_characters = "Z";
+    section.arrow_symbol_extension_length = 0.1, section.plane_linetype = other, section.plane_line_weight = 13;
+    section.plane_line_color = Color::index(9), section.bend_linetype = target, section.bend_line_weight = 18;
+    section.bend_line_color = Color::index(10), section.bend_line_length = 1.5, section.end_line_length = 2.5;
+    section.view_label_text_style = target, section.view_label_text_color = Color::index(11);
+    section.view_label_text_height = 0.35, section.view_label_attachment = 2, section.view_label_offset = 0.45;
+    section.view_label_alignment = 1, section.view_label_pattern = "label", section.hatch_color = Color::index(12);
+    section.hatch_background_color = Color::index(13), section.hatch_pattern = "ANSI31", section.hatch_scale = 2;
+    section.hatch_transparency = 40, section.flag_a = true, section.identifier_position = 3;
+    section.identifier_offset = 0.05, section.arrow_position = 1, section.end_line_overshoot = 0.15;
+    section.hatch_angles = {0, 1.5707963267948966};
+    out.push_back({"ACDBSECTIONVIEWSTYLE", section});
+}
+
+// The view representation (every geometry form, with and without its
+// optional parts) and its companion objects.
+void add_view_representations(std::vector<Case>& out, Handle target, Handle other) {
+    c::ViewRep rep;
+    rep.header_values = {1, 2, 3, 4, 5}, rep.name = "Base", rep.value_a = 6, rep.description = "front";
+    rep.id_a = 0x123456789ull, rep.flag_a = true, rep.id_b = 7, rep.guid = {0xDEADBEEF, 0x1234, 0xABCD, 0x0102030405060708ull};
+    rep.byte_value = 9, rep.transform[0] = rep.transform[5] = rep.transform[10] = rep.transform[15] = 1;
+    rep.transform[3] = 12.5, rep.value_d = 3, rep.id_c = 1, rep.value_f = -2;
+    c::ViewRepSketch empty_sketch;
+    empty_sketch.value_a = 1, empty_sketch.flag_b = true;
+    c::ViewRepSketch triangle;
+    triangle.references = {{target, true}, {other, false}}, triangle.value_c = 4;
+    triangle.geometry = c::ViewRepSketchTriangle{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.5, 0.25, 1, 2}};
+    c::ViewRepSketch segment;
+    segment.flag_a = true, segment.geometry = c::ViewRepSketchSegment{23, {1, 1, 1}, {2, 2, 2}};
+    c::ViewRepSketch lists;
+    lists.geometry = c::ViewRepSketchLists{true, false, 3, 0.5, {1, 2, {0.1, 0.2}}, {3, 4, {}}, {5, 6, {{1, 2, 3}}}};
+    rep.sketches = {empty_sketch, triangle, segment, lists};
+    rep.handles = {target, other, target, other, target, other, target};
+    rep.point = {10.5, -3}, rep.scale = 0.02, rep.handle_h = other, rep.flag_b = true, rep.short_value = 4;
+    rep.handle_i = target, rep.handle_j = other;
+    rep.object_paths = {{"path", {target, other, target}}, {"one", {other}}};
+    rep.value_g = 1, rep.optional_handle = other, rep.flag_c = true, rep.handle_k = target;
+    rep.value_h = 8, rep.id_d = 0xFFFFFFFFFFFFull, rep.value_k = 9, rep.id_e = 2;
+    rep.block_path = c::ViewRepBlockPath{"blk", 5, {{1, 2, target}, {3, 4, other}}};
+    rep.handle_l = target;
+    out.push_back({"ACDBVIEWREP", rep});
+    // Without the optional handle and the block path.
+    c::ViewRep bare;
+    bare.name = "Bare", bare.object_paths = {{"p", {target}}};
+    out.push_back({"ACDBVIEWREP", bare});
+    out.push_back({"ACDBVIEWREPSOURCEMGR", c::ViewRepSourceManager{true, target, 3}});
+    out.push_back({"ACDBVIEWREPSTANDARD", c::ViewRepStandard{{1, 2, 3, 4, 5, 6}}});
+    out.push_back({"ACDBVIEWREPORIENTATIONDEF", c::ViewRepOrientationDefinition{}});
+    out.push_back({"ACDBVIEWREPORIENTATION", c::ViewRepOrientation{{1, 2, 3}, {4, 5, 6}, {0, 0, 1}}});
+    out.push_back({"ACDBVIEWREPSECTIONDEFINITION", c::ViewRepSectionDefinition{1, 2.5, 3, 4}});
+    c::ViewRepModelSpaceSource source;
+    source.flag = true, source.values = {1, 2, 3, 4, 5, 6}, source.transform[0] = source.transform[15] = 1;
+    source.value_a = 7, source.value_b = 8, source.source_handle = other;
+    source.guid = {1, 2, 3, 0xFF00FF00FF00FF00ull}, source.handle_a = target, source.handle_b = other;
+    source.value_c = 9, source.value_d = 10, source.handle_c = target;
+    out.push_back({"ACDBVIEWREPMODELSPACESOURCE", source});
+    out.push_back({"ACDBSYMODELSPACEVIEWSELSET", c::ViewRepModelSpaceViewSelectionSet{2, {target, other}}});
+}
+
 std::vector<Case> cases(Handle target) {
     const Handle other(0x1F);
     std::vector<Case> out;
@@ -64,6 +145,8 @@ std::vector<Case> cases(Handle target) {
     geometry.hatch_spacing = 0.25;
     c::SectionTypeSettings type_settings{1, 9, {target, other}, target, "cut.dwg", {geometry, geometry}};
     out.push_back({"SECTION_SETTINGS", c::SectionSettings{1, {type_settings, c::SectionTypeSettings{}}}});
+
+    add_view_styles(out, target, other);
 
     out.push_back({"LAYERFILTER", c::LayerFilter{{"Walls", "Doors"}}});
     out.push_back({"ACDBPERSSUBENTMANAGER", c::PersistentSubentityManager{{1, 2, 3, 4, 5}, {7, 8}, {9}}});
@@ -109,46 +192,7 @@ std::vector<Case> cases(Handle target) {
     out.push_back({"RENDERENTRY", entry});
     out.push_back({"RENDERGLOBAL", c::RenderGlobal{1, 2, 1, true, "save.png", 1024, 768, true, false}});
 
-    c::ViewRep rep;
-    rep.header_values = {1, 2, 3, 4, 5}, rep.name = "Base", rep.value_a = 6, rep.description = "front";
-    rep.id_a = 0x123456789ull, rep.flag_a = true, rep.id_b = 7, rep.guid = {0xDEADBEEF, 0x1234, 0xABCD, 0x0102030405060708ull};
-    rep.byte_value = 9, rep.transform[0] = rep.transform[5] = rep.transform[10] = rep.transform[15] = 1;
-    rep.transform[3] = 12.5, rep.value_d = 3, rep.id_c = 1, rep.value_f = -2;
-    c::ViewRepSketch empty_sketch;
-    empty_sketch.value_a = 1, empty_sketch.flag_b = true;
-    c::ViewRepSketch triangle;
-    triangle.references = {{target, true}, {other, false}}, triangle.value_c = 4;
-    triangle.geometry = c::ViewRepSketchTriangle{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.5, 0.25, 1, 2}};
-    c::ViewRepSketch segment;
-    segment.flag_a = true, segment.geometry = c::ViewRepSketchSegment{23, {1, 1, 1}, {2, 2, 2}};
-    c::ViewRepSketch lists;
-    lists.geometry = c::ViewRepSketchLists{true, false, 3, 0.5, {1, 2, {0.1, 0.2}}, {3, 4, {}}, {5, 6, {{1, 2, 3}}}};
-    rep.sketches = {empty_sketch, triangle, segment, lists};
-    rep.handles = {target, other, target, other, target, other, target};
-    rep.point = {10.5, -3}, rep.scale = 0.02, rep.handle_h = other, rep.flag_b = true, rep.short_value = 4;
-    rep.handle_i = target, rep.handle_j = other;
-    rep.object_paths = {{"path", {target, other, target}}, {"one", {other}}};
-    rep.value_g = 1, rep.optional_handle = other, rep.flag_c = true, rep.handle_k = target;
-    rep.value_h = 8, rep.id_d = 0xFFFFFFFFFFFFull, rep.value_k = 9, rep.id_e = 2;
-    rep.block_path = c::ViewRepBlockPath{"blk", 5, {{1, 2, target}, {3, 4, other}}};
-    rep.handle_l = target;
-    out.push_back({"ACDBVIEWREP", rep});
-    // Without the optional handle and the block path.
-    c::ViewRep bare;
-    bare.name = "Bare", bare.object_paths = {{"p", {target}}};
-    out.push_back({"ACDBVIEWREP", bare});
-    out.push_back({"ACDBVIEWREPSOURCEMGR", c::ViewRepSourceManager{true, target, 3}});
-    out.push_back({"ACDBVIEWREPSTANDARD", c::ViewRepStandard{{1, 2, 3, 4, 5, 6}}});
-    out.push_back({"ACDBVIEWREPORIENTATIONDEF", c::ViewRepOrientationDefinition{}});
-    out.push_back({"ACDBVIEWREPORIENTATION", c::ViewRepOrientation{{1, 2, 3}, {4, 5, 6}, {0, 0, 1}}});
-    out.push_back({"ACDBVIEWREPSECTIONDEFINITION", c::ViewRepSectionDefinition{1, 2.5, 3, 4}});
-    c::ViewRepModelSpaceSource source;
-    source.flag = true, source.values = {1, 2, 3, 4, 5, 6}, source.transform[0] = source.transform[15] = 1;
-    source.value_a = 7, source.value_b = 8, source.source_handle = other;
-    source.guid = {1, 2, 3, 0xFF00FF00FF00FF00ull}, source.handle_a = target, source.handle_b = other;
-    source.value_c = 9, source.value_d = 10, source.handle_c = target;
-    out.push_back({"ACDBVIEWREPMODELSPACESOURCE", source});
-    out.push_back({"ACDBSYMODELSPACEVIEWSELSET", c::ViewRepModelSpaceViewSelectionSet{2, {target, other}}});
+    add_view_representations(out, target, other);
 
     out.push_back({"ACDBPOINTCLOUDDEF", c::PointCloudDefinition{false, 1, "scan.rcs", true, 0x1122334455667788ull,
                                                                  {-1, -2, -3}, {4, 5, 6}}});

@@ -11,7 +11,6 @@
 
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "plotwerk/error.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/merged_reader.hpp"
@@ -35,16 +34,6 @@ bool is_decoded_class_object_name(std::string_view class_name);
 // body (a data table whose cells cannot fit or with a column of an unknown
 // kind): the reader has then moved and the caller says so.
 bool class_object_may_read_partly(std::string_view class_name);
-
-// The bodies several kinds share, read after the common object data.
-// `rapid_rt` picks the RapidRT form of the class-version adjustment;
-// `with_predefined` whether the block ends with its predefined flag.
-void read_render_settings(class_object::RenderSettings& out, DwgMergedReader& r, DxfVersion dxf, bool rapid_rt,
-                          bool with_predefined);
-void read_view_rep_guid(class_object::ViewRepGuid& out, DwgMergedReader& r);
-void read_view_rep(class_object::ViewRep& out, DwgMergedReader& r);
-void read_point_cloud_definition(class_object::PointCloudDefinition& out, DwgMergedReader& r);
-std::vector<class_object::PointCloudColorRamp> read_point_cloud_ramps(DwgMergedReader& r);
 
 // The DXF name the kind is written under ("RAPIDRTRENDERENVIRONMENT" for
 // the image-based background, "ACDBDETAILVIEWSTYLE" for the detail view

@@ -525,6 +525,20 @@ TEST(ClassObjectKinds, ReadBackTheValuesOfTheDwgDecoders) {
         c::ViewRepOrientation{{1, 2, 3}, {4, 5, 6}, {0, 0, 1}},
         c::ClassVersionOnly{1, 0},
         c::VbaProject{io::StructuredStoragePayload::decode(project)},
+        c::GroundPlaneBackground{1, 2, 3, 4, 5, 6, 7},
+        c::ImageBackground{1, "back.png", true, false, true, {0.5, -1}, {2, 3}},
+        c::SkyBackground{1, Handle(0xCB)},
+        c::SolidBackground{1, -16777216},
+        c::RenderEntry{1, "r.png", "High", "Front", 800, 600, {2026, 12, 0, 20, 9, 30, 0}, {2026, 12, 0, 20, 9, 31, 5},
+                       65.5, 1024, 3, 2, 10000, 1},
+        c::RenderGlobal{1, 2, 1, true, "save.png", 1024, 768, true, false},
+        c::CurvePath{1, Handle(0xCC)},
+        c::PointPath{1, {3, 4, 5}},
+        c::PointCloudDefinitionReactor{true, 2},
+        c::ViewRepSourceManager{true, Handle(0xCD), 3},
+        c::ViewRepStandard{{1, 2, 3, 4, 5, 6}},
+        c::ViewRepSectionDefinition{1, 2.5, 3, 4},
+        c::LayerFilter{{"Walls", "Doors"}},
     };
     for (const ClassObjectData& value : values) {
         const std::string_view name = io::dwg::object_reader::class_object::class_object_dxf_name(value);
@@ -540,6 +554,56 @@ TEST(ClassObjectKinds, ReadBackTheValuesOfTheDwgDecoders) {
         EXPECT_EQ(o.xdictionary_handle, Handle(0xD2));
         ASSERT_TRUE(o.value.allocated());
         EXPECT_TRUE(o.value.get() == value);
+    }
+}
+
+// The groups whose presence or value follows the file's version read back
+// at each version as that version carries them: the class version of the
+// render settings counted as each version counts it, the plain settings'
+// predefined flag only after R2010, the view styles' display name and flags
+// only from R2018 (an empty name written as the description), and a sun
+// study's range only when its flag is set.
+TEST(ClassObjectKinds, VersionedGroupsReadBackAsEachVersionCarriesThem) {
+    c::RenderSettings plain{1, "Draft", true, false, true, true, "env.png", "quick", 3, true};
+    c::RapidRtRenderSettings rapid;
+    rapid.base = plain, rapid.base.class_version = 2, rapid.render_level = 3;
+    c::MentalRayRenderSettings mental;
+    mental.base = plain, mental.base.predefined = false, mental.class_version = 2, mental.tile_order = 4;
+    c::DetailViewStyle detail;
+    detail.base = {3, "for details", true, "", 6}, detail.class_version = 2, detail.identifier_placement = 1;
+    c::SectionViewStyle section;
+    section.base = {1, "cuts", false, "Cut A", 9}, section.class_version = 1, section.hatch_angles = {0.5};
+    c::SunStudy study;
+    study.output_type = 2, study.select_range_of_dates = false, study.range_start_time = 28800;
+    study.hours = {true};
+    const ClassObjectData values[] = {plain, rapid, mental, detail, section, study};
+
+    auto carried = [](ClassObjectData v, DxfVersion version) {
+        if (auto* s = std::get_if<c::RenderSettings>(&v); s && version <= DxfVersion::AC1024) s->predefined = false;
+        auto style = [&](c::ModelDocViewStyle& b) {
+            if (version < DxfVersion::AC1032) b.display_name.clear(), b.flags = 0;
+            else if (b.display_name.empty()) b.display_name = b.description;
+        };
+        if (auto* s = std::get_if<c::DetailViewStyle>(&v)) style(s->base);
+        if (auto* s = std::get_if<c::SectionViewStyle>(&v)) style(s->base);
+        if (auto* s = std::get_if<c::SunStudy>(&v); s && !s->select_range_of_dates)
+            s->range_start_time = s->range_end_time = s->range_interval = 0;
+        return v;
+    };
+    for (const DxfVersion version : {DxfVersion::AC1018, DxfVersion::AC1024, DxfVersion::AC1027, DxfVersion::AC1032}) {
+        for (const ClassObjectData& value : values) {
+            const std::string_view name = io::dwg::object_reader::class_object::class_object_dxf_name(value);
+            SCOPED_TRACE(std::string(name) + " " + std::string(dxf_version_name(version)));
+            Pairs pairs{{5, "2A"}, {330, "C"}};
+            for (auto& [code, text] :
+                 io::dwg::object_reader::class_object::class_object_groups(value, {}, std::nullopt, version))
+                pairs.emplace_back(code, text);
+            auto o = fixtures::read_record(pairs, [&](DxfStreamReader& s) {
+                return read_class_object_dxf(s, name, version);
+            });
+            ASSERT_TRUE(o.value.allocated());
+            EXPECT_TRUE(o.value.get() == carried(value, version));
+        }
     }
 }
 
