@@ -66,12 +66,6 @@ Handle handle_of(const Table<T>& table, std::string_view name, Handle fallback) 
 }
 
 
-bool extents_valid(Vector3 lo, Vector3 hi) {
-    for (double v : {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z})
-        if (!std::isfinite(v) || std::fabs(v) >= 1e20) return false;
-    return lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z;
-}
-
 std::optional<preview::PreviewImage> preview_of(const CadDocument& doc) {
     if (!doc.preview || doc.preview->empty()) return std::nullopt;
     preview::PreviewImage image;

@@ -221,6 +221,12 @@ void grow_extents(std::optional<BoundingBox3D>& box, const EntityType& e) {
     }
 }
 
+bool extents_valid(Vector3 lo, Vector3 hi) {
+    for (double v : {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z})
+        if (!std::isfinite(v) || std::fabs(v) >= 1e20) return false;
+    return lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z;
+}
+
 void DwgObjectWriter::write_model_space_extents() {
     // Lent entities exist only while they are written: the extents grow
     // then, in the same order (write_block_entities).
@@ -228,6 +234,9 @@ void DwgObjectWriter::write_model_space_extents() {
     const BlockRecord* ms = document->block_records.get(kModelSpaceName);
     if (!ms) return;
     model_space_held = held_entities(*ms);
+    // Valid extents of the drawing's header are written as they are, so the
+    // entities' boxes are not needed.
+    if (extents_valid(document->header.extmin, document->header.extmax)) return;
     std::optional<BoundingBox3D> box;
     for (const EntityType* e : model_space_held)
         if (e) grow_extents(box, *e);
