@@ -5,7 +5,9 @@
 // makes the two sizes comparable, and after the run the main prints the
 // time per entity at 5 M over that at 1 M. The floor is one pass that only
 // touches every entity of the same drawing (its handle and owner), which
-// shows what the memory of a drawing that size costs by itself.
+// shows what the memory of a drawing that size costs by itself. Each size
+// runs kRepetitions times, one pass each, and the ratios are those of the
+// medians.
 
 #include <benchmark/benchmark.h>
 
@@ -50,7 +52,7 @@ void BM_ResolveReferences(benchmark::State& state) {
         benchmark::DoNotOptimize(doc.next_handle);
     });
 }
-BENCHMARK(BM_ResolveReferences)->Arg(1'000'000)->Arg(5'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ResolveReferences)->Arg(1'000'000)->Arg(5'000'000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(bench::kRepetitions);
 
 void BM_TouchEntities(benchmark::State& state) {
     over_generated(state, [](plotwerk::CadDocument& doc) {
@@ -59,7 +61,7 @@ void BM_TouchEntities(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
     });
 }
-BENCHMARK(BM_TouchEntities)->Arg(1'000'000)->Arg(5'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TouchEntities)->Arg(1'000'000)->Arg(5'000'000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(bench::kRepetitions);
 
 }  // namespace
 

@@ -20,7 +20,7 @@ struct VectorOut {
 };
 
 template <typename Put>
-void put_opcode(Put& put, std::uint8_t base, std::size_t length, std::size_t threshold) {
+[[gnu::always_inline]] inline void put_opcode(Put& put, std::uint8_t base, std::size_t length, std::size_t threshold) {
     if (length > threshold) {
         put(base);
         std::size_t n = length - threshold;
@@ -35,7 +35,7 @@ void put_opcode(Put& put, std::uint8_t base, std::size_t length, std::size_t thr
 }
 
 template <typename Put>
-void put_match(Put& put, std::size_t offset, std::size_t length, std::size_t literal_count) {
+[[gnu::always_inline]] inline void put_match(Put& put, std::size_t offset, std::size_t length, std::size_t literal_count) {
     const std::size_t count = literal_count <= 3 ? literal_count : 0;
     if (length < 15 && offset <= 0x400) {
         put(((length + 1) << 4) | (((offset - 1) & 3) << 2) | count);
@@ -56,7 +56,7 @@ void put_match(Put& put, std::size_t offset, std::size_t length, std::size_t lit
 // is counted in the previous match), then the bytes. The room behind the
 // output takes a whole 16-byte copy of a short run when the input has 16
 // bytes from its start.
-void put_literals(RawOut& put, std::span<const std::byte> source, std::size_t from, std::size_t to) {
+[[gnu::always_inline]] inline void put_literals(RawOut& put, std::span<const std::byte> source, std::size_t from, std::size_t to) {
     const std::size_t run = to - from;
     if (run == 0) return;
     if (run > 3) put_opcode(put, 0x00, run - 1, 17);
@@ -83,7 +83,7 @@ namespace {
 
 // The length of the common run of a and b, at most `limit` bytes, eight at
 // a time.
-std::size_t common_run(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
+[[gnu::always_inline]] inline std::size_t common_run(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
     std::size_t n = 0;
     for (; n + 8 <= limit; n += 8) {
         std::uint64_t x, y;
@@ -104,8 +104,8 @@ std::size_t common_run(const std::uint8_t* a, const std::uint8_t* b, std::size_t
 
 std::vector<std::byte> DwgLZ77AC18Compressor::compress(Table& table, std::span<const std::byte> source,
                                                        std::size_t start, std::size_t size) {
-    (void)compress_in_place(table, source, start, size);
-    return std::move(out_);
+    const std::span<const std::byte> out = compress_in_place(table, source, start, size);
+    return {out.begin(), out.end()};
 }
 
 std::span<const std::byte> DwgLZ77AC18Compressor::compress_in_place(Table& table, std::span<const std::byte> source,
@@ -117,8 +117,8 @@ std::span<const std::byte> DwgLZ77AC18Compressor::compress_in_place(Table& table
     // No input grows by more than a quarter (a match takes no more bytes
     // than it stands for, a run of four literals five), so the opcodes are
     // stored straight into room of half as much again and 64 bytes.
-    out_.resize((end - start) * 3 / 2 + 64);
-    RawOut put{out_.data()};
+    if (const std::size_t room = (end - start) * 3 / 2 + 64; room_.size() < room) room_.resize(room);
+    RawOut put{room_.data()};
 
     // Positions are stored as base + position; a slot below base + start is
     // empty (or of an earlier input), as the -1 of a cleared table would be.
@@ -180,8 +180,7 @@ std::span<const std::byte> DwgLZ77AC18Compressor::compress_in_place(Table& table
     put(0x11);
     put(0);
     put(0);
-    out_.resize(static_cast<std::size_t>(put.at - out_.data()));
-    return out_;
+    return {room_.data(), static_cast<std::size_t>(put.at - room_.data())};
 }
 
 }  // namespace plotwerk::io::dwg

@@ -39,10 +39,14 @@ public:
     // of length - threshold.
     void write_opcode(std::uint8_t base, std::size_t length, std::size_t threshold);
 
+    // What apply_mask and write_opcode appended.
     std::vector<std::byte>& output() noexcept { return out_; }
 
 private:
     std::vector<std::byte> out_;
+    // The room compress_in_place writes into; it only grows, so that a page
+    // after page costs no clearing of it.
+    std::vector<std::byte> room_;
 };
 
 }  // namespace plotwerk::io::dwg

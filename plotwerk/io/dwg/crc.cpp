@@ -49,13 +49,13 @@ constexpr std::array<std::uint64_t, 256> make_crc64_mirrored_table() {
 
 constexpr auto kCrc16 = make_crc16_table();
 
-// Slicing by eight: table k gives a byte's contribution k bytes before the
-// end of an eight-byte block, so that a block takes eight lookups that do
-// not wait on each other.
-constexpr std::array<std::array<std::uint16_t, 256>, 8> make_crc16_slices() {
-    std::array<std::array<std::uint16_t, 256>, 8> t{};
+// Slicing by sixteen: table k gives a byte's contribution k bytes before
+// the end of a sixteen-byte block, so that a block takes sixteen lookups
+// that do not wait on each other (and a shorter tail, the last tables).
+constexpr std::array<std::array<std::uint16_t, 256>, 16> make_crc16_slices() {
+    std::array<std::array<std::uint16_t, 256>, 16> t{};
     t[0] = make_crc16_table();
-    for (std::size_t k = 1; k < 8; ++k)
+    for (std::size_t k = 1; k < 16; ++k)
         for (std::size_t i = 0; i < 256; ++i)
             t[k][i] = static_cast<std::uint16_t>((t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF]);
     return t;
@@ -90,11 +90,28 @@ std::uint16_t dwg_crc16(std::uint16_t seed, std::span<const std::byte> data) noe
     const auto* p = reinterpret_cast<const std::uint8_t*>(data.data());
     std::size_t n = data.size();
     const auto& t = kCrc16Slices;
-    for (; n >= 8; n -= 8, p += 8) {
+    for (; n >= 16; n -= 16, p += 16) {
+        const std::uint32_t b0 = (p[0] ^ r) & 0xFF;
+        const std::uint32_t b1 = (p[1] ^ (r >> 8)) & 0xFF;
+        r = static_cast<std::uint32_t>(t[15][b0] ^ t[14][b1] ^ t[13][p[2]] ^ t[12][p[3]] ^ t[11][p[4]] ^
+                                       t[10][p[5]] ^ t[9][p[6]] ^ t[8][p[7]] ^ t[7][p[8]] ^ t[6][p[9]] ^
+                                       t[5][p[10]] ^ t[4][p[11]] ^ t[3][p[12]] ^ t[2][p[13]] ^ t[1][p[14]] ^
+                                       t[0][p[15]]);
+    }
+    if (n >= 8) {
         const std::uint32_t b0 = (p[0] ^ r) & 0xFF;
         const std::uint32_t b1 = (p[1] ^ (r >> 8)) & 0xFF;
         r = static_cast<std::uint32_t>(t[7][b0] ^ t[6][b1] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^
                                        t[1][p[6]] ^ t[0][p[7]]);
+        n -= 8;
+        p += 8;
+    }
+    if (n >= 4) {
+        const std::uint32_t b0 = (p[0] ^ r) & 0xFF;
+        const std::uint32_t b1 = (p[1] ^ (r >> 8)) & 0xFF;
+        r = static_cast<std::uint32_t>(t[3][b0] ^ t[2][b1] ^ t[1][p[2]] ^ t[0][p[3]]);
+        n -= 4;
+        p += 4;
     }
     for (; n > 0; --n, ++p) r = kCrc16[(r ^ *p) & 0xFF] ^ (r >> 8);
     return static_cast<std::uint16_t>(r);

@@ -38,11 +38,6 @@ namespace {
 
 using Bytes = std::vector<std::byte>;
 
-bool named_color(const EntityCommon& c) {
-    const EntityCommonRare& r = c.rare_fields();
-    return (r.color_name && !r.color_name->empty()) || (r.book_color_handle && !r.book_color_handle->is_null());
-}
-
 // A table field goes into the record by the value kind its group code
 // calls for; a code outside these ranges has no place there.
 bool encodable_table_field(const BlockPropertiesTableField& f) {
@@ -70,12 +65,6 @@ Handle handle_of(const Table<T>& table, std::string_view name, Handle fallback) 
     return r ? r->handle : fallback;
 }
 
-
-bool extents_valid(Vector3 lo, Vector3 hi) {
-    for (double v : {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z})
-        if (!std::isfinite(v) || std::fabs(v) >= 1e20) return false;
-    return lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z;
-}
 
 std::optional<preview::PreviewImage> preview_of(const CadDocument& doc) {
     if (!doc.preview || doc.preview->empty()) return std::nullopt;
@@ -307,7 +296,11 @@ DxfResult<Bytes> write_ac21(const CadDocument& doc, const io::dxf::writer::Model
 
 }  // namespace
 
-DxfResult<void> validate_unknown_records(const CadDocument& doc) {
+namespace {
+
+// validate_unknown_records with what the drawing's entities hold already
+// found: the pass over the entities runs only when one may be refused.
+DxfResult<void> validate_records(const CadDocument& doc, const EntityFindings& found) {
     const DxfVersion v = doc.version;
     const bool colours_refused = v < DxfVersion::AC1018;
     // Records the model does not decode (architectural and custom ones) go
@@ -321,14 +314,16 @@ DxfResult<void> validate_unknown_records(const CadDocument& doc) {
             fmt::format("Cannot encode {} {} at handle {} as DWG {}: compatible raw DWG data is required", what, name,
                         h.to_string(), dxf_version_name(v))));
     };
-    for (const SharedEntity& e : doc.entities) {
+    static const std::vector<SharedEntity> kNone;
+    const bool entities_checked = found.undecoded || (colours_refused && found.named_colors);
+    for (const SharedEntity& e : entities_checked ? doc.entities : kNone) {
         if (e->get_if<Block>() || e->get_if<BlockEnd>()) continue;
         if (const Insert* insert = e->get_if<Insert>(); insert && colours_refused)
             for (const AttributeEntity& a : insert->attributes)
-                if (named_color(a.common))
+                if (has_named_color(a.common))
                     return std::unexpected(DxfError::not_implemented(
                         fmt::format("Named color on attribute {} requires DWG R2004 or later", a.common.handle.to_string())));
-        if (colours_refused && named_color(e->common()))
+        if (colours_refused && has_named_color(e->common()))
             return std::unexpected(DxfError::not_implemented(
                 fmt::format("Named color on entity {} requires DWG R2004 or later", e->handle().to_string())));
         if (const auto arch = architecture_entity_record(*e)) {
@@ -366,6 +361,10 @@ DxfResult<void> validate_unknown_records(const CadDocument& doc) {
     }
     return {};
 }
+
+}  // namespace
+
+DxfResult<void> validate_unknown_records(const CadDocument& doc) { return validate_records(doc, find_in_entities(doc)); }
 
 HeaderVariables prepare_header(const CadDocument& doc, const ObjectsSectionOutput& objects) {
     HeaderVariables h = doc.header;
@@ -511,7 +510,8 @@ std::size_t drawn_entities(const CadDocument& doc) {
 }  // namespace
 
 DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc, const io::dxf::writer::ModelSpaceSource* lent) {
-    if (auto v = validate_unknown_records(doc); !v) return std::unexpected(v.error());
+    EntityFindings found = find_in_entities(doc);
+    if (auto v = validate_records(doc, found); !v) return std::unexpected(v.error());
     // AC1009 files have a writer of their own that takes the drawing as it
     // is: none of the preparation below applies to them.
     if (doc.version == DxfVersion::AC1009) {
@@ -524,14 +524,22 @@ DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc, const io:
         return std::vector<std::byte>(begin, begin + bytes->size());
     }
     DocumentView view = io::loft_parameters::prepared(doc);
-    prepare_surface_classes(view);
+    // The findings hold while the view borrows the caller's drawing; once a
+    // pass has made a copy to change, the copy is looked at again.
+    const auto refresh = [&] {
+        if (view.owned()) found = find_in_entities(view.get());
+    };
+    refresh();
+    if (found.surfaces) prepare_surface_classes(view);
     prepare_database_references(view);
     prepare_table_keys(view);
     prepare_active_viewport_elevation(view);
     prepare_roundtrip_records(view);
     if (passes::needs_visual_style_roundtrip(view.get())) passes::store_visual_style_roundtrip(view.own());
     if (io::dxf::needs_table_style_roundtrip(view.get())) io::dxf::store_table_style_roundtrip(view.own());
-    if (auto r = prepare_book_colors(view); !r) return std::unexpected(r.error());
+    refresh();
+    if (found.named_colors)
+        if (auto r = prepare_book_colors(view); !r) return std::unexpected(r.error());
     const bool perf = std::getenv("PERF") != nullptr;
     support::system::Stopwatch watch;
     const CadDocument& prepared = view.get();

@@ -68,6 +68,25 @@ bool wants_book_color(const CadDocument& doc, const EntityCommon& c) {
 
 }  // namespace
 
+bool has_named_color(const EntityCommon& c) {
+    const EntityCommonRare& r = c.rare_fields();
+    return (r.color_name && !r.color_name->empty()) || (r.book_color_handle && !r.book_color_handle->is_null());
+}
+
+EntityFindings find_in_entities(const CadDocument& doc) {
+    EntityFindings found;
+    for (const SharedEntity& e : doc.entities) {
+        if (e->get_if<Block>() || e->get_if<BlockEnd>()) continue;
+        found.surfaces = found.surfaces || e->get_if<Surface>();
+        found.undecoded = found.undecoded || e->get_if<UnknownEntity>() || e->get_if<ExtendedEntity>();
+        if (found.named_colors) continue;
+        found.named_colors = has_named_color(e->common());
+        if (const Insert* insert = e->get_if<Insert>())
+            for (const AttributeEntity& a : insert->attributes) found.named_colors = found.named_colors || has_named_color(a.common);
+    }
+    return found;
+}
+
 std::optional<std::string> entity_class_name(const EntityType& e) {
     if (e.get_if<Block>() || e.get_if<BlockEnd>()) return std::nullopt;
     if (const Surface* s = e.get_if<Surface>()) {

@@ -21,6 +21,21 @@ using plotwerk::prepare_active_viewport_elevation;
 using plotwerk::prepare_database_references;
 using plotwerk::prepare_table_keys;
 
+// What the entity checks and passes below look for, found in one pass over
+// a drawing's entities (block markers left out): most drawings hold none of
+// it, and on a drawing of millions of entities each pass is a trip to memory
+// for every one, so the passes that would find nothing are not run.
+struct EntityFindings {
+    bool surfaces = false;
+    // A colour name or colour-book object, on an entity or an attribute.
+    bool named_colors = false;
+    // Entities the model does not decode (unknown and extended ones).
+    bool undecoded = false;
+};
+EntityFindings find_in_entities(const CadDocument& document);
+// A colour name or a colour-book object on the entity.
+bool has_named_color(const EntityCommon& common);
+
 // ---- class lists ----
 // The name an entity registers its class under; nothing for block markers.
 std::optional<std::string> entity_class_name(const EntityType& entity);

@@ -2,6 +2,8 @@
 // A seekable in-memory byte sink: writing past the end first fills the gap
 // with zero bytes.
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +11,23 @@
 #include <vector>
 
 namespace plotwerk::io::dwg {
+
+// Reserves room for `size` elements and, for room of many megabytes, asks
+// the system to back it with large pages: the buffers of a large drawing
+// are filled once from fresh memory, and a fault per 4 KiB page costs more
+// than the bytes written into it. The advice changes no contents.
+template <typename T>
+void reserve_in_large_pages(std::vector<T>& v, std::size_t size) {
+    v.reserve(size);
+    constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+    const std::size_t bytes = v.capacity() * sizeof(T);
+    if (bytes < 2 * kLarge) return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(v.data()) + kLarge - 1) & ~(kLarge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(v.data()) + bytes) & ~(kLarge - 1);
+#ifdef MADV_HUGEPAGE
+    if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
 
 class OutputCursor {
 public:
@@ -23,7 +42,7 @@ public:
     }
     // Room for `size` bytes in all, so that the bytes do not move while
     // they grow to it.
-    void reserve(std::size_t size) { bytes_.reserve(size); }
+    void reserve(std::size_t size) { reserve_in_large_pages(bytes_, size); }
     const std::vector<std::byte>& bytes() const noexcept { return bytes_; }
     std::vector<std::byte> take() noexcept { return std::move(bytes_); }
 

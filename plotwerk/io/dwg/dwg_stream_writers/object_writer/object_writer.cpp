@@ -1,11 +1,13 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/record_framing.hpp"
+#include "plotwerk/io/dwg/output_cursor.hpp"
 #include "plotwerk/code_page.hpp"
 #include "support/text.hpp"
 
@@ -140,8 +142,8 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc,
     // a moment; room not written to costs no memory.
     std::size_t records = doc.objects.size();
     for (const BlockRecord& b : doc.block_records) records += 3 + b.entity_handles.size();
-    w.objects_data.reserve(std::max(kSectionRoom, records * kRecordRoom));
-    w.handle_offsets.reserve(std::max(kPairRoom, records));
+    reserve_in_large_pages(w.objects_data, std::max(kSectionRoom, records * kRecordRoom));
+    reserve_in_large_pages(w.handle_offsets, std::max(kPairRoom, records));
     w.written_handles.reserve_below(next, records);
     w.xdic_owner_index = std::make_shared<const HandleHashMap<Handle>>(build_xdic_owner_index(doc));
     w.insert_references =
@@ -191,14 +193,38 @@ void DwgObjectWriter::register_raw_object(Handle handle, std::span<const std::by
 
 // ---- the section ----
 
+namespace {
+
+// nan_min and nan_max without a call for the usual operands: of two numbers
+// the smaller (larger), the second when they compare equal, as the
+// library's fmin and fmax give; a NaN goes to the library.
+double extent_min(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) [[unlikely]]
+        return nan_min(a, b);
+    return a < b ? a : b;
+}
+double extent_max(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) [[unlikely]]
+        return nan_max(a, b);
+    return a > b ? a : b;
+}
+
+}  // namespace
+
 void grow_extents(std::optional<BoundingBox3D>& box, const EntityType& e) {
     const BoundingBox3D b = e.bounding_box();
     if (!box) {
         box = b;
     } else {
-        box->min = {nan_min(box->min.x, b.min.x), nan_min(box->min.y, b.min.y), nan_min(box->min.z, b.min.z)};
-        box->max = {nan_max(box->max.x, b.max.x), nan_max(box->max.y, b.max.y), nan_max(box->max.z, b.max.z)};
+        box->min = {extent_min(box->min.x, b.min.x), extent_min(box->min.y, b.min.y), extent_min(box->min.z, b.min.z)};
+        box->max = {extent_max(box->max.x, b.max.x), extent_max(box->max.y, b.max.y), extent_max(box->max.z, b.max.z)};
     }
+}
+
+bool extents_valid(Vector3 lo, Vector3 hi) {
+    for (double v : {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z})
+        if (!std::isfinite(v) || std::fabs(v) >= 1e20) return false;
+    return lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z;
 }
 
 void DwgObjectWriter::write_model_space_extents() {
@@ -208,6 +234,9 @@ void DwgObjectWriter::write_model_space_extents() {
     const BlockRecord* ms = document->block_records.get(kModelSpaceName);
     if (!ms) return;
     model_space_held = held_entities(*ms);
+    // Valid extents of the drawing's header are written as they are, so the
+    // entities' boxes are not needed.
+    if (extents_valid(document->header.extmin, document->header.extmax)) return;
     std::optional<BoundingBox3D> box;
     for (const EntityType* e : model_space_held)
         if (e) grow_extents(box, *e);
