@@ -99,32 +99,27 @@ constexpr BytePatch kDos864Patches[] = {{0x1A, 0x1A},         {0x1C, 0x1C},   {0
 constexpr BytePatch kDos869Patches[] = {
     {0x1A, 0x1A}, {0x1C, 0x1C}, {0x7F, 0x7F}, {0x88, 0x00B7}, {0xEF, 0x0384}};
 
+std::array<char32_t, 256> build_single_byte_table(const SingleByteSpec& spec);
+
+// The table of a page is built from ICU the first time the page is used: a
+// run touches one or two pages, and building all of them would load every
+// converter's data.
 class SingleByteCodec final : public Codec {
 public:
-    SingleByteCodec(std::string_view name, const std::array<char32_t, 256>& table)
-        : Codec(name, true), table_(table) {
-        for (std::size_t b = 0; b < 256; ++b) {
-            if (table_[b] != kNoCharacter) reverse_.push_back({table_[b], static_cast<std::uint8_t>(b)});
-        }
-        // Sorted by character; for a character of several bytes the lowest
-        // byte comes first and is the one encoding chooses.
-        std::sort(reverse_.begin(), reverse_.end(),
-                  [](const Entry& a, const Entry& b) { return a.c != b.c ? a.c < b.c : a.byte < b.byte; });
-        ascii_as_is_ = true;
-        for (std::size_t b = 0; b < 0x80; ++b) ascii_as_is_ = ascii_as_is_ && table_[b] == b;
-    }
+    explicit SingleByteCodec(const SingleByteSpec& spec) : Codec(spec.name, true), spec_(spec) {}
 
     bool decode_append(std::span<const std::byte> bytes, std::string& out) const override {
+        const Tables& t = tables();
         bool ok = true;
         // A page that keeps ASCII as it is copies the leading run of ASCII
         // bytes (most texts are all of it) at once.
         std::size_t ascii = 0;
-        if (ascii_as_is_) {
+        if (t.ascii_as_is) {
             while (ascii < bytes.size() && static_cast<std::uint8_t>(bytes[ascii]) < 0x80) ++ascii;
             out.append(reinterpret_cast<const char*>(bytes.data()), ascii);
         }
         for (std::byte b : bytes.subspan(ascii)) {
-            char32_t c = table_[static_cast<std::uint8_t>(b)];
+            char32_t c = t.table[static_cast<std::uint8_t>(b)];
             if (c < 0x80) {
                 out.push_back(static_cast<char>(c));
             } else if (c == kNoCharacter) {
@@ -138,27 +133,53 @@ public:
     }
 
     bool encode_char(char32_t c, std::vector<std::byte>& out) const override {
-        if (c < 0x80 && table_[c] == c) {
+        const Tables& t = tables();
+        if (c < 0x80 && t.table[c] == c) {
             out.push_back(static_cast<std::byte>(c));
             return true;
         }
-        auto it = std::lower_bound(reverse_.begin(), reverse_.end(), c,
-                                   [](const Entry& e, char32_t v) { return e.c < v; });
-        if (it == reverse_.end() || it->c != c) return false;
+        const auto end = t.reverse.begin() + t.reverse_size;
+        auto it = std::lower_bound(t.reverse.begin(), end, c, [](const Entry& e, char32_t v) { return e.c < v; });
+        if (it == end || it->c != c) return false;
         out.push_back(static_cast<std::byte>(it->byte));
         return true;
     }
 
-    std::span<const char32_t> table() const noexcept { return table_; }
+    std::span<const char32_t> table() const noexcept { return tables().table; }
 
 private:
     struct Entry {
         char32_t c;
         std::uint8_t byte;
     };
-    std::array<char32_t, 256> table_;
-    std::vector<Entry> reverse_;
-    bool ascii_as_is_ = false;  // bytes below 0x80 are their own characters
+    struct Tables {
+        std::array<char32_t, 256> table;
+        std::array<Entry, 256> reverse;  // the first reverse_size, by character
+        std::size_t reverse_size = 0;
+        bool ascii_as_is = false;  // bytes below 0x80 are their own characters
+    };
+
+    const Tables& tables() const {
+        std::call_once(built_, [this] {
+            auto t = std::make_unique<Tables>();
+            t->table = build_single_byte_table(spec_);
+            for (std::size_t b = 0; b < 256; ++b) {
+                if (t->table[b] != kNoCharacter) t->reverse[t->reverse_size++] = {t->table[b], static_cast<std::uint8_t>(b)};
+            }
+            // Sorted by character; for a character of several bytes the
+            // lowest byte comes first and is the one encoding chooses.
+            std::sort(t->reverse.begin(), t->reverse.begin() + t->reverse_size,
+                      [](const Entry& a, const Entry& b) { return a.c != b.c ? a.c < b.c : a.byte < b.byte; });
+            t->ascii_as_is = true;
+            for (std::size_t b = 0; b < 0x80; ++b) t->ascii_as_is = t->ascii_as_is && t->table[b] == b;
+            tables_ = std::move(t);
+        });
+        return *tables_;
+    }
+
+    const SingleByteSpec& spec_;
+    mutable std::once_flag built_;
+    mutable std::unique_ptr<const Tables> tables_;  // built on first use
 };
 
 std::array<char32_t, 256> build_single_byte_table(const SingleByteSpec& spec) {
@@ -488,7 +509,7 @@ const Registry& registry() {
     static const Registry reg = [] {
         Registry r;
         for (const SingleByteSpec& s : kSingleByte) {
-            r.codecs.push_back(std::make_unique<SingleByteCodec>(s.name, build_single_byte_table(s)));
+            r.codecs.push_back(std::make_unique<SingleByteCodec>(s));
         }
         for (std::size_t i = 0; i < std::size(kDoubleByte); ++i) {
             const DoubleByteSpec& s = kDoubleByte[i];

@@ -109,14 +109,18 @@ void apply_advanced(Material& m, const std::vector<XRecordEntry>& entries) {
 }  // namespace
 
 void resolve_xrecord_names(CadDocument& doc) {
-    std::vector<std::pair<Handle, std::string>> named;
+    // Of the names given to one handle, the greatest wins; the names are
+    // compared where they are, and only the winners are copied.
+    HandleHashMap<const std::string*> named;
     for (const auto& [key, object] : doc.objects)
         if (const Dictionary* d = object.get_if<Dictionary>())
-            for (const DictionaryEntry& e : d->entries) named.emplace_back(e.handle, e.name);
-    std::sort(named.begin(), named.end());
-    for (auto& [handle, name] : named)
+            for (const DictionaryEntry& e : d->entries) {
+                auto [it, fresh] = named.try_emplace(e.handle, &e.name);
+                if (!fresh && *it->second < e.name) it->second = &e.name;
+            }
+    for (const auto& [handle, name] : named)
         if (ObjectType* o = doc.get_object_mut(handle))
-            if (XRecord* x = o->get_if_mut<XRecord>()) x->name = std::move(name);
+            if (XRecord* x = o->get_if_mut<XRecord>()) x->name = *name;
 }
 
 void resolve_xrecord_backed_properties(CadDocument& doc) {

@@ -74,12 +74,16 @@ bool DwgBitReader::next_bit() {
 }
 
 std::uint64_t DwgBitReader::raw_bits(unsigned n) {
-    // Up to 57 bits come from one word while eight bytes remain from the
-    // byte being read; near the end (or past it) they come bit by bit.
+    // Up to 57 bits come from one word of the bytes from the one being
+    // read (fewer than eight near the end, the rest zero: records are
+    // short, and their handles sit at their ends); bits past the end come
+    // bit by bit, which marks the error.
     const std::size_t at = bit_offset_ == 0 ? byte_pos_ : byte_pos_ - 1;
-    if (n != 0 && n <= 57 && at < length() && length() - at >= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, data_->data() + at, 8);
+    const std::size_t avail = at < length() ? length() - at : 0;
+    if (n != 0 && n <= 57 && (avail >= 8 || bit_offset_ + n <= 8 * avail)) {
+        std::uint64_t w = 0;
+        if (avail >= 8) std::memcpy(&w, data_->data() + at, 8);
+        else std::memcpy(&w, data_->data() + at, avail);
         if constexpr (std::endian::native == std::endian::little) w = std::byteswap(w);
         const std::uint64_t v = (w << bit_offset_) >> (64 - n);
         const unsigned end = bit_offset_ + n;

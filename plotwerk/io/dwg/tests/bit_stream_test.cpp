@@ -182,6 +182,45 @@ TEST(DwgBitReader, StickyErrors) {
     EXPECT_EQ(hr.read_handle_reference(0x100).handle, 0x101u);
 }
 
+TEST(DwgBitReader, CodesAtTheEndOfARecord) {
+    // The last bytes of a record read as they do with more bytes after them,
+    // at every bit position a code still fits.
+    const Bytes record = bytes_of({0xA5, 0x3C, 0xF0, 0x0F, 0x96});
+    Bytes padded = record;
+    padded.resize(record.size() + 8, std::byte{0xFF});
+    struct Code {
+        const char* name;
+        unsigned bits;
+        std::int64_t (*read)(DwgBitReader&);
+    };
+    const Code codes[] = {
+        {"B", 1, [](DwgBitReader& r) -> std::int64_t { return r.read_bit(); }},
+        {"BB", 2, [](DwgBitReader& r) -> std::int64_t { return r.read_2bits(); }},
+        {"RC", 8, [](DwgBitReader& r) -> std::int64_t { return r.read_byte(); }},
+        {"RS", 16, [](DwgBitReader& r) -> std::int64_t { return r.read_raw_short(); }},
+        {"RL", 32, [](DwgBitReader& r) -> std::int64_t { return r.read_raw_long(); }},
+    };
+    for (const Code& code : codes) {
+        for (unsigned start = 0; start + code.bits <= 8 * record.size(); ++start) {
+            SCOPED_TRACE(testing::Message() << code.name << " at bit " << start);
+            auto tail = reader_over(record);
+            auto full = reader_over(padded);
+            tail.set_position_in_bits(start);
+            full.set_position_in_bits(start);
+            EXPECT_EQ(code.read(tail), code.read(full));
+            EXPECT_EQ(tail.position_in_bits(), full.position_in_bits());
+            EXPECT_FALSE(tail.has_error());
+            // The rest of the record, bit by bit, is the same too.
+            while (tail.remaining_bits() > 0) ASSERT_EQ(tail.read_bit(), full.read_bit());
+        }
+    }
+    // One bit past the end is an error, not a zero read on.
+    auto over = reader_over(record);
+    over.set_position_in_bits(9);
+    EXPECT_EQ(over.read_raw_long(), 0);
+    EXPECT_EQ(over.check_error().error().text(), "Truncated DWG stream at bit 9: requested 32 bits, 31 remain");
+}
+
 TEST(DwgBitReader, TextsAndTryReads) {
     // TV of length 3 over A, NUL, B gives AB.
     DwgBitWriter w(DwgVersion::AC18, DxfVersion::AC1018);

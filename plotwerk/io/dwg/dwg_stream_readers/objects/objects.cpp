@@ -148,7 +148,8 @@ XRecordData read_xrecord(DwgMergedReader& r) {
     XRecordData d;
     DwgBitReader& m = r.main();
     const std::int64_t length = r.checked_main_count(m.read_bit_long(), 8);
-    for (std::byte b : m.read_bytes(static_cast<std::uint64_t>(length))) d.data.push_back(static_cast<std::uint8_t>(b));
+    const std::vector<std::byte> bytes = m.read_bytes(static_cast<std::uint64_t>(length));
+    d.data.assign(reinterpret_cast<const std::uint8_t*>(bytes.data()), reinterpret_cast<const std::uint8_t*>(bytes.data()) + bytes.size());
     d.data_size = static_cast<std::int32_t>(std::min<std::size_t>(d.data.size(), std::numeric_limits<std::int32_t>::max()));
     const DxfVersion version = m.version();
     if (version >= DxfVersion::AC1015) d.cloning_flag = m.read_bit_short();
