@@ -572,3 +572,38 @@ void remove_partials_on_signals() {
 }
 
 }  // namespace support::file
+
+// Under AddressSanitizer a failed allocation in operator new ends the process
+// with the sanitizer's report, even where it is told to let allocations fail
+// (allocator_may_return_null=1): only the nothrow forms then return null. So
+// that a sanitized program meets an allocation failure as a Release build
+// does, as std::bad_alloc, the throwing forms are made over the nothrow ones.
+// They keep the sanitizer's checks: memory from them is still memory of new
+// and new[] to the sanitizer. This file is linked into every program (it
+// holds end_cleanly_on_terminate), which is why the forms stand here.
+#if defined(__SANITIZE_ADDRESS__)
+#define SUPPORT_FILE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SUPPORT_FILE_ASAN 1
+#endif
+#endif
+
+#ifdef SUPPORT_FILE_ASAN
+void* operator new(std::size_t size) {
+    if (void* p = ::operator new(size, std::nothrow)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    if (void* p = ::operator new[](size, std::nothrow)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, std::align_val_t align) {
+    if (void* p = ::operator new(size, align, std::nothrow)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, std::align_val_t align) {
+    if (void* p = ::operator new[](size, align, std::nothrow)) return p;
+    throw std::bad_alloc();
+}
+#endif

@@ -134,14 +134,15 @@ TEST_F(CommandLine, DamagedInputsSayWhatIsWrongAndWriteNothing) {
 }
 
 // Under a small address-space limit (a corpus drawing needs more) the
-// program ends with one line and status 1 and leaves no output. (The
-// sanitizers reserve more address space than the limit allows.)
+// program ends with one line and status 1 and leaves no output. (64 MB:
+// the program starts in less and the drawing needs over 70. Under
+// AddressSanitizer the limit is one on each allocation instead.)
 TEST_F(CommandLine, UnderAMemoryLimitTheProgramEndsWithOneLine) {
-    if (subprocess_test::kSanitized) GTEST_SKIP() << "sanitized build";
+    if (subprocess_test::kThreadSanitized) GTEST_SKIP() << "ThreadSanitizer lets no allocation fail";
     const fs::path input = fs::path(SKELVANE_CORPUS_DIR) / "dwg" / "stakeout-ac1015.dwg";
     if (!fs::exists(input)) GTEST_SKIP() << "corpus not present";
     const auto r = subprocess_test::run_with_memory_limit({SKELVANE_DWG_BINARY, "to-dxf", input.string(), "out.dxf"}, dir_,
-                                                          100u << 20);
+                                                          64u << 20, 1u << 20);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.err, "the converter failed: " + input.string() + ": not enough memory\n");
     EXPECT_EQ(r.out, "");

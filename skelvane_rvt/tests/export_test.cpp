@@ -468,16 +468,16 @@ TEST_F(ToIfc, AnAllocationFailureEndsWithOneLine) {
 
 // The built program under a small address-space limit (the largest corpus
 // file needs more): it ends with one line and status 1 and leaves no output.
-// (The sanitizers reserve more address space than the limit allows, so a
-// sanitized build cannot run it.)
+// (64 MB: the program starts in less and the file needs over 90. Under
+// AddressSanitizer the limit is one on each allocation instead.)
 TEST_F(ToIfc, UnderAMemoryLimitTheProgramEndsWithOneLine) {
-    if (subprocess_test::kSanitized) GTEST_SKIP() << "sanitized build";
+    if (subprocess_test::kThreadSanitized) GTEST_SKIP() << "ThreadSanitizer lets no allocation fail";
     const auto files = corpus_files();
     if (files.empty()) GTEST_SKIP() << "no corpus";
     const fs::path input = *std::max_element(files.begin(), files.end(),
                                              [](const fs::path& a, const fs::path& b) { return fs::file_size(a) < fs::file_size(b); });
     const auto r = subprocess_test::run_with_memory_limit({SKELVANE_RVT_BINARY, "to-ifc", input.string(), "out.ifc"}, dir_,
-                                                          100u << 20);
+                                                          64u << 20, 1u << 20);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_TRUE(r.err.starts_with("cannot ")) << r.err;

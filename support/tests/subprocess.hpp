@@ -158,31 +158,84 @@ inline std::string special_file(const fs::path& path) {
 // Runs a program to its end.
 inline Ran run(const std::vector<std::string>& argv, const fs::path& cwd) { return Child(argv, cwd).wait(); }
 
-// Whether the programs of this build run under a sanitizer, which reserves
-// more address space than a memory limit leaves.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-inline constexpr bool kSanitized = true;
-#else
-inline constexpr bool kSanitized = false;
+// Whether the programs of this build run under AddressSanitizer, which
+// reserves terabytes of address space at start, so that an address-space
+// limit stops it before the program runs; and under ThreadSanitizer, which
+// does the same and lets no allocation fail.
+#if defined(__SANITIZE_ADDRESS__)
+#define SUBPROCESS_TEST_ASAN 1
 #endif
+#if defined(__SANITIZE_THREAD__)
+#define SUBPROCESS_TEST_TSAN 1
+#endif
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SUBPROCESS_TEST_ASAN 1
+#endif
+#if __has_feature(thread_sanitizer)
+#define SUBPROCESS_TEST_TSAN 1
+#endif
+#endif
+#ifdef SUBPROCESS_TEST_ASAN
+inline constexpr bool kAddressSanitized = true;
 #else
-inline constexpr bool kSanitized = false;
+inline constexpr bool kAddressSanitized = false;
+#endif
+#ifdef SUBPROCESS_TEST_TSAN
+inline constexpr bool kThreadSanitized = true;
+#else
+inline constexpr bool kThreadSanitized = false;
 #endif
 
-// Runs a program to its end with its address space limited to `bytes`
-// (RLIMIT_AS), as on a machine short of memory.
-inline Ran run_with_memory_limit(const std::vector<std::string>& argv, const fs::path& cwd, std::uint64_t bytes) {
+// The sanitizer's own lines in its log files `<base>.<pid>`, which are
+// removed: all but its warnings of allocations it let fail.
+inline std::string sanitizer_report(const std::string& base) {
+    std::string report;
+    std::error_code ec;
+    const fs::path dir = fs::path(base).parent_path();
+    const std::string prefix = fs::path(base).filename().string() + ".";
+    std::vector<fs::path> logs;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.path().filename().string().starts_with(prefix)) logs.push_back(e.path());
+    for (const auto& log : logs) {
+        std::istringstream lines(slurp(log));
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("WARNING: AddressSanitizer failed to allocate") == std::string::npos) report += line + "\n";
+        fs::remove(log, ec);
+    }
+    return report;
+}
+
+// Runs a program to its end as on a machine short of memory: with its
+// address space limited to `bytes` (RLIMIT_AS). Under AddressSanitizer no
+// such limit can hold, so the sanitizer is told instead to let every
+// allocation of more than `sanitized_bytes` fail (the program's operator
+// new then throws std::bad_alloc, as it does in a Release build); what the
+// sanitizer reports besides goes to a log, whose lines are added to the
+// standard error of the result. Not for ThreadSanitizer.
+inline Ran run_with_memory_limit(const std::vector<std::string>& argv, const fs::path& cwd, std::uint64_t bytes,
+                                 std::uint64_t sanitized_bytes) {
     static int serial = 0;
     const fs::path base =
         fs::temp_directory_path() / ("subprocess_limited_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
-    const std::string out = base.string() + ".out", err = base.string() + ".err";
+    const std::string out = base.string() + ".out", err = base.string() + ".err", log = base.string() + ".asan";
     std::vector<std::string> args = argv;
     std::vector<char*> p;
     for (auto& a : args) p.push_back(a.data());
     p.push_back(nullptr);
+    // The environment is made before the fork: the child only calls what
+    // is safe after it.
+    std::vector<std::string> env;
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    for (char** e = environ; *e; ++e)
+        if (!kAddressSanitized || !std::string_view(*e).starts_with("ASAN_OPTIONS=")) env.emplace_back(*e);
+    if (kAddressSanitized)
+        env.push_back("ASAN_OPTIONS=" + std::string(inherited ? inherited : "") +
+                      ":allocator_may_return_null=1:max_allocation_size_mb=" +
+                      std::to_string(std::max<std::uint64_t>(1, sanitized_bytes >> 20)) + ":log_path=" + log);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     Ran r;
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -190,9 +243,9 @@ inline Ran run_with_memory_limit(const std::vector<std::string>& argv, const fs:
         const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const struct rlimit limit = {static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
         if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 || ::chdir(cwd.c_str()) != 0 ||
-            ::setrlimit(RLIMIT_AS, &limit) != 0)
+            (!kAddressSanitized && ::setrlimit(RLIMIT_AS, &limit) != 0))
             ::_exit(127);
-        ::execv(p[0], p.data());
+        ::execve(p[0], p.data(), envp.data());
         ::_exit(127);
     }
     if (pid > 0) {
@@ -201,6 +254,7 @@ inline Ran run_with_memory_limit(const std::vector<std::string>& argv, const fs:
     }
     r.out = slurp(out);
     r.err = slurp(err);
+    if (kAddressSanitized) r.err += sanitizer_report(log);
     std::error_code ec;
     fs::remove(out, ec);
     fs::remove(err, ec);
