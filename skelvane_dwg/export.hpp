@@ -119,10 +119,14 @@ private:
         exchange::RecordStore records;
         std::uint64_t count = 0;
     };
-    // Converts and adds one record; lends the entity, counting it in
-    // `lent`, when given and it is of a lent kind. The record is kept in
+    // Converts and adds one record, or, when `lent` is given and the record
+    // is of a lent kind, lends its entity, counting it in `lent`: the entity
+    // is made only when the writer asks for it. The record is kept in
     // `lent`'s records unless `kept` says they hold it already.
     std::expected<void, std::string> add_record(exchange::Entity entity, bool in_block, Lent* lent, bool kept = false);
+    // Gives a lent record's entity the handle and the place in model space
+    // that adding it would, and notes the handles its writing takes.
+    std::expected<void, std::string> list_lent(const exchange::Entity& entity);
     // The next lent entity of model space or of the pictures, made again.
     std::expected<plotwerk::EntityType, std::string> remake(plotwerk::CadDocument& cad, Lent& lent, bool in_block);
 

@@ -108,9 +108,7 @@ EntityType ellipse(const exchange::Ellipse& e) {
 
 EntityType polyline(exchange::Polyline p, const std::string& layer) {
     const double z0 = p.points.empty() ? 0 : p.points[0][2];
-    bool planar = true;
-    for (const auto& pt : p.points) planar = planar && std::fabs(pt[2] - z0) <= 1e-9;
-    if (planar) {
+    if (is_planar(p)) {
         std::vector<plotwerk::Vector2> plan;
         plan.reserve(p.points.size());
         for (const auto& pt : p.points) plan.push_back({pt[0], pt[1]});
@@ -183,6 +181,13 @@ Produced convert(exchange::Shape shape, plotwerk::CadDocument& doc, const Names&
 }
 
 }  // namespace
+
+bool is_planar(const exchange::Polyline& p) noexcept {
+    const double z0 = p.points.empty() ? 0 : p.points[0][2];
+    bool planar = true;
+    for (const auto& pt : p.points) planar = planar && std::fabs(pt[2] - z0) <= 1e-9;
+    return planar;
+}
 
 Vector3 to_ocs(Vector3 p, Vector3 normal) noexcept {
     if (normal.x == 0 && normal.y == 0 && normal.z == 1) return p;
