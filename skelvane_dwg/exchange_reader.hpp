@@ -169,6 +169,17 @@ using NameMap = absl::flat_hash_map<std::string, std::size_t, NameHash, NameEq>;
 // message that ends the import.
 using ShapeResult = Result<std::optional<Shape>>;
 
+// What reading records did to a reader beyond the records themselves:
+// the reasons skipped, the entities moved to layer "0" (layer, location)
+// and the entities counted, in order, so that another reader can be made
+// to have read them too.
+struct Effects {
+    std::vector<std::string> skips;
+    std::vector<std::pair<std::string, std::string>> moves;
+    std::size_t counted = 0;
+    bool empty() const noexcept { return skips.empty() && moves.empty() && counted == 0; }
+};
+
 class Reader {
 public:
     Reader() = default;
@@ -220,6 +231,12 @@ public:
     // Adds `n` entities to the document's count, failing above the limit.
     Result<void> count_entities(std::size_t n);
 
+    // While set, what reading does to this reader is noted in `effects` as
+    // well.
+    void note_effects(Effects* effects) noexcept { effects_ = effects; }
+    // Does what reading did to the reader that noted `effects`.
+    void take_effects(const Effects& effects);
+
 private:
     // The values of the record being read; one per reader.
     std::unique_ptr<Tree> record_ = std::make_unique<Tree>();
@@ -227,6 +244,7 @@ private:
     // to layer "0" (layer, location), noted once the dimension is accepted.
     std::string_view parts_of;
     std::vector<std::pair<std::string, std::string>> part_moves_;
+    Effects* effects_ = nullptr;
 };
 
 // ---- Reading the text record by record ------------------------------------------
