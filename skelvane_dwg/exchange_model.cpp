@@ -112,11 +112,7 @@ Result<void> Reader::read_model_space(const Value* value, Document& doc, ModelSp
     TRY(count_entities(list.starts.size()));
     Behind behind(list.text, give_back);
     std::string at;
-    auto location = [&](std::size_t i) -> std::string_view {
-        at.clear();
-        fmt::format_to(std::back_inserter(at), "entities[{}]", i);
-        return at;
-    };
+    auto at_index = [&](std::size_t i) { return location(at, "entities", i); };
 
     // The first pass reads with a copy of the reader, which notes what each
     // record did to it, so that the second pass does it to this reader in
@@ -132,7 +128,7 @@ Result<void> Reader::read_model_space(const Value* value, Document& doc, ModelSp
             if (may_be_dimension(*text)) {
                 Effects effects;
                 first.note_effects(&effects);
-                auto entity = first.read_element(*text, location(i));
+                auto entity = first.read_element(*text, at_index(i));
                 first.note_effects(nullptr);
                 if (!entity) break;
                 if (*entity) {
@@ -157,7 +153,7 @@ Result<void> Reader::read_model_space(const Value* value, Document& doc, ModelSp
             if (auto kept = early.take(*this)) model.add(std::move(*kept));
             continue;
         }
-        TRY(read_next(cursor, location(i), entity));
+        TRY(read_next(cursor, at_index(i), entity));
         behind.reached(cursor.element());
         if (entity) model.add(std::move(*entity));
     }

@@ -2,6 +2,7 @@
 // Internals of the exchange reader shared by its source files: the value
 // rules, the reader state and the table, block and entity readers.
 
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -56,6 +57,17 @@ inline constexpr std::uint64_t kMaxEntities = 10000000;
 inline constexpr std::size_t kMaxMovedLayers = 16;
 inline constexpr std::size_t kMaxMovedLayerBytes = 1000;
 inline constexpr std::size_t kMovedLocations = 5;
+
+// The location `list[index]`, written into `out`, which a loop reuses from
+// record to record.
+inline std::string_view location(std::string& out, std::string_view list, std::size_t index) {
+    out.assign(list);
+    out.push_back('[');
+    char digits[20];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, index).ptr);
+    out.push_back(']');
+    return out;
+}
 
 // ---- Value rules ---------------------------------------------------------------
 
