@@ -169,16 +169,6 @@ bool lent_as_one(const exchange::Shape& shape) {
 
 }  // namespace
 
-void Box::merge(Vector3 p) noexcept {
-    if (!present) {
-        present = true;
-        min = max = p;
-        return;
-    }
-    min = {std::fmin(min.x, p.x), std::fmin(min.y, p.y), std::fmin(min.z, p.z)};
-    max = {std::fmax(max.x, p.x), std::fmax(max.y, p.y), std::fmax(max.z, p.z)};
-}
-
 std::string Summary::text() const {
     std::string out = fmt::format("wrote {} entities, {} blocks, {} layers", entities, blocks, layers);
     if (skipped.empty()) return out;

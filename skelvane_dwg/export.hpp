@@ -8,6 +8,7 @@
 //
 // ("export" is a C++ keyword, hence the trailing underscore.)
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -66,8 +67,17 @@ struct Box {
     bool present = false;
     plotwerk::Vector3 min{};
     plotwerk::Vector3 max{};
-    // A NaN coordinate loses against the other number.
-    void merge(plotwerk::Vector3 p) noexcept;
+    // A NaN coordinate loses against the other number. Inline: every point
+    // of every record of model space comes here.
+    void merge(plotwerk::Vector3 p) noexcept {
+        if (!present) {
+            present = true;
+            min = max = p;
+            return;
+        }
+        min = {std::fmin(min.x, p.x), std::fmin(min.y, p.y), std::fmin(min.z, p.z)};
+        max = {std::fmax(max.x, p.x), std::fmax(max.y, p.y), std::fmax(max.z, p.z)};
+    }
 };
 
 struct Built {
