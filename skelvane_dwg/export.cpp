@@ -369,7 +369,7 @@ std::expected<void, std::string> Builder::list_lent(const exchange::Entity& enti
     return {};
 }
 
-std::expected<plotwerk::EntityType, std::string> Builder::remake(CadDocument& cad, Lent& lent, bool in_block) {
+std::expected<plotwerk::EntityType, std::string> Builder::remake(Lent& lent, bool in_block) {
     while (true) {
         auto entity = lent.records.take();
         if (!entity)
@@ -377,9 +377,8 @@ std::expected<plotwerk::EntityType, std::string> Builder::remake(CadDocument& ca
         // The pictures keep every part; those whose entities stay held are
         // passed over.
         if (!lent_as_one(entity->shape)) continue;
-        auto made = make_entities(cad, names_, images_, std::move(*entity), in_block);
-        if (!made) return std::unexpected(std::move(made.error()));
-        return std::move(made->front());
+        if (auto made = make_one_entity(names_, std::move(*entity), in_block)) return std::move(*made);
+        return std::unexpected(std::string("a lent record made no entity"));
     }
 }
 
@@ -404,10 +403,10 @@ plotwerk::io::dxf::writer::ModelSpaceSource Builder::model_space_source(CadDocum
     // A DXF asks for the pictures first (the blocks come first in its file),
     // a DWG for model space first: each list of lent records is taken in
     // its own order.
-    source.entity = [this, &doc, model_space](Handle h,
-                                              Handle owner) -> plotwerk::DxfResult<const plotwerk::EntityType*> {
+    source.entity = [this, model_space](Handle h,
+                                       Handle owner) -> plotwerk::DxfResult<const plotwerk::EntityType*> {
         const bool picture = owner != model_space;
-        auto made = picture ? remake(doc, picture_lent_, true) : remake(doc, lent_, false);
+        auto made = picture ? remake(picture_lent_, true) : remake(lent_, false);
         if (!made) return std::unexpected(plotwerk::DxfError::custom(std::move(made.error())));
         lent_entity_.emplace(std::move(*made));
         plotwerk::EntityCommon& c = lent_entity_->common_mut();

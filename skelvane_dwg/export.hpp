@@ -138,7 +138,7 @@ private:
     // that adding it would, and notes the handles its writing takes.
     std::expected<void, std::string> list_lent(const exchange::Entity& entity);
     // The next lent entity of model space or of the pictures, made again.
-    std::expected<plotwerk::EntityType, std::string> remake(plotwerk::CadDocument& cad, Lent& lent, bool in_block);
+    std::expected<plotwerk::EntityType, std::string> remake(Lent& lent, bool in_block);
 
     Built built_{plotwerk::CadDocument(), Summary{}};
     Names names_;
@@ -181,6 +181,10 @@ std::expected<void, std::string> add_entity(plotwerk::CadDocument& doc, const Na
 std::expected<std::vector<plotwerk::EntityType>, std::string> make_entities(plotwerk::CadDocument& doc,
                                                                            const Names& names, Images& images,
                                                                            exchange::Entity entity, bool in_block);
+// The entity of a record that converts to one without the drawing (any
+// kind but meshes and images, which give nothing here), with its shared
+// properties set, as make_entities makes it.
+std::optional<plotwerk::EntityType> make_one_entity(const Names& names, exchange::Entity entity, bool in_block);
 std::expected<void, std::string> add_made(plotwerk::CadDocument& doc, std::vector<plotwerk::EntityType> made,
                                           std::optional<std::string_view> layout);
 
