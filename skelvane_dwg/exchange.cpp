@@ -138,6 +138,7 @@ std::optional<Point3> unit(const Point3& v) {
 }
 
 void Reader::skip(std::string_view reason) {
+    if (effects_) effects_->skips.emplace_back(reason);
     if (auto it = skipped.find(reason); it != skipped.end()) {
         ++it->second;
     } else if (skipped.size() >= kMaxSkipReasons) {
@@ -159,6 +160,7 @@ Reader::Reader(const Reader& other)
 
 void Reader::moved_to_layer_0(std::string_view layer, std::string_view at) {
     layer = layer.substr(0, kMaxMovedLayerBytes);
+    if (effects_) effects_->moves.emplace_back(layer, at);
     auto it = std::ranges::find(moved.layers, layer, &LayerMove::layer);
     if (it == moved.layers.end()) {
         if (moved.layers.size() >= kMaxMovedLayers) {
@@ -192,7 +194,14 @@ std::vector<std::string> LayerMoves::lines() const {
     return out;
 }
 
+void Reader::take_effects(const Effects& effects) {
+    for (const std::string& reason : effects.skips) skip(reason);
+    for (const auto& [layer, at] : effects.moves) moved_to_layer_0(layer, at);
+    entity_count += effects.counted;
+}
+
 Result<void> Reader::count_entities(std::size_t n) {
+    if (effects_) effects_->counted += n;
     entity_count += n;
     if (entity_count > kMaxEntities) return fail("more than {} entities", kMaxEntities);
     return {};

@@ -406,10 +406,10 @@ struct Pictures;  // exchange_store.hpp
 // that they are never all held at once. `begin` comes once the tables and
 // blocks are read, before any record of model space: `pictures` holds the
 // parts of each accepted dimension of model space, in the list's order, in
-// byte form.
-// Then `add` takes each accepted record of model space in order (a
-// dimension still carries its parts). A read that fails after `begin` has
-// no document, and what the receiver made of the records must be dropped.
+// byte form. Then `add` takes each accepted record of model space in order
+// (a dimension without its parts, which are in the pictures). A read that
+// fails after `begin` has no document, and what the receiver made of the
+// records must be dropped.
 class ModelSpace {
 public:
     virtual ~ModelSpace() = default;

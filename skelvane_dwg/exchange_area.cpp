@@ -255,9 +255,7 @@ ShapeResult Reader::dimension(const Value& object, std::string_view at) {
         auto entity = [&]() -> Result<std::optional<Entity>> {
             if (!allowed) return fail("{}: parts[{}] must be a line, polyline, text or hatch", at, j);
             TRY(count_entities(1));
-            where.clear();
-            fmt::format_to(std::back_inserter(where), "parts[{}]", j);
-            return read_entity(part, where);
+            return read_entity(part, location(where, "parts", j));
         }();
         if (!entity) {
             parts_of = {};

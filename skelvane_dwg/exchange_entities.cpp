@@ -162,17 +162,13 @@ Result<void> Reader::read_entities_into(const Value* value, std::string_view nam
     constexpr bool kReserves = requires(List& l) { l.reserve(std::size_t{}); };
     if (value == nullptr || value->is_null()) return {};
     std::string at;
-    auto location = [&](std::size_t i) -> std::string_view {
-        at.clear();
-        fmt::format_to(std::back_inserter(at), "{}[{}]", name, i);
-        return at;
-    };
+    auto at_index = [&](std::size_t i) { return location(at, name, i); };
     if (value->is_list()) {
         ElementCursor cursor(value->list());
         TRY(count_entities(cursor.size()));
         if constexpr (kReserves) out.reserve(cursor.size());
         std::optional<Entity> entity;
-        for (std::size_t i = 0; TRY(read_next(cursor, location(i), entity)); ++i)
+        for (std::size_t i = 0; TRY(read_next(cursor, at_index(i), entity)); ++i)
             if (entity) out.push_back(std::move(*entity));
         return {};
     }
@@ -180,7 +176,7 @@ Result<void> Reader::read_entities_into(const Value* value, std::string_view nam
     TRY(count_entities(value->size()));
     if constexpr (kReserves) out.reserve(value->size());
     for (std::size_t i = 0; i < value->size(); ++i) {
-        auto entity = TRY(read_entity((*value)[i], location(i)));
+        auto entity = TRY(read_entity((*value)[i], at_index(i)));
         if (entity) out.push_back(std::move(*entity));
     }
     return {};

@@ -1,9 +1,10 @@
 // Model space handed to a receiver while it is read. The drawing builder
 // needs the pictures of model space's dimensions before it converts any
 // record (they become blocks, and blocks come first), so a first pass over
-// the list's text reads only the records that may be dimensions; a second
-// pass reads every record and hands it over at once, so the records are
-// never all held. The list's text is given back behind each pass.
+// the list's text reads only the records that may be dimensions, and keeps
+// them in byte form; a second pass reads every other record and hands each
+// over at once, so the records are never all held. The list's text is
+// given back behind each pass.
 
 #include <cstring>
 
@@ -49,6 +50,37 @@ bool may_be_dimension(std::string_view text) {
     return text.find("dimension") != std::string_view::npos || text.find("\\u") != std::string_view::npos;
 }
 
+// The records the first pass read, in the list's order: what reading each
+// did to the reader, and the accepted ones in byte form.
+class EarlyRecords {
+public:
+    void add(std::size_t index, const std::optional<Entity>& entity, Effects effects) {
+        if (!effects.empty()) effects_.emplace_back(indices_.size(), std::move(effects));
+        indices_.push_back(static_cast<std::uint32_t>(index));
+        accepted_.push_back(entity.has_value());
+        if (entity) records_.add(*entity);
+    }
+    // Whether the next record the first pass read is the element `index`.
+    bool next_is(std::size_t index) const noexcept { return next_ < indices_.size() && indices_[next_] == index; }
+    // The next record: its effects done to `reader`, and the entity when
+    // accepted.
+    std::optional<Entity> take(Reader& reader) {
+        if (next_effects_ < effects_.size() && effects_[next_effects_].first == next_) {
+            reader.take_effects(effects_[next_effects_].second);
+            effects_[next_effects_++].second = {};
+        }
+        return accepted_[next_++] ? records_.take() : std::nullopt;
+    }
+
+private:
+    std::vector<std::uint32_t> indices_;  // a kept list has fewer than 2^32 elements
+    std::vector<bool> accepted_;
+    std::vector<std::pair<std::size_t, Effects>> effects_;  // by position in indices_
+    RecordStore records_;
+    std::size_t next_ = 0;
+    std::size_t next_effects_ = 0;
+};
+
 }  // namespace
 
 void hand_over(Document& doc, ModelSpace& model) {
@@ -79,22 +111,33 @@ Result<void> Reader::read_model_space(const Value* value, Document& doc, ModelSp
     const KeptList& list = value->list();
     TRY(count_entities(list.starts.size()));
     Behind behind(list.text, give_back);
+    std::string at;
+    auto at_index = [&](std::size_t i) { return location(at, "entities", i); };
 
-    // The first pass reads with a copy of the reader, so that nothing is
-    // counted or skipped twice. A record that fails here fails the second
-    // pass too, at or before it, so the read ends with that error and the
-    // pictures gathered so far are never used.
+    // The first pass reads with a copy of the reader, which notes what each
+    // record did to it, so that the second pass does it to this reader in
+    // the list's order without reading the record again. A record that
+    // fails here is left to the second pass, which fails there with the
+    // same error, so the pictures gathered so far are never used.
     Pictures pictures;
+    EarlyRecords early;
     {
         Reader first = *this;
         ElementCursor cursor(list);
-        while (const auto text = cursor.next()) {
+        for (std::size_t i = 0; const auto text = cursor.next(); ++i) {
             if (may_be_dimension(*text)) {
-                auto entity = first.read_element(*text, "entities");
+                Effects effects;
+                first.note_effects(&effects);
+                auto entity = first.read_element(*text, at_index(i));
+                first.note_effects(nullptr);
                 if (!entity) break;
                 if (*entity) {
-                    if (auto* dim = get_if<Dimension>(&(*entity)->shape)) pictures.add(dim->parts);
+                    if (auto* dim = get_if<Dimension>(&(*entity)->shape)) {
+                        pictures.add(dim->parts);
+                        dim->parts = {};
+                    }
                 }
+                early.add(i, *entity, std::move(effects));
             }
             behind.reached(*text);
         }
@@ -102,16 +145,19 @@ Result<void> Reader::read_model_space(const Value* value, Document& doc, ModelSp
     model.begin(doc, std::move(pictures));
     behind.restart();
 
-    std::string at;
     ElementCursor cursor(list);
     std::optional<Entity> entity;
-    for (std::size_t i = 0;; ++i) {
-        at.clear();
-        fmt::format_to(std::back_inserter(at), "entities[{}]", i);
-        if (!TRY(read_next(cursor, at, entity))) return {};
+    for (std::size_t i = 0; i < cursor.size(); ++i) {
+        if (early.next_is(i)) {
+            behind.reached(*cursor.next());
+            if (auto kept = early.take(*this)) model.add(std::move(*kept));
+            continue;
+        }
+        TRY(read_next(cursor, at_index(i), entity));
         behind.reached(cursor.element());
         if (entity) model.add(std::move(*entity));
     }
+    return {};
 }
 
 }  // namespace skelvane_dwg::exchange

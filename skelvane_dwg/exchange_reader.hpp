@@ -2,6 +2,7 @@
 // Internals of the exchange reader shared by its source files: the value
 // rules, the reader state and the table, block and entity readers.
 
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -56,6 +57,17 @@ inline constexpr std::uint64_t kMaxEntities = 10000000;
 inline constexpr std::size_t kMaxMovedLayers = 16;
 inline constexpr std::size_t kMaxMovedLayerBytes = 1000;
 inline constexpr std::size_t kMovedLocations = 5;
+
+// The location `list[index]`, written into `out`, which a loop reuses from
+// record to record.
+inline std::string_view location(std::string& out, std::string_view list, std::size_t index) {
+    out.assign(list);
+    out.push_back('[');
+    char digits[20];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, index).ptr);
+    out.push_back(']');
+    return out;
+}
 
 // ---- Value rules ---------------------------------------------------------------
 
@@ -169,6 +181,17 @@ using NameMap = absl::flat_hash_map<std::string, std::size_t, NameHash, NameEq>;
 // message that ends the import.
 using ShapeResult = Result<std::optional<Shape>>;
 
+// What reading records did to a reader beyond the records themselves:
+// the reasons skipped, the entities moved to layer "0" (layer, location)
+// and the entities counted, in order, so that another reader can be made
+// to have read them too.
+struct Effects {
+    std::vector<std::string> skips;
+    std::vector<std::pair<std::string, std::string>> moves;
+    std::size_t counted = 0;
+    bool empty() const noexcept { return skips.empty() && moves.empty() && counted == 0; }
+};
+
 class Reader {
 public:
     Reader() = default;
@@ -220,6 +243,12 @@ public:
     // Adds `n` entities to the document's count, failing above the limit.
     Result<void> count_entities(std::size_t n);
 
+    // While set, what reading does to this reader is noted in `effects` as
+    // well.
+    void note_effects(Effects* effects) noexcept { effects_ = effects; }
+    // Does what reading did to the reader that noted `effects`.
+    void take_effects(const Effects& effects);
+
 private:
     // The values of the record being read; one per reader.
     std::unique_ptr<Tree> record_ = std::make_unique<Tree>();
@@ -227,6 +256,7 @@ private:
     // to layer "0" (layer, location), noted once the dimension is accepted.
     std::string_view parts_of;
     std::vector<std::pair<std::string, std::string>> part_moves_;
+    Effects* effects_ = nullptr;
 };
 
 // ---- Reading the text record by record ------------------------------------------

@@ -78,42 +78,57 @@ constexpr double kMaxWhole = 9007199254740992.0;  // 2^53
 
 class Out {
 public:
+    // Writes into `bytes` from its start; its size is only ever grown, so
+    // that the room is made once for all records.
     explicit Out(std::string& bytes) : bytes_(bytes) {}
 
     template <typename... Ts>
     void operator()(const Ts&... values) {
         (put(values), ...);
     }
+    std::string_view written() const noexcept { return {bytes_.data(), pos_}; }
 
 private:
+    char* room(std::size_t n) {
+        if (bytes_.size() - pos_ < n) bytes_.resize(std::max(bytes_.size() * 2, pos_ + n));
+        return bytes_.data() + pos_;
+    }
+    void byte(unsigned char b) {
+        *room(1) = static_cast<char>(b);
+        ++pos_;
+    }
+    void raw(const void* data, std::size_t n) {
+        char* p = room(n);
+        if (n != 0) std::memcpy(p, data, n);
+        pos_ += n;
+    }
     void number(std::uint64_t v) {
+        char* p = room(10);
+        std::size_t n = 0;
         while (v >= 0x80) {
-            bytes_.push_back(static_cast<char>(v | 0x80));
+            p[n++] = static_cast<char>(v | 0x80);
             v >>= 7;
         }
-        bytes_.push_back(static_cast<char>(v));
+        p[n++] = static_cast<char>(v);
+        pos_ += n;
     }
 
     void put_double(double v) {
         const auto bits = std::bit_cast<std::uint64_t>(v);
         if (bits == 0) {
-            bytes_.push_back(static_cast<char>(kZero));
+            byte(kZero);
         } else if (v == 1.0) {
-            bytes_.push_back(static_cast<char>(kOne));
+            byte(kOne);
         } else if (v == std::trunc(v) && std::fabs(v) < kMaxWhole && bits != std::bit_cast<std::uint64_t>(-0.0)) {
-            bytes_.push_back(static_cast<char>(kWhole));
+            byte(kWhole);
             const auto i = static_cast<std::int64_t>(v);
             number((static_cast<std::uint64_t>(i) << 1) ^ static_cast<std::uint64_t>(i >> 63));
         } else if (const auto f = static_cast<float>(v); std::isfinite(v) && static_cast<double>(f) == v) {
-            bytes_.push_back(static_cast<char>(kSingle));
-            char raw[sizeof(float)];
-            std::memcpy(raw, &f, sizeof raw);
-            bytes_.append(raw, sizeof raw);
+            byte(kSingle);
+            raw(&f, sizeof f);
         } else {
-            bytes_.push_back(static_cast<char>(kRaw));
-            char raw[sizeof(double)];
-            std::memcpy(raw, &v, sizeof raw);
-            bytes_.append(raw, sizeof raw);
+            byte(kRaw);
+            raw(&v, sizeof v);
         }
     }
 
@@ -129,7 +144,7 @@ private:
             number(static_cast<std::make_unsigned_t<T>>(v));
         } else if constexpr (std::is_same_v<T, std::string>) {
             number(v.size());
-            bytes_.append(v);
+            raw(v.data(), v.size());
         } else if constexpr (is_vector<T>::value) {
             number(v.size());
             for (const auto& e : v) put(e);
@@ -142,13 +157,14 @@ private:
             put(*v);
         } else if constexpr (is_variant<T>::value) {
             number(v.index());
-            std::visit([this](const auto& alternative) { put(alternative); }, v);
+            std::visit([&](const auto& alternative) { put(alternative); }, v);
         } else {
             fields(*this, v);
         }
     }
 
     std::string& bytes_;
+    std::size_t pos_ = 0;
 };
 
 class In {
@@ -260,12 +276,12 @@ void RecordStore::Chunk::append(std::string_view bytes) noexcept {
 }
 
 void RecordStore::add(const Entity& entity) {
-    record_.clear();
     Out out(record_);
     out(entity);
-    if (chunks_.empty() || chunks_.back().room() < record_.size()) chunks_.emplace_back(std::max(kChunkBytes, record_.size()));
+    const std::string_view bytes = out.written();
+    if (chunks_.empty() || chunks_.back().room() < bytes.size()) chunks_.emplace_back(std::max(kChunkBytes, bytes.size()));
     last_ = chunks_.back().size();
-    chunks_.back().append(record_);
+    chunks_.back().append(bytes);
     ++count_;
 }
 

@@ -62,7 +62,7 @@ private:
     };
 
     std::deque<Chunk> chunks_;
-    std::string record_;  // the bytes of the record being added
+    std::string record_;  // room for the bytes of the record being added
     std::size_t last_ = 0;  // where the record added last starts in the last chunk
     std::size_t read_ = 0;  // where the next record starts in the first chunk
     std::size_t dropped_chunks_ = 0;

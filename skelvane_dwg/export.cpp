@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "skelvane_dwg/export_convert.hpp"
 #include "skelvane_dwg/export_steps.hpp"
 #include "support/text.hpp"
 
@@ -159,29 +160,14 @@ bool lendable_kind(const exchange::Shape& shape) {
            exchange::get_if<exchange::Insert>(&shape) || exchange::get_if<exchange::Dimension>(&shape);
 }
 
-// One entity of those kinds (a polyline out of its plane stays held: its
-// vertices have handles of their own).
-bool lendable(const std::vector<plotwerk::EntityType>& made) {
-    if (made.size() != 1) return false;
-    const plotwerk::EntityType& e = made.front();
-    return e.get_if<plotwerk::Point>() || e.get_if<plotwerk::Line>() || e.get_if<plotwerk::Circle>() ||
-           e.get_if<plotwerk::Arc>() || e.get_if<plotwerk::Ellipse>() || e.get_if<plotwerk::LwPolyline>() ||
-           e.get_if<plotwerk::Text>() || e.get_if<plotwerk::MText>() || e.get_if<plotwerk::Hatch>() ||
-           e.get_if<plotwerk::Ray>() || e.get_if<plotwerk::XLine>() || e.get_if<plotwerk::Insert>() ||
-           e.get_if<plotwerk::Dimension>();
+// Whether a record converts to one entity of those kinds (a polyline out
+// of its plane stays held: its vertices have handles of their own).
+bool lent_as_one(const exchange::Shape& shape) {
+    if (const auto* p = exchange::get_if<exchange::Polyline>(&shape)) return is_planar(*p);
+    return lendable_kind(shape);
 }
 
 }  // namespace
-
-void Box::merge(Vector3 p) noexcept {
-    if (!present) {
-        present = true;
-        min = max = p;
-        return;
-    }
-    min = {std::fmin(min.x, p.x), std::fmin(min.y, p.y), std::fmin(min.z, p.z)};
-    max = {std::fmax(max.x, p.x), std::fmax(max.y, p.y), std::fmax(max.z, p.z)};
-}
 
 std::string Summary::text() const {
     std::string out = fmt::format("wrote {} entities, {} blocks, {} layers", entities, blocks, layers);
@@ -343,49 +329,56 @@ std::expected<void, std::string> Builder::start(exchange::Document& doc, exchang
 
 std::expected<void, std::string> Builder::add_record(exchange::Entity entity, bool in_block, Lent* lent, bool kept) {
     CadDocument& cad = built_.document;
-    // The record is kept for the writer, and taken back if its entity
-    // stays held.
-    const bool kind = lent && lendable_kind(entity.shape);
-    const bool keep = kind && !kept;
-    if (keep) lent->records.add(entity);
+    if (lent && lent_as_one(entity.shape)) {
+        if (auto r = list_lent(entity); !r) return r;
+        // The record is kept for the writer, which makes its entity then.
+        if (!kept) lent->records.add(entity);
+        ++lent->count;
+        return {};
+    }
     auto made = make_entities(cad, names_, images_, std::move(entity), in_block);
     if (!made) return std::unexpected(std::move(made.error()));
-    const bool lend = kind && lendable(*made);
-    if (keep && !lend) lent->records.drop_last();
-    if (lend) extra_handles_ += plotwerk::io::dxf::writer::extra_handles(made->front(), cad.version);
-    if (auto r = add_made(cad, std::move(*made), std::nullopt); !r) return r;
-    if (lend) {
-        // Listed with its handle; the writer asks for it again. A DWG
-        // writer lists the inserts of each block and hands out handles
-        // above those the entity carries.
-        const plotwerk::EntityType& e = *cad.entities.back();
-        const Handle h = e.handle();
-        next_handle_ = std::max(next_handle_, h.value + 1);
-        if (const plotwerk::Insert* insert = e.get_if<plotwerk::Insert>()) {
-            for (const plotwerk::AttributeEntity& a : insert->attributes)
-                next_handle_ = std::max(next_handle_, a.common.handle.value + 1);
-            if (insert->seqend_handle) next_handle_ = std::max(next_handle_, insert->seqend_handle->value + 1);
-            if (const plotwerk::BlockRecord* b = cad.block_records.get(insert->block_name); b && !b->handle.is_null())
-                inserts_[b->handle].push_back(h);
-        }
-        cad.entity_index.erase(h);
-        cad.entities.pop_back();
-        ++lent->count;
+    return add_made(cad, std::move(*made), std::nullopt);
+}
+
+std::expected<void, std::string> Builder::list_lent(const exchange::Entity& entity) {
+    CadDocument& cad = built_.document;
+    // What adding the entity to model space would do: a new handle, listed
+    // by the owner it would get.
+    auto h = cad.allocate_handle();
+    if (!h) return std::unexpected(fmt::format("cannot add an entity: {}", h.error().to_string()));
+    plotwerk::BlockRecord* owner = nullptr;
+    if (const Handle model = cad.header.model_space_block_record; !model.is_null())
+        for (auto& b : cad.block_records)
+            if (b.handle == model) {
+                owner = &b;
+                break;
+            }
+    if (!owner) owner = cad.block_records.get_mut("*Model_Space");
+    if (owner) owner->entity_handles.push_back(*h);
+    next_handle_ = std::max(next_handle_, h->value + 1);
+    // The writer hands out the handles of an insert's attributes and of
+    // their end marker; a DWG writer lists the inserts of each block.
+    if (const auto* insert = exchange::get_if<exchange::Insert>(&entity.shape)) {
+        if (!insert->attributes.empty()) extra_handles_ += insert->attributes.size() + 1;
+        const std::string_view block =
+            insert->block < names_.blocks.size() ? std::string_view(names_.blocks[insert->block]) : std::string_view();
+        if (const plotwerk::BlockRecord* b = cad.block_records.get(block); b && !b->handle.is_null())
+            inserts_[b->handle].push_back(*h);
     }
     return {};
 }
 
-std::expected<plotwerk::EntityType, std::string> Builder::remake(CadDocument& cad, Lent& lent, bool in_block) {
+std::expected<plotwerk::EntityType, std::string> Builder::remake(Lent& lent, bool in_block) {
     while (true) {
         auto entity = lent.records.take();
         if (!entity)
             return std::unexpected(std::string(in_block ? "the dimension pictures ended early" : "model space ended early"));
-        // The records went through the same steps when they were added;
-        // those whose entities stay held are passed over.
-        if (!lendable_kind(entity->shape)) continue;
-        auto made = make_entities(cad, names_, images_, std::move(*entity), in_block);
-        if (!made) return std::unexpected(std::move(made.error()));
-        if (lendable(*made)) return std::move(made->front());
+        // The pictures keep every part; those whose entities stay held are
+        // passed over.
+        if (!lent_as_one(entity->shape)) continue;
+        if (auto made = make_one_entity(names_, std::move(*entity), in_block)) return std::move(*made);
+        return std::unexpected(std::string("a lent record made no entity"));
     }
 }
 
@@ -410,10 +403,10 @@ plotwerk::io::dxf::writer::ModelSpaceSource Builder::model_space_source(CadDocum
     // A DXF asks for the pictures first (the blocks come first in its file),
     // a DWG for model space first: each list of lent records is taken in
     // its own order.
-    source.entity = [this, &doc, model_space](Handle h,
-                                              Handle owner) -> plotwerk::DxfResult<const plotwerk::EntityType*> {
+    source.entity = [this, model_space](Handle h,
+                                       Handle owner) -> plotwerk::DxfResult<const plotwerk::EntityType*> {
         const bool picture = owner != model_space;
-        auto made = picture ? remake(doc, picture_lent_, true) : remake(doc, lent_, false);
+        auto made = picture ? remake(picture_lent_, true) : remake(lent_, false);
         if (!made) return std::unexpected(plotwerk::DxfError::custom(std::move(made.error())));
         lent_entity_.emplace(std::move(*made));
         plotwerk::EntityCommon& c = lent_entity_->common_mut();

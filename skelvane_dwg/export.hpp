@@ -8,6 +8,7 @@
 //
 // ("export" is a C++ keyword, hence the trailing underscore.)
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -66,8 +67,17 @@ struct Box {
     bool present = false;
     plotwerk::Vector3 min{};
     plotwerk::Vector3 max{};
-    // A NaN coordinate loses against the other number.
-    void merge(plotwerk::Vector3 p) noexcept;
+    // A NaN coordinate loses against the other number. Inline: every point
+    // of every record of model space comes here.
+    void merge(plotwerk::Vector3 p) noexcept {
+        if (!present) {
+            present = true;
+            min = max = p;
+            return;
+        }
+        min = {std::fmin(min.x, p.x), std::fmin(min.y, p.y), std::fmin(min.z, p.z)};
+        max = {std::fmax(max.x, p.x), std::fmax(max.y, p.y), std::fmax(max.z, p.z)};
+    }
 };
 
 struct Built {
@@ -119,12 +129,16 @@ private:
         exchange::RecordStore records;
         std::uint64_t count = 0;
     };
-    // Converts and adds one record; lends the entity, counting it in
-    // `lent`, when given and it is of a lent kind. The record is kept in
+    // Converts and adds one record, or, when `lent` is given and the record
+    // is of a lent kind, lends its entity, counting it in `lent`: the entity
+    // is made only when the writer asks for it. The record is kept in
     // `lent`'s records unless `kept` says they hold it already.
     std::expected<void, std::string> add_record(exchange::Entity entity, bool in_block, Lent* lent, bool kept = false);
+    // Gives a lent record's entity the handle and the place in model space
+    // that adding it would, and notes the handles its writing takes.
+    std::expected<void, std::string> list_lent(const exchange::Entity& entity);
     // The next lent entity of model space or of the pictures, made again.
-    std::expected<plotwerk::EntityType, std::string> remake(plotwerk::CadDocument& cad, Lent& lent, bool in_block);
+    std::expected<plotwerk::EntityType, std::string> remake(Lent& lent, bool in_block);
 
     Built built_{plotwerk::CadDocument(), Summary{}};
     Names names_;
@@ -167,6 +181,10 @@ std::expected<void, std::string> add_entity(plotwerk::CadDocument& doc, const Na
 std::expected<std::vector<plotwerk::EntityType>, std::string> make_entities(plotwerk::CadDocument& doc,
                                                                            const Names& names, Images& images,
                                                                            exchange::Entity entity, bool in_block);
+// The entity of a record that converts to one without the drawing (any
+// kind but meshes and images, which give nothing here), with its shared
+// properties set, as make_entities makes it.
+std::optional<plotwerk::EntityType> make_one_entity(const Names& names, exchange::Entity entity, bool in_block);
 std::expected<void, std::string> add_made(plotwerk::CadDocument& doc, std::vector<plotwerk::EntityType> made,
                                           std::optional<std::string_view> layout);
 

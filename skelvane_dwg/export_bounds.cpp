@@ -36,7 +36,9 @@ double widest_line(std::string_view text, double height) {
 
 // The four corners of a rectangle in a text's own axes, rotated by r about p.
 void merge_rectangle(Box& box, Vector3 p, double r, double x0, double x1, double y0, double y1) {
-    const double c = std::cos(r), s = std::sin(r);
+    // Most texts are not rotated: cos and sin of a zero angle are 1 and the
+    // angle itself (of its sign), exactly.
+    const double c = r == 0 ? 1.0 : std::cos(r), s = r == 0 ? r : std::sin(r);
     for (double x : {x0, x1})
         for (double y : {y0, y1}) box.merge({p.x + x * c - y * s, p.y + x * s + y * c, p.z});
 }

@@ -21,6 +21,10 @@ plotwerk::Vector3 to_ocs(plotwerk::Vector3 p, plotwerk::Vector3 normal) noexcept
 // radians.
 double ocs_angle(plotwerk::Vector3 direction, plotwerk::Vector3 normal) noexcept;
 
+// Whether a polyline's points share one elevation (within 1e-9), so that it
+// becomes a light polyline rather than a 3D polyline with vertices.
+bool is_planar(const exchange::Polyline& polyline) noexcept;
+
 plotwerk::Text convert_text(const exchange::Text& text, const Names& names);
 plotwerk::MText convert_mtext(const exchange::MText& text, const Names& names);
 // Attributes take the insert's layer name and colour.

@@ -108,9 +108,7 @@ EntityType ellipse(const exchange::Ellipse& e) {
 
 EntityType polyline(exchange::Polyline p, const std::string& layer) {
     const double z0 = p.points.empty() ? 0 : p.points[0][2];
-    bool planar = true;
-    for (const auto& pt : p.points) planar = planar && std::fabs(pt[2] - z0) <= 1e-9;
-    if (planar) {
+    if (is_planar(p)) {
         std::vector<plotwerk::Vector2> plan;
         plan.reserve(p.points.size());
         for (const auto& pt : p.points) plan.push_back({pt[0], pt[1]});
@@ -140,49 +138,64 @@ EntityType wipeout(const exchange::Wipeout& w) {
 
 using Produced = std::expected<std::vector<EntityType>, std::string>;
 
-Produced one(EntityType e) {
-    std::vector<EntityType> out;
-    out.push_back(std::move(e));
-    return out;
-}
+// The kinds whose record converts to one entity, made without a document;
+// nothing for meshes and images.
+struct One {
+    const Names& names;
+    const Shared& shared;
+    std::optional<EntityType> operator()(exchange::Line& s) const { return line(s); }
+    std::optional<EntityType> operator()(exchange::Point& s) const { return point(s); }
+    std::optional<EntityType> operator()(exchange::XLine& s) const { return xline(s); }
+    std::optional<EntityType> operator()(exchange::Circle& s) const { return circle(s); }
+    std::optional<EntityType> operator()(exchange::Arc& s) const { return arc(s); }
+    std::optional<EntityType> operator()(exchange::Ellipse& s) const { return ellipse(s); }
+    std::optional<EntityType> operator()(exchange::Polyline& s) const { return polyline(std::move(s), shared.layer); }
+    std::optional<EntityType> operator()(exchange::Wipeout& s) const { return wipeout(s); }
+    std::optional<EntityType> operator()(exchange::Text& s) const { return convert_text(s, names); }
+    std::optional<EntityType> operator()(exchange::MText& s) const { return convert_mtext(s, names); }
+    std::optional<EntityType> operator()(exchange::Insert& s) const {
+        return convert_insert(std::move(s), names, shared.layer, shared.color);
+    }
+    std::optional<EntityType> operator()(exchange::Hatch& s) const { return convert_hatch(s); }
+    std::optional<EntityType> operator()(exchange::Dimension& s) const { return convert_dimension(s, names); }
+    std::optional<EntityType> operator()(exchange::Mesh&) const { return std::nullopt; }
+    std::optional<EntityType> operator()(exchange::Image&) const { return std::nullopt; }
+};
 
 Produced convert(exchange::Shape shape, plotwerk::CadDocument& doc, const Names& names, Images& images,
                  const Shared& shared) {
-    struct Visitor {
-        plotwerk::CadDocument& doc;
-        const Names& names;
-        Images& images;
-        const Shared& shared;
-        Produced operator()(exchange::Line& s) const { return one(line(s)); }
-        Produced operator()(exchange::Point& s) const { return one(point(s)); }
-        Produced operator()(exchange::XLine& s) const { return one(xline(s)); }
-        Produced operator()(exchange::Circle& s) const { return one(circle(s)); }
-        Produced operator()(exchange::Arc& s) const { return one(arc(s)); }
-        Produced operator()(exchange::Ellipse& s) const { return one(ellipse(s)); }
-        Produced operator()(exchange::Polyline& s) const { return one(polyline(std::move(s), shared.layer)); }
-        Produced operator()(exchange::Wipeout& s) const { return one(wipeout(s)); }
-        Produced operator()(exchange::Text& s) const { return one(convert_text(s, names)); }
-        Produced operator()(exchange::MText& s) const { return one(convert_mtext(s, names)); }
-        Produced operator()(exchange::Insert& s) const {
-            return one(convert_insert(std::move(s), names, shared.layer, shared.color));
-        }
-        Produced operator()(exchange::Hatch& s) const { return one(convert_hatch(s)); }
-        Produced operator()(exchange::Mesh& s) const {
-            std::vector<EntityType> out;
-            for (auto& mesh : convert_mesh(s, shared.layer, shared.color)) out.emplace_back(std::move(mesh));
-            return out;
-        }
-        Produced operator()(exchange::Dimension& s) const { return one(convert_dimension(s, names)); }
-        Produced operator()(exchange::Image& s) const {
-            auto image = convert_image(s, doc, images);
-            if (!image) return std::unexpected(image.error());
-            return one(std::move(*image));
-        }
-    };
-    return std::visit(Visitor{doc, names, images, shared}, shape);
+    std::vector<EntityType> out;
+    if (auto* mesh = exchange::get_if<exchange::Mesh>(&shape)) {
+        for (auto& part : convert_mesh(*mesh, shared.layer, shared.color)) out.emplace_back(std::move(part));
+        return out;
+    }
+    if (auto* image = exchange::get_if<exchange::Image>(&shape)) {
+        auto made = convert_image(*image, doc, images);
+        if (!made) return std::unexpected(made.error());
+        out.emplace_back(std::move(*made));
+        return out;
+    }
+    out.push_back(*std::visit(One{names, shared}, shape));
+    return out;
+}
+
+void set_shared(EntityType& e, const Shared& shared) {
+    plotwerk::EntityCommon& c = e.common_mut();
+    c.layer = plotwerk::InternedName(shared.layer);
+    c.color = shared.color;
+    c.linetype = plotwerk::InternedName(shared.linetype);
+    c.line_weight = shared.lineweight;
+    c.linetype_scale = shared.linetype_scale;
 }
 
 }  // namespace
+
+bool is_planar(const exchange::Polyline& p) noexcept {
+    const double z0 = p.points.empty() ? 0 : p.points[0][2];
+    bool planar = true;
+    for (const auto& pt : p.points) planar = planar && std::fabs(pt[2] - z0) <= 1e-9;
+    return planar;
+}
 
 Vector3 to_ocs(Vector3 p, Vector3 normal) noexcept {
     if (normal.x == 0 && normal.y == 0 && normal.z == 1) return p;
@@ -201,15 +214,15 @@ std::expected<std::vector<EntityType>, std::string> make_entities(plotwerk::CadD
     const Shared shared = shared_properties(entity, names, in_block);
     auto produced = convert(std::move(entity.shape), doc, names, images, shared);
     if (!produced) return std::unexpected(produced.error());
-    for (auto& e : *produced) {
-        plotwerk::EntityCommon& c = e.common_mut();
-        c.layer = plotwerk::InternedName(shared.layer);
-        c.color = shared.color;
-        c.linetype = plotwerk::InternedName(shared.linetype);
-        c.line_weight = shared.lineweight;
-        c.linetype_scale = shared.linetype_scale;
-    }
+    for (auto& e : *produced) set_shared(e, shared);
     return produced;
+}
+
+std::optional<EntityType> make_one_entity(const Names& names, exchange::Entity entity, bool in_block) {
+    const Shared shared = shared_properties(entity, names, in_block);
+    std::optional<EntityType> made = std::visit(One{names, shared}, entity.shape);
+    if (made) set_shared(*made, shared);
+    return made;
 }
 
 std::expected<void, std::string> add_made(plotwerk::CadDocument& doc, std::vector<EntityType> made,

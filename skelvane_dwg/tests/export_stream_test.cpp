@@ -207,6 +207,44 @@ TEST(ExportStream, LentEntitiesGiveTheDwgBytesOfHeldOnes) {
     }
 }
 
+// The records that may be dimensions are read ahead of the others; what
+// reading them notes (skipped reasons, entities moved to layer "0", by the
+// record and by its parts) is noted in the list's order all the same, with
+// the caps on reasons and layer names falling where a whole read puts them.
+TEST(ExportStream, NotesInTheOrderOfTheList) {
+    std::string entities;
+    for (int i = 0; i < 40; ++i) {
+        if (i) entities += ",\n";
+        const std::string layer = fmt::format("L{}", i);
+        switch (i % 4) {
+        case 0:  // read ahead: on an undefined layer, its parts too, one of them degenerate
+            entities += fmt::format(R"({{"type": "dimension", "kind": "linear", "measurement": 1, "style": "D",
+                "start": [0, 0, 0], "end": [1, 0, 0], "textAt": [0, 1, 0], "layer": "{}", "rotation": {},
+                "parts": [{{"type": "line", "start": [0, 0, 0], "end": [1, 0, 0], "layer": "P{}"}},
+                          {{"type": "polyline", "points": [[0, 0, 0]]}}]}})",
+                                    layer, i % 8 == 4 ? 400 : 0, i);
+            break;
+        case 1:  // read ahead for its escape
+            entities += fmt::format(R"({{"type": "kin\u0064{}", "layer": "{}"}}, {{"type": "text", "position": [0, 0, 0],
+                "height": 1, "text": "\u00e9", "layer": "{}"}})", i, layer, layer);
+            break;
+        case 2: entities += fmt::format(R"({{"type": "kind{}"}}, {{"type": "point", "position": [0, 0, 0], "layer": "{}"}})", i, layer); break;
+        default: entities += fmt::format(R"({{"type": "circle", "center": [0, 0, 0], "radius": 0, "layer": "{}"}})", layer); break;
+        }
+    }
+    const std::string text = root(std::string(kStyles) + R"(, "entities": [)" + entities + "]");
+    auto read_whole = ex::read_text(text);
+    ASSERT_TRUE(read_whole) << read_whole.error();
+    ASSERT_GT(read_whole->skipped.size(), 16u);
+    ASSERT_GT(read_whole->moved_to_layer_0.lines().size(), 16u);
+    xp::Builder builder(true);
+    auto read_streamed = ex::read_text(text, builder);
+    ASSERT_TRUE(read_streamed) << read_streamed.error();
+    EXPECT_EQ(read_streamed->skipped, read_whole->skipped);
+    EXPECT_EQ(read_streamed->moved_to_layer_0.lines(), read_whole->moved_to_layer_0.lines());
+    expect_lent_same(text, std::move(read_streamed), builder);
+}
+
 // The R12 writers, DXF and DWG, read only the entities the drawing holds.
 TEST(ExportStream, RefusesR12OfLentEntities) {
     const std::string text = root(R"("entities": [)" + kLine + "]");

@@ -187,7 +187,10 @@ DxfResult<void> DxfWriter::write_to_file(std::string_view path) const {
                                                                    "path contains a NUL byte"}));
     auto requested = refusals(*this);
     if (!requested) return std::unexpected(requested.error());
-    auto file = support::file::PartialFile::create(std::filesystem::path(std::string(path)));
+    // A DXF file is written in many small pieces: a buffer of this size
+    // takes them in far fewer system calls than the default's.
+    constexpr std::size_t kBuffer = std::size_t{1} << 20;
+    auto file = support::file::PartialFile::create(std::filesystem::path(std::string(path)), kBuffer);
     if (!file) return std::unexpected(DxfError::io(std::move(file.error())));
     DxfSink sink(file->writer());
     // On failure the partial file is removed.
