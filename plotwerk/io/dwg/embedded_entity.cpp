@@ -193,8 +193,9 @@ EncodedEmbeddedEntity encode_entity(const EntityType& e, DwgVersion dwg, DxfVers
         m.write_3bit_double(p3(x->base_point));
         m.write_3bit_double(p3(x->direction));
     } else if (const auto* p = e.get_if<LwPolyline>()) {
-        code = kLwPolyline;
-        write_lwpolyline_body(m, *p, dwg, true);
+        auto body = DwgMergedWriter::with_encoding(dwg, dxf, std::nullopt);
+        write_lwpolyline_body(body, *p, dwg, dxf, true);
+        return finish(body.main(), kLwPolyline);
     } else if (const auto* s = e.get_if<Spline>()) {
         // The object writer's spline body, over a blank drawing of that
         // version.

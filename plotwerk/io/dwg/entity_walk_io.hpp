@@ -50,6 +50,9 @@ struct Reading {
     void bd3(DwgPoint3& v) { v = m.read_3bit_double(); }
     void be(DwgPoint3& v) { v = m.read_bit_extrusion(); }
     void cmc(Color& v) { v = r.read_cm_true_color(); }
+    // A BL count of items that each take at least `bits` of the main data,
+    // checked against what the main data has left.
+    void main_count(std::int64_t& v, std::int64_t bits) { v = r.checked_main_count(m.read_bit_long(), bits); }
     // A BL count checked against the bits the record has left.
     template <typename T>
     void count(T& v) { v = static_cast<T>(r.read_count()); }
@@ -104,6 +107,7 @@ struct Writing {
     void cmc(Color& v) { m.write_cm_true_color(v); }
     template <typename T>
     void count(T& v) { m.write_bit_long(static_cast<std::int32_t>(v)); }
+    void main_count(std::int64_t& v, std::int64_t) { m.write_bit_long(static_cast<std::int32_t>(v)); }
     bool more(std::int64_t i, std::int64_t n) const { return i < n; }
     // A run longer than a BL counts is cut to what it counts.
     void bytes(std::vector<std::uint8_t>& v) {

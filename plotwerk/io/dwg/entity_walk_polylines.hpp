@@ -1,7 +1,7 @@
 #pragma once
-// The bodies of the heavy polyline heads (2D, 3D, polygon mesh, polyface
-// mesh) and of the records they own (vertices, faces), one walk per kind
-// that both directions share (see entity_walk_io.hpp). The references to the
+// The bodies of LWPOLYLINE, of the heavy polyline heads (2D, 3D, polygon
+// mesh, polyface mesh) and of the records they own (vertices, faces), one
+// walk per kind that both directions share (see entity_walk_io.hpp). The references to the
 // owned records follow in the handle stream and are read apart.
 
 #include <cmath>
@@ -81,6 +81,74 @@ void walk(Io& io, ent::PolyfaceMeshData& d) {
     io.bs(d.vertex_count);
     io.bs(d.face_count);
     owned_count(io, d.owned_count);
+}
+
+// The flags say which optional values and lists the record holds; the
+// points come first (raw pairs, or after the first each against the one
+// before), then the bulges, identifiers and width pairs, each list with
+// its own count. A reader keeps no list longer than the points, and none
+// at all when the counts exceed what the record holds.
+template <typename Io>
+void walk(Io& io, ent::LwPolylineData& d, bool raw_points) {
+    io.bs(d.flags);
+    const auto flags = static_cast<std::uint16_t>(d.flags);
+    if (flags & 4) io.bd(d.constant_width);
+    if (flags & 8) io.bd(d.elevation);
+    if (flags & 2) io.bd(d.thickness);
+    if (flags & 1) io.bd3(d.normal);
+    else d.normal = {0, 0, 1};
+    if (io.version <= DwgVersion::AC12) raw_points = true;
+    std::int64_t n = static_cast<std::int64_t>(d.vertices.size());
+    io.main_count(n, raw_points ? 128 : 4);
+    std::int64_t bulges = (flags & 0x10) ? n : 0, ids = (flags & 0x400) ? n : 0, widths = (flags & 0x20) ? n : 0;
+    if (flags & 0x10) io.count(bulges);
+    if (flags & 0x400) io.count(ids);
+    if (flags & 0x20) io.count(widths);
+    bool keep = true;
+    if constexpr (Io::reads) {
+        // Every count is at most the record's bits, so these sums stay far
+        // below the 64-bit range.
+        const std::int64_t point_bits = n == 0 ? 0 : raw_points ? 128 * n : 128 + 4 * (n - 1);
+        (void)io.r.checked_main_count(2 * bulges + 4 * widths + 2 * ids + point_bits, 1);
+        if (n < bulges || n < ids || n < widths) io.r.invalidate("LWPOLYLINE optional array exceeds vertex count");
+        keep = io.r.check_error().has_value();
+        d.vertices.clear();
+    }
+    for (std::int64_t i = 0; i < n && keep; ++i) {
+        ent::LwPolylineVertex& v = item(io, d.vertices, i);
+        if (raw_points || i == 0) {
+            std::array<double, 2> p{v.x, v.y};
+            io.rd2(p);
+            v.x = p[0], v.y = p[1];
+        } else {
+            const ent::LwPolylineVertex& prev = d.vertices[static_cast<std::size_t>(i - 1)];
+            io.dd(v.x, prev.x);
+            io.dd(v.y, prev.y);
+        }
+    }
+    // Past the points a value has no vertex to go to.
+    const auto at = [&](std::int64_t i) -> ent::LwPolylineVertex* {
+        return i < static_cast<std::int64_t>(d.vertices.size()) ? &d.vertices[static_cast<std::size_t>(i)] : nullptr;
+    };
+    for (std::int64_t i = 0; io.more(i, bulges); ++i) {
+        ent::LwPolylineVertex* v = at(i);
+        double bulge = v ? v->bulge : 0;
+        io.bd(bulge);
+        if (v) v->bulge = bulge;
+    }
+    for (std::int64_t i = 0; io.more(i, ids); ++i) {
+        ent::LwPolylineVertex* v = at(i);
+        std::int32_t id = v ? v->vertex_id : 0;
+        io.bl(id);
+        if (v) v->vertex_id = id;
+    }
+    for (std::int64_t i = 0; io.more(i, widths); ++i) {
+        ent::LwPolylineVertex* v = at(i);
+        double start = v ? v->start_width : 0, end = v ? v->end_width : 0;
+        io.bd(start);
+        io.bd(end);
+        if (v) v->start_width = start, v->end_width = end;
+    }
 }
 
 }  // namespace plotwerk::io::dwg::entity_walk

@@ -383,6 +383,37 @@ TEST(EntityWalk, ReferenceBodiesReadBackAsWritten) {
         }
 }
 
+TEST(EntityWalk, LightPolylinesReadBackAsWritten) {
+    ent::LwPolylineData plain;
+    plain.vertices = {{0, 0}, {1, 0}, {1, 1}};
+    ent::LwPolylineData full;
+    full.flags = 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20 | 0x200 | 0x400;
+    full.constant_width = 0.5;
+    full.elevation = 2;
+    full.thickness = 0.25;
+    full.normal = kTilted;
+    full.vertices = {{0, 0, 0.5, 0.1, 0.2, 1}, {3, 1, 0, 0, 0, 2}, {3, 4, -1, 0.3, 0.3, 3}};
+    for (const Layout& l : kLayouts)
+        for (const bool raw : {false, true})
+            for (const ent::LwPolylineData& d : {plain, full}) {
+                SCOPED_TRACE(testing::Message() << static_cast<int>(l.version) << " raw " << raw << " " << d.flags);
+                const auto write = [&](ent::LwPolylineData p) {
+                    return record_of(l, [&](walk::Writing& io) { walk::walk(io, p, raw); });
+                };
+                const Record record = write(d);
+                DwgMergedReader r = reader_of(record, l);
+                ent::LwPolylineData back;
+                walk::Reading io{r, l.family, l.version};
+                walk::walk(io, back, raw);
+                expect_read_to_end(r);
+                EXPECT_EQ(write(back).bytes, record.bytes);
+                ASSERT_EQ(back.vertices.size(), d.vertices.size());
+                EXPECT_EQ(back.vertices[2].bulge, d.vertices[2].bulge);
+                EXPECT_EQ(back.vertices[2].vertex_id, d.vertices[2].vertex_id);
+                EXPECT_EQ(back.normal, d.normal);
+            }
+}
+
 TEST(EntityWalk, PolylineBodiesReadBackAsWritten) {
     struct Widths {
         double start, end;

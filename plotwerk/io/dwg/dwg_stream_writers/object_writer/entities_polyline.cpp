@@ -27,7 +27,8 @@ void walked(DwgObjectWriter& w, const D& d) {
 
 }  // namespace
 
-void write_lwpolyline_body(DwgBitWriter& m, const LwPolyline& p, DwgVersion version, bool raw_points) {
+void write_lwpolyline_body(DwgMergedWriter& w, const LwPolyline& p, DwgVersion version, DxfVersion dxf,
+                           bool raw_points) {
     bool bulges = false, widths = false, ids = false;
     for (const LwVertex& v : p.vertices) {
         bulges = bulges || v.bulge != 0.0;
@@ -45,39 +46,21 @@ void write_lwpolyline_body(DwgBitWriter& m, const LwPolyline& p, DwgVersion vers
     if (p.plinegen) flags |= 0x0100;
     if (p.is_closed()) flags |= 0x0200;
     if (ids) flags |= 0x0400;
-    m.write_bit_short(static_cast<std::int16_t>(flags));
-    if (flags & 0x0004) m.write_bit_double(p.constant_width);
-    if (flags & 0x0008) m.write_bit_double(p.elevation);
-    if (flags & 0x0002) m.write_bit_double(p.thickness);
-    if (flags & 0x0001) m.write_3bit_double(p3(p.normal));
-    const auto count = static_cast<std::int32_t>(p.vertices.size());
-    m.write_bit_long(count);
-    if (bulges) m.write_bit_long(count);
-    if (ids) m.write_bit_long(count);
-    if (widths) m.write_bit_long(count);
-    for (std::size_t i = 0; i < p.vertices.size(); ++i) {
-        const LwVertex& v = p.vertices[i];
-        if (raw_points || i == 0) {
-            m.write_2raw_double(v.x, v.y);
-        } else {
-            m.write_bit_double_with_default(v.x, p.vertices[i - 1].x);
-            m.write_bit_double_with_default(v.y, p.vertices[i - 1].y);
-        }
-    }
-    if (bulges)
-        for (const LwVertex& v : p.vertices) m.write_bit_double(v.bulge);
-    if (ids)
-        for (const LwVertex& v : p.vertices) m.write_bit_long(v.id);
-    if (widths)
-        for (const LwVertex& v : p.vertices) {
-            m.write_bit_double(v.start_width);
-            m.write_bit_double(v.end_width);
-        }
+    ent::LwPolylineData d;
+    d.flags = static_cast<std::int16_t>(flags);
+    d.constant_width = p.constant_width;
+    d.elevation = p.elevation;
+    d.thickness = p.thickness;
+    d.normal = p3(p.normal);
+    d.vertices.reserve(p.vertices.size());
+    for (const LwVertex& v : p.vertices) d.vertices.push_back({v.x, v.y, v.bulge, v.start_width, v.end_width, v.id});
+    entity_walk::Writing io{w, version, dxf};
+    entity_walk::walk(io, d, raw_points);
 }
 
 DxfResult<void> write_lwpolyline(DwgObjectWriter& w, const LwPolyline& p) {
     w.write_common_entity_data(tc::kLwPolyline, p.common);
-    write_lwpolyline_body(w.merged.main(), p, w.version, w.version <= DwgVersion::AC12);
+    write_lwpolyline_body(w.merged, p, w.version, w.dxf_version, w.version <= DwgVersion::AC12);
     return w.register_object(p.common.handle);
 }
 

@@ -74,7 +74,8 @@ DxfResult<void> write_polyline3d_with(DwgObjectWriter& w, const EntityCommon& co
 DxfResult<void> write_lwpolyline(DwgObjectWriter& w, const LwPolyline& polyline);
 // The body after the common data; raw_points writes every vertex as two
 // raw doubles (else all but the first relative to the one before).
-void write_lwpolyline_body(DwgBitWriter& m, const LwPolyline& polyline, DwgVersion version, bool raw_points);
+void write_lwpolyline_body(DwgMergedWriter& w, const LwPolyline& polyline, DwgVersion version, DxfVersion dxf,
+                           bool raw_points);
 DxfResult<void> write_polyline2d(DwgObjectWriter& w, const Polyline2D& polyline);
 DxfResult<void> write_polyline3d(DwgObjectWriter& w, const Polyline3D& polyline);
 DxfResult<void> write_polyline_old(DwgObjectWriter& w, const Polyline& polyline);

@@ -14,10 +14,6 @@ namespace {
 
 using entity_walk::read_walked;
 
-template <typename T>
-T at_or_zero(const std::vector<T>& v, std::size_t i) {
-    return i < v.size() ? v[i] : T{};
-}
 
 }  // namespace
 
@@ -38,51 +34,8 @@ PolyfaceMeshData read_polyface_mesh(DwgMergedReader& r, DwgVersion dwg) {
 }
 
 void read_lwpolyline_impl(DwgMergedReader& r, DwgVersion dwg, bool raw_points, LwPolylineData& out) {
-    DwgBitReader& m = r.main();
-    out.flags = m.read_bit_short();
-    const auto flags = static_cast<std::uint16_t>(out.flags);
-    if (flags & 4) out.constant_width = m.read_bit_double();
-    if (flags & 8) out.elevation = m.read_bit_double();
-    if (flags & 2) out.thickness = m.read_bit_double();
-    out.normal = (flags & 1) ? m.read_3bit_double() : DwgPoint3{0, 0, 1};
-
-    if (dwg <= DwgVersion::AC12) raw_points = true;
-    const std::int64_t n = r.checked_main_count(m.read_bit_long(), raw_points ? 128 : 4);
-    const std::int64_t bulges = (flags & 0x10) ? r.read_count() : 0;
-    const std::int64_t ids = (flags & 0x400) ? r.read_count() : 0;
-    const std::int64_t widths = (flags & 0x20) ? r.read_count() : 0;
-    // Every count is at most the record's bits, so these sums stay far
-    // below the 64-bit range.
-    const std::int64_t point_bits = n == 0 ? 0 : raw_points ? 128 * n : 128 + 4 * (n - 1);
-    (void)r.checked_main_count(2 * bulges + 4 * widths + 2 * ids + point_bits, 1);
-    if (n < bulges || n < ids || n < widths) r.invalidate("LWPOLYLINE optional array exceeds vertex count");
-    const bool keep = r.check_error().has_value();
-
-    std::vector<std::array<double, 2>> points;
-    for (std::int64_t i = 0; i < n && keep; ++i) {
-        if (raw_points || i == 0) {
-            points.push_back(m.read_2raw_double());
-        } else {
-            const auto& prev = points.back();
-            const double x = m.read_bit_double_with_default(prev[0]);
-            points.push_back({x, m.read_bit_double_with_default(prev[1])});
-        }
-    }
-    std::vector<double> bulge_values;
-    for (std::int64_t i = 0; i < bulges && more(r); ++i) bulge_values.push_back(m.read_bit_double());
-    std::vector<std::int32_t> id_values;
-    for (std::int64_t i = 0; i < ids && more(r); ++i) id_values.push_back(m.read_bit_long());
-    std::vector<std::array<double, 2>> width_values;
-    for (std::int64_t i = 0; i < widths && more(r); ++i) {
-        const double s = m.read_bit_double();
-        width_values.push_back({s, m.read_bit_double()});
-    }
-    out.vertices.clear();
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const auto w = at_or_zero(width_values, i);
-        out.vertices.push_back({points[i][0], points[i][1], at_or_zero(bulge_values, i), w[0], w[1],
-                                at_or_zero(id_values, i)});
-    }
+    entity_walk::Reading io{r, dwg};
+    entity_walk::walk(io, out, raw_points);
 }
 
 void read_mesh_with_budget(DwgMergedReader& r, std::uint64_t face_budget, std::uint64_t index_budget, MeshData& out) {
