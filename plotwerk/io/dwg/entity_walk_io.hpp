@@ -50,6 +50,9 @@ struct Reading {
     void bd3(DwgPoint3& v) { v = m.read_3bit_double(); }
     void be(DwgPoint3& v) { v = m.read_bit_extrusion(); }
     void cmc(Color& v) { v = r.read_cm_true_color(); }
+    // A colour in the form of the record's version: an index before
+    // AC1018, then the true-colour form (its names read and dropped).
+    void cm(Color& v) { v = r.read_cm_color_with_names().color; }
     // A BL count of items that each take at least `bits` of the main data,
     // checked against what the main data has left.
     void main_count(std::int64_t& v, std::int64_t bits) { v = r.checked_main_count(m.read_bit_long(), bits); }
@@ -105,6 +108,7 @@ struct Writing {
     void bd3(DwgPoint3& v) { m.write_3bit_double(v); }
     void be(DwgPoint3& v) { m.write_bit_extrusion(v); }
     void cmc(Color& v) { m.write_cm_true_color(v); }
+    void cm(Color& v) { w.write_cm_color(v); }
     template <typename T>
     void count(T& v) { m.write_bit_long(static_cast<std::int32_t>(v)); }
     void main_count(std::int64_t& v, std::int64_t) { m.write_bit_long(static_cast<std::int32_t>(v)); }

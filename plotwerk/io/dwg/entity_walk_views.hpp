@@ -1,8 +1,9 @@
 #pragma once
 // The main data of a VIEWPORT (its references follow in the handle stream
-// and are read apart), and the body of a drawing view's border (the
-// class-numbered DRAWINGVIEW entity, walked on the model's record itself),
-// each one walk that both directions share (see entity_walk_io.hpp).
+// and are read apart), the body of a LIGHT, and the body of a drawing
+// view's border (the class-numbered DRAWINGVIEW entity, walked on the
+// model's record itself), each one walk that both directions share (see
+// entity_walk_io.hpp).
 
 #include "plotwerk/entities/views.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/viewports.hpp"
@@ -46,6 +47,47 @@ void walk(Io& io, object_reader::entities::ViewportData& d) {
     } else {
         d.ambient_color = Color::by_block();
     }
+}
+
+// The photometric part comes only with `photometric` set: from the
+// drawing's lighting units when reading, from the light's own values when
+// writing.
+template <typename Io>
+void walk(Io& io, object_reader::entities::LightData& d) {
+    io.bl(d.class_version);
+    io.tv(d.name);
+    io.bl(d.light_type);
+    io.b(d.status);
+    io.cm(d.color);
+    io.b(d.plot_glyph);
+    io.bd(d.intensity);
+    points(io, d.position, d.target);
+    io.bl(d.attenuation_type);
+    io.b(d.use_attenuation_limits);
+    reals(io, d.attenuation_start, d.attenuation_end, d.hotspot_angle, d.falloff_angle);
+    io.b(d.cast_shadows);
+    io.bl(d.shadow_type);
+    io.bs(d.shadow_map_size);
+    io.rc(d.shadow_map_softness);
+    if (!d.photometric) return;
+    io.b(d.photometric_data_present);
+    if (!d.photometric_data_present) return;
+    io.b(d.has_web_file);
+    std::string web = d.web_file.value_or(std::string());
+    io.tv(web);
+    d.web_file = std::move(web);
+    auto& p = d.photometric_values;
+    io.bs(p.s1);
+    reals(io, p.d1, p.d2);
+    io.bs(p.s2);
+    io.bd(p.d3);
+    io.bs(p.s3);
+    io.bd3(p.web_rotation);
+    io.bs(p.s4);
+    reals(io, p.d4, p.d5, p.d6);
+    shorts(io, p.s5, p.s6, p.s7);
+    for (double& v : p.d7) io.bd(v);
+    io.bs(p.s8);
 }
 
 template <typename Io>

@@ -553,6 +553,41 @@ TEST(EntityWalk, AnnotationBodiesReadBackAsWritten) {
                                     : l.family <= DwgVersion::AC12 ? Color::by_layer()
                                                                    : Color::by_block());
 
+        // A light without the photometric part, with it but no data, and
+        // with its data.
+        for (int photometric = 0; photometric < 3; ++photometric) {
+            ent::LightData light;
+            light.class_version = 1;
+            light.name = "Lamp";
+            light.light_type = 2;
+            light.status = true;
+            light.color = Color::from_index(2);
+            light.intensity = 1.5;
+            light.position = {1, 2, 3};
+            light.target = {1, 2, 0};
+            light.falloff_angle = 0.5;
+            light.shadow_map_size = 256;
+            light.shadow_map_softness = 1;
+            light.photometric = photometric > 0;
+            light.photometric_data_present = photometric > 1;
+            light.has_web_file = photometric > 1;
+            light.web_file = photometric > 1 ? std::optional<std::string>("lamp.ies") : std::nullopt;
+            light.photometric_values.s8 = 9;
+            light.photometric_values.d7[5] = 0.75;
+            // The reader takes the photometric switch from the drawing.
+            const Record record = record_of(light, l);
+            DwgMergedReader r = reader_of(record, l);
+            ent::LightData back;
+            back.photometric = light.photometric;
+            walk::Reading io{r, l.family, l.version};
+            walk::walk(io, back);
+            expect_read_to_end(r);
+            EXPECT_EQ(record_of(back, l).bytes, record.bytes);
+            EXPECT_EQ(back.name, "Lamp");
+            EXPECT_EQ(back.web_file, light.web_file);
+            EXPECT_EQ(back.photometric_values.d7[5], photometric > 1 ? 0.75 : 0);
+        }
+
         ent::MLineData mline;
         mline.scale = 2;
         mline.justification = 1;

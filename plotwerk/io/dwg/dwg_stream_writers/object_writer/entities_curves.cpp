@@ -5,6 +5,7 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
 #include "plotwerk/io/dwg/entity_walk.hpp"
 #include "plotwerk/io/dwg/entity_walk_annotations.hpp"
+#include "plotwerk/io/dwg/entity_walk_views.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {
@@ -120,55 +121,39 @@ DxfResult<void> write_helix(DwgObjectWriter& w, const Helix& h) {
 
 DxfResult<void> write_light(DwgObjectWriter& w, const Light& l) {
     w.write_common_entity_data(w.class_number_or("LIGHT", tc::kLight), l.common);
-    DwgBitWriter& m = w.merged.main();
-    DwgBitWriter& t = w.merged.text_stream();
-    m.write_bit_long(l.class_version);
-    t.write_variable_text(l.name);
-    m.write_bit_long(l.light_type);
-    m.write_bit(l.is_on);
-    w.merged.write_cm_color(l.color);
-    m.write_bit(l.plot_glyph);
-    m.write_bit_double(l.intensity);
-    m.write_3bit_double(p3(l.position));
-    m.write_3bit_double(p3(l.target));
-    m.write_bit_long(l.attenuation_type);
-    m.write_bit(l.use_attenuation_limits);
-    m.write_bit_double(l.attenuation_start);
-    m.write_bit_double(l.attenuation_end);
-    m.write_bit_double(l.hotspot_angle);
-    m.write_bit_double(l.falloff_angle);
-    m.write_bit(l.cast_shadows);
-    m.write_bit_long(l.shadow_type);
-    m.write_bit_short(l.shadow_map_size);
-    m.write_byte(l.shadow_map_softness);
+    ent::LightData d;
+    d.class_version = l.class_version;
+    d.name = l.name;
+    d.light_type = l.light_type;
+    d.status = l.is_on;
+    d.color = l.color;
+    d.plot_glyph = l.plot_glyph;
+    d.intensity = l.intensity;
+    d.position = p3(l.position);
+    d.target = p3(l.target);
+    d.attenuation_type = l.attenuation_type;
+    d.use_attenuation_limits = l.use_attenuation_limits;
+    d.attenuation_start = l.attenuation_start;
+    d.attenuation_end = l.attenuation_end;
+    d.hotspot_angle = l.hotspot_angle;
+    d.falloff_angle = l.falloff_angle;
+    d.cast_shadows = l.cast_shadows;
+    d.shadow_type = l.shadow_type;
+    d.shadow_map_size = l.shadow_map_size;
+    d.shadow_map_softness = l.shadow_map_softness;
     // The model keeps no photometric-section marker of its own: a light
     // that carries photometric values has the section.
-    if (l.has_photometric_data || l.photometric_data) {
-        const bool data = l.photometric_data.has_value();
-        m.write_bit(data);
-        if (data) {
-            const LightPhotometricData& p = *l.photometric_data;
-            m.write_bit(p.has_web);
-            t.write_variable_text(p.web_file);
-            m.write_bit_short(p.value70);
-            m.write_bit_double(p.value40);
-            m.write_bit_double(p.value41);
-            m.write_bit_short(p.value71);
-            m.write_bit_double(p.value42);
-            m.write_bit_short(p.value72);
-            m.write_3bit_double(p3(p.point43));
-            m.write_bit_short(p.value73);
-            m.write_bit_double(p.value46);
-            m.write_bit_double(p.value47);
-            m.write_bit_double(p.value48);
-            m.write_bit_short(p.value74);
-            m.write_bit_short(p.value75);
-            m.write_bit_short(p.value76);
-            for (double v : {p.value49, p.value50, p.value51, p.value52, p.value53, p.value54})
-                m.write_bit_double(v);
-            m.write_bit_short(p.value77);
-        }
+    d.photometric = l.has_photometric_data || l.photometric_data;
+    d.photometric_data_present = l.photometric_data.has_value();
+    if (l.photometric_data) {
+        const LightPhotometricData& p = *l.photometric_data;
+        d.has_web_file = p.has_web;
+        d.web_file = p.web_file;
+        d.photometric_values = {p.value70, p.value40, p.value41, p.value71, p.value42, p.value72, p3(p.point43),
+                                p.value73, p.value46, p.value47, p.value48, p.value74, p.value75, p.value76,
+                                {p.value49, p.value50, p.value51, p.value52, p.value53, p.value54}, p.value77};
     }
+    entity_walk::write_walked(w.merged, std::move(d), w.version, w.dxf_version);
     return w.register_object(l.common.handle);
 }
 
