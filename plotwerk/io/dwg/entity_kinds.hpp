@@ -11,7 +11,9 @@
 #include "plotwerk/entities/curves.hpp"
 #include "plotwerk/entities/solids.hpp"
 #include "plotwerk/entities/text.hpp"
+#include "plotwerk/entities/views.hpp"
 #include "plotwerk/io/dwg/entity_walk.hpp"
+#include "plotwerk/io/dwg/entity_walk_views.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg::entity_kinds {
@@ -139,6 +141,47 @@ struct Kind<Shape> {
         return e;
     }
 };
+
+// ---- field pairs of kinds mapped in part by hand ----
+// A pair of fields, one of the model and one of the walk's record, taken
+// over in one direction: values of one type as they are, points between
+// the two point types, a planar pair as a point at z = 0.
+template <typename T>
+void assign(T& to, const T& from) {
+    to = from;
+}
+inline void assign(Vector3& to, const DwgPoint3& from) { to = vec(from); }
+inline void assign(DwgPoint3& to, const Vector3& from) { to = pt(from); }
+inline void assign(Vector3& to, const std::array<double, 2>& from) { to = {from[0], from[1], 0}; }
+inline void assign(std::array<double, 2>& to, const Vector3& from) { to = {from.x, from.y}; }
+
+struct ToModel {
+    template <typename M, typename R>
+    void operator()(M& model, const R& record) const {
+        assign(model, record);
+    }
+};
+struct ToRecord {
+    template <typename M, typename R>
+    void operator()(const M& model, R& record) const {
+        assign(record, model);
+    }
+};
+
+// The VIEWPORT fields that the model and the record hold alike in every
+// version; the others (render mode, status and grid flags, the later
+// versions' lighting) each direction maps itself.
+template <typename V, typename D, typename F>
+void viewport_pairs(V& v, D& d, F&& f) {
+    f(v.center, d.center), f(v.width, d.width), f(v.height, d.height);
+    f(v.view_target, d.view_target), f(v.view_direction, d.view_direction), f(v.twist_angle, d.twist_angle);
+    f(v.view_height, d.view_height), f(v.lens_length, d.lens_length), f(v.front_clip, d.front_clip);
+    f(v.back_clip, d.back_clip), f(v.snap_angle, d.snap_angle), f(v.view_center, d.view_center);
+    f(v.snap_base_point, d.snap_base), f(v.snap_spacing, d.snap_spacing), f(v.grid_spacing, d.grid_spacing);
+    f(v.circle_zoom_percent, d.circle_zoom), f(v.style_sheet, d.style_sheet), f(v.ucs_at_origin, d.ucs_at_origin);
+    f(v.ucs_per_viewport, d.ucs_per_viewport), f(v.ucs_origin, d.ucs_origin), f(v.ucs_x_axis, d.ucs_x_axis);
+    f(v.ucs_y_axis, d.ucs_y_axis), f(v.elevation, d.ucs_elevation), f(v.ucs_ortho_type, d.ucs_ortho_view_type);
+}
 
 template <typename... T>
 struct Kinds {};

@@ -15,6 +15,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/leader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/references.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/viewports.hpp"
+#include "plotwerk/io/dwg/entity_kinds.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 #include "support/saturating_cast.hpp"
 
@@ -255,34 +256,11 @@ void set_nonzero(Handle& field, DwgMergedReader& r) {
 Viewport map_viewport(const ent::ViewportData& d, DwgVersion dwg, DwgMergedReader& r, EntityCommon common) {
     Viewport v = Viewport::make();
     v.common = std::move(common);
-    v.center = vec(d.center);
-    v.width = d.width;
-    v.height = d.height;
-    v.view_target = vec(d.view_target);
-    v.view_direction = vec(d.view_direction);
-    v.twist_angle = d.twist_angle;
-    v.view_height = d.view_height;
-    v.lens_length = d.lens_length;
-    v.front_clip = d.front_clip;
-    v.back_clip = d.back_clip;
-    v.snap_angle = d.snap_angle;
-    v.view_center = flat(d.view_center);
-    v.snap_base_point = flat(d.snap_base);
-    v.snap_spacing = flat(d.snap_spacing);
-    v.grid_spacing = flat(d.grid_spacing);
-    v.circle_zoom_percent = d.circle_zoom;
-    v.style_sheet = d.style_sheet;
+    entity_kinds::viewport_pairs(v, d, entity_kinds::ToModel{});
     v.render_mode = d.render_mode <= 6 ? d.render_mode : 0;
     const auto status = static_cast<std::uint32_t>(d.status_flags);
     v.status_flags = ViewportStatusFlags::from_bits(status);
     for (int i = 0; i < 4; ++i) v.grid_flags[i] = (status >> (18 + i)) & 1;
-    v.ucs_at_origin = d.ucs_at_origin;
-    v.ucs_per_viewport = d.ucs_per_viewport;
-    v.ucs_origin = vec(d.ucs_origin);
-    v.ucs_x_axis = vec(d.ucs_x_axis);
-    v.ucs_y_axis = vec(d.ucs_y_axis);
-    v.elevation = d.ucs_elevation;
-    v.ucs_ortho_type = d.ucs_ortho_view_type;
     if (dwg >= DwgVersion::AC18) v.shade_plot_mode = d.shade_plot_mode;
     if (dwg >= DwgVersion::AC21) {
         v.grid_major = d.grid_major;

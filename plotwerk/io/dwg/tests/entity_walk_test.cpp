@@ -168,6 +168,22 @@ TEST(EntityWalk, KindTableModelsComeBackThroughTheirBodies) {
     }
 }
 
+TEST(EntityWalk, ViewportFieldPairsComeBackThroughTheRecord) {
+    Viewport v = Viewport::make();
+    v.center = {5, 5, 0}, v.width = 10, v.height = 8, v.view_target = {1, 1, 0}, v.view_direction = {0, 0.6, 0.8};
+    v.twist_angle = 0.1, v.view_height = 20, v.lens_length = 35, v.front_clip = 1, v.back_clip = 2;
+    v.snap_angle = 0.2, v.view_center = {3, 4, 0}, v.snap_base_point = {1, 1, 0}, v.snap_spacing = {2, 2, 0};
+    v.grid_spacing = {5, 5, 0}, v.circle_zoom_percent = 500, v.style_sheet = "mono.ctb", v.ucs_at_origin = true;
+    v.ucs_per_viewport = true, v.ucs_origin = {1, 2, 3}, v.ucs_x_axis = {0, 1, 0}, v.ucs_y_axis = {-1, 0, 0};
+    v.elevation = 4, v.ucs_ortho_type = 2;
+    ent::ViewportData d;
+    entity_kinds::viewport_pairs(v, d, entity_kinds::ToRecord{});
+    const ent::ViewportData back = written_and_read(d, {DwgVersion::AC24, DxfVersion::AC1027});
+    Viewport out = Viewport::make();
+    entity_kinds::viewport_pairs(out, back, entity_kinds::ToModel{});
+    EXPECT_EQ(out, v);
+}
+
 TEST(EntityWalk, SplineFormsReadBackAsWritten) {
     ent::SplineData control;
     control.scenario = 1;

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/entity_kinds.hpp"
 #include "plotwerk/io/dwg/entity_walk_references.hpp"
 #include "plotwerk/io/dwg/entity_walk_views.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
@@ -111,22 +112,7 @@ void DwgObjectWriter::write_viewport_entity(const Viewport& v) {
     write_common_entity_data(tc::kViewport, v.common);
     DwgBitWriter& h = merged.handles();
     ent::ViewportData d;
-    d.center = p3(v.center);
-    d.width = v.width;
-    d.height = v.height;
-    d.view_target = p3(v.view_target);
-    d.view_direction = p3(v.view_direction);
-    d.twist_angle = v.twist_angle;
-    d.view_height = v.view_height;
-    d.lens_length = v.lens_length;
-    d.front_clip = v.front_clip;
-    d.back_clip = v.back_clip;
-    d.snap_angle = v.snap_angle;
-    d.view_center = {v.view_center.x, v.view_center.y};
-    d.snap_base = {v.snap_base_point.x, v.snap_base_point.y};
-    d.snap_spacing = {v.snap_spacing.x, v.snap_spacing.y};
-    d.grid_spacing = {v.grid_spacing.x, v.grid_spacing.y};
-    d.circle_zoom = v.circle_zoom_percent;
+    entity_kinds::viewport_pairs(v, d, entity_kinds::ToRecord{});
     d.grid_major = v.grid_major < 1 ? 5 : v.grid_major;
     d.frozen_layer_count = count32(v.frozen_layers.size());
     std::uint32_t status = v.status_flags.to_bits() & 0x3FFFFu;
@@ -134,15 +120,7 @@ void DwgObjectWriter::write_viewport_entity(const Viewport& v) {
         for (unsigned i = 0; i < 4; ++i)
             if (v.grid_flags[i]) status |= 1u << (18 + i);
     d.status_flags = static_cast<std::int32_t>(status);
-    d.style_sheet = v.style_sheet;
     d.render_mode = v.render_mode;
-    d.ucs_at_origin = v.ucs_at_origin;
-    d.ucs_per_viewport = v.ucs_per_viewport;
-    d.ucs_origin = p3(v.ucs_origin);
-    d.ucs_x_axis = p3(v.ucs_x_axis);
-    d.ucs_y_axis = p3(v.ucs_y_axis);
-    d.ucs_elevation = v.elevation;
-    d.ucs_ortho_view_type = v.ucs_ortho_type;
     d.shade_plot_mode = v.shade_plot_mode;
     d.use_default_lights = v.default_lighting_on;
     d.default_lighting_type = static_cast<std::uint8_t>(v.default_lighting_type);
