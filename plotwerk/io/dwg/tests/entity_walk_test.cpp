@@ -168,6 +168,100 @@ TEST(EntityWalk, KindTableModelsComeBackThroughTheirBodies) {
     }
 }
 
+TEST(EntityWalk, ViewAndLineStyleBodiesReadBackAsWritten) {
+    ViewBorder border = ViewBorder::make();
+    border.flags = 3;
+    border.first_corner = {1, 2};
+    border.second_corner = {3, 4};
+    border.soft_reference = Handle(0x50);
+    border.hard_reference = Handle(0x51);
+    border.values[ViewBorder::kRotation] = 0.5;
+
+    for (const Layout& l : kLayouts) {
+        SCOPED_TRACE(static_cast<int>(l.version));
+        EXPECT_EQ(written_and_read(border, l), border);
+
+        ent::ViewportData viewport;
+        viewport.center = {5, 5, 0};
+        viewport.width = 10;
+        viewport.height = 8;
+        viewport.view_target = {1, 1, 0};
+        viewport.view_direction = {0, 0, 1};
+        viewport.view_height = 20;
+        viewport.lens_length = 50;
+        viewport.view_center = {3, 4};
+        viewport.grid_spacing = {0.5, 0.5};
+        viewport.circle_zoom = 1000;
+        viewport.grid_major = 5;
+        viewport.frozen_layer_count = 2;
+        viewport.status_flags = 0x8060;
+        viewport.style_sheet = "monochrome.ctb";
+        viewport.shade_plot_mode = 2;
+        viewport.use_default_lights = true;
+        viewport.default_lighting_type = 1;
+        viewport.brightness = 0.5;
+        viewport.ambient_color = Color::from_index(250);
+        const ent::ViewportData vp = written_and_read(viewport, l);
+        EXPECT_EQ(vp.width, 8 + 2);
+        EXPECT_EQ(vp.style_sheet, l.family <= DwgVersion::AC12 ? "" : "monochrome.ctb");
+        EXPECT_EQ(vp.shade_plot_mode, l.family >= DwgVersion::AC18 ? 2 : 0);
+        EXPECT_EQ(vp.ambient_color, l.family >= DwgVersion::AC21 ? Color::from_index(250)
+                                    : l.family <= DwgVersion::AC12 ? Color::by_layer()
+                                                                   : Color::by_block());
+
+        // A light without the photometric part, with it but no data, and
+        // with its data.
+        for (int photometric = 0; photometric < 3; ++photometric) {
+            ent::LightData light;
+            light.class_version = 1;
+            light.name = "Lamp";
+            light.light_type = 2;
+            light.status = true;
+            light.color = Color::from_index(2);
+            light.intensity = 1.5;
+            light.position = {1, 2, 3};
+            light.target = {1, 2, 0};
+            light.falloff_angle = 0.5;
+            light.shadow_map_size = 256;
+            light.shadow_map_softness = 1;
+            light.photometric = photometric > 0;
+            light.photometric_data_present = photometric > 1;
+            light.has_web_file = photometric > 1;
+            light.web_file = photometric > 1 ? std::optional<std::string>("lamp.ies") : std::nullopt;
+            light.photometric_values.s8 = 9;
+            light.photometric_values.d7[5] = 0.75;
+            // The reader takes the photometric switch from the drawing.
+            const Record record = record_of(light, l);
+            DwgMergedReader r = reader_of(record, l);
+            ent::LightData back;
+            back.photometric = light.photometric;
+            walk::Reading io{r, l.family, l.version};
+            walk::walk(io, back);
+            expect_read_to_end(r);
+            EXPECT_EQ(record_of(back, l).bytes, record.bytes);
+            EXPECT_EQ(back.name, "Lamp");
+            EXPECT_EQ(back.web_file, light.web_file);
+            EXPECT_EQ(back.photometric_values.d7[5], photometric > 1 ? 0.75 : 0);
+        }
+
+        ent::MLineData mline;
+        mline.scale = 2;
+        mline.justification = 1;
+        mline.base_point = {1, 2, 0};
+        mline.extrusion = kTilted;
+        mline.open_closed = 3;
+        mline.lines_per_vertex = 2;
+        mline.vertex_count = 2;
+        mline.style = Handle(0x70);
+        for (int i = 0; i < 2; ++i)
+            mline.vertices.push_back({{{{0, 0.5}, {}}, {{1.5}, {0.25, 0.75}}}, {1.0 * i, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+        const ent::MLineData m = written_and_read(mline, l);
+        ASSERT_EQ(m.vertices.size(), 2u);
+        EXPECT_EQ(m.vertices[1].segments[1].area_fill_parameters, (std::vector<double>{0.25, 0.75}));
+        EXPECT_EQ(m.vertices[1].point, (DwgPoint3{1, 0, 0}));
+    }
+}
+
 TEST(EntityWalk, ViewportFieldPairsComeBackThroughTheRecord) {
     Viewport v = Viewport::make();
     v.center = {5, 5, 0}, v.width = 10, v.height = 8, v.view_target = {1, 1, 0}, v.view_direction = {0, 0.6, 0.8};
@@ -499,14 +593,6 @@ TEST(EntityWalk, AnnotationBodiesReadBackAsWritten) {
     leader.leading_flag = leader.hook_line_on_x_direction = leader.arrowhead_on = true;
     leader.r14_flag1 = leader.trailing_flag2 = true;
 
-    ViewBorder border = ViewBorder::make();
-    border.flags = 3;
-    border.first_corner = {1, 2};
-    border.second_corner = {3, 4};
-    border.soft_reference = Handle(0x50);
-    border.hard_reference = Handle(0x51);
-    border.values[ViewBorder::kRotation] = 0.5;
-
     for (const Layout& l : kLayouts) {
         SCOPED_TRACE(static_cast<int>(l.version));
         const ent::LinearDimensionData linear = written_and_read(
@@ -538,87 +624,6 @@ TEST(EntityWalk, AnnotationBodiesReadBackAsWritten) {
                              l);
         EXPECT_EQ(tolerance.text, "{\\Fgdt;j}0.1");
         EXPECT_EQ(tolerance.gap, l.family <= DwgVersion::AC12 ? 0.125 : 0.09);
-
-        EXPECT_EQ(written_and_read(border, l), border);
-
-        ent::ViewportData viewport;
-        viewport.center = {5, 5, 0};
-        viewport.width = 10;
-        viewport.height = 8;
-        viewport.view_target = {1, 1, 0};
-        viewport.view_direction = {0, 0, 1};
-        viewport.view_height = 20;
-        viewport.lens_length = 50;
-        viewport.view_center = {3, 4};
-        viewport.grid_spacing = {0.5, 0.5};
-        viewport.circle_zoom = 1000;
-        viewport.grid_major = 5;
-        viewport.frozen_layer_count = 2;
-        viewport.status_flags = 0x8060;
-        viewport.style_sheet = "monochrome.ctb";
-        viewport.shade_plot_mode = 2;
-        viewport.use_default_lights = true;
-        viewport.default_lighting_type = 1;
-        viewport.brightness = 0.5;
-        viewport.ambient_color = Color::from_index(250);
-        const ent::ViewportData vp = written_and_read(viewport, l);
-        EXPECT_EQ(vp.width, 8 + 2);
-        EXPECT_EQ(vp.style_sheet, l.family <= DwgVersion::AC12 ? "" : "monochrome.ctb");
-        EXPECT_EQ(vp.shade_plot_mode, l.family >= DwgVersion::AC18 ? 2 : 0);
-        EXPECT_EQ(vp.ambient_color, l.family >= DwgVersion::AC21 ? Color::from_index(250)
-                                    : l.family <= DwgVersion::AC12 ? Color::by_layer()
-                                                                   : Color::by_block());
-
-        // A light without the photometric part, with it but no data, and
-        // with its data.
-        for (int photometric = 0; photometric < 3; ++photometric) {
-            ent::LightData light;
-            light.class_version = 1;
-            light.name = "Lamp";
-            light.light_type = 2;
-            light.status = true;
-            light.color = Color::from_index(2);
-            light.intensity = 1.5;
-            light.position = {1, 2, 3};
-            light.target = {1, 2, 0};
-            light.falloff_angle = 0.5;
-            light.shadow_map_size = 256;
-            light.shadow_map_softness = 1;
-            light.photometric = photometric > 0;
-            light.photometric_data_present = photometric > 1;
-            light.has_web_file = photometric > 1;
-            light.web_file = photometric > 1 ? std::optional<std::string>("lamp.ies") : std::nullopt;
-            light.photometric_values.s8 = 9;
-            light.photometric_values.d7[5] = 0.75;
-            // The reader takes the photometric switch from the drawing.
-            const Record record = record_of(light, l);
-            DwgMergedReader r = reader_of(record, l);
-            ent::LightData back;
-            back.photometric = light.photometric;
-            walk::Reading io{r, l.family, l.version};
-            walk::walk(io, back);
-            expect_read_to_end(r);
-            EXPECT_EQ(record_of(back, l).bytes, record.bytes);
-            EXPECT_EQ(back.name, "Lamp");
-            EXPECT_EQ(back.web_file, light.web_file);
-            EXPECT_EQ(back.photometric_values.d7[5], photometric > 1 ? 0.75 : 0);
-        }
-
-        ent::MLineData mline;
-        mline.scale = 2;
-        mline.justification = 1;
-        mline.base_point = {1, 2, 0};
-        mline.extrusion = kTilted;
-        mline.open_closed = 3;
-        mline.lines_per_vertex = 2;
-        mline.vertex_count = 2;
-        mline.style = Handle(0x70);
-        for (int i = 0; i < 2; ++i)
-            mline.vertices.push_back({{{{0, 0.5}, {}}, {{1.5}, {0.25, 0.75}}}, {1.0 * i, 0, 0}, {1, 0, 0}, {0, 1, 0}});
-        const ent::MLineData m = written_and_read(mline, l);
-        ASSERT_EQ(m.vertices.size(), 2u);
-        EXPECT_EQ(m.vertices[1].segments[1].area_fill_parameters, (std::vector<double>{0.25, 0.75}));
-        EXPECT_EQ(m.vertices[1].point, (DwgPoint3{1, 0, 0}));
     }
 }
 
