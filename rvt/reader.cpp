@@ -26,8 +26,9 @@ constexpr std::uint64_t kInflatedMemoCeiling = 17'179'869'184ull;
 constexpr std::uint64_t kHeaderHitsCeiling = 67'108'864ull;
 constexpr std::uint64_t kRecoverySections = 86;
 // The most bytes that stand before a gzip member of a sound paged stream
-// (the members of partitions are apart by 32 bytes, the first comes after 44).
-constexpr std::uint64_t kLongestMemberPrefix = 4096;
+// (the members of partitions are apart by 32 to 220 bytes, the first comes
+// after 44), and the most that a stream holding no member may have.
+constexpr std::uint64_t kLongestMemberPrefix = 1024;
 
 std::string_view without_leading_slashes(std::string_view s) {
     while (!s.empty() && s.front() == '/') s.remove_prefix(1);
@@ -176,6 +177,19 @@ void RevitFile::note_damaged(std::string_view name, const Error& error) {
     note_unread(std::move(note));
 }
 
+void RevitFile::note_broken_streams() {
+    const auto& entries = cfb_.entries();
+    for (const auto& item : cfb_.walk()) {
+        if (entries[item.index].type != support::cfb::EntryType::Stream) continue;
+        // The pieces are views of the file: nothing is copied.
+        auto ok = cfb_.read_stream_pieces(item.index, [](std::span<const std::byte>) { return true; });
+        if (ok) continue;
+        std::string name = item.path;
+        std::replace(name.begin(), name.end(), '\\', '/');
+        note_damaged(name, Error::io(error::IoError{error::IoError::Kind::Io, 0, ok.error().message}));
+    }
+}
+
 void RevitFile::note_unless_trailer_matches(std::string_view name, std::span<const std::byte> bytes, std::uint64_t offset,
                                             std::uint64_t length, std::span<const std::byte> inflated) {
     if (compression::trailer_matches(bytes, offset + length, inflated)) return;
@@ -272,6 +286,8 @@ std::expected<SharedInflated, Error> RevitFile::inflated_partition(std::string_v
         covered = start + *len + 8;
         extent_known = true;
     }
+    if (members.empty() && !limit_failures && !damage && raw.size() > kLongestMemberPrefix)
+        damage = fmt::format("its {} bytes hold no gzip member", raw.size());
     raw = Bytes();
     data.shrink_to_fit();
     ends.shrink_to_fit();

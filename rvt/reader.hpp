@@ -119,6 +119,10 @@ public:
     void note_unread(UnreadStream note);
     // Notes a stream as damaged, with the error that showed it.
     void note_damaged(std::string_view name, const Error& error);
+    // Notes as damaged every stream whose sectors the container cannot give
+    // whole (a truncated file, a broken chain), read by the export or not:
+    // the file is damaged either way.
+    void note_broken_streams();
     // Notes a stream as damaged when its gzip member at offset, `length`
     // bytes long and inflated to `inflated`, does not match its trailer.
     void note_unless_trailer_matches(std::string_view name, std::span<const std::byte> bytes, std::uint64_t offset,

@@ -363,6 +363,7 @@ std::expected<ExportRun, Error> run_export_steps(RevitFile& file, const ExportOp
     }
 
     // 17. Unread streams, and the model measured as it leaves the run.
+    file.note_broken_streams();
     record_unread_streams(run.diagnostics, file.unread_streams());
     run.unread_streams = file.unread_streams();
     recount(run);

@@ -29,7 +29,12 @@ std::optional<T> parsed_stream(RevitFile& file, std::string_view name) {
     auto bytes = file.read_stream(name);
     if (!bytes) return std::nullopt;
     auto parsed = T::from_bytes(*bytes);
-    if (!parsed) return std::nullopt;
+    // A stream that is there but does not parse lost what it held (the
+    // model's name, its classification): the file is damaged.
+    if (!parsed) {
+        file.note_damaged(name, parsed.error());
+        return std::nullopt;
+    }
     return std::move(*parsed);
 }
 

@@ -132,10 +132,7 @@ std::expected<InstanceCuts, Error> instance_cuts_and_symbols(RevitFile& file, co
     std::map<std::uint64_t, CutLoop> symbol_loops;
     Ids without_loops;
     std::map<std::uint64_t, CutSolidSize> symbol_solids;
-    auto options = walk_options(instances);
-    options.classes = {"FamilySymbol"};
-    options.source_label = "native_opening";
-    auto walked = walk(file, options, [&](Record r) {
+    auto visit = [&](Record r) {
         if (!r.graph) return;
         const auto& g = *r.graph;
         const std::uint64_t id = r.element_id;
@@ -165,8 +162,26 @@ std::expected<InstanceCuts, Error> instance_cuts_and_symbols(RevitFile& file, co
             const auto* y = member(g.objects.front(), "m_flippedY");
             if (x && x->as_bool() && y && y->as_bool()) out.flips[id] = {*x->as_bool(), *y->as_bool()};
         }
-    });
-    if (!walked) return std::unexpected(std::move(walked.error()));
+    };
+    // Only the symbols that the instances name are of use, and a file holds
+    // many more (a project's every door and window type, each with its
+    // geometry): the instances are read first, then the symbols they name.
+    // What the two walks give is what one walk over both would.
+    auto options = walk_options(instances);
+    options.source_label = "native_opening";
+    if (auto walked = walk(file, options, visit); !walked) return std::unexpected(std::move(walked.error()));
+    Ids named;
+    for (const auto& [id, symbol] : out.symbols)
+        if (!instances.contains(symbol)) named.insert(symbol);
+    if (!named.empty()) {
+        auto symbols = walk_options(std::move(named));
+        symbols.source_label = "native_opening";
+        if (auto walked = walk(file, symbols, [&](Record r) {
+                if (r.class_name == "FamilySymbol") visit(std::move(r));
+            });
+            !walked)
+            return std::unexpected(std::move(walked.error()));
+    }
     for (const auto& [id, symbol] : out.symbols) {
         if (without_loops.contains(symbol)) out.loopless.insert(id);
         if (const auto it = symbol_loops.find(symbol); it != symbol_loops.end()) out.cut_loops[id] = it->second;

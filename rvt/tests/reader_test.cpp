@@ -199,6 +199,25 @@ TEST(Partitions, DamagedMembersAreNoted) {
     }
 }
 
+// A partition in which no member is left (its bytes zeroed, say) is damage
+// once it is longer than the prefix a member may have; a short one is not.
+TEST(Partitions, APartitionWithoutMembersIsDamagedWhenLong) {
+    for (const std::size_t size : {1024u, 1025u, 70000u}) {
+        SCOPED_TRACE(size);
+        auto f = open_streams({{"Partitions/7", paged(Bytes(size, std::byte{0}))}});
+        auto inflated = f.inflated_partition("Partitions/7");
+        ASSERT_TRUE(inflated);
+        EXPECT_TRUE((*inflated)->data().empty());
+        if (size <= 1024) {
+            EXPECT_TRUE(f.unread_streams().empty());
+            continue;
+        }
+        ASSERT_EQ(f.unread_streams().size(), 1u);
+        EXPECT_TRUE(f.unread_streams()[0].damaged());
+        EXPECT_EQ(f.unread_streams()[0].damage, "its " + std::to_string(size) + " bytes hold no gzip member");
+    }
+}
+
 // Damage outside the partitions: a stream whose sectors leave the file, a
 // BasicFileInfo that does not parse.
 TEST(Streams, DamageBeyondThePartitionsIsNoted) {
@@ -217,6 +236,29 @@ TEST(Streams, DamageBeyondThePartitionsIsNoted) {
     EXPECT_EQ(f->unread_streams()[0].stream, "Global/Latest");
     EXPECT_EQ(f->unread_streams()[1].stream, "BasicFileInfo");
     for (const auto& n : f->unread_streams()) EXPECT_TRUE(n.damaged());
+}
+
+// A stream the export never reads is damaged all the same when the container
+// cannot give its sectors: the file is noted as damaged without a read.
+TEST(Streams, BrokenStreamsAreNotedUnread) {
+    for (const bool broken : {false, true}) {
+        SCOPED_TRACE(broken);
+        Bytes file = cfb_test::Writer(3).build({{"Global/History", filler(20000, 1)}, {"BasicFileInfo", text_bytes("x")}});
+        const std::size_t fat = (std::to_integer<std::size_t>(file[76]) | std::to_integer<std::size_t>(file[77]) << 8) + 1;
+        if (broken) cfb_test::Writer::put32(file, fat * 512 + 4 * 3, 100000);  // its fourth sector leads out of the file
+        auto f = RevitFile::open_bytes_with_limits(std::move(file), {});
+        ASSERT_TRUE(f) << f.error().text();
+        f->note_broken_streams();
+        f->note_broken_streams();  // noted once
+        if (!broken) {
+            EXPECT_TRUE(f->unread_streams().empty());
+            continue;
+        }
+        ASSERT_EQ(f->unread_streams().size(), 1u);
+        EXPECT_EQ(f->unread_streams()[0].stream, "Global/History");
+        EXPECT_TRUE(f->unread_streams()[0].damaged());
+        EXPECT_EQ(f->unread_streams()[0].stored_bytes, 20000u);
+    }
 }
 
 TEST(Partitions, HeaderHitsAreSharedAndDoNotOverlap) {

@@ -147,6 +147,28 @@ TEST(Assembly, IdentityFromPartAtomAndBasicFileInfo) {
     }
 }
 
+// A PartAtom that is there but does not parse is damage: the model takes its
+// name from BasicFileInfo and the stream is noted; a sound one is not noted.
+TEST(Assembly, APartAtomThatDoesNotParseIsNotedDamaged) {
+    for (const bool sound : {true, false}) {
+        SCOPED_TRACE(sound);
+        Bytes atom = part_atom("<title>Lobby</title>");
+        if (!sound) atom.resize(atom.size() / 2);
+        auto file = open_streams({{"PartAtom", atom}, {"BasicFileInfo", basic_file_info("2024", "C:\\work\\Tower.RVT")}});
+        auto model = export_rvt_doc_reporting(file, false, 0, rvt::WalkScanLimits{}, rvt::WalkerControl{});
+        ASSERT_TRUE(model) << model.error().text();
+        EXPECT_EQ(model->name, sound ? "Lobby" : "Tower");
+        if (sound) {
+            EXPECT_TRUE(file.unread_streams().empty());
+            continue;
+        }
+        ASSERT_EQ(file.unread_streams().size(), 1u);
+        EXPECT_EQ(file.unread_streams()[0].stream, "PartAtom");
+        EXPECT_TRUE(file.unread_streams()[0].damaged());
+        EXPECT_TRUE(file.unread_streams()[0].damage.starts_with("Malformed PartAtom XML: ")) << file.unread_streams()[0].damage;
+    }
+}
+
 TEST(Assembly, CancelledWalkFailsTheAssembly) {
     auto file = open_streams({{"BasicFileInfo", basic_file_info("2024", "a.rvt")}});
     rvt::WalkerControl control;
