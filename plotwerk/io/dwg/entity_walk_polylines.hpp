@@ -26,13 +26,15 @@ void walk(Io& io, ent::Vertex3dData& d) {
 }
 
 // Equal widths other than 0 go as one negated value; a negative first
-// value is that form.
+// value is that form. A width is never negative, and a negative start width
+// written as it stands would read as that form and shift every later field,
+// so its magnitude is written.
 template <typename Io>
 void walk(Io& io, ent::Vertex2dData& d) {
     io.rc(d.flags);
     io.bd3(d.point);
     bool one = d.start_width != 0.0 && d.start_width == d.end_width;
-    double first = one ? -d.start_width : d.start_width;
+    double first = one ? -std::fabs(d.start_width) : std::fabs(d.start_width);
     io.bd(first);
     if constexpr (Io::reads) one = first < 0;
     if (one) {

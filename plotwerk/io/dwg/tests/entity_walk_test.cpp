@@ -526,17 +526,22 @@ TEST(EntityWalk, LightPolylinesReadBackAsWritten) {
 
 TEST(EntityWalk, PolylineBodiesReadBackAsWritten) {
     struct Widths {
-        double start, end;
+        double start, end, start_read, end_read;
     };
-    // Both written, equal ones as one negated value, a zero start with an end.
-    const Widths widths[] = {{0.5, 1.0}, {2.0, 2.0}, {0.0, 2.0}, {0.0, 0.0}};
+    // Both written, equal ones as one negated value, a zero start with an
+    // end; a negative width (never valid) keeps its magnitude and the fields
+    // after it.
+    const Widths widths[] = {{0.5, 1.0, 0.5, 1.0},   {2.0, 2.0, 2.0, 2.0},   {0.0, 2.0, 0.0, 2.0},
+                             {0.0, 0.0, 0.0, 0.0},   {-2.0, -2.0, 2.0, 2.0}, {-0.5, 1.0, 0.5, 1.0},
+                             {0.5, -1.0, 0.5, -1.0}};
     for (const Layout& l : kLayouts) {
         SCOPED_TRACE(static_cast<int>(l.version));
         for (const Widths& wd : widths) {
             const ent::Vertex2dData v =
                 written_and_read(ent::Vertex2dData{{1, 2, 3}, wd.start, wd.end, 0.5, 0.25, 77, 0x9}, l);
-            EXPECT_EQ(v.start_width, wd.start);
-            EXPECT_EQ(v.end_width, wd.end);
+            EXPECT_EQ(v.start_width, wd.start_read);
+            EXPECT_EQ(v.end_width, wd.end_read);
+            EXPECT_EQ(v.bulge, 0.5);
             EXPECT_EQ(v.vertex_id, l.family >= DwgVersion::AC24 ? 77 : 0);
         }
         EXPECT_EQ(written_and_read(ent::Vertex3dData{0x20, {1, 2, 3}}, l).point, (DwgPoint3{1, 2, 3}));
