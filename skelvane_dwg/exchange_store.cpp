@@ -90,7 +90,8 @@ public:
 
 private:
     char* room(std::size_t n) {
-        if (bytes_.size() - pos_ < n) bytes_.resize(std::max(bytes_.size() * 2, pos_ + n));
+        if (bytes_.size() - pos_ < n) [[unlikely]]
+            bytes_.resize(std::max(bytes_.size() * 2, pos_ + n));
         return bytes_.data() + pos_;
     }
     void byte(unsigned char b) {
@@ -103,6 +104,10 @@ private:
         pos_ += n;
     }
     void number(std::uint64_t v) {
+        if (v < 0x80) {  // most counts, indices, kinds and flags
+            byte(static_cast<unsigned char>(v));
+            return;
+        }
         char* p = room(10);
         std::size_t n = 0;
         while (v >= 0x80) {
