@@ -67,7 +67,16 @@ std::optional<std::size_t> item_size(std::span<const std::uint8_t> b, std::size_
 
 std::optional<std::vector<XDataValue>> decode_values(std::span<const std::uint8_t> b, bool r2007,
                                                      const LayerLookup& layers) {
+    // The items are counted first: a drawing holds many short lists, each
+    // of them kept, and room made as they grow would be up to half unused.
+    std::size_t count = 0;
+    for (std::size_t q = 0; q < b.size(); ++count) {
+        const auto size = item_size(b, q, r2007);
+        if (!size || *size > b.size() - q) return std::nullopt;
+        q += *size;
+    }
     std::vector<XDataValue> out;
+    out.reserve(count);
     std::size_t p = 0;
     while (p < b.size()) {
         const auto size = item_size(b, p, r2007);

@@ -13,6 +13,18 @@ constexpr std::uint64_t kMaxByteRun = (std::uint64_t{1} << 61) - 1;
 
 void drop_nuls(std::string& s) { s.erase(std::remove(s.begin(), s.end(), '\0'), s.end()); }
 
+// The next n bytes of a text (n below 64 KiB), valid until the next call on
+// this thread; empty when they are not all there. The buffer is the
+// thread's own: nearly every record holds a text, and a vector made for
+// each would cost an allocation.
+std::span<const std::byte> read_text_bytes(DwgBitReader& r, std::size_t n) {
+    thread_local std::vector<std::byte> bytes;
+    if (!r.require_bits(static_cast<std::uint64_t>(n) * 8)) return {};
+    bytes.resize(n);
+    r.apply_shift_to_arr(bytes);
+    return bytes;
+}
+
 }  // namespace
 
 std::string decode_mif(std::string text) {
@@ -338,8 +350,7 @@ std::string DwgBitReader::decode_legacy_text(std::span<const std::byte> bytes) c
 
 std::string DwgBitReader::read_tu_here(std::int16_t count) {
     if (count <= 0) return {};
-    const auto bytes = read_bytes(static_cast<std::uint64_t>(count & 0x7FFF) * 2);
-    std::string text = support::text::utf16le_lossy(bytes);
+    std::string text = support::text::utf16le_lossy(read_text_bytes(*this, static_cast<std::size_t>(count) * 2));
     drop_nuls(text);
     return decode_mif(std::move(text));
 }
@@ -350,7 +361,7 @@ std::string DwgBitReader::read_variable_text() {
     if (version_ < DxfVersion::AC1021) {
         const std::int16_t len = read_bit_short();
         if (len <= 0) return {};
-        return decode_legacy_text(read_bytes(static_cast<std::uint64_t>(len)));
+        return decode_legacy_text(read_text_bytes(*this, static_cast<std::size_t>(len)));
     }
     if (text_cursor_ < 0) return read_unicode_text();
     const std::int64_t back = position_in_bits();
@@ -463,7 +474,7 @@ std::optional<std::string> DwgBitReader::try_read_variable_text() {
         if (!len) return std::nullopt;
         if (*len <= 0) return std::string();
         if (static_cast<std::uint64_t>(remaining_bits()) < static_cast<std::uint64_t>(*len) * 8) return std::nullopt;
-        return decode_legacy_text(read_bytes(static_cast<std::uint64_t>(*len)));
+        return decode_legacy_text(read_text_bytes(*this, static_cast<std::size_t>(*len)));
     }
     if (text_cursor_ < 0) return try_read_unicode_text();
     const std::int64_t back = position_in_bits();
