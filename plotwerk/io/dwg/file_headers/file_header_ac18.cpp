@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <system_error>
 #include <thread>
 
 #include "plotwerk/io/dwg/checksum.hpp"
@@ -150,15 +152,36 @@ void DwgFileHeaderWriterAC18::compressed_pages(std::span<const std::span<const s
             packed_[k].checksum = dwg_ac18_page_checksum(0, c);
         }
     };
+    // What a helper meets (running out of memory) reaches the caller as if
+    // the pages had been compressed here.
+    std::vector<std::exception_ptr> failures(workers);
     {
-        // Every helper started is joined when this scope ends.
+        // Every helper started is joined when this scope ends; one that
+        // cannot be started leaves its share to the others.
         std::vector<std::jthread> threads;
         for (std::size_t w = 1; w < workers; ++w) {
             Helper& h = *helpers_.list[w - 1];
-            threads.emplace_back([&work, &h] { work(h.compressor, h.table); });
+            try {
+                threads.emplace_back([&work, &h, &failure = failures[w]] {
+                    try {
+                        work(h.compressor, h.table);
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                });
+            } catch (const std::system_error&) {
+                break;
+            }
         }
-        work(compressor_, table_);
+        try {
+            work(compressor_, table_);
+        } catch (...) {
+            failures[0] = std::current_exception();
+            next = pages.size();
+        }
     }
+    for (const std::exception_ptr& f : failures)
+        if (f) std::rethrow_exception(f);
 }
 
 std::size_t DwgFileHeaderWriterAC18::compress_checksum(OutputCursor& out, std::uint32_t page_type,
