@@ -48,7 +48,13 @@ void BM_DwgWriter(benchmark::State& state) {
     ::close(fd);
     report_speed(state, size);
 }
-BENCHMARK(BM_DwgWriter)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(bench::kRepetitions);
+// The writer may compress pages on helper threads: its CPU time is that of
+// the whole process, so that the ratio counts their work too.
+BENCHMARK(BM_DwgWriter)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(bench::kRepetitions)
+    ->MeasureProcessCPUTime();
 
 void BM_PlainWrite(benchmark::State& state) {
     static const auto bytes = plotwerk::io::dwg::dwg_writer::write_to_vec(drawing());

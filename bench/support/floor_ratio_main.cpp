@@ -37,7 +37,7 @@ bool of_size(const std::string& suffix, std::int64_t size) {
 }
 
 // The name without the parts that say how it was run ("iterations:3",
-// "repeats:5", ...), so that a pair matches however each side is run.
+// "repeats:5", "process_time", ...), so that a pair matches however each side is run.
 std::string plain_name(const std::string& name) {
     std::string out;
     std::size_t start = 0;
@@ -47,7 +47,7 @@ std::string plain_name(const std::string& name) {
         const std::string part = name.substr(start, end - start);
         const bool how = part.starts_with("iterations:") || part.starts_with("repeats:") ||
                          part.starts_with("min_time:") || part.starts_with("threads:") || part == "real_time" ||
-                         part == "manual_time";
+                         part == "manual_time" || part == "process_time";
         if (!how) out += (out.empty() ? "" : "/") + part;
         start = end + 1;
     }

@@ -103,21 +103,6 @@ void DwgBitWriter::write_bit_double_with_default(double value, double def) {
     write_raw_double(value);
 }
 
-void DwgBitWriter::write_object_type(std::uint16_t type) {
-    if (family_ < DwgVersion::AC24) {
-        write_bit_short(static_cast<std::int16_t>(type));
-    } else if (type < 256) {
-        write_2bits(0);
-        write_byte(static_cast<std::uint8_t>(type));
-    } else if (type >= 0x1F0 && type <= 0x2EF) {
-        write_2bits(1);
-        write_byte(static_cast<std::uint8_t>(type - 0x1F0));
-    } else {
-        write_2bits(2);
-        write_raw_short(static_cast<std::int16_t>(type));
-    }
-}
-
 void DwgBitWriter::write_handle_relative(std::uint64_t reference, std::uint64_t target) {
     if (target == reference + 1) {
         write_byte(0x60);

@@ -119,7 +119,20 @@ public:
         }
         write_3bit_double(v);
     }
-    void write_object_type(std::uint16_t type);
+    // Every record starts with one: the two-bit form and its byte (or raw
+    // short) from R2010, a bit short before.
+    void write_object_type(std::uint16_t type) {
+        if (family_ < DwgVersion::AC24) {
+            write_bit_short(static_cast<std::int16_t>(type));
+        } else if (type < 256) {
+            put_bits(type, 10);
+        } else if (type >= 0x1F0 && type <= 0x2EF) {
+            put_bits((1u << 8) | (type - 0x1F0u), 10);
+        } else {
+            const auto u = static_cast<std::uint16_t>(type);
+            put_bits((2u << 16) | static_cast<std::uint16_t>((u << 8) | (u >> 8)), 18);
+        }
+    }
     void write_handle(std::uint8_t code, std::uint64_t handle) {
         // The code and byte count, then the handle's significant bytes,
         // most significant first.

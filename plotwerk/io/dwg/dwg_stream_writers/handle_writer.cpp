@@ -42,14 +42,16 @@ using Pair = std::pair<std::uint64_t, std::uint32_t>;
 // The writer hands them over in a few ascending runs (tables, then the
 // entities of each block, then the objects), so runs are found and merged
 // pairwise, which costs a pass per doubling of the run length instead of a
-// full sort.
-std::vector<Pair> sorted_by_handle(std::span<const Pair> pairs) {
-    std::vector<Pair> a(pairs.begin(), pairs.end());
+// full sort. Pairs already in order are not copied (`out` stays empty and
+// the given span is the order).
+std::span<const Pair> sorted_by_handle(std::span<const Pair> pairs, std::vector<Pair>& out) {
     const auto before = [](const Pair& x, const Pair& y) { return x.first < y.first; };
     std::vector<std::size_t> runs{0};
-    for (std::size_t i = 1; i < a.size(); ++i)
-        if (before(a[i], a[i - 1])) runs.push_back(i);
-    if (runs.size() == 1) return a;
+    for (std::size_t i = 1; i < pairs.size(); ++i)
+        if (before(pairs[i], pairs[i - 1])) runs.push_back(i);
+    if (runs.size() == 1) return pairs;
+    std::vector<Pair>& a = out;
+    a.assign(pairs.begin(), pairs.end());
     runs.push_back(a.size());
     std::vector<Pair> b(a.size());
     while (runs.size() > 2) {
@@ -82,7 +84,8 @@ void finalize_chunk(std::vector<std::byte>& out, std::size_t start) {
 
 std::vector<std::byte> write_handles(std::span<const std::pair<std::uint64_t, std::uint32_t>> pairs,
                                      std::uint32_t bias) {
-    const std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted = sorted_by_handle(pairs);
+    std::vector<Pair> reordered;
+    const std::span<const Pair> sorted = sorted_by_handle(pairs, reordered);
     std::vector<std::byte> out;
     out.reserve(sorted.size() * 4 + 64);
     std::size_t start = 0;

@@ -1,8 +1,12 @@
 #include "plotwerk/io/dwg/file_headers/file_header_ac18.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #include "plotwerk/io/dwg/checksum.hpp"
 #include "plotwerk/io/dwg/crc.hpp"
@@ -66,43 +70,54 @@ DxfResult<void> DwgFileHeaderWriterAC18::add_section(OutputCursor& out, std::str
     }
 
     // A page is its piece of the data, the last one padded with zero bytes;
-    // only that one is copied. One compressor and its table serve every page.
+    // only that one is copied. The pages are compressed a batch at a time,
+    // by several workers for a large section (compressed_pages), then
+    // written in order.
     std::vector<std::byte> buffer;
     std::vector<std::byte> header;
-    for (const auto& piece : pieces) {
-        std::span<const std::byte> page = piece.data;
-        if (page.size() != page_size) {
-            buffer.assign(page_size, std::byte{0});
-            std::copy(piece.data.begin(), piece.data.end(), buffer.begin());
-            page = buffer;
+    std::vector<std::span<const std::byte>> batch;
+    for (std::size_t first = 0; first < pieces.size(); first += kPageBatch) {
+        const std::size_t count = std::min(kPageBatch, pieces.size() - first);
+        batch.clear();
+        for (std::size_t k = first; k < first + count; ++k) {
+            std::span<const std::byte> page = pieces[k].data;
+            if (page.size() != page_size) {
+                buffer.assign(page_size, std::byte{0});
+                std::copy(page.begin(), page.end(), buffer.begin());
+                page = buffer;
+            }
+            batch.push_back(page);
         }
-        const std::span<const std::byte> page_data =
-            compressed ? compressor_.compress_in_place(table_, page, 0, page.size()) : page;
-        const std::size_t fill = compressed ? fill_for(page_data.size()) : 0;
-        if (!compressed && page_data.size() % 32 != 0)
-            return std::unexpected(DxfError::invalid_format("Uncompressed page has non-zero compression padding"));
+        if (compressed) compressed_pages(batch);
+        for (std::size_t k = 0; k < count; ++k) {
+            const Piece& piece = pieces[first + k];
+            const std::span<const std::byte> page_data = compressed ? std::span<const std::byte>(packed_[k].bytes) : batch[k];
+            const std::size_t fill = compressed ? fill_for(page_data.size()) : 0;
+            if (!compressed && page_data.size() % 32 != 0)
+                return std::unexpected(DxfError::invalid_format("Uncompressed page has non-zero compression padding"));
 
-        DwgAc18PageRecord rec;
-        rec.start_offset = piece.index * page_size;
-        rec.compressed_size = page_data.size();
-        rec.decompressed_size = piece.data.size();
-        rec.file_position = out.position();
-        rec.size_on_disk = 32 + page_data.size() + fill;
-        rec.page_size_field = static_cast<std::uint32_t>(rec.size_on_disk);
-        rec.number = static_cast<std::int32_t>(pages_.size() + 1);
-        rec.data_checksum = dwg_ac18_page_checksum(0, page_data);
-        header.clear();
-        write_data_section_header(header, d, rec, kAc18DataPageType);
-        rec.header_checksum = dwg_ac18_page_checksum(rec.data_checksum, header);
-        header.clear();
-        write_data_section_header(header, d, rec, kAc18DataPageType);
-        checksum::apply_mask(header, 32, rec.file_position);
-        out.write(header);
-        out.write(page_data);
-        if (fill) out.write(fill_bytes(fill));
-        d.pages.push_back(rec);
-        pages_.push_back(rec);
-        ++d.page_count;
+            DwgAc18PageRecord rec;
+            rec.start_offset = piece.index * page_size;
+            rec.compressed_size = page_data.size();
+            rec.decompressed_size = piece.data.size();
+            rec.file_position = out.position();
+            rec.size_on_disk = 32 + page_data.size() + fill;
+            rec.page_size_field = static_cast<std::uint32_t>(rec.size_on_disk);
+            rec.number = static_cast<std::int32_t>(pages_.size() + 1);
+            rec.data_checksum = compressed ? packed_[k].checksum : dwg_ac18_page_checksum(0, page_data);
+            header.clear();
+            write_data_section_header(header, d, rec, kAc18DataPageType);
+            rec.header_checksum = dwg_ac18_page_checksum(rec.data_checksum, header);
+            header.clear();
+            write_data_section_header(header, d, rec, kAc18DataPageType);
+            checksum::apply_mask(header, 32, rec.file_position);
+            out.write(header);
+            out.write(page_data);
+            if (fill) out.write(fill_bytes(fill));
+            d.pages.push_back(rec);
+            pages_.push_back(rec);
+            ++d.page_count;
+        }
     }
     const std::size_t page_total = d.pages.size();
     auto it = std::find_if(descriptors_.begin(), descriptors_.end(), [&](const auto& x) { return x.name == name; });
@@ -116,6 +131,57 @@ DxfResult<void> DwgFileHeaderWriterAC18::add_section(OutputCursor& out, std::str
                    name, watch.elapsed_ms(), data.size(), page_total, compressed);
     }
     return {};
+}
+
+void DwgFileHeaderWriterAC18::compressed_pages(std::span<const std::span<const std::byte>> pages) {
+    if (packed_.size() < pages.size()) packed_.resize(pages.size());
+    // A page's compressed form depends on its bytes alone (each page starts
+    // from an empty table), so the file is the same however the pages are
+    // shared out. Small batches are not worth a thread.
+    const unsigned online = support::system::online_processors();
+    const std::size_t workers = pages.size() < kPagesPerWorker
+                                    ? 1
+                                    : std::min<std::size_t>({online == 0 ? 1 : online, kMaxWorkers,
+                                                             pages.size() / kPagesPerWorker});
+    while (helpers_.list.size() + 1 < workers) helpers_.list.push_back(std::make_unique<Helper>());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&](DwgLZ77AC18Compressor& compressor, DwgLZ77AC18Compressor::Table& table) {
+        for (std::size_t k = next.fetch_add(1); k < pages.size(); k = next.fetch_add(1)) {
+            const std::span<const std::byte> c = compressor.compress_in_place(table, pages[k], 0, pages[k].size());
+            packed_[k].bytes.assign(c.begin(), c.end());
+            packed_[k].checksum = dwg_ac18_page_checksum(0, c);
+        }
+    };
+    // What a helper meets (running out of memory) reaches the caller as if
+    // the pages had been compressed here.
+    std::vector<std::exception_ptr> failures(workers);
+    {
+        // Every helper started is joined when this scope ends; one that
+        // cannot be started leaves its share to the others.
+        std::vector<std::jthread> threads;
+        for (std::size_t w = 1; w < workers; ++w) {
+            Helper& h = *helpers_.list[w - 1];
+            try {
+                threads.emplace_back([&work, &h, &failure = failures[w]] {
+                    try {
+                        work(h.compressor, h.table);
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        try {
+            work(compressor_, table_);
+        } catch (...) {
+            failures[0] = std::current_exception();
+            next = pages.size();
+        }
+    }
+    for (const std::exception_ptr& f : failures)
+        if (f) std::rethrow_exception(f);
 }
 
 std::size_t DwgFileHeaderWriterAC18::compress_checksum(OutputCursor& out, std::uint32_t page_type,

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,6 +73,33 @@ private:
     // on-disk size without fill.
     std::size_t compress_checksum(OutputCursor& out, std::uint32_t page_type, std::span<const std::byte> data);
     std::uint64_t first_page_address(std::string_view name) const;
+    // Compresses each page into packed_ (the same index) with its checksum.
+    void compressed_pages(std::span<const std::span<const std::byte>> pages);
+
+    // Pages compressed before any is written; enough that workers share
+    // them evenly, few enough that their bytes stay small beside the file.
+    static constexpr std::size_t kPageBatch = 64;
+    static constexpr std::size_t kPagesPerWorker = 8;
+    static constexpr std::size_t kMaxWorkers = 4;
+    struct Packed {
+        std::vector<std::byte> bytes;
+        std::uint32_t checksum = 0;
+    };
+    struct Helper {
+        DwgLZ77AC18Compressor::Table table{};
+        DwgLZ77AC18Compressor compressor;
+    };
+    // Scratch room of the helpers: a copy of the writer starts without.
+    struct Helpers {
+        std::vector<std::unique_ptr<Helper>> list;
+        Helpers() = default;
+        Helpers(const Helpers&) {}
+        Helpers& operator=(const Helpers&) { return *this; }
+        Helpers(Helpers&&) = default;
+        Helpers& operator=(Helpers&&) = default;
+    };
+    std::vector<Packed> packed_;
+    Helpers helpers_;
 
     std::string version_text_;
     std::uint16_t code_page_;

@@ -96,6 +96,34 @@ TEST(DwgAc18Container, WrittenFileReadsBack) {
     EXPECT_EQ(missing.error().text(), "Section 'AcDb:Missing' not found in AC18 file");
 }
 
+// A section of many pages is compressed by several workers in batches: each
+// page on disk is what one compressor makes of that page alone, whichever
+// worker took it, and the section reads back.
+TEST(DwgAc18Container, LargeSectionPagesAreThoseOfOneCompressor) {
+    constexpr std::size_t kPage = 0x7400;
+    const Bytes data = pattern(kPage * 100 + 123, 6);
+    DwgFileHeaderWriterAC18 w("AC1032", 30, 0);
+    const Bytes file = write_ac18({{"AcDb:AcDbObjects", data, true, kPage}}, &w);
+    const auto& pages = w.descriptors().at(0).pages;
+    ASSERT_EQ(pages.size(), 101u);
+    DwgLZ77AC18Compressor alone;
+    DwgLZ77AC18Compressor::Table table{};
+    for (const auto& p : pages) {
+        Bytes page(kPage);
+        const std::size_t n = std::min(kPage, data.size() - p.start_offset);
+        std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(p.start_offset), n, page.begin());
+        const auto at = file.begin() + static_cast<std::ptrdiff_t>(p.file_position + 32);
+        EXPECT_EQ(Bytes(at, at + static_cast<std::ptrdiff_t>(p.compressed_size)), alone.compress(table, page, 0, kPage))
+            << "page at " << p.start_offset;
+    }
+    DwgContainerReader reader(share(file), false);
+    auto info = reader.read_file_header();
+    ASSERT_TRUE(info) << info.error().to_string();
+    auto bytes = reader.get_section_buffer("AcDb:AcDbObjects", *info);
+    ASSERT_TRUE(bytes) << bytes.error().to_string();
+    EXPECT_EQ(*bytes, data);
+}
+
 TEST(DwgAc18Container, DamagedPageStrictAndFailsafe) {
     const Bytes data = pattern(0x80 * 3, 5);
     DwgFileHeaderWriterAC18 w("AC1018", 30, 0);

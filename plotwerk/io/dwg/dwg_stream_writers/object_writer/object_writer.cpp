@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
+#include <system_error>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
@@ -18,6 +20,8 @@ namespace {
 constexpr std::size_t kSectionRoom = 65536;
 constexpr std::size_t kPairRoom = 1024;
 constexpr std::size_t kRecordRoom = 128;
+// The model-space size from which its extents are found on a helper thread.
+constexpr std::size_t kExtentsOnHelper = 16384;
 
 bool is_block_delimiter(const EntityType& e) { return e.get_if<Block>() || e.get_if<BlockEnd>(); }
 
@@ -57,15 +61,17 @@ HandleHashMap<Handle> build_xdic_owner_index(const CadDocument& doc) {
     return out;
 }
 
+// The inserts of each block record, lent ones first, each list sorted; the
+// drawing's own inserts are those the pass over the entities in create
+// gathered (`held`, in the drawing's order).
 HandleHashMap<std::vector<Handle>> build_insert_references(const CadDocument& doc,
-                                                           const io::dxf::writer::ModelSpaceSource* lent) {
+                                                           const io::dxf::writer::ModelSpaceSource* lent,
+                                                           std::span<const EntityType* const> held) {
     HandleHashMap<std::vector<Handle>> out;
     if (lent)
         for (const auto& [block, list] : lent->inserts) out[block].insert(out[block].end(), list.begin(), list.end());
-    for (const SharedEntity& e : doc.entities) {
-        const Insert* insert = e->get_if<Insert>();
-        if (!insert) continue;
-        const BlockRecord* b = doc.block_records.get(insert->block_name);
+    for (const EntityType* e : held) {
+        const BlockRecord* b = doc.block_records.get(e->get_if<Insert>()->block_name);
         if (!b || b->handle.is_null()) continue;
         out[b->handle].push_back(e->handle());
     }
@@ -102,12 +108,17 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc,
 
     // The next free handle lies above every handle the section will hold,
     // the stored raw records and their sub-records included.
+    // One pass over the entities also gathers the inserts, which the block
+    // records list.
     std::uint64_t next = doc.header.handle_seed.value;
-    for (const SharedEntity& e : doc.entities)
+    std::vector<const EntityType*> inserts;
+    for (const SharedEntity& e : doc.entities) {
+        if (e->get_if<Insert>()) inserts.push_back(e.get());
         if (!is_block_delimiter(*e)) {
             raise_to(next, e->handle());
             raise_to(next, Handle(largest_owned_handle(*e)));
         }
+    }
     for (const auto& [h, o] : doc.objects) {
         raise_to(next, h);
         // A data table's body has no way to say a cell does not fit.
@@ -147,7 +158,7 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc,
     w.written_handles.reserve_below(next, records);
     w.xdic_owner_index = std::make_shared<const HandleHashMap<Handle>>(build_xdic_owner_index(doc));
     w.insert_references =
-        std::make_shared<const HandleHashMap<std::vector<Handle>>>(build_insert_references(doc, w.lent));
+        std::make_shared<const HandleHashMap<std::vector<Handle>>>(build_insert_references(doc, w.lent, inserts));
     w.block_space_kinds =
         std::make_shared<const HandleHashMap<std::uint8_t>>(build_block_space_kinds(doc, w.paper_space_block));
     return w;
@@ -237,10 +248,28 @@ void DwgObjectWriter::write_model_space_extents() {
     // Valid extents of the drawing's header are written as they are, so the
     // entities' boxes are not needed.
     if (extents_valid(document->header.extmin, document->header.extmax)) return;
-    std::optional<BoundingBox3D> box;
-    for (const EntityType* e : model_space_held)
-        if (e) grow_extents(box, *e);
-    model_space_extents = box;
+    const auto extents_of = [](const std::vector<const EntityType*>& held) {
+        std::optional<BoundingBox3D> box;
+        for (const EntityType* e : held)
+            if (e) grow_extents(box, *e);
+        return box;
+    };
+    // The boxes of a large model space are found on a helper thread while
+    // the section is written (the entities are only read on both sides),
+    // in the same order as here, so the extents are the same.
+    if (model_space_held.size() >= kExtentsOnHelper) {
+        try {
+            extents_on_helper = std::async(std::launch::async, extents_of, model_space_held);
+            return;
+        } catch (const std::system_error&) {
+            // No thread to be had: the boxes are found here.
+        }
+    }
+    model_space_extents = extents_of(model_space_held);
+}
+
+void DwgObjectWriter::take_model_space_extents() {
+    if (extents_on_helper.valid()) model_space_extents = extents_on_helper.get();
 }
 
 void DwgObjectWriter::queue_named_object_dictionary() {
@@ -383,6 +412,7 @@ DxfResult<ObjectsSectionOutput> DwgObjectWriter::write_with_class_metadata(DwgOb
     w.write_table_records();
     w.write_block_entities();
     w.write_objects();
+    w.take_model_space_extents();
     if (w.error_) return std::unexpected(*w.error_);
     ObjectsSectionOutput out;
     out.model_space_extents = w.model_space_extents;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -182,7 +183,11 @@ public:
     std::uint16_t code_page = 30;
 
     // ---- the phases of a section and the record encoders ----
+    // Starts the model-space extents (when the header needs them), which
+    // take_model_space_extents collects once the section is written.
     void write_model_space_extents();
+    void take_model_space_extents();
+    std::future<std::optional<BoundingBox3D>> extents_on_helper;
     void queue_named_object_dictionary();
     void write_control_objects();
     void write_table_records();
