@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -295,6 +296,24 @@ TEST(DwgWriterHeader, HandleSeedAndExtents) {
     EXPECT_EQ(h.extmax, out.model_space_extents->max);
     doc.header.handle_seed = Handle(largest + 100);
     EXPECT_EQ(dwg_writer::prepare_header(doc, out).handle_seed.value, largest + 100);
+}
+
+// A large model space has its extents found beside the section being
+// written; small and large ones give the box of their entities alike.
+TEST(DwgWriterHeader, ModelSpaceExtentsOfSmallAndLargeDrawings) {
+    for (const int count : {3, 20000}) {
+        SCOPED_TRACE(count);
+        CadDocument doc;
+        doc.version = DxfVersion::AC1018;
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(doc.add_entity(Line::between({double(i), -double(i % 7), 1}, {double(i) + 0.5, double(i % 11), 2})));
+        doc.header.extmin = {0, 0, 0};
+        doc.header.extmax = {-1, 5, 5};
+        const auto out = DwgObjectWriter::write_with_class_metadata(DwgObjectWriter::create(doc).value()).value();
+        ASSERT_TRUE(out.model_space_extents);
+        EXPECT_EQ(out.model_space_extents->min, (Vector3{0, double(-std::min(count - 1, 6)), 1}));
+        EXPECT_EQ(out.model_space_extents->max, (Vector3{count - 0.5, double(std::min(count - 1, 10)), 2}));
+    }
 }
 
 }  // namespace
