@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/objects.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/style_objects.hpp"
 #include "plotwerk/io/dwg/record_walk.hpp"
 
 namespace plotwerk::io::dwg::object_walk {
@@ -218,6 +219,49 @@ void walk(Io& io, objects::MLineStyleData& d) {
             e.line_type = index;
         }
     });
+}
+
+// A multileader style; from AC1024 on a leading version short (2) and the
+// attachment direction and the bottom and top attachments, from AC1027 on
+// the text-extended-to-leader-end switch.
+template <typename Io>
+void walk(Io& io, objects::MultiLeaderStyleData& d) {
+    const bool later = io.version >= DwgVersion::AC24;
+    std::int16_t style_version = 2;
+    if (later) io.bs(style_version);
+    shorts(io, d.content_type, d.draw_multileader_order, d.draw_leader_order);
+    io.bl(d.max_leader_points);
+    doubles(io, d.first_segment_angle, d.second_segment_angle);
+    io.bs(d.leader_type);
+    io.cmc(d.leader_line_color);
+    io.h(d.leader_line_type, 5);
+    io.bl(d.leader_line_weight);
+    io.b(d.landing_enabled);
+    io.bd(d.landing_gap);
+    io.b(d.dogleg_enabled);
+    io.bd(d.dogleg_length);
+    io.t(d.description);
+    io.h(d.arrow_head_block, 5);
+    io.bd(d.arrow_head_size);
+    io.t(d.default_text);
+    io.h(d.text_style, 5);
+    shorts(io, d.left_attachment, d.right_attachment, d.text_angle_type, d.text_alignment);
+    io.cmc(d.text_color);
+    io.bd(d.text_height);
+    bits(io, d.text_frame, d.text_always_left);
+    io.bd(d.align_space);
+    io.h(d.block, 5);
+    io.cmc(d.block_color);
+    for (double& v : d.block_scale) io.bd(v);
+    io.b(d.block_scale_enabled);
+    io.bd(d.block_rotation);
+    io.b(d.block_rotation_enabled);
+    io.bs(d.block_connection);
+    io.bd(d.scale_factor);
+    bits(io, d.property_changed, d.annotative);
+    io.bd(d.break_size);
+    if (later) shorts(io, d.attachment_direction, d.bottom_attachment, d.top_attachment);
+    if (io.dxf >= DxfVersion::AC1027) io.b(d.text_extended_to_leader_end);
 }
 
 // Writes a record body by its walk.

@@ -130,6 +130,21 @@ TEST(ObjectWalk, BodiesReadBackAsWritten) {
         EXPECT_EQ(clip_back.clip_transform, clip.clip_transform);
         EXPECT_TRUE(clip_back.display_boundary);
 
+        // The attachments from AC1024 on, the extended-text switch from AC1027.
+        objects::MultiLeaderStyleData style;
+        style.description = "callout", style.default_text = "A", style.content_type = 1,
+        style.leader_type = 2;
+        style.draw_leader_order = 1, style.max_leader_points = 3, style.leader_line_color = Color::index(2);
+        style.leader_line_type = Handle(0x61), style.leader_line_weight = 25, style.dogleg_enabled = true;
+        style.arrow_head_block = Handle(0x62), style.text_style = Handle(0x63), style.left_attachment = 3;
+        style.text_color = Color::index(4), style.text_frame = true, style.block = Handle(0x64);
+        style.block_scale = {1, 2, 3}, style.block_rotation = 0.5, style.block_connection = 1,
+        style.break_size = 0.1;
+        if (f >= DwgVersion::AC24)
+            style.attachment_direction = 1, style.bottom_attachment = 2, style.top_attachment = 3;
+        if (v >= DxfVersion::AC1027) style.text_extended_to_leader_end = true;
+        EXPECT_EQ(written_and_read(v, style), style);
+
         // An element's line type: a bit short index before AC1032, a handle
         // from then on.
         objects::MLineStyleData mline;

@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/tables/tables.hpp"
+#include "plotwerk/io/dwg/object_walk.hpp"
 #include "plotwerk/objects/visual_style_settings.hpp"
 
 namespace plotwerk::io::dwg::object_reader::objects {
@@ -227,55 +228,9 @@ void read_material_map(MaterialMap& map, DwgMergedReader& r) {
 }  // namespace
 
 MultiLeaderStyleData read_multileader_style(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
-    DwgBitReader& m = r.main();
     MultiLeaderStyleData d;
-    const bool later = dwg >= DwgVersion::AC24;
-    if (later) (void)m.read_bit_short();
-    d.content_type = m.read_bit_short();
-    d.draw_multileader_order = m.read_bit_short();
-    d.draw_leader_order = m.read_bit_short();
-    d.max_leader_points = m.read_bit_long();
-    d.first_segment_angle = m.read_bit_double();
-    d.second_segment_angle = m.read_bit_double();
-    d.leader_type = m.read_bit_short();
-    d.leader_line_color = read_color(r);
-    d.leader_line_type = read_h(r);
-    d.leader_line_weight = m.read_bit_long();
-    d.landing_enabled = m.read_bit();
-    d.landing_gap = m.read_bit_double();
-    d.dogleg_enabled = m.read_bit();
-    d.dogleg_length = m.read_bit_double();
-    d.description = read_record_text(r);
-    d.arrow_head_block = read_h(r);
-    d.arrow_head_size = m.read_bit_double();
-    d.default_text = read_record_text(r);
-    d.text_style = read_h(r);
-    d.left_attachment = m.read_bit_short();
-    d.right_attachment = m.read_bit_short();
-    d.text_angle_type = m.read_bit_short();
-    d.text_alignment = m.read_bit_short();
-    d.text_color = read_color(r);
-    d.text_height = m.read_bit_double();
-    d.text_frame = m.read_bit();
-    d.text_always_left = m.read_bit();
-    d.align_space = m.read_bit_double();
-    d.block = read_h(r);
-    d.block_color = read_color(r);
-    for (double& v : d.block_scale) v = m.read_bit_double();
-    d.block_scale_enabled = m.read_bit();
-    d.block_rotation = m.read_bit_double();
-    d.block_rotation_enabled = m.read_bit();
-    d.block_connection = m.read_bit_short();
-    d.scale_factor = m.read_bit_double();
-    d.property_changed = m.read_bit();
-    d.annotative = m.read_bit();
-    d.break_size = m.read_bit_double();
-    if (later) {
-        d.attachment_direction = m.read_bit_short();
-        d.bottom_attachment = m.read_bit_short();
-        d.top_attachment = m.read_bit_short();
-    }
-    if (dxf >= DxfVersion::AC1027) d.text_extended_to_leader_end = m.read_bit();
+    object_walk::Reading io{r, dwg, dxf};
+    object_walk::walk(io, d);
     return d;
 }
 

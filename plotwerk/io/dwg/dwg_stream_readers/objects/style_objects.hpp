@@ -46,6 +46,7 @@ struct MultiLeaderStyleData {
     double break_size = 0;
     std::int16_t attachment_direction = 0, bottom_attachment = 0, top_attachment = 0;
     bool text_extended_to_leader_end = false;
+    friend bool operator==(const MultiLeaderStyleData&, const MultiLeaderStyleData&) = default;
 };
 
 MultiLeaderStyleData read_multileader_style(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf);

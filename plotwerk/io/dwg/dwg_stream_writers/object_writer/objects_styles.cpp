@@ -63,59 +63,34 @@ void DwgObjectWriter::write_mlinestyle(const MLineStyle& s) {
 void DwgObjectWriter::write_multileader_style(const MultiLeaderStyle& s) {
     write_common_non_entity_data(class_number_or("MLEADERSTYLE", tc::kMLeaderStyle), s.handle,
                                  s.owner_handle, {}, std::nullopt);
-    DwgBitWriter& m = merged.main();
-    DwgBitWriter& t = merged.text_stream();
-    DwgBitWriter& h = merged.handles();
-    auto ref = [&](const std::optional<Handle>& handle) { h.write_handle(5, handle.value_or(Handle{}).value); };
-    if (version >= DwgVersion::AC24) m.write_bit_short(2);
-    m.write_bit_short(s.content_type);
-    m.write_bit_short(s.draw_multileader_order ? 1 : 0);
-    m.write_bit_short(s.draw_leader_order ? 1 : 0);
-    m.write_bit_long(s.max_leader_points);
-    m.write_bit_double(s.first_segment_angle);
-    m.write_bit_double(s.second_segment_angle);
-    m.write_bit_short(s.leader_line_type);
-    merged.write_cm_color(s.leader_line_color);
-    ref(s.leader_line_type_handle);
-    m.write_bit_long(s.leader_line_weight.to_dxf());
-    m.write_bit(s.landing_enabled);
-    m.write_bit_double(s.landing_gap);
-    m.write_bit(s.dogleg_enabled);
-    m.write_bit_double(s.dogleg_length);
-    t.write_variable_text(s.description);
-    ref(s.arrow_head_block);
-    m.write_bit_double(s.arrow_head_size);
-    t.write_variable_text(s.default_text);
-    ref(s.text_style_handle);
-    m.write_bit_short(s.text_left_attachment);
-    m.write_bit_short(s.text_right_attachment);
-    m.write_bit_short(s.text_angle_type);
-    m.write_bit_short(s.text_alignment);
-    merged.write_cm_color(s.text_color);
-    m.write_bit_double(s.text_height);
-    m.write_bit(s.text_frame);
-    m.write_bit(s.text_always_left);
-    m.write_bit_double(s.align_space);
-    ref(s.block_content);
-    merged.write_cm_color(s.block_content_color);
-    m.write_bit_double(s.block_content_scale.x);
-    m.write_bit_double(s.block_content_scale.y);
-    m.write_bit_double(s.block_content_scale.z);
-    m.write_bit(s.block_content_scale_enabled);
-    m.write_bit_double(s.block_content_rotation);
-    m.write_bit(s.block_content_rotation_enabled);
-    m.write_bit_short(s.block_content_connection);
-    m.write_bit_double(s.scale_factor);
-    m.write_bit(s.property_changed);
-    m.write_bit(s.annotative);
-    m.write_bit_double(s.break_size);
-    if (version >= DwgVersion::AC24) {
-        m.write_bit_short(s.text_attachment_direction);
-        m.write_bit_short(s.text_bottom_attachment);
-        m.write_bit_short(s.text_top_attachment);
-    }
+    objects::MultiLeaderStyleData d;
+    d.content_type = s.content_type;
+    d.draw_multileader_order = s.draw_multileader_order ? 1 : 0, d.draw_leader_order = s.draw_leader_order ? 1 : 0;
+    d.max_leader_points = s.max_leader_points;
+    d.first_segment_angle = s.first_segment_angle, d.second_segment_angle = s.second_segment_angle;
+    d.leader_type = s.leader_line_type, d.leader_line_color = s.leader_line_color;
+    d.leader_line_type = s.leader_line_type_handle.value_or(Handle{});
+    d.leader_line_weight = s.leader_line_weight.to_dxf();
+    d.landing_enabled = s.landing_enabled, d.landing_gap = s.landing_gap;
+    d.dogleg_enabled = s.dogleg_enabled, d.dogleg_length = s.dogleg_length;
+    d.description = s.description, d.default_text = s.default_text;
+    d.arrow_head_block = s.arrow_head_block.value_or(Handle{}), d.arrow_head_size = s.arrow_head_size;
+    d.text_style = s.text_style_handle.value_or(Handle{});
+    d.left_attachment = s.text_left_attachment, d.right_attachment = s.text_right_attachment;
+    d.text_angle_type = s.text_angle_type, d.text_alignment = s.text_alignment;
+    d.text_color = s.text_color, d.text_height = s.text_height;
+    d.text_frame = s.text_frame, d.text_always_left = s.text_always_left, d.align_space = s.align_space;
+    d.block = s.block_content.value_or(Handle{}), d.block_color = s.block_content_color;
+    d.block_scale = {s.block_content_scale.x, s.block_content_scale.y, s.block_content_scale.z};
+    d.block_scale_enabled = s.block_content_scale_enabled;
+    d.block_rotation = s.block_content_rotation, d.block_rotation_enabled = s.block_content_rotation_enabled;
+    d.block_connection = s.block_content_connection, d.scale_factor = s.scale_factor;
+    d.property_changed = s.property_changed, d.annotative = s.annotative, d.break_size = s.break_size;
+    d.attachment_direction = s.text_attachment_direction;
+    d.bottom_attachment = s.text_bottom_attachment, d.top_attachment = s.text_top_attachment;
     // The model keeps no R2013 style flag; a new style has it clear.
-    if (dxf_version >= DxfVersion::AC1027) m.write_bit(false);
+    d.text_extended_to_leader_end = false;
+    object_walk::write_body(merged, version, dxf_version, d);
     (void)register_object(s.handle);
 }
 
