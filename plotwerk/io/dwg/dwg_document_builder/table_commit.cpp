@@ -183,6 +183,14 @@ DimStyle make_dim_style(BuildState& s, const ParsedEntry& e, const tables::DimSt
     return t;
 }
 
+// The lighting and its objects, which views and viewports share.
+template <typename D, typename V>
+void copy_lighting(const D& d, V& v) {
+    v.background_handle = d.background, v.visual_style_handle = d.visual_style, v.sun_handle = d.sun;
+    v.default_lighting_on = d.use_default_lights, v.default_lighting_type = d.default_lighting_type;
+    v.brightness = d.brightness, v.contrast = d.contrast, v.ambient_color = d.ambient_color;
+}
+
 View make_view(const ParsedEntry& e, const tables::ViewData& d) {
     View v = View::make(d.name);
     v.handle = e.handle;
@@ -198,10 +206,8 @@ View make_view(const ParsedEntry& e, const tables::ViewData& d) {
     v.elevation = d.ucs_elevation, v.ucs_ortho_type = d.ucs_ortho_view_type;
     v.named_ucs_handle = d.named_ucs, v.base_ucs_handle = d.base_ucs;
     v.camera_plottable = d.camera_plottable;
-    v.background_handle = d.background, v.live_section_handle = d.live_section;
-    v.visual_style_handle = d.visual_style, v.sun_handle = d.sun;
-    v.default_lighting_on = d.use_default_lights, v.default_lighting_type = d.default_lighting_type;
-    v.brightness = d.brightness, v.contrast = d.contrast, v.ambient_color = d.ambient_color;
+    v.live_section_handle = d.live_section;
+    copy_lighting(d, v);
     return v;
 }
 
@@ -240,9 +246,7 @@ VPort make_vport(const ParsedEntry& e, const tables::VPortData& d) {
     v.named_ucs_handle = d.named_ucs, v.base_ucs_handle = d.base_ucs;
     for (int i = 0; i < 4; ++i) v.grid_flags[i] = (d.grid_flags >> i) & 1;
     v.grid_major = d.grid_major;
-    v.background_handle = d.background, v.visual_style_handle = d.visual_style, v.sun_handle = d.sun;
-    v.default_lighting_on = d.use_default_lights, v.default_lighting_type = d.default_lighting_type;
-    v.brightness = d.brightness, v.contrast = d.contrast, v.ambient_color = d.ambient_color;
+    copy_lighting(d, v);
     return v;
 }
 

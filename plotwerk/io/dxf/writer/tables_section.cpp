@@ -48,6 +48,18 @@ const ExtendedData* stored_xdata(const CadDocument& doc, Handle h) {
     return it == doc.object_xdata.end() ? nullptr : &it->second;
 }
 
+// The default lighting of a viewport or a view, from AC1021 on.
+template <typename V>
+void write_lighting(StickyWriter& w, const V& v) {
+    w.write_bool(292, v.default_lighting_on);
+    w.write_byte(282, static_cast<std::uint8_t>(v.default_lighting_type));
+    w.write_double(141, v.brightness);
+    w.write_double(142, v.contrast);
+    w.write_color(63, v.ambient_color);
+    if (v.ambient_color.kind() == Color::Kind::Rgb)
+        w.write_i32(421, static_cast<std::int32_t>(v.ambient_color.rgb_value()));
+}
+
 }  // namespace
 
 // ---- extended data of table records and objects ----
@@ -210,13 +222,7 @@ DxfResult<void> SectionWriter::write_vport_table() {
             optional_handle(332, v.background_handle);
             optional_handle(348, v.visual_style_handle);
             optional_handle(361, v.sun_handle);
-            w.write_bool(292, v.default_lighting_on);
-            w.write_byte(282, static_cast<std::uint8_t>(v.default_lighting_type));
-            w.write_double(141, v.brightness);
-            w.write_double(142, v.contrast);
-            w.write_color(63, v.ambient_color);
-            if (v.ambient_color.kind() == Color::Kind::Rgb)
-                w.write_i32(421, static_cast<std::int32_t>(v.ambient_color.rgb_value()));
+            write_lighting(w, v);
         }
         write_table_xdata(v.handle, {});
         if (w.failed()) break;
@@ -388,13 +394,7 @@ DxfResult<void> SectionWriter::write_view_table() {
             for (auto [code, h] : {std::pair{332, v.background_handle}, std::pair{334, v.live_section_handle},
                                    std::pair{348, v.visual_style_handle}, std::pair{361, v.sun_handle}})
                 if (!h.is_null()) w.write_handle(code, h);
-            w.write_bool(292, v.default_lighting_on);
-            w.write_byte(282, static_cast<std::uint8_t>(v.default_lighting_type));
-            w.write_double(141, v.brightness);
-            w.write_double(142, v.contrast);
-            w.write_color(63, v.ambient_color);
-            if (v.ambient_color.kind() == Color::Kind::Rgb)
-                w.write_i32(421, static_cast<std::int32_t>(v.ambient_color.rgb_value()));
+            write_lighting(w, v);
         }
         write_table_xdata(v.handle, {});
         if (w.failed()) break;
