@@ -21,14 +21,6 @@ namespace plotwerk::io::dwg::dynamic_block_walk {
 
 using namespace record_walk;
 
-// A list with a bit long count.
-template <typename Io, typename T, typename F>
-void counted(Io& io, std::vector<T>& list, F&& item) {
-    auto n = support::saturating_cast<std::int32_t>(list.size());
-    io.count(n);
-    items(io, list, static_cast<std::size_t>(std::max(n, 0)), Until::AnyFailure, item);
-}
-
 // A list with a bit short count: at most 32767 entries are written.
 template <typename Io, typename T, typename F>
 void short_counted(Io& io, std::vector<T>& list, F&& item) {
@@ -47,14 +39,21 @@ void eval_value(Io& io, std::int16_t code, BlockEvalValue& v) {
         return std::get<T>(v);
     };
     switch (code) {
-    case 1: return io.t(as(std::string()));
-    case 10:
-    case 11: return io.rd2(as(Vector2{}));
-    case 40: return io.bd(as(0.0));
-    case 70: return io.bs(as(std::int16_t{0}));
-    case 90: return io.bl(as(std::int32_t{0}));
-    case 91: return io.h(as(Handle{}), 5);
-    default: return;
+        case 1:
+            return io.t(as(std::string()));
+        case 10:
+        case 11:
+            return io.rd2(as(Vector2{}));
+        case 40:
+            return io.bd(as(0.0));
+        case 70:
+            return io.bs(as(std::int16_t{0}));
+        case 90:
+            return io.bl(as(std::int32_t{0}));
+        case 91:
+            return io.h(as(Handle{}), 5);
+        default:
+            return;
     }
 }
 
@@ -201,9 +200,9 @@ void walk(Io& io, BlockLookupAction& a) {
     }
     io.bl(a.row_count);
     io.bl(a.column_count);
-    const std::int64_t cells = std::clamp<std::int64_t>(static_cast<std::int64_t>(a.row_count) * a.column_count,
-                                                        std::numeric_limits<std::int32_t>::min(),
-                                                        std::numeric_limits<std::int32_t>::max());
+    const std::int64_t cells = std::clamp<std::int64_t>(
+        static_cast<std::int64_t>(a.row_count) * a.column_count, std::numeric_limits<std::int32_t>::min(),
+        std::numeric_limits<std::int32_t>::max());
     items(io, a.cells, io.checked(cells), Until::AnyFailure, [&](std::string& s) { io.t(s); });
     items(io, a.columns, io.checked(a.column_count), Until::AnyFailure, [&](BlockLookupColumn& c) {
         io.bl(c.first_long);
@@ -452,50 +451,79 @@ template <typename Io>
 bool walk_payload(Io& io, DynamicBlockData& d) {
     using K = DynamicBlockKind;
     switch (d.kind) {
-    case K::Representation: return walked<BlockRepresentationData>(io, d);
-    case K::ProxyNode: return walked<BlockEvalExpression>(io, d);
-    case K::GripLocationComponent: return walked<BlockGripExpression>(io, d);
-    case K::AlignmentGrip:
-    case K::LinearGrip: return walked<BlockOrientedGrip>(io, d);
-    case K::FlipGrip: return walked<BlockFlipGrip>(io, d);
-    case K::LookupGrip:
-    case K::PolarGrip:
-    case K::RotationGrip:
-    case K::VisibilityGrip:
-    case K::XYGrip:
-    case K::PropertiesTableGrip: return walked<BlockGrip>(io, d);
-    case K::AlignmentParameter: return walked<BlockAlignmentParameter>(io, d);
-    case K::BasePointParameter: return walked<BlockBasePointParameter>(io, d);
-    case K::FlipParameter: return walked<BlockFlipParameter>(io, d);
-    case K::LinearParameter: return walked<BlockLinearParameter>(io, d);
-    case K::LookupParameter: return walked<BlockLookupParameter>(io, d);
-    case K::PointParameter: return walked<BlockPointParameter>(io, d);
-    case K::PolarParameter: return walked<BlockPolarParameter>(io, d);
-    case K::RotationParameter: return walked<BlockRotationParameter>(io, d);
-    case K::UserParameter: return walked<BlockUserParameter>(io, d);
-    case K::XYParameter: return walked<BlockXYParameter>(io, d);
-    case K::AngularConstraintParameter:
-    case K::AngularConstraintParameterEntity: return walked<BlockAngularConstraintParameter>(io, d);
-    case K::DiametricConstraintParameter:
-    case K::RadialConstraintParameter:
-    case K::AlignedConstraintParameter:
-    case K::LinearConstraintParameter:
-    case K::HorizontalConstraintParameter:
-    case K::VerticalConstraintParameter: return walked<BlockLinearConstraintParameter>(io, d);
-    case K::ParamDependencyBody: return walked<BlockParameterDependencyBody>(io, d);
-    case K::MoveAction: return walked<BlockMoveAction>(io, d);
-    case K::FlipAction: return walked<BlockFlipAction>(io, d);
-    case K::RotateAction: return walked<BlockBasePointAction>(io, d, false);
-    case K::ScaleAction: return walked<BlockBasePointAction>(io, d, true);
-    case K::ArrayAction: return walked<BlockArrayAction>(io, d);
-    case K::LookupAction: return walked<BlockLookupAction>(io, d);
-    case K::StretchAction: return walked<BlockStretchAction>(io, d);
-    case K::PolarStretchAction: return walked<BlockPolarStretchAction>(io, d);
-    case K::EvaluationGraph: return walked<BlockEvaluationGraph>(io, d);
-    case K::PropertiesTable:
-    case K::None:
-    case K::SolidHistoryOperation:
-    case K::SolidHistory: break;
+        case K::Representation:
+            return walked<BlockRepresentationData>(io, d);
+        case K::ProxyNode:
+            return walked<BlockEvalExpression>(io, d);
+        case K::GripLocationComponent:
+            return walked<BlockGripExpression>(io, d);
+        case K::AlignmentGrip:
+        case K::LinearGrip:
+            return walked<BlockOrientedGrip>(io, d);
+        case K::FlipGrip:
+            return walked<BlockFlipGrip>(io, d);
+        case K::LookupGrip:
+        case K::PolarGrip:
+        case K::RotationGrip:
+        case K::VisibilityGrip:
+        case K::XYGrip:
+        case K::PropertiesTableGrip:
+            return walked<BlockGrip>(io, d);
+        case K::AlignmentParameter:
+            return walked<BlockAlignmentParameter>(io, d);
+        case K::BasePointParameter:
+            return walked<BlockBasePointParameter>(io, d);
+        case K::FlipParameter:
+            return walked<BlockFlipParameter>(io, d);
+        case K::LinearParameter:
+            return walked<BlockLinearParameter>(io, d);
+        case K::LookupParameter:
+            return walked<BlockLookupParameter>(io, d);
+        case K::PointParameter:
+            return walked<BlockPointParameter>(io, d);
+        case K::PolarParameter:
+            return walked<BlockPolarParameter>(io, d);
+        case K::RotationParameter:
+            return walked<BlockRotationParameter>(io, d);
+        case K::UserParameter:
+            return walked<BlockUserParameter>(io, d);
+        case K::XYParameter:
+            return walked<BlockXYParameter>(io, d);
+        case K::AngularConstraintParameter:
+        case K::AngularConstraintParameterEntity:
+            return walked<BlockAngularConstraintParameter>(io, d);
+        case K::DiametricConstraintParameter:
+        case K::RadialConstraintParameter:
+        case K::AlignedConstraintParameter:
+        case K::LinearConstraintParameter:
+        case K::HorizontalConstraintParameter:
+        case K::VerticalConstraintParameter:
+            return walked<BlockLinearConstraintParameter>(io, d);
+        case K::ParamDependencyBody:
+            return walked<BlockParameterDependencyBody>(io, d);
+        case K::MoveAction:
+            return walked<BlockMoveAction>(io, d);
+        case K::FlipAction:
+            return walked<BlockFlipAction>(io, d);
+        case K::RotateAction:
+            return walked<BlockBasePointAction>(io, d, false);
+        case K::ScaleAction:
+            return walked<BlockBasePointAction>(io, d, true);
+        case K::ArrayAction:
+            return walked<BlockArrayAction>(io, d);
+        case K::LookupAction:
+            return walked<BlockLookupAction>(io, d);
+        case K::StretchAction:
+            return walked<BlockStretchAction>(io, d);
+        case K::PolarStretchAction:
+            return walked<BlockPolarStretchAction>(io, d);
+        case K::EvaluationGraph:
+            return walked<BlockEvaluationGraph>(io, d);
+        case K::PropertiesTable:
+        case K::None:
+        case K::SolidHistoryOperation:
+        case K::SolidHistory:
+            break;
     }
     return false;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/object_bodies.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/style_objects.hpp"
 #include "plotwerk/io/dwg/record_walk.hpp"
@@ -262,6 +263,44 @@ void walk(Io& io, objects::MultiLeaderStyleData& d) {
     io.bd(d.break_size);
     if (later) shorts(io, d.attachment_direction, d.bottom_attachment, d.top_attachment);
     if (io.dxf >= DxfVersion::AC1027) io.b(d.text_extended_to_leader_end);
+}
+
+// A field: its evaluator and code, the counts of its child fields and
+// objects, (before AC1021) its format, its flags and error, its value
+// (`cell` reads or writes a cell value in the direction's way), its value
+// text, its child values, then the handles the counts announced.
+template <typename Io, typename Cell>
+void walk(Io& io, object_reader::FieldData& f, Cell&& cell) {
+    texts(io, f.evaluator_id, f.field_code);
+    auto children = support::saturating_cast<std::int32_t>(f.child_fields.size());
+    auto objects = support::saturating_cast<std::int32_t>(f.objects.size());
+    io.count(children);
+    io.count(objects);
+    if (io.version < DwgVersion::AC21) io.t(f.format);
+    for (std::int32_t* v : {&f.evaluation_option_flags, &f.filing_option_flags, &f.field_state_flags,
+                            &f.evaluation_status_flags, &f.evaluation_error_code})
+        io.bl(*v);
+    io.t(f.evaluation_error_message);
+    cell(f.value);
+    io.t(f.value_string);
+    io.bl(f.value_string_length);
+    counted(io, f.child_values, [&](object_reader::FieldChildValue& v) {
+        io.t(v.key);
+        cell(v.value);
+    });
+    items(io, f.child_fields, static_cast<std::size_t>(std::max(children, 0)), Until::AnyFailure,
+          [&](Handle& h) { io.h(h, 3); });
+    items(io, f.objects, static_cast<std::size_t>(std::max(objects, 0)), Until::AnyFailure,
+          [&](Handle& h) { io.h(h, 5); });
+}
+
+template <typename Io>
+void walk(Io& io, object_reader::FieldListData& l) {
+    auto n = support::saturating_cast<std::int32_t>(l.fields.size());
+    io.count(n);
+    io.b(l.flag);
+    items(io, l.fields, static_cast<std::size_t>(std::max(n, 0)), Until::AnyFailure,
+          [&](Handle& h) { io.h(h, 4); });
 }
 
 // Writes a record body by its walk.

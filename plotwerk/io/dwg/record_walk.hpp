@@ -21,6 +21,7 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/merged_writer.hpp"
 #include "plotwerk/io/dwg/dwg_version.hpp"
 #include "plotwerk/types/vector.hpp"
+#include "support/saturating_cast.hpp"
 
 namespace plotwerk::io::dwg::record_walk {
 
@@ -209,6 +210,14 @@ void items(Io& io, std::vector<T>& list, std::size_t n, Until until, F&& item) {
     } else {
         for (std::size_t i = 0; i < std::min(n, list.size()); ++i) item(list[i]);
     }
+}
+
+// A list with a bit long count.
+template <typename Io, typename T, typename F>
+void counted(Io& io, std::vector<T>& list, F&& item) {
+    auto n = support::saturating_cast<std::int32_t>(list.size());
+    io.count(n);
+    items(io, list, static_cast<std::size_t>(std::max(n, 0)), Until::AnyFailure, item);
 }
 
 }  // namespace plotwerk::io::dwg::record_walk

@@ -6,43 +6,22 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/body_reading.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/dynamic_block.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/tables/tables.hpp"
+#include "plotwerk/io/dwg/object_walk.hpp"
 
 namespace plotwerk::io::dwg::object_reader::field {
 
 FieldData read_field_object(DwgMergedReader& r, DwgVersion dwg) {
-    DwgBitReader& m = r.main();
     FieldData f;
-    f.evaluator_id = read_record_text(r);
-    f.field_code = read_record_text(r);
-    const std::int64_t child_fields = r.read_count();
-    const std::int64_t object_count = r.read_count();
-    if (dwg < DwgVersion::AC21) f.format = read_record_text(r);
-    f.evaluation_option_flags = m.read_bit_long();
-    f.filing_option_flags = m.read_bit_long();
-    f.field_state_flags = m.read_bit_long();
-    f.evaluation_status_flags = m.read_bit_long();
-    f.evaluation_error_code = m.read_bit_long();
-    f.evaluation_error_message = read_record_text(r);
     const bool allow_general = dwg >= DwgVersion::AC21;
-    f.value = entities::read_cad_value_with_schema(r, dwg, allow_general);
-    f.value_string = read_record_text(r);
-    f.value_string_length = m.read_bit_long();
-    objects::read_list(r, [&] {
-        FieldChildValue v;
-        v.key = read_record_text(r);
-        v.value = entities::read_cad_value_with_schema(r, dwg, allow_general);
-        f.child_values.push_back(std::move(v));
-    });
-    for (std::int64_t i = 0; i < child_fields && !r.has_error(); ++i) f.child_fields.push_back(objects::read_h(r));
-    for (std::int64_t i = 0; i < object_count && !r.has_error(); ++i) f.objects.push_back(objects::read_h(r));
+    object_walk::Reading io{r, dwg, r.main().version()};
+    object_walk::walk(io, f, [&](CellValue& v) { v = entities::read_cad_value_with_schema(r, dwg, allow_general); });
     return f;
 }
 
 FieldListData read_field_list(DwgMergedReader& r) {
     FieldListData l;
-    const std::int64_t n = r.read_count();
-    l.flag = r.main().read_bit();
-    for (std::int64_t i = 0; i < n && !r.has_error(); ++i) l.fields.push_back(objects::read_h(r));
+    object_walk::Reading io{r, r.main().family(), r.main().version()};
+    object_walk::walk(io, l);
     return l;
 }
 

@@ -5,6 +5,7 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_field.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_dynamic_block.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_reencoded.hpp"
+#include "plotwerk/io/dwg/object_walk.hpp"
 #include "plotwerk/io/dxf/reader/object_readers.hpp"
 
 namespace plotwerk::io::dwg {
@@ -13,10 +14,8 @@ void write_field_list(DwgObjectWriter& w, const FieldList& list) {
     const std::int16_t type = w.class_number_or("FIELDLIST", 0);
     if (type == 0) return;
     w.write_common_non_entity_data(type, list.handle, list.owner_handle, {}, std::nullopt);
-    RecordFields o{w};
-    o.count(list.fields.size());
-    o.b(list.flag != 0);
-    for (Handle h : list.fields) o.h(4, h);
+    object_reader::FieldListData d{list.fields, list.flag != 0};
+    object_walk::write_body(w.merged, w.version, w.dxf_version, d);
     (void)w.register_object(list.handle);
 }
 
@@ -24,28 +23,12 @@ void write_field_record(DwgObjectWriter& w, const ObjectCommonFields& c, const o
     const std::int16_t type = w.class_number_or("FIELD", 0);
     if (type == 0) return;
     w.write_common_non_entity_data(type, c.handle, c.owner_handle, c.reactors, c.xdictionary_handle);
-    RecordFields o{w};
     const bool keep_general = w.version >= DwgVersion::AC21;
-    o.t(f.evaluator_id);
-    o.t(f.field_code);
-    o.count(f.child_fields.size());
-    o.count(f.objects.size());
+    object_reader::FieldData d = f;
     // From R2007 the value carries its format itself.
-    if (w.version < DwgVersion::AC21) o.t(f.format.empty() ? f.value.format : f.format);
-    for (std::int32_t v : {f.evaluation_option_flags, f.filing_option_flags, f.field_state_flags,
-                           f.evaluation_status_flags, f.evaluation_error_code})
-        o.bl(v);
-    o.t(f.evaluation_error_message);
-    write_cell_value(w, f.value, keep_general);
-    o.t(f.value_string);
-    o.bl(f.value_string_length);
-    o.count(f.child_values.size());
-    for (const object_reader::FieldChildValue& v : f.child_values) {
-        o.t(v.key);
-        write_cell_value(w, v.value, keep_general);
-    }
-    for (Handle h : f.child_fields) o.h(3, h);
-    for (Handle h : f.objects) o.h(5, h);
+    if (d.format.empty()) d.format = f.value.format;
+    object_walk::Writing io{w.merged, w.version, w.dxf_version};
+    object_walk::walk(io, d, [&](const CellValue& v) { write_cell_value(w, v, keep_general); });
     (void)w.register_object(c.handle);
 }
 
