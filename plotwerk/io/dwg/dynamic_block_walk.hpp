@@ -15,6 +15,7 @@
 
 #include "plotwerk/io/dwg/record_walk.hpp"
 #include "plotwerk/objects/dynamic_block.hpp"
+#include "plotwerk/objects/stub_objects.hpp"
 #include "support/saturating_cast.hpp"
 
 namespace plotwerk::io::dwg::dynamic_block_walk {
@@ -434,6 +435,24 @@ void walk(Io& io, BlockArrayAction& a) {
     walk(io, a.action);
     walk(io, a.connections);
     doubles(io, a.first_real, a.second_real);
+}
+
+// A visibility parameter after its one-point part: its name, description,
+// entities and states, each state with the entities it shows and a second
+// list.
+template <typename Io>
+void walk(Io& io, BlockVisibilityParameter& p) {
+    walk(io, p.one_point);
+    io.b(p.initialised);
+    texts(io, p.name, p.description);
+    io.b(p.second_flag);
+    auto handle = [&](Handle& h) { io.h(h, 4); };
+    counted(io, p.entities, handle);
+    counted(io, p.states, [&](BlockVisibilityState& s) {
+        io.t(s.name);
+        counted(io, s.first_handles, handle);
+        counted(io, s.second_handles, handle);
+    });
 }
 
 // Walks the payload of type T, made first when the data holds another (the

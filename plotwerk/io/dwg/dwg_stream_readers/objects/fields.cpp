@@ -6,6 +6,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/body_reading.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/dynamic_block.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/tables/tables.hpp"
+#include "plotwerk/io/dwg/dynamic_block_walk.hpp"
 #include "plotwerk/io/dwg/object_walk.hpp"
 
 namespace plotwerk::io::dwg::object_reader::field {
@@ -118,20 +119,8 @@ GeoDataData read_geodata(DwgMergedReader& r) {
 
 BlockVisibilityParameter read_block_visibility_parameter(DwgMergedReader& r) {
     BlockVisibilityParameter p;
-    p.one_point = dynamic_block::read_one_point(r);
-    DwgBitReader& m = r.main();
-    p.initialised = m.read_bit();
-    p.name = read_record_text(r);
-    p.description = read_record_text(r);
-    p.second_flag = m.read_bit();
-    read_list(r, [&] { p.entities.push_back(read_h(r)); });
-    read_list(r, [&] {
-        BlockVisibilityState s;
-        s.name = read_record_text(r);
-        read_list(r, [&] { s.first_handles.push_back(read_h(r)); });
-        read_list(r, [&] { s.second_handles.push_back(read_h(r)); });
-        p.states.push_back(std::move(s));
-    });
+    record_walk::Reading io{r, r.main().family(), r.main().version()};
+    dynamic_block_walk::walk(io, p);
     return p;
 }
 

@@ -150,22 +150,7 @@ void write_dynamic_block(DwgObjectWriter& w, const DynamicBlockObject& object) {
 void write_block_visibility_parameter(DwgObjectWriter& w, const BlockVisibilityParameter& p) {
     const std::int16_t type = w.class_number_or("BLOCKVISIBILITYPARAMETER", tc::kBlockVisibilityParameter);
     w.write_common_non_entity_data(type, p.handle, p.owner_handle, p.reactors, p.xdictionary_handle);
-    Out o{w};
-    write_dynamic_one_point(w, p.one_point);
-    o.b(p.initialised);
-    o.t(p.name);
-    o.t(p.description);
-    o.b(p.second_flag);
-    o.count(p.entities.size());
-    for (Handle h : p.entities) o.h(4, h);
-    o.count(p.states.size());
-    for (const BlockVisibilityState& s : p.states) {
-        o.t(s.name);
-        o.count(s.first_handles.size());
-        for (Handle h : s.first_handles) o.h(4, h);
-        o.count(s.second_handles.size());
-        for (Handle h : s.second_handles) o.h(4, h);
-    }
+    write_part(w, p);
     (void)w.register_object(p.handle);
 }
 
