@@ -5,7 +5,9 @@
 // stated once.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/object_bodies.hpp"
@@ -301,6 +303,104 @@ void walk(Io& io, object_reader::FieldListData& l) {
     io.b(l.flag);
     items(io, l.fields, static_cast<std::size_t>(std::max(n, 0)), Until::AnyFailure,
           [&](Handle& h) { io.h(h, 4); });
+}
+
+// A list of which the reader keeps at most `keep` entries: the rest are
+// read and dropped, so that the fields after the list stay in place.
+template <typename Io, typename T, typename F>
+void capped(Io& io, std::vector<T>& list, std::size_t keep, F&& item) {
+    if constexpr (Io::kReads) {
+        std::int32_t n = 0;
+        io.count(n);
+        list.clear();
+        for (std::int32_t i = 0; i < n && !io.stops(Until::AnyFailure); ++i) {
+            T x;
+            item(x);
+            if (list.size() < keep) list.push_back(std::move(x));
+        }
+    } else {
+        counted(io, list, item);
+    }
+}
+
+// The values after the unit settings of a later geographic-data layout,
+// and after the mesh of the first.
+template <typename Io>
+void geodata_scale(Io& io, object_reader::GeoDataData& g) {
+    io.bl(g.scale_estimation_method);
+    io.bd(g.user_scale_factor);
+    io.b(g.sea_level_correction);
+    doubles(io, g.sea_level_elevation, g.coordinate_projection_radius);
+}
+
+// The first layout's unit settings: one unit and one unit scale for both
+// axes, and north as an angle from the y axis.
+template <typename Io>
+void geodata_first_units(Io& io, object_reader::GeoDataData& g) {
+    io.bd3(g.reference_point);
+    io.bl(g.horizontal_units);
+    io.bd3(g.design_point);
+    io.bd3(g.third_point);
+    io.bd3(g.up_direction);
+    double north = std::numbers::pi / 2 - std::atan2(g.north_direction.y, g.north_direction.x);
+    io.bd(north);
+    io.bd3(g.scale_vector);
+    texts(io, g.coordinate_system_definition, g.geo_rss_tag);
+    io.bd(g.horizontal_unit_scale);
+    texts(io, g.first_extra_text, g.second_extra_text);
+    if constexpr (Io::kReads) {
+        g.vertical_units = g.horizontal_units;
+        g.north_direction = {std::sin(north), std::cos(north)};
+        g.vertical_unit_scale = g.horizontal_unit_scale;
+    }
+}
+
+// Geographic data, in the layout of the object's own version (1 or
+// later), not the file's; at most 50000 mesh points and faces are kept.
+template <typename Io>
+void walk(Io& io, object_reader::GeoDataData& g) {
+    constexpr std::size_t kKept = 50000;
+    io.bl(g.object_version);
+    io.h(g.host_block, 4);
+    io.bs(g.coordinate_type);
+    const bool first_version = g.object_version == 1;
+    if (first_version) {
+        geodata_first_units(io, g);
+    } else {
+        io.bd3(g.design_point);
+        io.bd3(g.reference_point);
+        io.bd(g.horizontal_unit_scale);
+        io.bl(g.horizontal_units);
+        io.bd(g.vertical_unit_scale);
+        io.bl(g.vertical_units);
+        io.bd3(g.up_direction);
+        io.rd2(g.north_direction);
+        geodata_scale(io, g);
+        texts(io, g.coordinate_system_definition, g.geo_rss_tag);
+    }
+    texts(io, g.observation_from_tag, g.observation_to_tag, g.observation_coverage_tag);
+    capped(io, g.mesh_points, kKept, [&](object_reader::GeoDataMeshPoint& p) {
+        io.rd2(p.source);
+        io.rd2(p.destination);
+    });
+    capped(io, g.mesh_faces, kKept, [&](object_reader::GeoDataMeshFace& f) {
+        io.bl(f.first);
+        io.bl(f.second);
+        io.bl(f.third);
+    });
+    if (first_version) {
+        bits(io, g.trailing_flags[0], g.trailing_flags[1]);
+        io.rd2(g.trailing_points[0]);
+        io.rd2(g.trailing_points[1]);
+        io.bl(g.trailing_longs[0]);
+        io.bl(g.trailing_longs[1]);
+        io.b(g.trailing_flags[2]);
+        io.rd2(g.trailing_points[2]);
+        io.rd2(g.trailing_points[3]);
+        io.b(g.trailing_flags[3]);
+        doubles(io, g.trailing_reals[0], g.trailing_reals[1]);
+        geodata_scale(io, g);
+    }
 }
 
 // Writes a record body by its walk.

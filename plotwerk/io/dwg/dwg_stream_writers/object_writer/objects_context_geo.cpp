@@ -7,6 +7,7 @@
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_dynamic_block.hpp"
+#include "plotwerk/io/dwg/object_walk.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 #include "plotwerk/io/dxf/reader/object_readers.hpp"
 
@@ -170,54 +171,8 @@ void write_object_context_data(DwgObjectWriter& w, const ObjectContextData& c) {
 void write_geodata_record(DwgObjectWriter& w, const ObjectCommonFields& c, const object_reader::GeoDataData& g) {
     w.write_common_non_entity_data(w.class_number_or("GEODATA", tc::kGeoData), c.handle, c.owner_handle, c.reactors,
                                    c.xdictionary_handle);
-    RecordFields o{w};
-    o.bl(g.object_version);
-    o.h(4, g.host_block);
-    o.bs(g.coordinate_type);
-    const bool first_version = g.object_version == 1;
-    auto tail = [&] {
-        o.bl(g.scale_estimation_method), o.bd(g.user_scale_factor), o.b(g.sea_level_correction);
-        o.bd(g.sea_level_elevation), o.bd(g.coordinate_projection_radius);
-    };
-    if (first_version) {
-        o.p3(g.reference_point);
-        o.bl(g.horizontal_units);
-        o.p3(g.design_point);
-        o.p3(g.third_point);
-        o.p3(g.up_direction);
-        o.bd(std::numbers::pi / 2 - std::atan2(g.north_direction.y, g.north_direction.x));
-        o.p3(g.scale_vector);
-        o.t(g.coordinate_system_definition);
-        o.t(g.geo_rss_tag);
-        o.bd(g.horizontal_unit_scale);
-        o.t(g.first_extra_text);
-        o.t(g.second_extra_text);
-    } else {
-        o.p3(g.design_point);
-        o.p3(g.reference_point);
-        o.bd(g.horizontal_unit_scale), o.bl(g.horizontal_units);
-        o.bd(g.vertical_unit_scale), o.bl(g.vertical_units);
-        o.p3(g.up_direction);
-        o.rd2(g.north_direction);
-        tail();
-        o.t(g.coordinate_system_definition);
-        o.t(g.geo_rss_tag);
-    }
-    o.t(g.observation_from_tag), o.t(g.observation_to_tag), o.t(g.observation_coverage_tag);
-    o.count(g.mesh_points.size());
-    for (const object_reader::GeoDataMeshPoint& p : g.mesh_points) o.rd2(p.source), o.rd2(p.destination);
-    o.count(g.mesh_faces.size());
-    for (const object_reader::GeoDataMeshFace& f : g.mesh_faces) o.bl(f.first), o.bl(f.second), o.bl(f.third);
-    if (first_version) {
-        o.b(g.trailing_flags[0]), o.b(g.trailing_flags[1]);
-        o.rd2(g.trailing_points[0]), o.rd2(g.trailing_points[1]);
-        o.bl(g.trailing_longs[0]), o.bl(g.trailing_longs[1]);
-        o.b(g.trailing_flags[2]);
-        o.rd2(g.trailing_points[2]), o.rd2(g.trailing_points[3]);
-        o.b(g.trailing_flags[3]);
-        o.bd(g.trailing_reals[0]), o.bd(g.trailing_reals[1]);
-        tail();
-    }
+    object_reader::GeoDataData d = g;
+    object_walk::write_body(w.merged, w.version, w.dxf_version, d);
     (void)w.register_object(c.handle);
 }
 
