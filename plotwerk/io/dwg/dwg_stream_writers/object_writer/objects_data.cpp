@@ -2,7 +2,10 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_reencoded.hpp"
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/data_objects.hpp"
+#include "plotwerk/io/dwg/data_object_walk.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_dynamic_block.hpp"
+#include "plotwerk/io/dwg/table_codes.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {
 namespace {
@@ -35,65 +38,21 @@ void write_break_data_handles(DwgObjectWriter& w, const ObjectCommonFields& c) {
 }
 
 void body(DwgObjectWriter& w, const object_reader::DataObjectData& data) {
-    RecordFields o{w};
     std::visit(
         [&](const auto& v) {
             using V = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<V, d::BreakData>) {
-                o.bs(v.flag_value);
-                o.count(v.points.size());
-                for (const object_reader::BreakPointReference& p : v.points) {
-                    o.bs(p.first_short);
-                    o.b(p.flag);
-                    o.bl(p.first_number);
-                    o.bs(p.second_short);
-                    o.bl(p.second_number);
-                    o.p3(p.first_point);
-                    o.p3(p.second_point);
-                    o.bs(p.third_short);
-                }
-                o.h(4, v.first_reference);
-                o.h(4, v.second_reference);
-            } else if constexpr (std::is_same_v<V, d::CellStyleMap>) {
+            if constexpr (std::is_same_v<V, d::CellStyleMap>) {
+                RecordFields o{w};
                 o.count(v.styles.size());
                 for (const NamedTableCellStyle& c : v.styles)
                     w.write_row_as_named_cell_style(c.style, c.data.name == "_TITLE" ? 32768 : 0, c.data.id,
                                                     c.data.class_id,
                                                     c.data.name.empty() ? std::string_view(c.name)
                                                                         : std::string_view(c.data.name));
-            } else if constexpr (std::is_same_v<V, d::IdBuffer>) {
-                o.rc(v.class_version);
-                o.count(v.handles.size());
-                for (Handle h : v.handles) o.h(4, h);
-            } else if constexpr (std::is_same_v<V, d::Index>) {
-                o.bl(v.timestamp_day);
-                o.bl(v.timestamp_ms);
-            } else if constexpr (std::is_same_v<V, d::LayerIndex>) {
-                o.bl(v.timestamp_day);
-                o.bl(v.timestamp_ms);
-                o.count(v.entries.size());
-                for (const object_reader::LayerIndexEntry& e : v.entries) {
-                    o.bl(e.count);
-                    o.t(e.layer_name);
-                    o.h(5, e.handle);
-                }
-            } else if constexpr (std::is_same_v<V, d::TableGeometry>) {
-                o.bl(v.rows);
-                o.bl(v.columns);
-                o.count(v.cells.size());
-                for (const object_reader::TableGeometryCell& c : v.cells) {
-                    o.bl(c.flags);
-                    o.bd(c.width);
-                    o.bd(c.height);
-                    o.h(4, c.handle);
-                    o.count(c.contents.size());
-                    for (const object_reader::TableGeometryContent& t : c.contents) {
-                        o.p3(t.first_point);
-                        o.p3(t.second_point);
-                        for (double x : {t.first_extent, t.second_extent, t.third_extent, t.fourth_extent}) o.bd(x);
-                        o.bl(t.flags);
-                    }
-                }
+            } else if constexpr (requires(record_walk::Writing& io, V& x) { data_object_walk::walk(io, x); }) {
+                V copy = v;
+                record_walk::Writing io{w.merged, w.version, w.dxf_version};
+                data_object_walk::walk(io, copy);
             }
             // The other kinds hold the common data only.
         },
@@ -103,8 +62,8 @@ void body(DwgObjectWriter& w, const object_reader::DataObjectData& data) {
 }  // namespace
 
 std::int16_t data_object_type_code(const DwgObjectWriter& w, const object_reader::DataObjectData& data) {
-    if (std::holds_alternative<d::Dummy>(data)) return 75;
-    if (std::holds_alternative<d::LongTransaction>(data)) return 76;
+    if (std::holds_alternative<d::Dummy>(data)) return type_code::kDummy;
+    if (std::holds_alternative<d::LongTransaction>(data)) return type_code::kLongTransaction;
     return w.class_number_or(d::data_object_dxf_name(data), 0);
 }
 

@@ -1,0 +1,72 @@
+#pragma once
+// The bodies of the small data objects known by their class name (break
+// data, id buffers, indexes, layer indexes and table geometry) after their
+// common object data: one walk per kind over the two directions of
+// record_walk.hpp. Lists carry bit long counts; the reader stops a list at
+// the first failed read of any stream.
+
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/object_bodies.hpp"
+#include "plotwerk/io/dwg/record_walk.hpp"
+
+namespace plotwerk::io::dwg::data_object_walk {
+
+using namespace record_walk;
+namespace d = object_reader::data_objects;
+
+template <typename Io>
+void walk(Io& io, d::BreakData& b) {
+    io.bs(b.flag_value);
+    counted(io, b.points, [&](object_reader::BreakPointReference& p) {
+        io.bs(p.first_short);
+        io.b(p.flag);
+        io.bl(p.first_number);
+        io.bs(p.second_short);
+        io.bl(p.second_number);
+        io.bd3(p.first_point);
+        io.bd3(p.second_point);
+        io.bs(p.third_short);
+    });
+    handles(io, 4, b.first_reference, b.second_reference);
+}
+
+template <typename Io>
+void walk(Io& io, d::IdBuffer& b) {
+    io.rc(b.class_version);
+    counted(io, b.handles, [&](Handle& h) { io.h(h, 4); });
+}
+
+template <typename Io>
+void walk(Io& io, d::Index& i) {
+    io.bl(i.timestamp_day);
+    io.bl(i.timestamp_ms);
+}
+
+template <typename Io>
+void walk(Io& io, d::LayerIndex& l) {
+    io.bl(l.timestamp_day);
+    io.bl(l.timestamp_ms);
+    counted(io, l.entries, [&](object_reader::LayerIndexEntry& e) {
+        io.bl(e.count);
+        io.t(e.layer_name);
+        io.h(e.handle, 5);
+    });
+}
+
+template <typename Io>
+void walk(Io& io, d::TableGeometry& g) {
+    io.bl(g.rows);
+    io.bl(g.columns);
+    counted(io, g.cells, [&](TableGeometryCell& c) {
+        io.bl(c.flags);
+        doubles(io, c.width, c.height);
+        io.h(c.handle, 4);
+        counted(io, c.contents, [&](TableGeometryContent& t) {
+            io.bd3(t.first_point);
+            io.bd3(t.second_point);
+            doubles(io, t.first_extent, t.second_extent, t.third_extent, t.fourth_extent);
+            io.bl(t.flags);
+        });
+    });
+}
+
+}  // namespace plotwerk::io::dwg::data_object_walk
