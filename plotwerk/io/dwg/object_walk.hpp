@@ -403,6 +403,46 @@ void walk(Io& io, object_reader::GeoDataData& g) {
     }
 }
 
+// The colour of a DBCOLOR word: by layer (0xC0), by block (0xC1), an index
+// (0xC3; index 0 by block), by entity (0xC8), else a true colour.
+inline Color book_color_from_word(std::uint32_t word) {
+    const auto low = static_cast<std::uint8_t>(word & 0xFF);
+    switch (word >> 24) {
+        case 0xC0:
+            return Color::by_layer();
+        case 0xC1:
+            return Color::by_block();
+        case 0xC3:
+            return low == 0 ? Color::by_block() : Color::index(low);
+        case 0xC8:
+            return Color::by_entity();
+        default:
+            return Color::rgb(static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 8),
+                              low);
+    }
+}
+
+// A colour-book colour: before AC1018 a colour index alone; from then on
+// a zero index, the colour word, a flag byte for the colour and book names
+// and the names it flags.
+template <typename Io>
+void walk(Io& io, objects::BookColorData& d) {
+    const bool indexed = io.dxf < DxfVersion::AC1018;
+    auto index = static_cast<std::int16_t>(indexed ? d.color.approximate_index() : 0);
+    io.bs(index);
+    if (indexed) {
+        if constexpr (Io::kReads) d.color = Color::from_index(index);
+        return;
+    }
+    auto word = static_cast<std::int32_t>(DwgBitWriter::color_value(d.color));
+    io.bl(word);
+    auto flags = static_cast<std::uint8_t>((d.color_name.empty() ? 0 : 1) | (d.book_name.empty() ? 0 : 2));
+    io.rc(flags);
+    if (flags & 1) io.t(d.color_name);
+    if (flags & 2) io.t(d.book_name);
+    if constexpr (Io::kReads) d.color = book_color_from_word(static_cast<std::uint32_t>(word));
+}
+
 // Writes a record body by its walk.
 template <typename D>
 void write_body(DwgMergedWriter& w, DwgVersion version, DxfVersion dxf, D& d) {

@@ -145,6 +145,16 @@ TEST(ObjectWalk, BodiesReadBackAsWritten) {
         if (v >= DxfVersion::AC1027) style.text_extended_to_leader_end = true;
         EXPECT_EQ(written_and_read(v, style), style);
 
+        // A colour index before AC1018; from then on the colour word and the
+        // names its flags announce.
+        const objects::BookColorData book =
+            v < DxfVersion::AC1018 ? objects::BookColorData{Color::index(5), "", ""}
+                                   : objects::BookColorData{Color::rgb(10, 20, 30), "Red", "Book"};
+        const objects::BookColorData book_back = written_and_read(v, book);
+        EXPECT_EQ(book_back.color, book.color);
+        EXPECT_EQ(book_back.color_name, book.color_name);
+        EXPECT_EQ(book_back.book_name, book.book_name);
+
         // An element's line type: a bit short index before AC1032, a handle
         // from then on.
         objects::MLineStyleData mline;

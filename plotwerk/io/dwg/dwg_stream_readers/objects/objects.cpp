@@ -218,30 +218,7 @@ SpatialFilterData read_spatial_filter(DwgMergedReader& r) {
     return read_body<SpatialFilterData>(r, r.main().family());
 }
 
-BookColorData read_book_color(DwgMergedReader& r) {
-    BookColorData d;
-    DwgBitReader& m = r.main();
-    const std::int16_t index = m.read_bit_short();
-    if (m.version() < DxfVersion::AC1018) {
-        d.color = Color::from_index(index);
-        return d;
-    }
-    const auto word = static_cast<std::uint32_t>(m.read_bit_long());
-    const std::uint8_t flags = m.read_byte();
-    if (flags & 1) d.color_name = read_record_text(r);
-    if (flags & 2) d.book_name = read_record_text(r);
-    const auto low = static_cast<std::uint8_t>(word & 0xFF);
-    switch (word >> 24) {
-    case 0xC0: d.color = Color::by_layer(); break;
-    case 0xC1: d.color = Color::by_block(); break;
-    case 0xC3: d.color = low == 0 ? Color::by_block() : Color::index(low); break;
-    case 0xC8: d.color = Color::by_entity(); break;
-    default:
-        d.color = Color::rgb(static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 8), low);
-        break;
-    }
-    return d;
-}
+BookColorData read_book_color(DwgMergedReader& r) { return read_body<BookColorData>(r, r.main().family()); }
 
 MLineStyleData read_mlinestyle(DwgMergedReader& r, DxfVersion dxf) {
     return read_body<MLineStyleData>(r, r.main().family(), dxf);

@@ -88,16 +88,8 @@ void DwgObjectWriter::write_spatial_filter(const SpatialFilter& f) {
 
 void DwgObjectWriter::write_book_color(const BookColor& c) {
     write_common_non_entity_data(class_number_or("DBCOLOR", tc::kDbColor), c.handle, c.owner_handle, {}, std::nullopt);
-    DwgBitWriter& m = merged.main();
-    if (version <= DwgVersion::AC15) {
-        m.write_bit_short(static_cast<std::int16_t>(c.color.approximate_index()));
-    } else {
-        m.write_bit_short(0);
-        m.write_bit_long(static_cast<std::int32_t>(DwgBitWriter::color_value(c.color)));
-        m.write_byte(static_cast<std::uint8_t>((c.color_name.empty() ? 0 : 1) | (c.book_name.empty() ? 0 : 2)));
-        if (!c.color_name.empty()) merged.text_stream().write_variable_text(c.color_name);
-        if (!c.book_name.empty()) merged.text_stream().write_variable_text(c.book_name);
-    }
+    objects::BookColorData d{c.color, c.color_name, c.book_name};
+    object_walk::write_body(merged, version, dxf_version, d);
     (void)register_object(c.handle);
 }
 
