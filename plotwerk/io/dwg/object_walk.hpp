@@ -10,6 +10,7 @@
 #include <numbers>
 #include <vector>
 
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/context_data.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/object_bodies.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/style_objects.hpp"
@@ -441,6 +442,45 @@ void walk(Io& io, objects::BookColorData& d) {
     if (flags & 1) io.t(d.color_name);
     if (flags & 2) io.t(d.book_name);
     if constexpr (Io::kReads) d.color = book_color_from_word(static_cast<std::uint32_t>(word));
+}
+
+// The text context of a multiline text's annotation context: any column
+// type but 0 brings the column settings (the writer writes zeros for a
+// context without them), and column type 2 without automatic height one
+// height per column (missing heights written as 0).
+template <typename Io>
+void walk(Io& io, object_reader::context_data::MTextContext& c) {
+    io.bl(c.attachment);
+    io.bd3(c.insertion);
+    io.bd3(c.x_direction);
+    doubles(io, c.rectangle_width, c.rectangle_height, c.extents_width, c.extents_height);
+    io.bl(c.column_type);
+    if (c.column_type == 0) return;
+    if constexpr (Io::kReads) c.columns.emplace();
+    object_reader::context_data::MTextColumns none;
+    object_reader::context_data::MTextColumns& k = c.columns ? *c.columns : none;
+    io.bl(k.count);
+    doubles(io, k.width, k.gutter);
+    bits(io, k.auto_height, k.flow_reversed);
+    if (c.column_type != 2 || k.auto_height) return;
+    const std::size_t n = io.main_checked(std::max(k.count, 0), 2);
+    if constexpr (Io::kReads) {
+        items(io, k.heights, n, Until::MainFailure, [&](double& h) { io.bd(h); });
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            double h = i < k.heights.size() ? k.heights[i] : 0.0;
+            io.bd(h);
+        }
+    }
+}
+
+// The text part of a text's annotation context.
+template <typename Io>
+void walk(Io& io, object_reader::context_data::Text& t) {
+    io.bs(t.horizontal_mode);
+    io.bd(t.rotation);
+    io.rd2(t.insertion);
+    io.rd2(t.alignment);
 }
 
 // Writes a record body by its walk.

@@ -94,6 +94,11 @@ struct Reading {
     std::size_t checked(std::int64_t n) {
         return static_cast<std::size_t>(std::max<std::int64_t>(r.checked_count(n), 0));
     }
+    // A count of items of at least `bits` bits each in the main data,
+    // checked against the bits it has left.
+    std::size_t main_checked(std::int64_t n, std::int64_t bits) {
+        return static_cast<std::size_t>(std::max<std::int64_t>(r.checked_main_count(n, bits), 0));
+    }
     // Whether the main data holds `bits` more bits.
     bool room(std::int64_t bits) const { return r.main_remaining_bits() >= bits; }
     void bd3(Vector3& v) {
@@ -163,6 +168,7 @@ struct Writing {
         return static_cast<std::size_t>(std::max<std::int64_t>(n, 0));
     }
     static bool room(std::int64_t) { return true; }
+    static std::size_t main_checked(std::int64_t n, std::int64_t) { return checked(n); }
     void bd3(const Vector3& v) { w.main().write_3bit_double({v.x, v.y, v.z}); }
     void rd2(const Vector2& v) { w.main().write_2raw_double(v.x, v.y); }
 };

@@ -172,5 +172,29 @@ TEST(ObjectWalk, BodiesReadBackAsWritten) {
     }
 }
 
+// The column settings follow any column type but 0; a context that lacks
+// them is written with zeros, so that the reader, which takes them, stays
+// in step. Column type 2 without automatic height lists a height per
+// column (a missing one written as 0).
+TEST(ObjectWalk, MultilineTextContextColumns) {
+    namespace cd = object_reader::context_data;
+    cd::MTextContext with_heights;
+    with_heights.attachment = 5, with_heights.insertion = {1, 2, 0}, with_heights.rectangle_width = 40;
+    with_heights.column_type = 2;
+    with_heights.columns = cd::MTextColumns{3, 12, 1.5, false, true, {10, 20}};
+    cd::MTextContext expected = with_heights;
+    expected.columns->heights = {10, 20, 0};
+    cd::MTextContext without_columns;
+    without_columns.column_type = 1;
+    cd::MTextContext zeroed = without_columns;
+    zeroed.columns = cd::MTextColumns{};
+    for (const auto& [written, read] :
+         {std::pair{with_heights, expected}, std::pair{without_columns, zeroed}}) {
+        const cd::MTextContext back = testing::walked_back(
+            DxfVersion::AC1024, written, [](auto& io, cd::MTextContext& x) { object_walk::walk(io, x); });
+        EXPECT_EQ(back, read);
+    }
+}
+
 }  // namespace
 }  // namespace plotwerk::io::dwg

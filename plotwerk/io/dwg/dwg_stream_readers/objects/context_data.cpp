@@ -8,6 +8,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/multileader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/body_reading.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/group_list.hpp"
+#include "plotwerk/io/dwg/object_walk.hpp"
 #include "plotwerk/io/dxf/reader/class_dxf_fields.hpp"
 #include "plotwerk/io/dxf/writer/multileader_groups.hpp"
 #include "support/number.hpp"
@@ -62,40 +63,18 @@ constexpr double kRadiansPerDegree = 0.017453292519943295;
 namespace cd = context_data;
 
 cd::MTextContext read_mtext_context(DwgMergedReader& r) {
-    DwgBitReader& m = r.main();
     cd::MTextContext c;
-    c.attachment = m.read_bit_long();
-    c.insertion = objects::read_3bd(m);
-    c.x_direction = objects::read_3bd(m);
-    c.rectangle_width = m.read_bit_double();
-    c.rectangle_height = m.read_bit_double();
-    c.extents_width = m.read_bit_double();
-    c.extents_height = m.read_bit_double();
-    c.column_type = m.read_bit_long();
-    if (c.column_type == 0) return c;
-    cd::MTextColumns k;
-    k.count = m.read_bit_long();
-    k.width = m.read_bit_double();
-    k.gutter = m.read_bit_double();
-    k.auto_height = m.read_bit();
-    k.flow_reversed = m.read_bit();
-    if (c.column_type == 2 && !k.auto_height)
-        for (std::int64_t i = 0, n = r.checked_main_count(std::max(k.count, 0), 2); i < n && !m.has_error(); ++i)
-            k.heights.push_back(m.read_bit_double());
-    c.columns = std::move(k);
+    object_walk::Reading io{r, r.main().family(), r.main().version()};
+    object_walk::walk(io, c);
     return c;
 }
 
 bool read_dictionary_flag(DwgMergedReader& r, DwgVersion dwg) { return dwg < DwgVersion::AC24 || r.main().read_bit(); }
 
-cd::Text read_text_part(DwgBitReader& m) {
+cd::Text read_text_part(DwgMergedReader& r) {
     cd::Text t;
-    t.horizontal_mode = m.read_bit_short();
-    t.rotation = m.read_bit_double();
-    const auto a = m.read_2raw_double();
-    const auto b = m.read_2raw_double();
-    t.insertion = {a[0], a[1]};
-    t.alignment = {b[0], b[1]};
+    object_walk::Reading io{r, r.main().family(), r.main().version()};
+    object_walk::walk(io, t);
     return t;
 }
 
@@ -196,7 +175,7 @@ std::optional<Values> read_context_values(DwgMergedReader& r, std::string_view n
                 b.insertion = objects::read_3bd(m);
                 b.scale = objects::read_3bd(m);
             } else if constexpr (std::is_same_v<T, Text>) {
-                b = read_text_part(m);
+                b = read_text_part(r);
             } else if constexpr (std::is_same_v<T, MText>) {
                 b.context = read_mtext_context(r);
             } else if constexpr (std::is_same_v<T, Dimension>) {
@@ -211,7 +190,7 @@ std::optional<Values> read_context_values(DwgMergedReader& r, std::string_view n
                 b.first_point = objects::read_3bd(m);
                 if (has_second_point(*dimension_subtype(name))) b.second_point = objects::read_3bd(m);
             } else if constexpr (std::is_same_v<T, MTextAttribute>) {
-                b.text = read_text_part(m);
+                b.text = read_text_part(r);
                 b.has_embedded = m.read_bit();
                 if (b.has_embedded) {
                     EmbeddedMText e;

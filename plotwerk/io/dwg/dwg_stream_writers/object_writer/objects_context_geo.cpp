@@ -20,29 +20,11 @@ namespace cd = object_reader::context_data;
 
 constexpr std::string_view kMultiLeaderContext = "ACDB_MLEADEROBJECTCONTEXTDATA_CLASS";
 
-// A point written as three BD: the bit pattern of a 3BD.
-void write_mtext_context(RecordFields& o, const cd::MTextContext& c) {
-    o.bl(c.attachment);
-    o.p3(c.insertion);
-    o.p3(c.x_direction);
-    o.bd(c.rectangle_width), o.bd(c.rectangle_height), o.bd(c.extents_width), o.bd(c.extents_height);
-    o.bl(c.column_type);
-    if (c.column_type == 0 || !c.columns) return;
-    const cd::MTextColumns& k = *c.columns;
-    o.bl(k.count);
-    o.bd(k.width), o.bd(k.gutter);
-    o.b(k.auto_height), o.b(k.flow_reversed);
-    // The reader takes as many heights as the column count says.
-    if (c.column_type == 2 && !k.auto_height)
-        for (std::int32_t i = 0; i < std::max(k.count, 0); ++i)
-            o.bd(static_cast<std::size_t>(i) < k.heights.size() ? k.heights[static_cast<std::size_t>(i)] : 0.0);
-}
-
-void write_text_part(RecordFields& o, const cd::Text& t) {
-    o.bs(t.horizontal_mode);
-    o.bd(t.rotation);
-    o.rd2(t.insertion);
-    o.rd2(t.alignment);
+// A context part written by its walk.
+template <typename T>
+void write_part(RecordFields& o, const T& part) {
+    T copy = part;
+    object_walk::write_body(o.w.merged, o.w.version, o.w.dxf_version, copy);
 }
 
 }  // namespace
@@ -92,9 +74,9 @@ void write_context_values(DwgObjectWriter& w, const cd::Values& v, std::string_v
             if constexpr (std::is_same_v<T, cd::BlockReference>) {
                 o.bd(b.rotation), o.p3(b.insertion), o.p3(b.scale);
             } else if constexpr (std::is_same_v<T, cd::Text>) {
-                write_text_part(o, b);
+                write_part(o, b);
             } else if constexpr (std::is_same_v<T, cd::MText>) {
-                write_mtext_context(o, b.context);
+                write_part(o, b.context);
             } else if constexpr (std::is_same_v<T, cd::Dimension>) {
                 o.rd2(b.text_location);
                 o.b(b.f294), o.bd(b.v140), o.b(b.f293), o.b(b.f298), o.b(b.f291), o.b(b.f70), o.b(b.f292), o.b(b.f71);
@@ -105,7 +87,7 @@ void write_context_values(DwgObjectWriter& w, const cd::Values& v, std::string_v
                 if (subtype == 2 || subtype == 4 || subtype == 5) o.p3(b.second_point);
                 o.h(5, b.block);
             } else if constexpr (std::is_same_v<T, cd::MTextAttribute>) {
-                write_text_part(o, b.text);
+                write_part(o, b.text);
                 const bool embedded = b.has_embedded && b.embedded;
                 o.b(embedded);
                 if (!embedded) return;
@@ -116,7 +98,7 @@ void write_context_values(DwgObjectWriter& w, const cd::Values& v, std::string_v
                 o.bs(e.class_version);
                 if (w.version >= DwgVersion::AC24) o.b(e.r2010_flag);
                 o.b(e.is_default);
-                write_mtext_context(o, e.context);
+                write_part(o, e.context);
                 o.h(4, e.owner);
                 for (Handle r : e.reactors) o.h(4, r);
                 if (e.xdictionary) o.h(3, *e.xdictionary);
