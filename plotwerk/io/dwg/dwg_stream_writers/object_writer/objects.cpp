@@ -272,7 +272,7 @@ void DwgObjectWriter::write_plot_settings_object(const PlotSettings& p) {
 }
 
 void DwgObjectWriter::write_layout(const Layout& l) {
-    const std::int16_t type = version <= DwgVersion::AC15 ? class_number_or("LAYOUT", tc::kLayout) : 82;
+    const std::int16_t type = version <= DwgVersion::AC15 ? class_number_or("LAYOUT", tc::kLayout) : tc::kLayout;
     write_common_non_entity_data(type, l.handle, l.owner_handle, l.reactors, l.xdictionary_handle);
     write_plot_settings_block({&l.page_setup_name, &l.printer_name, &l.paper_size_name, &l.plot_view_name,
                                &l.current_style_sheet, &l.paper, l.paper_units, l.plot_rotation, l.plot_type,

@@ -57,7 +57,7 @@ void DwgObjectWriter::write_underlay_definition(const UnderlayDefinition& d) {
         noload.values.push_back(XDataValue::string("NOLOAD"));
         if (std::optional<EedBlock> block = encode_xdata_record(noload)) options.extra_blocks.push_back(std::move(*block));
     }
-    write_common_non_entity_data(class_number_or(kClasses[kind], static_cast<std::int16_t>(135 + kind)), d.handle,
+    write_common_non_entity_data(class_number_or(kClasses[kind], static_cast<std::int16_t>(tc::kPdfDefinition + kind)), d.handle,
                                  Handle{}, d.reactors, std::nullopt, options);
     objects::UnderlayDefinitionData record{d.file_path, d.item_name};
     object_walk::write_body(merged, version, dxf_version, record);
