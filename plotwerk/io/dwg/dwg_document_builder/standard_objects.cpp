@@ -8,6 +8,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/object_groups.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/style_objects.hpp"
+#include "plotwerk/io/dwg/dynamic_block_walk.hpp"
 #include "plotwerk/io/dwg/table_codes.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 #include "support/saturating_cast.hpp"
@@ -246,15 +247,18 @@ ImageDefinition make_image_definition(DwgMergedReader& r, Handle h, const NonEnt
 // class-numbered form of the record decodes them.
 DynamicBlockObject make_block_representation(DwgMergedReader& r, Handle h, const NonEntityCommonData& c,
                                              Pass2Chunk& chunk) {
-    const std::int16_t version = obj::read_wipeout_variables(r);
-    const Handle block(r.read_handle());
+    BlockRepresentationData d;
+    record_walk::Reading io{r, r.main().family(), r.main().version()};
+    dynamic_block_walk::walk(io, d);
+    const std::int16_t version = d.first_short;
+    const Handle block = d.handle;
     chunk.out.block_representations.insert_or_assign(h, block);
     DynamicBlockObject o;
     set_object_common(o, h, c);
     o.data.class_name = "ACDB_BLOCKREPRESENTATION_DATA";
     o.data.pairs = {{70, std::to_string(version)}};
     o.data.handles = {block};
-    o.value.mut() = DynamicBlockData{DynamicBlockKind::Representation, BlockRepresentationData{version, block}};
+    o.value.mut() = DynamicBlockData{DynamicBlockKind::Representation, d};
     return o;
 }
 

@@ -139,8 +139,9 @@ void write_dynamic_block(DwgObjectWriter& w, const DynamicBlockObject& object) {
     if (value.kind == K::None && is_block_representation(object.data.class_name)) {
         // Read from a file, a block representation keeps its version and
         // block as groups.
-        o.bs(support::saturating_cast<std::int16_t>(pair_value(object.data.pairs, 70, 0)));
-        o.h(5, object.data.handles.empty() ? Handle{} : object.data.handles.front());
+        write_part(w, BlockRepresentationData{
+                          support::saturating_cast<std::int16_t>(pair_value(object.data.pairs, 70, 0)),
+                          object.data.handles.empty() ? Handle{} : object.data.handles.front()});
     } else {
         body(o, value);
     }
