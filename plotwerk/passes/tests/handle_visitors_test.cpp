@@ -241,10 +241,10 @@ ObjectType dynamic_block(DynamicBlockKind kind, DynamicBlockPayload payload) {
     return o;
 }
 
-// One record per kind that holds nested handles; an entity shares the
-// renumbered object's handle, so fields that name entities keep it.
-std::vector<std::pair<const char*, std::function<ObjectType(Handle object, Handle entity)>>> nested_cases() {
-    using K = DynamicBlockKind;
+using NestedCases = std::vector<std::pair<const char*, std::function<ObjectType(Handle object, Handle entity)>>>;
+
+// The associative records.
+NestedCases associative_nested_cases() {
     return {
         {"action", [](Handle h, Handle) { return associative(action_at(h)); }},
         {"network",
@@ -356,6 +356,13 @@ std::vector<std::pair<const char*, std::function<ObjectType(Handle object, Handl
              d.dimension = h;
              return associative(d);
          }},
+    };
+}
+
+// The dynamic-block, view, context and other records.
+NestedCases other_nested_cases() {
+    using K = DynamicBlockKind;
+    return {
         {"view representation body",
          [](Handle h, Handle) {
              AssocViewRepActionBody b;
@@ -492,6 +499,14 @@ std::vector<std::pair<const char*, std::function<ObjectType(Handle object, Handl
              return ObjectType(p);
          }},
     };
+}
+
+// One record per kind that holds nested handles; an entity shares the
+// renumbered object's handle, so fields that name entities keep it.
+NestedCases nested_cases() {
+    NestedCases cases = associative_nested_cases();
+    for (auto& c : other_nested_cases()) cases.push_back(std::move(c));
+    return cases;
 }
 
 // After the pass every reference to the renumbered object names its new

@@ -210,7 +210,8 @@ struct Case {
     std::function<AssociativeData(Layout)> data;
 };
 
-std::vector<Case> cases() {
+// The actions, dependencies and action bodies.
+std::vector<Case> action_cases() {
     using K = AssociativeKind;
     return {
         {"ACDBASSOCACTION", [](Layout) { return as<K::Action>(action(1)); }},
@@ -295,6 +296,13 @@ std::vector<Case> cases() {
          [](Layout) { return as<K::AssocPersSubentManager>(model::AssocPersSubentManager{1, 2, 3, 4, {5, 6}, true}); }},
         {"ACDBPERSSUBENTMANAGER",
          [](Layout) { return as<K::PersSubentManager>(model::PersSubentManager{1, 2, 3, 4, 5, {6, 7, 8}}); }},
+    };
+}
+
+// The action parameters, array and dimension records, constraint groups.
+std::vector<Case> parameter_cases() {
+    using K = AssociativeKind;
+    return {
         {"ACDBASSOCACTIONPARAM", [](Layout l) { return as<K::ActionParam>(action_param(l)); }},
         {"ACDBASSOCCOMPOUNDACTIONPARAM", [](Layout l) { return as<K::CompoundActionParam>(compound(l, false)); }},
         {"ACDBASSOCPOINTREFACTIONPARAM", [](Layout l) { return as<K::PointRefActionParam>(compound(l, true)); }},
@@ -372,6 +380,12 @@ std::vector<Case> cases() {
          }},
         {"ACDBASSOC2DCONSTRAINTGROUP", [](Layout l) { return as<K::ConstraintGroup>(constraint_group(l)); }},
     };
+}
+
+std::vector<Case> cases() {
+    std::vector<Case> all = action_cases();
+    for (Case& c : parameter_cases()) all.push_back(std::move(c));
+    return all;
 }
 
 AssociativeObject associative(std::string name, AssociativeData data) {
