@@ -171,8 +171,24 @@ std::string plain_and_held_document() {
             {"type": "insert", "block": "Door", "position": [5, 5, 0], "scale": [2, -3, 1], "rotation": -90}])");
 }
 
+// Model-space dimensions whose pictures hold parts of every kind a part may
+// be: those listed from their kind alone (lines, texts, hatches) between
+// those read whole (polylines in and out of their plane).
+std::string picture_of_every_kind() {
+    const std::string parts = kLine + R"(,
+        {"type": "polyline", "points": [[0, 0, 0], [1, 0, 1], [1, 1, 0]], "layer": "Walls"},
+        {"type": "hatch", "pattern": "ANSI31", "loops": [[[0, 0, 2], [2, 0, 2], [2, 2, 2]]],
+         "lines": [{"angle": 45, "origin": [0, 0], "offset": [0, 1], "dashes": [1, -0.5]}]},
+        {"type": "polyline", "points": [[0, 0, 0], [2, 0, 0], [2, 2, 0]], "bulges": [1, 0, 0], "closed": true},
+        )" + kText + R"(, {"type": "hatch", "solid": true, "loops": [[[0, 0, 0], [1, 0, 0], [1, 1, 0]]]})";
+    return root(std::string(kStyles) + R"(,
+        "layers": [{"name": "Walls", "color": [255, 0, 0]}],
+        "entities": [)" + dimension("dimension", 0, parts) + ", " + kLine + ", " + dimension("dimension", 5, parts) + "]");
+}
+
 std::vector<std::string> lending_cases() {
-    return {plain_and_held_document(), rich_document(), root(""), root(R"("entities": [)" + kLine + ", " + kText + "]")};
+    return {plain_and_held_document(), rich_document(), picture_of_every_kind(), root(""),
+            root(R"("entities": [)" + kLine + ", " + kText + "]")};
 }
 
 TEST(ExportStream, LentEntitiesGiveTheBytesOfHeldOnes) {
