@@ -1,6 +1,6 @@
 #include "plotwerk/read_outcome.hpp"
 
-#include "plotwerk/io/loft_parameters.hpp"
+#include "plotwerk/entities/loft_parameters.hpp"
 
 namespace plotwerk {
 
@@ -26,10 +26,10 @@ ReadStats ReadStats::from_document(const CadDocument& doc, std::vector<ReadDiagn
 ReadOutcome ReadOutcome::make(CadDocument document, ReadStats stats) {
     // The library's own records give back what the file format had no
     // place for.
-    io::loft_surface_curves::restore_references(document);
-    io::loft_surface_curves::restore(document);
-    io::surface_history::restore(document);
-    io::loft_parameters::restore(document);
+    loft_surface_curves::restore_references(document);
+    loft_surface_curves::restore(document);
+    surface_history::restore(document);
+    loft_parameters::restore(document);
     return ReadOutcome{std::move(document), std::move(stats)};
 }
 

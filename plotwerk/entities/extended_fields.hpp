@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "plotwerk/entities/text.hpp"
-#include "plotwerk/io/compound_file.hpp"
+#include "plotwerk/io/compound/compound_file.hpp"
 #include "plotwerk/objects/semantic_property.hpp"
 #include "plotwerk/types/color.hpp"
 #include "plotwerk/types/handle.hpp"
@@ -194,7 +194,7 @@ struct ProxyEntityData {
 };
 
 struct OleFrameData {
-    io::StructuredStoragePayload payload;
+    io::compound::StructuredStoragePayload payload;
     std::int16_t ole_flags = 0;
     std::int16_t ole_mode = 0;
     friend bool operator==(const OleFrameData&, const OleFrameData&) = default;

@@ -21,7 +21,7 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_architecture.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_reencoded.hpp"
 #include "plotwerk/io/dwg/dwg_writer_prepare.hpp"
-#include "plotwerk/io/loft_parameters.hpp"
+#include "plotwerk/entities/loft_parameters.hpp"
 #include "plotwerk/io/dwg/output_cursor.hpp"
 #include "plotwerk/io/dwg/preview.hpp"
 #include "plotwerk/code_page.hpp"
@@ -523,7 +523,7 @@ DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc, const io:
         const auto* begin = reinterpret_cast<const std::byte*>(bytes->data());
         return std::vector<std::byte>(begin, begin + bytes->size());
     }
-    DocumentView view = io::loft_parameters::prepared(doc);
+    DocumentView view = loft_parameters::prepared(doc);
     // The findings hold while the view borrows the caller's drawing; once a
     // pass has made a copy to change, the copy is looked at again.
     const auto refresh = [&] {

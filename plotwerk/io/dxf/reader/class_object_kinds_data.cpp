@@ -54,7 +54,7 @@ DxfResult<ClassObjectData> vba_project(ClassDxfFields& f, DxfVersion) {
     (void)u.i32(90);  // the data size, which the chunks give anyway
     std::vector<std::uint8_t> bytes;
     for (const std::string& chunk : f.strings(u.marker)) append_hex_bytes(bytes, trim_white_space(chunk));
-    return c::VbaProject{io::StructuredStoragePayload::decode(bytes)};
+    return c::VbaProject{io::compound::StructuredStoragePayload::decode(bytes)};
 }
 
 template <std::uint8_t Kind>

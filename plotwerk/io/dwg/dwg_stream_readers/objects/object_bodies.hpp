@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "plotwerk/entities/table_entity.hpp"
-#include "plotwerk/io/compound_file.hpp"
+#include "plotwerk/io/compound/compound_file.hpp"
 #include "plotwerk/objects/class_object.hpp"
 #include "plotwerk/objects/styles.hpp"
 #include "plotwerk/objects/table_geometry.hpp"

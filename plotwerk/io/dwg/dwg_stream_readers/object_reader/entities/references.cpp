@@ -38,7 +38,7 @@ OleFrameData read_ole_frame(DwgMergedReader& r, DwgVersion dwg) {
     if (dwg >= DwgVersion::AC15) d.mode = m.read_bit_short();
     const std::int64_t length = r.read_count();
     const auto bytes = detail::to_octets(m.read_bytes(static_cast<std::uint64_t>(length)));
-    d.payload = StructuredStoragePayload::decode(bytes);
+    d.payload = compound::StructuredStoragePayload::decode(bytes);
     return d;
 }
 

@@ -1,15 +1,15 @@
-#include "plotwerk/io/loft_parameters.hpp"
+#include "plotwerk/entities/loft_parameters.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "plotwerk/document_solid_history.hpp"
-#include "plotwerk/io/evaluation_graph.hpp"
-#include "plotwerk/io/loft_records.hpp"
+#include "plotwerk/entities/evaluation_graph.hpp"
+#include "plotwerk/entities/loft_records.hpp"
 #include "support/text.hpp"
 
-namespace plotwerk::io::loft_parameters {
+namespace plotwerk::loft_parameters {
 
 namespace {
 
@@ -40,7 +40,7 @@ XRecordEntry i32(std::int32_t code, std::int64_t v) { return {code, static_cast<
 
 std::optional<double> real(std::span<const XRecordEntry> entries, std::int32_t code, std::optional<double> fallback,
                            bool non_negative) {
-    const XRecordEntry* e = records::first(entries, code);
+    const XRecordEntry* e = loft_records::first(entries, code);
     if (!e) return fallback;
     const double* v = std::get_if<double>(&e->value);
     if (!v || !std::isfinite(*v) || (non_negative && *v < 0)) return std::nullopt;
@@ -50,22 +50,22 @@ std::optional<double> real(std::span<const XRecordEntry> entries, std::int32_t c
 // An integer of [low, high], or the fallback when the group is absent.
 std::optional<std::int64_t> bounded(std::span<const XRecordEntry> entries, std::int32_t code,
                                     std::optional<std::int64_t> fallback, std::int64_t low, std::int64_t high) {
-    const XRecordEntry* e = records::first(entries, code);
+    const XRecordEntry* e = loft_records::first(entries, code);
     if (!e) return fallback;
-    const std::optional<std::int64_t> v = records::integer(e->value);
+    const std::optional<std::int64_t> v = loft_records::integer(e->value);
     if (!v || *v < low || *v > high) return std::nullopt;
     return v;
 }
 
 std::optional<bool> flag(std::span<const XRecordEntry> entries, std::int32_t code, std::optional<bool> fallback) {
-    const XRecordEntry* e = records::first(entries, code);
+    const XRecordEntry* e = loft_records::first(entries, code);
     return e ? boolean(e->value) : fallback;
 }
 
 }  // namespace
 
 XRecord encode(const SolidHistoryLoftParameters& p) {
-    XRecord r = records::fresh(kLoftOptionsRecord);
+    XRecord r = loft_records::fresh(kLoftOptionsRecord);
     r.entries = {i32(90, 1),
                  i16(70, p.option),
                  {40, p.first_real},
@@ -82,20 +82,20 @@ XRecord encode(const SolidHistoryLoftParameters& p) {
                  {293, p.second_flag}};
     for (std::uint64_t index : p.indices) r.entries.push_back(i32(91, static_cast<std::int64_t>(index & 0xFFFFFFFFu)));
     if (p.entity)
-        if (auto e = records::encodable(embedded_records::encode(*p.entity))) records::append_embedded(r, *e, 92, 93);
+        if (auto e = loft_records::encodable(io::embedded_records::encode(*p.entity))) loft_records::append_embedded(r, *e, 92, 93);
     return r;
 }
 
 std::optional<bool> boolean(const XRecordValue& value) {
     if (const bool* b = std::get_if<bool>(&value)) return *b;
-    const std::optional<std::int64_t> v = records::integer(value);
+    const std::optional<std::int64_t> v = loft_records::integer(value);
     if (v == 0) return false;
     if (v == 1) return true;
     return std::nullopt;
 }
 
 std::optional<SolidHistoryLoftParameters> read(std::span<const XRecordEntry> entries) {
-    if (!records::has_version(entries)) return std::nullopt;
+    if (!loft_records::has_version(entries)) return std::nullopt;
     const auto option = bounded(entries, 70, std::nullopt, 0, 6);
     const auto r1 = real(entries, 40, std::nullopt, false);
     const auto r2 = real(entries, 41, std::nullopt, false);
@@ -121,17 +121,17 @@ std::optional<SolidHistoryLoftParameters> read(std::span<const XRecordEntry> ent
     for (const XRecordEntry& e : entries) {
         if (e.code == 310) chunks.push_back(&e);
         if (e.code != 91) continue;
-        const std::optional<std::int64_t> index = records::integer(e.value);
+        const std::optional<std::int64_t> index = loft_records::integer(e.value);
         if (!index || *index < 1 || *index > 100000 || p.indices.size() >= kMaxIndices) return std::nullopt;
         p.indices.push_back(static_cast<std::uint64_t>(*index));
     }
-    if (const XRecordEntry* type = records::first(entries, 92)) {
-        const std::optional<std::int64_t> code = records::integer(type->value);
+    if (const XRecordEntry* type = loft_records::first(entries, 92)) {
+        const std::optional<std::int64_t> code = loft_records::integer(type->value);
         const std::optional<std::int64_t> bits = bounded(entries, 93, std::nullopt, 1, static_cast<std::int64_t>(kMaxEmbeddedBits));
         if (!code || !bits) return std::nullopt;
-        auto bytes = records::join_chunks(chunks, static_cast<std::uint64_t>(*bits));
+        auto bytes = loft_records::join_chunks(chunks, static_cast<std::uint64_t>(*bits));
         if (!bytes) return std::nullopt;
-        p.entity = embedded_records::decode(static_cast<std::uint32_t>(*code), static_cast<std::uint64_t>(*bits),
+        p.entity = io::embedded_records::decode(static_cast<std::uint32_t>(*code), static_cast<std::uint64_t>(*bits),
                                             std::move(*bytes));
         if (!p.entity) return std::nullopt;
     }
@@ -154,18 +154,18 @@ DocumentView prepared(const CadDocument& doc) {
     const auto needs_change = [&] {
         if (!operations.empty() || !legacy.empty()) return true;
         for (const SharedEntity& e : doc.entities) {
-            if (records::is_block_marker(*e)) continue;
+            if (loft_records::is_block_marker(*e)) continue;
             const Surface* s = e->get_if<Surface>();
             if (!s) continue;
             const Handle h = e->handle();
-            if (const LoftedSurfaceData* l = records::lofted(*e)) {
+            if (const LoftedSurfaceData* l = loft_records::lofted(*e)) {
                 if (!l->cross_sections.empty() || !l->guides.empty() || l->path || !l->cross_section_handles.empty() ||
                     !l->guide_handles.empty() || !l->path_handle.is_null())
                     return true;
                 const std::optional<Handle> x = doc.extension_dictionary_handle(h);
                 if (has_record(doc, x, kLoftCurvesRecord) || has_record(doc, x, kLoftReferencesRecord)) return true;
             }
-            if (s->history_handle && records::is_history_of(doc, *s->history_handle, h)) return true;
+            if (s->history_handle && loft_records::is_history_of(doc, *s->history_handle, h)) return true;
             if (has_record(doc, doc.extension_dictionary_handle(h), kSurfaceHistoryRecord)) return true;
         }
         return false;
@@ -183,9 +183,9 @@ DocumentView prepared(const CadDocument& doc) {
             if (DynamicBlockObject* d = op->get_if_mut<DynamicBlockObject>()) d->xdictionary_handle = dictionary->handle;
         copy.extension_dictionaries.insert_or_assign(handle, dictionary->handle);
         if (parameters)
-            records::store_new(copy, *dictionary, encode(*parameters));
+            loft_records::store_new(copy, *dictionary, encode(*parameters));
         else
-            records::remove(copy, *dictionary, kLoftOptionsRecord);
+            loft_records::remove(copy, *dictionary, kLoftOptionsRecord);
     }
     loft_surface_curves::store_references(copy);
     loft_surface_curves::store(copy);
@@ -211,4 +211,4 @@ void restore(CadDocument& doc) {
             if (SolidHistoryLoft* loft = loft_operation_mut(*o)) loft->loft_parameters = std::move(parameters);
 }
 
-}  // namespace plotwerk::io::loft_parameters
+}  // namespace plotwerk::loft_parameters

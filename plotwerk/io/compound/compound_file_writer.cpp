@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "plotwerk/io/compound_file.hpp"
+#include "plotwerk/io/compound/compound_file.hpp"
 #include "support/text.hpp"
 
-namespace plotwerk::io {
+namespace plotwerk::io::compound {
 
 namespace {
 
@@ -253,4 +253,4 @@ Bytes CompoundFile::encode() const {
     return encoder.finish(*this);
 }
 
-}  // namespace plotwerk::io
+}  // namespace plotwerk::io::compound

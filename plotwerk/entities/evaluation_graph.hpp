@@ -7,7 +7,7 @@
 
 #include "plotwerk/document.hpp"
 
-namespace plotwerk::io {
+namespace plotwerk {
 
 inline constexpr std::string_view kEvaluationGraphClass = "ACAD_EVALUATION_GRAPH";
 
@@ -17,4 +17,4 @@ inline constexpr std::string_view kEvaluationGraphClass = "ACAD_EVALUATION_GRAPH
 // graph's. Histories that cannot be chained stay as they are.
 void ensure_solid_history_evaluation_graph(CadDocument& doc, std::span<const Handle> entities);
 
-}  // namespace plotwerk::io
+}  // namespace plotwerk

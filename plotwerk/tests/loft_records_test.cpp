@@ -13,11 +13,11 @@
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
-#include "plotwerk/io/loft_parameters.hpp"
-#include "plotwerk/io/loft_records.hpp"
+#include "plotwerk/entities/loft_parameters.hpp"
+#include "plotwerk/entities/loft_records.hpp"
 #include "plotwerk/read_outcome.hpp"
 
-namespace plotwerk::io {
+namespace plotwerk {
 namespace {
 
 using Entries = std::vector<XRecordEntry>;
@@ -72,10 +72,10 @@ TEST(LoftRecords, OptionsRoundTripAndStoredFlagOrder) {
     EXPECT_EQ(r.cloning_flag, 0);
     EXPECT_TRUE(r.entries_authoritative);
     // Groups 290 to 293 hold the first, third, fourth and second flag.
-    EXPECT_EQ(records::first(r.entries, 291)->value, XRecordValue(true));
-    EXPECT_EQ(records::first(r.entries, 293)->value, XRecordValue(false));
-    EXPECT_EQ(records::first(r.entries, 70)->value, XRecordValue(std::int16_t{3}));
-    EXPECT_EQ(records::first(r.entries, 92)->value, XRecordValue(std::int32_t{19}));
+    EXPECT_EQ(loft_records::first(r.entries, 291)->value, XRecordValue(true));
+    EXPECT_EQ(loft_records::first(r.entries, 293)->value, XRecordValue(false));
+    EXPECT_EQ(loft_records::first(r.entries, 70)->value, XRecordValue(std::int16_t{3}));
+    EXPECT_EQ(loft_records::first(r.entries, 92)->value, XRecordValue(std::int32_t{19}));
     const auto back = loft_parameters::read(r.entries);
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, p);
@@ -175,8 +175,8 @@ TEST(LoftRecords, CurvesRecordRoundTripAndRejections) {
 TEST(LoftRecords, EmbeddedBytesTravelInChunksOf127) {
     std::vector<std::uint8_t> bytes(200);
     std::iota(bytes.begin(), bytes.end(), std::uint8_t{0});
-    XRecord r = records::fresh("X");
-    records::append_embedded(r, {999, 1600, bytes}, 91, 92);
+    XRecord r = loft_records::fresh("X");
+    loft_records::append_embedded(r, {999, 1600, bytes}, 91, 92);
     ASSERT_EQ(r.entries.size(), 4u);
     EXPECT_EQ(std::get<std::vector<std::uint8_t>>(r.entries[2].value).size(), 127u);
     EXPECT_EQ(std::get<std::vector<std::uint8_t>>(r.entries[3].value).size(), 73u);
@@ -221,7 +221,7 @@ struct Drawing {
         return add_object(std::move(d));
     }
     Handle xrecord(Handle owner, std::string name, bool authoritative = true) {
-        XRecord x = records::fresh(name);
+        XRecord x = loft_records::fresh(name);
         x.owner_handle = owner;
         x.entries = {{90, std::int32_t{1}}};
         x.entries_authoritative = authoritative;
@@ -568,9 +568,9 @@ TEST(LoftFiles, DwgRoundTripRestoresLoftData) {
 }
 
 }  // namespace
-}  // namespace plotwerk::io
+}  // namespace plotwerk
 
-namespace plotwerk::io {
+namespace plotwerk {
 namespace {
 
 // A 3D solid whose history has no evaluation graph and the given nodes:
@@ -676,4 +676,4 @@ TEST(LoftEvaluationGraphs, OneClassForTwoGraphsAndUnchainableHistoriesStay) {
 }
 
 }  // namespace
-}  // namespace plotwerk::io
+}  // namespace plotwerk

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "plotwerk/io/loft_parameters.hpp"
+#include "plotwerk/entities/loft_parameters.hpp"
 #include "support/text.hpp"
 
-namespace plotwerk::io::loft_parameters {
+namespace plotwerk::loft_parameters {
 
 namespace {
 
@@ -248,4 +248,4 @@ void remove_record(CadDocument& doc, Dictionary& dictionary, std::string_view na
     doc.objects.erase(*named);
 }
 
-}  // namespace plotwerk::io::loft_parameters
+}  // namespace plotwerk::loft_parameters

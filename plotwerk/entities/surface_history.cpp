@@ -3,21 +3,21 @@
 
 #include <utility>
 
-#include "plotwerk/io/loft_parameters.hpp"
-#include "plotwerk/io/loft_records.hpp"
+#include "plotwerk/entities/loft_parameters.hpp"
+#include "plotwerk/entities/loft_records.hpp"
 
-namespace plotwerk::io::surface_history {
+namespace plotwerk::surface_history {
 
 std::optional<Handle> read(std::span<const XRecordEntry> entries) {
-    if (!records::has_version(entries)) return std::nullopt;
-    const XRecordEntry* e = records::first(entries, 330);
+    if (!loft_records::has_version(entries)) return std::nullopt;
+    const XRecordEntry* e = loft_records::first(entries, 330);
     const Handle* h = e ? std::get_if<Handle>(&e->value) : nullptr;
     if (!h || h->is_null()) return std::nullopt;
     return *h;
 }
 
 XRecord encode(Handle history) {
-    XRecord r = records::fresh(kSurfaceHistoryRecord);
+    XRecord r = loft_records::fresh(kSurfaceHistoryRecord);
     r.entries = {{90, std::int32_t{1}}, {330, history}};
     r.synchronize_object_references();
     return r;
@@ -27,22 +27,22 @@ void store(CadDocument& doc) {
     // (surface, its history when the link is valid; none for a stale record)
     std::vector<std::pair<Handle, std::optional<Handle>>> selected;
     for (const SharedEntity& e : doc.entities) {
-        if (records::is_block_marker(*e)) continue;
+        if (loft_records::is_block_marker(*e)) continue;
         const Surface* s = e->get_if<Surface>();
         if (!s) continue;
         const Handle h = e->handle();
-        if (s->history_handle && records::is_history_of(doc, *s->history_handle, h))
+        if (s->history_handle && loft_records::is_history_of(doc, *s->history_handle, h))
             selected.emplace_back(h, *s->history_handle);
         else if (loft_parameters::has_record(doc, doc.extension_dictionary_handle(h), kSurfaceHistoryRecord))
             selected.emplace_back(h, std::nullopt);
     }
     for (const auto& [surface, history] : selected) {
-        std::optional<Dictionary> d = records::entity_dictionary(doc, surface, doc.extension_dictionary_handle(surface));
+        std::optional<Dictionary> d = loft_records::entity_dictionary(doc, surface, doc.extension_dictionary_handle(surface));
         if (!d) continue;
         if (history)
-            records::store_new(doc, *d, encode(*history));
+            loft_records::store_new(doc, *d, encode(*history));
         else
-            records::remove(doc, *d, kSurfaceHistoryRecord);
+            loft_records::remove(doc, *d, kSurfaceHistoryRecord);
     }
 }
 
@@ -50,13 +50,13 @@ void restore(CadDocument& doc) {
     if (doc.objects.empty()) return;
     std::vector<std::pair<Handle, Handle>> found;
     for (const SharedEntity& e : doc.entities) {
-        if (records::is_block_marker(*e)) continue;
+        if (loft_records::is_block_marker(*e)) continue;
         const Surface* s = e->get_if<Surface>();
         if (!s || (s->history_handle && !s->history_handle->is_null())) continue;
         const XRecord* r = doc.xrecord(e->handle(), kSurfaceHistoryRecord);
         if (!r) continue;
         const std::optional<Handle> history = read(r->entries);
-        if (history && records::is_history_of(doc, *history, e->handle())) found.emplace_back(e->handle(), *history);
+        if (history && loft_records::is_history_of(doc, *history, e->handle())) found.emplace_back(e->handle(), *history);
     }
     for (const auto& [surface, history] : found) {
         EntityType* e = doc.get_entity_mut(surface);
@@ -64,4 +64,4 @@ void restore(CadDocument& doc) {
     }
 }
 
-}  // namespace plotwerk::io::surface_history
+}  // namespace plotwerk::surface_history

@@ -3,10 +3,10 @@
 
 #include <utility>
 
-#include "plotwerk/io/loft_parameters.hpp"
-#include "plotwerk/io/loft_records.hpp"
+#include "plotwerk/entities/loft_parameters.hpp"
+#include "plotwerk/entities/loft_records.hpp"
 
-namespace plotwerk::io::loft_surface_curves {
+namespace plotwerk::loft_surface_curves {
 
 namespace {
 
@@ -43,23 +43,23 @@ void fill_missing(CadDocument& doc, Handle surface, LoftedSurfaceData& from) {
 }  // namespace
 
 std::optional<LoftCurves> decode(std::span<const XRecordEntry> entries) {
-    if (entries.empty() || entries[0].code != 90 || records::integer(entries[0].value) != 1) return std::nullopt;
+    if (entries.empty() || entries[0].code != 90 || loft_records::integer(entries[0].value) != 1) return std::nullopt;
     LoftCurves curves;
     std::size_t k = 1;
     while (k < entries.size()) {
         if (k + 2 >= entries.size() || entries[k].code != 70 || entries[k + 1].code != 91 || entries[k + 2].code != 92)
             return std::nullopt;
-        const auto role = records::integer(entries[k].value);
-        const auto type = records::integer(entries[k + 1].value);
-        const auto bits = records::integer(entries[k + 2].value);
+        const auto role = loft_records::integer(entries[k].value);
+        const auto type = loft_records::integer(entries[k + 1].value);
+        const auto bits = loft_records::integer(entries[k + 2].value);
         if (!role || !type || !bits || *bits < 1 || static_cast<std::uint64_t>(*bits) > kMaxEmbeddedBits)
             return std::nullopt;
         std::size_t end = k + 3;
         std::vector<const XRecordEntry*> chunks;
         while (end < entries.size() && entries[end].code == 310) chunks.push_back(&entries[end++]);
-        auto bytes = records::join_chunks(chunks, static_cast<std::uint64_t>(*bits));
+        auto bytes = loft_records::join_chunks(chunks, static_cast<std::uint64_t>(*bits));
         if (!bytes) return std::nullopt;
-        auto decoded = embedded_records::decode(static_cast<std::uint32_t>(*type), static_cast<std::uint64_t>(*bits),
+        auto decoded = io::embedded_records::decode(static_cast<std::uint32_t>(*type), static_cast<std::uint64_t>(*bits),
                                                 std::move(*bytes));
         if (!decoded) return std::nullopt;
         switch (*role) {
@@ -77,15 +77,15 @@ std::optional<LoftCurves> decode(std::span<const XRecordEntry> entries) {
 }
 
 XRecord encode(const LoftCurves& curves) {
-    XRecord r = records::fresh(kLoftCurvesRecord);
+    XRecord r = loft_records::fresh(kLoftCurvesRecord);
     r.entries.push_back({90, std::int32_t{1}});
     const auto add = [&](const EmbeddedEntity& curve, Role role) {
         // A curve kept only as bits the codec could not read has nothing to
         // store; leaving it out keeps the other curves readable.
-        const auto e = records::encodable(embedded_records::encode(curve));
+        const auto e = loft_records::encodable(io::embedded_records::encode(curve));
         if (!e) return;
         r.entries.push_back({70, static_cast<std::int16_t>(role)});
-        records::append_embedded(r, *e, 91, 92);
+        loft_records::append_embedded(r, *e, 91, 92);
     };
     for (const EmbeddedEntity& c : curves.cross_sections) add(c, kCrossSection);
     for (const EmbeddedEntity& c : curves.guides) add(c, kGuide);
@@ -94,10 +94,10 @@ XRecord encode(const LoftCurves& curves) {
 }
 
 std::optional<LoftReferences> read_references(std::span<const XRecordEntry> entries) {
-    if (!records::has_version(entries)) return std::nullopt;
-    const auto i = records::first_integer(entries, 91);
-    const auto j = records::first_integer(entries, 92);
-    const auto k = records::first_integer(entries, 93);
+    if (!loft_records::has_version(entries)) return std::nullopt;
+    const auto i = loft_records::first_integer(entries, 91);
+    const auto j = loft_records::first_integer(entries, 92);
+    const auto k = loft_records::first_integer(entries, 93);
     if (!i || !j || !k || *i < 0 || *j < 0 || (*k != 0 && *k != 1)) return std::nullopt;
     std::vector<Handle> handles;
     for (const XRecordEntry& e : entries)
@@ -112,7 +112,7 @@ std::optional<LoftReferences> read_references(std::span<const XRecordEntry> entr
 }
 
 XRecord encode_references(const LoftReferences& refs) {
-    XRecord r = records::fresh(kLoftReferencesRecord);
+    XRecord r = loft_records::fresh(kLoftReferencesRecord);
     const auto count = [](std::size_t n) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(n)); };
     r.entries = {{90, std::int32_t{1}},
                  {91, count(refs.cross_sections.size())},
@@ -142,8 +142,8 @@ void store_references(CadDocument& doc) {
     };
     std::vector<Found> surfaces;
     for (const SharedEntity& e : doc.entities) {
-        if (records::is_block_marker(*e)) continue;
-        if (const LoftedSurfaceData* l = records::lofted(*e))
+        if (loft_records::is_block_marker(*e)) continue;
+        if (const LoftedSurfaceData* l = loft_records::lofted(*e))
             surfaces.push_back({e->handle(), {l->cross_section_handles, l->guide_handles,
                                               l->path_handle.is_null() ? std::nullopt : std::optional(l->path_handle)}});
     }
@@ -155,13 +155,13 @@ void store_references(CadDocument& doc) {
         converted.cross_sections = all_or_nothing(doc, s.refs.cross_sections);
         converted.guides = all_or_nothing(doc, s.refs.guides);
         if (s.refs.path) converted.path = embedded_from_handle(doc, *s.refs.path);
-        std::optional<Dictionary> d = records::entity_dictionary(doc, s.handle, field);
+        std::optional<Dictionary> d = loft_records::entity_dictionary(doc, s.handle, field);
         if (!d) continue;
         fill_missing(doc, s.handle, converted);
         if (any)
-            records::store_new(doc, *d, encode_references(s.refs));
+            loft_records::store_new(doc, *d, encode_references(s.refs));
         else
-            records::remove(doc, *d, kLoftReferencesRecord);
+            loft_records::remove(doc, *d, kLoftReferencesRecord);
     }
 }
 
@@ -173,28 +173,28 @@ void store(CadDocument& doc) {
     };
     std::vector<Found> surfaces;
     for (const SharedEntity& e : doc.entities) {
-        if (records::is_block_marker(*e)) continue;
-        const LoftedSurfaceData* l = records::lofted(*e);
+        if (loft_records::is_block_marker(*e)) continue;
+        const LoftedSurfaceData* l = loft_records::lofted(*e);
         if (!l) continue;
         const std::optional<Handle> field = e->common().xdictionary_handle();
         if (has_curves(*l) || loft_parameters::has_record(doc, field, kLoftCurvesRecord))
             surfaces.push_back({e->handle(), field, {l->cross_sections, l->guides, l->path}});
     }
     for (const Found& s : surfaces) {
-        std::optional<Dictionary> d = records::entity_dictionary(doc, s.handle, s.field);
+        std::optional<Dictionary> d = loft_records::entity_dictionary(doc, s.handle, s.field);
         if (!d) continue;
         if (!s.curves.cross_sections.empty() || !s.curves.guides.empty() || s.curves.path)
-            records::store_new(doc, *d, encode(s.curves));
+            loft_records::store_new(doc, *d, encode(s.curves));
         else
-            records::remove(doc, *d, kLoftCurvesRecord);
+            loft_records::remove(doc, *d, kLoftCurvesRecord);
     }
 }
 
 void restore_references(CadDocument& doc) {
     std::vector<std::pair<Handle, LoftReferences>> found;
     for (const SharedEntity& e : doc.entities) {
-        if (records::is_block_marker(*e)) continue;
-        const LoftedSurfaceData* l = records::lofted(*e);
+        if (loft_records::is_block_marker(*e)) continue;
+        const LoftedSurfaceData* l = loft_records::lofted(*e);
         if (!l || has_handles(*l)) continue;
         const XRecord* r = doc.xrecord(e->handle(), kLoftReferencesRecord);
         if (!r || r->entries.empty()) continue;
@@ -215,8 +215,8 @@ void restore(CadDocument& doc) {
     if (doc.objects.empty()) return;
     std::vector<std::pair<Handle, LoftCurves>> found;
     for (const SharedEntity& e : doc.entities) {
-        if (records::is_block_marker(*e)) continue;
-        const LoftedSurfaceData* l = records::lofted(*e);
+        if (loft_records::is_block_marker(*e)) continue;
+        const LoftedSurfaceData* l = loft_records::lofted(*e);
         const std::optional<Handle>& field = e->common().xdictionary_handle();
         if (!l || has_curves(*l) || !field) continue;
         const ObjectType* d = doc.objects.find(*field);
@@ -238,4 +238,4 @@ void restore(CadDocument& doc) {
     }
 }
 
-}  // namespace plotwerk::io::loft_surface_curves
+}  // namespace plotwerk::loft_surface_curves

@@ -1,10 +1,10 @@
-#include "plotwerk/io/vba.hpp"
+#include "plotwerk/io/compound/vba.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace plotwerk::io {
+namespace plotwerk::io::compound {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -182,4 +182,4 @@ TEST(VbaModule, DecodesAndWritesBack) {
 }
 
 }  // namespace
-}  // namespace plotwerk::io
+}  // namespace plotwerk::io::compound

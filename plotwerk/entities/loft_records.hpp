@@ -11,7 +11,7 @@
 #include "plotwerk/document.hpp"
 #include "plotwerk/io/embedded_records.hpp"
 
-namespace plotwerk::io::records {
+namespace plotwerk::loft_records {
 
 // A new record of that name: no entries yet, no reactors, no extension
 // dictionary, cloning flag 0, written from its entries.
@@ -29,10 +29,10 @@ bool is_history_of(const CadDocument& doc, Handle history, Handle owner);
 
 // An embedded entity's encoding fit for a record: a bit count from 1 to
 // the largest a reader accepts.
-std::optional<embedded_records::Encoded> encodable(std::optional<embedded_records::Encoded> e);
+std::optional<io::embedded_records::Encoded> encodable(std::optional<io::embedded_records::Encoded> e);
 // Appends the type code and bit count under their groups, then the bytes
 // as group-310 chunks of at most 127 bytes.
-void append_embedded(XRecord& record, const embedded_records::Encoded& e, std::int32_t type_group,
+void append_embedded(XRecord& record, const io::embedded_records::Encoded& e, std::int32_t type_group,
                      std::int32_t bits_group);
 // Joins the bytes of an embedded entity of that many bits from chunks;
 // nothing when a chunk is not binary or the bytes do not match the count.
@@ -60,4 +60,4 @@ const LoftedSurfaceData* lofted(const EntityType& e);
 // Block begin and end markers are not drawing entities.
 bool is_block_marker(const EntityType& e);
 
-}  // namespace plotwerk::io::records
+}  // namespace plotwerk::loft_records

@@ -1,11 +1,11 @@
-#include "plotwerk/io/evaluation_graph.hpp"
+#include "plotwerk/entities/evaluation_graph.hpp"
 
 #include <utility>
 #include <vector>
 
 #include "plotwerk/document_solid_history.hpp"
 
-namespace plotwerk::io {
+namespace plotwerk {
 
 namespace {
 
@@ -88,4 +88,4 @@ void ensure_solid_history_evaluation_graph(CadDocument& doc, std::span<const Han
     }
 }
 
-}  // namespace plotwerk::io
+}  // namespace plotwerk

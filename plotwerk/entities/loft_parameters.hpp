@@ -22,7 +22,7 @@
 #include "plotwerk/document.hpp"
 #include "plotwerk/handle_map.hpp"
 
-namespace plotwerk::io {
+namespace plotwerk {
 
 inline constexpr std::string_view kLoftOptionsRecord = "VORMALEX_LOFT_OPTIONS_V1";
 inline constexpr std::string_view kLoftCurvesRecord = "VORMALEX_LOFT_CURVES_V1";
@@ -125,4 +125,4 @@ void restore(CadDocument& doc);
 
 }  // namespace surface_history
 
-}  // namespace plotwerk::io
+}  // namespace plotwerk
