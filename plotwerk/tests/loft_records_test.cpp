@@ -540,9 +540,9 @@ TEST(LoftFiles, DxfRoundTripKeepsTheLoftOptions) {
     d.loft_operation(Handle(0x800), sample_parameters());
     for (const DxfVersion v : {DxfVersion::AC1018, DxfVersion::AC1032}) {
         SCOPED_TRACE(dxf_version_name(v));
-        auto bytes = dxf::writer::DxfWriter{d.doc, static_cast<std::uint8_t>(v), false}.write_to_vec();
+        auto bytes = io::dxf::writer::DxfWriter{d.doc, static_cast<std::uint8_t>(v), false}.write_to_vec();
         ASSERT_TRUE(bytes) << bytes.error().to_string();
-        auto reader = dxf::reader::DxfReader::from_bytes(std::as_bytes(std::span(*bytes)));
+        auto reader = io::dxf::reader::DxfReader::from_bytes(std::as_bytes(std::span(*bytes)));
         ASSERT_TRUE(reader);
         auto back = std::move(*reader).read();
         ASSERT_TRUE(back) << back.error().to_string();
@@ -559,9 +559,9 @@ TEST(LoftFiles, DwgRoundTripRestoresLoftData) {
         SCOPED_TRACE(dxf_version_name(v));
         LoftDrawing d;
         d.doc.version = v;
-        auto bytes = dwg::dwg_writer::write_to_vec(d.doc);
+        auto bytes = io::dwg::dwg_writer::write_to_vec(d.doc);
         ASSERT_TRUE(bytes) << bytes.error().to_string();
-        auto back = dwg::dwg_reader::DwgReader::from_bytes(*bytes, {}).read();
+        auto back = io::dwg::dwg_reader::DwgReader::from_bytes(*bytes, {}).read();
         ASSERT_TRUE(back) << back.error().to_string();
         expect_restored(d, *back);
     }

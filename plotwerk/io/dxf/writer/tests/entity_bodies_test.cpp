@@ -417,7 +417,7 @@ TEST(EntityBodies, ImageWipeoutUnderlayAndOleFrame) {
     EXPECT_EQ(empty, (Pairs{{100, "AcDbOle2Frame"}, {70, "2"}, {10, "1.0"}, {20, "1.0"}, {30, "0.0"}, {11, "0.0"},
                             {21, "0.0"}, {31, "0.0"}, {71, "2"}, {72, "0"}, {73, "0"}, {1, "OLE"}}));
     frame.envelope.kind = OleFrameEnvelope::Kind::Raw;
-    frame.envelope.records = {BinaryRecord{0, std::vector<std::uint8_t>(300 - frame.payload.encode().size(), 7)}};
+    frame.envelope.records = {compound::BinaryRecord{0, std::vector<std::uint8_t>(300 - frame.payload.encode().size(), 7)}};
     Pairs full = body_of(frame);
     EXPECT_EQ(values(full, 90), std::vector<std::string>{"300"});
     std::vector<std::size_t> chunks;
