@@ -82,7 +82,7 @@ XRecord encode(const SolidHistoryLoftParameters& p) {
                  {293, p.second_flag}};
     for (std::uint64_t index : p.indices) r.entries.push_back(i32(91, static_cast<std::int64_t>(index & 0xFFFFFFFFu)));
     if (p.entity)
-        if (auto e = loft_records::encodable(io::embedded_records::encode(*p.entity))) loft_records::append_embedded(r, *e, 92, 93);
+        if (auto e = loft_records::encodable(embedded_records::encode(*p.entity))) loft_records::append_embedded(r, *e, 92, 93);
     return r;
 }
 
@@ -131,7 +131,7 @@ std::optional<SolidHistoryLoftParameters> read(std::span<const XRecordEntry> ent
         if (!code || !bits) return std::nullopt;
         auto bytes = loft_records::join_chunks(chunks, static_cast<std::uint64_t>(*bits));
         if (!bytes) return std::nullopt;
-        p.entity = io::embedded_records::decode(static_cast<std::uint32_t>(*code), static_cast<std::uint64_t>(*bits),
+        p.entity = embedded_records::decode(static_cast<std::uint32_t>(*code), static_cast<std::uint64_t>(*bits),
                                             std::move(*bytes));
         if (!p.entity) return std::nullopt;
     }

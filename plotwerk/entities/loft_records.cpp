@@ -47,12 +47,12 @@ bool is_history_of(const CadDocument& doc, Handle history, Handle owner) {
            std::holds_alternative<SolidHistory>(d->value.get().payload) && d->owner_handle == owner;
 }
 
-std::optional<io::embedded_records::Encoded> encodable(std::optional<io::embedded_records::Encoded> e) {
+std::optional<embedded_records::Encoded> encodable(std::optional<embedded_records::Encoded> e) {
     if (!e || e->bit_count == 0 || e->bit_count > kMaxEmbeddedBits) return std::nullopt;
     return e;
 }
 
-void append_embedded(XRecord& record, const io::embedded_records::Encoded& e, std::int32_t type_group,
+void append_embedded(XRecord& record, const embedded_records::Encoded& e, std::int32_t type_group,
                      std::int32_t bits_group) {
     record.entries.push_back({type_group, static_cast<std::int32_t>(e.type_code)});
     record.entries.push_back({bits_group, static_cast<std::int32_t>(e.bit_count)});

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "plotwerk/document.hpp"
-#include "plotwerk/io/embedded_records.hpp"
+#include "plotwerk/entities/embedded_records.hpp"
 
 namespace plotwerk::loft_records {
 
@@ -29,10 +29,10 @@ bool is_history_of(const CadDocument& doc, Handle history, Handle owner);
 
 // An embedded entity's encoding fit for a record: a bit count from 1 to
 // the largest a reader accepts.
-std::optional<io::embedded_records::Encoded> encodable(std::optional<io::embedded_records::Encoded> e);
+std::optional<embedded_records::Encoded> encodable(std::optional<embedded_records::Encoded> e);
 // Appends the type code and bit count under their groups, then the bytes
 // as group-310 chunks of at most 127 bytes.
-void append_embedded(XRecord& record, const io::embedded_records::Encoded& e, std::int32_t type_group,
+void append_embedded(XRecord& record, const embedded_records::Encoded& e, std::int32_t type_group,
                      std::int32_t bits_group);
 // Joins the bytes of an embedded entity of that many bits from chunks;
 // nothing when a chunk is not binary or the bytes do not match the count.

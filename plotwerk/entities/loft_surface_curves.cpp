@@ -59,7 +59,7 @@ std::optional<LoftCurves> decode(std::span<const XRecordEntry> entries) {
         while (end < entries.size() && entries[end].code == 310) chunks.push_back(&entries[end++]);
         auto bytes = loft_records::join_chunks(chunks, static_cast<std::uint64_t>(*bits));
         if (!bytes) return std::nullopt;
-        auto decoded = io::embedded_records::decode(static_cast<std::uint32_t>(*type), static_cast<std::uint64_t>(*bits),
+        auto decoded = embedded_records::decode(static_cast<std::uint32_t>(*type), static_cast<std::uint64_t>(*bits),
                                                 std::move(*bytes));
         if (!decoded) return std::nullopt;
         switch (*role) {
@@ -82,7 +82,7 @@ XRecord encode(const LoftCurves& curves) {
     const auto add = [&](const EmbeddedEntity& curve, Role role) {
         // A curve kept only as bits the codec could not read has nothing to
         // store; leaving it out keeps the other curves readable.
-        const auto e = loft_records::encodable(io::embedded_records::encode(curve));
+        const auto e = loft_records::encodable(embedded_records::encode(curve));
         if (!e) return;
         r.entries.push_back({70, static_cast<std::int16_t>(role)});
         loft_records::append_embedded(r, *e, 91, 92);

@@ -58,7 +58,8 @@ namespace entity {
 // end moved to the right, then to the left, and the start again.
 std::optional<std::vector<Vector3>> centered_wall_profile(Vector3 start, Vector3 end, double width);
 
-// The edits of the record (the DWG layer defines them). `graphics` is the
+// The edits of the record, made by the editor the DWG layer installs
+// (install_record_edits), whose bit reader they need. `graphics` is the
 // entity's own copy of its graphics, kept equal to the record's after an
 // applied edit.
 // A straight wall given new end points (in the plan, z 0), width and
@@ -67,6 +68,15 @@ ArchEdit set_wall(ArchEntityData& data, std::optional<std::vector<std::uint8_t>>
                   Vector3 end, double width, double height);
 // The plan origin moved by the vector's x and y, the outlines by all of it.
 ArchEdit translate_plan_frame(ArchEntityData& data, std::optional<std::vector<std::uint8_t>>& graphics, Vector3 t);
+
+// The editor behind the two edits above; until one is installed every edit
+// is Unsupported.
+struct RecordEdits {
+    ArchEdit (*set_wall)(ArchEntityData&, std::optional<std::vector<std::uint8_t>>&, Vector3, Vector3, double,
+                         double) = nullptr;
+    ArchEdit (*translate_plan_frame)(ArchEntityData&, std::optional<std::vector<std::uint8_t>>&, Vector3) = nullptr;
+};
+void install_record_edits(const RecordEdits& edits) noexcept;
 }  // namespace entity
 
 }  // namespace plotwerk::classes::arch

@@ -1,7 +1,8 @@
 // Edits of an architectural entity's record: a straight wall given new end
 // points, width and height, and a plan frame moved. Each works on a copy of
 // the data and of the entity's graphics and commits only when the edited
-// record reads back with graphics that agree with it.
+// record reads back with graphics that agree with it. The model reaches
+// them through the editor installed from here (record_codecs).
 
 #include <bit>
 #include <cmath>
@@ -9,6 +10,7 @@
 
 #include "plotwerk/entities/proxy_graphics.hpp"
 #include "plotwerk/io/dwg/arch_record.hpp"
+#include "plotwerk/io/dwg/record_codecs.hpp"
 
 namespace plotwerk::classes::arch {
 namespace {
@@ -63,10 +65,6 @@ ArchEdit rewrite(ArchEntityData& data, Graphics& graphics, std::span<const geome
     return ArchEdit::Applied;
 }
 
-}  // namespace
-
-namespace entity {
-
 ArchEdit set_wall(ArchEntityData& data, Graphics& graphics, Vector3 start, Vector3 end, double width, double height) {
     if (data.kind != ArchKind::Wall || !data.straight_wall_geometry() || data.profiles.empty())
         return ArchEdit::NotApplicable;
@@ -79,7 +77,7 @@ ArchEdit set_wall(ArchEntityData& data, Graphics& graphics, Vector3 start, Vecto
         return ArchEdit::Rejected;
     const auto f = geometry::find_straight_wall_fields(data);
     if (!f) return ArchEdit::NotApplicable;
-    const auto outline = centered_wall_profile(start, end, width);
+    const auto outline = entity::centered_wall_profile(start, end, width);
     if (!outline) return ArchEdit::Rejected;
     const Vector3 d = (end - start) / length;
     const geometry::DoubleUpdate updates[] = {
@@ -106,25 +104,14 @@ ArchEdit translate_plan_frame(ArchEntityData& data, Graphics& graphics, Vector3 
     return rewrite(data, graphics, updates, [&](const Vector3& p) { return p + t; });
 }
 
-}  // namespace entity
-
-ArchEdit ArchEntityData::translate(Graphics& graphics, Vector3 t) {
-    const std::vector<Vector3>* first = nullptr;
-    for (const auto& profile : profiles)
-        if (!profile.empty()) {
-            first = &profile;
-            break;
-        }
-    if (!first) return ArchEdit::NotApplicable;
-    const Vector3 p0 = first->front();
-    const Vector3 e = (p0 + t) - p0;
-    if (!e.is_finite() || std::fabs(e.z) > 1e-12) return ArchEdit::Rejected;
-    for (const auto& profile : profiles)
-        for (const Vector3& p : profile)
-            if (!(p + t).is_finite() || !(((p + t) - p - e).length() <= 1e-6)) return ArchEdit::Unsupported;
-    if (const auto wall = straight_wall_geometry())
-        return entity::set_wall(*this, graphics, wall->start + e, wall->end + e, wall->width, wall->height);
-    return entity::translate_plan_frame(*this, graphics, e);
-}
+}  // namespace
 
 }  // namespace plotwerk::classes::arch
+
+namespace plotwerk::io::dwg::record_codecs {
+
+::plotwerk::classes::arch::entity::RecordEdits arch_record_edits() noexcept {
+    return {&::plotwerk::classes::arch::set_wall, &::plotwerk::classes::arch::translate_plan_frame};
+}
+
+}  // namespace plotwerk::io::dwg::record_codecs

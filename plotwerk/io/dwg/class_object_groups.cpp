@@ -3,8 +3,6 @@
 // and the DWG codec share (class_object_fields.hpp), the others written
 // here.
 
-#include "plotwerk/io/class_object_groups.hpp"
-
 #include <algorithm>
 #include <span>
 #include <type_traits>
@@ -15,6 +13,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/group_list.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/object_groups.hpp"
+#include "plotwerk/io/dwg/record_codecs.hpp"
 #include "plotwerk/io/dxf/class_object_fields.hpp"
 
 namespace plotwerk::io::dwg::object_reader {
@@ -171,14 +170,21 @@ PreservedPairs class_object_groups(const ClassObjectData& body, const std::vecto
 
 }  // namespace plotwerk::io::dwg::object_reader
 
-namespace plotwerk::io::class_object_groups {
+// The maker the DXF writer reaches through the model's class_object_groups.
+namespace plotwerk::io::dwg::record_codecs {
+
+namespace {
 
 PreservedPairs body_groups(const ClassObjectData& value, DxfVersion version) {
-    return dwg::object_reader::class_object::class_object_groups(value, {}, std::nullopt, version);
+    return object_reader::class_object::class_object_groups(value, {}, std::nullopt, version);
 }
 
 std::string_view dxf_name(const ClassObjectData& value) noexcept {
-    return dwg::object_reader::class_object::class_object_dxf_name(value);
+    return object_reader::class_object::class_object_dxf_name(value);
 }
 
-}  // namespace plotwerk::io::class_object_groups
+}  // namespace
+
+::plotwerk::objects::class_object_groups::Maker class_object_group_maker() noexcept { return {&body_groups, &dxf_name}; }
+
+}  // namespace plotwerk::io::dwg::record_codecs

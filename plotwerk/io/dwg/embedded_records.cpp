@@ -1,23 +1,28 @@
-#include "plotwerk/io/embedded_records.hpp"
+// The codec of the embedded entities that the library's own records and
+// the DXF groups of surfaces carry: the DWG entity encoders and decoders,
+// run in the layout of the version that goes with the target.
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/dynamic_block.hpp"
 #include "plotwerk/io/dwg/embedded_entity.hpp"
+#include "plotwerk/io/dwg/record_codecs.hpp"
 
-namespace plotwerk::io::embedded_records {
+namespace plotwerk::io::dwg::record_codecs {
 
 namespace {
 
-constexpr dwg::DwgVersion kDwg = dwg::DwgVersion::AC24;
+using embedded_records::Encoded;
+
+constexpr DwgVersion kDwg = DwgVersion::AC24;
 constexpr DxfVersion kDxf = DxfVersion::AC1032;
 
-dwg::DwgVersion family_of(DxfVersion v) {
+DwgVersion family_of(DxfVersion v) {
     switch (v) {
-        case DxfVersion::AC1009: return dwg::DwgVersion::AC9;
+        case DxfVersion::AC1009: return DwgVersion::AC9;
         case DxfVersion::AC1012:
-        case DxfVersion::AC1014: return dwg::DwgVersion::AC12;
-        case DxfVersion::AC1015: return dwg::DwgVersion::AC15;
-        case DxfVersion::AC1018: return dwg::DwgVersion::AC18;
-        case DxfVersion::AC1021: return dwg::DwgVersion::AC21;
+        case DxfVersion::AC1014: return DwgVersion::AC12;
+        case DxfVersion::AC1015: return DwgVersion::AC15;
+        case DxfVersion::AC1018: return DwgVersion::AC18;
+        case DxfVersion::AC1021: return DwgVersion::AC21;
         default: return kDwg;
     }
 }
@@ -26,41 +31,33 @@ dwg::DwgVersion family_of(DxfVersion v) {
 // stands for every version from AC1024 on.
 DxfVersion codec_version(DxfVersion target) { return family_of(target) == kDwg ? kDxf : target; }
 
-std::optional<Encoded> encoded(const dwg::EmbeddedBody& body, DxfVersion target = kDxf) {
-    dwg::EncodedEmbeddedEntity e = dwg::encode_embedded_entity(body, family_of(target), codec_version(target));
+std::optional<Encoded> encoded(const EmbeddedBody& body, DxfVersion target = kDxf) {
+    EncodedEmbeddedEntity e = encode_embedded_entity(body, family_of(target), codec_version(target));
     if (e.bit_length == 0 || e.type_code == 0) return std::nullopt;
     return Encoded{e.type_code, e.bit_length, std::move(e.bytes)};
 }
 
-}  // namespace
-
-std::optional<Encoded> encode(const EmbeddedEntity& entity, DxfVersion target) {
+std::optional<Encoded> encode_entity(const EmbeddedEntity& entity, DxfVersion target) {
     if (!entity) return std::nullopt;
-    return encoded(dwg::EmbeddedBody(entity), target);
+    return encoded(EmbeddedBody(entity), target);
 }
 
-std::optional<Encoded> encode(const SolidHistoryEntity& entity, DxfVersion target) {
-    if (entity.entity) return encoded(dwg::EmbeddedBody(entity.entity), target);
+std::optional<Encoded> encode_history(const SolidHistoryEntity& entity, DxfVersion target) {
+    if (entity.entity) return encoded(EmbeddedBody(entity.entity), target);
     if (entity.bit_length == 0) return std::nullopt;
-    return encoded(dwg::EmbeddedBody(dwg::RawEmbeddedEntity{entity.type_code, entity.bit_length, entity.bytes}),
-                   target);
+    return encoded(EmbeddedBody(RawEmbeddedEntity{entity.type_code, entity.bit_length, entity.bytes}), target);
 }
-
-std::optional<Encoded> encode(const EmbeddedEntity& entity) { return encode(entity, kDxf); }
-
-std::optional<Encoded> encode(const SolidHistoryEntity& entity) { return encode(entity, kDxf); }
 
 std::optional<SolidHistoryEntity> decode(std::uint32_t type_code, std::uint64_t bit_count,
                                          std::vector<std::uint8_t> bytes, DxfVersion target) {
-    std::optional<dwg::EmbeddedBody> body = dwg::decode_embedded_entity(type_code, bit_count, std::move(bytes),
-                                                                        family_of(target), codec_version(target));
+    std::optional<EmbeddedBody> body =
+        decode_embedded_entity(type_code, bit_count, std::move(bytes), family_of(target), codec_version(target));
     if (!body) return std::nullopt;
-    return dwg::object_reader::dynamic_block::history_entity_from_body(type_code, std::move(*body));
+    return object_reader::dynamic_block::history_entity_from_body(type_code, std::move(*body));
 }
 
-std::optional<SolidHistoryEntity> decode(std::uint32_t type_code, std::uint64_t bit_count,
-                                         std::vector<std::uint8_t> bytes) {
-    return decode(type_code, bit_count, std::move(bytes), kDxf);
-}
+}  // namespace
 
-}  // namespace plotwerk::io::embedded_records
+embedded_records::Codec embedded_codec() noexcept { return {&encode_entity, &encode_history, &decode}; }
+
+}  // namespace plotwerk::io::dwg::record_codecs

@@ -2,8 +2,6 @@
 // record split into its streams, its common entity data read past, and
 // what remains taken as proxy data.
 
-#include "plotwerk/io/dxf/writer/opaque_entity.hpp"
-
 #include <cstring>
 
 #include <fmt/format.h>
@@ -11,13 +9,16 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/common_data.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/proxy.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/object_reader.hpp"
+#include "plotwerk/io/dwg/record_codecs.hpp"
 
-namespace plotwerk::io::dxf::writer {
+namespace plotwerk::io::dwg::record_codecs {
 
-DxfResult<OpaqueEntityData> split_opaque_entity_record(std::span<const std::uint8_t> bytes,
-                                                       std::uint64_t handle_stream_bits, DxfVersion version,
-                                                       std::int16_t stored_type, Handle expected) {
-    using dwg::DwgObjectReader;
+namespace {
+
+using dxf::writer::OpaqueEntityData;
+
+DxfResult<OpaqueEntityData> split_record(std::span<const std::uint8_t> bytes, std::uint64_t handle_stream_bits,
+                                         DxfVersion version, std::int16_t stored_type, Handle expected) {
     auto reader = DwgObjectReader::create({}, version, {});
     if (!reader) return std::unexpected(std::move(reader.error()));
     std::vector<std::byte> record(bytes.size());
@@ -28,8 +29,8 @@ DxfResult<OpaqueEntityData> split_opaque_entity_record(std::span<const std::uint
     if (type < 1 || (stored_type > 0 && type != static_cast<std::uint16_t>(stored_type)))
         return std::unexpected(DxfError::parse("opaque DWG entity type does not match its record"));
 
-    dwg::DwgMergedReader& r = framed->reader;
-    const dwg::EntityCommonData common = dwg::read_common_entity_data(*reader, r, type);
+    DwgMergedReader& r = framed->reader;
+    const EntityCommonData common = read_common_entity_data(*reader, r, type);
     if (auto ok = r.check_error(); !ok) return std::unexpected(DxfError::parse(ok.error().text()));
     if (common.common.handle != expected)
         return std::unexpected(DxfError::parse(fmt::format("opaque DWG entity handle {} does not match expected handle {:X}",
@@ -39,8 +40,8 @@ DxfResult<OpaqueEntityData> split_opaque_entity_record(std::span<const std::uint
     if (r.main_remaining_bits() > std::int64_t{UINT32_MAX} || text_too_long)
         return std::unexpected(DxfError::not_implemented("opaque DWG payload exceeds proxy limits"));
 
-    dwg::object_reader::entities::ProxyPayloadData payload =
-        dwg::object_reader::entities::read_proxy_payload(r, expected.value);
+    object_reader::entities::ProxyPayloadData payload =
+        object_reader::entities::read_proxy_payload(r, expected.value);
     if (auto ok = r.check_error(); !ok) return std::unexpected(std::move(ok.error()));
     OpaqueEntityData out;
     out.object_type = type;
@@ -51,4 +52,8 @@ DxfResult<OpaqueEntityData> split_opaque_entity_record(std::span<const std::uint
     return out;
 }
 
-}  // namespace plotwerk::io::dxf::writer
+}  // namespace
+
+dxf::writer::OpaqueEntitySplitter opaque_entity_splitter() noexcept { return &split_record; }
+
+}  // namespace plotwerk::io::dwg::record_codecs

@@ -10,7 +10,7 @@
 #include "plotwerk/io/dxf/reader/annotation_groups.hpp"
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
 #include "plotwerk/io/dxf/reader/surface_readers.hpp"
-#include "plotwerk/io/embedded_records.hpp"
+#include "plotwerk/entities/embedded_records.hpp"
 #include "support/saturating_cast.hpp"
 
 namespace plotwerk::io::dxf::reader {

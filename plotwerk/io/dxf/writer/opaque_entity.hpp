@@ -1,7 +1,8 @@
 #pragma once
 // An entity kept only as its DWG record goes to DXF as a proxy entity
 // carrying that record's data. Splitting the record into its streams is
-// the DWG layer's work; this is the DXF writer's entry point to it.
+// the DWG layer's work, which installs its splitter here; this is the DXF
+// writer's entry point to it.
 
 #include <cstdint>
 #include <span>
@@ -34,5 +35,11 @@ struct OpaqueEntityData {
 DxfResult<OpaqueEntityData> split_opaque_entity_record(std::span<const std::uint8_t> bytes,
                                                        std::uint64_t handle_stream_bits, DxfVersion version,
                                                        std::int16_t stored_type, Handle expected);
+
+// The splitter behind split_opaque_entity_record; until one is installed
+// every record is refused.
+using OpaqueEntitySplitter = DxfResult<OpaqueEntityData> (*)(std::span<const std::uint8_t>, std::uint64_t,
+                                                             DxfVersion, std::int16_t, Handle);
+void install_opaque_entity_splitter(OpaqueEntitySplitter splitter) noexcept;
 
 }  // namespace plotwerk::io::dxf::writer

@@ -7,7 +7,7 @@
 #include "plotwerk/entities/entity.hpp"
 #include "plotwerk/io/dxf/writer/acis_bodies.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
-#include "plotwerk/io/embedded_records.hpp"
+#include "plotwerk/entities/embedded_records.hpp"
 #include "plotwerk/record_tags.hpp"
 
 namespace plotwerk::io::dxf::writer {

@@ -13,7 +13,7 @@
 #include "plotwerk/io/dxf/reader/tests/read_fixture.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "plotwerk/io/dxf/writer/tests/sample_drawings.hpp"
-#include "plotwerk/io/embedded_records.hpp"
+#include "plotwerk/entities/embedded_records.hpp"
 
 namespace {
 
@@ -43,7 +43,7 @@ EmbeddedEntity circle_curve(double z, double r) {
 // The groups of a curve as a DWG body of the AC1024 layout: identifier
 // (under `code`), bit size and bytes.
 Pairs body_groups(int code, const EmbeddedEntity& e) {
-    const auto encoded = io::embedded_records::encode(e, DxfVersion::AC1024);
+    const auto encoded = embedded_records::encode(e, DxfVersion::AC1024);
     EXPECT_TRUE(encoded);
     if (!encoded) return {};
     return {{code, std::to_string(encoded->type_code)}, {90, std::to_string(encoded->bit_count)},

@@ -12,7 +12,7 @@
 #include "plotwerk/entities/entity.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
-#include "plotwerk/io/embedded_records.hpp"
+#include "plotwerk/entities/embedded_records.hpp"
 #include "sample_drawings.hpp"
 
 namespace plotwerk::io::dxf::writer {

@@ -2,8 +2,9 @@
 // Curves and profiles kept inside the library's own xrecords travel as
 // their DWG encoding: type code, bit count and bytes, always in the bit
 // layout of AC1032 so that a record reads alike whatever version the
-// drawing or the file has. The codec itself is the DWG layer's; these are
-// the model's entry points to it.
+// drawing or the file has. The codec is the DWG layer's: it installs itself
+// here (install), so that the model and the DXF layer reach it without
+// linking the layer above them.
 
 #include <cstdint>
 #include <optional>
@@ -12,7 +13,7 @@
 #include "plotwerk/objects/dynamic_block.hpp"
 #include "plotwerk/types/version.hpp"
 
-namespace plotwerk::io::embedded_records {
+namespace plotwerk::embedded_records {
 
 struct Encoded {
     std::uint32_t type_code = 0;
@@ -40,4 +41,14 @@ std::optional<SolidHistoryEntity> decode(std::uint32_t type_code, std::uint64_t 
 std::optional<SolidHistoryEntity> decode(std::uint32_t type_code, std::uint64_t bit_count,
                                          std::vector<std::uint8_t> bytes, DxfVersion target);
 
-}  // namespace plotwerk::io::embedded_records
+// The codec behind the functions above. Until one is installed they encode
+// and decode nothing; every program that links the whole library has it.
+struct Codec {
+    std::optional<Encoded> (*encode_entity)(const EmbeddedEntity&, DxfVersion) = nullptr;
+    std::optional<Encoded> (*encode_history)(const SolidHistoryEntity&, DxfVersion) = nullptr;
+    std::optional<SolidHistoryEntity> (*decode)(std::uint32_t, std::uint64_t, std::vector<std::uint8_t>,
+                                                DxfVersion) = nullptr;
+};
+void install(const Codec& codec) noexcept;
+
+}  // namespace plotwerk::embedded_records
