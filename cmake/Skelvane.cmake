@@ -4,11 +4,13 @@
 # files; CONFIGURE_DEPENDS makes the build notice new files.
 #
 # Each library is a layer: it owns the sources and headers of its
-# directories and may include only its own headers and those of the layers
-# it declares in LIBS (and theirs, transitively). skelvane_check_layers(),
-# called once after every library is declared, refuses a cycle among the
-# declared layers and adds a build step that fails when a file includes a
-# header of a layer it does not depend on.
+# directories and may include only its own headers and those of the targets
+# it links (and theirs, transitively). Every other target (tests, programs,
+# benchmarks, fuzz targets, the Quick Look providers) is held to the same
+# rule for the files it compiles. skelvane_check_layers(), called once after
+# every target is declared, refuses a link that reaches up (one that closes
+# a cycle, INTERFACE links included) and adds a build step that fails when a
+# file includes a header of a target its own does not depend on.
 
 set_property(GLOBAL PROPERTY SKELVANE_LAYERS "")
 
@@ -114,42 +116,92 @@ function(skelvane_library_group name)
   _skelvane_layer(${name} "" "${ARG_LIBS}")
 endfunction()
 
-# The layers a layer may include from: itself and everything it declares,
-# transitively. A declared cycle stops the configuration.
-function(_skelvane_closure name stack out)
-  if(name IN_LIST stack)
-    list(APPEND stack ${name})
-    list(JOIN stack " -> " path)
-    message(FATAL_ERROR "library layers form a cycle: ${path}")
-  endif()
-  get_property(known GLOBAL PROPERTY SKELVANE_LAYERS)
-  set(result ${name})
-  get_property(libs GLOBAL PROPERTY SKELVANE_LAYER_LIBS_${name})
-  foreach(dep IN LISTS libs)
-    if(dep IN_LIST known)
-      set(deeper ${stack})
-      list(APPEND deeper ${name})
-      _skelvane_closure(${dep} "${deeper}" sub)
-      list(APPEND result ${sub})
+# Every build target of the project, in the order declared.
+function(_skelvane_all_targets dir out)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _skelvane_all_targets("${sub}" more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# The targets of `known` that `target` links, INTERFACE links included.
+function(_skelvane_links target known out)
+  get_target_property(type ${target} TYPE)
+  set(items)
+  foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+    if(property STREQUAL "LINK_LIBRARIES" AND type STREQUAL "INTERFACE_LIBRARY")
+      continue()
+    endif()
+    get_target_property(value ${target} ${property})
+    if(value)
+      list(APPEND items ${value})
     endif()
   endforeach()
-  list(REMOVE_DUPLICATES result)
+  set(links)
+  foreach(item IN LISTS items)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+    string(REGEX REPLACE "^\\$<LINK_LIBRARY:[A-Za-z_]+,(.*)>$" "\\1" item "${item}")
+    string(REPLACE "," ";" names "${item}")
+    foreach(name IN LISTS names)
+      if(name IN_LIST known)
+        list(APPEND links ${name})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES links)
+  set(${out} ${links} PARENT_SCOPE)
+endfunction()
+
+# The repository files a target compiles, relative to the repository.
+function(_skelvane_sources target out)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(base ${target} SOURCE_DIR)
+  set(result)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "^\\$<")
+      continue()
+    endif()
+    get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${base}")
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${path}")
+    if(NOT rel MATCHES "^\\.\\./" AND EXISTS "${path}" AND NOT path MATCHES "^${CMAKE_BINARY_DIR}/")
+      list(APPEND result "${rel}")
+    endif()
+  endforeach()
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
 # skelvane_check_layers()
-#   Writes the layer manifest and adds the build step (and a test) that
-#   checks every include of every layer's files against it.
+#   Called once, after every target is declared. Stops the configuration
+#   when a link reaches up (a target links one that already depends on
+#   it), writes the layer manifest and adds the build step (and a test) that
+#   checks every include of every target's files against it. A library layer
+#   owns the files of its directories; any other target (tests, programs,
+#   fuzz targets, benchmarks, the Quick Look providers) the files it
+#   compiles, the headers beside them that no layer owns and, for tests,
+#   every file of its tests/ folders.
 function(skelvane_check_layers)
+  _skelvane_all_targets("${PROJECT_SOURCE_DIR}" all)
+  set(targets)
+  foreach(target IN LISTS all)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|INTERFACE_LIBRARY|EXECUTABLE)$")
+      list(APPEND targets ${target})
+    endif()
+  endforeach()
   get_property(layers GLOBAL PROPERTY SKELVANE_LAYERS)
+
   set(manifest "${CMAKE_BINARY_DIR}/skelvane_layers.cmake")
-  set(text "# Generated: which layer owns each file and whom each layer may include.\n")
+  set(text "# Generated: the targets, their links, their files and the owners of each file.\n")
   string(APPEND text "set(SKELVANE_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")\n")
-  string(APPEND text "set(SKELVANE_LAYERS \"${layers}\")\n")
+  string(APPEND text "set(SKELVANE_TARGETS \"${targets}\")\n")
+  string(APPEND text "set(SKELVANE_LIBRARY_LAYERS \"${layers}\")\n")
   set(all_files)
+  set(owned_files)
+  # The layers' files first: a file belongs to one layer at most.
   foreach(layer IN LISTS layers)
-    _skelvane_closure(${layer} "" allowed)
-    string(APPEND text "set(\"allowed_${layer}\" \"${allowed}\")\n")
     get_property(owned GLOBAL PROPERTY SKELVANE_LAYER_FILES_${layer})
     set(rel_files)
     foreach(f IN LISTS owned)
@@ -162,30 +214,88 @@ function(skelvane_check_layers)
         message(FATAL_ERROR "${rel} belongs to two layers: ${prev} and ${layer}")
       endif()
       set_property(GLOBAL PROPERTY "SKELVANE_OWNER_${rel}" ${layer})
-      string(APPEND text "set(\"owner_${rel}\" ${layer})\n")
       list(APPEND rel_files "${rel}")
+      list(APPEND owned_files "${rel}")
       list(APPEND all_files "${f}")
     endforeach()
-    string(APPEND text "set(\"files_${layer}\" \"${rel_files}\")\n")
+    set_property(GLOBAL PROPERTY "SKELVANE_FILES_${layer}" "${rel_files}")
+  endforeach()
+  # Then every other target's.
+  foreach(target IN LISTS targets)
+    if(target IN_LIST layers)
+      continue()
+    endif()
+    _skelvane_sources(${target} files)
+    get_property(registered GLOBAL PROPERTY SKELVANE_TARGET_FILES_${target})
+    foreach(f IN LISTS registered)
+      file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${f}")
+      list(APPEND files "${rel}")
+    endforeach()
+    set(dirs)
+    foreach(f IN LISTS files)
+      get_filename_component(d "${f}" DIRECTORY)
+      list(APPEND dirs "${d}")
+    endforeach()
+    list(REMOVE_DUPLICATES dirs)
+    foreach(d IN LISTS dirs)
+      file(GLOB beside RELATIVE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/${d}/*.hpp" "${PROJECT_SOURCE_DIR}/${d}/*.h")
+      foreach(h IN LISTS beside)
+        if(NOT h IN_LIST owned_files)
+          list(APPEND files "${h}")
+        endif()
+      endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES files)
+    foreach(f IN LISTS files)
+      if(NOT f IN_LIST owned_files)
+        set_property(GLOBAL APPEND PROPERTY "SKELVANE_OWNER_${f}" ${target})
+      endif()
+      list(APPEND all_files "${PROJECT_SOURCE_DIR}/${f}")
+    endforeach()
+    set_property(GLOBAL PROPERTY "SKELVANE_FILES_${target}" "${files}")
+  endforeach()
+  list(REMOVE_DUPLICATES all_files)
+  foreach(target IN LISTS targets)
+    _skelvane_links(${target} "${targets}" links)
+    get_property(files GLOBAL PROPERTY "SKELVANE_FILES_${target}")
+    string(APPEND text "set(\"deps_${target}\" \"${links}\")\n")
+    string(APPEND text "set(\"files_${target}\" \"${files}\")\n")
+    foreach(f IN LISTS files)
+      if(NOT DEFINED "written_${f}")
+        set("written_${f}" TRUE)
+        get_property(owners GLOBAL PROPERTY "SKELVANE_OWNER_${f}")
+        string(APPEND text "set(\"owner_${f}\" \"${owners}\")\n")
+      endif()
+    endforeach()
   endforeach()
   file(CONFIGURE OUTPUT "${manifest}" CONTENT "${text}")
+
+  # The links are checked now: one that reaches up stops the configuration.
+  include("${PROJECT_SOURCE_DIR}/cmake/LayerRules.cmake")
+  include("${manifest}")
+  skelvane_check_links()
 
   set(script "${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake")
   set(stamp "${CMAKE_BINARY_DIR}/skelvane_layers.stamp")
   add_custom_command(OUTPUT "${stamp}"
     COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest} -DSTAMP=${stamp} -P ${script}
-    DEPENDS ${all_files} "${manifest}" "${script}"
-    COMMENT "Checking that each library includes only the layers it depends on"
+    DEPENDS ${all_files} "${manifest}" "${script}" "${PROJECT_SOURCE_DIR}/cmake/LayerRules.cmake"
+    COMMENT "Checking that each target includes only the layers it depends on"
     VERBATIM)
   add_custom_target(skelvane_layers ALL DEPENDS "${stamp}")
-  foreach(layer IN LISTS layers)
-    get_target_property(type ${layer} TYPE)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
     if(NOT type STREQUAL "INTERFACE_LIBRARY")
-      add_dependencies(${layer} skelvane_layers)
+      add_dependencies(${target} skelvane_layers)
     endif()
   endforeach()
   if(SKELVANE_TESTS)
     add_test(NAME skelvane_layers COMMAND ${CMAKE_COMMAND} -DMANIFEST=${manifest} -P ${script})
+    # The check itself, on small trees with a link and an include that
+    # reach up.
+    add_test(NAME skelvane_layers_rules
+      COMMAND ${CMAKE_COMMAND} -DSCRIPT=${script} -DFIXTURES=${PROJECT_SOURCE_DIR}/cmake/tests/layers
+              -P ${PROJECT_SOURCE_DIR}/cmake/tests/check_layers_test.cmake)
   endif()
 endfunction()
 
@@ -202,8 +312,16 @@ function(skelvane_define_where_used target macro value)
   set(headers "")
   foreach(source IN LISTS sources)
     get_filename_component(dir "${source}" DIRECTORY)
-    # The fixtures of a tests folder serve the test files of its subfolders.
+    # The fixtures of a tests folder serve the test files of its subfolders,
+    # and those of any tests folder the test files that include them.
     file(GLOB nearby "${dir}/*.hpp" "${dir}/../*.hpp")
+    file(STRINGS "${source}" fixtures REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]*/tests/[^\"]*\"")
+    foreach(line IN LISTS fixtures)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" fixture "${line}")
+      if(EXISTS "${PROJECT_SOURCE_DIR}/${fixture}")
+        list(APPEND nearby "${PROJECT_SOURCE_DIR}/${fixture}")
+      endif()
+    endforeach()
     foreach(header IN LISTS nearby)
       file(STRINGS "${header}" uses REGEX "${macro}")
       if(uses)
@@ -241,6 +359,14 @@ function(skelvane_tests name)
   if(NOT sources)
     return()
   endif()
+  # Its fixtures too: the test executable owns its tests/ folders whole.
+  set(owned)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.hpp" "${dir}/*.h")
+    list(APPEND owned ${found})
+  endforeach()
+  list(FILTER owned INCLUDE REGEX "/tests/")
+  set_property(GLOBAL PROPERTY SKELVANE_TARGET_FILES_${name} ${sources} ${owned})
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Test tables build records from partial aggregate initialisers on purpose.

@@ -1,0 +1,2 @@
+#include "high.hpp"
+int main() { return high() == 2 ? 0 : 1; }
