@@ -9,8 +9,8 @@
 #include <fmt/format.h>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/context_data.hpp"
-#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_acis.hpp"
-#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/objects_reencoded.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/acis.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/objects/reencoded.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dwg/dwg_writer_prepare.hpp"
 

@@ -8,8 +8,8 @@
 #include "plotwerk/entities/entity.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/record_helpers.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/acis.hpp"
-#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_acis.hpp"
-#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entity_encoders.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/acis.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/entity_encoders.hpp"
 #include "plotwerk/types/transform.hpp"
 
 namespace plotwerk::io::dwg {

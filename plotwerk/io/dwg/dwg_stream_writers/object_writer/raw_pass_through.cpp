@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "plotwerk/entities/solids.hpp"
-#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities_acis.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/acis.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 #include "support/text.hpp"
 

@@ -1,0 +1,384 @@
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/acis.hpp"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "plotwerk/entities/acis_codec.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/entity_encoders.hpp"
+#include "plotwerk/io/dwg/embedded_entity.hpp"
+#include "support/civil_date.hpp"
+#include "support/saturating_cast.hpp"
+
+namespace plotwerk::io::dwg {
+
+namespace {
+
+std::span<const std::byte> as_bytes_of(const std::vector<std::uint8_t>& v) { return std::as_bytes(std::span(v)); }
+std::span<const std::byte> as_bytes_of(std::string_view s) { return std::as_bytes(std::span(s.data(), s.size())); }
+
+
+void write_wire(DwgBitWriter& m, const Wire& wire) {
+    m.write_byte(wire.kind);
+    m.write_bit_long(wire.selection_marker);
+    std::int16_t color = 256;
+    if (wire.color.kind() == Color::Kind::ByBlock) color = 0;
+    else if (wire.color.kind() == Color::Kind::Index) color = static_cast<std::int16_t>(wire.color.palette_index());
+    m.write_bit_short(color);
+    m.write_bit_long(wire.acis_index);
+    m.write_bit_long(static_cast<std::int32_t>(std::min<std::size_t>(wire.points.size(), INT32_MAX)));
+    for (std::size_t i = 0; i < wire.points.size() && i < INT32_MAX; ++i) m.write_3bit_double(p3(wire.points[i]));
+    m.write_bit(wire.has_transform);
+    if (!wire.has_transform) return;
+    for (Vector3 v : {wire.x_axis, wire.y_axis, wire.z_axis, wire.translation, wire.scale}) m.write_3bit_double(p3(v));
+    m.write_bit(wire.has_rotation);
+    m.write_bit(wire.has_reflection);
+    m.write_bit(wire.has_shear);
+}
+
+// A wire list behind its flag: always present when the flag is set.
+void write_wires(DwgBitWriter& m, const std::vector<Wire>& wires, bool flag) {
+    if (!flag && wires.empty()) {
+        m.write_bit(false);
+        return;
+    }
+    m.write_bit(true);
+    const std::size_t n = std::min<std::size_t>(wires.size(), INT32_MAX);
+    m.write_bit_long(static_cast<std::int32_t>(n));
+    for (std::size_t i = 0; i < n; ++i) write_wire(m, wires[i]);
+}
+
+bool write_acis_wireframe(DwgObjectWriter& w, Vector3 point, const AcisData& data, const std::vector<Wire>& wires,
+                     const std::vector<Silhouette>& silhouettes) {
+    DwgBitWriter& m = w.merged.main();
+    const bool present = (w.dxf_version < DxfVersion::AC1027 && (!data.sat.empty() || !data.sab.empty())) ||
+                         !is_origin(point) || !wires.empty() || !silhouettes.empty();
+    m.write_bit(present);
+    if (!present) return false;
+    m.write_bit(!is_origin(point));
+    if (!is_origin(point)) m.write_3bit_double(p3(point));
+    m.write_bit_long(0);  // isoline count
+    write_wires(m, wires, false);
+    const std::size_t n = std::min<std::size_t>(silhouettes.size(), INT32_MAX);
+    m.write_bit_long(static_cast<std::int32_t>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        const Silhouette& s = silhouettes[i];
+        if (w.version >= DwgVersion::AC24) m.write_bit_long_long(static_cast<std::uint64_t>(s.viewport_id));
+        else m.write_bit_long(static_cast<std::int32_t>(s.viewport_id));
+        m.write_3bit_double(p3(s.viewport_target));
+        m.write_3bit_double(p3(s.viewport_direction));
+        m.write_3bit_double(p3(s.viewport_up));
+        m.write_bit(s.perspective);
+        write_wires(m, s.wires, s.second_flag);
+    }
+    return true;
+}
+
+// The SAT text of the payload as the record stores it: the DWG character
+// form with CR LF line ends.
+std::string dwg_sat_text(DwgObjectWriter& w, const AcisData& data) {
+    std::string text = data.sat;
+    if (text.empty() && !data.sab.empty()) {
+        if (auto read = acis::SabReader::read_with_consumed(data.sab)) text = acis::SatWriter::write(read->document);
+    }
+    if (w.version <= DwgVersion::AC15 && !text.empty()) {
+        // Files before R2004 hold version 4 SAT.
+        if (auto doc = acis::SatParser::parse(text); doc && doc->header.version() == 700) {
+            doc->header.set_version(400);
+            text = acis::SatWriter::write(*doc);
+        }
+    }
+    text = AcisData::strip_sat_terminator(text);
+    std::string crlf;
+    crlf.reserve(text.size() + text.size() / 32);
+    for (char c : text) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    return AcisData::encode_sat_impl(crlf);
+}
+
+void write_sat_block(DwgBitWriter& m, std::string_view text) {
+    const std::size_t n = std::min<std::size_t>(text.size(), INT32_MAX);
+    m.write_bit_long(static_cast<std::int32_t>(n));
+    m.write_bytes(as_bytes_of(text.substr(0, n)));
+    m.write_bit_long(0);
+}
+
+void write_revision(DwgBitWriter& m) {
+    m.write_bit(false);
+    m.write_bit_long(0);
+    m.write_bit_short(0);
+    m.write_bit_short(0);
+    for (int i = 0; i < 8; ++i) m.write_byte(0);
+    m.write_bit_long(0);
+}
+
+}  // namespace
+
+std::string acis_date_text(double julian_date) {
+    const double raw = std::round((julian_date - 0.5 - 2440587.5) * 86400.0);
+    const std::int64_t seconds = support::saturating_cast<std::int64_t>(raw);
+    std::int64_t days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    const std::int64_t secs = seconds - days * 86400;
+    static constexpr const char* weekdays[] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};
+    static constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::int64_t weekday = ((days % 7) + 7) % 7;
+    const support::CivilDate date = support::civil_date(days);
+    return fmt::format("{} {} {:>2} {:02}:{:02}:{:02} {}", weekdays[weekday], months[date.month - 1], date.day,
+                       secs / 3600, secs / 60 % 60, secs % 60, date.year);
+}
+
+std::vector<std::uint8_t> sab_from_sat(const acis::SatDocument& document, double julian_date) {
+    if (!document.header.date.empty() || julian_date <= 0.0) {
+        auto sab = acis::SabWriter::write(document);
+        return sab ? std::move(*sab) : std::vector<std::uint8_t>{};
+    }
+    acis::SatDocument dated = document;
+    dated.header.date = acis_date_text(julian_date);
+    auto sab = acis::SabWriter::write(dated);
+    return sab ? std::move(*sab) : std::vector<std::uint8_t>{};
+}
+
+std::vector<std::uint8_t> sab_for_data_store(const AcisData& data, double julian_date) {
+    if (data.is_binary && !data.sab.empty()) return data.sab_for_save();
+    if (data.sat.empty()) return {};
+    auto doc = acis::SatParser::parse(data.sat);
+    if (!doc) return {};
+    doc->strip_for_sab();
+    return sab_from_sat(*doc, julian_date);
+}
+
+namespace {
+
+void queue_sab_bytes(DwgObjectWriter& w, const std::vector<std::uint8_t>& bytes, Handle entity) {
+    if (bytes.empty()) return;
+    const auto b = as_bytes_of(bytes);
+    w.sab_entries.emplace_back(entity, std::vector<std::byte>(b.begin(), b.end()));
+}
+
+}  // namespace
+
+void queue_sab_entry(DwgObjectWriter& w, const AcisData& data, Handle entity) {
+    queue_sab_bytes(w, sab_for_data_store(data, w.document->header.tdupdate), entity);
+}
+
+std::int16_t write_acis_data_impl(DwgObjectWriter& w, Vector3 point, const AcisData& given, const std::vector<Wire>& wires,
+                          const std::vector<Silhouette>& silhouettes, bool inline_handles) {
+    DwgBitWriter& m = w.merged.main();
+    std::optional<AcisData> converted;
+    if (w.version >= DwgVersion::AC18 && !given.is_binary && !given.sat.empty()) {
+        if (auto doc = acis::SatParser::parse(given.sat)) {
+            auto sab = sab_from_sat(*doc, w.document->header.tdupdate);
+            // A model that SAB cannot hold is kept as SAT.
+            if (!sab.empty()) {
+                converted = given;
+                converted->sab = std::move(sab);
+                converted->is_binary = true;
+            }
+        }
+    }
+    const AcisData& data = converted ? *converted : given;
+    const bool empty = data.sat.empty() && data.sab.empty();
+    std::int16_t modeler = 0;
+    m.write_bit(empty);
+    if (!empty) {
+        m.write_bit(!data.is_binary);
+        modeler = data.is_binary && !data.sab.empty() ? 2 : 1;
+        m.write_bit_short(modeler);
+        if (modeler == 2) m.write_bytes(as_bytes_of(data.sab_for_save()));
+        else write_sat_block(m, dwg_sat_text(w, data));
+    }
+    const bool present = write_acis_wireframe(w, point, data, wires, silhouettes);
+    const bool modeler_bit = w.dxf_version < DxfVersion::AC1027 || inline_handles || present;
+    if (modeler_bit) m.write_bit(true);  // no nested modeler block
+    if (w.version >= DwgVersion::AC21) m.write_bit_long(0);  // no handle entries
+    if (w.dxf_version >= DxfVersion::AC1027) write_revision(m);
+    return modeler;
+}
+
+bool has_acis_entity_encoder(const EntityType& e) {
+    return e.get_if<Solid3D>() || e.get_if<Region>() || e.get_if<Body>() || e.get_if<Surface>();
+}
+
+const AcisData* acis_data_of(const EntityType& e) {
+    if (const Solid3D* s = e.get_if<Solid3D>()) return &s->acis_data;
+    if (const Region* r = e.get_if<Region>()) return &r->acis_data;
+    if (const Body* b = e.get_if<Body>()) return &b->acis_data;
+    if (const Surface* s = e.get_if<Surface>()) return &s->acis_data;
+    return nullptr;
+}
+
+namespace {
+
+// From AC1027 the model goes to the data store; the entity says so only
+// when a model goes there: a SAT text that does not convert leaves nothing
+// to point to.
+std::vector<std::uint8_t> stored_sab(const DwgObjectWriter& w, const AcisData& data) {
+    if (w.dxf_version < DxfVersion::AC1027) return {};
+    return sab_for_data_store(data, w.document->header.tdupdate);
+}
+
+// The ACIS part of a record after its common data: the block before
+// AC1027, the data-store form from AC1027.
+void write_acis_part(DwgObjectWriter& w, Vector3 point, const AcisData& data, const std::vector<Wire>& wires,
+                     const std::vector<Silhouette>& silhouettes, Handle handle, const std::vector<std::uint8_t>& sab) {
+    if (w.dxf_version < DxfVersion::AC1027) {
+        write_acis_data_impl(w, point, data, wires, silhouettes, false);
+        return;
+    }
+    DwgBitWriter& m = w.merged.main();
+    m.write_bit(false);  // no wireframe section
+    queue_sab_bytes(w, sab, handle);
+    m.write_bit_long(0);  // no handle entries
+    write_revision(m);
+}
+
+// Column by column: stored positions 0, 4, 8, 12, 1, 5, ...
+void write_surface_matrix(DwgBitWriter& m, const Matrix16& matrix) {
+    for (std::size_t i = 0; i < 16; ++i) m.write_bit_double(matrix[(i % 4) * 4 + i / 4]);
+}
+
+void write_surface_sweep_options(DwgBitWriter& m, const SweepOptions& o) {
+    for (double v : {o.draft_angle, o.draft_start_distance, o.draft_end_distance, o.twist_angle, o.scale_factor,
+                     o.align_angle})
+        m.write_bit_double(v);
+    m.write_bit(o.solid);
+    m.write_bit_short(o.sweep_alignment);
+    m.write_bit_short(o.alignment_option);
+    m.write_bit(o.align_start);
+    m.write_bit(o.bank);
+    m.write_bit(o.base_point_set);
+    m.write_3bit_double(p3(o.reference_vector));
+    m.write_bit(o.sweep_transform_computed);
+    m.write_bit(o.path_transform_computed);
+    write_surface_matrix(m, o.sweep_transform);
+    write_surface_matrix(m, o.path_transform);
+}
+
+// A profile or curve held in the record: its type code, its length in bits
+// and its body; a body the model does not hold stands as two zero counts.
+void write_surface_embedded_entity(DwgObjectWriter& w, const EmbeddedEntity& e) {
+    DwgBitWriter& m = w.merged.main();
+    const EncodedEmbeddedEntity encoded =
+        e ? encode_embedded_entity(EmbeddedBody{e}, w.version, w.dxf_version) : EncodedEmbeddedEntity{};
+    if (encoded.type_code == 0 || encoded.bytes.empty()) {
+        m.write_bit_long(0);
+        m.write_bit_long(0);
+        return;
+    }
+    m.write_bit_long(static_cast<std::int32_t>(encoded.type_code));
+    m.write_bit_long(support::saturating_cast<std::int32_t>(encoded.bytes.size() * 8));
+    m.write_bytes(as_bytes_of(encoded.bytes));
+}
+
+template <typename T>
+T data_or_default(const SurfaceData& data) {
+    const T* d = std::get_if<T>(&data);
+    return d ? *d : T{};
+}
+
+// The geometry data, laid out by the surface's kind.
+void write_surface_data(DwgObjectWriter& w, const Surface& s) {
+    DwgBitWriter& m = w.merged.main();
+    switch (s.kind) {
+    case SurfaceKind::Generic:
+    case SurfaceKind::Plane: return;
+    case SurfaceKind::Extruded: {
+        const auto d = data_or_default<ExtrudedSurfaceData>(s.surface_data);
+        write_surface_sweep_options(m, d.sweep);
+        m.write_3bit_double(p3(d.sweep_vector));
+        write_surface_matrix(m, d.extrusion_transform);
+        write_surface_embedded_entity(w, d.profile);
+        return;
+    }
+    case SurfaceKind::Lofted: {
+        const auto d = data_or_default<LoftedSurfaceData>(s.surface_data);
+        const std::size_t sections = std::min<std::size_t>(d.cross_sections.size(), 32767);
+        const std::size_t guides = std::min<std::size_t>(d.guides.size(), 32767);
+        write_surface_matrix(m, d.loft_transform);
+        m.write_bit_short(static_cast<std::int16_t>(sections));
+        m.write_bit_short(static_cast<std::int16_t>(guides));
+        m.write_bit(d.path != nullptr);
+        const LoftOptions& o = d.options;
+        for (double v : {o.start_draft_angle, o.end_draft_angle, o.start_draft_magnitude, o.end_draft_magnitude})
+            m.write_bit_double(v);
+        for (bool b : {o.arc_length_parameterization, o.no_twist, o.align_direction, o.simple_surfaces,
+                       o.closed_surfaces, o.solid, o.ruled_surface, o.virtual_guide})
+            m.write_bit(b);
+        m.write_bit_long(o.normal_option);
+        for (std::size_t i = 0; i < sections; ++i) write_surface_embedded_entity(w, d.cross_sections[i]);
+        for (std::size_t i = 0; i < guides; ++i) write_surface_embedded_entity(w, d.guides[i]);
+        if (d.path) write_surface_embedded_entity(w, d.path);
+        return;
+    }
+    case SurfaceKind::Revolved: {
+        const auto d = data_or_default<RevolvedSurfaceData>(s.surface_data);
+        for (double v : {d.draft_angle, d.start_draft_distance, d.end_draft_distance, d.twist_angle})
+            m.write_bit_double(v);
+        m.write_bit(d.solid);
+        m.write_bit(d.close_to_axis);
+        m.write_3bit_double(p3(d.axis_point));
+        m.write_3bit_double(p3(d.axis_vector));
+        m.write_bit_double(d.revolve_angle);
+        m.write_bit_double(d.start_angle);
+        write_surface_matrix(m, d.revolve_transform);
+        write_surface_embedded_entity(w, d.profile);
+        return;
+    }
+    case SurfaceKind::Swept: {
+        const auto d = data_or_default<SweptSurfaceData>(s.surface_data);
+        write_surface_sweep_options(m, d.sweep);
+        write_surface_matrix(m, d.sweep_entity_transform);
+        write_surface_matrix(m, d.path_entity_transform);
+        write_surface_embedded_entity(w, d.profile);
+        write_surface_embedded_entity(w, d.path_profile);
+        return;
+    }
+    case SurfaceKind::Nurbs: {
+        if (w.dxf_version < DxfVersion::AC1027) return;
+        const auto d = data_or_default<NurbsSurfaceData>(s.surface_data);
+        m.write_bit_short(d.value170);
+        m.write_bit(d.flag290);
+        for (Vector3 v : {d.v10, d.v11, d.v12, d.v13}) m.write_3bit_double(p3(v));
+        return;
+    }
+    }
+}
+
+DxfResult<void> write_surface(DwgObjectWriter& w, const Surface& s) {
+    // Without its class a surface goes under the code of the plain one.
+    const std::int16_t type = w.class_number_or(surface_kind_dxf_name(s.kind), static_cast<std::int16_t>(65531));
+    const std::vector<std::uint8_t> sab = stored_sab(w, s.acis_data);
+    w.pending_data_store_flag = sab.empty() ? 0 : 1;
+    w.write_common_entity_data(type, s.common);
+    write_acis_part(w, Vector3{}, s.acis_data, s.wires, {}, s.common.handle, sab);
+    DwgBitWriter& m = w.merged.main();
+    m.write_bit_short(static_cast<std::int16_t>(s.u_isolines));
+    m.write_bit_short(static_cast<std::int16_t>(s.v_isolines));
+    write_surface_data(w, s);
+    return w.register_object(s.common.handle);
+}
+
+}  // namespace
+
+std::optional<DxfResult<void>> write_acis_entity(DwgObjectWriter& w, const EntityType& entity) {
+    if (!has_acis_entity_encoder(entity)) return std::nullopt;
+    if (const Surface* s = entity.get_if<Surface>()) return write_surface(w, *s);
+    const ModelerGeometry* g = nullptr;
+    std::int16_t type = 0;
+    if (const Solid3D* s = entity.get_if<Solid3D>()) g = s, type = 38;
+    else if (const Region* r = entity.get_if<Region>()) g = r, type = 37;
+    else g = entity.get_if<Body>(), type = 39;
+    const bool stored = w.dxf_version >= DxfVersion::AC1027;
+    const std::vector<std::uint8_t> sab = stored_sab(w, g->acis_data);
+    w.pending_data_store_flag = sab.empty() ? 0 : 1;
+    w.write_common_entity_data(type, g->common);
+    write_acis_part(w, g->reference_point, g->acis_data, g->wires, g->silhouettes, g->common.handle, sab);
+    if (w.version >= DwgVersion::AC21 && (type == 38 || !stored))
+        w.merged.handles().write_handle(4, g->history_handle.value_or(Handle{}).value);
+    return w.register_object(g->common.handle);
+}
+
+}  // namespace plotwerk::io::dwg

@@ -1,0 +1,194 @@
+// Splines, helices, lights and multilines.
+
+#include <algorithm>
+
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/entity_encoders.hpp"
+#include "plotwerk/io/dwg/entity_walk.hpp"
+#include "plotwerk/io/dwg/entity_walk_annotations.hpp"
+#include "plotwerk/io/dwg/entity_walk_views.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
+
+namespace plotwerk::io::dwg {
+
+namespace tc = type_code;
+namespace ent = object_reader::entities;
+
+namespace {
+
+// The line count of a multiline's style; none when the style is not in the
+// drawing.
+std::optional<std::size_t> style_line_count(const CadDocument& doc, std::optional<Handle> style) {
+    if (!style || style->is_null()) return std::nullopt;
+    const ObjectType* o = doc.objects.find(*style);
+    const MLineStyle* s = o ? o->get_if<MLineStyle>() : nullptr;
+    if (!s) return std::nullopt;
+    return s->elements.size();
+}
+
+std::optional<Handle> standard_mline_style(const CadDocument& doc) {
+    for (const auto& [h, o] : doc.objects)
+        if (const MLineStyle* s = o.get_if<MLineStyle>(); s && s->name == "Standard") return h;
+    return std::nullopt;
+}
+
+// The k-th entry of a vertex's parameter lists, cut to what a BS counts;
+// none past the list.
+std::vector<double> parameters(const std::vector<std::vector<double>>& lists, std::size_t k) {
+    if (k >= lists.size()) return {};
+    const std::vector<double>& v = lists[k];
+    return {v.begin(), v.begin() + static_cast<std::ptrdiff_t>(bs_list_size(v.size()))};
+}
+
+}  // namespace
+
+namespace {
+
+ent::SplineData spline_data(const Spline& s, DxfVersion version) {
+    ent::SplineData d;
+    const bool r2013 = version >= DxfVersion::AC1027;
+    const bool fit = !s.fit_points.empty() && !(r2013 && s.knot_parameterization == 15);
+    d.scenario = fit ? 2 : 1;
+    if (r2013) {
+        const auto stored = static_cast<std::uint32_t>(s.dwg_spline_flags);
+        const std::uint32_t extra = s.flags.dwg_closed ? 2u : 0u;
+        std::uint32_t flags = 0;
+        if (fit) {
+            const std::uint32_t base = (stored & ~2u) | extra;
+            flags = s.flags.closed ? (base | 13u) : ((base & ~12u) | 9u);
+        } else {
+            flags = (stored & ~10u) | extra;
+        }
+        d.spline_flags = static_cast<std::int32_t>(flags);
+        d.knot_parameter = s.knot_parameterization;
+    }
+    d.degree = s.degree;
+    if (fit) {
+        d.fit_tolerance = s.fit_tolerance;
+        d.start_tangent = p3(s.start_tangent);
+        d.end_tangent = p3(s.end_tangent);
+        for (const Vector3& p : s.fit_points) d.fit_points.push_back(p3(p));
+        return d;
+    }
+    // Without knots, clamped uniform ones stand in.
+    if (s.knots.empty() && !s.control_points.empty()) {
+        auto [degree, knots] = Spline::clamped_knots_with_degree(s.degree, s.control_points.size());
+        d.degree = degree;
+        d.knots = std::move(knots);
+    } else {
+        d.knots = s.knots;
+    }
+    d.rational = s.flags.rational;
+    d.closed = s.flags.closed;
+    d.periodic = s.flags.periodic;
+    d.knot_tolerance = s.knot_tolerance;
+    d.control_tolerance = s.control_point_tolerance;
+    d.weighted = !s.weights.empty();
+    for (std::size_t i = 0; i < s.control_points.size(); ++i) {
+        d.control_points.push_back(p3(s.control_points[i]));
+        if (d.weighted) d.weights.push_back(i < s.weights.size() ? s.weights[i] : 1.0);
+    }
+    return d;
+}
+
+}  // namespace
+
+void write_spline_data(DwgObjectWriter& w, const Spline& s) {
+    entity_walk::write_walked(w.merged, spline_data(s, w.dxf_version), w.version, w.dxf_version);
+}
+
+DxfResult<void> write_spline(DwgObjectWriter& w, const Spline& s) {
+    w.write_common_entity_data(tc::kSpline, s.common);
+    write_spline_data(w, s);
+    return w.register_object(s.common.handle);
+}
+
+DxfResult<void> write_helix(DwgObjectWriter& w, const Helix& h) {
+    w.write_common_entity_data(w.class_number_or("HELIX", tc::kHelix), h.common);
+    ent::HelixData d{spline_data(h.spline, w.dxf_version),
+                     p3(h.axis_base_point),
+                     p3(h.start_point),
+                     p3(h.axis_vector),
+                     h.radius,
+                     h.turns,
+                     h.turn_height,
+                     h.major_release,
+                     h.maintenance_release,
+                     h.right_handed,
+                     h.constraint};
+    entity_walk::write_walked(w.merged, std::move(d), w.version, w.dxf_version);
+    return w.register_object(h.common.handle);
+}
+
+DxfResult<void> write_light(DwgObjectWriter& w, const Light& l) {
+    w.write_common_entity_data(w.class_number_or("LIGHT", tc::kLight), l.common);
+    ent::LightData d;
+    d.class_version = l.class_version;
+    d.name = l.name;
+    d.light_type = l.light_type;
+    d.status = l.is_on;
+    d.color = l.color;
+    d.plot_glyph = l.plot_glyph;
+    d.intensity = l.intensity;
+    d.position = p3(l.position);
+    d.target = p3(l.target);
+    d.attenuation_type = l.attenuation_type;
+    d.use_attenuation_limits = l.use_attenuation_limits;
+    d.attenuation_start = l.attenuation_start;
+    d.attenuation_end = l.attenuation_end;
+    d.hotspot_angle = l.hotspot_angle;
+    d.falloff_angle = l.falloff_angle;
+    d.cast_shadows = l.cast_shadows;
+    d.shadow_type = l.shadow_type;
+    d.shadow_map_size = l.shadow_map_size;
+    d.shadow_map_softness = l.shadow_map_softness;
+    // The model keeps no photometric-section marker of its own: a light
+    // that carries photometric values has the section.
+    d.photometric = l.has_photometric_data || l.photometric_data;
+    d.photometric_data_present = l.photometric_data.has_value();
+    if (l.photometric_data) {
+        const LightPhotometricData& p = *l.photometric_data;
+        d.has_web_file = p.has_web;
+        d.web_file = p.web_file;
+        d.photometric_values = {p.value70, p.value40, p.value41, p.value71, p.value42, p.value72, p3(p.point43),
+                                p.value73, p.value46, p.value47, p.value48, p.value74, p.value75, p.value76,
+                                {p.value49, p.value50, p.value51, p.value52, p.value53, p.value54}, p.value77};
+    }
+    entity_walk::write_walked(w.merged, std::move(d), w.version, w.dxf_version);
+    return w.register_object(l.common.handle);
+}
+
+DxfResult<void> write_mline(DwgObjectWriter& w, const MLine& l) {
+    w.write_common_entity_data(tc::kMLine, l.common);
+    ent::MLineData d;
+    d.scale = l.scale_factor;
+    d.justification = static_cast<std::uint8_t>(l.justification);
+    d.base_point = p3(l.start_point);
+    d.extrusion = p3(l.normal);
+    d.open_closed = static_cast<std::int16_t>((l.flags & 0x0E) | (l.vertices.empty() ? 0 : 1));
+    // Every vertex carries exactly the style's line count of entries, so
+    // a reader steps through them in that count; vertices with fewer get
+    // empty entries, extra ones are left out.
+    const std::size_t lines =
+        std::min<std::size_t>(style_line_count(*w.document, l.style_handle).value_or(l.element_count), 255);
+    d.lines_per_vertex = static_cast<std::uint8_t>(lines);
+    const std::size_t vertex_count = bs_list_size(l.vertices.size());
+    d.vertex_count = static_cast<std::int16_t>(vertex_count);
+    for (std::size_t i = 0; i < vertex_count; ++i) {
+        const MLineVertex& v = l.vertices[i];
+        ent::MLineVertexData& out = d.vertices.emplace_back();
+        out.point = p3(v.position);
+        out.direction = p3(v.direction);
+        out.miter_direction = p3(v.miter);
+        for (std::size_t k = 0; k < lines; ++k)
+            out.segments.push_back({parameters(v.segment_parameters, k), parameters(v.fill_parameters, k)});
+    }
+    std::optional<Handle> style =
+        l.style_handle && !l.style_handle->is_null() ? l.style_handle : standard_mline_style(*w.document);
+    // Only a style that reaches the file is referred to.
+    if (style && !w.is_writable_object(*style)) style.reset();
+    d.style = Handle(style ? style->value : 0);
+    entity_walk::write_walked(w.merged, std::move(d), w.version, w.dxf_version);
+    return w.register_object(l.common.handle);
+}
+
+}  // namespace plotwerk::io::dwg

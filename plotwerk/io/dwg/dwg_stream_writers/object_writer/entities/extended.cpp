@@ -1,0 +1,61 @@
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/extended.hpp"
+
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/extended_kinds.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/objects/kept.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
+#include "plotwerk/objects/semantic_property.hpp"
+
+namespace plotwerk::io::dwg {
+
+namespace tc = type_code;
+namespace {
+
+using V = ExtendedEntityData::Variant;
+namespace sp = objects::semantic_property;
+
+// The dynamic-block entity kind with parameter fields of its own, written
+// only when the model holds them.
+constexpr std::uint8_t kAngularConstraintParameter = 8;
+constexpr std::uint8_t kDynamicBlockEntityKinds = 15;
+
+// An entity keeps no references beside its payload.
+void write_payload_bits(DwgObjectWriter& w, const sp::ProxyPayload& payload) {
+    write_registered_payload(w, payload.data(), payload.bit_count, {});
+}
+
+}  // namespace
+
+bool has_extended_entity_encoder(const ExtendedEntity& x) {
+    if (has_extended_kind_encoder(x)) return true;
+    switch (x.data.variant) {
+    case V::DynamicBlockEntity:
+        return x.data.sub_kind < kDynamicBlockEntityKinds && x.data.sub_kind != kAngularConstraintParameter;
+    case V::Format:
+    case V::RegisteredClass: return true;
+    default: return false;
+    }
+}
+
+DxfResult<void> write_extended_entity(DwgObjectWriter& w, const ExtendedEntity& x) {
+    if (has_extended_kind_encoder(x)) return write_extended_kind(w, x);
+    if (!has_extended_entity_encoder(x)) return {};
+    const ExtendedEntityData& d = x.data;
+    const std::string_view name = x.class_name();
+    // A class entity with properties travels as a proxy holding them.
+    if (d.variant == V::RegisteredClass && !d.properties.empty()) {
+        w.write_common_entity_data(tc::kProxyEntity, x.common);
+        DwgBitWriter& m = w.merged.main();
+        m.write_bit_long(tc::kProxyEntity);
+        if (w.dxf_version >= DxfVersion::AC1018) w.merged.text_stream().write_variable_text(name);
+        if (w.dxf_version >= DxfVersion::AC1032) m.write_bit_long(0);
+        m.write_bit_long(0);
+        if (w.version >= DwgVersion::AC15) m.write_bit(true);
+        write_payload_bits(w, sp::encode_registered_class_envelope(name, d.class_name, d.properties, d.proxy_payload));
+        return w.register_object(x.common.handle);
+    }
+    w.write_common_entity_data(w.class_number_or(name, 0), x.common);
+    if (d.variant == V::RegisteredClass) write_payload_bits(w, d.proxy_payload);
+    return w.register_object(x.common.handle);
+}
+
+}  // namespace plotwerk::io::dwg

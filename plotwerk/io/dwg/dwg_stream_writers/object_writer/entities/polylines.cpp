@@ -1,0 +1,229 @@
+// Entities made of vertices: the light-weight polyline, the heavy
+// polylines (2D, 3D, polygon and polyface meshes) with their vertex, face
+// and sequence-end records, and the subdivision mesh.
+
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/entity_encoders.hpp"
+#include "plotwerk/io/dwg/entity_walk_polylines.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
+
+namespace plotwerk::io::dwg {
+
+namespace tc = type_code;
+namespace ent = object_reader::entities;
+
+namespace {
+
+Handle own_or_next(Handle stored, std::uint64_t& next_handle) {
+    return stored.is_null() ? Handle(next_handle++) : stored;
+}
+
+std::int32_t owned_count(const std::vector<Handle>& owned) { return static_cast<std::int32_t>(owned.size()); }
+
+// The bodies whose fields are one walk shared with the reader.
+template <typename D>
+void walked(DwgObjectWriter& w, const D& d) {
+    entity_walk::write_walked(w.merged, d, w.version, w.dxf_version);
+}
+
+}  // namespace
+
+void write_lwpolyline_body(DwgMergedWriter& w, const LwPolyline& p, DwgVersion version, DxfVersion dxf,
+                           bool raw_points) {
+    bool bulges = false, widths = false, ids = false;
+    for (const LwVertex& v : p.vertices) {
+        bulges = bulges || v.bulge != 0.0;
+        widths = widths || v.start_width != 0.0 || v.end_width != 0.0;
+        ids = ids || v.id != 0;
+    }
+    ids = ids && version >= DwgVersion::AC24;
+    std::uint16_t flags = 0;
+    if (p.normal.x != 0.0 || p.normal.y != 0.0 || p.normal.z != 1.0) flags |= 0x0001;
+    if (p.thickness != 0.0) flags |= 0x0002;
+    if (p.constant_width != 0.0) flags |= 0x0004;
+    if (p.elevation != 0.0) flags |= 0x0008;
+    if (bulges) flags |= 0x0010;
+    if (widths) flags |= 0x0020;
+    if (p.plinegen) flags |= 0x0100;
+    if (p.is_closed()) flags |= 0x0200;
+    if (ids) flags |= 0x0400;
+    ent::LwPolylineData d;
+    d.flags = static_cast<std::int16_t>(flags);
+    d.constant_width = p.constant_width;
+    d.elevation = p.elevation;
+    d.thickness = p.thickness;
+    d.normal = p3(p.normal);
+    d.vertices.reserve(p.vertices.size());
+    for (const LwVertex& v : p.vertices) d.vertices.push_back({v.x, v.y, v.bulge, v.start_width, v.end_width, v.id});
+    entity_walk::Writing io{w, version, dxf};
+    entity_walk::walk(io, d, raw_points);
+}
+
+DxfResult<void> write_lwpolyline(DwgObjectWriter& w, const LwPolyline& p) {
+    w.write_common_entity_data(tc::kLwPolyline, p.common);
+    write_lwpolyline_body(w.merged, p, w.version, w.dxf_version, w.version <= DwgVersion::AC12);
+    return w.register_object(p.common.handle);
+}
+
+void write_owned_handles(DwgObjectWriter& w, const std::vector<Handle>& owned, Handle seqend) {
+    DwgBitWriter& h = w.merged.handles();
+    if (w.version >= DwgVersion::AC18) {
+        for (Handle o : owned) h.write_handle(3, o.value);
+    } else {
+        h.write_handle(4, owned.empty() ? 0 : owned.front().value);
+        h.write_handle(4, owned.empty() ? 0 : owned.back().value);
+    }
+    h.write_handle(3, seqend.value);
+}
+
+DxfResult<void> write_owned_chain(DwgObjectWriter& w, const EntityCommon& owner,
+                                  const std::vector<Handle>& owned, Handle seqend,
+                                  const std::function<void(std::size_t)>& write_record) {
+    const std::optional<Handle> saved_previous = w.previous_entity, saved_next = w.next_entity;
+    DxfResult<void> done;
+    for (std::size_t i = 0; i < owned.size() && done; ++i) {
+        w.previous_entity = i > 0 ? std::optional<Handle>(owned[i - 1]) : std::nullopt;
+        w.next_entity = i + 1 < owned.size() ? std::optional<Handle>(owned[i + 1]) : std::nullopt;
+        write_record(i);
+        done = w.register_object(owned[i]);
+    }
+    if (done) done = write_owned_seqend(w, owner, seqend);
+    w.previous_entity = saved_previous;
+    w.next_entity = saved_next;
+    return done;
+}
+
+DxfResult<void> write_polyline2d(DwgObjectWriter& w, const Polyline2D& p) {
+    std::vector<Handle> owned;
+    owned.reserve(p.vertices.size());
+    for (std::size_t i = 0; i < p.vertices.size(); ++i) owned.emplace_back(w.next_handle++);
+    const Handle seqend(w.next_handle++);
+
+    w.write_common_entity_data(tc::kPolyline2d, p.common);
+    walked(w, ent::Polyline2dData{p.start_width, p.end_width, p.thickness, p.elevation, p3(p.normal),
+                                  owned_count(owned), static_cast<std::int16_t>(p.flags), p.smooth_surface_type});
+    write_owned_handles(w, owned, seqend);
+    if (auto done = w.register_object(p.common.handle); !done) return done;
+
+    return write_owned_chain(w, p.common, owned, seqend, [&](std::size_t i) {
+        const Vertex2D& v = p.vertices[i];
+        w.write_common_entity_data(tc::kVertex2d, owned_record_common(p.common, owned[i]));
+        walked(w, ent::Vertex2dData{p3(v.location), v.start_width, v.end_width, v.bulge, v.tangent_direction, v.id,
+                                    v.flags});
+    });
+}
+
+DxfResult<void> write_polyline3d_with(DwgObjectWriter& w, const EntityCommon& common,
+                                      std::uint8_t curve_flags, std::uint8_t flags,
+                                      const std::vector<OwnedVertex>& vertices) {
+    std::vector<Handle> owned;
+    owned.reserve(vertices.size());
+    for (const OwnedVertex& v : vertices) owned.push_back(own_or_next(v.handle, w.next_handle));
+    const Handle seqend(w.next_handle++);
+
+    w.write_common_entity_data(tc::kPolyline3d, common);
+    walked(w, ent::Polyline3dData{curve_flags, flags, owned_count(owned)});
+    write_owned_handles(w, owned, seqend);
+    if (auto done = w.register_object(common.handle); !done) return done;
+
+    return write_owned_chain(w, common, owned, seqend, [&](std::size_t i) {
+        w.write_common_entity_data(tc::kVertex3d, owned_record_common(common, owned[i]));
+        walked(w, ent::Vertex3dData{vertices[i].flags, p3(vertices[i].point)});
+    });
+}
+
+DxfResult<void> write_polyline3d(DwgObjectWriter& w, const Polyline3D& p) {
+    std::vector<OwnedVertex> vertices;
+    vertices.reserve(p.vertices.size());
+    for (const Vertex3DPolyline& v : p.vertices)
+        vertices.push_back({v.handle, v.location, static_cast<std::uint8_t>(v.flags)});
+    const std::uint8_t curve = p.smooth_surface_type == 5 ? 1 : p.smooth_surface_type == 6 ? 2 : 0;
+    return write_polyline3d_with(w, p.common, curve, p.flags.to_bits(), vertices);
+}
+
+DxfResult<void> write_polyline_old(DwgObjectWriter& w, const Polyline& p) {
+    // Written as a 3D polyline that keeps only the closed bit; every
+    // vertex takes a new handle.
+    std::vector<OwnedVertex> vertices;
+    vertices.reserve(p.vertices.size());
+    for (const PolylineVertex& v : p.vertices) vertices.push_back({Handle{}, v.location, 32});
+    return write_polyline3d_with(w, p.common, 0, static_cast<std::uint8_t>(p.flags & 1), vertices);
+}
+
+DxfResult<void> write_polygon_mesh(DwgObjectWriter& w, const PolygonMesh& p) {
+    std::vector<Handle> owned;
+    owned.reserve(p.vertices.size());
+    for (std::size_t i = 0; i < p.vertices.size(); ++i) owned.emplace_back(w.next_handle++);
+    const Handle seqend(w.next_handle++);
+
+    w.write_common_entity_data(tc::kPolylineMesh, p.common);
+    walked(w, ent::PolygonMeshData{static_cast<std::int16_t>(p.flags), static_cast<std::int16_t>(p.smooth_surface_type),
+                                   static_cast<std::int16_t>(p.m_vertex_count),
+                                   static_cast<std::int16_t>(p.n_vertex_count), static_cast<std::int16_t>(p.m_density),
+                                   static_cast<std::int16_t>(p.n_density), owned_count(owned)});
+    write_owned_handles(w, owned, seqend);
+    if (auto done = w.register_object(p.common.handle); !done) return done;
+
+    return write_owned_chain(w, p.common, owned, seqend, [&](std::size_t i) {
+        w.write_common_entity_data(tc::kVertexMesh, owned_record_common(p.common, owned[i]));
+        walked(w, ent::Vertex3dData{static_cast<std::uint8_t>(p.vertices[i].flags), p3(p.vertices[i].location)});
+    });
+}
+
+DxfResult<void> write_polyface_mesh(DwgObjectWriter& w, const PolyfaceMesh& p) {
+    std::vector<Handle> owned;
+    owned.reserve(p.vertices.size() + p.faces.size());
+    for (const PolyfaceVertex& v : p.vertices) owned.push_back(own_or_next(v.common.handle, w.next_handle));
+    for (const PolyfaceFace& f : p.faces) owned.push_back(own_or_next(f.common.handle, w.next_handle));
+    const Handle seqend = own_or_next(p.seqend_handle.value_or(Handle{}), w.next_handle);
+
+    w.write_common_entity_data(tc::kPolylinePface, p.common);
+    walked(w, ent::PolyfaceMeshData{static_cast<std::int16_t>(bs_list_size(p.vertices.size())),
+                                    static_cast<std::int16_t>(bs_list_size(p.faces.size())), owned_count(owned)});
+    write_owned_handles(w, owned, seqend);
+    if (auto done = w.register_object(p.common.handle); !done) return done;
+
+    const std::size_t vertex_count = p.vertices.size();
+    return write_owned_chain(w, p.common, owned, seqend, [&](std::size_t i) {
+        const EntityCommon& own = i < vertex_count ? p.vertices[i].common : p.faces[i - vertex_count].common;
+        EntityCommon common = own;
+        common.handle = owned[i];
+        common.owner_handle = p.common.handle;
+        if (i < vertex_count) {
+            w.write_common_entity_data(tc::kVertexPface, common);
+            walked(w, ent::Vertex3dData{static_cast<std::uint8_t>(p.vertices[i].flags), p3(p.vertices[i].location)});
+        } else {
+            const PolyfaceFace& f = p.faces[i - vertex_count];
+            w.write_common_entity_data(tc::kVertexPfaceFace, common);
+            walked(w, ent::PfaceFaceData{{f.index1, f.index2, f.index3, f.index4}});
+        }
+    });
+}
+
+DxfResult<void> write_mesh(DwgObjectWriter& w, const Mesh& mesh) {
+    w.write_common_entity_data(w.class_number_or("MESH", tc::kMesh), mesh.common);
+    DwgBitWriter& m = w.merged.main();
+    m.write_bit_short(mesh.version);
+    m.write_bit(mesh.blend_crease);
+    m.write_bit_long(mesh.subdivision_level);
+    m.write_bit_long(static_cast<std::int32_t>(mesh.vertices.size()));
+    for (const Vector3& v : mesh.vertices) m.write_3bit_double(p3(v));
+    std::uint64_t list_size = 0;
+    for (const MeshFace& f : mesh.faces) list_size += f.indices.size() + 1;
+    m.write_bit_long(static_cast<std::int32_t>(list_size));
+    for (const MeshFace& f : mesh.faces) {
+        m.write_bit_long(static_cast<std::int32_t>(f.indices.size()));
+        for (std::int32_t index : f.indices) m.write_bit_long(index);
+    }
+    m.write_bit_long(static_cast<std::int32_t>(mesh.edges.size()));
+    for (const MeshEdge& e : mesh.edges) {
+        m.write_bit_long(e.start);
+        m.write_bit_long(e.end);
+    }
+    m.write_bit_long(static_cast<std::int32_t>(mesh.edges.size()));
+    for (const MeshEdge& e : mesh.edges) m.write_bit_double(e.crease);
+    // The model keeps no trailing value.
+    m.write_bit_long(0);
+    return w.register_object(mesh.common.handle);
+}
+
+}  // namespace plotwerk::io::dwg

@@ -1,0 +1,532 @@
+// The ACAD_TABLE entity: the older layout with one record per cell and the
+// table-wide overrides (R13 to R2007), and from R2010 the table content
+// (columns, rows, cells with typed contents, cell styles, geometry and
+// merged ranges) followed by the break data.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "plotwerk/code_page.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/entity_encoders.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/table_content_object.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
+#include "plotwerk/io/dxf/reader/table_content_reader.hpp"
+#include "support/saturating_cast.hpp"
+#include "support/text.hpp"
+
+namespace plotwerk::io::dwg {
+
+namespace tc = type_code;
+
+namespace {
+
+using support::saturating_cast;
+
+std::int32_t bl(std::size_t n) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(n)); }
+std::int32_t bl(std::uint32_t n) { return static_cast<std::int32_t>(n); }
+
+std::uint64_t value_of(const std::optional<Handle>& h) { return h.value_or(Handle{}).value; }
+
+// A style handle that is set and not null, else the style of that name.
+std::uint64_t style_reference(const DwgObjectWriter& w, const std::optional<Handle>& handle, std::string_view name) {
+    if (handle && !handle->is_null()) return handle->value;
+    return name.empty() ? 0 : text_style_handle(w, name);
+}
+
+std::int32_t line_weight_word(LineWeight lw) { return lw.to_dxf(); }
+
+// The counted string of a cell value, in the main stream at every version.
+void write_table_string_value(DwgObjectWriter& w, std::string_view text) {
+    DwgBitWriter& m = w.merged.main();
+    std::vector<std::byte> bytes;
+    if (w.version >= DwgVersion::AC21) {
+        for (char16_t u : support::text::to_utf16(text)) {
+            bytes.push_back(static_cast<std::byte>(u & 0xFF));
+            bytes.push_back(static_cast<std::byte>(u >> 8));
+        }
+        bytes.push_back(std::byte{0});
+        bytes.push_back(std::byte{0});
+        m.write_bit_long(bl(bytes.size()));
+        m.write_bytes(bytes);
+        return;
+    }
+    const std::vector<std::uint8_t> encoded = encode_legacy_string(text, encoding_from_dwg_code_page(w.code_page));
+    m.write_bit_long(bl(encoded.size() + 1));
+    for (std::uint8_t b : encoded) m.write_byte(b);
+    m.write_byte(0);
+}
+
+// The stored number when it still names the kind the model holds (an
+// unchanged value keeps its exact number), else the kind itself.
+std::uint32_t data_type_of(const CellValue& v) {
+    const auto raw = static_cast<std::uint32_t>(v.raw_data_type);
+    return cell_value_type_from(raw) == v.value_type ? raw : static_cast<std::uint32_t>(v.value_type);
+}
+
+std::uint32_t unit_type_of(const CellValue& v) {
+    const auto raw = static_cast<std::uint32_t>(v.raw_unit_type);
+    return static_cast<std::uint8_t>(value_unit_type_from(raw)) == v.unit_type ? raw : v.unit_type;
+}
+
+}  // namespace
+
+void write_cell_value(DwgObjectWriter& w, const CellValue& v, bool keep_general) {
+    DwgBitWriter& m = w.merged.main();
+    const bool flagged = w.version >= DwgVersion::AC21;
+    if (flagged) m.write_bit_long(v.format_flags);
+    std::uint32_t type = data_type_of(v);
+    if (!keep_general) type &= ~0x200u;
+    m.write_bit_long(bl(type));
+    if (!flagged || (v.format_flags & 1) == 0) {
+        const Vector3 p = v.point.value_or(Vector3{});
+        switch (type) {
+        case 0:
+        case 1: m.write_bit_long(saturating_cast<std::int32_t>(std::trunc(v.number.value_or(0.0)))); break;
+        case 2: m.write_bit_double(v.number.value_or(0.0)); break;
+        case 4:
+        case 512: write_table_string_value(w, v.text); break;
+        case 8:
+            m.write_bit_long(bl(v.bytes.size()));
+            for (std::uint8_t b : v.bytes) m.write_byte(b);
+            break;
+        case 16:
+            m.write_bit_long(v.size != 0 ? v.size : 16);
+            m.write_raw_double(p.x);
+            m.write_raw_double(p.y);
+            break;
+        case 32:
+            m.write_bit_long(v.size != 0 ? v.size : 24);
+            m.write_raw_double(p.x);
+            m.write_raw_double(p.y);
+            m.write_raw_double(p.z);
+            break;
+        case 64: w.merged.handles().write_handle(4, value_of(v.object_handle)); break;
+        default: break;
+        }
+    }
+    if (flagged) {
+        const std::uint32_t unit = unit_type_of(v);
+        m.write_bit_long(bl(unit));
+        DwgBitWriter& t = w.merged.text_stream();
+        t.write_variable_text(v.format);
+        if (unit != 12) t.write_variable_text(v.formatted_text);
+    }
+}
+
+namespace {
+
+void write_cell_style(DwgObjectWriter& w, const std::optional<CellStyle>& style) {
+    DwgBitWriter& m = w.merged.main();
+    DwgBitWriter& t = w.merged.text_stream();
+    DwgBitWriter& h = w.merged.handles();
+    if (!style) {
+        m.write_bit_long(0);
+        m.write_bit_short(0);
+        return;
+    }
+    const CellStyle& s = *style;
+    m.write_bit_long(s.style_type);
+    m.write_bit_short(1);
+    m.write_bit_long(bl(s.override_flags));
+    m.write_bit_long(bl(s.property_flags));
+    m.write_cm_true_color(s.background_color);
+    m.write_bit_long(bl(s.content_layout_flags));
+    m.write_bit_long(bl(s.content_override_flags));
+    m.write_bit_long(bl(s.content_property_flags));
+    m.write_bit_long(bl(s.value_data_type));
+    m.write_bit_long(bl(s.value_unit_type));
+    t.write_variable_text(s.value_format);
+    m.write_bit_double(s.rotation);
+    m.write_bit_double(s.block_scale);
+    m.write_bit_long(s.alignment);
+    m.write_cm_true_color(s.content_color);
+    h.write_handle(5, style_reference(w, s.text_style, s.text_style_name));
+    m.write_bit_double(s.text_height);
+    m.write_bit_short(static_cast<std::int16_t>(s.margin_override_flags));
+    if (s.margin_override_flags & 1)
+        for (double v : {s.margin_top, s.margin_left, s.margin_bottom, s.margin_right, s.spacing_horizontal,
+                         s.spacing_vertical})
+            m.write_bit_double(v);
+    std::vector<std::pair<std::int32_t, const CellBorder*>> borders;
+    for (unsigned k = 0; k < 4; ++k)
+        if (s.border_mask & (1u << k)) borders.emplace_back(1 << k, &s.borders[k]);
+    for (const auto& [edge, b] : s.extra_borders) borders.emplace_back(edge, &b);
+    m.write_bit_long(bl(borders.size()));
+    for (const auto& [edge, b] : borders) {
+        m.write_bit_long(edge);
+        m.write_bit_long(bl(b->border_flags));
+        m.write_bit_long(b->border_type);
+        m.write_cm_true_color(b->color);
+        m.write_bit_long(line_weight_word(b->line_weight));
+        h.write_handle(5, value_of(b->handle));
+        m.write_bit_long(b->visible ? 0 : 1);
+        m.write_bit_double(b->double_line_spacing);
+    }
+}
+
+void write_custom_items(DwgObjectWriter& w, const std::vector<TableCustomData>& items) {
+    w.merged.main().write_bit_long(bl(items.size()));
+    for (const TableCustomData& item : items) {
+        w.merged.text_stream().write_variable_text(item.name);
+        write_cell_value(w, item.value, true);
+    }
+}
+
+bool default_format(const CellContent& c) {
+    return c.content_flags == 0 && c.content_property_flags == 0 && c.value_data_type == 0 &&
+           c.value_unit_type == 0 && c.alignment == 0 && !c.text_style && c.content_color == Color::by_block() &&
+           c.rotation == 0.0 && c.scale == 1.0 && c.text_height == 0.18;
+}
+
+void write_content(DwgObjectWriter& w, const CellContent& c) {
+    DwgBitWriter& m = w.merged.main();
+    DwgBitWriter& t = w.merged.text_stream();
+    DwgBitWriter& h = w.merged.handles();
+    m.write_bit_long(c.content_type);
+    if (c.content_type == 1) write_cell_value(w, c.value, true);
+    else if (c.content_type == 2) h.write_handle(5, value_of(c.field_handle));
+    else if (c.content_type >= 3) h.write_handle(5, value_of(c.block_handle));
+    m.write_bit_long(bl(c.attributes.size()));
+    for (const TableAttribute& a : c.attributes) {
+        h.write_handle(5, a.definition.value);
+        t.write_variable_text(a.text);
+        m.write_bit_long(a.value);
+    }
+    const bool has_format = !default_format(c) || !c.value_format.empty();
+    m.write_bit_short(has_format ? 1 : 0);
+    if (!has_format) return;
+    m.write_bit_long(c.content_flags);
+    m.write_bit_long(bl(c.content_property_flags));
+    m.write_bit_long(bl(c.value_data_type));
+    m.write_bit_long(bl(c.value_unit_type));
+    t.write_variable_text(c.value_format);
+    m.write_bit_double(c.rotation);
+    m.write_bit_double(c.scale);
+    m.write_bit_long(bl(c.alignment));
+    m.write_cm_true_color(c.content_color);
+    h.write_handle(5, style_reference(w, c.text_style, c.text_style_name));
+    m.write_bit_double(c.text_height);
+}
+
+void write_geometry(DwgBitWriter& m, const CellContentGeometry& g) {
+    m.write_3bit_double(p3(g.distance_to_top_left));
+    m.write_3bit_double(p3(g.distance_to_center));
+    m.write_bit_double(g.content_width);
+    m.write_bit_double(g.content_height);
+    m.write_bit_double(g.width);
+    m.write_bit_double(g.height);
+    m.write_bit_long(g.flags);
+}
+
+void write_content_cell(DwgObjectWriter& w, const TableCell& stored) {
+    std::optional<TableCell> converted;
+    const TableCell& c = stored.binary_layout(converted);
+    DwgBitWriter& m = w.merged.main();
+    DwgBitWriter& h = w.merged.handles();
+    m.write_bit_long(c.extended_flags);
+    w.merged.text_stream().write_variable_text(c.text);
+    m.write_bit_long(c.override_flags);
+    write_custom_items(w, c.custom_data);
+    const bool linked = (c.link_flags & 1) != 0;
+    m.write_bit_long(linked ? 1 : 0);
+    if (linked) {
+        h.write_handle(5, value_of(c.data_link_handle));
+        for (std::int32_t v : c.link_values) m.write_bit_long(v);
+    }
+    m.write_bit_long(bl(c.contents.size()));
+    for (const CellContent& content : c.contents) write_content(w, content);
+    write_cell_style(w, c.style);
+    m.write_bit_long(bl(c.style_id));
+
+    std::vector<CellContentGeometry> geometries = c.geometries;
+    bool has_geometry = true;
+    if (geometries.empty()) {
+        for (const CellContent& content : c.contents)
+            if (content.geometry) geometries.push_back(*content.geometry);
+        if (geometries.empty()) {
+            if (c.geometry) geometries.push_back(*c.geometry);
+            else if (!c.third_handle && c.geometry_flags == 0 && c.value_40 == 0.0 && c.value_41 == 0.0)
+                has_geometry = c.extended_flags != 0;
+        }
+    }
+    m.write_bit_long(has_geometry ? 1 : 0);
+    if (!has_geometry) return;
+    m.write_bit_long(bl(c.geometry_flags));
+    m.write_bit_double(c.value_40);
+    m.write_bit_double(c.value_41);
+    h.write_handle(5, value_of(c.third_handle));
+    m.write_bit_long(bl(geometries.size()));
+    for (const CellContentGeometry& g : geometries) write_geometry(m, g);
+}
+
+// Rows without a style id of their own are numbered by position: title,
+// header, then data rows, skipping the rows the overrides suppress.
+std::int32_t row_style_id(const TableEntity& table, std::size_t i, bool any_stored) {
+    if (any_stored) return table.rows[i].value2;
+    const bool title_off = table.legacy_override && table.legacy_override->title_suppressed.value_or(false);
+    const bool header_off = table.legacy_override && table.legacy_override->header_suppressed.value_or(false);
+    if (i == 0 && !title_off) return 1;
+    if (i == (title_off ? 0u : 1u) && !header_off) return 2;
+    return 3;
+}
+
+void write_table_content(DwgObjectWriter& w, const TableEntity& table, std::string_view name,
+                         std::string_view description) {
+    DwgBitWriter& m = w.merged.main();
+    DwgBitWriter& t = w.merged.text_stream();
+    DwgBitWriter& h = w.merged.handles();
+    t.write_variable_text(name);
+    t.write_variable_text(description);
+    m.write_bit_long(bl(table.columns.size()));
+    for (const TableColumn& c : table.columns) {
+        t.write_variable_text(c.name);
+        m.write_bit_long(c.value1);
+        write_custom_items(w, c.custom_data);
+        write_cell_style(w, c.style);
+        m.write_bit_long(c.value2);
+        m.write_bit_double(c.width);
+    }
+    const bool any_stored = std::any_of(table.rows.begin(), table.rows.end(), [](const TableRow& r) { return r.value2 != 0; });
+    m.write_bit_long(bl(table.rows.size()));
+    for (std::size_t i = 0; i < table.rows.size(); ++i) {
+        const TableRow& row = table.rows[i];
+        m.write_bit_long(bl(row.cells.size()));
+        for (const TableCell& cell : row.cells) write_content_cell(w, cell);
+        m.write_bit_long(row.value1);
+        write_custom_items(w, row.custom_data);
+        write_cell_style(w, row.style);
+        m.write_bit_long(row_style_id(table, i, any_stored));
+        m.write_bit_double(row.height);
+    }
+    m.write_bit_long(bl(table.further_handles.size()));
+    for (Handle f : table.further_handles) h.write_handle(5, f.value);
+    write_cell_style(w, table.table_style);
+    m.write_bit_long(bl(table.merged_ranges.size()));
+    for (const CellRange& r : table.merged_ranges)
+        for (std::size_t v : {r.row, r.column, r.last_row, r.last_column}) m.write_bit_long(bl(v));
+    h.write_handle(5, value_of(table.style_handle));
+}
+
+// ---- the older layout ----
+
+void write_legacy_color(DwgObjectWriter& w, const Color& c) { w.merged.write_cm_color(c); }
+
+void write_legacy_cell_overrides(DwgObjectWriter& w, const TableCell& cell) {
+    DwgBitWriter& m = w.merged.main();
+    const CellStyle& s = *cell.style;
+    const std::uint32_t f = s.override_flags;
+    m.write_bit_long(bl(f));
+    m.write_byte(static_cast<std::uint8_t>(cell.virtual_edge));
+    if (f & 0x1) m.write_bit_short(s.alignment);
+    if (f & 0x2) m.write_bit(!s.background_fill);
+    if (f & 0x4) write_legacy_color(w, s.background_color);
+    if (f & 0x8) write_legacy_color(w, s.content_color);
+    if (f & 0x10) w.merged.handles().write_handle(5, style_reference(w, s.text_style, s.text_style_name));
+    if (f & 0x20) m.write_bit_double(s.text_height);
+    for (unsigned k = 0; k < 4; ++k) {
+        const CellBorder& b = s.borders[k];
+        if (f & (0x40u << k)) write_legacy_color(w, b.color);
+        if (f & (0x400u << k)) {
+            m.write_bit_short(static_cast<std::int16_t>(line_weight_word(b.line_weight)));
+            m.write_bit_short(b.visible ? 1 : 0);
+        }
+    }
+}
+
+const CellContent* first_content(const TableCell& cell, std::uint8_t type) {
+    for (const CellContent& c : cell.contents)
+        if (c.content_type == type) return &c;
+    return nullptr;
+}
+
+void write_legacy_cell(DwgObjectWriter& w, const TableCell& cell) {
+    DwgBitWriter& m = w.merged.main();
+    const bool text_cell = cell.cell_type == 1;
+    const bool with_content = text_cell && (!cell.contents.empty() || cell.first_handle);
+    m.write_bit_short(!text_cell ? 2 : with_content ? 1 : 0);
+    m.write_byte(cell.cell_flags);
+    m.write_bit(cell.merged != 0);
+    m.write_bit((cell.autofit & 1) != 0);
+    m.write_bit_long(cell.column_span);
+    m.write_bit_long(cell.row_span);
+    m.write_bit_double(cell.rotation);
+    std::uint64_t block = value_of(cell.first_handle);
+    if (!cell.first_handle && !cell.contents.empty()) block = value_of(cell.contents.front().block_handle);
+    w.merged.handles().write_handle(5, block);
+    // The reader takes the text only when no block is named, so the text
+    // goes with a null handle.
+    if (with_content && block == 0 && w.version < DwgVersion::AC21) {
+        const CellValue& v = cell.contents.front().value;
+        w.merged.text_stream().write_variable_text(!v.formatted_text.empty() ? v.formatted_text : v.text);
+    }
+    if (!text_cell) {
+        m.write_bit_double(cell.block_scale);
+        const CellContent* b = first_content(cell, 4);
+        const bool attributes = b && !b->attributes.empty();
+        m.write_bit(attributes);
+        if (attributes) {
+            const std::size_t n = bs_list_size(b->attributes.size());
+            m.write_bit_short(static_cast<std::int16_t>(n));
+            for (std::size_t i = 0; i < n; ++i) {
+                const TableAttribute& a = b->attributes[i];
+                w.merged.handles().write_handle(4, a.definition.value);
+                m.write_bit_short(static_cast<std::int16_t>(a.value));
+                w.merged.text_stream().write_variable_text(a.text);
+            }
+        }
+    }
+    m.write_bit(cell.style.has_value());
+    if (cell.style) write_legacy_cell_overrides(w, cell);
+    if (w.version >= DwgVersion::AC21) {
+        m.write_bit_long(cell.extended_flags);
+        const CellContent* v = first_content(cell, 1);
+        if (!v && !cell.contents.empty()) v = &cell.contents.front();
+        write_cell_value(w, v ? v->value : CellValue{}, true);
+    }
+}
+
+// The value list of one group of three bits, taken in bit order.
+template <typename T, typename Write>
+void write_group(std::uint32_t flags, std::uint32_t first, const std::vector<T>& values, T missing, Write write) {
+    std::size_t next = 0;
+    for (std::uint32_t bit = first; bit < first << 3; bit <<= 1)
+        if (flags & bit) write(next < values.size() ? values[next++] : missing);
+}
+
+void write_legacy_table_overrides(DwgObjectWriter& w, const LegacyTableStyleOverride& o) {
+    DwgBitWriter& m = w.merged.main();
+    const std::uint32_t f = o.flags;
+    m.write_bit_long(bl(f));
+    if (f & 0x1) m.write_bit(o.title_suppressed.value_or(false));
+    if (f & 0x2) m.write_bit(o.header_suppressed.value_or(false));
+    if (f & 0x4) m.write_bit_short(o.flow_direction.value_or(0));
+    if (f & 0x8) m.write_bit_double(o.horizontal_margin.value_or(0.0));
+    if (f & 0x10) m.write_bit_double(o.vertical_margin.value_or(0.0));
+    const auto color = [&](const Color& c) { write_legacy_color(w, c); };
+    write_group(f, 0x20, o.text_colors, Color::by_block(), color);
+    write_group<bool>(f, 0x100, o.fill_on, false, [&](bool b) { m.write_bit(b); });
+    write_group(f, 0x800, o.fill_colors, Color::by_block(), color);
+    write_group<std::int16_t>(f, 0x4000, o.alignments, 0, [&](std::int16_t a) { m.write_bit_short(a); });
+    std::size_t next = 0;
+    for (std::uint32_t bit = 0x20000; bit < 0x100000; bit <<= 1) {
+        if (!(f & bit)) continue;
+        const std::size_t i = next++;
+        std::uint64_t style = i < o.handles.size() ? o.handles[i].value : 0;
+        if (style == 0 && i < o.text_style_names.size()) style = text_style_handle(w, o.text_style_names[i]);
+        w.merged.handles().write_handle(5, style);
+    }
+    write_group(f, 0x100000, o.text_heights, 0.0, [&](double v) { m.write_bit_double(v); });
+}
+
+// One border override group: the model keeps its values as numbers (a
+// colour as its palette index).
+void write_border_group(DwgObjectWriter& w, const std::optional<LegacyBorderOverrides>& g, int kind) {
+    DwgBitWriter& m = w.merged.main();
+    m.write_bit(g.has_value());
+    if (!g) return;
+    m.write_bit_long(bl(g->flags));
+    std::size_t next = 0;
+    for (unsigned bit = 0; bit < 18; ++bit) {
+        if (!(g->flags & (1u << bit))) continue;
+        const std::optional<std::int32_t> v =
+            next < g->values.size() ? std::optional<std::int32_t>(g->values[next++]) : std::nullopt;
+        switch (kind) {
+        case 0: write_legacy_color(w, v ? Color::index(saturating_cast<std::uint8_t>(*v)) : Color::by_block()); break;
+        case 1: m.write_bit_short(static_cast<std::int16_t>(v.value_or(-1))); break;
+        default: m.write_bit_short(v.value_or(0) != 0 ? 1 : 0); break;
+        }
+    }
+}
+
+void write_legacy_layout(DwgObjectWriter& w, const TableEntity& table) {
+    DwgBitWriter& m = w.merged.main();
+    m.write_bit_short(static_cast<std::int16_t>(table.value_flags));
+    m.write_3bit_double(p3(table.direction));
+    m.write_bit_long(bl(table.columns.size()));
+    m.write_bit_long(bl(table.rows.size()));
+    for (const TableColumn& c : table.columns) m.write_bit_double(c.width);
+    for (const TableRow& r : table.rows) m.write_bit_double(r.height);
+    w.merged.handles().write_handle(5, value_of(table.style_handle));
+    // The file holds one cell per column in every row: shorter rows are
+    // padded with empty cells and longer ones cut, so that the cells that
+    // follow stay where a reader looks for them.
+    const TableCell empty;
+    for (const TableRow& r : table.rows)
+        for (std::size_t c = 0; c < table.columns.size(); ++c)
+            write_legacy_cell(w, c < r.cells.size() ? r.cells[c] : empty);
+    m.write_bit(table.legacy_override.has_value());
+    if (table.legacy_override) write_legacy_table_overrides(w, *table.legacy_override);
+    write_border_group(w, table.border_color_overrides, 0);
+    write_border_group(w, table.border_line_weight_overrides, 1);
+    write_border_group(w, table.border_visibility_overrides, 2);
+}
+
+}  // namespace
+
+DxfResult<void> write_table(DwgObjectWriter& w, const TableEntity& table) {
+    w.write_common_entity_data(w.class_number_or("ACAD_TABLE", tc::kTable), table.common);
+    DwgBitWriter& m = w.merged.main();
+    DwgBitWriter& h = w.merged.handles();
+    m.write_3bit_double(p3(table.insertion_point));
+    if (w.version <= DwgVersion::AC12) {
+        for (int i = 0; i < 3; ++i) m.write_bit_double(1.0);
+    } else {
+        m.write_2bits(3);
+    }
+    m.write_bit_double(0.0);
+    m.write_3bit_double(p3(table.normal));
+    m.write_bit(false);
+    std::uint64_t block = value_of(table.block_record_handle);
+    if (block == 0 && !table.block_name.empty())
+        if (const BlockRecord* b = w.document->block_records.get(table.block_name)) block = b->handle.value;
+    h.write_handle(5, block);
+    if (w.version < DwgVersion::AC24) {
+        write_legacy_layout(w, table);
+        return w.register_object(table.common.handle);
+    }
+    // The words around the content are kept by no model field: the head
+    // handle is the table's further handle, the rest are written as zeros.
+    m.write_byte(0);
+    h.write_handle(4, value_of(table.further_handle));
+    m.write_bit_long(0);
+    if (w.dxf_version == DxfVersion::AC1024) m.write_bit(false);
+    else m.write_bit_long(0);
+    // The entity keeps no name or description of its content.
+    write_table_content(w, table, "", "");
+    m.write_bit_short(0);
+    m.write_3bit_double(p3(table.direction));
+    const bool breaks = !table.break_data.empty();
+    m.write_bit_long(breaks ? 1 : 0);
+    if (breaks) {
+        m.write_bit_long(0);  // option flags
+        m.write_bit_long(0);  // flow direction
+        m.write_bit_double(0.0);
+        m.write_bit_long(0);
+        m.write_bit_long(0);
+        m.write_bit_long(bl(table.break_data.size()));
+        for (const TableBreakData& b : table.break_data) {
+            m.write_3bit_double(p3(b.point));
+            m.write_bit_double(b.value);
+            m.write_bit_long(b.flags);
+        }
+    }
+    m.write_bit_long(bl(table.break_ranges.size()));
+    for (const TableBreakRange& r : table.break_ranges) {
+        m.write_3bit_double(p3(r.point));
+        m.write_bit_long(r.start);
+        m.write_bit_long(r.end);
+    }
+    return w.register_object(table.common.handle);
+}
+
+void write_table_content_object(DwgObjectWriter& w, const TableContent& content) {
+    const dxf::reader::TableContentValues values = dxf::reader::table_content_values(content);
+    w.write_common_non_entity_data(w.class_number_or("TABLECONTENT", tc::kTableContent), content.handle,
+                                   content.owner_handle,
+                                   content.reactors, content.xdictionary_handle);
+    write_table_content(w, values.table, values.name, values.description);
+    (void)w.register_object(content.handle);
+}
+
+}  // namespace plotwerk::io::dwg

@@ -1,0 +1,165 @@
+// Object context data and geographic data records.
+
+#include "plotwerk/io/dwg/dwg_stream_writers/objects/context_data.hpp"
+
+#include <cmath>
+#include <numbers>
+
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/entity_encoders.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/objects/dynamic_block.hpp"
+#include "plotwerk/io/dwg/object_walk.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
+#include "plotwerk/io/dxf/reader/object_readers.hpp"
+
+namespace plotwerk::io::dwg {
+
+namespace tc = type_code;
+namespace {
+
+namespace cd = object_reader::context_data;
+
+constexpr std::string_view kMultiLeaderContext = "ACDB_MLEADEROBJECTCONTEXTDATA_CLASS";
+
+// A context part written by its walk.
+template <typename T>
+void write_part(RecordFields& o, const T& part) {
+    T copy = part;
+    object_walk::write_body(o.w.merged, o.w.version, o.w.dxf_version, copy);
+}
+
+}  // namespace
+
+std::int16_t context_data_type_code(const DwgObjectWriter& w, const ObjectContextData& c) {
+    if (!cd::body_of_class(c.class_name) && c.class_name != kMultiLeaderContext) return 0;
+    return w.class_number_or(c.class_name, 0);
+}
+
+void write_hatch_scale_context_data(DwgObjectWriter& w, const HatchScaleContext& c) {
+    RecordFields o{w};
+    o.bs(support::saturating_cast<std::int16_t>(std::min<std::size_t>(c.pattern_lines.size(), 32767)));
+    for (std::size_t i = 0; i < c.pattern_lines.size() && i < 32767; ++i) {
+        const HatchPatternLine& l = c.pattern_lines[i];
+        o.bd(l.angle), o.bd(l.base_point.x), o.bd(l.base_point.y), o.bd(l.offset.x), o.bd(l.offset.y);
+        const std::size_t dashes = std::min<std::size_t>(l.dash_lengths.size(), 32767);
+        o.bs(static_cast<std::int16_t>(dashes));
+        for (std::size_t d = 0; d < dashes; ++d) o.bd(l.dash_lengths[d]);
+    }
+    o.bd(c.first_real);
+    o.p3(c.first_point);
+    o.count(c.loops.size());
+    for (const HatchLoopContext& loop : c.loops) {
+        o.bl(loop.flags);
+        o.b(loop.no_path);
+        if (loop.no_path) continue;
+        const auto flags = static_cast<std::uint32_t>(loop.flags);
+        if (loop.path) {
+            write_hatch_boundary_path_contents(w, *loop.path, flags, false);
+        } else if (flags & 2) {
+            o.b(false), o.b(false), o.bl(0);
+        } else {
+            o.bl(0);
+        }
+    }
+}
+
+void write_context_values(DwgObjectWriter& w, const cd::Values& v, std::string_view name) {
+    RecordFields o{w};
+    o.bs(v.class_version);
+    if (w.version >= DwgVersion::AC24) o.b(v.r2010_flag);
+    o.b(v.is_default);
+    o.h(5, v.scale);
+    std::visit(
+        [&](const auto& b) {
+            using T = std::decay_t<decltype(b)>;
+            if constexpr (std::is_same_v<T, cd::BlockReference>) {
+                o.bd(b.rotation), o.p3(b.insertion), o.p3(b.scale);
+            } else if constexpr (std::is_same_v<T, cd::Text>) {
+                write_part(o, b);
+            } else if constexpr (std::is_same_v<T, cd::MText>) {
+                write_part(o, b.context);
+            } else if constexpr (std::is_same_v<T, cd::Dimension>) {
+                o.rd2(b.text_location);
+                o.b(b.f294), o.bd(b.v140), o.b(b.f293), o.b(b.f298), o.b(b.f291), o.b(b.f70), o.b(b.f292), o.b(b.f71);
+                o.rc(b.v280);
+                o.b(b.f295), o.b(b.f296), o.b(b.f297);
+                o.p3(b.first_point);
+                const std::size_t subtype = cd::dimension_subtype(name).value_or(0);
+                if (subtype == 2 || subtype == 4 || subtype == 5) o.p3(b.second_point);
+                o.h(5, b.block);
+            } else if constexpr (std::is_same_v<T, cd::MTextAttribute>) {
+                write_part(o, b.text);
+                const bool embedded = b.has_embedded && b.embedded;
+                o.b(embedded);
+                if (!embedded) return;
+                const cd::EmbeddedMText& e = *b.embedded;
+                o.count(e.reactors.size());
+                o.b(!e.xdictionary);
+                if (w.dxf_version >= DxfVersion::AC1027) o.b(e.r2013_flag);
+                o.bs(e.class_version);
+                if (w.version >= DwgVersion::AC24) o.b(e.r2010_flag);
+                o.b(e.is_default);
+                write_part(o, e.context);
+                o.h(4, e.owner);
+                for (Handle r : e.reactors) o.h(4, r);
+                if (e.xdictionary) o.h(3, *e.xdictionary);
+                o.h(5, e.scale);
+            } else if constexpr (std::is_same_v<T, cd::Leader>) {
+                o.count(b.points.size());
+                for (const Vector3& p : b.points) o.p3(p);
+                o.p3(b.horizontal), o.b(b.hook_line), o.p3(b.block_offset), o.p3(b.annotation_offset);
+            } else if constexpr (std::is_same_v<T, cd::Tolerance>) {
+                o.p3(b.insertion), o.p3(b.x_direction);
+            } else if constexpr (std::is_same_v<T, cd::Hatch>) {
+                write_hatch_scale_context_data(w, b.context);
+                if (b.view) {
+                    o.p3(b.view->point), o.bd(b.view->angle), o.b(b.view->flag);
+                    o.h(2, b.view->viewport);
+                }
+            }
+        },
+        v.body);
+}
+
+namespace {
+
+// A multileader context on its own: the common part, then the laid-out
+// leaders and content its groups hold, in the form context data records
+// use. A DXF file holds no file-dictionary flag; it is written set, as the
+// DXF reader takes it.
+void write_multileader_context_record(DwgObjectWriter& w, const ObjectContextData& c, std::int16_t type) {
+    const MultiLeaderAnnotContext context = dxf::reader::multileader_context_of(c).value_or(MultiLeaderAnnotContext{});
+    w.write_common_non_entity_data(type, c.handle, c.owner_handle, c.reactors, c.xdictionary_handle);
+    RecordFields o{w};
+    o.bs(cd::context_class_version(c));
+    if (w.version >= DwgVersion::AC24) o.b(true);
+    o.b(c.is_default);
+    o.h(5, c.scale_handle);
+    w.write_multileader_annotation_context(context, false);
+    (void)w.register_object(c.handle);
+}
+
+}  // namespace
+
+void write_object_context_data(DwgObjectWriter& w, const ObjectContextData& c) {
+    const std::int16_t type = context_data_type_code(w, c);
+    if (type != 0 && c.class_name == kMultiLeaderContext) return write_multileader_context_record(w, c, type);
+    const auto values = cd::context_values_from_groups(c);
+    if (type == 0 || !values) return;
+    w.write_common_non_entity_data(type, c.handle, c.owner_handle, c.reactors, c.xdictionary_handle);
+    write_context_values(w, *values, c.class_name);
+    (void)w.register_object(c.handle);
+}
+
+void write_geodata_record(DwgObjectWriter& w, const ObjectCommonFields& c, const object_reader::GeoDataData& g) {
+    w.write_common_non_entity_data(w.class_number_or("GEODATA", tc::kGeoData), c.handle, c.owner_handle, c.reactors,
+                                   c.xdictionary_handle);
+    object_reader::GeoDataData d = g;
+    object_walk::write_body(w.merged, w.version, w.dxf_version, d);
+    (void)w.register_object(c.handle);
+}
+
+void write_geodata(DwgObjectWriter& w, const GeoData& g) {
+    write_geodata_record(w, g, object_reader::objects::geodata_from_groups(g));
+}
+
+}  // namespace plotwerk::io::dwg

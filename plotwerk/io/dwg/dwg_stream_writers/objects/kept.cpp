@@ -1,0 +1,160 @@
+#include "plotwerk/io/dwg/dwg_stream_writers/objects/kept.hpp"
+
+#include <algorithm>
+
+#include "plotwerk/io/dwg/dwg_writer_prepare.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
+#include "plotwerk/objects/semantic_property.hpp"
+#include "support/number.hpp"
+#include "support/saturating_cast.hpp"
+
+namespace plotwerk::io::dwg {
+
+namespace tc = type_code;
+
+namespace {
+
+// A record of the object carries the number of one of its classes.
+bool has_class_of(const CadDocument& doc, const ObjectType& o) {
+    const std::vector<std::string> names = dwg_writer::object_class_names(o);
+    return names.empty() ||
+           std::any_of(names.begin(), names.end(), [&](const std::string& n) { return doc.classes.contains(n); });
+}
+
+std::optional<Handle> own_extension_dictionary(const ObjectType& o) {
+    if (const DynamicBlockObject* d = o.get_if<DynamicBlockObject>()) return d->xdictionary_handle;
+    if (const AssociativeObject* a = o.get_if<AssociativeObject>()) return a->xdictionary_handle;
+    if (const BlockVisibilityParameter* v = o.get_if<BlockVisibilityParameter>()) return v->xdictionary_handle;
+    if (const ClassObject* c = o.get_if<ClassObject>()) return c->xdictionary_handle;
+    if (const DgnLineStyleObject* d = o.get_if<DgnLineStyleObject>()) return d->xdictionary_handle;
+    if (const ObjectContextData* c = o.get_if<ObjectContextData>()) return c->xdictionary_handle;
+    if (const GeoData* g = o.get_if<GeoData>()) return g->xdictionary_handle;
+    if (const Field* f = o.get_if<Field>()) return f->xdictionary_handle;
+    if (const DataObject* d = o.get_if<DataObject>()) return d->xdictionary_handle;
+    if (const RegisteredClassObject* r = o.get_if<RegisteredClassObject>()) return r->xdictionary_handle;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::int64_t pair_value(const PreservedPairs& pairs, std::int32_t code, std::int64_t fallback) {
+    for (const auto& [c, text] : pairs)
+        if (c == code)
+            if (auto v = support::number::parse_i64(text)) return *v;
+    return fallback;
+}
+
+const StoredRawRecord* unchanged_raw_record(const DwgObjectWriter& w, const ObjectType& o) {
+    if (!o.get_if<DynamicBlockObject>() && !o.get_if<AssociativeObject>() && !o.get_if<BlockVisibilityParameter>() &&
+        !o.get_if<ClassObject>() && !o.get_if<DgnLineStyleObject>() && !o.get_if<ObjectContextData>() &&
+        !o.get_if<GeoData>() && !o.get_if<Field>() && !o.get_if<DataObject>() && !o.get_if<RegisteredClassObject>())
+        return nullptr;
+    // Typed values are written anew, as a proxy.
+    if (const RegisteredClassObject* r = o.get_if<RegisteredClassObject>(); r && !r->properties.empty()) return nullptr;
+    const CadDocument& doc = *w.document;
+    const Handle h = o.handle();
+    if (!has_class_of(doc, o) || w.raw_excluded->contains(h)) return nullptr;
+    const auto decoded = doc.loaded_objects.find(h);
+    if (decoded == doc.loaded_objects.end() || !(decoded->second == o)) return nullptr;
+    // A dictionary found for it later is not in the record.
+    if (!own_extension_dictionary(o))
+        if (const auto x = w.extension_dictionary_handle(h); x && doc.objects.find(*x)) return nullptr;
+    const auto raw = doc.raw_records.find(h.value);
+    if (raw == doc.raw_records.end() || !raw->second.bytes ||
+        raw->second.version != static_cast<std::uint8_t>(w.dxf_version))
+        return nullptr;
+    return &raw->second;
+}
+
+// The proxy's fields as its record held them: class id (91), drawing
+// format (95), the data-is-DXF flag (70), the bit counts of its data and
+// string parts (93, 94), then both parts in its payload and its references.
+DxfResult<void> write_proxy_object(DwgObjectWriter& w, const ProxyObject& p) {
+    const ClassDataAsRead& d = p.data;
+    const auto class_id = static_cast<std::int32_t>(pair_value(d.pairs, 91, 499));
+    const auto format = static_cast<std::uint32_t>(pair_value(d.pairs, 95, 0));
+    const auto data_bits = static_cast<std::uint64_t>(
+        std::clamp<std::int64_t>(pair_value(d.pairs, 93, static_cast<std::int64_t>(d.payload.size()) * 8), 0,
+                                 static_cast<std::int64_t>(d.payload.size()) * 8));
+    const std::size_t text_from = static_cast<std::size_t>((data_bits + 7) / 8);
+    const std::int64_t text_room = static_cast<std::int64_t>(d.payload.size() - text_from) * 8;
+    const auto text_bits =
+        static_cast<std::uint64_t>(std::clamp<std::int64_t>(pair_value(d.pairs, 94, 0), 0, text_room));
+
+    w.write_common_non_entity_data(tc::kProxyObject, p.handle, p.owner_handle, p.reactors, p.xdictionary_handle);
+    DwgBitWriter& m = w.merged.main();
+    m.write_bit_long(class_id);
+    if (w.version >= DwgVersion::AC18) {
+        std::string name = d.class_name;
+        if (name.empty())
+            for (const DxfClass& c : w.document->classes)
+                if (c.class_number == class_id) {
+                    name = c.dxf_name;
+                    break;
+                }
+        w.merged.text_stream().write_variable_text(name);
+    }
+    if (w.dxf_version < DxfVersion::AC1032) {
+        m.write_bit_long(static_cast<std::int32_t>(format));
+    } else {
+        m.write_bit_long(static_cast<std::int32_t>(format & 0xFFFF));
+        m.write_bit_long(static_cast<std::int32_t>(format >> 16));
+    }
+    if (w.version >= DwgVersion::AC15) m.write_bit(pair_value(d.pairs, 70, 0) != 0);
+    write_bits(d.payload, 0, data_bits, [&](bool b) { m.write_bit(b); });
+    write_bits(d.payload, text_from, text_bits, [&](bool b) { w.merged.write_text_bit(b); });
+    for (Handle h : d.handles) w.merged.handles().write_handle(4, h.value);
+    return w.register_object(p.handle);
+}
+
+void write_registered_payload(DwgObjectWriter& w, const std::vector<std::uint8_t>& bytes, std::uint64_t bits,
+                              std::span<const Handle> references) {
+    DwgBitWriter& m = w.merged.main();
+    write_bits(bytes, 0, bits, [&](bool b) { m.write_bit(b); });
+    for (Handle h : references) w.merged.handles().write_handle(4, h.value);
+}
+
+const DxfClass* registered_class_of(const CadDocument& doc, const RegisteredClassObject& o) {
+    if (o.data.class_name.empty()) return nullptr;
+    const DxfClass* c = doc.classes.get_by_name(o.data.class_name);
+    return c && c->class_number >= DxfClassCollection::kFirstClassNumber ? c : nullptr;
+}
+
+namespace {
+
+// One with typed values travels as a proxy object whose payload holds its
+// names, its values and its payload; it needs no class of the drawing.
+DxfResult<void> write_registered_class_proxy(DwgObjectWriter& w, const RegisteredClassObject& o) {
+    namespace sp = objects::semantic_property;
+    constexpr std::int32_t kProxyObject = 499;
+    std::string_view implementation = o.registered_class_name;
+    if (const DxfClass* c = w.document->classes.get_by_name(o.data.class_name); c && !c->object_class_name.empty())
+        implementation = c->object_class_name;
+    const sp::ProxyPayload stored = sp::ProxyPayload::from_data(
+        o.data.payload, support::saturating_cast<std::uint32_t>(o.data.payload.size() * 8), false);
+    const sp::ProxyPayload envelope =
+        sp::encode_registered_class_envelope(o.data.class_name, implementation, o.properties, stored);
+    w.write_common_non_entity_data(kProxyObject, o.handle, o.owner_handle, o.reactors, o.xdictionary_handle);
+    DwgBitWriter& m = w.merged.main();
+    m.write_bit_long(kProxyObject);
+    if (w.dxf_version >= DxfVersion::AC1018) w.merged.text_stream().write_variable_text(o.data.class_name);
+    if (w.dxf_version >= DxfVersion::AC1032) m.write_bit_long(0);
+    m.write_bit_long(0);
+    if (w.version >= DwgVersion::AC15) m.write_bit(true);
+    write_registered_payload(w, envelope.data(), envelope.bit_count, o.data.handles);
+    return w.register_object(o.handle);
+}
+
+}  // namespace
+
+DxfResult<void> write_registered_class_object(DwgObjectWriter& w, const RegisteredClassObject& o) {
+    if (!o.properties.empty()) return write_registered_class_proxy(w, o);
+    const DxfClass* c = registered_class_of(*w.document, o);
+    if (!c) return {};
+    w.write_common_non_entity_data(c->class_number, o.handle, o.owner_handle, o.reactors,
+                                   o.xdictionary_handle);
+    write_registered_payload(w, o.data.payload, o.data.payload.size() * 8, o.data.handles);
+    return w.register_object(o.handle);
+}
+
+}  // namespace plotwerk::io::dwg

@@ -1,0 +1,299 @@
+// The free-form data objects of the named-object tree: XRECORD, GROUP and
+// DICTIONARYVAR records, and the stored records that are copied as read.
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "plotwerk/code_page.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/dwg_stream_writers/objects/reencoded.hpp"
+#include "plotwerk/io/dwg/object_walk.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
+#include "support/text.hpp"
+
+namespace plotwerk::io::dwg {
+
+namespace tc = type_code;
+namespace objects = object_reader::objects;
+
+namespace {
+
+constexpr std::size_t kMaxTextUnits = 65535;
+
+void put_le(std::vector<std::uint8_t>& out, std::uint64_t v, unsigned bytes) {
+    for (unsigned i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void put_double(std::vector<std::uint8_t>& out, double v) { put_le(out, std::bit_cast<std::uint64_t>(v), 8); }
+
+// How the texts of packed xrecord data are stored for one version family.
+struct TextForm {
+    bool unicode = false;
+    std::uint16_t code_page = 30;
+    const LegacyEncoding* encoding = nullptr;
+};
+
+void put_text(std::vector<std::uint8_t>& out, std::string_view text, const TextForm& form) {
+    if (form.unicode) {
+        std::u16string units = support::text::to_utf16(text);
+        if (units.size() > kMaxTextUnits) units.resize(kMaxTextUnits);
+        put_le(out, units.size(), 2);
+        for (char16_t u : units) put_le(out, u, 2);
+        return;
+    }
+    std::vector<std::uint8_t> bytes =
+        form.encoding ? encode_legacy_string(text, *form.encoding) : std::vector<std::uint8_t>(text.begin(), text.end());
+    if (bytes.size() > kMaxTextUnits) bytes.resize(kMaxTextUnits);
+    put_le(out, bytes.size(), 2);
+    out.push_back(static_cast<std::uint8_t>(form.code_page));
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+void put_value(std::vector<std::uint8_t>& out, const XRecordValue& value, const TextForm& form) {
+    struct Put {
+        std::vector<std::uint8_t>& out;
+        const TextForm& form;
+        void operator()(const std::string& s) const { put_text(out, s, form); }
+        void operator()(double d) const { put_double(out, d); }
+        void operator()(std::int16_t v) const { put_le(out, static_cast<std::uint16_t>(v), 2); }
+        void operator()(std::int32_t v) const { put_le(out, static_cast<std::uint32_t>(v), 4); }
+        void operator()(std::int64_t v) const { put_le(out, static_cast<std::uint64_t>(v), 8); }
+        void operator()(std::uint8_t v) const { out.push_back(v); }
+        void operator()(bool v) const { out.push_back(v ? 1 : 0); }
+        void operator()(Handle h) const { put_le(out, h.value, 8); }
+        void operator()(const Vector3& p) const {
+            put_double(out, p.x);
+            put_double(out, p.y);
+            put_double(out, p.z);
+        }
+        void operator()(const std::vector<std::uint8_t>& chunk) const {
+            const std::size_t n = std::min<std::size_t>(chunk.size(), 255);
+            out.push_back(static_cast<std::uint8_t>(n));
+            out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
+        }
+    };
+    std::visit(Put{out, form}, value);
+}
+
+// The size class of a value in packed data, chosen by its group code.
+enum class PackedSize : std::uint8_t { Text, Fixed, Chunk, Unknown };
+
+PackedSize packed_size(std::int16_t code, std::size_t& bytes) {
+    auto in = [code](int lo, int hi) { return code >= lo && code <= hi; };
+    if (code < 0) return bytes = 8, PackedSize::Fixed;
+    if (in(0, 4) || in(6, 9) || in(100, 102) || in(300, 309) || in(410, 419) || in(430, 439) || in(470, 479) ||
+        code == 999 || in(1000, 1003))
+        return PackedSize::Text;
+    if (code == 5 || code == 105 || in(38, 59) || in(140, 169) || in(320, 369) || in(390, 399) || in(460, 469) ||
+        in(480, 481) || code == 1005 || in(1040, 1042))
+        return bytes = 8, PackedSize::Fixed;
+    if (in(10, 37) || in(110, 139) || in(210, 269) || in(1010, 1039) || in(1043, 1069)) return bytes = 24, PackedSize::Fixed;
+    if (in(60, 79) || in(170, 179) || in(270, 279) || in(370, 389) || in(400, 409) || code == 1070)
+        return bytes = 2, PackedSize::Fixed;
+    if (in(80, 99) || in(420, 429) || in(440, 459) || code == 1071) return bytes = 4, PackedSize::Fixed;
+    if (in(280, 299)) return bytes = 1, PackedSize::Fixed;
+    if (in(310, 319) || code == 1004) return PackedSize::Chunk;
+    return PackedSize::Unknown;
+}
+
+// Packed data read in one version family, with its texts rewritten for the
+// other. What cannot be walked is copied unchanged from that entry on.
+std::vector<std::uint8_t> convert_packed_texts(const std::vector<std::uint8_t>& in, const TextForm& from,
+                                               const TextForm& to) {
+    std::vector<std::uint8_t> out;
+    out.reserve(in.size());
+    std::size_t p = 0;
+    auto le = [&](std::size_t at, unsigned n) {
+        std::uint64_t v = 0;
+        for (unsigned i = 0; i < n; ++i) v |= std::uint64_t{in[at + i]} << (8 * i);
+        return v;
+    };
+    while (p + 2 <= in.size()) {
+        const auto code = static_cast<std::int16_t>(le(p, 2));
+        const std::size_t start = p;
+        std::size_t q = p + 2;
+        std::size_t fixed = 0;
+        bool walked = false;
+        switch (packed_size(code, fixed)) {
+        case PackedSize::Fixed: walked = in.size() - q >= fixed, q += fixed; break;
+        case PackedSize::Chunk:
+            if (q < in.size()) {
+                const std::size_t n = in[q];
+                walked = in.size() - q - 1 >= n;
+                q += 1 + n;
+            }
+            break;
+        case PackedSize::Text: {
+            if (in.size() - q < 2) break;
+            const auto n = static_cast<std::size_t>(le(q, 2));
+            std::string text;
+            if (from.unicode) {
+                if ((in.size() - q - 2) / 2 < n) break;
+                const auto* units = reinterpret_cast<const std::byte*>(in.data() + q + 2);
+                text = support::text::utf16le_lossy(std::span<const std::byte>(units, 2 * n));
+                q += 2 + 2 * n;
+            } else {
+                if (in.size() - q - 2 < 1 + n) break;
+                const auto page = static_cast<std::uint16_t>(in[q + 2]);
+                const auto* bytes = reinterpret_cast<const std::byte*>(in.data() + q + 3);
+                text = decode_cif_escapes(
+                    decode_mif_escapes(encoding_from_dwg_code_page(page).decode(std::span<const std::byte>(bytes, n)).text));
+                q += 3 + n;
+            }
+            put_le(out, static_cast<std::uint16_t>(code), 2);
+            put_text(out, text, to);
+            p = q;
+            continue;
+        }
+        case PackedSize::Unknown: break;
+        }
+        if (!walked) {
+            out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(start), in.end());
+            return out;
+        }
+        out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(start), in.begin() + static_cast<std::ptrdiff_t>(q));
+        p = q;
+    }
+    out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(p), in.end());
+    return out;
+}
+
+// Reference kinds 1 to 4 (soft owner, hard owner, soft pointer, hard
+// pointer) as handle reference codes; anything else has no code of its own.
+std::optional<std::uint8_t> reference_code(std::uint8_t kind) {
+    if (kind >= 1 && kind <= 4) return static_cast<std::uint8_t>(kind + 1);
+    return std::nullopt;
+}
+
+std::uint8_t code_for_group(std::int32_t group) {
+    if (group <= 339) return 4;
+    if (group <= 349) return 5;
+    if (group <= 359) return 2;
+    return 3;
+}
+
+}  // namespace
+
+bool DwgObjectWriter::source_version_matches(std::uint8_t source) const {
+    return source == 255 || source == static_cast<std::uint8_t>(dxf_version);
+}
+
+void DwgObjectWriter::queue_if_object(Handle handle) {
+    if (!handle.is_null() && document->objects.contains(handle)) object_queue.push_back(handle);
+}
+
+void DwgObjectWriter::write_xrecord_or_stored(const XRecord& x) {
+    // The model keeps no mark that read entries were edited, so a record read
+    // from a file of the target version is copied as read.
+    if (!raw_excluded->contains(x.handle) && x.raw_record && source_version_matches(x.source_version)) {
+        for (const XRecordReference& r : x.references) queue_if_object(r.handle);
+        if (x.xdictionary_handle) queue_if_object(*x.xdictionary_handle);
+        register_raw_object(x.handle, std::as_bytes(std::span(*x.raw_record)), x.raw_record_size);
+        return;
+    }
+    write_xrecord(x);
+}
+
+void DwgObjectWriter::write_xrecord(const XRecord& x) {
+    const bool r14 = dxf_version == DxfVersion::AC1012 || dxf_version == DxfVersion::AC1014;
+    write_common_non_entity_data(r14 ? class_number_or("XRECORD", tc::kXRecord) : tc::kXRecord, x.handle,
+                                 x.owner_handle, x.reactors,
+                                 x.xdictionary_handle);
+    const LegacyEncoding encoding = encoding_from_dwg_code_page(code_page);
+    const TextForm target{version >= DwgVersion::AC21, code_page, &encoding};
+
+    std::vector<std::uint8_t> data;
+    if (!x.raw_data.empty()) {
+        const bool read_unicode = document->source_version != 255 &&
+                                  document->source_version >= static_cast<std::uint8_t>(DxfVersion::AC1021);
+        if (document->source_version != 255 && read_unicode != target.unicode) {
+            const TextForm source{read_unicode, code_page, &encoding};
+            data = convert_packed_texts(x.raw_data, source, target);
+        } else {
+            data = x.raw_data;
+        }
+    } else {
+        for (const XRecordEntry& e : x.entries) {
+            put_le(data, static_cast<std::uint16_t>(e.code), 2);
+            put_value(data, e.value, target);
+        }
+    }
+    DwgBitWriter& m = merged.main();
+    const std::size_t n = std::min<std::size_t>(data.size(), std::numeric_limits<std::int32_t>::max());
+    m.write_bit_long(static_cast<std::int32_t>(n));
+    m.write_bytes(std::as_bytes(std::span(data.data(), n)));
+    if (version >= DwgVersion::AC15) m.write_bit_short(x.cloning_flag);
+
+    DwgBitWriter& h = merged.handles();
+    auto put = [&](std::uint8_t code, Handle handle) {
+        h.write_handle(code, handle.value);
+        queue_if_object(handle);
+    };
+    if (x.references_flag) {
+        for (const XRecordReference& r : x.references) put(reference_code(r.kind).value_or(0), r.handle);
+    } else {
+        std::size_t i = 0;
+        for (const XRecordEntry& e : x.entries) {
+            if (e.code < 330 || e.code > 369) continue;
+            const XRecordReference* stored = i < x.references.size() ? &x.references[i] : nullptr;
+            Handle handle{};
+            if (const Handle* v = std::get_if<Handle>(&e.value)) {
+                handle = *v;
+            } else if (stored) {
+                handle = stored->handle;
+            }
+            const std::optional<std::uint8_t> code = stored ? reference_code(stored->kind) : std::nullopt;
+            put(code.value_or(code_for_group(e.code)), handle);
+            ++i;
+        }
+        for (; i < x.references.size(); ++i) put(reference_code(x.references[i].kind).value_or(0), x.references[i].handle);
+    }
+    (void)register_object(x.handle);
+}
+
+void DwgObjectWriter::write_group(const Group& g) {
+    write_common_non_entity_data(tc::kGroup, g.handle, g.owner_handle, {}, std::nullopt);
+    objects::GroupData d;
+    d.description = g.description, d.unnamed = g.unnamed ? 1 : 0, d.selectable = g.selectable;
+    d.entities.assign(g.entities.begin(), g.entities.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                                                   g.entities.size(), 0x7FFFFFFF)));
+    object_walk::write_body(merged, version, dxf_version, d);
+    (void)register_object(g.handle);
+}
+
+void DwgObjectWriter::write_dictionary_variable(const DictionaryVariable& v) {
+    write_common_non_entity_data(class_number_or("DICTIONARYVAR", tc::kDictionaryVar), v.handle,
+                                 v.owner_handle, {}, std::nullopt);
+    objects::DictionaryVariableData d{v.value, 0};
+    object_walk::write_body(merged, version, dxf_version, d);
+    (void)register_object(v.handle);
+}
+
+void DwgObjectWriter::write_scale(const Scale& s) {
+    write_common_non_entity_data(class_number_or("SCALE", tc::kScale), s.handle, s.owner_handle, {}, std::nullopt);
+    objects::ScaleData d{s.name, s.paper_units, s.drawing_units, 0, s.is_unit_scale};
+    object_walk::write_body(merged, version, dxf_version, d);
+    (void)register_object(s.handle);
+}
+
+void DwgObjectWriter::write_sort_entities_table(const SortEntitiesTable& t) {
+    write_common_non_entity_data(class_number_or("SORTENTSTABLE", tc::kSortEntsTable), t.handle, t.owner_handle, {},
+                                 std::nullopt);
+    const std::vector<SortEntitiesEntry>& entries = t.entries();
+    objects::SortEntitiesTableData d;
+    d.block_owner = t.block_handle;
+    for (std::size_t i = 0; i < std::min<std::size_t>(entries.size(), 0x7FFFFFFF); ++i)
+        d.entries.push_back({entries[i].sort_handle, entries[i].entity});
+    object_walk::write_body(merged, version, dxf_version, d);
+    (void)register_object(t.handle);
+}
+
+void DwgObjectWriter::write_unsupported_object(const UnsupportedObject& o) {
+    if (!o.raw_record) return;
+    if (!source_version_matches(o.source_version)) return write_reencoded(*this, o);
+    register_raw_object(o.handle, std::as_bytes(std::span(*o.raw_record)),
+                        static_cast<std::uint64_t>(std::max<std::int64_t>(o.raw_handle_stream_bits, 0)));
+}
+
+}  // namespace plotwerk::io::dwg
