@@ -4,6 +4,7 @@
 // conventions they share.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -119,6 +120,19 @@ struct Reading {
     void short_list(std::int32_t c, V& v, std::int32_t first, F&& item) { list(c, v, first, item); }
     bool dwg_r2000_on() const { return true; }
     static constexpr bool in_dwg() { return false; }
+    // A Julian date: its day and the milliseconds of the day, rounded half
+    // away from zero.
+    void julian(std::int32_t c, std::int32_t& day, std::int32_t& milliseconds) {
+        const double stamp = u().real(c);
+        const double whole = std::floor(stamp);
+        day = support::saturating_cast<std::int32_t>(whole);
+        milliseconds = support::saturating_cast<std::int32_t>(std::round((stamp - whole) * 86400000.0));
+    }
+    // The binary index is not kept.
+    void empty_index(std::int32_t c) {
+        (void)u().i32(c);
+        (void)f.strings(current);
+    }
     // The row count as the file gives it; at most 100000 rows are read.
     std::int64_t row_count(std::int32_t c, std::int32_t& rows, std::int64_t) {
         rows = u().i32(c);

@@ -30,25 +30,6 @@ DxfResult<ClassObjectData> data_table(ClassDxfFields& f, DxfVersion version) {
         fmt::format("DATATABLE cell type {}", bad != t.columns.end() ? bad->kind : 0)));
 }
 
-DxfResult<ClassObjectData> spatial_index(ClassDxfFields& f, DxfVersion) {
-    c::SpatialIndex x;
-    // The time stamp is a Julian date: its day and the milliseconds of the
-    // day, rounded half away from zero.
-    const double stamp = Under{f, "AcDbIndex"}.real(40);
-    const double day = std::floor(stamp);
-    x.julian_day = support::saturating_cast<std::int32_t>(day);
-    x.milliseconds = support::saturating_cast<std::int32_t>(std::round((stamp - day) * 86400000.0));
-    const Under u{f, "AcDbSpatialIndex"};
-    for (double& v : x.extents) v = u.real(40);
-    const std::int64_t n = u.count(90);
-    x.entity_count = static_cast<std::int32_t>(n);
-    u.entries(n, 330, [&] { x.entities.push_back(u.handle(330)); });
-    // The binary index is not kept.
-    (void)u.i32(90);
-    (void)f.strings(u.marker);
-    return x;
-}
-
 DxfResult<ClassObjectData> vba_project(ClassDxfFields& f, DxfVersion) {
     const Under u{f, "AcDbVbaProject"};
     (void)u.i32(90);  // the data size, which the chunks give anyway
@@ -70,7 +51,7 @@ constexpr class_kinds::NamedKind kKinds[] = {
     {"DATATABLE", data_table},
     {"ACDBDATATABLE", data_table},
     {"DATALINK", walked<c::DataLink>},
-    {"SPATIAL_INDEX", spatial_index},
+    {"SPATIAL_INDEX", walked<c::SpatialIndex>},
     {"PARTIAL_VIEWING_INDEX", walked<c::PartialViewingIndex>},
     {"LAYERFILTER", walked<c::LayerFilter>},
     {"VBA_PROJECT", vba_project},
