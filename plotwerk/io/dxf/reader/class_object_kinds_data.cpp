@@ -1,6 +1,6 @@
-// Data tables and links, spatial and partial-viewing indexes, layer
-// filters, VBA projects, context-data and subentity managers and the
-// bookkeeping objects without values, from their collected groups.
+// The value of a class-backed object from its collected groups: by the
+// field description of its kind, with the data table's failure and the VBA
+// project's payload read here.
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,6 @@ namespace plotwerk::io::dxf::reader {
 
 namespace c = objects::class_object;
 using class_kinds::Under;
-using class_kinds::walked;
 
 namespace {
 
@@ -38,34 +37,18 @@ DxfResult<ClassObjectData> vba_project(ClassDxfFields& f, DxfVersion) {
     return c::VbaProject{io::StructuredStoragePayload::decode(bytes)};
 }
 
-template <std::uint8_t Kind>
-DxfResult<ClassObjectData> class_version_only(ClassDxfFields&, DxfVersion) {
-    return c::ClassVersionOnly{Kind, 0};
-}
-
-DxfResult<ClassObjectData> csac_document_options(ClassDxfFields&, DxfVersion) {
-    return c::CsacDocumentOptions{};
-}
-
-constexpr class_kinds::NamedKind kKinds[] = {
-    {"DATATABLE", data_table},
-    {"ACDBDATATABLE", data_table},
-    {"DATALINK", walked<c::DataLink>},
-    {"SPATIAL_INDEX", walked<c::SpatialIndex>},
-    {"PARTIAL_VIEWING_INDEX", walked<c::PartialViewingIndex>},
-    {"LAYERFILTER", walked<c::LayerFilter>},
-    {"VBA_PROJECT", vba_project},
-    {"CONTEXTDATAMANAGER", walked<c::ContextDataManager>},
-    {"ACDBPERSSUBENTMANAGER", walked<c::PersistentSubentityManager>},
-    {"PERSUBENTMGR", walked<c::PersistentSubentityManager>},
-    {"ACMECOMMANDHISTORY", class_version_only<0>},
-    {"ACMESCOPE", class_version_only<1>},
-    {"ACMESTATEMGR", class_version_only<2>},
-    {"CSACDOCUMENTOPTIONS", csac_document_options},
-};
-
 }  // namespace
 
-std::span<const class_kinds::NamedKind> class_kinds::data_kinds() noexcept { return kKinds; }
+DxfResult<ClassObjectData> class_kinds::read_kind(ClassDxfFields& f, ClassObjectData value, DxfVersion version) {
+    if (std::holds_alternative<c::DataTable>(value)) return data_table(f, version);
+    if (std::holds_alternative<c::VbaProject>(value)) return vba_project(f, version);
+    class_kinds::Reading io{f, version};
+    std::visit(
+        [&](auto& v) {
+            if constexpr (requires { class_object_fields::walk(io, v); }) (void)class_object_fields::walk(io, v);
+        },
+        value);
+    return value;
+}
 
 }  // namespace plotwerk::io::dxf::reader
