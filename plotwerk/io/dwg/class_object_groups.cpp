@@ -88,6 +88,10 @@ struct Writing {
     }
     bool dwg_r2000_on() const { return true; }
     static constexpr bool in_dwg() { return false; }
+    void julian(std::int32_t c, std::int32_t day, std::int32_t milliseconds) {
+        g.real(c, day + milliseconds / 86400000.0);
+    }
+    void empty_index(std::int32_t) {}
     std::int64_t row_count(std::int32_t c, std::int32_t rows, std::int64_t) {
         g.integer(c, rows);
         return rows;
@@ -142,15 +146,6 @@ void body_groups(Groups& g, const c::VbaProject& p, DxfVersion) {
     g.integer(90, static_cast<std::int64_t>(bytes.size()));
     for (std::size_t at = 0; at < bytes.size(); at += 127)
         g.bytes(310, std::span(bytes).subspan(at, std::min<std::size_t>(127, bytes.size() - at)));
-}
-
-void body_groups(Groups& g, const c::SpatialIndex& x, DxfVersion) {
-    g.marker("AcDbIndex");
-    g.real(40, x.julian_day + x.milliseconds / 86400000.0);
-    g.marker("AcDbSpatialIndex");
-    for (double v : x.extents) g.real(40, v);
-    g.integer(90, static_cast<std::int64_t>(x.entities.size()));
-    for (Handle h : x.entities) g.handle(330, h);
 }
 
 void body_groups(Groups&, const c::CsacDocumentOptions&, DxfVersion) {}

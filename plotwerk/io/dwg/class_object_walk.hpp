@@ -204,6 +204,15 @@ struct Shared {
     void list(std::int32_t, V& v, std::int32_t, F&& item) { io.items(v, io.count(v), item); }
     bool dwg_r2000_on() const { return dwg >= DwgVersion::AC15; }
     static constexpr bool in_dwg() { return true; }
+    void julian(std::int32_t, auto& day, auto& milliseconds) {
+        io.bl(day);
+        io.bl(milliseconds);
+    }
+    // An empty index: a bit long 0.
+    void empty_index(std::int32_t) {
+        std::int32_t none = 0;
+        io.bl(none);
+    }
     // The row count: a reader gives -1 when the cells cannot fit.
     std::int64_t row_count(std::int32_t, auto& rows, std::int64_t columns) {
         if constexpr (Io::reading) {

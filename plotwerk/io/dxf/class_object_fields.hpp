@@ -38,6 +38,8 @@
 //                          takes as the next value that is not that label
 //   dwg_r2000_on()         a DWG field of R2000 on (always in DXF)
 //   in_dwg()               whether the direction is a DWG one
+//   julian, empty_index    a spatial index's time stamp and the binary
+//                          index after its entities
 //   row_count, cells,      a data table's row count (a reader gives a
 //   known_cell_kind        negative one for cells that cannot fit), the
 //                          number of cells of a column, and whether a cell
@@ -645,6 +647,23 @@ void walk(Io& io, S& s) {
         io.t_or(300, s.display_name, s.description);
         io.bl(90, s.flags);
     }
+}
+
+// A spatial index: its time stamp (a Julian day and the milliseconds into
+// it; in DXF one Julian date), its extents and its entities, whose handles
+// the DWG record keeps in its data stream. The binary index after them is
+// not kept: the DWG record has an empty one, a DXF reader drops what is
+// there. (No DWG record of one is read.)
+template <typename Io, Of<c::SpatialIndex> S>
+void walk(Io& io, S& x) {
+    io.marker("AcDbIndex");
+    io.julian(40, x.julian_day, x.milliseconds);
+    io.marker("AcDbSpatialIndex");
+    for (auto& v : x.extents) io.bd(40, v);
+    const std::int64_t n = io.count(90, x.entities);
+    io.set(x.entity_count, static_cast<std::int32_t>(n));
+    io.items(x.entities, n, 330, [&](auto& h) { io.main_h(5, 330, h); });
+    io.empty_index(90);
 }
 
 // One cell of a data table, by its column's kind (1 to 5; any other is

@@ -1,9 +1,10 @@
 #pragma once
-// The kinds of class-backed object the DXF reader builds from the groups it
-// collected, each by its accepted (upper-cased) type names, and the value
-// conventions they share.
+// The reading of the class-backed objects' values from the groups the DXF
+// reader collected: the value conventions they share, the reading
+// direction of their field descriptions, and the reading of a kind.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -119,6 +120,19 @@ struct Reading {
     void short_list(std::int32_t c, V& v, std::int32_t first, F&& item) { list(c, v, first, item); }
     bool dwg_r2000_on() const { return true; }
     static constexpr bool in_dwg() { return false; }
+    // A Julian date: its day and the milliseconds of the day, rounded half
+    // away from zero.
+    void julian(std::int32_t c, std::int32_t& day, std::int32_t& milliseconds) {
+        const double stamp = u().real(c);
+        const double whole = std::floor(stamp);
+        day = support::saturating_cast<std::int32_t>(whole);
+        milliseconds = support::saturating_cast<std::int32_t>(std::round((stamp - whole) * 86400000.0));
+    }
+    // The binary index is not kept.
+    void empty_index(std::int32_t c) {
+        (void)u().i32(c);
+        (void)f.strings(current);
+    }
     // The row count as the file gives it; at most 100000 rows are read.
     std::int64_t row_count(std::int32_t c, std::int32_t& rows, std::int64_t) {
         rows = u().i32(c);
@@ -177,34 +191,9 @@ struct Reading {
     }
 };
 
-// A kind read by its walk; `extended` is the point-cloud kinds' form the
-// name chose.
-template <typename T, bool Extended = false>
-DxfResult<ClassObjectData> walked(ClassDxfFields& f, DxfVersion version) {
-    T value{};
-    if constexpr (requires { value.extended; }) value.extended = Extended;
-    Reading io{f, version};
-    class_object_fields::walk(io, value);
-    return value;
-}
-
-using KindReader = DxfResult<ClassObjectData> (*)(ClassDxfFields&, DxfVersion);
-
-struct NamedKind {
-    std::string_view name;
-    KindReader read;
-};
-
-// Sun, sun study, light list, render records, render settings,
-// environments and backgrounds.
-std::span<const NamedKind> scene_kinds() noexcept;
-// Point clouds, model references, paths, map images, device properties,
-// section objects and documentation view styles.
-std::span<const NamedKind> model_kinds() noexcept;
-// The view representation objects.
-std::span<const NamedKind> view_rep_kinds() noexcept;
-// Data tables and links, indexes, layer filters, VBA projects, context-data
-// and subentity managers and the objects without values.
-std::span<const NamedKind> data_kinds() noexcept;
+// Reads the kind `value` holds (a default of it, chosen by the record's
+// name) from the collected groups. A data table with a column of an
+// unknown cell kind fails the read.
+DxfResult<ClassObjectData> read_kind(ClassDxfFields& fields, ClassObjectData value, DxfVersion version);
 
 }  // namespace plotwerk::io::dxf::reader::class_kinds

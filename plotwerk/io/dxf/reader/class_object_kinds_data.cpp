@@ -1,6 +1,6 @@
-// Data tables and links, spatial and partial-viewing indexes, layer
-// filters, VBA projects, context-data and subentity managers and the
-// bookkeeping objects without values, from their collected groups.
+// The value of a class-backed object from its collected groups: by the
+// field description of its kind, with the data table's failure and the VBA
+// project's payload read here.
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,6 @@ namespace plotwerk::io::dxf::reader {
 
 namespace c = objects::class_object;
 using class_kinds::Under;
-using class_kinds::walked;
 
 namespace {
 
@@ -30,25 +29,6 @@ DxfResult<ClassObjectData> data_table(ClassDxfFields& f, DxfVersion version) {
         fmt::format("DATATABLE cell type {}", bad != t.columns.end() ? bad->kind : 0)));
 }
 
-DxfResult<ClassObjectData> spatial_index(ClassDxfFields& f, DxfVersion) {
-    c::SpatialIndex x;
-    // The time stamp is a Julian date: its day and the milliseconds of the
-    // day, rounded half away from zero.
-    const double stamp = Under{f, "AcDbIndex"}.real(40);
-    const double day = std::floor(stamp);
-    x.julian_day = support::saturating_cast<std::int32_t>(day);
-    x.milliseconds = support::saturating_cast<std::int32_t>(std::round((stamp - day) * 86400000.0));
-    const Under u{f, "AcDbSpatialIndex"};
-    for (double& v : x.extents) v = u.real(40);
-    const std::int64_t n = u.count(90);
-    x.entity_count = static_cast<std::int32_t>(n);
-    u.entries(n, 330, [&] { x.entities.push_back(u.handle(330)); });
-    // The binary index is not kept.
-    (void)u.i32(90);
-    (void)f.strings(u.marker);
-    return x;
-}
-
 DxfResult<ClassObjectData> vba_project(ClassDxfFields& f, DxfVersion) {
     const Under u{f, "AcDbVbaProject"};
     (void)u.i32(90);  // the data size, which the chunks give anyway
@@ -57,34 +37,18 @@ DxfResult<ClassObjectData> vba_project(ClassDxfFields& f, DxfVersion) {
     return c::VbaProject{io::compound::StructuredStoragePayload::decode(bytes)};
 }
 
-template <std::uint8_t Kind>
-DxfResult<ClassObjectData> class_version_only(ClassDxfFields&, DxfVersion) {
-    return c::ClassVersionOnly{Kind, 0};
-}
-
-DxfResult<ClassObjectData> csac_document_options(ClassDxfFields&, DxfVersion) {
-    return c::CsacDocumentOptions{};
-}
-
-constexpr class_kinds::NamedKind kKinds[] = {
-    {"DATATABLE", data_table},
-    {"ACDBDATATABLE", data_table},
-    {"DATALINK", walked<c::DataLink>},
-    {"SPATIAL_INDEX", spatial_index},
-    {"PARTIAL_VIEWING_INDEX", walked<c::PartialViewingIndex>},
-    {"LAYERFILTER", walked<c::LayerFilter>},
-    {"VBA_PROJECT", vba_project},
-    {"CONTEXTDATAMANAGER", walked<c::ContextDataManager>},
-    {"ACDBPERSSUBENTMANAGER", walked<c::PersistentSubentityManager>},
-    {"PERSUBENTMGR", walked<c::PersistentSubentityManager>},
-    {"ACMECOMMANDHISTORY", class_version_only<0>},
-    {"ACMESCOPE", class_version_only<1>},
-    {"ACMESTATEMGR", class_version_only<2>},
-    {"CSACDOCUMENTOPTIONS", csac_document_options},
-};
-
 }  // namespace
 
-std::span<const class_kinds::NamedKind> class_kinds::data_kinds() noexcept { return kKinds; }
+DxfResult<ClassObjectData> class_kinds::read_kind(ClassDxfFields& f, ClassObjectData value, DxfVersion version) {
+    if (std::holds_alternative<c::DataTable>(value)) return data_table(f, version);
+    if (std::holds_alternative<c::VbaProject>(value)) return vba_project(f, version);
+    class_kinds::Reading io{f, version};
+    std::visit(
+        [&](auto& v) {
+            if constexpr (requires { class_object_fields::walk(io, v); }) (void)class_object_fields::walk(io, v);
+        },
+        value);
+    return value;
+}
 
 }  // namespace plotwerk::io::dxf::reader

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 
+#include "plotwerk/io/dxf/class_object_names.hpp"
 #include "plotwerk/io/dxf/reader/class_object_kinds.hpp"
 #include "plotwerk/io/dxf/reader/geometry_readers.hpp"
 #include "plotwerk/io/dxf/reader/object_groups.hpp"
@@ -14,83 +15,9 @@
 
 namespace plotwerk::io::dxf::reader {
 
-namespace {
-
-// The names the dispatch hands over, compared byte for byte (two of them,
+// The names of the class-object table, compared byte for byte (two of them,
 // the subentity-manager names, go to the associative reader first).
-constexpr std::string_view kClassObjectNames[] = {
-    "SUN",
-    "SUNSTUDY",
-    "DATALINK",
-    "LIGHTLIST",
-    "CURVEPATH",
-    "POINTPATH",
-    "DATATABLE",
-    "ACMESCOPE",
-    "MOTIONPATH",
-    "LAYERFILTER",
-    "VBA_PROJECT",
-    "RENDERENTRY",
-    "GEOMAPIMAGE",
-    "ACDBVIEWREP",
-    "RENDERGLOBAL",
-    "PERSUBENTMGR",
-    "ACMESTATEMGR",
-    "SPATIAL_INDEX",
-    "ACDBCURVEPATH",
-    "ACDBPOINTPATH",
-    "POINTCLOUDDEF",
-    "ACDBDATATABLE",
-    "RENDERSETTINGS",
-    "IBL_BACKGROUND",
-    "ACDBMOTIONPATH",
-    "SECTION_MANAGER",
-    "POINTCLOUDDEFEX",
-    "DETAILVIEWSTYLE",
-    "SECTION_SETTINGS",
-    "IMAGE_BACKGROUND",
-    "SOLID_BACKGROUND",
-    "SECTIONVIEWSTYLE",
-    "RENDERENVIRONMENT",
-    "ACDBPOINTCLOUDDEF",
-    "TVDEVICEPROPERTIES",
-    "POINTCLOUDCOLORMAP",
-    "NAVISWORKSMODELDEF",
-    "CONTEXTDATAMANAGER",
-    "ACMECOMMANDHISTORY",
-    "GRADIENT_BACKGROUND",
-    "SKYLIGHT_BACKGROUND",
-    "ACDBPOINTCLOUDDEFEX",
-    "ACDBDETAILVIEWSTYLE",
-    "CSACDOCUMENTOPTIONS",
-    "ACDBVIEWREPSTANDARD",
-    "ACDBPOINTCLOUDDEF_EX",
-    "ACDBSECTIONVIEWSTYLE",
-    "ACDBVIEWREPSOURCEMGR",
-    "PARTIAL_VIEWING_INDEX",
-    "RAPIDRTRENDERSETTINGS",
-    "POINTCLOUDDEF_REACTOR",
-    "ACDBPERSSUBENTMANAGER",
-    "ACDBPOINTCLOUDCOLORMAP",
-    "ACDBVIEWREPORIENTATION",
-    "MENTALRAYRENDERSETTINGS",
-    "GROUND_PLANE_BACKGROUND",
-    "RAPIDRTRENDERENVIRONMENT",
-    "POINTCLOUDDEF_REACTOR_EX",
-    "ACDBPOINTCLOUDDEF_REACTOR",
-    "ACDBVIEWREPORIENTATIONDEF",
-    "ACDBSYMODELSPACEVIEWSELSET",
-    "ACDBVIEWREPMODELSPACESOURCE",
-    "ACDBPOINTCLOUDDEF_REACTOR_EX",
-    "ACDBVIEWREPSECTIONDEFINITION",
-    "COORDINATION_MODEL_DEFINITION",
-};
-
-}  // namespace
-
-bool is_class_object_name(std::string_view name) noexcept {
-    return std::ranges::find(kClassObjectNames, name) != std::end(kClassObjectNames);
-}
+bool is_class_object_name(std::string_view name) noexcept { return class_object_names::find_exact(name) != nullptr; }
 
 bool is_registered_class_object_name(std::string_view name) {
     static constexpr std::string_view kNames[] = {"NPOCOLLECTION",
@@ -106,16 +33,11 @@ bool is_registered_class_object_name(std::string_view name) {
 DxfResult<std::optional<ClassObjectData>> class_object_data_from_fields(ClassDxfFields& fields,
                                                                         std::string_view type_name,
                                                                         DxfVersion version) {
-    const std::string upper = support::text::to_upper(type_name);
-    for (auto kinds : {class_kinds::scene_kinds(), class_kinds::model_kinds(), class_kinds::view_rep_kinds(),
-                       class_kinds::data_kinds()})
-        for (const class_kinds::NamedKind& k : kinds)
-            if (k.name == upper) {
-                auto data = k.read(fields, version);
-                if (!data) return std::unexpected(std::move(data.error()));
-                return std::optional<ClassObjectData>(std::move(*data));
-            }
-    return std::optional<ClassObjectData>();
+    const class_object_names::Named* named = class_object_names::find(type_name);
+    if (!named) return std::optional<ClassObjectData>();
+    auto data = class_kinds::read_kind(fields, class_object_names::blank(*named), version);
+    if (!data) return std::unexpected(std::move(data.error()));
+    return std::optional<ClassObjectData>(std::move(*data));
 }
 
 std::optional<SectionViewStyleSummary> section_view_style_summary(const objects::class_object::SectionViewStyle& s) {

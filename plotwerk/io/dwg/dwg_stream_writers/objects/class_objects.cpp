@@ -18,17 +18,6 @@ void vba_project(Out& o, const c::VbaProject& p) {
     o.w.merged.main().write_bytes(std::as_bytes(std::span(bytes)));
 }
 
-// Its handles go to the data stream; the binary index after them is not
-// kept, so it is written empty.
-void spatial_index(Out& o, const c::SpatialIndex& s) {
-    o.bl(s.julian_day);
-    o.bl(s.milliseconds);
-    for (double v : s.extents) o.bd(v);
-    o.count(s.entities.size());
-    for (Handle h : s.entities) o.w.merged.main().write_handle(5, h.value);
-    o.bl(0);
-}
-
 }  // namespace
 
 std::int16_t class_object_type_code(const DwgObjectWriter& w, const object_reader::ClassObjectData& data,
@@ -51,7 +40,6 @@ void write_class_object(DwgObjectWriter& w, const ObjectCommonFields& common,
     Out o{{w}};
     if (const auto* p = std::get_if<c::VbaProject>(&data)) vba_project(o, *p);
     else if (std::holds_alternative<c::CsacDocumentOptions>(data)) o.bs(kept_class_version(w, common.handle));
-    else if (const auto* s = std::get_if<c::SpatialIndex>(&data)) spatial_index(o, *s);
     else {
         class_object_walk::Writing io{w.merged, w.version, w.dxf_version};
         (void)class_object_walk::walk_body(io, data);

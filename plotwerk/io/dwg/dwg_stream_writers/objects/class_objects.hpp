@@ -1,7 +1,7 @@
 #pragma once
 // Encoder of the class-backed objects, written from their decoded values:
 // most bodies by the walks the decoder shares (class_object_walk.hpp); the
-// VBA project and the spatial index here.
+// VBA project here.
 
 #include <cstdint>
 #include <string_view>
