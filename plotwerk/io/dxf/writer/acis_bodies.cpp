@@ -136,10 +136,7 @@ std::optional<DxfResult<void>> write_modeler_body(SectionWriter& s, const Entity
     }
     const EntityCommon& common = geometry ? geometry->common : surface->common;
     const AcisData& acis = geometry ? geometry->acis_data : surface->acis_data;
-    StickyWriter& w = s.encoder();
-    w.write_string(0, name);
-    s.write_common_entity_data(common, owner);
-    w.write_string(100, "AcDbModelerGeometry");
+    StickyWriter& w = s.write_entity_head(name, common, owner, "AcDbModelerGeometry");
     std::optional<std::vector<std::uint8_t>> sab;
     if (s.at_least(DxfVersion::AC1027)) sab = sab_for_data_store(acis);
     // A model that SAB cannot hold keeps its SAT form at any version.

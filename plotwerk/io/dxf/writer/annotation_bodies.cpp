@@ -88,10 +88,7 @@ DxfResult<void> SectionWriter::write_dimension_body(const Dimension& dimension, 
 }
 
 DxfResult<void> SectionWriter::write_leader_body(const Leader& l, Handle owner) {
-    StickyWriter& w = w_;
-    w.write_string(0, "LEADER");
-    write_common_entity_data(l.common, owner);
-    w.write_string(100, "AcDbLeader");
+    StickyWriter& w = write_entity_head("LEADER", l.common, owner, "AcDbLeader");
     w.write_string(3, l.dimension_style);
     w.write_i16(71, l.arrowhead_enabled);
     w.write_i16(72, l.path_type);

@@ -218,6 +218,14 @@ DxfResult<void> SectionWriter::write_common_entity_data(const EntityCommon& c, H
     return w.status();
 }
 
+StickyWriter& SectionWriter::write_entity_head(std::string_view name, const EntityCommon& common, Handle owner,
+                                              std::string_view marker) {
+    w_.write_string(0, name);
+    write_common_entity_data(common, owner);
+    w_.write_string(100, marker);
+    return w_;
+}
+
 DxfResult<void> SectionWriter::write_seqend(Handle handle, Handle owner, const EntityCommon& main) {
     w_.write_string(0, "SEQEND");
     w_.write_handle(5, handle);
@@ -290,8 +298,7 @@ DxfResult<void> SectionWriter::write_entity_body(const EntityType& entity, Handl
     case entity_tag<Viewport>(): return write_viewport_body(*entity.get_if<Viewport>(), owner);
     case entity_tag<Block>(): {
         const Block& b = *entity.get_if<Block>();
-        start("BLOCK", b.common);
-        w.write_string(100, "AcDbBlockBegin");
+        write_entity_head("BLOCK", b.common, owner, "AcDbBlockBegin");
         w.write_string(2, b.name);
         w.write_i16(70, 0);
         w.write_point3d(10, b.base_point);
@@ -300,10 +307,7 @@ DxfResult<void> SectionWriter::write_entity_body(const EntityType& entity, Handl
         if (!b.description.empty()) w.write_string(4, b.description);
         return w.status();
     }
-    case entity_tag<BlockEnd>(): {
-        start("ENDBLK", entity.common());
-        return w.write_string(100, "AcDbBlockEnd");
-    }
+    case entity_tag<BlockEnd>(): return write_entity_head("ENDBLK", entity.common(), owner, "AcDbBlockEnd").status();
     case entity_tag<Ray>(): return fixed("RAY", *entity.get_if<Ray>(), eg::kRay);
     case entity_tag<XLine>(): return fixed("XLINE", *entity.get_if<XLine>(), eg::kXLine);
     case entity_tag<AttributeEntity>(): return write_attrib(*entity.get_if<AttributeEntity>(), owner);

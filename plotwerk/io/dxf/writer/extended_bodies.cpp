@@ -99,9 +99,7 @@ DxfResult<void> SectionWriter::write_proxy_body_dxf(const ProxyBody& p) {
 DxfResult<void> SectionWriter::write_proxy_record(const EntityCommon& common, Handle owner, ProxyBody body) {
     std::optional<std::vector<std::uint8_t>> graphics;
     const EntityCommon copy = without_graphics(common, graphics);
-    w_.write_string(0, "ACAD_PROXY_ENTITY");
-    write_common_entity_data(copy, owner);
-    w_.write_string(100, "AcDbProxyEntity");
+    write_entity_head("ACAD_PROXY_ENTITY", copy, owner, "AcDbProxyEntity");
     body.graphics = graphics ? &*graphics : nullptr;
     return write_proxy_body_dxf(body);
 }

@@ -124,9 +124,7 @@ DxfResult<void> SectionWriter::write_hatch_gradient(const Hatch& h) {
 DxfResult<void> SectionWriter::write_hatch(const Hatch& h, Handle owner) {
     StickyWriter& w = w_;
     const bool mpolygon = h.is_mpolygon;
-    w.write_string(0, mpolygon ? "MPOLYGON" : "HATCH");
-    write_common_entity_data(h.common, owner);
-    w.write_string(100, mpolygon ? "AcDbMPolygon" : "AcDbHatch");
+    write_entity_head(mpolygon ? "MPOLYGON" : "HATCH", h.common, owner, mpolygon ? "AcDbMPolygon" : "AcDbHatch");
     if (mpolygon) w.write_i16(75, h.hatch_style);
     w.write_point3d(10, Vector3{0, 0, h.elevation});
     w.write_point3d(210, h.normal);
@@ -201,10 +199,7 @@ DxfResult<void> write_image_fields(StickyWriter& w, const ImageFields& im) {
 }  // namespace
 
 DxfResult<void> SectionWriter::write_image_body(const RasterImage& im, Handle owner) {
-    StickyWriter& w = w_;
-    w.write_string(0, "IMAGE");
-    write_common_entity_data(im.common, owner);
-    w.write_string(100, "AcDbRasterImage");
+    StickyWriter& w = write_entity_head("IMAGE", im.common, owner, "AcDbRasterImage");
     write_image_fields(w, im);
     w.write_i16(71, static_cast<std::int16_t>(im.clip_boundary_type));
     w.write_i32(91, count32(im.clip_vertices.size()));
@@ -213,10 +208,7 @@ DxfResult<void> SectionWriter::write_image_body(const RasterImage& im, Handle ow
 }
 
 DxfResult<void> SectionWriter::write_wipeout_body(const Wipeout& wo, Handle owner) {
-    StickyWriter& w = w_;
-    w.write_string(0, "WIPEOUT");
-    write_common_entity_data(wo.common, owner);
-    w.write_string(100, "AcDbWipeout");
+    StickyWriter& w = write_entity_head("WIPEOUT", wo.common, owner, "AcDbWipeout");
     write_image_fields(w, wo);
     if (at_least(DxfVersion::AC1024)) w.write_bool(290, wo.clip_inverted);
     w.write_i16(71, static_cast<std::int16_t>(wo.clip_boundary_type));
@@ -235,9 +227,7 @@ DxfResult<void> SectionWriter::write_underlay_body(const Underlay& u, Handle own
     std::string_view name = "PDFUNDERLAY";
     if (u.kind == UnderlayKind::Dwf) name = "DWFUNDERLAY";
     else if (u.kind == UnderlayKind::Dgn) name = "DGNUNDERLAY";
-    w.write_string(0, name);
-    write_common_entity_data(u.common, owner);
-    w.write_string(100, "AcDbUnderlayReference");
+    write_entity_head(name, u.common, owner, "AcDbUnderlayReference");
     w.write_handle(340, u.definition_handle);
     w.write_point3d(10, u.insertion_point);
     w.write_double(41, u.scale.x);
@@ -253,10 +243,7 @@ DxfResult<void> SectionWriter::write_underlay_body(const Underlay& u, Handle own
 }
 
 DxfResult<void> SectionWriter::write_ole_frame_body(const Ole2Frame& f, Handle owner) {
-    StickyWriter& w = w_;
-    w.write_string(0, "OLE2FRAME");
-    write_common_entity_data(f.common, owner);
-    w.write_string(100, "AcDbOle2Frame");
+    StickyWriter& w = write_entity_head("OLE2FRAME", f.common, owner, "AcDbOle2Frame");
     w.write_i16(70, static_cast<std::int16_t>(f.version));
     if (!f.user_type.empty()) w.write_string(3, f.user_type);
     w.write_point3d(10, f.upper_left);

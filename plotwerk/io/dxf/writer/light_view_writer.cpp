@@ -8,10 +8,7 @@
 namespace plotwerk::io::dxf::writer {
 
 DxfResult<void> SectionWriter::write_light_body(const Light& l, Handle owner) {
-    StickyWriter& w = w_;
-    w.write_string(0, "LIGHT");
-    write_common_entity_data(l.common, owner);
-    w.write_string(100, "AcDbLight");
+    StickyWriter& w = write_entity_head("LIGHT", l.common, owner, "AcDbLight");
     w.write_i32(90, l.class_version);
     w.write_string(1, l.name);
     w.write_i16(70, l.light_type);
@@ -61,10 +58,7 @@ DxfResult<void> SectionWriter::write_light_body(const Light& l, Handle owner) {
 }
 
 DxfResult<void> SectionWriter::write_section_symbol_body(const SectionSymbol& s, Handle owner) {
-    StickyWriter& w = w_;
-    w.write_string(0, "SECTIONLINE");
-    write_common_entity_data(s.common, owner);
-    w.write_string(100, "AcDbViewSymbol");
+    StickyWriter& w = write_entity_head("SECTIONLINE", s.common, owner, "AcDbViewSymbol");
     w.write_i16(70, s.symbol_flags[0]);
     w.write_handle(340, s.hard_reference);
     w.write_double(40, s.scale);
@@ -84,10 +78,7 @@ DxfResult<void> SectionWriter::write_section_symbol_body(const SectionSymbol& s,
 }
 
 DxfResult<void> SectionWriter::write_view_border_body(const ViewBorder& v, Handle owner) {
-    StickyWriter& w = w_;
-    w.write_string(0, "DRAWINGVIEW");
-    write_common_entity_data(v.common, owner);
-    w.write_string(100, "AcDbViewBorder");
+    StickyWriter& w = write_entity_head("DRAWINGVIEW", v.common, owner, "AcDbViewBorder");
     w.write_i16(70, v.flags);
     w.write_point2d(10, v.first_corner.x, v.first_corner.y);
     w.write_point2d(10, v.second_corner.x, v.second_corner.y);

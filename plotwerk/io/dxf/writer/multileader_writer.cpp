@@ -147,10 +147,7 @@ PreservedPairs multileader_context_groups(const MultiLeaderAnnotContext& context
 }
 
 DxfResult<void> SectionWriter::write_multileader_body(const MultiLeader& m, Handle owner) {
-    StickyWriter& w = w_;
-    w.write_string(0, "MULTILEADER");
-    write_common_entity_data(m.common, owner);
-    w.write_string(100, "AcDbMLeader");
+    StickyWriter& w = write_entity_head("MULTILEADER", m.common, owner, "AcDbMLeader");
     if (at_least(DxfVersion::AC1024)) w.write_i16(270, u16(m.class_version));
     write_mleader_context_data(m.context);
     handle_if_present(w, 340, m.style_handle);

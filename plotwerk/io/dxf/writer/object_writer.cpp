@@ -118,6 +118,13 @@ DxfResult<void> SectionWriter::write_short_object_head(std::string_view name, Ha
     return w_.write_handle(330, owner);
 }
 
+StickyWriter& SectionWriter::write_object_head(std::string_view name, Handle handle, Handle owner,
+                                              std::string_view marker) {
+    write_short_object_head(name, handle, owner);
+    w_.write_string(100, marker);
+    return w_;
+}
+
 // ---- the section ----
 
 DxfResult<void> SectionWriter::write_objects() {
@@ -167,8 +174,7 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
     case object_tag<MLineStyle>(): return write_mline_style(*object.get_if<MLineStyle>());
     case object_tag<ImageDefinition>(): {
         const ImageDefinition& d = *object.get_if<ImageDefinition>();
-        write_short_object_head("IMAGEDEF", d.handle, d.owner_handle);
-        w.write_string(100, "AcDbRasterImageDef");
+        write_object_head("IMAGEDEF", d.handle, d.owner_handle, "AcDbRasterImageDef");
         w.write_i32(90, d.class_version);
         w.write_string(1, d.file_name);
         w.write_point2d(10, d.size_in_pixels.x, d.size_in_pixels.y);
@@ -180,15 +186,13 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
     case object_tag<ImageDefinitionReactor>(): {
         // The reactor's owner is the image it reports for.
         const ImageDefinitionReactor& r = *object.get_if<ImageDefinitionReactor>();
-        write_short_object_head("IMAGEDEF_REACTOR", r.handle, r.owner_handle);
-        w.write_string(100, "AcDbRasterImageDefReactor");
+        write_object_head("IMAGEDEF_REACTOR", r.handle, r.owner_handle, "AcDbRasterImageDefReactor");
         w.write_i32(90, 2);
         return w.write_handle(330, r.owner_handle);
     }
     case object_tag<RasterVariables>(): {
         const RasterVariables& v = *object.get_if<RasterVariables>();
-        write_short_object_head("RASTERVARIABLES", v.handle, v.owner_handle);
-        w.write_string(100, "AcDbRasterVariables");
+        write_object_head("RASTERVARIABLES", v.handle, v.owner_handle, "AcDbRasterVariables");
         w.write_i32(90, v.class_version);
         w.write_i16(70, v.image_frame);
         w.write_i16(71, v.image_quality);
@@ -196,8 +200,7 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
     }
     case object_tag<WipeoutVariables>(): {
         const WipeoutVariables& v = *object.get_if<WipeoutVariables>();
-        write_short_object_head("WIPEOUTVARIABLES", v.handle, v.owner_handle);
-        w.write_string(100, "AcDbWipeoutVariables");
+        write_object_head("WIPEOUTVARIABLES", v.handle, v.owner_handle, "AcDbWipeoutVariables");
         return w.write_i16(70, v.display_frame);
     }
     case object_tag<MultiLeaderStyle>(): return write_mleader_style(*object.get_if<MultiLeaderStyle>());
@@ -225,8 +228,7 @@ DxfResult<void> SectionWriter::write_object(const ObjectType& object) {
     }
     case object_tag<DictionaryWithDefault>(): {
         const DictionaryWithDefault& d = *object.get_if<DictionaryWithDefault>();
-        write_short_object_head("ACDBDICTIONARYWDFLT", d.handle, d.owner_handle);
-        w.write_string(100, "AcDbDictionary");
+        write_object_head("ACDBDICTIONARYWDFLT", d.handle, d.owner_handle, "AcDbDictionary");
         w.write_i16(281, static_cast<std::int16_t>(d.cloning_flag));
         for (const DictionaryEntry& e : d.entries) {
             if (!doc_.objects.contains(e.handle)) continue;
@@ -315,9 +317,7 @@ DxfResult<void> SectionWriter::write_unknown_object(std::string_view name, Handl
 // ---- short records ----
 
 DxfResult<void> SectionWriter::write_group(const Group& g) {
-    StickyWriter& w = w_;
-    write_short_object_head("GROUP", g.handle, g.owner_handle);
-    w.write_string(100, "AcDbGroup");
+    StickyWriter& w = write_object_head("GROUP", g.handle, g.owner_handle, "AcDbGroup");
     w.write_string(300, g.description);
     w.write_i16(70, g.unnamed ? 1 : 0);
     w.write_i16(71, g.selectable ? 1 : 0);
@@ -326,9 +326,7 @@ DxfResult<void> SectionWriter::write_group(const Group& g) {
 }
 
 DxfResult<void> SectionWriter::write_scale(const Scale& s) {
-    StickyWriter& w = w_;
-    write_short_object_head("SCALE", s.handle, s.owner_handle);
-    w.write_string(100, "AcDbScale");
+    StickyWriter& w = write_object_head("SCALE", s.handle, s.owner_handle, "AcDbScale");
     w.write_i16(70, 0);
     w.write_string(300, s.name);
     w.write_double(140, s.paper_units);
@@ -395,9 +393,7 @@ DxfResult<void> SectionWriter::write_spatial_filter(const SpatialFilter& f) {
 }
 
 DxfResult<void> SectionWriter::write_book_color(const BookColor& c) {
-    StickyWriter& w = w_;
-    write_short_object_head("DBCOLOR", c.handle, c.owner_handle);
-    w.write_string(100, "AcDbColor");
+    StickyWriter& w = write_object_head("DBCOLOR", c.handle, c.owner_handle, "AcDbColor");
     w.write_i16(62, static_cast<std::int16_t>(c.color.approximate_index()));
     if (c.color.kind() == Color::Kind::Rgb) w.write_i32(420, static_cast<std::int32_t>(c.color.rgb_value()));
     auto present = [](const std::string& s) { return s.empty() ? std::nullopt : std::optional<std::string>(s); };

@@ -133,9 +133,7 @@ DxfResult<void> SectionWriter::write_vertex_head(Handle handle, Handle polyline,
 DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Handle owner) {
     StickyWriter& w = w_;
     auto head = [&](const EntityCommon& c, std::string_view marker, double z) {
-        w.write_string(0, "POLYLINE");
-        write_common_entity_data(c, owner);
-        w.write_string(100, marker);
+        write_entity_head("POLYLINE", c, owner, marker);
         w.write_i16(66, 1);
         w.write_double(10, 0);
         w.write_double(20, 0);
@@ -161,9 +159,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
         const Polyline2D& p = *entity.get_if<Polyline2D>();
         const EntityCommon& c = p.common;
         if (at_least(DxfVersion::AC1015) && !polyline2d_needs_heavy_form(p)) {
-            w.write_string(0, "LWPOLYLINE");
-            write_common_entity_data(c, owner);
-            w.write_string(100, "AcDbPolyline");
+            write_entity_head("LWPOLYLINE", c, owner, "AcDbPolyline");
             w.write_i32(90, count32(p.vertices.size()));
             w.write_i16(70, static_cast<std::int16_t>(p.flags));
             w.write_double(38, p.elevation);
@@ -206,9 +202,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
     }
     case entity_tag<LwPolyline>(): {
         const LwPolyline& p = *entity.get_if<LwPolyline>();
-        w.write_string(0, "LWPOLYLINE");
-        write_common_entity_data(p.common, owner);
-        w.write_string(100, "AcDbPolyline");
+        write_entity_head("LWPOLYLINE", p.common, owner, "AcDbPolyline");
         w.write_i32(90, count32(p.vertices.size()));
         w.write_i16(70, static_cast<std::int16_t>(p.flags | (p.plinegen ? 128 : 0)));
         w.write_double(38, p.elevation);
@@ -264,16 +258,12 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
     }
     case entity_tag<Mesh>(): {
         const Mesh& m = *entity.get_if<Mesh>();
-        w.write_string(0, "MESH");
-        write_common_entity_data(m.common, owner);
-        w.write_string(100, "AcDbSubDMesh");
+        write_entity_head("MESH", m.common, owner, "AcDbSubDMesh");
         return write_mesh_fields(w, m);
     }
     case entity_tag<MLine>(): {
         const MLine& m = *entity.get_if<MLine>();
-        w.write_string(0, "MLINE");
-        write_common_entity_data(m.common, owner);
-        w.write_string(100, "AcDbMline");
+        write_entity_head("MLINE", m.common, owner, "AcDbMline");
         return write_mline_fields(w, m);
     }
     default: break;
@@ -282,10 +272,7 @@ DxfResult<void> SectionWriter::write_polyline_body(const EntityType& entity, Han
 }
 
 DxfResult<void> SectionWriter::write_viewport_body(const Viewport& v, Handle owner) {
-    StickyWriter& w = w_;
-    w.write_string(0, "VIEWPORT");
-    write_common_entity_data(v.common, owner);
-    w.write_string(100, "AcDbViewport");
+    StickyWriter& w = write_entity_head("VIEWPORT", v.common, owner, "AcDbViewport");
     w.write_point3d(10, v.center);
     w.write_double(40, v.width);
     w.write_double(41, v.height);

@@ -138,6 +138,10 @@ public:
     DxfResult<void> write_entity_with_owner(const EntityType& entity, Handle owner);
     DxfResult<void> write_entity_body(const EntityType& entity, Handle owner);
     DxfResult<void> write_common_entity_data(const EntityCommon& common, Handle owner);
+    // 0 name, the common entity data and the kind's subclass marker: the
+    // opening of every entity body with a marker of its own.
+    StickyWriter& write_entity_head(std::string_view name, const EntityCommon& common, Handle owner,
+                                    std::string_view marker);
     void number_paper_space_viewports(std::span<const Handle> handles);
     DxfResult<void> write_spline_body(const Spline& spline);
     DxfResult<void> write_mtext_value(std::string_view text);
@@ -251,6 +255,8 @@ public:
                                              const std::optional<Handle>& xdictionary, Handle owner);
     // 0, 5 and 330 only.
     DxfResult<void> write_short_object_head(std::string_view name, Handle handle, Handle owner);
+    // The short head, then the object's subclass marker.
+    StickyWriter& write_object_head(std::string_view name, Handle handle, Handle owner, std::string_view marker);
 
     // ---- state the writers share ----
     // The encoder behind a sticky first error (see sticky_writer.hpp).

@@ -119,9 +119,7 @@ DxfResult<void> SectionWriter::write_plot_settings(const PlotSettings& s) {
 // ---- style objects ----
 
 DxfResult<void> SectionWriter::write_mline_style(const MLineStyle& s) {
-    StickyWriter& w = w_;
-    write_short_object_head("MLINESTYLE", s.handle, s.owner_handle);
-    w.write_string(100, "AcDbMlineStyle");
+    StickyWriter& w = write_object_head("MLINESTYLE", s.handle, s.owner_handle, "AcDbMlineStyle");
     w.write_string(2, s.name);
     w.write_i16(70, static_cast<std::int16_t>(s.flags.to_bits()));
     w.write_string(3, s.description);
@@ -138,9 +136,7 @@ DxfResult<void> SectionWriter::write_mline_style(const MLineStyle& s) {
 }
 
 DxfResult<void> SectionWriter::write_mleader_style(const MultiLeaderStyle& s) {
-    StickyWriter& w = w_;
-    write_short_object_head("MLEADERSTYLE", s.handle, s.owner_handle);
-    w.write_string(100, "AcDbMLeaderStyle");
+    StickyWriter& w = write_object_head("MLEADERSTYLE", s.handle, s.owner_handle, "AcDbMLeaderStyle");
     w.write_i16(170, s.content_type);
     w.write_i16(171, flag16(s.draw_multileader_order));
     w.write_i16(172, flag16(s.draw_leader_order));
@@ -217,8 +213,7 @@ DxfResult<void> SectionWriter::write_table_style(const TableStyle& s) {
     const bool header = s.header_suppressed || (s.flags & 2) != 0;
     const auto flags = static_cast<std::int16_t>((s.flags & ~2) | (title ? 1 : 0) | (header ? 2 : 0));
     if (!s.preserved_pairs) {
-        write_short_object_head("TABLESTYLE", s.handle, s.owner_handle);
-        w.write_string(100, "AcDbTableStyle");
+        write_object_head("TABLESTYLE", s.handle, s.owner_handle, "AcDbTableStyle");
         w.write_string(3, s.description);
         w.write_i16(70, s.flow_direction);
         w.write_i16(71, flags);

@@ -201,9 +201,7 @@ DxfResult<void> SectionWriter::write_attribute_record(const AttributeFields& a, 
                                                       const std::string* prompt) {
     StickyWriter& w = w_;
     const bool multiline = at_least(DxfVersion::AC1032) && (a.is_multiline || a.mtext.allocated());
-    w.write_string(0, prompt ? "ATTDEF" : "ATTRIB");
-    write_common_entity_data(a.common, owner);
-    w.write_string(100, "AcDbText");
+    write_entity_head(prompt ? "ATTDEF" : "ATTRIB", a.common, owner, "AcDbText");
     w.write_point3d(10, a.insertion_point);
     w.write_double(40, a.height);
     write_attribute_text_value(multiline, a.value, a.mtext.allocated() ? &a.mtext.get() : nullptr);

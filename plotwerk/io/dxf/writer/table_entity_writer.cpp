@@ -50,10 +50,7 @@ constexpr std::array<BorderCodes, 4> kCellBorders{{
 }  // namespace
 
 DxfResult<void> SectionWriter::write_table_body(const TableEntity& t, Handle owner) {
-    StickyWriter& w = w_;
-    w.write_string(0, "ACAD_TABLE");
-    write_common_entity_data(t.common, owner);
-    w.write_string(100, "AcDbBlockReference");
+    StickyWriter& w = write_entity_head("ACAD_TABLE", t.common, owner, "AcDbBlockReference");
     if (!t.block_name.empty()) {
         w.write_string(2, t.block_name);
     } else if (t.block_record_handle) {
