@@ -203,9 +203,7 @@ TEST(AnnotationRoundTrip, WriterOutputReadsBack) {
     for (EntityType& e : entities()) handles.push_back(*doc.add_entity(std::move(e)));
     for (bool binary : {false, true}) {
         SCOPED_TRACE(binary ? "binary" : "text");
-        auto bytes = io::dxf::writer::DxfWriter{doc, io::dxf::writer::DxfWriter::kDrawingVersion, binary}.write_to_vec();
-        ASSERT_TRUE(bytes.has_value()) << bytes.error().to_string();
-        auto read = read_drawing(std::string(bytes->begin(), bytes->end()), false);
+        auto read = write_and_read(doc, io::dxf::writer::DxfWriter::kDrawingVersion, binary);
         ASSERT_TRUE(read.has_value()) << read.error().to_string();
         const CadDocument& back = read->document;
         for (Handle h : handles) {

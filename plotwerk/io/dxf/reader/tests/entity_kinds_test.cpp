@@ -25,12 +25,6 @@ namespace sp = plotwerk::objects::semantic_property;
 constexpr double kPi = 3.141592653589793;
 
 // The entities of an ENTITIES section with these pairs.
-ReadOutcome read_entities(const Pairs& body) {
-    auto o = read_pairs(section("ENTITIES", body));
-    EXPECT_TRUE(o.has_value()) << o.error().to_string();
-    return std::move(*o);
-}
-
 const EntityType& only(const ReadOutcome& o) {
     EXPECT_EQ(o.document.entities.size(), 1u);
     return *o.document.entities.at(0);

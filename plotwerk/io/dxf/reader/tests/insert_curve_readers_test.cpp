@@ -14,17 +14,13 @@ using namespace plotwerk::io::dxf::reader::testing;
 
 constexpr double kTwoPi = 6.283185307179586;
 
-CadDocument read_entities(const Pairs& body) {
-    auto o = read_pairs(section("ENTITIES", body));
-    EXPECT_TRUE(o.has_value()) << o.error().to_string();
-    return o ? std::move(o->document) : CadDocument{};
-}
+CadDocument entity_drawing(const Pairs& body) { return read_entities(body).document; }
 
 // One entity of kind R read from the pairs after its code-0 pair.
 template <typename R>
 R read_one(const std::string& name, Pairs pairs) {
     pairs.insert(pairs.begin(), {0, name});
-    const CadDocument doc = read_entities(pairs);
+    const CadDocument doc = entity_drawing(pairs);
     auto all = entities_of<R>(doc);
     EXPECT_EQ(all.size(), 1u) << name;
     return all.empty() ? R{} : *all.front();
@@ -240,20 +236,20 @@ TEST(InsertReader, AttributesAndSeqend) {
 
 TEST(InsertReader, WhatFollowsWithoutAttributes) {
     // 66 = 1 but another entity follows: it is left for the dispatch.
-    CadDocument doc = read_entities({{0, "INSERT"}, {66, "1"}, {0, "LINE"}});
+    CadDocument doc = entity_drawing({{0, "INSERT"}, {66, "1"}, {0, "LINE"}});
     ASSERT_EQ(doc.entities.size(), 2u);
     EXPECT_TRUE(doc.entities[0]->get_if<Insert>()->attributes.empty());
     EXPECT_EQ(doc.entities[0]->get_if<Insert>()->seqend_handle, std::nullopt);
     EXPECT_NE(doc.entities[1]->get_if<Line>(), nullptr);
     // 66 = 2 does not take the attributes; they and the SEQEND reach the
     // dispatch.
-    doc = read_entities({{0, "INSERT"}, {66, "2"}, {0, "ATTRIB"}, {2, "T"}, {0, "SEQEND"}, {0, "POINT"}});
+    doc = entity_drawing({{0, "INSERT"}, {66, "2"}, {0, "ATTRIB"}, {2, "T"}, {0, "SEQEND"}, {0, "POINT"}});
     ASSERT_EQ(doc.entities.size(), 3u);
     EXPECT_TRUE(doc.entities[0]->get_if<Insert>()->attributes.empty());
     EXPECT_EQ(doc.entities[1]->get_if<AttributeEntity>()->tag, "T");
     EXPECT_NE(doc.entities[2]->get_if<Point>(), nullptr);
     // Attributes up to the end of the input.
-    doc = read_entities({{0, "INSERT"}, {66, "1"}, {0, "ATTRIB"}, {2, "T"}});
+    doc = entity_drawing({{0, "INSERT"}, {66, "1"}, {0, "ATTRIB"}, {2, "T"}});
     ASSERT_EQ(doc.entities.size(), 1u);
     EXPECT_EQ(doc.entities[0]->get_if<Insert>()->attributes.size(), 1u);
 }

@@ -403,12 +403,9 @@ TEST(MultiLeaderRoundTrip, WriterToReader) {
     for (DxfVersion version : {DxfVersion::AC1027, DxfVersion::AC1032}) {
         for (bool binary : {false, true}) {
             SCOPED_TRACE(fmt::format("{} {}", dxf_version_name(version), binary ? "binary" : "text"));
-            auto bytes = writer::DxfWriter{doc, static_cast<std::uint8_t>(version), binary}.write_to_vec();
-            ASSERT_TRUE(bytes) << bytes.error().to_string();
-            auto reader = DxfReader::from_bytes(std::as_bytes(std::span(*bytes)));
-            ASSERT_TRUE(reader);
-            auto read = std::move(*reader).read();
-            ASSERT_TRUE(read) << read.error().to_string();
+            auto outcome = write_and_read(doc, version, binary);
+            ASSERT_TRUE(outcome) << outcome.error().to_string();
+            const CadDocument* read = &outcome->document;
             auto back = read->entity_index.find(h);
             ASSERT_NE(back, read->entity_index.end());
             const MultiLeader* got = read->entities[back->second]->get_if<MultiLeader>();

@@ -13,6 +13,7 @@
 #include "plotwerk/group_code_value.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "plotwerk/io/dxf/reader/text_reader.hpp"
+#include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 
 namespace plotwerk::io::dxf::reader::fixtures {
 
@@ -75,6 +76,17 @@ inline DxfResult<ReadOutcome> read_drawing(const std::string& file, bool failsaf
     if (!reader) return std::unexpected(reader.error());
     reader->set_failsafe(failsafe);
     return std::move(*reader).read_with_stats();
+}
+
+// The drawing as the DXF writer writes it in the version (a DxfVersion
+// value or the writer's own choice) and form, read back.
+inline DxfResult<ReadOutcome> write_and_read(const CadDocument& doc, std::uint8_t version, bool binary) {
+    auto bytes = writer::DxfWriter{doc, version, binary}.write_to_vec();
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    return read_drawing(std::string(bytes->begin(), bytes->end()), false);
+}
+inline DxfResult<ReadOutcome> write_and_read(const CadDocument& doc, DxfVersion version, bool binary) {
+    return write_and_read(doc, static_cast<std::uint8_t>(version), binary);
 }
 
 // A drawing with a TABLES section holding these pairs.

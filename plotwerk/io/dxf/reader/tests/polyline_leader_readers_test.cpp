@@ -21,12 +21,6 @@ using namespace plotwerk::io::dxf::reader::testing;
 
 constexpr double kDeg = 0.017453292519943295;
 
-ReadOutcome read_entities(const Pairs& body) {
-    auto o = read_pairs(section("ENTITIES", body));
-    EXPECT_TRUE(o.has_value()) << o.error().to_string();
-    return o ? std::move(*o) : ReadOutcome{};
-}
-
 // Runs one reader straight over the pairs after their first (the record's
 // code-0 pair, consumed as the dispatch consumes it); also gives the code
 // of the pair left for the caller.
@@ -555,12 +549,9 @@ TEST(PolylineRoundTrip, WriterToReader) {
     for (DxfVersion version : {DxfVersion::AC1014, DxfVersion::AC1024}) {
         for (bool binary : {false, true}) {
             SCOPED_TRACE(fmt::format("{} {}", dxf_version_name(version), binary ? "binary" : "text"));
-            auto bytes = writer::DxfWriter{doc, static_cast<std::uint8_t>(version), binary}.write_to_vec();
-            ASSERT_TRUE(bytes) << bytes.error().to_string();
-            auto reader = DxfReader::from_bytes(std::as_bytes(std::span(*bytes)));
-            ASSERT_TRUE(reader);
-            auto read = std::move(*reader).read();
-            ASSERT_TRUE(read) << read.error().to_string();
+            auto outcome = write_and_read(doc, version, binary);
+            ASSERT_TRUE(outcome) << outcome.error().to_string();
+            const CadDocument* read = &outcome->document;
             for (Handle h : handles) {
                 auto original = doc.entity_index.find(h);
                 auto back = read->entity_index.find(h);

@@ -7,18 +7,18 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
-#include "support/byte_cursor.hpp"
+#include "plotwerk/io/dxf/reader/tests/pair_fixtures.hpp"
 
 namespace plotwerk::io::dxf::reader::testing {
 
-using Pairs = std::vector<std::pair<int, std::string>>;
+using fixtures::concat;
+using fixtures::Pairs;
+using fixtures::write_and_read;
 
-inline std::string dxf_text(const Pairs& pairs) {
-    std::string out;
-    for (const auto& [code, value] : pairs) out += std::to_string(code) + "\n" + value + "\n";
-    return out;
-}
+inline std::string dxf_text(const Pairs& pairs) { return fixtures::text_dxf(pairs); }
 
 // The pairs wrapped in one section and followed by EOF.
 inline Pairs section(std::string name, Pairs body) {
@@ -28,25 +28,22 @@ inline Pairs section(std::string name, Pairs body) {
     return out;
 }
 
-inline Pairs concat(std::initializer_list<Pairs> parts) {
-    Pairs out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 inline DxfResult<ReadOutcome> read_dxf(const std::string& bytes, bool failsafe = false) {
-    auto b = support::as_bytes(bytes);
-    auto reader = DxfReader::from_reader(std::make_unique<MemorySource>(std::vector<std::byte>(b.begin(), b.end())),
-                                         bytes.size());
-    if (!reader) return std::unexpected(reader.error());
-    reader->set_failsafe(failsafe);
-    return std::move(*reader).read_with_stats();
+    return fixtures::read_drawing(bytes, failsafe);
 }
 
 inline DxfResult<ReadOutcome> read_pairs(const Pairs& pairs, bool failsafe = false) {
     Pairs all = pairs;
     all.push_back({0, "EOF"});
     return read_dxf(dxf_text(all), failsafe);
+}
+
+// A drawing of one ENTITIES section holding the pairs, read (an empty
+// outcome, and a failure, when it does not read).
+inline ReadOutcome read_entities(const Pairs& body) {
+    auto o = read_pairs(section("ENTITIES", body));
+    EXPECT_TRUE(o.has_value()) << o.error().to_string();
+    return o ? std::move(*o) : ReadOutcome{};
 }
 
 // The entities of one kind in entity-list order.

@@ -52,15 +52,11 @@ Pairs body_groups(int code, const EmbeddedEntity& e) {
 
 std::string sat(std::string_view text) { return AcisData::encode_sat_impl(text); }
 
-CadDocument read_entities(const Pairs& body) {
-    auto read = read_pairs(section("ENTITIES", body));
-    EXPECT_TRUE(read.has_value()) << read.error().to_string();
-    return read ? std::move(read->document) : CadDocument{};
-}
+CadDocument entity_drawing(const Pairs& body) { return read_entities(body).document; }
 
 template <typename T>
 std::vector<T> all_of(const Pairs& body) {
-    const CadDocument doc = read_entities(body);
+    const CadDocument doc = entity_drawing(body);
     std::vector<T> out;
     for (const T* e : entities_of<T>(doc)) out.push_back(*e);
     return out;
@@ -108,7 +104,7 @@ TEST(SurfaceReader, ModelerPartsProfilesAndKindGroups) {
         {0, "SURFACE"}, {100, "AcDbExtrudedSurface"}, {90, "5"}, {62, "3"},
     };
     body.insert(body.end(), rest.begin(), rest.end());
-    const CadDocument doc = read_entities(body);
+    const CadDocument doc = entity_drawing(body);
     const auto surfaces = entities_of<Surface>(doc);
     ASSERT_EQ(surfaces.size(), 6u);
 

@@ -109,9 +109,7 @@ TEST(TablesRoundTrip, WriterOutputReadsBack) {
     const CadDocument doc = drawing_with_tables();
     for (bool binary : {false, true}) {
         SCOPED_TRACE(binary ? "binary" : "text");
-        auto bytes = io::dxf::writer::DxfWriter{doc, io::dxf::writer::DxfWriter::kDrawingVersion, binary}.write_to_vec();
-        ASSERT_TRUE(bytes.has_value()) << bytes.error().to_string();
-        auto read = read_drawing(std::string(bytes->begin(), bytes->end()), false);
+        auto read = write_and_read(doc, io::dxf::writer::DxfWriter::kDrawingVersion, binary);
         ASSERT_TRUE(read.has_value()) << read.error().to_string();
         const CadDocument& back = read->document;
         expect_same_table(back.layers, doc.layers, "LAYER");

@@ -100,17 +100,7 @@ const Solid3D* first_solid(const CadDocument& doc) {
     return nullptr;
 }
 
-// The groups of the first record of the type, after group 0.
-Pairs record(const Pairs& pairs, std::string_view type) {
-    auto it = std::find(pairs.begin(), pairs.end(), Pair{0, std::string(type)});
-    Pairs out;
-    if (it == pairs.end()) return out;
-    for (++it; it != pairs.end() && it->first != 0; ++it) {
-        out.push_back(*it);
-        out.back().second.erase(0, out.back().second.find_first_not_of(' '));
-    }
-    return out;
-}
+Pairs record(const Pairs& pairs, std::string_view type) { return testing::record_of_type(pairs, type); }
 
 bool has(const Pairs& r, const Pair& p) { return std::find(r.begin(), r.end(), p) != r.end(); }
 

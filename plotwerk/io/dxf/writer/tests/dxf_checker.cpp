@@ -1,5 +1,6 @@
 #include "dxf_checker.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <set>
@@ -215,6 +216,17 @@ std::vector<Pair> header_variable(const std::vector<Pair>& pairs, std::string_vi
         for (std::size_t j = i + 1; j < pairs.size() && pairs[j].first != 9 && pairs[j].first != 0; ++j)
             out.push_back(pairs[j]);
         break;
+    }
+    return out;
+}
+
+std::vector<Pair> record_of_type(const std::vector<Pair>& pairs, std::string_view type) {
+    std::vector<Pair> out;
+    auto it = std::find(pairs.begin(), pairs.end(), Pair{0, std::string(type)});
+    if (it == pairs.end()) return out;
+    for (++it; it != pairs.end() && it->first != 0; ++it) {
+        out.push_back(*it);
+        out.back().second.erase(0, out.back().second.find_first_not_of(' '));
     }
     return out;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,5 +27,8 @@ std::vector<std::string> check_dxf(const std::vector<Pair>& pairs);
 std::vector<std::string> values_in(const std::vector<Pair>& pairs, std::string_view section, int code);
 // The value pairs following "9 name" in HEADER, up to the next 9 or 0.
 std::vector<Pair> header_variable(const std::vector<Pair>& pairs, std::string_view name);
+// The groups of the first record of the type, after its group 0, with the
+// leading spaces of each value taken off; none when there is no such record.
+std::vector<Pair> record_of_type(const std::vector<Pair>& pairs, std::string_view type);
 
 }  // namespace plotwerk::io::dxf::writer::testing

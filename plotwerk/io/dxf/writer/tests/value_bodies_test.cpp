@@ -29,14 +29,7 @@ using testing::write_file;
 Pairs record(const std::vector<std::uint8_t>& bytes, std::string_view type) {
     const Pairs pairs = read_pairs(bytes);
     EXPECT_EQ(testing::check_dxf(pairs), std::vector<std::string>{});
-    auto it = std::find(pairs.begin(), pairs.end(), Pair{0, std::string(type)});
-    Pairs out;
-    if (it == pairs.end()) return out;
-    for (++it; it != pairs.end() && it->first != 0; ++it) {
-        out.push_back(*it);
-        out.back().second.erase(0, out.back().second.find_first_not_of(' '));
-    }
-    return out;
+    return testing::record_of_type(pairs, type);
 }
 
 // The first `count` groups after the marker.
