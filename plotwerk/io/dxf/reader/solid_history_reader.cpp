@@ -9,6 +9,7 @@
 #include "plotwerk/dxf_code.hpp"
 #include "plotwerk/entities/acis.hpp"
 #include "plotwerk/io/dxf/reader/dynamic_block_reader.hpp"
+#include "plotwerk/io/dxf/solid_history_groups.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
@@ -68,6 +69,32 @@ template <typename T>
 DynamicBlockData operation(Op kind, T payload) {
     return {DynamicBlockKind::SolidHistoryOperation,
             DynamicBlockPayload(SolidHistoryOperation{kind, std::move(payload)})};
+}
+
+// The reading side of the shared walks (solid_history_groups.hpp): the
+// last value of each code under the marker.
+struct GroupReader {
+    const DynamicDxfFields& f;
+    std::string_view m;
+    void i32(std::int32_t code, std::int32_t& v) const { v = f.i32(m, code); }
+    void f64(std::int32_t code, double& v) const { v = f.f64(m, code); }
+    void byte(std::int32_t code, std::uint8_t& v) const { v = static_cast<std::uint8_t>(f.i32(m, code)); }
+    void i32s(std::int32_t, std::int32_t code, std::vector<std::int32_t>& v) const {
+        v = dynamic_i32_list(f.values(m, code));
+    }
+    void f64s(std::int32_t, std::int32_t code, std::vector<double>& v) const {
+        v = dynamic_f64_list(f.values(m, code));
+    }
+};
+
+// A node of the kind: its node part, then its groups under the marker.
+template <typename T>
+DynamicBlockData node(const DynamicDxfFields& f, Op kind, std::string_view marker) {
+    T o;
+    o.base = dynamic_dxf_history_base(f);
+    GroupReader io{f, marker};
+    solid_history_groups::walk(io, o);
+    return operation(kind, std::move(o));
 }
 
 // Entities in records led by 93 (cross sections), 96 (guides) or 98 (the
@@ -289,54 +316,18 @@ DynamicBlockData dynamic_dxf_solid_history(const DynamicDxfFields& f, SolidHisto
     }
     switch (kind) {
         case Op::Box:
-        case Op::Wedge: {
-            const std::string_view m = kind == Op::Box ? "AcDbShBox" : "AcDbShWedge";
-            return operation(kind, SolidHistoryBox{dynamic_dxf_history_base(f), f.i32(m, 90), f.i32(m, 91),
-                                                   f.f64(m, 40), f.f64(m, 41), f.f64(m, 42)});
-        }
-        case Op::Sphere: {
-            constexpr std::string_view m = "AcDbShSphere";
-            return operation(kind, SolidHistorySphere{dynamic_dxf_history_base(f), f.i32(m, 90), f.i32(m, 91),
-                                                      f.f64(m, 40)});
-        }
-        case Op::Torus: {
-            constexpr std::string_view m = "AcDbShTorus";
-            return operation(kind, SolidHistoryTorus{dynamic_dxf_history_base(f), f.i32(m, 90), f.i32(m, 91),
-                                                     f.f64(m, 40), f.f64(m, 41)});
-        }
+        case Op::Wedge: return node<SolidHistoryBox>(f, kind, kind == Op::Box ? "AcDbShBox" : "AcDbShWedge");
+        case Op::Sphere: return node<SolidHistorySphere>(f, kind, "AcDbShSphere");
+        case Op::Torus: return node<SolidHistoryTorus>(f, kind, "AcDbShTorus");
+        // A cone's groups may stand under its own marker.
         case Op::Cylinder:
-        case Op::Cone: {
-            const std::string_view m =
-                kind == Op::Cone && f.has("AcDbShCone", 40) ? "AcDbShCone" : "AcDbShCylinder";
-            return operation(kind,
-                             SolidHistoryCylinder{dynamic_dxf_history_base(f), f.i32(m, 90), f.i32(m, 91),
-                                                  f.f64(m, 40), f.f64(m, 41), f.f64(m, 42), f.f64(m, 43)});
-        }
-        case Op::Pyramid: {
-            constexpr std::string_view m = "AcDbShPyramid";
-            return operation(kind,
-                             SolidHistoryPyramid{dynamic_dxf_history_base(f), f.i32(m, 90), f.i32(m, 91),
-                                                 f.f64(m, 40), f.i32(m, 92), f.f64(m, 41), f.f64(m, 42)});
-        }
-        case Op::Boolean: {
-            constexpr std::string_view m = "AcDbShBoolean";
-            return operation(kind, SolidHistoryBoolean{dynamic_dxf_history_base(f), f.i32(m, 90),
-                                                       f.i32(m, 91), static_cast<std::uint8_t>(f.i32(m, 280)),
-                                                       f.i32(m, 92), f.i32(m, 93)});
-        }
-        case Op::Chamfer: {
-            constexpr std::string_view m = "AcDbShChamfer";
-            return operation(kind, SolidHistoryChamfer{dynamic_dxf_history_base(f), f.i32(m, 90),
-                                                       f.i32(m, 91), f.i32(m, 92), f.f64(m, 41), f.f64(m, 42),
-                                                       dynamic_i32_list(f.values(m, 94)), f.i32(m, 95)});
-        }
-        case Op::Fillet: {
-            constexpr std::string_view m = "AcDbShFillet";
-            return operation(kind, SolidHistoryFillet{
-                                       dynamic_dxf_history_base(f), f.i32(m, 90), f.i32(m, 91), f.i32(m, 92),
-                                       dynamic_i32_list(f.values(m, 94)), dynamic_f64_list(f.values(m, 41)),
-                                       dynamic_f64_list(f.values(m, 42)), dynamic_f64_list(f.values(m, 43))});
-        }
+        case Op::Cone:
+            return node<SolidHistoryCylinder>(
+                f, kind, kind == Op::Cone && f.has("AcDbShCone", 40) ? "AcDbShCone" : "AcDbShCylinder");
+        case Op::Pyramid: return node<SolidHistoryPyramid>(f, kind, "AcDbShPyramid");
+        case Op::Boolean: return node<SolidHistoryBoolean>(f, kind, "AcDbShBoolean");
+        case Op::Chamfer: return node<SolidHistoryChamfer>(f, kind, "AcDbShChamfer");
+        case Op::Fillet: return node<SolidHistoryFillet>(f, kind, "AcDbShFillet");
         case Op::Brep:
             return operation(kind, brep(f));
         case Op::Sweep:

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 
+#include "plotwerk/io/dxf/solid_history_groups.hpp"
 #include "plotwerk/io/dxf/writer/acis_bodies.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/io/dxf/writer/value_objects.hpp"
@@ -56,6 +57,41 @@ DxfResult<void> write_primitive(SectionWriter& s, const SolidHistoryNodeBase& b,
     write_history_node(s, b);
     s.encoder().write_string(100, "AcDbShPrimitive");
     return s.encoder().write_string(100, marker);
+}
+
+// The writing side of the shared walks (solid_history_groups.hpp).
+struct GroupWriter {
+    StickyWriter& w;
+    void i32(std::int32_t code, std::int32_t v) { w.write_i32(code, v); }
+    void f64(std::int32_t code, double v) { w.write_double(code, v); }
+    void byte(std::int32_t code, std::uint8_t v) { w.write_byte(code, v); }
+    void i32s(std::int32_t count, std::int32_t code, const std::vector<std::int32_t>& list) {
+        w.write_i32(count, saturating_cast<std::int32_t>(list.size()));
+        for (std::int32_t v : list) w.write_i32(code, v);
+    }
+    void f64s(std::int32_t count, std::int32_t code, const std::vector<double>& list) {
+        w.write_i32(count, saturating_cast<std::int32_t>(list.size()));
+        for (double v : list) w.write_double(code, v);
+    }
+};
+
+// A primitive's node part and marker, then its groups.
+template <typename T>
+DxfResult<void> write_primitive_groups(SectionWriter& s, const T& o, std::string_view marker) {
+    write_primitive(s, o.base, marker);
+    GroupWriter io{s.encoder()};
+    solid_history_groups::walk(io, o);
+    return s.encoder().status();
+}
+
+// A node that is no primitive: its node part and marker, then its groups.
+template <typename T>
+DxfResult<void> write_node_groups(SectionWriter& s, const T& o, std::string_view marker) {
+    write_history_node(s, o.base);
+    s.encoder().write_string(100, marker);
+    GroupWriter io{s.encoder()};
+    solid_history_groups::walk(io, o);
+    return s.encoder().status();
 }
 
 const SolidHistoryEntity* entity_of(const std::optional<SolidHistoryEntity>& e) { return e ? &*e : nullptr; }
@@ -120,49 +156,19 @@ DxfResult<void> write_operation(SectionWriter& s, const SolidHistoryOperation& o
             if constexpr (std::is_same_v<T, std::monostate>) {
                 return w.status();
             } else if constexpr (std::is_same_v<T, SolidHistoryBox>) {
-                write_primitive(s, o.base, op.kind == Op::Wedge ? "AcDbShWedge" : "AcDbShBox");
-                w.write_i32(90, o.first_number);
-                w.write_i32(91, o.second_number);
-                w.write_double(40, o.first_real);
-                w.write_double(41, o.second_real);
-                return w.write_double(42, o.third_real);
+                return write_primitive_groups(s, o, op.kind == Op::Wedge ? "AcDbShWedge" : "AcDbShBox");
             } else if constexpr (std::is_same_v<T, SolidHistorySphere>) {
-                write_primitive(s, o.base, "AcDbShSphere");
-                w.write_i32(90, o.first_number);
-                w.write_i32(91, o.second_number);
-                return w.write_double(40, o.first_real);
+                return write_primitive_groups(s, o, "AcDbShSphere");
             } else if constexpr (std::is_same_v<T, SolidHistoryCylinder>) {
-                write_primitive(s, o.base, "AcDbShCylinder");
-                w.write_i32(90, o.first_number);
-                w.write_i32(91, o.second_number);
-                w.write_double(40, o.first_real);
-                w.write_double(41, o.second_real);
-                w.write_double(42, o.third_real);
-                w.write_double(43, o.fourth_real);
+                write_primitive_groups(s, o, "AcDbShCylinder");
                 if (op.kind == Op::Cone) w.write_string(100, "AcDbShCone");
                 return w.status();
             } else if constexpr (std::is_same_v<T, SolidHistoryPyramid>) {
-                write_primitive(s, o.base, "AcDbShPyramid");
-                w.write_i32(90, o.first_number);
-                w.write_i32(91, o.second_number);
-                w.write_double(40, o.first_real);
-                w.write_i32(92, o.third_number);
-                w.write_double(41, o.second_real);
-                return w.write_double(42, o.third_real);
+                return write_primitive_groups(s, o, "AcDbShPyramid");
             } else if constexpr (std::is_same_v<T, SolidHistoryTorus>) {
-                write_primitive(s, o.base, "AcDbShTorus");
-                w.write_i32(90, o.first_number);
-                w.write_i32(91, o.second_number);
-                w.write_double(40, o.first_real);
-                return w.write_double(41, o.second_real);
+                return write_primitive_groups(s, o, "AcDbShTorus");
             } else if constexpr (std::is_same_v<T, SolidHistoryBoolean>) {
-                write_history_node(s, o.base);
-                w.write_string(100, "AcDbShBoolean");
-                w.write_i32(90, o.first_number);
-                w.write_i32(91, o.second_number);
-                w.write_byte(280, o.byte_value);
-                w.write_i32(92, o.third_number);
-                return w.write_i32(93, o.fourth_number);
+                return write_node_groups(s, o, "AcDbShBoolean");
             } else if constexpr (std::is_same_v<T, SolidHistoryBrep>) {
                 write_primitive(s, o.base, "AcDbShBrep");
                 w.write_i32(90, o.first_number);
@@ -170,30 +176,9 @@ DxfResult<void> write_operation(SectionWriter& s, const SolidHistoryOperation& o
                 w.write_i16(70, 1);
                 return write_acis_data(w, o.acis);
             } else if constexpr (std::is_same_v<T, SolidHistoryFillet>) {
-                write_history_node(s, o.base);
-                w.write_string(100, "AcDbShFillet");
-                w.write_i32(90, o.first_number);
-                w.write_i32(91, o.second_number);
-                w.write_i32(92, o.third_number);
-                w.write_i32(93, saturating_cast<std::int32_t>(o.numbers.size()));
-                for (std::int32_t n : o.numbers) w.write_i32(94, n);
-                for (auto [count, code, list] : {std::tuple{95, 41, &o.first_reals}, {96, 42, &o.second_reals},
-                                                 {97, 43, &o.third_reals}}) {
-                    w.write_i32(count, saturating_cast<std::int32_t>(list->size()));
-                    for (double v : *list) w.write_double(code, v);
-                }
-                return w.status();
+                return write_node_groups(s, o, "AcDbShFillet");
             } else if constexpr (std::is_same_v<T, SolidHistoryChamfer>) {
-                write_history_node(s, o.base);
-                w.write_string(100, "AcDbShChamfer");
-                w.write_i32(90, o.first_number);
-                w.write_i32(91, o.second_number);
-                w.write_i32(92, o.third_number);
-                w.write_double(41, o.first_real);
-                w.write_double(42, o.second_real);
-                w.write_i32(93, saturating_cast<std::int32_t>(o.numbers.size()));
-                for (std::int32_t n : o.numbers) w.write_i32(94, n);
-                return w.write_i32(95, o.fourth_number);
+                return write_node_groups(s, o, "AcDbShChamfer");
             } else if constexpr (std::is_same_v<T, SolidHistorySweep>) {
                 return write_sweep(s, o, op.kind == Op::Extrusion ? "AcDbShExtrusion" : "AcDbShSweep");
             } else if constexpr (std::is_same_v<T, SolidHistoryLoft>) {

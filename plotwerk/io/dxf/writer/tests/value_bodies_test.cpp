@@ -217,6 +217,11 @@ TEST(DxfValueObjects, SolidHistoryAndEvaluationGraphReadBackEqual) {
     SolidHistoryFillet fillet{node(4), 1, 2, 3, {5, 6}, {0.5}, {}, {1, 2, 3}};
     SolidHistoryCylinder cone{node(5), 1, 2, 3.5, 4.5, 5.5, 6.5};
     SolidHistoryBoolean boolean{node(6), 1, 2, 3, 4, 5};
+    SolidHistoryBox box{node(7), 1, 2, 3.5, 4.5, 5.5};
+    SolidHistorySphere sphere{node(8), 1, 2, 3.5};
+    SolidHistoryPyramid pyramid{node(9), 1, 2, 3.5, 4, 5.5, 6.5};
+    SolidHistoryTorus torus{node(10), 1, 2, 3.5, 4.5};
+    SolidHistoryChamfer chamfer{node(11), 1, 2, 3, 4.5, 5.5, {6, 7}, 8};
     SolidHistory history{Handle(0x47), 1, 2, 3, true, false};
     BlockEvaluationGraph graph;
     graph.first_long = 3;
@@ -230,6 +235,13 @@ TEST(DxfValueObjects, SolidHistoryAndEvaluationGraphReadBackEqual) {
         value_object("ACSH_FILLET_CLASS", Handle(0x43), operation(Op::Fillet, fillet)),
         value_object("ACSH_CONE_CLASS", Handle(0x44), operation(Op::Cone, cone)),
         value_object("ACSH_BOOLEAN_CLASS", Handle(0x45), operation(Op::Boolean, boolean)),
+        value_object("ACSH_BOX_CLASS", Handle(0x49), operation(Op::Box, box)),
+        value_object("ACSH_WEDGE_CLASS", Handle(0x4A), operation(Op::Wedge, box)),
+        value_object("ACSH_SPHERE_CLASS", Handle(0x4B), operation(Op::Sphere, sphere)),
+        value_object("ACSH_CYLINDER_CLASS", Handle(0x4C), operation(Op::Cylinder, cone)),
+        value_object("ACSH_PYRAMID_CLASS", Handle(0x4D), operation(Op::Pyramid, pyramid)),
+        value_object("ACSH_TORUS_CLASS", Handle(0x4E), operation(Op::Torus, torus)),
+        value_object("ACSH_CHAMFER_CLASS", Handle(0x4F), operation(Op::Chamfer, chamfer)),
         value_object("ACSH_HISTORY_CLASS", Handle(0x46), {DynamicBlockKind::SolidHistory, DynamicBlockPayload(history)}),
         value_object("ACAD_EVALUATION_GRAPH", Handle(0x47),
                      {DynamicBlockKind::EvaluationGraph, DynamicBlockPayload(graph)}),
