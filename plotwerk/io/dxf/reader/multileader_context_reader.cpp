@@ -4,6 +4,7 @@
 // too) or at the end of the input.
 
 #include <array>
+#include <utility>
 
 #include "plotwerk/io/dxf/reader/annotation_groups.hpp"
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
@@ -41,6 +42,20 @@ bool set_bool(const DxfCodePair& p, bool& field) {
     return true;
 }
 
+// Hands each pair of a level to take until the level's closing code (taken
+// off), a code-0 pair (pushed back) or the end of the input; an error of
+// take or of the input ends the level with it.
+template <typename Take>
+DxfResult<void> read_level(DxfStreamReader& stream, std::int32_t closing, Take&& take) {
+    LentPair lent(stream);
+    for (;;) {
+        auto more = next_record_pair(stream, lent.get());
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more || lent.get().code == closing) return {};
+        if (auto r = take(std::as_const(lent.get())); !r) return r;
+    }
+}
+
 // A handle as the text stands; a parsed 0 is kept only when keep_zero.
 void set_handle(const DxfCodePair& p, std::optional<Handle>& field, bool keep_zero) {
     if (auto h = untrimmed_handle(p); h && (keep_zero || !h->is_null())) field = *h;
@@ -60,13 +75,7 @@ DxfResult<LeaderLine> read_leader_line(DxfStreamReader& stream, std::int32_t ind
         group_breaks.clear();
         open_group.reset();
     };
-    LentPair lent(stream);
-    for (;;) {
-        auto more = next_record_pair(stream, lent.get());
-        if (!more) return std::unexpected(std::move(more.error()));
-        if (!*more) break;
-        const DxfCodePair& p = lent.get();
-        if (p.code == 305) break;
+    auto read = read_level(stream, 305, [&](const DxfCodePair& p) -> DxfResult<void> {
         switch (p.code) {
             case 10:
                 if (auto v = p.as_double()) line.points.push_back(Vector3{*v, 0, 0});
@@ -108,7 +117,9 @@ DxfResult<LeaderLine> read_leader_line(DxfStreamReader& stream, std::int32_t ind
             case 341: set_handle(p, line.arrow_symbol_handle, false); break;
             default: break;
         }
-    }
+        return {};
+    });
+    if (!read) return std::unexpected(std::move(read.error()));
     close_group();
     if (!line.break_info.empty()) {
         line.segment_index = line.break_info.front().segment_index;
@@ -125,16 +136,10 @@ DxfResult<LeaderRoot> read_leader_root(DxfStreamReader& stream) {
     root.dogleg_length = 0.36;
     PointBuilder last_point{10}, dogleg{11};
     PendingBreak pending;
-    LentPair lent(stream);
-    for (;;) {
-        auto more = next_record_pair(stream, lent.get());
-        if (!more) return std::unexpected(std::move(more.error()));
-        if (!*more) break;
-        const DxfCodePair& p = lent.get();
-        if (p.code == 303) break;
-        if (last_point.take(p) || dogleg.take(p)) continue;
+    auto read = read_level(stream, 303, [&](const DxfCodePair& p) -> DxfResult<void> {
+        if (last_point.take(p) || dogleg.take(p)) return {};
         if (p.code == 12) pending.flush_into(root.breaks);
-        if (pending.take(p, 12, 13)) continue;
+        if (pending.take(p, 12, 13)) return {};
         switch (p.code) {
             case 40: set_real(p, root.dogleg_length); break;
             case 90:
@@ -155,7 +160,9 @@ DxfResult<LeaderRoot> read_leader_root(DxfStreamReader& stream) {
                 break;
             default: break;
         }
-    }
+        return {};
+    });
+    if (!read) return std::unexpected(std::move(read.error()));
     last_point.apply(root.last_leader_line_point);
     dogleg.apply(root.dogleg_vector);
     pending.flush_into(root.breaks);
@@ -179,19 +186,11 @@ DxfResult<void> read_mleader_context(DxfStreamReader& stream, MultiLeaderAnnotCo
     const auto finish = [&] {
         for (std::size_t i = 0; i < points.size(); ++i) points[i].apply(*targets[i]);
     };
-    LentPair lent(stream);
-    for (;;) {
-        auto more = next_record_pair(stream, lent.get());
-        if (!more) {
-            finish();
-            return std::unexpected(std::move(more.error()));
-        }
-        if (!*more) break;
-        const DxfCodePair& p = lent.get();
-        if (p.code == 301) break;
+    // The points read so far are kept when the block ends in an error.
+    auto read = read_level(stream, 301, [&](const DxfCodePair& p) -> DxfResult<void> {
         bool point = false;
         for (PointBuilder& b : points) point = point || b.take(p);
-        if (point) continue;
+        if (point) return {};
         const auto u16 = [&p](auto pick) -> std::optional<std::uint16_t> {
             if (auto v = p.as_i16()) return pick(*v);
             return std::nullopt;
@@ -252,18 +251,16 @@ DxfResult<void> read_mleader_context(DxfStreamReader& stream, MultiLeaderAnnotCo
             case 302:
                 if (p.value.size() >= 6 && p.value.starts_with("LEADER")) {
                     auto root = read_leader_root(stream);
-                    if (!root) {
-                        finish();
-                        return std::unexpected(std::move(root.error()));
-                    }
+                    if (!root) return std::unexpected(std::move(root.error()));
                     c.leader_roots.push_back(std::move(*root));
                 }
                 break;
             default: break;
         }
-    }
+        return {};
+    });
     finish();
-    return {};
+    return read;
 }
 
 }  // namespace plotwerk::io::dxf::reader

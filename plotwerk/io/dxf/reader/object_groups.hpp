@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "plotwerk/io/dxf/reader/section_loop.hpp"
 #include "plotwerk/io/dxf/reader/stream_reader.hpp"
 #include "plotwerk/objects/object.hpp"
 
@@ -37,14 +38,10 @@ DxfResult<CommonGroups> collect_object_groups(DxfStreamReader& stream, Store&& s
     bool in_xdata = false;
     LentPair lent(stream);
     for (;;) {
-        auto more = stream.read_pair_into(lent.get());
+        auto more = next_record_pair(stream, lent.get());
         if (!more) return std::unexpected(std::move(more.error()));
         if (!*more) break;
         DxfCodePair& pair = lent.get();
-        if (pair.code == 0) {
-            stream.push_back(std::move(pair));
-            break;
-        }
         in_xdata = in_xdata || pair.code == 1001;
         if (pair.code == 5 && out.handle.is_null()) {
             out.handle = parse_dxf_handle(pair.value);
@@ -98,14 +95,10 @@ DxfResult<PreservedPairs> collect_kept_groups(DxfStreamReader& stream, ObjectCom
     bool owner_taken = false;
     LentPair lent(stream);
     for (;;) {
-        auto more = stream.read_pair_into(lent.get());
+        auto more = next_record_pair(stream, lent.get());
         if (!more) return std::unexpected(std::move(more.error()));
         if (!*more) break;
         DxfCodePair& p = lent.get();
-        if (p.code == 0) {
-            stream.push_back(std::move(p));
-            break;
-        }
         switch (p.code) {
         case 5: common.handle = parse_dxf_handle(p.value); continue;
         case 100: marker = p.value; break;

@@ -9,6 +9,7 @@
 
 #include "plotwerk/document.hpp"
 #include "plotwerk/io/dxf/reader/group_readers.hpp"
+#include "plotwerk/io/dxf/reader/section_loop.hpp"
 #include "plotwerk/io/dxf/reader/section_reader.hpp"
 
 namespace plotwerk::io::dxf::reader::tables {
@@ -99,13 +100,9 @@ template <typename Apply>
 DxfResult<void> read_record_pairs(DxfStreamReader& stream, Apply&& apply) {
     LentPair lent(stream);
     for (;;) {
-        auto more = stream.read_pair_into(lent.get());
+        auto more = next_record_pair(stream, lent.get());
         if (!more) return std::unexpected(std::move(more.error()));
         if (!*more) return {};
-        if (lent.get().code == 0) {
-            stream.push_back(std::move(lent.get()));
-            return {};
-        }
         if (auto r = apply(lent.get()); !r) return r;
     }
 }
