@@ -53,6 +53,15 @@ void set_if(T& field, const std::optional<T>& value) {
     if (value) field = *value;
 }
 
+// Bits 16, 32 and 64 of a record's 70 flags: dependent on an xref, its
+// xref resolved, referenced.
+template <typename R>
+void set_xref_flags(R& r, std::uint8_t f) {
+    r.xref_dependent = (f & 16) != 0;
+    r.xref_resolved = (f & 32) != 0;
+    r.referenced = (f & 64) != 0;
+}
+
 // The fields that viewports and views share under the same codes; false
 // for any other code.
 template <typename V>

@@ -137,11 +137,7 @@ DxfResult<void> read_ucs(SectionReader& section, CadDocument& doc) {
         case 2: u.name = std::move(p.value); break;
         case 5: set_if(u.handle, record_handle(p)); break;
         case 70:
-            if (auto f = flag_byte(p)) {
-                u.xref_dependent = (*f & 16) != 0;
-                u.xref_resolved = (*f & 32) != 0;
-                u.referenced = (*f & 64) != 0;
-            }
+            if (auto f = flag_byte(p)) set_xref_flags(u, *f);
             break;
         case 71: set_if(u.ortho_type, p.as_i16()); break;
         case 79: set_if(u.value79, p.as_i16()); break;
@@ -186,9 +182,7 @@ void apply_view(View& v, DxfCodePair& p) {
     case 70:
         if (auto f = flag_byte(p)) {
             v.in_paper_space = (*f & 1) != 0;
-            v.xref_dependent = (*f & 16) != 0;
-            v.xref_resolved = (*f & 32) != 0;
-            v.referenced = (*f & 64) != 0;
+            set_xref_flags(v, *f);
         }
         break;
     case 71:

@@ -84,11 +84,7 @@ void apply_vport(VPort& v, DxfCodePair& p) {
     case 2: v.name = std::move(p.value); break;
     case 5: set_if(v.handle, record_handle(p)); break;
     case 70:
-        if (auto f = flag_byte(p)) {
-            v.xref_dependent = (*f & 16) != 0;
-            v.xref_resolved = (*f & 32) != 0;
-            v.referenced = (*f & 64) != 0;
-        }
+        if (auto f = flag_byte(p)) set_xref_flags(v, *f);
         break;
     case 40: set_if(v.view_height, p.as_double()); break;
     case 41: set_if(v.aspect_ratio, p.as_double()); break;

@@ -193,6 +193,14 @@ inline DxfResult<void> end_value_line(DxfSink& sink, char* line, std::size_t n) 
     return sink.append(std::string_view(line, n));
 }
 
+// The code line and the integer right-aligned to the width, as one line
+// buffer.
+inline DxfResult<void> end_integer_line(DxfSink& sink, char* line, std::int32_t code, std::int64_t value, int width) {
+    std::size_t n = put_code_line(line, code);
+    n += format_aligned(line + n, value, width);
+    return end_value_line(sink, line, n);
+}
+
 }  // namespace
 
 std::size_t format_dxf_double(double value, char* out) noexcept {
@@ -328,27 +336,19 @@ DxfResult<void> DxfTextWriter::write_double(std::int32_t code, double value) {
 }
 
 DxfResult<void> DxfTextWriter::write_i16(std::int32_t code, std::int16_t value) {
-    std::size_t n = put_code_line(line_, code);
-    n += format_aligned(line_ + n, value, 6);
-    return end_value_line(*sink_, line_, n);
+    return end_integer_line(*sink_, line_, code, value, 6);
 }
 
 DxfResult<void> DxfTextWriter::write_i32(std::int32_t code, std::int32_t value) {
-    std::size_t n = put_code_line(line_, code);
-    n += format_aligned(line_ + n, value, 6);
-    return end_value_line(*sink_, line_, n);
+    return end_integer_line(*sink_, line_, code, value, 6);
 }
 
 DxfResult<void> DxfTextWriter::write_i64(std::int32_t code, std::int64_t value) {
-    std::size_t n = put_code_line(line_, code);
-    n += format_aligned(line_ + n, value, 0);
-    return end_value_line(*sink_, line_, n);
+    return end_integer_line(*sink_, line_, code, value, 0);
 }
 
 DxfResult<void> DxfTextWriter::write_byte(std::int32_t code, std::uint8_t value) {
-    std::size_t n = put_code_line(line_, code);
-    n += format_aligned(line_ + n, value, 0);
-    return end_value_line(*sink_, line_, n);
+    return end_integer_line(*sink_, line_, code, value, 0);
 }
 
 DxfResult<void> DxfTextWriter::write_bool(std::int32_t code, bool value) {
