@@ -212,16 +212,7 @@ BlockEvalExpression dynamic_dxf_eval(const DynamicDxfFields& f) {
     return e;
 }
 
-BlockElement dynamic_dxf_element(const DynamicDxfFields& f) {
-    constexpr std::string_view m = "AcDbBlockElement";
-    BlockElement e;
-    e.eval = dynamic_dxf_eval(f);
-    e.name = f.text(m, 300);
-    e.first_long = f.i32(m, 98);
-    e.second_long = f.i32(m, 99);
-    e.third_long = f.i32(m, 1071);
-    return e;
-}
+BlockElement dynamic_dxf_element(const DynamicDxfFields& f) { return read_walked<BlockElement>(f); }
 
 BlockParameterProperty dynamic_dxf_connections(const DynamicDxfFields& f, std::string_view marker,
                                                std::int32_t id_code, std::int32_t name_code) {
@@ -234,52 +225,25 @@ BlockParameterProperty dynamic_dxf_connections(const DynamicDxfFields& f, std::s
     return p;
 }
 
-namespace {
-BlockParameter dynamic_dxf_parameter(const DynamicDxfFields& f) {
-    return {dynamic_dxf_element(f), f.flag("AcDbBlockParameter", 280), f.flag("AcDbBlockParameter", 281)};
-}
-}  // namespace
 
 BlockOnePointParameter dynamic_dxf_one_point(const DynamicDxfFields& f) {
-    constexpr std::string_view m = "AcDbBlock1PtParameter";
-    BlockOnePointParameter p;
-    p.parameter = dynamic_dxf_parameter(f);
-    p.position = f.point(m, 1010);
-    p.properties[0] = dynamic_dxf_connections(f, m, 91, 301);
-    p.properties[1] = dynamic_dxf_connections(f, m, 92, 302);
-    p.first_long = f.i32(m, 93);
-    return p;
+    return read_walked<BlockOnePointParameter>(f);
 }
 
 BlockTwoPointParameter dynamic_dxf_two_point(const DynamicDxfFields& f) {
-    constexpr std::string_view m = "AcDbBlock2PtParameter";
-    BlockTwoPointParameter p;
-    const std::vector<std::string_view> ids = f.values(m, 91);
-    for (std::size_t i = 0; i < p.property_ids.size() && i < ids.size(); ++i)
-        p.property_ids[i] = i32_of(ids[i]);
-    p.parameter = dynamic_dxf_parameter(f);
-    p.base_point = f.point(m, 1010);
-    p.end_point = f.point(m, 1011);
-    for (std::int32_t k = 0; k < 4; ++k)
-        p.properties[static_cast<std::size_t>(k)] = dynamic_dxf_connections(f, m, 92 + k, 301 + k);
-    p.short_177 = low_16_bits(f.i32(m, 177));
-    return p;
+    return read_walked<BlockTwoPointParameter>(f);
 }
 
 BlockParameterValueSet dynamic_dxf_value_set(const DynamicDxfFields& f, std::string_view marker,
                                              std::int32_t a, std::int32_t b, std::int32_t c) {
     BlockParameterValueSet v;
-    v.text = f.text(marker, c);
-    v.first_long = f.i32(marker, a);
-    v.first_real = f.f64(marker, b);
-    v.second_real = f.f64(marker, b + 1);
-    v.third_real = f.f64(marker, b + 2);
-    v.values = dynamic_f64_list(f.values(marker, b + 3));
+    DynamicGroupReader io{f, marker};
+    dynamic_block_groups::value_set(io, v, a, b, 0, c);
     return v;
 }
 
 BlockConstraintParameter dynamic_dxf_constraint(const DynamicDxfFields& f) {
-    return {dynamic_dxf_two_point(f), f.handle("AcDbBlockConstraintParameter", 330)};
+    return read_walked<BlockConstraintParameter>(f);
 }
 
 BlockLinearConstraintParameter dynamic_dxf_linear_constraint(const DynamicDxfFields& f,
@@ -293,37 +257,12 @@ BlockLinearConstraintParameter dynamic_dxf_linear_constraint(const DynamicDxfFie
     return p;
 }
 
-BlockGrip dynamic_dxf_grip(const DynamicDxfFields& f) {
-    constexpr std::string_view m = "AcDbBlockGrip";
-    BlockGrip g;
-    g.element = dynamic_dxf_element(f);
-    g.first_long = f.i32(m, 91);
-    g.second_long = f.i32(m, 92);
-    g.position = f.point(m, 1010);
-    g.first_flag = f.flag(m, 280);
-    g.third_long = f.i32(m, 93);
-    return g;
-}
+BlockGrip dynamic_dxf_grip(const DynamicDxfFields& f) { return read_walked<BlockGrip>(f); }
 
-BlockAction dynamic_dxf_action(const DynamicDxfFields& f) {
-    constexpr std::string_view m = "AcDbBlockAction";
-    BlockAction a;
-    a.element = dynamic_dxf_element(f);
-    a.position = f.point(m, 1010);
-    for (std::string_view v : f.values(m, 330)) a.handles.push_back(parse_dxf_handle(v));
-    a.ids = dynamic_i32_list(f.values(m, 91));
-    return a;
-}
+BlockAction dynamic_dxf_action(const DynamicDxfFields& f) { return read_walked<BlockAction>(f); }
 
 BlockActionWithBasePoint dynamic_dxf_action_with_base(const DynamicDxfFields& f) {
-    constexpr std::string_view m = "AcDbBlockActionWithBasePt";
-    BlockActionWithBasePoint a;
-    a.action = dynamic_dxf_action(f);
-    a.first_point = f.point(m, 1011);
-    a.connections = dynamic_dxf_sequential_connections<2>(f, m, 92, 301);
-    a.first_flag = f.flag(m, 280);
-    a.second_point = f.point(m, 1012);
-    return a;
+    return read_walked<BlockActionWithBasePoint>(f);
 }
 
 }  // namespace plotwerk::io::dxf::reader

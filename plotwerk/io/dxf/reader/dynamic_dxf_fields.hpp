@@ -18,7 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include "plotwerk/dxf_code.hpp"
 #include "plotwerk/objects/dynamic_block.hpp"
+#include "plotwerk/io/dxf/dynamic_block_groups.hpp"
 #include "plotwerk/objects/stub_objects.hpp"
 
 namespace plotwerk::io::dxf::reader {
@@ -106,5 +108,64 @@ BlockLinearConstraintParameter dynamic_dxf_linear_constraint(const DynamicDxfFie
 BlockGrip dynamic_dxf_grip(const DynamicDxfFields& f);
 BlockAction dynamic_dxf_action(const DynamicDxfFields& f);
 BlockActionWithBasePoint dynamic_dxf_action_with_base(const DynamicDxfFields& f);
+
+// The reading side of the shared dynamic-block and solid-history walks
+// (dynamic_block_groups.hpp): the last value of each code under the marker
+// the walk last named (or the one it starts with), every entry group of a
+// list.
+struct DynamicGroupReader {
+    const DynamicDxfFields& f;
+    std::string_view m;
+
+    void marker(std::string_view marker) { m = marker; }
+    void eval(BlockEvalExpression& e) const { e = dynamic_dxf_eval(f); }
+    void i32(std::int32_t code, std::int32_t& v) const { v = f.i32(m, code); }
+    void i16(std::int32_t code, std::int16_t& v) const { v = low_16_bits(f.i32(m, code)); }
+    void byte(std::int32_t code, std::uint8_t& v) const { v = static_cast<std::uint8_t>(f.i32(m, code)); }
+    void flag(std::int32_t code, bool& v) const { v = f.flag(m, code); }
+    void f64(std::int32_t code, double& v) const { v = f.f64(m, code); }
+    void text(std::int32_t code, std::string& v) const { v = f.text(m, code); }
+    void handle(std::int32_t code, Handle& v) const { v = f.handle(m, code); }
+    void point(std::int32_t code, Vector3& v) const { v = f.point(m, code); }
+
+    void i32s(std::int32_t, std::int32_t code, std::vector<std::int32_t>& v) const {
+        v = dynamic_i32_list(f.values(m, code));
+    }
+    void f64s(std::int32_t, std::int32_t code, std::vector<double>& v) const {
+        v = dynamic_f64_list(f.values(m, code));
+    }
+    void i32s_short(std::int32_t count, std::int32_t code, std::vector<std::int32_t>& v) const {
+        i32s(count, code, v);
+    }
+    void f64s_short(std::int32_t count, std::int32_t code, std::vector<double>& v) const {
+        f64s(count, code, v);
+    }
+    void handles_short(std::int32_t, std::int32_t code, std::vector<Handle>& v) const {
+        for (std::string_view text : f.values(m, code)) v.push_back(parse_dxf_handle(text));
+    }
+    // The first entries the file holds; the rest keep their values.
+    template <std::size_t N>
+    void i32_array(std::int32_t, std::int32_t code, std::array<std::int32_t, N>& v) const {
+        const std::vector<std::string_view> values = f.values(m, code);
+        for (std::size_t i = 0; i < N && i < values.size(); ++i) v[i] = dynamic_i32(values[i]).value_or(0);
+    }
+    void connections(std::int32_t, std::int32_t id_code, std::int32_t name_code, BlockParameterProperty& p) const {
+        p = dynamic_dxf_connections(f, m, id_code, name_code);
+    }
+    template <std::size_t N>
+    void sequential_connections(std::int32_t id_code, std::int32_t name_code,
+                                std::array<BlockConnection, N>& v) const {
+        v = dynamic_dxf_sequential_connections<N>(f, m, id_code, name_code);
+    }
+};
+
+// A part read through its walk.
+template <typename T>
+T read_walked(const DynamicDxfFields& f, std::string_view marker = {}) {
+    T part;
+    DynamicGroupReader io{f, marker};
+    dynamic_block_groups::walk(io, part);
+    return part;
+}
 
 }  // namespace plotwerk::io::dxf::reader

@@ -9,7 +9,6 @@
 #include "plotwerk/dxf_code.hpp"
 #include "plotwerk/entities/acis.hpp"
 #include "plotwerk/io/dxf/reader/dynamic_block_reader.hpp"
-#include "plotwerk/io/dxf/solid_history_groups.hpp"
 
 namespace plotwerk::io::dxf::reader {
 
@@ -71,29 +70,11 @@ DynamicBlockData operation(Op kind, T payload) {
             DynamicBlockPayload(SolidHistoryOperation{kind, std::move(payload)})};
 }
 
-// The reading side of the shared walks (solid_history_groups.hpp): the
-// last value of each code under the marker.
-struct GroupReader {
-    const DynamicDxfFields& f;
-    std::string_view m;
-    void i32(std::int32_t code, std::int32_t& v) const { v = f.i32(m, code); }
-    void f64(std::int32_t code, double& v) const { v = f.f64(m, code); }
-    void byte(std::int32_t code, std::uint8_t& v) const { v = static_cast<std::uint8_t>(f.i32(m, code)); }
-    void i32s(std::int32_t, std::int32_t code, std::vector<std::int32_t>& v) const {
-        v = dynamic_i32_list(f.values(m, code));
-    }
-    void f64s(std::int32_t, std::int32_t code, std::vector<double>& v) const {
-        v = dynamic_f64_list(f.values(m, code));
-    }
-};
-
 // A node of the kind: its node part, then its groups under the marker.
 template <typename T>
 DynamicBlockData node(const DynamicDxfFields& f, Op kind, std::string_view marker) {
-    T o;
+    T o = read_walked<T>(f, marker);
     o.base = dynamic_dxf_history_base(f);
-    GroupReader io{f, marker};
-    solid_history_groups::walk(io, o);
     return operation(kind, std::move(o));
 }
 

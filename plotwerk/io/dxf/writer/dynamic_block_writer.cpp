@@ -6,6 +6,7 @@
 // groups of each kind; and the stand-alone visibility parameter.
 
 #include "plotwerk/io/dxf/reader/dynamic_block_reader.hpp"
+#include "plotwerk/io/dxf/writer/dynamic_block_group_writer.hpp"
 #include "plotwerk/io/dxf/writer/extended_groups.hpp"
 #include "plotwerk/io/dxf/writer/group_list_writer.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
@@ -22,90 +23,26 @@ using support::saturating_cast;
 std::int32_t count_of(std::size_t n) { return saturating_cast<std::int32_t>(n); }
 std::int16_t short_count(std::size_t n) { return saturating_cast<std::int16_t>(n); }
 
-DxfResult<void> write_element(StickyWriter& w, const BlockElement& e) {
-    write_dynamic_eval_dxf(w, e.eval);
-    w.write_string(100, "AcDbBlockElement");
-    w.write_string(300, e.name);
-    w.write_i32(98, e.first_long);
-    w.write_i32(99, e.second_long);
-    return w.write_i32(1071, e.third_long);
+// The layers, as the shared walks state them.
+DxfResult<void> write_dynamic_grip_dxf(StickyWriter& w, const BlockGrip& g) { return write_walked(w, g); }
+DxfResult<void> write_one_point(StickyWriter& w, const BlockOnePointParameter& p) { return write_walked(w, p); }
+DxfResult<void> write_two_point(StickyWriter& w, const BlockTwoPointParameter& p) { return write_walked(w, p); }
+DxfResult<void> write_constraint(StickyWriter& w, const BlockConstraintParameter& p) { return write_walked(w, p); }
+DxfResult<void> write_action(StickyWriter& w, const BlockAction& a) { return write_walked(w, a); }
+DxfResult<void> write_action_with_base(StickyWriter& w, const BlockActionWithBasePoint& a) {
+    return write_walked(w, a);
 }
 
-DxfResult<void> write_dynamic_grip_dxf(StickyWriter& w, const BlockGrip& g) {
-    write_element(w, g.element);
-    w.write_string(100, "AcDbBlockGrip");
-    w.write_i32(91, g.first_long);
-    w.write_i32(92, g.second_long);
-    w.write_point3d(1010, g.position);
-    w.write_bool(280, g.first_flag);
-    return w.write_i32(93, g.third_long);
-}
-
-DxfResult<void> write_parameter(StickyWriter& w, const BlockParameter& p) {
-    write_element(w, p.element);
-    w.write_string(100, "AcDbBlockParameter");
-    w.write_bool(280, p.first_flag);
-    return w.write_bool(281, p.second_flag);
-}
-
-// A counted list of (id, name) entries, each entry's two groups together.
-DxfResult<void> write_counted_connections(StickyWriter& w, std::int32_t count_code, std::int32_t id_code,
-                                          std::int32_t name_code, const BlockParameterProperty& p) {
-    w.write_i16(count_code, short_count(p.connections.size()));
-    for (const BlockConnection& c : p.connections) {
-        w.write_i32(id_code, c.id);
-        w.write_string(name_code, c.name);
-    }
-    return w.status();
-}
-
-// Every id with codes i, i + 1, ..., then every name with s, s + 1, ...;
-// no count.
 DxfResult<void> write_connections(StickyWriter& w, std::span<const BlockConnection> list, std::int32_t i,
                                   std::int32_t s) {
-    for (std::size_t k = 0; k < list.size(); ++k) w.write_i32(i + static_cast<std::int32_t>(k), list[k].id);
-    for (std::size_t k = 0; k < list.size(); ++k) w.write_string(s + static_cast<std::int32_t>(k), list[k].name);
+    DynamicGroupWriter{w}.sequential_connections(i, s, list);
     return w.status();
 }
 
-DxfResult<void> write_one_point(StickyWriter& w, const BlockOnePointParameter& p) {
-    write_parameter(w, p.parameter);
-    w.write_string(100, "AcDbBlock1PtParameter");
-    w.write_point3d(1010, p.position);
-    w.write_i32(93, p.first_long);
-    write_counted_connections(w, 170, 91, 301, p.properties[0]);
-    return write_counted_connections(w, 171, 92, 302, p.properties[1]);
-}
-
-DxfResult<void> write_two_point(StickyWriter& w, const BlockTwoPointParameter& p) {
-    write_parameter(w, p.parameter);
-    w.write_string(100, "AcDbBlock2PtParameter");
-    w.write_point3d(1010, p.base_point);
-    w.write_point3d(1011, p.end_point);
-    w.write_i16(170, 4);
-    for (std::int32_t id : p.property_ids) w.write_i32(91, id);
-    for (std::int32_t k = 0; k < 4; ++k)
-        write_counted_connections(w, 171 + k, 92 + k, 301 + k, p.properties[static_cast<std::size_t>(k)]);
-    return w.write_i16(177, p.short_177);
-}
-
-DxfResult<void> write_constraint(StickyWriter& w, const BlockConstraintParameter& p) {
-    write_two_point(w, p.parameter);
-    w.write_string(100, "AcDbBlockConstraintParameter");
-    return w.write_handle(330, p.handle);
-}
-
-// Flags a, minimum, maximum and increment from b, the count c and the
-// listed values under b + 3, after the set's name e.
 DxfResult<void> write_value_set(StickyWriter& w, const BlockParameterValueSet& v, std::int32_t a, std::int32_t b,
                                 std::int32_t c, std::int32_t e) {
-    w.write_string(e, v.text);
-    w.write_i32(a, v.first_long);
-    w.write_double(b, v.first_real);
-    w.write_double(b + 1, v.second_real);
-    w.write_double(b + 2, v.third_real);
-    w.write_i16(c, short_count(v.values.size()));
-    for (double x : v.values) w.write_double(b + 3, x);
+    DynamicGroupWriter io{w};
+    dynamic_block_groups::value_set(io, v, a, b, c, e);
     return w.status();
 }
 
@@ -114,25 +51,6 @@ DxfResult<void> write_constraint_values(StickyWriter& w, const BlockLinearConstr
     w.write_string(306, p.second_text);
     w.write_double(140, p.first_real);
     return write_value_set(w, p.value_set, 96, 128, 175, 307);
-}
-
-DxfResult<void> write_action(StickyWriter& w, const BlockAction& a) {
-    write_element(w, a.element);
-    w.write_string(100, "AcDbBlockAction");
-    w.write_i16(70, short_count(a.ids.size()));
-    for (std::int32_t id : a.ids) w.write_i32(91, id);
-    w.write_i16(71, short_count(a.handles.size()));
-    for (Handle h : a.handles) w.write_handle(330, h);
-    return w.write_point3d(1010, a.position);
-}
-
-DxfResult<void> write_action_with_base(StickyWriter& w, const BlockActionWithBasePoint& a) {
-    write_action(w, a.action);
-    w.write_string(100, "AcDbBlockActionWithBasePt");
-    write_connections(w, a.connections, 92, 301);
-    w.write_point3d(1011, a.first_point);
-    w.write_bool(280, a.first_flag);
-    return w.write_point3d(1012, a.second_point);
 }
 
 DxfResult<void> write_stretch_entries(StickyWriter& w, const std::vector<BlockStretchHandle>& handles,

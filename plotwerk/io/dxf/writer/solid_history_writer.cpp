@@ -6,8 +6,8 @@
 #include <limits>
 #include <numbers>
 
-#include "plotwerk/io/dxf/solid_history_groups.hpp"
 #include "plotwerk/io/dxf/writer/acis_bodies.hpp"
+#include "plotwerk/io/dxf/writer/dynamic_block_group_writer.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/io/dxf/writer/value_objects.hpp"
 #include "support/saturating_cast.hpp"
@@ -59,29 +59,11 @@ DxfResult<void> write_primitive(SectionWriter& s, const SolidHistoryNodeBase& b,
     return s.encoder().write_string(100, marker);
 }
 
-// The writing side of the shared walks (solid_history_groups.hpp).
-struct GroupWriter {
-    StickyWriter& w;
-    void i32(std::int32_t code, std::int32_t v) { w.write_i32(code, v); }
-    void f64(std::int32_t code, double v) { w.write_double(code, v); }
-    void byte(std::int32_t code, std::uint8_t v) { w.write_byte(code, v); }
-    void i32s(std::int32_t count, std::int32_t code, const std::vector<std::int32_t>& list) {
-        w.write_i32(count, saturating_cast<std::int32_t>(list.size()));
-        for (std::int32_t v : list) w.write_i32(code, v);
-    }
-    void f64s(std::int32_t count, std::int32_t code, const std::vector<double>& list) {
-        w.write_i32(count, saturating_cast<std::int32_t>(list.size()));
-        for (double v : list) w.write_double(code, v);
-    }
-};
-
 // A primitive's node part and marker, then its groups.
 template <typename T>
 DxfResult<void> write_primitive_groups(SectionWriter& s, const T& o, std::string_view marker) {
     write_primitive(s, o.base, marker);
-    GroupWriter io{s.encoder()};
-    solid_history_groups::walk(io, o);
-    return s.encoder().status();
+    return write_walked(s.encoder(), o);
 }
 
 // A node that is no primitive: its node part and marker, then its groups.
@@ -89,9 +71,7 @@ template <typename T>
 DxfResult<void> write_node_groups(SectionWriter& s, const T& o, std::string_view marker) {
     write_history_node(s, o.base);
     s.encoder().write_string(100, marker);
-    GroupWriter io{s.encoder()};
-    solid_history_groups::walk(io, o);
-    return s.encoder().status();
+    return write_walked(s.encoder(), o);
 }
 
 const SolidHistoryEntity* entity_of(const std::optional<SolidHistoryEntity>& e) { return e ? &*e : nullptr; }

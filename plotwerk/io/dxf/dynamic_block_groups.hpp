@@ -1,0 +1,215 @@
+#pragma once
+// The groups of the dynamic-block and solid-history objects that follow a
+// fixed sequence, one walk per part that the DXF reader and the writer
+// share: the layers the dynamic-block kinds are built of (element, grip,
+// parameter, one- and two-point parameter, constraint, action, action with
+// a base point, value set), and what the solid-history primitives and the
+// boolean, chamfer and fillet nodes hold under their own marker. What
+// depends on the values (the evaluation expression, the solid-history node
+// part, sweeps, lofts, revolves, bodies, the kinds' own groups) stays with
+// each direction.
+//
+// A walk states each group with its code and how it travels:
+//   marker         a subclass marker: written as 100, and the marker a
+//                  reader takes the groups after it from
+//   i32, f64, text, handle, point
+//                  a 32-bit integer, a real, a text, a handle, a point
+//   i16, byte      a value kept in 16 bits or a byte (read as the low bits
+//                  of an integer)
+//   flag           a flag (read as an integer other than 0)
+//   i32s, f64s     a list: a count group, then one group per entry (a
+//                  reader takes every entry group and leaves the count);
+//                  the _short forms have a 16-bit count
+//   handles_short  likewise for handles
+//   i32_array      a count group, then the entries of a fixed array (a
+//                  reader takes at most that many)
+//   eval, connections, sequential_connections
+//                  an evaluation expression, a counted list of (id, name)
+//                  connections, and connections of consecutive codes
+// A reader takes the last value of a code under the marker; a writer
+// writes the groups in walk order.
+
+#include <concepts>
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+
+#include "plotwerk/objects/dynamic_block.hpp"
+
+namespace plotwerk::io::dxf::dynamic_block_groups {
+
+// A walked record of kind T, const when it is written.
+template <typename S, typename T>
+concept Of = std::same_as<std::remove_const_t<S>, T>;
+
+// ---- the dynamic-block layers ----
+
+template <typename Io, Of<BlockElement> S>
+void walk(Io& io, S& e) {
+    io.eval(e.eval);
+    io.marker("AcDbBlockElement");
+    io.text(300, e.name);
+    io.i32(98, e.first_long);
+    io.i32(99, e.second_long);
+    io.i32(1071, e.third_long);
+}
+
+template <typename Io, Of<BlockGrip> S>
+void walk(Io& io, S& g) {
+    walk(io, g.element);
+    io.marker("AcDbBlockGrip");
+    io.i32(91, g.first_long);
+    io.i32(92, g.second_long);
+    io.point(1010, g.position);
+    io.flag(280, g.first_flag);
+    io.i32(93, g.third_long);
+}
+
+template <typename Io, Of<BlockParameter> S>
+void walk(Io& io, S& p) {
+    walk(io, p.element);
+    io.marker("AcDbBlockParameter");
+    io.flag(280, p.first_flag);
+    io.flag(281, p.second_flag);
+}
+
+template <typename Io, Of<BlockOnePointParameter> S>
+void walk(Io& io, S& p) {
+    walk(io, p.parameter);
+    io.marker("AcDbBlock1PtParameter");
+    io.point(1010, p.position);
+    io.i32(93, p.first_long);
+    io.connections(170, 91, 301, p.properties[0]);
+    io.connections(171, 92, 302, p.properties[1]);
+}
+
+template <typename Io, Of<BlockTwoPointParameter> S>
+void walk(Io& io, S& p) {
+    walk(io, p.parameter);
+    io.marker("AcDbBlock2PtParameter");
+    io.point(1010, p.base_point);
+    io.point(1011, p.end_point);
+    io.i32_array(170, 91, p.property_ids);
+    for (std::int32_t k = 0; k < 4; ++k)
+        io.connections(171 + k, 92 + k, 301 + k, p.properties[static_cast<std::size_t>(k)]);
+    io.i16(177, p.short_177);
+}
+
+template <typename Io, Of<BlockConstraintParameter> S>
+void walk(Io& io, S& p) {
+    walk(io, p.parameter);
+    io.marker("AcDbBlockConstraintParameter");
+    io.handle(330, p.handle);
+}
+
+template <typename Io, Of<BlockAction> S>
+void walk(Io& io, S& a) {
+    walk(io, a.element);
+    io.marker("AcDbBlockAction");
+    io.i32s_short(70, 91, a.ids);
+    io.handles_short(71, 330, a.handles);
+    io.point(1010, a.position);
+}
+
+template <typename Io, Of<BlockActionWithBasePoint> S>
+void walk(Io& io, S& a) {
+    walk(io, a.action);
+    io.marker("AcDbBlockActionWithBasePt");
+    io.sequential_connections(92, 301, a.connections);
+    io.point(1011, a.first_point);
+    io.flag(280, a.first_flag);
+    io.point(1012, a.second_point);
+}
+
+// A value set under the marker of the kind that holds it: its text at
+// `text`, its flags at `flags`, its minimum, maximum and increment from
+// `reals`, the count at `count` and the listed values at reals + 3.
+template <typename Io, Of<BlockParameterValueSet> S>
+void value_set(Io& io, S& v, std::int32_t flags, std::int32_t reals, std::int32_t count, std::int32_t text) {
+    io.text(text, v.text);
+    io.i32(flags, v.first_long);
+    io.f64(reals, v.first_real);
+    io.f64(reals + 1, v.second_real);
+    io.f64(reals + 2, v.third_real);
+    io.f64s_short(count, reals + 3, v.values);
+}
+
+// ---- the solid-history nodes, under the kind's marker ----
+
+// Every kind here starts with its own two numbers.
+template <typename Io, typename S>
+void numbers(Io& io, S& o) {
+    io.i32(90, o.first_number);
+    io.i32(91, o.second_number);
+}
+
+// Boxes and wedges.
+template <typename Io, Of<SolidHistoryBox> S>
+void walk(Io& io, S& o) {
+    numbers(io, o);
+    io.f64(40, o.first_real);
+    io.f64(41, o.second_real);
+    io.f64(42, o.third_real);
+}
+
+template <typename Io, Of<SolidHistorySphere> S>
+void walk(Io& io, S& o) {
+    numbers(io, o);
+    io.f64(40, o.first_real);
+}
+
+// Cylinders and cones.
+template <typename Io, Of<SolidHistoryCylinder> S>
+void walk(Io& io, S& o) {
+    numbers(io, o);
+    io.f64(40, o.first_real);
+    io.f64(41, o.second_real);
+    io.f64(42, o.third_real);
+    io.f64(43, o.fourth_real);
+}
+
+template <typename Io, Of<SolidHistoryPyramid> S>
+void walk(Io& io, S& o) {
+    numbers(io, o);
+    io.f64(40, o.first_real);
+    io.i32(92, o.third_number);
+    io.f64(41, o.second_real);
+    io.f64(42, o.third_real);
+}
+
+template <typename Io, Of<SolidHistoryTorus> S>
+void walk(Io& io, S& o) {
+    numbers(io, o);
+    io.f64(40, o.first_real);
+    io.f64(41, o.second_real);
+}
+
+template <typename Io, Of<SolidHistoryBoolean> S>
+void walk(Io& io, S& o) {
+    numbers(io, o);
+    io.byte(280, o.byte_value);
+    io.i32(92, o.third_number);
+    io.i32(93, o.fourth_number);
+}
+
+template <typename Io, Of<SolidHistoryChamfer> S>
+void walk(Io& io, S& o) {
+    numbers(io, o);
+    io.i32(92, o.third_number);
+    io.f64(41, o.first_real);
+    io.f64(42, o.second_real);
+    io.i32s(93, 94, o.numbers);
+    io.i32(95, o.fourth_number);
+}
+
+template <typename Io, Of<SolidHistoryFillet> S>
+void walk(Io& io, S& o) {
+    numbers(io, o);
+    io.i32(92, o.third_number);
+    io.i32s(93, 94, o.numbers);
+    io.f64s(95, 41, o.first_reals);
+    io.f64s(96, 42, o.second_reals);
+    io.f64s(97, 43, o.third_reals);
+}
+
+}  // namespace plotwerk::io::dxf::dynamic_block_groups
