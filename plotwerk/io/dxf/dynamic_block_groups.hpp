@@ -23,9 +23,13 @@
 //   handles_short  likewise for handles
 //   i32_array      a count group, then the entries of a fixed array (a
 //                  reader takes at most that many)
-//   eval, connections, sequential_connections
-//                  an evaluation expression, a counted list of (id, name)
-//                  connections, and connections of consecutive codes
+//   kind_marker    the marker of the object's own kind (the direction
+//                  knows it: written, or taken as the marker read under)
+//   eval, orientation, connections, sequential_connections
+//                  an evaluation expression, a vector at 140, 141 and 142
+//                  (a reader also takes 150 and 160), a counted list of
+//                  (id, name) connections, and connections of consecutive
+//                  codes
 // A reader takes the last value of a code under the marker; a writer
 // writes the groups in walk order.
 
@@ -132,6 +136,157 @@ void value_set(Io& io, S& v, std::int32_t flags, std::int32_t reals, std::int32_
     io.f64(reals + 1, v.second_real);
     io.f64(reals + 2, v.third_real);
     io.f64s_short(count, reals + 3, v.values);
+}
+
+// ---- the dynamic-block kinds: their layers, their own marker, their groups ----
+
+template <typename Io, Of<BlockRepresentationData> S>
+void walk(Io& io, S& v) {
+    io.kind_marker();
+    io.i16(70, v.first_short);
+    io.handle(340, v.handle);
+}
+
+template <typename Io, Of<BlockGripExpression> S>
+void walk(Io& io, S& v) {
+    io.eval(v.eval);
+    io.kind_marker();
+    io.i32(91, v.first_long);
+    io.text(300, v.text);
+}
+
+template <typename Io, Of<BlockOrientedGrip> S>
+void walk(Io& io, S& v) {
+    walk(io, v.grip);
+    io.kind_marker();
+    io.orientation(v.orientation);
+}
+
+template <typename Io, Of<BlockFlipGrip> S>
+void walk(Io& io, S& v) {
+    walk(io, v.grip);
+    io.kind_marker();
+    io.orientation(v.orientation);
+    io.i32(93, v.first_long);
+}
+
+template <typename Io, Of<BlockAlignmentParameter> S>
+void walk(Io& io, S& v) {
+    walk(io, v.two_point);
+    io.kind_marker();
+    io.flag(280, v.first_flag);
+}
+
+template <typename Io, Of<BlockBasePointParameter> S>
+void walk(Io& io, S& v) {
+    walk(io, v.one_point);
+    io.kind_marker();
+    io.point(1011, v.first_point);
+    io.point(1012, v.second_point);
+}
+
+// The four texts of the flip, polar and XY parameters.
+template <typename Io, typename S>
+void four_texts(Io& io, S& v) {
+    std::int32_t code = 305;
+    for (auto* text : {&v.first_text, &v.second_text, &v.third_text, &v.fourth_text}) io.text(code++, *text);
+}
+
+template <typename Io, Of<BlockFlipParameter> S>
+void walk(Io& io, S& v) {
+    walk(io, v.two_point);
+    io.kind_marker();
+    four_texts(io, v);
+    io.point(1012, v.vector);
+    io.text(309, v.fifth_text);
+    io.i32(96, v.first_long);
+}
+
+template <typename Io, Of<BlockLinearParameter> S>
+void walk(Io& io, S& v) {
+    walk(io, v.two_point);
+    io.kind_marker();
+    io.text(305, v.first_text);
+    io.text(306, v.second_text);
+    io.f64(140, v.first_real);
+    value_set(io, v.value_set, 96, 141, 175, 307);
+}
+
+template <typename Io, Of<BlockLookupParameter> S>
+void walk(Io& io, S& v) {
+    walk(io, v.one_point);
+    io.kind_marker();
+    io.i32(94, v.first_long);
+    io.text(303, v.first_text);
+    io.text(304, v.second_text);
+}
+
+template <typename Io, Of<BlockPointParameter> S>
+void walk(Io& io, S& v) {
+    walk(io, v.one_point);
+    io.kind_marker();
+    io.text(303, v.first_text);
+    io.text(304, v.second_text);
+    io.point(1011, v.vector);
+}
+
+template <typename Io, Of<BlockPolarParameter> S>
+void walk(Io& io, S& v) {
+    walk(io, v.two_point);
+    io.kind_marker();
+    four_texts(io, v);
+    io.f64(140, v.first_real);
+    value_set(io, v.value_set, 96, 141, 175, 309);
+    value_set(io, v.second_value_set, 97, 145, 176, 410);
+}
+
+template <typename Io, Of<BlockRotationParameter> S>
+void walk(Io& io, S& v) {
+    walk(io, v.two_point);
+    io.kind_marker();
+    io.text(305, v.first_text);
+    io.text(306, v.second_text);
+    io.point(1011, v.vector);
+    io.f64(140, v.first_real);
+    value_set(io, v.value_set, 96, 141, 175, 307);
+}
+
+// The second real and value set come first.
+template <typename Io, Of<BlockXYParameter> S>
+void walk(Io& io, S& v) {
+    walk(io, v.two_point);
+    io.kind_marker();
+    four_texts(io, v);
+    io.f64(141, v.second_real);
+    io.f64(140, v.first_real);
+    value_set(io, v.second_value_set, 97, 146, 176, 309);
+    value_set(io, v.value_set, 96, 142, 175, 410);
+}
+
+template <typename Io, Of<BlockMoveAction> S>
+void walk(Io& io, S& v) {
+    walk(io, v.action);
+    io.kind_marker();
+    io.sequential_connections(92, 301, v.connections);
+    io.f64(140, v.first_offset);
+    io.f64(141, v.second_offset);
+    io.byte(280, v.offset_byte);
+}
+
+template <typename Io, Of<BlockFlipAction> S>
+void walk(Io& io, S& v) {
+    walk(io, v.action);
+    io.kind_marker();
+    io.sequential_connections(92, 301, v.connections);
+}
+
+template <typename Io, Of<BlockArrayAction> S>
+void walk(Io& io, S& v) {
+    walk(io, v.action);
+    io.kind_marker();
+    io.sequential_connections(92, 301, v.connections);
+    io.f64(140, v.first_real);
+    io.f64(141, v.second_real);
 }
 
 // ---- the solid-history nodes, under the kind's marker ----

@@ -351,6 +351,12 @@ BlockEvaluationGraph evaluation_graph(const DynamicDxfFields& f) {
     return g;
 }
 
+// A kind whose groups the shared walks state, under its own marker.
+template <typename T>
+DynamicBlockData walked(const DynamicDxfFields& f, const NamedKind& k) {
+    return made(k.kind, read_walked<T>(f, {}, k.marker));
+}
+
 DxfResult<DynamicBlockData> build(const DynamicDxfFields& f, const NamedKind& k, DxfVersion version) {
     const std::string_view m = k.marker;
     switch (k.kind) {
@@ -361,13 +367,10 @@ DxfResult<DynamicBlockData> build(const DynamicDxfFields& f, const NamedKind& k,
         case K::VisibilityGrip:
         case K::PropertiesTableGrip:
             return made(k.kind, dynamic_dxf_grip(f));
-        case K::FlipGrip:
-            return made(k.kind, BlockFlipGrip{dynamic_dxf_grip(f), f.i32(m, 93), f.vector_140(m)});
+        case K::FlipGrip: return walked<BlockFlipGrip>(f, k);
         case K::LinearGrip:
-        case K::AlignmentGrip:
-            return made(k.kind, BlockOrientedGrip{dynamic_dxf_grip(f), f.vector_140(m)});
-        case K::GripLocationComponent:
-            return made(k.kind, BlockGripExpression{dynamic_dxf_eval(f), f.i32(m, 91), f.text(m, 300)});
+        case K::AlignmentGrip: return walked<BlockOrientedGrip>(f, k);
+        case K::GripLocationComponent: return walked<BlockGripExpression>(f, k);
         case K::ProxyNode:
             return made(k.kind, dynamic_dxf_eval(f));
         case K::EvaluationGraph:
@@ -378,56 +381,23 @@ DxfResult<DynamicBlockData> build(const DynamicDxfFields& f, const NamedKind& k,
                             low_16_bits(f.i32("AcDbAssocDependencyBody", 90)),
                             low_16_bits(f.i32("AcDbImpAssocDimDependencyBodyBase", 90)),
                             f.text("AcDbImpAssocDimDependencyBodyBase", 1), low_16_bits(f.i32(m, 90))});
-        case K::Representation:
-            return made(k.kind, BlockRepresentationData{low_16_bits(f.i32(m, 70)), f.handle(m, 340)});
+        case K::Representation: return walked<BlockRepresentationData>(f, k);
         case K::PropertiesTable:
             return made(k.kind, BlockPropertiesTable{dynamic_dxf_one_point(f), f.properties_table_fields()});
-        case K::PointParameter:
-            return made(k.kind, BlockPointParameter{dynamic_dxf_one_point(f), f.text(m, 303), f.text(m, 304),
-                                                    f.point(m, 1011)});
-        case K::BasePointParameter:
-            return made(k.kind, BlockBasePointParameter{dynamic_dxf_one_point(f), f.point(m, 1011),
-                                                        f.point(m, 1012)});
-        case K::LookupParameter:
-            return made(k.kind, BlockLookupParameter{dynamic_dxf_one_point(f), f.i32(m, 94), f.text(m, 303),
-                                                     f.text(m, 304)});
-        case K::LinearParameter:
-            return made(k.kind,
-                        BlockLinearParameter{dynamic_dxf_two_point(f), f.text(m, 305), f.text(m, 306),
-                                             f.f64(m, 140), dynamic_dxf_value_set(f, m, 96, 141, 307)});
-        case K::RotationParameter:
-            return made(k.kind, BlockRotationParameter{dynamic_dxf_two_point(f), f.point(m, 1011),
-                                                       f.text(m, 305), f.text(m, 306), f.f64(m, 140),
-                                                       dynamic_dxf_value_set(f, m, 96, 141, 307)});
-        case K::PolarParameter:
-            return made(k.kind, BlockPolarParameter{dynamic_dxf_two_point(f), f.text(m, 305), f.text(m, 306),
-                                                    f.text(m, 307), f.text(m, 308), f.f64(m, 140),
-                                                    dynamic_dxf_value_set(f, m, 96, 141, 309),
-                                                    dynamic_dxf_value_set(f, m, 97, 145, 410)});
-        case K::XYParameter:
-            return made(k.kind, BlockXYParameter{dynamic_dxf_two_point(f), f.text(m, 305), f.text(m, 306),
-                                                 f.text(m, 307), f.text(m, 308), f.f64(m, 140), f.f64(m, 141),
-                                                 dynamic_dxf_value_set(f, m, 96, 142, 410),
-                                                 dynamic_dxf_value_set(f, m, 97, 146, 309)});
-        case K::FlipParameter:
-            return made(k.kind, BlockFlipParameter{dynamic_dxf_two_point(f), f.text(m, 305), f.text(m, 306),
-                                                   f.text(m, 307), f.text(m, 308), f.point(m, 1012),
-                                                   f.i32(m, 96), f.text(m, 309)});
-        case K::AlignmentParameter:
-            return made(k.kind, BlockAlignmentParameter{dynamic_dxf_two_point(f), f.flag(m, 280)});
+        case K::PointParameter: return walked<BlockPointParameter>(f, k);
+        case K::BasePointParameter: return walked<BlockBasePointParameter>(f, k);
+        case K::LookupParameter: return walked<BlockLookupParameter>(f, k);
+        case K::LinearParameter: return walked<BlockLinearParameter>(f, k);
+        case K::RotationParameter: return walked<BlockRotationParameter>(f, k);
+        case K::PolarParameter: return walked<BlockPolarParameter>(f, k);
+        case K::XYParameter: return walked<BlockXYParameter>(f, k);
+        case K::FlipParameter: return walked<BlockFlipParameter>(f, k);
+        case K::AlignmentParameter: return walked<BlockAlignmentParameter>(f, k);
         case K::UserParameter:
             return made(k.kind, user_parameter(f));
-        case K::MoveAction:
-            return made(k.kind, BlockMoveAction{dynamic_dxf_action(f),
-                                                dynamic_dxf_sequential_connections<2>(f, m, 92, 301),
-                                                f.f64(m, 140), f.f64(m, 141), low8(f.i32(m, 280))});
-        case K::FlipAction:
-            return made(k.kind, BlockFlipAction{dynamic_dxf_action(f),
-                                                dynamic_dxf_sequential_connections<4>(f, m, 92, 301)});
-        case K::ArrayAction:
-            return made(k.kind, BlockArrayAction{dynamic_dxf_action(f),
-                                                 dynamic_dxf_sequential_connections<4>(f, m, 92, 301),
-                                                 f.f64(m, 140), f.f64(m, 141)});
+        case K::MoveAction: return walked<BlockMoveAction>(f, k);
+        case K::FlipAction: return walked<BlockFlipAction>(f, k);
+        case K::ArrayAction: return walked<BlockArrayAction>(f, k);
         case K::RotateAction: {
             const auto c = dynamic_dxf_sequential_connections<1>(f, m, 94, 303);
             return made(k.kind, BlockBasePointAction{dynamic_dxf_action_with_base(f), {c.begin(), c.end()}});

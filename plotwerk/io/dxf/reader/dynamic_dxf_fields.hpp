@@ -116,8 +116,11 @@ BlockActionWithBasePoint dynamic_dxf_action_with_base(const DynamicDxfFields& f)
 struct DynamicGroupReader {
     const DynamicDxfFields& f;
     std::string_view m;
+    std::string_view kind{};  // the object's own marker
 
     void marker(std::string_view marker) { m = marker; }
+    void kind_marker() { m = kind; }
+    void orientation(Vector3& v) const { v = f.vector_140(m); }
     void eval(BlockEvalExpression& e) const { e = dynamic_dxf_eval(f); }
     void i32(std::int32_t code, std::int32_t& v) const { v = f.i32(m, code); }
     void i16(std::int32_t code, std::int16_t& v) const { v = low_16_bits(f.i32(m, code)); }
@@ -159,11 +162,11 @@ struct DynamicGroupReader {
     }
 };
 
-// A part read through its walk.
+// A part read through its walk; kind is the object's own marker.
 template <typename T>
-T read_walked(const DynamicDxfFields& f, std::string_view marker = {}) {
+T read_walked(const DynamicDxfFields& f, std::string_view marker = {}, std::string_view kind = {}) {
     T part;
-    DynamicGroupReader io{f, marker};
+    DynamicGroupReader io{f, marker, kind};
     dynamic_block_groups::walk(io, part);
     return part;
 }

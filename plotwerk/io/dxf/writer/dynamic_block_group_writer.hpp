@@ -17,8 +17,15 @@ namespace plotwerk::io::dxf::writer {
 
 struct DynamicGroupWriter {
     StickyWriter& w;
+    std::string_view kind{};  // the object's own marker
 
     void marker(std::string_view m) { w.write_string(100, m); }
+    void kind_marker() { w.write_string(100, kind); }
+    void orientation(const Vector3& v) {
+        w.write_double(140, v.x);
+        w.write_double(141, v.y);
+        w.write_double(142, v.z);
+    }
     void eval(const BlockEvalExpression& e) { write_dynamic_eval_dxf(w, e); }
     void i32(std::int32_t code, std::int32_t v) { w.write_i32(code, v); }
     void i16(std::int32_t code, std::int16_t v) { w.write_i16(code, v); }

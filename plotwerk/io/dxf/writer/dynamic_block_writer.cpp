@@ -26,7 +26,6 @@ std::int16_t short_count(std::size_t n) { return saturating_cast<std::int16_t>(n
 // The layers, as the shared walks state them.
 DxfResult<void> write_dynamic_grip_dxf(StickyWriter& w, const BlockGrip& g) { return write_walked(w, g); }
 DxfResult<void> write_one_point(StickyWriter& w, const BlockOnePointParameter& p) { return write_walked(w, p); }
-DxfResult<void> write_two_point(StickyWriter& w, const BlockTwoPointParameter& p) { return write_walked(w, p); }
 DxfResult<void> write_constraint(StickyWriter& w, const BlockConstraintParameter& p) { return write_walked(w, p); }
 DxfResult<void> write_action(StickyWriter& w, const BlockAction& a) { return write_walked(w, a); }
 DxfResult<void> write_action_with_base(StickyWriter& w, const BlockActionWithBasePoint& a) {
@@ -94,12 +93,6 @@ DxfResult<void> write_properties_field(StickyWriter& w, const BlockPropertiesTab
         f.value);
 }
 
-DxfResult<void> write_orientation(StickyWriter& w, const Vector3& v) {
-    w.write_double(140, v.x);
-    w.write_double(141, v.y);
-    return w.write_double(142, v.z);
-}
-
 DxfResult<void> write_user_value(StickyWriter& w, const BlockEvalValue& value) {
     return std::visit(
         [&](const auto& v) -> DxfResult<void> {
@@ -142,111 +135,51 @@ struct BodyGroups {
     std::string_view marker;
 
     DxfResult<void> mark() { return w.write_string(100, marker); }
+    // A kind whose groups the shared walks state.
+    template <typename T>
+    DxfResult<void> walked(const T& v) {
+        DynamicGroupWriter io{w, marker};
+        dynamic_block_groups::walk(io, v);
+        return w.status();
+    }
     K kind() const { return o.value.get().kind; }
     // The groups of a shared part, then the kind's marker.
-    void head(const BlockTwoPointParameter& p) { write_two_point(w, p), mark(); }
     void head(const BlockOnePointParameter& p) { write_one_point(w, p), mark(); }
     void head(const BlockAction& a) { write_action(w, a), mark(); }
-    void head(const BlockGrip& g) { write_dynamic_grip_dxf(w, g), mark(); }
-    template <typename P>
-    void four_texts(const P& v) {
-        w.write_string(305, v.first_text);
-        w.write_string(306, v.second_text);
-        w.write_string(307, v.third_text);
-        w.write_string(308, v.fourth_text);
-    }
 
-    DxfResult<void> operator()(const BlockRepresentationData& v) {
-        mark();
-        w.write_i16(70, v.first_short);
-        return w.write_handle(340, v.handle);
-    }
+    DxfResult<void> operator()(const BlockRepresentationData& v) { return walked(v); }
 
     DxfResult<void> operator()(const BlockEvalExpression& v) {
         write_dynamic_eval_dxf(w, v);
         return mark();
     }
 
-    DxfResult<void> operator()(const BlockGripExpression& v) {
-        write_dynamic_eval_dxf(w, v.eval);
-        mark();
-        w.write_i32(91, v.first_long);
-        return w.write_string(300, v.text);
-    }
+    DxfResult<void> operator()(const BlockGripExpression& v) { return walked(v); }
 
     DxfResult<void> operator()(const BlockGrip& v) {
         write_dynamic_grip_dxf(w, v);
         return mark();
     }
 
-    DxfResult<void> operator()(const BlockOrientedGrip& v) {
-        head(v.grip);
-        return write_orientation(w, v.orientation);
-    }
+    DxfResult<void> operator()(const BlockOrientedGrip& v) { return walked(v); }
 
-    DxfResult<void> operator()(const BlockFlipGrip& v) {
-        head(v.grip);
-        write_orientation(w, v.orientation);
-        return w.write_i32(93, v.first_long);
-    }
+    DxfResult<void> operator()(const BlockFlipGrip& v) { return walked(v); }
 
-    DxfResult<void> operator()(const BlockAlignmentParameter& v) {
-        head(v.two_point);
-        return w.write_bool(280, v.first_flag);
-    }
+    DxfResult<void> operator()(const BlockAlignmentParameter& v) { return walked(v); }
 
-    DxfResult<void> operator()(const BlockBasePointParameter& v) {
-        head(v.one_point);
-        w.write_point3d(1011, v.first_point);
-        return w.write_point3d(1012, v.second_point);
-    }
+    DxfResult<void> operator()(const BlockBasePointParameter& v) { return walked(v); }
 
-    DxfResult<void> operator()(const BlockFlipParameter& v) {
-        head(v.two_point);
-        four_texts(v);
-        w.write_point3d(1012, v.vector);
-        w.write_string(309, v.fifth_text);
-        return w.write_i32(96, v.first_long);
-    }
+    DxfResult<void> operator()(const BlockFlipParameter& v) { return walked(v); }
 
-    DxfResult<void> operator()(const BlockLinearParameter& v) {
-        head(v.two_point);
-        w.write_string(305, v.first_text);
-        w.write_string(306, v.second_text);
-        w.write_double(140, v.first_real);
-        return write_value_set(w, v.value_set, 96, 141, 175, 307);
-    }
+    DxfResult<void> operator()(const BlockLinearParameter& v) { return walked(v); }
 
-    DxfResult<void> operator()(const BlockLookupParameter& v) {
-        head(v.one_point);
-        w.write_i32(94, v.first_long);
-        w.write_string(303, v.first_text);
-        return w.write_string(304, v.second_text);
-    }
+    DxfResult<void> operator()(const BlockLookupParameter& v) { return walked(v); }
 
-    DxfResult<void> operator()(const BlockPointParameter& v) {
-        head(v.one_point);
-        w.write_string(303, v.first_text);
-        w.write_string(304, v.second_text);
-        return w.write_point3d(1011, v.vector);
-    }
+    DxfResult<void> operator()(const BlockPointParameter& v) { return walked(v); }
 
-    DxfResult<void> operator()(const BlockPolarParameter& v) {
-        head(v.two_point);
-        four_texts(v);
-        w.write_double(140, v.first_real);
-        write_value_set(w, v.value_set, 96, 141, 175, 309);
-        return write_value_set(w, v.second_value_set, 97, 145, 176, 410);
-    }
+    DxfResult<void> operator()(const BlockPolarParameter& v) { return walked(v); }
 
-    DxfResult<void> operator()(const BlockRotationParameter& v) {
-        head(v.two_point);
-        w.write_string(305, v.first_text);
-        w.write_string(306, v.second_text);
-        w.write_point3d(1011, v.vector);
-        w.write_double(140, v.first_real);
-        return write_value_set(w, v.value_set, 96, 141, 175, 307);
-    }
+    DxfResult<void> operator()(const BlockRotationParameter& v) { return walked(v); }
 
     DxfResult<void> operator()(const BlockUserParameter& v) {
         head(v.one_point);
@@ -258,14 +191,7 @@ struct BodyGroups {
         return w.write_i16(170, v.second_short);
     }
 
-    DxfResult<void> operator()(const BlockXYParameter& v) {
-        head(v.two_point);
-        four_texts(v);
-        w.write_double(141, v.second_real);
-        w.write_double(140, v.first_real);
-        write_value_set(w, v.second_value_set, 97, 146, 176, 309);
-        return write_value_set(w, v.value_set, 96, 142, 175, 410);
-    }
+    DxfResult<void> operator()(const BlockXYParameter& v) { return walked(v); }
 
     DxfResult<void> operator()(const BlockAngularConstraintParameter& v) {
         return write_angular_constraint(w, v, marker);
@@ -293,18 +219,9 @@ struct BodyGroups {
         return w.write_i16(90, v.third_short);
     }
 
-    DxfResult<void> operator()(const BlockMoveAction& v) {
-        head(v.action);
-        write_connections(w, v.connections, 92, 301);
-        w.write_double(140, v.first_offset);
-        w.write_double(141, v.second_offset);
-        return w.write_byte(280, v.offset_byte);
-    }
+    DxfResult<void> operator()(const BlockMoveAction& v) { return walked(v); }
 
-    DxfResult<void> operator()(const BlockFlipAction& v) {
-        head(v.action);
-        return write_connections(w, v.connections, 92, 301);
-    }
+    DxfResult<void> operator()(const BlockFlipAction& v) { return walked(v); }
 
     DxfResult<void> operator()(const BlockBasePointAction& v) {
         write_action_with_base(w, v.action);
@@ -312,12 +229,7 @@ struct BodyGroups {
         return write_connections(w, v.connections, 94, 303);
     }
 
-    DxfResult<void> operator()(const BlockArrayAction& v) {
-        head(v.action);
-        write_connections(w, v.connections, 92, 301);
-        w.write_double(140, v.first_real);
-        return w.write_double(141, v.second_real);
-    }
+    DxfResult<void> operator()(const BlockArrayAction& v) { return walked(v); }
 
     DxfResult<void> operator()(const BlockLookupAction& v) {
         head(v.action);
