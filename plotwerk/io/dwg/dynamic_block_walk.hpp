@@ -455,6 +455,105 @@ void walk(Io& io, BlockVisibilityParameter& p) {
     });
 }
 
+// ---- solid history ----
+// What follows a history node's base part, for the operations whose
+// fields are the same in both directions; the entities and modeler data
+// some operations embed are each direction's own.
+
+// The history record of a solid; its handle's reference code is the
+// writer's to choose.
+template <typename Io>
+void walk(Io& io, SolidHistory& h, std::uint8_t handle_code) {
+    io.bl(h.first_number);
+    io.bl(h.second_number);
+    io.h(h.handle, handle_code);
+    io.bl(h.third_number);
+    bits(io, h.first_flag, h.second_flag);
+}
+
+template <typename Io, typename O>
+void operation_numbers(Io& io, O& o) {
+    io.bl(o.first_number);
+    io.bl(o.second_number);
+}
+
+template <typename Io>
+void walk(Io& io, SolidHistoryBox& o) {
+    operation_numbers(io, o);
+    doubles(io, o.first_real, o.second_real, o.third_real);
+}
+
+template <typename Io>
+void walk(Io& io, SolidHistorySphere& o) {
+    operation_numbers(io, o);
+    io.bd(o.first_real);
+}
+
+template <typename Io>
+void walk(Io& io, SolidHistoryCylinder& o) {
+    operation_numbers(io, o);
+    doubles(io, o.first_real, o.second_real, o.third_real, o.fourth_real);
+}
+
+template <typename Io>
+void walk(Io& io, SolidHistoryPyramid& o) {
+    operation_numbers(io, o);
+    io.bd(o.first_real);
+    io.bl(o.third_number);
+    doubles(io, o.second_real, o.third_real);
+}
+
+template <typename Io>
+void walk(Io& io, SolidHistoryTorus& o) {
+    operation_numbers(io, o);
+    doubles(io, o.first_real, o.second_real);
+}
+
+template <typename Io>
+void walk(Io& io, SolidHistoryBoolean& o) {
+    operation_numbers(io, o);
+    io.rc(o.byte_value);
+    io.bl(o.third_number);
+    io.bl(o.fourth_number);
+}
+
+template <typename Io>
+void walk(Io& io, SolidHistoryFillet& o) {
+    operation_numbers(io, o);
+    io.bl(o.third_number);
+    counted(io, o.numbers, [&](std::int32_t& v) { io.bl(v); });
+    for (std::vector<double>* reals : {&o.first_reals, &o.second_reals, &o.third_reals})
+        counted(io, *reals, [&](double& v) { io.bd(v); });
+}
+
+template <typename Io>
+void walk(Io& io, SolidHistoryChamfer& o) {
+    operation_numbers(io, o);
+    io.bl(o.third_number);
+    doubles(io, o.first_real, o.second_real);
+    counted(io, o.numbers, [&](std::int32_t& v) { io.bl(v); });
+    io.bl(o.fourth_number);
+}
+
+// A loft's options, after the entities it embeds.
+template <typename Io>
+void walk(Io& io, SolidHistoryLoftOptions& p) {
+    doubles(io, p.first_real, p.second_real, p.third_real, p.fourth_real);
+    bits(io, p.first_flag, p.second_flag, p.third_flag, p.fourth_flag, p.fifth_flag, p.sixth_flag, p.seventh_flag,
+         p.eighth_flag);
+    io.bl(p.number);
+}
+
+// A revolve up to the entity it ends with.
+template <typename Io>
+void walk(Io& io, SolidHistoryRevolve& o) {
+    operation_numbers(io, o);
+    io.bd3(o.first_point);
+    io.bd3(o.second_point);
+    doubles(io, o.first_real, o.second_real, o.third_real, o.fourth_real, o.fifth_real, o.sixth_real);
+    bits(io, o.first_flag, o.second_flag);
+}
+
 // Walks the payload of type T, made first when the data holds another (the
 // reader's fresh data; the writer writes a kind's zero payload then).
 template <typename T, typename Io, typename... Extra>
