@@ -8,6 +8,10 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/context_data.hpp"
@@ -481,6 +485,122 @@ void walk(Io& io, object_reader::context_data::Text& t) {
     io.bd(t.rotation);
     io.rd2(t.insertion);
     io.rd2(t.alignment);
+}
+
+// ---- material ----
+
+template <typename Io>
+void walk(Io& io, MaterialColor& c) {
+    io.rc(c.method);
+    io.bd(c.factor);
+    if (c.method != 1) return;
+    auto value = static_cast<std::int32_t>(c.value.value_or(0));
+    io.bl(value);
+    if constexpr (Io::kReads) c.value = static_cast<std::uint32_t>(value);
+}
+
+// Texture lists nested this deep are not followed: the reader keeps no
+// value, cannot find the rest of the record and marks it as damaged; the
+// writer writes an empty value in their place.
+inline constexpr int kMaxTextureListDepth = 8;
+
+template <typename Io>
+void walk(Io& io, MaterialTexture& t, int depth = 0);
+
+// The value of a generic texture: its type (0 for none, else the
+// alternative's place from 1), then the value.
+template <typename Io>
+void texture_value(Io& io, std::optional<MaterialProceduralValue>& value, int depth) {
+    auto type = static_cast<std::int16_t>(value ? value->index() + 1 : 0);
+    if (type == 6 && depth >= kMaxTextureListDepth) type = 0;
+    io.bs(type);
+    if constexpr (Io::kReads) {
+        if (type == 6 && depth >= kMaxTextureListDepth) {
+            if (!io.r.has_error()) io.r.invalidate("DWG material texture lists nest deeper than 8 levels");
+            return;
+        }
+        switch (type) {
+        case 1: value = false; break;
+        case 2: value = std::int16_t{0}; break;
+        case 3: value = 0.0; break;
+        case 4: value = Color(); break;
+        case 5: value = std::string(); break;
+        case 6: value = MaterialTextureList(); break;
+        default: return;
+        }
+    }
+    if (type == 0) return;
+    std::visit(
+        [&]<typename V>(V& v) {
+            if constexpr (std::is_same_v<V, bool>) io.b(v);
+            else if constexpr (std::is_same_v<V, std::int16_t>) io.bs(v);
+            else if constexpr (std::is_same_v<V, double>) io.bd(v);
+            else if constexpr (std::is_same_v<V, Color>) io.cmc(v);
+            else if constexpr (std::is_same_v<V, std::string>) io.t(v);
+            else {
+                auto n = static_cast<std::int16_t>(std::min<std::size_t>(v.entries.size(), 0x7FFF));
+                io.bs(n);
+                items(io, v.entries, io.checked(n), Until::AnyFailure, [&](MaterialNamedTexture& e) {
+                    io.t(e.name);
+                    walk(io, e.texture, depth + 1);
+                });
+                bool flag = v.flag != 0;
+                io.b(flag);
+                if constexpr (Io::kReads) v.flag = flag ? 1 : 0;
+            }
+        },
+        *value);
+}
+
+// A procedural texture: wood and marble with their two colours, a generic
+// one with its value; other kinds carry nothing more.
+template <typename Io>
+void walk(Io& io, MaterialTexture& t, int depth) {
+    io.bs(t.kind);
+    if (t.kind == 0 || t.kind == 1) {
+        walk(io, t.first);
+        walk(io, t.second);
+    } else if (t.kind == 2) {
+        texture_value(io, t.value, depth);
+    }
+}
+
+// A map from a file keeps its name, a procedural one its texture (the
+// writer writes the plain texture for a map without one).
+template <typename Io>
+void walk(Io& io, MaterialMap& map) {
+    io.bd(map.blend_factor);
+    raw_bytes(io, map.projection, map.tiling, map.auto_transform);
+    for (double& v : map.transform) io.bd(v);
+    io.rc(map.source);
+    if (map.source == 1) {
+        io.t(map.file_name);
+    } else if (map.source == 2) {
+        if (!map.texture) map.texture.emplace();
+        walk(io, *map.texture);
+    }
+}
+
+template <typename Io>
+void walk(Io& io, Material& x) {
+    texts(io, x.name, x.description);
+    walk(io, x.ambient);
+    walk(io, x.diffuse);
+    walk(io, x.diffuse_map);
+    walk(io, x.specular);
+    walk(io, x.specular_map);
+    io.bd(x.gloss);
+    walk(io, x.reflection_map);
+    io.bd(x.opacity);
+    walk(io, x.opacity_map);
+    walk(io, x.bump_map);
+    io.bd(x.refraction_index);
+    walk(io, x.refraction_map);
+    if (io.version < DwgVersion::AC21) return;
+    doubles(io, x.translucence, x.self_illumination, x.reflectivity);
+    io.bl(x.illumination_model);
+    io.bl(x.channel_flags);
+    io.bl(x.mode);
 }
 
 // Writes a record body by its walk.
