@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/constraint_node_walk.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/acis.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/entity_encoders.hpp"
 #include "support/text.hpp"
@@ -73,8 +74,6 @@ public:
     void array_body(const model::AssocArrayActionBody& a);
     void dimension_association(const model::AssocDimensionAssociation& d);
     void dimension_reference(const model::AssocDimensionReference& ref, bool more);
-    void geometrical(const model::AssocGeometricalConstraint& c);
-    void explicit_part(const model::AssocExplicitConstraint& c);
     void node_data(const model::AssocConstraintNode& node, bool circle_extra);
     void constraint_group(const model::Assoc2dConstraintGroup& g);
     void asm_body(const model::AssocAsmBodyActionParam& p);
@@ -395,136 +394,11 @@ void Body::dimension_association(const model::AssocDimensionAssociation& d) {
     }
 }
 
-void Body::geometrical(const model::AssocGeometricalConstraint& c) {
-    bl(static_cast<std::int32_t>(c.constraint_id));
-    b(c.first_flag);
-    b(c.second_flag);
-}
-
-void Body::explicit_part(const model::AssocExplicitConstraint& c) {
-    geometrical(c.constraint);
-    h(kHardPointer, c.first_handle);
-    h(kHardPointer, c.second_handle);
-}
-
-struct NodeData {
-    Body& body;
-    bool parallel;
-    bool circle_extra;
-
-    void optional_point(const std::optional<model::AssocPoint>& p) { body.point(p.value_or(model::AssocPoint{})); }
-    void head(Handle geometry, std::int32_t id) {
-        body.h(kSoftPointer, geometry);
-        body.bl(id);
-    }
-    void operator()(const cn::Unsupported&) {}
-    void operator()(const cn::Geometrical& g) { body.geometrical(g.constraint); }
-    void operator()(const cn::G2Smooth& g) {
-        body.geometrical(g.constraint);
-        body.longs(g.ids);
-    }
-    void operator()(const cn::HelpParameter& p) {
-        body.bd(p.value);
-        body.b(p.flag);
-    }
-    void operator()(const cn::Angle& a) {
-        body.explicit_part(a.explicit_part);
-        body.rc(a.mode);
-    }
-    void operator()(const cn::RadiusDiameter& a) {
-        body.explicit_part(a.explicit_part);
-        body.rc(a.mode);
-    }
-    // The parallel constraint is the one orientation without a value.
-    void operator()(const cn::Orientation& o) {
-        body.geometrical(o.constraint);
-        if (!parallel) body.bl(o.extra.value_or(0));
-    }
-    void operator()(const cn::Distance& d) {
-        body.explicit_part(d.explicit_part);
-        body.rc(d.mode);
-        if (d.mode != 0) optional_point(d.vector);
-    }
-    void operator()(const cn::ImplicitPoint& p) {
-        head(p.geometry_handle, p.geometry_id);
-        if (!p.geometry_handle.is_null()) optional_point(p.point);
-        body.rc(p.point_kind);
-        body.bl(p.first_index);
-        body.bl(p.second_index);
-    }
-    void operator()(const cn::Point& p) {
-        head(p.geometry_handle, p.geometry_id);
-        if (!p.geometry_handle.is_null()) optional_point(p.point);
-    }
-    void operator()(const cn::RigidSet& s) {
-        head(s.geometry_handle, s.geometry_id);
-        body.b(s.flag);
-        body.matrix(s.matrix);
-        body.longs(s.ids);
-    }
-    void operator()(const cn::Line& l) {
-        head(l.geometry_handle, l.geometry_id);
-        body.point(l.first_point);
-        body.point(l.second_point);
-    }
-    void operator()(const cn::BoundedLine& l) {
-        head(l.geometry_handle, l.geometry_id);
-        body.point(l.first_point);
-        body.point(l.second_point);
-        body.b(l.flag);
-        body.point(l.third_point);
-        body.point(l.fourth_point);
-    }
-    void operator()(const cn::Circle& c) {
-        head(c.geometry_handle, c.geometry_id);
-        for (const model::AssocPoint* p : {&c.first_point, &c.second_point, &c.third_point}) body.point(*p);
-        for (double v : {c.first_value, c.second_value, c.third_value}) body.bd(v);
-        if (circle_extra) body.bd(c.extra_value);
-    }
-    void operator()(const cn::Arc& a) {
-        (*this)(a.circle);
-        body.point(a.fourth_point);
-        body.point(a.fifth_point);
-    }
-    void operator()(const cn::Ellipse& e) {
-        head(e.geometry_handle, e.geometry_id);
-        body.point(e.first_point);
-        body.point(e.second_point);
-        body.bd(e.value);
-    }
-    void operator()(const cn::BoundedEllipse& e) {
-        (*this)(e.ellipse);
-        body.point(e.third_point);
-        body.point(e.fourth_point);
-    }
-    void operator()(const cn::Spline& s) {
-        head(s.geometry_handle, s.geometry_id);
-        body.b(s.first_flag);
-        body.b(s.second_flag);
-        body.bl(s.int_value);
-        body.bd(s.real_value);
-        auto list = [&](std::size_t n, std::int32_t a, std::int32_t b2, auto&& items) {
-            body.bl(count_of(n));
-            body.bl(a);
-            body.bl(b2);
-            items();
-        };
-        list(s.first_reals.size(), s.first_reals_a, s.first_reals_b, [&] {
-            for (double v : s.first_reals) body.bd(v);
-        });
-        list(s.second_reals.size(), s.second_reals_a, s.second_reals_b, [&] {
-            for (double v : s.second_reals) body.bd(v);
-        });
-        list(s.points.size(), s.points_a, s.points_b, [&] {
-            for (const model::AssocPoint& p : s.points) body.point(p);
-        });
-        body.longs(s.ids);
-    }
-};
-
 void Body::node_data(const model::AssocConstraintNode& node, bool circle_extra) {
     const bool parallel = support::text::equals_ignore_ascii_case(node.class_name, "AcParallelConstraint");
-    std::visit(NodeData{*this, parallel, circle_extra}, node.data);
+    model::AssocConstraintNodeData copy = node.data;
+    record_walk::Writing io{w_.merged, w_.version, w_.dxf_version};
+    constraint_node_walk::walk(io, copy, {false, parallel, circle_extra});
 }
 
 // Before AC1027 every named node is written with its class name in front;
