@@ -120,47 +120,10 @@ model::AssocViewObjectActionParam read_view_object_param(DwgMergedReader& r, Dxf
 // ---- action bodies ----
 
 model::AssocSurfaceActionBody read_surface_body(DwgMergedReader& r, DxfVersion dxf, std::uint8_t kind) {
-    DwgBitReader& m = r.main();
     model::AssocSurfaceActionBody b;
     b.kind = kind;
-    b.value_a = m.read_bit_long();
-    b.parameter_body = read_parameter_body(r, dxf);
-    // The surface part is missing from short records; that is no error.
-    const bool surface = !r.has_error() && r.main_remaining_bits() >= 8 && r.handle_remaining_bits() >= 8;
-    if (surface) {
-        b.surface.value_a = m.read_bit_long();
-        b.surface.handle = read_h(r);
-        b.surface.flag_a = m.read_bit();
-        b.surface.value_b = m.read_bit_long();
-        b.surface.flag_b = m.read_bit();
-        b.surface.value_c = m.read_bit_short();
-        b.value_c = m.read_bit_long();
-    }
-    if (kind == 4 || kind == 9 || kind == 12 || kind == 13) return b;
-    if (surface) b.value_b = m.read_bit_long();
-    switch (kind) {
-    case 1: b.byte_a = m.read_byte(); break;
-    case 5: b.flag_c = m.read_bit(); break;
-    case 7:
-        b.flag_c = m.read_bit();
-        b.flag_d = m.read_bit();
-        b.real_a = m.read_bit_double();
-        break;
-    case 8:
-        b.flag_c = m.read_bit();
-        b.flag_d = m.read_bit();
-        b.flag_e = m.read_bit();
-        b.short_a = m.read_bit_short();
-        b.flag_f = m.read_bit();
-        b.flag_g = m.read_bit();
-        b.short_b = m.read_bit_short();
-        break;
-    case 10:
-        b.short_a = m.read_bit_short();
-        for (double& v : b.reals) v = m.read_raw_double();
-        break;
-    default: break;
-    }
+    record_walk::Reading io{r, r.main().family(), dxf};
+    associative_walk::walk(io, b);
     return b;
 }
 

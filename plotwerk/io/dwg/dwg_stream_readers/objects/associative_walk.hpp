@@ -357,6 +357,35 @@ void walk(Io& io, model::AssocViewRepActionBody& b) {
     fields(io, b.value_c, b.real);
 }
 
+// A surface action body of the kind the reader was given (the writer
+// writes the one it holds). The surface part is missing from short
+// records, which is no error; the kinds 4, 9, 12 and 13 end after it.
+template <typename Io>
+void walk(Io& io, model::AssocSurfaceActionBody& b) {
+    field(io, b.value_a);
+    walk(io, b.parameter_body);
+    bool surface = true;
+    if constexpr (Io::kReads) surface = !io.r.has_error() && io.room(8) && io.r.handle_remaining_bits() >= 8;
+    if (surface) {
+        field(io, b.surface.value_a);
+        io.h(b.surface.handle, kHardPointer);
+        fields(io, b.surface.flag_a, b.surface.value_b, b.surface.flag_b, b.surface.value_c, b.value_c);
+    }
+    if (b.kind == 4 || b.kind == 9 || b.kind == 12 || b.kind == 13) return;
+    if (surface) field(io, b.value_b);
+    switch (b.kind) {
+    case 1: field(io, b.byte_a); break;
+    case 5: field(io, b.flag_c); break;
+    case 7: fields(io, b.flag_c, b.flag_d, b.real_a); break;
+    case 8: fields(io, b.flag_c, b.flag_d, b.flag_e, b.short_a, b.flag_f, b.flag_g, b.short_b); break;
+    case 10:
+        field(io, b.short_a);
+        for (double& v : b.reals) io.rd(v);
+        break;
+    default: break;
+    }
+}
+
 // The relative transform (flag 2) an item may carry.
 template <typename Io>
 void relative_transform(Io& io, model::AssocArrayItem& it) {

@@ -68,7 +68,6 @@ public:
     }
 
     void subent_id(const model::AssocPersistentSubentId& id);
-    void surface(const model::AssocSurfaceActionBody& s);
     void annotation(const model::AssocAnnotationActionBody& a);
     void dimension_association(const model::AssocDimensionAssociation& d);
     void dimension_reference(const model::AssocDimensionReference& ref, bool more);
@@ -101,43 +100,6 @@ void Body::subent_id(const model::AssocPersistentSubentId& id) {
         for (std::size_t i = 0; i < n; ++i) bl(i < id.values.size() ? id.values[i] : 0);
     }
     b(id.flag_a);
-}
-
-void Body::surface(const model::AssocSurfaceActionBody& s) {
-    bl(s.value_a);
-    walked(s.parameter_body);
-    bl(s.surface.value_a);
-    h(kHardPointer, s.surface.handle);
-    b(s.surface.flag_a);
-    bl(s.surface.value_b);
-    b(s.surface.flag_b);
-    bs(s.surface.value_c);
-    bl(s.value_c);
-    if (s.kind == 4 || s.kind == 9 || s.kind == 12 || s.kind == 13) return;
-    bl(s.value_b);
-    switch (s.kind) {
-    case 1: rc(s.byte_a); break;
-    case 5: b(s.flag_c); break;
-    case 7:
-        b(s.flag_c);
-        b(s.flag_d);
-        bd(s.real_a);
-        break;
-    case 8:
-        b(s.flag_c);
-        b(s.flag_d);
-        b(s.flag_e);
-        bs(s.short_a);
-        b(s.flag_f);
-        b(s.flag_g);
-        bs(s.short_b);
-        break;
-    case 10:
-        bs(s.short_a);
-        for (double v : s.reals) m_.write_raw_double(v);
-        break;
-    default: break;
-    }
 }
 
 void Body::annotation(const model::AssocAnnotationActionBody& a) {
@@ -326,7 +288,7 @@ bool Body::action_data(const model::AssociativeData& d) {
         subent_id(g.subent_id);
         return true;
     }
-    case K::SurfaceActionBody: surface(*alternative<K::SurfaceActionBody>(d)); return true;
+    case K::SurfaceActionBody: walked(*alternative<K::SurfaceActionBody>(d)); return true;
     case K::Action: walked(*alternative<K::Action>(d)); return true;
     case K::Network: walked(*alternative<K::Network>(d)); return true;
     case K::AnnotationActionBody: annotation(*alternative<K::AnnotationActionBody>(d)); return true;
