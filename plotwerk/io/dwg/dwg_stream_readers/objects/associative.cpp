@@ -289,42 +289,10 @@ void read_edge_curve(DwgMergedReader& r, std::int32_t code, std::vector<model::A
 
 model::AssocAnnotationActionBody read_annotation_action(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf,
                                                         std::uint8_t kind) {
-    DwgBitReader& m = r.main();
     model::AssocAnnotationActionBody b;
     b.kind = kind;
-    if (kind == 0) {
-        b.value_a = m.read_bit_long();
-        b.value_b = m.read_bit_long();
-        b.handle_a = read_h(r);
-        return b;
-    }
-    if (dwg < DwgVersion::AC24) {
-        b.body_value = m.read_bit_long();
-        b.parameter_body = read_parameter_body(r, dxf);
-    } else {
-        b.body_version = m.read_bit_short();
-        b.body_handle = read_h(r);
-    }
-    b.value_b = (kind == 3 || kind == 5) ? static_cast<std::int32_t>(m.read_bit_short()) : m.read_bit_long();
-    switch (kind) {
-    case 1:
-        for_each_entry(r, r.read_count(), [&] {
-            model::AssocHandleValue e;
-            e.value = m.read_bit_long();
-            e.handle = read_h(r);
-            b.entries.push_back(e);
-        });
-        break;
-    case 3:
-        b.handle_b = read_h(r);
-        b.handle_c = read_h(r);
-        b.handle_d = read_h(r);
-        break;
-    default:
-        b.handle_b = read_h(r);
-        b.handle_c = read_h(r);
-        break;
-    }
+    record_walk::Reading io{r, dwg, dxf};
+    associative_walk::walk(io, b);
     return b;
 }
 

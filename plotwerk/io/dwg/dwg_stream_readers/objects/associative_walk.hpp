@@ -386,6 +386,47 @@ void walk(Io& io, model::AssocSurfaceActionBody& b) {
     }
 }
 
+// An annotation action body of the kind the reader was given: kind 0
+// restores an entity's state; the others carry the parameter-based body
+// (before AC1024) or a version and handle, then a value (a BS for kinds 3
+// and 5) and the handles of their kind.
+template <typename Io>
+void walk(Io& io, model::AssocAnnotationActionBody& a) {
+    if (a.kind == 0) {
+        fields(io, a.value_a, a.value_b);
+        io.h(a.handle_a, kHardPointer);
+        return;
+    }
+    if (io.version < DwgVersion::AC24) {
+        field(io, a.body_value);
+        walk(io, a.parameter_body);
+    } else {
+        field(io, a.body_version);
+        io.h(a.body_handle, kHardPointer);
+    }
+    if (a.kind == 3 || a.kind == 5) {
+        auto v = static_cast<std::int16_t>(a.value_b);
+        io.bs(v);
+        a.value_b = v;
+    } else {
+        field(io, a.value_b);
+    }
+    switch (a.kind) {
+    case 1:
+        listed(io, a.entries, [&](model::AssocHandleValue& e) {
+            field(io, e.value);
+            io.h(e.handle, kHardPointer);
+        });
+        break;
+    case 2: handles(io, kSoftPointer, a.handle_b, a.handle_c); break;
+    case 3:
+        handles(io, kSoftPointer, a.handle_b, a.handle_c);
+        io.h(a.handle_d, kHardPointer);
+        break;
+    default: handles(io, kHardPointer, a.handle_b, a.handle_c); break;
+    }
+}
+
 // The relative transform (flag 2) an item may carry.
 template <typename Io>
 void relative_transform(Io& io, model::AssocArrayItem& it) {

@@ -68,7 +68,6 @@ public:
     }
 
     void subent_id(const model::AssocPersistentSubentId& id);
-    void annotation(const model::AssocAnnotationActionBody& a);
     void dimension_association(const model::AssocDimensionAssociation& d);
     void dimension_reference(const model::AssocDimensionReference& ref, bool more);
     void node_data(const model::AssocConstraintNode& node, bool circle_extra);
@@ -102,45 +101,6 @@ void Body::subent_id(const model::AssocPersistentSubentId& id) {
     b(id.flag_a);
 }
 
-void Body::annotation(const model::AssocAnnotationActionBody& a) {
-    if (a.kind == 0) {
-        bl(a.value_a);
-        bl(a.value_b);
-        h(kHardPointer, a.handle_a);
-        return;
-    }
-    if (w_.version < DwgVersion::AC24) {
-        bl(a.body_value);
-        walked(a.parameter_body);
-    } else {
-        bs(a.body_version);
-        h(kHardPointer, a.body_handle);
-    }
-    if (a.kind == 3 || a.kind == 5) bs(static_cast<std::int16_t>(a.value_b));
-    else bl(a.value_b);
-    switch (a.kind) {
-    case 1:
-        bl(count_of(a.entries.size()));
-        for (const model::AssocHandleValue& e : a.entries) {
-            bl(e.value);
-            h(kHardPointer, e.handle);
-        }
-        break;
-    case 2:
-        h(kSoftPointer, a.handle_b);
-        h(kSoftPointer, a.handle_c);
-        break;
-    case 3:
-        h(kSoftPointer, a.handle_b);
-        h(kSoftPointer, a.handle_c);
-        h(kHardPointer, a.handle_d);
-        break;
-    default:
-        h(kHardPointer, a.handle_b);
-        h(kHardPointer, a.handle_c);
-        break;
-    }
-}
 
 void Body::dimension_reference(const model::AssocDimensionReference& ref, bool more) {
     auto texts = [&](const std::vector<std::string>& list) {
@@ -291,7 +251,7 @@ bool Body::action_data(const model::AssociativeData& d) {
     case K::SurfaceActionBody: walked(*alternative<K::SurfaceActionBody>(d)); return true;
     case K::Action: walked(*alternative<K::Action>(d)); return true;
     case K::Network: walked(*alternative<K::Network>(d)); return true;
-    case K::AnnotationActionBody: annotation(*alternative<K::AnnotationActionBody>(d)); return true;
+    case K::AnnotationActionBody: walked(*alternative<K::AnnotationActionBody>(d)); return true;
     case K::AssocPersSubentManager: walked(*alternative<K::AssocPersSubentManager>(d)); return true;
     case K::EdgeActionParam: {
         const auto& e = *alternative<K::EdgeActionParam>(d);
