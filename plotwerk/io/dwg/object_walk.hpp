@@ -18,6 +18,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/object_bodies.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/style_objects.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/typed_fields.hpp"
 #include "plotwerk/io/dwg/record_walk.hpp"
 
 namespace plotwerk::io::dwg::object_walk {
@@ -74,8 +75,7 @@ void walk(Io& io, objects::DictionaryVariableData& d) {
 // entities.
 template <typename Io>
 void walk(Io& io, objects::GroupData& d) {
-    io.t(d.description);
-    io.bs(d.unnamed);
+    fields(io, d.description, d.unnamed);
     std::int16_t selectable = d.selectable ? 1 : 0;
     io.bs(selectable);
     if constexpr (Io::kReads) d.selectable = selectable != 0;
@@ -87,10 +87,7 @@ void walk(Io& io, objects::GroupData& d) {
 
 template <typename Io>
 void walk(Io& io, objects::ScaleData& d) {
-    io.bs(d.flags);
-    io.t(d.name);
-    doubles(io, d.paper_units, d.drawing_units);
-    io.b(d.unit_scale);
+    fields(io, d.flags, d.name, d.paper_units, d.drawing_units, d.unit_scale);
 }
 
 // A draw-order table: the sort handles lie in the data stream, coded like
@@ -111,19 +108,14 @@ void walk(Io& io, objects::SortEntitiesTableData& d) {
 // the plot view handle from AC1018 on, the visual style from AC1021 on.
 template <typename Io>
 void walk(Io& io, objects::PlotSettingsData& d) {
-    texts(io, d.page_setup_name, d.printer_name);
-    io.bs(d.plot_layout_flags);
-    doubles(io, d.margin_left, d.margin_bottom, d.margin_right, d.margin_top, d.paper_width, d.paper_height);
-    io.t(d.paper_size);
+    fields(io, d.page_setup_name, d.printer_name, d.plot_layout_flags, d.margin_left, d.margin_bottom,
+               d.margin_right, d.margin_top, d.paper_width, d.paper_height, d.paper_size);
     io.bd2(d.plot_origin);
     shorts(io, d.paper_units, d.plot_rotation, d.plot_type);
     io.bd2(d.window_lower);
     io.bd2(d.window_upper);
     if (io.version == DwgVersion::AC12 || io.version == DwgVersion::AC15) io.t(d.plot_view_name);
-    doubles(io, d.real_world_units, d.drawing_units);
-    io.t(d.style_sheet);
-    io.bs(d.scale_type);
-    io.bd(d.scale_factor);
+    fields(io, d.real_world_units, d.drawing_units, d.style_sheet, d.scale_type, d.scale_factor);
     io.bd2(d.paper_image_origin);
     if (io.version >= DwgVersion::AC18) {
         shorts(io, d.shade_plot_mode, d.shade_plot_resolution_level, d.shade_plot_custom_dpi);
@@ -136,18 +128,9 @@ void walk(Io& io, objects::PlotSettingsData& d) {
 // viewports.
 template <typename Io>
 void layout_fields(Io& io, objects::LayoutData& d) {
-    io.t(d.name);
-    shorts(io, d.tab_order, d.layout_flags);
-    io.bd3(d.ucs_origin);
-    io.rd2(d.limits_lower);
-    io.rd2(d.limits_upper);
-    io.bd3(d.insertion_base);
-    io.bd3(d.ucs_x_axis);
-    io.bd3(d.ucs_y_axis);
-    io.bd(d.elevation);
-    io.bs(d.ortho_view_type);
-    io.bd3(d.extents_lower);
-    io.bd3(d.extents_upper);
+    fields(io, d.name, d.tab_order, d.layout_flags, d.ucs_origin, d.limits_lower, d.limits_upper,
+               d.insertion_base, d.ucs_x_axis, d.ucs_y_axis, d.elevation, d.ortho_view_type, d.extents_lower,
+               d.extents_upper);
     if (io.version >= DwgVersion::AC18) io.count(d.viewport_count);
     handles(io, 4, d.block_record, d.last_active_viewport);
     handles(io, 5, d.base_ucs, d.named_ucs);
@@ -163,18 +146,14 @@ void walk(Io& io, objects::LayoutData& d) {
 
 template <typename Io>
 void walk(Io& io, objects::ImageDefinitionData& d) {
-    io.bl(d.class_version);
-    io.rd2(d.size_in_pixels);
-    io.t(d.file_path);
-    io.b(d.loaded);
+    fields(io, d.class_version, d.size_in_pixels, d.file_path, d.loaded);
     io.rc(d.resolution_units);
     io.rd2(d.pixel_size);
 }
 
 template <typename Io>
 void walk(Io& io, objects::RasterVariablesData& d) {
-    io.bl(d.class_version);
-    shorts(io, d.image_outline_display, d.display_quality, d.units);
+    fields(io, d.class_version, d.image_outline_display, d.display_quality, d.units);
 }
 
 template <typename Io>
@@ -190,8 +169,7 @@ void walk(Io& io, objects::SpatialFilterData& d) {
     auto count = static_cast<std::int16_t>(d.boundary.size());
     io.bs(count);
     items(io, d.boundary, io.checked(count), Until::Count, [&](std::array<double, 2>& p) { io.rd2(p); });
-    io.bd3(d.extrusion);
-    io.bd3(d.clip_origin);
+    fields(io, d.extrusion, d.clip_origin);
     std::int16_t display = d.display_boundary ? 1 : 0;
     io.bs(display);
     if constexpr (Io::kReads) d.display_boundary = display != 0;
@@ -208,8 +186,7 @@ void walk(Io& io, objects::SpatialFilterData& d) {
 // index before AC1032 and by a handle from then on.
 template <typename Io>
 void walk(Io& io, objects::MLineStyleData& d) {
-    texts(io, d.name, d.description);
-    io.bs(d.flags);
+    fields(io, d.name, d.description, d.flags);
     io.cmc(d.fill_color);
     doubles(io, d.start_angle, d.end_angle);
     auto count = static_cast<std::uint8_t>(d.elements.size());
@@ -237,37 +214,23 @@ void walk(Io& io, objects::MultiLeaderStyleData& d) {
     const bool later = io.version >= DwgVersion::AC24;
     std::int16_t style_version = 2;
     if (later) io.bs(style_version);
-    shorts(io, d.content_type, d.draw_multileader_order, d.draw_leader_order);
-    io.bl(d.max_leader_points);
-    doubles(io, d.first_segment_angle, d.second_segment_angle);
-    io.bs(d.leader_type);
+    fields(io, d.content_type, d.draw_multileader_order, d.draw_leader_order, d.max_leader_points,
+               d.first_segment_angle, d.second_segment_angle, d.leader_type);
     io.cmc(d.leader_line_color);
     io.h(d.leader_line_type, 5);
-    io.bl(d.leader_line_weight);
-    io.b(d.landing_enabled);
-    io.bd(d.landing_gap);
-    io.b(d.dogleg_enabled);
-    io.bd(d.dogleg_length);
-    io.t(d.description);
+    fields(io, d.leader_line_weight, d.landing_enabled, d.landing_gap, d.dogleg_enabled, d.dogleg_length,
+               d.description);
     io.h(d.arrow_head_block, 5);
-    io.bd(d.arrow_head_size);
-    io.t(d.default_text);
+    fields(io, d.arrow_head_size, d.default_text);
     io.h(d.text_style, 5);
     shorts(io, d.left_attachment, d.right_attachment, d.text_angle_type, d.text_alignment);
     io.cmc(d.text_color);
-    io.bd(d.text_height);
-    bits(io, d.text_frame, d.text_always_left);
-    io.bd(d.align_space);
+    fields(io, d.text_height, d.text_frame, d.text_always_left, d.align_space);
     io.h(d.block, 5);
     io.cmc(d.block_color);
     for (double& v : d.block_scale) io.bd(v);
-    io.b(d.block_scale_enabled);
-    io.bd(d.block_rotation);
-    io.b(d.block_rotation_enabled);
-    io.bs(d.block_connection);
-    io.bd(d.scale_factor);
-    bits(io, d.property_changed, d.annotative);
-    io.bd(d.break_size);
+    fields(io, d.block_scale_enabled, d.block_rotation, d.block_rotation_enabled, d.block_connection,
+               d.scale_factor, d.property_changed, d.annotative, d.break_size);
     if (later) shorts(io, d.attachment_direction, d.bottom_attachment, d.top_attachment);
     if (io.dxf >= DxfVersion::AC1027) io.b(d.text_extended_to_leader_end);
 }
@@ -289,8 +252,7 @@ void walk(Io& io, object_reader::FieldData& f, Cell&& cell) {
         io.bl(*v);
     io.t(f.evaluation_error_message);
     cell(f.value);
-    io.t(f.value_string);
-    io.bl(f.value_string_length);
+    fields(io, f.value_string, f.value_string_length);
     counted(io, f.child_values, [&](object_reader::FieldChildValue& v) {
         io.t(v.key);
         cell(v.value);
@@ -332,27 +294,18 @@ void capped(Io& io, std::vector<T>& list, std::size_t keep, F&& item) {
 // and after the mesh of the first.
 template <typename Io>
 void geodata_scale(Io& io, object_reader::GeoDataData& g) {
-    io.bl(g.scale_estimation_method);
-    io.bd(g.user_scale_factor);
-    io.b(g.sea_level_correction);
-    doubles(io, g.sea_level_elevation, g.coordinate_projection_radius);
+    fields(io, g.scale_estimation_method, g.user_scale_factor, g.sea_level_correction, g.sea_level_elevation,
+               g.coordinate_projection_radius);
 }
 
 // The first layout's unit settings: one unit and one unit scale for both
 // axes, and north as an angle from the y axis.
 template <typename Io>
 void geodata_first_units(Io& io, object_reader::GeoDataData& g) {
-    io.bd3(g.reference_point);
-    io.bl(g.horizontal_units);
-    io.bd3(g.design_point);
-    io.bd3(g.third_point);
-    io.bd3(g.up_direction);
+    fields(io, g.reference_point, g.horizontal_units, g.design_point, g.third_point, g.up_direction);
     double north = std::numbers::pi / 2 - std::atan2(g.north_direction.y, g.north_direction.x);
-    io.bd(north);
-    io.bd3(g.scale_vector);
-    texts(io, g.coordinate_system_definition, g.geo_rss_tag);
-    io.bd(g.horizontal_unit_scale);
-    texts(io, g.first_extra_text, g.second_extra_text);
+    fields(io, north, g.scale_vector, g.coordinate_system_definition, g.geo_rss_tag, g.horizontal_unit_scale,
+               g.first_extra_text, g.second_extra_text);
     if constexpr (Io::kReads) {
         g.vertical_units = g.horizontal_units;
         g.north_direction = {std::sin(north), std::cos(north)};
@@ -372,38 +325,22 @@ void walk(Io& io, object_reader::GeoDataData& g) {
     if (first_version) {
         geodata_first_units(io, g);
     } else {
-        io.bd3(g.design_point);
-        io.bd3(g.reference_point);
-        io.bd(g.horizontal_unit_scale);
-        io.bl(g.horizontal_units);
-        io.bd(g.vertical_unit_scale);
-        io.bl(g.vertical_units);
-        io.bd3(g.up_direction);
-        io.rd2(g.north_direction);
+        fields(io, g.design_point, g.reference_point, g.horizontal_unit_scale, g.horizontal_units,
+                   g.vertical_unit_scale, g.vertical_units, g.up_direction, g.north_direction);
         geodata_scale(io, g);
         texts(io, g.coordinate_system_definition, g.geo_rss_tag);
     }
     texts(io, g.observation_from_tag, g.observation_to_tag, g.observation_coverage_tag);
     capped(io, g.mesh_points, kKept, [&](object_reader::GeoDataMeshPoint& p) {
-        io.rd2(p.source);
-        io.rd2(p.destination);
+        fields(io, p.source, p.destination);
     });
     capped(io, g.mesh_faces, kKept, [&](object_reader::GeoDataMeshFace& f) {
-        io.bl(f.first);
-        io.bl(f.second);
-        io.bl(f.third);
+        fields(io, f.first, f.second, f.third);
     });
     if (first_version) {
-        bits(io, g.trailing_flags[0], g.trailing_flags[1]);
-        io.rd2(g.trailing_points[0]);
-        io.rd2(g.trailing_points[1]);
-        io.bl(g.trailing_longs[0]);
-        io.bl(g.trailing_longs[1]);
-        io.b(g.trailing_flags[2]);
-        io.rd2(g.trailing_points[2]);
-        io.rd2(g.trailing_points[3]);
-        io.b(g.trailing_flags[3]);
-        doubles(io, g.trailing_reals[0], g.trailing_reals[1]);
+        fields(io, g.trailing_flags[0], g.trailing_flags[1], g.trailing_points[0], g.trailing_points[1],
+                   g.trailing_longs[0], g.trailing_longs[1], g.trailing_flags[2], g.trailing_points[2],
+                   g.trailing_points[3], g.trailing_flags[3], g.trailing_reals[0], g.trailing_reals[1]);
         geodata_scale(io, g);
     }
 }
@@ -454,18 +391,13 @@ void walk(Io& io, objects::BookColorData& d) {
 // height per column (missing heights written as 0).
 template <typename Io>
 void walk(Io& io, object_reader::context_data::MTextContext& c) {
-    io.bl(c.attachment);
-    io.bd3(c.insertion);
-    io.bd3(c.x_direction);
-    doubles(io, c.rectangle_width, c.rectangle_height, c.extents_width, c.extents_height);
-    io.bl(c.column_type);
+    fields(io, c.attachment, c.insertion, c.x_direction, c.rectangle_width, c.rectangle_height,
+               c.extents_width, c.extents_height, c.column_type);
     if (c.column_type == 0) return;
     if constexpr (Io::kReads) c.columns.emplace();
     object_reader::context_data::MTextColumns none;
     object_reader::context_data::MTextColumns& k = c.columns ? *c.columns : none;
-    io.bl(k.count);
-    doubles(io, k.width, k.gutter);
-    bits(io, k.auto_height, k.flow_reversed);
+    fields(io, k.count, k.width, k.gutter, k.auto_height, k.flow_reversed);
     if (c.column_type != 2 || k.auto_height) return;
     const std::size_t n = io.main_checked(std::max(k.count, 0), 2);
     if constexpr (Io::kReads) {
@@ -481,10 +413,7 @@ void walk(Io& io, object_reader::context_data::MTextContext& c) {
 // The text part of a text's annotation context.
 template <typename Io>
 void walk(Io& io, object_reader::context_data::Text& t) {
-    io.bs(t.horizontal_mode);
-    io.bd(t.rotation);
-    io.rd2(t.insertion);
-    io.rd2(t.alignment);
+    fields(io, t.horizontal_mode, t.rotation, t.insertion, t.alignment);
 }
 
 // ---- material ----
@@ -597,10 +526,8 @@ void walk(Io& io, Material& x) {
     io.bd(x.refraction_index);
     walk(io, x.refraction_map);
     if (io.version < DwgVersion::AC21) return;
-    doubles(io, x.translucence, x.self_illumination, x.reflectivity);
-    io.bl(x.illumination_model);
-    io.bl(x.channel_flags);
-    io.bl(x.mode);
+    fields(io, x.translucence, x.self_illumination, x.reflectivity, x.illumination_model, x.channel_flags,
+               x.mode);
 }
 
 // Writes a record body by its walk.

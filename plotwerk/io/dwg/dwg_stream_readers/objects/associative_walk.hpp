@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/typed_fields.hpp"
 #include "plotwerk/io/dwg/record_walk.hpp"
 #include "plotwerk/objects/associative.hpp"
 #include "support/saturating_cast.hpp"
@@ -27,25 +28,6 @@ namespace model = plotwerk::objects;
 inline constexpr std::uint8_t kHardOwner = 3;
 inline constexpr std::uint8_t kSoftPointer = 4;
 inline constexpr std::uint8_t kHardPointer = 5;
-
-// A field whose type says its code: BL, BS, RC, BD, B, T, 3BD or 2RD.
-template <typename Io, typename T>
-void field(Io& io, T& v) {
-    if constexpr (std::is_same_v<T, std::int32_t>) io.bl(v);
-    else if constexpr (std::is_same_v<T, std::int16_t>) io.bs(v);
-    else if constexpr (std::is_same_v<T, std::uint8_t>) io.rc(v);
-    else if constexpr (std::is_same_v<T, double>) io.bd(v);
-    else if constexpr (std::is_same_v<T, bool>) io.b(v);
-    else if constexpr (std::is_same_v<T, std::string>) io.t(v);
-    else if constexpr (std::is_same_v<T, model::AssocPoint>) io.bd3(v);
-    else io.rd2(v);
-}
-
-// Fields in a row.
-template <typename Io, typename... T>
-void fields(Io& io, T&... values) {
-    (field(io, values), ...);
-}
 
 // What follows a value's group code.
 enum class EvalSlot : std::uint8_t { None, Handle, Text, Short, Long, Double, Byte };
@@ -285,8 +267,7 @@ void walk(Io& io, model::AssocCompoundActionParam& p, bool with_child) {
     if (!with_child) return;
     if (!p.child) p.child.emplace();
     model::AssocChildParameter& c = *p.child;
-    io.bs(c.version);
-    io.bl(c.value_a);
+    fields(io, c.version, c.value_a);
     io.h(c.handle_a, kHardOwner);
     if (c.value_a == 0) return;
     io.h(c.handle_b, kHardOwner);

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/typed_fields.hpp"
 #include "plotwerk/io/dwg/record_walk.hpp"
 #include "plotwerk/objects/associative.hpp"
 
@@ -90,8 +91,7 @@ void walk(Io& io, cn::G2Smooth& g, const NodeLayout& l) {
 
 template <typename Io>
 void walk(Io& io, cn::HelpParameter& p, const NodeLayout&) {
-    io.bd(p.value);
-    io.b(p.flag);
+    fields(io, p.value, p.flag);
 }
 
 template <typename Io>
@@ -127,8 +127,7 @@ void walk(Io& io, cn::ImplicitPoint& p, const NodeLayout&) {
     geometry(io, p);
     if (!p.geometry_handle.is_null()) point(io, p.point);
     io.rc(p.point_kind);
-    io.bl(p.first_index);
-    io.bl(p.second_index);
+    fields(io, p.first_index, p.second_index);
 }
 
 template <typename Io>
@@ -191,17 +190,14 @@ template <typename Io, typename T, typename F>
 void spline_list(Io& io, std::vector<T>& list, std::int32_t& a, std::int32_t& b, F&& item) {
     auto n = support::saturating_cast<std::int32_t>(list.size());
     io.count(n);
-    io.bl(a);
-    io.bl(b);
+    fields(io, a, b);
     items(io, list, static_cast<std::size_t>(std::max(n, 0)), Until::AnyFailure, item);
 }
 
 template <typename Io>
 void walk(Io& io, cn::Spline& s, const NodeLayout&) {
     geometry(io, s);
-    bits(io, s.first_flag, s.second_flag);
-    io.bl(s.int_value);
-    io.bd(s.real_value);
+    fields(io, s.first_flag, s.second_flag, s.int_value, s.real_value);
     auto real = [&](double& v) { io.bd(v); };
     spline_list(io, s.first_reals, s.first_reals_a, s.first_reals_b, real);
     spline_list(io, s.second_reals, s.second_reals_a, s.second_reals_b, real);
