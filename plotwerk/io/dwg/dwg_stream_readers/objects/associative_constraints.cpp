@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/associative.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/associative_walk.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/body_reading.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/constraint_node_walk.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/tables/tables.hpp"
@@ -118,37 +119,6 @@ void read_layout_b(DwgMergedReader& r, model::Assoc2dConstraintGroup& g, DxfVers
     }
 }
 
-// ---- dimension associations ----
-
-model::AssocDimensionReference read_dimension_reference(DwgMergedReader& r) {
-    DwgBitReader& m = r.main();
-    model::AssocDimensionReference ref;
-    ref.class_name = read_record_text(r);
-    ref.osnap_type = m.read_byte();
-    const std::int64_t n = r.read_count();
-    for (std::int64_t i = 0; i < n && !r.has_error(); ++i) ref.main_objects.push_back(read_h(r));
-    auto texts = [&](std::vector<std::string>& out) {
-        const std::int64_t k = r.read_count();
-        for (std::int64_t i = 0; i < k && !r.has_error(); ++i) out.push_back(read_record_text(r));
-    };
-    if (n >= 1 && ref.osnap_type != 0) {
-        ref.main_subent_type = m.read_bit_long();
-        ref.main_gs_marker = m.read_bit_long();
-        texts(ref.main_xrefs);
-    }
-    ref.geometry_parameter = m.read_bit_double();
-    ref.osnap_point = read_point(m);
-    if (ref.osnap_type == 6 || ref.osnap_type == 11) {
-        const std::int64_t k = r.read_count();
-        for (std::int64_t i = 0; i < k && !r.has_error(); ++i) ref.intersection_objects.push_back(read_h(r));
-        ref.intersection_subent_type = m.read_bit_long();
-        ref.intersection_gs_marker = m.read_bit_long();
-        texts(ref.intersection_xrefs);
-    }
-    ref.has_last_point_ref = m.read_bit();
-    return ref;
-}
-
 }  // namespace
 
 model::AssocConstraintNode read_constraint_node_common(DwgMergedReader& r, DxfVersion dxf) {
@@ -200,25 +170,9 @@ model::Assoc2dConstraintGroup read_constraint_group(DwgMergedReader& r, model::A
 }
 
 model::AssocDimensionAssociation read_dimension_association(DwgMergedReader& r) {
-    DwgBitReader& m = r.main();
     model::AssocDimensionAssociation d;
-    d.associativity = static_cast<std::uint32_t>(m.read_bit_long());
-    d.trans_space = m.read_bit();
-    d.rotated_dimension_type = m.read_byte();
-    d.dimension = read_h(r);
-    constexpr int kMaxReferences = 6;
-    int total = 0;
-    for (int bit = 0; bit < 4; ++bit) {
-        if ((d.associativity & (1u << bit)) == 0) continue;
-        // A point's reference, then those chained behind it.
-        bool more = true;
-        while (more && total < kMaxReferences) {
-            model::AssocDimensionReference ref = read_dimension_reference(r);
-            more = ref.has_last_point_ref;
-            d.references[static_cast<std::size_t>(bit)].push_back(std::move(ref));
-            ++total;
-        }
-    }
+    record_walk::Reading io{r, r.main().family(), r.main().version()};
+    associative_walk::walk(io, d);
     return d;
 }
 

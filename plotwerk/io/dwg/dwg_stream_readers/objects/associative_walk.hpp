@@ -7,6 +7,7 @@
 // dimension associations) stay with each direction; a walk then covers
 // what comes after them.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -477,6 +478,66 @@ void walk(Io& io, model::AssocArrayModifyActionBody& b) {
     listed(io, b.entries, [&](std::array<std::int32_t, 3>& e) {
         for (std::int32_t& v : e) io.bl(v);
     });
+}
+
+// ---- dimension associations ----
+
+// A reference of a dimension association: the objects it snaps to (with
+// their sub-entity when it snaps at all), the snap point, for an
+// intersection the second objects, and whether another reference follows.
+template <typename Io>
+void walk(Io& io, model::AssocDimensionReference& ref) {
+    fields(io, ref.class_name, ref.osnap_type);
+    auto n = support::saturating_cast<std::int32_t>(ref.main_objects.size());
+    io.count(n);
+    items(io, ref.main_objects, static_cast<std::size_t>(std::max(n, 0)), Until::AnyFailure,
+          [&](Handle& h) { io.h(h, kSoftPointer); });
+    auto text = [&](std::string& t) { io.t(t); };
+    if (n >= 1 && ref.osnap_type != 0) {
+        fields(io, ref.main_subent_type, ref.main_gs_marker);
+        counted(io, ref.main_xrefs, text);
+    }
+    fields(io, ref.geometry_parameter, ref.osnap_point);
+    if (ref.osnap_type == 6 || ref.osnap_type == 11) {
+        counted(io, ref.intersection_objects, [&](Handle& h) { io.h(h, kHardPointer); });
+        fields(io, ref.intersection_subent_type, ref.intersection_gs_marker);
+        counted(io, ref.intersection_xrefs, text);
+    }
+    field(io, ref.has_last_point_ref);
+}
+
+// Dimension associations hold at most this many references together.
+inline constexpr std::size_t kMaxDimensionReferences = 6;
+
+// The references of each point whose bit is set, chained by their last
+// flag: the reader follows the chain, the writer chains what it holds (a
+// point without references gets one empty reference).
+template <typename Io>
+void walk(Io& io, model::AssocDimensionAssociation& d) {
+    auto associativity = static_cast<std::int32_t>(d.associativity);
+    io.bl(associativity);
+    d.associativity = static_cast<std::uint32_t>(associativity);
+    fields(io, d.trans_space, d.rotated_dimension_type);
+    io.h(d.dimension, kSoftPointer);
+    std::size_t total = 0;
+    for (std::size_t bit = 0; bit < 4 && total < kMaxDimensionReferences; ++bit) {
+        if ((d.associativity & (1u << bit)) == 0) continue;
+        std::vector<model::AssocDimensionReference>& list = d.references[bit];
+        if constexpr (Io::kReads) {
+            for (bool more = true; more && total < kMaxDimensionReferences; ++total) {
+                walk(io, list.emplace_back());
+                more = list.back().has_last_point_ref;
+            }
+        } else {
+            if (list.empty()) list.emplace_back();
+            const std::size_t n = std::min(list.size(), kMaxDimensionReferences - total);
+            for (std::size_t i = 0; i < n; ++i) {
+                list[i].has_last_point_ref = i + 1 < n;
+                walk(io, list[i]);
+            }
+            total += n;
+        }
+    }
 }
 
 }  // namespace plotwerk::io::dwg::associative_walk

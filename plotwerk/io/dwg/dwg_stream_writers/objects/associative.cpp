@@ -24,13 +24,7 @@ namespace model = plotwerk::objects;
 namespace cn = model::constraint_node;
 using model::AssociativeKind;
 
-// Handle reference codes.
-constexpr std::uint8_t kHardOwner = 3;
-constexpr std::uint8_t kSoftPointer = 4;
-constexpr std::uint8_t kHardPointer = 5;
-
-// Dimension associations hold at most this many references together.
-constexpr std::size_t kMaxDimensionReferences = 6;
+using associative_walk::kHardOwner, associative_walk::kSoftPointer;
 
 std::int32_t count_of(std::size_t n) { return static_cast<std::int32_t>(std::min<std::size_t>(n, INT32_MAX)); }
 
@@ -68,8 +62,6 @@ public:
     }
 
     void subent_id(const model::AssocPersistentSubentId& id);
-    void dimension_association(const model::AssocDimensionAssociation& d);
-    void dimension_reference(const model::AssocDimensionReference& ref, bool more);
     void node_data(const model::AssocConstraintNode& node, bool circle_extra);
     void constraint_group(const model::Assoc2dConstraintGroup& g);
     void asm_body(const model::AssocAsmBodyActionParam& p);
@@ -101,50 +93,6 @@ void Body::subent_id(const model::AssocPersistentSubentId& id) {
     b(id.flag_a);
 }
 
-
-void Body::dimension_reference(const model::AssocDimensionReference& ref, bool more) {
-    auto texts = [&](const std::vector<std::string>& list) {
-        bl(count_of(list.size()));
-        for (const std::string& t : list) text(t);
-    };
-    text(ref.class_name);
-    rc(ref.osnap_type);
-    handles(kSoftPointer, ref.main_objects);
-    if (!ref.main_objects.empty() && ref.osnap_type != 0) {
-        bl(ref.main_subent_type);
-        bl(ref.main_gs_marker);
-        texts(ref.main_xrefs);
-    }
-    bd(ref.geometry_parameter);
-    point(ref.osnap_point);
-    if (ref.osnap_type == 6 || ref.osnap_type == 11) {
-        handles(kHardPointer, ref.intersection_objects);
-        bl(ref.intersection_subent_type);
-        bl(ref.intersection_gs_marker);
-        texts(ref.intersection_xrefs);
-    }
-    b(more);
-}
-
-// The references of each point whose bit is set, chained by their last
-// flag; a point without references gets one empty reference, and the
-// whole association holds at most six.
-void Body::dimension_association(const model::AssocDimensionAssociation& d) {
-    bl(static_cast<std::int32_t>(d.associativity));
-    b(d.trans_space);
-    rc(d.rotated_dimension_type);
-    h(kSoftPointer, d.dimension);
-    static const std::vector<model::AssocDimensionReference> kDefault(1);
-    std::size_t total = 0;
-    for (std::size_t bit = 0; bit < 4 && total < kMaxDimensionReferences; ++bit) {
-        if ((d.associativity & (1u << bit)) == 0) continue;
-        const std::vector<model::AssocDimensionReference>& list =
-            d.references[bit].empty() ? kDefault : d.references[bit];
-        const std::size_t n = std::min(list.size(), kMaxDimensionReferences - total);
-        for (std::size_t i = 0; i < n; ++i) dimension_reference(list[i], i + 1 < n);
-        total += n;
-    }
-}
 
 void Body::node_data(const model::AssocConstraintNode& node, bool circle_extra) {
     const bool parallel = support::text::equals_ignore_ascii_case(node.class_name, "AcParallelConstraint");
@@ -298,7 +246,7 @@ void Body::parameter_data(const model::AssociativeData& d) {
     case K::ArrayParameters: walked(*alternative<K::ArrayParameters>(d)); break;
     case K::ArrayActionBody: walked(*alternative<K::ArrayActionBody>(d)); break;
     case K::ArrayModifyActionBody: walked(*alternative<K::ArrayModifyActionBody>(d)); break;
-    case K::DimensionAssociation: dimension_association(*alternative<K::DimensionAssociation>(d)); break;
+    case K::DimensionAssociation: walked(*alternative<K::DimensionAssociation>(d)); break;
     case K::PersSubentManager: walked(*alternative<K::PersSubentManager>(d)); break;
     case K::ViewRepActionBody: walked(*alternative<K::ViewRepActionBody>(d)); break;
     case K::ViewObjectActionParam: walked(*alternative<K::ViewObjectActionParam>(d)); break;
