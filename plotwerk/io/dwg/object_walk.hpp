@@ -10,6 +10,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/style_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/typed_fields.hpp"
 #include "plotwerk/io/dwg/record_walk.hpp"
+#include "support/saturating_cast.hpp"
 
 namespace plotwerk::io::dwg::object_walk {
 
@@ -528,6 +530,79 @@ void walk(Io& io, Material& x) {
     if (io.version < DwgVersion::AC21) return;
     fields(io, x.translucence, x.self_illumination, x.reflectivity, x.illumination_model, x.channel_flags,
                x.mode);
+}
+
+// ---- visual style ----
+
+// A legacy visual style entry in the field type of its place: numbers
+// convert (reals truncated toward zero, saturating), colours and texts
+// give zero.
+inline double visual_style_real(const VisualStylePropertyValue& v) {
+    if (const auto* d = std::get_if<double>(&v)) return *d;
+    if (const auto* i = std::get_if<std::int32_t>(&v)) return *i;
+    if (const auto* s = std::get_if<std::int16_t>(&v)) return *s;
+    if (const auto* b = std::get_if<bool>(&v)) return *b ? 1.0 : 0.0;
+    return 0.0;
+}
+
+inline std::int32_t visual_style_integer(const VisualStylePropertyValue& v) {
+    if (const auto* d = std::get_if<double>(&v)) return support::saturating_cast<std::int32_t>(std::trunc(*d));
+    if (const auto* i = std::get_if<std::int32_t>(&v)) return *i;
+    if (const auto* s = std::get_if<std::int16_t>(&v)) return *s;
+    if (const auto* b = std::get_if<bool>(&v)) return *b ? 1 : 0;
+    return 0;
+}
+
+// One entry of the legacy layout in the field type of its place: D real,
+// C colour (ByLayer for anything but a colour), L 32-bit, S 16-bit, R a
+// byte (kept as a 32-bit integer), B a bit (set for a non-zero number).
+template <typename Io>
+void legacy_visual_style_entry(Io& io, char kind, VisualStylePropertyValue& value) {
+    auto as = [&]<typename T>(T v, auto&& code) {
+        code(v);
+        value = v;
+    };
+    switch (kind) {
+    case 'D': return as(visual_style_real(value), [&](double& v) { io.bd(v); });
+    case 'C': {
+        const Color* c = std::get_if<Color>(&value);
+        return as(c ? *c : Color::by_layer(), [&](Color& v) { io.cmc(v); });
+    }
+    case 'L': return as(visual_style_integer(value), [&](std::int32_t& v) { io.bl(v); });
+    case 'S': return as(static_cast<std::int16_t>(visual_style_integer(value)), [&](std::int16_t& v) { io.bs(v); });
+    case 'R': {
+        auto byte = static_cast<std::uint8_t>(visual_style_integer(value));
+        io.rc(byte);
+        value = std::int32_t{byte};
+        return;
+    }
+    default: {
+        const bool text_or_colour = std::holds_alternative<Color>(value) || std::holds_alternative<std::string>(value);
+        return as(!text_or_colour && visual_style_real(value) != 0.0, [&](bool& v) { io.b(v); });
+    }
+    }
+}
+
+// The legacy visual style after its type: the face settings, the 24
+// entries (the face modifiers and edge style after the third; the last
+// only in AC1021 files, 0 otherwise) and the internal flag. The writer
+// writes the entries it is given.
+template <typename Io>
+void legacy_visual_style(Io& io, VisualStyle& s, std::vector<VisualStyleProperty>& entries) {
+    for (std::int16_t* v : {&s.face_lighting_model, &s.face_lighting_quality, &s.face_color_mode}) {
+        std::int32_t wide = *v;
+        io.bl(wide);
+        *v = static_cast<std::int16_t>(wide);
+    }
+    constexpr std::string_view kinds = "DDCCCLDLCDSSLCSRSBSSLLLD";
+    const std::size_t n = Io::kReads ? kinds.size() : std::min(entries.size(), kinds.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        VisualStyleProperty& e = Io::kReads ? entries.emplace_back(VisualStyleProperty{{}, 1}) : entries[i];
+        if (i + 1 < kinds.size() || io.version == DwgVersion::AC21) legacy_visual_style_entry(io, kinds[i], e.value);
+        else e.value = 0.0;
+        if (i == 2) fields(io, s.face_modifiers, s.edge_style_model, s.edge_style);
+    }
+    io.b(s.internal_use);
 }
 
 // Writes a record body by its walk.

@@ -159,8 +159,6 @@ void read_legacy_row(RowCellStyle& row, DwgMergedReader& r, DwgVersion dwg) {
     }
 }
 
-VisualStyleProperty prop(VisualStylePropertyValue v) { return {std::move(v), 1}; }
-
 }  // namespace
 
 MultiLeaderStyleData read_multileader_style(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
@@ -250,29 +248,8 @@ VisualStyle read_visual_style(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf
         out.push_back({v, m.read_bit_short()});
     };
     if (dwg < DwgVersion::AC24) {
-        s.face_lighting_model = static_cast<std::int16_t>(m.read_bit_long());
-        s.face_lighting_quality = static_cast<std::int16_t>(m.read_bit_long());
-        s.face_color_mode = static_cast<std::int16_t>(m.read_bit_long());
-        out.push_back(prop(m.read_bit_double()));
-        out.push_back(prop(m.read_bit_double()));
-        out.push_back(prop(read_color(r)));
-        s.face_modifiers = m.read_bit_long();
-        s.edge_style_model = m.read_bit_long();
-        s.edge_style = m.read_bit_long();
-        // The twenty fixed values: C colour, L 32-bit, D real, S 16-bit,
-        // R a byte taken as a 32-bit integer, B a bit.
-        for (const char k : std::string_view("CCLDLCDSSLCSRSBSSLLL")) {
-            switch (k) {
-            case 'C': out.push_back(prop(read_color(r))); break;
-            case 'L': out.push_back(prop(m.read_bit_long())); break;
-            case 'D': out.push_back(prop(m.read_bit_double())); break;
-            case 'S': out.push_back(prop(m.read_bit_short())); break;
-            case 'R': out.push_back(prop(std::int32_t{m.read_byte()})); break;
-            default: out.push_back(prop(m.read_bit())); break;
-            }
-        }
-        out.push_back(prop(dwg == DwgVersion::AC21 ? m.read_bit_double() : 0.0));
-        s.internal_use = m.read_bit();
+        object_walk::Reading io{r, dwg, dxf};
+        object_walk::legacy_visual_style(io, s, out);
         s.flags = 0;
         return s;
     }
