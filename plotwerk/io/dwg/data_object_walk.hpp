@@ -6,6 +6,7 @@
 // the first failed read of any stream.
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/object_bodies.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/typed_fields.hpp"
 #include "plotwerk/io/dwg/record_walk.hpp"
 
 namespace plotwerk::io::dwg::data_object_walk {
@@ -17,14 +18,8 @@ template <typename Io>
 void walk(Io& io, d::BreakData& b) {
     io.bs(b.flag_value);
     counted(io, b.points, [&](object_reader::BreakPointReference& p) {
-        io.bs(p.first_short);
-        io.b(p.flag);
-        io.bl(p.first_number);
-        io.bs(p.second_short);
-        io.bl(p.second_number);
-        io.bd3(p.first_point);
-        io.bd3(p.second_point);
-        io.bs(p.third_short);
+        fields(io, p.first_short, p.flag, p.first_number, p.second_short, p.second_number, p.first_point,
+                   p.second_point, p.third_short);
     });
     handles(io, 4, b.first_reference, b.second_reference);
 }
@@ -37,34 +32,27 @@ void walk(Io& io, d::IdBuffer& b) {
 
 template <typename Io>
 void walk(Io& io, d::Index& i) {
-    io.bl(i.timestamp_day);
-    io.bl(i.timestamp_ms);
+    fields(io, i.timestamp_day, i.timestamp_ms);
 }
 
 template <typename Io>
 void walk(Io& io, d::LayerIndex& l) {
-    io.bl(l.timestamp_day);
-    io.bl(l.timestamp_ms);
+    fields(io, l.timestamp_day, l.timestamp_ms);
     counted(io, l.entries, [&](object_reader::LayerIndexEntry& e) {
-        io.bl(e.count);
-        io.t(e.layer_name);
+        fields(io, e.count, e.layer_name);
         io.h(e.handle, 5);
     });
 }
 
 template <typename Io>
 void walk(Io& io, d::TableGeometry& g) {
-    io.bl(g.rows);
-    io.bl(g.columns);
+    fields(io, g.rows, g.columns);
     counted(io, g.cells, [&](TableGeometryCell& c) {
-        io.bl(c.flags);
-        doubles(io, c.width, c.height);
+        fields(io, c.flags, c.width, c.height);
         io.h(c.handle, 4);
         counted(io, c.contents, [&](TableGeometryContent& t) {
-            io.bd3(t.first_point);
-            io.bd3(t.second_point);
-            doubles(io, t.first_extent, t.second_extent, t.third_extent, t.fourth_extent);
-            io.bl(t.flags);
+            fields(io, t.first_point, t.second_point, t.first_extent, t.second_extent, t.third_extent,
+                       t.fourth_extent, t.flags);
         });
     });
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/typed_fields.hpp"
 #include "plotwerk/io/dwg/record_walk.hpp"
 #include "plotwerk/objects/dgn_linestyle.hpp"
 
@@ -34,43 +35,34 @@ void guid(Io& io, std::array<std::uint8_t, 16>& g) {
 template <typename Io>
 void head(Io& io, std::string& name, std::int32_t& first_number, std::int32_t& type_number,
           std::array<std::uint8_t, 16>& id) {
-    io.t(name);
-    io.bl(first_number);
-    io.bl(type_number);
+    fields(io, name, first_number, type_number);
     guid(io, id);
 }
 
 // The definition after its head.
 template <typename Io>
 void walk(Io& io, ls::DgnLsDefinition& d) {
-    io.b(d.first_flag);
-    doubles(io, d.first_real, d.second_real);
-    io.bl(d.third_number);
-    bits(io, d.second_flag, d.third_flag, d.fourth_flag, d.fifth_flag);
+    fields(io, d.first_flag, d.first_real, d.second_real, d.third_number, d.second_flag, d.third_flag,
+               d.fourth_flag, d.fifth_flag);
     io.h(d.reference, 5);
 }
 
 // The mode is two bits, the one worth 2 first.
 template <typename Io>
 void walk(Io& io, ls::DgnLsStrokePattern& p) {
-    bits(io, p.first_flag, p.second_flag);
-    io.bl(p.first_number);
-    doubles(io, p.first_real, p.second_real);
+    fields(io, p.first_flag, p.second_flag, p.first_number, p.first_real, p.second_real);
     bool high = p.option_bits > 1, low = (p.option_bits & 1) != 0;
     bits(io, high, low);
     if constexpr (Io::kReads) p.option_bits = static_cast<std::uint8_t>((high ? 2 : 0) | (low ? 1 : 0));
     counted(io, p.strokes, [&](ls::DgnLsStroke& s) {
-        bits(io, s.first_flag, s.second_flag, s.third_flag, s.fourth_flag, s.fifth_flag);
-        doubles(io, s.first_real, s.second_real, s.third_real);
-        io.bl(s.first_number);
-        io.bl(s.second_number);
+        fields(io, s.first_flag, s.second_flag, s.third_flag, s.fourth_flag, s.fifth_flag, s.first_real,
+                   s.second_real, s.third_real, s.first_number, s.second_number);
     });
 }
 
 template <typename Io>
 void walk(Io& io, ls::DgnLsSymbol& s) {
-    doubles(io, s.first_real, s.second_real);
-    bits(io, s.first_flag, s.second_flag);
+    fields(io, s.first_real, s.second_real, s.first_flag, s.second_flag);
     io.h(s.reference, 5);
 }
 
@@ -86,12 +78,9 @@ void walk(Io& io, ls::DgnLsCompound& c) {
 template <typename Io>
 void walk(Io& io, ls::DgnLsPoint& p) {
     counted(io, p.symbols, [&](ls::DgnLsSymbolReference& s) {
-        bits(io, s.first_flag, s.second_flag, s.third_flag, s.fourth_flag, s.fifth_flag, s.sixth_flag);
-        io.bl(s.first_number);
-        io.bl(s.second_number);
-        io.bl(s.third_number);
-        doubles(io, s.first_real, s.second_real, s.third_real);
-        io.bl(s.fourth_number);
+        fields(io, s.first_flag, s.second_flag, s.third_flag, s.fourth_flag, s.fifth_flag, s.sixth_flag,
+                   s.first_number, s.second_number, s.third_number, s.first_real, s.second_real, s.third_real,
+                   s.fourth_number);
     });
     io.h(p.reference, 5);
     for (ls::DgnLsSymbolReference& s : p.symbols) io.h(s.symbol, 5);
@@ -100,10 +89,7 @@ void walk(Io& io, ls::DgnLsPoint& p) {
 template <typename Io>
 void walk(Io& io, ls::DgnLsInternal& i) {
     walk(io, i.pattern);
-    io.bl(i.first_number);
-    io.bl(i.second_number);
-    io.b(i.flag);
-    io.bl(i.third_number);
+    fields(io, i.first_number, i.second_number, i.flag, i.third_number);
 }
 
 // A component after its head: a real, the flag byte (which a reader takes

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/typed_fields.hpp"
 #include "plotwerk/io/dwg/record_walk.hpp"
 #include "plotwerk/objects/dynamic_block.hpp"
 #include "plotwerk/objects/stub_objects.hpp"
@@ -60,10 +61,7 @@ void eval_value(Io& io, std::int16_t code, BlockEvalValue& v) {
 
 template <typename Io>
 void walk(Io& io, BlockEvalExpression& e) {
-    io.bl(e.first_long);
-    io.bl(e.second_long);
-    io.bl(e.third_long);
-    io.bs(e.value_code);
+    fields(io, e.first_long, e.second_long, e.third_long, e.value_code);
     eval_value(io, e.value_code, e.value);
     io.bl(e.id);
 }
@@ -71,10 +69,7 @@ void walk(Io& io, BlockEvalExpression& e) {
 template <typename Io>
 void walk(Io& io, BlockElement& e) {
     walk(io, e.eval);
-    io.t(e.name);
-    io.bl(e.first_long);
-    io.bl(e.second_long);
-    io.bl(e.third_long);
+    fields(io, e.name, e.first_long, e.second_long, e.third_long);
 }
 
 template <typename Io>
@@ -85,8 +80,7 @@ void walk(Io& io, BlockParameter& p) {
 
 template <typename Io>
 void walk(Io& io, BlockConnection& c) {
-    io.bl(c.id);
-    io.t(c.name);
+    fields(io, c.id, c.name);
 }
 
 template <typename Io, std::size_t N>
@@ -110,8 +104,7 @@ void walk(Io& io, BlockOnePointParameter& p) {
 template <typename Io>
 void walk(Io& io, BlockTwoPointParameter& p) {
     walk(io, p.parameter);
-    io.bd3(p.base_point);
-    io.bd3(p.end_point);
+    fields(io, p.base_point, p.end_point);
     for (BlockParameterProperty& property : p.properties) walk(io, property);
     for (std::int32_t& id : p.property_ids) io.bl(id);
     io.bs(p.short_177);
@@ -119,19 +112,14 @@ void walk(Io& io, BlockTwoPointParameter& p) {
 
 template <typename Io>
 void walk(Io& io, BlockParameterValueSet& v) {
-    io.bl(v.first_long);
-    doubles(io, v.first_real, v.second_real, v.third_real);
+    fields(io, v.first_long, v.first_real, v.second_real, v.third_real);
     short_counted(io, v.values, [&](double& x) { io.bd(x); });
 }
 
 template <typename Io>
 void walk(Io& io, BlockGrip& g) {
     walk(io, g.element);
-    io.bl(g.first_long);
-    io.bl(g.second_long);
-    io.bd3(g.position);
-    io.b(g.first_flag);
-    io.bl(g.third_long);
+    fields(io, g.first_long, g.second_long, g.position, g.first_flag, g.third_long);
 }
 
 template <typename Io>
@@ -147,8 +135,7 @@ void walk(Io& io, BlockActionWithBasePoint& a) {
     walk(io, a.action);
     io.bd3(a.first_point);
     walk(io, a.connections);
-    io.b(a.first_flag);
-    io.bd3(a.second_point);
+    fields(io, a.first_flag, a.second_point);
 }
 
 template <typename Io>
@@ -160,8 +147,7 @@ void walk(Io& io, BlockConstraintParameter& c) {
 // The value fields the linear and angular constraints end with.
 template <typename Io, typename P>
 void constraint_values(Io& io, P& p) {
-    texts(io, p.first_text, p.second_text);
-    io.bd(p.first_real);
+    fields(io, p.first_text, p.second_text, p.first_real);
 }
 
 template <typename Io>
@@ -174,8 +160,7 @@ void walk(Io& io, BlockLinearConstraintParameter& p) {
 template <typename Io>
 void walk(Io& io, BlockAngularConstraintParameter& p) {
     walk(io, p.constraint);
-    io.bd3(p.first_vector);
-    io.bd3(p.second_vector);
+    fields(io, p.first_vector, p.second_vector);
     constraint_values(io, p);
     io.b(p.first_flag);
     walk(io, p.value_set);
@@ -199,20 +184,14 @@ void walk(Io& io, BlockLookupAction& a) {
         }
         a.row_count = static_cast<std::int32_t>(rows), a.column_count = static_cast<std::int32_t>(columns);
     }
-    io.bl(a.row_count);
-    io.bl(a.column_count);
+    fields(io, a.row_count, a.column_count);
     const std::int64_t cells = std::clamp<std::int64_t>(
         static_cast<std::int64_t>(a.row_count) * a.column_count, std::numeric_limits<std::int32_t>::min(),
         std::numeric_limits<std::int32_t>::max());
     items(io, a.cells, io.checked(cells), Until::AnyFailure, [&](std::string& s) { io.t(s); });
     items(io, a.columns, io.checked(a.column_count), Until::AnyFailure, [&](BlockLookupColumn& c) {
-        io.bl(c.first_long);
-        io.bl(c.second_long);
-        io.bl(c.third_long);
-        io.b(c.first_flag);
-        io.t(c.first_text);
-        io.b(c.second_flag);
-        io.t(c.second_text);
+        fields(io, c.first_long, c.second_long, c.third_long, c.first_flag, c.first_text, c.second_flag,
+                   c.second_text);
     });
     io.b(a.first_flag);
 }
@@ -265,18 +244,12 @@ void walk(Io& io, BlockPolarStretchAction& a) {
 
 template <typename Io>
 void walk(Io& io, BlockEvaluationGraph& g) {
-    io.bl(g.first_long);
-    io.bl(g.second_long);
+    fields(io, g.first_long, g.second_long);
     // A node's optional flag comes only from DXF and has no place here.
     counted(io, g.nodes, [&](BlockEvaluationNode& n) {
-        io.bl(n.first_long);
-        io.bl(n.second_long);
-        io.bl(n.third_long);
+        fields(io, n.first_long, n.second_long, n.third_long);
         io.h(n.handle, 3);
-        io.bl(n.fourth_long);
-        io.bl(n.fifth_long);
-        io.bl(n.sixth_long);
-        io.bl(n.seventh_long);
+        fields(io, n.fourth_long, n.fifth_long, n.sixth_long, n.seventh_long);
     });
     counted(io, g.edges, [&](BlockEvaluationEdge& e) {
         for (std::int32_t& v : e.longs) io.bl(v);
@@ -292,8 +265,7 @@ void walk(Io& io, BlockRepresentationData& d) {
 template <typename Io>
 void walk(Io& io, BlockGripExpression& g) {
     walk(io, g.eval);
-    io.bl(g.first_long);
-    io.t(g.text);
+    fields(io, g.first_long, g.text);
 }
 
 template <typename Io>
@@ -305,8 +277,7 @@ void walk(Io& io, BlockOrientedGrip& g) {
 template <typename Io>
 void walk(Io& io, BlockFlipGrip& g) {
     walk(io, g.grip);
-    io.bl(g.first_long);
-    io.bd3(g.orientation);
+    fields(io, g.first_long, g.orientation);
 }
 
 template <typename Io>
@@ -318,8 +289,7 @@ void walk(Io& io, BlockAlignmentParameter& p) {
 template <typename Io>
 void walk(Io& io, BlockBasePointParameter& p) {
     walk(io, p.one_point);
-    io.bd3(p.first_point);
-    io.bd3(p.second_point);
+    fields(io, p.first_point, p.second_point);
 }
 
 template <typename Io, typename P>
@@ -331,9 +301,7 @@ template <typename Io>
 void walk(Io& io, BlockFlipParameter& p) {
     walk(io, p.two_point);
     four_texts(io, p);
-    io.bd3(p.vector);
-    io.bl(p.first_long);
-    io.t(p.fifth_text);
+    fields(io, p.vector, p.first_long, p.fifth_text);
 }
 
 template <typename Io>
@@ -346,15 +314,13 @@ void walk(Io& io, BlockLinearParameter& p) {
 template <typename Io>
 void walk(Io& io, BlockLookupParameter& p) {
     walk(io, p.one_point);
-    io.bl(p.first_long);
-    texts(io, p.first_text, p.second_text);
+    fields(io, p.first_long, p.first_text, p.second_text);
 }
 
 template <typename Io>
 void walk(Io& io, BlockPointParameter& p) {
     walk(io, p.one_point);
-    texts(io, p.first_text, p.second_text);
-    io.bd3(p.vector);
+    fields(io, p.first_text, p.second_text, p.vector);
 }
 
 template <typename Io>
@@ -379,8 +345,7 @@ void walk(Io& io, BlockUserParameter& p) {
     walk(io, p.one_point);
     io.bs(p.first_short);
     io.h(p.handle, 5);
-    io.t(p.text);
-    io.bs(p.value_code);
+    fields(io, p.text, p.value_code);
     eval_value(io, p.value_code, p.value);
     io.bs(p.second_short);
 }
@@ -396,10 +361,7 @@ void walk(Io& io, BlockXYParameter& p) {
 
 template <typename Io>
 void walk(Io& io, BlockParameterDependencyBody& d) {
-    io.bs(d.first_short);
-    io.bs(d.second_short);
-    io.t(d.text);
-    io.bs(d.third_short);
+    fields(io, d.first_short, d.second_short, d.text, d.third_short);
 }
 
 template <typename Io>
@@ -443,9 +405,7 @@ void walk(Io& io, BlockArrayAction& a) {
 template <typename Io>
 void walk(Io& io, BlockVisibilityParameter& p) {
     walk(io, p.one_point);
-    io.b(p.initialised);
-    texts(io, p.name, p.description);
-    io.b(p.second_flag);
+    fields(io, p.initialised, p.name, p.description, p.second_flag);
     auto handle = [&](Handle& h) { io.h(h, 4); };
     counted(io, p.entities, handle);
     counted(io, p.states, [&](BlockVisibilityState& s) {
@@ -453,6 +413,96 @@ void walk(Io& io, BlockVisibilityParameter& p) {
         counted(io, s.first_handles, handle);
         counted(io, s.second_handles, handle);
     });
+}
+
+// ---- solid history ----
+// What follows a history node's base part, for the operations whose
+// fields are the same in both directions; the entities and modeler data
+// some operations embed are each direction's own.
+
+// The history record of a solid; its handle's reference code is the
+// writer's to choose.
+template <typename Io>
+void walk(Io& io, SolidHistory& h, std::uint8_t handle_code) {
+    fields(io, h.first_number, h.second_number);
+    io.h(h.handle, handle_code);
+    fields(io, h.third_number, h.first_flag, h.second_flag);
+}
+
+template <typename Io, typename O>
+void operation_numbers(Io& io, O& o) {
+    fields(io, o.first_number, o.second_number);
+}
+
+template <typename Io>
+void walk(Io& io, SolidHistoryBox& o) {
+    operation_numbers(io, o);
+    doubles(io, o.first_real, o.second_real, o.third_real);
+}
+
+template <typename Io>
+void walk(Io& io, SolidHistorySphere& o) {
+    operation_numbers(io, o);
+    io.bd(o.first_real);
+}
+
+template <typename Io>
+void walk(Io& io, SolidHistoryCylinder& o) {
+    operation_numbers(io, o);
+    doubles(io, o.first_real, o.second_real, o.third_real, o.fourth_real);
+}
+
+template <typename Io>
+void walk(Io& io, SolidHistoryPyramid& o) {
+    operation_numbers(io, o);
+    fields(io, o.first_real, o.third_number, o.second_real, o.third_real);
+}
+
+template <typename Io>
+void walk(Io& io, SolidHistoryTorus& o) {
+    operation_numbers(io, o);
+    doubles(io, o.first_real, o.second_real);
+}
+
+template <typename Io>
+void walk(Io& io, SolidHistoryBoolean& o) {
+    operation_numbers(io, o);
+    io.rc(o.byte_value);
+    fields(io, o.third_number, o.fourth_number);
+}
+
+template <typename Io>
+void walk(Io& io, SolidHistoryFillet& o) {
+    operation_numbers(io, o);
+    io.bl(o.third_number);
+    counted(io, o.numbers, [&](std::int32_t& v) { io.bl(v); });
+    for (std::vector<double>* reals : {&o.first_reals, &o.second_reals, &o.third_reals})
+        counted(io, *reals, [&](double& v) { io.bd(v); });
+}
+
+template <typename Io>
+void walk(Io& io, SolidHistoryChamfer& o) {
+    operation_numbers(io, o);
+    fields(io, o.third_number, o.first_real, o.second_real);
+    counted(io, o.numbers, [&](std::int32_t& v) { io.bl(v); });
+    io.bl(o.fourth_number);
+}
+
+// A loft's options, after the entities it embeds.
+template <typename Io>
+void walk(Io& io, SolidHistoryLoftOptions& p) {
+    doubles(io, p.first_real, p.second_real, p.third_real, p.fourth_real);
+    bits(io, p.first_flag, p.second_flag, p.third_flag, p.fourth_flag, p.fifth_flag, p.sixth_flag, p.seventh_flag,
+         p.eighth_flag);
+    io.bl(p.number);
+}
+
+// A revolve up to the entity it ends with.
+template <typename Io>
+void walk(Io& io, SolidHistoryRevolve& o) {
+    operation_numbers(io, o);
+    fields(io, o.first_point, o.second_point, o.first_real, o.second_real, o.third_real, o.fourth_real,
+               o.fifth_real, o.sixth_real, o.first_flag, o.second_flag);
 }
 
 // Walks the payload of type T, made first when the data holds another (the

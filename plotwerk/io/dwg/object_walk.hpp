@@ -8,13 +8,20 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/context_data.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/object_bodies.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/style_objects.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/typed_fields.hpp"
 #include "plotwerk/io/dwg/record_walk.hpp"
+#include "support/saturating_cast.hpp"
 
 namespace plotwerk::io::dwg::object_walk {
 
@@ -70,8 +77,7 @@ void walk(Io& io, objects::DictionaryVariableData& d) {
 // entities.
 template <typename Io>
 void walk(Io& io, objects::GroupData& d) {
-    io.t(d.description);
-    io.bs(d.unnamed);
+    fields(io, d.description, d.unnamed);
     std::int16_t selectable = d.selectable ? 1 : 0;
     io.bs(selectable);
     if constexpr (Io::kReads) d.selectable = selectable != 0;
@@ -83,10 +89,7 @@ void walk(Io& io, objects::GroupData& d) {
 
 template <typename Io>
 void walk(Io& io, objects::ScaleData& d) {
-    io.bs(d.flags);
-    io.t(d.name);
-    doubles(io, d.paper_units, d.drawing_units);
-    io.b(d.unit_scale);
+    fields(io, d.flags, d.name, d.paper_units, d.drawing_units, d.unit_scale);
 }
 
 // A draw-order table: the sort handles lie in the data stream, coded like
@@ -107,19 +110,14 @@ void walk(Io& io, objects::SortEntitiesTableData& d) {
 // the plot view handle from AC1018 on, the visual style from AC1021 on.
 template <typename Io>
 void walk(Io& io, objects::PlotSettingsData& d) {
-    texts(io, d.page_setup_name, d.printer_name);
-    io.bs(d.plot_layout_flags);
-    doubles(io, d.margin_left, d.margin_bottom, d.margin_right, d.margin_top, d.paper_width, d.paper_height);
-    io.t(d.paper_size);
+    fields(io, d.page_setup_name, d.printer_name, d.plot_layout_flags, d.margin_left, d.margin_bottom,
+               d.margin_right, d.margin_top, d.paper_width, d.paper_height, d.paper_size);
     io.bd2(d.plot_origin);
     shorts(io, d.paper_units, d.plot_rotation, d.plot_type);
     io.bd2(d.window_lower);
     io.bd2(d.window_upper);
     if (io.version == DwgVersion::AC12 || io.version == DwgVersion::AC15) io.t(d.plot_view_name);
-    doubles(io, d.real_world_units, d.drawing_units);
-    io.t(d.style_sheet);
-    io.bs(d.scale_type);
-    io.bd(d.scale_factor);
+    fields(io, d.real_world_units, d.drawing_units, d.style_sheet, d.scale_type, d.scale_factor);
     io.bd2(d.paper_image_origin);
     if (io.version >= DwgVersion::AC18) {
         shorts(io, d.shade_plot_mode, d.shade_plot_resolution_level, d.shade_plot_custom_dpi);
@@ -132,18 +130,9 @@ void walk(Io& io, objects::PlotSettingsData& d) {
 // viewports.
 template <typename Io>
 void layout_fields(Io& io, objects::LayoutData& d) {
-    io.t(d.name);
-    shorts(io, d.tab_order, d.layout_flags);
-    io.bd3(d.ucs_origin);
-    io.rd2(d.limits_lower);
-    io.rd2(d.limits_upper);
-    io.bd3(d.insertion_base);
-    io.bd3(d.ucs_x_axis);
-    io.bd3(d.ucs_y_axis);
-    io.bd(d.elevation);
-    io.bs(d.ortho_view_type);
-    io.bd3(d.extents_lower);
-    io.bd3(d.extents_upper);
+    fields(io, d.name, d.tab_order, d.layout_flags, d.ucs_origin, d.limits_lower, d.limits_upper,
+               d.insertion_base, d.ucs_x_axis, d.ucs_y_axis, d.elevation, d.ortho_view_type, d.extents_lower,
+               d.extents_upper);
     if (io.version >= DwgVersion::AC18) io.count(d.viewport_count);
     handles(io, 4, d.block_record, d.last_active_viewport);
     handles(io, 5, d.base_ucs, d.named_ucs);
@@ -159,18 +148,14 @@ void walk(Io& io, objects::LayoutData& d) {
 
 template <typename Io>
 void walk(Io& io, objects::ImageDefinitionData& d) {
-    io.bl(d.class_version);
-    io.rd2(d.size_in_pixels);
-    io.t(d.file_path);
-    io.b(d.loaded);
+    fields(io, d.class_version, d.size_in_pixels, d.file_path, d.loaded);
     io.rc(d.resolution_units);
     io.rd2(d.pixel_size);
 }
 
 template <typename Io>
 void walk(Io& io, objects::RasterVariablesData& d) {
-    io.bl(d.class_version);
-    shorts(io, d.image_outline_display, d.display_quality, d.units);
+    fields(io, d.class_version, d.image_outline_display, d.display_quality, d.units);
 }
 
 template <typename Io>
@@ -186,8 +171,7 @@ void walk(Io& io, objects::SpatialFilterData& d) {
     auto count = static_cast<std::int16_t>(d.boundary.size());
     io.bs(count);
     items(io, d.boundary, io.checked(count), Until::Count, [&](std::array<double, 2>& p) { io.rd2(p); });
-    io.bd3(d.extrusion);
-    io.bd3(d.clip_origin);
+    fields(io, d.extrusion, d.clip_origin);
     std::int16_t display = d.display_boundary ? 1 : 0;
     io.bs(display);
     if constexpr (Io::kReads) d.display_boundary = display != 0;
@@ -204,8 +188,7 @@ void walk(Io& io, objects::SpatialFilterData& d) {
 // index before AC1032 and by a handle from then on.
 template <typename Io>
 void walk(Io& io, objects::MLineStyleData& d) {
-    texts(io, d.name, d.description);
-    io.bs(d.flags);
+    fields(io, d.name, d.description, d.flags);
     io.cmc(d.fill_color);
     doubles(io, d.start_angle, d.end_angle);
     auto count = static_cast<std::uint8_t>(d.elements.size());
@@ -233,37 +216,23 @@ void walk(Io& io, objects::MultiLeaderStyleData& d) {
     const bool later = io.version >= DwgVersion::AC24;
     std::int16_t style_version = 2;
     if (later) io.bs(style_version);
-    shorts(io, d.content_type, d.draw_multileader_order, d.draw_leader_order);
-    io.bl(d.max_leader_points);
-    doubles(io, d.first_segment_angle, d.second_segment_angle);
-    io.bs(d.leader_type);
+    fields(io, d.content_type, d.draw_multileader_order, d.draw_leader_order, d.max_leader_points,
+               d.first_segment_angle, d.second_segment_angle, d.leader_type);
     io.cmc(d.leader_line_color);
     io.h(d.leader_line_type, 5);
-    io.bl(d.leader_line_weight);
-    io.b(d.landing_enabled);
-    io.bd(d.landing_gap);
-    io.b(d.dogleg_enabled);
-    io.bd(d.dogleg_length);
-    io.t(d.description);
+    fields(io, d.leader_line_weight, d.landing_enabled, d.landing_gap, d.dogleg_enabled, d.dogleg_length,
+               d.description);
     io.h(d.arrow_head_block, 5);
-    io.bd(d.arrow_head_size);
-    io.t(d.default_text);
+    fields(io, d.arrow_head_size, d.default_text);
     io.h(d.text_style, 5);
     shorts(io, d.left_attachment, d.right_attachment, d.text_angle_type, d.text_alignment);
     io.cmc(d.text_color);
-    io.bd(d.text_height);
-    bits(io, d.text_frame, d.text_always_left);
-    io.bd(d.align_space);
+    fields(io, d.text_height, d.text_frame, d.text_always_left, d.align_space);
     io.h(d.block, 5);
     io.cmc(d.block_color);
     for (double& v : d.block_scale) io.bd(v);
-    io.b(d.block_scale_enabled);
-    io.bd(d.block_rotation);
-    io.b(d.block_rotation_enabled);
-    io.bs(d.block_connection);
-    io.bd(d.scale_factor);
-    bits(io, d.property_changed, d.annotative);
-    io.bd(d.break_size);
+    fields(io, d.block_scale_enabled, d.block_rotation, d.block_rotation_enabled, d.block_connection,
+               d.scale_factor, d.property_changed, d.annotative, d.break_size);
     if (later) shorts(io, d.attachment_direction, d.bottom_attachment, d.top_attachment);
     if (io.dxf >= DxfVersion::AC1027) io.b(d.text_extended_to_leader_end);
 }
@@ -285,8 +254,7 @@ void walk(Io& io, object_reader::FieldData& f, Cell&& cell) {
         io.bl(*v);
     io.t(f.evaluation_error_message);
     cell(f.value);
-    io.t(f.value_string);
-    io.bl(f.value_string_length);
+    fields(io, f.value_string, f.value_string_length);
     counted(io, f.child_values, [&](object_reader::FieldChildValue& v) {
         io.t(v.key);
         cell(v.value);
@@ -328,27 +296,18 @@ void capped(Io& io, std::vector<T>& list, std::size_t keep, F&& item) {
 // and after the mesh of the first.
 template <typename Io>
 void geodata_scale(Io& io, object_reader::GeoDataData& g) {
-    io.bl(g.scale_estimation_method);
-    io.bd(g.user_scale_factor);
-    io.b(g.sea_level_correction);
-    doubles(io, g.sea_level_elevation, g.coordinate_projection_radius);
+    fields(io, g.scale_estimation_method, g.user_scale_factor, g.sea_level_correction, g.sea_level_elevation,
+               g.coordinate_projection_radius);
 }
 
 // The first layout's unit settings: one unit and one unit scale for both
 // axes, and north as an angle from the y axis.
 template <typename Io>
 void geodata_first_units(Io& io, object_reader::GeoDataData& g) {
-    io.bd3(g.reference_point);
-    io.bl(g.horizontal_units);
-    io.bd3(g.design_point);
-    io.bd3(g.third_point);
-    io.bd3(g.up_direction);
+    fields(io, g.reference_point, g.horizontal_units, g.design_point, g.third_point, g.up_direction);
     double north = std::numbers::pi / 2 - std::atan2(g.north_direction.y, g.north_direction.x);
-    io.bd(north);
-    io.bd3(g.scale_vector);
-    texts(io, g.coordinate_system_definition, g.geo_rss_tag);
-    io.bd(g.horizontal_unit_scale);
-    texts(io, g.first_extra_text, g.second_extra_text);
+    fields(io, north, g.scale_vector, g.coordinate_system_definition, g.geo_rss_tag, g.horizontal_unit_scale,
+               g.first_extra_text, g.second_extra_text);
     if constexpr (Io::kReads) {
         g.vertical_units = g.horizontal_units;
         g.north_direction = {std::sin(north), std::cos(north)};
@@ -368,38 +327,22 @@ void walk(Io& io, object_reader::GeoDataData& g) {
     if (first_version) {
         geodata_first_units(io, g);
     } else {
-        io.bd3(g.design_point);
-        io.bd3(g.reference_point);
-        io.bd(g.horizontal_unit_scale);
-        io.bl(g.horizontal_units);
-        io.bd(g.vertical_unit_scale);
-        io.bl(g.vertical_units);
-        io.bd3(g.up_direction);
-        io.rd2(g.north_direction);
+        fields(io, g.design_point, g.reference_point, g.horizontal_unit_scale, g.horizontal_units,
+                   g.vertical_unit_scale, g.vertical_units, g.up_direction, g.north_direction);
         geodata_scale(io, g);
         texts(io, g.coordinate_system_definition, g.geo_rss_tag);
     }
     texts(io, g.observation_from_tag, g.observation_to_tag, g.observation_coverage_tag);
     capped(io, g.mesh_points, kKept, [&](object_reader::GeoDataMeshPoint& p) {
-        io.rd2(p.source);
-        io.rd2(p.destination);
+        fields(io, p.source, p.destination);
     });
     capped(io, g.mesh_faces, kKept, [&](object_reader::GeoDataMeshFace& f) {
-        io.bl(f.first);
-        io.bl(f.second);
-        io.bl(f.third);
+        fields(io, f.first, f.second, f.third);
     });
     if (first_version) {
-        bits(io, g.trailing_flags[0], g.trailing_flags[1]);
-        io.rd2(g.trailing_points[0]);
-        io.rd2(g.trailing_points[1]);
-        io.bl(g.trailing_longs[0]);
-        io.bl(g.trailing_longs[1]);
-        io.b(g.trailing_flags[2]);
-        io.rd2(g.trailing_points[2]);
-        io.rd2(g.trailing_points[3]);
-        io.b(g.trailing_flags[3]);
-        doubles(io, g.trailing_reals[0], g.trailing_reals[1]);
+        fields(io, g.trailing_flags[0], g.trailing_flags[1], g.trailing_points[0], g.trailing_points[1],
+                   g.trailing_longs[0], g.trailing_longs[1], g.trailing_flags[2], g.trailing_points[2],
+                   g.trailing_points[3], g.trailing_flags[3], g.trailing_reals[0], g.trailing_reals[1]);
         geodata_scale(io, g);
     }
 }
@@ -450,18 +393,13 @@ void walk(Io& io, objects::BookColorData& d) {
 // height per column (missing heights written as 0).
 template <typename Io>
 void walk(Io& io, object_reader::context_data::MTextContext& c) {
-    io.bl(c.attachment);
-    io.bd3(c.insertion);
-    io.bd3(c.x_direction);
-    doubles(io, c.rectangle_width, c.rectangle_height, c.extents_width, c.extents_height);
-    io.bl(c.column_type);
+    fields(io, c.attachment, c.insertion, c.x_direction, c.rectangle_width, c.rectangle_height,
+               c.extents_width, c.extents_height, c.column_type);
     if (c.column_type == 0) return;
     if constexpr (Io::kReads) c.columns.emplace();
     object_reader::context_data::MTextColumns none;
     object_reader::context_data::MTextColumns& k = c.columns ? *c.columns : none;
-    io.bl(k.count);
-    doubles(io, k.width, k.gutter);
-    bits(io, k.auto_height, k.flow_reversed);
+    fields(io, k.count, k.width, k.gutter, k.auto_height, k.flow_reversed);
     if (c.column_type != 2 || k.auto_height) return;
     const std::size_t n = io.main_checked(std::max(k.count, 0), 2);
     if constexpr (Io::kReads) {
@@ -477,10 +415,194 @@ void walk(Io& io, object_reader::context_data::MTextContext& c) {
 // The text part of a text's annotation context.
 template <typename Io>
 void walk(Io& io, object_reader::context_data::Text& t) {
-    io.bs(t.horizontal_mode);
-    io.bd(t.rotation);
-    io.rd2(t.insertion);
-    io.rd2(t.alignment);
+    fields(io, t.horizontal_mode, t.rotation, t.insertion, t.alignment);
+}
+
+// ---- material ----
+
+template <typename Io>
+void walk(Io& io, MaterialColor& c) {
+    io.rc(c.method);
+    io.bd(c.factor);
+    if (c.method != 1) return;
+    auto value = static_cast<std::int32_t>(c.value.value_or(0));
+    io.bl(value);
+    if constexpr (Io::kReads) c.value = static_cast<std::uint32_t>(value);
+}
+
+// Texture lists nested this deep are not followed: the reader keeps no
+// value, cannot find the rest of the record and marks it as damaged; the
+// writer writes an empty value in their place.
+inline constexpr int kMaxTextureListDepth = 8;
+
+template <typename Io>
+void walk(Io& io, MaterialTexture& t, int depth = 0);
+
+// The value of a generic texture: its type (0 for none, else the
+// alternative's place from 1), then the value.
+template <typename Io>
+void texture_value(Io& io, std::optional<MaterialProceduralValue>& value, int depth) {
+    auto type = static_cast<std::int16_t>(value ? value->index() + 1 : 0);
+    if (type == 6 && depth >= kMaxTextureListDepth) type = 0;
+    io.bs(type);
+    if constexpr (Io::kReads) {
+        if (type == 6 && depth >= kMaxTextureListDepth) {
+            if (!io.r.has_error()) io.r.invalidate("DWG material texture lists nest deeper than 8 levels");
+            return;
+        }
+        switch (type) {
+        case 1: value = false; break;
+        case 2: value = std::int16_t{0}; break;
+        case 3: value = 0.0; break;
+        case 4: value = Color(); break;
+        case 5: value = std::string(); break;
+        case 6: value = MaterialTextureList(); break;
+        default: return;
+        }
+    }
+    if (type == 0) return;
+    std::visit(
+        [&]<typename V>(V& v) {
+            if constexpr (std::is_same_v<V, bool>) io.b(v);
+            else if constexpr (std::is_same_v<V, std::int16_t>) io.bs(v);
+            else if constexpr (std::is_same_v<V, double>) io.bd(v);
+            else if constexpr (std::is_same_v<V, Color>) io.cmc(v);
+            else if constexpr (std::is_same_v<V, std::string>) io.t(v);
+            else {
+                auto n = static_cast<std::int16_t>(std::min<std::size_t>(v.entries.size(), 0x7FFF));
+                io.bs(n);
+                items(io, v.entries, io.checked(n), Until::AnyFailure, [&](MaterialNamedTexture& e) {
+                    io.t(e.name);
+                    walk(io, e.texture, depth + 1);
+                });
+                bool flag = v.flag != 0;
+                io.b(flag);
+                if constexpr (Io::kReads) v.flag = flag ? 1 : 0;
+            }
+        },
+        *value);
+}
+
+// A procedural texture: wood and marble with their two colours, a generic
+// one with its value; other kinds carry nothing more.
+template <typename Io>
+void walk(Io& io, MaterialTexture& t, int depth) {
+    io.bs(t.kind);
+    if (t.kind == 0 || t.kind == 1) {
+        walk(io, t.first);
+        walk(io, t.second);
+    } else if (t.kind == 2) {
+        texture_value(io, t.value, depth);
+    }
+}
+
+// A map from a file keeps its name, a procedural one its texture (the
+// writer writes the plain texture for a map without one).
+template <typename Io>
+void walk(Io& io, MaterialMap& map) {
+    io.bd(map.blend_factor);
+    raw_bytes(io, map.projection, map.tiling, map.auto_transform);
+    for (double& v : map.transform) io.bd(v);
+    io.rc(map.source);
+    if (map.source == 1) {
+        io.t(map.file_name);
+    } else if (map.source == 2) {
+        if (!map.texture) map.texture.emplace();
+        walk(io, *map.texture);
+    }
+}
+
+template <typename Io>
+void walk(Io& io, Material& x) {
+    texts(io, x.name, x.description);
+    walk(io, x.ambient);
+    walk(io, x.diffuse);
+    walk(io, x.diffuse_map);
+    walk(io, x.specular);
+    walk(io, x.specular_map);
+    io.bd(x.gloss);
+    walk(io, x.reflection_map);
+    io.bd(x.opacity);
+    walk(io, x.opacity_map);
+    walk(io, x.bump_map);
+    io.bd(x.refraction_index);
+    walk(io, x.refraction_map);
+    if (io.version < DwgVersion::AC21) return;
+    fields(io, x.translucence, x.self_illumination, x.reflectivity, x.illumination_model, x.channel_flags,
+               x.mode);
+}
+
+// ---- visual style ----
+
+// A legacy visual style entry in the field type of its place: numbers
+// convert (reals truncated toward zero, saturating), colours and texts
+// give zero.
+inline double visual_style_real(const VisualStylePropertyValue& v) {
+    if (const auto* d = std::get_if<double>(&v)) return *d;
+    if (const auto* i = std::get_if<std::int32_t>(&v)) return *i;
+    if (const auto* s = std::get_if<std::int16_t>(&v)) return *s;
+    if (const auto* b = std::get_if<bool>(&v)) return *b ? 1.0 : 0.0;
+    return 0.0;
+}
+
+inline std::int32_t visual_style_integer(const VisualStylePropertyValue& v) {
+    if (const auto* d = std::get_if<double>(&v)) return support::saturating_cast<std::int32_t>(std::trunc(*d));
+    if (const auto* i = std::get_if<std::int32_t>(&v)) return *i;
+    if (const auto* s = std::get_if<std::int16_t>(&v)) return *s;
+    if (const auto* b = std::get_if<bool>(&v)) return *b ? 1 : 0;
+    return 0;
+}
+
+// One entry of the legacy layout in the field type of its place: D real,
+// C colour (ByLayer for anything but a colour), L 32-bit, S 16-bit, R a
+// byte (kept as a 32-bit integer), B a bit (set for a non-zero number).
+template <typename Io>
+void legacy_visual_style_entry(Io& io, char kind, VisualStylePropertyValue& value) {
+    auto as = [&]<typename T>(T v, auto&& code) {
+        code(v);
+        value = v;
+    };
+    switch (kind) {
+    case 'D': return as(visual_style_real(value), [&](double& v) { io.bd(v); });
+    case 'C': {
+        const Color* c = std::get_if<Color>(&value);
+        return as(c ? *c : Color::by_layer(), [&](Color& v) { io.cmc(v); });
+    }
+    case 'L': return as(visual_style_integer(value), [&](std::int32_t& v) { io.bl(v); });
+    case 'S': return as(static_cast<std::int16_t>(visual_style_integer(value)), [&](std::int16_t& v) { io.bs(v); });
+    case 'R': {
+        auto byte = static_cast<std::uint8_t>(visual_style_integer(value));
+        io.rc(byte);
+        value = std::int32_t{byte};
+        return;
+    }
+    default: {
+        const bool text_or_colour = std::holds_alternative<Color>(value) || std::holds_alternative<std::string>(value);
+        return as(!text_or_colour && visual_style_real(value) != 0.0, [&](bool& v) { io.b(v); });
+    }
+    }
+}
+
+// The legacy visual style after its type: the face settings, the 24
+// entries (the face modifiers and edge style after the third; the last
+// only in AC1021 files, 0 otherwise) and the internal flag. The writer
+// writes the entries it is given.
+template <typename Io>
+void legacy_visual_style(Io& io, VisualStyle& s, std::vector<VisualStyleProperty>& entries) {
+    for (std::int16_t* v : {&s.face_lighting_model, &s.face_lighting_quality, &s.face_color_mode}) {
+        std::int32_t wide = *v;
+        io.bl(wide);
+        *v = static_cast<std::int16_t>(wide);
+    }
+    constexpr std::string_view kinds = "DDCCCLDLCDSSLCSRSBSSLLLD";
+    const std::size_t n = Io::kReads ? kinds.size() : std::min(entries.size(), kinds.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        VisualStyleProperty& e = Io::kReads ? entries.emplace_back(VisualStyleProperty{{}, 1}) : entries[i];
+        if (i + 1 < kinds.size() || io.version == DwgVersion::AC21) legacy_visual_style_entry(io, kinds[i], e.value);
+        else e.value = 0.0;
+        if (i == 2) fields(io, s.face_modifiers, s.edge_style_model, s.edge_style);
+    }
+    io.b(s.internal_use);
 }
 
 // Writes a record body by its walk.

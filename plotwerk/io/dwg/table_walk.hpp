@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/typed_fields.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/tables/tables.hpp"
 #include "plotwerk/io/dwg/dwg_version.hpp"
 #include "plotwerk/io/dwg/record_walk.hpp"
@@ -65,35 +66,24 @@ void dimstyle_r13(Io& io, tables::DimStyleData& d) {
 // The dimension style from R2000 on, with the fields R2007 and R2010 add.
 template <typename Io>
 void dimstyle_r2000(Io& io, tables::DimStyleData& d) {
-    texts(io, d.dimpost, d.dimapost);
-    doubles(io, d.dimscale, d.dimasz, d.dimexo, d.dimdli, d.dimexe, d.dimrnd, d.dimdle, d.dimtp, d.dimtm);
+    fields(io, d.dimpost, d.dimapost, d.dimscale, d.dimasz, d.dimexo, d.dimdli, d.dimexe, d.dimrnd, d.dimdle,
+               d.dimtp, d.dimtm);
     if (io.version >= DwgVersion::AC21) {
-        doubles(io, d.dimfxl, d.dimjogang);
-        io.bs(d.dimtfill);
+        fields(io, d.dimfxl, d.dimjogang, d.dimtfill);
         io.cmc(d.dimtfillclr);
     }
-    bits(io, d.dimtol, d.dimlim, d.dimtih, d.dimtoh, d.dimse1, d.dimse2);
-    shorts(io, d.dimtad, d.dimzin, d.dimazin);
+    fields(io, d.dimtol, d.dimlim, d.dimtih, d.dimtoh, d.dimse1, d.dimse2, d.dimtad, d.dimzin, d.dimazin);
     if (io.version >= DwgVersion::AC21) io.bs(d.dimarcsym);
     doubles(io, d.dimtxt, d.dimcen, d.dimtsz, d.dimaltf, d.dimlfac, d.dimtvp, d.dimtfac, d.dimgap,
             d.dimaltrnd);
-    io.b(d.dimalt);
-    io.bs(d.dimaltd);
-    bits(io, d.dimtofl, d.dimsah, d.dimtix, d.dimsoxd);
+    fields(io, d.dimalt, d.dimaltd, d.dimtofl, d.dimsah, d.dimtix, d.dimsoxd);
     colors(io, d.dimclrd, d.dimclre, d.dimclrt);
     shorts(io, d.dimadec, d.dimdec, d.dimtdec, d.dimaltu, d.dimalttd, d.dimaunit, d.dimfrac, d.dimlunit,
            d.dimdsep, d.dimtmove, d.dimjust);
-    bits(io, d.dimsd1, d.dimsd2);
-    shorts(io, d.dimtolj, d.dimtzin, d.dimaltz, d.dimalttz);
-    io.b(d.dimupt);
-    io.bs(d.dimatfit);
+    fields(io, d.dimsd1, d.dimsd2, d.dimtolj, d.dimtzin, d.dimaltz, d.dimalttz, d.dimupt, d.dimatfit);
     if (io.version >= DwgVersion::AC21) io.b(d.dimfxlon);
     if (io.version >= DwgVersion::AC24) {
-        io.b(d.dimtxtdirection);
-        io.bd(d.dimaltmzf);
-        io.t(d.dimaltmzs);
-        io.bd(d.dimmzf);
-        io.t(d.dimmzs);
+        fields(io, d.dimtxtdirection, d.dimaltmzf, d.dimaltmzs, d.dimmzf, d.dimmzs);
     }
     shorts(io, d.dimlwd, d.dimlwe);
 }
@@ -145,11 +135,9 @@ void walk(Io& io, tables::LayerData& d) {
 // The text style after its name and flags.
 template <typename Io>
 void walk(Io& io, tables::TextStyleData& d) {
-    bits(io, d.vertical, d.shape_file);
-    doubles(io, d.fixed_height, d.width_factor, d.oblique_angle);
+    fields(io, d.vertical, d.shape_file, d.fixed_height, d.width_factor, d.oblique_angle);
     io.rc(d.generation_flags);
-    io.bd(d.last_height);
-    texts(io, d.font_name, d.big_font_name);
+    fields(io, d.last_height, d.font_name, d.big_font_name);
     io.h(d.xref_block, 5);
 }
 
@@ -158,19 +146,16 @@ void walk(Io& io, tables::TextStyleData& d) {
 // bytes before AC1021; from then on 512, and only with a text dash).
 template <typename Io>
 void walk(Io& io, tables::LinetypeData& d, std::vector<std::byte>& area) {
-    io.t(d.description);
-    io.bd(d.pattern_length);
+    fields(io, d.description, d.pattern_length);
     io.rc(d.alignment);
     auto dashes = static_cast<std::uint8_t>(d.segments.size());
     io.rc(dashes);
     bool any_text = false;
     items(io, d.segments, dashes, Until::MainFailure, [&](tables::LinetypeSegment& s) {
-        io.bd(s.length);
-        io.bs(s.shape_number);
+        fields(io, s.length, s.shape_number);
         io.rd(s.x_offset);
         io.rd(s.y_offset);
-        doubles(io, s.scale, s.rotation);
-        io.bs(s.flags);
+        fields(io, s.scale, s.rotation, s.flags);
         any_text = any_text || (s.flags & 2);
     });
     if (io.version < DwgVersion::AC21)
@@ -187,12 +172,8 @@ void walk(Io& io, tables::LinetypeData& d, std::vector<std::byte>& area) {
 // lighting values.
 template <typename Io, typename D>
 void view_geometry(Io& io, D& d, double& second_size, DwgPoint3& target, double& twist) {
-    doubles(io, d.view_height, second_size);
-    io.rd2(d.view_center);
-    io.bd3(target);
-    io.bd3(d.view_direction);
-    io.bd(twist);
-    doubles(io, d.lens_length, d.front_clip, d.back_clip);
+    fields(io, d.view_height, second_size, d.view_center, target, d.view_direction, twist, d.lens_length,
+               d.front_clip, d.back_clip);
     for (bool& b : d.view_mode) io.b(b);
     if (io.version >= DwgVersion::AC15) io.rc(d.render_mode);
     if (io.version >= DwgVersion::AC21) {
@@ -218,9 +199,7 @@ void view_handles(Io& io, D& d) {
 // A coordinate system's origin and axes.
 template <typename Io, typename D>
 void ucs_axes(Io& io, D& d) {
-    io.bd3(d.ucs_origin);
-    io.bd3(d.ucs_x_axis);
-    io.bd3(d.ucs_y_axis);
+    fields(io, d.ucs_origin, d.ucs_x_axis, d.ucs_y_axis);
 }
 
 // The viewport after its name and flags. Its second size is the view's
@@ -228,22 +207,13 @@ void ucs_axes(Io& io, D& d) {
 template <typename Io>
 void walk(Io& io, tables::VPortData& d) {
     view_geometry(io, d, d.aspect_ratio, d.view_target, d.view_twist);
-    io.rd2(d.lower_left);
-    io.rd2(d.upper_right);
-    io.b(d.ucs_follow);
-    io.bs(d.circle_zoom);
-    bits(io, d.fast_zoom, d.ucs_icon[0], d.ucs_icon[1], d.grid_on);
-    io.rd2(d.grid_spacing);
-    bits(io, d.snap_on, d.snap_style);
-    io.bs(d.snap_isopair);
-    io.bd(d.snap_rotation);
-    io.rd2(d.snap_base);
-    io.rd2(d.snap_spacing);
+    fields(io, d.lower_left, d.upper_right, d.ucs_follow, d.circle_zoom, d.fast_zoom, d.ucs_icon[0],
+               d.ucs_icon[1], d.grid_on, d.grid_spacing, d.snap_on, d.snap_style, d.snap_isopair,
+               d.snap_rotation, d.snap_base, d.snap_spacing);
     if (io.version >= DwgVersion::AC15) {
         bits(io, d.extra_ucs_flag, d.ucs_per_viewport);
         ucs_axes(io, d);
-        io.bd(d.ucs_elevation);
-        io.bs(d.ucs_ortho_type);
+        fields(io, d.ucs_elevation, d.ucs_ortho_type);
     }
     if (io.version >= DwgVersion::AC21) shorts(io, d.grid_flags, d.grid_major);
     view_handles(io, d);
@@ -260,8 +230,7 @@ void walk(Io& io, tables::ViewData& d) {
         io.b(d.has_ucs);
         if (d.has_ucs) {
             ucs_axes(io, d);
-            io.bd(d.ucs_elevation);
-            io.bs(d.ucs_ortho_view_type);
+            fields(io, d.ucs_elevation, d.ucs_ortho_view_type);
         }
     }
     if (io.version >= DwgVersion::AC21) io.b(d.camera_plottable);
@@ -273,12 +242,9 @@ void walk(Io& io, tables::ViewData& d) {
 // The user coordinate system after its name and flags.
 template <typename Io>
 void walk(Io& io, tables::UcsData& d) {
-    io.bd3(d.origin);
-    io.bd3(d.x_axis);
-    io.bd3(d.y_axis);
+    fields(io, d.origin, d.x_axis, d.y_axis);
     if (io.version >= DwgVersion::AC15) {
-        io.bd(d.elevation);
-        shorts(io, d.ortho_view_type, d.ortho_type);
+        fields(io, d.elevation, d.ortho_view_type, d.ortho_type);
     }
     io.h(d.xref_block, 5);
     if (io.version >= DwgVersion::AC15) handles(io, 5, d.base_ucs, d.named_ucs);
@@ -331,8 +297,7 @@ void walk(Io& io, tables::BlockHeaderData& d) {
     const bool plain = !d.is_xref && !d.is_xref_overlay;
     if (io.version >= DwgVersion::AC15) io.b(d.loaded);
     if (io.version >= DwgVersion::AC18 && plain) io.count(d.owned_object_count);
-    io.bd3(d.base_point);
-    io.t(d.xref_path);
+    fields(io, d.base_point, d.xref_path);
     if (io.version >= DwgVersion::AC15) {
         insert_count_bytes(io, d.insert_count_bytes);
         io.t(d.description);
@@ -340,8 +305,7 @@ void walk(Io& io, tables::BlockHeaderData& d) {
         io.bytes(d.preview, static_cast<std::size_t>(std::max(d.preview_size.value_or(0), 0)));
     }
     if (io.version >= DwgVersion::AC21) {
-        io.bs(d.insert_units);
-        io.b(d.explodable);
+        fields(io, d.insert_units, d.explodable);
         io.rc(d.block_scaling);
     }
     io.h(d.xref_block, 5);

@@ -64,14 +64,30 @@ void replace_record(Table<T>& table, T record) {
     (void)table.add(std::move(record));
 }
 
+// A record of the entry's name and handle.
+template <typename T, typename D>
+T named_record(const ParsedEntry& e, const D& d) {
+    T t = T::make(d.name);
+    t.handle = e.handle;
+    return t;
+}
+
+// The same with the three reference flags, for the records that keep them
+// as fields of their own.
+template <typename T, typename D>
+T flagged_record(const ParsedEntry& e, const D& d) {
+    T t = named_record<T>(e, d);
+    t.xref_dependent = d.xref_dependent, t.xref_resolved = d.xref_resolved, t.referenced = d.referenced;
+    return t;
+}
+
 Color as_index_color(Color c) {
     return c.kind() == Color::Kind::Rgb ? Color::index(static_cast<std::uint8_t>(c.approximate_index())) : c;
 }
 
 Layer make_layer(BuildState& s, const ParsedEntry& e, const tables::LayerData& d, std::optional<Handle> transparency_app,
                  std::optional<Handle> standard_app) {
-    Layer l = Layer::make(d.name);
-    l.handle = e.handle;
+    Layer l = named_record<Layer>(e, d);
     const std::string* line_type = HandleMaps::find(s.names.line_types, d.line_type);
     l.line_type = line_type ? *line_type : "Continuous";
     l.color = d.color;
@@ -92,8 +108,7 @@ Layer make_layer(BuildState& s, const ParsedEntry& e, const tables::LayerData& d
 }
 
 BlockRecord make_block_record(BuildState& s, const ParsedEntry& e, const tables::BlockHeaderData& d) {
-    BlockRecord b = BlockRecord::make(d.name);
-    b.handle = e.handle;
+    BlockRecord b = named_record<BlockRecord>(e, d);
     b.anonymous = d.anonymous;
     b.has_attribute_definitions = d.has_attributes;
     b.is_xref = d.is_xref;
@@ -117,8 +132,7 @@ BlockRecord make_block_record(BuildState& s, const ParsedEntry& e, const tables:
 }
 
 TextStyle make_text_style(const ParsedEntry& e, const tables::TextStyleData& d) {
-    TextStyle t = TextStyle::make(d.name);
-    t.handle = e.handle;
+    TextStyle t = named_record<TextStyle>(e, d);
     t.is_shape_file = d.shape_file;
     t.is_vertical = d.vertical;
     t.xref_dependent = d.xref_dependent;
@@ -168,8 +182,7 @@ LineType make_line_type(const ParsedEntry& e, const tables::LinetypeData& d) {
 }
 
 DimStyle make_dim_style(BuildState& s, const ParsedEntry& e, const tables::DimStyleData& d) {
-    DimStyle t = DimStyle::make(d.name);
-    t.handle = e.handle;
+    DimStyle t = named_record<DimStyle>(e, d);
     const std::string* style = d.dimtxsty.is_null() ? nullptr : HandleMaps::find(s.names.text_styles, d.dimtxsty);
     t.text_style_name = style ? *style : "Standard";
     if (!d.dimtxsty.is_null()) t.dimtxsty_handle = d.dimtxsty;
@@ -192,10 +205,8 @@ void copy_lighting(const D& d, V& v) {
 }
 
 View make_view(const ParsedEntry& e, const tables::ViewData& d) {
-    View v = View::make(d.name);
-    v.handle = e.handle;
+    View v = flagged_record<View>(e, d);
     v.in_paper_space = d.paper_space;
-    v.xref_dependent = d.xref_dependent, v.xref_resolved = d.xref_resolved, v.referenced = d.referenced;
     v.height = d.view_height, v.width = d.view_width, v.center = vec2(d.view_center);
     v.direction = vec(d.view_direction), v.target = vec(d.target);
     v.lens_length = d.lens_length, v.front_clip = d.front_clip, v.back_clip = d.back_clip, v.twist_angle = d.twist;
@@ -212,9 +223,7 @@ View make_view(const ParsedEntry& e, const tables::ViewData& d) {
 }
 
 Ucs make_ucs(const ParsedEntry& e, const tables::UcsData& d) {
-    Ucs u = Ucs::make(d.name);
-    u.handle = e.handle;
-    u.xref_dependent = d.xref_dependent, u.xref_resolved = d.xref_resolved, u.referenced = d.referenced;
+    Ucs u = flagged_record<Ucs>(e, d);
     u.origin = vec(d.origin), u.x_axis = vec(d.x_axis), u.y_axis = vec(d.y_axis);
     u.ortho_type = d.ortho_type.value_or(0);
     u.value79 = d.ortho_view_type.value_or(0);
@@ -224,9 +233,7 @@ Ucs make_ucs(const ParsedEntry& e, const tables::UcsData& d) {
 }
 
 VPort make_vport(const ParsedEntry& e, const tables::VPortData& d) {
-    VPort v = VPort::make(d.name);
-    v.handle = e.handle;
-    v.xref_dependent = d.xref_dependent, v.xref_resolved = d.xref_resolved, v.referenced = d.referenced;
+    VPort v = flagged_record<VPort>(e, d);
     v.lower_left = vec2(d.lower_left), v.upper_right = vec2(d.upper_right), v.view_center = vec2(d.view_center);
     v.snap_base_point = vec2(d.snap_base), v.snap_spacing = vec2(d.snap_spacing), v.grid_spacing = vec2(d.grid_spacing);
     v.view_direction = vec(d.view_direction), v.view_target = vec(d.view_target);
@@ -293,12 +300,9 @@ void commit_table_records(BuildState& s) {
                     }
                     doc.vports.add_allow_duplicate(make_vport(e, d));
                 } else if constexpr (std::is_same_v<T, AppIdData>) {
-                    AppId a = AppId::make(d.name);
-                    a.handle = e.handle;
-                    replace_record(doc.app_ids, std::move(a));
+                    replace_record(doc.app_ids, named_record<AppId>(e, d));
                 } else if constexpr (std::is_same_v<T, tables::VxTableRecordData>) {
-                    VxTableRecord v = VxTableRecord::make(d.name);
-                    v.handle = e.handle;
+                    auto v = named_record<VxTableRecord>(e, d);
                     v.on = d.on;
                     v.viewport_entity_handle = d.viewport_entity;
                     v.prev_entry_handle = d.previous_record;

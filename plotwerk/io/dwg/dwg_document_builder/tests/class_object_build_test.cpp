@@ -25,12 +25,7 @@ bool has_group(const PreservedPairs& pairs, std::int32_t code, std::string_view 
 // Declares the classes (DXF name, class name) as numbers 500, 501, ...
 std::function<void(CadDocument&)> classes_from_500(std::vector<std::pair<const char*, const char*>> names) {
     return [names = std::move(names)](CadDocument& doc) {
-        std::int16_t number = 500;
-        for (const auto& [dxf, cls] : names) {
-            DxfClass c = DxfClass::make(dxf, cls);
-            c.class_number = number++;
-            doc.classes.add_or_update(c);
-        }
+        for (std::int16_t number = 500; const auto& [dxf, cls] : names) add_classes(doc, {{dxf, cls}}, number++);
     };
 }
 

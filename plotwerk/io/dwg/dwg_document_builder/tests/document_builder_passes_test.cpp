@@ -423,15 +423,9 @@ TEST(DwgBuilderPasses, StyleObjectsBecomeTheirRecords) {
         m.write_bit(true);
     });
     auto classes = [](CadDocument& doc) {
-        const std::pair<const char*, const char*> names[] = {{"MLEADERSTYLE", "AcDbMLeaderStyle"},
-                                                             {"TABLESTYLE", "AcDbTableStyle"},
-                                                             {"VISUALSTYLE", "AcDbVisualStyle"}};
-        std::int16_t number = 500;
-        for (const auto& [dxf, cls] : names) {
-            DxfClass c = DxfClass::make(dxf, cls);
-            c.class_number = number++;
-            doc.classes.add_or_update(c);
-        }
+        add_classes(doc, {{"MLEADERSTYLE", "AcDbMLeaderStyle"},
+                          {"TABLESTYLE", "AcDbTableStyle"},
+                          {"VISUALSTYLE", "AcDbVisualStyle"}});
     };
     Built b = build(s, classes);
     EXPECT_EQ(b.outcome.failed, 0u);
@@ -485,16 +479,9 @@ TEST(DwgBuilderPasses, FailedAuxiliaryObjectsAreKeptInFailsafeReads) {
         return s;
     };
     auto classes = [](CadDocument& doc) {
-        const std::pair<const char*, const char*> names[] = {
-            {"ACDB_TEXTOBJECTCONTEXTDATA_CLASS", "AcDbTextObjectContextData"},
-            {"ACDB_HATCHSCALECONTEXTDATA_CLASS", "AcDbHatchScaleContextData"},
-            {"SOMETHING", "AcDbSomething"}};
-        std::int16_t number = 500;
-        for (const auto& [dxf, cls] : names) {
-            DxfClass c = DxfClass::make(dxf, cls);
-            c.class_number = number++;
-            doc.classes.add_or_update(c);
-        }
+        add_classes(doc, {{"ACDB_TEXTOBJECTCONTEXTDATA_CLASS", "AcDbTextObjectContextData"},
+                          {"ACDB_HATCHSCALECONTEXTDATA_CLASS", "AcDbHatchScaleContextData"},
+                          {"SOMETHING", "AcDbSomething"}});
     };
     for (bool failsafe : {false, true}) {
         Built b = build(section(), classes, failsafe);

@@ -44,16 +44,9 @@ TEST(DwgDynamicBlocks, KeptWithTheirValuesAndRecords) {
     // A history record cut short: reported, the rest builds.
     s.object(501, {0x43, 0xC, {}, {}, std::nullopt}, [](W& w) { w.main().write_bit_long(1); });
     auto classes = [](CadDocument& doc) {
-        const std::pair<const char*, const char*> names[] = {
-            {"ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION", "AcDbDynamicBlockPurgePreventer"},
-            {"ACSH_HISTORY_CLASS", "AcDbShHistory"},
-            {"BLOCKVISIBILITYPARAMETER", "AcDbBlockVisibilityParameter"}};
-        std::int16_t number = 500;
-        for (const auto& [dxf, cls] : names) {
-            DxfClass c = DxfClass::make(dxf, cls);
-            c.class_number = number++;
-            doc.classes.add_or_update(c);
-        }
+        add_classes(doc, {{"ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION", "AcDbDynamicBlockPurgePreventer"},
+                          {"ACSH_HISTORY_CLASS", "AcDbShHistory"},
+                          {"BLOCKVISIBILITYPARAMETER", "AcDbBlockVisibilityParameter"}});
     };
     Built b = build(s, classes);
     EXPECT_EQ(b.outcome.failed, 1u);

@@ -57,8 +57,6 @@ model::AssocArrayActionBody read_array_action_body(DwgMergedReader& r, DxfVersio
 
 // ---- 2D constraint groups and dimension associations ----
 
-model::AssocGeometricalConstraint read_geometrical_constraint(DwgMergedReader& r, bool implied_second_flag);
-model::AssocExplicitConstraint read_explicit_constraint(DwgMergedReader& r, bool implied_second_flag);
 // The node header: id, node byte (before the id list up to AC1024, after
 // it from AC1027) and the connected ids.
 model::AssocConstraintNode read_constraint_node_common(DwgMergedReader& r, DxfVersion dxf);

@@ -4,9 +4,12 @@
 #include <fmt/format.h>
 
 #include <utility>
+#include <variant>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/associative.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/associative_walk.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/body_reading.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/constraint_node_walk.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/tables/tables.hpp"
 #include "support/text.hpp"
 
@@ -25,64 +28,17 @@ std::vector<std::int32_t> read_longs(DwgMergedReader& r, std::int64_t n) {
     return out;
 }
 
-enum class NodeKind : std::uint8_t {
-    Unsupported, Geometrical, G2Smooth, HelpParameter, Angle, Orientation, Distance, RadiusDiameter,
-    ImplicitPoint, Point, RigidSet, Line, BoundedLine, Circle, Arc, Ellipse, BoundedEllipse, Spline,
-};
-
-// The enumerators follow the payload alternatives of a node.
-NodeKind node_kind(std::string_view class_name) {
-    return static_cast<NodeKind>(model::constraint_node_kind(class_name));
+// An empty payload of the alternative a node's class names (the
+// unsupported one for an index past them).
+template <std::size_t... I>
+model::AssocConstraintNodeData payload_of_kind(std::size_t index, std::index_sequence<I...>) {
+    model::AssocConstraintNodeData data;
+    ((I == index ? (void)data.emplace<I>() : void()), ...);
+    return data;
 }
 
-cn::Circle read_circle(DwgMergedReader& r, bool circle_extra) {
-    DwgBitReader& m = r.main();
-    cn::Circle c;
-    c.geometry_handle = read_h(r);
-    c.geometry_id = m.read_bit_long();
-    for (model::AssocPoint* p : {&c.first_point, &c.second_point, &c.third_point}) *p = read_point(m);
-    for (double* v : {&c.first_value, &c.second_value, &c.third_value}) *v = m.read_bit_double();
-    if (circle_extra) c.extra_value = m.read_bit_double();
-    return c;
-}
-
-cn::Ellipse read_ellipse(DwgMergedReader& r) {
-    DwgBitReader& m = r.main();
-    cn::Ellipse e;
-    e.geometry_handle = read_h(r);
-    e.geometry_id = m.read_bit_long();
-    e.first_point = read_point(m);
-    e.second_point = read_point(m);
-    e.value = m.read_bit_double();
-    return e;
-}
-
-// A spline list: its count, the two numbers stored with it, then its items.
-template <typename T, typename F>
-std::vector<T> read_spline_list(DwgMergedReader& r, std::int32_t& a, std::int32_t& b, F&& item) {
-    const std::int64_t n = r.read_count();
-    a = r.main().read_bit_long();
-    b = r.main().read_bit_long();
-    std::vector<T> out;
-    for (std::int64_t i = 0; i < n && !r.has_error(); ++i) out.push_back(item());
-    return out;
-}
-
-cn::Spline read_spline(DwgMergedReader& r) {
-    DwgBitReader& m = r.main();
-    cn::Spline s;
-    s.geometry_handle = read_h(r);
-    s.geometry_id = m.read_bit_long();
-    s.first_flag = m.read_bit();
-    s.second_flag = m.read_bit();
-    s.int_value = m.read_bit_long();
-    s.real_value = m.read_bit_double();
-    auto real = [&] { return m.read_bit_double(); };
-    s.first_reals = read_spline_list<double>(r, s.first_reals_a, s.first_reals_b, real);
-    s.second_reals = read_spline_list<double>(r, s.second_reals_a, s.second_reals_b, real);
-    s.points = read_spline_list<model::AssocPoint>(r, s.points_a, s.points_b, [&] { return read_point(m); });
-    s.ids = read_longs(r, r.read_count());
-    return s;
+model::AssocConstraintNodeData payload_of_kind(std::size_t index) {
+    return payload_of_kind(index, std::make_index_sequence<std::variant_size_v<model::AssocConstraintNodeData>>());
 }
 
 model::AssocConstraintNode root_node() { return {}; }
@@ -163,55 +119,7 @@ void read_layout_b(DwgMergedReader& r, model::Assoc2dConstraintGroup& g, DxfVers
     }
 }
 
-// ---- dimension associations ----
-
-model::AssocDimensionReference read_dimension_reference(DwgMergedReader& r) {
-    DwgBitReader& m = r.main();
-    model::AssocDimensionReference ref;
-    ref.class_name = read_record_text(r);
-    ref.osnap_type = m.read_byte();
-    const std::int64_t n = r.read_count();
-    for (std::int64_t i = 0; i < n && !r.has_error(); ++i) ref.main_objects.push_back(read_h(r));
-    auto texts = [&](std::vector<std::string>& out) {
-        const std::int64_t k = r.read_count();
-        for (std::int64_t i = 0; i < k && !r.has_error(); ++i) out.push_back(read_record_text(r));
-    };
-    if (n >= 1 && ref.osnap_type != 0) {
-        ref.main_subent_type = m.read_bit_long();
-        ref.main_gs_marker = m.read_bit_long();
-        texts(ref.main_xrefs);
-    }
-    ref.geometry_parameter = m.read_bit_double();
-    ref.osnap_point = read_point(m);
-    if (ref.osnap_type == 6 || ref.osnap_type == 11) {
-        const std::int64_t k = r.read_count();
-        for (std::int64_t i = 0; i < k && !r.has_error(); ++i) ref.intersection_objects.push_back(read_h(r));
-        ref.intersection_subent_type = m.read_bit_long();
-        ref.intersection_gs_marker = m.read_bit_long();
-        texts(ref.intersection_xrefs);
-    }
-    ref.has_last_point_ref = m.read_bit();
-    return ref;
-}
-
 }  // namespace
-
-model::AssocGeometricalConstraint read_geometrical_constraint(DwgMergedReader& r, bool implied_second_flag) {
-    DwgBitReader& m = r.main();
-    model::AssocGeometricalConstraint c;
-    c.constraint_id = static_cast<std::uint32_t>(m.read_bit_long());
-    c.first_flag = m.read_bit();
-    c.second_flag = implied_second_flag ? true : m.read_bit();
-    return c;
-}
-
-model::AssocExplicitConstraint read_explicit_constraint(DwgMergedReader& r, bool implied_second_flag) {
-    model::AssocExplicitConstraint c;
-    c.constraint = read_geometrical_constraint(r, implied_second_flag);
-    c.first_handle = read_h(r);
-    c.second_handle = read_h(r);
-    return c;
-}
 
 model::AssocConstraintNode read_constraint_node_common(DwgMergedReader& r, DxfVersion dxf) {
     DwgBitReader& m = r.main();
@@ -225,109 +133,12 @@ model::AssocConstraintNode read_constraint_node_common(DwgMergedReader& r, DxfVe
 
 model::AssocConstraintNodeData read_constraint_node_data(DwgMergedReader& r, std::string_view class_name,
                                                          bool implied_second_flag, bool circle_extra) {
-    DwgBitReader& m = r.main();
     const std::string upper = support::text::to_ascii_upper(class_name);
-    auto geom = [&] { return read_geometrical_constraint(r, implied_second_flag); };
-    auto expl = [&] { return read_explicit_constraint(r, implied_second_flag); };
-    switch (node_kind(upper)) {
-    case NodeKind::Unsupported: return cn::Unsupported{};
-    case NodeKind::Geometrical: return cn::Geometrical{geom()};
-    case NodeKind::G2Smooth: {
-        cn::G2Smooth g{geom(), {}};
-        g.ids = read_longs(r, r.read_count());
-        return g;
-    }
-    case NodeKind::HelpParameter: {
-        cn::HelpParameter h;
-        h.value = m.read_bit_double();
-        h.flag = m.read_bit();
-        return h;
-    }
-    case NodeKind::Angle: {
-        cn::Angle a{expl(), 0};
-        a.mode = m.read_byte();
-        return a;
-    }
-    case NodeKind::RadiusDiameter: {
-        cn::RadiusDiameter a{expl(), 0};
-        a.mode = m.read_byte();
-        return a;
-    }
-    case NodeKind::Orientation: {
-        cn::Orientation o{geom(), std::nullopt};
-        if (upper != "ACPARALLELCONSTRAINT") o.extra = m.read_bit_long();
-        return o;
-    }
-    case NodeKind::Distance: {
-        cn::Distance d{expl(), 0, std::nullopt};
-        d.mode = m.read_byte();
-        if (d.mode != 0) d.vector = read_point(m);
-        return d;
-    }
-    case NodeKind::ImplicitPoint: {
-        cn::ImplicitPoint p;
-        p.geometry_handle = read_h(r);
-        p.geometry_id = m.read_bit_long();
-        if (!p.geometry_handle.is_null()) p.point = read_point(m);
-        p.point_kind = m.read_byte();
-        p.first_index = m.read_bit_long();
-        p.second_index = m.read_bit_long();
-        return p;
-    }
-    case NodeKind::Point: {
-        cn::Point p;
-        p.geometry_handle = read_h(r);
-        p.geometry_id = m.read_bit_long();
-        if (!p.geometry_handle.is_null()) p.point = read_point(m);
-        return p;
-    }
-    case NodeKind::RigidSet: {
-        cn::RigidSet s;
-        s.geometry_handle = read_h(r);
-        s.geometry_id = m.read_bit_long();
-        s.flag = m.read_bit();
-        for (double& v : s.matrix) v = m.read_bit_double();
-        s.ids = read_longs(r, r.read_count());
-        return s;
-    }
-    case NodeKind::Line: {
-        cn::Line l;
-        l.geometry_handle = read_h(r);
-        l.geometry_id = m.read_bit_long();
-        l.first_point = read_point(m);
-        l.second_point = read_point(m);
-        return l;
-    }
-    case NodeKind::BoundedLine: {
-        cn::BoundedLine l;
-        l.geometry_handle = read_h(r);
-        l.geometry_id = m.read_bit_long();
-        l.first_point = read_point(m);
-        l.second_point = read_point(m);
-        l.flag = m.read_bit();
-        l.third_point = read_point(m);
-        l.fourth_point = read_point(m);
-        return l;
-    }
-    case NodeKind::Circle: return read_circle(r, circle_extra);
-    case NodeKind::Arc: {
-        cn::Arc a;
-        a.circle = read_circle(r, circle_extra);
-        a.fourth_point = read_point(m);
-        a.fifth_point = read_point(m);
-        return a;
-    }
-    case NodeKind::Ellipse: return read_ellipse(r);
-    case NodeKind::BoundedEllipse: {
-        cn::BoundedEllipse e;
-        e.ellipse = read_ellipse(r);
-        e.third_point = read_point(m);
-        e.fourth_point = read_point(m);
-        return e;
-    }
-    case NodeKind::Spline: return read_spline(r);
-    }
-    return cn::Unsupported{};
+    model::AssocConstraintNodeData data = payload_of_kind(model::constraint_node_kind(upper));
+    if (std::holds_alternative<cn::Unsupported>(data)) return data;
+    record_walk::Reading io{r, r.main().family(), r.main().version()};
+    constraint_node_walk::walk(io, data, {implied_second_flag, upper == "ACPARALLELCONSTRAINT", circle_extra});
+    return data;
 }
 
 model::Assoc2dConstraintGroup read_constraint_group(DwgMergedReader& r, model::AssocAction action, DxfVersion dxf) {
@@ -359,25 +170,9 @@ model::Assoc2dConstraintGroup read_constraint_group(DwgMergedReader& r, model::A
 }
 
 model::AssocDimensionAssociation read_dimension_association(DwgMergedReader& r) {
-    DwgBitReader& m = r.main();
     model::AssocDimensionAssociation d;
-    d.associativity = static_cast<std::uint32_t>(m.read_bit_long());
-    d.trans_space = m.read_bit();
-    d.rotated_dimension_type = m.read_byte();
-    d.dimension = read_h(r);
-    constexpr int kMaxReferences = 6;
-    int total = 0;
-    for (int bit = 0; bit < 4; ++bit) {
-        if ((d.associativity & (1u << bit)) == 0) continue;
-        // A point's reference, then those chained behind it.
-        bool more = true;
-        while (more && total < kMaxReferences) {
-            model::AssocDimensionReference ref = read_dimension_reference(r);
-            more = ref.has_last_point_ref;
-            d.references[static_cast<std::size_t>(bit)].push_back(std::move(ref));
-            ++total;
-        }
-    }
+    record_walk::Reading io{r, r.main().family(), r.main().version()};
+    associative_walk::walk(io, d);
     return d;
 }
 

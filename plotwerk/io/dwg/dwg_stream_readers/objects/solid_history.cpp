@@ -9,6 +9,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/acis.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/body_reading.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/dynamic_block.hpp"
+#include "plotwerk/io/dwg/dynamic_block_walk.hpp"
 #include "plotwerk/io/dwg/embedded_entity.hpp"
 
 namespace plotwerk::io::dwg::object_reader::dynamic_block {
@@ -53,12 +54,6 @@ std::uint8_t read_saturated_byte(DwgMergedReader& r) {
     }
 }
 
-std::vector<std::int32_t> read_longs(DwgMergedReader& r) {
-    return objects::read_items<std::int32_t>(r, r.read_count(), [&] { return bl(r); });
-}
-std::vector<double> read_reals(DwgMergedReader& r) {
-    return objects::read_items<double>(r, r.read_count(), [&] { return bd(r); });
-}
 std::vector<SolidHistoryEntity> read_entities(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
     std::vector<SolidHistoryEntity> out;
     for (std::int64_t i = 0, n = r.read_count(); i < n && !r.has_error(); ++i)
@@ -136,6 +131,18 @@ DynamicBlockData operation(Op kind, T payload) {
     return {DynamicBlockKind::SolidHistoryOperation, DynamicBlockPayload(SolidHistoryOperation{kind, std::move(payload)})};
 }
 
+record_walk::Reading reading(DwgMergedReader& r) { return {r, r.main().family(), r.main().version()}; }
+
+// An operation whose fields after the base are its walk's.
+template <typename T>
+DynamicBlockData walked_operation(DwgMergedReader& r, Op kind, SolidHistoryNodeBase base) {
+    T o;
+    o.base = std::move(base);
+    record_walk::Reading io = reading(r);
+    dynamic_block_walk::walk(io, o);
+    return operation(kind, std::move(o));
+}
+
 }  // namespace
 
 SolidHistoryEntity history_entity_from_body(std::uint32_t code, EmbeddedBody body) {
@@ -202,12 +209,8 @@ std::optional<DynamicBlockData> read_solid_history_data(DwgMergedReader& r, std:
                                                         DwgVersion dwg, DxfVersion dxf) {
     if (class_name == "ACSH_HISTORY_CLASS") {
         SolidHistory h;
-        h.first_number = bl(r);
-        h.second_number = bl(r);
-        h.handle = read_h(r);
-        h.third_number = bl(r);
-        h.first_flag = b(r);
-        h.second_flag = b(r);
+        record_walk::Reading io = reading(r);
+        dynamic_block_walk::walk(io, h, 0);
         return DynamicBlockData{DynamicBlockKind::SolidHistory, DynamicBlockPayload(h)};
     }
     Op kind = Op::None;
@@ -218,52 +221,13 @@ std::optional<DynamicBlockData> read_solid_history_data(DwgMergedReader& r, std:
     SolidHistoryNodeBase base = read_node_base(r);
     switch (kind) {
     case Op::Box:
-    case Op::Wedge: {
-        SolidHistoryBox o;
-        o.base = std::move(base);
-        o.first_number = bl(r), o.second_number = bl(r);
-        o.first_real = bd(r), o.second_real = bd(r), o.third_real = bd(r);
-        return operation(kind, std::move(o));
-    }
-    case Op::Sphere: {
-        SolidHistorySphere o;
-        o.base = std::move(base);
-        o.first_number = bl(r), o.second_number = bl(r);
-        o.first_real = bd(r);
-        return operation(kind, std::move(o));
-    }
+    case Op::Wedge: return walked_operation<SolidHistoryBox>(r, kind, std::move(base));
+    case Op::Sphere: return walked_operation<SolidHistorySphere>(r, kind, std::move(base));
     case Op::Cylinder:
-    case Op::Cone: {
-        SolidHistoryCylinder o;
-        o.base = std::move(base);
-        o.first_number = bl(r), o.second_number = bl(r);
-        o.first_real = bd(r), o.second_real = bd(r), o.third_real = bd(r), o.fourth_real = bd(r);
-        return operation(kind, std::move(o));
-    }
-    case Op::Pyramid: {
-        SolidHistoryPyramid o;
-        o.base = std::move(base);
-        o.first_number = bl(r), o.second_number = bl(r);
-        o.first_real = bd(r);
-        o.third_number = bl(r);
-        o.second_real = bd(r), o.third_real = bd(r);
-        return operation(kind, std::move(o));
-    }
-    case Op::Torus: {
-        SolidHistoryTorus o;
-        o.base = std::move(base);
-        o.first_number = bl(r), o.second_number = bl(r);
-        o.first_real = bd(r), o.second_real = bd(r);
-        return operation(kind, std::move(o));
-    }
-    case Op::Boolean: {
-        SolidHistoryBoolean o;
-        o.base = std::move(base);
-        o.first_number = bl(r), o.second_number = bl(r);
-        o.byte_value = r.main().read_byte();
-        o.third_number = bl(r), o.fourth_number = bl(r);
-        return operation(kind, std::move(o));
-    }
+    case Op::Cone: return walked_operation<SolidHistoryCylinder>(r, kind, std::move(base));
+    case Op::Pyramid: return walked_operation<SolidHistoryPyramid>(r, kind, std::move(base));
+    case Op::Torus: return walked_operation<SolidHistoryTorus>(r, kind, std::move(base));
+    case Op::Boolean: return walked_operation<SolidHistoryBoolean>(r, kind, std::move(base));
     case Op::Brep: {
         SolidHistoryBrep o;
         o.base = std::move(base);
@@ -271,25 +235,8 @@ std::optional<DynamicBlockData> read_solid_history_data(DwgMergedReader& r, std:
         o.acis = acis_of(entities::read_history_acis_entity(r, dwg, dxf));
         return operation(kind, std::move(o));
     }
-    case Op::Fillet: {
-        SolidHistoryFillet o;
-        o.base = std::move(base);
-        o.first_number = bl(r), o.second_number = bl(r), o.third_number = bl(r);
-        o.numbers = read_longs(r);
-        o.first_reals = read_reals(r);
-        o.second_reals = read_reals(r);
-        o.third_reals = read_reals(r);
-        return operation(kind, std::move(o));
-    }
-    case Op::Chamfer: {
-        SolidHistoryChamfer o;
-        o.base = std::move(base);
-        o.first_number = bl(r), o.second_number = bl(r), o.third_number = bl(r);
-        o.first_real = bd(r), o.second_real = bd(r);
-        o.numbers = read_longs(r);
-        o.fourth_number = bl(r);
-        return operation(kind, std::move(o));
-    }
+    case Op::Fillet: return walked_operation<SolidHistoryFillet>(r, kind, std::move(base));
+    case Op::Chamfer: return walked_operation<SolidHistoryChamfer>(r, kind, std::move(base));
     case Op::Sweep:
     case Op::Extrusion: return operation(kind, read_history_sweep(r, std::move(base), dwg, dxf));
     case Op::Loft: {
@@ -299,23 +246,15 @@ std::optional<DynamicBlockData> read_solid_history_data(DwgMergedReader& r, std:
         o.first_entities = read_entities(r, dwg, dxf);
         o.second_entities = read_entities(r, dwg, dxf);
         o.entity = read_history_entity(r, dwg, dxf);
-        SolidHistoryLoftOptions& p = o.options;
-        p.first_real = bd(r), p.second_real = bd(r), p.third_real = bd(r), p.fourth_real = bd(r);
-        for (bool* f : {&p.first_flag, &p.second_flag, &p.third_flag, &p.fourth_flag, &p.fifth_flag, &p.sixth_flag,
-                        &p.seventh_flag, &p.eighth_flag})
-            *f = b(r);
-        p.number = bl(r);
+        record_walk::Reading io = reading(r);
+        dynamic_block_walk::walk(io, o.options);
         return operation(kind, std::move(o));
     }
     case Op::Revolve: {
         SolidHistoryRevolve o;
         o.base = std::move(base);
-        o.first_number = bl(r), o.second_number = bl(r);
-        o.first_point = read_3bd(r.main());
-        o.second_point = read_3bd(r.main());
-        for (double* v : {&o.first_real, &o.second_real, &o.third_real, &o.fourth_real, &o.fifth_real, &o.sixth_real})
-            *v = bd(r);
-        o.first_flag = b(r), o.second_flag = b(r);
+        record_walk::Reading io = reading(r);
+        dynamic_block_walk::walk(io, o);
         o.entity = read_history_entity(r, dwg, dxf);
         return operation(kind, std::move(o));
     }

@@ -159,72 +159,6 @@ void read_legacy_row(RowCellStyle& row, DwgMergedReader& r, DwgVersion dwg) {
     }
 }
 
-VisualStyleProperty prop(VisualStylePropertyValue v) { return {std::move(v), 1}; }
-
-MaterialColor read_material_color(DwgMergedReader& r) {
-    DwgBitReader& m = r.main();
-    MaterialColor c;
-    c.method = m.read_byte();
-    c.factor = m.read_bit_double();
-    if (c.method == 1) c.value = static_cast<std::uint32_t>(m.read_bit_long());
-    return c;
-}
-
-// Lists deeper than this are kept as an unknown value, unread, and the
-// record is marked as damaged.
-constexpr int kMaxTextureListDepth = 8;
-
-MaterialTexture read_material_texture(DwgMergedReader& r, int depth) {
-    DwgBitReader& m = r.main();
-    MaterialTexture t;
-    t.kind = m.read_bit_short();
-    if (t.kind == 0 || t.kind == 1) {
-        t.first = read_material_color(r);
-        t.second = read_material_color(r);
-        return t;
-    }
-    if (t.kind != 2) return t;
-    switch (m.read_bit_short()) {
-    case 1: t.value = m.read_bit(); break;
-    case 2: t.value = m.read_bit_short(); break;
-    case 3: t.value = m.read_bit_double(); break;
-    case 4: t.value = read_color(r); break;
-    case 5: t.value = read_record_text(r); break;
-    case 6: {
-        if (depth >= kMaxTextureListDepth) {
-            // The rest of the record cannot be found past an unread list.
-            if (!r.has_error()) r.invalidate("DWG material texture lists nest deeper than 8 levels");
-            break;
-        }
-        MaterialTextureList list;
-        const std::int64_t count = r.checked_count(m.read_bit_short());
-        for (std::int64_t i = 0; i < count && !r.has_error(); ++i) {
-            MaterialNamedTexture e;
-            e.name = read_record_text(r);
-            e.texture = read_material_texture(r, depth + 1);
-            list.entries.push_back(std::move(e));
-        }
-        list.flag = m.read_bit() ? 1 : 0;
-        t.value = std::move(list);
-        break;
-    }
-    default: break;
-    }
-    return t;
-}
-
-void read_material_map(MaterialMap& map, DwgMergedReader& r) {
-    DwgBitReader& m = r.main();
-    map.blend_factor = m.read_bit_double();
-    map.projection = m.read_byte();
-    map.tiling = m.read_byte();
-    map.auto_transform = m.read_byte();
-    for (double& v : map.transform) v = m.read_bit_double();
-    map.source = m.read_byte();
-    if (map.source == 1) map.file_name = read_record_text(r);
-    else if (map.source == 2) map.texture = read_material_texture(r, 0);
-}
-
 }  // namespace
 
 MultiLeaderStyleData read_multileader_style(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
@@ -285,30 +219,9 @@ TableStyle read_table_style(DwgMergedReader& r, DwgVersion dwg) {
 }
 
 Material read_material(DwgMergedReader& r, DwgVersion dwg) {
-    DwgBitReader& m = r.main();
     Material x;
-    x.name = read_record_text(r);
-    x.description = read_record_text(r);
-    x.ambient = read_material_color(r);
-    x.diffuse = read_material_color(r);
-    read_material_map(x.diffuse_map, r);
-    x.specular = read_material_color(r);
-    read_material_map(x.specular_map, r);
-    x.gloss = m.read_bit_double();
-    read_material_map(x.reflection_map, r);
-    x.opacity = m.read_bit_double();
-    read_material_map(x.opacity_map, r);
-    read_material_map(x.bump_map, r);
-    x.refraction_index = m.read_bit_double();
-    read_material_map(x.refraction_map, r);
-    if (dwg >= DwgVersion::AC21) {
-        x.translucence = m.read_bit_double();
-        x.self_illumination = m.read_bit_double();
-        x.reflectivity = m.read_bit_double();
-        x.illumination_model = m.read_bit_long();
-        x.channel_flags = m.read_bit_long();
-        x.mode = m.read_bit_long();
-    }
+    object_walk::Reading io{r, dwg, r.main().version()};
+    object_walk::walk(io, x);
     return x;
 }
 
@@ -335,29 +248,8 @@ VisualStyle read_visual_style(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf
         out.push_back({v, m.read_bit_short()});
     };
     if (dwg < DwgVersion::AC24) {
-        s.face_lighting_model = static_cast<std::int16_t>(m.read_bit_long());
-        s.face_lighting_quality = static_cast<std::int16_t>(m.read_bit_long());
-        s.face_color_mode = static_cast<std::int16_t>(m.read_bit_long());
-        out.push_back(prop(m.read_bit_double()));
-        out.push_back(prop(m.read_bit_double()));
-        out.push_back(prop(read_color(r)));
-        s.face_modifiers = m.read_bit_long();
-        s.edge_style_model = m.read_bit_long();
-        s.edge_style = m.read_bit_long();
-        // The twenty fixed values: C colour, L 32-bit, D real, S 16-bit,
-        // R a byte taken as a 32-bit integer, B a bit.
-        for (const char k : std::string_view("CCLDLCDSSLCSRSBSSLLL")) {
-            switch (k) {
-            case 'C': out.push_back(prop(read_color(r))); break;
-            case 'L': out.push_back(prop(m.read_bit_long())); break;
-            case 'D': out.push_back(prop(m.read_bit_double())); break;
-            case 'S': out.push_back(prop(m.read_bit_short())); break;
-            case 'R': out.push_back(prop(std::int32_t{m.read_byte()})); break;
-            default: out.push_back(prop(m.read_bit())); break;
-            }
-        }
-        out.push_back(prop(dwg == DwgVersion::AC21 ? m.read_bit_double() : 0.0));
-        s.internal_use = m.read_bit();
+        object_walk::Reading io{r, dwg, dxf};
+        object_walk::legacy_visual_style(io, s, out);
         s.flags = 0;
         return s;
     }

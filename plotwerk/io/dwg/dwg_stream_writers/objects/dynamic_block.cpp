@@ -74,14 +74,9 @@ void body(Out& o, const DynamicBlockData& d) {
     case K::None: return;
     case K::PropertiesTable: return properties_table(o, payload_or_default<BlockPropertiesTable>(d));
     case K::SolidHistory: {
-        const auto& s = payload_or_default<SolidHistory>(d);
-        o.bl(s.first_number);
-        o.bl(s.second_number);
-        o.h(history_reference_code(w, s.handle), s.handle);
-        o.bl(s.third_number);
-        o.b(s.first_flag);
-        o.b(s.second_flag);
-        return;
+        SolidHistory copy = payload_or_default<SolidHistory>(d);
+        record_walk::Writing io{w.merged, w.version, w.dxf_version};
+        return dynamic_block_walk::walk(io, copy, history_reference_code(w, copy.handle));
     }
     case K::SolidHistoryOperation:
         return write_solid_history_operation(w, payload_or_default<SolidHistoryOperation>(d));

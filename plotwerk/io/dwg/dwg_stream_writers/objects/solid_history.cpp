@@ -8,6 +8,7 @@
 #include "plotwerk/entities/acis/parser.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/acis.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/objects/dynamic_block.hpp"
+#include "plotwerk/io/dwg/dynamic_block_walk.hpp"
 #include "plotwerk/io/dwg/embedded_entity.hpp"
 #include "support/saturating_cast.hpp"
 
@@ -16,20 +17,26 @@ namespace {
 
 using Op = SolidHistoryOperationKind;
 
-// The record's fields, with the two list forms of the history nodes.
 struct Out : RecordFields {
     void matrix(const Matrix16& m) {
         for (double v : m) bd(v);
     }
-    template <typename T>
-    void numbers(const std::vector<T>& list) {
-        count(list.size());
-        for (T v : list) {
-            if constexpr (std::is_same_v<T, double>) bd(v);
-            else bl(v);
-        }
-    }
 };
+
+// The operations whose fields after the base are all their walk's.
+template <typename V>
+constexpr bool walked = std::is_same_v<V, SolidHistoryBox> || std::is_same_v<V, SolidHistorySphere> ||
+                        std::is_same_v<V, SolidHistoryCylinder> || std::is_same_v<V, SolidHistoryPyramid> ||
+                        std::is_same_v<V, SolidHistoryTorus> || std::is_same_v<V, SolidHistoryBoolean> ||
+                        std::is_same_v<V, SolidHistoryFillet> || std::is_same_v<V, SolidHistoryChamfer>;
+
+// A part written by its walk, from a copy the walk may take as its own.
+template <typename T>
+void walk(DwgObjectWriter& w, const T& part) {
+    T copy = part;
+    record_walk::Writing io{w.merged, w.version, w.dxf_version};
+    dynamic_block_walk::walk(io, copy);
+}
 
 // The expression as the history keeps it: an unset first value is -1,
 // and an unset type code -9999 when there is no value.
@@ -124,58 +131,17 @@ void write_solid_history_operation(DwgObjectWriter& w, const SolidHistoryOperati
                 sweep(o, v);
             } else {
                 write_solid_history_base(o, v.base);
-                if constexpr (std::is_same_v<V, SolidHistoryBox>) {
-                    o.bl(v.first_number), o.bl(v.second_number);
-                    o.bd(v.first_real), o.bd(v.second_real), o.bd(v.third_real);
-                } else if constexpr (std::is_same_v<V, SolidHistorySphere>) {
-                    o.bl(v.first_number), o.bl(v.second_number);
-                    o.bd(v.first_real);
-                } else if constexpr (std::is_same_v<V, SolidHistoryCylinder>) {
-                    o.bl(v.first_number), o.bl(v.second_number);
-                    for (double r : {v.first_real, v.second_real, v.third_real, v.fourth_real}) o.bd(r);
-                } else if constexpr (std::is_same_v<V, SolidHistoryPyramid>) {
-                    o.bl(v.first_number), o.bl(v.second_number);
-                    o.bd(v.first_real);
-                    o.bl(v.third_number);
-                    o.bd(v.second_real), o.bd(v.third_real);
-                } else if constexpr (std::is_same_v<V, SolidHistoryTorus>) {
-                    o.bl(v.first_number), o.bl(v.second_number);
-                    o.bd(v.first_real), o.bd(v.second_real);
-                } else if constexpr (std::is_same_v<V, SolidHistoryBoolean>) {
-                    o.bl(v.first_number), o.bl(v.second_number);
-                    w.merged.main().write_byte(v.byte_value);
-                    o.bl(v.third_number), o.bl(v.fourth_number);
+                if constexpr (walked<V>) {
+                    walk(w, v);
                 } else if constexpr (std::is_same_v<V, SolidHistoryBrep>) {
                     brep(o, v);
-                } else if constexpr (std::is_same_v<V, SolidHistoryFillet>) {
-                    o.bl(v.first_number), o.bl(v.second_number), o.bl(v.third_number);
-                    o.numbers(v.numbers);
-                    o.numbers(v.first_reals);
-                    o.numbers(v.second_reals);
-                    o.numbers(v.third_reals);
-                } else if constexpr (std::is_same_v<V, SolidHistoryChamfer>) {
-                    o.bl(v.first_number), o.bl(v.second_number), o.bl(v.third_number);
-                    o.bd(v.first_real), o.bd(v.second_real);
-                    o.numbers(v.numbers);
-                    o.bl(v.fourth_number);
                 } else if constexpr (std::is_same_v<V, SolidHistoryLoft>) {
                     history_entities(o, v.first_entities);
                     history_entities(o, v.second_entities);
                     history_entity(o, v.entity);
-                    const SolidHistoryLoftOptions& p = v.options;
-                    for (double r : {p.first_real, p.second_real, p.third_real, p.fourth_real}) o.bd(r);
-                    for (bool f : {p.first_flag, p.second_flag, p.third_flag, p.fourth_flag, p.fifth_flag,
-                                   p.sixth_flag, p.seventh_flag, p.eighth_flag})
-                        o.b(f);
-                    o.bl(p.number);
+                    walk(w, v.options);
                 } else if constexpr (std::is_same_v<V, SolidHistoryRevolve>) {
-                    o.bl(v.first_number), o.bl(v.second_number);
-                    o.p3(v.first_point);
-                    o.p3(v.second_point);
-                    for (double r : {v.first_real, v.second_real, v.third_real, v.fourth_real, v.fifth_real,
-                                     v.sixth_real})
-                        o.bd(r);
-                    o.b(v.first_flag), o.b(v.second_flag);
+                    walk(w, v);
                     history_entity(o, v.entity);
                 }
             }

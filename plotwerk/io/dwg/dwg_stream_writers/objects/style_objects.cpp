@@ -286,29 +286,6 @@ void DwgObjectWriter::write_table_style(const TableStyle& s) {
 
 namespace plotwerk::io::dwg {
 
-namespace {
-
-// A legacy visual style entry in the field type of its place: numbers
-// convert (reals truncated toward zero, saturating), colours and texts
-// give zero, and a colour field takes ByLayer for anything but a colour.
-double as_real(const VisualStylePropertyValue& v) {
-    if (const auto* d = std::get_if<double>(&v)) return *d;
-    if (const auto* i = std::get_if<std::int32_t>(&v)) return *i;
-    if (const auto* s = std::get_if<std::int16_t>(&v)) return *s;
-    if (const auto* b = std::get_if<bool>(&v)) return *b ? 1.0 : 0.0;
-    return 0.0;
-}
-
-std::int32_t as_integer(const VisualStylePropertyValue& v) {
-    if (const auto* d = std::get_if<double>(&v)) return support::saturating_cast<std::int32_t>(std::trunc(*d));
-    if (const auto* i = std::get_if<std::int32_t>(&v)) return *i;
-    if (const auto* s = std::get_if<std::int16_t>(&v)) return *s;
-    if (const auto* b = std::get_if<bool>(&v)) return *b ? 1 : 0;
-    return 0;
-}
-
-}  // namespace
-
 void DwgObjectWriter::write_visual_style_property(const VisualStyleProperty& p) {
     DwgBitWriter& m = merged.main();
     std::visit(
@@ -350,41 +327,10 @@ void DwgObjectWriter::write_visual_style(const VisualStyle& s) {
         (void)register_object(s.handle);
         return;
     }
-    m.write_bit_long(s.face_lighting_model);
-    m.write_bit_long(s.face_lighting_quality);
-    m.write_bit_long(s.face_color_mode);
-    const std::vector<VisualStyleProperty> entries = s.legacy_properties();
-    // The field type of each of the 24 places: D real, C colour, L 32-bit,
-    // S 16-bit, R byte, B bit.
-    constexpr std::string_view kinds = "DDCCCLDLCDSSLCSRSBSSLLLD";
-    for (std::size_t i = 0; i < entries.size() && i < kinds.size(); ++i) {
-        const VisualStylePropertyValue& v = entries[i].value;
-        switch (kinds[i]) {
-        case 'D':
-            if (i == 23 && version != DwgVersion::AC21) break;
-            m.write_bit_double(as_real(v));
-            break;
-        case 'C': {
-            const Color* c = std::get_if<Color>(&v);
-            merged.write_cm_color(c ? *c : Color::by_layer());
-            break;
-        }
-        case 'L': m.write_bit_long(as_integer(v)); break;
-        case 'S': m.write_bit_short(static_cast<std::int16_t>(as_integer(v))); break;
-        case 'R': m.write_byte(static_cast<std::uint8_t>(as_integer(v))); break;
-        default: {
-            const bool text_or_colour = std::holds_alternative<Color>(v) || std::holds_alternative<std::string>(v);
-            m.write_bit(!text_or_colour && as_real(v) != 0.0);
-            break;
-        }
-        }
-        if (i == 2) {
-            m.write_bit_long(s.face_modifiers);
-            m.write_bit_long(s.edge_style_model);
-            m.write_bit_long(s.edge_style);
-        }
-    }
-    m.write_bit(s.internal_use);
+    VisualStyle copy = s;
+    std::vector<VisualStyleProperty> entries = s.legacy_properties();
+    object_walk::Writing io{merged, version, dxf_version};
+    object_walk::legacy_visual_style(io, copy, entries);
     (void)register_object(s.handle);
 }
 
