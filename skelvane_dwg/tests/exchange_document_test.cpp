@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "skelvane_dwg/exchange_json.hpp"
+#include "skelvane_dwg/exchange_store.hpp"
 #include "skelvane_dwg/tests/exchange_fixture.hpp"
 #include "support/text.hpp"
 
@@ -155,6 +156,46 @@ TEST(ExchangeDocument, RefusesJsonThatIsNotValid) {
     auto array_root = ex::read_text("[1, 2, 3]");
     ASSERT_FALSE(array_root);
     EXPECT_EQ(array_root.error(), "the JSON must be an object");
+}
+
+// The records of the entity lists are checked as they are read, but a fault
+// of the JSON still comes first: the message is that of the whole check,
+// whatever the records before it (or read before it) hold, with or without a
+// receiver of model space.
+TEST(ExchangeDocument, FaultsInRecordsComeBeforeTheDocument) {
+    struct Dropped : ex::ModelSpace {
+        void begin(ex::Document&, ex::Pictures) override {}
+        void add(ex::Entity) override {}
+    };
+    const std::string deep = std::string(125, '[') + std::string(125, ']');
+    const std::string texts[] = {
+        root(R"("entities": [{"type": "line"}, {"type": "line", "start": [0, 0, 0], "end": [1, 0, 0], "x": tru}])"),
+        root(R"("layouts": [{"name": "L", "paper": [1, 1], "entities": [{"a": 1, "a": 2}]}], "entities": [{"type": "dimension"}])"),
+        root(R"("entities": [{"type": "dimension"}, {"type": "circle", "center": [0, 0, 0], "radius": 1e999}])"),
+        root(R"("entities": [{"type": "line"}, {"type": "line"}}])"),
+        root(R"("entities": [{"type": "line", "start": [0, 0, 0}, "end": [1, 0, 0]]}])"),
+        root(R"("entities": [{"type": "line"} 5])"),
+        root(R"("entities": [{"type": "text", "text": "a\x"}])"),
+        root(R"("blocks": [{"name": "B", "entities": [)" + deep + "]}]"),
+        root(R"("entities": [{"type": "line"}, "open)"),
+    };
+    for (const std::string& text : texts) {
+        const auto whole = ex::check_json(text);
+        ASSERT_FALSE(whole) << text;
+        auto doc = ex::read_text(text);
+        ASSERT_FALSE(doc) << text;
+        EXPECT_EQ(doc.error(), whole.error()) << text;
+        Dropped model;
+        auto streamed = ex::read_text(text, model);
+        ASSERT_FALSE(streamed) << text;
+        EXPECT_EQ(streamed.error(), whole.error()) << text;
+    }
+    // One level less is within the limit, and the record is refused as a
+    // record.
+    const std::string within = std::string(124, '[') + std::string(124, ']');
+    auto doc = read(R"("blocks": [{"name": "B", "entities": [)" + within + "]}]");
+    ASSERT_FALSE(doc);
+    EXPECT_EQ(doc.error(), "blocks[0].entities[0]: an entity must be an object");
 }
 
 // Lists kept as text and read one record at a time: brackets, braces,
