@@ -240,6 +240,20 @@ private:
 
 constexpr std::size_t kGiveBackStep = std::size_t{1} << 20;
 
+// A number literal as its digits (while they fit 64 bits) times a power of
+// ten.
+constexpr long long kMaxScale = 100000;
+struct NumberParts {
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int scale = 0;
+    bool fraction = false;  // a point or an exponent
+    bool negative = false;
+};
+
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 }  // namespace
 
 // What the check of one element hands its tree, node by node, in the shape
@@ -262,12 +276,13 @@ struct TreeNodes {
         v.count_ = size;
         v.escaped_ = escaped;
     }
-    void number(const char* first, const char* last) {
+    void number(const char* first, const char* last, const NumberParts& parts) {
         if (muted) return;
         Value& v = tree.pending_.emplace_back();
         v.tree_ = &tree;
-        Tree::parse_number(v, first, last);
+        make_number(v, parts, first, last);
     }
+    static void make_number(Value& v, const NumberParts& parts, const char* first, const char* last);
     void literal(Value::Kind kind) {
         if (muted) return;
         Value& v = tree.pending_.emplace_back();
@@ -319,7 +334,7 @@ struct NoNodes {
     using Marks = int;
     Marks open() const noexcept { return 0; }
     void string(const char*, std::size_t, bool) noexcept {}
-    void number(const char*, const char*) noexcept {}
+    void number(const char*, const char*, const NumberParts&) noexcept {}
     void literal(Value::Kind) noexcept {}
     void close(Marks, bool) noexcept {}
     void drop(Marks) noexcept {}
@@ -609,35 +624,46 @@ private:
     bool number() {
         const char* const start = p_;
         const char* p = p_;
-        if (*p == '-') ++p;
+        NumberParts parts;
+        parts.negative = *p == '-';
+        if (parts.negative) ++p;
         if (p >= end_ || !is_digit(*p)) return fail("a number must have a digit here", p);
+        const auto digit = [&parts](char c) {
+            parts.mantissa = parts.mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            ++parts.digits;
+        };
         // The decimal exponent of the first significant digit, so that only
         // numbers near the limit of a double need converting.
         long long leading = -1;  // digits before the point, without leading zeros, less one
         long long zeros = 0;     // zeros after the point before the first significant digit
         bool significant = false;
         if (*p == '0') {
-            ++p;
+            digit(*p++);
         } else {
-            for (; p < end_ && is_digit(*p); ++p) ++leading;
+            for (; p < end_ && is_digit(*p); ++p) ++leading, digit(*p);
             significant = true;
         }
         if (p < end_ && *p == '.') {
+            parts.fraction = true;
             ++p;
             if (p >= end_ || !is_digit(*p)) return fail("a number must have a digit here", p);
             for (; p < end_ && is_digit(*p); ++p) {
                 if (!significant && *p == '0') ++zeros;
                 else significant = true;
+                digit(*p);
+                --parts.scale;
             }
         }
         long long exponent = 0;
         if (p < end_ && (*p == 'e' || *p == 'E')) {
+            parts.fraction = true;
             ++p;
             bool negative = false;
             if (p < end_ && (*p == '+' || *p == '-')) negative = *p++ == '-';
             if (p >= end_ || !is_digit(*p)) return fail("a number must have a digit here", p);
             for (; p < end_ && is_digit(*p); ++p) exponent = std::min<long long>(exponent * 10 + (*p - '0'), 1'000'000);
             if (negative) exponent = -exponent;
+            parts.scale += static_cast<int>(std::clamp<long long>(exponent, -kMaxScale, kMaxScale));
         }
         p_ = p;
         if (significant) {
@@ -650,7 +676,7 @@ private:
                     return fail(fmt::format("the number {} is too large", literal.substr(0, 40)), start);
             }
         }
-        nodes_.number(start, p);
+        nodes_.number(start, p, parts);
         return true;
     }
 
@@ -665,9 +691,6 @@ private:
     std::vector<Keys>& levels_;
     Nodes nodes_;
 };
-
-constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 }  // namespace
 
@@ -958,76 +981,78 @@ void Tree::read_string(Value& v) {
     p_ = p + 1;
 }
 
-// One pass over the literal. A number whose digits fit 64 bits and whose
-// value is exact as digits times a power of ten that a double holds is
-// made here: the quotient or product is rounded once, so it is the
-// correctly rounded value. Any other goes to from_chars.
 void Tree::read_number(Value& v) { p_ = parse_number(v, p_, end_); }
 
-// The number that starts at `first`; the position after it.
-
+// The number that starts at `first` in checked text; the position after it.
 const char* Tree::parse_number(Value& v, const char* first, const char* end) {
     const char* p = first;
-    const bool negative = *p == '-';
-    if (negative) ++p;
-    std::uint64_t mantissa = 0;
-    int digits = 0;
-    int scale = 0;  // the power of ten to apply
-    for (; p < end && is_digit(*p); ++p, ++digits) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-    bool fraction = false;
+    NumberParts parts;
+    parts.negative = *p == '-';
+    if (parts.negative) ++p;
+    for (; p < end && is_digit(*p); ++p, ++parts.digits) parts.mantissa = parts.mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
     if (p < end && *p == '.') {
-        fraction = true;
-        for (++p; p < end && is_digit(*p); ++p, ++digits, --scale)
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+        parts.fraction = true;
+        for (++p; p < end && is_digit(*p); ++p, ++parts.digits, --parts.scale)
+            parts.mantissa = parts.mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
     }
     if (p < end && (*p == 'e' || *p == 'E')) {
-        fraction = true;
+        parts.fraction = true;
         ++p;
         bool minus = false;
         if (p < end && (*p == '+' || *p == '-')) minus = *p++ == '-';
         int e = 0;
-        for (; p < end && is_digit(*p); ++p) e = std::min(e * 10 + (*p - '0'), 100000);
-        scale += minus ? -e : e;
+        for (; p < end && is_digit(*p); ++p) e = std::min(e * 10 + (*p - '0'), static_cast<int>(kMaxScale));
+        parts.scale += minus ? -e : e;
     }
-    if (digits <= 19) {
-        if (!fraction && !negative) {
+    TreeNodes::make_number(v, parts, first, p);
+    return p;
+}
+
+// A number whose digits fit 64 bits and whose value is exact as digits
+// times a power of ten that a double holds is made here: the quotient or
+// product is rounded once, so it is the correctly rounded value. Any other
+// goes to from_chars.
+void TreeNodes::make_number(Value& v, const NumberParts& parts, const char* first, const char* last) {
+    const std::uint64_t mantissa = parts.mantissa;
+    const int scale = parts.scale;
+    if (parts.digits <= 19) {
+        if (!parts.fraction && !parts.negative) {
             v.kind_ = Value::Kind::Unsigned;
             v.u_ = mantissa;
-            return p;
+            return;
         }
-        if (!fraction && mantissa <= (std::uint64_t{1} << 63)) {
+        if (!parts.fraction && mantissa <= (std::uint64_t{1} << 63)) {
             v.kind_ = Value::Kind::Signed;
             v.u_ = std::uint64_t{0} - mantissa;  // the two's complement of the magnitude
-            return p;
+            return;
         }
-        if (fraction && mantissa <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+        if (parts.fraction && mantissa <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
             const auto m = static_cast<double>(mantissa);
             const double value = scale < 0 ? m / kExactPowers[-scale] : m * kExactPowers[scale];
             v.kind_ = Value::Kind::Float;
-            v.d_ = negative ? -value : value;
-            return p;
+            v.d_ = parts.negative ? -value : value;
+            return;
         }
     }
-    if (!fraction) {
-        if (!negative) {
-            if (std::from_chars(first, p, v.u_).ec == std::errc()) {
+    if (!parts.fraction) {
+        if (!parts.negative) {
+            if (std::from_chars(first, last, v.u_).ec == std::errc()) {
                 v.kind_ = Value::Kind::Unsigned;
-                return p;
+                return;
             }
-        } else if (std::from_chars(first, p, v.i_).ec == std::errc()) {
+        } else if (std::from_chars(first, last, v.i_).ec == std::errc()) {
             v.kind_ = Value::Kind::Signed;
-            return p;
+            return;
         }
     }
     // A float, or an integer beyond 64 bits, which is read as one.
     v.kind_ = Value::Kind::Float;
-    if (std::from_chars(first, p, v.d_).ec != std::errc()) {
+    if (std::from_chars(first, last, v.d_).ec != std::errc()) {
         // Beyond the range of from_chars only towards zero (the check
         // refused larger numbers): strtod gives the subnormal or zero.
-        const std::string literal(first, p);
+        const std::string literal(first, last);
         v.d_ = std::strtod(literal.c_str(), nullptr);
     }
-    return p;
 }
 
 Value Tree::keep_list() {
