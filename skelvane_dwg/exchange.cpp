@@ -209,8 +209,11 @@ Result<void> Reader::count_entities(std::size_t n) {
 
 namespace {
 
-// The text is checked whole first, then the root is read with its entity
-// lists kept as text.
+// The text is checked first, but for the records of its entity lists;
+// then the root is read with those lists kept as text, each record checked
+// as it is read. A fault of the JSON comes before any of the document, so
+// a read that fails, and one that left records unread, is checked whole:
+// its first fault, if any, is the message.
 std::expected<Document, std::string> read_source(std::string_view text, ModelSpace* model,
                                                  std::function<void(std::string_view)> give_back) {
     KeptLists lists;
@@ -220,7 +223,11 @@ std::expected<Document, std::string> read_source(std::string_view text, ModelSpa
     if (start == std::string_view::npos || text[start] != '{') return fail("the JSON must be an object");
     Tree frame;
     frame.read_frame(text, lists);
-    return read_root(frame.root(), model, std::move(give_back));
+    auto doc = read_root(frame.root(), model, give_back);
+    const bool all_read = std::ranges::all_of(lists, [](const KeptList& list) { return list.read >= list.starts.size(); });
+    if (doc && all_read) return doc;
+    if (auto whole = check_json(text, nullptr, give_back); !whole) return std::unexpected(std::move(whole.error()));
+    return doc;
 }
 
 std::expected<Document, std::string> read_mapped(const std::filesystem::path& path, std::uint64_t max_bytes,

@@ -185,14 +185,14 @@ Result<void> Reader::read_entities_into(const Value* value, std::string_view nam
 template Result<void> Reader::read_entities_into(const Value*, std::string_view, std::vector<Entity>&);
 template Result<void> Reader::read_entities_into(const Value*, std::string_view, std::deque<Entity>&);
 
-Result<std::optional<Entity>> Reader::read_element(std::string_view text, std::string_view at) {
-    record_->read(text);
+Result<std::optional<Entity>> Reader::read_element(const ElementCursor& cursor, std::string_view at) {
+    TRY(cursor.read(*record_));
     return read_entity(record_->root(), at);
 }
 
 Result<bool> Reader::read_next(ElementCursor& cursor, std::string_view at, std::optional<Entity>& entity) {
     entity.reset();
-    if (!cursor.read_next(*record_)) return false;
+    if (!TRY(cursor.read_next(*record_))) return false;
     entity = TRY(read_entity(record_->root(), at));
     return true;
 }

@@ -10,6 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <absl/container/flat_hash_set.h>
 #include <fmt/format.h>
 
@@ -76,6 +80,74 @@ const char* quote_or_backslash(const char* p, const char* end) noexcept {
     return p;
 }
 
+// Where a container that opens at `p` closes, by its quotes, escapes and
+// brackets alone (brackets of either kind count alike): the position after
+// its closing bracket, or end.
+struct Skimmer {
+    const char* end;
+    std::size_t nesting = 0;
+    bool in_string = false;
+
+    const char* container(const char* p) noexcept {
+#if defined(__SSE2__)
+        while (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const auto mask = [&](char c) { return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c)))); };
+            if (mask('\\') != 0) {
+                // Escapes are rare: these bytes one at a time.
+                const char* const stop = p + 16;
+                while (p < stop)
+                    if (const char* closed = step(p)) return closed;
+                continue;
+            }
+            const unsigned quotes = mask('"');
+            // Bit i: the byte is inside a string (its opening quote included).
+            unsigned inside = quotes;
+            inside ^= inside << 1;
+            inside ^= inside << 2;
+            inside ^= inside << 4;
+            inside ^= inside << 8;
+            if (in_string) inside = ~inside;
+            const unsigned opens = (mask('[') | mask('{')) & ~inside & 0xFFFF;
+            const unsigned closes = (mask(']') | mask('}')) & ~inside & 0xFFFF;
+            for (unsigned brackets = opens | closes; brackets != 0; brackets &= brackets - 1) {
+                const unsigned bit = brackets & -brackets;
+                if (opens & bit) ++nesting;
+                else if (--nesting == 0) return p + std::countr_zero(bit) + 1;
+            }
+            in_string ^= (std::popcount(quotes) & 1) != 0;
+            p += 16;
+        }
+#endif
+        while (p < end)
+            if (const char* closed = step(p)) return closed;
+        return end;
+    }
+
+    // One byte, or an escape; the position after the closing bracket once
+    // the container closes.
+    const char* step(const char*& p) noexcept {
+        const char c = *p++;
+        if (in_string) {
+            if (c == '\\' && p < end) ++p;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            ++nesting;
+        } else if ((c == ']' || c == '}') && --nesting == 0) {
+            return p;
+        }
+        return nullptr;
+    }
+};
+
+// The first quote, ',', ']' or '}' at or after p, or end.
+const char* quote_or_end(const char* p, const char* end) noexcept {
+    while (p < end && *p != '"' && *p != ',' && *p != ']' && *p != '}') ++p;
+    return p;
+}
+
 // The end of the string whose opening quote is at `open` in checked text:
 // the position of its closing quote.
 std::size_t closing_quote(std::string_view text, std::size_t open) {
@@ -134,9 +206,10 @@ ListPlace element_context(ListPlace array) { return array == ListPlace::Holders 
 class Keys {
 public:
     void clear() {
+        if (list_.size() == kListed) set_.clear();
         list_.clear();
-        decoded_.clear();
-        set_.clear();
+        bits_ = 0;
+        if (!decoded_.empty()) decoded_.clear();
     }
     // The key's decoded text stays here while the object is open.
     std::string_view keep(std::string_view raw) {
@@ -147,7 +220,9 @@ public:
     // False when the object has the key already.
     bool add(std::string_view key) {
         if (list_.size() < kListed) {
-            if (std::ranges::find(list_, key) != list_.end()) return false;
+            const std::uint32_t bit = Value::key_bit(key);
+            if ((bits_ & bit) != 0 && std::ranges::find(list_, key) != list_.end()) return false;
+            bits_ |= bit;
             list_.push_back(key);
             if (list_.size() == kListed) set_.insert(list_.begin(), list_.end());
             return true;
@@ -158,16 +233,126 @@ public:
 private:
     static constexpr std::size_t kListed = 16;
     std::vector<std::string_view> list_;
+    std::uint32_t bits_ = 0;  // the key bits of the listed keys
     std::deque<std::string> decoded_;
     absl::flat_hash_set<std::string_view> set_;
 };
 
 constexpr std::size_t kGiveBackStep = std::size_t{1} << 20;
 
+// A number literal as its digits (while they fit 64 bits) times a power of
+// ten.
+constexpr long long kMaxScale = 100000;
+struct NumberParts {
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int scale = 0;
+    bool fraction = false;  // a point or an exponent
+    bool negative = false;
+};
+
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+}  // namespace
+
+// What the check of one element hands its tree, node by node, in the shape
+// Tree::read would give (see Tree::read_element).
+struct TreeNodes {
+    struct Marks {
+        std::size_t pending;
+        std::size_t nodes;
+    };
+    Tree& tree;
+    std::size_t muted = 0;  // inside an array too long to keep: nothing is kept
+
+    Marks open() const noexcept { return {tree.pending_.size(), tree.nodes_.size()}; }
+    void string(const char* raw, std::size_t size, bool escaped) {
+        if (muted) return;
+        Value& v = tree.pending_.emplace_back();
+        v.tree_ = &tree;
+        v.kind_ = Value::Kind::String;
+        v.ptr_ = raw;
+        v.count_ = size;
+        v.escaped_ = escaped;
+    }
+    void number(const char* first, const char* last, const NumberParts& parts) {
+        if (muted) return;
+        Value& v = tree.pending_.emplace_back();
+        v.tree_ = &tree;
+        make_number(v, parts, first, last);
+    }
+    static void make_number(Value& v, const NumberParts& parts, const char* first, const char* last);
+    void literal(Value::Kind kind) {
+        if (muted) return;
+        Value& v = tree.pending_.emplace_back();
+        v.tree_ = &tree;
+        v.kind_ = kind;
+    }
+    void close(Marks m, bool object) {
+        if (muted) return;
+        Value v;
+        v.tree_ = &tree;
+        v.kind_ = object ? Value::Kind::Object : Value::Kind::Array;
+        v.u_ = tree.nodes_.size();
+        v.count_ = (tree.pending_.size() - m.pending) / (object ? 2 : 1);
+        if (object) {
+            // An escaped key is found by its decoded text: no bits are noted then.
+            std::uint32_t keys = 0;
+            for (std::size_t i = m.pending; i < tree.pending_.size(); i += 2) {
+                const Value& key = tree.pending_[i];
+                keys |= key.escaped_ ? ~std::uint32_t{0} : Value::key_bit({key.ptr_, static_cast<std::size_t>(key.count_)});
+            }
+            v.keys_ = keys;
+        }
+        tree.nodes_.insert(tree.nodes_.end(), tree.pending_.begin() + static_cast<std::ptrdiff_t>(m.pending), tree.pending_.end());
+        tree.pending_.resize(m.pending);
+        tree.pending_.push_back(v);
+    }
+    // An array reaches kMaxElements elements and one more comes: what was
+    // kept of it is let go, and it keeps only its size.
+    void drop(Marks m) {
+        tree.pending_.resize(m.pending);
+        tree.nodes_.resize(m.nodes);
+        ++muted;
+    }
+    void close_dropped(std::uint64_t count) {
+        if (--muted) return;
+        Value& v = tree.pending_.emplace_back();
+        v.tree_ = &tree;
+        v.kind_ = Value::Kind::Array;
+        v.u_ = tree.nodes_.size();
+        v.count_ = count;
+        v.escaped_ = true;
+    }
+};
+
+namespace {
+
+// Nothing kept: the check alone.
+struct NoNodes {
+    using Marks = int;
+    Marks open() const noexcept { return 0; }
+    void string(const char*, std::size_t, bool) noexcept {}
+    void number(const char*, const char*, const NumberParts&) noexcept {}
+    void literal(Value::Kind) noexcept {}
+    void close(Marks, bool) noexcept {}
+    void drop(Marks) noexcept {}
+    void close_dropped(std::uint64_t) noexcept {}
+};
+
+const std::function<void(std::string_view)> kNoGiveBack;
+
+// The check of JSON text, handing what it checks to `Nodes`. The whole
+// text is checked at once, except the elements of the kept lists: those are
+// only skimmed for their bounds, each checked when it is read.
+template <typename Nodes>
 class Checker {
 public:
-    Checker(std::string_view text, KeptLists* lists, const std::function<void(std::string_view)>& give_back)
-        : t_(text), p_(text.data()), end_(text.data() + text.size()), lists_(lists), give_back_(give_back), given_(p_) {}
+    Checker(std::string_view text, KeptLists* lists, const std::function<void(std::string_view)>& give_back,
+            std::vector<Keys>& levels, Nodes nodes = {})
+        : t_(text), p_(text.data()), end_(text.data() + text.size()), lists_(lists), give_back_(give_back), given_(p_),
+          levels_(levels), nodes_(nodes) {}
 
     std::expected<void, std::string> run() {
         if (t_.starts_with(kByteOrderMark)) p_ += kByteOrderMark.size();
@@ -176,10 +361,27 @@ public:
             if (p_ == end_) return {};
             fail("only white space may follow the value", p_);
         }
-        return std::unexpected(fmt::format("the JSON is not valid: {} at {}", what_, position(t_, at_)));
+        return failure();
+    }
+
+    // Element `index` of a kept list whose text ends the checker's text:
+    // its value, then white space up to the ',' or ']' after it.
+    std::expected<void, std::string> run_element(const KeptList& list, std::size_t index) {
+        const bool last = index + 1 == list.starts.size();
+        p_ = list.text.data() + list.starts[index];
+        const char* const next = last ? end_ : list.text.data() + list.starts[index + 1];
+        if (value(list.depth, ListPlace::Plain)) {
+            space();
+            if (p_ < next && *p_ == (last ? ']' : ',') && (!last || p_ + 1 == end_)) return {};
+            fail(p_ >= end_ ? "the text ends inside an array" : "',' or ']' should be here", p_);
+        }
+        return failure();
     }
 
 private:
+    std::unexpected<std::string> failure() const {
+        return std::unexpected(fmt::format("the JSON is not valid: {} at {}", what_, position(t_, at_)));
+    }
     bool fail(std::string what, const char* at) {
         what_ = std::move(what);
         at_ = static_cast<std::size_t>(at - t_.data());
@@ -202,12 +404,18 @@ private:
         space();
         if (p_ >= end_) return fail("the text ends where a value should be", p_);
         switch (*p_) {
-            case '"': return string(nullptr);
+            case '"': {
+                const char* const open_at = p_;
+                bool escaped = false;
+                if (!string(&escaped)) return false;
+                nodes_.string(open_at + 1, static_cast<std::size_t>(p_ - open_at - 2), escaped);
+                return true;
+            }
             case '{': return object(depth, context);
             case '[': return array(depth, context, kept);
-            case 't': return literal("true");
-            case 'f': return literal("false");
-            case 'n': return literal("null");
+            case 't': return literal("true", Value::Kind::True);
+            case 'f': return literal("false", Value::Kind::False);
+            case 'n': return literal("null", Value::Kind::Null);
             default:
                 if (*p_ == '-' || is_digit(*p_)) return number();
                 return fail("a value should be here", p_);
@@ -223,8 +431,10 @@ private:
 
     bool object(std::size_t depth, ListPlace context) {
         if (!open(depth)) return false;
+        const auto marks = nodes_.open();
         if (peek() == '}') {
             ++p_;
+            nodes_.close(marks, true);
             return true;
         }
         if (levels_.size() <= depth) levels_.resize(depth + 1);
@@ -235,6 +445,7 @@ private:
             bool escaped = false;
             if (!string(&escaped)) return false;
             const std::string_view raw(key_at + 1, static_cast<std::size_t>(p_ - key_at - 2));
+            nodes_.string(raw.data(), raw.size(), escaped);
             // Looked up again for each key: deeper objects may move the levels.
             Keys& keys = levels_[depth];
             const std::string_view key = escaped ? keys.keep(raw) : raw;
@@ -245,16 +456,8 @@ private:
             space();
             if (context == ListPlace::Plain) {
                 if (!value(depth + 1, ListPlace::Plain)) return false;
-            } else {
-                const MemberPlace inner = member_context(context, [&](std::string_view s) { return key == s; });
-                KeptList* kept = inner.list && peek() == '[' ? &lists_->emplace_back() : nullptr;
-                const char* const start = p_;
-                if (!value(depth + 1, inner.context, kept)) return false;
-                if (kept != nullptr) {
-                    const auto size = static_cast<std::uint64_t>(p_ - start);
-                    if (size > UINT32_MAX) lists_->pop_back();  // too long to keep: read as values
-                    else kept->text = std::string_view(start, static_cast<std::size_t>(size));
-                }
+            } else if (!member_value(depth, context, key)) {
+                return false;
             }
             space();
             checked();
@@ -265,25 +468,50 @@ private:
             }
             if (peek() == '}') {
                 ++p_;
+                nodes_.close(marks, true);
                 return true;
             }
             return fail(p_ >= end_ ? "the text ends inside an object" : "',' or '}' should be here", p_);
         }
     }
 
+    // A member of an object that may hold kept lists.
+    bool member_value(std::size_t depth, ListPlace context, std::string_view key) {
+        const MemberPlace inner = member_context(context, [&](std::string_view s) { return key == s; });
+        KeptList* kept = inner.list && peek() == '[' && lists_ != nullptr ? &lists_->emplace_back() : nullptr;
+        const char* const start = p_;
+        if (!value(depth + 1, inner.context, kept)) return false;
+        if (kept == nullptr) return true;
+        const auto size = static_cast<std::uint64_t>(p_ - start);
+        if (size <= UINT32_MAX) {
+            kept->text = std::string_view(start, static_cast<std::size_t>(size));
+            kept->document = t_.data();
+            kept->depth = static_cast<std::uint32_t>(depth + 2);
+            return true;
+        }
+        // Too long to keep: read as values, so checked whole now.
+        lists_->pop_back();
+        p_ = start;
+        return value(depth + 1, ListPlace::Plain);
+    }
+
     bool array(std::size_t depth, ListPlace context, KeptList* kept) {
         const char* const start = p_;
         if (!open(depth)) return false;
+        const auto marks = nodes_.open();
         if (peek() == ']') {
             ++p_;
+            nodes_.close(marks, false);
             return true;
         }
         const ListPlace inner = element_context(context);
+        std::uint64_t count = 0;
         while (true) {
             space();
             if (kept != nullptr && static_cast<std::uint64_t>(p_ - start) <= UINT32_MAX)
                 kept->starts.push_back(static_cast<std::uint32_t>(p_ - start));
-            if (!value(depth + 1, inner)) return false;
+            if (count++ == Value::kMaxElements) nodes_.drop(marks);
+            if (!(kept != nullptr ? skim() : value(depth + 1, inner))) return false;
             space();
             checked();
             if (peek() == ',') {
@@ -292,16 +520,38 @@ private:
             }
             if (peek() == ']') {
                 ++p_;
+                if (count > Value::kMaxElements) nodes_.close_dropped(count);
+                else nodes_.close(marks, false);
                 return true;
             }
             return fail(p_ >= end_ ? "the text ends inside an array" : "',' or ']' should be here", p_);
         }
     }
 
-    bool literal(std::string_view word) {
+    // Moves p_ past the element of a kept list that starts at p_, by its
+    // strings and brackets alone: a container to its closing bracket, any
+    // other value to the ',', ']' or '}' after it.
+    bool skim() {
+        if (*p_ == '{' || *p_ == '[') {
+            p_ = Skimmer{end_}.container(p_);
+            return true;
+        }
+        const char* p = p_;
+        while ((p = quote_or_end(p, end_)) < end_ && *p == '"') {
+            p = quote_or_backslash(p + 1, end_);
+            while (end_ - p >= 2 && *p == '\\') p = quote_or_backslash(p + 2, end_);
+            if (p >= end_ || *p != '"') return fail("a string is not closed", p_);
+            ++p;
+        }
+        p_ = std::min(p, end_);
+        return true;
+    }
+
+    bool literal(std::string_view word, Value::Kind kind) {
         if (static_cast<std::size_t>(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0)
             return fail("a value should be here", p_);
         p_ += word.size();
+        nodes_.literal(kind);
         return true;
     }
 
@@ -374,45 +624,60 @@ private:
     bool number() {
         const char* const start = p_;
         const char* p = p_;
-        if (*p == '-') ++p;
+        NumberParts parts;
+        parts.negative = *p == '-';
+        if (parts.negative) ++p;
         if (p >= end_ || !is_digit(*p)) return fail("a number must have a digit here", p);
+        const auto digit = [&parts](char c) {
+            parts.mantissa = parts.mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+            ++parts.digits;
+        };
         // The decimal exponent of the first significant digit, so that only
         // numbers near the limit of a double need converting.
         long long leading = -1;  // digits before the point, without leading zeros, less one
         long long zeros = 0;     // zeros after the point before the first significant digit
         bool significant = false;
         if (*p == '0') {
-            ++p;
+            digit(*p++);
         } else {
-            for (; p < end_ && is_digit(*p); ++p) ++leading;
+            for (; p < end_ && is_digit(*p); ++p) ++leading, digit(*p);
             significant = true;
         }
         if (p < end_ && *p == '.') {
+            parts.fraction = true;
             ++p;
             if (p >= end_ || !is_digit(*p)) return fail("a number must have a digit here", p);
             for (; p < end_ && is_digit(*p); ++p) {
                 if (!significant && *p == '0') ++zeros;
                 else significant = true;
+                digit(*p);
+                --parts.scale;
             }
         }
         long long exponent = 0;
         if (p < end_ && (*p == 'e' || *p == 'E')) {
+            parts.fraction = true;
             ++p;
             bool negative = false;
             if (p < end_ && (*p == '+' || *p == '-')) negative = *p++ == '-';
             if (p >= end_ || !is_digit(*p)) return fail("a number must have a digit here", p);
             for (; p < end_ && is_digit(*p); ++p) exponent = std::min<long long>(exponent * 10 + (*p - '0'), 1'000'000);
             if (negative) exponent = -exponent;
+            parts.scale += static_cast<int>(std::clamp<long long>(exponent, -kMaxScale, kMaxScale));
         }
         p_ = p;
-        if (!significant) return true;  // zero
-        const long long magnitude = (leading >= 0 ? leading : -zeros - 1) + exponent;
-        if (magnitude < 308) return true;
-        const std::string_view literal(start, static_cast<std::size_t>(p - start));
-        double d = 0;
-        const auto [last, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), d);
-        if (ec == std::errc() && std::isfinite(d)) return true;
-        return fail(fmt::format("the number {} is too large", literal.substr(0, 40)), start);
+        if (significant) {
+            const long long magnitude = (leading >= 0 ? leading : -zeros - 1) + exponent;
+            if (magnitude >= 308) {
+                const std::string_view literal(start, static_cast<std::size_t>(p - start));
+                double d = 0;
+                const auto [last, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), d);
+                if (ec != std::errc() || !std::isfinite(d))
+                    return fail(fmt::format("the number {} is too large", literal.substr(0, 40)), start);
+            }
+        }
+        nodes_.number(start, p, parts);
+        return true;
     }
 
     std::string_view t_;
@@ -423,18 +688,30 @@ private:
     const char* given_;
     std::string what_;
     std::size_t at_ = 0;
-    std::vector<Keys> levels_;
+    std::vector<Keys>& levels_;
+    Nodes nodes_;
 };
-
-constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 }  // namespace
 
+// The levels of open objects of the check of one element, kept from
+// element to element.
+struct CheckLevels {
+    std::vector<Keys> levels;
+};
+
 std::expected<void, std::string> check_json(std::string_view text, KeptLists* lists,
                                             const std::function<void(std::string_view)>& give_back) {
-    if (lists != nullptr) lists->clear();
-    return Checker(text, lists, give_back).run();
+    std::vector<Keys> levels;
+    if (lists == nullptr) return Checker<NoNodes>(text, nullptr, give_back, levels).run();
+    lists->clear();
+    auto checked = Checker<NoNodes>(text, lists, give_back, levels).run();
+    if (checked) return checked;
+    // The fault may come after one in a skimmed element: the message is
+    // that of the whole check.
+    lists->clear();
+    if (auto whole = Checker<NoNodes>(text, nullptr, give_back, levels).run(); !whole) return whole;
+    return checked;
 }
 
 void append_unescaped(std::string& out, std::string_view raw) {
@@ -595,6 +872,24 @@ std::size_t Tree::read(std::string_view text, std::size_t pos) {
     return static_cast<std::size_t>(p_ - begin_);
 }
 
+Tree::Tree() = default;
+Tree::~Tree() = default;
+
+std::expected<void, std::string> Tree::read_element(const KeptList& list, std::size_t index) {
+    nodes_.clear();
+    pending_.clear();
+    decoded_.clear();
+    if (!check_) check_ = std::make_unique<CheckLevels>();
+    const char* const end = list.text.data() + list.text.size();
+    const std::string_view text(list.document, static_cast<std::size_t>(end - list.document));
+    auto checked = Checker<TreeNodes>(text, nullptr, kNoGiveBack, check_->levels, TreeNodes{*this}).run_element(list, index);
+    if (!checked) return checked;
+    nodes_.push_back(pending_.back());
+    pending_.clear();
+    ++list.read;
+    return {};
+}
+
 void Tree::read_frame(std::string_view text, const KeptLists& lists) {
     lists_ = &lists;
     next_list_ = 0;
@@ -686,71 +981,76 @@ void Tree::read_string(Value& v) {
     p_ = p + 1;
 }
 
-// One pass over the literal. A number whose digits fit 64 bits and whose
-// value is exact as digits times a power of ten that a double holds is
-// made here: the quotient or product is rounded once, so it is the
-// correctly rounded value. Any other goes to from_chars.
-void Tree::read_number(Value& v) {
-    const char* const first = p_;
+void Tree::read_number(Value& v) { p_ = parse_number(v, p_, end_); }
+
+// The number that starts at `first` in checked text; the position after it.
+const char* Tree::parse_number(Value& v, const char* first, const char* end) {
     const char* p = first;
-    const bool negative = *p == '-';
-    if (negative) ++p;
-    std::uint64_t mantissa = 0;
-    int digits = 0;
-    int scale = 0;  // the power of ten to apply
-    for (; p < end_ && is_digit(*p); ++p, ++digits) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-    bool fraction = false;
-    if (p < end_ && *p == '.') {
-        fraction = true;
-        for (++p; p < end_ && is_digit(*p); ++p, ++digits, --scale)
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+    NumberParts parts;
+    parts.negative = *p == '-';
+    if (parts.negative) ++p;
+    for (; p < end && is_digit(*p); ++p, ++parts.digits) parts.mantissa = parts.mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+    if (p < end && *p == '.') {
+        parts.fraction = true;
+        for (++p; p < end && is_digit(*p); ++p, ++parts.digits, --parts.scale)
+            parts.mantissa = parts.mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
     }
-    if (p < end_ && (*p == 'e' || *p == 'E')) {
-        fraction = true;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        parts.fraction = true;
         ++p;
         bool minus = false;
-        if (p < end_ && (*p == '+' || *p == '-')) minus = *p++ == '-';
+        if (p < end && (*p == '+' || *p == '-')) minus = *p++ == '-';
         int e = 0;
-        for (; p < end_ && is_digit(*p); ++p) e = std::min(e * 10 + (*p - '0'), 100000);
-        scale += minus ? -e : e;
+        for (; p < end && is_digit(*p); ++p) e = std::min(e * 10 + (*p - '0'), static_cast<int>(kMaxScale));
+        parts.scale += minus ? -e : e;
     }
-    p_ = p;
-    if (digits <= 19) {
-        if (!fraction && !negative) {
+    TreeNodes::make_number(v, parts, first, p);
+    return p;
+}
+
+// A number whose digits fit 64 bits and whose value is exact as digits
+// times a power of ten that a double holds is made here: the quotient or
+// product is rounded once, so it is the correctly rounded value. Any other
+// goes to from_chars.
+void TreeNodes::make_number(Value& v, const NumberParts& parts, const char* first, const char* last) {
+    const std::uint64_t mantissa = parts.mantissa;
+    const int scale = parts.scale;
+    if (parts.digits <= 19) {
+        if (!parts.fraction && !parts.negative) {
             v.kind_ = Value::Kind::Unsigned;
             v.u_ = mantissa;
             return;
         }
-        if (!fraction && mantissa <= (std::uint64_t{1} << 63)) {
+        if (!parts.fraction && mantissa <= (std::uint64_t{1} << 63)) {
             v.kind_ = Value::Kind::Signed;
             v.u_ = std::uint64_t{0} - mantissa;  // the two's complement of the magnitude
             return;
         }
-        if (fraction && mantissa <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+        if (parts.fraction && mantissa <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
             const auto m = static_cast<double>(mantissa);
             const double value = scale < 0 ? m / kExactPowers[-scale] : m * kExactPowers[scale];
             v.kind_ = Value::Kind::Float;
-            v.d_ = negative ? -value : value;
+            v.d_ = parts.negative ? -value : value;
             return;
         }
     }
-    if (!fraction) {
-        if (!negative) {
-            if (std::from_chars(first, p, v.u_).ec == std::errc()) {
+    if (!parts.fraction) {
+        if (!parts.negative) {
+            if (std::from_chars(first, last, v.u_).ec == std::errc()) {
                 v.kind_ = Value::Kind::Unsigned;
                 return;
             }
-        } else if (std::from_chars(first, p, v.i_).ec == std::errc()) {
+        } else if (std::from_chars(first, last, v.i_).ec == std::errc()) {
             v.kind_ = Value::Kind::Signed;
             return;
         }
     }
     // A float, or an integer beyond 64 bits, which is read as one.
     v.kind_ = Value::Kind::Float;
-    if (std::from_chars(first, p, v.d_).ec != std::errc()) {
+    if (std::from_chars(first, last, v.d_).ec != std::errc()) {
         // Beyond the range of from_chars only towards zero (the check
         // refused larger numbers): strtod gives the subnormal or zero.
-        const std::string literal(first, p);
+        const std::string literal(first, last);
         v.d_ = std::strtod(literal.c_str(), nullptr);
     }
 }
@@ -796,18 +1096,20 @@ std::size_t skip_value(std::string_view text, std::size_t pos) {
 }
 
 std::optional<std::string_view> ElementCursor::next() noexcept {
-    if (next_ >= starts_.size()) return std::nullopt;
-    const auto start = static_cast<std::size_t>(starts_[next_]);
-    const std::size_t end = next_ + 1 < starts_.size() ? static_cast<std::size_t>(starts_[next_ + 1]) : list_.size();
+    const std::vector<std::uint32_t>& starts = list_->starts;
+    if (next_ >= starts.size()) return std::nullopt;
+    const auto start = static_cast<std::size_t>(starts[next_]);
+    const std::size_t end = next_ + 1 < starts.size() ? static_cast<std::size_t>(starts[next_ + 1]) : list_->text.size();
     ++next_;
-    element_ = list_.substr(start, end - start);
+    element_ = list_->text.substr(start, end - start);
     return element_;
 }
 
-bool ElementCursor::read_next(Tree& tree) {
-    if (next_ >= starts_.size()) return false;
-    const auto start = static_cast<std::size_t>(starts_[next_++]);
-    element_ = list_.substr(start, tree.read(list_, start) - start);
+std::expected<void, std::string> ElementCursor::read(Tree& tree) const { return tree.read_element(*list_, next_ - 1); }
+
+std::expected<bool, std::string> ElementCursor::read_next(Tree& tree) {
+    if (!next()) return false;
+    if (auto r = read(tree); !r) return std::unexpected(std::move(r.error()));
     return true;
 }
 

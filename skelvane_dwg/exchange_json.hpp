@@ -9,7 +9,9 @@
 // to value. Strings stay views of the text until they are asked for (an
 // escaped one is decoded then), so the length of a text can be checked
 // before it is copied anywhere. The root's entity lists, and those of its
-// blocks and layouts, stay text, to be read one record at a time later.
+// blocks and layouts, stay text, to be read one record at a time later;
+// the check only finds where their records start, and each record is
+// checked by the same rules while a tree reads it.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +19,8 @@
 #include <deque>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,10 +29,13 @@ namespace skelvane_dwg::exchange {
 
 // An entity list found by the check: its text, brackets included, and the
 // offsets in it at which its elements start. A list of 4 GiB or more is
-// not kept.
+// not kept. Its elements are checked as they are read (Tree::read_element).
 struct KeptList {
     std::string_view text;
     std::vector<std::uint32_t> starts;
+    const char* document = nullptr;  // the start of the whole text, for the places in messages
+    std::uint32_t depth = 0;         // the nesting depth of the elements
+    mutable std::size_t read = 0;    // the elements read so far
 };
 // In the order of the text.
 using KeptLists = std::deque<KeptList>;
@@ -39,14 +44,19 @@ using KeptLists = std::deque<KeptList>;
 // byte order mark first. The error is "the JSON is not valid: {what} at
 // line {}, column {}". With `lists`, the entity lists of the root (its
 // "entities", and the "entities" of each element of "blocks" and
-// "layouts") are noted there. `give_back`, when set, is handed the text
-// behind the check, a stretch of a mebibyte or more at a time.
+// "layouts") are noted there, and their elements are only looked over for
+// their bounds: each is checked when a tree reads it, so the text of a
+// record is gone through once after this check. `give_back`, when set, is
+// handed the text behind the check, a stretch of a mebibyte or more at a
+// time.
 std::expected<void, std::string> check_json(std::string_view text, KeptLists* lists = nullptr,
                                             const std::function<void(std::string_view)>& give_back = {});
 
 class Tree;
 // Where a value stands with respect to the kept lists (see check_json).
 enum class ListPlace : std::uint8_t;
+struct TreeNodes;
+struct CheckLevels;
 
 // One value of a Tree; valid until the tree reads its next value.
 class Value {
@@ -94,11 +104,17 @@ public:
     const Value* end() const noexcept;
     // The member of an object, or null when absent (null values included).
     const Value* find(std::string_view key) const noexcept;
+    // One of 32 bits for a key, by its size and first byte: an object notes
+    // those of its keys, so that most keys it lacks are known at once.
+    static std::uint32_t key_bit(std::string_view key) noexcept {
+        return std::uint32_t{1} << ((key.size() * 5 + (key.empty() ? 0 : static_cast<unsigned char>(key[0]))) & 31);
+    }
     // Whether a string equals `s` once decoded.
     bool equals(std::string_view s) const;
 
 private:
     friend class Tree;
+    friend struct TreeNodes;
     bool equals_escaped(std::string_view s) const;
     bool same_key(std::string_view key) const noexcept {
         return escaped_ ? equals_escaped(key) : count_ == key.size() && std::memcmp(ptr_, key.data(), key.size()) == 0;
@@ -117,11 +133,13 @@ private:
     std::uint64_t count_ = 0;
     Kind kind_ = Kind::Null;
     bool escaped_ = false;  // strings: the raw text holds escapes; arrays: the elements were not kept
+    std::uint32_t keys_ = ~std::uint32_t{0};  // objects: the key bits of their keys (all when not noted)
 };
 
 class Tree {
 public:
-    Tree() = default;
+    Tree();
+    ~Tree();
     Tree(const Tree&) = delete;
     Tree& operator=(const Tree&) = delete;
 
@@ -133,16 +151,22 @@ public:
     // `lists`: they stay text (values of kind List), which must outlive
     // the values.
     void read_frame(std::string_view text, const KeptLists& lists);
+    // Reads element `index` of a kept list and checks it as check_json
+    // would: its value, then only white space before the ',' or ']' after
+    // it. The error is the check's.
+    std::expected<void, std::string> read_element(const KeptList& list, std::size_t index);
     const Value& root() const noexcept { return nodes_.back(); }
 
 private:
     friend class Value;
+    friend struct TreeNodes;
     // Reads the value at or after pos into the nodes, the root last.
     void start(std::string_view text, std::size_t pos);
     Value read_container(ListPlace place);
     void read_scalar(Value& v);
     void read_string(Value& v);
     void read_number(Value& v);
+    static const char* parse_number(Value& v, const char* first, const char* end);
     Value keep_list();
     void skip_space() noexcept {
         while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\t' || *p_ == '\r')) ++p_;
@@ -157,12 +181,13 @@ private:
     std::vector<Value> nodes_;
     std::vector<Value> pending_;
     mutable std::deque<std::string> decoded_;
+    std::unique_ptr<CheckLevels> check_;
 };
 
 inline bool Value::equals(std::string_view s) const { return kind_ == Kind::String && same_key(s); }
 
 inline const Value* Value::find(std::string_view key) const noexcept {
-    if (kind_ != Kind::Object) return nullptr;
+    if (kind_ != Kind::Object || (keys_ & key_bit(key)) == 0) return nullptr;
     const Value* member = tree_->nodes_.data() + u_;
     for (std::uint64_t i = 0; i < count_; ++i, member += 2)
         if (member->same_key(key)) return member + 1;
@@ -176,23 +201,24 @@ std::size_t skip_value(std::string_view text, std::size_t pos);
 // The elements of a kept list, one at a time.
 class ElementCursor {
 public:
-    explicit ElementCursor(const KeptList& list) : list_(list.text), starts_(list.starts) {}
+    explicit ElementCursor(const KeptList& list) : list_(&list) {}
 
-    std::size_t size() const noexcept { return starts_.size(); }
+    std::size_t size() const noexcept { return list_->starts.size(); }
     // The index of the next element.
     std::size_t index() const noexcept { return next_; }
     void seek(std::size_t index) noexcept { next_ = index; }
     // The next element's text, the separator after it included, or nothing
     // after the last.
     std::optional<std::string_view> next() noexcept;
+    // Reads the element last returned into `tree` (see Tree::read_element).
+    std::expected<void, std::string> read(Tree& tree) const;
     // Reads the next element into `tree` instead; false after the last.
-    bool read_next(Tree& tree);
+    std::expected<bool, std::string> read_next(Tree& tree);
     // The text of the element last returned or read.
     std::string_view element() const noexcept { return element_; }
 
 private:
-    std::string_view list_;
-    std::span<const std::uint32_t> starts_;
+    const KeptList* list_;
     std::string_view element_;
     std::size_t next_ = 0;
 };

@@ -128,7 +128,7 @@ Result<void> Reader::read_model_space(const Value* value, Document& doc, ModelSp
             if (may_be_dimension(*text)) {
                 Effects effects;
                 first.note_effects(&effects);
-                auto entity = first.read_element(*text, at_index(i));
+                auto entity = first.read_element(cursor, at_index(i));
                 first.note_effects(nullptr);
                 if (!entity) break;
                 if (*entity) {

@@ -228,8 +228,9 @@ public:
     Result<void> read_entities_into(const Value* value, std::string_view name, List& out);
     // Accepted entity, or nothing when it was skipped (and counted).
     Result<std::optional<Entity>> read_entity(const Value& value, std::string_view at);
-    // An element of a list kept as text, read and checked.
-    Result<std::optional<Entity>> read_element(std::string_view text, std::string_view at);
+    // The element of a list kept as text that `cursor` returned last, read
+    // and checked.
+    Result<std::optional<Entity>> read_element(const ElementCursor& cursor, std::string_view at);
     // The next element of a list kept as text, read and checked; false
     // after the last. The entity is nothing when it was skipped.
     Result<bool> read_next(ElementCursor& cursor, std::string_view at, std::optional<Entity>& entity);

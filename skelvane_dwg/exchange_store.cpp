@@ -91,9 +91,11 @@ public:
 private:
     char* room(std::size_t n) {
         if (bytes_.size() - pos_ < n) [[unlikely]]
-            bytes_.resize(std::max(bytes_.size() * 2, pos_ + n));
+            grow(n);
         return bytes_.data() + pos_;
     }
+    // Out of line, so that the test above is made in place.
+    [[gnu::noinline]] void grow(std::size_t n) { bytes_.resize(std::max(bytes_.size() * 2, pos_ + n)); }
     void byte(unsigned char b) {
         *room(1) = static_cast<char>(b);
         ++pos_;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "skelvane_dwg/exchange_json.hpp"
+#include "skelvane_dwg/exchange_store.hpp"
 #include "skelvane_dwg/tests/exchange_fixture.hpp"
 #include "support/text.hpp"
 
@@ -157,6 +158,46 @@ TEST(ExchangeDocument, RefusesJsonThatIsNotValid) {
     EXPECT_EQ(array_root.error(), "the JSON must be an object");
 }
 
+// The records of the entity lists are checked as they are read, but a fault
+// of the JSON still comes first: the message is that of the whole check,
+// whatever the records before it (or read before it) hold, with or without a
+// receiver of model space.
+TEST(ExchangeDocument, FaultsInRecordsComeBeforeTheDocument) {
+    struct Dropped : ex::ModelSpace {
+        void begin(ex::Document&, ex::Pictures) override {}
+        void add(ex::Entity) override {}
+    };
+    const std::string deep = std::string(125, '[') + std::string(125, ']');
+    const std::string texts[] = {
+        root(R"("entities": [{"type": "line"}, {"type": "line", "start": [0, 0, 0], "end": [1, 0, 0], "x": tru}])"),
+        root(R"("layouts": [{"name": "L", "paper": [1, 1], "entities": [{"a": 1, "a": 2}]}], "entities": [{"type": "dimension"}])"),
+        root(R"("entities": [{"type": "dimension"}, {"type": "circle", "center": [0, 0, 0], "radius": 1e999}])"),
+        root(R"("entities": [{"type": "line"}, {"type": "line"}}])"),
+        root(R"("entities": [{"type": "line", "start": [0, 0, 0}, "end": [1, 0, 0]]}])"),
+        root(R"("entities": [{"type": "line"} 5])"),
+        root(R"("entities": [{"type": "text", "text": "a\x"}])"),
+        root(R"("blocks": [{"name": "B", "entities": [)" + deep + "]}]"),
+        root(R"("entities": [{"type": "line"}, "open)"),
+    };
+    for (const std::string& text : texts) {
+        const auto whole = ex::check_json(text);
+        ASSERT_FALSE(whole) << text;
+        auto doc = ex::read_text(text);
+        ASSERT_FALSE(doc) << text;
+        EXPECT_EQ(doc.error(), whole.error()) << text;
+        Dropped model;
+        auto streamed = ex::read_text(text, model);
+        ASSERT_FALSE(streamed) << text;
+        EXPECT_EQ(streamed.error(), whole.error()) << text;
+    }
+    // One level less is within the limit, and the record is refused as a
+    // record.
+    const std::string within = std::string(124, '[') + std::string(124, ']');
+    auto doc = read(R"("blocks": [{"name": "B", "entities": [)" + within + "]}]");
+    ASSERT_FALSE(doc);
+    EXPECT_EQ(doc.error(), "blocks[0].entities[0]: an entity must be an object");
+}
+
 // Lists kept as text and read one record at a time: brackets, braces,
 // commas and escaped quotes inside strings, white space everywhere, lists
 // that are not arrays, and a key written with escapes.
@@ -194,35 +235,51 @@ TEST(ExchangeDocument, ListsReadRecordByRecord) {
 // and read as the nearest double, strings decode their escapes and are
 // measured without being decoded.
 TEST(ExchangeDocument, ValuesOfTheText) {
-    const std::string text = R"([1, -1, 1.0, 18446744073709551615, 18446744073709551616, -0, -9223372036854775808,
+    const std::string numbers = R"([1, -1, 1.0, 18446744073709551615, 18446744073709551616, -0, -9223372036854775808,
         0.1, 2.5e-3, 123456789012345678901234567890, 1e-400, 4.9e-324, 1.7976931348623157e308, 0.30000000000000004])";
+    const std::string strings = R"({"a": "x\n\u00e9\ud83d\ude00\"", "b": "plain", "c": "\\", "\u0064e": 1})";
+    auto expect_numbers = [](const ex::Value& v) {
+        ASSERT_EQ(v.size(), 14u);
+        EXPECT_TRUE(v[0].is_unsigned());
+        EXPECT_TRUE(v[1].is_signed());
+        EXPECT_EQ(v[1].signed_value(), -1);
+        EXPECT_EQ(v[2].kind(), ex::Value::Kind::Float);
+        EXPECT_TRUE(v[3].is_unsigned());
+        EXPECT_EQ(v[3].unsigned_value(), 18446744073709551615u);
+        EXPECT_EQ(v[4].kind(), ex::Value::Kind::Float);
+        EXPECT_TRUE(v[5].is_signed());
+        EXPECT_EQ(v[6].signed_value(), INT64_MIN);
+        const char* literals[] = {"0.1", "2.5e-3", "123456789012345678901234567890", "1e-400", "4.9e-324",
+                                  "1.7976931348623157e308", "0.30000000000000004"};
+        for (std::size_t i = 0; i < std::size(literals); ++i)
+            EXPECT_EQ(v[7 + i].as_double(), std::strtod(literals[i], nullptr)) << literals[i];
+    };
+    auto expect_strings = [](const ex::Value& o) {
+        EXPECT_EQ(o.find("a")->text(), "x\n\u00e9\U0001F600\"");
+        EXPECT_EQ(o.find("a")->chars_up_to(100), 5u);
+        EXPECT_EQ(o.find("a")->chars_up_to(2), 3u);  // counting stops past the limit
+        EXPECT_EQ(o.find("a")->bytes_up_to(100), 9u);
+        EXPECT_EQ(o.find("b")->text(), "plain");
+        EXPECT_EQ(o.find("c")->text(), "\\");
+        EXPECT_EQ(o.find("d"), nullptr);
+        ASSERT_NE(o.find("de"), nullptr);  // a key written with an escape
+        EXPECT_EQ(o.find("de")->unsigned_value(), 1u);
+    };
     ex::Tree tree;
-    tree.read(text);
-    const ex::Value& v = tree.root();
-    ASSERT_EQ(v.size(), 14u);
-    EXPECT_TRUE(v[0].is_unsigned());
-    EXPECT_TRUE(v[1].is_signed());
-    EXPECT_EQ(v[1].signed_value(), -1);
-    EXPECT_EQ(v[2].kind(), ex::Value::Kind::Float);
-    EXPECT_TRUE(v[3].is_unsigned());
-    EXPECT_EQ(v[3].unsigned_value(), 18446744073709551615u);
-    EXPECT_EQ(v[4].kind(), ex::Value::Kind::Float);
-    EXPECT_TRUE(v[5].is_signed());
-    EXPECT_EQ(v[6].signed_value(), INT64_MIN);
-    const char* literals[] = {"0.1", "2.5e-3", "123456789012345678901234567890", "1e-400", "4.9e-324",
-                              "1.7976931348623157e308", "0.30000000000000004"};
-    for (std::size_t i = 0; i < std::size(literals); ++i)
-        EXPECT_EQ(v[7 + i].as_double(), std::strtod(literals[i], nullptr)) << literals[i];
+    tree.read(numbers);
+    expect_numbers(tree.root());
+    tree.read(strings);
+    expect_strings(tree.root());
 
-    tree.read(R"({"a": "x\n\u00e9\ud83d\ude00\"", "b": "plain", "c": "\\"})");
-    const ex::Value& o = tree.root();
-    EXPECT_EQ(o.find("a")->text(), "x\n\u00e9\U0001F600\"");
-    EXPECT_EQ(o.find("a")->chars_up_to(100), 5u);
-    EXPECT_EQ(o.find("a")->chars_up_to(2), 3u);  // counting stops past the limit
-    EXPECT_EQ(o.find("a")->bytes_up_to(100), 9u);
-    EXPECT_EQ(o.find("b")->text(), "plain");
-    EXPECT_EQ(o.find("c")->text(), "\\");
-    EXPECT_EQ(o.find("d"), nullptr);
+    // The same as elements of a kept list, checked while they are read.
+    const std::string text = "{\"entities\": [" + numbers + ", " + strings + "]}";
+    ex::KeptLists lists;
+    ASSERT_TRUE(ex::check_json(text, &lists));
+    ASSERT_EQ(lists.size(), 1u);
+    ASSERT_TRUE(tree.read_element(lists[0], 0));
+    expect_numbers(tree.root());
+    ASSERT_TRUE(tree.read_element(lists[0], 1));
+    expect_strings(tree.root());
 }
 
 TEST(ExchangeDocument, NumbersKeepTheirKindInTheDocument) {

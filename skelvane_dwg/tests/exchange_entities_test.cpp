@@ -250,6 +250,14 @@ TEST(ExchangeEntities, ListLimits) {
     auto over = read_entity(R"({"type": "polyline", "points": )" + points(1000001) + "}");
     ASSERT_FALSE(over);
     EXPECT_EQ(over.error(), R"(entities[0]: "points" has more than 1000000 points)");
+    // A list longer than any record may hold keeps only its size, which
+    // refuses it; the members after it still read.
+    std::string triangles = R"({"type": "mesh", "triangles": [)";
+    for (std::size_t i = 0; i < 3000003; ++i) triangles += i > 0 ? ",0" : "0";
+    triangles += R"(], "positions": [[0, 0, 0]]})";
+    auto too_many = read_entity(triangles);
+    ASSERT_FALSE(too_many);
+    EXPECT_EQ(too_many.error(), "entities[0]: more than 1000000 triangles");
 
     std::string many = "\"entities\": [";
     for (std::size_t i = 0; i < 10000000; ++i) many += i > 0 ? ",1" : "1";
