@@ -69,7 +69,7 @@ void walk(Io& io, ent::LineData& d) {
 template <typename Io>
 void walk(Io& io, ent::EllipseData& d) {
     points(io, d.center, d.major_axis, d.extrusion);
-    reals(io, d.axis_ratio, d.start_parameter, d.end_parameter);
+    doubles(io, d.axis_ratio, d.start_parameter, d.end_parameter);
 }
 
 template <typename Io>
@@ -117,10 +117,10 @@ void walk(Io& io, ent::Face3dData& d) {
 template <typename Io>
 void walk(Io& io, ent::ShapeData& d) {
     io.bd3(d.insertion_point);
-    reals(io, d.scale, d.rotation, d.width_factor, d.oblique_angle, d.thickness);
+    doubles(io, d.scale, d.rotation, d.width_factor, d.oblique_angle, d.thickness);
     io.bs(d.shape_number);
     io.bd3(d.extrusion);
-    io.h(5, d.style);
+    io.h(d.style, 5);
 }
 
 // A spline is given by its control points (scenario 1) or its fit points
@@ -132,7 +132,7 @@ void walk(Io& io, ent::SplineData& d) {
     if (io.dxf >= DxfVersion::AC1027) {
         io.bl(d.spline_flags);
         io.bl(d.knot_parameter);
-        if constexpr (Io::reads) d.scenario = ((d.spline_flags & 8) && d.knot_parameter != 15) ? 2 : 1;
+        if constexpr (Io::kReads) d.scenario = ((d.spline_flags & 8) && d.knot_parameter != 15) ? 2 : 1;
     }
     io.bl(d.degree);
     if (d.scenario == 1) {
@@ -157,7 +157,7 @@ void walk(Io& io, ent::SplineData& d) {
     std::int64_t fits = static_cast<std::int64_t>(d.fit_points.size());
     io.count(fits);
     for (std::int64_t i = 0; io.more(i, fits); ++i) io.bd3(item(io, d.fit_points, i));
-    if constexpr (Io::reads) d.closed = (d.spline_flags & 4) != 0;
+    if constexpr (Io::kReads) d.closed = (d.spline_flags & 4) != 0;
 }
 
 // A helix is its spline and the coil around its axis.
@@ -167,7 +167,7 @@ void walk(Io& io, ent::HelixData& d) {
     io.bl(d.major_version);
     io.bl(d.maintenance_version);
     points(io, d.axis_base_point, d.start_point, d.axis_vector);
-    reals(io, d.radius, d.turns, d.turn_height);
+    doubles(io, d.radius, d.turns, d.turn_height);
     io.b(d.handedness);
     io.rc(d.constraint_type);
 }
@@ -185,7 +185,7 @@ template <typename Io>
 void walk(Io& io, ent::InsertData& d) {
     io.bd3(d.insertion_point);
     if (io.version <= DwgVersion::AC12) {
-        reals(io, d.scale_x, d.scale_y, d.scale_z);
+        doubles(io, d.scale_x, d.scale_y, d.scale_z);
     } else {
         std::uint8_t form = insert_scale_form(d);
         io.bb(form);
@@ -211,7 +211,7 @@ void walk(Io& io, ent::InsertData& d) {
     io.bd3(d.extrusion);
     io.b(d.has_attributes);
     if (io.version >= DwgVersion::AC18 && d.has_attributes) io.bl(d.owned_count);
-    io.h(5, d.block_header);
+    io.h(d.block_header, 5);
 }
 
 // A MINSERT is an INSERT and its grid. (A view-representation insert's

@@ -19,7 +19,7 @@ void walk(Io& io, ent::LeaderData& d) {
     io.b(d.leading_flag);
     io.bs(d.annotation_type);
     io.bs(d.path_type);
-    io.list(d.vertices, [&](DwgPoint3& p) { io.bd3(p); });
+    counted(io, d.vertices, [&](DwgPoint3& p) { io.bd3(p); });
     points(io, d.origin, d.extrusion, d.x_direction, d.block_offset);
     if (io.dxf >= DxfVersion::AC1014) io.bd3(d.end_point_projection);
     if (r14) io.bd(d.dimension_gap);
@@ -41,8 +41,8 @@ void walk(Io& io, ent::LeaderData& d) {
     }
     io.b(d.trailing_flag1);
     io.b(d.trailing_flag2);
-    io.h(5, d.annotation);
-    io.h(5, d.dimension_style);
+    io.h(d.annotation, 5);
+    io.h(d.dimension_style, 5);
 }
 
 // R13 and R14 lead with a word, the text height and the gap.
@@ -54,8 +54,8 @@ void walk(Io& io, ent::ToleranceData& d) {
         io.bd(d.gap);
     }
     points(io, d.insertion_point, d.x_direction, d.extrusion);
-    io.tv(d.text);
-    io.h(5, d.dimension_style);
+    io.t(d.text);
+    io.h(d.dimension_style, 5);
 }
 
 // A list of doubles after its BS count.
@@ -88,7 +88,7 @@ void walk(Io& io, ent::MLineData& d) {
             short_list(io, s.area_fill_parameters);
         }
     }
-    io.h(5, d.style);
+    io.h(d.style, 5);
 }
 
 }  // namespace plotwerk::io::dwg::entity_walk

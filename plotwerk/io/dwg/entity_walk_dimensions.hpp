@@ -18,7 +18,7 @@ void walk(Io& io, ent::CommonDimensionData& d) {
     io.rd2(d.text_midpoint);
     io.bd(d.elevation);
     io.rc(d.flags);
-    io.tv(d.user_text);
+    io.t(d.user_text);
     io.bd(d.text_rotation);
     io.bd(d.horizontal_direction);
     io.bd3(d.insertion_scale);
@@ -33,8 +33,8 @@ void walk(Io& io, ent::CommonDimensionData& d) {
         bits(io, d.first_flag, d.flip_arrow1, d.flip_arrow2);
     }
     io.rd2(d.clone_insertion_point);
-    io.h(5, d.dimension_style);
-    io.h(5, d.block);
+    io.h(d.dimension_style, 5);
+    io.h(d.block, 5);
 }
 
 // Aligned and linear dimensions; a linear one adds its rotation.

@@ -36,7 +36,7 @@ void walk(Io& io, ent::Vertex2dData& d) {
     bool one = d.start_width != 0.0 && d.start_width == d.end_width;
     double first = one ? -std::fabs(d.start_width) : std::fabs(d.start_width);
     io.bd(first);
-    if constexpr (Io::reads) one = first < 0;
+    if constexpr (Io::kReads) one = first < 0;
     if (one) {
         d.start_width = d.end_width = std::fabs(first);
     } else {
@@ -107,7 +107,7 @@ void walk(Io& io, ent::LwPolylineData& d, bool raw_points) {
     if (flags & 0x400) io.count(ids);
     if (flags & 0x20) io.count(widths);
     bool keep = true;
-    if constexpr (Io::reads) {
+    if constexpr (Io::kReads) {
         // Every count is at most the record's bits, so these sums stay far
         // below the 64-bit range.
         const std::int64_t point_bits = n == 0 ? 0 : raw_points ? 128 * n : 128 + 4 * (n - 1);

@@ -33,8 +33,8 @@ void walk(Io& io, ent::RasterImageData& d) {
     std::int64_t n = d.clip_boundary_type == 1 ? 2 : static_cast<std::int64_t>(d.clip_vertices.size());
     if (d.clip_boundary_type != 1) io.count(n);
     raw_points(io, d.clip_vertices, n);
-    io.h(5, d.definition);
-    io.h(5, d.reactor);
+    io.h(d.definition, 5);
+    io.h(d.reactor, 5);
 }
 
 // The definition's handle comes before the counted clip points.
@@ -42,11 +42,11 @@ template <typename Io>
 void walk(Io& io, ent::UnderlayData& d) {
     io.bd3(d.extrusion);
     io.bd3(d.insertion_point);
-    reals(io, d.scale_x, d.scale_y, d.scale_z, d.rotation);
+    doubles(io, d.scale_x, d.scale_y, d.scale_z, d.rotation);
     io.rc(d.flags);
     io.rc(d.contrast);
     io.rc(d.fade);
-    io.h(5, d.definition);
+    io.h(d.definition, 5);
     auto n = static_cast<std::int64_t>(d.clip_vertices.size());
     io.count(n);
     raw_points(io, d.clip_vertices, n);

@@ -26,7 +26,7 @@ namespace ent = object_reader::entities;
 namespace tc = type_code;
 using support::saturating_cast;
 
-Vector3 vec(DwgPoint3 p) { return {p.x, p.y, p.z}; }
+using entity_kinds::vec;
 Vector3 flat(const std::array<double, 2>& p) { return {p[0], p[1], 0}; }
 Vector2 vec2(const std::array<double, 2>& p) { return {p[0], p[1]}; }
 std::optional<Handle> optional_handle(Handle h) {
@@ -35,26 +35,15 @@ std::optional<Handle> optional_handle(Handle h) {
 }
 
 void map_dimension_common(DimensionBase& b, const ent::CommonDimensionData& d, const HandleMaps& names) {
-    b.version = d.version;
-    b.normal = vec(d.extrusion);
+    entity_kinds::dimension_pairs(b, d, entity_kinds::ToModel{});
     b.text_middle_point = {d.text_midpoint[0], d.text_midpoint[1], d.elevation};
     b.flag_byte = d.flags;
     b.user_positioned_text = (d.flags & 1) == 0;
     b.text_override = d.user_text;
-    b.text_rotation = d.text_rotation;
-    b.horizontal_direction = d.horizontal_direction;
-    b.insertion_scale = {d.insertion_scale.x, d.insertion_scale.y, d.insertion_scale.z};
-    b.insertion_rotation = d.insertion_rotation;
     b.attachment_point = d.attachment_point >= 1 && d.attachment_point <= 9
                              ? static_cast<std::uint8_t>(d.attachment_point)
                              : 5;
     b.line_spacing_style = saturating_cast<std::uint8_t>(d.line_spacing_style);
-    b.line_spacing_factor = d.line_spacing_factor;
-    b.actual_measurement = d.actual_measurement;
-    b.newer_flag = d.first_flag;
-    b.flip_arrow1 = d.flip_arrow1;
-    b.flip_arrow2 = d.flip_arrow2;
-    b.clone_insertion_point = flat(d.clone_insertion_point);
     b.style_name = names.dimstyle_name(d.dimension_style);
     // A dimension without a block names none (not the name an unknown
     // block reference gets), so that writing it again names none either.
@@ -171,27 +160,14 @@ Leader map_leader(const ent::LeaderData& d, DwgVersion dwg, DxfVersion dxf, Enti
     l.creation_type = d.annotation_type >= 0 && d.annotation_type <= 3 ? static_cast<std::uint8_t>(d.annotation_type) : 0;
     l.path_type = d.path_type == 1 ? 1 : 0;
     for (const DwgPoint3& p : d.vertices) l.vertices.push_back(vec(p));
-    l.normal = vec(d.extrusion);
-    l.horizontal_direction = vec(d.x_direction);
-    l.block_offset = vec(d.block_offset);
+    entity_kinds::leader_pairs(l, d, entity_kinds::ToModel{});
     l.end_point_projection = vec(d.end_point_projection);
     if (dxf < DxfVersion::AC1024) {
         l.text_height = d.box_height;
         l.text_width = d.box_width;
     }
     l.annotation_handle = d.annotation;
-    l.arrowhead_enabled = d.arrowhead_on ? 1 : 0;
-    l.hookline_direction = d.hook_line_on_x_direction ? 1 : 0;
-    l.dwg_real1 = d.dimension_gap;
-    l.dwg_real2 = d.arrowhead_size;
     l.dwg_short1 = d.arrowhead_type;
-    l.dwg_short2 = d.leader_value;
-    l.dwg_short3 = d.by_block_color;
-    l.dwg_flag1 = d.leading_flag;
-    l.dwg_flag2 = d.r14_flag1;
-    l.dwg_flag3 = d.r14_flag2;
-    l.dwg_flag4 = d.trailing_flag1;
-    l.dwg_flag5 = d.trailing_flag2;
     if (dwg == DwgVersion::AC12)
         l.hookline = (d.arrowhead_type & 8) != 0 ? 1 : 0;
     else

@@ -17,7 +17,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/polylines.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/text.hpp"
 #include "plotwerk/io/dwg/entity_kinds.hpp"
-#include "plotwerk/io/dwg/entity_walk_views.hpp"
+#include "plotwerk/io/dwg/entity_walks.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 #include "support/saturating_cast.hpp"
 #include "support/text.hpp"
@@ -29,7 +29,7 @@ namespace ent = object_reader::entities;
 namespace tc = type_code;
 using support::saturating_cast;
 
-Vector3 vec(DwgPoint3 p) { return {p.x, p.y, p.z}; }
+using entity_kinds::vec;
 
 EntityCommon make_common(const DecodeContext& ctx, Handle h, const EntityCommonData& d, const DwgMergedReader& r) {
     EntityCommon c = EntityCommon::make();

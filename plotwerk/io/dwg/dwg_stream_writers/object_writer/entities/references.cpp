@@ -7,8 +7,7 @@
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 #include "plotwerk/io/dwg/entity_kinds.hpp"
-#include "plotwerk/io/dwg/entity_walk_references.hpp"
-#include "plotwerk/io/dwg/entity_walk_views.hpp"
+#include "plotwerk/io/dwg/entity_walks.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {

@@ -1,0 +1,11 @@
+#pragma once
+// The entity walks run in the directions of every record walk
+// (record_walk.hpp) and use its helpers.
+
+#include "plotwerk/io/dwg/record_walk.hpp"
+
+namespace plotwerk::io::dwg::entity_walk {
+
+using namespace record_walk;
+
+}  // namespace plotwerk::io::dwg::entity_walk
