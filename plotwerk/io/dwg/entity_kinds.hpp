@@ -155,6 +155,8 @@ inline void assign(Vector3& to, const DwgPoint3& from) { to = vec(from); }
 inline void assign(DwgPoint3& to, const Vector3& from) { to = pt(from); }
 inline void assign(Vector3& to, const std::array<double, 2>& from) { to = {from[0], from[1], 0}; }
 inline void assign(std::array<double, 2>& to, const Vector3& from) { to = {from.x, from.y}; }
+inline void assign(Vector2& to, const std::array<double, 2>& from) { to = {from[0], from[1]}; }
+inline void assign(std::array<double, 2>& to, const Vector2& from) { to = {from.x, from.y}; }
 inline void assign(std::array<double, 3>& to, const DwgPoint3& from) { to = {from.x, from.y, from.z}; }
 inline void assign(DwgPoint3& to, const std::array<double, 3>& from) { to = {from[0], from[1], from[2]}; }
 // Integers of two widths: the model's word and the record's long.
@@ -202,6 +204,49 @@ void dimension_pairs(B& b, D& d, F&& f) {
     f(b.insertion_rotation, d.insertion_rotation), f(b.line_spacing_factor, d.line_spacing_factor);
     f(b.actual_measurement, d.actual_measurement), f(b.newer_flag, d.first_flag), f(b.flip_arrow1, d.flip_arrow1);
     f(b.flip_arrow2, d.flip_arrow2), f(b.clone_insertion_point, d.clone_insertion_point);
+}
+
+// The TOLERANCE fields, all but its dimension style.
+template <typename T, typename D, typename F>
+void tolerance_pairs(T& t, D& d, F&& f) {
+    f(t.text, d.text), f(t.insertion_point, d.insertion_point), f(t.direction, d.x_direction);
+    f(t.normal, d.extrusion), f(t.text_height, d.height), f(t.dimension_gap, d.gap), f(t.legacy_value, d.value);
+}
+
+// The HELIX fields after its spline, all but the constraint (which the
+// model keeps within its three values).
+template <typename H, typename D, typename F>
+void helix_pairs(H& h, D& d, F&& f) {
+    f(h.major_release, d.major_version), f(h.maintenance_release, d.maintenance_version);
+    f(h.axis_base_point, d.axis_base_point), f(h.start_point, d.start_point), f(h.axis_vector, d.axis_vector);
+    f(h.radius, d.radius), f(h.turns, d.turns), f(h.turn_height, d.turn_height), f(h.right_handed, d.handedness);
+}
+
+// The MLINE placement and a vertex's points; the flags, counts, entries
+// and style each direction maps itself.
+template <typename M, typename D, typename F>
+void mline_pairs(M& m, D& d, F&& f) {
+    f(m.scale_factor, d.scale), f(m.start_point, d.base_point), f(m.normal, d.extrusion);
+}
+template <typename V, typename D, typename F>
+void mline_vertex_pairs(V& v, D& d, F&& f) {
+    f(v.position, d.point), f(v.direction, d.direction), f(v.miter, d.miter_direction);
+}
+
+// The fields of an IMAGE or WIPEOUT, and of an underlay, that the model
+// and the record hold alike; the clip boundary and the flags each
+// direction maps itself.
+template <typename I, typename D, typename F>
+void image_pairs(I& i, D& d, F&& f) {
+    f(i.class_version, d.class_version), f(i.insertion_point, d.insertion_point), f(i.u_vector, d.u_vector);
+    f(i.v_vector, d.v_vector), f(i.image_size, d.size), f(i.clipping_enabled, d.clipping);
+    f(i.brightness, d.brightness), f(i.contrast, d.contrast), f(i.fade, d.fade);
+}
+template <typename U, typename D, typename F>
+void underlay_pairs(U& u, D& d, F&& f) {
+    f(u.insertion_point, d.insertion_point), f(u.scale.x, d.scale_x), f(u.scale.y, d.scale_y);
+    f(u.scale.z, d.scale_z), f(u.rotation, d.rotation), f(u.normal, d.extrusion), f(u.contrast, d.contrast);
+    f(u.fade, d.fade);
 }
 
 // The LEADER fields that the model and the record hold alike (the model

@@ -38,8 +38,7 @@ void walk(Io& io, ent::CircleData& d) {
 template <typename Io>
 void walk(Io& io, ent::ArcData& d) {
     circle_fields(io, d);
-    io.bd(d.start_angle);
-    io.bd(d.end_angle);
+    doubles(io, d.start_angle, d.end_angle);
 }
 
 // Up to AC12 two points; from then on a flag for two zero z values and
@@ -47,8 +46,7 @@ void walk(Io& io, ent::ArcData& d) {
 template <typename Io>
 void walk(Io& io, ent::LineData& d) {
     if (io.version <= DwgVersion::AC12) {
-        io.bd3(d.start);
-        io.bd3(d.end);
+        points(io, d.start, d.end);
     } else {
         bool flat = d.start.z == 0.0 && d.end.z == 0.0;
         io.b(flat);
@@ -74,8 +72,7 @@ void walk(Io& io, ent::EllipseData& d) {
 
 template <typename Io>
 void walk(Io& io, ent::RayData& d) {
-    io.bd3(d.base_point);
-    io.bd3(d.direction);
+    points(io, d.base_point, d.direction);
 }
 
 // Four corners in the plane of one elevation.
@@ -100,8 +97,7 @@ void walk(Io& io, ent::Face3dData& d) {
     bool no_flags = d.invisible_edges == 0;
     bool flat = true;
     for (const auto& c : d.corners) flat = flat && c.z == 0.0;
-    io.b(no_flags);
-    io.b(flat);
+    bits(io, no_flags, flat);
     io.rd(d.corners[0].x);
     io.rd(d.corners[0].y);
     if (!flat) io.rd(d.corners[0].z);
@@ -137,8 +133,7 @@ void walk(Io& io, ent::SplineData& d) {
     io.bl(d.degree);
     if (d.scenario == 1) {
         bits(io, d.rational, d.closed, d.periodic);
-        io.bd(d.knot_tolerance);
-        io.bd(d.control_tolerance);
+        doubles(io, d.knot_tolerance, d.control_tolerance);
         std::int64_t knots = static_cast<std::int64_t>(d.knots.size());
         std::int64_t points = static_cast<std::int64_t>(d.control_points.size());
         io.count(knots);
@@ -152,8 +147,7 @@ void walk(Io& io, ent::SplineData& d) {
         return;
     }
     io.bd(d.fit_tolerance);
-    io.bd3(d.start_tangent);
-    io.bd3(d.end_tangent);
+    points(io, d.start_tangent, d.end_tangent);
     std::int64_t fits = static_cast<std::int64_t>(d.fit_points.size());
     io.count(fits);
     for (std::int64_t i = 0; io.more(i, fits); ++i) io.bd3(item(io, d.fit_points, i));
@@ -218,10 +212,8 @@ void walk(Io& io, ent::InsertData& d) {
 // extra handle comes between the two in the handle stream.)
 template <typename Io>
 void grid_fields(Io& io, ent::MInsertData& d) {
-    io.bs(d.column_count);
-    io.bs(d.row_count);
-    io.bd(d.column_spacing);
-    io.bd(d.row_spacing);
+    shorts(io, d.column_count, d.row_count);
+    doubles(io, d.column_spacing, d.row_spacing);
 }
 
 template <typename Io>

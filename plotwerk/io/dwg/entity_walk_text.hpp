@@ -79,10 +79,8 @@ void mtext_fields(Io& io, ent::MTextData& d, const ent::MTextLayout& layout) {
     io.bd(d.rectangle_width);
     if (layout.rectangle_height) io.bd(d.rectangle_height);
     io.bd(d.text_height);
-    io.bs(d.attachment);
-    io.bs(d.drawing_direction);
-    io.bd(d.extents_height);
-    io.bd(d.extents_width);
+    shorts(io, d.attachment, d.drawing_direction);
+    doubles(io, d.extents_height, d.extents_width);
     io.t(d.text);
     io.h(d.style, 5);
     if (layout.spacing) {
@@ -107,16 +105,13 @@ void mtext_fields(Io& io, ent::MTextData& d, const ent::MTextLayout& layout) {
     io.b(d.frame_default);
     io.h(d.frame_handle, 5);
     io.bl(d.frame_attachment);
-    io.bd3(d.frame_x_direction);
-    io.bd3(d.frame_insertion_point);
+    points(io, d.frame_x_direction, d.frame_insertion_point);
     for (double& v : d.frame_sizes) io.bd(v);
     io.bs(d.column_type);
     if (d.column_type == 0) return;
     io.count(d.column_count);
-    io.bd(d.column_width);
-    io.bd(d.gutter);
-    io.b(d.auto_height);
-    io.b(d.flow_reversed);
+    doubles(io, d.column_width, d.gutter);
+    bits(io, d.auto_height, d.flow_reversed);
     if (d.column_count >= 1 && d.column_type == 2 && !d.auto_height)
         for (std::int32_t i = 0; io.more(i, d.column_count); ++i) io.bd(item(io, d.column_heights, i));
 }

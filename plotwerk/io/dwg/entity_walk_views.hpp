@@ -16,11 +16,9 @@ namespace plotwerk::io::dwg::entity_walk {
 template <typename Io>
 void walk(Io& io, object_reader::entities::ViewportData& d) {
     io.bd3(d.center);
-    io.bd(d.width);
-    io.bd(d.height);
+    doubles(io, d.width, d.height);
     if (io.version <= DwgVersion::AC12) return;
-    io.bd3(d.view_target);
-    io.bd3(d.view_direction);
+    points(io, d.view_target, d.view_direction);
     doubles(io, d.twist_angle, d.view_height, d.lens_length, d.front_clip, d.back_clip, d.snap_angle);
     io.rd2(d.view_center);
     io.rd2(d.snap_base);
@@ -32,8 +30,7 @@ void walk(Io& io, object_reader::entities::ViewportData& d) {
     io.bl(d.status_flags);
     io.t(d.style_sheet);
     io.rc(d.render_mode);
-    io.b(d.ucs_at_origin);
-    io.b(d.ucs_per_viewport);
+    bits(io, d.ucs_at_origin, d.ucs_per_viewport);
     points(io, d.ucs_origin, d.ucs_x_axis, d.ucs_y_axis);
     io.bd(d.ucs_elevation);
     io.bs(d.ucs_ortho_view_type);
@@ -41,8 +38,7 @@ void walk(Io& io, object_reader::entities::ViewportData& d) {
     if (io.version >= DwgVersion::AC21) {
         io.b(d.use_default_lights);
         io.rc(d.default_lighting_type);
-        io.bd(d.brightness);
-        io.bd(d.contrast);
+        doubles(io, d.brightness, d.contrast);
         io.true_color(d.ambient_color);
     } else {
         d.ambient_color = Color::by_block();

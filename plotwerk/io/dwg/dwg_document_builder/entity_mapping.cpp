@@ -178,13 +178,7 @@ Leader map_leader(const ent::LeaderData& d, DwgVersion dwg, DxfVersion dxf, Enti
 Tolerance map_tolerance(const ent::ToleranceData& d, EntityCommon common) {
     Tolerance t = Tolerance::make();
     t.common = std::move(common);
-    t.text = d.text;
-    t.insertion_point = vec(d.insertion_point);
-    t.direction = vec(d.x_direction);
-    t.normal = vec(d.extrusion);
-    t.text_height = d.height;
-    t.dimension_gap = d.gap;
-    t.legacy_value = d.value;
+    entity_kinds::tolerance_pairs(t, d, entity_kinds::ToModel{});
     // Named later from the dimension style record its handle names.
     t.dimension_style_handle = d.dimension_style;
     t.dimension_style.clear();
@@ -194,18 +188,14 @@ Tolerance map_tolerance(const ent::ToleranceData& d, EntityCommon common) {
 MLine map_mline(const ent::MLineData& d, EntityCommon common) {
     MLine m = MLine::make();
     m.common = std::move(common);
-    m.scale_factor = d.scale;
-    m.start_point = vec(d.base_point);
-    m.normal = vec(d.extrusion);
+    entity_kinds::mline_pairs(m, d, entity_kinds::ToModel{});
     m.justification = d.justification == 0 || d.justification == 2 ? d.justification : 1;
     m.flags = static_cast<std::uint16_t>(d.open_closed & 0xF);
     m.element_count = d.lines_per_vertex;
     m.style_handle = optional_handle(d.style);
     for (const ent::MLineVertexData& v : d.vertices) {
         MLineVertex out;
-        out.position = vec(v.point);
-        out.direction = vec(v.direction);
-        out.miter = vec(v.miter_direction);
+        entity_kinds::mline_vertex_pairs(out, v, entity_kinds::ToModel{});
         for (const ent::MLineSegment& s : v.segments) {
             out.segment_parameters.push_back(s.parameters);
             out.fill_parameters.push_back(s.area_fill_parameters);
@@ -347,15 +337,7 @@ Hatch map_hatch(const ent::HatchData& d, DwgMergedReader& r, EntityCommon common
 }
 
 void map_image_fields(ImageFields& f, const ent::RasterImageData& d) {
-    f.class_version = d.class_version;
-    f.u_vector = vec(d.u_vector);
-    f.v_vector = vec(d.v_vector);
-    f.insertion_point = vec(d.insertion_point);
-    f.image_size = vec2(d.size);
-    f.clipping_enabled = d.clipping;
-    f.brightness = d.brightness;
-    f.contrast = d.contrast;
-    f.fade = d.fade;
+    entity_kinds::image_pairs(f, d, entity_kinds::ToModel{});
     f.clip_inverted = d.clip_mode;
     f.clip_vertices.clear();
     for (const auto& p : d.clip_vertices) f.clip_vertices.push_back(vec2(p));
@@ -368,15 +350,10 @@ void map_image_fields(ImageFields& f, const ent::RasterImageData& d) {
 Underlay map_underlay(const ent::UnderlayData& d, UnderlayKind kind, EntityCommon common) {
     Underlay u = Underlay::make(kind);
     u.common = std::move(common);
-    u.insertion_point = vec(d.insertion_point);
-    u.scale = {d.scale_x, d.scale_y, d.scale_z};
-    u.rotation = d.rotation;
-    u.normal = vec(d.extrusion);
+    entity_kinds::underlay_pairs(u, d, entity_kinds::ToModel{});
     for (const auto& p : d.clip_vertices) u.clip_vertices.push_back(vec2(p));
     u.flags = d.flags & 0x1F;
     u.clip_inverted = (d.flags & 16) != 0;
-    u.contrast = d.contrast;
-    u.fade = d.fade;
     if (!d.definition.is_null()) u.definition_handle = d.definition;
     return u;
 }

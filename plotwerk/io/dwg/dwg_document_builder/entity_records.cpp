@@ -483,15 +483,7 @@ bool map_curve_kinds(const EntityRecord& in) {
         Helix e = Helix::make();
         e.spline = spline_from_data(d.spline);
         e.common = std::move(common);
-        e.major_release = d.major_version;
-        e.maintenance_release = d.maintenance_version;
-        e.axis_base_point = vec(d.axis_base_point);
-        e.start_point = vec(d.start_point);
-        e.axis_vector = vec(d.axis_vector);
-        e.radius = d.radius;
-        e.turns = d.turns;
-        e.turn_height = d.turn_height;
-        e.right_handed = d.handedness;
+        entity_kinds::helix_pairs(e, d, entity_kinds::ToModel{});
         e.constraint = d.constraint_type == 1 || d.constraint_type == 2 ? d.constraint_type : 0;
         out.add_entity(std::move(e));
         return true;

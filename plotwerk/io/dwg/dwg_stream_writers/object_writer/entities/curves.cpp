@@ -103,17 +103,10 @@ DxfResult<void> write_spline(DwgObjectWriter& w, const Spline& s) {
 
 DxfResult<void> write_helix(DwgObjectWriter& w, const Helix& h) {
     w.write_common_entity_data(w.class_number_or("HELIX", tc::kHelix), h.common);
-    ent::HelixData d{spline_data(h.spline, w.dxf_version),
-                     p3(h.axis_base_point),
-                     p3(h.start_point),
-                     p3(h.axis_vector),
-                     h.radius,
-                     h.turns,
-                     h.turn_height,
-                     h.major_release,
-                     h.maintenance_release,
-                     h.right_handed,
-                     h.constraint};
+    ent::HelixData d;
+    d.spline = spline_data(h.spline, w.dxf_version);
+    entity_kinds::helix_pairs(h, d, entity_kinds::ToRecord{});
+    d.constraint_type = h.constraint;
     entity_walk::write_walked(w.merged, std::move(d), w.version, w.dxf_version);
     return w.register_object(h.common.handle);
 }
@@ -139,10 +132,8 @@ DxfResult<void> write_light(DwgObjectWriter& w, const Light& l) {
 DxfResult<void> write_mline(DwgObjectWriter& w, const MLine& l) {
     w.write_common_entity_data(tc::kMLine, l.common);
     ent::MLineData d;
-    d.scale = l.scale_factor;
+    entity_kinds::mline_pairs(l, d, entity_kinds::ToRecord{});
     d.justification = static_cast<std::uint8_t>(l.justification);
-    d.base_point = p3(l.start_point);
-    d.extrusion = p3(l.normal);
     d.open_closed = static_cast<std::int16_t>((l.flags & 0x0E) | (l.vertices.empty() ? 0 : 1));
     // Every vertex carries exactly the style's line count of entries, so
     // a reader steps through them in that count; vertices with fewer get
@@ -155,9 +146,7 @@ DxfResult<void> write_mline(DwgObjectWriter& w, const MLine& l) {
     for (std::size_t i = 0; i < vertex_count; ++i) {
         const MLineVertex& v = l.vertices[i];
         ent::MLineVertexData& out = d.vertices.emplace_back();
-        out.point = p3(v.position);
-        out.direction = p3(v.direction);
-        out.miter_direction = p3(v.miter);
+        entity_kinds::mline_vertex_pairs(v, out, entity_kinds::ToRecord{});
         for (std::size_t k = 0; k < lines; ++k)
             out.segments.push_back({parameters(v.segment_parameters, k), parameters(v.fill_parameters, k)});
     }

@@ -118,10 +118,10 @@ DxfResult<void> write_tolerance(DwgObjectWriter& w, const Tolerance& t) {
     const std::uint64_t style = t.dimension_style_handle && !t.dimension_style_handle->is_null()
                                     ? t.dimension_style_handle->value
                                     : dim_style_handle(w, t.dimension_style);
-    entity_walk::write_walked(w.merged,
-                              ent::ToleranceData{t.text, p3(t.insertion_point), p3(t.direction), p3(t.normal),
-                                                 Handle(style), t.text_height, t.dimension_gap, t.legacy_value},
-                              w.version, w.dxf_version);
+    ent::ToleranceData d;
+    entity_kinds::tolerance_pairs(t, d, entity_kinds::ToRecord{});
+    d.dimension_style = Handle(style);
+    entity_walk::write_walked(w.merged, std::move(d), w.version, w.dxf_version);
     return w.register_object(t.common.handle);
 }
 
