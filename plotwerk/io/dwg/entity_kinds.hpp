@@ -6,6 +6,7 @@
 // for these kinds are made from it (kWalked), so a kind added here is read
 // and written.
 
+#include <concepts>
 #include <cstdint>
 
 #include "plotwerk/entities/curves.hpp"
@@ -154,6 +155,16 @@ inline void assign(Vector3& to, const DwgPoint3& from) { to = vec(from); }
 inline void assign(DwgPoint3& to, const Vector3& from) { to = pt(from); }
 inline void assign(Vector3& to, const std::array<double, 2>& from) { to = {from[0], from[1], 0}; }
 inline void assign(std::array<double, 2>& to, const Vector3& from) { to = {from.x, from.y}; }
+inline void assign(Vector2& to, const std::array<double, 2>& from) { to = {from[0], from[1]}; }
+inline void assign(std::array<double, 2>& to, const Vector2& from) { to = {from.x, from.y}; }
+inline void assign(std::array<double, 3>& to, const DwgPoint3& from) { to = {from.x, from.y, from.z}; }
+inline void assign(DwgPoint3& to, const std::array<double, 3>& from) { to = {from[0], from[1], from[2]}; }
+// Integers of two widths: the model's word and the record's long.
+template <std::integral T, std::integral U>
+    requires(!std::same_as<T, U>)
+void assign(T& to, const U& from) {
+    to = static_cast<T>(from);
+}
 
 struct ToModel {
     template <typename M, typename R>
@@ -181,6 +192,108 @@ void viewport_pairs(V& v, D& d, F&& f) {
     f(v.circle_zoom_percent, d.circle_zoom), f(v.style_sheet, d.style_sheet), f(v.ucs_at_origin, d.ucs_at_origin);
     f(v.ucs_per_viewport, d.ucs_per_viewport), f(v.ucs_origin, d.ucs_origin), f(v.ucs_x_axis, d.ucs_x_axis);
     f(v.ucs_y_axis, d.ucs_y_axis), f(v.elevation, d.ucs_elevation), f(v.ucs_ortho_type, d.ucs_ortho_view_type);
+}
+
+// The dimension fields after the common entity data that the model and
+// the record hold alike; the text position, flags, override text,
+// clamped words and the names each direction maps itself.
+template <typename B, typename D, typename F>
+void dimension_pairs(B& b, D& d, F&& f) {
+    f(b.version, d.version), f(b.normal, d.extrusion), f(b.text_rotation, d.text_rotation);
+    f(b.horizontal_direction, d.horizontal_direction), f(b.insertion_scale, d.insertion_scale);
+    f(b.insertion_rotation, d.insertion_rotation), f(b.line_spacing_factor, d.line_spacing_factor);
+    f(b.actual_measurement, d.actual_measurement), f(b.newer_flag, d.first_flag), f(b.flip_arrow1, d.flip_arrow1);
+    f(b.flip_arrow2, d.flip_arrow2), f(b.clone_insertion_point, d.clone_insertion_point);
+}
+
+// The TOLERANCE fields, all but its dimension style.
+template <typename T, typename D, typename F>
+void tolerance_pairs(T& t, D& d, F&& f) {
+    f(t.text, d.text), f(t.insertion_point, d.insertion_point), f(t.direction, d.x_direction);
+    f(t.normal, d.extrusion), f(t.text_height, d.height), f(t.dimension_gap, d.gap), f(t.legacy_value, d.value);
+}
+
+// The HELIX fields after its spline, all but the constraint (which the
+// model keeps within its three values).
+template <typename H, typename D, typename F>
+void helix_pairs(H& h, D& d, F&& f) {
+    f(h.major_release, d.major_version), f(h.maintenance_release, d.maintenance_version);
+    f(h.axis_base_point, d.axis_base_point), f(h.start_point, d.start_point), f(h.axis_vector, d.axis_vector);
+    f(h.radius, d.radius), f(h.turns, d.turns), f(h.turn_height, d.turn_height), f(h.right_handed, d.handedness);
+}
+
+// The MLINE placement and a vertex's points; the flags, counts, entries
+// and style each direction maps itself.
+template <typename M, typename D, typename F>
+void mline_pairs(M& m, D& d, F&& f) {
+    f(m.scale_factor, d.scale), f(m.start_point, d.base_point), f(m.normal, d.extrusion);
+}
+template <typename V, typename D, typename F>
+void mline_vertex_pairs(V& v, D& d, F&& f) {
+    f(v.position, d.point), f(v.direction, d.direction), f(v.miter, d.miter_direction);
+}
+
+// The fields of an IMAGE or WIPEOUT, and of an underlay, that the model
+// and the record hold alike; the clip boundary and the flags each
+// direction maps itself.
+template <typename I, typename D, typename F>
+void image_pairs(I& i, D& d, F&& f) {
+    f(i.class_version, d.class_version), f(i.insertion_point, d.insertion_point), f(i.u_vector, d.u_vector);
+    f(i.v_vector, d.v_vector), f(i.image_size, d.size), f(i.clipping_enabled, d.clipping);
+    f(i.brightness, d.brightness), f(i.contrast, d.contrast), f(i.fade, d.fade);
+}
+template <typename U, typename D, typename F>
+void underlay_pairs(U& u, D& d, F&& f) {
+    f(u.insertion_point, d.insertion_point), f(u.scale.x, d.scale_x), f(u.scale.y, d.scale_y);
+    f(u.scale.z, d.scale_z), f(u.rotation, d.rotation), f(u.normal, d.extrusion), f(u.contrast, d.contrast);
+    f(u.fade, d.fade);
+}
+
+// The LEADER fields that the model and the record hold alike (the model
+// keeps the words and flags of the older layout by position).
+template <typename L, typename D, typename F>
+void leader_pairs(L& l, D& d, F&& f) {
+    f(l.normal, d.extrusion), f(l.horizontal_direction, d.x_direction), f(l.block_offset, d.block_offset);
+    f(l.arrowhead_enabled, d.arrowhead_on), f(l.hookline_direction, d.hook_line_on_x_direction);
+    f(l.dwg_real1, d.dimension_gap), f(l.dwg_real2, d.arrowhead_size), f(l.dwg_short2, d.leader_value);
+    f(l.dwg_short3, d.by_block_color), f(l.dwg_flag1, d.leading_flag), f(l.dwg_flag2, d.r14_flag1);
+    f(l.dwg_flag3, d.r14_flag2), f(l.dwg_flag4, d.trailing_flag1), f(l.dwg_flag5, d.trailing_flag2);
+}
+
+// The MTEXT fields that the model and the record hold alike; the
+// placement's derived values, the column count and heights and the
+// clamped words each direction maps itself.
+template <typename M, typename D, typename F>
+void mtext_pairs(M& m, D& d, F&& f) {
+    f(m.value, d.text), f(m.insertion_point, d.insertion_point), f(m.normal, d.extrusion);
+    f(m.height, d.text_height), f(m.rectangle_width, d.rectangle_width), f(m.horizontal_width, d.extents_width);
+    f(m.vertical_height, d.extents_height), f(m.line_spacing_factor, d.line_spacing_factor);
+    f(m.background_flags, d.background_flags), f(m.background_color, d.background_color);
+    f(m.fill_box_scale, d.background_scale_factor), f(m.background_transparency, d.background_transparency);
+    f(m.annotative, d.annotative), f(m.column_type, d.column_type), f(m.column_width, d.column_width);
+    f(m.column_gutter, d.gutter), f(m.column_auto_height, d.auto_height);
+    f(m.column_flow_reversed, d.flow_reversed);
+}
+
+// The LIGHT fields before its photometric part, and the photometric
+// values, which the model names by their DXF group codes.
+template <typename L, typename D, typename F>
+void light_pairs(L& l, D& d, F&& f) {
+    f(l.class_version, d.class_version), f(l.name, d.name), f(l.light_type, d.light_type), f(l.is_on, d.status);
+    f(l.color, d.color), f(l.plot_glyph, d.plot_glyph), f(l.intensity, d.intensity), f(l.position, d.position);
+    f(l.target, d.target), f(l.attenuation_type, d.attenuation_type);
+    f(l.use_attenuation_limits, d.use_attenuation_limits), f(l.attenuation_start, d.attenuation_start);
+    f(l.attenuation_end, d.attenuation_end), f(l.hotspot_angle, d.hotspot_angle);
+    f(l.falloff_angle, d.falloff_angle), f(l.cast_shadows, d.cast_shadows), f(l.shadow_type, d.shadow_type);
+    f(l.shadow_map_size, d.shadow_map_size), f(l.shadow_map_softness, d.shadow_map_softness);
+}
+template <typename P, typename V, typename F>
+void photometric_pairs(P& p, V& v, F&& f) {
+    f(p.value70, v.s1), f(p.value40, v.d1), f(p.value41, v.d2), f(p.value71, v.s2), f(p.value42, v.d3);
+    f(p.value72, v.s3), f(p.point43, v.web_rotation), f(p.value73, v.s4), f(p.value46, v.d4);
+    f(p.value47, v.d5), f(p.value48, v.d6), f(p.value74, v.s5), f(p.value75, v.s6), f(p.value76, v.s7);
+    f(p.value49, v.d7[0]), f(p.value50, v.d7[1]), f(p.value51, v.d7[2]), f(p.value52, v.d7[3]);
+    f(p.value53, v.d7[4]), f(p.value54, v.d7[5]), f(p.value77, v.s8);
 }
 
 template <typename... T>

@@ -38,8 +38,7 @@ void walk(Io& io, ent::CircleData& d) {
 template <typename Io>
 void walk(Io& io, ent::ArcData& d) {
     circle_fields(io, d);
-    io.bd(d.start_angle);
-    io.bd(d.end_angle);
+    doubles(io, d.start_angle, d.end_angle);
 }
 
 // Up to AC12 two points; from then on a flag for two zero z values and
@@ -47,8 +46,7 @@ void walk(Io& io, ent::ArcData& d) {
 template <typename Io>
 void walk(Io& io, ent::LineData& d) {
     if (io.version <= DwgVersion::AC12) {
-        io.bd3(d.start);
-        io.bd3(d.end);
+        points(io, d.start, d.end);
     } else {
         bool flat = d.start.z == 0.0 && d.end.z == 0.0;
         io.b(flat);
@@ -69,13 +67,12 @@ void walk(Io& io, ent::LineData& d) {
 template <typename Io>
 void walk(Io& io, ent::EllipseData& d) {
     points(io, d.center, d.major_axis, d.extrusion);
-    reals(io, d.axis_ratio, d.start_parameter, d.end_parameter);
+    doubles(io, d.axis_ratio, d.start_parameter, d.end_parameter);
 }
 
 template <typename Io>
 void walk(Io& io, ent::RayData& d) {
-    io.bd3(d.base_point);
-    io.bd3(d.direction);
+    points(io, d.base_point, d.direction);
 }
 
 // Four corners in the plane of one elevation.
@@ -100,8 +97,7 @@ void walk(Io& io, ent::Face3dData& d) {
     bool no_flags = d.invisible_edges == 0;
     bool flat = true;
     for (const auto& c : d.corners) flat = flat && c.z == 0.0;
-    io.b(no_flags);
-    io.b(flat);
+    bits(io, no_flags, flat);
     io.rd(d.corners[0].x);
     io.rd(d.corners[0].y);
     if (!flat) io.rd(d.corners[0].z);
@@ -117,10 +113,10 @@ void walk(Io& io, ent::Face3dData& d) {
 template <typename Io>
 void walk(Io& io, ent::ShapeData& d) {
     io.bd3(d.insertion_point);
-    reals(io, d.scale, d.rotation, d.width_factor, d.oblique_angle, d.thickness);
+    doubles(io, d.scale, d.rotation, d.width_factor, d.oblique_angle, d.thickness);
     io.bs(d.shape_number);
     io.bd3(d.extrusion);
-    io.h(5, d.style);
+    io.h(d.style, 5);
 }
 
 // A spline is given by its control points (scenario 1) or its fit points
@@ -132,13 +128,12 @@ void walk(Io& io, ent::SplineData& d) {
     if (io.dxf >= DxfVersion::AC1027) {
         io.bl(d.spline_flags);
         io.bl(d.knot_parameter);
-        if constexpr (Io::reads) d.scenario = ((d.spline_flags & 8) && d.knot_parameter != 15) ? 2 : 1;
+        if constexpr (Io::kReads) d.scenario = ((d.spline_flags & 8) && d.knot_parameter != 15) ? 2 : 1;
     }
     io.bl(d.degree);
     if (d.scenario == 1) {
         bits(io, d.rational, d.closed, d.periodic);
-        io.bd(d.knot_tolerance);
-        io.bd(d.control_tolerance);
+        doubles(io, d.knot_tolerance, d.control_tolerance);
         std::int64_t knots = static_cast<std::int64_t>(d.knots.size());
         std::int64_t points = static_cast<std::int64_t>(d.control_points.size());
         io.count(knots);
@@ -152,12 +147,11 @@ void walk(Io& io, ent::SplineData& d) {
         return;
     }
     io.bd(d.fit_tolerance);
-    io.bd3(d.start_tangent);
-    io.bd3(d.end_tangent);
+    points(io, d.start_tangent, d.end_tangent);
     std::int64_t fits = static_cast<std::int64_t>(d.fit_points.size());
     io.count(fits);
     for (std::int64_t i = 0; io.more(i, fits); ++i) io.bd3(item(io, d.fit_points, i));
-    if constexpr (Io::reads) d.closed = (d.spline_flags & 4) != 0;
+    if constexpr (Io::kReads) d.closed = (d.spline_flags & 4) != 0;
 }
 
 // A helix is its spline and the coil around its axis.
@@ -167,7 +161,7 @@ void walk(Io& io, ent::HelixData& d) {
     io.bl(d.major_version);
     io.bl(d.maintenance_version);
     points(io, d.axis_base_point, d.start_point, d.axis_vector);
-    reals(io, d.radius, d.turns, d.turn_height);
+    doubles(io, d.radius, d.turns, d.turn_height);
     io.b(d.handedness);
     io.rc(d.constraint_type);
 }
@@ -185,7 +179,7 @@ template <typename Io>
 void walk(Io& io, ent::InsertData& d) {
     io.bd3(d.insertion_point);
     if (io.version <= DwgVersion::AC12) {
-        reals(io, d.scale_x, d.scale_y, d.scale_z);
+        doubles(io, d.scale_x, d.scale_y, d.scale_z);
     } else {
         std::uint8_t form = insert_scale_form(d);
         io.bb(form);
@@ -211,17 +205,15 @@ void walk(Io& io, ent::InsertData& d) {
     io.bd3(d.extrusion);
     io.b(d.has_attributes);
     if (io.version >= DwgVersion::AC18 && d.has_attributes) io.bl(d.owned_count);
-    io.h(5, d.block_header);
+    io.h(d.block_header, 5);
 }
 
 // A MINSERT is an INSERT and its grid. (A view-representation insert's
 // extra handle comes between the two in the handle stream.)
 template <typename Io>
 void grid_fields(Io& io, ent::MInsertData& d) {
-    io.bs(d.column_count);
-    io.bs(d.row_count);
-    io.bd(d.column_spacing);
-    io.bd(d.row_spacing);
+    shorts(io, d.column_count, d.row_count);
+    doubles(io, d.column_spacing, d.row_spacing);
 }
 
 template <typename Io>

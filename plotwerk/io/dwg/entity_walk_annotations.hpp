@@ -17,32 +17,25 @@ template <typename Io>
 void walk(Io& io, ent::LeaderData& d) {
     const bool r14 = io.version <= DwgVersion::AC12;
     io.b(d.leading_flag);
-    io.bs(d.annotation_type);
-    io.bs(d.path_type);
-    io.list(d.vertices, [&](DwgPoint3& p) { io.bd3(p); });
+    shorts(io, d.annotation_type, d.path_type);
+    counted(io, d.vertices, [&](DwgPoint3& p) { io.bd3(p); });
     points(io, d.origin, d.extrusion, d.x_direction, d.block_offset);
     if (io.dxf >= DxfVersion::AC1014) io.bd3(d.end_point_projection);
     if (r14) io.bd(d.dimension_gap);
     if (io.dxf <= DxfVersion::AC1021) {
-        io.bd(d.box_height);
-        io.bd(d.box_width);
+        doubles(io, d.box_height, d.box_width);
     }
-    io.b(d.hook_line_on_x_direction);
-    io.b(d.arrowhead_on);
+    bits(io, d.hook_line_on_x_direction, d.arrowhead_on);
     if (r14) {
         io.bs(d.arrowhead_type);
         io.bd(d.arrowhead_size);
-        io.b(d.r14_flag1);
-        io.b(d.r14_flag2);
-        io.bs(d.leader_value);
-        io.bs(d.by_block_color);
+        bits(io, d.r14_flag1, d.r14_flag2);
+        shorts(io, d.leader_value, d.by_block_color);
     } else {
         io.bs(d.leader_value);
     }
-    io.b(d.trailing_flag1);
-    io.b(d.trailing_flag2);
-    io.h(5, d.annotation);
-    io.h(5, d.dimension_style);
+    bits(io, d.trailing_flag1, d.trailing_flag2);
+    handles(io, 5, d.annotation, d.dimension_style);
 }
 
 // R13 and R14 lead with a word, the text height and the gap.
@@ -50,12 +43,11 @@ template <typename Io>
 void walk(Io& io, ent::ToleranceData& d) {
     if (io.version <= DwgVersion::AC12) {
         io.bs(d.value);
-        io.bd(d.height);
-        io.bd(d.gap);
+        doubles(io, d.height, d.gap);
     }
     points(io, d.insertion_point, d.x_direction, d.extrusion);
-    io.tv(d.text);
-    io.h(5, d.dimension_style);
+    io.t(d.text);
+    io.h(d.dimension_style, 5);
 }
 
 // A list of doubles after its BS count.
@@ -73,8 +65,7 @@ template <typename Io>
 void walk(Io& io, ent::MLineData& d) {
     io.bd(d.scale);
     io.rc(d.justification);
-    io.bd3(d.base_point);
-    io.bd3(d.extrusion);
+    points(io, d.base_point, d.extrusion);
     io.bs(d.open_closed);
     io.rc(d.lines_per_vertex);
     io.bs(d.vertex_count);
@@ -88,7 +79,7 @@ void walk(Io& io, ent::MLineData& d) {
             short_list(io, s.area_fill_parameters);
         }
     }
-    io.h(5, d.style);
+    io.h(d.style, 5);
 }
 
 }  // namespace plotwerk::io::dwg::entity_walk

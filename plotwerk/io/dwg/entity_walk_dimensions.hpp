@@ -18,23 +18,19 @@ void walk(Io& io, ent::CommonDimensionData& d) {
     io.rd2(d.text_midpoint);
     io.bd(d.elevation);
     io.rc(d.flags);
-    io.tv(d.user_text);
-    io.bd(d.text_rotation);
-    io.bd(d.horizontal_direction);
+    io.t(d.user_text);
+    doubles(io, d.text_rotation, d.horizontal_direction);
     io.bd3(d.insertion_scale);
     io.bd(d.insertion_rotation);
     if (io.version >= DwgVersion::AC15) {
-        io.bs(d.attachment_point);
-        io.bs(d.line_spacing_style);
-        io.bd(d.line_spacing_factor);
-        io.bd(d.actual_measurement);
+        shorts(io, d.attachment_point, d.line_spacing_style);
+        doubles(io, d.line_spacing_factor, d.actual_measurement);
     }
     if (io.version >= DwgVersion::AC21) {
         bits(io, d.first_flag, d.flip_arrow1, d.flip_arrow2);
     }
     io.rd2(d.clone_insertion_point);
-    io.h(5, d.dimension_style);
-    io.h(5, d.block);
+    handles(io, 5, d.dimension_style, d.block);
 }
 
 // Aligned and linear dimensions; a linear one adds its rotation.
@@ -70,8 +66,7 @@ void walk(Io& io, ent::OrdinateDimensionData& d) {
 template <typename Io>
 void walk(Io& io, ent::RadialDimensionData& d) {
     walk(io, d.common);
-    io.bd3(d.second_point);
-    io.bd3(d.first_point);
+    points(io, d.second_point, d.first_point);
     io.bd(d.leader_length);
 }
 
@@ -91,11 +86,9 @@ void walk(Io& io, ent::Angular2LnDimensionData& d) {
 template <typename Io>
 void walk(Io& io, ent::LargeRadialDimensionData& d) {
     walk(io, d.common);
-    io.bd3(d.first_point);
-    io.bd3(d.second_point);
+    points(io, d.first_point, d.second_point);
     io.bd(d.jog_angle);
-    io.bd3(d.third_point);
-    io.bd3(d.fourth_point);
+    points(io, d.third_point, d.fourth_point);
 }
 
 template <typename Io>
@@ -103,11 +96,9 @@ void walk(Io& io, ent::ArcDimensionData& d) {
     walk(io, d.common);
     points(io, d.point10, d.point13, d.point14, d.point15);
     io.b(d.partial);
-    io.bd(d.arc_start);
-    io.bd(d.arc_end);
+    doubles(io, d.arc_start, d.arc_end);
     io.b(d.has_leader);
-    io.bd3(d.leader_point1);
-    io.bd3(d.leader_point2);
+    points(io, d.leader_point1, d.leader_point2);
 }
 
 }  // namespace plotwerk::io::dwg::entity_walk

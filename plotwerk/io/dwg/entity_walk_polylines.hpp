@@ -36,7 +36,7 @@ void walk(Io& io, ent::Vertex2dData& d) {
     bool one = d.start_width != 0.0 && d.start_width == d.end_width;
     double first = one ? -std::fabs(d.start_width) : std::fabs(d.start_width);
     io.bd(first);
-    if constexpr (Io::reads) one = first < 0;
+    if constexpr (Io::kReads) one = first < 0;
     if (one) {
         d.start_width = d.end_width = std::fabs(first);
     } else {
@@ -55,10 +55,8 @@ void walk(Io& io, ent::PfaceFaceData& d) {
 
 template <typename Io>
 void walk(Io& io, ent::Polyline2dData& d) {
-    io.bs(d.flags);
-    io.bs(d.curve_type);
-    io.bd(d.start_width);
-    io.bd(d.end_width);
+    shorts(io, d.flags, d.curve_type);
+    doubles(io, d.start_width, d.end_width);
     io.bt(d.thickness);
     io.bd(d.elevation);
     io.be(d.extrusion);
@@ -67,8 +65,7 @@ void walk(Io& io, ent::Polyline2dData& d) {
 
 template <typename Io>
 void walk(Io& io, ent::Polyline3dData& d) {
-    io.rc(d.spline_flags);
-    io.rc(d.closed_flags);
+    raw_bytes(io, d.spline_flags, d.closed_flags);
     owned_count(io, d.owned_count);
 }
 
@@ -80,8 +77,7 @@ void walk(Io& io, ent::PolygonMeshData& d) {
 
 template <typename Io>
 void walk(Io& io, ent::PolyfaceMeshData& d) {
-    io.bs(d.vertex_count);
-    io.bs(d.face_count);
+    shorts(io, d.vertex_count, d.face_count);
     owned_count(io, d.owned_count);
 }
 
@@ -107,7 +103,7 @@ void walk(Io& io, ent::LwPolylineData& d, bool raw_points) {
     if (flags & 0x400) io.count(ids);
     if (flags & 0x20) io.count(widths);
     bool keep = true;
-    if constexpr (Io::reads) {
+    if constexpr (Io::kReads) {
         // Every count is at most the record's bits, so these sums stay far
         // below the 64-bit range.
         const std::int64_t point_bits = n == 0 ? 0 : raw_points ? 128 * n : 128 + 4 * (n - 1);
@@ -147,8 +143,7 @@ void walk(Io& io, ent::LwPolylineData& d, bool raw_points) {
     for (std::int64_t i = 0; io.more(i, widths); ++i) {
         ent::LwPolylineVertex* v = at(i);
         double start = v ? v->start_width : 0, end = v ? v->end_width : 0;
-        io.bd(start);
-        io.bd(end);
+        doubles(io, start, end);
         if (v) v->start_width = start, v->end_width = end;
     }
 }

@@ -25,28 +25,22 @@ void walk(Io& io, ent::RasterImageData& d) {
     io.rd2(d.size);
     io.bs(d.display_flags);
     io.b(d.clipping);
-    io.rc(d.brightness);
-    io.rc(d.contrast);
-    io.rc(d.fade);
+    raw_bytes(io, d.brightness, d.contrast, d.fade);
     if (io.version >= DwgVersion::AC24) io.b(d.clip_mode);
     io.bs(d.clip_boundary_type);
     std::int64_t n = d.clip_boundary_type == 1 ? 2 : static_cast<std::int64_t>(d.clip_vertices.size());
     if (d.clip_boundary_type != 1) io.count(n);
     raw_points(io, d.clip_vertices, n);
-    io.h(5, d.definition);
-    io.h(5, d.reactor);
+    handles(io, 5, d.definition, d.reactor);
 }
 
 // The definition's handle comes before the counted clip points.
 template <typename Io>
 void walk(Io& io, ent::UnderlayData& d) {
-    io.bd3(d.extrusion);
-    io.bd3(d.insertion_point);
-    reals(io, d.scale_x, d.scale_y, d.scale_z, d.rotation);
-    io.rc(d.flags);
-    io.rc(d.contrast);
-    io.rc(d.fade);
-    io.h(5, d.definition);
+    points(io, d.extrusion, d.insertion_point);
+    doubles(io, d.scale_x, d.scale_y, d.scale_z, d.rotation);
+    raw_bytes(io, d.flags, d.contrast, d.fade);
+    io.h(d.definition, 5);
     auto n = static_cast<std::int64_t>(d.clip_vertices.size());
     io.count(n);
     raw_points(io, d.clip_vertices, n);

@@ -38,8 +38,8 @@ void text_fields(Io& io, ent::TextData& d) {
         io.rd(align.x);
         io.rd(align.y);
         io.bd3(d.extrusion);
-        reals(io, d.thickness, d.oblique_angle, d.rotation, d.height, d.width_factor);
-        io.tv(d.text);
+        doubles(io, d.thickness, d.oblique_angle, d.rotation, d.height, d.width_factor);
+        io.t(d.text);
         shorts(io, d.generation, d.horizontal_alignment, d.vertical_alignment);
         align.z = at.z;
         return;
@@ -60,7 +60,7 @@ void text_fields(Io& io, ent::TextData& d) {
     if (!(flags & 0x08)) io.rd(d.rotation);
     io.rd(d.height);
     if (!(flags & 0x10)) io.rd(d.width_factor);
-    io.tv(d.text);
+    io.t(d.text);
     if (!(flags & 0x20)) io.bs(d.generation);
     if (!(flags & 0x40)) io.bs(d.horizontal_alignment);
     if (!(flags & 0x80)) io.bs(d.vertical_alignment);
@@ -69,7 +69,7 @@ void text_fields(Io& io, ent::TextData& d) {
 template <typename Io>
 void walk(Io& io, ent::TextData& d) {
     text_fields(io, d);
-    io.h(5, d.style);
+    io.h(d.style, 5);
 }
 
 // The MTEXT fields from the insertion point on, in the layout given.
@@ -79,12 +79,10 @@ void mtext_fields(Io& io, ent::MTextData& d, const ent::MTextLayout& layout) {
     io.bd(d.rectangle_width);
     if (layout.rectangle_height) io.bd(d.rectangle_height);
     io.bd(d.text_height);
-    io.bs(d.attachment);
-    io.bs(d.drawing_direction);
-    io.bd(d.extents_height);
-    io.bd(d.extents_width);
-    io.tv(d.text);
-    io.h(5, d.style);
+    shorts(io, d.attachment, d.drawing_direction);
+    doubles(io, d.extents_height, d.extents_width);
+    io.t(d.text);
+    io.h(d.style, 5);
     if (layout.spacing) {
         io.bs(d.line_spacing_style);
         io.bd(d.line_spacing_factor);
@@ -94,7 +92,7 @@ void mtext_fields(Io& io, ent::MTextData& d, const ent::MTextLayout& layout) {
         io.bl(d.background_flags);
         if ((d.background_flags & 0x01) || ((d.background_flags & 0x10) && layout.frame_fields)) {
             io.bd(d.background_scale_factor);
-            io.cmc(d.background_color);
+            io.true_color(d.background_color);
             io.bl(d.background_transparency);
         }
     }
@@ -105,18 +103,15 @@ void mtext_fields(Io& io, ent::MTextData& d, const ent::MTextLayout& layout) {
     if (!frame) return;
     io.bs(d.frame_version);
     io.b(d.frame_default);
-    io.h(5, d.frame_handle);
+    io.h(d.frame_handle, 5);
     io.bl(d.frame_attachment);
-    io.bd3(d.frame_x_direction);
-    io.bd3(d.frame_insertion_point);
+    points(io, d.frame_x_direction, d.frame_insertion_point);
     for (double& v : d.frame_sizes) io.bd(v);
     io.bs(d.column_type);
     if (d.column_type == 0) return;
     io.count(d.column_count);
-    io.bd(d.column_width);
-    io.bd(d.gutter);
-    io.b(d.auto_height);
-    io.b(d.flow_reversed);
+    doubles(io, d.column_width, d.gutter);
+    bits(io, d.auto_height, d.flow_reversed);
     if (d.column_count >= 1 && d.column_type == 2 && !d.auto_height)
         for (std::int32_t i = 0; io.more(i, d.column_count); ++i) io.bd(item(io, d.column_heights, i));
 }
@@ -133,7 +128,7 @@ void attribute_fields(Io& io, ent::AttributeData& d, Embedded&& embedded) {
         io.rc(d.attribute_type);
         if (d.attribute_type >= 2) embedded(io, d);
     }
-    io.tv(d.tag);
+    io.t(d.tag);
     io.bs(d.field_length);
     io.rc(d.flags);
     if (io.version >= DwgVersion::AC21) io.b(d.lock_position);
@@ -144,7 +139,7 @@ template <typename Io, typename Embedded>
 void definition_fields(Io& io, ent::AttributeData& d, Embedded&& embedded) {
     attribute_fields(io, d, embedded);
     if (io.version >= DwgVersion::AC24) io.rc(d.definition_version);
-    io.tv(d.prompt);
+    io.t(d.prompt);
 }
 
 }  // namespace plotwerk::io::dwg::entity_walk

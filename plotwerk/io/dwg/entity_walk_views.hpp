@@ -16,12 +16,10 @@ namespace plotwerk::io::dwg::entity_walk {
 template <typename Io>
 void walk(Io& io, object_reader::entities::ViewportData& d) {
     io.bd3(d.center);
-    io.bd(d.width);
-    io.bd(d.height);
+    doubles(io, d.width, d.height);
     if (io.version <= DwgVersion::AC12) return;
-    io.bd3(d.view_target);
-    io.bd3(d.view_direction);
-    reals(io, d.twist_angle, d.view_height, d.lens_length, d.front_clip, d.back_clip, d.snap_angle);
+    points(io, d.view_target, d.view_direction);
+    doubles(io, d.twist_angle, d.view_height, d.lens_length, d.front_clip, d.back_clip, d.snap_angle);
     io.rd2(d.view_center);
     io.rd2(d.snap_base);
     io.rd2(d.snap_spacing);
@@ -30,10 +28,9 @@ void walk(Io& io, object_reader::entities::ViewportData& d) {
     if (io.version >= DwgVersion::AC21) io.bs(d.grid_major);
     io.bl(d.frozen_layer_count);
     io.bl(d.status_flags);
-    io.tv(d.style_sheet);
+    io.t(d.style_sheet);
     io.rc(d.render_mode);
-    io.b(d.ucs_at_origin);
-    io.b(d.ucs_per_viewport);
+    bits(io, d.ucs_at_origin, d.ucs_per_viewport);
     points(io, d.ucs_origin, d.ucs_x_axis, d.ucs_y_axis);
     io.bd(d.ucs_elevation);
     io.bs(d.ucs_ortho_view_type);
@@ -41,9 +38,8 @@ void walk(Io& io, object_reader::entities::ViewportData& d) {
     if (io.version >= DwgVersion::AC21) {
         io.b(d.use_default_lights);
         io.rc(d.default_lighting_type);
-        io.bd(d.brightness);
-        io.bd(d.contrast);
-        io.cmc(d.ambient_color);
+        doubles(io, d.brightness, d.contrast);
+        io.true_color(d.ambient_color);
     } else {
         d.ambient_color = Color::by_block();
     }
@@ -55,16 +51,16 @@ void walk(Io& io, object_reader::entities::ViewportData& d) {
 template <typename Io>
 void walk(Io& io, object_reader::entities::LightData& d) {
     io.bl(d.class_version);
-    io.tv(d.name);
+    io.t(d.name);
     io.bl(d.light_type);
     io.b(d.status);
-    io.cm(d.color);
+    io.cmc(d.color);
     io.b(d.plot_glyph);
     io.bd(d.intensity);
     points(io, d.position, d.target);
     io.bl(d.attenuation_type);
     io.b(d.use_attenuation_limits);
-    reals(io, d.attenuation_start, d.attenuation_end, d.hotspot_angle, d.falloff_angle);
+    doubles(io, d.attenuation_start, d.attenuation_end, d.hotspot_angle, d.falloff_angle);
     io.b(d.cast_shadows);
     io.bl(d.shadow_type);
     io.bs(d.shadow_map_size);
@@ -74,17 +70,17 @@ void walk(Io& io, object_reader::entities::LightData& d) {
     if (!d.photometric_data_present) return;
     io.b(d.has_web_file);
     std::string web = d.web_file.value_or(std::string());
-    io.tv(web);
+    io.t(web);
     d.web_file = std::move(web);
     auto& p = d.photometric_values;
     io.bs(p.s1);
-    reals(io, p.d1, p.d2);
+    doubles(io, p.d1, p.d2);
     io.bs(p.s2);
     io.bd(p.d3);
     io.bs(p.s3);
     io.bd3(p.web_rotation);
     io.bs(p.s4);
-    reals(io, p.d4, p.d5, p.d6);
+    doubles(io, p.d4, p.d5, p.d6);
     shorts(io, p.s5, p.s6, p.s7);
     for (double& v : p.d7) io.bd(v);
     io.bs(p.s8);
@@ -92,8 +88,8 @@ void walk(Io& io, object_reader::entities::LightData& d) {
 
 template <typename Io>
 void walk(Io& io, ViewBorder& v) {
-    io.h(4, v.soft_reference);
-    io.h(5, v.hard_reference);
+    io.h(v.soft_reference, 4);
+    io.h(v.hard_reference, 5);
     io.bs(v.flags);
     io.rd(v.first_corner.x);
     io.rd(v.first_corner.y);

@@ -59,7 +59,7 @@ public:
         i16(w);
         v = w != 0;
     }
-    void flag(std::int16_t& v) {
+    void short_flag(std::int16_t& v) {
         bool on = v != 0;
         flag(on);
         v = on ? 1 : 0;
@@ -149,6 +149,11 @@ public:
         std::copy_n(bytes.begin(), first, buf.begin() + 404);
         std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(first), bytes.end(), buf.begin() + 508);
     }
+    void code_page(std::string& name) {
+        std::uint16_t number = dwg_code_page_index(name);
+        raw(number);
+        if (reading) name = std::string(dwg_code_page_name(number));
+    }
     void locator(TableLocator& t) {
         raw(t.record_size);
         raw(t.record_count);
@@ -157,178 +162,205 @@ public:
     }
 };
 
-void code_variables(Codec& c, HeaderVariables& v, HeaderReferences& refs, std::uint16_t count) {
-    c.at(94).point3(v.insbase);
-    c.at(118).flag(v.plinegen);
-    c.at(120).point3(v.extmin);
-    c.point3(v.extmax);
-    c.at(168).point2(v.limmin);
-    c.point2(v.limmax);
-    c.at(296).flag(v.orthomode);
-    c.flag(v.regenmode);
-    c.flag(v.fillmode);
-    c.flag(v.qtextmode);
-    c.i16(v.dragmode);
-    c.at(306).real(v.ltscale);
-    c.real(v.textsize);
-    c.real(v.tracewid);
-    c.at(330).i16(refs.layer);
-    c.at(342).flag(v.psltscale);
-    c.at(344).i16(v.treedepth);
-    c.at(356).i16(v.lunits);
-    c.i16(v.luprec);
-    c.at(378).real(v.sketchinc);
-    c.real(v.filletrad);
-    c.at(394).i16(v.aunits);
-    c.i16(v.auprec);
-    c.at(398).i16(refs.text_style);
-    c.at(400).widened(v.osmode);
-    c.at(402).i16(v.attmode);
-    c.menu(v.menu);
-    c.at(419).real(v.dimscale);
-    c.real(v.dimasz);
-    c.real(v.dimexo);
-    c.real(v.dimdli);
-    c.real(v.dimexe);
-    c.real(v.dimtp);
-    c.real(v.dimtm);
-    c.real(v.dimtxt);
-    c.real(v.dimcen);
-    c.real(v.dimtsz);
-    c.at(499).byte_flag(v.dimtol);
-    c.byte_flag(v.dimlim);
-    c.byte_flag(v.dimtih);
-    c.byte_flag(v.dimtoh);
-    c.byte_flag(v.dimse1);
-    c.byte_flag(v.dimse2);
-    c.at(505).byte(v.dimtad);
-    c.at(506).byte_flag(v.limcheck);
-    c.at(553).real(v.elevation);
-    c.real(v.thickness);
-    c.at(739).flag(v.blipmode);
-    c.at(741).byte(v.dimzin);
-    c.at(742).real(v.dimrnd);
-    c.real(v.dimdle);
-    c.at(758).text(v.dimblk, 33);
-    c.at(793).i16(v.coords);
-    c.at(795).color(v.cecolor);
-    c.at(797).i16(refs.linetype);
-    c.at(799).date(v.tdcreate);
-    c.date(v.tdupdate);
-    c.date(v.tdindwg);
-    c.date(v.tdusrtimer);
-    c.at(831).flag(v.usrtimer);
-    c.at(835).flag(v.skpoly);
-    c.at(851).real(v.angbase);
-    c.at(859).i16(v.angdir);
-    c.at(861).i16(v.pdmode);
-    c.at(863).real(v.pdsize);
-    c.real(v.plinewid);
-    c.at(879).i16(v.useri1);
-    c.i16(v.useri2);
-    c.i16(v.useri3);
-    c.i16(v.useri4);
-    c.i16(v.useri5);
-    c.at(889).real(v.userr1);
-    c.real(v.userr2);
-    c.real(v.userr3);
-    c.real(v.userr4);
-    c.real(v.userr5);
-    c.at(929).byte_flag(v.dimalt);
-    c.at(930).byte(v.dimaltd);
-    c.at(931).byte_flag(v.dimaso);
-    c.byte_flag(v.dimsho);
-    c.at(933).text(v.dimpost, 16);
-    c.at(949).text(v.dimapost, 16);
-    c.at(965).real(v.dimaltf);
-    c.real(v.dimlfac);
-    c.at(981).i16(v.splinesegs);
-    c.at(983).flag(v.splframe);
-    c.flag(v.attreq);
-    c.flag(v.attdia);
-    c.at(989).real(v.chamfera);
-    c.real(v.chamferb);
-    c.at(1005).flag(v.mirrtext);
-    {
-        std::uint16_t number = dwg_code_page_index(v.dwgcodepage);
-        c.at(1017).raw(number);
-        if (c.reading) v.dwgcodepage = std::string(dwg_code_page_name(number));
-    }
-    c.at(1019).point3(v.ucsorg);
-    c.point3(v.ucsxdir);
-    c.point3(v.ucsydir);
-    c.at(1115).real(v.lenslength);
-    c.real(v.viewtwist);
-    c.at(1149).byte_flag(v.dimtofl);
-    c.at(1150).text(v.dimblk1, 33);
-    c.at(1183).text(v.dimblk2, 33);
-    c.at(1216).byte_flag(v.dimsah);
-    c.byte_flag(v.dimtix);
-    c.byte_flag(v.dimsoxd);
-    c.at(1219).real(v.dimtvp);
-    {
-        std::int16_t one = 1;
-        c.at(1260).i16(one);
-    }
-    c.at(1262).handle(v.handle_seed);
-    c.at(1270).i16(v.surfu);
-    c.i16(v.surfv);
-    c.i16(v.surftype);
-    c.i16(v.surftab1);
-    c.i16(v.surftab2);
-    c.at(1292).i16(v.splinetype);
-    c.at(1296).i16(refs.ucs);
-    c.at(1308).flag(v.worldview);
-    c.at(1329).color(v.dimclrd);
-    c.color(v.dimclre);
-    c.color(v.dimclrt);
-    c.at(1335).i16(v.shadedge);
-    c.i16(v.shadedif);
-    c.at(1503).real(v.dimtfac);
-    c.at(1511).point3(v.pucsorg);
-    c.point3(v.pucsxdir);
-    c.point3(v.pucsydir);
-    c.at(1583).i16(refs.paper_ucs);
-    c.at(1585).flag(v.tilemode);
-    c.flag(v.plimcheck);
-    c.at(1591).point3(v.pextmin);
-    c.point3(v.pextmax);
-    c.at(1639).point2(v.plimmin);
-    c.point2(v.plimmax);
-    c.at(1671).point3(v.pinsbase);
-    c.at(1705).i16(v.maxactvp);
-    c.at(1707).real(v.dimgap);
-    c.at(1715).real(v.pelevation);
-    if (count == 205) c.at(1723).flag(v.visretain);
-}
+// Each field of the image is a slot: its offset and the step that moves the
+// value between the image and the record. Both directions walk the same
+// slots, so a field is placed once.
+template <typename R, typename T>
+R record_of(T R::*);
+template <auto M>
+using Record = decltype(record_of(M));
 
-void legacy_state(Codec& c, LegacyHeaderState& s) {
-    c.at(200).point3(s.viewctr);
-    c.at(224).real(s.viewsize);
-    c.at(232).i16(s.snapmode);
-    c.at(234).point2(s.snapunit);
-    c.point2(s.snapbase);
-    c.at(266).real(s.snapang);
-    c.at(274).i16(s.snapstyle);
-    c.i16(s.snapisopair);
-    c.at(280).point2(s.gridunit);
-    c.at(348).real(s.view_aspect);
-    c.at(360).i16(s.axismode);
-    c.at(362).point2(s.axisunit);
-    c.at(569).point3(s.viewdir);
-    c.at(791).i16(s.viewres);
-    c.at(833).i16(s.fastzoom);
-    c.at(1091).point3(s.target);
-    c.at(1131).real(s.frontz);
-    c.real(s.backz);
-    c.at(1147).i16(s.viewmode);
-    c.at(1290).i16(s.flatland);
-    c.at(1294).i16(s.ucsicon);
-    c.at(1341).i16(s.unitmode);
-    c.at(1343).real(s.real1);
-    c.real(s.real2);
-    c.real(s.real3);
-    c.real(s.real4);
+template <typename R>
+struct Slot {
+    std::uint16_t at;
+    void (*step)(Codec&, R&);
+};
+
+template <auto Op, auto M>
+void step(Codec& c, Record<M>& r) {
+    (c.*Op)(r.*M);
+}
+template <auto M>
+constexpr auto real = &step<&Codec::real, M>;
+template <auto M>
+constexpr auto point2 = &step<&Codec::point2, M>;
+template <auto M>
+constexpr auto point3 = &step<&Codec::point3, M>;
+template <auto M>
+constexpr auto i16 = &step<&Codec::i16, M>;
+template <auto M>
+constexpr auto flag = &step<&Codec::flag, M>;
+template <auto M>
+constexpr auto short_flag = &step<&Codec::short_flag, M>;
+template <auto M>
+constexpr auto byte_flag = &step<&Codec::byte_flag, M>;
+template <auto M>
+constexpr auto byte = &step<&Codec::byte, M>;
+template <auto M>
+constexpr auto widened = &step<&Codec::widened, M>;
+template <auto M>
+constexpr auto color = &step<&Codec::color, M>;
+template <auto M>
+constexpr auto date = &step<&Codec::date, M>;
+template <auto M>
+constexpr auto handle = &step<&Codec::handle, M>;
+template <auto M>
+constexpr auto menu = &step<&Codec::menu, M>;
+template <auto M>
+constexpr auto code_page = &step<&Codec::code_page, M>;
+template <auto M, std::size_t N>
+void text(Codec& c, Record<M>& r) {
+    c.text(r.*M, N);
+}
+// Block names take 32 bytes and a NUL, dimension text suffixes 15 and a NUL.
+template <auto M>
+constexpr auto block_name = &text<M, 33>;
+template <auto M>
+constexpr auto suffix = &text<M, 16>;
+
+using H = HeaderVariables;
+using L = LegacyHeaderState;
+
+constexpr Slot<H> kVariableSlots[] = {
+    {94, point3<&H::insbase>},
+    {118, flag<&H::plinegen>},
+    {120, point3<&H::extmin>},
+    {144, point3<&H::extmax>},
+    {168, point2<&H::limmin>},
+    {184, point2<&H::limmax>},
+    {296, flag<&H::orthomode>},
+    {298, flag<&H::regenmode>},
+    {300, flag<&H::fillmode>},
+    {302, flag<&H::qtextmode>},
+    {304, i16<&H::dragmode>},
+    {306, real<&H::ltscale>},
+    {314, real<&H::textsize>},
+    {322, real<&H::tracewid>},
+    {342, flag<&H::psltscale>},
+    {344, i16<&H::treedepth>},
+    {356, i16<&H::lunits>},
+    {358, i16<&H::luprec>},
+    {378, real<&H::sketchinc>},
+    {386, real<&H::filletrad>},
+    {394, i16<&H::aunits>},
+    {396, i16<&H::auprec>},
+    {400, widened<&H::osmode>},
+    {402, i16<&H::attmode>},
+    {404, menu<&H::menu>},
+    {419, real<&H::dimscale>},
+    {427, real<&H::dimasz>},
+    {435, real<&H::dimexo>},
+    {443, real<&H::dimdli>},
+    {451, real<&H::dimexe>},
+    {459, real<&H::dimtp>},
+    {467, real<&H::dimtm>},
+    {475, real<&H::dimtxt>},
+    {483, real<&H::dimcen>},
+    {491, real<&H::dimtsz>},
+    {499, byte_flag<&H::dimtol>},
+    {500, byte_flag<&H::dimlim>},
+    {501, byte_flag<&H::dimtih>},
+    {502, byte_flag<&H::dimtoh>},
+    {503, byte_flag<&H::dimse1>},
+    {504, byte_flag<&H::dimse2>},
+    {505, byte<&H::dimtad>},
+    {506, byte_flag<&H::limcheck>},
+    {553, real<&H::elevation>},
+    {561, real<&H::thickness>},
+    {739, flag<&H::blipmode>},
+    {741, byte<&H::dimzin>},
+    {742, real<&H::dimrnd>},
+    {750, real<&H::dimdle>},
+    {758, block_name<&H::dimblk>},
+    {793, i16<&H::coords>},
+    {795, color<&H::cecolor>},
+    {799, date<&H::tdcreate>},
+    {807, date<&H::tdupdate>},
+    {815, date<&H::tdindwg>},
+    {823, date<&H::tdusrtimer>},
+    {831, flag<&H::usrtimer>},
+    {835, short_flag<&H::skpoly>},
+    {851, real<&H::angbase>},
+    {859, i16<&H::angdir>},
+    {861, i16<&H::pdmode>},
+    {863, real<&H::pdsize>},
+    {871, real<&H::plinewid>},
+    {879, i16<&H::useri1>},
+    {881, i16<&H::useri2>},
+    {883, i16<&H::useri3>},
+    {885, i16<&H::useri4>},
+    {887, i16<&H::useri5>},
+    {889, real<&H::userr1>},
+    {897, real<&H::userr2>},
+    {905, real<&H::userr3>},
+    {913, real<&H::userr4>},
+    {921, real<&H::userr5>},
+    {929, byte_flag<&H::dimalt>},
+    {930, byte<&H::dimaltd>},
+    {931, byte_flag<&H::dimaso>},
+    {932, byte_flag<&H::dimsho>},
+    {933, suffix<&H::dimpost>},
+    {949, suffix<&H::dimapost>},
+    {965, real<&H::dimaltf>},
+    {973, real<&H::dimlfac>},
+    {981, i16<&H::splinesegs>},
+    {983, flag<&H::splframe>},
+    {985, flag<&H::attreq>},
+    {987, flag<&H::attdia>},
+    {989, real<&H::chamfera>},
+    {997, real<&H::chamferb>},
+    {1005, flag<&H::mirrtext>},
+    {1017, code_page<&H::dwgcodepage>},
+    {1019, point3<&H::ucsorg>},
+    {1043, point3<&H::ucsxdir>},
+    {1067, point3<&H::ucsydir>},
+    {1115, real<&H::lenslength>},
+    {1123, real<&H::viewtwist>},
+    {1149, byte_flag<&H::dimtofl>},
+    {1150, block_name<&H::dimblk1>},
+    {1183, block_name<&H::dimblk2>},
+    {1216, byte_flag<&H::dimsah>},
+    {1217, byte_flag<&H::dimtix>},
+    {1218, byte_flag<&H::dimsoxd>},
+    {1219, real<&H::dimtvp>},
+    {1262, handle<&H::handle_seed>},
+    {1270, i16<&H::surfu>},
+    {1272, i16<&H::surfv>},
+    {1274, i16<&H::surftype>},
+    {1276, i16<&H::surftab1>},
+    {1278, i16<&H::surftab2>},
+    {1292, i16<&H::splinetype>},
+    {1308, flag<&H::worldview>},
+    {1329, color<&H::dimclrd>},
+    {1331, color<&H::dimclre>},
+    {1333, color<&H::dimclrt>},
+    {1335, i16<&H::shadedge>},
+    {1337, i16<&H::shadedif>},
+    {1503, real<&H::dimtfac>},
+    {1511, point3<&H::pucsorg>},
+    {1535, point3<&H::pucsxdir>},
+    {1559, point3<&H::pucsydir>},
+    {1585, flag<&H::tilemode>},
+    {1587, flag<&H::plimcheck>},
+    {1591, point3<&H::pextmin>},
+    {1615, point3<&H::pextmax>},
+    {1639, point2<&H::plimmin>},
+    {1655, point2<&H::plimmax>},
+    {1671, point3<&H::pinsbase>},
+    {1705, i16<&H::maxactvp>},
+    {1707, real<&H::dimgap>},
+    {1715, real<&H::pelevation>},
+};
+
+// The drawing's current layer, text style and linetype and its two UCS, as
+// record numbers.
+constexpr std::pair<std::uint16_t, std::int16_t HeaderReferences::*> kReferenceWords[] = {
+    {330, &HeaderReferences::layer}, {398, &HeaderReferences::text_style}, {797, &HeaderReferences::linetype},
+    {1296, &HeaderReferences::ucs}, {1583, &HeaderReferences::paper_ucs},
+};
+
+// The three user-unit names fill 32 bytes each, with no room kept for a NUL.
+void unit_names(Codec& c, L& s) {
     for (std::string* t : {&s.text1, &s.text2, &s.text3}) {
         if (c.reading) {
             c.text(*t, 32);
@@ -343,6 +375,36 @@ void legacy_state(Codec& c, LegacyHeaderState& s) {
         }
         c.pos += 32;
     }
+}
+
+constexpr Slot<L> kLegacySlots[] = {
+    {200, point3<&L::viewctr>},   {224, real<&L::viewsize>},   {232, i16<&L::snapmode>},
+    {234, point2<&L::snapunit>},  {250, point2<&L::snapbase>}, {266, real<&L::snapang>},
+    {274, i16<&L::snapstyle>},    {276, i16<&L::snapisopair>}, {280, point2<&L::gridunit>},
+    {348, real<&L::view_aspect>}, {360, i16<&L::axismode>},    {362, point2<&L::axisunit>},
+    {569, point3<&L::viewdir>},   {791, i16<&L::viewres>},     {833, i16<&L::fastzoom>},
+    {1091, point3<&L::target>},   {1131, real<&L::frontz>},    {1139, real<&L::backz>},
+    {1147, i16<&L::viewmode>},    {1290, i16<&L::flatland>},   {1294, i16<&L::ucsicon>},
+    {1341, i16<&L::unitmode>},    {1343, real<&L::real1>},     {1351, real<&L::real2>},
+    {1359, real<&L::real3>},      {1367, real<&L::real4>},
+};
+
+template <typename R>
+void walk(Codec& c, R& r, std::span<const Slot<R>> slots) {
+    for (const Slot<R>& s : slots) s.step(c.at(s.at), r);
+}
+
+void code_variables(Codec& c, HeaderVariables& v, HeaderReferences& refs, std::uint16_t count) {
+    walk<H>(c, v, kVariableSlots);
+    for (auto [at, word] : kReferenceWords) c.at(at).i16(refs.*word);
+    std::int16_t one = 1;  // a word the image always holds as 1
+    c.at(1260).i16(one);
+    if (count == 205) c.at(1723).flag(v.visretain);
+}
+
+void legacy_state(Codec& c, LegacyHeaderState& s) {
+    walk<L>(c, s, kLegacySlots);
+    unit_names(c.at(1375), s);
 }
 
 LegacyEncoding header_encoding(std::uint16_t number, std::optional<std::string_view> code_page) {

@@ -26,7 +26,7 @@ namespace ent = object_reader::entities;
 namespace tc = type_code;
 using support::saturating_cast;
 
-Vector3 vec(DwgPoint3 p) { return {p.x, p.y, p.z}; }
+using entity_kinds::vec;
 Vector3 flat(const std::array<double, 2>& p) { return {p[0], p[1], 0}; }
 Vector2 vec2(const std::array<double, 2>& p) { return {p[0], p[1]}; }
 std::optional<Handle> optional_handle(Handle h) {
@@ -35,26 +35,15 @@ std::optional<Handle> optional_handle(Handle h) {
 }
 
 void map_dimension_common(DimensionBase& b, const ent::CommonDimensionData& d, const HandleMaps& names) {
-    b.version = d.version;
-    b.normal = vec(d.extrusion);
+    entity_kinds::dimension_pairs(b, d, entity_kinds::ToModel{});
     b.text_middle_point = {d.text_midpoint[0], d.text_midpoint[1], d.elevation};
     b.flag_byte = d.flags;
     b.user_positioned_text = (d.flags & 1) == 0;
     b.text_override = d.user_text;
-    b.text_rotation = d.text_rotation;
-    b.horizontal_direction = d.horizontal_direction;
-    b.insertion_scale = {d.insertion_scale.x, d.insertion_scale.y, d.insertion_scale.z};
-    b.insertion_rotation = d.insertion_rotation;
     b.attachment_point = d.attachment_point >= 1 && d.attachment_point <= 9
                              ? static_cast<std::uint8_t>(d.attachment_point)
                              : 5;
     b.line_spacing_style = saturating_cast<std::uint8_t>(d.line_spacing_style);
-    b.line_spacing_factor = d.line_spacing_factor;
-    b.actual_measurement = d.actual_measurement;
-    b.newer_flag = d.first_flag;
-    b.flip_arrow1 = d.flip_arrow1;
-    b.flip_arrow2 = d.flip_arrow2;
-    b.clone_insertion_point = flat(d.clone_insertion_point);
     b.style_name = names.dimstyle_name(d.dimension_style);
     // A dimension without a block names none (not the name an unknown
     // block reference gets), so that writing it again names none either.
@@ -171,27 +160,14 @@ Leader map_leader(const ent::LeaderData& d, DwgVersion dwg, DxfVersion dxf, Enti
     l.creation_type = d.annotation_type >= 0 && d.annotation_type <= 3 ? static_cast<std::uint8_t>(d.annotation_type) : 0;
     l.path_type = d.path_type == 1 ? 1 : 0;
     for (const DwgPoint3& p : d.vertices) l.vertices.push_back(vec(p));
-    l.normal = vec(d.extrusion);
-    l.horizontal_direction = vec(d.x_direction);
-    l.block_offset = vec(d.block_offset);
+    entity_kinds::leader_pairs(l, d, entity_kinds::ToModel{});
     l.end_point_projection = vec(d.end_point_projection);
     if (dxf < DxfVersion::AC1024) {
         l.text_height = d.box_height;
         l.text_width = d.box_width;
     }
     l.annotation_handle = d.annotation;
-    l.arrowhead_enabled = d.arrowhead_on ? 1 : 0;
-    l.hookline_direction = d.hook_line_on_x_direction ? 1 : 0;
-    l.dwg_real1 = d.dimension_gap;
-    l.dwg_real2 = d.arrowhead_size;
     l.dwg_short1 = d.arrowhead_type;
-    l.dwg_short2 = d.leader_value;
-    l.dwg_short3 = d.by_block_color;
-    l.dwg_flag1 = d.leading_flag;
-    l.dwg_flag2 = d.r14_flag1;
-    l.dwg_flag3 = d.r14_flag2;
-    l.dwg_flag4 = d.trailing_flag1;
-    l.dwg_flag5 = d.trailing_flag2;
     if (dwg == DwgVersion::AC12)
         l.hookline = (d.arrowhead_type & 8) != 0 ? 1 : 0;
     else
@@ -202,13 +178,7 @@ Leader map_leader(const ent::LeaderData& d, DwgVersion dwg, DxfVersion dxf, Enti
 Tolerance map_tolerance(const ent::ToleranceData& d, EntityCommon common) {
     Tolerance t = Tolerance::make();
     t.common = std::move(common);
-    t.text = d.text;
-    t.insertion_point = vec(d.insertion_point);
-    t.direction = vec(d.x_direction);
-    t.normal = vec(d.extrusion);
-    t.text_height = d.height;
-    t.dimension_gap = d.gap;
-    t.legacy_value = d.value;
+    entity_kinds::tolerance_pairs(t, d, entity_kinds::ToModel{});
     // Named later from the dimension style record its handle names.
     t.dimension_style_handle = d.dimension_style;
     t.dimension_style.clear();
@@ -218,18 +188,14 @@ Tolerance map_tolerance(const ent::ToleranceData& d, EntityCommon common) {
 MLine map_mline(const ent::MLineData& d, EntityCommon common) {
     MLine m = MLine::make();
     m.common = std::move(common);
-    m.scale_factor = d.scale;
-    m.start_point = vec(d.base_point);
-    m.normal = vec(d.extrusion);
+    entity_kinds::mline_pairs(m, d, entity_kinds::ToModel{});
     m.justification = d.justification == 0 || d.justification == 2 ? d.justification : 1;
     m.flags = static_cast<std::uint16_t>(d.open_closed & 0xF);
     m.element_count = d.lines_per_vertex;
     m.style_handle = optional_handle(d.style);
     for (const ent::MLineVertexData& v : d.vertices) {
         MLineVertex out;
-        out.position = vec(v.point);
-        out.direction = vec(v.direction);
-        out.miter = vec(v.miter_direction);
+        entity_kinds::mline_vertex_pairs(out, v, entity_kinds::ToModel{});
         for (const ent::MLineSegment& s : v.segments) {
             out.segment_parameters.push_back(s.parameters);
             out.fill_parameters.push_back(s.area_fill_parameters);
@@ -371,15 +337,7 @@ Hatch map_hatch(const ent::HatchData& d, DwgMergedReader& r, EntityCommon common
 }
 
 void map_image_fields(ImageFields& f, const ent::RasterImageData& d) {
-    f.class_version = d.class_version;
-    f.u_vector = vec(d.u_vector);
-    f.v_vector = vec(d.v_vector);
-    f.insertion_point = vec(d.insertion_point);
-    f.image_size = vec2(d.size);
-    f.clipping_enabled = d.clipping;
-    f.brightness = d.brightness;
-    f.contrast = d.contrast;
-    f.fade = d.fade;
+    entity_kinds::image_pairs(f, d, entity_kinds::ToModel{});
     f.clip_inverted = d.clip_mode;
     f.clip_vertices.clear();
     for (const auto& p : d.clip_vertices) f.clip_vertices.push_back(vec2(p));
@@ -392,15 +350,10 @@ void map_image_fields(ImageFields& f, const ent::RasterImageData& d) {
 Underlay map_underlay(const ent::UnderlayData& d, UnderlayKind kind, EntityCommon common) {
     Underlay u = Underlay::make(kind);
     u.common = std::move(common);
-    u.insertion_point = vec(d.insertion_point);
-    u.scale = {d.scale_x, d.scale_y, d.scale_z};
-    u.rotation = d.rotation;
-    u.normal = vec(d.extrusion);
+    entity_kinds::underlay_pairs(u, d, entity_kinds::ToModel{});
     for (const auto& p : d.clip_vertices) u.clip_vertices.push_back(vec2(p));
     u.flags = d.flags & 0x1F;
     u.clip_inverted = (d.flags & 16) != 0;
-    u.contrast = d.contrast;
-    u.fade = d.fade;
     if (!d.definition.is_null()) u.definition_handle = d.definition;
     return u;
 }

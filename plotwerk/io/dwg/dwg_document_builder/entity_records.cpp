@@ -17,7 +17,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/polylines.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/text.hpp"
 #include "plotwerk/io/dwg/entity_kinds.hpp"
-#include "plotwerk/io/dwg/entity_walk_views.hpp"
+#include "plotwerk/io/dwg/entity_walks.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 #include "support/saturating_cast.hpp"
 #include "support/text.hpp"
@@ -29,7 +29,7 @@ namespace ent = object_reader::entities;
 namespace tc = type_code;
 using support::saturating_cast;
 
-Vector3 vec(DwgPoint3 p) { return {p.x, p.y, p.z}; }
+using entity_kinds::vec;
 
 EntityCommon make_common(const DecodeContext& ctx, Handle h, const EntityCommonData& d, const DwgMergedReader& r) {
     EntityCommon c = EntityCommon::make();
@@ -483,15 +483,7 @@ bool map_curve_kinds(const EntityRecord& in) {
         Helix e = Helix::make();
         e.spline = spline_from_data(d.spline);
         e.common = std::move(common);
-        e.major_release = d.major_version;
-        e.maintenance_release = d.maintenance_version;
-        e.axis_base_point = vec(d.axis_base_point);
-        e.start_point = vec(d.start_point);
-        e.axis_vector = vec(d.axis_vector);
-        e.radius = d.radius;
-        e.turns = d.turns;
-        e.turn_height = d.turn_height;
-        e.right_handed = d.handedness;
+        entity_kinds::helix_pairs(e, d, entity_kinds::ToModel{});
         e.constraint = d.constraint_type == 1 || d.constraint_type == 2 ? d.constraint_type : 0;
         out.add_entity(std::move(e));
         return true;

@@ -6,6 +6,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/surfaces.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/viewports.hpp"
 #include "plotwerk/io/dwg/embedded_entity.hpp"
+#include "plotwerk/io/dwg/entity_kinds.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg::builder {
@@ -14,7 +15,7 @@ namespace {
 namespace ent = object_reader::entities;
 namespace tc = type_code;
 
-Vector3 vec(DwgPoint3 p) { return {p.x, p.y, p.z}; }
+using entity_kinds::vec;
 
 // The internal codes of the surface classes and their kinds.
 std::optional<SurfaceKind> surface_kind(std::int16_t type) {
@@ -98,40 +99,15 @@ Surface map_surface(ent::SurfaceResult d, SurfaceKind kind) {
     return s;
 }
 
-Light map_light(ent::LightData d) {
+Light map_light(const ent::LightData& d) {
     Light l = Light::make();
-    l.class_version = d.class_version;
-    l.name = std::move(d.name);
-    l.light_type = static_cast<std::int16_t>(d.light_type);
-    l.is_on = d.status;
-    l.color = d.color;
-    l.plot_glyph = d.plot_glyph;
-    l.intensity = d.intensity;
-    l.position = vec(d.position);
-    l.target = vec(d.target);
-    l.attenuation_type = static_cast<std::int16_t>(d.attenuation_type);
-    l.use_attenuation_limits = d.use_attenuation_limits;
-    l.attenuation_start = d.attenuation_start;
-    l.attenuation_end = d.attenuation_end;
-    l.hotspot_angle = d.hotspot_angle;
-    l.falloff_angle = d.falloff_angle;
-    l.cast_shadows = d.cast_shadows;
-    l.shadow_type = static_cast<std::int16_t>(d.shadow_type);
-    l.shadow_map_size = d.shadow_map_size;
-    l.shadow_map_softness = d.shadow_map_softness;
+    entity_kinds::light_pairs(l, d, entity_kinds::ToModel{});
     l.has_photometric_data = d.photometric_data_present;
     if (d.photometric_data_present) {
-        const ent::LightPhotometricValues& v = d.photometric_values;
         LightPhotometricData p;
         p.has_web = d.has_web_file;
         p.web_file = d.web_file.value_or(std::string());
-        p.value70 = v.s1, p.value40 = v.d1, p.value41 = v.d2, p.value71 = v.s2, p.value42 = v.d3, p.value72 = v.s3;
-        p.point43 = vec(v.web_rotation);
-        p.value73 = v.s4, p.value46 = v.d4, p.value47 = v.d5, p.value48 = v.d6;
-        p.value74 = v.s5, p.value75 = v.s6, p.value76 = v.s7;
-        p.value49 = v.d7[0], p.value50 = v.d7[1], p.value51 = v.d7[2], p.value52 = v.d7[3], p.value53 = v.d7[4],
-        p.value54 = v.d7[5];
-        p.value77 = v.s8;
+        entity_kinds::photometric_pairs(p, d.photometric_values, entity_kinds::ToModel{});
         l.photometric_data = std::move(p);
     }
     return l;

@@ -5,12 +5,13 @@
 
 #include "plotwerk/entities/solid_passes.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/tables/tables.hpp"
+#include "plotwerk/io/dwg/entity_kinds.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg::builder {
 namespace {
 
-Vector3 vec(DwgPoint3 p) { return {p.x, p.y, p.z}; }
+using entity_kinds::vec;
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 bool ends_with(std::string_view s, std::string_view suffix) {
@@ -84,26 +85,9 @@ std::vector<Handle> read_owned_vertex_handles(DwgMergedReader& r, std::int32_t c
 MText mtext_from_data(object_reader::entities::MTextData d, EntityCommon common, const HandleMaps& names) {
     MText m = MText::make();
     m.common = std::move(common);
-    m.value = std::move(d.text);
-    m.insertion_point = vec(d.insertion_point);
-    m.normal = vec(d.extrusion);
+    entity_kinds::mtext_pairs(m, d, entity_kinds::ToModel{});
     m.direction = vec(d.x_axis_direction);
-    m.height = d.text_height;
-    m.rectangle_width = d.rectangle_width;
-    m.horizontal_width = d.extents_width;
-    m.vertical_height = d.extents_height;
-    m.line_spacing_factor = d.line_spacing_factor;
-    m.background_flags = static_cast<std::int32_t>(d.background_flags);
-    m.background_color = d.background_color;
-    m.fill_box_scale = d.background_scale_factor;
-    m.background_transparency = static_cast<std::int32_t>(d.background_transparency);
-    m.annotative = d.annotative;
-    m.column_type = d.column_type;
     m.column_count = d.column_count;
-    m.column_width = d.column_width;
-    m.column_gutter = d.gutter;
-    m.column_auto_height = d.auto_height;
-    m.column_flow_reversed = d.flow_reversed;
     m.column_heights = std::move(d.column_heights);
     m.rotation = std::atan2(d.x_axis_direction.y, d.x_axis_direction.x);
     if (d.rectangle_height != 0) m.defined_height = d.rectangle_height;

@@ -10,13 +10,7 @@
 #include <vector>
 
 #include "plotwerk/io/dwg/entity_kinds.hpp"
-#include "plotwerk/io/dwg/entity_walk.hpp"
-#include "plotwerk/io/dwg/entity_walk_annotations.hpp"
-#include "plotwerk/io/dwg/entity_walk_dimensions.hpp"
-#include "plotwerk/io/dwg/entity_walk_polylines.hpp"
-#include "plotwerk/io/dwg/entity_walk_references.hpp"
-#include "plotwerk/io/dwg/entity_walk_text.hpp"
-#include "plotwerk/io/dwg/entity_walk_views.hpp"
+#include "plotwerk/io/dwg/entity_walks.hpp"
 
 namespace plotwerk::io::dwg {
 namespace {

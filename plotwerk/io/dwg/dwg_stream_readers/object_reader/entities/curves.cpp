@@ -1,7 +1,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/curves.hpp"
 
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/read_helpers.hpp"
-#include "plotwerk/io/dwg/entity_walk.hpp"
+#include "plotwerk/io/dwg/entity_walks.hpp"
 
 namespace plotwerk::io::dwg::object_reader::entities {
 

@@ -1,7 +1,6 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/dimensions.hpp"
 
-#include "plotwerk/io/dwg/entity_walk_annotations.hpp"
-#include "plotwerk/io/dwg/entity_walk_dimensions.hpp"
+#include "plotwerk/io/dwg/entity_walks.hpp"
 
 namespace plotwerk::io::dwg::object_reader::entities {
 

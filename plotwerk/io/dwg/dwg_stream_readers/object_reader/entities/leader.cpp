@@ -1,6 +1,6 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/leader.hpp"
 
-#include "plotwerk/io/dwg/entity_walk_annotations.hpp"
+#include "plotwerk/io/dwg/entity_walks.hpp"
 
 namespace plotwerk::io::dwg::object_reader::entities {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/read_helpers.hpp"
-#include "plotwerk/io/dwg/entity_walk_polylines.hpp"
+#include "plotwerk/io/dwg/entity_walks.hpp"
 
 namespace plotwerk::io::dwg::object_reader::entities {
 
@@ -34,7 +34,7 @@ PolyfaceMeshData read_polyface_mesh(DwgMergedReader& r, DwgVersion dwg) {
 }
 
 void read_lwpolyline_impl(DwgMergedReader& r, DwgVersion dwg, bool raw_points, LwPolylineData& out) {
-    entity_walk::Reading io{r, dwg};
+    record_walk::Reading io{r, dwg};
     entity_walk::walk(io, out, raw_points);
 }
 

@@ -12,14 +12,14 @@ using detail::read_h;
 using detail::tv;
 
 void read_mtext_body(DwgMergedReader& r, const MTextLayout& layout, MTextData& d) {
-    entity_walk::Reading io{r};
+    record_walk::Reading io{r};
     entity_walk::mtext_fields(io, d, layout);
 }
 
 // The R2018 multi-line text of an attribute, with the text it gives the
 // attribute; what follows it (a size, its bytes, a handle and a short
 // when the size is not zero) is read and dropped.
-void read_attribute_mtext(entity_walk::Reading& io, AttributeData& d) {
+void read_attribute_mtext(record_walk::Reading& io, AttributeData& d) {
     DwgMergedReader& r = io.r;
     DwgBitReader& m = r.main();
     d.mtext = read_embedded_mtext(r, DxfVersion::AC1032);
@@ -38,28 +38,28 @@ double number_or_zero(const std::string& text) { return support::number::parse_d
 
 TextData read_text_entity_data(DwgMergedReader& r, DwgVersion dwg) {
     TextData d;
-    entity_walk::Reading io{r, dwg};
+    record_walk::Reading io{r, dwg};
     entity_walk::text_fields(io, d);
     return d;
 }
 
 TextData read_text(DwgMergedReader& r, DwgVersion dwg) {
     TextData d;
-    entity_walk::Reading io{r, dwg};
+    record_walk::Reading io{r, dwg};
     entity_walk::walk(io, d);
     return d;
 }
 
 AttributeData read_attribute_entity(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
     AttributeData d;
-    entity_walk::Reading io{r, dwg, dxf};
+    record_walk::Reading io{r, dwg, dxf};
     entity_walk::attribute_fields(io, d, read_attribute_mtext);
     return d;
 }
 
 AttributeData read_attribute_definition(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
     AttributeData d;
-    entity_walk::Reading io{r, dwg, dxf};
+    record_walk::Reading io{r, dwg, dxf};
     entity_walk::definition_fields(io, d, read_attribute_mtext);
     return d;
 }

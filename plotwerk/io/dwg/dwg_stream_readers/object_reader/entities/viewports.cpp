@@ -1,8 +1,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/viewports.hpp"
 
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/read_helpers.hpp"
-#include "plotwerk/io/dwg/entity_walk_annotations.hpp"
-#include "plotwerk/io/dwg/entity_walk_views.hpp"
+#include "plotwerk/io/dwg/entity_walks.hpp"
 
 namespace plotwerk::io::dwg::object_reader::entities {
 
@@ -20,7 +19,7 @@ MLineData read_mline(DwgMergedReader& r) { return entity_walk::read_walked<MLine
 LightData read_light(DwgMergedReader& r, bool photometric) {
     LightData d;
     d.photometric = photometric;
-    entity_walk::Reading io{r};
+    record_walk::Reading io{r};
     entity_walk::walk(io, d);
     return d;
 }

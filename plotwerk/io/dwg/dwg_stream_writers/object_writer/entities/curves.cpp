@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/entity_encoders.hpp"
-#include "plotwerk/io/dwg/entity_walk.hpp"
-#include "plotwerk/io/dwg/entity_walk_annotations.hpp"
-#include "plotwerk/io/dwg/entity_walk_views.hpp"
+#include "plotwerk/io/dwg/entity_kinds.hpp"
+#include "plotwerk/io/dwg/entity_walks.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {
@@ -104,17 +103,10 @@ DxfResult<void> write_spline(DwgObjectWriter& w, const Spline& s) {
 
 DxfResult<void> write_helix(DwgObjectWriter& w, const Helix& h) {
     w.write_common_entity_data(w.class_number_or("HELIX", tc::kHelix), h.common);
-    ent::HelixData d{spline_data(h.spline, w.dxf_version),
-                     p3(h.axis_base_point),
-                     p3(h.start_point),
-                     p3(h.axis_vector),
-                     h.radius,
-                     h.turns,
-                     h.turn_height,
-                     h.major_release,
-                     h.maintenance_release,
-                     h.right_handed,
-                     h.constraint};
+    ent::HelixData d;
+    d.spline = spline_data(h.spline, w.dxf_version);
+    entity_kinds::helix_pairs(h, d, entity_kinds::ToRecord{});
+    d.constraint_type = h.constraint;
     entity_walk::write_walked(w.merged, std::move(d), w.version, w.dxf_version);
     return w.register_object(h.common.handle);
 }
@@ -122,25 +114,7 @@ DxfResult<void> write_helix(DwgObjectWriter& w, const Helix& h) {
 DxfResult<void> write_light(DwgObjectWriter& w, const Light& l) {
     w.write_common_entity_data(w.class_number_or("LIGHT", tc::kLight), l.common);
     ent::LightData d;
-    d.class_version = l.class_version;
-    d.name = l.name;
-    d.light_type = l.light_type;
-    d.status = l.is_on;
-    d.color = l.color;
-    d.plot_glyph = l.plot_glyph;
-    d.intensity = l.intensity;
-    d.position = p3(l.position);
-    d.target = p3(l.target);
-    d.attenuation_type = l.attenuation_type;
-    d.use_attenuation_limits = l.use_attenuation_limits;
-    d.attenuation_start = l.attenuation_start;
-    d.attenuation_end = l.attenuation_end;
-    d.hotspot_angle = l.hotspot_angle;
-    d.falloff_angle = l.falloff_angle;
-    d.cast_shadows = l.cast_shadows;
-    d.shadow_type = l.shadow_type;
-    d.shadow_map_size = l.shadow_map_size;
-    d.shadow_map_softness = l.shadow_map_softness;
+    entity_kinds::light_pairs(l, d, entity_kinds::ToRecord{});
     // The model keeps no photometric-section marker of its own: a light
     // that carries photometric values has the section.
     d.photometric = l.has_photometric_data || l.photometric_data;
@@ -149,9 +123,7 @@ DxfResult<void> write_light(DwgObjectWriter& w, const Light& l) {
         const LightPhotometricData& p = *l.photometric_data;
         d.has_web_file = p.has_web;
         d.web_file = p.web_file;
-        d.photometric_values = {p.value70, p.value40, p.value41, p.value71, p.value42, p.value72, p3(p.point43),
-                                p.value73, p.value46, p.value47, p.value48, p.value74, p.value75, p.value76,
-                                {p.value49, p.value50, p.value51, p.value52, p.value53, p.value54}, p.value77};
+        entity_kinds::photometric_pairs(p, d.photometric_values, entity_kinds::ToRecord{});
     }
     entity_walk::write_walked(w.merged, std::move(d), w.version, w.dxf_version);
     return w.register_object(l.common.handle);
@@ -160,10 +132,8 @@ DxfResult<void> write_light(DwgObjectWriter& w, const Light& l) {
 DxfResult<void> write_mline(DwgObjectWriter& w, const MLine& l) {
     w.write_common_entity_data(tc::kMLine, l.common);
     ent::MLineData d;
-    d.scale = l.scale_factor;
+    entity_kinds::mline_pairs(l, d, entity_kinds::ToRecord{});
     d.justification = static_cast<std::uint8_t>(l.justification);
-    d.base_point = p3(l.start_point);
-    d.extrusion = p3(l.normal);
     d.open_closed = static_cast<std::int16_t>((l.flags & 0x0E) | (l.vertices.empty() ? 0 : 1));
     // Every vertex carries exactly the style's line count of entries, so
     // a reader steps through them in that count; vertices with fewer get
@@ -176,9 +146,7 @@ DxfResult<void> write_mline(DwgObjectWriter& w, const MLine& l) {
     for (std::size_t i = 0; i < vertex_count; ++i) {
         const MLineVertex& v = l.vertices[i];
         ent::MLineVertexData& out = d.vertices.emplace_back();
-        out.point = p3(v.position);
-        out.direction = p3(v.direction);
-        out.miter_direction = p3(v.miter);
+        entity_kinds::mline_vertex_pairs(v, out, entity_kinds::ToRecord{});
         for (std::size_t k = 0; k < lines; ++k)
             out.segments.push_back({parameters(v.segment_parameters, k), parameters(v.fill_parameters, k)});
     }

@@ -3,8 +3,8 @@
 #include <type_traits>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/entity_encoders.hpp"
-#include "plotwerk/io/dwg/entity_walk_annotations.hpp"
-#include "plotwerk/io/dwg/entity_walk_dimensions.hpp"
+#include "plotwerk/io/dwg/entity_kinds.hpp"
+#include "plotwerk/io/dwg/entity_walks.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {
@@ -21,26 +21,15 @@ std::uint64_t dim_style_handle(const DwgObjectWriter& w, std::string_view name) 
 
 ent::CommonDimensionData common_dimension_data(const DwgObjectWriter& w, const DimensionBase& b) {
     ent::CommonDimensionData d;
-    d.version = b.version;
-    d.extrusion = p3(b.normal);
+    entity_kinds::dimension_pairs(b, d, entity_kinds::ToRecord{});
     d.text_midpoint = {b.text_middle_point.x, b.text_middle_point.y};
     d.elevation = b.text_middle_point.z;
     // Bit 0 set: the text sits at its default position.
     d.flags = static_cast<std::uint8_t>(((b.flag_byte & 0xFE) | (b.user_positioned_text ? 1 : 0)) ^ 1);
     const bool overridden = b.replacement_text && !b.replacement_text->empty();
     d.user_text = overridden ? *b.replacement_text : b.text_override;
-    d.text_rotation = b.text_rotation;
-    d.horizontal_direction = b.horizontal_direction;
-    d.insertion_scale = {b.insertion_scale[0], b.insertion_scale[1], b.insertion_scale[2]};
-    d.insertion_rotation = b.insertion_rotation;
     d.attachment_point = b.attachment_point;
     d.line_spacing_style = b.line_spacing_style;
-    d.line_spacing_factor = b.line_spacing_factor;
-    d.actual_measurement = b.actual_measurement;
-    d.first_flag = b.newer_flag;
-    d.flip_arrow1 = b.flip_arrow1;
-    d.flip_arrow2 = b.flip_arrow2;
-    d.clone_insertion_point = {b.clone_insertion_point.x, b.clone_insertion_point.y};
     d.dimension_style = Handle(dim_style_handle(w, b.style_name));
     const BlockRecord* block = b.block_name.empty() ? nullptr : w.document->block_records.get(b.block_name);
     d.block = Handle(block ? block->handle.value : 0);
@@ -106,33 +95,20 @@ DxfResult<void> write_dimension(DwgObjectWriter& w, const Dimension& dimension) 
 DxfResult<void> write_leader(DwgObjectWriter& w, const Leader& l) {
     w.write_common_entity_data(tc::kLeader, l.common);
     ent::LeaderData d;
+    entity_kinds::leader_pairs(l, d, entity_kinds::ToRecord{});
     for (const Vector3& v : l.vertices) d.vertices.push_back(p3(v));
     // The model keeps no plane origin: the first vertex stands in.
     d.origin = p3(l.vertices.empty() ? Vector3{} : l.vertices.front());
-    d.extrusion = p3(l.normal);
-    d.x_direction = p3(l.horizontal_direction);
-    d.block_offset = p3(l.block_offset);
     // A leader read from DWG keeps this offset as its end-point projection.
     d.end_point_projection = p3(is_origin(l.annotation_offset) ? l.end_point_projection : l.annotation_offset);
-    d.dimension_gap = l.dwg_real1;
     d.box_height = l.text_height;
     d.box_width = l.text_width;
-    d.arrowhead_size = l.dwg_real2;
     // Only an annotation that reaches the file is referred to.
     d.annotation = Handle(w.is_writable_object(l.annotation_handle) ? l.annotation_handle.value : 0);
     d.dimension_style = Handle(dim_style_handle(w, l.dimension_style));
     d.annotation_type = l.creation_type;
     d.path_type = l.path_type;
     d.arrowhead_type = static_cast<std::int16_t>(l.hookline ? (l.dwg_short1 | 8) : (l.dwg_short1 & ~8));
-    d.leader_value = l.dwg_short2;
-    d.by_block_color = l.dwg_short3;
-    d.leading_flag = l.dwg_flag1;
-    d.hook_line_on_x_direction = l.hookline_direction != 0;
-    d.arrowhead_on = l.arrowhead_enabled != 0;
-    d.r14_flag1 = l.dwg_flag2;
-    d.r14_flag2 = l.dwg_flag3;
-    d.trailing_flag1 = l.dwg_flag4;
-    d.trailing_flag2 = l.dwg_flag5;
     entity_walk::write_walked(w.merged, std::move(d), w.version, w.dxf_version);
     return w.register_object(l.common.handle);
 }
@@ -142,10 +118,10 @@ DxfResult<void> write_tolerance(DwgObjectWriter& w, const Tolerance& t) {
     const std::uint64_t style = t.dimension_style_handle && !t.dimension_style_handle->is_null()
                                     ? t.dimension_style_handle->value
                                     : dim_style_handle(w, t.dimension_style);
-    entity_walk::write_walked(w.merged,
-                              ent::ToleranceData{t.text, p3(t.insertion_point), p3(t.direction), p3(t.normal),
-                                                 Handle(style), t.text_height, t.dimension_gap, t.legacy_value},
-                              w.version, w.dxf_version);
+    ent::ToleranceData d;
+    entity_kinds::tolerance_pairs(t, d, entity_kinds::ToRecord{});
+    d.dimension_style = Handle(style);
+    entity_walk::write_walked(w.merged, std::move(d), w.version, w.dxf_version);
     return w.register_object(t.common.handle);
 }
 

@@ -4,7 +4,7 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/architecture.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/extended.hpp"
 #include "plotwerk/io/dwg/entity_kinds.hpp"
-#include "plotwerk/io/dwg/entity_walk.hpp"
+#include "plotwerk/io/dwg/entity_walks.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {

@@ -3,7 +3,7 @@
 // and sequence-end records, and the subdivision mesh.
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/entity_encoders.hpp"
-#include "plotwerk/io/dwg/entity_walk_polylines.hpp"
+#include "plotwerk/io/dwg/entity_walks.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {
@@ -54,7 +54,7 @@ void write_lwpolyline_body(DwgMergedWriter& w, const LwPolyline& p, DwgVersion v
     d.normal = p3(p.normal);
     d.vertices.reserve(p.vertices.size());
     for (const LwVertex& v : p.vertices) d.vertices.push_back({v.x, v.y, v.bulge, v.start_width, v.end_width, v.id});
-    entity_walk::Writing io{w, version, dxf};
+    record_walk::Writing io{w, version, dxf};
     entity_walk::walk(io, d, raw_points);
 }
 

@@ -7,8 +7,7 @@
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
 #include "plotwerk/io/dwg/entity_kinds.hpp"
-#include "plotwerk/io/dwg/entity_walk_references.hpp"
-#include "plotwerk/io/dwg/entity_walk_views.hpp"
+#include "plotwerk/io/dwg/entity_walks.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {
@@ -31,16 +30,8 @@ std::int32_t count32(std::size_t n) {
 // unit square around the origin, an image writes both at the origin.
 void DwgObjectWriter::write_image_fields(const ImageFields& f, bool clip_mode, bool image) {
     ent::RasterImageData d;
-    d.class_version = f.class_version;
-    d.insertion_point = p3(f.insertion_point);
-    d.u_vector = p3(f.u_vector);
-    d.v_vector = p3(f.v_vector);
-    d.size = {f.image_size.x, f.image_size.y};
+    entity_kinds::image_pairs(f, d, entity_kinds::ToRecord{});
     d.display_flags = static_cast<std::int16_t>(f.display_flags);
-    d.clipping = f.clipping_enabled;
-    d.brightness = f.brightness;
-    d.contrast = f.contrast;
-    d.fade = f.fade;
     d.clip_mode = clip_mode;
     d.clip_boundary_type = static_cast<std::int16_t>(f.clip_boundary_type);
     const std::vector<Vector2>& v = f.clip_vertices;
@@ -80,15 +71,8 @@ void DwgObjectWriter::write_underlay(const Underlay& u) {
     write_common_entity_data(class_number_or(kClasses[kind], static_cast<std::int16_t>(-12 - static_cast<int>(kind))),
                              u.common);
     ent::UnderlayData d;
-    d.extrusion = p3(u.normal);
-    d.insertion_point = p3(u.insertion_point);
-    d.scale_x = u.scale.x;
-    d.scale_y = u.scale.y;
-    d.scale_z = u.scale.z;
-    d.rotation = u.rotation;
+    entity_kinds::underlay_pairs(u, d, entity_kinds::ToRecord{});
     d.flags = static_cast<std::uint8_t>((u.flags & ~16u) | (u.clip_inverted ? 16u : 0u));
-    d.contrast = u.contrast;
-    d.fade = u.fade;
     d.definition = u.definition_handle;
     const std::vector<Vector2>& v = u.clip_vertices;
     for (const Vector2& p : std::span(v.data(), static_cast<std::size_t>(count32(v.size()))))

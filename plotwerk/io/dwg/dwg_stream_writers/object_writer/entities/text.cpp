@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/entity_encoders.hpp"
+#include "plotwerk/io/dwg/entity_kinds.hpp"
 #include "plotwerk/io/dwg/entity_walk.hpp"
 #include "plotwerk/io/dwg/entity_walk_text.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
@@ -90,7 +91,7 @@ DxfResult<void> write_text(DwgObjectWriter& w, const Text& text) {
                        text.oblique_angle,   text.rotation,           text.height,
                        text.width_factor,    text.vertical_alignment, text.thickness};
     ent::TextData d = text_entity_data(f, text_style_handle(w, text.style));
-    entity_walk::Writing io{w.merged, w.version, w.dxf_version};
+    record_walk::Writing io{w.merged, w.version, w.dxf_version};
     entity_walk::walk(io, d);
     return w.register_object(text.common.handle);
 }
@@ -107,25 +108,13 @@ void write_mtext_fields(DwgObjectWriter& w, const MText& t, bool embedded) {
     layout.frame_fields = r2018;
     layout.ac1032_block = embedded || r2018;
     ent::MTextData d;
-    d.text = t.value;
-    d.insertion_point = p3(t.insertion_point);
-    d.extrusion = p3(t.normal);
+    entity_kinds::mtext_pairs(t, d, entity_kinds::ToRecord{});
     d.x_axis_direction = p3(mtext_x_direction(t));
-    d.rectangle_width = t.rectangle_width;
     d.rectangle_height = t.defined_height.value_or(0.0);
-    d.text_height = t.height;
-    d.extents_height = t.vertical_height;
-    d.extents_width = t.horizontal_width;
     d.style = Handle(text_style_handle(w, t.style));
-    d.line_spacing_factor = t.line_spacing_factor;
-    d.background_scale_factor = t.fill_box_scale;
-    d.background_color = t.background_color;
-    d.background_flags = t.background_flags;
-    d.background_transparency = t.background_transparency;
     d.attachment = t.attachment_point;
     d.drawing_direction = t.drawing_direction;
     d.line_spacing_style = t.line_spacing_style;
-    d.annotative = t.annotative;
     // The frame block repeats the placement; its sizes are the stored
     // ones only inside an attribute.
     d.frame_attachment = t.attachment_point;
@@ -133,16 +122,11 @@ void write_mtext_fields(DwgObjectWriter& w, const MText& t, bool embedded) {
     d.frame_insertion_point = d.insertion_point;
     d.frame_sizes = {t.rectangle_width, d.rectangle_height, embedded ? t.vertical_height : 0.0,
                      embedded ? t.horizontal_width : 0.0};
-    d.column_type = t.column_type;
     // Listed heights give the count; otherwise the stored count stands.
     const bool listed = t.column_type == 2 && !t.column_auto_height;
     d.column_count = listed ? static_cast<std::int32_t>(t.column_heights.size()) : t.column_count;
-    d.column_width = t.column_width;
-    d.gutter = t.column_gutter;
-    d.auto_height = t.column_auto_height;
-    d.flow_reversed = t.column_flow_reversed;
     if (listed) d.column_heights = t.column_heights;
-    entity_walk::Writing io{w.merged, w.version, w.dxf_version};
+    record_walk::Writing io{w.merged, w.version, w.dxf_version};
     entity_walk::mtext_fields(io, d, layout);
 }
 
@@ -208,11 +192,11 @@ void write_attribute_record(DwgObjectWriter& w, const AttributeFields& a, const 
     d.flags = a.flags.to_bits();
     d.lock_position = a.lock_position != 0;
     // The embedded text is made from the attribute; nothing follows it.
-    auto embedded = [&](entity_walk::Writing& io, ent::AttributeData&) {
+    auto embedded = [&](record_walk::Writing& io, ent::AttributeData&) {
         write_embedded_attribute_mtext(w, a);
-        io.m.write_bit_short(0);
+        io.w.main().write_bit_short(0);
     };
-    entity_walk::Writing io{w.merged, w.version, w.dxf_version};
+    record_walk::Writing io{w.merged, w.version, w.dxf_version};
     if (prompt)
         entity_walk::definition_fields(io, d, embedded);
     else
@@ -253,7 +237,7 @@ DxfResult<void> write_insert(DwgObjectWriter& w, const Insert& insert) {
                 insert.z_scale,             insert.rotation,   p3(insert.normal),
                 Handle(block ? block->handle.value : 0),     has_attributes,
                 static_cast<std::int32_t>(owned.size())};
-    entity_walk::Writing io{w.merged, w.version, w.dxf_version};
+    record_walk::Writing io{w.merged, w.version, w.dxf_version};
     entity_walk::walk(io, d.insert);
     if (insert.view_rep_handle) h.write_handle(4, insert.view_rep_handle->value);
     if (multiple) {
