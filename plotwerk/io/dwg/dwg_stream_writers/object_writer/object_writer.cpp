@@ -2,15 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
 #include <future>
 #include <limits>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/entity_encoders.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/record_framing.hpp"
+#include "plotwerk/io/dwg/entity_kinds.hpp"
 #include "plotwerk/io/dwg/output_cursor.hpp"
 #include "plotwerk/code_page.hpp"
+#include "support/system.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
@@ -165,7 +171,7 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc,
 }
 
 DxfResult<void> DwgObjectWriter::register_object(Handle handle) {
-    if (!handle.is_null() && !written_handles.insert(handle)) {
+    if (!handle.is_null() && !handles_entered_ && !written_handles.insert(handle)) {
         merged.reset();
         pending_type_code.reset();
         return {};
@@ -192,7 +198,7 @@ DxfResult<void> DwgObjectWriter::register_object(Handle handle) {
 void DwgObjectWriter::register_raw_object(Handle handle, std::span<const std::byte> bytes,
                                           std::uint64_t handle_stream_bits) {
     all_records_native = false;
-    if (!handle.is_null() && !written_handles.insert(handle)) return;
+    if (!handle.is_null() && !handles_entered_ && !written_handles.insert(handle)) return;
     const std::size_t start = objects_data.size();
     if (start > std::numeric_limits<std::uint32_t>::max()) {
         if (!error_) error_ = DxfError::custom("The objects section is larger than 4 GiB");
@@ -200,6 +206,225 @@ void DwgObjectWriter::register_raw_object(Handle handle, std::span<const std::by
     }
     append_framed_record(objects_data, bytes, version >= DwgVersion::AC24, handle_stream_bits);
     if (!handle.is_null()) handle_offsets.emplace_back(handle.value, static_cast<std::uint32_t>(start));
+}
+
+// ---- runs of entities encoded apart ----
+
+namespace {
+
+template <typename... T>
+constexpr bool is_fixed_kind(std::size_t tag, entity_kinds::Kinds<T...>) {
+    return ((tag == plotwerk::detail::record_index<T, EntityVariant>()) || ...);
+}
+
+// The kinds whose record is their common data and a body of fixed layout:
+// writing one reads the drawing and enters nothing but its own handle and
+// the objects it names in the queue.
+constexpr auto kFixedKinds = [] {
+    std::array<bool, kEntityKindCount> out{};
+    for (std::size_t tag = 0; tag < kEntityKindCount; ++tag)
+        out[tag] = is_fixed_kind(tag, entity_kinds::kWalked) || tag == plotwerk::detail::record_index<Solid, EntityVariant>();
+    return out;
+}();
+
+}  // namespace
+
+struct DwgObjectWriter::EncodedChunk {
+    std::vector<std::byte> bytes;
+    std::vector<HandleOffsetPair> offsets;  // from the chunk's start
+    std::vector<Handle> queued;
+    std::map<std::int16_t, std::uint32_t> counts;
+    bool native = true;
+    std::optional<DxfError> error;
+    bool ready = false;
+};
+
+bool DwgObjectWriter::encodes_alone(const EntityType& e) const {
+    // Unknown and extended entities may be architectural ones, whose body
+    // is looked up apart.
+    if (e.get_if<UnknownEntity>() || e.get_if<ExtendedEntity>()) return false;
+    if (e.common().raw_record && reusable_raw_record(e)) return true;
+    return kFixedKinds[e.tag()];
+}
+
+std::unique_ptr<DwgObjectWriter> DwgObjectWriter::chunk_writer() const {
+    std::unique_ptr<DwgObjectWriter> w(
+        new DwgObjectWriter(*document, version, dxf_version, encoding_from_dwg_code_page(code_page)));
+    w->code_page = code_page;
+    w->raw_excluded = raw_excluded;
+    w->owner_overrides = owner_overrides;
+    w->xdic_owner_index = xdic_owner_index;
+    w->insert_references = insert_references;
+    w->block_space_kinds = block_space_kinds;
+    w->paper_space_block = paper_space_block;
+    w->next_handle = next_handle;
+    w->handles_entered_ = true;
+    w->objects_data.reserve(encode_chunk * kRecordRoom / 2);
+    w->handle_offsets.reserve(encode_chunk);
+    return w;
+}
+
+void DwgObjectWriter::encode_chunk_into(std::span<const Handle> entities, std::span<const EntityType* const> held,
+                                        std::span<const std::uint32_t> picked, EncodedChunk& out) {
+    for (const std::uint32_t i : picked) {
+        previous_entity = i > 0 ? std::optional<Handle>(entities[i - 1]) : std::nullopt;
+        next_entity = i + 1 < entities.size() ? std::optional<Handle>(entities[i + 1]) : std::nullopt;
+        (void)write_entity(*held[i]);
+    }
+    // The chunk takes the section made, and the writer the chunk's emptied
+    // room for the next one.
+    out.bytes.swap(objects_data);
+    objects_data.clear();
+    out.offsets.swap(handle_offsets);
+    handle_offsets.clear();
+    out.queued.assign(object_queue.begin(), object_queue.end());
+    object_queue.clear();
+    out.counts.swap(class_instance_counts);
+    class_instance_counts.clear();
+    out.native = std::exchange(all_records_native, true);
+    out.error = std::exchange(error_, std::nullopt);
+}
+
+void DwgObjectWriter::append_chunk(EncodedChunk& chunk) {
+    const std::size_t base = objects_data.size();
+    if (chunk.error && !error_) error_ = std::move(chunk.error);
+    all_records_native = all_records_native && chunk.native;
+    // A record may start at the last offset 32 bits can give.
+    if (!chunk.offsets.empty() && base + chunk.offsets.back().second > std::numeric_limits<std::uint32_t>::max()) {
+        if (!error_) error_ = DxfError::custom("The objects section is larger than 4 GiB");
+    } else {
+        objects_data.insert(objects_data.end(), chunk.bytes.begin(), chunk.bytes.end());
+        for (const auto& [h, offset] : chunk.offsets)
+            handle_offsets.emplace_back(h, static_cast<std::uint32_t>(base + offset));
+        object_queue.insert(object_queue.end(), chunk.queued.begin(), chunk.queued.end());
+        for (const auto& [type, n] : chunk.counts) class_instance_counts[type] += n;
+    }
+    chunk.bytes.clear();
+    chunk.offsets.clear();
+    chunk.queued.clear();
+    chunk.counts.clear();
+    chunk.native = true;
+    chunk.error.reset();
+    chunk.ready = false;
+}
+
+void DwgObjectWriter::encode_in_parallel(std::span<const Handle> entities, std::span<const EntityType* const> held,
+                                         std::span<const std::uint32_t> picked, unsigned threads) {
+    const std::size_t size = std::max<std::size_t>(1, encode_chunk);
+    const std::size_t chunks = (picked.size() + size - 1) / size;
+    const auto chunk_of = [&](std::size_t k) { return picked.subspan(k * size, std::min(size, picked.size() - k * size)); };
+    // Chunks are encoded at most `window` ahead of the one joined next, so
+    // that the section is held about once.
+    const std::size_t window = 2 * static_cast<std::size_t>(threads);
+    std::vector<EncodedChunk> slots(window);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t claimed = 0, joined = 0;
+    bool stop = false;
+    std::exception_ptr failure;
+    // Under the lock: the next chunk to encode, if one is free to.
+    const auto claim = [&]() -> std::optional<std::size_t> {
+        if (stop || claimed >= chunks || claimed >= joined + window) return std::nullopt;
+        return claimed++;
+    };
+    const auto encode = [&](DwgObjectWriter& w, std::size_t k, std::unique_lock<std::mutex>& lock) {
+        lock.unlock();
+        try {
+            w.encode_chunk_into(entities, held, chunk_of(k), slots[k % window]);
+        } catch (...) {
+            lock.lock();
+            if (!failure) failure = std::current_exception();
+            stop = true;
+            changed.notify_all();
+            return;
+        }
+        lock.lock();
+        slots[k % window].ready = true;
+        changed.notify_all();
+    };
+    std::vector<std::unique_ptr<DwgObjectWriter>> writers;
+    for (unsigned t = 0; t < threads; ++t) writers.push_back(chunk_writer());
+    {
+        // Every helper started is joined when this scope ends; one that
+        // cannot be started leaves its share to the others.
+        std::vector<std::jthread> helpers;
+        for (unsigned t = 1; t < threads; ++t) {
+            try {
+                helpers.emplace_back([&, &w = *writers[t]] {
+                    std::unique_lock lock(mutex);
+                    for (;;) {
+                        changed.wait(lock, [&] { return stop || claimed >= chunks || claimed < joined + window; });
+                        const std::optional<std::size_t> k = claim();
+                        if (!k) return;
+                        encode(w, *k, lock);
+                    }
+                });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        std::unique_lock lock(mutex);
+        while (joined < chunks && !stop) {
+            EncodedChunk& next = slots[joined % window];
+            if (next.ready) {
+                lock.unlock();
+                try {
+                    append_chunk(next);
+                } catch (...) {
+                    lock.lock();
+                    if (!failure) failure = std::current_exception();
+                    stop = true;
+                    break;
+                }
+                lock.lock();
+                ++joined;
+                changed.notify_all();
+            } else if (const std::optional<std::size_t> k = claim()) {
+                encode(*writers[0], *k, lock);
+            } else {
+                changed.wait(lock);
+            }
+        }
+        stop = true;
+        changed.notify_all();
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+std::size_t DwgObjectWriter::write_independent_entities(std::span<const Handle> entities,
+                                                        std::span<const EntityType* const> held, std::size_t from) {
+    // A data-store mark left for the next record belongs to the entity
+    // written next on this thread.
+    if (lent || pending_data_store_flag != 0) return from;
+    std::size_t end = from;
+    while (end < entities.size() && held[end] && encodes_alone(*held[end])) ++end;
+    const std::size_t run = end - from;
+    if (run == 0) return from;
+    const unsigned online = support::system::online_processors();
+    const unsigned threads =
+        encode_threads != 0 ? encode_threads : std::min(online == 0 ? 1u : online, kMaxEncoders);
+    const std::size_t size = std::max<std::size_t>(1, encode_chunk);
+    if (threads <= 1 || run < kMinChunks * size || run > std::numeric_limits<std::uint32_t>::max()) {
+        for (std::size_t i = from; i < end; ++i) {
+            previous_entity = i > 0 ? std::optional<Handle>(entities[i - 1]) : std::nullopt;
+            next_entity = i + 1 < entities.size() ? std::optional<Handle>(entities[i + 1]) : std::nullopt;
+            (void)write_entity(*held[i]);
+        }
+        return end;
+    }
+    // The handles are entered here, in order, so that the first record of
+    // a handle wins as it would on one thread; the chunks then write only
+    // the entities picked.
+    std::vector<std::uint32_t> picked;
+    picked.reserve(run);
+    for (std::size_t i = from; i < end; ++i) {
+        const Handle h = held[i]->handle();
+        if (h.is_null() || written_handles.insert(h)) picked.push_back(static_cast<std::uint32_t>(i));
+    }
+    const std::size_t chunks = (picked.size() + size - 1) / size;
+    if (chunks == 0) return end;
+    encode_in_parallel(entities, held, picked, static_cast<unsigned>(std::min<std::size_t>(threads, chunks)));
+    return end;
 }
 
 // ---- the section ----

@@ -209,6 +209,24 @@ public:
     void write_block_record(const BlockRecord& block, const std::vector<Handle>& entities,
                             std::span<const EntityType* const> held);
     void write_block_delimiter(const BlockRecord& block, Handle handle, bool begin);
+    // From `from` on, the run of a block's held entities whose records
+    // depend on nothing but the entity, its neighbours in the list and the
+    // drawing (the kinds of fixed layout and the records copied as read):
+    // such a run is written here, a long one in chunks encoded apart on
+    // helper threads and joined in order, so the bytes are those of one
+    // thread. Gives the end of the run, `from` when that entity is not one
+    // of them.
+    std::size_t write_independent_entities(std::span<const Handle> entities, std::span<const EntityType* const> held,
+                                           std::size_t from);
+    // Threads that encode a long run: 0 takes the processors online (at
+    // most kMaxEncoders), 1 keeps it on the calling thread.
+    unsigned encode_threads = 0;
+    // Entities per chunk of a run; a run of fewer than kMinChunks chunks
+    // stays on the calling thread.
+    std::size_t encode_chunk = kEncodeChunk;
+    static constexpr unsigned kMaxEncoders = 8;
+    static constexpr std::size_t kEncodeChunk = 2048;
+    static constexpr std::size_t kMinChunks = 4;
     // The entity the drawing holds for each handle a block lists, null for
     // none: looked up once, as a drawing of millions of entities makes each
     // lookup a trip to memory.
@@ -282,6 +300,20 @@ public:
 private:
     DwgObjectWriter(const CadDocument& document, DwgVersion version, DxfVersion dxf_version,
                     std::optional<LegacyEncoding> encoding);
+    // Whether the entity is one write_independent_entities takes.
+    bool encodes_alone(const EntityType& entity) const;
+    // A writer of the same drawing and target for one encoding thread: it
+    // shares what the records are looked up in and starts an empty section.
+    std::unique_ptr<DwgObjectWriter> chunk_writer() const;
+    struct EncodedChunk;
+    void encode_chunk_into(std::span<const Handle> entities, std::span<const EntityType* const> held,
+                           std::span<const std::uint32_t> picked, EncodedChunk& out);
+    void append_chunk(EncodedChunk& chunk);
+    void encode_in_parallel(std::span<const Handle> entities, std::span<const EntityType* const> held,
+                            std::span<const std::uint32_t> picked, unsigned threads);
+
+    // Set on a chunk writer: the caller has entered the handles it writes.
+    bool handles_entered_ = false;
 
     std::optional<DxfError> error_;
 };

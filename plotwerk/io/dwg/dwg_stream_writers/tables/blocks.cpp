@@ -178,6 +178,10 @@ void DwgObjectWriter::write_block_entities() {
                 if (const EntityType* e = held[k]) grow_extents(model_space_extents, *e);
         };
         for (std::size_t i = 0; i < entities.size(); ++i) {
+            if (const std::size_t end = write_independent_entities(entities, kept, i); end > i) {
+                i = end - 1;
+                continue;
+            }
             previous_entity = i > 0 ? std::optional<Handle>(entities[i - 1]) : std::nullopt;
             next_entity = i + 1 < entities.size() ? std::optional<Handle>(entities[i + 1]) : std::nullopt;
             auto e = listed_entity(entities[i], b.handle, kept[i]);

@@ -7,6 +7,8 @@
 #include "plotwerk/io/dwg/entity_walks.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 
+#include <array>
+
 namespace plotwerk::io::dwg {
 
 namespace tc = type_code;
@@ -15,31 +17,29 @@ namespace ek = entity_kinds;
 
 namespace {
 
-template <typename... T>
-bool is_walked_kind(const EntityType& e, ek::Kinds<T...>) {
-    return (e.get_if<T>() || ...);
-}
-
 // A kind of the table: its common data under its code, then its body.
+using KindWriter = void (*)(DwgObjectWriter&, const EntityType&);
 template <typename T>
-bool write_kind(DwgObjectWriter& w, const EntityType& e) {
-    const T* m = e.get_if<T>();
-    if (!m) return false;
+void write_kind(DwgObjectWriter& w, const EntityType& e) {
     using K = ek::Kind<T>;
     w.write_common_entity_data(K::code, e.common());
-    entity_walk::write_walked(w.merged, K::body(*m), w.version, w.dxf_version);
-    return true;
+    entity_walk::write_walked(w.merged, K::body(*e.get_if<T>()), w.version, w.dxf_version);
 }
 
+// The writer of each kind of the table by the entity's tag, null for the
+// other kinds: one lookup instead of a test of each kind in turn.
 template <typename... T>
-bool write_walked_kind(DwgObjectWriter& w, const EntityType& e, ek::Kinds<T...>) {
-    return (write_kind<T>(w, e) || ...);
+constexpr std::array<KindWriter, kEntityKindCount> walked_writers(ek::Kinds<T...>) {
+    std::array<KindWriter, kEntityKindCount> out{};
+    ((out[plotwerk::detail::record_index<T, EntityVariant>()] = &write_kind<T>), ...);
+    return out;
 }
+constexpr auto kWalkedWriters = walked_writers(ek::kWalked);
 
 }  // namespace
 
 bool DwgObjectWriter::has_entity_encoder(const EntityType& e) {
-    return is_walked_kind(e, ek::kWalked) || e.get_if<Solid>() || e.get_if<Seqend>() || e.get_if<RasterImage>() || e.get_if<Wipeout>() || e.get_if<Underlay>() ||
+    return kWalkedWriters[e.tag()] != nullptr || e.get_if<Solid>() || e.get_if<Seqend>() || e.get_if<RasterImage>() || e.get_if<Wipeout>() || e.get_if<Underlay>() ||
            e.get_if<Ole2Frame>() || e.get_if<Viewport>() || e.get_if<SectionSymbol>() || e.get_if<ViewBorder>() ||
            e.get_if<MultiLeader>() || has_extra_entity_encoder(e) ||
            (e.get_if<ExtendedEntity>() && has_extended_entity_encoder(*e.get_if<ExtendedEntity>()));
@@ -57,12 +57,15 @@ DxfResult<void> DwgObjectWriter::write_entity(const EntityType& entity) {
         register_raw_object(entity.handle(), raw->bytes, raw->handle_stream_bits);
         return {};
     }
+    if (const KindWriter walked = kWalkedWriters[entity.tag()]) {
+        walked(*this, entity);
+        return register_object(entity.handle());
+    }
     if (entity.get_if<UnknownEntity>()) return {};
     if (auto written = write_extra_entity(*this, entity)) return *written;
     if (const ExtendedEntity* x = entity.get_if<ExtendedEntity>()) return write_extended_entity(*this, *x);
     const EntityCommon& c = entity.common();
     auto start = [&](std::int16_t type) { write_common_entity_data(type, c); };
-    if (write_walked_kind(*this, entity, ek::kWalked)) return register_object(entity.handle());
     if (const Solid* s = entity.get_if<Solid>()) {
         start(s->is_trace ? tc::kTrace : tc::kSolid);
         ent::SolidData d{{}, s->thickness, s->first_corner.z, p3(s->normal)};

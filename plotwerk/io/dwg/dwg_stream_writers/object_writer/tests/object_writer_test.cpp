@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,75 @@ TEST(DwgObjectWriter, ApplicationsListAcadFirst) {
     EXPECT_EQ(rec.reader.read_handle(), 0x301u);
     EXPECT_EQ(rec.reader.read_handle(), 0x300u);
     EXPECT_EQ(rec.reader.read_handle(), 0x302u);
+}
+
+// Long runs of entities are encoded in chunks on several threads: the
+// section is the same as on one thread, with kinds written on the calling
+// thread between the runs, a handle listed twice, extension dictionaries
+// queued out of handle order and entities on changing layers.
+CadDocument threaded_drawing(DxfVersion v) {
+    CadDocument doc = drawing(v);
+    for (const char* name : {"A", "B"}) (void)doc.layers.add(Layer::make(name));
+    constexpr int kEntities = 1200;
+    std::vector<Handle> dictionaries;
+    for (int k = 0; k < kEntities / 40; ++k) {
+        const Handle h = doc.allocate_handle().value();
+        doc.objects.insert_or_assign(h, ObjectType(Dictionary::make(h, Handle{})));
+        dictionaries.push_back(h);
+    }
+    for (int k = 0; k < kEntities; ++k) {
+        const double x = k * 0.5;
+        EntityType e;
+        if (k % 97 == 50) {
+            Text t = Text::make();
+            t.value = "between runs";
+            e = t;
+        } else if (k % 3 == 0) {
+            e = Line::between({x, 0, 0}, {x + 1, 2, 0});
+        } else if (k % 3 == 1) {
+            Circle c = Circle::make();
+            c.center = {x, 1, 0};
+            c.radius = 1 + k % 5;
+            e = c;
+        } else {
+            Arc a = Arc::make();
+            a.center = {-x, x, 0};
+            a.radius = 2;
+            e = a;
+        }
+        e.set_layer(k % 7 < 3 ? "A" : k % 7 < 5 ? "B" : "0");
+        if (k % 40 == 7) {
+            e.common_mut().rare_fields_mut().xdictionary_handle = dictionaries.back();
+            dictionaries.pop_back();
+        }
+        (void)doc.add_entity(std::move(e)).value();
+    }
+    BlockRecord* model = doc.block_records.get_mut("*Model_Space");
+    model->entity_handles.insert(model->entity_handles.begin() + 600, model->entity_handles[10]);
+    return doc;
+}
+
+TEST(DwgObjectWriterThreads, SameSectionAtAnyThreadCount) {
+    for (const DxfVersion v : {DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1032}) {
+        SCOPED_TRACE(std::string(dxf_version_name(v)));
+        const CadDocument doc = threaded_drawing(v);
+        auto write = [&](unsigned threads) {
+            DwgObjectWriter w = DwgObjectWriter::create(doc).value();
+            w.encode_threads = threads;
+            w.encode_chunk = 13;
+            return DwgObjectWriter::write_with_class_metadata(std::move(w)).value();
+        };
+        const ObjectsSectionOutput one = write(1);
+        for (const unsigned threads : {2u, 5u}) {
+            const ObjectsSectionOutput many = write(threads);
+            EXPECT_EQ(many.objects_data, one.objects_data) << threads;
+            EXPECT_EQ(many.handle_offsets, one.handle_offsets) << threads;
+            EXPECT_EQ(many.class_instance_counts, one.class_instance_counts) << threads;
+        }
+        // The handle listed twice is written once.
+        std::set<std::uint64_t> seen;
+        for (const auto& [h, offset] : one.handle_offsets) EXPECT_TRUE(seen.insert(h).second) << h;
+    }
 }
 
 }  // namespace
