@@ -36,13 +36,24 @@ public:
 
     // Inserts or replaces (a replaced value keeps its position).
     V& insert_or_assign(Handle key, V value) {
-        if (auto it = index_.find(key); it != index_.end()) {
+        // One lookup: the key is placed with the position its value takes.
+        const auto [it, fresh] = index_.try_emplace(key, items_.size());
+        if (!fresh) {
             items_[it->second].second = std::move(value);
             return items_[it->second].second;
         }
-        index_.emplace(key, items_.size());
-        items_.emplace_back(key, std::move(value));
+        try {
+            items_.emplace_back(key, std::move(value));
+        } catch (...) {
+            index_.erase(key);
+            throw;
+        }
         return items_.back().second;
+    }
+    // Room for n entries in all, so that adding up to n moves none of them.
+    void reserve(std::size_t n) {
+        items_.reserve(n);
+        index_.reserve(n);
     }
     const V* find(Handle key) const {
         auto it = index_.find(key);

@@ -253,8 +253,9 @@ DxfResult<DwgObjectReader::HandleOffsets> read_handle_offsets(SectionRead& s, st
         // paged layouts from the start of the objects section.
         const std::int64_t base = s.info.r2007 || s.info.ac18_layout ? 0 : s.info.objects_start;
         dwg_stream_readers::handle_reader::HandleMapFaults faults;
-        for (const auto& [h, location] : dwg_stream_readers::handle_reader::read_handles(*bytes, &faults))
-            offsets[h] = static_cast<std::uint64_t>(location - base);
+        const auto locations = dwg_stream_readers::handle_reader::read_handles(*bytes, &faults);
+        offsets.reserve(locations.size());
+        for (const auto& [h, location] : locations) offsets[h] = static_cast<std::uint64_t>(location - base);
         if (auto r = check_handle_map(s.container, faults); !r) return std::unexpected(std::move(r.error()));
     }
     return offsets;

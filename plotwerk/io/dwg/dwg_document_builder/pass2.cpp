@@ -68,6 +68,12 @@ void run_pass2(BuildState& s) {
 
     doc.entities.reserve(doc.entities.size() + records.size());
     doc.entity_index.reserve(doc.entity_index.size() + records.size());
+    // The objects room for every record that is not an entity (each came
+    // from the file's object map): most drawings hold far more objects than
+    // entities, and growing the map moves every object already in it.
+    std::size_t object_records = 0;
+    for (const CatalogEntry& e : records) object_records += is_entity_record(s.classes, e.type) ? 0 : 1;
+    doc.objects.reserve(doc.objects.size() + object_records);
     ctx.version = doc.version;
     ctx.model_space = doc.header.model_space_block_record;
     ctx.paper_space = doc.header.paper_space_block_record;

@@ -47,6 +47,11 @@ std::int64_t read_signed_modular_char(std::span<const std::byte> b, std::size_t&
 
 HandleLocations read_handles(std::span<const std::byte> section, HandleMapFaults* faults) {
     HandleLocations map;
+    // Each pair ends two values, each in a byte without the high bit: half
+    // the count of such bytes bounds the pairs (and the section bounds that).
+    std::size_t ends = 0;
+    for (const std::byte b : section) ends += (static_cast<std::uint8_t>(b) & 0x80) == 0;
+    map.reserve(ends / 2);
     std::size_t pos = 0;
     // The check value of a chunk: two bytes, high byte first, after it.
     auto check = [&](std::size_t chunk, std::size_t end) {

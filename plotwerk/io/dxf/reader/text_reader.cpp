@@ -92,31 +92,37 @@ inline Marks scan(std::string_view s) noexcept {
                  caret != 0 || (tail & kCaret) != 0};
 }
 
-// Whether any mark of scan is set, in one bit per word: most values have none.
-// The bytes after the last whole word are gathered into one more word (some
-// of them twice, the rest zero, which changes nothing).
-inline bool has_marks(std::string_view s) noexcept {
+// Whether a value asks for a closer look, in one bit per word: a mark of
+// scan, or a byte below 0x20 (a tab of a text, or damage, which
+// value_shows_damage tells apart). Most values have none. The bytes after
+// the last whole word are gathered into one more word (some of them twice,
+// the rest a plain letter, which changes nothing).
+inline bool needs_look(std::string_view s) noexcept {
     // '\\' and '^' differ only in bit 1: one test finds both.
     static_assert(('\\' | 2) == '^');
-    const auto marks_of = [](std::uint64_t w) { return (w & kHigh) | has_byte(w | kLow * 2, '^'); };
+    // Any byte below 0x20 shows in the high bit of some byte of the word
+    // (the word as a whole is told exactly; which byte is not needed here).
+    const auto look_of = [](std::uint64_t w) {
+        return (w & kHigh) | has_byte(w | kLow * 2, '^') | ((w - kLow * 0x20) & ~w & kHigh);
+    };
     const char* p = s.data();
     const std::size_t n = s.size();
-    std::uint64_t marks = 0;
+    std::uint64_t look = 0;
     if (n >= 8) {
         std::size_t i = 0;
         for (; i + 8 <= n; i += 8) {
             std::uint64_t w;
             std::memcpy(&w, p + i, 8);
-            marks |= marks_of(w);
+            look |= look_of(w);
         }
         if (i < n) {
             std::uint64_t w;
             std::memcpy(&w, p + n - 8, 8);
-            marks |= marks_of(w);
+            look |= look_of(w);
         }
-        return marks != 0;
+        return look != 0;
     }
-    std::uint64_t w = 0;
+    std::uint64_t w;
     if (n >= 4) {
         std::uint32_t head;
         std::uint32_t tail;
@@ -126,11 +132,11 @@ inline bool has_marks(std::string_view s) noexcept {
     } else if (n > 0) {
         const auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
         // One, two or three bytes: the first, the middle and the last.
-        w = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+        w = byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16 | 0x4141414141000000ull;
     } else {
         return false;
     }
-    return marks_of(w) != 0;
+    return look_of(w) != 0;
 }
 
 bool is_utf8(std::string_view s) noexcept { return is_ascii(s) || support::text::is_valid_utf8(s); }
@@ -303,15 +309,20 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
     lines_read_ = code_line + 1;
     context_.byte_offset = offset;
     context_.line = code_line;
-    // The line as read: an escape may decode to a NUL, which is text.
-    if (value_shows_damage(*code, value)) [[unlikely]] {
-        if (auto r = bad_value(*code, value, code_line, offset); !r) return std::unexpected(std::move(r.error()));
-    }
-    // Most values are plain ASCII and are taken as they are.
-    value_decoded_ = encoding_ || has_marks(value);
-    if (value_decoded_) {
-        decoded_ = decode_value(value, encoding_ ? Marks{} : scan(value), encoding_);
-        value = decoded_;
+    // Most values are plain ASCII without control bytes and are taken as
+    // they are.
+    value_decoded_ = false;
+    if (encoding_ || needs_look(value)) [[unlikely]] {
+        // The line as read: an escape may decode to a NUL, which is text.
+        if (value_shows_damage(*code, value)) {
+            if (auto r = bad_value(*code, value, code_line, offset); !r) return std::unexpected(std::move(r.error()));
+        }
+        const Marks marks = encoding_ ? Marks{} : scan(value);
+        value_decoded_ = encoding_ || marks.non_ascii || marks.backslash || marks.caret;
+        if (value_decoded_) {
+            decoded_ = decode_value(value, marks, encoding_);
+            value = decoded_;
+        }
     }
     note(context_, *code, value);
     return DxfPairView{*code, value};

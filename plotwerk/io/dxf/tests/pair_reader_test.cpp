@@ -223,6 +223,38 @@ TEST(TextReader, CaretsAndEscapes) {
                                   "2345678abc"}}));
 }
 
+// A control byte at every place of values of every length up to two words
+// and a bit: damage only where the code says so (a NUL anywhere, another
+// control byte in a typed value), else the value is read as written, and
+// the letters around it never look like damage.
+TEST(TextReader, ControlBytesAtEveryPlaceOfAValue) {
+    struct Case {
+        std::int32_t code;
+        char byte;
+        bool damage;
+    };
+    const Case cases[] = {{1, '\t', false}, {1, '\x01', false}, {1, '\0', true}, {70, '\x02', true}, {40, '\t', false}};
+    for (const Case& c : cases) {
+        for (std::size_t n = 1; n <= 17; ++n) {
+            EXPECT_EQ(read_text(fmt::format("{}\n{}\n", c.code, std::string(n, '7'))),
+                      (std::vector<Pair>{{c.code, std::string(n, '7')}}));
+            for (std::size_t at = 0; at < n; ++at) {
+                std::string value(n, '7');
+                value[at] = c.byte;
+                SCOPED_TRACE(fmt::format("code {} length {} at {}", c.code, n, at));
+                const auto pairs = read_text(fmt::format("{}\n{}\n", c.code, value));
+                ASSERT_EQ(pairs.size(), 1u);
+                if (c.damage) {
+                    EXPECT_EQ(pairs[0].code, -99999);
+                    EXPECT_TRUE(pairs[0].value.find("Invalid value for group code") != std::string::npos) << pairs[0].value;
+                } else {
+                    EXPECT_EQ(pairs[0], (Pair{c.code, value}));
+                }
+            }
+        }
+    }
+}
+
 TEST(TextReader, EncodingAppliesToValuesOnly) {
     DxfTextReader r = text_reader("1\n\xC0\xC1\n1\n\xC0\\U+4E2D\n  1\n\xE9\n");
     auto first = r.read_pair();
