@@ -113,7 +113,10 @@ std::expected<void, Error> walk_stream_groups(RevitFile& file, const schema_regi
     const std::uint64_t limit = std::max(kMinGroupBudget, file.limits().max_inflate_bytes);
     const std::uint64_t budget =
         memo ? std::min(std::max<std::uint64_t>(kMinGroupBudget, memo->data().size()), limit) : kMinGroupBudget;
-    auto walked = native_segments::walk_inflated(bytes, 0, memo.get(), budget, registry, handler);
+    std::optional<Error> framing_fault;
+    auto walked =
+        native_segments::walk_inflated(bytes, 0, memo.get(), budget, registry, handler, &framing_fault);
+    if (framing_fault) file.note_damaged(stream, *framing_fault);
     if (!walked) return std::unexpected(walked.error());
     return {};
 }

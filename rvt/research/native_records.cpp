@@ -76,6 +76,14 @@ std::expected<std::shared_ptr<const std::vector<std::byte>>, Error> stripped_par
     return stripped;
 }
 
+// A group whose records do not split as its marker declares them (their
+// count, their body bytes, its channel): the marker or the group is damaged,
+// as both are what the writer made them, and the stream is noted so.
+std::unexpected<Error> damaged_group(RevitFile& file, const Partition& p, const Error& error) {
+    file.note_damaged(p.name, error);
+    return std::unexpected(error);
+}
+
 // Walks one partition's groups; a stream over the read limit is skipped.
 std::expected<std::optional<native_segments::Statistics>, Error> walk_partition(Walk& w, const Partition& p, bool deliver,
                                                                                 const native_segments::GroupHandler& handler) {
@@ -96,7 +104,13 @@ std::expected<std::optional<native_segments::Statistics>, Error> walk_partition(
         select = [&w, &p](std::uint64_t offset, bool keyed) {
             return !keyed && w.group_selection->contains({p.number, offset});
         };
-    auto stats = native_segments::walk_selected(stripped, p.number, memo.get(), budget, w.preamble.registry, select, handler);
+    std::optional<Error> framing_fault;
+    auto stats = native_segments::walk_selected(stripped, p.number, memo.get(), budget, w.preamble.registry,
+                                                select, handler, &framing_fault);
+    // The partition's framing cannot be what the writer puts there: what
+    // the walk would have read from it is lost, so the stream is damaged
+    // whatever reading falls back to.
+    if (framing_fault) w.file.note_damaged(p.name, *framing_fault);
     if (!stats) return std::unexpected(stats.error());
     return std::move(*stats);
 }
@@ -206,7 +220,7 @@ std::expected<std::set<std::uint32_t>, Error> locate_holders(RevitFile& file, co
                 std::optional<std::uint64_t> base) -> std::expected<void, Error> {
                 if (header.content_key || !options.channels.contains(header.channel)) return {};
                 auto records = group_records(header, bytes, release);
-                if (!records) return std::unexpected(records.error());
+                if (!records) return damaged_group(w.file, p, records.error());
                 for (const auto& r : *records) {
                     const auto body = bytes.subspan(r.body_start, r.body_end - r.body_start);
                     const auto word = support::read_le_at<std::uint16_t>(body, 0);
@@ -290,7 +304,7 @@ std::expected<void, Error> Delivery::group(const Partition& p, const native_segm
         return {};
     }
     auto records = group_records(header, bytes, release_);
-    if (!records) return std::unexpected(records.error());
+    if (!records) return damaged_group(file_, p, records.error());
     if (!options_.channels.contains(header.channel)) return {};
     for (const auto& r : *records)
         if (auto done = record(p, header, bytes, base, r); !done) return done;

@@ -96,11 +96,13 @@ std::optional<Inflated> from_memo(const compression::InflatedStream& memo, std::
     return r;
 }
 
-std::expected<Inflated, Error> inflate_payload(std::span<const std::byte> payload, std::uint64_t budget) {
+std::expected<Inflated, Error> inflate_payload(std::span<const std::byte> payload, std::uint64_t budget,
+                                               bool& over_budget) {
     auto out = support::inflate::inflate(payload, support::inflate::Format::Gzip, budget + 1);
     if (!out) return std::unexpected(Error::decompress(out.error().message));
     if (out->status == support::inflate::Status::CapReached || out->data.size() > budget) {
         rvt::budget::stopped("native_group_bytes");
+        over_budget = true;
         return std::unexpected(fail("inflated segment group budget exceeded"));
     }
     if (out->status == support::inflate::Status::InputEnded)
@@ -140,6 +142,9 @@ public:
           handler_(handler) {}
 
     std::expected<Statistics, Error> run();
+    // After a failed run: whether the stream's framing failed it, rather
+    // than a budget or the handler.
+    bool failed_at_framing() const noexcept { return !over_budget_ && !handler_failed_; }
 
 private:
     std::expected<bool, Error> content_marker(std::uint64_t at);
@@ -164,12 +169,37 @@ private:
     std::optional<std::uint32_t> key_count_;
     std::optional<OpenGroup> open_;
     std::optional<std::uint32_t> awaiting_checkback_;
+    bool over_budget_ = false;
+    bool handler_failed_ = false;
+    // The channels of the open content block's groups so far.
+    std::uint64_t block_channel_ = 0;
+    unsigned block_channels_seen_ = 0;  // bit k: channel 101 + k
+    bool block_in_order_ = true;
+    void group_channel(std::uint64_t channel);
+    void end_block();
 };
+
+void MarkerWalk::group_channel(std::uint64_t channel) {
+    if (channel < block_channel_ || channel < 101 || channel > 103)
+        block_in_order_ = false;
+    else
+        block_channels_seen_ |= 1u << (channel - 101);
+    block_channel_ = std::max(block_channel_, channel);
+}
+
+void MarkerWalk::end_block() {
+    const bool any = block_channel_ != 0 || !block_in_order_;
+    if (any && (!block_in_order_ || block_channels_seen_ != 0b111)) ++stats_.blocks_out_of_channel_order;
+    block_channel_ = 0;
+    block_channels_seen_ = 0;
+    block_in_order_ = true;
+}
 
 // A content key, the end of one, or the stream's opaque terminal; true at
 // the terminal, which ends the walk.
 std::expected<bool, Error> MarkerWalk::content_marker(std::uint64_t at) {
     if (open_) return std::unexpected(fail("content boundary interrupts continued segment"));
+    end_block();
     auto pointer = TRY(r_.u32());
     if (pointer == 0xFFFFFFFFu) {
         auto key_tag = TRY(r_.u16());
@@ -211,7 +241,7 @@ std::expected<Inflated, Error> MarkerWalk::inflated_segment(std::span<const std:
     if (memoised) {
         inflated = std::move(*memoised);
     } else {
-        auto fresh = inflate_payload(payload, group_budget_);
+        auto fresh = inflate_payload(payload, group_budget_, over_budget_);
         if (!fresh) return std::unexpected(fresh.error());
         inflated.owned = std::move(fresh->owned);
         inflated.bytes = inflated.owned;
@@ -251,6 +281,7 @@ std::expected<void, Error> MarkerWalk::continue_group(std::uint64_t channel, std
     std::uint64_t joined = open_->length + inflated.bytes.size();
     if (joined < open_->length || joined > group_budget_) {
         rvt::budget::stopped("native_group_bytes");
+        over_budget_ = true;
         return std::unexpected(fail("reassembled group budget exceeded"));
     }
     if (open_->run && inflated.member && *inflated.member == open_->run->second + 1) {
@@ -297,13 +328,19 @@ std::expected<void, Error> MarkerWalk::segment_marker(std::uint64_t at) {
     if (!skipped) inflated = TRY(inflated_segment(payload, payload_offset, size));
     if (continues != open_.has_value())
         return std::unexpected(fail(fmt::format("segment continuation state mismatch at {}", at)));
-    if (!open_) open_group(at, channel, objects, body_bytes, skipped, inflated);
-    else TRY(continue_group(channel, objects, body_bytes, inflated));
+    if (!open_) {
+        group_channel(channel);
+        open_group(at, channel, objects, body_bytes, skipped, inflated);
+    } else
+        TRY(continue_group(channel, objects, body_bytes, inflated));
     if ((flags & 2) == 0) {
         if (!open_->skipped) {
             if (!open_->run) open_->header.inflated_base.reset();
             auto done = handler_(open_->header, open_->bytes(), open_->header.inflated_base);
-            if (!done) return std::unexpected(done.error());
+            if (!done) {
+                handler_failed_ = true;
+                return std::unexpected(done.error());
+            }
         }
         ++stats_.groups;
         open_.reset();
@@ -354,19 +391,36 @@ std::expected<Statistics, Error> MarkerWalk::run() {
 }  // namespace
 
 std::expected<Statistics, Error> walk_selected(std::span<const std::byte> stream, std::uint32_t /*partition*/,
-                                               const compression::InflatedStream* memo, std::uint64_t group_budget,
-                                               const schema_registry::Registry& registry, const Selection& select,
-                                               const GroupHandler& handler) {
+                                               const compression::InflatedStream* memo,
+                                               std::uint64_t group_budget,
+                                               const schema_registry::Registry& registry,
+                                               const Selection& select, const GroupHandler& handler,
+                                               std::optional<Error>* framing_fault) {
     if (group_budget == 0) return std::unexpected(fail("zero partition group budget"));
     auto tags = TRY(marker_tags(registry));
-    if (stream.size() < 8) return std::unexpected(fail("truncated partition marker at 0"));
-    return MarkerWalk(stream, memo, group_budget, tags, select, handler).run();
+    if (stream.size() < 8) {
+        Error short_stream = fail("truncated partition marker at 0");
+        if (framing_fault) *framing_fault = short_stream;
+        return std::unexpected(std::move(short_stream));
+    }
+    MarkerWalk walk(stream, memo, group_budget, tags, select, handler);
+    auto walked = walk.run();
+    if (!walked && framing_fault && walk.failed_at_framing()) *framing_fault = walked.error();
+    if (walked && framing_fault && walked->blocks_out_of_channel_order > 0)
+        *framing_fault = fail(fmt::format("content blocks out of channel order 101, 102, 103: {}",
+                                          walked->blocks_out_of_channel_order));
+    return walked;
 }
 
 std::expected<Statistics, Error> walk_inflated(std::span<const std::byte> stream, std::uint32_t partition,
-                                               const compression::InflatedStream* memo, std::uint64_t group_budget,
-                                               const schema_registry::Registry& registry, const GroupHandler& handler) {
-    return walk_selected(stream, partition, memo, group_budget, registry, [](std::uint64_t, bool) { return true; }, handler);
+                                               const compression::InflatedStream* memo,
+                                               std::uint64_t group_budget,
+                                               const schema_registry::Registry& registry,
+                                               const GroupHandler& handler,
+                                               std::optional<Error>* framing_fault) {
+    return walk_selected(
+        stream, partition, memo, group_budget, registry, [](std::uint64_t, bool) { return true; }, handler,
+        framing_fault);
 }
 
 }  // namespace rvt::research::native_segments

@@ -46,6 +46,10 @@ struct Statistics {
     std::uint64_t inflated_bytes = 0;
     std::uint64_t terminal_zero_prefix = 0;
     std::uint64_t terminal_length = 0;
+    // Content blocks (the groups between two content markers) whose groups
+    // do not come in channel order 101, 102, 103 with each channel there:
+    // the writer gives every block all three, in that order.
+    std::uint64_t blocks_out_of_channel_order = 0;
 };
 
 // A bounds-tested reader of marker fields.
@@ -72,17 +76,21 @@ using Selection = std::function<bool(std::uint64_t first_marker_offset, bool key
 using GroupHandler = std::function<std::expected<void, rvt::error::Error>(
     const GroupHeader& header, std::span<const std::byte> bytes, std::optional<std::uint64_t> inflated_base)>;
 
-std::expected<Statistics, rvt::error::Error> walk_selected(std::span<const std::byte> stream, std::uint32_t partition,
-                                                           const rvt::compression::InflatedStream* memo,
-                                                           std::uint64_t group_budget,
-                                                           const schema_registry::Registry& registry,
-                                                           const Selection& select, const GroupHandler& handler);
+// A walk that fails at the stream's own framing (a marker that cannot be
+// what the writer puts there, a segment whose payload does not inflate to
+// its declared bounds, a stream too short for its prefix) also sets
+// `framing_fault` to that error, when given: the stream is damaged. So
+// does a walk that ends with content blocks out of channel order. A budget
+// stop or an error of the handler leaves it unset.
+std::expected<Statistics, rvt::error::Error> walk_selected(
+    std::span<const std::byte> stream, std::uint32_t partition, const rvt::compression::InflatedStream* memo,
+    std::uint64_t group_budget, const schema_registry::Registry& registry, const Selection& select,
+    const GroupHandler& handler, std::optional<rvt::error::Error>* framing_fault = nullptr);
 
 // The same walk delivering every group.
-std::expected<Statistics, rvt::error::Error> walk_inflated(std::span<const std::byte> stream, std::uint32_t partition,
-                                                           const rvt::compression::InflatedStream* memo,
-                                                           std::uint64_t group_budget,
-                                                           const schema_registry::Registry& registry,
-                                                           const GroupHandler& handler);
+std::expected<Statistics, rvt::error::Error> walk_inflated(
+    std::span<const std::byte> stream, std::uint32_t partition, const rvt::compression::InflatedStream* memo,
+    std::uint64_t group_budget, const schema_registry::Registry& registry, const GroupHandler& handler,
+    std::optional<rvt::error::Error>* framing_fault = nullptr);
 
 }  // namespace rvt::research::native_segments

@@ -115,6 +115,73 @@ rvt::RevitFile project(int year = 2024) {
     return std::move(*rvt::RevitFile::open_bytes_with_limits(cfb_test::Writer(3).build(streams), {}));
 }
 
+// A partition whose framing fails the walk, or holds a content block out of
+// channel order, is damaged whatever its reader falls back to; a handler's
+// own refusal is not damage.
+TEST(FamilyForms, AStreamWhoseFramingFailsIsDamaged) {
+    const auto registry = *rvt::research::schema_registry::parse(schema());
+    const auto open = [](const Bytes& partition) {
+        const std::vector<cfb_test::StreamSpec> streams{
+            {"BasicFileInfo", partition_fixture::basic_file_info(2024)},
+            {"Formats/Latest", rvt_test::gzip_member(schema())},
+            {"Partitions/0", partition}};
+        return std::move(*rvt::RevitFile::open_bytes_with_limits(cfb_test::Writer(3).build(streams), {}));
+    };
+    const auto damage = [](const rvt::RevitFile& file) {
+        std::vector<std::string> out;
+        for (const auto& u : file.unread_streams())
+            if (u.damaged()) out.push_back(u.stream + ": " + u.damage);
+        return out;
+    };
+    const auto handler = [](bool refusing) -> ff::GroupHandler {
+        return [refusing](const rvt::research::native_segments::GroupHeader&, std::span<const std::byte>,
+                          std::optional<std::uint64_t>) -> std::expected<void, rvt::error::Error> {
+            if (refusing) return std::unexpected(rvt::error::Error::invalid_input("refused"));
+            return {};
+        };
+    };
+
+    PartitionWriter sound;
+    sound.plain();
+    for (const std::uint64_t channel : {101, 102, 103}) group(sound, channel, {{500, body(kFamily)}});
+    const Bytes good = sound.terminal();
+    // The group's checkback names another size.
+    PartitionWriter wrong;
+    wrong.plain();
+    group(wrong, 101, {});
+    const std::string mismatch =
+        "Partitions/0: segment checkback mismatch at " + std::to_string(wrong.size());
+    wrong.checkback(7);
+    // A block without channel 103: each group keeps its own framing.
+    PartitionWriter short_block;
+    short_block.plain();
+    group(short_block, 101, {});
+    group(short_block, 102, {{500, body(kFamily)}});
+    struct Case {
+        const char* name;
+        Bytes partition;
+        bool refusing;
+        bool walks;
+        std::vector<std::string> damage;
+    };
+    const std::vector<Case> cases{
+        {"sound", good, false, true, {}},
+        {"refused by the handler", good, true, false, {}},
+        {"checkback of another size", wrong.terminal(), false, false, {mismatch}},
+        {"no channel 103",
+         short_block.terminal(),
+         false,
+         true,
+         {"Partitions/0: content blocks out of channel order 101, 102, 103: 1"}},
+    };
+    for (const auto& c : cases) {
+        auto file = open(c.partition);
+        const auto walked = ff::walk_stream_groups(file, registry, "Partitions/0", handler(c.refusing));
+        EXPECT_EQ(walked.has_value(), c.walks) << c.name;
+        EXPECT_EQ(damage(file), c.damage) << c.name;
+    }
+}
+
 TEST(FamilyForms, LoadsTheDocumentsThatTheFamilyRecordsKey) {
     auto file = project();
     auto loaded = ff::load(file, {500, 501}, {2023, 2027});

@@ -9,7 +9,6 @@
 #include <map>
 
 #include "rvt/reader.hpp"
-#include "rvt/research/tests/native_corpus_files.hpp"
 #include "rvt/research/native_document.hpp"
 #include "rvt/research/native_element_parameters.hpp"
 #include "rvt/research/native_phases.hpp"
@@ -18,6 +17,8 @@
 #include "rvt/research/native_wall_cuts.hpp"
 #include "rvt/research/partition_schema_mvp/parameter_fields.hpp"
 #include "rvt/research/partition_schema_mvp/steps.hpp"
+#include "rvt/research/tests/native_corpus_files.hpp"
+#include "support/tests/compound_file_writer.hpp"
 
 namespace {
 
@@ -40,6 +41,45 @@ TEST(NativeRecordsCorpus, WalkOutsideTheCallersReleasesIsRefused) {
         ASSERT_FALSE(walked);
         EXPECT_EQ(walked.error().text(), "this native reader is not measured on Revit " + std::to_string(*release));
         EXPECT_EQ(visited, 0);
+    }
+}
+
+// A real partition whose first group marker declares one record more than
+// the group holds: the walk refuses it and the stream is noted damaged; the
+// same file rebuilt without the change reads clean.
+TEST(NativeRecordsCorpus, AGroupMarkerThatDisagreesWithItsRecordsIsDamage) {
+    const std::filesystem::path path = std::string(SKELVANE_CORPUS_DIR) + "/rvt/openings-2022.rvt";
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no corpus";
+    auto source = rvt::RevitFile::open_with_limits(path, {});
+    ASSERT_TRUE(source) << source.error().text();
+    std::vector<cfb_test::StreamSpec> streams;
+    for (const auto& name : source->stream_names()) {
+        auto bytes = source->read_stream(name);
+        ASSERT_TRUE(bytes) << name;
+        streams.push_back({name, std::move(*bytes)});
+    }
+    // The prefix (8 bytes) and the content marker (10) come first; the
+    // group marker's object count follows its tag and flags.
+    constexpr std::size_t kObjects = 8 + 10 + 2 + 4;
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed" : "rebuilt");
+        auto edited = streams;
+        for (auto& s : edited)
+            if (s.path == "Partitions/0" && changed) s.data[kObjects] ^= std::byte{1};
+        auto file = rvt::RevitFile::open_bytes_with_limits(cfb_test::Writer(3).build(edited), {});
+        ASSERT_TRUE(file) << file.error().text();
+        nd::Options options;
+        options.channels = {102};
+        options.releases = {2015, 2027};
+        const auto walked = nd::extract_records(*file, options, [](nd::Record) {});
+        EXPECT_EQ(walked.has_value(), !changed) << (walked ? "" : walked.error().text());
+        std::vector<std::string> damage;
+        for (const auto& u : file->unread_streams())
+            if (u.damaged()) damage.push_back(u.stream + ": " + u.damage);
+        EXPECT_EQ(
+            damage,
+            changed ? std::vector<std::string>{"Partitions/0: native group record counts/body sizes disagree"}
+                    : std::vector<std::string>{});
     }
 }
 

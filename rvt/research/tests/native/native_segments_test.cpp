@@ -1,9 +1,10 @@
 #include "rvt/research/native_segments.hpp"
 
-#include <string>
-#include <vector>
-
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "rvt/research/native_document.hpp"
 #include "rvt/research/schema_registry.hpp"
@@ -31,23 +32,36 @@ Bytes text(std::string_view s) {
 struct Walked {
     std::vector<std::pair<ns::GroupHeader, std::string>> groups;
     std::expected<ns::Statistics, rvt::error::Error> result = ns::Statistics{};
+    std::optional<rvt::error::Error> framing_fault;
 };
 
-Walked walk(const Bytes& stream, std::uint64_t budget = 1 << 20, ns::Selection select = {}) {
+// A handler that refuses every group once `refuse` is set.
+Walked walk(const Bytes& stream, std::uint64_t budget = 1 << 20, ns::Selection select = {},
+            bool refuse = false) {
     Walked w;
     if (!select) select = [](std::uint64_t, bool) { return true; };
-    w.result = ns::walk_selected(stream, 0, nullptr, budget, registry(), select,
-                                 [&](const ns::GroupHeader& h, std::span<const std::byte> bytes, std::optional<std::uint64_t>)
-                                     -> std::expected<void, rvt::error::Error> {
-                                     w.groups.emplace_back(h, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-                                     return {};
-                                 });
+    w.result = ns::walk_selected(
+        stream, 0, nullptr, budget, registry(), select,
+        [&](const ns::GroupHeader& h, std::span<const std::byte> bytes,
+            std::optional<std::uint64_t>) -> std::expected<void, rvt::error::Error> {
+            if (refuse) return std::unexpected(rvt::error::Error::invalid_input("refused by the handler"));
+            w.groups.emplace_back(h, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            return {};
+        },
+        &w.framing_fault);
     return w;
 }
 
 std::string error_of(const Bytes& stream) {
     auto w = walk(stream);
     return w.result ? std::string("ok") : w.result.error().text();
+}
+
+// The refusal of a walk, and whether it names the stream's framing.
+std::pair<std::string, bool> refusal_of(const Bytes& stream) {
+    auto w = walk(stream);
+    if (w.result) return {"ok", w.framing_fault.has_value()};
+    return {w.result.error().text(), w.framing_fault && w.framing_fault->text() == w.result.error().text()};
 }
 
 }  // namespace
@@ -143,16 +157,38 @@ TEST(NativeSegments, Refusals) {
          }, "segment checkback mismatch at " + std::to_string(8 + 26 + member.size() + 6)},
         {"unknown marker", [&](PartitionWriter& p) { p.raw16(99); }, "unsupported partition marker 99 at 8"},
     };
+    // Every refusal of the stream's own bytes is a framing fault: the stream
+    // is damaged.
     for (const auto& c : cases) {
         PartitionWriter p;
         c.build(p);
-        EXPECT_EQ(error_of(p.terminal()), c.message) << c.name;
+        EXPECT_EQ(refusal_of(p.terminal()), std::pair(c.message, true)) << c.name;
     }
+    EXPECT_EQ(refusal_of(Bytes(7, std::byte{0})),
+              std::pair(std::string("truncated partition marker at 0"), true));
+    PartitionWriter cut;
+    cut.segment(4, 0, 0, 102, member);
+    Bytes cut_short = cut.bytes();
+    cut_short.resize(cut_short.size() - 3);
+    EXPECT_EQ(refusal_of(cut_short).second, true);
+    // A budget stop and the handler's own refusal are not.
     PartitionWriter big;
     big.segment(4, 0, 0, 102, rvt_test::gzip_member(Bytes(100, std::byte{1})));
-    auto w = walk(big.terminal(), 99);
-    ASSERT_FALSE(w.result);
-    EXPECT_EQ(w.result.error().text(), "inflated segment group budget exceeded");
+    PartitionWriter joined;
+    joined.segment(6, 0, 0, 102, rvt_test::gzip_member(Bytes(60, std::byte{1})));
+    joined.segment(5, 0, 0, 102, rvt_test::gzip_member(Bytes(60, std::byte{1})));
+    PartitionWriter handled;
+    handled.segment(4, 0, 0, 102, member);
+    const std::pair<Walked, std::string> stops[] = {
+        {walk(big.terminal(), 99), "inflated segment group budget exceeded"},
+        {walk(joined.terminal(), 99), "reassembled group budget exceeded"},
+        {walk(handled.terminal(), 1 << 20, {}, true), "refused by the handler"},
+    };
+    for (const auto& [stopped, message] : stops) {
+        ASSERT_FALSE(stopped.result) << message;
+        EXPECT_EQ(stopped.result.error().text(), message);
+        EXPECT_FALSE(stopped.framing_fault) << message;
+    }
     PartitionWriter passes;
     passes.segment(4, 0, 0, 102, member);
     passes.plain();
@@ -165,6 +201,43 @@ TEST(NativeSegments, Refusals) {
                                                 -> std::expected<void, rvt::error::Error> { return {}; });
     ASSERT_FALSE(unframed);
     EXPECT_EQ(unframed.error().text(), "partition schema class absent: ContentMarker");
+}
+
+// Every content block holds groups of channels 101, 102 and 103, in that
+// order: a block that does not is counted and names the stream's framing,
+// though each group is still handed on.
+TEST(NativeSegments, ChannelOrderOfContentBlocks) {
+    const auto member = rvt_test::gzip_member(text("g"));
+    using Channels = std::vector<std::uint64_t>;
+    struct Case {
+        const char* name;
+        std::vector<Channels> blocks;  // each after its content marker
+        std::uint64_t out_of_order;
+    };
+    const std::vector<Case> cases{
+        {"in order", {{101, 102, 102, 103}}, 0},
+        {"two blocks in order", {{101, 102, 103}, {101, 101, 102, 103, 103}}, 0},
+        {"a block without groups", {{}, {101, 102, 103}}, 0},
+        {"no channel 103", {{101, 102, 102}}, 1},
+        {"no channel 102", {{101, 103, 103}}, 1},
+        {"103 before 102", {{101, 103, 102, 103}}, 1},
+        {"another channel", {{101, 102, 103, 104}}, 1},
+        {"second block short", {{101, 102, 103}, {101, 102}}, 1},
+    };
+    for (const auto& c : cases) {
+        PartitionWriter p;
+        for (const auto& block : c.blocks) {
+            p.plain();
+            for (const auto channel : block) p.segment(4, 0, 0, channel, member);
+        }
+        auto w = walk(p.terminal());
+        ASSERT_TRUE(w.result) << c.name << ": " << w.result.error().text();
+        EXPECT_EQ(w.result->blocks_out_of_channel_order, c.out_of_order) << c.name;
+        EXPECT_EQ(w.framing_fault.has_value(), c.out_of_order > 0) << c.name;
+        std::size_t groups = 0;
+        for (const auto& block : c.blocks) groups += block.size();
+        EXPECT_EQ(w.groups.size(), groups) << c.name;
+    }
 }
 
 TEST(NativeRecords, SplitsGroups) {
