@@ -23,27 +23,19 @@ inline constexpr std::uint32_t kAc18SectionMapType = 0x4163003B;
 inline constexpr std::uint32_t kAc18PageMapType = 0x41630E3B;
 
 struct DwgAc18PageRecord {
-    std::uint64_t start_offset = 0;
-    std::uint64_t compressed_size = 0;
-    std::uint64_t decompressed_size = 0;
-    std::uint64_t file_position = 0;
-    std::uint64_t size_on_disk = 0;
+    std::uint64_t start_offset = 0, compressed_size = 0, decompressed_size = 0;
+    std::uint64_t file_position = 0, size_on_disk = 0;
     std::uint32_t page_size_field = 0;
     std::int32_t number = 0;
-    std::uint32_t header_checksum = 0;
-    std::uint32_t data_checksum = 0;
+    std::uint32_t header_checksum = 0, data_checksum = 0;
 };
 
 struct DwgSectionDescriptor {
     std::string name;
     std::vector<DwgAc18PageRecord> pages;
     std::uint64_t size = 0;
-    std::uint32_t max_page_size = 0;
-    std::uint32_t page_type = kAc18DataPageType;
-    std::uint32_t compressed = 1;
-    std::uint32_t section_number = 0;
-    std::uint32_t page_count = 0;
-    std::uint32_t encrypted = 0;
+    std::uint32_t max_page_size = 0, page_type = kAc18DataPageType;
+    std::uint32_t compressed = 1, section_number = 0, page_count = 0, encrypted = 0;
 };
 
 class DwgFileHeaderWriterAC18 {
@@ -111,13 +103,8 @@ private:
     DwgLZ77AC18Compressor compressor_;
 
     // Inner header values, set by write_file.
-    std::uint64_t page_map_position_ = 0;
-    std::uint64_t page_map_recorded_size_ = 0;
-    std::uint64_t second_header_position_ = 0;
-    std::uint32_t last_page_number_ = 0;
-    std::uint32_t total_pages_ = 0;
-    std::uint32_t page_map_number_ = 0;
-    std::uint32_t section_map_number_ = 0;
+    std::uint64_t page_map_position_ = 0, page_map_recorded_size_ = 0, second_header_position_ = 0;
+    std::uint32_t last_page_number_ = 0, total_pages_ = 0, page_map_number_ = 0, section_map_number_ = 0;
 };
 
 }  // namespace plotwerk::io::dwg

@@ -82,6 +82,15 @@ Bytes check_block(std::uint64_t base, std::uint64_t mix, std::uint64_t turn) {
     return block;
 }
 
+// What the metadata keeps of a system page (the section map's or the page
+// map's): its sizes, its two CRCs and its correction factor.
+void describe_page(const Ac21SystemPage& p, std::uint64_t& crc_compressed, std::uint64_t& size_compressed,
+                   std::uint64_t& size_uncompressed, std::uint64_t& crc_uncompressed, std::uint64_t& correction) {
+    crc_compressed = p.compressed_crc, crc_uncompressed = p.uncompressed_crc;
+    size_compressed = p.compressed_size, size_uncompressed = p.uncompressed_size;
+    correction = p.correction_factor;
+}
+
 }  // namespace
 
 std::optional<Ac21SectionRow> ac21_section_info(std::string_view name) {
@@ -356,11 +365,8 @@ DxfResult<void> DwgFileHeaderWriterAC21::write_file(OutputCursor& out) {
 
     Dwg21CompressedMetadata m;
     m.header_size = 0x70;
-    m.pages_map_crc_compressed = p2.compressed_crc;
-    m.pages_map_size_compressed = p2.compressed_size;
-    m.pages_map_size_uncompressed = p2.uncompressed_size;
-    m.pages_map_crc_uncompressed = p2.uncompressed_crc;
-    m.pages_map_correction_factor = p2.correction_factor;
+    describe_page(p2, m.pages_map_crc_compressed, m.pages_map_size_compressed, m.pages_map_size_uncompressed,
+                  m.pages_map_crc_uncompressed, m.pages_map_correction_factor);
     m.pages_map2_offset = p2.address - kAc21PageBase;
     m.pages_map2_id = static_cast<std::uint64_t>(g + 1);
     m.pages_map_offset = p1.address - kAc21PageBase;
@@ -368,11 +374,9 @@ DxfResult<void> DwgFileHeaderWriterAC21::write_file(OutputCursor& out) {
     m.pages_amount = c + 2;
     m.pages_max_id = static_cast<std::uint64_t>(g + 1);
     m.sections_amount = sections_.size() + 1;
-    m.sections_map_crc_uncompressed = s1.uncompressed_crc;
-    m.sections_map_size_compressed = s1.compressed_size;
-    m.sections_map_size_uncompressed = s1.uncompressed_size;
-    m.sections_map_crc_compressed = s1.compressed_crc;
-    m.sections_map_correction_factor = s1.correction_factor;
+    describe_page(s1, m.sections_map_crc_compressed, m.sections_map_size_compressed,
+                  m.sections_map_size_uncompressed, m.sections_map_crc_uncompressed,
+                  m.sections_map_correction_factor);
     m.sections_map2_id = static_cast<std::uint64_t>(s2.id);
     m.sections_map_id = static_cast<std::uint64_t>(s1.id);
     m.crc_seed = crc_seed_base_;

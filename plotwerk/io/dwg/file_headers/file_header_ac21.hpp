@@ -34,50 +34,35 @@ std::optional<Ac21SectionRow> ac21_section_info(std::string_view name);
 
 // One page of a section, in section map order of fields.
 struct AC21SectionPageRecord {
-    std::int64_t offset = 0;
-    std::int64_t page_size = 0;
-    std::int64_t page_id = 0;
-    std::int64_t data_size = 0;
-    std::int64_t compressed_size = 0;
-    std::int64_t checksum = 0;
-    std::int64_t crc = 0;
+    std::int64_t offset = 0, page_size = 0, page_id = 0;
+    std::int64_t data_size = 0, compressed_size = 0, checksum = 0, crc = 0;
 };
 
 // One page of the file: id, size on disk (a multiple of 32), absolute address.
 struct AC21PageRecord {
     std::int64_t id = 0;
-    std::uint64_t padded_size = 0;
-    std::uint64_t address = 0;
+    std::uint64_t padded_size = 0, address = 0;
 };
 
 struct AC21SectionInfo {
     std::string name;
     std::vector<AC21SectionPageRecord> pages;
-    std::int64_t encoding = 1;
-    std::int64_t encryption = 0;
-    std::uint64_t page_size = 0;
-    std::uint64_t data_size = 0;
+    std::int64_t encoding = 1, encryption = 0;
+    std::uint64_t page_size = 0, data_size = 0;
     std::uint32_t hash_code = 0;
 };
 
 struct EncodedDataPage {
     std::vector<std::byte> stored;
-    std::uint64_t data_size = 0;
-    std::uint64_t compressed_size = 0;
-    std::uint64_t checksum = 0;
-    std::uint64_t crc = 0;
+    std::uint64_t data_size = 0, compressed_size = 0, checksum = 0, crc = 0;
 };
 
 // A system page coded for the file, with what the metadata records of it.
 struct Ac21SystemPage {
     std::vector<std::byte> coded;
     std::int64_t id = 0;
-    std::uint64_t address = 0;
-    std::uint64_t compressed_size = 0;
-    std::uint64_t uncompressed_size = 0;
-    std::uint64_t compressed_crc = 0;
-    std::uint64_t uncompressed_crc = 0;
-    std::uint64_t correction_factor = 1;
+    std::uint64_t address = 0, compressed_size = 0, uncompressed_size = 0;
+    std::uint64_t compressed_crc = 0, uncompressed_crc = 0, correction_factor = 1;
 };
 
 // The generator of filler bytes, keys and encoded seeds: a fixed-seed
