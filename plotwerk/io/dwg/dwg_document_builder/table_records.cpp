@@ -100,13 +100,15 @@ void read_table_records(BuildState& s) {
     for (const CatalogEntry& e : s.catalogue) {
         const auto type = static_cast<std::uint16_t>(e.type);
         if (type < tc::kBlockControl || type > tc::kVxTableRecord) continue;
+        // A record that cannot be read or decoded is reported and left out.
+        auto failed = [&](const char* code, std::string message) {
+            s.report_record(code, std::move(message), e.handle, e.offset, e.type);
+            ++s.pass1_failures;
+        };
         auto record = s.reader.read_record_at(e.offset);
         if (!record) {
-            s.report_record("record-read-failed",
-                            fmt::format("Could not read table record at handle {}: {}", hex_handle(e.handle),
-                                        record.error().to_string()),
-                            e.handle, e.offset, e.type);
-            ++s.pass1_failures;
+            failed("record-read-failed", fmt::format("Could not read table record at handle {}: {}",
+                                                     hex_handle(e.handle), record.error().to_string()));
             continue;
         }
         DwgMergedReader& r = record->reader;
@@ -114,11 +116,8 @@ void read_table_records(BuildState& s) {
 
         const NonEntityCommonData common = read_common_non_entity_data(s.reader, r, e.type);
         if (auto err = r.check_error(); !err) {
-            s.report_record("record-decode-failed",
-                            fmt::format("Invalid table common data at handle {}: {}", hex_handle(e.handle),
-                                        err.error().to_string()),
-                            e.handle, e.offset, e.type);
-            ++s.pass1_failures;
+            failed("record-decode-failed", fmt::format("Invalid table common data at handle {}: {}",
+                                                       hex_handle(e.handle), err.error().to_string()));
             continue;
         }
         const Handle own = common.common.handle;
@@ -139,11 +138,9 @@ void read_table_records(BuildState& s) {
         auto err = r.check_error();
         if (!err || panic) {
             const std::string reason = !err ? err.error().to_string() : *panic;
-            s.report_record("record-decode-failed",
-                            fmt::format("Skipped corrupt table record at handle {}, type_code={}: {}",
-                                        hex_handle(e.handle), e.type, reason),
-                            e.handle, e.offset, e.type);
-            ++s.pass1_failures;
+            failed("record-decode-failed",
+                   fmt::format("Skipped corrupt table record at handle {}, type_code={}: {}",
+                               hex_handle(e.handle), e.type, reason));
             continue;
         }
         if (auto* control = std::get_if<tables::BlockControlData>(&decoded.value)) {

@@ -140,15 +140,20 @@ TEST(TableDecoders, LinetypeStringsArea) {
         w.write_bit_double(0.0);
         w.write_bit_short(flags);
     };
+    // The record up to its dashes: name, description, pattern length, the
+    // alignment and the dash count.
+    auto head = [](Body& b, const char* name, const char* description, double length, std::uint8_t dashes) {
+        b.head(name);
+        b.w.write_variable_text(description);
+        b.w.write_bit_double(length);
+        b.w.write_byte('A');
+        b.w.write_byte(dashes);
+    };
     // AC1018: the 256-byte area is always there; a text dash reads from
     // its offset, clamped to 255.
     {
         Body b(DxfVersion::AC1018);
-        b.head("Fence");
-        b.w.write_variable_text("fence ---x---");
-        b.w.write_bit_double(1.5);
-        b.w.write_byte('A');
-        b.w.write_byte(3);
+        head(b, "Fence", "fence ---x---", 1.5, 3);
         dash(b.w, 4, 2);
         dash(b.w, 300, 2);
         dash(b.w, 0, 0);
@@ -173,11 +178,7 @@ TEST(TableDecoders, LinetypeStringsArea) {
     // AC1021: no area without a text dash.
     {
         Body b(DxfVersion::AC1021);
-        b.head("Dashed");
-        b.w.write_variable_text("");
-        b.w.write_bit_double(1.0);
-        b.w.write_byte('A');
-        b.w.write_byte(2);
+        head(b, "Dashed", "", 1.0, 2);
         dash(b.w, 0, 0);
         dash(b.w, 0, 4);
         b.w.write_handle(5, 0);

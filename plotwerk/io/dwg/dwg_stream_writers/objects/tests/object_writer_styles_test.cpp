@@ -23,6 +23,22 @@ Handle table_style_of(const CadDocument& doc) {
     return Handle{};
 }
 
+// A writer fixture whose drawing declares the class.
+testing::WriterFixture fixture_with_class(DxfVersion v, const char* dxf_name, const char* class_name) {
+    testing::WriterFixture f = testing::writer_fixture(v);
+    if (!f.doc.classes.contains(dxf_name))
+        EXPECT_TRUE(f.doc.classes.add_or_update(DxfClass::make(dxf_name, class_name)));
+    return f;
+}
+
+// The record of the handle is written again byte for byte from the drawing
+// read back.
+void expect_record_kept(const CadDocument& sent, const CadDocument& back, Handle h) {
+    const std::vector<std::byte> first = testing::record_of(testing::objects_section(sent), h);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(testing::record_of(testing::objects_section(back), h), first);
+}
+
 class TableStyleEncoder : public ::testing::TestWithParam<DxfVersion> {};
 
 TEST_P(TableStyleEncoder, RowsReadBack) {
@@ -74,9 +90,7 @@ TEST_P(TableStyleEncoder, RowsReadBack) {
         EXPECT_EQ(t.named_cell_styles[2].data.class_id, 2);
         EXPECT_EQ(t.vertical_margin, 0.2);
     }
-    const std::vector<std::byte> first = testing::record_of(testing::objects_section(f.doc), h);
-    ASSERT_FALSE(first.empty());
-    EXPECT_EQ(testing::record_of(testing::objects_section(back), h), first);
+    expect_record_kept(f.doc, back, h);
 }
 
 // Without the drawing's class the record has no type code: the style is
@@ -109,10 +123,7 @@ std::vector<std::variant<double, Color, std::string>> entry_values(const std::ve
 
 TEST_P(VisualStyleEncoder, PropertiesReadBack) {
     const DxfVersion v = GetParam();
-    testing::WriterFixture f = testing::writer_fixture(v);
-    if (!f.doc.classes.contains("VISUALSTYLE")) {
-        ASSERT_TRUE(f.doc.classes.add_or_update(DxfClass::make("VISUALSTYLE", "AcDbVisualStyle")));
-    }
+    testing::WriterFixture f = fixture_with_class(v, "VISUALSTYLE", "AcDbVisualStyle");
     VisualStyle style;
     style.description = "Shaded";
     style.style_type = 3;
@@ -145,19 +156,14 @@ TEST_P(VisualStyleEncoder, PropertiesReadBack) {
             EXPECT_EQ(t.extended_properties(), sent.extended_properties());
         }
     }
-    const std::vector<std::byte> first = testing::record_of(testing::objects_section(f.doc), h);
-    ASSERT_FALSE(first.empty());
-    EXPECT_EQ(testing::record_of(testing::objects_section(back), h), first);
+    expect_record_kept(f.doc, back, h);
 }
 
 class MaterialEncoder : public ::testing::TestWithParam<DxfVersion> {};
 
 TEST_P(MaterialEncoder, ColoursMapsAndTexturesReadBack) {
     const DxfVersion v = GetParam();
-    testing::WriterFixture f = testing::writer_fixture(v);
-    if (!f.doc.classes.contains("MATERIAL")) {
-        ASSERT_TRUE(f.doc.classes.add_or_update(DxfClass::make("MATERIAL", "AcDbMaterial")));
-    }
+    testing::WriterFixture f = fixture_with_class(v, "MATERIAL", "AcDbMaterial");
     Material x;
     x.name = "Oak";
     x.description = "floor boards";
@@ -204,25 +210,21 @@ TEST_P(MaterialEncoder, ColoursMapsAndTexturesReadBack) {
         expected.mode = plain.mode;
     }
     EXPECT_EQ(t, expected);
-    const std::vector<std::byte> first = testing::record_of(testing::objects_section(f.doc), h);
-    ASSERT_FALSE(first.empty());
-    EXPECT_EQ(testing::record_of(testing::objects_section(back), h), first);
+    expect_record_kept(f.doc, back, h);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, MaterialEncoder,
-                         ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021,
-                                           DxfVersion::AC1024, DxfVersion::AC1027, DxfVersion::AC1032),
-                         [](const auto& info) { return std::string(dxf_version_name(info.param)); });
+// The versions every style is written in, each test named by its version.
+const auto kVersions = ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021,
+                                         DxfVersion::AC1024, DxfVersion::AC1027, DxfVersion::AC1032);
+std::string version_name(const ::testing::TestParamInfo<DxfVersion>& info) {
+    return std::string(dxf_version_name(info.param));
+}
 
-INSTANTIATE_TEST_SUITE_P(Versions, VisualStyleEncoder,
-                         ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021,
-                                           DxfVersion::AC1024, DxfVersion::AC1027, DxfVersion::AC1032),
-                         [](const auto& info) { return std::string(dxf_version_name(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Versions, MaterialEncoder, kVersions, version_name);
 
-INSTANTIATE_TEST_SUITE_P(Versions, TableStyleEncoder,
-                         ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021,
-                                           DxfVersion::AC1024, DxfVersion::AC1027, DxfVersion::AC1032),
-                         [](const auto& info) { return std::string(dxf_version_name(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Versions, VisualStyleEncoder, kVersions, version_name);
+
+INSTANTIATE_TEST_SUITE_P(Versions, TableStyleEncoder, kVersions, version_name);
 
 }  // namespace
 }  // namespace plotwerk::io::dwg
