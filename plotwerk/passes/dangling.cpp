@@ -9,6 +9,9 @@ namespace {
 
 HandleSet named_handles(const CadDocument& doc) {
     HandleSet named;
+    // Sized once for the records that make most of it: a set grown insert by
+    // insert holds its old and new tables at once, at the read's peak.
+    named.reserve(doc.entities.size() + doc.objects.size());
     for_each_table(doc, [&](const auto& table) {
         named.insert(table.handle());
         for (const auto& r : table) named.insert(r.handle);

@@ -59,12 +59,21 @@ std::int64_t DwgBitReader::remaining_bits() const noexcept {
     return std::max<std::int64_t>(r, 0);
 }
 
+namespace {
+
+// Kept out of the readers' way: every value read asks first.
+[[gnu::noinline, gnu::cold]] void report_truncated(DwgBitReader& r, std::uint64_t n, std::uint64_t remain) {
+    r.set_error(fmt::format("Truncated DWG stream at bit {}: requested {} bits, {} remain", r.position_in_bits(), n,
+                            remain));
+}
+
+}  // namespace
+
 bool DwgBitReader::require_bits(std::uint64_t n) {
-    if (error_) return false;
+    if (error_) [[unlikely]] return false;
     const auto remain = static_cast<std::uint64_t>(remaining_bits());
-    if (n > remain) {
-        set_error(fmt::format("Truncated DWG stream at bit {}: requested {} bits, {} remain", position_in_bits(), n,
-                              remain));
+    if (n > remain) [[unlikely]] {
+        report_truncated(*this, n, remain);
         return false;
     }
     return true;
@@ -261,13 +270,16 @@ std::uint64_t DwgBitReader::read_handle_bytes(std::uint64_t n) {
         set_error("DWG handle exceeds 64 bits");
         return 0;
     }
-    std::array<std::byte, 8> buf{};
     if (n == 0 || !require_bits(8 * n)) return 0;
-    apply_shift_to_arr(std::span(buf).first(static_cast<std::size_t>(n)));
-    if (error_) return 0;
+    // The bytes, first the highest, are the bits in the order read.
     std::uint64_t v = 0;
-    for (std::size_t i = 0; i < n; ++i) v = (v << 8) | static_cast<std::uint8_t>(buf[i]);
-    return v;
+    if (n == 8) {
+        v = raw_bits(8) << 56;
+        v |= raw_bits(56);
+    } else {
+        v = raw_bits(static_cast<unsigned>(8 * n));
+    }
+    return error_ ? 0 : v;
 }
 
 DwgHandleReference DwgBitReader::read_handle_reference(std::uint64_t reference) {
@@ -345,7 +357,7 @@ DwgEntityColor DwgBitReader::read_en_color() {
 std::string DwgBitReader::decode_legacy_text(std::span<const std::byte> bytes) const {
     std::string text = encoding_ ? encoding_->decode_without_bom(bytes).text : support::text::utf8_lossy(bytes);
     drop_nuls(text);
-    return decode_legacy_escapes(text);
+    return decode_mif(std::move(text));
 }
 
 std::string DwgBitReader::read_tu_here(std::int16_t count) {
