@@ -2,34 +2,43 @@
 // chunks and committed chunk by chunk in handle order, with progress and
 // timing.
 
+#include <algorithm>
 #include <new>
 
 #include <fmt/format.h>
 
 #include "plotwerk/io/dwg/dwg_document_builder/record_dispatch.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/objects.hpp"
+#include "plotwerk/io/dwg/type_codes.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg::builder {
 namespace {
+
+namespace tc = type_code;
 
 constexpr std::size_t kBatch = 2048;
 constexpr std::size_t kChunk = 512;
 
 // Whether the drawing's dictionaries set the photometric lighting units:
 // an entry "LIGHTINGUNITS" naming a dictionary variable whose value is "2".
+// Only lights read it, so a drawing without one is not scanned (the scan
+// decodes every dictionary a second time).
 bool scan_lighting_units(const BuildState& s, std::span<const CatalogEntry> records) {
+    const bool has_light =
+        std::ranges::any_of(records, [](const CatalogEntry& e) { return e.type == tc::kLight; });
+    if (!has_light) return false;
     std::vector<DictionaryEntry> entries;
     HandleHashMap<std::string> variables;
     for (const CatalogEntry& e : records) {
-        if (e.type != 42 && e.type != 121) continue;
+        if (e.type != tc::kDictionary && e.type != tc::kDictionaryVar) continue;
         try {
             auto framed = s.reader.read_record_at(e.offset);
             if (!framed) continue;
             DwgMergedReader& r = framed->reader;
             (void)read_common_non_entity_data(s.reader, r, e.type);
             if (any_stream_error(r)) continue;
-            if (e.type == 42) {
+            if (e.type == tc::kDictionary) {
                 auto d = object_reader::objects::read_dictionary(r, s.reader.dwg_version());
                 entries.insert(entries.end(), d.entries.begin(), d.entries.end());
             } else {
