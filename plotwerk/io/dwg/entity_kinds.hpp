@@ -8,8 +8,10 @@
 
 #include <concepts>
 #include <cstdint>
+#include <type_traits>
 
 #include "plotwerk/entities/curves.hpp"
+#include "plotwerk/entities/dimension.hpp"
 #include "plotwerk/entities/solids.hpp"
 #include "plotwerk/entities/text.hpp"
 #include "plotwerk/entities/views.hpp"
@@ -204,6 +206,74 @@ void dimension_pairs(B& b, D& d, F&& f) {
     f(b.insertion_rotation, d.insertion_rotation), f(b.line_spacing_factor, d.line_spacing_factor);
     f(b.actual_measurement, d.actual_measurement), f(b.newer_flag, d.first_flag), f(b.flip_arrow1, d.flip_arrow1);
     f(b.flip_arrow2, d.flip_arrow2), f(b.clone_insertion_point, d.clone_insertion_point);
+}
+
+// The points and values of the dimension kinds after their shared part,
+// one overload per model kind. (Radius, diameter and ordinate dimensions
+// are mapped by hand: the model keeps their points by meaning, the record
+// by the order it holds them.)
+template <typename K, typename M>
+concept model_kind = std::same_as<std::remove_const_t<K>, M>;
+
+template <typename K, typename D, typename F>
+void aligned_points(K& k, D& d, F&& f) {
+    f(k.first_point, d.point13), f(k.second_point, d.point14), f(k.definition_point, d.point10);
+    f(k.oblique_angle, d.extension_line_rotation);
+}
+template <model_kind<DimensionAligned> K, typename D, typename F>
+void dimension_kind_pairs(K& k, D& d, F&& f) {
+    aligned_points(k, d, f);
+}
+template <model_kind<DimensionLinear> K, typename D, typename F>
+void dimension_kind_pairs(K& k, D& d, F&& f) {
+    aligned_points(k, d, f);
+    f(k.rotation, d.rotation);
+}
+template <model_kind<DimensionAngular3Pt> K, typename D, typename F>
+void dimension_kind_pairs(K& k, D& d, F&& f) {
+    f(k.dimension_arc, d.point10), f(k.first_point, d.point13), f(k.second_point, d.point14);
+    f(k.vertex, d.point15);
+}
+template <model_kind<DimensionAngular2Ln> K, typename D, typename F>
+void dimension_kind_pairs(K& k, D& d, F&& f) {
+    f(k.dimension_arc, d.point16), f(k.first_start, d.point13), f(k.first_end, d.point14);
+    f(k.second_start, d.point15), f(k.second_end, d.point10);
+}
+template <model_kind<DimensionLargeRadial> K, typename D, typename F>
+void dimension_kind_pairs(K& k, D& d, F&& f) {
+    f(k.center, d.first_point), f(k.chord_point, d.second_point), f(k.jog_angle, d.jog_angle);
+    f(k.jog_point, d.third_point), f(k.override_center, d.fourth_point);
+}
+template <model_kind<DimensionArc> K, typename D, typename F>
+void dimension_kind_pairs(K& k, D& d, F&& f) {
+    f(k.definition_point, d.point10), f(k.first_point, d.point13), f(k.second_point, d.point14);
+    f(k.arc_center, d.point15), f(k.is_partial, d.partial), f(k.start_angle, d.arc_start);
+    f(k.end_angle, d.arc_end), f(k.has_leader, d.has_leader), f(k.leader1_point, d.leader_point1);
+    f(k.leader2_point, d.leader_point2);
+}
+
+// The MULTILEADER fields around its context that the model and the record
+// hold alike; the leader line type and weight and the arrowhead overrides
+// each direction maps itself.
+template <typename M, typename D, typename F>
+void multileader_pairs(M& m, D& d, F&& f) {
+    f(m.class_version, d.class_version), f(m.style_handle, d.style);
+    f(m.property_override_flags, d.property_override_flags), f(m.leader_line_type, d.leader_line_type_value);
+    f(m.leader_line_color, d.leader_line_color), f(m.landing_enabled, d.landing_enabled);
+    f(m.dogleg_enabled, d.dogleg_enabled), f(m.dogleg_length, d.landing_distance), f(m.arrowhead_handle, d.arrowhead);
+    f(m.arrowhead_size, d.arrowhead_size), f(m.content_type, d.content_type), f(m.text_style_handle, d.text_style);
+    f(m.text_left_attachment, d.text_left_attachment), f(m.text_right_attachment, d.text_right_attachment);
+    f(m.text_angle_type, d.text_angle_type), f(m.text_alignment_type, d.text_alignment);
+    f(m.text_color, d.text_color), f(m.text_box_enabled, d.text_frame_enabled);
+    f(m.block_content_handle, d.block_content), f(m.block_content_color, d.block_content_color);
+    f(m.block_content_scale, d.block_content_scale), f(m.block_content_rotation, d.block_content_rotation);
+    f(m.block_content_connection, d.block_connection_type), f(m.annotation_scale_enabled, d.annotation_scale_enabled);
+    f(m.block_attributes, d.block_labels), f(m.text_direction_negative, d.text_direction_negative);
+    f(m.text_align_in_ipe, d.in_place_editor_alignment), f(m.text_attachment_point, d.justification);
+    f(m.scale_factor, d.scale_factor), f(m.text_attachment_direction, d.attachment_direction);
+    f(m.text_top_attachment, d.top_text_attachment_direction);
+    f(m.text_bottom_attachment, d.bottom_text_attachment_direction);
+    f(m.extend_leader_to_text, d.extended_to_text);
 }
 
 // The TOLERANCE fields, all but its dimension style.

@@ -77,6 +77,11 @@ struct Reading {
     }
     void h(Handle& v, std::uint8_t) { v = Handle(r.read_handle()); }
     void h(std::optional<Handle>& v, std::uint8_t) { v = Handle(r.read_handle()); }
+    // A handle of 0 is none.
+    void oh(std::optional<Handle>& v, std::uint8_t) {
+        const std::uint64_t h = r.read_handle();
+        v = h == 0 ? std::nullopt : std::optional<Handle>(Handle(h));
+    }
     // Values a layout has only from some version on.
     template <typename T>
     void b(std::optional<T>& v) {
@@ -187,6 +192,7 @@ struct Writing {
     void h(const std::optional<Handle>& v, std::uint8_t code) {
         w.handles().write_handle(code, v ? v->value : 0);
     }
+    void oh(const std::optional<Handle>& v, std::uint8_t code) { h(v, code); }
     template <typename T>
     void b(const std::optional<T>& v) {
         b(v.value_or(T{}));

@@ -27,7 +27,6 @@ namespace tc = type_code;
 using support::saturating_cast;
 
 using entity_kinds::vec;
-Vector3 flat(const std::array<double, 2>& p) { return {p[0], p[1], 0}; }
 Vector2 vec2(const std::array<double, 2>& p) { return {p[0], p[1]}; }
 std::optional<Handle> optional_handle(Handle h) {
     if (h.is_null()) return std::nullopt;
@@ -75,35 +74,25 @@ std::optional<Dimension> map_dimension(std::int16_t type, DwgMergedReader& r, Dw
     case tc::kDimensionLinear: {
         const auto d = ent::read_dimension_linear(r, dwg);
         DimensionLinear k = DimensionLinear::make(vec(d.point13), vec(d.point14));
-        k.definition_point = vec(d.point10);
-        k.oblique_angle = d.extension_line_rotation;
-        k.rotation = d.rotation;
+        entity_kinds::dimension_kind_pairs(k, d, entity_kinds::ToModel{});
         return finish_dimension(std::move(k), d.common, vec(d.point10), std::move(common), names);
     }
     case tc::kDimensionAligned: {
         const auto d = ent::read_dimension_aligned(r, dwg);
         DimensionAligned k = DimensionAligned::make(vec(d.point13), vec(d.point14));
-        k.definition_point = vec(d.point10);
-        k.oblique_angle = d.extension_line_rotation;
+        entity_kinds::dimension_kind_pairs(k, d, entity_kinds::ToModel{});
         return finish_dimension(std::move(k), d.common, vec(d.point10), std::move(common), names);
     }
     case tc::kDimensionAngular3Pt: {
         const auto d = ent::read_dimension_angular_3pt(r, dwg);
         DimensionAngular3Pt k;
-        k.dimension_arc = vec(d.point10);
-        k.first_point = vec(d.point13);
-        k.second_point = vec(d.point14);
-        k.vertex = vec(d.point15);
+        entity_kinds::dimension_kind_pairs(k, d, entity_kinds::ToModel{});
         return finish_dimension(std::move(k), d.common, vec(d.point10), std::move(common), names);
     }
     case tc::kDimensionAngular2Ln: {
         const auto d = ent::read_dimension_angular_2ln(r, dwg);
         DimensionAngular2Ln k;
-        k.dimension_arc = flat(d.point16);
-        k.first_start = vec(d.point13);
-        k.first_end = vec(d.point14);
-        k.second_start = vec(d.point15);
-        k.second_end = vec(d.point10);
+        entity_kinds::dimension_kind_pairs(k, d, entity_kinds::ToModel{});
         return finish_dimension(std::move(k), d.common, vec(d.point10), std::move(common), names);
     }
     case tc::kDimensionRadius:
@@ -125,27 +114,13 @@ std::optional<Dimension> map_dimension(std::int16_t type, DwgMergedReader& r, Dw
     case tc::kLargeRadialDimension: {
         const auto d = ent::read_dimension_large_radial(r, dwg);
         DimensionLargeRadial k;
-        k.center = vec(d.first_point);
-        k.chord_point = vec(d.second_point);
-        k.jog_angle = d.jog_angle;
-        // The jog point comes before the override centre.
-        k.jog_point = vec(d.third_point);
-        k.override_center = vec(d.fourth_point);
+        entity_kinds::dimension_kind_pairs(k, d, entity_kinds::ToModel{});
         return finish_dimension(std::move(k), d.common, vec(d.first_point), std::move(common), names);
     }
     case tc::kArcDimension: {
         const auto d = ent::read_dimension_arc(r, dwg);
         DimensionArc k;
-        k.definition_point = vec(d.point10);
-        k.first_point = vec(d.point13);
-        k.second_point = vec(d.point14);
-        k.arc_center = vec(d.point15);
-        k.is_partial = d.partial;
-        k.start_angle = d.arc_start;
-        k.end_angle = d.arc_end;
-        k.has_leader = d.has_leader;
-        k.leader1_point = vec(d.leader_point1);
-        k.leader2_point = vec(d.leader_point2);
+        entity_kinds::dimension_kind_pairs(k, d, entity_kinds::ToModel{});
         return finish_dimension(std::move(k), d.common, vec(d.point10), std::move(common), names);
     }
     default: return std::nullopt;

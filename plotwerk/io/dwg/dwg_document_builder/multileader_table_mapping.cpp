@@ -8,6 +8,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/read_helpers.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/tables.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/group_list.hpp"
+#include "plotwerk/io/dwg/entity_kinds.hpp"
 #include "plotwerk/io/dxf/writer/table_groups.hpp"
 #include "support/saturating_cast.hpp"
 
@@ -19,38 +20,13 @@ using support::saturating_cast;
 
 Vector3 vec(DwgPoint3 p) { return {p.x, p.y, p.z}; }
 
-std::uint16_t word(std::int16_t v) { return static_cast<std::uint16_t>(v); }
-
 MultiLeader map_multileader(ent::MultiLeaderData d, EntityCommon common) {
     MultiLeader m = MultiLeader::make();
     m.common = std::move(common);
-    m.class_version = word(d.class_version);
+    entity_kinds::multileader_pairs(m, d, entity_kinds::ToModel{});
     m.context = std::move(d.context);
-    m.style_handle = d.style;
-    m.property_override_flags = d.property_override_flags;
-    m.leader_line_type = word(d.leader_line_type_value);
-    m.leader_line_color = d.leader_line_color;
     m.leader_line_type_handle = d.leader_line_type;
     m.leader_line_weight = ent::detail::line_weight_from_word(d.leader_line_weight);
-    m.landing_enabled = d.landing_enabled;
-    m.dogleg_enabled = d.dogleg_enabled;
-    m.dogleg_length = d.landing_distance;
-    m.arrowhead_handle = d.arrowhead;
-    m.arrowhead_size = d.arrowhead_size;
-    m.content_type = word(d.content_type);
-    m.text_style_handle = d.text_style;
-    m.text_left_attachment = word(d.text_left_attachment);
-    m.text_right_attachment = word(d.text_right_attachment);
-    m.text_angle_type = word(d.text_angle_type);
-    m.text_alignment_type = word(d.text_alignment);
-    m.text_color = d.text_color;
-    m.text_box_enabled = d.text_frame_enabled;
-    m.block_content_handle = d.block_content;
-    m.block_content_color = d.block_content_color;
-    m.block_content_scale = vec(d.block_content_scale);
-    m.block_content_rotation = d.block_content_rotation;
-    m.block_content_connection = word(d.block_connection_type);
-    m.annotation_scale_enabled = d.annotation_scale_enabled;
     // The file keeps the overrides in leader order; a default one names no
     // arrowhead of its own.
     for (std::size_t i = 0; i < d.arrowhead_overrides.size(); ++i) {
@@ -58,15 +34,6 @@ MultiLeader map_multileader(ent::MultiLeaderData d, EntityCommon common) {
         m.arrowhead_overrides.push_back(
             {saturating_cast<std::int32_t>(i), o.is_default ? std::nullopt : o.arrowhead});
     }
-    m.block_attributes = std::move(d.block_labels);
-    m.text_direction_negative = d.text_direction_negative;
-    m.text_align_in_ipe = d.in_place_editor_alignment;
-    m.text_attachment_point = word(d.justification);
-    m.scale_factor = d.scale_factor;
-    m.text_attachment_direction = word(d.attachment_direction);
-    m.text_top_attachment = word(d.top_text_attachment_direction);
-    m.text_bottom_attachment = word(d.bottom_text_attachment_direction);
-    m.extend_leader_to_text = d.extended_to_text;
     return m;
 }
 

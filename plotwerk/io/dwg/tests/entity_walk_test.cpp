@@ -626,5 +626,53 @@ TEST(EntityWalk, AnnotationBodiesReadBackAsWritten) {
     }
 }
 
+TEST(EntityWalk, MultiLeaderReadsBackAsWritten) {
+    ent::MultiLeaderData d;
+    d.style = Handle(0x21);
+    d.property_override_flags = 0x80000001u;
+    d.leader_line_type_value = 2;
+    d.leader_line_color = Color::from_index(3);
+    d.leader_line_weight = 30;
+    d.arrowhead = Handle(0x22);
+    d.arrowhead_size = 0.25;
+    d.block_content_scale = {1, 2, 3};
+    d.arrowhead_overrides = {{true, std::nullopt}, {false, Handle(0x23)}};
+    d.block_labels = {BlockAttribute{Handle(0x24), 3, 1.5, "label"}};
+    d.justification = 6;
+    d.top_text_attachment_direction = 4;
+    d.extended_to_text = true;
+    // The context is each direction's own; read here as one leader line,
+    // which the layouts before R2010 give the entity's line settings.
+    const auto no_context = [](walk::Writing&, const MultiLeaderAnnotContext&) {};
+    const auto one_line = [](walk::Reading&, MultiLeaderAnnotContext& c) {
+        c.leader_roots.emplace_back().lines.emplace_back();
+    };
+    for (const Layout& l : kLayouts) {
+        SCOPED_TRACE(static_cast<int>(l.version));
+        const Record record = record_of(l, [&](walk::Writing& io) { walk::walk(io, d, no_context); });
+        DwgMergedReader r = reader_of(record, l);
+        ent::MultiLeaderData back;
+        walk::Reading io{r, l.family, l.version};
+        walk::walk(io, back, one_line);
+        expect_read_to_end(r);
+        const bool r2010 = l.family >= DwgVersion::AC24;
+        EXPECT_EQ(back.style, Handle(0x21));
+        EXPECT_FALSE(back.text_style.has_value());
+        EXPECT_EQ(back.property_override_flags, 0x80000001u);
+        EXPECT_EQ(back.block_content_scale, (DwgPoint3{1, 2, 3}));
+        EXPECT_EQ(back.arrowhead_overrides.size(), r2010 ? 0u : 2u);
+        ASSERT_EQ(back.block_labels.size(), 1u);
+        EXPECT_EQ(back.block_labels[0], d.block_labels[0]);
+        EXPECT_EQ(back.justification, 6);
+        EXPECT_EQ(back.top_text_attachment_direction, r2010 ? 4 : 9);
+        EXPECT_EQ(back.extended_to_text, l.version >= DxfVersion::AC1027);
+        const LeaderLine& line = back.context.leader_roots.at(0).lines.at(0);
+        EXPECT_EQ(line.arrow_size, r2010 ? LeaderLine{}.arrow_size : 0.25);
+        EXPECT_EQ(line.arrow_symbol_handle, r2010 ? std::nullopt : std::optional(Handle(0x22)));
+        const Record again = record_of(l, [&](walk::Writing& w) { walk::walk(w, back, no_context); });
+        EXPECT_EQ(again.bytes, record.bytes);
+    }
+}
+
 }  // namespace
 }  // namespace plotwerk::io::dwg

@@ -1,6 +1,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/multileader.hpp"
 
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/read_helpers.hpp"
+#include "plotwerk/io/dwg/entity_walk_multileader.hpp"
 
 namespace plotwerk::io::dwg::object_reader::entities {
 
@@ -168,75 +169,11 @@ MultiLeaderAnnotContext read_multileader_annotation_context(DwgMergedReader& r, 
 }
 
 MultiLeaderData read_multileader(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
-    DwgBitReader& m = r.main();
     MultiLeaderData d;
-    const bool r2010 = dwg >= DwgVersion::AC24;
-    if (r2010) d.class_version = m.read_bit_short();
-    d.context = read_multileader_annotation_context(r, dwg, false);
-    d.style = read_optional_h(r);
-    d.property_override_flags = static_cast<std::uint32_t>(m.read_bit_long());
-    d.leader_line_type_value = m.read_bit_short();
-    d.leader_line_color = read_cmc(r);
-    d.leader_line_type = read_optional_h(r);
-    d.leader_line_weight = m.read_bit_long();
-    d.landing_enabled = m.read_bit();
-    d.dogleg_enabled = m.read_bit();
-    d.landing_distance = m.read_bit_double();
-    d.arrowhead = read_optional_h(r);
-    d.arrowhead_size = m.read_bit_double();
-    d.content_type = m.read_bit_short();
-    d.text_style = read_optional_h(r);
-    d.text_left_attachment = m.read_bit_short();
-    d.text_right_attachment = m.read_bit_short();
-    d.text_angle_type = m.read_bit_short();
-    d.text_alignment = m.read_bit_short();
-    d.text_color = read_cmc(r);
-    d.text_frame_enabled = m.read_bit();
-    d.block_content = read_optional_h(r);
-    d.block_content_color = read_cmc(r);
-    d.block_content_scale = m.read_3bit_double();
-    d.block_content_rotation = m.read_bit_double();
-    d.block_connection_type = m.read_bit_short();
-    d.annotation_scale_enabled = m.read_bit();
-    if (!r2010) {
-        // These files keep the leader-line settings only on the entity.
-        const std::int16_t t = d.leader_line_type_value;
-        for (LeaderRoot& root : d.context.leader_roots)
-            for (LeaderLine& line : root.lines) {
-                line.leader_type = t == 0 || t == 2 ? t : 1;
-                line.line_color = d.leader_line_color;
-                line.line_type_handle = d.leader_line_type;
-                line.line_weight = detail::line_weight_from_word(d.leader_line_weight);
-                line.arrow_symbol_handle = d.arrowhead;
-                line.arrow_size = d.arrowhead_size;
-            }
-        const std::int64_t overrides = r.read_count();
-        for (std::int64_t i = 0; i < overrides && more(r); ++i) {
-            MultiLeaderArrowheadOverrideData o;
-            o.is_default = m.read_bit();
-            o.arrowhead = read_optional_h(r);
-            d.arrowhead_overrides.push_back(o);
-        }
-    }
-    const std::int64_t labels = r.read_count();
-    for (std::int64_t i = 0; i < labels && more(r); ++i) {
-        BlockAttribute a;
-        a.attribute_definition_handle = read_optional_h(r);
-        a.text = read_tv(r);
-        a.index = m.read_bit_short();
-        a.width = m.read_bit_double();
-        d.block_labels.push_back(std::move(a));
-    }
-    d.text_direction_negative = m.read_bit();
-    d.in_place_editor_alignment = m.read_bit_short();
-    d.justification = m.read_bit_short();
-    d.scale_factor = m.read_bit_double();
-    if (r2010) {
-        d.attachment_direction = m.read_bit_short();
-        d.top_text_attachment_direction = m.read_bit_short();
-        d.bottom_text_attachment_direction = m.read_bit_short();
-    }
-    if (dxf >= DxfVersion::AC1027) d.extended_to_text = m.read_bit();
+    record_walk::Reading io{r, dwg, dxf};
+    entity_walk::walk(io, d, [&](record_walk::Reading&, MultiLeaderAnnotContext& c) {
+        c = read_multileader_annotation_context(r, dwg, false);
+    });
     return d;
 }
 

@@ -36,6 +36,14 @@ ent::CommonDimensionData common_dimension_data(const DwgObjectWriter& w, const D
     return d;
 }
 
+// A kind's record, made from the model by its field pairs.
+template <typename D, typename K>
+D kind_record(const K& k) {
+    D d;
+    entity_kinds::dimension_kind_pairs(k, d, entity_kinds::ToRecord{});
+    return d;
+}
+
 }  // namespace
 
 DxfResult<void> write_dimension(DwgObjectWriter& w, const Dimension& dimension) {
@@ -56,20 +64,13 @@ DxfResult<void> write_dimension(DwgObjectWriter& w, const Dimension& dimension) 
                 body(tc::kDimensionOrdinate, ent::OrdinateDimensionData{{}, p3(k.origin), p3(k.feature_location),
                                                                         p3(k.leader_endpoint), k.is_ordinate_type_x});
             } else if constexpr (std::is_same_v<K, DimensionLinear>) {
-                body(tc::kDimensionLinear, ent::LinearDimensionData{{}, p3(k.first_point), p3(k.second_point),
-                                                                    p3(k.definition_point), k.oblique_angle,
-                                                                    k.rotation});
+                body(tc::kDimensionLinear, kind_record<ent::LinearDimensionData>(k));
             } else if constexpr (std::is_same_v<K, DimensionAligned>) {
-                body(tc::kDimensionAligned, ent::AlignedDimensionData{{}, p3(k.first_point), p3(k.second_point),
-                                                                      p3(k.definition_point), k.oblique_angle});
+                body(tc::kDimensionAligned, kind_record<ent::AlignedDimensionData>(k));
             } else if constexpr (std::is_same_v<K, DimensionAngular3Pt>) {
-                body(tc::kDimensionAngular3Pt, ent::Angular3PtDimensionData{{}, p3(k.dimension_arc),
-                                                                            p3(k.first_point), p3(k.second_point),
-                                                                            p3(k.vertex)});
+                body(tc::kDimensionAngular3Pt, kind_record<ent::Angular3PtDimensionData>(k));
             } else if constexpr (std::is_same_v<K, DimensionAngular2Ln>) {
-                body(tc::kDimensionAngular2Ln,
-                     ent::Angular2LnDimensionData{{}, {k.dimension_arc.x, k.dimension_arc.y}, p3(k.first_start),
-                                                  p3(k.first_end), p3(k.second_start), p3(k.second_end)});
+                body(tc::kDimensionAngular2Ln, kind_record<ent::Angular2LnDimensionData>(k));
             } else if constexpr (std::is_same_v<K, DimensionRadius>) {
                 body(tc::kDimensionRadius,
                      ent::RadialDimensionData{{}, p3(k.center), p3(k.chord_point), k.leader_length});
@@ -77,15 +78,11 @@ DxfResult<void> write_dimension(DwgObjectWriter& w, const Dimension& dimension) 
                 body(tc::kDimensionDiameter,
                      ent::RadialDimensionData{{}, p3(k.far_chord_point), p3(k.chord_point), k.leader_length});
             } else if constexpr (std::is_same_v<K, DimensionArc>) {
-                body(w.class_number_or("ARC_DIMENSION", tc::kArcDimension),
-                     ent::ArcDimensionData{{}, p3(k.definition_point), p3(k.first_point), p3(k.second_point),
-                                           p3(k.arc_center), k.is_partial, k.start_angle, k.end_angle,
-                                           k.has_leader, p3(k.leader1_point), p3(k.leader2_point)});
+                body(w.class_number_or("ARC_DIMENSION", tc::kArcDimension), kind_record<ent::ArcDimensionData>(k));
             } else {
                 static_assert(std::is_same_v<K, DimensionLargeRadial>);
                 body(w.class_number_or("LARGE_RADIAL_DIMENSION", tc::kLargeRadialDimension),
-                     ent::LargeRadialDimensionData{{}, p3(k.center), p3(k.chord_point), k.jog_angle,
-                                                   p3(k.jog_point), p3(k.override_center)});
+                     kind_record<ent::LargeRadialDimensionData>(k));
             }
         },
         dimension.kind);

@@ -5,10 +5,13 @@
 #include <limits>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
+#include "plotwerk/io/dwg/entity_kinds.hpp"
+#include "plotwerk/io/dwg/entity_walk_multileader.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {
 
+namespace ent = object_reader::entities;
 namespace tc = type_code;
 
 namespace {
@@ -154,69 +157,24 @@ void DwgObjectWriter::write_multileader_annotation_context(const MultiLeaderAnno
 
 void DwgObjectWriter::write_multileader(const MultiLeader& ml) {
     write_common_entity_data(class_number_or("MULTILEADER", tc::kMultiLeader), ml.common);
-    DwgBitWriter& m = merged.main();
-    DwgBitWriter& t = merged.text_stream();
-    DwgBitWriter& h = merged.handles();
-    const bool r2010 = version >= DwgVersion::AC24;
-    if (r2010) m.write_bit_short(static_cast<std::int16_t>(ml.class_version));
-    write_multileader_annotation_context(ml.context, true);
-    h.write_handle(5, value_of(ml.style_handle));
-    m.write_bit_long(static_cast<std::int32_t>(ml.property_override_flags));
-    m.write_bit_short(static_cast<std::int16_t>(ml.leader_line_type));
-    merged.write_cm_color(ml.leader_line_color);
+    ent::MultiLeaderData d;
+    entity_kinds::multileader_pairs(ml, d, entity_kinds::ToRecord{});
     // Without a line type of its own the leader takes ByBlock.
     Handle line_type = ml.leader_line_type_handle.value_or(Handle{});
     if (line_type.is_null()) {
         const LineType* by_block = document->line_types.get("ByBlock");
         line_type = by_block ? by_block->handle : document->header.byblock_line_type;
     }
-    h.write_handle(5, line_type.value);
-    m.write_bit_long(ml.leader_line_weight.to_dxf());
-    m.write_bit(ml.landing_enabled);
-    m.write_bit(ml.dogleg_enabled);
-    m.write_bit_double(ml.dogleg_length);
-    h.write_handle(5, value_of(ml.arrowhead_handle));
-    m.write_bit_double(ml.arrowhead_size);
-    m.write_bit_short(static_cast<std::int16_t>(ml.content_type));
-    h.write_handle(5, value_of(ml.text_style_handle));
-    m.write_bit_short(static_cast<std::int16_t>(ml.text_left_attachment));
-    m.write_bit_short(static_cast<std::int16_t>(ml.text_right_attachment));
-    m.write_bit_short(static_cast<std::int16_t>(ml.text_angle_type));
-    m.write_bit_short(static_cast<std::int16_t>(ml.text_alignment_type));
-    merged.write_cm_color(ml.text_color);
-    m.write_bit(ml.text_box_enabled);
-    h.write_handle(5, value_of(ml.block_content_handle));
-    merged.write_cm_color(ml.block_content_color);
-    m.write_3bit_double(p3(ml.block_content_scale));
-    m.write_bit_double(ml.block_content_rotation);
-    m.write_bit_short(static_cast<std::int16_t>(ml.block_content_connection));
-    m.write_bit(ml.annotation_scale_enabled);
-    if (!r2010) {
-        // The model keeps an override's leader index; an override without
-        // an arrowhead of its own is the default one.
-        m.write_bit_long(count32(ml.arrowhead_overrides.size()));
-        for (const MultiLeaderArrowheadOverride& o : ml.arrowhead_overrides) {
-            m.write_bit(!o.arrowhead_handle.has_value());
-            h.write_handle(5, value_of(o.arrowhead_handle));
-        }
-    }
-    m.write_bit_long(count32(ml.block_attributes.size()));
-    for (const BlockAttribute& a : ml.block_attributes) {
-        h.write_handle(5, value_of(a.attribute_definition_handle));
-        t.write_variable_text(a.text);
-        m.write_bit_short(a.index);
-        m.write_bit_double(a.width);
-    }
-    m.write_bit(ml.text_direction_negative);
-    m.write_bit_short(ml.text_align_in_ipe);
-    m.write_bit_short(static_cast<std::int16_t>(ml.text_attachment_point));
-    m.write_bit_double(ml.scale_factor);
-    if (r2010) {
-        m.write_bit_short(static_cast<std::int16_t>(ml.text_attachment_direction));
-        m.write_bit_short(static_cast<std::int16_t>(ml.text_top_attachment));
-        m.write_bit_short(static_cast<std::int16_t>(ml.text_bottom_attachment));
-    }
-    if (dxf_version >= DxfVersion::AC1027) m.write_bit(ml.extend_leader_to_text);
+    d.leader_line_type = line_type;
+    d.leader_line_weight = ml.leader_line_weight.to_dxf();
+    // The model keeps an override's leader index; an override without an
+    // arrowhead of its own is the default one.
+    for (const MultiLeaderArrowheadOverride& o : ml.arrowhead_overrides)
+        d.arrowhead_overrides.push_back({!o.arrowhead_handle.has_value(), o.arrowhead_handle});
+    record_walk::Writing io{merged, version, dxf_version};
+    entity_walk::walk(io, d, [&](record_walk::Writing&, const MultiLeaderAnnotContext&) {
+        write_multileader_annotation_context(ml.context, true);
+    });
 }
 
 }  // namespace plotwerk::io::dwg
