@@ -18,7 +18,7 @@ namespace {
 namespace ent = object_reader::entities;
 using support::saturating_cast;
 
-Vector3 vec(DwgPoint3 p) { return {p.x, p.y, p.z}; }
+using entity_kinds::vec;
 
 MultiLeader map_multileader(ent::MultiLeaderData d, EntityCommon common) {
     MultiLeader m = MultiLeader::make();
