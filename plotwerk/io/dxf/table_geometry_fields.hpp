@@ -4,38 +4,27 @@
 // opens it), and a content (10 opens it). The counts (92 cells, 94
 // contents) are the writer's; a reader takes each group as it comes.
 
-#include <cstdint>
 #include <tuple>
 
+#include "plotwerk/io/dxf/group_table.hpp"
 #include "plotwerk/objects/table_geometry.hpp"
 
 namespace plotwerk::io::dxf::table_geometry_fields {
 
-// A group: its code and the field that holds it (an integer, a real, a
-// handle, or a point with x at the code, y at code + 10, z at code + 20).
-template <typename M>
-struct Group {
-    std::int32_t code;
-    M member;
-};
-template <typename M>
-Group(std::int32_t, M) -> Group<M>;
+// Each field is an integer, a real, a handle, or a point with x at the
+// code, y at code + 10 and z at code + 20.
+using group_table::Field;
+using group_table::walk;
 
 using Cell = TableGeometryCell;
 using Content = TableGeometryContent;
 
-inline constexpr auto kGrid = std::tuple{Group{90, &TableGeometry::rows}, Group{91, &TableGeometry::columns}};
+inline constexpr auto kGrid = std::tuple{Field{90, &TableGeometry::rows}, Field{91, &TableGeometry::columns}};
 inline constexpr auto kCell =
-    std::tuple{Group{93, &Cell::flags}, Group{40, &Cell::width}, Group{41, &Cell::height}, Group{330, &Cell::handle}};
+    std::tuple{Field{93, &Cell::flags}, Field{40, &Cell::width}, Field{41, &Cell::height}, Field{330, &Cell::handle}};
 inline constexpr auto kContent =
-    std::tuple{Group{10, &Content::first_point},  Group{11, &Content::second_point}, Group{43, &Content::first_extent},
-               Group{44, &Content::second_extent}, Group{45, &Content::third_extent}, Group{46, &Content::fourth_extent},
-               Group{95, &Content::flags}};
-
-// Hands io each group of the table with its field of the record, in order.
-template <typename Io, typename R, typename Table>
-void walk(Io& io, R& record, const Table& table) {
-    std::apply([&](const auto&... g) { (io(g.code, record.*(g.member)), ...); }, table);
-}
+    std::tuple{Field{10, &Content::first_point},  Field{11, &Content::second_point}, Field{43, &Content::first_extent},
+               Field{44, &Content::second_extent}, Field{45, &Content::third_extent}, Field{46, &Content::fourth_extent},
+               Field{95, &Content::flags}};
 
 }  // namespace plotwerk::io::dxf::table_geometry_fields
