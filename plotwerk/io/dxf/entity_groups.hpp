@@ -12,8 +12,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <variant>
 
+#include "plotwerk/io/dxf/group_table.hpp"
 #include "plotwerk/entities/curves.hpp"
 #include "plotwerk/entities/solids.hpp"
 #include "plotwerk/entities/text.hpp"
@@ -216,6 +218,23 @@ inline constexpr Group<Tolerance> kTolerance[] = {
     point(11, &Tolerance::direction),
     text(1, &Tolerance::text),
 };
+
+// The photometric data of a light, walked as a group table
+// (group_table.hpp) on either side of the vector that the writer puts at
+// 43, 53 and 63 and a reader takes first: a flag, a text, 16-bit integers
+// and reals.
+using Photometric = LightPhotometricData;
+using group_table::Field;
+inline constexpr auto kPhotometricHead =
+    std::tuple{Field{290, &Photometric::has_web}, Field{300, &Photometric::web_file}, Field{70, &Photometric::value70},
+               Field{40, &Photometric::value40},  Field{41, &Photometric::value41},   Field{71, &Photometric::value71},
+               Field{42, &Photometric::value42},  Field{72, &Photometric::value72}};
+inline constexpr auto kPhotometricTail =
+    std::tuple{Field{73, &Photometric::value73}, Field{46, &Photometric::value46}, Field{47, &Photometric::value47},
+               Field{48, &Photometric::value48}, Field{74, &Photometric::value74}, Field{75, &Photometric::value75},
+               Field{76, &Photometric::value76}, Field{49, &Photometric::value49}, Field{50, &Photometric::value50},
+               Field{51, &Photometric::value51}, Field{52, &Photometric::value52}, Field{53, &Photometric::value53},
+               Field{54, &Photometric::value54}, Field{77, &Photometric::value77}};
 
 // Whether a pair of this code carries a value of the group (the three
 // codes of a point, the one code of any other value; a marker none).

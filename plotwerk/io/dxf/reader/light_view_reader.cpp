@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "plotwerk/io/dxf/entity_groups.hpp"
 #include "plotwerk/io/dxf/reader/annotation_groups.hpp"
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
 #include "plotwerk/io/dxf/reader/surface_readers.hpp"
@@ -49,33 +50,29 @@ struct PhotometricVector {
     }
 };
 
+// The reading side of the photometric tables: the field of the pair's
+// code takes its value (0 or false for a value of the wrong kind).
+struct PhotometricTake {
+    const DxfCodePair& p;
+    bool taken = false;
+    void operator()(std::int32_t code, bool& v) { take(code, [&] { v = set_or_nonzero(p); }); }
+    void operator()(std::int32_t code, std::string& v) { take(code, [&] { v = p.value; }); }
+    void operator()(std::int32_t code, std::int16_t& v) { take(code, [&] { v = short_or_zero(p); }); }
+    void operator()(std::int32_t code, double& v) { take(code, [&] { v = real_or_zero(p); }); }
+    template <typename Set>
+    void take(std::int32_t code, Set&& set) {
+        if (taken || p.code != code) return;
+        set();
+        taken = true;
+    }
+};
+
 bool take_photometric(LightPhotometricData& d, PhotometricVector& vector, const DxfCodePair& p) {
     if (vector.take(p)) return true;
-    switch (p.code) {
-        case 290: d.has_web = set_or_nonzero(p); return true;
-        case 300: d.web_file = p.value; return true;
-        case 70: d.value70 = short_or_zero(p); return true;
-        case 71: d.value71 = short_or_zero(p); return true;
-        case 72: d.value72 = short_or_zero(p); return true;
-        case 73: d.value73 = short_or_zero(p); return true;
-        case 74: d.value74 = short_or_zero(p); return true;
-        case 75: d.value75 = short_or_zero(p); return true;
-        case 76: d.value76 = short_or_zero(p); return true;
-        case 77: d.value77 = short_or_zero(p); return true;
-        case 40: d.value40 = real_or_zero(p); return true;
-        case 41: d.value41 = real_or_zero(p); return true;
-        case 42: d.value42 = real_or_zero(p); return true;
-        case 46: d.value46 = real_or_zero(p); return true;
-        case 47: d.value47 = real_or_zero(p); return true;
-        case 48: d.value48 = real_or_zero(p); return true;
-        case 49: d.value49 = real_or_zero(p); return true;
-        case 50: d.value50 = real_or_zero(p); return true;
-        case 51: d.value51 = real_or_zero(p); return true;
-        case 52: d.value52 = real_or_zero(p); return true;
-        case 53: d.value53 = real_or_zero(p); return true;
-        case 54: d.value54 = real_or_zero(p); return true;
-        default: return false;
-    }
+    PhotometricTake io{p};
+    group_table::walk(io, d, entity_groups::kPhotometricHead);
+    group_table::walk(io, d, entity_groups::kPhotometricTail);
+    return io.taken;
 }
 
 bool take_light(Light& l, const DxfCodePair& p) {

@@ -2,10 +2,24 @@
 
 #include <cmath>
 
+#include "plotwerk/io/dxf/entity_groups.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "support/saturating_cast.hpp"
 
 namespace plotwerk::io::dxf::writer {
+
+namespace {
+
+// The writing side of the photometric tables.
+struct PhotometricPut {
+    StickyWriter& w;
+    void operator()(std::int32_t code, bool v) { w.write_bool(code, v); }
+    void operator()(std::int32_t code, const std::string& v) { w.write_string(code, v); }
+    void operator()(std::int32_t code, std::int16_t v) { w.write_i16(code, v); }
+    void operator()(std::int32_t code, double v) { w.write_double(code, v); }
+};
+
+}  // namespace
 
 DxfResult<void> SectionWriter::write_light_body(const Light& l, Handle owner) {
     StickyWriter& w = write_entity_head("LIGHT", l.common, owner, "AcDbLight");
@@ -33,28 +47,15 @@ DxfResult<void> SectionWriter::write_light_body(const Light& l, Handle owner) {
     w.write_bool(295, l.photometric_data.has_value());
     if (!l.photometric_data) return w.status();
     const LightPhotometricData& p = *l.photometric_data;
-    w.write_bool(290, p.has_web);
-    w.write_string(300, p.web_file);
-    w.write_i16(70, p.value70);
-    w.write_double(40, p.value40);
-    w.write_double(41, p.value41);
-    w.write_i16(71, p.value71);
-    w.write_double(42, p.value42);
-    w.write_i16(72, p.value72);
+    PhotometricPut io{w};
+    group_table::walk(io, p, entity_groups::kPhotometricHead);
     // Group 63 holds a 16-bit integer: a real there would break a binary
     // file, so the vector's Z goes as a whole number.
     w.write_double(43, p.point43.x);
     w.write_double(53, p.point43.y);
     w.write_i16(63, support::saturating_cast<std::int16_t>(std::round(p.point43.z)));
-    w.write_i16(73, p.value73);
-    for (const auto& [code, v] : {std::pair{46, p.value46}, std::pair{47, p.value47}, std::pair{48, p.value48}})
-        w.write_double(code, v);
-    for (const auto& [code, v] : {std::pair{74, p.value74}, std::pair{75, p.value75}, std::pair{76, p.value76}})
-        w.write_i16(code, v);
-    for (const auto& [code, v] : {std::pair{49, p.value49}, std::pair{50, p.value50}, std::pair{51, p.value51},
-                                  std::pair{52, p.value52}, std::pair{53, p.value53}, std::pair{54, p.value54}})
-        w.write_double(code, v);
-    return w.write_i16(77, p.value77);
+    group_table::walk(io, p, entity_groups::kPhotometricTail);
+    return w.status();
 }
 
 DxfResult<void> SectionWriter::write_section_symbol_body(const SectionSymbol& s, Handle owner) {
