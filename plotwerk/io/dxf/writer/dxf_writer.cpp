@@ -188,8 +188,10 @@ DxfResult<void> DxfWriter::write_to_file(std::string_view path) const {
     auto requested = refusals(*this);
     if (!requested) return std::unexpected(requested.error());
     // A DXF file is written in many small pieces: a buffer of this size
-    // takes them in far fewer system calls than the default's.
-    constexpr std::size_t kBuffer = std::size_t{1} << 20;
+    // takes them in far fewer system calls than the default's. It is made
+    // zeroed, so all of it counts in the program's memory: larger buffers
+    // cost more memory than they save in calls.
+    constexpr std::size_t kBuffer = std::size_t{64} << 10;
     auto file = support::file::PartialFile::create(std::filesystem::path(std::string(path)), kBuffer);
     if (!file) return std::unexpected(DxfError::io(std::move(file.error())));
     DxfSink sink(file->writer());
