@@ -74,6 +74,10 @@ struct SingleByteSpec {
     // Windows pages their C1 control characters, as Windows itself does.
     bool c1_controls;
     std::span<const BytePatch> patches;
+    // The characters of bytes 0x80 to 0xFF for a page carried here (bytes
+    // below are ASCII): its table is built without opening ICU, whose alias
+    // table and converter data cost about a megabyte of memory once touched.
+    std::span<const char32_t> high_half = {};
 };
 
 // Where ICU's table differs from the published table of the page: ICU
@@ -98,6 +102,20 @@ constexpr BytePatch kDos864Patches[] = {{0x1A, 0x1A},         {0x1C, 0x1C},   {0
                                         {0x9F, kNoCharacter}, {0xD7, 0xFEC1}, {0xD8, 0xFEC5}, {0xF1, 0x0651}};
 constexpr BytePatch kDos869Patches[] = {
     {0x1A, 0x1A}, {0x1C, 0x1C}, {0x7F, 0x7F}, {0x88, 0x00B7}, {0xEF, 0x0384}};
+
+// windows-1252 as ICU gives it, the undefined bytes left without a character.
+constexpr char32_t kWindows1252High[128] = {
+    0x20AC,       kNoCharacter, 0x201A,       0x0192, 0x201E, 0x2026, 0x2020,       0x2021,
+    0x02C6,       0x2030,       0x0160,       0x2039, 0x0152, kNoCharacter, 0x017D, kNoCharacter,
+    kNoCharacter, 0x2018,       0x2019,       0x201C, 0x201D, 0x2022, 0x2013,       0x2014,
+    0x02DC,       0x2122,       0x0161,       0x203A, 0x0153, kNoCharacter, 0x017E, 0x0178,
+    0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF,
+    0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xB8, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF,
+    0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF,
+    0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF,
+    0xE0, 0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xEE, 0xEF,
+    0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF,
+};
 
 std::array<char32_t, 256> build_single_byte_table(const SingleByteSpec& spec);
 
@@ -185,8 +203,10 @@ private:
 std::array<char32_t, 256> build_single_byte_table(const SingleByteSpec& spec) {
     std::array<char32_t, 256> table;
     table.fill(kNoCharacter);
-    ConverterPtr cnv = open_converter(spec.icu_name);
-    if (cnv) {
+    if (!spec.high_half.empty()) {
+        for (std::size_t b = 0; b < 0x80; ++b) table[b] = static_cast<char32_t>(b);
+        std::copy(spec.high_half.begin(), spec.high_half.end(), table.begin() + 0x80);
+    } else if (ConverterPtr cnv = open_converter(spec.icu_name)) {
         UErrorCode err = U_ZERO_ERROR;
         ucnv_setToUCallBack(cnv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
         for (int b = 0; b < 256; ++b) {
@@ -449,7 +469,7 @@ constexpr SingleByteSpec kSingleByte[] = {
     {"windows-874", "windows-874-2000", true, kWindows874Patches},
     {"windows-1250", "windows-1250", true, {}},
     {"windows-1251", "windows-1251", true, {}},
-    {"windows-1252", "windows-1252", true, {}},
+    {"windows-1252", "windows-1252", true, {}, kWindows1252High},
     {"windows-1253", "windows-1253", true, kWindows1253Patches},
     {"windows-1254", "windows-1254", true, {}},
     {"windows-1255", "windows-1255", true, kWindows1255Patches},

@@ -1,6 +1,7 @@
 #include "support/codepage.hpp"
 
 #include <gtest/gtest.h>
+#include <unicode/ucnv.h>
 
 #include <string>
 #include <vector>
@@ -114,6 +115,26 @@ TEST(CodePage, EverySingleBytePageRoundTrips) {
         }
     }
     EXPECT_EQ(pages, 36);
+}
+
+// The page carried in the program gives every byte the character ICU's
+// converter gives it (C1 controls for the bytes it leaves undefined).
+TEST(CodePage, CarriedWindows1252IsIcusTable) {
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter* cnv = ucnv_open("windows-1252", &err);
+    ASSERT_TRUE(U_SUCCESS(err) && cnv);
+    ucnv_setToUCallBack(cnv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    auto table = cp::single_byte_table(codec("windows-1252"));
+    for (unsigned b = 0; b < 256; ++b) {
+        const char in = static_cast<char>(b);
+        UChar out[4];
+        err = U_ZERO_ERROR;
+        ucnv_reset(cnv);
+        const int32_t n = ucnv_toUChars(cnv, out, 4, &in, 1, &err);
+        const char32_t icu = U_SUCCESS(err) && n == 1 ? out[0] : b >= 0x80 && b < 0xA0 ? b : kNone;
+        EXPECT_EQ(table[b], icu) << std::hex << b;
+    }
+    ucnv_close(cnv);
 }
 
 struct MultiByteFact {
