@@ -35,7 +35,6 @@ struct R12Metadata {
 
 // The rarely set fields of EntityCommon.
 struct EntityCommonRare {
-    std::optional<Handle> layer_handle;
     std::optional<Handle> linetype_handle;
     std::optional<std::string> color_name;  // 430
     std::optional<Handle> book_color_handle;
@@ -60,6 +59,9 @@ struct EntityCommon {
     Handle owner_handle{};
     InternedName layer{"0"};
     InternedName linetype{};  // empty: by layer
+    // The layer's handle as a DWG record names it. Kept here, not with the
+    // rare fields: nearly every read entity has one.
+    std::optional<Handle> layer_handle;
     double linetype_scale = 1.0;
     Color color = Color::by_layer();
     LineWeight line_weight = LineWeight::by_layer();
@@ -89,7 +91,7 @@ struct EntityCommon {
 
     friend bool operator==(const EntityCommon& a, const EntityCommon& b) {
         return a.handle == b.handle && a.owner_handle == b.owner_handle && a.layer == b.layer &&
-               a.linetype == b.linetype && a.linetype_scale == b.linetype_scale && a.color == b.color &&
+               a.linetype == b.linetype && a.layer_handle == b.layer_handle && a.linetype_scale == b.linetype_scale && a.color == b.color &&
                a.line_weight == b.line_weight && a.transparency == b.transparency && a.invisible == b.invisible &&
                a.paper_space == b.paper_space && a.material_flags == b.material_flags &&
                a.shadow_flags == b.shadow_flags && a.plot_style_flags == b.plot_style_flags &&

@@ -691,7 +691,6 @@ PLOTWERK_COMMON_ONLY(WipeoutVariables)
 
 // ---- entity field tables ----
 constexpr auto kEntityCommonRare = std::tuple{
-    f(&EntityCommonRare::layer_handle, T::Record),
     f(&EntityCommonRare::linetype_handle, T::Record),
     f(&EntityCommonRare::book_color_handle, T::Object),
     f(&EntityCommonRare::xdictionary_handle, T::Object),
@@ -706,6 +705,7 @@ constexpr auto kEntityCommonRare = std::tuple{
 // Rarely set fields live in a lazily made part: none made, none to visit.
 void walk_entity_common(EntityCommon& c, HandleVisitor v) {
     v(c.owner_handle, T::Record);
+    walk_value(c.layer_handle, T::Record, v);
     if (c.rare.allocated()) walk(c.rare.mut(), kEntityCommonRare, v);
 }
 

@@ -147,7 +147,7 @@ TEST(ResolveReferences, RenumbersCollidingObjectsAndFollowsThem) {
     root->reactors.push_back(H(0x400));
     doc.header.acad_group_dictionary = layer0;
     doc.entities[1]->common_mut().rare_fields_mut().xdictionary_handle = H(0x400);
-    doc.entities[1]->common_mut().rare_fields_mut().layer_handle = layer0;
+    doc.entities[1]->common_mut().layer_handle = layer0;
     doc.object_xdata[H(0x400)] = ExtendedData{};
     doc.extension_dictionaries[H(0x300)] = H(0x400);
     doc.extension_dictionaries[layer0] = H(0x40);  // the layer's own
@@ -167,7 +167,7 @@ TEST(ResolveReferences, RenumbersCollidingObjectsAndFollowsThem) {
     EXPECT_EQ(doc.header.acad_group_dictionary, new_layer_obj);
     const EntityCommonRare& rare = doc.entities[1]->common().rare_fields();
     EXPECT_EQ(rare.xdictionary_handle, new_dict);
-    EXPECT_EQ(rare.layer_handle, layer0);  // names the layer, which kept its handle
+    EXPECT_EQ(doc.entities[1]->common().layer_handle, layer0);  // names the layer, which kept its handle
     // The dictionary's owner names the entity 0x300, which kept its handle.
     EXPECT_EQ(doc.get_object(new_dict)->owner_handle(), new_xrecord);
     EXPECT_TRUE(doc.object_xdata.contains(new_dict));

@@ -56,13 +56,13 @@ EntityCommon make_common(const DecodeContext& ctx, Handle h, const EntityCommonD
     c.plot_style_flags = d.plot_style_flags;
     c.paper_space = d.entity_mode;
     c.raw_record = r.main().data();
+    if (!d.layer.is_null()) c.layer_handle = d.layer;
     // The rarely set fields are allocated only when the record has one.
-    const bool rare = !d.layer.is_null() || !d.line_type.is_null() || !d.reactors.empty() || d.graphics ||
+    const bool rare = !d.line_type.is_null() || !d.reactors.empty() || d.graphics ||
                       d.xdictionary || d.color_handle || d.material || d.plot_style || d.full_visual_style ||
                       d.face_visual_style || d.edge_visual_style;
     if (rare) {
         EntityCommonRare& x = c.rare_fields_mut();
-        if (!d.layer.is_null()) x.layer_handle = d.layer;
         if (!d.line_type.is_null()) x.linetype_handle = d.line_type;
         x.reactors = d.reactors;
         if (d.graphics) {
