@@ -84,6 +84,7 @@ void remap_copy(const CopyMap& copies, ObjectType& o) {
         remap(copies, x->owner_handle);
         x->raw_record.reset();
         x->raw_data.clear();
+        x->raw_data_size = 0;
         x->raw_record_size = 0;
         x->source_version = 255;
     } else if (Field* f = o.get_if_mut<Field>()) {

@@ -54,6 +54,23 @@ XRecordValueType xrecord_value_type_from_code(std::int32_t c) noexcept {
     return T::Invalid;
 }
 
+std::vector<std::uint8_t> XRecord::data_bytes() const {
+    if (!raw_data.empty() || raw_data_size == 0 || !raw_record) return raw_data;
+    // Bits are taken from the high end of each byte first.
+    const std::vector<std::uint8_t>& in = *raw_record;
+    const std::uint64_t first = raw_data_bit / 8;
+    const unsigned shift = static_cast<unsigned>(raw_data_bit % 8);
+    const std::uint64_t needed = raw_data_size + (shift != 0 ? 1 : 0);
+    if (first > in.size() || in.size() - first < needed) return {};
+    std::vector<std::uint8_t> out(raw_data_size);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const std::uint8_t hi = in[first + i];
+        out[i] = shift == 0 ? hi
+                            : static_cast<std::uint8_t>((hi << shift) | (in[first + i + 1] >> (8 - shift)));
+    }
+    return out;
+}
+
 std::vector<Handle> XRecord::get_references() const {
     std::vector<Handle> out;
     for (const auto& e : entries)

@@ -101,9 +101,14 @@ struct XRecord {
     std::string name;
     std::vector<XRecordEntry> entries;
     std::vector<XRecordReference> references;
+    // The packed data as read. A record read from DWG keeps it inside
+    // raw_record (raw_data_size bytes from bit raw_data_bit) rather than a
+    // second time here; data_bytes() gives it either way.
     std::vector<std::uint8_t> raw_data;
     std::optional<std::vector<std::uint8_t>> raw_record;
     std::uint64_t raw_record_size = 0;
+    std::uint64_t raw_data_bit = 0;
+    std::uint32_t raw_data_size = 0;
     Handle handle{};
     Handle owner_handle{};
     bool references_flag = false;
@@ -111,6 +116,8 @@ struct XRecord {
     std::uint8_t cloning_flag = 1;
     std::uint8_t source_version = 255;
 
+    // raw_data, or the packed data held in raw_record; empty when neither.
+    std::vector<std::uint8_t> data_bytes() const;
     // Handle-valued entries and the reference list, ascending, each once.
     std::vector<Handle> get_references() const;
     // Rebuilds the reference list from the entries with codes 330-369.

@@ -104,7 +104,7 @@ constexpr std::array<std::string_view, 9> kGradientCodes = {
 std::string gradient_name(const ObjectType* record) {
     const auto* x = record ? record->get_if<XRecord>() : nullptr;
     if (!x) return "LINEAR";
-    const std::vector<std::uint8_t>& data = x->raw_data;
+    const std::vector<std::uint8_t> data = x->data_bytes();
     std::string text(data.size(), ' ');
     for (std::size_t i = 0; i < data.size(); ++i)
         if (data[i] >= 32 && data[i] <= 126) text[i] = static_cast<char>(data[i]);

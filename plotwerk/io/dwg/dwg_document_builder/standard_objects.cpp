@@ -216,13 +216,20 @@ XRecord make_xrecord(const DecodeContext& ctx, DwgMergedReader& r, Handle h, con
     set_object_common(o, h, c);
     o.entries = std::move(d.entries);
     o.references = std::move(d.references);
-    o.raw_data = std::move(d.data);
     o.cloning_flag = d.cloning_flag >= 0 && d.cloning_flag <= 5 ? static_cast<std::uint8_t>(d.cloning_flag) : 0;
     o.references_flag = true;
     o.entries_authoritative = d.complete;
     const std::vector<std::byte> raw = r.raw_merged_data();
     o.raw_record.emplace(raw.size());
     std::memcpy(o.raw_record->data(), raw.data(), raw.size());
+    // The packed data lies inside the record: kept once, where it reads
+    // back the same.
+    o.raw_data_bit = static_cast<std::uint64_t>(std::max<std::int64_t>(d.data_bit, 0));
+    o.raw_data_size = static_cast<std::uint32_t>(std::min<std::size_t>(d.data.size(), UINT32_MAX));
+    if (o.raw_data_size != d.data.size() || o.data_bytes() != d.data) {
+        o.raw_data = std::move(d.data);
+        o.raw_data_bit = 0, o.raw_data_size = 0;
+    }
     o.raw_record_size = static_cast<std::uint64_t>(std::max<std::int64_t>(r.handle_stream_size, 0));
     o.source_version = static_cast<std::uint8_t>(ctx.version);
     return o;

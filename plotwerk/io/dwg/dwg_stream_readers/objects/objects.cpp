@@ -148,6 +148,7 @@ XRecordData read_xrecord(DwgMergedReader& r) {
     XRecordData d;
     DwgBitReader& m = r.main();
     const std::int64_t length = r.checked_main_count(m.read_bit_long(), 8);
+    d.data_bit = m.position_in_bits();
     const std::vector<std::byte> bytes = m.read_bytes(static_cast<std::uint64_t>(length));
     d.data.assign(reinterpret_cast<const std::uint8_t*>(bytes.data()), reinterpret_cast<const std::uint8_t*>(bytes.data()) + bytes.size());
     d.data_size = static_cast<std::int32_t>(std::min<std::size_t>(d.data.size(), std::numeric_limits<std::int32_t>::max()));
@@ -170,6 +171,8 @@ XRecordData read_xrecord(DwgMergedReader& r) {
         d.entries.push_back({code, std::move(*value)});
         p = c.pos();
     }
+    // The entries are kept with the drawing: no room left over from growing.
+    d.entries.shrink_to_fit();
     d.complete = complete && p == d.data.size();
 
     while (!r.main().has_error() && !(r.text && r.text->has_error()) && !(r.handles && r.handles->has_error()) &&

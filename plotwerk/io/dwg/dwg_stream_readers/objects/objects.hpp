@@ -44,6 +44,7 @@ struct XRecordData {
     std::vector<std::uint8_t> data;
     std::vector<XRecordEntry> entries;
     std::vector<XRecordReference> references;
+    std::int64_t data_bit = 0;  // where data starts in the main stream
     std::int32_t data_size = 0;
     std::int16_t cloning_flag = 0;
     bool complete = false;

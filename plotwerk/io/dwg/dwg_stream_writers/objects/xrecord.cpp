@@ -203,15 +203,13 @@ void DwgObjectWriter::write_xrecord(const XRecord& x) {
     const LegacyEncoding encoding = encoding_from_dwg_code_page(code_page);
     const TextForm target{version >= DwgVersion::AC21, code_page, &encoding};
 
-    std::vector<std::uint8_t> data;
-    if (!x.raw_data.empty()) {
+    std::vector<std::uint8_t> data = x.data_bytes();
+    if (!data.empty()) {
         const bool read_unicode = document->source_version != 255 &&
                                   document->source_version >= static_cast<std::uint8_t>(DxfVersion::AC1021);
         if (document->source_version != 255 && read_unicode != target.unicode) {
             const TextForm source{read_unicode, code_page, &encoding};
-            data = convert_packed_texts(x.raw_data, source, target);
-        } else {
-            data = x.raw_data;
+            data = convert_packed_texts(data, source, target);
         }
     } else {
         for (const XRecordEntry& e : x.entries) {
