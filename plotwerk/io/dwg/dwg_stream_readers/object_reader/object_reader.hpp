@@ -80,6 +80,12 @@ public:
     const MeshFaceBudget& mesh_face_budget() const noexcept { return budget_; }
     void set_mesh_face_budget(MeshFaceBudget budget) noexcept { budget_ = budget; }
     std::span<const std::byte> data() const noexcept { return data_; }
+    // Lets go of the section and the handle map once every record is read:
+    // later reads find nothing.
+    void release_records() noexcept {
+        data_ = std::vector<std::byte>();
+        offsets_ = HandleOffsets();
+    }
 
 private:
     struct Framing {
