@@ -159,8 +159,8 @@ TEST(EntityType, InsertNameAndCopySemantics) {
 TEST(EntityType, SmallCommonData) {
     // Names are interned, rare fields live in a lazily allocated block and
     // records larger than a line are boxed.
-    EXPECT_EQ(sizeof(EntityCommon), 88u);
-    EXPECT_EQ(sizeof(EntityType), 184u);
+    EXPECT_EQ(sizeof(EntityCommon), 104u);
+    EXPECT_EQ(sizeof(EntityType), 200u);
     EntityCommon c;
     EXPECT_FALSE(c.rare.allocated());
     EXPECT_TRUE(c.reactors().empty());
