@@ -84,6 +84,9 @@ void run_extended_data_pass(BuildState& s) {
             auto raw = doc.object_raw_xdata.find(slot->handle());
             if (raw == doc.object_raw_xdata.end()) continue;
             std::vector<ExtendedDataRecord> records = decoder.decode(raw->second, &slot->common().extended_data());
+            // Bytes that all decoded are not read again: the entity holds
+            // its data once.
+            if (records.size() == raw->second.size()) doc.object_raw_xdata.erase(raw);
             if (records.empty()) continue;
             EntityType& e = change_entity_slot(doc, slot);
             for (ExtendedDataRecord& r : records) e.common_mut().extended_data_mut().add_record(std::move(r));
