@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, ObjectsBuildBack,
 TEST(XRecordData, TextsRewrittenAcrossVersionFamilies) {
     const ObjectsDrawing d = objects_drawing(DxfVersion::AC1018);
     CadDocument read = read_drawing(dwg_writer::write_to_vec(d.f.doc).value());
-    ASSERT_FALSE(object<XRecord>(read, d.xrecord).raw_data.empty());
+    ASSERT_FALSE(object<XRecord>(read, d.xrecord).data_bytes().empty());
     read.version = DxfVersion::AC1024;
     const CadDocument unicode = read_drawing(dwg_writer::write_to_vec(read).value());
     EXPECT_EQ(object<XRecord>(unicode, d.xrecord).entries, object<XRecord>(d.f.doc, d.xrecord).entries);
