@@ -91,7 +91,8 @@ struct EntityCommon {
 
     friend bool operator==(const EntityCommon& a, const EntityCommon& b) {
         return a.handle == b.handle && a.owner_handle == b.owner_handle && a.layer == b.layer &&
-               a.linetype == b.linetype && a.layer_handle == b.layer_handle && a.linetype_scale == b.linetype_scale && a.color == b.color &&
+               a.linetype == b.linetype && a.layer_handle == b.layer_handle &&
+               a.linetype_scale == b.linetype_scale && a.color == b.color &&
                a.line_weight == b.line_weight && a.transparency == b.transparency && a.invisible == b.invisible &&
                a.paper_space == b.paper_space && a.material_flags == b.material_flags &&
                a.shadow_flags == b.shadow_flags && a.plot_style_flags == b.plot_style_flags &&
