@@ -62,12 +62,6 @@ void point(Io& io, std::optional<model::AssocPoint>& p) {
     io.bd3(*p);
 }
 
-// Several points in a row.
-template <typename Io, typename... P>
-void points(Io& io, P&... values) {
-    (io.bd3(values), ...);
-}
-
 // The geometry a node stands for: its handle and id.
 template <typename Io, typename N>
 void geometry(Io& io, N& n) {
