@@ -70,9 +70,9 @@ private:
 
     // Pages compressed before any is written; enough that workers share
     // them evenly, few enough that their bytes stay small beside the file.
-    static constexpr std::size_t kPageBatch = 64;
+    static constexpr std::size_t kPageBatch = 128;
     static constexpr std::size_t kPagesPerWorker = 8;
-    static constexpr std::size_t kMaxWorkers = 4;
+    static constexpr std::size_t kMaxWorkers = 8;
     struct Packed {
         std::vector<std::byte> bytes;
         std::uint32_t checksum = 0;

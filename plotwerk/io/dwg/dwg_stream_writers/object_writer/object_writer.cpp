@@ -239,11 +239,11 @@ struct DwgObjectWriter::EncodedChunk {
     bool ready = false;
 };
 
-bool DwgObjectWriter::encodes_alone(const EntityType& e) const {
+bool DwgObjectWriter::encodes_alone(const EntityType& e, const EntityCommon& common) const {
     // Unknown and extended entities may be architectural ones, whose body
     // is looked up apart.
     if (e.get_if<UnknownEntity>() || e.get_if<ExtendedEntity>()) return false;
-    if (e.common().raw_record && reusable_raw_record(e)) return true;
+    if (common.raw_record && reusable_raw_record(e)) return true;
     return kFixedKinds[e.tag()];
 }
 
@@ -396,8 +396,15 @@ std::size_t DwgObjectWriter::write_independent_entities(std::span<const Handle> 
     // A data-store mark left for the next record belongs to the entity
     // written next on this thread.
     if (lent || pending_data_store_flag != 0) return from;
+    // Each entity is visited once: its handle is kept for the handles
+    // entered below.
+    std::vector<Handle> handles;
     std::size_t end = from;
-    while (end < entities.size() && held[end] && encodes_alone(*held[end])) ++end;
+    for (; end < entities.size() && held[end]; ++end) {
+        const EntityCommon& common = held[end]->common();
+        if (!encodes_alone(*held[end], common)) break;
+        handles.push_back(common.handle);
+    }
     const std::size_t run = end - from;
     if (run == 0) return from;
     const unsigned online = support::system::online_processors();
@@ -418,7 +425,7 @@ std::size_t DwgObjectWriter::write_independent_entities(std::span<const Handle> 
     std::vector<std::uint32_t> picked;
     picked.reserve(run);
     for (std::size_t i = from; i < end; ++i) {
-        const Handle h = held[i]->handle();
+        const Handle h = handles[i - from];
         if (h.is_null() || written_handles.insert(h)) picked.push_back(static_cast<std::uint32_t>(i));
     }
     const std::size_t chunks = (picked.size() + size - 1) / size;

@@ -301,7 +301,7 @@ private:
     DwgObjectWriter(const CadDocument& document, DwgVersion version, DxfVersion dxf_version,
                     std::optional<LegacyEncoding> encoding);
     // Whether the entity is one write_independent_entities takes.
-    bool encodes_alone(const EntityType& entity) const;
+    bool encodes_alone(const EntityType& entity, const EntityCommon& common) const;
     // A writer of the same drawing and target for one encoding thread: it
     // shares what the records are looked up in and starts an empty section.
     std::unique_ptr<DwgObjectWriter> chunk_writer() const;
