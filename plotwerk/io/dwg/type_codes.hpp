@@ -146,4 +146,10 @@ constexpr bool is_entity_code(std::int16_t type) noexcept {
            type == kLwPolyline || type == kHatch || type == kProxyEntity || (type >= kMPolygon && type <= kImage);
 }
 
+// Whether a code is a symbol table's: the control objects and table records
+// lie from BLOCK_CONTROL (48) to VX_TABLE_RECORD.
+constexpr bool is_table_code(std::int16_t type) noexcept {
+    return type >= 48 && type <= kVxTableRecord;
+}
+
 }  // namespace plotwerk::io::dwg::type_code

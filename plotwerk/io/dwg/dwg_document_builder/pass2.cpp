@@ -64,8 +64,7 @@ void run_pass2(BuildState& s) {
     CadDocument& doc = s.doc;
     std::vector<CatalogEntry> records;
     for (const CatalogEntry& e : s.catalogue) {
-        const auto type = static_cast<std::uint16_t>(e.type);
-        if (type < 48 || type > 71) records.push_back(e);
+        if (!tc::is_table_code(e.type)) records.push_back(e);
     }
 
     DecodeContext ctx;

@@ -19,7 +19,7 @@ void process_pass2_record(const DecodeContext& ctx, const RecordInput& rec, DwgM
         process_entity_record(ctx, rec, r, chunk);
         return;
     }
-    if (rec.type >= 48 && rec.type <= 71) return;
+    if (type_code::is_table_code(rec.type)) return;
 
     const NonEntityCommonData c = read_common_non_entity_data(*ctx.reader, r, rec.type);
     if (c.common.handle != rec.handle) r.main().set_error("DWG object handle disagrees with handle map");
