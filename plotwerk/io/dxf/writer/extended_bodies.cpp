@@ -127,16 +127,9 @@ DxfResult<void> SectionWriter::write_semantic_properties(std::span<const sp::Sem
         const std::int32_t c = p.group_code;
         std::visit(
             [&](const auto& v) -> DxfResult<void> {
-                using T = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<T, std::string>) return w.write_string(c, v);
-                else if constexpr (std::is_same_v<T, bool>) return w.write_bool(c, v);
-                else if constexpr (std::is_same_v<T, std::uint8_t>) return w.write_byte(c, v);
-                else if constexpr (std::is_same_v<T, std::int16_t>) return w.write_i16(c, v);
-                else if constexpr (std::is_same_v<T, std::int32_t>) return w.write_i32(c, v);
-                else if constexpr (std::is_same_v<T, std::int64_t>) return w.write_i64(c, v);
-                else if constexpr (std::is_same_v<T, double>) return w.write_double(c, v);
-                else if constexpr (std::is_same_v<T, sp::SemanticHandle>) return w.write_handle(c, Handle(v.value));
-                else return w.write_binary(c, v);
+                if constexpr (std::is_same_v<std::decay_t<decltype(v)>, sp::SemanticHandle>)
+                    return w.write_handle(c, Handle(v.value));
+                else return ValueWriter{w}(c, v);
             },
             p.value);
     }

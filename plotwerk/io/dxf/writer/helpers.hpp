@@ -5,8 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "plotwerk/io/dxf/writer/stream_writer.hpp"
 #include "plotwerk/types/color.hpp"
@@ -40,6 +42,25 @@ DxfResult<void> write_view_points(DxfStreamWriter& w, const P& view_center, cons
     if (auto r = w.write_point3d(16, view_direction); !r) return r;
     return w.write_point3d(17, view_target);
 }
+
+// One value at a code in the form its type takes: the writing side of the
+// group tables and of the values kept by type (xrecord entries, semantic
+// properties). A kind with a form of its own adds an overload.
+struct ValueWriter {
+    DxfStreamWriter& w;
+    DxfResult<void> operator()(std::int32_t code, const std::string& v) const { return w.write_string(code, v); }
+    DxfResult<void> operator()(std::int32_t code, bool v) const { return w.write_bool(code, v); }
+    DxfResult<void> operator()(std::int32_t code, std::uint8_t v) const { return w.write_byte(code, v); }
+    DxfResult<void> operator()(std::int32_t code, std::int16_t v) const { return w.write_i16(code, v); }
+    DxfResult<void> operator()(std::int32_t code, std::int32_t v) const { return w.write_i32(code, v); }
+    DxfResult<void> operator()(std::int32_t code, std::int64_t v) const { return w.write_i64(code, v); }
+    DxfResult<void> operator()(std::int32_t code, double v) const { return w.write_double(code, v); }
+    DxfResult<void> operator()(std::int32_t code, Handle v) const { return w.write_handle(code, v); }
+    DxfResult<void> operator()(std::int32_t code, const Vector3& v) const { return w.write_point3d(code, v); }
+    DxfResult<void> operator()(std::int32_t code, const std::vector<std::uint8_t>& v) const {
+        return w.write_binary(code, v);
+    }
+};
 
 // Twelve groups 40 in stored order.
 DxfResult<void> write_matrix_4x3(DxfStreamWriter& w, std::span<const double, 12> matrix);

@@ -10,15 +10,6 @@ namespace plotwerk::io::dxf::writer {
 
 namespace {
 
-// The writing side of the photometric tables.
-struct PhotometricPut {
-    StickyWriter& w;
-    void operator()(std::int32_t code, bool v) { w.write_bool(code, v); }
-    void operator()(std::int32_t code, const std::string& v) { w.write_string(code, v); }
-    void operator()(std::int32_t code, std::int16_t v) { w.write_i16(code, v); }
-    void operator()(std::int32_t code, double v) { w.write_double(code, v); }
-};
-
 }  // namespace
 
 DxfResult<void> SectionWriter::write_light_body(const Light& l, Handle owner) {
@@ -47,7 +38,7 @@ DxfResult<void> SectionWriter::write_light_body(const Light& l, Handle owner) {
     w.write_bool(295, l.photometric_data.has_value());
     if (!l.photometric_data) return w.status();
     const LightPhotometricData& p = *l.photometric_data;
-    PhotometricPut io{w};
+    ValueWriter io{w};
     group_table::walk(io, p, entity_groups::kPhotometricHead);
     // Group 63 holds a 16-bit integer: a real there would break a binary
     // file, so the vector's Z goes as a whole number.

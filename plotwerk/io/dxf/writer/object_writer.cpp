@@ -33,17 +33,8 @@ DxfResult<void> write_xdictionary_group(StickyWriter& w, Handle h) {
 DxfResult<void> write_xrecord_value(StickyWriter& w, std::int32_t code, const XRecordValue& value) {
     return std::visit(
         [&](const auto& v) -> DxfResult<void> {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::string>) return w.write_xrecord_string(code, v);
-            else if constexpr (std::is_same_v<T, double>) return w.write_double(code, v);
-            else if constexpr (std::is_same_v<T, std::int16_t>) return w.write_i16(code, v);
-            else if constexpr (std::is_same_v<T, std::int32_t>) return w.write_i32(code, v);
-            else if constexpr (std::is_same_v<T, std::int64_t>) return w.write_i64(code, v);
-            else if constexpr (std::is_same_v<T, std::uint8_t>) return w.write_byte(code, v);
-            else if constexpr (std::is_same_v<T, bool>) return w.write_bool(code, v);
-            else if constexpr (std::is_same_v<T, Handle>) return w.write_handle(code, v);
-            else if constexpr (std::is_same_v<T, Vector3>) return w.write_point3d(code, v);
-            else return w.write_binary(code, v);
+            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) return w.write_xrecord_string(code, v);
+            else return ValueWriter{w}(code, v);
         },
         value);
 }

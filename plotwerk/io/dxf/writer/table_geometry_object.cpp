@@ -8,19 +8,6 @@
 
 namespace plotwerk::io::dxf::writer {
 
-namespace {
-
-// The writing side of the tables.
-struct Put {
-    StickyWriter& w;
-    void operator()(std::int32_t code, std::int32_t v) { w.write_i32(code, v); }
-    void operator()(std::int32_t code, double v) { w.write_double(code, v); }
-    void operator()(std::int32_t code, Handle v) { w.write_handle(code, v); }
-    void operator()(std::int32_t code, const Vector3& v) { w.write_point3d(code, v); }
-};
-
-}  // namespace
-
 DxfResult<void> write_table_geometry_object(SectionWriter& s, const DataObject& object, const TableGeometry& geometry) {
     namespace fields = table_geometry_fields;
     StickyWriter& w = s.encoder();
@@ -28,7 +15,7 @@ DxfResult<void> write_table_geometry_object(SectionWriter& s, const DataObject& 
     s.write_stored_object_head("TABLEGEOMETRY", object.handle, object.reactors, object.xdictionary_handle,
                                object.owner_handle);
     w.write_string(100, "AcDbTableGeometry");
-    Put io{w};
+    ValueWriter io{w};
     fields::walk(io, geometry, fields::kGrid);
     w.write_i32(92, count(geometry.cells.size()));
     for (const TableGeometryCell& cell : geometry.cells) {
