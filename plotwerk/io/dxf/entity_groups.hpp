@@ -236,6 +236,64 @@ inline constexpr auto kPhotometricTail =
                Field{51, &Photometric::value51}, Field{52, &Photometric::value52}, Field{53, &Photometric::value53},
                Field{54, &Photometric::value54}, Field{77, &Photometric::value77}};
 
+// The fixed groups of the surface kinds after their curves, walked the
+// same way: reals, flags, 16-bit integers, points (x at the code, y at
+// code + 10, z at code + 20) and matrices (sixteen values at one code,
+// column by column). The sweep options serve the extruded and the swept
+// surface; the loft options follow the lofted surface's curves.
+inline constexpr auto kSweepOptions = std::tuple{
+    Field{42, &SweepOptions::draft_angle},
+    Field{43, &SweepOptions::draft_start_distance},
+    Field{44, &SweepOptions::draft_end_distance},
+    Field{45, &SweepOptions::twist_angle},
+    Field{48, &SweepOptions::scale_factor},
+    Field{49, &SweepOptions::align_angle},
+    Field{46, &SweepOptions::sweep_transform},
+    Field{47, &SweepOptions::path_transform},
+    Field{290, &SweepOptions::solid},
+    Field{70, &SweepOptions::sweep_alignment},
+    Field{71, &SweepOptions::alignment_option},
+    Field{292, &SweepOptions::align_start},
+    Field{293, &SweepOptions::bank},
+    Field{294, &SweepOptions::base_point_set},
+    Field{295, &SweepOptions::sweep_transform_computed},
+    Field{296, &SweepOptions::path_transform_computed},
+    Field{11, &SweepOptions::reference_vector},
+};
+inline constexpr auto kLoftOptions = std::tuple{
+    Field{70, &LoftOptions::normal_option},
+    Field{41, &LoftOptions::start_draft_angle},
+    Field{42, &LoftOptions::end_draft_angle},
+    Field{43, &LoftOptions::start_draft_magnitude},
+    Field{44, &LoftOptions::end_draft_magnitude},
+    Field{290, &LoftOptions::arc_length_parameterization},
+    Field{291, &LoftOptions::no_twist},
+    Field{292, &LoftOptions::align_direction},
+    Field{293, &LoftOptions::simple_surfaces},
+    Field{294, &LoftOptions::closed_surfaces},
+    Field{295, &LoftOptions::solid},
+    Field{296, &LoftOptions::ruled_surface},
+    Field{297, &LoftOptions::virtual_guide},
+};
+// After the profile.
+inline constexpr auto kRevolved = std::tuple{
+    Field{10, &RevolvedSurfaceData::axis_point},
+    Field{11, &RevolvedSurfaceData::axis_vector},
+    Field{40, &RevolvedSurfaceData::revolve_angle},
+    Field{41, &RevolvedSurfaceData::start_angle},
+    Field{42, &RevolvedSurfaceData::revolve_transform},
+    Field{43, &RevolvedSurfaceData::draft_angle},
+    Field{44, &RevolvedSurfaceData::start_draft_distance},
+    Field{45, &RevolvedSurfaceData::end_draft_distance},
+    Field{46, &RevolvedSurfaceData::twist_angle},
+    Field{290, &RevolvedSurfaceData::solid},
+    Field{291, &RevolvedSurfaceData::close_to_axis},
+};
+inline constexpr auto kNurbs = std::tuple{
+    Field{170, &NurbsSurfaceData::value170}, Field{290, &NurbsSurfaceData::flag290}, Field{10, &NurbsSurfaceData::v10},
+    Field{11, &NurbsSurfaceData::v11},       Field{12, &NurbsSurfaceData::v12},      Field{13, &NurbsSurfaceData::v13},
+};
+
 // Whether a pair of this code carries a value of the group (the three
 // codes of a point, the one code of any other value; a marker none).
 template <typename R>

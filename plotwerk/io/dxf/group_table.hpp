@@ -23,4 +23,12 @@ void walk(Io& io, R& record, const Table& table) {
     std::apply([&](const auto&... g) { (io(g.code, record.*(g.member)), ...); }, table);
 }
 
+// Each group of the table in order, as its Field: for a walk that needs
+// the member itself (a reader that keeps state per group or falls back
+// to another record's value).
+template <typename Table, typename Fn>
+void for_each_field(const Table& table, Fn&& fn) {
+    std::apply([&](const auto&... g) { (fn(g), ...); }, table);
+}
+
 }  // namespace plotwerk::io::dxf::group_table

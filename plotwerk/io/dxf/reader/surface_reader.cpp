@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 
+#include "plotwerk/io/dxf/entity_groups.hpp"
 #include "plotwerk/io/dxf/reader/annotation_groups.hpp"
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
 #include "plotwerk/io/dxf/reader/surface_readers.hpp"
@@ -101,38 +102,94 @@ struct MatrixGroup {
     }
 };
 
+// How a kind reads the flags and 16-bit integers of its group table: a
+// flag as a boolean or as a nonzero integer, an integer as 16 bits or as
+// 32 bits brought into range.
+struct GroupRules {
+    bool flag_as_boolean = true;
+    bool short_from_long = false;
+};
+
+// The reading side of a surface group table (entity_groups.hpp). A real
+// that does not parse takes the fallback record's value; a matrix takes
+// its values column by column as they come, at most sixteen; a point is
+// resolved by finish, from its x and y when they came and else from the
+// fallback record.
+template <typename R, const auto& kTable>
+class GroupTake {
+public:
+    explicit GroupTake(const R& fallback, GroupRules rules = {}) : fallback_(&fallback), rules_(rules) {}
+
+    bool take(R& r, const DxfCodePair& p) {
+        bool taken = false;
+        std::size_t i = 0;
+        group_table::for_each_field(kTable, [&](const auto& g) {
+            Pending& pending = pending_[i++];
+            if (taken || !carries(r.*g.member, g.code, p.code)) return;
+            store(r.*g.member, pending, p, g.code, fallback_->*g.member);
+            taken = true;
+        });
+        return taken;
+    }
+    void finish(R& r) const {
+        std::size_t i = 0;
+        group_table::for_each_field(kTable, [&](const auto& g) {
+            const Pending& pending = pending_[i++];
+            if constexpr (std::is_same_v<std::remove_cvref_t<decltype(r.*g.member)>, Vector3>)
+                r.*g.member = pending.point().value_or(fallback_->*g.member);
+        });
+    }
+
+private:
+    struct Pending {
+        std::optional<double> x, y, z;
+        std::size_t count = 0;
+        std::optional<Vector3> point() const {
+            if (!x || !y) return std::nullopt;
+            return Vector3{*x, *y, z.value_or(0.0)};
+        }
+    };
+
+    template <typename T>
+    static bool carries(const T&, std::int32_t group, std::int32_t code) {
+        if constexpr (std::is_same_v<T, Vector3>)
+            return code == group || code == group + 10 || code == group + 20;
+        else
+            return code == group;
+    }
+    static void store(double& v, Pending&, const DxfCodePair& p, std::int32_t, double fallback) {
+        v = p.as_double().value_or(fallback);
+    }
+    void store(bool& v, Pending&, const DxfCodePair& p, std::int32_t, bool) const {
+        v = rules_.flag_as_boolean ? boolean_or_false(p) : set_or_nonzero(p);
+    }
+    void store(std::int16_t& v, Pending&, const DxfCodePair& p, std::int32_t, std::int16_t) const {
+        v = rules_.short_from_long ? support::saturating_cast<std::int16_t>(long_or_zero(p))
+                                   : short_or_zero(p);
+    }
+    static void store(Matrix16& m, Pending& pending, const DxfCodePair& p, std::int32_t, const Matrix16&) {
+        if (pending.count >= 16) return;
+        const std::size_t k = pending.count++;
+        m[4 * (k % 4) + k / 4] = real_or_zero(p);
+    }
+    static void store(Vector3&, Pending& pending, const DxfCodePair& p, std::int32_t group, const Vector3&) {
+        if (auto v = p.as_double())
+            (p.code == group ? pending.x : p.code == group + 10 ? pending.y : pending.z) = *v;
+    }
+
+    const R* fallback_;
+    GroupRules rules_;
+    std::array<Pending, std::tuple_size_v<std::remove_cvref_t<decltype(kTable)>>> pending_{};
+};
+
+const SweepOptions kSweepDefaults{};
+
 // The sweep options the extruded and swept surfaces share.
 struct SweepGroups {
-    MatrixGroup sweep_transform, path_transform;
-    PointBuilder reference{11};
+    GroupTake<SweepOptions, entity_groups::kSweepOptions> groups{kSweepDefaults};
 
-    bool take(SweepOptions& o, const DxfCodePair& p) {
-        if (reference.take(p)) return true;
-        switch (p.code) {
-            case 42: o.draft_angle = real_or_zero(p); return true;
-            case 43: o.draft_start_distance = real_or_zero(p); return true;
-            case 44: o.draft_end_distance = real_or_zero(p); return true;
-            case 45: o.twist_angle = real_or_zero(p); return true;
-            case 48: o.scale_factor = p.as_double().value_or(1.0); return true;
-            case 49: o.align_angle = real_or_zero(p); return true;
-            case 46: sweep_transform.take(p); return true;
-            case 47: path_transform.take(p); return true;
-            case 70: o.sweep_alignment = short_or_zero(p); return true;
-            case 71: o.alignment_option = short_or_zero(p); return true;
-            case 290: o.solid = boolean_or_false(p); return true;
-            case 292: o.align_start = boolean_or_false(p); return true;
-            case 293: o.bank = boolean_or_false(p); return true;
-            case 294: o.base_point_set = boolean_or_false(p); return true;
-            case 295: o.sweep_transform_computed = boolean_or_false(p); return true;
-            case 296: o.path_transform_computed = boolean_or_false(p); return true;
-            default: return false;
-        }
-    }
-    void finish(SweepOptions& o) const {
-        sweep_transform.apply(o.sweep_transform);
-        path_transform.apply(o.path_transform);
-        o.reference_vector = reference.get().value_or(Vector3{0, 0, 1});
-    }
+    bool take(SweepOptions& o, const DxfCodePair& p) { return groups.take(o, p); }
+    void finish(SweepOptions& o) const { groups.finish(o); }
 };
 
 struct ExtrudedReader {
@@ -157,26 +214,18 @@ struct ExtrudedReader {
     }
 };
 
+// A missing axis is the z axis.
+const RevolvedSurfaceData kRevolvedDefaults = [] {
+    RevolvedSurfaceData d;
+    d.axis_vector = {0, 0, 1};
+    return d;
+}();
+
 struct RevolvedReader {
     Embedded profile;
-    PointBuilder axis_point{10}, axis_vector{11};
-    MatrixGroup transform;
+    GroupTake<RevolvedSurfaceData, entity_groups::kRevolved> groups{kRevolvedDefaults};
 
-    bool take(RevolvedSurfaceData& d, const DxfCodePair& p) {
-        if (take_profile(profile, p) || axis_point.take(p) || axis_vector.take(p)) return true;
-        switch (p.code) {
-            case 40: d.revolve_angle = real_or_zero(p); return true;
-            case 41: d.start_angle = real_or_zero(p); return true;
-            case 42: transform.take(p); return true;
-            case 43: d.draft_angle = real_or_zero(p); return true;
-            case 44: d.start_draft_distance = real_or_zero(p); return true;
-            case 45: d.end_draft_distance = real_or_zero(p); return true;
-            case 46: d.twist_angle = real_or_zero(p); return true;
-            case 290: d.solid = boolean_or_false(p); return true;
-            case 291: d.close_to_axis = boolean_or_false(p); return true;
-            default: return false;
-        }
-    }
+    bool take(RevolvedSurfaceData& d, const DxfCodePair& p) { return take_profile(profile, p) || groups.take(d, p); }
     void finish(RevolvedSurfaceData& d, DxfVersion v) {
         // Without a body the two numbers stay as the file gave them, so
         // that they are written back.
@@ -186,9 +235,7 @@ struct RevolvedReader {
             d.profile_id1 = profile.id;
             d.profile_id2 = profile.bits;
         }
-        d.axis_point = axis_point.get().value_or(Vector3{});
-        d.axis_vector = axis_vector.get().value_or(Vector3{0, 0, 1});
-        transform.apply(d.revolve_transform);
+        groups.finish(d);
     }
 };
 
@@ -281,6 +328,8 @@ struct SweptReader {
 
 // Cross sections (90), guides (91) and the path (92), each opened by its
 // identifier group; the options follow the plane-normal lofting type (70).
+const LoftOptions kLoftDefaults{};
+
 struct LoftedReader {
     struct Entry {
         std::int32_t code = 0;
@@ -289,6 +338,9 @@ struct LoftedReader {
     std::vector<Entry> entries;
     bool entry_open = false, text_mode = false, after_lofting_type = false;
     MatrixGroup transform;
+    // The lofting type comes as a 32-bit value.
+    GroupTake<LoftOptions, entity_groups::kLoftOptions> options{kLoftDefaults,
+                                                                {.flag_as_boolean = false, .short_from_long = true}};
 
     bool take(LoftedSurfaceData& d, const DxfCodePair& p) {
         LoftOptions& o = d.options;
@@ -314,7 +366,7 @@ struct LoftedReader {
                     text_mode = true;
                     entry_open = false;
                 } else {
-                    o.normal_option = support::saturating_cast<std::int16_t>(long_or_zero(p));
+                    options.take(o, p);
                     after_lofting_type = true;
                     text_mode = false;
                 }
@@ -334,17 +386,8 @@ struct LoftedReader {
             case 350:
                 if (auto h = p.as_handle()) d.path_handle = *h;
                 return true;
-            case 41: o.start_draft_angle = real_or_zero(p); return true;
-            case 42: o.end_draft_angle = real_or_zero(p); return true;
-            case 43: o.start_draft_magnitude = real_or_zero(p); return true;
-            case 44: o.end_draft_magnitude = real_or_zero(p); return true;
-            default: break;
+            default: return options.take(o, p);
         }
-        if (p.code < 290 || p.code > 297) return false;
-        bool* flags[] = {&o.arc_length_parameterization, &o.no_twist, &o.align_direction, &o.simple_surfaces,
-                         &o.closed_surfaces, &o.solid, &o.ruled_surface, &o.virtual_guide};
-        *flags[p.code - 290] = set_or_nonzero(p);
-        return true;
     }
 
     void finish(LoftedSurfaceData& d, const EntityCommon& common, DxfVersion v) {
@@ -394,22 +437,13 @@ struct LoftedReader {
     }
 };
 
-struct NurbsReader {
-    PointBuilder v10{10}, v11{11}, v12{12}, v13{13};
+const NurbsSurfaceData kNurbsDefaults{};
 
-    bool take(NurbsSurfaceData& d, const DxfCodePair& p) {
-        if (v10.take(p) || v11.take(p) || v12.take(p) || v13.take(p)) return true;
-        if (p.code == 170) d.value170 = short_or_zero(p);
-        else if (p.code == 290) d.flag290 = set_or_nonzero(p);
-        else return false;
-        return true;
-    }
-    void finish(NurbsSurfaceData& d, DxfVersion) const {
-        d.v10 = v10.get().value_or(Vector3{});
-        d.v11 = v11.get().value_or(Vector3{});
-        d.v12 = v12.get().value_or(Vector3{});
-        d.v13 = v13.get().value_or(Vector3{});
-    }
+struct NurbsReader {
+    GroupTake<NurbsSurfaceData, entity_groups::kNurbs> groups{kNurbsDefaults, {.flag_as_boolean = false}};
+
+    bool take(NurbsSurfaceData& d, const DxfCodePair& p) { return groups.take(d, p); }
+    void finish(NurbsSurfaceData& d, DxfVersion) const { groups.finish(d); }
 };
 
 // The plane surface's one value (90) has no place in the model: it is

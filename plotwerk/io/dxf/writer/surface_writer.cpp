@@ -5,6 +5,7 @@
 #include <array>
 
 #include "plotwerk/entities/entity.hpp"
+#include "plotwerk/io/dxf/entity_groups.hpp"
 #include "plotwerk/io/dxf/writer/acis_bodies.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/entities/embedded_records.hpp"
@@ -18,6 +19,22 @@ namespace {
 DxfResult<void> write_matrix_columns(StickyWriter& w, std::int32_t code, const Matrix16& m) {
     for (std::size_t column = 0; column < 4; ++column)
         for (std::size_t row = 0; row < 4; ++row) w.write_double(code, m[row * 4 + column]);
+    return w.status();
+}
+
+// The writing side of the surface group tables: a matrix column by column.
+struct GroupPut : ValueWriter {
+    StickyWriter& sticky;
+    using ValueWriter::operator();
+    DxfResult<void> operator()(std::int32_t code, const Matrix16& m) const {
+        return write_matrix_columns(sticky, code, m);
+    }
+};
+
+template <typename R, typename Table>
+DxfResult<void> write_groups(StickyWriter& w, const R& record, const Table& table) {
+    GroupPut io{{w}, w};
+    group_table::walk(io, record, table);
     return w.status();
 }
 
@@ -86,23 +103,7 @@ DxfResult<void> write_history_entity_dxf(SectionWriter& s, std::int32_t count_co
 }
 
 DxfResult<void> write_surface_sweep_options_dxf(StickyWriter& w, const SweepOptions& o) {
-    w.write_double(42, o.draft_angle);
-    w.write_double(43, o.draft_start_distance);
-    w.write_double(44, o.draft_end_distance);
-    w.write_double(45, o.twist_angle);
-    w.write_double(48, o.scale_factor);
-    w.write_double(49, o.align_angle);
-    write_matrix_columns(w, 46, o.sweep_transform);
-    write_matrix_columns(w, 47, o.path_transform);
-    w.write_bool(290, o.solid);
-    w.write_i16(70, o.sweep_alignment);
-    w.write_i16(71, o.alignment_option);
-    w.write_bool(292, o.align_start);
-    w.write_bool(293, o.bank);
-    w.write_bool(294, o.base_point_set);
-    w.write_bool(295, o.sweep_transform_computed);
-    w.write_bool(296, o.path_transform_computed);
-    return w.write_point3d(11, o.reference_vector);
+    return write_groups(w, o, entity_groups::kSweepOptions);
 }
 
 DxfResult<void> write_surface_data(SectionWriter& s, const Surface& surface) {
@@ -134,37 +135,14 @@ DxfResult<void> write_surface_data(SectionWriter& s, const Surface& surface) {
                 for (const EmbeddedEntity& e : sections) write_surface_profile(s, 90, e, true);
                 for (const EmbeddedEntity& e : guides) write_surface_profile(s, 91, e, true);
                 if (path) write_surface_profile(s, 92, path, true);
-                const LoftOptions& o = d.options;
-                w.write_i16(70, o.normal_option);
-                w.write_double(41, o.start_draft_angle);
-                w.write_double(42, o.end_draft_angle);
-                w.write_double(43, o.start_draft_magnitude);
-                w.write_double(44, o.end_draft_magnitude);
-                w.write_bool(290, o.arc_length_parameterization);
-                w.write_bool(291, o.no_twist);
-                w.write_bool(292, o.align_direction);
-                w.write_bool(293, o.simple_surfaces);
-                w.write_bool(294, o.closed_surfaces);
-                w.write_bool(295, o.solid);
-                w.write_bool(296, o.ruled_surface);
-                return w.write_bool(297, o.virtual_guide);
+                return write_groups(w, d.options, entity_groups::kLoftOptions);
             } else if constexpr (std::is_same_v<T, RevolvedSurfaceData>) {
                 w.write_string(100, "AcDbRevolvedSurface");
                 if (!write_surface_profile(s, 90, d.profile, false)) {
                     w.write_i32(90, d.profile_id1);
                     w.write_i32(90, d.profile_id2);
                 }
-                w.write_point3d(10, d.axis_point);
-                w.write_point3d(11, d.axis_vector);
-                w.write_double(40, d.revolve_angle);
-                w.write_double(41, d.start_angle);
-                write_matrix_columns(w, 42, d.revolve_transform);
-                w.write_double(43, d.draft_angle);
-                w.write_double(44, d.start_draft_distance);
-                w.write_double(45, d.end_draft_distance);
-                w.write_double(46, d.twist_angle);
-                w.write_bool(290, d.solid);
-                return w.write_bool(291, d.close_to_axis);
+                return write_groups(w, d, entity_groups::kRevolved);
             } else if constexpr (std::is_same_v<T, SweptSurfaceData>) {
                 w.write_string(100, "AcDbSweptSurface");
                 profile(90, d.profile);
@@ -177,12 +155,7 @@ DxfResult<void> write_surface_data(SectionWriter& s, const Surface& surface) {
                 return write_surface_sweep_options_dxf(w, d.sweep);
             } else if constexpr (std::is_same_v<T, NurbsSurfaceData>) {
                 w.write_string(100, "AcDbNurbSurface");
-                w.write_i16(170, d.value170);
-                w.write_bool(290, d.flag290);
-                w.write_point3d(10, d.v10);
-                w.write_point3d(11, d.v11);
-                w.write_point3d(12, d.v12);
-                return w.write_point3d(13, d.v13);
+                return write_groups(w, d, entity_groups::kNurbs);
             } else {
                 return w.status();
             }
