@@ -8,6 +8,7 @@
 #include "plotwerk/io/dxf/reader/annotation_groups.hpp"
 #include "plotwerk/io/dxf/reader/object_readers.hpp"
 #include "plotwerk/io/dxf/reader/tables_reader_common.hpp"
+#include "plotwerk/io/dxf/style_object_groups.hpp"
 #include "plotwerk/objects/visual_style_settings.hpp"
 #include "support/saturating_cast.hpp"
 
@@ -430,74 +431,54 @@ DxfResult<Material> read_material_object(DxfStreamReader& stream) {
     return m;
 }
 
+namespace {
+
+// One pair of an MLEADERSTYLE by its group's rule; a value that does not
+// parse leaves the field as it was.
+void take_multileader_style_group(MultiLeaderStyle& s, const style_object_groups::Group& g, const DxfCodePair& p) {
+    using K = style_object_groups::Kind;
+    using style_object_groups::value;
+    switch (g.kind) {
+    case K::Short: return set_if(value<std::int16_t>(s, g), p.as_i16());
+    case K::Choice:
+        if (auto v = p.as_i16()) {
+            const bool kept = *v >= 0 && *v < 16 && ((g.allowed >> *v) & 1u) != 0;
+            value<std::int16_t>(s, g) = kept ? *v : g.otherwise;
+        }
+        return;
+    case K::Order:
+        if (auto v = p.as_i16()) value<bool>(s, g) = *v != 0;
+        return;
+    case K::Long: return set_if(value<std::int32_t>(s, g), p.as_i32());
+    case K::Real: return set_if(value<double>(s, g), p.as_double());
+    case K::Flag: return set_if(value<bool>(s, g), p.as_bool());
+    case K::Text: value<std::string>(s, g) = p.value; return;
+    case K::Color: return set_if(value<Color>(s, g), packed_color(p));
+    case K::LineWeight:
+        if (auto v = p.as_i32()) value<LineWeight>(s, g) = LineWeight::from_dxf(static_cast<std::int16_t>(*v));
+        return;
+    case K::Handle:
+    case K::LineType:
+        if (auto h = record_handle(p)) value<std::optional<Handle>>(s, g) = *h;
+        return;
+    case K::Component: {
+        Vector3& v = value<Vector3>(s, g);
+        return set_if(g.component == 0 ? v.x : g.component == 1 ? v.y : v.z, p.as_double());
+    }
+    }
+}
+
+}  // namespace
+
 DxfResult<MultiLeaderStyle> read_multileader_style_object(DxfStreamReader& stream) {
     MultiLeaderStyle s;
     s.description = "Standard";
     s.draw_multileader_order = false;
-    auto optional_handle = [](std::optional<Handle>& field, const DxfCodePair& p) {
-        if (auto h = record_handle(p)) field = *h;
-    };
-    auto replaced = [](std::int16_t& field, const DxfCodePair& p, auto keep, std::int16_t otherwise) {
-        if (auto v = p.as_i16()) field = keep(*v) ? *v : otherwise;
-    };
-    auto flag = [](bool& field, const DxfCodePair& p) { set_if(field, p.as_bool()); };
-    auto real = [](double& field, const DxfCodePair& p) { set_if(field, p.as_double()); };
-    auto below = [](std::int16_t limit) { return [limit](std::int16_t v) { return v >= 0 && v < limit; }; };
-    auto one_of = [](std::int16_t a, std::int16_t b) { return [a, b](std::int16_t v) { return v == a || v == b; }; };
     auto read = read_record_pairs(stream, [&](DxfCodePair& p) -> DxfResult<void> {
-        switch (p.code) {
-        case 5: set_if(s.handle, record_handle(p)); break;
-        case 330: set_if(s.owner_handle, record_handle(p)); break;
-        case 3: s.description = p.value; break;
-        case 300: s.default_text = p.value; break;
-        case 340: optional_handle(s.leader_line_type_handle, p); break;
-        case 341: optional_handle(s.arrow_head_block, p); break;
-        case 342: optional_handle(s.text_style_handle, p); break;
-        case 343: optional_handle(s.block_content, p); break;
-        case 170: replaced(s.content_type, p, below(4), 2); break;
-        case 173: replaced(s.leader_line_type, p, one_of(0, 2), 1); break;
-        case 175: replaced(s.text_angle_type, p, one_of(0, 2), 1); break;
-        case 176: replaced(s.text_alignment, p, one_of(1, 2), 0); break;
-        case 174: replaced(s.text_left_attachment, p, below(11), 1); break;
-        case 178: replaced(s.text_right_attachment, p, below(11), 1); break;
-        case 91: set_if(s.leader_line_color, packed_color(p)); break;
-        case 93: set_if(s.text_color, packed_color(p)); break;
-        case 94: set_if(s.block_content_color, packed_color(p)); break;
-        case 92:
-            if (auto v = p.as_i32()) s.leader_line_weight = LineWeight::from_dxf(static_cast<std::int16_t>(*v));
-            break;
-        case 42: real(s.landing_gap, p); break;
-        case 43: real(s.dogleg_length, p); break;
-        case 44: real(s.arrow_head_size, p); break;
-        case 45: real(s.text_height, p); break;
-        case 142: real(s.scale_factor, p); break;
-        case 290: flag(s.landing_enabled, p); break;
-        case 291: flag(s.dogleg_enabled, p); break;
-        case 292: flag(s.text_frame, p); break;
-        case 296: flag(s.annotative, p); break;
-        // The groups our writer adds, read back to the fields it takes them from.
-        case 40: real(s.first_segment_angle, p); break;
-        case 41: real(s.second_segment_angle, p); break;
-        case 46: real(s.align_space, p); break;
-        case 47: real(s.block_content_scale.x, p); break;
-        case 49: real(s.block_content_scale.y, p); break;
-        case 140: real(s.block_content_scale.z, p); break;
-        case 141: real(s.block_content_rotation, p); break;
-        case 143: real(s.break_size, p); break;
-        case 90: set_if(s.max_leader_points, p.as_i32()); break;
-        case 171:
-            if (auto v = p.as_i16()) s.draw_multileader_order = *v != 0;
-            break;
-        case 172:
-            if (auto v = p.as_i16()) s.draw_leader_order = *v != 0;
-            break;
-        case 177: set_if(s.block_content_connection, p.as_i16()); break;
-        case 293: flag(s.block_content_scale_enabled, p); break;
-        case 294: flag(s.block_content_rotation_enabled, p); break;
-        case 295: flag(s.property_changed, p); break;
-        case 297: flag(s.text_always_left, p); break;
-        default: break;
-        }
+        if (p.code == 5) set_if(s.handle, record_handle(p));
+        else if (p.code == 330) set_if(s.owner_handle, record_handle(p));
+        else if (const style_object_groups::Group* g = style_object_groups::find(p.code))
+            take_multileader_style_group(s, *g, p);
         return {};
     });
     if (!read) return std::unexpected(std::move(read.error()));

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "plotwerk/io/dxf/style_object_groups.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "support/saturating_cast.hpp"
 #include "support/text.hpp"
@@ -137,49 +138,36 @@ DxfResult<void> SectionWriter::write_mline_style(const MLineStyle& s) {
 
 DxfResult<void> SectionWriter::write_mleader_style(const MultiLeaderStyle& s) {
     StickyWriter& w = write_object_head("MLEADERSTYLE", s.handle, s.owner_handle, "AcDbMLeaderStyle");
-    w.write_i16(170, s.content_type);
-    w.write_i16(171, flag16(s.draw_multileader_order));
-    w.write_i16(172, flag16(s.draw_leader_order));
-    w.write_i32(90, s.max_leader_points);
-    w.write_double(40, s.first_segment_angle);
-    w.write_double(41, s.second_segment_angle);
-    w.write_i16(173, s.leader_line_type);
-    write_color_i32(w, 91, s.leader_line_color);
-    Handle line_type = s.leader_line_type_handle && !s.leader_line_type_handle->is_null() ? *s.leader_line_type_handle
-                                                                                          : by_block_line_type_;
-    if (!line_type.is_null()) w.write_handle(340, line_type);
-    w.write_i32(92, s.leader_line_weight.to_dxf());
-    w.write_bool(290, s.landing_enabled);
-    w.write_double(42, s.landing_gap);
-    w.write_bool(291, s.dogleg_enabled);
-    w.write_double(43, s.dogleg_length);
-    w.write_string(3, s.description);
-    if (s.arrow_head_block) w.write_handle(341, *s.arrow_head_block);
-    w.write_double(44, s.arrow_head_size);
-    w.write_string(300, s.default_text);
-    if (s.text_style_handle) w.write_handle(342, *s.text_style_handle);
-    w.write_i16(174, s.text_left_attachment);
-    w.write_i16(175, s.text_angle_type);
-    w.write_i16(176, s.text_alignment);
-    w.write_i16(178, s.text_right_attachment);
-    write_color_i32(w, 93, s.text_color);
-    w.write_double(45, s.text_height);
-    w.write_bool(292, s.text_frame);
-    w.write_bool(297, s.text_always_left);
-    w.write_double(46, s.align_space);
-    if (s.block_content) w.write_handle(343, *s.block_content);
-    write_color_i32(w, 94, s.block_content_color);
-    w.write_double(47, s.block_content_scale.x);
-    w.write_double(49, s.block_content_scale.y);
-    w.write_double(140, s.block_content_scale.z);
-    w.write_bool(293, s.block_content_scale_enabled);
-    w.write_double(141, s.block_content_rotation);
-    w.write_bool(294, s.block_content_rotation_enabled);
-    w.write_i16(177, s.block_content_connection);
-    w.write_double(142, s.scale_factor);
-    w.write_bool(295, s.property_changed);
-    w.write_bool(296, s.annotative);
-    return w.write_double(143, s.break_size);
+    using K = style_object_groups::Kind;
+    using style_object_groups::value;
+    for (const style_object_groups::Group& g : style_object_groups::kMultiLeaderStyle) {
+        switch (g.kind) {
+        case K::Short:
+        case K::Choice: w.write_i16(g.code, value<std::int16_t>(s, g)); break;
+        case K::Order: w.write_i16(g.code, flag16(value<bool>(s, g))); break;
+        case K::Long: w.write_i32(g.code, value<std::int32_t>(s, g)); break;
+        case K::Real: w.write_double(g.code, value<double>(s, g)); break;
+        case K::Flag: w.write_bool(g.code, value<bool>(s, g)); break;
+        case K::Text: w.write_string(g.code, value<std::string>(s, g)); break;
+        case K::Color: write_color_i32(w, g.code, value<Color>(s, g)); break;
+        case K::LineWeight: w.write_i32(g.code, value<LineWeight>(s, g).to_dxf()); break;
+        case K::Handle:
+            if (const auto& h = value<std::optional<Handle>>(s, g)) w.write_handle(g.code, *h);
+            break;
+        case K::LineType: {
+            const auto& h = value<std::optional<Handle>>(s, g);
+            const Handle line_type = h && !h->is_null() ? *h : by_block_line_type_;
+            if (!line_type.is_null()) w.write_handle(g.code, line_type);
+            break;
+        }
+        case K::Component: {
+            const Vector3& v = value<Vector3>(s, g);
+            w.write_double(g.code, g.component == 0 ? v.x : g.component == 1 ? v.y : v.z);
+            break;
+        }
+        }
+    }
+    return w.status();
 }
 
 DxfResult<void> SectionWriter::write_table_cell_style(const RowCellStyle& s) {
