@@ -6,6 +6,7 @@
 #include <array>
 #include <utility>
 
+#include "plotwerk/io/dxf/multileader_context_groups.hpp"
 #include "plotwerk/io/dxf/reader/annotation_groups.hpp"
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
 #include "plotwerk/io/dxf/reader/multileader_reader.hpp"
@@ -169,6 +170,40 @@ DxfResult<LeaderRoot> read_leader_root(DxfStreamReader& stream) {
     return root;
 }
 
+// One pair of the context by its group's rule (a point aside); a value
+// that does not parse leaves the field as it was.
+void take_context_group(MultiLeaderAnnotContext& c, const multileader_context_groups::Group& g,
+                        const DxfCodePair& p) {
+    namespace mc = multileader_context_groups;
+    using K = mc::Kind;
+    using mc::value;
+    switch (g.kind) {
+    case K::Real: set_real(p, value<double>(c, g)); return;
+    case K::Point: return;
+    case K::Attachment:
+        if (auto v = attachment_of(p)) value<std::uint16_t>(c, g) = *v;
+        return;
+    case K::Choice:
+        if (auto v = p.as_i16()) {
+            const bool kept = *v >= 0 && *v < 16 && ((g.allowed >> *v) & 1u) != 0;
+            value<std::uint16_t>(c, g) = kept ? static_cast<std::uint16_t>(*v) : g.otherwise;
+        }
+        return;
+    case K::Unsigned:
+        if (auto v = p.as_i16()) value<std::uint16_t>(c, g) = static_cast<std::uint16_t>(*v);
+        return;
+    case K::Flag: set_bool(p, value<bool>(c, g)); return;
+    case K::Color:
+        if (auto v = packed_color(p)) value<Color>(c, g) = *v;
+        return;
+    case K::Long:
+        if (auto v = p.as_i32()) value<std::int32_t>(c, g) = *v;
+        return;
+    case K::Text: value<std::string>(c, g) = p.value; return;
+    case K::Handle: set_handle(p, value<std::optional<Handle>>(c, g), true); return;
+    }
+}
+
 }  // namespace
 
 DxfResult<void> read_mleader_context(SectionReader& section, MultiLeaderAnnotContext& c) {
@@ -176,44 +211,25 @@ DxfResult<void> read_mleader_context(SectionReader& section, MultiLeaderAnnotCon
 }
 
 DxfResult<void> read_mleader_context(DxfStreamReader& stream, MultiLeaderAnnotContext& c) {
-    std::array<PointBuilder, 10> points{PointBuilder{10}, PointBuilder{11}, PointBuilder{12}, PointBuilder{13},
-                                        PointBuilder{14}, PointBuilder{15}, PointBuilder{16}, PointBuilder{110},
-                                        PointBuilder{111}, PointBuilder{112}};
-    std::array<Vector3*, 10> targets{&c.content_base_point, &c.text_normal,    &c.text_location, &c.text_direction,
-                                     &c.block_normal,       &c.block_location, &c.block_scale,   &c.base_point,
-                                     &c.base_direction,     &c.base_vertical};
+    namespace mc = multileader_context_groups;
+    constexpr std::size_t kGroups = std::size(mc::kContext);
+    std::array<std::optional<PointBuilder>, kGroups> points;
+    for (std::size_t i = 0; i < kGroups; ++i)
+        if (mc::kContext[i].kind == mc::Kind::Point) points[i].emplace(mc::kContext[i].code);
     std::size_t matrix_cell = 0;
     const auto finish = [&] {
-        for (std::size_t i = 0; i < points.size(); ++i) points[i].apply(*targets[i]);
+        for (std::size_t i = 0; i < kGroups; ++i)
+            if (points[i]) points[i]->apply(mc::value<Vector3>(c, mc::kContext[i]));
     };
     // The points read so far are kept when the block ends in an error.
     auto read = read_level(stream, 301, [&](const DxfCodePair& p) -> DxfResult<void> {
-        bool point = false;
-        for (PointBuilder& b : points) point = point || b.take(p);
-        if (point) return {};
-        const auto u16 = [&p](auto pick) -> std::optional<std::uint16_t> {
-            if (auto v = p.as_i16()) return pick(*v);
-            return std::nullopt;
-        };
-        const auto set_u16 = [](std::optional<std::uint16_t> v, std::uint16_t& field) {
-            if (v) field = *v;
-        };
-        const auto set_color = [&p](Color& field) {
-            if (auto v = packed_color(p)) field = *v;
-        };
+        for (std::size_t i = 0; i < kGroups; ++i) {
+            if (!mc::takes(mc::kContext[i], p.code)) continue;
+            if (points[i]) points[i]->take(p);
+            else take_context_group(c, mc::kContext[i], p);
+            return {};
+        }
         switch (p.code) {
-            case 40: set_real(p, c.overall_scale); break;
-            case 41: set_real(p, c.text_height); break;
-            case 42: set_real(p, c.text_rotation); break;
-            case 43: set_real(p, c.boundary_width); break;
-            case 44: set_real(p, c.boundary_height); break;
-            case 45: set_real(p, c.line_spacing_factor); break;
-            case 46: set_real(p, c.block_rotation); break;
-            case 140: set_real(p, c.arrowhead_size); break;
-            case 141: set_real(p, c.background_scale_factor); break;
-            case 142: set_real(p, c.column_width); break;
-            case 143: set_real(p, c.column_gutter); break;
-            case 145: set_real(p, c.landing_gap); break;
             case 144:
                 if (auto v = p.as_double()) c.column_sizes.push_back(*v);
                 break;
@@ -221,33 +237,6 @@ DxfResult<void> read_mleader_context(DxfStreamReader& stream, MultiLeaderAnnotCo
                 if (auto v = p.as_double(); v && matrix_cell < c.block_transform.size())
                     c.block_transform[matrix_cell++] = *v;
                 break;
-            case 90: set_color(c.text_color); break;
-            case 91: set_color(c.background_color); break;
-            case 93: set_color(c.block_color); break;
-            case 92:
-                if (auto v = p.as_i32()) c.background_transparency = *v;
-                break;
-            case 170: set_u16(u16([](std::int16_t v) -> std::uint16_t { return v == 2 ? 2 : 1; }), c.line_spacing_style); break;
-            case 171: set_u16(u16([](std::int16_t v) -> std::uint16_t { return v == 1 || v == 3 ? v : 2; }), c.text_alignment); break;
-            case 172: set_u16(u16([](std::int16_t v) -> std::uint16_t { return v == 3 || v == 5 ? v : 1; }), c.flow_direction); break;
-            case 173: set_u16(u16([](std::int16_t v) { return static_cast<std::uint16_t>(v); }), c.column_type); break;
-            case 174: set_u16(attachment_of(p), c.left_attachment); break;
-            case 175: set_u16(attachment_of(p), c.right_attachment); break;
-            case 272: set_u16(attachment_of(p), c.bottom_attachment); break;
-            case 273: set_u16(attachment_of(p), c.top_attachment); break;
-            case 176: set_u16(u16([](std::int16_t v) -> std::uint16_t { return v == 1 || v == 2 ? v : 0; }), c.text_align_type); break;
-            case 177: set_u16(u16([](std::int16_t v) -> std::uint16_t { return v == 1 ? 1 : 0; }), c.attachment_type); break;
-            case 290: set_bool(p, c.has_text_contents); break;
-            case 291: set_bool(p, c.background_fill_enabled); break;
-            case 292: set_bool(p, c.background_mask_fill_on); break;
-            case 293: set_bool(p, c.text_height_automatic); break;
-            case 294: set_bool(p, c.column_flow_reversed); break;
-            case 295: set_bool(p, c.word_break); break;
-            case 296: set_bool(p, c.has_block_contents); break;
-            case 297: set_bool(p, c.normal_reversed); break;
-            case 304: c.text_label = p.value; break;
-            case 340: set_handle(p, c.text_style_handle, true); break;
-            case 341: set_handle(p, c.block_content_handle, true); break;
             case 302:
                 if (p.value.size() >= 6 && p.value.starts_with("LEADER")) {
                     auto root = read_leader_root(stream);

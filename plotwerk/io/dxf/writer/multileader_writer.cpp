@@ -1,6 +1,7 @@
 // The MULTILEADER body: the annotation context block with its leader roots
 // and lines, then the entity-level properties.
 
+#include "plotwerk/io/dxf/multileader_context_groups.hpp"
 #include "plotwerk/io/dxf/writer/multileader_groups.hpp"
 #include "plotwerk/io/dxf/writer/pair_collector.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
@@ -41,64 +42,51 @@ DxfResult<void> line_breaks(StickyWriter& w, const LeaderLine& line) {
     return write_breaks(w, line.segment_breaks);
 }
 
+// The context's groups of one part, in table order, as far as the version
+// has them.
+void write_context_part(StickyWriter& w, const MultiLeaderAnnotContext& c, multileader_context_groups::Part part,
+                        DxfVersion version) {
+    namespace mc = multileader_context_groups;
+    using K = mc::Kind;
+    using mc::value;
+    for (const mc::Group& g : mc::kContext) {
+        if (g.part != part || version < g.since) continue;
+        switch (g.kind) {
+        case K::Real: w.write_double(g.code, value<double>(c, g)); break;
+        case K::Point: w.write_point3d(g.code, value<Vector3>(c, g)); break;
+        case K::Attachment:
+        case K::Choice:
+        case K::Unsigned: w.write_i16(g.code, u16(value<std::uint16_t>(c, g))); break;
+        case K::Flag: w.write_bool(g.code, value<bool>(c, g)); break;
+        case K::Color: write_color_i32(w, g.code, value<Color>(c, g)); break;
+        case K::Long: w.write_i32(g.code, value<std::int32_t>(c, g)); break;
+        case K::Text: w.write_string(g.code, value<std::string>(c, g)); break;
+        case K::Handle: handle_if_present(w, g.code, value<std::optional<Handle>>(c, g)); break;
+        }
+    }
+}
+
 }  // namespace
 
 DxfResult<void> SectionWriter::write_mleader_line_breaks(const LeaderLine& line) { return line_breaks(w_, line); }
 
 DxfResult<void> write_multileader_context_block(StickyWriter& w, const MultiLeaderAnnotContext& c, DxfVersion version) {
+    using Part = multileader_context_groups::Part;
     const auto at_least = [&](DxfVersion v) { return version >= v; };
+    const auto part = [&](Part p) { write_context_part(w, c, p, version); };
     w.write_string(300, "CONTEXT_DATA{");
-    w.write_double(40, c.overall_scale);
-    w.write_point3d(10, c.content_base_point);
-    w.write_double(41, c.text_height);
-    w.write_double(140, c.arrowhead_size);
-    w.write_double(145, c.landing_gap);
-    w.write_i16(174, u16(c.left_attachment));
-    w.write_i16(175, u16(c.right_attachment));
-    w.write_i16(176, u16(c.text_align_type));
-    w.write_i16(177, u16(c.attachment_type));
-    w.write_bool(290, c.has_text_contents);
+    part(Part::Head);
     if (c.has_text_contents) {
-        w.write_string(304, c.text_label);
-        w.write_point3d(11, c.text_normal);
-        handle_if_present(w, 340, c.text_style_handle);
-        w.write_point3d(12, c.text_location);
-        w.write_point3d(13, c.text_direction);
-        w.write_double(42, c.text_rotation);
-        w.write_double(43, c.boundary_width);
-        w.write_double(44, c.boundary_height);
-        w.write_double(45, c.line_spacing_factor);
-        w.write_i16(170, u16(c.line_spacing_style));
-        write_color_i32(w, 90, c.text_color);
-        w.write_i16(171, u16(c.text_alignment));
-        w.write_i16(172, u16(c.flow_direction));
-        write_color_i32(w, 91, c.background_color);
-        w.write_double(141, c.background_scale_factor);
-        w.write_i32(92, c.background_transparency);
-        w.write_bool(291, c.background_fill_enabled);
-        w.write_bool(292, c.background_mask_fill_on);
-        w.write_i16(173, u16(c.column_type));
-        w.write_bool(293, c.text_height_automatic);
-        w.write_double(142, c.column_width);
-        w.write_double(143, c.column_gutter);
-        w.write_bool(294, c.column_flow_reversed);
+        part(Part::Text);
         for (double size : c.column_sizes) w.write_double(144, size);
-        if (at_least(DxfVersion::AC1027)) w.write_bool(295, c.word_break);
+        part(Part::TextEnd);
     }
-    w.write_bool(296, c.has_block_contents);
+    part(Part::BlockFlag);
     if (c.has_block_contents) {
-        handle_if_present(w, 341, c.block_content_handle);
-        w.write_point3d(14, c.block_normal);
-        w.write_point3d(15, c.block_location);
-        w.write_point3d(16, c.block_scale);
-        w.write_double(46, c.block_rotation);
-        write_color_i32(w, 93, c.block_color);
+        part(Part::Block);
         for (double v : c.block_transform) w.write_double(47, v);
     }
-    w.write_point3d(110, c.base_point);
-    w.write_point3d(111, c.base_direction);
-    w.write_point3d(112, c.base_vertical);
-    w.write_bool(297, c.normal_reversed);
+    part(Part::Base);
     for (const LeaderRoot& root : c.leader_roots) {
         w.write_string(302, "LEADER{");
         w.write_bool(290, root.has_last_leader_line_point);
@@ -128,10 +116,7 @@ DxfResult<void> write_multileader_context_block(StickyWriter& w, const MultiLead
         if (at_least(DxfVersion::AC1024)) w.write_i16(271, root.attachment_direction);
         w.write_string(303, "}");
     }
-    if (at_least(DxfVersion::AC1024)) {
-        w.write_i16(272, u16(c.bottom_attachment));
-        w.write_i16(273, u16(c.top_attachment));
-    }
+    part(Part::Attachments);
     return w.write_string(301, "}");
 }
 
