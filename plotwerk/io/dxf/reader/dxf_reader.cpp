@@ -41,6 +41,29 @@ std::expected<std::size_t, support::file::IoError> read_up_to(ByteSource& source
     return got;
 }
 
+// What the read says when a pair it expects does not come: the read
+// failed (with its error after the message), or the stream ended.
+struct PairExpected {
+    const char* read_failed_code;
+    const char* read_failed_message;
+    const char* ended_code;
+    const char* ended_message;
+    const char* ended_error;
+    std::uint8_t kind;
+};
+constexpr PairExpected kRecordExpected{"stream-read-failed",
+                                       "Error reading drawing stream",
+                                       "stream-ended-early",
+                                       "Drawing stream ended before the EOF marker",
+                                       "drawing stream ended before the EOF marker",
+                                       kDiagnosticStream};
+constexpr PairExpected kSectionNameExpected{"section-name-read-failed",
+                                            "Error reading section name",
+                                            "section-name-missing",
+                                            "Drawing stream ended before the section name",
+                                            "drawing stream ended before the section name",
+                                            kDiagnosticSection};
+
 // The state of one read, beside the document.
 struct ReadState {
     std::vector<ReadDiagnostic> diagnostics;
@@ -175,38 +198,35 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
         doc.notifications.notify(kNotificationError, message);
         push_read_diagnostic(st.diagnostics, read_diagnostic(stream, std::move(code), kind, std::move(message)));
     };
-
-    for (;;) {
+    // The next pair. A read that fails, or finds the stream at its end, is
+    // an error, or in failsafe mode a diagnostic and no pair (the loop ends).
+    auto next_pair = [&](const PairExpected& e) -> DxfResult<std::optional<DxfCodePair>> {
         auto pair = stream.read_pair();
         if (!pair) {
             if (!failsafe_) return std::unexpected(std::move(pair.error()));
-            fail_loop("stream-read-failed", kDiagnosticStream,
-                      fmt::format("Error reading drawing stream: {}", pair.error()));
-            break;
+            fail_loop(e.read_failed_code, e.kind, fmt::format("{}: {}", e.read_failed_message, pair.error()));
+            return std::nullopt;
         }
         if (!*pair) {
-            if (!failsafe_) return std::unexpected(DxfError::parse("drawing stream ended before the EOF marker"));
-            fail_loop("stream-ended-early", kDiagnosticStream, "Drawing stream ended before the EOF marker");
-            break;
+            if (!failsafe_) return std::unexpected(DxfError::parse(e.ended_error));
+            fail_loop(e.ended_code, e.kind, e.ended_message);
         }
+        return std::move(*pair);
+    };
+
+    for (;;) {
+        auto pair = next_pair(kRecordExpected);
+        if (!pair) return std::unexpected(std::move(pair.error()));
+        if (!*pair) break;
         if (is_code0(**pair, "EOF")) {
             st.eof_marker_seen = true;
             break;
         }
         if (!is_code0(**pair, "SECTION")) continue;
 
-        auto name_pair = stream.read_pair();
-        if (!name_pair) {
-            if (!failsafe_) return std::unexpected(std::move(name_pair.error()));
-            fail_loop("section-name-read-failed", kDiagnosticSection,
-                      fmt::format("Error reading section name: {}", name_pair.error()));
-            break;
-        }
-        if (!*name_pair) {
-            if (!failsafe_) return std::unexpected(DxfError::parse("drawing stream ended before the section name"));
-            fail_loop("section-name-missing", kDiagnosticSection, "Drawing stream ended before the section name");
-            break;
-        }
+        auto name_pair = next_pair(kSectionNameExpected);
+        if (!name_pair) return std::unexpected(std::move(name_pair.error()));
+        if (!*name_pair) break;
         if ((*name_pair)->code != 2) continue;
         const std::string name = std::move((*name_pair)->value);
 

@@ -115,4 +115,15 @@ DxfResult<R> read_groups(SectionReader& section, R record, const entity_groups::
     return read_groups(section, std::move(record), groups, [](R&, const DxfCodePair&) { return false; });
 }
 
+// As read_groups, for a kind whose colour number (62) is held apart until
+// the record ends (HeldColor).
+template <typename R, std::size_t N>
+DxfResult<R> read_groups_with_held_color(SectionReader& section, R record,
+                                         const entity_groups::Group<R> (&groups)[N]) {
+    HeldColor color;
+    auto r = read_groups(section, std::move(record), groups, [&](R&, const DxfCodePair& p) { return color.take(p); });
+    if (r) color.apply(r->common);
+    return r;
+}
+
 }  // namespace plotwerk::io::dxf::reader

@@ -37,6 +37,16 @@ SplineEdge spline_edge(const Under& u) {
     return s;
 }
 
+// The groups both arc edges end with: the angles in degrees and the
+// direction.
+template <typename Arc>
+Arc with_sweep(const Under& u, Arc e) {
+    e.start_angle = u.real(50) * kRadiansPerDegree;
+    e.end_angle = u.real(51) * kRadiansPerDegree;
+    e.counter_clockwise = u.flag(73);
+    return e;
+}
+
 // Nothing for an edge of an unknown kind.
 std::optional<BoundaryEdge> edge(const Under& u) {
     switch (u.i16(72)) {
@@ -50,20 +60,14 @@ std::optional<BoundaryEdge> edge(const Under& u) {
         CircularArcEdge e;
         e.center = u.point2(10);
         e.radius = u.real(40);
-        e.start_angle = u.real(50) * kRadiansPerDegree;
-        e.end_angle = u.real(51) * kRadiansPerDegree;
-        e.counter_clockwise = u.flag(73);
-        return e;
+        return with_sweep(u, e);
     }
     case 3: {
         EllipticArcEdge e;
         e.center = u.point2(10);
         e.major_axis_end = u.point2(11);
         e.minor_to_major_ratio = u.real(40);
-        e.start_angle = u.real(50) * kRadiansPerDegree;
-        e.end_angle = u.real(51) * kRadiansPerDegree;
-        e.counter_clockwise = u.flag(73);
-        return e;
+        return with_sweep(u, e);
     }
     case 4: return spline_edge(u);
     default: return std::nullopt;

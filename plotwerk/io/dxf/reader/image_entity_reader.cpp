@@ -26,6 +26,20 @@ bool set_color(const DxfCodePair& p, EntityCommon& common) {
     return true;
 }
 
+// A clip vertex: its x (x_code) opens a vertex, its y (x_code + 10) sets
+// the last one opened; false for other codes.
+template <typename Vertex>
+bool take_clip_vertex(const DxfCodePair& p, std::int32_t x_code, std::vector<Vertex>& vertices) {
+    if (p.code == x_code) {
+        if (auto x = p.as_double()) vertices.push_back({*x, 0});
+    } else if (p.code == x_code + 10) {
+        if (auto y = p.as_double(); y && !vertices.empty()) vertices.back().y = *y;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // Images and wipeouts share their groups; a wipeout's brightness,
 // contrast and fade are percentages, an image's keep the low byte.
 template <typename Image>
@@ -42,6 +56,7 @@ template <typename Image>
 bool take_image(ImageState<Image>& s, const DxfCodePair& p) {
     Image& w = s.image;
     if (s.insertion.take(p) || s.u.take(p) || s.v.take(p)) return true;
+    if (take_clip_vertex(p, 14, w.clip_vertices)) return true;
     auto level = [&](std::uint8_t& field) {
         if constexpr (std::is_same_v<Image, Wipeout>) return set_percent(p, field);
         if (auto v = p.as_i16()) field = static_cast<std::uint8_t>(static_cast<std::uint16_t>(*v) & 0xFF);
@@ -51,12 +66,6 @@ bool take_image(ImageState<Image>& s, const DxfCodePair& p) {
         case 8: s.common.layer = InternedName(p.value); return true;
         case 13: return set_real(p, w.image_size.x);
         case 23: return set_real(p, w.image_size.y);
-        case 14:
-            if (auto x = p.as_double()) w.clip_vertices.push_back({*x, 0});
-            return true;
-        case 24:
-            if (auto y = p.as_double(); y && !w.clip_vertices.empty()) w.clip_vertices.back().y = *y;
-            return true;
         case 62: return set_color(p, s.common);
         case 70:
             if (auto x = p.as_i16()) w.display_flags = static_cast<std::uint16_t>(*x & 15);
@@ -107,15 +116,9 @@ struct UnderlayState {
 
 bool take_underlay(UnderlayState& s, const DxfCodePair& p) {
     Underlay& u = s.underlay;
-    if (s.insertion.take(p) || s.normal.take(p)) return true;
+    if (s.insertion.take(p) || s.normal.take(p) || take_clip_vertex(p, 11, u.clip_vertices)) return true;
     switch (p.code) {
         case 8: s.common.layer = InternedName(p.value); return true;
-        case 11:
-            if (auto x = p.as_double()) u.clip_vertices.push_back({*x, 0});
-            return true;
-        case 21:
-            if (auto y = p.as_double(); y && !u.clip_vertices.empty()) u.clip_vertices.back().y = *y;
-            return true;
         case 41: return set_real(p, u.scale.x);
         case 42: return set_real(p, u.scale.y);
         case 43: return set_real(p, u.scale.z);

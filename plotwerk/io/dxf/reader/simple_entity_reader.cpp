@@ -8,35 +8,24 @@
 namespace plotwerk::io::dxf::reader {
 
 DxfResult<XLine> read_xline(SectionReader& section) {
-    HeldColor color;
     XLine initial;
     initial.direction = Vector3{1, 0, 0};
-    auto x = read_groups(section, initial, entity_groups::kXLine,
-                         [&](XLine&, const DxfCodePair& p) { return color.take(p); });
+    auto x = read_groups_with_held_color(section, initial, entity_groups::kXLine);
     if (!x) return x;
     Vector3& d = x->direction;
     if (const double sq = d.x * d.x + d.y * d.y + d.z * d.z; sq > 0) {
         const double len = std::sqrt(sq);
         d = Vector3{d.x / len, d.y / len, d.z / len};
     }
-    color.apply(x->common);
     return x;
 }
 
 DxfResult<Solid> read_solid(SectionReader& section) {
-    HeldColor color;
-    auto s = read_groups(section, Solid{}, entity_groups::kSolid,
-                         [&](Solid&, const DxfCodePair& p) { return color.take(p); });
-    if (s) color.apply(s->common);
-    return s;
+    return read_groups_with_held_color(section, Solid{}, entity_groups::kSolid);
 }
 
 DxfResult<Face3D> read_face3d(SectionReader& section) {
-    HeldColor color;
-    auto f = read_groups(section, Face3D{}, entity_groups::kFace3D,
-                         [&](Face3D&, const DxfCodePair& p) { return color.take(p); });
-    if (f) color.apply(f->common);
-    return f;
+    return read_groups_with_held_color(section, Face3D{}, entity_groups::kFace3D);
 }
 
 DxfResult<Shape> read_shape(SectionReader& section) { return read_groups(section, Shape{}, entity_groups::kShape); }

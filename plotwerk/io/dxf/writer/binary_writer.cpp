@@ -142,41 +142,25 @@ DxfResult<void> DxfBinaryWriter::write_binary(std::int32_t code, std::span<const
 DxfResult<bool> DxfBinaryWriter::write_typed_text(std::int32_t code, std::string_view text) {
     GroupCodeValueType type = GroupCodeValueType::from_raw_code(code);
     std::string_view t = support::text::trim(text);
+    // The parsed value written by write, or the error of a text that does
+    // not parse.
+    auto put = [&](const auto& parsed, auto&& write) -> DxfResult<bool> {
+        if (!parsed) return std::unexpected(invalid_text(code));
+        if (auto r = write(*parsed); !r) return std::unexpected(r.error());
+        return true;
+    };
+    const auto integer = [&](std::int64_t v) { return write_integer(code, v); };
     switch (type) {
     case GroupCodeValueType::Untyped: return std::unexpected(DxfError::invalid_dxf_code(code));
     case GroupCodeValueType::Text:
     case GroupCodeValueType::Handle: return false;
-    case GroupCodeValueType::Bool: {
-        auto v = parse_signed<std::int64_t>(t);
-        if (!v) return std::unexpected(invalid_text(code));
-        if (auto r = write_bool(code, *v != 0); !r) return std::unexpected(r.error());
-        return true;
-    }
+    case GroupCodeValueType::Bool:
+        return put(parse_signed<std::int64_t>(t), [&](std::int64_t v) { return write_bool(code, v != 0); });
     case GroupCodeValueType::Byte:
-    case GroupCodeValueType::Int16: {
-        auto v = parse_signed<std::int16_t>(t);
-        if (!v) return std::unexpected(invalid_text(code));
-        if (auto r = write_integer(code, *v); !r) return std::unexpected(r.error());
-        return true;
-    }
-    case GroupCodeValueType::Int32: {
-        auto v = parse_signed<std::int32_t>(t);
-        if (!v) return std::unexpected(invalid_text(code));
-        if (auto r = write_integer(code, *v); !r) return std::unexpected(r.error());
-        return true;
-    }
-    case GroupCodeValueType::Int64: {
-        auto v = parse_signed<std::int64_t>(t);
-        if (!v) return std::unexpected(invalid_text(code));
-        if (auto r = write_integer(code, *v); !r) return std::unexpected(r.error());
-        return true;
-    }
-    case GroupCodeValueType::Double: {
-        auto v = parse_float(t);
-        if (!v) return std::unexpected(invalid_text(code));
-        if (auto r = write_double(code, *v); !r) return std::unexpected(r.error());
-        return true;
-    }
+    case GroupCodeValueType::Int16: return put(parse_signed<std::int16_t>(t), integer);
+    case GroupCodeValueType::Int32: return put(parse_signed<std::int32_t>(t), integer);
+    case GroupCodeValueType::Int64: return put(parse_signed<std::int64_t>(t), integer);
+    case GroupCodeValueType::Double: return put(parse_float(t), [&](double v) { return write_double(code, v); });
     case GroupCodeValueType::Binary: {
         if (t.size() % 2 != 0) return std::unexpected(invalid_text(code));
         std::vector<std::uint8_t> bytes;
