@@ -220,12 +220,7 @@ TEST(CellStyleMapObject, ReadsItsHeaderAndStopsAtTheNextObject) {
 CadDocument drawing_with_map() {
     CadDocument doc;
     const Handle root = doc.header.named_objects_dictionary;
-    DataObject map;
-    map.handle = *doc.allocate_handle();
-    map.owner_handle = root;
-    map.reactors = {root};
-    map.kind = 2;
-    map.data.class_name = "CELLSTYLEMAP";
+    DataObject map = fixtures::root_data_object(doc, 2, "CELLSTYLEMAP");
     std::vector<NamedTableCellStyle> styles = styles_of(authored_style("_TITLE", 1, 1, 257));
     NamedTableCellStyle made;
     made.name = made.data.name = "Made";

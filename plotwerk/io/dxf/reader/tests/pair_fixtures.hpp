@@ -111,4 +111,18 @@ inline Pairs concat(std::initializer_list<Pairs> parts) {
     return out;
 }
 
+// A bookkeeping object of the kind and class with a new handle of the
+// drawing, owned by its root dictionary (which it names as its reactor):
+// for the test to fill and add.
+inline DataObject root_data_object(CadDocument& doc, std::uint8_t kind, std::string class_name) {
+    const Handle root = doc.header.named_objects_dictionary;
+    DataObject o;
+    o.handle = *doc.allocate_handle();
+    o.owner_handle = root;
+    o.reactors = {root};
+    o.kind = kind;
+    o.data.class_name = std::move(class_name);
+    return o;
+}
+
 }  // namespace plotwerk::io::dxf::reader::fixtures

@@ -73,12 +73,7 @@ TEST(TableGeometryReader, TakesCellsAndContentsFromTheirGroups) {
 TEST(TableGeometryObject, WritesItsValuesAndReadsBackEqual) {
     CadDocument doc;
     const Handle root = doc.header.named_objects_dictionary;
-    DataObject g;
-    g.handle = *doc.allocate_handle();
-    g.owner_handle = root;
-    g.reactors = {root};
-    g.kind = 12;
-    g.data.class_name = "TABLEGEOMETRY";
+    DataObject g = io::dxf::reader::fixtures::root_data_object(doc, 12, "TABLEGEOMETRY");
     TableGeometryContent first{{0.5, -1.25, 0}, {2, 3, 0.125}, 1.5, 2.5, 3.5, 4.5, 7};
     TableGeometryContent second{{-3.75, 0, 1}, {}, 0, 0, 0.0625, 0, -2};
     g.table_geometry = TableGeometry{2, 1, {{1, 2.5, 0.5, root, {first, second}}, {0, 1e-3, 12.5, Handle{}, {}}}};

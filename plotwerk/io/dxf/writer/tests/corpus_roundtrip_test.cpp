@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -77,12 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Files, DxfCorpus,
                                            CorpusFile{"keyboard-case-ac1027-cp932.dxf", {}},
                                            CorpusFile{"moulding-package-ac1015.dxf", {}},
                                            CorpusFile{"northstar-ac1015.dxf", {}}),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return n;
-                         });
+                         [](const auto& info) { return testing::test_name_of(info.param.name); });
 
 }  // namespace
 }  // namespace plotwerk::io::dxf::writer

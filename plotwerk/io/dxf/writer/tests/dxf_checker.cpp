@@ -1,6 +1,7 @@
 #include "dxf_checker.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <set>
@@ -229,6 +230,13 @@ std::vector<Pair> record_of_type(const std::vector<Pair>& pairs, std::string_vie
         out.back().second.erase(0, out.back().second.find_first_not_of(' '));
     }
     return out;
+}
+
+std::string test_name_of(std::string_view file_name) {
+    std::string n(file_name);
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return n;
 }
 
 }  // namespace plotwerk::io::dxf::writer::testing

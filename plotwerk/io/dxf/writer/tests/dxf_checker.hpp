@@ -31,4 +31,8 @@ std::vector<Pair> header_variable(const std::vector<Pair>& pairs, std::string_vi
 // leading spaces of each value taken off; none when there is no such record.
 std::vector<Pair> record_of_type(const std::vector<Pair>& pairs, std::string_view type);
 
+// A file name as a test name: every character but a letter or a digit
+// made '_'.
+std::string test_name_of(std::string_view file_name);
+
 }  // namespace plotwerk::io::dxf::writer::testing

@@ -110,12 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Files, R12Corpus,
                                            "dwg/print-template-ac1032.dwg", "dwg/roof-plan-ac1027.dwg",
                                            "dwg/site-plan-ac1027.dwg", "dwg/stakeout-ac1015.dwg",
                                            "dwg/title-block-ac1024.dwg"),
-                         [](const auto& info) {
-                             std::string n = info.param;
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return n;
-                         });
+                         [](const auto& info) { return testing::test_name_of(info.param); });
 
 }  // namespace
 }  // namespace plotwerk::io::dxf::writer
