@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "plotwerk/io/dxf/layout_groups.hpp"
 #include "plotwerk/io/dxf/reader/object_readers.hpp"
 #include "plotwerk/io/dxf/reader/tables_reader_common.hpp"
 
@@ -15,29 +16,7 @@ using tables::set_if;
 
 namespace {
 
-// The double fields both records keep under the same codes.
-double* paper_double(PaperFields& p, std::int32_t code) noexcept {
-    switch (code) {
-    case 40: return &p.margin_left;
-    case 41: return &p.margin_bottom;
-    case 42: return &p.margin_right;
-    case 43: return &p.margin_top;
-    case 44: return &p.paper_width;
-    case 45: return &p.paper_height;
-    case 46: return &p.plot_origin_x;
-    case 47: return &p.plot_origin_y;
-    case 48: return &p.window_lower_left_x;
-    case 49: return &p.window_lower_left_y;
-    case 140: return &p.window_upper_right_x;
-    case 141: return &p.window_upper_right_y;
-    case 142: return &p.real_world_units;
-    case 143: return &p.drawing_units;
-    case 147: return &p.custom_scale_factor;
-    case 148: return &p.paper_image_origin_x;
-    case 149: return &p.paper_image_origin_y;
-    default: return nullptr;
-    }
-}
+using layout_groups::paper_real;
 
 // The names both records keep under codes 1, 2, 4, 6 and 7.
 template <typename R>
@@ -65,7 +44,7 @@ void apply_layout_plot_group(Layout& l, std::int32_t code, const std::string& te
         *name = text;
         return;
     }
-    if (double* field = paper_double(l.paper, code)) {
+    if (double* field = paper_real(l.paper, code)) {
         set_if(*field, parse_decimal_double(text));
         return;
     }
@@ -89,6 +68,33 @@ void apply_layout_plot_group(Layout& l, std::int32_t code, const std::string& te
     set_if(*small, decimal_i16(text));
 }
 
+// One pair under the "AcDbLayout" marker, by its group in the table: a
+// value that does not parse leaves the field (a coordinate its axis) as it
+// was; a code of no group is dropped.
+void take_layout_group(Layout& l, DxfCodePair& p) {
+    using K = layout_groups::Kind;
+    using layout_groups::value;
+    for (const layout_groups::Group& g : layout_groups::kLayout) {
+        if (!layout_groups::takes(g, p.code)) continue;
+        const std::int32_t axis = p.code - g.code;
+        switch (g.kind) {
+        case K::Text: value<std::string>(l, g) = std::move(p.value); return;
+        case K::Short: return set_if(value<std::int16_t>(l, g), p.as_i16());
+        case K::Point2: {
+            Vector2& v = value<Vector2>(l, g);
+            return set_if(axis == 0 ? v.x : v.y, p.as_double());
+        }
+        case K::Point3: {
+            Vector3& v = value<Vector3>(l, g);
+            return set_if(axis == 0 ? v.x : axis == 10 ? v.y : v.z, p.as_double());
+        }
+        case K::Real: return set_if(value<double>(l, g), p.as_double());
+        case K::Handle:
+        case K::HandleIfSet: return set_if(value<Handle>(l, g), record_handle(p));
+        }
+    }
+}
+
 }  // namespace
 
 DxfResult<Layout> read_layout(DxfStreamReader& stream) {
@@ -98,7 +104,6 @@ DxfResult<Layout> read_layout(DxfStreamReader& stream) {
     bool owner_read = false;
     PreservedPairs collected;
 
-    auto coordinate = [](double& field, const DxfCodePair& p) { set_if(field, p.as_double()); };
     auto read = read_record_pairs(stream, [&](DxfCodePair& p) -> DxfResult<void> {
         if (p.code == 100) {
             if (p.value == "AcDbPlotSettings") part = Part::PlotSettings;
@@ -130,40 +135,7 @@ DxfResult<Layout> read_layout(DxfStreamReader& stream) {
         case Part::PlotSettings: collected.emplace_back(p.code, std::move(p.value)); return {};
         case Part::Layout: break;
         }
-        switch (p.code) {
-        case 1: l.name = std::move(p.value); break;
-        case 10: coordinate(l.limits_min.x, p); break;
-        case 20: coordinate(l.limits_min.y, p); break;
-        case 11: coordinate(l.limits_max.x, p); break;
-        case 21: coordinate(l.limits_max.y, p); break;
-        case 12: coordinate(l.insertion_base.x, p); break;
-        case 22: coordinate(l.insertion_base.y, p); break;
-        case 32: coordinate(l.insertion_base.z, p); break;
-        case 14: coordinate(l.extents_min.x, p); break;
-        case 24: coordinate(l.extents_min.y, p); break;
-        case 34: coordinate(l.extents_min.z, p); break;
-        case 15: coordinate(l.extents_max.x, p); break;
-        case 25: coordinate(l.extents_max.y, p); break;
-        case 35: coordinate(l.extents_max.z, p); break;
-        case 146: coordinate(l.elevation, p); break;
-        case 13: coordinate(l.ucs_origin.x, p); break;
-        case 23: coordinate(l.ucs_origin.y, p); break;
-        case 33: coordinate(l.ucs_origin.z, p); break;
-        case 16: coordinate(l.ucs_x_axis.x, p); break;
-        case 26: coordinate(l.ucs_x_axis.y, p); break;
-        case 36: coordinate(l.ucs_x_axis.z, p); break;
-        case 17: coordinate(l.ucs_y_axis.x, p); break;
-        case 27: coordinate(l.ucs_y_axis.y, p); break;
-        case 37: coordinate(l.ucs_y_axis.z, p); break;
-        case 70: set_if(l.layout_flags, p.as_i16()); break;
-        case 71: set_if(l.tab_order, p.as_i16()); break;
-        case 76: set_if(l.ucs_ortho_type, p.as_i16()); break;
-        case 330: set_if(l.block_record_handle, record_handle(p)); break;
-        case 331: set_if(l.last_active_viewport, record_handle(p)); break;
-        case 345: set_if(l.named_ucs_handle, record_handle(p)); break;
-        case 346: set_if(l.base_ucs_handle, record_handle(p)); break;
-        default: break;
-        }
+        take_layout_group(l, p);
         return {};
     });
     if (!read) return std::unexpected(std::move(read.error()));
@@ -190,7 +162,7 @@ DxfResult<PlotSettings> read_plot_settings(DxfStreamReader& stream) {
             *name = std::move(p.value);
             return {};
         }
-        if (double* field = paper_double(s.paper, p.code)) {
+        if (double* field = paper_real(s.paper, p.code)) {
             set_if(*field, p.as_double());
             return {};
         }

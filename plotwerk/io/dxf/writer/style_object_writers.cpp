@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "plotwerk/io/dxf/layout_groups.hpp"
 #include "plotwerk/io/dxf/style_object_groups.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "support/saturating_cast.hpp"
@@ -32,15 +33,7 @@ DxfResult<void> write_plot_values(StickyWriter& w, const PlotValues& v, std::uin
     w.write_string(4, v.paper_size_name);
     w.write_string(6, v.plot_view_name);
     w.write_string(7, v.current_style_sheet);
-    const double reals[][2] = {
-        {40, p.margin_left},          {41, p.margin_bottom},        {42, p.margin_right},
-        {43, p.margin_top},           {44, p.paper_width},          {45, p.paper_height},
-        {46, p.plot_origin_x},        {47, p.plot_origin_y},        {48, p.window_lower_left_x},
-        {49, p.window_lower_left_y},  {140, p.window_upper_right_x}, {141, p.window_upper_right_y},
-        {142, p.real_world_units},    {143, p.drawing_units},       {147, p.custom_scale_factor},
-        {148, p.paper_image_origin_x}, {149, p.paper_image_origin_y},
-    };
-    for (const auto& [code, value] : reals) w.write_double(static_cast<std::int32_t>(code), value);
+    for (const layout_groups::PaperReal& r : layout_groups::kPaperReals) w.write_double(r.code, p.*r.member);
     w.write_i16(70, static_cast<std::int16_t>((p.plot_flags.to_bits() | extra_flags) & 0xFFFF));
     w.write_i16(72, v.paper_units);
     w.write_i16(73, v.plot_rotation);
@@ -86,23 +79,25 @@ DxfResult<void> SectionWriter::write_layout(const Layout& l) {
         write_plot_values(w, v, l.name == "Model" ? 0x400u : 0u);
     }
     w.write_string(100, "AcDbLayout");
-    w.write_string(1, l.name);
-    w.write_i16(70, l.layout_flags);
-    w.write_i16(71, l.tab_order);
-    w.write_point2d(10, l.limits_min.x, l.limits_min.y);
-    w.write_point2d(11, l.limits_max.x, l.limits_max.y);
-    w.write_point3d(12, l.insertion_base);
-    w.write_point3d(14, l.extents_min);
-    w.write_point3d(15, l.extents_max);
-    w.write_double(146, l.elevation);
-    w.write_point3d(13, l.ucs_origin);
-    w.write_point3d(16, l.ucs_x_axis);
-    w.write_point3d(17, l.ucs_y_axis);
-    w.write_i16(76, l.ucs_ortho_type);
-    w.write_handle(330, l.block_record_handle);
-    if (!l.last_active_viewport.is_null()) w.write_handle(331, l.last_active_viewport);
-    if (!l.named_ucs_handle.is_null()) w.write_handle(345, l.named_ucs_handle);
-    if (!l.base_ucs_handle.is_null()) w.write_handle(346, l.base_ucs_handle);
+    using K = layout_groups::Kind;
+    using layout_groups::value;
+    for (const layout_groups::Group& g : layout_groups::kLayout) {
+        switch (g.kind) {
+        case K::Text: w.write_string(g.code, value<std::string>(l, g)); break;
+        case K::Short: w.write_i16(g.code, value<std::int16_t>(l, g)); break;
+        case K::Point2: {
+            const Vector2& v = value<Vector2>(l, g);
+            w.write_point2d(g.code, v.x, v.y);
+            break;
+        }
+        case K::Point3: w.write_point3d(g.code, value<Vector3>(l, g)); break;
+        case K::Real: w.write_double(g.code, value<double>(l, g)); break;
+        case K::Handle: w.write_handle(g.code, value<Handle>(l, g)); break;
+        case K::HandleIfSet:
+            if (const Handle h = value<Handle>(l, g); !h.is_null()) w.write_handle(g.code, h);
+            break;
+        }
+    }
     return w.status();
 }
 
