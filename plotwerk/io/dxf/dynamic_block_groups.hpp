@@ -138,6 +138,29 @@ void value_set(Io& io, S& v, std::int32_t flags, std::int32_t reals, std::int32_
     io.f64s_short(count, reals + 3, v.values);
 }
 
+// What the linear, radial and diametric constraints hold under the marker
+// the walk last named.
+template <typename Io, Of<BlockLinearConstraintParameter> S>
+void constraint_values(Io& io, S& p) {
+    io.text(305, p.first_text);
+    io.text(306, p.second_text);
+    io.f64(140, p.first_real);
+    value_set(io, p.value_set, 96, 128, 175, 307);
+}
+
+// What the angular constraint holds under its own marker (the object's or
+// the entity's).
+template <typename Io, Of<BlockAngularConstraintParameter> S>
+void constraint_values(Io& io, S& p) {
+    io.point(1011, p.first_vector);
+    io.point(1012, p.second_vector);
+    io.text(305, p.first_text);
+    io.text(306, p.second_text);
+    io.f64(140, p.first_real);
+    io.flag(280, p.first_flag);
+    value_set(io, p.value_set, 96, 128, 175, 307);
+}
+
 // ---- the dynamic-block kinds: their layers, their own marker, their groups ----
 
 template <typename Io, Of<BlockRepresentationData> S>

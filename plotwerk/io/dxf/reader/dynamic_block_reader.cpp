@@ -491,13 +491,8 @@ DxfResult<DynamicBlockRecord> read_dynamic_block_object_dxf(DxfStreamReader& str
 BlockAngularConstraintParameter dynamic_dxf_angular_constraint(const DynamicDxfFields& f, std::string_view m) {
     BlockAngularConstraintParameter p;
     p.constraint = dynamic_dxf_constraint(f);
-    p.first_vector = f.point(m, 1011);
-    p.second_vector = f.point(m, 1012);
-    p.first_text = f.text(m, 305);
-    p.second_text = f.text(m, 306);
-    p.first_real = f.f64(m, 140);
-    p.first_flag = f.flag(m, 280);
-    p.value_set = dynamic_dxf_value_set(f, m, 96, 128, 307);
+    DynamicGroupReader io{f, m};
+    dynamic_block_groups::constraint_values(io, p);
     return p;
 }
 

@@ -250,10 +250,8 @@ BlockLinearConstraintParameter dynamic_dxf_linear_constraint(const DynamicDxfFie
                                                              std::string_view marker) {
     BlockLinearConstraintParameter p;
     p.constraint = dynamic_dxf_constraint(f);
-    p.first_text = f.text(marker, 305);
-    p.second_text = f.text(marker, 306);
-    p.first_real = f.f64(marker, 140);
-    p.value_set = dynamic_dxf_value_set(f, marker, 96, 128, 307);
+    DynamicGroupReader io{f, marker};
+    dynamic_block_groups::constraint_values(io, p);
     return p;
 }
 

@@ -38,18 +38,11 @@ DxfResult<void> write_connections(StickyWriter& w, std::span<const BlockConnecti
     return w.status();
 }
 
-DxfResult<void> write_value_set(StickyWriter& w, const BlockParameterValueSet& v, std::int32_t a, std::int32_t b,
-                                std::int32_t c, std::int32_t e) {
+template <typename Constraint>
+DxfResult<void> write_constraint_values(StickyWriter& w, const Constraint& p) {
     DynamicGroupWriter io{w};
-    dynamic_block_groups::value_set(io, v, a, b, c, e);
+    dynamic_block_groups::constraint_values(io, p);
     return w.status();
-}
-
-DxfResult<void> write_constraint_values(StickyWriter& w, const BlockLinearConstraintParameter& p) {
-    w.write_string(305, p.first_text);
-    w.write_string(306, p.second_text);
-    w.write_double(140, p.first_real);
-    return write_value_set(w, p.value_set, 96, 128, 175, 307);
 }
 
 DxfResult<void> write_stretch_entries(StickyWriter& w, const std::vector<BlockStretchHandle>& handles,
@@ -116,13 +109,7 @@ DxfResult<void> write_angular_constraint(StickyWriter& w, const BlockAngularCons
                                          std::string_view marker) {
     write_constraint(w, v.constraint);
     w.write_string(100, marker);
-    w.write_point3d(1011, v.first_vector);
-    w.write_point3d(1012, v.second_vector);
-    w.write_string(305, v.first_text);
-    w.write_string(306, v.second_text);
-    w.write_double(140, v.first_real);
-    w.write_bool(280, v.first_flag);
-    return write_value_set(w, v.value_set, 96, 128, 175, 307);
+    return write_constraint_values(w, v);
 }
 
 bool is_entity_side(K k) { return k == K::AngularConstraintParameterEntity; }
