@@ -25,15 +25,15 @@ Decoded decode_table_record(std::uint16_t type, DwgMergedReader& r, DwgVersion d
     Decoded d;
     switch (type) {
     case tc::kBlockControl: d.value = tables::read_block_control(r); break;
-    case tc::kBlockHeader: d.value = ParsedData(tables::read_block_header(r, dwg)); break;
-    case tc::kLayer: d.value = ParsedData(tables::read_layer(r, dwg, dxf)); break;
-    case tc::kStyle: d.value = ParsedData(tables::read_text_style(r, dwg)); break;
+    case tc::kBlockHeader: d.value = ParsedData(tables::read_record<tables::BlockHeaderData>(r, dwg)); break;
+    case tc::kLayer: d.value = ParsedData(tables::read_record<tables::LayerData>(r, dwg, dxf)); break;
+    case tc::kStyle: d.value = ParsedData(tables::read_record<tables::TextStyleData>(r, dwg)); break;
     case tc::kLType: d.value = ParsedData(tables::read_linetype(r, dwg)); break;
-    case tc::kView: d.value = ParsedData(tables::read_view(r, dwg)); break;
-    case tc::kUcs: d.value = ParsedData(tables::read_ucs(r, dwg)); break;
-    case tc::kVPort: d.value = ParsedData(tables::read_vport(r, dwg)); break;
+    case tc::kView: d.value = ParsedData(tables::read_record<tables::ViewData>(r, dwg)); break;
+    case tc::kUcs: d.value = ParsedData(tables::read_record<tables::UcsData>(r, dwg)); break;
+    case tc::kVPort: d.value = ParsedData(tables::read_record<tables::VPortData>(r, dwg)); break;
     case tc::kAppId: d.value = ParsedData(tables::read_appid(r, dwg)); break;
-    case tc::kDimStyle: d.value = ParsedData(tables::read_dimstyle(r, dwg)); break;
+    case tc::kDimStyle: d.value = ParsedData(tables::read_record<tables::DimStyleData>(r, dwg)); break;
     case tc::kVxControl: d.value = tables::read_vx_control(r); break;
     case tc::kVxTableRecord: d.value = ParsedData(tables::read_vx_table_record(r)); break;
     default: break;

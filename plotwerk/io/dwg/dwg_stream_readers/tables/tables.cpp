@@ -10,12 +10,9 @@ namespace {
 
 Handle read_h(DwgMergedReader& r) { return Handle(r.read_handle()); }
 
-// A record's name and the flags it keeps of its packed xref flags, then
-// the body its walk gives.
+// A record's name and the flags of its packed xref flags it keeps.
 template <typename D>
-D read_record(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf = DxfVersion::Unknown) {
-    D d;
-    table_walk::Reading io{r, dwg, dxf};
+void read_head(table_walk::Reading& io, D& d) {
     io.t(d.name);
     bool referenced = false, resolved = false, dependent = false;
     if constexpr (requires { d.referenced; })
@@ -24,8 +21,6 @@ D read_record(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf = DxfVersion::U
         table_walk::xref_flags(io, referenced, resolved, d.xref_dependent);
     else
         table_walk::xref_flags(io, referenced, resolved, dependent);
-    table_walk::walk(io, d);
-    return d;
 }
 
 // The texts of the text dashes, from the strings area as read.
@@ -75,18 +70,29 @@ std::uint32_t read_xref_table_flags(DwgMergedReader& r, DwgVersion dwg) {
     return (referenced ? kXrefReferenced : 0) | (resolved ? kXrefResolved : 0) | (dependent ? kXrefDependent : 0);
 }
 
-LayerData read_layer(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
-    return read_record<LayerData>(r, dwg, dxf);
+// A record's name and the flags it keeps of its packed xref flags, then
+// the body its walk gives.
+template <typename D>
+D read_record(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
+    D d;
+    table_walk::Reading io{r, dwg, dxf};
+    read_head(io, d);
+    table_walk::walk(io, d);
+    return d;
 }
 
-TextStyleData read_text_style(DwgMergedReader& r, DwgVersion dwg) { return read_record<TextStyleData>(r, dwg); }
+template LayerData read_record<LayerData>(DwgMergedReader&, DwgVersion, DxfVersion);
+template TextStyleData read_record<TextStyleData>(DwgMergedReader&, DwgVersion, DxfVersion);
+template ViewData read_record<ViewData>(DwgMergedReader&, DwgVersion, DxfVersion);
+template UcsData read_record<UcsData>(DwgMergedReader&, DwgVersion, DxfVersion);
+template VPortData read_record<VPortData>(DwgMergedReader&, DwgVersion, DxfVersion);
+template BlockHeaderData read_record<BlockHeaderData>(DwgMergedReader&, DwgVersion, DxfVersion);
+template DimStyleData read_record<DimStyleData>(DwgMergedReader&, DwgVersion, DxfVersion);
 
 LinetypeData read_linetype(DwgMergedReader& r, DwgVersion dwg) {
     LinetypeData d;
     table_walk::Reading io{r, dwg};
-    io.t(d.name);
-    bool referenced = false, resolved = false;
-    table_walk::xref_flags(io, referenced, resolved, d.xref_dependent);
+    read_head(io, d);
     std::vector<std::byte> area;
     table_walk::walk(io, d, area);
     decode_dash_texts(r.main(), dwg, area, d);
@@ -117,16 +123,6 @@ VxTableRecordData read_vx_table_record(DwgMergedReader& r) {
     io.t(d.name);
     table_walk::walk(io, d);
     return d;
-}
-
-VPortData read_vport(DwgMergedReader& r, DwgVersion dwg) { return read_record<VPortData>(r, dwg); }
-
-ViewData read_view(DwgMergedReader& r, DwgVersion dwg) { return read_record<ViewData>(r, dwg); }
-
-UcsData read_ucs(DwgMergedReader& r, DwgVersion dwg) { return read_record<UcsData>(r, dwg); }
-
-BlockHeaderData read_block_header(DwgMergedReader& r, DwgVersion dwg) {
-    return read_record<BlockHeaderData>(r, dwg);
 }
 
 AppIdData read_appid(DwgMergedReader& r, DwgVersion dwg) {

@@ -207,17 +207,20 @@ struct DimStyleData {
 std::int16_t line_weight_from_index(unsigned index) noexcept;
 
 std::uint32_t read_xref_table_flags(DwgMergedReader& r, DwgVersion dwg);
-LayerData read_layer(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf);
-TextStyleData read_text_style(DwgMergedReader& r, DwgVersion dwg);
+
+// A record whose name and packed xref flags lead its walked body: LAYER
+// (the only one that needs `dxf`), STYLE, VIEW, UCS, VPORT, BLOCK_RECORD
+// and DIMSTYLE.
+template <typename D>
+D read_record(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf = DxfVersion::Unknown);
+
+// The records whose layout differs from that: LTYPE decodes its dash texts
+// from the strings area, APPID keeps its flags packed, the control objects
+// hold handle lists and VX records no flags.
 LinetypeData read_linetype(DwgMergedReader& r, DwgVersion dwg);
+AppIdData read_appid(DwgMergedReader& r, DwgVersion dwg);
 BlockControlData read_block_control(DwgMergedReader& r);
 VxControlData read_vx_control(DwgMergedReader& r);
 VxTableRecordData read_vx_table_record(DwgMergedReader& r);
-VPortData read_vport(DwgMergedReader& r, DwgVersion dwg);
-ViewData read_view(DwgMergedReader& r, DwgVersion dwg);
-UcsData read_ucs(DwgMergedReader& r, DwgVersion dwg);
-BlockHeaderData read_block_header(DwgMergedReader& r, DwgVersion dwg);
-DimStyleData read_dimstyle(DwgMergedReader& r, DwgVersion dwg);
-AppIdData read_appid(DwgMergedReader& r, DwgVersion dwg);
 
 }  // namespace plotwerk::io::dwg::object_reader::tables

@@ -27,11 +27,18 @@ void copy_lighting(D& d, const S& s) {
     d.named_ucs = s.named_ucs_handle, d.base_ucs = s.base_ucs_handle;
 }
 
+// The record of an entry of one of these tables: its head from the
+// entry's name and xref flags, then the body made from the entry.
+template <typename E, typename D>
+void write_entry(DwgObjectWriter& w, std::int16_t type, Handle table, const E& e, D& d) {
+    w.write_table_record_start(type, e.handle, table, e.name, {}, e.referenced, e.xref_resolved, e.xref_dependent);
+    table_walk::write_body(w.merged, w.version, w.dxf_version, d);
+    (void)w.register_object(e.handle);
+}
+
 }  // namespace
 
 void DwgObjectWriter::write_view(const View& v) {
-    write_table_record_start(tc::kView, v.handle, document->views.handle(), v.name, {}, v.referenced, v.xref_resolved,
-                             v.xref_dependent);
     tables::ViewData d;
     d.view_height = v.height, d.view_width = v.width, d.view_center = p2(v.center);
     d.target = p3(v.target), d.view_direction = p3(v.direction), d.twist = v.twist_angle;
@@ -43,24 +50,18 @@ void DwgObjectWriter::write_view(const View& v) {
     d.ucs_elevation = v.elevation, d.ucs_ortho_view_type = v.ucs_ortho_type;
     d.camera_plottable = v.camera_plottable;
     d.live_section = v.live_section_handle;
-    table_walk::write_body(merged, version, dxf_version, d);
-    (void)register_object(v.handle);
+    write_entry(*this, tc::kView, document->views.handle(), v, d);
 }
 
 void DwgObjectWriter::write_ucs(const Ucs& u) {
-    write_table_record_start(tc::kUcs, u.handle, document->ucss.handle(), u.name, {}, u.referenced, u.xref_resolved,
-                             u.xref_dependent);
     tables::UcsData d;
     d.origin = p3(u.origin), d.x_axis = p3(u.x_axis), d.y_axis = p3(u.y_axis);
     d.elevation = u.elevation, d.ortho_view_type = u.value79, d.ortho_type = u.ortho_type;
     d.base_ucs = u.base_ucs_handle, d.named_ucs = u.named_ucs_handle;
-    table_walk::write_body(merged, version, dxf_version, d);
-    (void)register_object(u.handle);
+    write_entry(*this, tc::kUcs, document->ucss.handle(), u, d);
 }
 
 void DwgObjectWriter::write_vport(const VPort& v) {
-    write_table_record_start(tc::kVPort, v.handle, document->vports.handle(), v.name, {}, v.referenced, v.xref_resolved,
-                             v.xref_dependent);
     tables::VPortData d;
     // The record keeps the view's width, the table its ratio.
     d.view_height = v.view_height, d.aspect_ratio = v.view_height * v.aspect_ratio, d.view_center = p2(v.view_center);
@@ -81,8 +82,7 @@ void DwgObjectWriter::write_vport(const VPort& v) {
     int grid = 0;
     for (int i = 0; i < 4; ++i) grid |= v.grid_flags[i] ? (1 << i) : 0;
     d.grid_flags = static_cast<std::int16_t>(grid), d.grid_major = v.grid_major;
-    table_walk::write_body(merged, version, dxf_version, d);
-    (void)register_object(v.handle);
+    write_entry(*this, tc::kVPort, document->vports.handle(), v, d);
 }
 
 }  // namespace plotwerk::io::dwg

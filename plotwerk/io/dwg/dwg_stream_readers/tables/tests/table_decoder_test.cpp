@@ -72,7 +72,7 @@ TEST(TableDecoders, LayerByVersion) {
         b.w.write_handle(5, 0x40);
         b.w.write_handle(5, 0x15);
         auto r = b.reader();
-        const LayerData d = read_layer(r, b.family, b.version);
+        const LayerData d = read_record<LayerData>(r, b.family, b.version);
         ASSERT_TRUE(r.check_error());
         EXPECT_EQ(d.name, "Walls");
         EXPECT_TRUE(d.frozen);
@@ -109,7 +109,7 @@ TEST(TableDecoders, LayerByVersion) {
         b.w.write_handle(5, 0x15);
         if (c.extra) b.w.write_handle(5, 0x63);
         auto r = b.reader();
-        const LayerData d = read_layer(r, b.family, b.version);
+        const LayerData d = read_record<LayerData>(r, b.family, b.version);
         ASSERT_TRUE(r.check_error()) << static_cast<int>(c.version);
         EXPECT_EQ(d.line_weight, c.weight);
         EXPECT_TRUE(d.on);
@@ -127,7 +127,7 @@ TEST(TableDecoders, LayerByVersion) {
     off.head("Off");
     off.w.write_bit_short(2);
     auto r = off.reader();
-    EXPECT_FALSE(read_layer(r, off.family, off.version).on);
+    EXPECT_FALSE(read_record<LayerData>(r, off.family, off.version).on);
 }
 
 TEST(TableDecoders, LinetypeStringsArea) {
@@ -210,7 +210,7 @@ TEST(TableDecoders, BlockHeaderByVersion) {
         b.w.write_byte(8);
         for (std::uint64_t h : {0u, 0x50u, 0x51u, 0x53u, 0x52u, 0x60u, 0x61u, 0x70u}) b.w.write_handle(5, h);
         auto r = b.reader();
-        const BlockHeaderData d = read_block_header(r, b.family);
+        const BlockHeaderData d = read_record<BlockHeaderData>(r, b.family);
         ASSERT_TRUE(r.check_error());
         EXPECT_TRUE(d.has_attributes);
         EXPECT_EQ(d.loaded, true);
@@ -238,7 +238,7 @@ TEST(TableDecoders, BlockHeaderByVersion) {
         b.w.write_bit_long(preview);
         for (std::uint64_t h : {0u, 0x50u, 0x54u, 0x55u, 0x52u, 0u}) b.w.write_handle(5, h);
         auto r = b.reader();
-        const BlockHeaderData d = read_block_header(r, b.family);
+        const BlockHeaderData d = read_record<BlockHeaderData>(r, b.family);
         if (preview == 0) {
             ASSERT_TRUE(r.check_error());
             EXPECT_EQ(d.owned_entities, (std::vector<Handle>{Handle(0x54), Handle(0x55)}));
@@ -276,7 +276,7 @@ TEST(TableDecoders, ViewportsAndViewsByVersion) {
     b.w.write_2raw_double(0.5, 0.5);
     b.w.write_handle(5, 0);
     auto r = b.reader();
-    const VPortData d = read_vport(r, b.family);
+    const VPortData d = read_record<VPortData>(r, b.family);
     ASSERT_TRUE(r.check_error());
     EXPECT_FALSE(d.render_mode);
     EXPECT_TRUE(d.ucs_per_viewport);
@@ -302,7 +302,7 @@ TEST(TableDecoders, ViewportsAndViewsByVersion) {
     v.w.write_bit(false);  // has UCS
     v.w.write_handle(5, 0);
     auto vr = v.reader();
-    const ViewData vd = read_view(vr, v.family);
+    const ViewData vd = read_record<ViewData>(vr, v.family);
     ASSERT_TRUE(vr.check_error());
     EXPECT_EQ(vd.render_mode, 2);
     EXPECT_FALSE(vd.has_ucs);
@@ -331,7 +331,7 @@ TEST(TableDecoders, DimensionStyleR14Layout) {
     b.w.write_handle(5, 0);
     b.w.write_handle(5, 0x16);
     auto r = b.reader();
-    const DimStyleData d = read_dimstyle(r, b.family);
+    const DimStyleData d = read_record<DimStyleData>(r, b.family);
     ASSERT_TRUE(r.check_error());
     EXPECT_TRUE(d.dimtih);
     EXPECT_FALSE(d.dimtoh);
