@@ -73,10 +73,8 @@ model::AssocGeomDependency read_geom_dependency(DwgMergedReader& r, DxfVersion d
 }
 
 plotwerk::BlockParameterDependencyBody read_dim_dependency_body(DwgMergedReader& r) {
-    plotwerk::BlockParameterDependencyBody b;
-    record_walk::Reading io{r, r.main().family(), r.main().version()};
-    dynamic_block_walk::walk(io, b);
-    return b;
+    return objects::read_walked<plotwerk::BlockParameterDependencyBody>(
+        r, [](auto& io, auto& b) { dynamic_block_walk::walk(io, b); });
 }
 
 // ---- action parameters ----
@@ -210,10 +208,8 @@ std::vector<model::AssocValueParam> read_value_params(DwgMergedReader& r, std::i
 }
 
 model::AssocCodedValue read_eval_variant(DwgMergedReader& r) {
-    model::AssocCodedValue out;
-    record_walk::Reading io{r, r.main().family(), r.main().version()};
-    associative_walk::eval(io, out.value, out.code);
-    return out;
+    return objects::read_walked<model::AssocCodedValue>(
+        r, [](auto& io, auto& out) { associative_walk::eval(io, out.value, out.code); });
 }
 
 model::AssocParamBasedActionBody read_parameter_body(DwgMergedReader& r, DxfVersion dxf) {

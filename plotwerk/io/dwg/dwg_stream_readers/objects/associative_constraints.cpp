@@ -170,10 +170,8 @@ model::Assoc2dConstraintGroup read_constraint_group(DwgMergedReader& r, model::A
 }
 
 model::AssocDimensionAssociation read_dimension_association(DwgMergedReader& r) {
-    model::AssocDimensionAssociation d;
-    record_walk::Reading io{r, r.main().family(), r.main().version()};
-    associative_walk::walk(io, d);
-    return d;
+    return objects::read_walked<model::AssocDimensionAssociation>(
+        r, [](auto& io, auto& d) { associative_walk::walk(io, d); });
 }
 
 }  // namespace plotwerk::io::dwg::object_reader::associative

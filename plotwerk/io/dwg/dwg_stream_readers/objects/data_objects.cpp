@@ -15,10 +15,7 @@ namespace d = data_objects;
 // A body read by its walk.
 template <typename T>
 DataObjectData walked(DwgMergedReader& r) {
-    T body;
-    record_walk::Reading io{r, r.main().family(), r.main().version()};
-    data_object_walk::walk(io, body);
-    return body;
+    return objects::read_walked<T>(r, [](auto& io, auto& body) { data_object_walk::walk(io, body); });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/dgn_line_styles.hpp"
 
 #include "plotwerk/io/dwg/dgn_line_style_walk.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/body_reading.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg::object_reader::dgn_linestyle {
@@ -25,10 +26,7 @@ std::string_view dgn_component_class_name(std::uint8_t kind) noexcept {
 }
 
 DgnLsStrokePattern read_stroke_pattern(DwgMergedReader& r) {
-    DgnLsStrokePattern p;
-    record_walk::Reading io{r, r.main().family(), r.main().version()};
-    dgn_line_style_walk::walk(io, p);
-    return p;
+    return objects::read_walked<DgnLsStrokePattern>(r, [](auto& io, auto& p) { dgn_line_style_walk::walk(io, p); });
 }
 
 std::optional<DgnLineStyleData> read_dgn_line_style_data(DwgMergedReader& r, std::string_view class_name) {

@@ -14,18 +14,8 @@
 
 namespace plotwerk::io::dwg::object_reader::dgn_linestyle {
 
-using plotwerk::objects::dgn_linestyle::DgnLineStyleData;
-using plotwerk::objects::dgn_linestyle::DgnLsComponent;
-using plotwerk::objects::dgn_linestyle::DgnLsComponentData;
-using plotwerk::objects::dgn_linestyle::DgnLsCompound;
-using plotwerk::objects::dgn_linestyle::DgnLsCompoundEntry;
-using plotwerk::objects::dgn_linestyle::DgnLsDefinition;
-using plotwerk::objects::dgn_linestyle::DgnLsInternal;
-using plotwerk::objects::dgn_linestyle::DgnLsPoint;
-using plotwerk::objects::dgn_linestyle::DgnLsStroke;
-using plotwerk::objects::dgn_linestyle::DgnLsStrokePattern;
-using plotwerk::objects::dgn_linestyle::DgnLsSymbol;
-using plotwerk::objects::dgn_linestyle::DgnLsSymbolReference;
+// The model's line-style types, under the names the reader uses.
+using namespace plotwerk::objects::dgn_linestyle;
 
 // Whether the class name (any letter case) is one of the six line-style
 // classes.

@@ -88,10 +88,7 @@ bool b(DwgMergedReader& r) { return r.main().read_bit(); }
 // A part read by its walk.
 template <typename T>
 T read_part(DwgMergedReader& r) {
-    T part;
-    record_walk::Reading io{r, r.main().family(), r.main().version()};
-    dynamic_block_walk::walk(io, part);
-    return part;
+    return objects::read_walked<T>(r, [](auto& io, auto& part) { dynamic_block_walk::walk(io, part); });
 }
 
 // The table as its group-coded fields; none at a cell of an unknown type.
@@ -150,10 +147,8 @@ std::optional<BlockPropertiesTable> read_properties_table(DwgMergedReader& r) {
 }  // namespace
 
 BlockEvalValue read_eval_value(DwgMergedReader& r, std::int16_t code) {
-    BlockEvalValue v;
-    record_walk::Reading io{r, r.main().family(), r.main().version()};
-    dynamic_block_walk::eval_value(io, code, v);
-    return v;
+    return objects::read_walked<BlockEvalValue>(
+        r, [&](auto& io, auto& v) { dynamic_block_walk::eval_value(io, code, v); });
 }
 
 BlockEvalExpression read_eval(DwgMergedReader& r) { return read_part<BlockEvalExpression>(r); }

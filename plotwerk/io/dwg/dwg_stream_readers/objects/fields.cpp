@@ -1,6 +1,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/fields.hpp"
 
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/cell_values.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/objects/body_reading.hpp"
 #include "plotwerk/io/dwg/dynamic_block_walk.hpp"
 #include "plotwerk/io/dwg/object_walk.hpp"
 
@@ -15,27 +16,18 @@ FieldData read_field_object(DwgMergedReader& r, DwgVersion dwg) {
 }
 
 FieldListData read_field_list(DwgMergedReader& r) {
-    FieldListData l;
-    object_walk::Reading io{r, r.main().family(), r.main().version()};
-    object_walk::walk(io, l);
-    return l;
+    return objects::read_walked<FieldListData>(r, [](auto& io, auto& l) { object_walk::walk(io, l); });
 }
 
 }  // namespace plotwerk::io::dwg::object_reader::field
 
 namespace plotwerk::io::dwg::object_reader::objects {
 GeoDataData read_geodata(DwgMergedReader& r) {
-    GeoDataData g;
-    object_walk::Reading io{r, r.main().family(), r.main().version()};
-    object_walk::walk(io, g);
-    return g;
+    return read_walked<GeoDataData>(r, [](auto& io, auto& g) { object_walk::walk(io, g); });
 }
 
 BlockVisibilityParameter read_block_visibility_parameter(DwgMergedReader& r) {
-    BlockVisibilityParameter p;
-    record_walk::Reading io{r, r.main().family(), r.main().version()};
-    dynamic_block_walk::walk(io, p);
-    return p;
+    return read_walked<BlockVisibilityParameter>(r, [](auto& io, auto& p) { dynamic_block_walk::walk(io, p); });
 }
 
 }  // namespace plotwerk::io::dwg::object_reader::objects

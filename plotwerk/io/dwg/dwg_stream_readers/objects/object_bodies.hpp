@@ -9,6 +9,7 @@
 // format does not show keep neutral names and are kept as read.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,9 +52,13 @@ using ::plotwerk::TableGeometryCell;
 using ::plotwerk::TableGeometryContent;
 
 namespace data_objects {
-struct BreakPointRef {
-    friend bool operator==(const BreakPointRef&, const BreakPointRef&) = default;
+// A kind whose record holds no values of its own, one type for each, told
+// apart by its place in DataObjectData.
+template <std::size_t Kind>
+struct NoValues {
+    friend bool operator==(const NoValues&, const NoValues&) = default;
 };
+using BreakPointRef = NoValues<0>;
 struct BreakData {
     std::int16_t flag_value = 0;
     std::vector<BreakPointReference> points;
@@ -64,15 +69,9 @@ struct CellStyleMap {
     std::vector<NamedTableCellStyle> styles;
     friend bool operator==(const CellStyleMap&, const CellStyleMap&) = default;
 };
-struct AcdsRecord {
-    friend bool operator==(const AcdsRecord&, const AcdsRecord&) = default;
-};
-struct AcdsSchema {
-    friend bool operator==(const AcdsSchema&, const AcdsSchema&) = default;
-};
-struct Dummy {
-    friend bool operator==(const Dummy&, const Dummy&) = default;
-};
+using AcdsRecord = NoValues<3>;
+using AcdsSchema = NoValues<4>;
+using Dummy = NoValues<5>;
 struct IdBuffer {
     std::uint8_t class_version = 0;
     std::vector<Handle> handles;
@@ -87,15 +86,9 @@ struct LayerIndex {
     std::vector<LayerIndexEntry> entries;
     friend bool operator==(const LayerIndex&, const LayerIndex&) = default;
 };
-struct LongTransaction {
-    friend bool operator==(const LongTransaction&, const LongTransaction&) = default;
-};
-struct ObjectPtr {
-    friend bool operator==(const ObjectPtr&, const ObjectPtr&) = default;
-};
-struct PartialViewingFilter {
-    friend bool operator==(const PartialViewingFilter&, const PartialViewingFilter&) = default;
-};
+using LongTransaction = NoValues<9>;
+using ObjectPtr = NoValues<10>;
+using PartialViewingFilter = NoValues<11>;
 using TableGeometry = ::plotwerk::TableGeometry;
 }  // namespace data_objects
 

@@ -190,6 +190,18 @@ LegacyTableOverrides read_table_overrides(DwgMergedReader& r) {
     return o;
 }
 
+// What a column and a row hold after their name or cells: the custom
+// data word and items, the style, the style id and the width or height.
+template <typename Line>
+void read_line_tail(DwgMergedReader& r, DwgVersion dwg, Line& line, double& size) {
+    DwgBitReader& m = r.main();
+    line.value1 = m.read_bit_long();
+    read_custom_items(r, dwg, line.custom_data);
+    line.style = read_cell_style(r);
+    line.value2 = m.read_bit_long();
+    size = m.read_bit_double();
+}
+
 }  // namespace
 
 TableContentData read_table_content(DwgMergedReader& r, DwgVersion dwg) {
@@ -201,11 +213,7 @@ TableContentData read_table_content(DwgMergedReader& r, DwgVersion dwg) {
     for (std::int64_t i = 0; i < columns && more(r); ++i) {
         TableColumn c;
         c.name = read_tv(r);
-        c.value1 = m.read_bit_long();
-        read_custom_items(r, dwg, c.custom_data);
-        c.style = read_cell_style(r);
-        c.value2 = m.read_bit_long();
-        c.width = m.read_bit_double();
+        read_line_tail(r, dwg, c, c.width);
         d.columns.push_back(std::move(c));
     }
     const std::int64_t rows = checked_items(r, m.read_bit_long(), kMinRowBits);
@@ -213,11 +221,7 @@ TableContentData read_table_content(DwgMergedReader& r, DwgVersion dwg) {
         TableRow row;
         const std::int64_t cells = checked_items(r, m.read_bit_long(), kMinCellBits);
         for (std::int64_t k = 0; k < cells && more(r); ++k) row.cells.push_back(read_cell(r, dwg));
-        row.value1 = m.read_bit_long();
-        read_custom_items(r, dwg, row.custom_data);
-        row.style = read_cell_style(r);
-        row.value2 = m.read_bit_long();
-        row.height = m.read_bit_double();
+        read_line_tail(r, dwg, row, row.height);
         d.rows.push_back(std::move(row));
     }
     const std::int64_t fields = r.read_count();
