@@ -418,6 +418,101 @@ void walk(Io& io, object_reader::context_data::Text& t) {
     fields(io, t.horizontal_mode, t.rotation, t.insertion, t.alignment);
 }
 
+// The file-dictionary flag of a context, stored from AC1024 and set
+// before.
+template <typename Io>
+void dictionary_flag(Io& io, bool& v) {
+    if (io.version >= DwgVersion::AC24) io.b(v);
+    else if constexpr (Io::kReads) v = true;
+}
+
+// The multi-line text an attribute context embeds: its reactor count and
+// extension-dictionary bit, its own common part and text context; its
+// owner, reactors, extension dictionary and scale follow the record's
+// scale in the handle stream.
+template <typename Io>
+void walk(Io& io, object_reader::context_data::EmbeddedMText& e) {
+    auto reactors = support::saturating_cast<std::int32_t>(e.reactors.size());
+    io.count(reactors);
+    bool no_dictionary = !e.xdictionary;
+    io.b(no_dictionary);
+    if (io.dxf >= DxfVersion::AC1027) io.b(e.r2013_flag);
+    io.bs(e.class_version);
+    dictionary_flag(io, e.r2010_flag);
+    io.b(e.is_default);
+    walk(io, e.context);
+    io.h(e.owner, 4);
+    items(io, e.reactors, static_cast<std::size_t>(std::max(reactors, 0)), Until::AnyFailure,
+          [&](Handle& r) { io.h(r, 4); });
+    if (!no_dictionary) {
+        if constexpr (Io::kReads) e.xdictionary.emplace();
+        io.h(*e.xdictionary, 3);
+    }
+    io.h(e.scale, 5);
+}
+
+// The body of each context kind after the common part. A hatch context
+// has none here: the reader keeps its record as read and the writer
+// makes it from the hatch's pattern and loops.
+template <typename Io>
+void context_body(Io&, object_reader::context_data::ScaleOnly&, bool) {}
+template <typename Io>
+void context_body(Io&, object_reader::context_data::Hatch&, bool) {}
+template <typename Io>
+void context_body(Io& io, object_reader::context_data::BlockReference& b, bool) {
+    fields(io, b.rotation, b.insertion, b.scale);
+}
+template <typename Io>
+void context_body(Io& io, object_reader::context_data::Text& t, bool) {
+    walk(io, t);
+}
+template <typename Io>
+void context_body(Io& io, object_reader::context_data::MText& t, bool) {
+    walk(io, t.context);
+}
+// A dimension's second point only for the kinds that have one.
+template <typename Io>
+void context_body(Io& io, object_reader::context_data::Dimension& d, bool second_point) {
+    fields(io, d.text_location, d.f294, d.v140, d.f293, d.f298, d.f291, d.f70, d.f292, d.f71, d.v280, d.f295,
+           d.f296, d.f297, d.first_point);
+    if (second_point) io.bd3(d.second_point);
+    io.h(d.block, 5);
+}
+template <typename Io>
+void context_body(Io& io, object_reader::context_data::MTextAttribute& a, bool) {
+    walk(io, a.text);
+    bool embedded = a.has_embedded && a.embedded;
+    io.b(embedded);
+    if constexpr (Io::kReads) {
+        a.has_embedded = embedded;
+        if (embedded) a.embedded.emplace();
+    }
+    if (embedded) walk(io, *a.embedded);
+}
+template <typename Io>
+void context_body(Io& io, object_reader::context_data::Leader& l, bool) {
+    auto n = support::saturating_cast<std::int32_t>(l.points.size());
+    io.count(n);
+    items(io, l.points, static_cast<std::size_t>(std::max(n, 0)), Until::MainFailure, [&](Vector3& p) { io.bd3(p); });
+    fields(io, l.horizontal, l.hook_line, l.block_offset, l.annotation_offset);
+}
+template <typename Io>
+void context_body(Io& io, object_reader::context_data::Tolerance& t, bool) {
+    fields(io, t.insertion, t.x_direction);
+}
+
+// A context record after its common object data: the class version, the
+// file-dictionary flag, the default flag and the scale, then the body of
+// its kind.
+template <typename Io>
+void walk(Io& io, object_reader::context_data::Values& v, bool second_point) {
+    io.bs(v.class_version);
+    dictionary_flag(io, v.r2010_flag);
+    io.b(v.is_default);
+    io.h(v.scale, 5);
+    std::visit([&](auto& b) { context_body(io, b, second_point); }, v.body);
+}
+
 // ---- material ----
 
 template <typename Io>
@@ -532,6 +627,46 @@ void walk(Io& io, Material& x) {
                x.mode);
 }
 
+// ---- cell styles of table styles and cell style maps ----
+
+// A cell style: its type, then (when its data flags are set) its
+// overrides, merge flags, background, content layout and format (data and
+// unit type, format, rotation, block scale, alignment, colour, text style
+// and height), the margins when their flag is set and the borders; then
+// its id, class and name. A reader keeps six borders and reads the rest
+// so that the fields after them stay in place.
+template <typename Io>
+void walk(Io& io, objects::CellStyleRecord& s) {
+    fields(io, s.style_type, s.data_flags);
+    if (s.data_flags != 0) {
+        fields(io, s.property_overrides, s.merge_flags);
+        io.true_color(s.background);
+        fields(io, s.content_layout, s.format_overrides, s.format_flags, s.data_type, s.unit_type, s.format,
+               s.rotation, s.block_scale, s.alignment);
+        io.true_color(s.content_color);
+        io.h(s.text_style, 5);
+        fields(io, s.text_height, s.margin_flags);
+        if (s.margin_flags != 0)
+            for (double& v : s.margins) io.bd(v);
+        std::int32_t count = support::saturating_cast<std::int32_t>(s.borders.size());
+        io.count(count);
+        for (std::int32_t i = 0; io.more(i, count); ++i) {
+            objects::CellStyleBorderRecord kept;
+            objects::CellStyleBorderRecord& b = Io::kReads ? kept : s.borders[static_cast<std::size_t>(i)];
+            io.bl(b.edge_flags);
+            if (b.edge_flags != 0) {
+                fields(io, b.overrides, b.type);
+                io.true_color(b.color);
+                io.bl(b.line_weight);
+                io.h(b.line_type, 5);
+                fields(io, b.visibility, b.spacing);
+            }
+            if (Io::kReads && s.borders.size() < 6) s.borders.push_back(b);
+        }
+    }
+    fields(io, s.id, s.class_id, s.name);
+}
+
 // ---- visual style ----
 
 // A legacy visual style entry in the field type of its place: numbers
@@ -553,11 +688,12 @@ inline std::int32_t visual_style_integer(const VisualStylePropertyValue& v) {
     return 0;
 }
 
-// One entry of the legacy layout in the field type of its place: D real,
-// C colour (ByLayer for anything but a colour), L 32-bit, S 16-bit, R a
-// byte (kept as a 32-bit integer), B a bit (set for a non-zero number).
+// One entry in the field type of its place: D real, C colour (ByLayer for
+// anything but a colour), L (I in the later layout) 32-bit, S 16-bit, R a
+// byte (kept as a 32-bit integer), T a text (empty for anything but a
+// text), B a bit (set for a non-zero number).
 template <typename Io>
-void legacy_visual_style_entry(Io& io, char kind, VisualStylePropertyValue& value) {
+void visual_style_entry(Io& io, char kind, VisualStylePropertyValue& value) {
     auto as = [&]<typename T>(T v, auto&& code) {
         code(v);
         value = v;
@@ -568,8 +704,13 @@ void legacy_visual_style_entry(Io& io, char kind, VisualStylePropertyValue& valu
         const Color* c = std::get_if<Color>(&value);
         return as(c ? *c : Color::by_layer(), [&](Color& v) { io.cmc(v); });
     }
+    case 'I':
     case 'L': return as(visual_style_integer(value), [&](std::int32_t& v) { io.bl(v); });
     case 'S': return as(static_cast<std::int16_t>(visual_style_integer(value)), [&](std::int16_t& v) { io.bs(v); });
+    case 'T': {
+        const std::string* t = std::get_if<std::string>(&value);
+        return as(t ? *t : std::string(), [&](std::string& v) { io.t(v); });
+    }
     case 'R': {
         auto byte = static_cast<std::uint8_t>(visual_style_integer(value));
         io.rc(byte);
@@ -598,11 +739,30 @@ void legacy_visual_style(Io& io, VisualStyle& s, std::vector<VisualStyleProperty
     const std::size_t n = Io::kReads ? kinds.size() : std::min(entries.size(), kinds.size());
     for (std::size_t i = 0; i < n; ++i) {
         VisualStyleProperty& e = Io::kReads ? entries.emplace_back(VisualStyleProperty{{}, 1}) : entries[i];
-        if (i + 1 < kinds.size() || io.version == DwgVersion::AC21) legacy_visual_style_entry(io, kinds[i], e.value);
+        if (i + 1 < kinds.size() || io.version == DwgVersion::AC21) visual_style_entry(io, kinds[i], e.value);
         else e.value = 0.0;
         if (i == 2) fields(io, s.face_modifiers, s.edge_style_model, s.edge_style);
     }
     io.b(s.internal_use);
+}
+
+// A visual style from AC1024 on after its type: its flags and internal
+// flag, then the properties, each a value in the type of its place and its
+// operation: 28 of them, and 30 more from AC1027. The writer writes the
+// entries it is given.
+template <typename Io>
+void visual_style(Io& io, VisualStyle& s, std::vector<VisualStyleProperty>& entries) {
+    io.bs(s.flags);
+    io.b(s.internal_use);
+    constexpr std::string_view kCore = "IIIIDDCIICCIIDICDIIICIIIBIDI";
+    constexpr std::string_view kExtended = "BBBBBBBBBIDDICIICBIIIBICDITBDD";
+    const std::string kinds = std::string(kCore) + std::string(io.dxf >= DxfVersion::AC1027 ? kExtended : "");
+    const std::size_t n = Io::kReads ? kinds.size() : std::min(entries.size(), kinds.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        VisualStyleProperty& e = Io::kReads ? entries.emplace_back(VisualStyleProperty{{}, 1}) : entries[i];
+        visual_style_entry(io, kinds[i], e.value);
+        io.bs(e.operation);
+    }
 }
 
 // Writes a record body by its walk.

@@ -62,74 +62,92 @@ constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 namespace cd = context_data;
 
-cd::MTextContext read_mtext_context(DwgMergedReader& r) {
-    cd::MTextContext c;
-    object_walk::Reading io{r, r.main().family(), r.main().version()};
-    object_walk::walk(io, c);
-    return c;
-}
-
 bool read_dictionary_flag(DwgMergedReader& r, DwgVersion dwg) { return dwg < DwgVersion::AC24 || r.main().read_bit(); }
-
-cd::Text read_text_part(DwgMergedReader& r) {
-    cd::Text t;
-    object_walk::Reading io{r, r.main().family(), r.main().version()};
-    object_walk::walk(io, t);
-    return t;
-}
 
 // ---- the DXF groups ----
 
 using dxf::reader::ClassDxfFields;
 
+// The two directions of the DXF groups of a context's text parts: from
+// the groups filed under a marker, and into a group list.
+struct GroupsFrom {
+    static constexpr bool kReads = true;
+    ClassDxfFields& f;
+    std::string_view marker;
+    void integer(std::int32_t code, std::int16_t& v) { v = f.i16(marker, code); }
+    void integer(std::int32_t code, std::int32_t& v) { v = f.i32(marker, code); }
+    void real(std::int32_t code, double& v) { v = f.f64(marker, code); }
+    void point(std::int32_t code, Vector3& v) { v = f.point3(marker, code); }
+    void point2(std::int32_t code, Vector2& v) { v = f.point2(marker, code); }
+    void flag(std::int32_t code, bool& v) { v = f.i32(marker, code) != 0; }
+    // At most `n` (and kListCap) values, while the groups back them.
+    void reals(std::int32_t code, std::vector<double>& v, std::int64_t n) {
+        for (std::int64_t i = 0, cap = std::min<std::int64_t>(n, kListCap); i < cap && f.may_add_entry(marker, code);
+             ++i)
+            v.push_back(f.f64(marker, code));
+    }
+};
+
+struct GroupsTo {
+    static constexpr bool kReads = false;
+    Groups& g;
+    void integer(std::int32_t code, std::int64_t v) { g.integer(code, v); }
+    void real(std::int32_t code, double v) { g.real(code, v); }
+    void point(std::int32_t code, const Vector3& v) { g.point(code, v); }
+    void point2(std::int32_t code, const Vector2& v) { g.point2(code, v); }
+    void flag(std::int32_t code, bool v) { g.flag(code, v); }
+    void reals(std::int32_t code, const std::vector<double>& v, std::int64_t) {
+        for (double x : v) g.real(code, x);
+    }
+};
+
+// A multi-line text context: any column type but 0 brings the column
+// settings; the reader takes the heights only for column type 2 without
+// automatic height, the writer writes those it has.
+template <typename Io>
+void mtext_context_fields(Io& io, cd::MTextContext& c) {
+    io.integer(70, c.attachment), io.point(10, c.insertion), io.point(11, c.x_direction);
+    io.real(40, c.rectangle_width), io.real(41, c.rectangle_height);
+    io.real(42, c.extents_width), io.real(43, c.extents_height);
+    io.integer(71, c.column_type);
+    if (c.column_type == 0) return;
+    cd::MTextColumns k = c.columns.value_or(cd::MTextColumns{});
+    io.integer(72, k.count), io.real(44, k.width), io.real(45, k.gutter);
+    io.flag(73, k.auto_height), io.flag(74, k.flow_reversed);
+    if (!Io::kReads || (k.count >= 1 && !k.auto_height && c.column_type == 2)) io.reals(46, k.heights, k.count);
+    if constexpr (Io::kReads) c.columns = std::move(k);
+}
+
+template <typename Io>
+void text_fields(Io& io, cd::Text& t) {
+    io.integer(70, t.horizontal_mode), io.real(50, t.rotation);
+    io.point2(10, t.insertion), io.point2(11, t.alignment);
+}
+
 cd::MTextContext mtext_context_from(ClassDxfFields& f, std::string_view marker) {
     cd::MTextContext c;
-    c.attachment = f.i32(marker, 70);
-    c.insertion = f.point3(marker, 10);
-    c.x_direction = f.point3(marker, 11);
-    c.rectangle_width = f.f64(marker, 40);
-    c.rectangle_height = f.f64(marker, 41);
-    c.extents_width = f.f64(marker, 42);
-    c.extents_height = f.f64(marker, 43);
-    c.column_type = f.i32(marker, 71);
-    if (c.column_type == 0) return c;
-    cd::MTextColumns k;
-    k.count = f.i32(marker, 72);
-    k.width = f.f64(marker, 44);
-    k.gutter = f.f64(marker, 45);
-    k.auto_height = f.i32(marker, 73) != 0;
-    k.flow_reversed = f.i32(marker, 74) != 0;
-    if (k.count >= 1 && !k.auto_height && c.column_type == 2)
-        for (std::int64_t i = 0, n = std::min<std::int64_t>(k.count, kListCap); i < n && f.may_add_entry(marker, 46); ++i)
-            k.heights.push_back(f.f64(marker, 46));
-    c.columns = std::move(k);
+    GroupsFrom io{f, marker};
+    mtext_context_fields(io, c);
     return c;
 }
 
 cd::Text text_from(ClassDxfFields& f, std::string_view marker) {
     cd::Text t;
-    t.horizontal_mode = f.i16(marker, 70);
-    t.rotation = f.f64(marker, 50);
-    t.insertion = f.point2(marker, 10);
-    t.alignment = f.point2(marker, 11);
+    GroupsFrom io{f, marker};
+    text_fields(io, t);
     return t;
 }
 
 void mtext_context_groups(Groups& g, const cd::MTextContext& c) {
-    g.integer(70, c.attachment), g.point(10, c.insertion), g.point(11, c.x_direction);
-    g.real(40, c.rectangle_width), g.real(41, c.rectangle_height);
-    g.real(42, c.extents_width), g.real(43, c.extents_height);
-    g.integer(71, c.column_type);
-    if (c.column_type == 0) return;
-    const cd::MTextColumns k = c.columns.value_or(cd::MTextColumns{});
-    g.integer(72, k.count), g.real(44, k.width), g.real(45, k.gutter);
-    g.flag(73, k.auto_height), g.flag(74, k.flow_reversed);
-    for (double h : k.heights) g.real(46, h);
+    cd::MTextContext copy = c;
+    GroupsTo io{g};
+    mtext_context_fields(io, copy);
 }
 
 void text_groups(Groups& g, const cd::Text& t) {
-    g.integer(70, t.horizontal_mode), g.real(50, t.rotation);
-    g.point2(10, t.insertion), g.point2(11, t.alignment);
+    cd::Text copy = t;
+    GroupsTo io{g};
+    text_fields(io, copy);
 }
 
 }  // namespace
@@ -140,6 +158,11 @@ std::optional<std::size_t> dimension_subtype(std::string_view name) noexcept {
     const auto it = std::ranges::find(kDimensionClasses, name);
     if (it == kDimensionClasses.end()) return std::nullopt;
     return static_cast<std::size_t>(it - kDimensionClasses.begin());
+}
+
+bool dimension_has_second_point(std::string_view name) noexcept {
+    const std::optional<std::size_t> subtype = dimension_subtype(name);
+    return subtype && has_second_point(*subtype);
 }
 
 std::optional<Body> body_of_class(std::string_view name) {
@@ -160,74 +183,10 @@ std::optional<Values> read_context_values(DwgMergedReader& r, std::string_view n
     std::optional<Body> kind = body_of_class(name);
     // The hatch bodies are kept as read.
     if (!kind || std::holds_alternative<Hatch>(*kind)) return std::nullopt;
-    DwgBitReader& m = r.main();
     Values v;
     v.body = std::move(*kind);
-    v.class_version = m.read_bit_short();
-    v.r2010_flag = read_dictionary_flag(r, dwg);
-    v.is_default = m.read_bit();
-    std::int64_t embedded_reactors = 0;
-    std::visit(
-        [&](auto& b) {
-            using T = std::decay_t<decltype(b)>;
-            if constexpr (std::is_same_v<T, BlockReference>) {
-                b.rotation = m.read_bit_double();
-                b.insertion = objects::read_3bd(m);
-                b.scale = objects::read_3bd(m);
-            } else if constexpr (std::is_same_v<T, Text>) {
-                b = read_text_part(r);
-            } else if constexpr (std::is_same_v<T, MText>) {
-                b.context = read_mtext_context(r);
-            } else if constexpr (std::is_same_v<T, Dimension>) {
-                const auto t = m.read_2raw_double();
-                b.text_location = {t[0], t[1]};
-                b.f294 = m.read_bit();
-                b.v140 = m.read_bit_double();
-                b.f293 = m.read_bit(), b.f298 = m.read_bit(), b.f291 = m.read_bit(), b.f70 = m.read_bit();
-                b.f292 = m.read_bit(), b.f71 = m.read_bit();
-                b.v280 = m.read_byte();
-                b.f295 = m.read_bit(), b.f296 = m.read_bit(), b.f297 = m.read_bit();
-                b.first_point = objects::read_3bd(m);
-                if (has_second_point(*dimension_subtype(name))) b.second_point = objects::read_3bd(m);
-            } else if constexpr (std::is_same_v<T, MTextAttribute>) {
-                b.text = read_text_part(r);
-                b.has_embedded = m.read_bit();
-                if (b.has_embedded) {
-                    EmbeddedMText e;
-                    const std::int64_t reactors = r.read_count();
-                    const bool has_dictionary = !m.read_bit();
-                    if (dxf >= DxfVersion::AC1027) e.r2013_flag = m.read_bit();
-                    e.class_version = m.read_bit_short();
-                    e.r2010_flag = read_dictionary_flag(r, dwg);
-                    e.is_default = m.read_bit();
-                    e.context = read_mtext_context(r);
-                    // Its handles follow the record's scale handle.
-                    embedded_reactors = reactors;
-                    if (has_dictionary) e.xdictionary = Handle{};
-                    b.embedded = std::move(e);
-                }
-            } else if constexpr (std::is_same_v<T, Leader>) {
-                const std::int64_t n = r.read_count();
-                for (std::int64_t i = 0; i < n && !m.has_error(); ++i) b.points.push_back(objects::read_3bd(m));
-                b.horizontal = objects::read_3bd(m);
-                b.hook_line = m.read_bit();
-                b.block_offset = objects::read_3bd(m);
-                b.annotation_offset = objects::read_3bd(m);
-            } else if constexpr (std::is_same_v<T, Tolerance>) {
-                b.insertion = objects::read_3bd(m);
-                b.x_direction = objects::read_3bd(m);
-            }
-        },
-        v.body);
-    v.scale = objects::read_h(r);
-    if (auto* d = std::get_if<Dimension>(&v.body)) d->block = objects::read_h(r);
-    if (auto* a = std::get_if<MTextAttribute>(&v.body); a && a->embedded) {
-        EmbeddedMText& e = *a->embedded;
-        e.owner = objects::read_h(r);
-        for (std::int64_t i = 0; i < embedded_reactors && !r.has_error(); ++i) e.reactors.push_back(objects::read_h(r));
-        if (e.xdictionary) e.xdictionary = objects::read_h(r);
-        e.scale = objects::read_h(r);
-    }
+    object_walk::Reading io{r, dwg, dxf};
+    object_walk::walk(io, v, dimension_has_second_point(name));
     return v;
 }
 

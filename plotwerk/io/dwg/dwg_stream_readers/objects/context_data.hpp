@@ -133,6 +133,9 @@ struct Values {
 // Dimension contexts, by their class: 0 aligned, 1 angular, 2 diametric,
 // 3 radial, 4 radial large, 5 ordinate; none for another name.
 std::optional<std::size_t> dimension_subtype(std::string_view upper_class_name) noexcept;
+// Whether a dimension context of the class carries a second point
+// (diametric, radial large and ordinate ones do).
+bool dimension_has_second_point(std::string_view upper_class_name) noexcept;
 
 // The empty body of a context class (upper-cased); none for the
 // multileader context (written with its multileader) and unknown names.

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/merged_reader.hpp"
 #include "plotwerk/io/dwg/dwg_version.hpp"
@@ -50,6 +51,40 @@ struct MultiLeaderStyleData {
 };
 
 MultiLeaderStyleData read_multileader_style(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf);
+
+// A border of a cell style record, its words as stored: the type 2 for a
+// double line, the lineweight word, 0 visibility for a hidden border.
+struct CellStyleBorderRecord {
+    std::int32_t edge_flags = 0, overrides = 0, type = 1;
+    Color color = Color::by_block();
+    std::int32_t line_weight = -2;
+    Handle line_type;
+    std::int32_t visibility = 1;
+    double spacing = 0;
+};
+
+// A cell style of the table-style layout from AC1024 on and of a cell
+// style map, as the record holds it; margins holds the vertical and
+// horizontal margin first.
+struct CellStyleRecord {
+    std::int32_t style_type = 5;
+    std::int16_t data_flags = 1;
+    std::int32_t property_overrides = 0, merge_flags = 0;
+    Color background = Color::by_layer();
+    std::int32_t content_layout = 1, format_overrides = 0, format_flags = 0;
+    std::int32_t data_type = 512, unit_type = 0;
+    std::string format;
+    double rotation = 0, block_scale = 1;
+    std::int32_t alignment = 5;
+    Color content_color = Color::by_block();
+    Handle text_style;
+    double text_height = 0.18;
+    std::int16_t margin_flags = 0;
+    std::array<double, 6> margins{};
+    std::vector<CellStyleBorderRecord> borders;
+    std::int32_t id = 0, class_id = 0;
+    std::string name;
+};
 
 // The table style with its rows filled in both layouts; text style
 // handles are kept, their names left for the caller to resolve.

@@ -267,7 +267,6 @@ public:
     void write_table_style(const TableStyle& style);
     void write_visual_style(const VisualStyle& style);
     void write_material(const Material& material);
-    void write_visual_style_property(const VisualStyleProperty& property);
     void write_legacy_table_row_style(const RowCellStyle& row);
     void write_row_as_named_cell_style(const RowCellStyle& row, std::int32_t merge_flags, std::int32_t id,
                                        std::int32_t class_id, std::string_view name);

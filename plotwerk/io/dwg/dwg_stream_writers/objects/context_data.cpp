@@ -63,61 +63,17 @@ void write_hatch_scale_context_data(DwgObjectWriter& w, const HatchScaleContext&
 }
 
 void write_context_values(DwgObjectWriter& w, const cd::Values& v, std::string_view name) {
-    RecordFields o{w};
-    o.bs(v.class_version);
-    if (w.version >= DwgVersion::AC24) o.b(v.r2010_flag);
-    o.b(v.is_default);
-    o.h(5, v.scale);
-    std::visit(
-        [&](const auto& b) {
-            using T = std::decay_t<decltype(b)>;
-            if constexpr (std::is_same_v<T, cd::BlockReference>) {
-                o.bd(b.rotation), o.p3(b.insertion), o.p3(b.scale);
-            } else if constexpr (std::is_same_v<T, cd::Text>) {
-                write_part(o, b);
-            } else if constexpr (std::is_same_v<T, cd::MText>) {
-                write_part(o, b.context);
-            } else if constexpr (std::is_same_v<T, cd::Dimension>) {
-                o.rd2(b.text_location);
-                o.b(b.f294), o.bd(b.v140), o.b(b.f293), o.b(b.f298), o.b(b.f291), o.b(b.f70), o.b(b.f292), o.b(b.f71);
-                o.rc(b.v280);
-                o.b(b.f295), o.b(b.f296), o.b(b.f297);
-                o.p3(b.first_point);
-                const std::size_t subtype = cd::dimension_subtype(name).value_or(0);
-                if (subtype == 2 || subtype == 4 || subtype == 5) o.p3(b.second_point);
-                o.h(5, b.block);
-            } else if constexpr (std::is_same_v<T, cd::MTextAttribute>) {
-                write_part(o, b.text);
-                const bool embedded = b.has_embedded && b.embedded;
-                o.b(embedded);
-                if (!embedded) return;
-                const cd::EmbeddedMText& e = *b.embedded;
-                o.count(e.reactors.size());
-                o.b(!e.xdictionary);
-                if (w.dxf_version >= DxfVersion::AC1027) o.b(e.r2013_flag);
-                o.bs(e.class_version);
-                if (w.version >= DwgVersion::AC24) o.b(e.r2010_flag);
-                o.b(e.is_default);
-                write_part(o, e.context);
-                o.h(4, e.owner);
-                for (Handle r : e.reactors) o.h(4, r);
-                if (e.xdictionary) o.h(3, *e.xdictionary);
-                o.h(5, e.scale);
-            } else if constexpr (std::is_same_v<T, cd::Leader>) {
-                o.count(b.points.size());
-                for (const Vector3& p : b.points) o.p3(p);
-                o.p3(b.horizontal), o.b(b.hook_line), o.p3(b.block_offset), o.p3(b.annotation_offset);
-            } else if constexpr (std::is_same_v<T, cd::Tolerance>) {
-                o.p3(b.insertion), o.p3(b.x_direction);
-            } else if constexpr (std::is_same_v<T, cd::Hatch>) {
-                write_hatch_scale_context_data(w, b.context);
-                if (b.view) {
-                    o.p3(b.view->point), o.bd(b.view->angle), o.b(b.view->flag);
-                    o.h(2, b.view->viewport);
-                }
-            }
-        },
-        v.body);
+    cd::Values copy = v;
+    object_walk::Writing io{w.merged, w.version, w.dxf_version};
+    object_walk::walk(io, copy, cd::dimension_has_second_point(name));
+    if (const auto* hatch = std::get_if<cd::Hatch>(&v.body)) {
+        write_hatch_scale_context_data(w, hatch->context);
+        if (hatch->view) {
+            RecordFields o{w};
+            o.p3(hatch->view->point), o.bd(hatch->view->angle), o.b(hatch->view->flag);
+            o.h(2, hatch->view->viewport);
+        }
+    }
 }
 
 namespace {

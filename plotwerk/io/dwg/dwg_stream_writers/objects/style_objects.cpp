@@ -165,46 +165,24 @@ void DwgObjectWriter::write_legacy_table_row_style(const RowCellStyle& row) {
 // borders, its content format, no margins.
 void DwgObjectWriter::write_row_as_named_cell_style(const RowCellStyle& row, std::int32_t merge_flags,
                                                      std::int32_t id, std::int32_t class_id, std::string_view name) {
-    DwgBitWriter& m = merged.main();
-    DwgBitWriter& t = merged.text_stream();
-    DwgBitWriter& h = merged.handles();
-    m.write_bit_long(5);
-    m.write_bit_short(1);
-    m.write_bit_long(0);
-    m.write_bit_long(merge_flags);
-    m.write_cm_true_color(row.background_fill ? row.fill_color : Color::by_entity());
-    m.write_bit_long(1);
-    m.write_bit_long(0);
-    m.write_bit_long(0);
-    m.write_bit_long(row.data_type);
-    m.write_bit_long(row.unit_type);
-    t.write_variable_text(row.format_string);
-    m.write_bit_double(0.0);
-    m.write_bit_double(1.0);
-    m.write_bit_long(row.alignment);
-    m.write_cm_true_color(row.text_color);
-    h.write_handle(5, resolved_text_style(*document, row));
-    m.write_bit_double(row.text_height);
-    m.write_bit_short(0);
-    m.write_bit_long(6);
+    objects::CellStyleRecord s;
+    s.merge_flags = merge_flags;
+    s.background = row.background_fill ? row.fill_color : Color::by_entity();
+    s.data_type = row.data_type, s.unit_type = row.unit_type, s.format = row.format_string;
+    s.alignment = row.alignment, s.content_color = row.text_color;
+    s.text_style = Handle(resolved_text_style(*document, row));
+    s.text_height = row.text_height;
     std::int32_t edge = 1;
     for (const TableCellBorder* b :
          {&row.top, &row.inside_horizontal, &row.bottom, &row.left, &row.inside_vertical, &row.right}) {
-        m.write_bit_long(edge);
-        edge <<= 1;
-        m.write_bit_long(b->value32);
-        m.write_bit_long(b->flag ? 1 : 2);
-        m.write_cm_true_color(b->color);
-        m.write_bit_long(style_line_weight(b->line_weight));
-        h.write_handle(5, 0);
         // Our reader, checked against the same drawing's DXF, takes 1 as a
         // visible border.
-        m.write_bit_long(b->hidden ? 0 : 1);
-        m.write_bit_double(std::bit_cast<double>(b->value8));
+        s.borders.push_back({edge, b->value32, b->flag ? 1 : 2, b->color, style_line_weight(b->line_weight), Handle{},
+                             b->hidden ? 0 : 1, std::bit_cast<double>(b->value8)});
+        edge <<= 1;
     }
-    m.write_bit_long(id);
-    m.write_bit_long(class_id);
-    t.write_variable_text(name);
+    s.id = id, s.class_id = class_id, s.name = std::string(name);
+    object_walk::write_body(merged, version, dxf_version, s);
 }
 
 void DwgObjectWriter::write_table_style(const TableStyle& s) {
@@ -237,30 +215,13 @@ void DwgObjectWriter::write_table_style(const TableStyle& s) {
     // The table's own cell style: the built-in one, under the stored id,
     // class and name when the style kept them.
     const TableCellStyleData own = s.own_cell_style.value_or(TableCellStyleData{4, 2, "Table", {}});
-    m.write_bit_long(5);
-    m.write_bit_short(1);
-    m.write_bit_long(0);
-    m.write_bit_long(0);
-    m.write_cm_true_color(Color::by_entity());
-    m.write_bit_long(1);
-    m.write_bit_long(0);
-    m.write_bit_long(0);
-    m.write_bit_long(512);
-    m.write_bit_long(0);
-    t.write_variable_text("");
-    m.write_bit_double(0.0);
-    m.write_bit_double(1.0);
-    m.write_bit_long(1);
-    m.write_cm_true_color(Color::by_block());
-    merged.handles().write_handle(5, 0);
-    m.write_bit_double(0.18);
-    m.write_bit_short(1);
-    for (double v : {s.vertical_margin, s.horizontal_margin, s.vertical_margin, s.horizontal_margin, 0.18, 0.18})
-        m.write_bit_double(v);
-    m.write_bit_long(0);
-    m.write_bit_long(own.id);
-    m.write_bit_long(own.class_id);
-    t.write_variable_text(own.name);
+    objects::CellStyleRecord c;
+    c.background = Color::by_entity();
+    c.alignment = 1;
+    c.margin_flags = 1;
+    c.margins = {s.vertical_margin, s.horizontal_margin, s.vertical_margin, s.horizontal_margin, 0.18, 0.18};
+    c.id = own.id, c.class_id = own.class_id, c.name = own.name;
+    object_walk::write_body(merged, version, dxf_version, c);
     if (!s.named_cell_styles.empty()) {
         const std::size_t n = std::min<std::size_t>(s.named_cell_styles.size(), 0x7FFFFFFF);
         m.write_bit_long(static_cast<std::int32_t>(n));
@@ -286,22 +247,6 @@ void DwgObjectWriter::write_table_style(const TableStyle& s) {
 
 namespace plotwerk::io::dwg {
 
-void DwgObjectWriter::write_visual_style_property(const VisualStyleProperty& p) {
-    DwgBitWriter& m = merged.main();
-    std::visit(
-        [&](const auto& v) {
-            using V = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<V, std::int16_t>) m.write_bit_short(v);
-            else if constexpr (std::is_same_v<V, std::int32_t>) m.write_bit_long(v);
-            else if constexpr (std::is_same_v<V, double>) m.write_bit_double(v);
-            else if constexpr (std::is_same_v<V, bool>) m.write_bit(v);
-            else if constexpr (std::is_same_v<V, Color>) merged.write_cm_color(v);
-            else merged.text_stream().write_variable_text(v);
-        },
-        p.value);
-    m.write_bit_short(p.operation);
-}
-
 void DwgObjectWriter::write_visual_style(const VisualStyle& s) {
     // Without the drawing's class there is no type code for the record.
     const std::int16_t type = class_number_or("VISUALSTYLE", 0);
@@ -315,22 +260,19 @@ void DwgObjectWriter::write_visual_style(const VisualStyle& s) {
         if (std::optional<EedBlock> block = encode_xdata_record(saved)) options.extra_blocks.push_back(std::move(*block));
     }
     write_common_non_entity_data(type, s.handle, s.owner_handle, s.reactors, s.xdictionary_handle, options);
-    DwgBitWriter& m = merged.main();
     merged.text_stream().write_variable_text(s.description);
-    m.write_bit_long(s.style_type);
-    if (!legacy) {
-        m.write_bit_short(s.flags);
-        m.write_bit(s.internal_use);
-        for (const VisualStyleProperty& p : s.core_properties()) write_visual_style_property(p);
-        if (dxf_version >= DxfVersion::AC1027)
-            for (const VisualStyleProperty& p : s.extended_properties()) write_visual_style_property(p);
-        (void)register_object(s.handle);
-        return;
-    }
+    merged.main().write_bit_long(s.style_type);
     VisualStyle copy = s;
-    std::vector<VisualStyleProperty> entries = s.legacy_properties();
     object_walk::Writing io{merged, version, dxf_version};
-    object_walk::legacy_visual_style(io, copy, entries);
+    if (legacy) {
+        std::vector<VisualStyleProperty> entries = s.legacy_properties();
+        object_walk::legacy_visual_style(io, copy, entries);
+    } else {
+        std::vector<VisualStyleProperty> entries = s.core_properties();
+        if (dxf_version >= DxfVersion::AC1027)
+            for (VisualStyleProperty& p : s.extended_properties()) entries.push_back(std::move(p));
+        object_walk::visual_style(io, copy, entries);
+    }
     (void)register_object(s.handle);
 }
 
