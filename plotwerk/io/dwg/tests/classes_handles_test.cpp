@@ -267,14 +267,10 @@ struct CorpusClasses {
     const char* some_name;
 };
 
-class DwgClassesCorpus : public ::testing::TestWithParam<CorpusClasses> {};
+class DwgClassesCorpus : public corpus_test::CorpusSuite<CorpusClasses> {};
 
 TEST_P(DwgClassesCorpus, ClassesAndObjectMap) {
     const auto& c = GetParam();
-    auto d = corpus_test::open_corpus_drawing(c.file);
-    if (!d) GTEST_SKIP() << "corpus not present";
-    const auto version = parse_dxf_version(d->info.version_text).value();
-    const auto encoding = encoding_from_dwg_code_page(d->info.code_page);
     auto r = read_classes_with_encoding(d->section("AcDb:Classes"), version, d->info.maintenance_version, encoding);
     ASSERT_TRUE(r) << r.error().to_string();
     EXPECT_EQ(r->classes.size(), c.count);

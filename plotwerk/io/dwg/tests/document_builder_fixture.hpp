@@ -4,7 +4,6 @@
 // document.
 
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,13 +32,26 @@ inline Built build(const ObjectsSection& section, const std::function<void(CadDo
 }
 
 // Drawing classes of these DXF and class names, numbered from `first`.
-inline void add_classes(CadDocument& doc, std::initializer_list<std::pair<const char*, const char*>> names,
-                        std::int16_t first = 500) {
+using ClassNames = std::vector<std::pair<const char*, const char*>>;
+inline void add_classes(CadDocument& doc, const ClassNames& names, std::int16_t first = 500) {
     for (const auto& [dxf, cls] : names) {
         DxfClass c = DxfClass::make(dxf, cls);
         c.class_number = first++;
         doc.classes.add_or_update(c);
     }
+}
+
+// The preparation of a build that adds those classes.
+inline std::function<void(CadDocument&)> with_classes(ClassNames names) {
+    return [names = std::move(names)](CadDocument& doc) { add_classes(doc, names); };
+}
+
+// The names of a table's records, in order.
+template <typename T>
+std::vector<std::string> names_of(const Table<T>& table) {
+    std::vector<std::string> out;
+    for (const T& r : table) out.push_back(r.name);
+    return out;
 }
 
 // ---- record bodies (AC1015 and AC1018 layouts) ----

@@ -1,7 +1,8 @@
 #pragma once
 // What the object encoder tests share beside the read-back fixture: test
-// objects under a dictionary of the named-object tree, and the record of
-// one handle in a written objects section.
+// objects under a dictionary of the named-object tree, the record of one
+// handle in a written objects section, and a drawing written and read back
+// at each version of a suite.
 
 #include <algorithm>
 #include <optional>
@@ -54,6 +55,26 @@ inline std::vector<std::byte> record_of(const ObjectsSectionOutput& out, Handle 
 inline ObjectsSectionOutput objects_section(const CadDocument& doc) {
     return DwgObjectWriter::write_with_class_metadata(DwgObjectWriter::create(doc).value()).value();
 }
+
+// A drawing made at the suite's version by `make`, written and read back:
+// `d` as made, `back` as read.
+template <typename Drawing, Drawing (*make)(DxfVersion)>
+class BuiltBack : public ::testing::TestWithParam<DxfVersion> {
+protected:
+    void SetUp() override {
+        d = make(GetParam());
+        back = read_drawing(dwg_writer::write_to_vec(d.f.doc).value());
+    }
+    // The record of a handle in a second write of the drawing read back is
+    // the record of the first write.
+    void expect_same_record_again(Handle h) {
+        const std::vector<std::byte> first = record_of(objects_section(d.f.doc), h);
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(record_of(objects_section(back), h), first);
+    }
+    Drawing d;
+    CadDocument back;
+};
 
 // A class whose records are entities.
 inline DxfClass entity_class(std::string dxf_name, std::string class_name) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "plotwerk/io/dwg/container_reader.hpp"
@@ -16,6 +17,19 @@
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 
 namespace plotwerk::io::dwg::testing {
+
+// The versions the writer writes, and those from R2000 on, for suites
+// whose tests are named by their version.
+inline const ::testing::internal::ParamGenerator<DxfVersion> kWrittenVersions = ::testing::Values(
+    DxfVersion::AC1014, DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021, DxfVersion::AC1024,
+    DxfVersion::AC1027, DxfVersion::AC1032);
+inline const ::testing::internal::ParamGenerator<DxfVersion> kVersionsFromR2000 =
+    ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021, DxfVersion::AC1024,
+                      DxfVersion::AC1027, DxfVersion::AC1032);
+
+inline std::string version_name(const ::testing::TestParamInfo<DxfVersion>& info) {
+    return std::string(dxf_version_name(info.param));
+}
 
 // The drawing of a written file: header, classes and every object record.
 inline CadDocument read_drawing(const std::vector<std::byte>& bytes) {

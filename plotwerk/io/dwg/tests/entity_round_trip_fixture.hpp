@@ -14,14 +14,6 @@
 
 namespace plotwerk::io::dwg::testing {
 
-inline const ::testing::internal::ParamGenerator<DxfVersion> kWrittenVersions = ::testing::Values(
-    DxfVersion::AC1014, DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021, DxfVersion::AC1024,
-    DxfVersion::AC1027, DxfVersion::AC1032);
-
-inline std::string version_name(const ::testing::TestParamInfo<DxfVersion>& info) {
-    return std::string(dxf_version_name(info.param));
-}
-
 // The common data that the writer and reader carry through unchanged.
 struct CommonSeen {
     std::string layer;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "plotwerk/entities/extended_fields.hpp"
@@ -31,6 +32,14 @@ const ExtendedEntity* find_kind(const CadDocument& doc, std::string_view name) {
     for (const SharedEntity& e : doc.entities)
         if (const ExtendedEntity* x = e->get_if<ExtendedEntity>(); x && x->class_name() == name) return x;
     return nullptr;
+}
+
+// The fields of a proxy entity, when there is one.
+std::optional<ProxyEntityData> proxy_fields(const ExtendedEntity* proxy) {
+    if (!proxy) return std::nullopt;
+    const ExtendedFields f = extended_fields_from_pairs(*proxy);
+    const auto* p = std::get_if<ProxyEntityData>(&f);
+    return p ? std::optional(*p) : std::nullopt;
 }
 
 std::vector<CodeTextPair> angular_groups() {
@@ -246,9 +255,7 @@ TEST_P(ExtendedEntityRoundTrip, RecordOnlyEntityWrittenAsProxyCarryingItsRecord)
     ASSERT_GE(o.class_number, 500);
     const CadDocument back = via_dxf(o.doc);
     const ExtendedEntity* proxy = find_kind(back, "ACAD_PROXY_ENTITY");
-    ASSERT_TRUE(proxy);
-    const ExtendedFields f = extended_fields_from_pairs(*proxy);
-    const auto* p = std::get_if<ProxyEntityData>(&f);
+    const std::optional<ProxyEntityData> p = proxy_fields(proxy);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->class_id, static_cast<std::uint32_t>(o.class_number));
     EXPECT_EQ(p->version, drawing_format(v));
@@ -296,11 +303,7 @@ TEST(ExtendedEntityRoundTrip, UnframableRecordRefusedOrWrittenWithGraphicsOnly) 
                 continue;
             }
             ASSERT_TRUE(written) << written.error().to_string();
-            const CadDocument back = via_dxf(doc);
-            const ExtendedEntity* proxy = find_kind(back, "ACAD_PROXY_ENTITY");
-            ASSERT_TRUE(proxy);
-            const ExtendedFields f = extended_fields_from_pairs(*proxy);
-            const auto* p = std::get_if<ProxyEntityData>(&f);
+            const std::optional<ProxyEntityData> p = proxy_fields(find_kind(via_dxf(doc), "ACAD_PROXY_ENTITY"));
             ASSERT_TRUE(p);
             EXPECT_EQ(p->class_id, static_cast<std::uint32_t>(u.class_number));
             EXPECT_EQ(p->data.bit_count, 0u);

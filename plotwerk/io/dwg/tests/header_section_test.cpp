@@ -140,14 +140,8 @@ HeaderVariables sample_header() {
     h.extmin = {-1, -2, -3};
     h.extmax = {10, 20, 30};
     h.limmax = {420, 297};
-    h.layers_control = Handle(2);
-    h.continuous_line_type = Handle(0x16);
-    h.dimadec = 3;
-    h.dimdec = 5;
-    h.dimtdec = 2;
-    h.dimaltu = 4;
-    h.dimalttd = 6;
-    h.dimatfit = 1;
+    h.layers_control = Handle(2), h.continuous_line_type = Handle(0x16);
+    h.dimadec = 3, h.dimdec = 5, h.dimtdec = 2, h.dimaltu = 4, h.dimalttd = 6, h.dimatfit = 1;
     h.dimclrd = Color::index(3);
     h.tdcreate = 2459000.5;  // TDUCREATE stays 0
     h.celweight = -1;
@@ -217,16 +211,13 @@ struct CorpusHeader {
     double textsize;
 };
 
-class DwgHeaderCorpus : public ::testing::TestWithParam<CorpusHeader> {};
+class DwgHeaderCorpus : public corpus_test::CorpusSuite<CorpusHeader> {};
 
 TEST_P(DwgHeaderCorpus, ReadsTheWholeList) {
     const auto& c = GetParam();
-    auto d = corpus_test::open_corpus_drawing(c.file);
-    if (!d) GTEST_SKIP() << "corpus not present";
-    ASSERT_EQ(parse_dxf_version(d->info.version_text), c.version);
+    ASSERT_EQ(version, c.version);
     // The front end names the code page from the file header.
     EXPECT_EQ(dwg_code_page_name(d->info.code_page), "ANSI_1252");
-    const auto encoding = encoding_from_dwg_code_page(d->info.code_page);
     auto h = read_header_with_encoding(d->section("AcDb:Header"), c.version, d->info.maintenance_version, encoding);
     ASSERT_TRUE(h) << h.error().to_string();
 

@@ -56,15 +56,23 @@ struct RecordParts {
     std::int64_t handle_start = 0;
 };
 
+// The writer of a record after its type, its size where R2000 to R2007
+// keep it, and its handle.
+inline DwgMergedWriter record_start(DxfVersion version, std::uint16_t type, std::uint64_t handle) {
+    const DwgVersion f = family_of(version);
+    auto w = DwgMergedWriter::with_encoding(f, version, std::nullopt);
+    w.main().write_object_type(type);
+    if (f == DwgVersion::AC15 || f == DwgVersion::AC18 || f == DwgVersion::AC21) w.reserve_size_field();
+    w.main().write_handle(0, handle);
+    return w;
+}
+
 inline RecordParts entity_record_parts(DxfVersion version, std::uint16_t type, const EntityFixture& e,
                                        const std::function<void(DwgMergedWriter&)>& body) {
     const DwgVersion f = family_of(version);
-    auto w = DwgMergedWriter::with_encoding(f, version, std::nullopt);
+    auto w = record_start(version, type, e.handle);
     DwgBitWriter& m = w.main();
     DwgBitWriter& h = w.handles();
-    m.write_object_type(type);
-    if (f == DwgVersion::AC15 || f == DwgVersion::AC18 || f == DwgVersion::AC21) w.reserve_size_field();
-    m.write_handle(0, e.handle);
     m.write_bit_short(0);  // no extended data
     m.write_bit(e.graphics.has_value());
     if (e.graphics) {

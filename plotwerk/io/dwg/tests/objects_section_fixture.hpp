@@ -48,12 +48,9 @@ inline DwgBitWriter& text_writer(DwgMergedWriter& w) { return w.has_text_stream(
 inline Bytes object_record(DxfVersion version, std::uint16_t type, const ObjectFixture& o,
                            const std::function<void(DwgMergedWriter&)>& body) {
     const DwgVersion f = family_of(version);
-    auto w = DwgMergedWriter::with_encoding(f, version, std::nullopt);
+    auto w = record_start(version, type, o.handle);
     DwgBitWriter& m = w.main();
     DwgBitWriter& h = w.handles();
-    m.write_object_type(type);
-    if (f == DwgVersion::AC15 || f == DwgVersion::AC18 || f == DwgVersion::AC21) w.reserve_size_field();
-    m.write_handle(0, o.handle);
     for (const auto& [app, bytes] : o.extended_data) {
         m.write_bit_short(static_cast<std::int16_t>(bytes.size()));
         m.write_handle(5, app);

@@ -104,6 +104,22 @@ struct FileBuilder {
 
 DxfResult<CadDocument> read(const Bytes& file) { return read_document(std::as_bytes(std::span(file))); }
 
+// A drawing written as an R12 file and read back.
+DxfResult<CadDocument> written_and_read(const CadDocument& doc) {
+    auto bytes = write_document(doc);
+    if (!bytes) return std::unexpected(bytes.error());
+    return read(*bytes);
+}
+
+// The last entity of a kind that `keep` accepts.
+template <typename T>
+const T* last_of(const CadDocument& doc, bool (*keep)(const T&) = [](const T&) { return true; }) {
+    const T* found = nullptr;
+    for (const SharedEntity& e : doc.entities)
+        if (const T* t = e->get_if<T>(); t && keep(*t)) found = t;
+    return found;
+}
+
 std::string read_error(const Bytes& file) {
     auto doc = read(file);
     return doc ? std::string("no error") : doc.error().to_string();
@@ -194,9 +210,7 @@ TEST(R12Reader, ShapesKeepTheirNumberAndStyle) {
     auto doc = read(f.build());
     ASSERT_TRUE(doc) << doc.error().to_string();
     check(*doc);
-    auto again = write_document(*doc);
-    ASSERT_TRUE(again) << again.error().to_string();
-    auto back = read(*again);
+    auto back = written_and_read(*doc);
     ASSERT_TRUE(back) << back.error().to_string();
     check(*back);
 }
@@ -372,9 +386,7 @@ TEST(R12Reader, VxRecordsNameTheirViewports) {
 
     // Written back, the entry keeps its words and flags and names the
     // viewport at its new address.
-    auto bytes = r12::write_document(*doc);
-    ASSERT_TRUE(bytes) << bytes.error().to_string();
-    auto again = read_document(std::as_bytes(std::span(*bytes)));
+    auto again = written_and_read(*doc);
     ASSERT_TRUE(again) << again.error().to_string();
     ASSERT_EQ(again->vx_table.size(), 1u);
     const VxTableRecord& back = again->vx_table.at(0);
@@ -446,13 +458,9 @@ TEST(R12DwgWriter, ViewportDataIsMadeFromTheViewport) {
     vp.common.extended_data_mut().add_record(other);
     ASSERT_TRUE(doc.app_ids.add(AppId::make("MINE")));
     dxf::writer::testing::add(doc, vp, "*Paper_Space");
-    auto bytes = r12::write_document(doc);
-    ASSERT_TRUE(bytes) << bytes.error().to_string();
-    auto back = read_document(std::as_bytes(std::span(*bytes)));
+    auto back = written_and_read(doc);
     ASSERT_TRUE(back) << back.error().to_string();
-    const Viewport* read = nullptr;
-    for (const SharedEntity& e : back->entities)
-        if (const Viewport* v = e->get_if<Viewport>(); v && v->view_center.x == 4) read = v;
+    const Viewport* read = last_of<Viewport>(*back, [](const Viewport& v) { return v.view_center.x == 4; });
     ASSERT_NE(read, nullptr);
     EXPECT_DOUBLE_EQ(read->twist_angle, 0.5);
     EXPECT_DOUBLE_EQ(read->snap_angle, 0.25);
@@ -473,13 +481,9 @@ TEST(R12DwgWriter, PolyfaceMeshesWriteAndReadBack) {
     mesh.add_face(PolyfaceFace::triangle(1, 2, 3));
     mesh.add_face(PolyfaceFace::quad(1, 2, 3, -4));
     dxf::writer::testing::add(doc, mesh);
-    auto bytes = r12::write_document(doc);
-    ASSERT_TRUE(bytes) << bytes.error().to_string();
-    auto back = read_document(std::as_bytes(std::span(*bytes)));
+    auto back = written_and_read(doc);
     ASSERT_TRUE(back) << back.error().to_string();
-    const PolyfaceMesh* read = nullptr;
-    for (const SharedEntity& e : back->entities)
-        if (const PolyfaceMesh* m = e->get_if<PolyfaceMesh>()) read = m;
+    const PolyfaceMesh* read = last_of<PolyfaceMesh>(*back);
     ASSERT_NE(read, nullptr);
     ASSERT_EQ(read->vertices.size(), 4u);
     EXPECT_EQ(read->vertices[3].location.y, 9);
@@ -504,9 +508,7 @@ TEST(R12DwgWriter, ReadWriteReadKeepsWhatDxfCannotCarry) {
             e = std::make_shared<EntityType>(*e);
             e->common_mut().rare_fields_mut().r12_metadata = R12Metadata{{1, 2, 3, 9}, 7};
         }
-    auto second = r12::write_document(*doc);
-    ASSERT_TRUE(second) << second.error().to_string();
-    auto again = read_document(std::as_bytes(std::span(*second)));
+    auto again = written_and_read(*doc);
     ASSERT_TRUE(again) << again.error().to_string();
     ASSERT_TRUE(again->r12_header_image);
     EXPECT_EQ((*again->r12_header_image)[600], 0xA5);

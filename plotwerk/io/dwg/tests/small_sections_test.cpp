@@ -284,21 +284,17 @@ struct CorpusSmall {
     const char* saved_by;  // null: no SummaryInfo section
 };
 
-class DwgSmallCorpus : public ::testing::TestWithParam<CorpusSmall> {};
+class DwgSmallCorpus : public corpus_test::CorpusSuite<CorpusSmall> {};
 
 TEST_P(DwgSmallCorpus, TemplateSummaryAndPreview) {
     const auto& c = GetParam();
-    auto d = corpus_test::open_corpus_drawing(c.file);
-    if (!d) GTEST_SKIP() << "corpus not present";
-    const auto version = parse_dxf_version(d->info.version_text).value();
     auto measurement = parse_template(d->section("AcDb:Template"), version);
     ASSERT_TRUE(measurement) << measurement.error().to_string();
     EXPECT_EQ(*measurement, c.measurement);
     const auto summary = d->section("AcDb:SummaryInfo");
     EXPECT_EQ(summary.empty(), c.saved_by == nullptr);
     if (c.saved_by) {
-        const SummaryInfo s = parse_summary_info(summary, version >= DxfVersion::AC1021,
-                                                 encoding_from_dwg_code_page(d->info.code_page));
+        const SummaryInfo s = parse_summary_info(summary, version >= DxfVersion::AC1021, encoding);
         EXPECT_EQ(s.last_saved_by, c.saved_by);
         EXPECT_EQ(s.title, "");
         EXPECT_TRUE(s.custom_properties.empty());

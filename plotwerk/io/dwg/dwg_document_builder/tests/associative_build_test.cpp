@@ -29,12 +29,9 @@ TEST(DwgAssociativeObjects, BuiltWithTheirRecord) {
     });
     // A dimension association cut short: reported, the rest builds.
     s.object(502, {0x42, 0xC, {}, {}, {}}, [](W& w) { w.main().write_bit_long(1); });
-    auto classes = [](CadDocument& doc) {
-        add_classes(doc, {{"ACDBASSOCNETWORK", "AcDbAssocNetwork"},
-                          {"ACDBPERSSUBENTMANAGER", "AcDbPersSubentManager"},
-                          {"DIMASSOC", "AcDbDimAssoc"}});
-    };
-    Built b = build(s, classes);
+    Built b = build(s, with_classes({{"ACDBASSOCNETWORK", "AcDbAssocNetwork"},
+                                         {"ACDBPERSSUBENTMANAGER", "AcDbPersSubentManager"},
+                                         {"DIMASSOC", "AcDbDimAssoc"}}));
     EXPECT_EQ(b.outcome.failed, 1u);
 
     const AssociativeObject* network = b.doc.get_object(Handle(0x40))->get_if<AssociativeObject>();

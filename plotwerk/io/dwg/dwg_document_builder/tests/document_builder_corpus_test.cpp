@@ -250,16 +250,7 @@ TEST(DwgReaderCorpus, OleFrameTypeAndVersion) {
     EXPECT_EQ(frames, (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{2, 3}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DwgBuilderCorpus,
-                         ::testing::Values("stakeout-ac1015.dwg", "moulding-package-ac1015.dwg",
-                                           "foundation-plan-ac1018.dwg", "desk-ac1021.dwg", "title-block-ac1024.dwg",
-                                           "roof-plan-ac1027.dwg", "site-plan-ac1027.dwg", "print-template-ac1032.dwg"),
-                         [](const auto& info) {
-                             std::string n = info.param;
-                             for (char& c : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, DwgBuilderCorpus, corpus_test::kDwgFiles, corpus_test::file_test_name);
 
 }  // namespace
 }  // namespace plotwerk::io::dwg

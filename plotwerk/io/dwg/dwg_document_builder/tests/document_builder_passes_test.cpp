@@ -35,13 +35,6 @@ std::vector<std::uint8_t> concat(std::initializer_list<std::vector<std::uint8_t>
     return out;
 }
 
-template <typename T>
-std::vector<std::string> names_of(const Table<T>& table) {
-    std::vector<std::string> out;
-    for (const T& r : table) out.push_back(r.name);
-    return out;
-}
-
 TEST(DwgBuilderPasses, BlockNamesAreRepaired) {
     ObjectsSection s(DxfVersion::AC1018);
     s.object(48, {0x1}, control({0x1F, 0x20, 0x30, 0x33, 0x31, 0x32, 0x34, 0x35}, 0x34, 0x20));
@@ -422,12 +415,9 @@ TEST(DwgBuilderPasses, StyleObjectsBecomeTheirRecords) {
         }
         m.write_bit(true);
     });
-    auto classes = [](CadDocument& doc) {
-        add_classes(doc, {{"MLEADERSTYLE", "AcDbMLeaderStyle"},
-                          {"TABLESTYLE", "AcDbTableStyle"},
-                          {"VISUALSTYLE", "AcDbVisualStyle"}});
-    };
-    Built b = build(s, classes);
+    Built b = build(s, with_classes({{"MLEADERSTYLE", "AcDbMLeaderStyle"},
+                                         {"TABLESTYLE", "AcDbTableStyle"},
+                                         {"VISUALSTYLE", "AcDbVisualStyle"}}));
     EXPECT_EQ(b.outcome.failed, 0u);
     EXPECT_TRUE(b.outcome.diagnostics.empty());
 
@@ -478,11 +468,9 @@ TEST(DwgBuilderPasses, FailedAuxiliaryObjectsAreKeptInFailsafeReads) {
         s.object(502, {0x43, 0x41}, [](W& w) { w.main().write_bit_short(1); });
         return s;
     };
-    auto classes = [](CadDocument& doc) {
-        add_classes(doc, {{"ACDB_TEXTOBJECTCONTEXTDATA_CLASS", "AcDbTextObjectContextData"},
-                          {"ACDB_HATCHSCALECONTEXTDATA_CLASS", "AcDbHatchScaleContextData"},
-                          {"SOMETHING", "AcDbSomething"}});
-    };
+    const auto classes = with_classes({{"ACDB_TEXTOBJECTCONTEXTDATA_CLASS", "AcDbTextObjectContextData"},
+                                       {"ACDB_HATCHSCALECONTEXTDATA_CLASS", "AcDbHatchScaleContextData"},
+                                       {"SOMETHING", "AcDbSomething"}});
     for (bool failsafe : {false, true}) {
         Built b = build(section(), classes, failsafe);
         ASSERT_EQ(b.outcome.diagnostics.size(), 1u);

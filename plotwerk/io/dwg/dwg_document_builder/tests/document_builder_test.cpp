@@ -68,13 +68,6 @@ ObjectsSection small_drawing() {
 
 void prepare_header(CadDocument& doc) { doc.header.named_objects_dictionary = Handle(0xC); }
 
-template <typename T>
-std::vector<std::string> names_of(const Table<T>& table) {
-    std::vector<std::string> out;
-    for (const T& r : table) out.push_back(r.name);
-    return out;
-}
-
 TEST(DwgDocumentBuilder, SmallDrawing) {
     Built b = build(small_drawing(), prepare_header);
     const CadDocument& doc = b.doc;

@@ -43,12 +43,9 @@ TEST(DwgDynamicBlocks, KeptWithTheirValuesAndRecords) {
     });
     // A history record cut short: reported, the rest builds.
     s.object(501, {0x43, 0xC, {}, {}, std::nullopt}, [](W& w) { w.main().write_bit_long(1); });
-    auto classes = [](CadDocument& doc) {
-        add_classes(doc, {{"ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION", "AcDbDynamicBlockPurgePreventer"},
-                          {"ACSH_HISTORY_CLASS", "AcDbShHistory"},
-                          {"BLOCKVISIBILITYPARAMETER", "AcDbBlockVisibilityParameter"}});
-    };
-    Built b = build(s, classes);
+    Built b = build(s, with_classes({{"ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION", "AcDbDynamicBlockPurgePreventer"},
+                                         {"ACSH_HISTORY_CLASS", "AcDbShHistory"},
+                                         {"BLOCKVISIBILITYPARAMETER", "AcDbBlockVisibilityParameter"}}));
     EXPECT_EQ(b.outcome.failed, 1u);
 
     const DynamicBlockObject* preventer = b.doc.get_object(Handle(0x40))->get_if<DynamicBlockObject>();

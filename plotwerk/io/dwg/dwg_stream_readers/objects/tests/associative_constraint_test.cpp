@@ -12,10 +12,8 @@
 namespace plotwerk::io::dwg::object_reader::associative {
 namespace {
 
-using Body = testing::StreamBody;
-using testing::error_of;
-using testing::exact_reader;
-using testing::family_of;
+using namespace testing;
+using Body = StreamBody;
 namespace cn = model::constraint_node;
 
 // The group up to its next node id, after an action of version 1.

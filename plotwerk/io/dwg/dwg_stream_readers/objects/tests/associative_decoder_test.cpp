@@ -14,10 +14,8 @@
 namespace plotwerk::io::dwg::object_reader::associative {
 namespace {
 
-using Body = testing::StreamBody;
-using testing::error_of;
-using testing::exact_reader;
-using testing::family_of;
+using namespace testing;
+using Body = StreamBody;
 using K = model::AssociativeKind;
 constexpr std::int32_t kSentinel = 0x5A5A;
 

@@ -65,9 +65,15 @@ Pairs with_element(Pairs more) {
     return out;
 }
 
-TEST(DynamicBlockFormats, LinearParameterMatches) {
-    testing::StreamBody b(DxfVersion::AC1018);
-    DwgBitWriter& w = b.w;
+// Each kind written as DWG bits and as DXF groups; both decode to the
+// same value.
+struct FormsCase {
+    const char* name;
+    void (*bits)(DwgBitWriter&);
+    Pairs groups;
+};
+
+void linear_parameter_bits(DwgBitWriter& w) {
     element_bits(w);
     w.write_bit(true), w.write_bit(false);
     w.write_3bit_double({1, 2, 0}), w.write_3bit_double({5, 2, 0});
@@ -78,49 +84,9 @@ TEST(DynamicBlockFormats, LinearParameterMatches) {
     w.write_variable_text("Distance"), w.write_variable_text("Desc"), w.write_bit_double(4);
     w.write_bit_long(1), w.write_bit_double(0.5), w.write_bit_double(8), w.write_bit_double(0.5);
     w.write_bit_short(2), w.write_bit_double(1), w.write_bit_double(2);
-
-    const Pairs groups = with_element({
-        {100, "AcDbBlockParameter"},
-        {280, "1"},
-        {281, "0"},
-        {100, "AcDbBlock2PtParameter"},
-        {1010, "1"},
-        {1020, "2"},
-        {1030, "0"},
-        {1011, "5"},
-        {1021, "2"},
-        {1031, "0"},
-        {170, "4"},
-        {91, "4"},
-        {91, "5"},
-        {91, "0"},
-        {91, "0"},
-        {171, "1"},
-        {92, "4"},
-        {301, "UpdatedBase"},
-        {172, "0"},
-        {173, "0"},
-        {174, "0"},
-        {177, "2"},
-        {100, "AcDbBlockLinearParameter"},
-        {305, "Distance"},
-        {306, "Desc"},
-        {140, "4"},
-        {307, ""},
-        {96, "1"},
-        {141, "0.5"},
-        {142, "8"},
-        {143, "0.5"},
-        {175, "2"},
-        {144, "1"},
-        {144, "2"},
-    });
-    EXPECT_EQ(from_dxf("BLOCKLINEARPARAMETER", groups), from_dwg("BLOCKLINEARPARAMETER", b));
 }
 
-TEST(DynamicBlockFormats, StretchActionMatches) {
-    testing::StreamBody b(DxfVersion::AC1018);
-    DwgBitWriter& w = b.w;
+void stretch_action_bits(DwgBitWriter& w) {
     element_bits(w);
     w.write_3bit_double({1, 1, 0});
     w.write_bit_long(1), w.write_handle(4, 0x3B);
@@ -132,54 +98,10 @@ TEST(DynamicBlockFormats, StretchActionMatches) {
         w.write_bit_long(9);
     w.write_bit_long(1), w.write_bit_long(17), w.write_bit_short(1), w.write_bit_long(10);
     w.write_bit_double(0.25), w.write_bit_double(0.75), w.write_byte(1);
-
-    const Pairs groups = with_element({
-        {100, "AcDbBlockAction"},
-        {1010, "1"},
-        {1020, "1"},
-        {1030, "0"},
-        {71, "1"},
-        {330, "3B"},
-        {70, "2"},
-        {91, "5"},
-        {91, "6"},
-        {100, "AcDbBlockStretchAction"},
-        {92, "2"},
-        {301, "Xd"},
-        {93, "3"},
-        {302, "Yd"},
-        {72, "2"},
-        {1011, "0"},
-        {1021, "0"},
-        {1011, "4"},
-        {1021, "3"},
-        {73, "1"},
-        {331, "3C"},
-        {74, "2"},
-        {94, "8"},
-        {94, "9"},
-        {75, "1"},
-        {95, "17"},
-        {76, "1"},
-        {94, "10"},
-        {140, "0.25"},
-        {141, "0.75"},
-        {280, "1"},
-    });
-    EXPECT_EQ(from_dxf("BLOCKSTRETCHACTION", groups), from_dwg("BLOCKSTRETCHACTION", b));
 }
 
-TEST(DynamicBlockFormats, HistoryBoxMatches) {
-    testing::StreamBody b(DxfVersion::AC1018);
-    DwgBitWriter& w = b.w;
-    eval_bits(w);
-    w.write_bit_long(1), w.write_bit_long(2);
-    for (int k = 0; k < 16; ++k) w.write_bit_double(k % 5 == 0 ? 1.0 : 0.0);
-    w.write_cm_true_color(Color::index(3));
-    w.write_bit_long(4), w.write_handle(5, 0x5E);
-    w.write_bit_long(7), w.write_bit_long(8);
-    w.write_bit_double(10), w.write_bit_double(20), w.write_bit_double(30);
-
+// The groups of a history box: its expression, node, primitive and box.
+Pairs history_box_groups() {
     Pairs groups = kEvalGroups;
     groups.push_back({100, "AcDbShHistoryNode"});
     groups.insert(groups.end(), {{90, "1"}, {91, "2"}});
@@ -194,7 +116,44 @@ TEST(DynamicBlockFormats, HistoryBoxMatches) {
                                  {40, "10"},
                                  {41, "20"},
                                  {42, "30"}});
-    EXPECT_EQ(from_dxf("ACSH_BOX_CLASS", groups), from_dwg("ACSH_BOX_CLASS", b));
+    return groups;
+}
+
+void history_box_bits(DwgBitWriter& w) {
+    eval_bits(w);
+    w.write_bit_long(1), w.write_bit_long(2);
+    for (int k = 0; k < 16; ++k) w.write_bit_double(k % 5 == 0 ? 1.0 : 0.0);
+    w.write_cm_true_color(Color::index(3));
+    w.write_bit_long(4), w.write_handle(5, 0x5E);
+    w.write_bit_long(7), w.write_bit_long(8);
+    w.write_bit_double(10), w.write_bit_double(20), w.write_bit_double(30);
+}
+
+TEST(DynamicBlockFormats, DwgAndDxfFormsMatch) {
+    const FormsCase cases[] = {
+        {"BLOCKLINEARPARAMETER",
+         linear_parameter_bits,
+         with_element({{100, "AcDbBlockParameter"}, {280, "1"}, {281, "0"}, {100, "AcDbBlock2PtParameter"},
+                       {1010, "1"}, {1020, "2"}, {1030, "0"}, {1011, "5"}, {1021, "2"}, {1031, "0"}, {170, "4"},
+                       {91, "4"}, {91, "5"}, {91, "0"}, {91, "0"}, {171, "1"}, {92, "4"}, {301, "UpdatedBase"},
+                       {172, "0"}, {173, "0"}, {174, "0"}, {177, "2"}, {100, "AcDbBlockLinearParameter"},
+                       {305, "Distance"}, {306, "Desc"}, {140, "4"}, {307, ""}, {96, "1"}, {141, "0.5"}, {142, "8"},
+                       {143, "0.5"}, {175, "2"}, {144, "1"}, {144, "2"}})},
+        {"BLOCKSTRETCHACTION",
+         stretch_action_bits,
+         with_element({{100, "AcDbBlockAction"}, {1010, "1"}, {1020, "1"}, {1030, "0"}, {71, "1"}, {330, "3B"},
+                       {70, "2"}, {91, "5"}, {91, "6"}, {100, "AcDbBlockStretchAction"}, {92, "2"}, {301, "Xd"},
+                       {93, "3"}, {302, "Yd"}, {72, "2"}, {1011, "0"}, {1021, "0"}, {1011, "4"}, {1021, "3"},
+                       {73, "1"}, {331, "3C"}, {74, "2"}, {94, "8"}, {94, "9"}, {75, "1"}, {95, "17"}, {76, "1"},
+                       {94, "10"}, {140, "0.25"}, {141, "0.75"}, {280, "1"}})},
+        {"ACSH_BOX_CLASS", history_box_bits, history_box_groups()},
+    };
+    for (const FormsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::StreamBody b(DxfVersion::AC1018);
+        c.bits(b.w);
+        EXPECT_EQ(from_dxf(c.name, c.groups), from_dwg(c.name, b));
+    }
 }
 
 TEST(DynamicBlockFormats, HistoryBodiesFromDxfDecodeAsFromDwg) {

@@ -55,6 +55,19 @@ std::vector<std::uint8_t> source_record(Handle h, Handle owner, Write&& write) {
     return {};
 }
 
+// An object kept as read from an R2004 file, filed under `entry` of the
+// test dictionary, with the record `write` makes for it.
+template <typename Write>
+UnsupportedObject& add_kept(CadDocument& doc, std::string type_name, std::string entry, Write&& write) {
+    UnsupportedObject u;
+    u.type_name = std::move(type_name);
+    u.source_version = static_cast<std::uint8_t>(kSource);
+    const Handle h = add_test_object(doc, std::move(entry), ObjectType(u));
+    UnsupportedObject& stored = *doc.objects.find_mut(h)->get_if_mut<UnsupportedObject>();
+    stored.raw_record = source_record(h, stored.owner_handle, write);
+    return stored;
+}
+
 struct Case {
     const char* name;
     Body body;
@@ -152,16 +165,10 @@ TEST_P(KeptObjectReencoder, ReadsBackWithTheSameValues) {
     add_classes(f.doc);
     std::vector<std::pair<Handle, Body>> kept;
     for (const Case& k : cases(f.walls)) {
-        UnsupportedObject u;
-        u.type_name = k.name;
-        u.source_version = static_cast<std::uint8_t>(kSource);
-        const Handle h = add_test_object(f.doc, k.name, ObjectType(u));
-        UnsupportedObject& stored = *f.doc.objects.find_mut(h)->get_if_mut<UnsupportedObject>();
-        stored.raw_record = source_record(h, stored.owner_handle, [&](DwgObjectWriter& w, const ObjectCommonFields& o) {
-            write_body(w, o, k.body);
-        });
+        const UnsupportedObject& stored = add_kept(
+            f.doc, k.name, k.name, [&](DwgObjectWriter& w, const ObjectCommonFields& o) { write_body(w, o, k.body); });
         ASSERT_FALSE(stored.raw_record->empty()) << k.name;
-        kept.emplace_back(h, k.body);
+        kept.emplace_back(stored.handle, k.body);
     }
     const CadDocument back = read_drawing(dwg_writer::write_to_vec(f.doc).value());
     for (const auto& [h, body] : kept) {
@@ -238,17 +245,13 @@ TEST(KeptObjectReencoderVba, AbsentAtR14AndFixedTypeFromR2000) {
     for (const DxfVersion v : {DxfVersion::AC1014, DxfVersion::AC1015, DxfVersion::AC1024}) {
         SCOPED_TRACE(dxf_version_name(v));
         testing::WriterFixture f = testing::writer_fixture(v);
-        UnsupportedObject u;
-        u.type_name = "VBA_PROJECT";
-        u.source_version = static_cast<std::uint8_t>(kSource);
-        const Handle h = add_test_object(f.doc, "VBA", ObjectType(u));
-        UnsupportedObject& stored = *f.doc.objects.find_mut(h)->get_if_mut<UnsupportedObject>();
-        stored.raw_record = source_record(h, stored.owner_handle, [&](DwgObjectWriter& w, const ObjectCommonFields& o) {
-            w.write_common_non_entity_data(81, o.handle, o.owner_handle, {}, std::nullopt);
-            w.merged.main().write_bit_long(static_cast<std::int32_t>(project.size()));
-            w.merged.main().write_bytes(std::as_bytes(std::span(project)));
-            (void)w.register_object(o.handle);
-        });
+        const Handle h =
+            add_kept(f.doc, "VBA_PROJECT", "VBA", [&](DwgObjectWriter& w, const ObjectCommonFields& o) {
+                w.write_common_non_entity_data(81, o.handle, o.owner_handle, {}, std::nullopt);
+                w.merged.main().write_bit_long(static_cast<std::int32_t>(project.size()));
+                w.merged.main().write_bytes(std::as_bytes(std::span(project)));
+                (void)w.register_object(o.handle);
+            }).handle;
         const ObjectsSectionOutput out = testing::objects_section(f.doc);
         const std::vector<std::byte> record = testing::record_of(out, h);
         if (v < DxfVersion::AC1015) {
@@ -300,20 +303,17 @@ TEST(ClassObjectEncoder, SunOfTheModelReadsBack) {
 TEST(ClassObjectEncoder, DocumentOptionsKeepTheirRecordAndClassVersion) {
     testing::WriterFixture f = testing::writer_fixture(kSource);
     add_classes(f.doc);
-    UnsupportedObject u;
-    u.type_name = "CSACDOCUMENTOPTIONS";
-    u.source_version = static_cast<std::uint8_t>(kSource);
-    const Handle h = add_test_object(f.doc, "OPTIONS", ObjectType(u));
-    UnsupportedObject& stored = *f.doc.objects.find_mut(h)->get_if_mut<UnsupportedObject>();
     // The class version, then values nothing decodes.
-    stored.raw_record = source_record(h, stored.owner_handle, [&](DwgObjectWriter& w, const ObjectCommonFields& o) {
-        w.write_common_non_entity_data(w.class_number_or("CSACDOCUMENTOPTIONS", 0), o.handle, o.owner_handle, {},
-                                       std::nullopt);
-        w.merged.main().write_bit_short(7);
-        w.merged.main().write_bit_long(123456);
-        w.merged.text_stream().write_variable_text("options");
-        (void)w.register_object(o.handle);
-    });
+    const UnsupportedObject& stored =
+        add_kept(f.doc, "CSACDOCUMENTOPTIONS", "OPTIONS", [&](DwgObjectWriter& w, const ObjectCommonFields& o) {
+            w.write_common_non_entity_data(w.class_number_or("CSACDOCUMENTOPTIONS", 0), o.handle, o.owner_handle, {},
+                                           std::nullopt);
+            w.merged.main().write_bit_short(7);
+            w.merged.main().write_bit_long(123456);
+            w.merged.text_stream().write_variable_text("options");
+            (void)w.register_object(o.handle);
+        });
+    const Handle h = stored.handle;
     ASSERT_FALSE(stored.raw_record->empty());
 
     const auto read_back = [&](const CadDocument& doc) {

@@ -463,16 +463,7 @@ TEST_P(ObjectsCorpus, WritesBackWithTheSameObjects) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ObjectsCorpus,
-                         ::testing::Values("desk-ac1021.dwg", "foundation-plan-ac1018.dwg", "moulding-package-ac1015.dwg",
-                                           "print-template-ac1032.dwg", "roof-plan-ac1027.dwg", "site-plan-ac1027.dwg",
-                                           "stakeout-ac1015.dwg", "title-block-ac1024.dwg"),
-                         [](const auto& info) {
-                             std::string n = info.param;
-                             for (char& c : n)
-                                 if (c == '-' || c == '.') c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, ObjectsCorpus, corpus_test::kDwgFiles, corpus_test::file_test_name);
 
 }  // namespace
 }  // namespace plotwerk::io::dwg

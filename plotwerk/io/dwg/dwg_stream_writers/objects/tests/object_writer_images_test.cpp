@@ -85,12 +85,8 @@ const T* object(const CadDocument& doc, Handle h) {
     return o ? o->get_if<T>() : nullptr;
 }
 
-class ImagesBuildBack : public ::testing::TestWithParam<DxfVersion> {
+class ImagesBuildBack : public testing::BuiltBack<ImagesDrawing, images_drawing> {
 protected:
-    void SetUp() override {
-        d = images_drawing(GetParam());
-        back = read_drawing(dwg_writer::write_to_vec(d.f.doc).value());
-    }
     template <typename T>
     void expect_same(Handle h) {
         const T* read = object<T>(back, h);
@@ -98,13 +94,6 @@ protected:
         EXPECT_EQ(*read, *object<T>(d.f.doc, h));
         expect_same_record_again(h);
     }
-    void expect_same_record_again(Handle h) {
-        const std::vector<std::byte> first = record_of(objects_section(d.f.doc), h);
-        ASSERT_FALSE(first.empty());
-        EXPECT_EQ(record_of(objects_section(back), h), first);
-    }
-    ImagesDrawing d;
-    CadDocument back;
 };
 
 TEST_P(ImagesBuildBack, ImageDefinition) { expect_same<ImageDefinition>(d.image); }
@@ -141,10 +130,7 @@ TEST_P(ImagesBuildBack, BookColours) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, ImagesBuildBack,
-                         ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021,
-                                           DxfVersion::AC1024, DxfVersion::AC1027, DxfVersion::AC1032),
-                         [](const auto& info) { return std::string(dxf_version_name(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Versions, ImagesBuildBack, testing::kVersionsFromR2000, testing::version_name);
 
 }  // namespace
 }  // namespace plotwerk::io::dwg

@@ -114,22 +114,7 @@ const T& object(const CadDocument& doc, Handle h) {
     return o && o->get_if<T>() ? *o->get_if<T>() : kNone;
 }
 
-class ObjectsBuildBack : public ::testing::TestWithParam<DxfVersion> {
-protected:
-    void SetUp() override {
-        d = objects_drawing(GetParam());
-        back = read_drawing(dwg_writer::write_to_vec(d.f.doc).value());
-    }
-    // The record of a handle in a second write of the drawing read back is
-    // the record of the first write.
-    void expect_same_record_again(Handle h) {
-        const std::vector<std::byte> first = record_of(objects_section(d.f.doc), h);
-        ASSERT_FALSE(first.empty());
-        EXPECT_EQ(record_of(objects_section(back), h), first);
-    }
-    ObjectsDrawing d;
-    CadDocument back;
-};
+using ObjectsBuildBack = testing::BuiltBack<ObjectsDrawing, objects_drawing>;
 
 TEST_P(ObjectsBuildBack, XRecordEntriesAndReferences) {
     const XRecord& x = object<XRecord>(back, d.xrecord);
@@ -236,10 +221,7 @@ TEST_P(ObjectsBuildBack, PlotSettings) {
     expect_same_record_again(d.plot_settings);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, ObjectsBuildBack,
-                         ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021,
-                                           DxfVersion::AC1024, DxfVersion::AC1027, DxfVersion::AC1032),
-                         [](const auto& info) { return std::string(dxf_version_name(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Versions, ObjectsBuildBack, testing::kVersionsFromR2000, testing::version_name);
 
 // Texts of read xrecord data follow the target's version family; every
 // other byte stays as read.

@@ -125,14 +125,8 @@ TEST_P(VisualStyleEncoder, PropertiesReadBack) {
     const DxfVersion v = GetParam();
     testing::WriterFixture f = fixture_with_class(v, "VISUALSTYLE", "AcDbVisualStyle");
     VisualStyle style;
-    style.description = "Shaded";
-    style.style_type = 3;
-    style.face_lighting_model = 2;
-    style.face_color_mode = 1;
-    style.face_modifiers = 1;
-    style.edge_style = 4;
-    style.internal_use = true;
-    style.flags = 2;
+    style.description = "Shaded", style.style_type = 3, style.flags = 2, style.internal_use = true;
+    style.face_lighting_model = 2, style.face_color_mode = 1, style.face_modifiers = 1, style.edge_style = 4;
     const Handle h = testing::add_test_object(f.doc, "Shaded", std::move(style));
     const VisualStyle& sent = *f.doc.objects.find(h)->get_if<VisualStyle>();
 
@@ -213,12 +207,9 @@ TEST_P(MaterialEncoder, ColoursMapsAndTexturesReadBack) {
     expect_record_kept(f.doc, back, h);
 }
 
-// The versions every style is written in, each test named by its version.
-const auto kVersions = ::testing::Values(DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1021,
-                                         DxfVersion::AC1024, DxfVersion::AC1027, DxfVersion::AC1032);
-std::string version_name(const ::testing::TestParamInfo<DxfVersion>& info) {
-    return std::string(dxf_version_name(info.param));
-}
+// Every style is written in each version from R2000 on.
+using testing::version_name;
+const auto& kVersions = testing::kVersionsFromR2000;
 
 INSTANTIATE_TEST_SUITE_P(Versions, MaterialEncoder, kVersions, version_name);
 
