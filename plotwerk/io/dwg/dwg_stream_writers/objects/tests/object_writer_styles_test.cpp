@@ -153,6 +153,26 @@ TEST_P(VisualStyleEncoder, PropertiesReadBack) {
     expect_record_kept(f.doc, back, h);
 }
 
+// A stored property whose value is not of its place's type is written in
+// that type, so that the properties after it read back in their places.
+TEST(VisualStyleEncoderTypes, PropertyOfAnotherTypeWrittenInItsPlacesType) {
+    testing::WriterFixture f = fixture_with_class(DxfVersion::AC1024, "VISUALSTYLE", "AcDbVisualStyle");
+    VisualStyle style;
+    style.stored_properties = VisualStyle{}.core_properties();
+    style.stored_properties[5].value = std::int32_t{30};  // a real's place
+    style.stored_properties[11].value = std::int16_t{7};  // a 32-bit place
+    style.stored_properties[27].value = std::int32_t{9};
+    const Handle h = testing::add_test_object(f.doc, "Mixed", std::move(style));
+    const CadDocument back = testing::read_drawing(dwg_writer::write_to_vec(f.doc).value());
+    const ObjectType* o = back.objects.find(h);
+    ASSERT_TRUE(o && o->get_if<VisualStyle>());
+    std::vector<VisualStyleProperty> expected = VisualStyle{}.core_properties();
+    expected[5].value = 30.0;
+    expected[11].value = std::int32_t{7};
+    expected[27].value = std::int32_t{9};
+    EXPECT_EQ(o->get_if<VisualStyle>()->core_properties(), expected);
+}
+
 class MaterialEncoder : public ::testing::TestWithParam<DxfVersion> {};
 
 TEST_P(MaterialEncoder, ColoursMapsAndTexturesReadBack) {
