@@ -11,6 +11,8 @@
 #include <functional>
 #include <stdexcept>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -36,6 +38,32 @@ using data_objects::read_data_object_data;
 std::string error_of(const DwgMergedReader& r) {
     auto e = r.check_error();
     return e ? std::string() : e.error().to_string();
+}
+
+// A class-backed kind's body as `write` makes it, and what `check` expects
+// of its decoded value.
+struct KindCase {
+    const char* name;
+    std::function<void(Body&)> write;
+    std::function<void(const ClassObjectData&)> check;
+};
+
+// Each case decoded at `v` from its whole body (the kind `reads_nothing`
+// from none of it).
+void expect_decoded(DxfVersion v, std::span<const KindCase> cases, std::string_view reads_nothing = {}) {
+    for (const KindCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        Body b(v);
+        k.write(b);
+        auto r = b.reader();
+        const std::int64_t before = r.main_remaining_bits();
+        const auto got = read_class_object_data(r, k.name, b.family, b.version);
+        ASSERT_TRUE(got);
+        ASSERT_TRUE(r.check_error()) << error_of(r);
+        k.check(*got);
+        if (k.name == reads_nothing) EXPECT_EQ(r.main_remaining_bits(), before) << "nothing read";
+        else EXPECT_EQ(r.main_remaining_bits() / 8, 0);
+    }
 }
 
 void write_color(Body& b, std::int16_t index) {
@@ -460,12 +488,7 @@ TEST(ClassObjectDecoders, LightList) {
 }
 
 TEST(ClassObjectDecoders, SmallerKinds) {
-    struct Case {
-        const char* name;
-        std::function<void(Body&)> write;
-        std::function<void(const ClassObjectData&)> check;
-    };
-    const Case cases[] = {
+    const KindCase cases[] = {
         {"LayerFilter",
          [](Body& b) { b.w.write_bit_long(2), b.w.write_variable_text("A"), b.w.write_variable_text("B"); },
          [](const ClassObjectData& d) {
@@ -544,17 +567,7 @@ TEST(ClassObjectDecoders, SmallerKinds) {
              EXPECT_EQ(class_object_dxf_name(d), "ACMESCOPE");
          }},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        Body b(DxfVersion::AC1024);
-        k.write(b);
-        auto r = b.reader();
-        const auto got = read_class_object_data(r, k.name, b.family, b.version);
-        ASSERT_TRUE(got);
-        ASSERT_TRUE(r.check_error()) << error_of(r);
-        k.check(*got);
-        EXPECT_EQ(r.main_remaining_bits() / 8, 0);
-    }
+    expect_decoded(DxfVersion::AC1024, cases);
 }
 
 TEST(ClassObjectGroups, RunsOfTheirKinds) {
@@ -816,12 +829,7 @@ TEST(ClassObjectDecoders, ViewRepresentation) {
 }
 
 TEST(ClassObjectDecoders, CompanionAndContainerKinds) {
-    struct Case {
-        const char* name;
-        std::function<void(Body&)> write;
-        std::function<void(const ClassObjectData&)> check;
-    };
-    const Case cases[] = {
+    const KindCase cases[] = {
         {"ACDBVIEWREPORIENTATIONDEF", [](Body& b) { b.w.write_byte(0xFF); },  // not its own
          [](const ClassObjectData& d) { EXPECT_TRUE(std::holds_alternative<c::ViewRepOrientationDefinition>(d)); }},
         {"ACDBVIEWREPSOURCEMGR", [](Body& b) { b.w.write_bit(true), b.w.write_handle(5, 0x21), b.w.write_bit_long(3); },
@@ -945,22 +953,7 @@ TEST(ClassObjectDecoders, CompanionAndContainerKinds) {
                                              {309, "DATAMAP_END"}, {360, "3F"}}));
          }},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        Body b(DxfVersion::AC1027);
-        k.write(b);
-        auto r = b.reader();
-        const std::int64_t before = r.main_remaining_bits();
-        const auto got = read_class_object_data(r, k.name, b.family, b.version);
-        ASSERT_TRUE(got);
-        ASSERT_TRUE(r.check_error()) << error_of(r);
-        k.check(*got);
-        if (std::string_view(k.name) == "ACDBVIEWREPORIENTATIONDEF") {
-            EXPECT_EQ(r.main_remaining_bits(), before) << "nothing read";
-        } else {
-            EXPECT_EQ(r.main_remaining_bits() / 8, 0);
-        }
-    }
+    expect_decoded(DxfVersion::AC1027, cases, "ACDBVIEWREPORIENTATIONDEF");
 }
 
 TEST(ClassObjectDecoders, DataTables) {
