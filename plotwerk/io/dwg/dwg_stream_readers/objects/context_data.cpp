@@ -68,36 +68,56 @@ bool read_dictionary_flag(DwgMergedReader& r, DwgVersion dwg) { return dwg < Dwg
 
 using dxf::reader::ClassDxfFields;
 
-// The two directions of the DXF groups of a context's text parts: from
-// the groups filed under a marker, and into a group list.
+// The two directions of the DXF groups of a context's values: from the
+// groups filed under their markers, and into a group list.
 struct GroupsFrom {
     static constexpr bool kReads = true;
     ClassDxfFields& f;
-    std::string_view marker;
-    void integer(std::int32_t code, std::int16_t& v) { v = f.i16(marker, code); }
-    void integer(std::int32_t code, std::int32_t& v) { v = f.i32(marker, code); }
-    void real(std::int32_t code, double& v) { v = f.f64(marker, code); }
-    void point(std::int32_t code, Vector3& v) { v = f.point3(marker, code); }
-    void point2(std::int32_t code, Vector2& v) { v = f.point2(marker, code); }
-    void flag(std::int32_t code, bool& v) { v = f.i32(marker, code) != 0; }
+    std::string_view at;  // the marker the values are filed under
+    void marker(std::string_view name) { at = name; }
+    // The marker, or the scale marker when it holds no value of `code`.
+    void marker_holding(std::string_view name, std::int32_t code) {
+        at = f.has(name, code) ? name : std::string_view(kScaleMarker);
+    }
+    void integer(std::int32_t code, std::uint8_t& v) { v = static_cast<std::uint8_t>(f.i16(at, code) & 0xFF); }
+    void integer(std::int32_t code, std::int16_t& v) { v = f.i16(at, code); }
+    void integer(std::int32_t code, std::int32_t& v) { v = f.i32(at, code); }
+    void real(std::int32_t code, double& v) { v = f.f64(at, code); }
+    void degrees(std::int32_t code, double& radians) { radians = f.f64(at, code) * kRadiansPerDegree; }
+    void point(std::int32_t code, Vector3& v) { v = f.point3(at, code); }
+    void point2(std::int32_t code, Vector2& v) { v = f.point2(at, code); }
+    void flag(std::int32_t code, bool& v) { v = f.i32(at, code) != 0; }
+    void handle(std::int32_t code, Handle& v) { v = f.handle(at, code); }
     // At most `n` (and kListCap) values, while the groups back them.
     void reals(std::int32_t code, std::vector<double>& v, std::int64_t n) {
-        for (std::int64_t i = 0, cap = std::min<std::int64_t>(n, kListCap); i < cap && f.may_add_entry(marker, code);
-             ++i)
-            v.push_back(f.f64(marker, code));
+        for (std::int64_t i = 0, cap = std::min<std::int64_t>(n, kListCap); i < cap && f.may_add_entry(at, code); ++i)
+            v.push_back(f.f64(at, code));
+    }
+    // The points a count of `count_code` gives, while the groups back them.
+    void points(std::int32_t count_code, std::int32_t code, std::vector<Vector3>& v) {
+        const std::int64_t n = std::clamp<std::int64_t>(f.i32(at, count_code), 0, kListCap);
+        for (std::int64_t i = 0; i < n && f.may_add_entry(at, code); ++i) v.push_back(f.point3(at, code));
     }
 };
 
 struct GroupsTo {
     static constexpr bool kReads = false;
     Groups& g;
+    void marker(const char* name) { g.marker(name); }
+    void marker_holding(const char* name, std::int32_t) { g.marker(name); }
     void integer(std::int32_t code, std::int64_t v) { g.integer(code, v); }
     void real(std::int32_t code, double v) { g.real(code, v); }
+    void degrees(std::int32_t code, double radians) { g.real(code, radians / kRadiansPerDegree); }
     void point(std::int32_t code, const Vector3& v) { g.point(code, v); }
     void point2(std::int32_t code, const Vector2& v) { g.point2(code, v); }
     void flag(std::int32_t code, bool v) { g.flag(code, v); }
+    void handle(std::int32_t code, Handle v) { g.handle(code, v); }
     void reals(std::int32_t code, const std::vector<double>& v, std::int64_t) {
         for (double x : v) g.real(code, x);
+    }
+    void points(std::int32_t count_code, std::int32_t code, const std::vector<Vector3>& v) {
+        g.integer(count_code, static_cast<std::int64_t>(v.size()));
+        for (const Vector3& p : v) g.point(code, p);
     }
 };
 
@@ -122,6 +142,60 @@ template <typename Io>
 void text_fields(Io& io, cd::Text& t) {
     io.integer(70, t.horizontal_mode), io.real(50, t.rotation);
     io.point2(10, t.insertion), io.point2(11, t.alignment);
+}
+
+// The groups of each kind after the common part, but for the attribute
+// kind (whose embedded text the reader finds by other markers than the
+// writer writes); `subtype` is a dimension's.
+template <typename Io>
+void context_groups(Io&, cd::ScaleOnly&, std::size_t) {}
+template <typename Io>
+void context_groups(Io& io, cd::BlockReference& b, std::size_t) {
+    io.marker("AcDbBlkRefObjectContextData");
+    io.real(50, b.rotation), io.point(10, b.insertion);
+    io.real(41, b.scale.x), io.real(42, b.scale.y), io.real(43, b.scale.z);
+}
+template <typename Io>
+void context_groups(Io& io, cd::Text& t, std::size_t) {
+    io.marker("AcDbTextObjectContextData");
+    text_fields(io, t);
+}
+template <typename Io>
+void context_groups(Io& io, cd::MText& t, std::size_t) {
+    io.marker_holding("AcDbMTextObjectContextData", 70);
+    mtext_context_fields(io, t.context);
+}
+template <typename Io>
+void context_groups(Io& io, cd::Dimension& d, std::size_t subtype) {
+    io.marker("AcDbDimensionObjectContextData");
+    io.handle(2, d.block), io.flag(293, d.f293), io.point2(10, d.text_location), io.flag(294, d.f294);
+    io.real(140, d.v140), io.flag(298, d.f298), io.flag(291, d.f291), io.flag(70, d.f70);
+    io.flag(292, d.f292), io.flag(71, d.f71), io.integer(280, d.v280);
+    io.flag(295, d.f295), io.flag(296, d.f296), io.flag(297, d.f297);
+    io.marker(kDimensionMarkers[subtype]);
+    const std::int32_t first = subtype == 4 ? 12 : 11;
+    io.point(first, d.first_point);
+    if (has_second_point(subtype)) io.point(first + 1, d.second_point);
+}
+template <typename Io>
+void context_groups(Io& io, cd::Leader& l, std::size_t) {
+    io.marker_holding("AcDbLeaderObjectContextData", 70);
+    io.points(70, 10, l.points);
+    io.point(11, l.horizontal), io.flag(290, l.hook_line);
+    io.point(12, l.block_offset), io.point(13, l.annotation_offset);
+}
+template <typename Io>
+void context_groups(Io& io, cd::Tolerance& t, std::size_t) {
+    io.marker("AcDbFcfObjectContextData");
+    io.point(10, t.insertion), io.point(11, t.x_direction);
+}
+// The hatch itself is the model's; only a view's viewport part has groups.
+template <typename Io>
+void context_groups(Io& io, cd::Hatch& h, std::size_t) {
+    if (!h.view) return;
+    io.marker(kHatchViewMarker);
+    io.handle(330, h.view->viewport), io.point(10, h.view->point);
+    io.degrees(51, h.view->angle), io.flag(290, h.view->flag);
 }
 
 cd::MTextContext mtext_context_from(ClassDxfFields& f, std::string_view marker) {
@@ -206,35 +280,11 @@ std::optional<Values> context_values_from_groups(const ObjectContextData& o) {
     v.scale = o.scale_handle;
     (void)f.handle(kScaleMarker, 340);
     auto holds_70 = [&](std::string_view marker) { return f.has(marker, 70) ? marker : std::string_view(kScaleMarker); };
+    const std::size_t subtype = dimension_subtype(o.class_name).value_or(0);
     std::visit(
         [&](auto& b) {
             using T = std::decay_t<decltype(b)>;
-            if constexpr (std::is_same_v<T, BlockReference>) {
-                constexpr std::string_view u = "AcDbBlkRefObjectContextData";
-                b.rotation = f.f64(u, 50);
-                b.insertion = f.point3(u, 10);
-                b.scale = {f.f64(u, 41), f.f64(u, 42), f.f64(u, 43)};
-            } else if constexpr (std::is_same_v<T, Text>) {
-                b = text_from(f, "AcDbTextObjectContextData");
-            } else if constexpr (std::is_same_v<T, MText>) {
-                b.context = mtext_context_from(f, holds_70("AcDbMTextObjectContextData"));
-            } else if constexpr (std::is_same_v<T, Dimension>) {
-                constexpr std::string_view u = "AcDbDimensionObjectContextData";
-                b.block = parse_dxf_handle(f.string(u, 2));
-                b.f293 = f.i32(u, 293) != 0;
-                b.text_location = f.point2(u, 10);
-                b.f294 = f.i32(u, 294) != 0;
-                b.v140 = f.f64(u, 140);
-                b.f298 = f.i32(u, 298) != 0, b.f291 = f.i32(u, 291) != 0, b.f70 = f.i32(u, 70) != 0;
-                b.f292 = f.i32(u, 292) != 0, b.f71 = f.i32(u, 71) != 0;
-                b.v280 = static_cast<std::uint8_t>(f.i16(u, 280) & 0xFF);
-                b.f295 = f.i32(u, 295) != 0, b.f296 = f.i32(u, 296) != 0, b.f297 = f.i32(u, 297) != 0;
-                const std::size_t subtype = *dimension_subtype(o.class_name);
-                const std::string_view s = kDimensionMarkers[subtype];
-                const std::int32_t first = subtype == 4 ? 12 : 11;
-                b.first_point = f.point3(s, first);
-                if (has_second_point(subtype)) b.second_point = f.point3(s, first + 1);
-            } else if constexpr (std::is_same_v<T, MTextAttribute>) {
+            if constexpr (std::is_same_v<T, MTextAttribute>) {
                 b.text = text_from(f, holds_70("AcDbTextObjectContextData"));
                 constexpr std::string_view a = "AcDbMTextAttributeObjectContextData";
                 b.has_embedded = f.i32(f.has(a, 290) ? a : std::string_view(kScaleMarker), 290) != 0;
@@ -246,26 +296,12 @@ std::optional<Values> context_values_from_groups(const ObjectContextData& o) {
                     e.context = mtext_context_from(f, kScaleMarker);
                     b.embedded = std::move(e);
                 }
-            } else if constexpr (std::is_same_v<T, Leader>) {
-                const std::string_view u = holds_70("AcDbLeaderObjectContextData");
-                const std::int64_t n = std::clamp<std::int64_t>(f.i32(u, 70), 0, kListCap);
-                for (std::int64_t i = 0; i < n && f.may_add_entry(u, 10); ++i) b.points.push_back(f.point3(u, 10));
-                b.horizontal = f.point3(u, 11);
-                b.hook_line = f.i32(u, 290) != 0;
-                b.block_offset = f.point3(u, 12);
-                b.annotation_offset = f.point3(u, 13);
-            } else if constexpr (std::is_same_v<T, Tolerance>) {
-                constexpr std::string_view u = "AcDbFcfObjectContextData";
-                b.insertion = f.point3(u, 10);
-                b.x_direction = f.point3(u, 11);
-            } else if constexpr (std::is_same_v<T, Hatch>) {
-                if (o.hatch) b.context = *o.hatch;
-                if (b.view) {
-                    b.view->viewport = f.handle(kHatchViewMarker, 330);
-                    b.view->point = f.point3(kHatchViewMarker, 10);
-                    b.view->angle = f.f64(kHatchViewMarker, 51) * kRadiansPerDegree;
-                    b.view->flag = f.i32(kHatchViewMarker, 290) != 0;
+            } else {
+                if constexpr (std::is_same_v<T, Hatch>) {
+                    if (o.hatch) b.context = *o.hatch;
                 }
+                GroupsFrom io{f, {}};
+                context_groups(io, b, subtype);
             }
         },
         v.body);
@@ -279,31 +315,12 @@ PreservedPairs context_data_groups(const Values& v, std::string_view name, const
     g.integer(70, v.class_version), g.flag(290, v.is_default);
     g.marker(kScaleMarker);
     g.handle(340, v.scale);
+    const std::size_t subtype = dimension_subtype(name).value_or(0);
+    Body body = v.body;
     std::visit(
-        [&](const auto& b) {
+        [&](auto& b) {
             using T = std::decay_t<decltype(b)>;
-            if constexpr (std::is_same_v<T, BlockReference>) {
-                g.marker("AcDbBlkRefObjectContextData");
-                g.real(50, b.rotation), g.point(10, b.insertion);
-                g.real(41, b.scale.x), g.real(42, b.scale.y), g.real(43, b.scale.z);
-            } else if constexpr (std::is_same_v<T, Text>) {
-                g.marker("AcDbTextObjectContextData");
-                text_groups(g, b);
-            } else if constexpr (std::is_same_v<T, MText>) {
-                g.marker("AcDbMTextObjectContextData");
-                mtext_context_groups(g, b.context);
-            } else if constexpr (std::is_same_v<T, Dimension>) {
-                g.marker("AcDbDimensionObjectContextData");
-                g.handle(2, b.block), g.flag(293, b.f293), g.point2(10, b.text_location), g.flag(294, b.f294);
-                g.real(140, b.v140), g.flag(298, b.f298), g.flag(291, b.f291), g.flag(70, b.f70);
-                g.flag(292, b.f292), g.flag(71, b.f71), g.integer(280, b.v280);
-                g.flag(295, b.f295), g.flag(296, b.f296), g.flag(297, b.f297);
-                const std::size_t subtype = dimension_subtype(name).value_or(0);
-                g.marker(kDimensionMarkers[subtype]);
-                const std::int32_t first = subtype == 4 ? 12 : 11;
-                g.point(first, b.first_point);
-                if (has_second_point(subtype)) g.point(first + 1, b.second_point);
-            } else if constexpr (std::is_same_v<T, MTextAttribute>) {
+            if constexpr (std::is_same_v<T, MTextAttribute>) {
                 g.marker("AcDbTextObjectContextData");
                 text_groups(g, b.text);
                 g.marker("AcDbMTextAttributeObjectContextData");
@@ -315,24 +332,12 @@ PreservedPairs context_data_groups(const Values& v, std::string_view name, const
                     g.handle(340, b.embedded->scale);
                     mtext_context_groups(g, b.embedded->context);
                 }
-            } else if constexpr (std::is_same_v<T, Leader>) {
-                g.marker("AcDbLeaderObjectContextData");
-                g.integer(70, static_cast<std::int64_t>(b.points.size()));
-                for (const Vector3& p : b.points) g.point(10, p);
-                g.point(11, b.horizontal), g.flag(290, b.hook_line);
-                g.point(12, b.block_offset), g.point(13, b.annotation_offset);
-            } else if constexpr (std::is_same_v<T, Tolerance>) {
-                g.marker("AcDbFcfObjectContextData");
-                g.point(10, b.insertion), g.point(11, b.x_direction);
-            } else if constexpr (std::is_same_v<T, Hatch>) {
-                if (b.view) {
-                    g.marker(kHatchViewMarker);
-                    g.handle(330, b.view->viewport), g.point(10, b.view->point);
-                    g.real(51, b.view->angle / kRadiansPerDegree), g.flag(290, b.view->flag);
-                }
+            } else {
+                GroupsTo io{g};
+                context_groups(io, b, subtype);
             }
         },
-        v.body);
+        body);
     return std::move(g.out);
 }
 
