@@ -170,26 +170,27 @@ std::optional<T> decimal_in_range(std::string_view text) noexcept {
     return static_cast<T>(*v);
 }
 
+// The text as an integer entry of type T, when it is one in T's range.
+template <typename T>
+std::optional<XRecordValue> integer_value(std::string_view text) noexcept {
+    if (auto v = decimal_in_range<T>(text)) return XRecordValue(*v);
+    return std::nullopt;
+}
+
 // The entry value of a group whose kind is neither a point nor a binary
 // chunk; a numeric text that does not parse stays text, untrimmed.
 XRecordValue scalar_value(XRecordValueType kind, std::string& text) {
+    std::optional<XRecordValue> integer;
     switch (kind) {
     case XRecordValueType::Double:
         if (auto v = parse_decimal_double(text)) return *v;
         break;
     case XRecordValueType::Int8:
-        if (!trim_white_space(text).starts_with('-'))
-            if (auto v = decimal_in_range<std::uint8_t>(text)) return *v;
+        if (!trim_white_space(text).starts_with('-')) integer = integer_value<std::uint8_t>(text);
         break;
-    case XRecordValueType::Int16:
-        if (auto v = decimal_in_range<std::int16_t>(text)) return *v;
-        break;
-    case XRecordValueType::Int32:
-        if (auto v = decimal_in_range<std::int32_t>(text)) return *v;
-        break;
-    case XRecordValueType::Int64:
-        if (auto v = decimal_in_range<std::int64_t>(text)) return *v;
-        break;
+    case XRecordValueType::Int16: integer = integer_value<std::int16_t>(text); break;
+    case XRecordValueType::Int32: integer = integer_value<std::int32_t>(text); break;
+    case XRecordValueType::Int64: integer = integer_value<std::int64_t>(text); break;
     case XRecordValueType::Boolean:
         if (auto v = decimal_in_range<std::int32_t>(text)) return *v != 0;
         break;
@@ -199,6 +200,7 @@ XRecordValue scalar_value(XRecordValueType kind, std::string& text) {
         break;
     default: break;
     }
+    if (integer) return std::move(*integer);
     return std::move(text);
 }
 
