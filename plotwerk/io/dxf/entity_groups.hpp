@@ -32,7 +32,10 @@ enum class Kind : std::uint8_t {
     Text,       // the text as read
     Flags16,    // a 16-bit value kept unsigned
     Choice,     // a 16-bit value kept as a byte when, unsigned, at most `limit`; else 0
+    ByteChoice, // a Choice written as a byte
     EdgeFlags,  // a 16-bit value of which bits 0 to 3 are kept; written masked with 15
+    Long,       // a 32-bit value
+    Flag,       // a 16-bit value, non-zero for on; written as a boolean
 };
 
 // When the writer leaves a group out (tested exactly unless "near", which
@@ -50,7 +53,7 @@ enum class Omit : std::uint8_t {
 
 template <typename R>
 using Member = std::variant<std::monostate, Vector3 R::*, std::optional<Vector3> R::*, double R::*,
-                            std::string R::*, std::uint8_t R::*, std::uint16_t R::*>;
+                            std::string R::*, std::uint8_t R::*, std::uint16_t R::*, std::int32_t R::*, bool R::*>;
 
 template <typename R>
 struct Group {
@@ -217,6 +220,21 @@ inline constexpr Group<Tolerance> kTolerance[] = {
     point(210, &Tolerance::normal),
     point(11, &Tolerance::direction),
     text(1, &Tolerance::text),
+};
+
+// After the spline's groups. The two flags are taken wherever they stand.
+inline constexpr Group<Helix> kHelix[] = {
+    marker<Helix>("AcDbHelix"),
+    {.code = 90, .kind = Kind::Long, .member = &Helix::major_release},
+    {.code = 91, .kind = Kind::Long, .member = &Helix::maintenance_release},
+    point(10, &Helix::axis_base_point),
+    point(11, &Helix::start_point),
+    point(12, &Helix::axis_vector),
+    real(40, &Helix::radius),
+    real(41, &Helix::turns),
+    real(42, &Helix::turn_height),
+    {.code = 290, .kind = Kind::Flag, .member = &Helix::right_handed},
+    {.code = 280, .kind = Kind::ByteChoice, .member = &Helix::constraint, .limit = 2},
 };
 
 // The photometric data of a light, walked as a group table

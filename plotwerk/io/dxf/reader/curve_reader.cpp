@@ -129,45 +129,32 @@ DxfResult<Spline> read_spline(SectionReader& section) {
 }
 
 DxfResult<Helix> read_helix(SectionReader& section) {
+    namespace d = entity_group_detail;
+    const auto& groups = entity_groups::kHelix;
     SplineParts parts;
-    PointBuilder base{10}, start{11}, axis{12};
+    std::array<d::PendingPoint, std::size(groups)> points{};
     bool helix_mode = false;
+    // The group of the table that takes the pair; under the spline's
+    // marker only the two flags count.
+    auto take_group = [&](Helix& e, const DxfCodePair& p, bool flags_only) {
+        for (std::size_t i = 0; i < std::size(groups); ++i) {
+            if (!entity_groups::takes(groups[i], p.code) || (flags_only && p.code != 280 && p.code != 290)) continue;
+            d::take(groups[i], points[i], e, p);
+            return true;
+        }
+        return false;
+    };
     auto h = read_record(section, Helix::make(), [&](Helix& e, const DxfCodePair& p) {
         if (p.code == 100) {
             helix_mode = p.value == "AcDbHelix";
             return true;
         }
-        if (helix_mode) {
-            if (base.take(p) || start.take(p) || axis.take(p)) return true;
-            switch (p.code) {
-                case 40: return set_real(p, e.radius);
-                case 41: return set_real(p, e.turns);
-                case 42: return set_real(p, e.turn_height);
-                case 90:
-                case 91:
-                    if (auto v = p.as_i32()) (p.code == 90 ? e.major_release : e.maintenance_release) = *v;
-                    return true;
-                default: break;
-            }
-        } else if (parts.take_curve(e.spline, p)) {
-            return true;
-        }
-        if (parts.take_shared(e.spline, p)) return true;
-        switch (p.code) {
-            case 280:
-                if (auto v = p.as_i16()) e.constraint = *v == 1 || *v == 2 ? static_cast<std::uint8_t>(*v) : 0;
-                return true;
-            case 290:
-                if (auto v = p.as_i16()) e.right_handed = *v != 0;
-                return true;
-            default: return false;
-        }
+        if (helix_mode ? take_group(e, p, false) : parts.take_curve(e.spline, p)) return true;
+        return parts.take_shared(e.spline, p) || take_group(e, p, true);
     });
     if (!h) return h;
     parts.finish(h->spline);
-    base.apply(h->axis_base_point);
-    start.apply(h->start_point);
-    axis.apply(h->axis_vector);
+    for (std::size_t i = 0; i < std::size(groups); ++i) d::finish(groups[i], points[i], *h);
     return h;
 }
 

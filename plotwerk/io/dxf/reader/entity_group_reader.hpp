@@ -58,6 +58,7 @@ void take(const eg::Group<R>& g, PendingPoint& point, R& r, const DxfCodePair& p
             if (std::uint16_t* f = field<std::uint16_t>(g, r)) *f = static_cast<std::uint16_t>(*v);
         return;
     case Kind::Choice:
+    case Kind::ByteChoice:
         if (auto v = p.as_i16())
             if (std::uint8_t* f = field<std::uint8_t>(g, r)) {
                 const auto u = static_cast<std::uint16_t>(*v);
@@ -68,6 +69,14 @@ void take(const eg::Group<R>& g, PendingPoint& point, R& r, const DxfCodePair& p
         if (auto v = p.as_i16())
             if (std::uint8_t* f = field<std::uint8_t>(g, r))
                 *f = static_cast<std::uint8_t>(static_cast<std::uint16_t>(*v) & 0x0Fu);
+        return;
+    case Kind::Long:
+        if (auto v = p.as_i32())
+            if (std::int32_t* f = field<std::int32_t>(g, r)) *f = *v;
+        return;
+    case Kind::Flag:
+        if (auto v = p.as_i16())
+            if (bool* f = field<bool>(g, r)) *f = *v != 0;
         return;
     }
 }

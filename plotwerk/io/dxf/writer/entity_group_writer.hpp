@@ -65,10 +65,13 @@ void write_group(StickyWriter& w, const eg::Group<R>& g, const R& r) {
             w.write_i16(g.code, static_cast<std::int16_t>(v));
         return;
     case Kind::Choice: w.write_i16(g.code, field<std::uint8_t>(g, r)); return;
+    case Kind::ByteChoice: w.write_byte(g.code, field<std::uint8_t>(g, r)); return;
     case Kind::EdgeFlags:
         if (const std::uint8_t v = field<std::uint8_t>(g, r); v != 0 || g.omit != eg::Omit::WhenZero)
             w.write_i16(g.code, static_cast<std::int16_t>(v & 15));
         return;
+    case Kind::Long: w.write_i32(g.code, field<std::int32_t>(g, r)); return;
+    case Kind::Flag: w.write_bool(g.code, field<bool>(g, r)); return;
     }
 }
 

@@ -269,17 +269,7 @@ DxfResult<void> SectionWriter::write_entity_body(const EntityType& entity, Handl
         const Helix& h = *entity.get_if<Helix>();
         start("HELIX", h.common);
         write_spline_body(h.spline);
-        w.write_string(100, "AcDbHelix");
-        w.write_i32(90, h.major_release);
-        w.write_i32(91, h.maintenance_release);
-        w.write_point3d(10, h.axis_base_point);
-        w.write_point3d(11, h.start_point);
-        w.write_point3d(12, h.axis_vector);
-        w.write_double(40, h.radius);
-        w.write_double(41, h.turns);
-        w.write_double(42, h.turn_height);
-        w.write_bool(290, h.right_handed);
-        return w.write_byte(280, h.constraint);
+        return write_groups(w, h, eg::kHelix);
     }
     case entity_tag<Solid>(): {
         const Solid& s = *entity.get_if<Solid>();
