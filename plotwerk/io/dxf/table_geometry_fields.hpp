@@ -6,6 +6,7 @@
 
 #include <tuple>
 
+#include "plotwerk/entities/table_entity.hpp"
 #include "plotwerk/io/dxf/group_table.hpp"
 #include "plotwerk/objects/table_geometry.hpp"
 
@@ -26,5 +27,14 @@ inline constexpr auto kContent =
     std::tuple{Field{10, &Content::first_point},  Field{11, &Content::second_point}, Field{43, &Content::first_extent},
                Field{44, &Content::second_extent}, Field{45, &Content::third_extent}, Field{46, &Content::fourth_extent},
                Field{95, &Content::flags}};
+
+// The geometry of a table cell's content, in the cell's geometry part (10
+// opens one).
+using ContentGeometry = CellContentGeometry;
+inline constexpr auto kContentGeometry = std::tuple{
+    Field{10, &ContentGeometry::distance_to_top_left}, Field{11, &ContentGeometry::distance_to_center},
+    Field{43, &ContentGeometry::content_width},        Field{44, &ContentGeometry::content_height},
+    Field{45, &ContentGeometry::width},                Field{46, &ContentGeometry::height},
+    Field{95, &ContentGeometry::flags}};
 
 }  // namespace plotwerk::io::dxf::table_geometry_fields

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "plotwerk/io/dxf/table_geometry_fields.hpp"
+
 namespace plotwerk::io::dxf::reader {
 
 namespace {
@@ -47,6 +49,34 @@ std::int32_t integer(const DxfCodePair& p) { return p.as_i32().value_or(0); }
 std::uint32_t word(const DxfCodePair& p) { return static_cast<std::uint32_t>(integer(p)); }
 std::size_t count(const DxfCodePair& p) { return static_cast<std::size_t>(std::max(integer(p), 0)); }
 double real(const DxfCodePair& p, double fallback) { return p.as_double().value_or(fallback); }
+
+// The reading side of a content geometry (table_geometry_fields.hpp): the
+// field of the pair's code takes its value, 0 for one that does not parse.
+struct GeometryTake {
+    const DxfCodePair& p;
+    bool taken = false;
+    void operator()(std::int32_t code, Vector3& v) {
+        const std::int32_t axis = p.code - code;
+        if (axis != 0 && axis != 10 && axis != 20) return;
+        (axis == 0 ? v.x : axis == 10 ? v.y : v.z) = real(p, 0.0);
+        taken = true;
+    }
+    void operator()(std::int32_t code, double& v) { take(code, v, real(p, 0.0)); }
+    void operator()(std::int32_t code, std::int32_t& v) { take(code, v, integer(p)); }
+    template <typename T>
+    void take(std::int32_t code, T& v, T value) {
+        if (p.code != code) return;
+        v = value;
+        taken = true;
+    }
+};
+
+// False for a code of no group.
+bool take_content_geometry(CellContentGeometry& g, const DxfCodePair& p) {
+    GeometryTake io{p};
+    table_geometry_fields::walk(io, g, table_geometry_fields::kContentGeometry);
+    return io.taken;
+}
 std::optional<Handle> handle(const DxfCodePair& p) {
     const Handle h = parse_dxf_handle(p.value);
     if (h.is_null()) return std::nullopt;
@@ -397,23 +427,9 @@ DxfResult<TableCell> cell_block(Source& src) {
                 return cell.geometries.empty() ? nullptr : &cell.geometries.back();
             };
             const double d = real(p, 0.0);
+            if (p.code == 10) cell.geometries.emplace_back();
+            if (CellContentGeometry* g = last(); g && take_content_geometry(*g, p)) return false;
             switch (p.code) {
-            case 10: {
-                CellContentGeometry g;
-                g.distance_to_top_left.x = d;
-                cell.geometries.push_back(g);
-                break;
-            }
-            case 20: if (auto* g = last()) g->distance_to_top_left.y = d; break;
-            case 30: if (auto* g = last()) g->distance_to_top_left.z = d; break;
-            case 11: if (auto* g = last()) g->distance_to_center.x = d; break;
-            case 21: if (auto* g = last()) g->distance_to_center.y = d; break;
-            case 31: if (auto* g = last()) g->distance_to_center.z = d; break;
-            case 43: if (auto* g = last()) g->content_width = d; break;
-            case 44: if (auto* g = last()) g->content_height = d; break;
-            case 45: if (auto* g = last()) g->width = d; break;
-            case 46: if (auto* g = last()) g->height = d; break;
-            case 95: if (auto* g = last()) g->flags = integer(p); break;
             case 40: cell.value_40 = d; break;
             case 41: cell.value_41 = d; break;
             case 90: cell.style_id = word(p); break;

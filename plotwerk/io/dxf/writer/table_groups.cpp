@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "plotwerk/io/dxf/reader/cell_style_map_reader.hpp"
+#include "plotwerk/io/dxf/table_geometry_fields.hpp"
 #include "plotwerk/io/dxf/reader/table_content_reader.hpp"
 #include "support/saturating_cast.hpp"
 #include "plotwerk/io/dxf/writer/helpers.hpp"
@@ -288,13 +289,9 @@ DxfResult<void> write_content(StickyWriter& w, DxfVersion version, const CellCon
 }
 
 DxfResult<void> write_geometry(StickyWriter& w, const CellContentGeometry& g) {
-    w.write_point3d(10, g.distance_to_top_left);
-    w.write_point3d(11, g.distance_to_center);
-    w.write_double(43, g.content_width);
-    w.write_double(44, g.content_height);
-    w.write_double(45, g.width);
-    w.write_double(46, g.height);
-    return w.write_i32(95, g.flags);
+    ValueWriter io{w};
+    table_geometry_fields::walk(io, g, table_geometry_fields::kContentGeometry);
+    return w.status();
 }
 
 DxfResult<void> write_cell(StickyWriter& w, DxfVersion version, const TableCell& cell) {
