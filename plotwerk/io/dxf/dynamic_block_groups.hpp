@@ -390,4 +390,25 @@ void walk(Io& io, S& o) {
     io.f64s(97, 43, o.third_reals);
 }
 
+// A revolve's groups on either side of the revolved entity (92 and its
+// bytes); its first number (90) comes before them, and a reader takes it
+// from the first 90 of the record, as the entity's size is a 90 too.
+template <typename Io, Of<SolidHistoryRevolve> S>
+void revolve_axis(Io& io, S& o) {
+    io.i32(91, o.second_number);
+    io.point(10, o.first_point);
+    io.point(11, o.second_point);
+    io.f64(40, o.first_real);
+    io.f64(41, o.second_real);
+}
+template <typename Io, Of<SolidHistoryRevolve> S>
+void revolve_angles(Io& io, S& o) {
+    io.f64(43, o.third_real);
+    io.f64(44, o.fourth_real);
+    io.f64(45, o.fifth_real);
+    io.f64(46, o.sixth_real);
+    io.flag(290, o.first_flag);
+    io.flag(291, o.second_flag);
+}
+
 }  // namespace plotwerk::io::dxf::dynamic_block_groups

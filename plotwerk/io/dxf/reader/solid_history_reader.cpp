@@ -142,15 +142,9 @@ SolidHistoryRevolve revolve(const DynamicDxfFields& f) {
     o.base = dynamic_dxf_history_base(f);
     const auto numbers = f.values(m, 90);
     o.first_number = numbers.empty() ? 0 : i32_of(numbers[0]);
-    o.second_number = f.i32(m, 91);
-    o.first_point = f.point(m, 10);
-    o.second_point = f.point(m, 11);
-    double* reals[] = {&o.first_real,  &o.second_real, &o.third_real,
-                       &o.fourth_real, &o.fifth_real,  &o.sixth_real};
-    constexpr std::int32_t kRealCodes[] = {40, 41, 43, 44, 45, 46};
-    for (std::size_t i = 0; i < 6; ++i) *reals[i] = f.f64(m, kRealCodes[i]);
-    o.first_flag = f.flag(m, 290);
-    o.second_flag = f.flag(m, 291);
+    DynamicGroupReader io{f, m};
+    dynamic_block_groups::revolve_axis(io, o);
+    dynamic_block_groups::revolve_angles(io, o);
     std::vector<std::uint8_t> bytes;
     for (std::string_view v : f.values(m, 310)) append_hex_bytes(bytes, v);
     o.entity = embedded_body(static_cast<std::uint32_t>(f.i32(m, 92)),

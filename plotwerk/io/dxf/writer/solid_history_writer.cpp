@@ -167,18 +167,11 @@ DxfResult<void> write_operation(SectionWriter& s, const SolidHistoryOperation& o
                 static_assert(std::is_same_v<T, SolidHistoryRevolve>);
                 write_primitive(s, o.base, "AcDbShRevolve");
                 w.write_i32(90, o.first_number);
-                w.write_i32(91, o.second_number);
-                w.write_point3d(10, o.first_point);
-                w.write_point3d(11, o.second_point);
-                w.write_double(40, o.first_real);
-                w.write_double(41, o.second_real);
+                DynamicGroupWriter io{w};
+                dynamic_block_groups::revolve_axis(io, o);
                 write_history_entity_dxf(s, 92, 90, entity_of(o.entity));
-                w.write_double(43, o.third_real);
-                w.write_double(44, o.fourth_real);
-                w.write_double(45, o.fifth_real);
-                w.write_double(46, o.sixth_real);
-                w.write_bool(290, o.first_flag);
-                return w.write_bool(291, o.second_flag);
+                dynamic_block_groups::revolve_angles(io, o);
+                return w.status();
             }
         },
         op.payload);
