@@ -17,6 +17,7 @@
 //   i16, byte      a value kept in 16 bits or a byte (read as the low bits
 //                  of an integer)
 //   flag           a flag (read as an integer other than 0)
+//   flag_byte      likewise, written as a byte 0 or 1
 //   i32s, f64s     a list: a count group, then one group per entry (a
 //                  reader takes every entry group and leaves the count);
 //                  the _short forms have a 16-bit count
@@ -388,6 +389,18 @@ void walk(Io& io, S& o) {
     io.f64s(95, 41, o.first_reals);
     io.f64s(96, 42, o.second_reals);
     io.f64s(97, 43, o.third_reals);
+}
+
+// The history object itself.
+template <typename Io, Of<SolidHistory> S>
+void walk(Io& io, S& h) {
+    io.marker("AcDbShHistory");
+    io.i32(90, h.first_number);
+    io.i32(91, h.second_number);
+    io.handle(360, h.handle);
+    io.i32(92, h.third_number);
+    io.flag_byte(280, h.first_flag);
+    io.flag_byte(281, h.second_flag);
 }
 
 // A revolve's groups on either side of the revolved entity (92 and its

@@ -126,6 +126,7 @@ struct DynamicGroupReader {
     void i16(std::int32_t code, std::int16_t& v) const { v = low_16_bits(f.i32(m, code)); }
     void byte(std::int32_t code, std::uint8_t& v) const { v = static_cast<std::uint8_t>(f.i32(m, code)); }
     void flag(std::int32_t code, bool& v) const { v = f.flag(m, code); }
+    void flag_byte(std::int32_t code, bool& v) const { flag(code, v); }
     void f64(std::int32_t code, double& v) const { v = f.f64(m, code); }
     void text(std::int32_t code, std::string& v) const { v = f.text(m, code); }
     void handle(std::int32_t code, Handle& v) const { v = f.handle(m, code); }

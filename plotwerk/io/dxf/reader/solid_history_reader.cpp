@@ -278,17 +278,8 @@ SolidHistorySweep dynamic_dxf_history_sweep(const DynamicDxfFields& f, DxfVersio
 
 DynamicBlockData dynamic_dxf_solid_history(const DynamicDxfFields& f, SolidHistoryOperationKind kind,
                                            DxfVersion version) {
-    if (kind == Op::None) {
-        constexpr std::string_view m = "AcDbShHistory";
-        SolidHistory h;
-        h.first_number = f.i32(m, 90);
-        h.second_number = f.i32(m, 91);
-        h.handle = f.handle(m, 360);
-        h.third_number = f.i32(m, 92);
-        h.first_flag = f.flag(m, 280);
-        h.second_flag = f.flag(m, 281);
-        return {DynamicBlockKind::SolidHistory, DynamicBlockPayload(h)};
-    }
+    if (kind == Op::None)
+        return {DynamicBlockKind::SolidHistory, DynamicBlockPayload(read_walked<SolidHistory>(f))};
     switch (kind) {
         case Op::Box:
         case Op::Wedge: return node<SolidHistoryBox>(f, kind, kind == Op::Box ? "AcDbShBox" : "AcDbShWedge");

@@ -31,6 +31,7 @@ struct DynamicGroupWriter {
     void i16(std::int32_t code, std::int16_t v) { w.write_i16(code, v); }
     void byte(std::int32_t code, std::uint8_t v) { w.write_byte(code, v); }
     void flag(std::int32_t code, bool v) { w.write_bool(code, v); }
+    void flag_byte(std::int32_t code, bool v) { w.write_byte(code, v ? 1 : 0); }
     void f64(std::int32_t code, double v) { w.write_double(code, v); }
     void text(std::int32_t code, std::string_view v) { w.write_string(code, v); }
     void handle(std::int32_t code, Handle v) { w.write_handle(code, v); }

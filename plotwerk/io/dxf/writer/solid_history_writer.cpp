@@ -199,15 +199,7 @@ DxfResult<void> write_evaluation_graph(StickyWriter& w, const BlockEvaluationGra
 
 std::optional<DxfResult<void>> write_solid_history_body(SectionWriter& s, const DynamicBlockData& d) {
     StickyWriter& w = s.encoder();
-    if (const SolidHistory* h = std::get_if<SolidHistory>(&d.payload)) {
-        w.write_string(100, "AcDbShHistory");
-        w.write_i32(90, h->first_number);
-        w.write_i32(91, h->second_number);
-        w.write_handle(360, h->handle);
-        w.write_i32(92, h->third_number);
-        w.write_byte(280, h->first_flag ? 1 : 0);
-        return w.write_byte(281, h->second_flag ? 1 : 0);
-    }
+    if (const SolidHistory* h = std::get_if<SolidHistory>(&d.payload)) return write_walked(w, *h);
     if (const SolidHistoryOperation* op = std::get_if<SolidHistoryOperation>(&d.payload))
         return write_operation(s, *op);
     if (const BlockEvaluationGraph* g = std::get_if<BlockEvaluationGraph>(&d.payload))
