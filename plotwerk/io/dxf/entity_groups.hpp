@@ -19,6 +19,7 @@
 #include "plotwerk/entities/curves.hpp"
 #include "plotwerk/entities/solids.hpp"
 #include "plotwerk/entities/text.hpp"
+#include "plotwerk/entities/views.hpp"
 
 namespace plotwerk::io::dxf::entity_groups {
 
@@ -36,6 +37,7 @@ enum class Kind : std::uint8_t {
     EdgeFlags,  // a 16-bit value of which bits 0 to 3 are kept; written masked with 15
     Long,       // a 32-bit value
     Flag,       // a 16-bit value, non-zero for on; written as a boolean
+    Short,      // a 16-bit value
 };
 
 // When the writer leaves a group out (tested exactly unless "near", which
@@ -53,7 +55,8 @@ enum class Omit : std::uint8_t {
 
 template <typename R>
 using Member = std::variant<std::monostate, Vector3 R::*, std::optional<Vector3> R::*, double R::*,
-                            std::string R::*, std::uint8_t R::*, std::uint16_t R::*, std::int32_t R::*, bool R::*>;
+                            std::string R::*, std::uint8_t R::*, std::uint16_t R::*, std::int32_t R::*, bool R::*,
+                            std::int16_t R::*>;
 
 template <typename R>
 struct Group {
@@ -235,6 +238,19 @@ inline constexpr Group<Helix> kHelix[] = {
     real(42, &Helix::turn_height),
     {.code = 290, .kind = Kind::Flag, .member = &Helix::right_handed},
     {.code = 280, .kind = Kind::ByteChoice, .member = &Helix::constraint, .limit = 2},
+};
+
+// The view of a VIEWPORT between its view points and its frozen layers;
+// the groups before and after it depend on the drawing and stay with each
+// direction.
+inline constexpr Group<Viewport> kViewportView[] = {
+    real(42, &Viewport::lens_length),
+    real(43, &Viewport::front_clip),
+    real(44, &Viewport::back_clip),
+    real(45, &Viewport::view_height),
+    angle(50, &Viewport::snap_angle),
+    angle(51, &Viewport::twist_angle),
+    {.code = 72, .kind = Kind::Short, .member = &Viewport::circle_zoom_percent},
 };
 
 // The photometric data of a light, walked as a group table

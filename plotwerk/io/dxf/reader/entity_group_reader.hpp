@@ -78,6 +78,10 @@ void take(const eg::Group<R>& g, PendingPoint& point, R& r, const DxfCodePair& p
         if (auto v = p.as_i16())
             if (bool* f = field<bool>(g, r)) *f = *v != 0;
         return;
+    case Kind::Short:
+        if (auto v = p.as_i16())
+            if (std::int16_t* f = field<std::int16_t>(g, r)) *f = *v;
+        return;
     }
 }
 

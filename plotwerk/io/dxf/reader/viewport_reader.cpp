@@ -2,6 +2,7 @@
 // version; points and the status are settled when the entity ends.
 
 #include "plotwerk/io/dxf/reader/annotation_readers.hpp"
+#include "plotwerk/io/dxf/reader/entity_group_reader.hpp"
 #include "plotwerk/io/dxf/reader/entity_loop.hpp"
 #include "plotwerk/io/dxf/reader/handle_text.hpp"
 
@@ -38,6 +39,12 @@ bool take(ViewportState& s, const DxfCodePair& p) {
         if (b->take(p)) return true;
     for (PlanarValue* b : {&s.snap_base, &s.snap_spacing, &s.grid_spacing})
         if (b->take(p)) return true;
+    for (const auto& g : entity_groups::kViewportView) {
+        if (!entity_groups::takes(g, p.code)) continue;
+        entity_group_detail::PendingPoint none;
+        entity_group_detail::take(g, none, v, p);
+        return true;
+    }
     switch (p.code) {
         case 8: s.common.layer = InternedName(p.value); return true;
         case 12:
@@ -46,12 +53,6 @@ bool take(ViewportState& s, const DxfCodePair& p) {
             return true;
         case 40: return set_real(p, v.width);
         case 41: return set_real(p, v.height);
-        case 42: return set_real(p, v.lens_length);
-        case 43: return set_real(p, v.front_clip);
-        case 44: return set_real(p, v.back_clip);
-        case 45: return set_real(p, v.view_height);
-        case 50: return set_angle(p, v.snap_angle);
-        case 51: return set_angle(p, v.twist_angle);
         case 61:
             if (auto x = p.as_i16()) v.grid_major = *x;
             return true;
@@ -67,9 +68,6 @@ bool take(ViewportState& s, const DxfCodePair& p) {
             return true;
         case 71:
             if (auto x = p.as_i16()) v.ucs_per_viewport = *x != 0;
-            return true;
-        case 72:
-            if (auto x = p.as_i16()) v.circle_zoom_percent = *x;
             return true;
         case 90:
             if (auto x = p.as_i32()) {

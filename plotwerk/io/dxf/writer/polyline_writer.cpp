@@ -5,6 +5,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "plotwerk/io/dxf/writer/entity_group_writer.hpp"
 #include "plotwerk/io/dxf/writer/section_writer.hpp"
 #include "plotwerk/record_tags.hpp"
 
@@ -292,13 +293,7 @@ DxfResult<void> SectionWriter::write_viewport_body(const Viewport& v, Handle own
     w.write_i32(90, static_cast<std::int32_t>(bits));
     write_view_points(w, v.view_center, v.snap_base_point, v.snap_spacing, v.grid_spacing, v.view_direction,
                           v.view_target);
-    w.write_double(42, v.lens_length);
-    w.write_double(43, v.front_clip);
-    w.write_double(44, v.back_clip);
-    w.write_double(45, v.view_height);
-    w.write_double(50, degrees(v.snap_angle));
-    w.write_double(51, degrees(v.twist_angle));
-    w.write_i16(72, v.circle_zoom_percent);
+    write_groups(w, v, entity_groups::kViewportView);
     for (Handle h : v.frozen_layers)
         if (!h.is_null()) w.write_handle(331, h);
     if (!v.clip_boundary_handle.is_null()) w.write_handle(340, v.clip_boundary_handle);
