@@ -100,18 +100,10 @@ DxfResult<Dictionary> read_dictionary(DxfStreamReader& stream) {
             break;
         case 330: set_if(d.owner_handle, record_handle(p)); break;
         case 102: {
-            const std::string_view text = trim_white_space(p.value);
-            if (text == "{ACAD_REACTORS") {
-                auto reactors = read_reactor_handles(stream);
-                if (!reactors) return std::unexpected(std::move(reactors.error()));
-                d.reactors = std::move(*reactors);
-            } else if (text == "{ACAD_XDICTIONARY") {
-                auto x = read_xdictionary_handle(stream);
-                if (!x) return std::unexpected(std::move(x.error()));
-                if (*x) d.xdictionary_handle = *x;
-            } else if (text.starts_with("{")) {
+            auto owner = read_owner_group(stream, p, d);
+            if (!owner) return std::unexpected(std::move(owner.error()));
+            if (!*owner && trim_white_space(p.value).starts_with("{"))
                 if (auto skipped = skip_defined_group(stream); !skipped) return skipped;
-            }
             break;
         }
         default: break;

@@ -6,6 +6,8 @@
 // Only stream errors stop them; values that do not parse are dropped.
 
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "plotwerk/document.hpp"
@@ -53,5 +55,33 @@ DxfResult<std::vector<Handle>> read_reactor_handles(DxfStreamReader& stream);
 // After "{ACAD_XDICTIONARY": the last readable 360 handle up to the next
 // 102 pair.
 DxfResult<std::optional<Handle>> read_xdictionary_handle(DxfStreamReader& stream);
+
+// The extended data from its 1001 pair first on, handed to apply.
+template <typename Apply>
+DxfResult<void> read_extended_data_into(DxfStreamReader& stream, DxfCodePair first, Apply&& apply) {
+    auto data = read_extended_data_from(stream, std::move(first));
+    if (!data) return std::unexpected(std::move(data.error()));
+    apply(*data);
+    return {};
+}
+
+// A reactor or extension-dictionary group of a record that keeps both (its
+// reactors and xdictionary_handle), after its 102 pair p: read into the
+// record. False for any other 102 group, which is left to the caller.
+template <typename R>
+DxfResult<bool> read_owner_group(DxfStreamReader& stream, const DxfCodePair& p, R& r) {
+    const std::string_view text = trim_white_space(p.value);
+    if (text == "{ACAD_REACTORS") {
+        auto reactors = read_reactor_handles(stream);
+        if (!reactors) return std::unexpected(std::move(reactors.error()));
+        r.reactors = std::move(*reactors);
+        return true;
+    }
+    if (text != "{ACAD_XDICTIONARY") return false;
+    auto dictionary = read_xdictionary_handle(stream);
+    if (!dictionary) return std::unexpected(std::move(dictionary.error()));
+    if (*dictionary) r.xdictionary_handle = *dictionary;
+    return true;
+}
 
 }  // namespace plotwerk::io::dxf::reader

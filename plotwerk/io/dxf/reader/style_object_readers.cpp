@@ -67,19 +67,12 @@ constexpr LegacySlot kLegacySlots[] = {
     {174, 18, 'S'}, {175, 19, 'S'}, {93, 20, 'L'},  {44, 21, 'T'},  {173, 22, 'L'}, {45, 23, 'D'},
 };
 
-// A reactor or extension-dictionary group of a reader that keeps both.
+// A reactor or extension-dictionary group; any other 102 group is dropped
+// with its opening pair only.
 template <typename R>
-DxfResult<void> read_owner_group(DxfStreamReader& stream, const DxfCodePair& p, R& r) {
-    const std::string_view text = trim_white_space(p.value);
-    if (text == "{ACAD_REACTORS") {
-        auto reactors = read_reactor_handles(stream);
-        if (!reactors) return std::unexpected(std::move(reactors.error()));
-        r.reactors = std::move(*reactors);
-    } else if (text == "{ACAD_XDICTIONARY") {
-        auto dictionary = read_xdictionary_handle(stream);
-        if (!dictionary) return std::unexpected(std::move(dictionary.error()));
-        if (*dictionary) r.xdictionary_handle = *dictionary;
-    }
+DxfResult<void> take_owner_group(DxfStreamReader& stream, const DxfCodePair& p, R& r) {
+    auto read = read_owner_group(stream, p, r);
+    if (!read) return std::unexpected(std::move(read.error()));
     return {};
 }
 
@@ -247,7 +240,7 @@ DxfResult<VisualStyle> read_visual_style_object(DxfStreamReader& stream) {
         case 90: s.face_modifiers = long_or_zero(p); break;
         case 74: s.edge_style_model = long_or_zero(p); break;
         case 91: s.edge_style = long_or_zero(p); break;
-        case 102: return read_owner_group(stream, p, s);
+        case 102: return take_owner_group(stream, p, s);
         case 176: close_pending(p); break;
         case 177:
             s.flags = short_or_zero(p);
@@ -364,7 +357,7 @@ DxfResult<Material> read_material_object(DxfStreamReader& stream) {
         case 2: m.description = p.value; return {};
         case 5: set_if(m.handle, record_handle(p)); return {};
         case 330: set_if(m.owner_handle, record_handle(p)); return {};
-        case 102: return read_owner_group(stream, p, m);
+        case 102: return take_owner_group(stream, p, m);
         case 277:
             if (awaiting_texture) {
                 stream.push_back(std::move(p));

@@ -91,12 +91,9 @@ DxfResult<void> read_layer(SectionReader& section, CadDocument& doc) {
                 dictionary = *d;
             }
             break;
-        case 1001: {
-            auto data = read_extended_data_from(stream, std::move(p));
-            if (!data) return std::unexpected(std::move(data.error()));
-            apply_layer_xdata(layer, *data);
-            break;
-        }
+        case 1001:
+            return read_extended_data_into(stream, std::move(p),
+                                           [&](const ExtendedData& data) { apply_layer_xdata(layer, data); });
         default: break;
         }
         return {};

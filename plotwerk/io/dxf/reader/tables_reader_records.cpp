@@ -266,12 +266,9 @@ DxfResult<void> read_textstyle(SectionReader& section, CadDocument& doc) {
                 s.upside_down = (*f & 4) != 0;
             }
             break;
-        case 1001: {
-            auto data = read_extended_data_from(stream, std::move(p));
-            if (!data) return std::unexpected(std::move(data.error()));
-            apply_style_xdata(s, *data);
-            break;
-        }
+        case 1001:
+            return read_extended_data_into(stream, std::move(p),
+                                           [&](const ExtendedData& data) { apply_style_xdata(s, data); });
         default: break;
         }
         return {};
