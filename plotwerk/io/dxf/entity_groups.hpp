@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "plotwerk/io/dxf/group_table.hpp"
+#include "plotwerk/entities/blocks.hpp"
 #include "plotwerk/entities/curves.hpp"
 #include "plotwerk/entities/solids.hpp"
 #include "plotwerk/entities/text.hpp"
@@ -32,12 +33,13 @@ enum class Kind : std::uint8_t {
     Angle,      // degrees in the file, radians in the record
     Text,       // the text as read
     Flags16,    // a 16-bit value kept unsigned
-    Choice,     // a 16-bit value kept as a byte when, unsigned, at most `limit`; else 0
+    Choice,     // a 16-bit value kept as a byte when, unsigned, at most `limit`; else `otherwise`
     ByteChoice, // a Choice written as a byte
     EdgeFlags,  // a 16-bit value of which bits 0 to 3 are kept; written masked with 15
     Long,       // a 32-bit value
     Flag,       // a 16-bit value, non-zero for on; written as a boolean
     Short,      // a 16-bit value
+    OnByte,     // a 16-bit value kept as a byte, 1 when non-zero; written as 16 bits
 };
 
 // When the writer leaves a group out (tested exactly unless "near", which
@@ -67,7 +69,8 @@ struct Group {
     std::string_view marker{};
     // A point not read takes the value of this one (resolved before it).
     Vector3 R::*fallback = nullptr;
-    std::uint8_t limit = 0;  // the largest value a Choice keeps
+    std::uint8_t limit = 0;      // the largest value a Choice keeps
+    std::uint8_t otherwise = 0;  // what a Choice keeps for a larger one
 };
 
 template <typename R>
@@ -251,6 +254,26 @@ inline constexpr Group<Viewport> kViewportView[] = {
     angle(50, &Viewport::snap_angle),
     angle(51, &Viewport::twist_angle),
     {.code = 72, .kind = Kind::Short, .member = &Viewport::circle_zoom_percent},
+};
+
+// The groups before the vertices; the normal and the three vectors after
+// them. The arrowhead and hook flags keep 1 for any value but 0, the path
+// type and hook direction 1 or 0, the creation type 0 to 2 (else 3).
+inline constexpr Group<Leader> kLeaderHead[] = {
+    text(3, &Leader::dimension_style),
+    {.code = 71, .kind = Kind::OnByte, .member = &Leader::arrowhead_enabled},
+    {.code = 72, .kind = Kind::Choice, .member = &Leader::path_type, .limit = 1},
+    {.code = 73, .kind = Kind::Choice, .member = &Leader::creation_type, .limit = 2, .otherwise = 3},
+    {.code = 74, .kind = Kind::Choice, .member = &Leader::hookline_direction, .limit = 1},
+    {.code = 75, .kind = Kind::OnByte, .member = &Leader::hookline},
+    real(40, &Leader::text_height),
+    real(41, &Leader::text_width),
+};
+inline constexpr Group<Leader> kLeaderVectors[] = {
+    point(210, &Leader::normal),
+    point(211, &Leader::horizontal_direction),
+    point(212, &Leader::block_offset),
+    point(213, &Leader::annotation_offset),
 };
 
 // The photometric data of a light, walked as a group table

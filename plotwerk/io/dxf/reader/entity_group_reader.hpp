@@ -34,54 +34,56 @@ T* field(const eg::Group<R>& g, R& r) {
     return nullptr;
 }
 
+// A field of the 16-bit kinds: what make gives for the pair's value, when
+// it parses.
+template <typename T, typename R, typename Make>
+void from_short(const eg::Group<R>& g, R& r, const DxfCodePair& p, Make&& make) {
+    if (auto v = p.as_i16())
+        if (T* f = field<T>(g, r)) *f = make(*v);
+}
+
 template <typename R>
 void take(const eg::Group<R>& g, PendingPoint& point, R& r, const DxfCodePair& p) {
     using eg::Kind;
     switch (g.kind) {
-    case Kind::Marker: return;
-    case Kind::Point:
-    case Kind::Optional:
-        point.met = true;
-        if (auto v = p.as_double()) (p.code == g.code ? point.x : p.code == g.code + 10 ? point.y : point.z) = *v;
-        return;
-    case Kind::Real:
-        if (double* f = field<double>(g, r)) set_real(p, *f);
-        return;
-    case Kind::Angle:
-        if (double* f = field<double>(g, r)) set_angle(p, *f);
-        return;
-    case Kind::Text:
-        if (std::string* f = field<std::string>(g, r)) *f = p.value;
-        return;
-    case Kind::Flags16:
-        if (auto v = p.as_i16())
-            if (std::uint16_t* f = field<std::uint16_t>(g, r)) *f = static_cast<std::uint16_t>(*v);
-        return;
-    case Kind::Choice:
-    case Kind::ByteChoice:
-        if (auto v = p.as_i16())
-            if (std::uint8_t* f = field<std::uint8_t>(g, r)) {
-                const auto u = static_cast<std::uint16_t>(*v);
-                *f = u <= g.limit ? static_cast<std::uint8_t>(u) : 0;
-            }
-        return;
-    case Kind::EdgeFlags:
-        if (auto v = p.as_i16())
-            if (std::uint8_t* f = field<std::uint8_t>(g, r))
-                *f = static_cast<std::uint8_t>(static_cast<std::uint16_t>(*v) & 0x0Fu);
-        return;
-    case Kind::Long:
-        if (auto v = p.as_i32())
-            if (std::int32_t* f = field<std::int32_t>(g, r)) *f = *v;
-        return;
-    case Kind::Flag:
-        if (auto v = p.as_i16())
-            if (bool* f = field<bool>(g, r)) *f = *v != 0;
-        return;
-    case Kind::Short:
-        if (auto v = p.as_i16())
-            if (std::int16_t* f = field<std::int16_t>(g, r)) *f = *v;
-        return;
+        case Kind::Marker:
+            return;
+        case Kind::Point:
+        case Kind::Optional:
+            point.met = true;
+            if (auto v = p.as_double())
+                (p.code == g.code ? point.x : p.code == g.code + 10 ? point.y : point.z) = *v;
+            return;
+        case Kind::Real:
+            if (double* f = field<double>(g, r)) set_real(p, *f);
+            return;
+        case Kind::Angle:
+            if (double* f = field<double>(g, r)) set_angle(p, *f);
+            return;
+        case Kind::Text:
+            if (std::string* f = field<std::string>(g, r)) *f = p.value;
+            return;
+        case Kind::Flags16:
+            return from_short<std::uint16_t>(g, r, p, [](std::int16_t v) { return std::uint16_t(v); });
+        case Kind::Choice:
+        case Kind::ByteChoice:
+            return from_short<std::uint8_t>(g, r, p, [&](std::int16_t v) {
+                const auto u = static_cast<std::uint16_t>(v);
+                return u <= g.limit ? static_cast<std::uint8_t>(u) : g.otherwise;
+            });
+        case Kind::EdgeFlags:
+            return from_short<std::uint8_t>(
+                g, r, p, [](std::int16_t v) { return std::uint8_t(std::uint16_t(v) & 0x0Fu); });
+        case Kind::Long:
+            if (auto v = p.as_i32())
+                if (std::int32_t* f = field<std::int32_t>(g, r)) *f = *v;
+            return;
+        case Kind::Flag:
+            return from_short<bool>(g, r, p, [](std::int16_t v) { return v != 0; });
+        case Kind::Short:
+            return from_short<std::int16_t>(g, r, p, [](std::int16_t v) { return v; });
+        case Kind::OnByte:
+            return from_short<std::uint8_t>(g, r, p, [](std::int16_t v) { return std::uint8_t(v != 0); });
     }
 }
 

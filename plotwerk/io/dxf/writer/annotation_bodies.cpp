@@ -89,20 +89,10 @@ DxfResult<void> SectionWriter::write_dimension_body(const Dimension& dimension, 
 
 DxfResult<void> SectionWriter::write_leader_body(const Leader& l, Handle owner) {
     StickyWriter& w = write_entity_head("LEADER", l.common, owner, "AcDbLeader");
-    w.write_string(3, l.dimension_style);
-    w.write_i16(71, l.arrowhead_enabled);
-    w.write_i16(72, l.path_type);
-    w.write_i16(73, l.creation_type);
-    w.write_i16(74, l.hookline_direction);
-    w.write_i16(75, l.hookline);
-    w.write_double(40, l.text_height);
-    w.write_double(41, l.text_width);
+    write_groups(w, l, entity_groups::kLeaderHead);
     w.write_i16(76, static_cast<std::int16_t>(std::min<std::size_t>(l.vertices.size(), INT16_MAX)));
     for (const Vector3& v : l.vertices) w.write_point3d(10, v);
-    w.write_point3d(210, l.normal);
-    w.write_point3d(211, l.horizontal_direction);
-    w.write_point3d(212, l.block_offset);
-    w.write_point3d(213, l.annotation_offset);
+    write_groups(w, l, entity_groups::kLeaderVectors);
     if (!l.annotation_handle.is_null()) w.write_handle(340, l.annotation_handle);
     if (l.dimension_line_color.kind() != Color::Kind::Rgb) write_color_i16(w, 77, l.dimension_line_color);
     return w.status();

@@ -73,6 +73,7 @@ void write_group(StickyWriter& w, const eg::Group<R>& g, const R& r) {
     case Kind::Long: w.write_i32(g.code, field<std::int32_t>(g, r)); return;
     case Kind::Flag: w.write_bool(g.code, field<bool>(g, r)); return;
     case Kind::Short: w.write_i16(g.code, field<std::int16_t>(g, r)); return;
+    case Kind::OnByte: w.write_i16(g.code, field<std::uint8_t>(g, r)); return;
     }
 }
 
