@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "plotwerk/io/dwg/tests/dwg_read_back_fixture.hpp"
 #include "plotwerk/io/dwg/tests/object_writer_fixture.hpp"
@@ -70,6 +72,45 @@ KindRead<T> round_trip(DxfVersion version, T entity, Prepare prepare) {
 template <typename T>
 KindRead<T> round_trip(DxfVersion version, T entity) {
     return round_trip(version, std::move(entity), [](CadDocument&) {});
+}
+
+// One case of a table of round trips: what it changes on the test's
+// entity, and what that changes in the entity expected back.
+template <typename T>
+struct Edit {
+    std::string name;
+    std::function<void(T&)> set;
+    std::function<void(T&)> expect = [](T&) {};
+};
+
+struct AsWritten {
+    template <typename T, typename Back>
+    void operator()(T&, const Back&) const {}
+};
+struct NothingToPrepare {
+    void operator()(CadDocument&) const {}
+};
+
+// Each case's entity (what `make` gives, changed by the case) round trips:
+// the first reading equals the entity written with its common data set
+// aside, then changed by the case's `expect` and by `expected` (which also
+// sees what came back); the second reading equals the first.
+template <typename T, typename Make, typename Expected = AsWritten, typename Prepare = NothingToPrepare>
+void expect_round_trips(DxfVersion version, Make make, const std::vector<Edit<T>>& cases, Expected expected = {},
+                        Prepare prepare = {}) {
+    for (const Edit<T>& c : cases) {
+        SCOPED_TRACE(c.name);
+        T entity = make();
+        c.set(entity);
+        const KindRead<T> back = round_trip(version, entity, prepare);
+        ASSERT_TRUE(back.first && back.second);
+        T e = entity;
+        e.common = EntityCommon{};
+        c.expect(e);
+        expected(e, back);
+        EXPECT_EQ(*back.first, e);
+        EXPECT_EQ(*back.second, *back.first);
+    }
 }
 
 }  // namespace plotwerk::io::dwg::testing

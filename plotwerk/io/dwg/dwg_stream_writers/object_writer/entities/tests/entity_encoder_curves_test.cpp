@@ -19,6 +19,8 @@ namespace plotwerk::io::dwg {
 namespace {
 
 namespace ent = object_reader::entities;
+using testing::Edit;
+using testing::expect_round_trips;
 using testing::round_trip;
 
 class CurveEncoders : public ::testing::TestWithParam<DxfVersion> {
@@ -35,12 +37,7 @@ Spline control_spline() {
 
 TEST_P(CurveEncoders, Spline) {
     const bool r2013 = v() >= DxfVersion::AC1027;
-    struct Case {
-        std::string name;
-        std::function<void(Spline&)> set;
-        std::function<void(Spline&)> expect = [](Spline&) {};
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Edit<Spline>> cases = {
         {"control points with knots", [](Spline&) {}},
         // Missing weights are written as 1.0.
         {"rational with fewer weights",
@@ -79,15 +76,7 @@ TEST_P(CurveEncoders, Spline) {
              if (!r2013) e.knots.clear(), e.control_points.clear();
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Spline s = control_spline();
-        c.set(s);
-        const auto back = round_trip(v(), s);
-        ASSERT_TRUE(back.first && back.second);
-        Spline e = s;
-        e.common = EntityCommon{};
-        c.expect(e);
+    expect_round_trips(v(), control_spline, cases, [r2013](Spline& e, const testing::KindRead<Spline>& back) {
         // Each form carries the tolerances of its own data only.
         if (!e.fit_points.empty()) {
             e.knot_tolerance = e.control_point_tolerance = 0;
@@ -101,9 +90,7 @@ TEST_P(CurveEncoders, Spline) {
         e.dwg_spline_flags = back.first->dwg_spline_flags;
         e.flags.dwg_closed = back.first->flags.dwg_closed;
         EXPECT_EQ(back.first->dwg_scenario, e.fit_points.empty() ? 1 : 2);
-        EXPECT_EQ(*back.first, e);
-        EXPECT_EQ(*back.second, *back.first);
-    }
+    });
 }
 
 TEST_P(CurveEncoders, Helix) {

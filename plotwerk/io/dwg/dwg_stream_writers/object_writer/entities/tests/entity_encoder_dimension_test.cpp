@@ -15,6 +15,8 @@
 namespace plotwerk::io::dwg {
 namespace {
 
+using testing::Edit;
+using testing::expect_round_trips;
 using testing::round_trip;
 
 class DimensionEncoders : public ::testing::TestWithParam<DxfVersion> {
@@ -159,11 +161,7 @@ TEST_P(DimensionEncoders, EveryKind) {
 }
 
 TEST_P(DimensionEncoders, Leader) {
-    struct Case {
-        std::string name;
-        std::function<void(Leader&)> set;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Edit<Leader>> cases = {
         {"no vertices", [](Leader& l) { l.vertices.clear(); }},
         {"stored words and flags",
          [](Leader& l) {
@@ -191,15 +189,12 @@ TEST_P(DimensionEncoders, Leader) {
              l.hookline = 1;
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    const auto make = [] {
         Leader l = Leader::make();
         l.vertices = {{0, 0, 0}, {5, 5, 0}, {8, 5, 0}};
-        c.set(l);
-        const auto back = round_trip(v(), l);
-        ASSERT_TRUE(back.first && back.second);
-        Leader e = l;
-        e.common = EntityCommon{};
+        return l;
+    };
+    expect_round_trips(v(), make, cases, [this](Leader& e, const testing::KindRead<Leader>& back) {
         const bool r14 = v() <= DxfVersion::AC1014;
         e.end_point_projection = e.annotation_offset;
         e.annotation_offset = {};
@@ -209,16 +204,14 @@ TEST_P(DimensionEncoders, Leader) {
             e.text_width = Leader::make().text_width;
         }
         if (r14) {
-            e.dwg_short1 = static_cast<std::int16_t>(l.hookline ? (l.dwg_short1 | 8) : (l.dwg_short1 & ~8));
+            e.dwg_short1 = static_cast<std::int16_t>(e.hookline ? (e.dwg_short1 | 8) : (e.dwg_short1 & ~8));
         } else {
             e.dwg_real1 = e.dwg_real2 = 0;
             e.dwg_short1 = e.dwg_short3 = 0;
             e.dwg_flag2 = e.dwg_flag3 = false;
             e.hookline = back.first->hookline;  // derived from the path by the reader
         }
-        EXPECT_EQ(*back.first, e);
-        EXPECT_EQ(*back.second, *back.first);
-    }
+    });
 }
 
 TEST_P(DimensionEncoders, Tolerance) {

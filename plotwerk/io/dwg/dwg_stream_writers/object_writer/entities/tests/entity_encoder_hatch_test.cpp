@@ -12,6 +12,8 @@
 namespace plotwerk::io::dwg {
 namespace {
 
+using testing::Edit;
+using testing::expect_round_trips;
 using testing::round_trip;
 
 class HatchEncoders : public ::testing::TestWithParam<DxfVersion> {
@@ -29,12 +31,7 @@ BoundaryPath polyline_path(std::vector<BulgeVertex> vertices, std::uint32_t flag
 BoundaryPath square() { return polyline_path({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}); }
 
 TEST_P(HatchEncoders, Hatch) {
-    struct Case {
-        std::string name;
-        std::function<void(Hatch&)> set;
-        std::function<void(Hatch&)> expect = [](Hatch&) {};
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Edit<Hatch>> cases = {
         {"solid polyline path", [](Hatch&) {}},
         {"polyline path with bulges",
          [](Hatch& h) {
@@ -113,22 +110,16 @@ TEST_P(HatchEncoders, Hatch) {
              e.gradient_colors.clear();
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    const auto make = [] {
         Hatch h = Hatch::solid();
         h.elevation = 1.5;
         h.normal = {0, 0, -1};
         h.boundary_paths = {square()};
-        c.set(h);
-        const auto back = round_trip(v(), h);
-        ASSERT_TRUE(back.first && back.second);
-        Hatch e = h;
-        e.common = EntityCommon{};
+        return h;
+    };
+    expect_round_trips(v(), make, cases, [](Hatch& e, const auto&) {
         if (!e.boundary_paths.empty() && (e.boundary_paths.back().flags & 4) == 0) e.pixel_size = 0;
-        c.expect(e);
-        EXPECT_EQ(*back.first, e);
-        EXPECT_EQ(*back.second, *back.first);
-    }
+    });
 }
 
 // The boundary objects that reach the file are named; others are left out.

@@ -13,6 +13,8 @@
 namespace plotwerk::io::dwg {
 namespace {
 
+using testing::Edit;
+using testing::expect_round_trips;
 using testing::round_trip;
 
 class PolylineEncoders : public ::testing::TestWithParam<DxfVersion> {
@@ -22,11 +24,7 @@ protected:
 };
 
 TEST_P(PolylineEncoders, LwPolyline) {
-    struct Case {
-        std::string name;
-        std::function<void(LwPolyline&)> set;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Edit<LwPolyline>> cases = {
         {"plain open", [](LwPolyline&) {}},
         {"closed with bulges",
          [](LwPolyline& p) {
@@ -46,27 +44,16 @@ TEST_P(PolylineEncoders, LwPolyline) {
          }},
         {"no vertices", [](LwPolyline& p) { p.vertices.clear(); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        LwPolyline p = LwPolyline::from_points({{0, 0}, {4, 0}, {4, 3}});
-        c.set(p);
-        const auto back = round_trip(v(), p);
-        ASSERT_TRUE(back.first && back.second);
-        LwPolyline e = p;
-        e.common = EntityCommon{};
-        if (!ids_kept())
-            for (LwVertex& x : e.vertices) x.id = 0;
-        EXPECT_EQ(*back.first, e);
-        EXPECT_EQ(*back.second, *back.first);
-    }
+    expect_round_trips(
+        v(), [] { return LwPolyline::from_points({{0, 0}, {4, 0}, {4, 3}}); }, cases,
+        [this](LwPolyline& e, const auto&) {
+            if (!ids_kept())
+                for (LwVertex& x : e.vertices) x.id = 0;
+        });
 }
 
 TEST_P(PolylineEncoders, Polyline2D) {
-    struct Case {
-        std::string name;
-        std::function<void(Polyline2D&)> set;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Edit<Polyline2D>> cases = {
         {"plain", [](Polyline2D&) {}},
         // Equal widths go as one value; unequal or zero ones as two.
         {"widths, bulges and header fields",
@@ -87,21 +74,16 @@ TEST_P(PolylineEncoders, Polyline2D) {
          }},
         {"no vertices", [](Polyline2D& p) { p.vertices.clear(); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    const auto make = [] {
         Polyline2D p = Polyline2D::make();
         for (double x : {0.0, 5.0, 5.0}) p.vertices.push_back({{x, x == 5.0 ? 1.0 : 0.0, 0}});
         p.vertices[2].location.y = 6;
-        c.set(p);
-        const auto back = round_trip(v(), p);
-        ASSERT_TRUE(back.first && back.second);
-        Polyline2D e = p;
-        e.common = EntityCommon{};
+        return p;
+    };
+    expect_round_trips(v(), make, cases, [this](Polyline2D& e, const auto&) {
         if (!ids_kept())
             for (Vertex2D& x : e.vertices) x.id = 0;
-        EXPECT_EQ(*back.first, e);
-        EXPECT_EQ(*back.second, *back.first);
-    }
+    });
 }
 
 TEST_P(PolylineEncoders, Polyline3DAndGenericPolyline) {
@@ -205,30 +187,19 @@ TEST_P(PolylineEncoders, PolygonAndPolyfaceMeshes) {
 }
 
 TEST_P(PolylineEncoders, Mesh) {
-    struct Case {
-        std::string name;
-        std::function<void(Mesh&)> set;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Edit<Mesh>> cases = {
         {"two triangles with creased edges", [](Mesh&) {}},
         {"no edges", [](Mesh& m) { m.edges.clear(); }},
         {"no faces", [](Mesh& m) { m.faces.clear(), m.edges.clear(); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    expect_round_trips(v(), [] {
         Mesh m = Mesh::make();
         m.subdivision_level = 1;
         m.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1}};
         m.faces = {MeshFace{{0, 1, 2}}, MeshFace{{0, 2, 3}}};
         m.edges = {{0, 1, 0.5}, {1, 2, 0}, {2, 0, -1}};
-        c.set(m);
-        const auto back = round_trip(v(), m);
-        ASSERT_TRUE(back.first && back.second);
-        Mesh e = m;
-        e.common = EntityCommon{};
-        EXPECT_EQ(*back.first, e);
-        EXPECT_EQ(*back.second, *back.first);
-    }
+        return m;
+    }, cases);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, PolylineEncoders, testing::kWrittenVersions, testing::version_name);

@@ -16,6 +16,8 @@
 namespace plotwerk::io::dwg {
 namespace {
 
+using testing::Edit;
+using testing::expect_round_trips;
 using testing::round_trip;
 
 class TextEncoders : public ::testing::TestWithParam<DxfVersion> {
@@ -39,11 +41,7 @@ std::optional<Vector3> read_alignment(std::optional<Vector3> a, Vector3 insertio
 }
 
 TEST_P(TextEncoders, Text) {
-    struct Case {
-        std::string name;
-        std::function<void(Text&)> set;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Edit<Text>> cases = {
         {"plain", [](Text&) {}},
         {"every field",
          [](Text& t) {
@@ -69,32 +67,24 @@ TEST_P(TextEncoders, Text) {
              t.horizontal_alignment = 2;
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    const auto make = [] {
         Text t = Text::make();
         t.value = "Hi";
         t.insertion_point = {1, 2, 0};
         t.common.layer = InternedName("Walls");
         t.common.color = Color::index(5);
-        c.set(t);
-        const auto back = round_trip(v(), t, add_notes_style);
-        ASSERT_TRUE(back.first && back.second);
-        Text expected = t;
-        expected.common = EntityCommon{};
-        expected.alignment_point = read_alignment(t.alignment_point, t.insertion_point,
-                                                  t.horizontal_alignment, t.vertical_alignment);
-        EXPECT_EQ(*back.first, expected);
-        EXPECT_EQ(*back.second, *back.first);
+        return t;
+    };
+    const auto expected = [](Text& e, const testing::KindRead<Text>& back) {
+        e.alignment_point =
+            read_alignment(e.alignment_point, e.insertion_point, e.horizontal_alignment, e.vertical_alignment);
         EXPECT_EQ(*back.first_common, (testing::CommonSeen{"Walls", Color::index(5)}));
-    }
+    };
+    expect_round_trips(v(), make, cases, expected, add_notes_style);
 }
 
 TEST_P(TextEncoders, MText) {
-    struct Case {
-        std::string name;
-        std::function<void(MText&)> set;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Edit<MText>> cases = {
         {"plain", [](MText&) {}},
         {"every field",
          [](MText& t) {
@@ -135,18 +125,15 @@ TEST_P(TextEncoders, MText) {
              t.background_color = Color::index(2);
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    const auto make = [] {
         MText t = MText::make();
         t.value = "first\\Psecond";
         t.insertion_point = {3, 4, 0};
-        c.set(t);
-        const auto back = round_trip(v(), t, add_notes_style);
-        ASSERT_TRUE(back.first && back.second);
-        MText e = t;
-        e.common = EntityCommon{};
-        const bool direction_kept = t.direction && t.rotation == std::atan2(t.direction->y, t.direction->x);
-        e.direction = direction_kept ? *t.direction : Vector3{std::cos(t.rotation), std::sin(t.rotation), 0};
+        return t;
+    };
+    const auto expected = [this](MText& e, const auto&) {
+        const bool direction_kept = e.direction && e.rotation == std::atan2(e.direction->y, e.direction->x);
+        e.direction = direction_kept ? *e.direction : Vector3{std::cos(e.rotation), std::sin(e.rotation), 0};
         e.rotation = std::atan2(e.direction->y, e.direction->x);
         if (v() < DxfVersion::AC1021) e.defined_height.reset();
         if (v() < DxfVersion::AC1015) {
@@ -167,17 +154,12 @@ TEST_P(TextEncoders, MText) {
             e.column_heights.clear();
             e.column_flow_reversed = e.column_auto_height = false;
         }
-        EXPECT_EQ(*back.first, e);
-        EXPECT_EQ(*back.second, *back.first);
-    }
+    };
+    expect_round_trips(v(), make, cases, expected, add_notes_style);
 }
 
 TEST_P(TextEncoders, AttributeDefinition) {
-    struct Case {
-        std::string name;
-        std::function<void(AttributeDefinition&)> set;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Edit<AttributeDefinition>> cases = {
         {"plain", [](AttributeDefinition&) {}},
         {"flags and alignment",
          [](AttributeDefinition& a) {
@@ -198,40 +180,32 @@ TEST_P(TextEncoders, AttributeDefinition) {
              a.line_count = 2;
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    const auto make = [] {
         AttributeDefinition a = AttributeDefinition::make("ROOM", "Room number?", "101");
         a.insertion_point = {1, 1, 0};
-        c.set(a);
-        const auto back = round_trip(v(), a, add_notes_style);
-        ASSERT_TRUE(back.first && back.second);
-        AttributeDefinition e = a;
-        e.common = EntityCommon{};
-        const std::optional<Vector3> align = read_alignment(a.alignment_point, a.insertion_point,
-                                                            a.horizontal_alignment, a.vertical_alignment);
+        return a;
+    };
+    const auto expected = [this](AttributeDefinition& e, const auto&) {
+        const std::optional<Vector3> align = read_alignment(e.alignment_point, e.insertion_point,
+                                                            e.horizontal_alignment, e.vertical_alignment);
         e.alignment_point = align.value_or(Vector3{});
         if (v() < DxfVersion::AC1021) e.lock_position = 0;
         if (!r2018()) {
             e.is_multiline = false;
             e.mtext_flag = 0;
-        } else if (a.is_multiline) {
+        } else if (e.is_multiline) {
             AttributeMText& m = e.mtext.mut();
-            m.value = a.value;
-            m.insertion_point = a.insertion_point;
-            m.height = a.height;
+            m.value = e.value;
+            m.insertion_point = e.insertion_point;
+            m.height = e.height;
             m.rectangle_width = MText::make().rectangle_width;
         }
-        EXPECT_EQ(*back.first, e);
-        EXPECT_EQ(*back.second, *back.first);
-    }
+    };
+    expect_round_trips(v(), make, cases, expected, add_notes_style);
 }
 
 TEST_P(TextEncoders, InsertAndMultipleInsert) {
-    struct Case {
-        std::string name;
-        std::function<void(Insert&)> set;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Edit<Insert>> cases = {
         {"unit scale", [](Insert&) {}},
         {"uniform scale", [](Insert& i) { i.x_scale = i.y_scale = i.z_scale = 2; }},
         {"x scale 1", [](Insert& i) { i.y_scale = 2; }},
@@ -251,20 +225,12 @@ TEST_P(TextEncoders, InsertAndMultipleInsert) {
              i.row_spacing = 4;
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Insert i = Insert::make("A", {10, 20, 0});
-        c.set(i);
-        const auto back = round_trip(v(), i);
-        ASSERT_TRUE(back.first && back.second);
-        Insert e = i;
-        e.common = EntityCommon{};
-        if (e.is_multiple) e.column_count = e.column_count < 2 ? 1 : e.column_count;
-        e.block_record_handle = back.first->block_record_handle;
-        EXPECT_TRUE(e.block_record_handle.has_value());
-        EXPECT_EQ(*back.first, e);
-        EXPECT_EQ(*back.second, *back.first);
-    }
+    expect_round_trips(v(), [] { return Insert::make("A", {10, 20, 0}); }, cases,
+                       [](Insert& e, const testing::KindRead<Insert>& back) {
+                           if (e.is_multiple) e.column_count = e.column_count < 2 ? 1 : e.column_count;
+                           e.block_record_handle = back.first->block_record_handle;
+                           EXPECT_TRUE(e.block_record_handle.has_value());
+                       });
 }
 
 // An insert that shows a drawing view goes out under the view-representation
