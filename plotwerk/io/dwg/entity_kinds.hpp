@@ -252,6 +252,26 @@ void dimension_kind_pairs(K& k, D& d, F&& f) {
     f(k.leader2_point, d.leader_point2);
 }
 
+// The HATCH and MPOLYGON fields that the model and the record hold alike;
+// the paths, pattern lines, gradient colours, seed points, the MPOLYGON's
+// own fields and the style and pattern type each direction maps itself.
+template <typename H, typename D, typename F>
+void hatch_pairs(H& h, D& d, F&& f) {
+    f(h.is_mpolygon, d.is_mpolygon), f(h.gradient, d.is_gradient), f(h.gradient_reserved, d.gradient_reserved);
+    f(h.gradient_angle, d.gradient_angle), f(h.gradient_shift, d.gradient_shift), f(h.gradient_tint, d.gradient_tint);
+    f(h.single_color_gradient, d.single_color_gradient), f(h.gradient_name, d.gradient_name);
+    f(h.elevation, d.elevation), f(h.normal, d.extrusion), f(h.pattern.name, d.pattern_name);
+    f(h.solid_fill, d.solid_fill), f(h.associative, d.associative), f(h.pattern_double, d.double_pattern);
+    f(h.pattern_angle, d.pattern_angle), f(h.pattern_scale, d.pattern_scale), f(h.pixel_size, d.pixel_size);
+}
+
+// A hatch boundary's spline edge, all but its control and fit points.
+template <typename S, typename D, typename F>
+void hatch_spline_pairs(S& s, D& d, F&& f) {
+    f(s.degree, d.degree), f(s.rational, d.rational), f(s.periodic, d.periodic), f(s.knots, d.knots);
+    f(s.start_tangent, d.start_tangent), f(s.end_tangent, d.end_tangent);
+}
+
 // The MULTILEADER fields around its context that the model and the record
 // hold alike; the leader line type and weight and the arrowhead overrides
 // each direction maps itself.

@@ -4,7 +4,11 @@
 // walk per kind that both directions share (see entity_walk_io.hpp). The references to the
 // owned records follow in the handle stream and are read apart.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/polylines.hpp"
 #include "plotwerk/io/dwg/entity_walk_io.hpp"
@@ -146,6 +150,36 @@ void walk(Io& io, ent::LwPolylineData& d, bool raw_points) {
         doubles(io, start, end);
         if (v) v->start_width = start, v->end_width = end;
     }
+}
+
+
+// The MESH body; the reader keeps the faces within the budgets (see
+// read_mesh_faces), the writer writes them all.
+template <typename Io>
+void walk(Io& io, ent::MeshData& d, std::uint64_t face_budget = UINT64_MAX, std::uint64_t index_budget = UINT64_MAX) {
+    io.bs(d.version);
+    io.b(d.blend_crease);
+    io.bl(d.subdivision_level);
+    auto vertices = support::saturating_cast<std::int32_t>(d.vertices.size());
+    io.count(vertices);
+    items(io, d.vertices, static_cast<std::size_t>(std::max(vertices, 0)), Until::AnyFailure,
+          [&](DwgPoint3& p) { io.bd3(p); });
+    if constexpr (Io::kReads) {
+        ent::read_mesh_faces(io.r, vertices, face_budget, index_budget, d);
+    } else {
+        std::uint64_t list_size = 0;
+        for (const auto& f : d.faces) list_size += f.size() + 1;
+        auto entries = static_cast<std::int32_t>(list_size);
+        io.bl(entries);
+        for (std::vector<std::int32_t>& f : d.faces) {
+            auto size = static_cast<std::int32_t>(f.size());
+            io.bl(size);
+            for (std::int32_t& index : f) io.bl(index);
+        }
+    }
+    counted(io, d.edges, [&](std::pair<std::int32_t, std::int32_t>& e) { io.bl(e.first), io.bl(e.second); });
+    counted(io, d.creases, [&](double& c) { io.bd(c); });
+    io.bl(d.trailing);
 }
 
 }  // namespace plotwerk::io::dwg::entity_walk

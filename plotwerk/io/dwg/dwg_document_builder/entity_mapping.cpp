@@ -60,6 +60,13 @@ Dimension finish_dimension(K k, const ent::CommonDimensionData& d, Vector3 defin
     return Dimension(std::move(k));
 }
 
+// A kind whose own fields the model and the record hold alike.
+template <typename K, typename D>
+Dimension paired_dimension(K k, const D& d, Vector3 definition, EntityCommon common, const HandleMaps& names) {
+    entity_kinds::dimension_kind_pairs(k, d, entity_kinds::ToModel{});
+    return finish_dimension(std::move(k), d.common, definition, std::move(common), names);
+}
+
 std::optional<Dimension> map_dimension(std::int16_t type, DwgMergedReader& r, DwgVersion dwg, EntityCommon& common,
                                        const HandleMaps& names) {
     switch (type) {
@@ -73,27 +80,21 @@ std::optional<Dimension> map_dimension(std::int16_t type, DwgMergedReader& r, Dw
     }
     case tc::kDimensionLinear: {
         const auto d = ent::read_dimension_linear(r, dwg);
-        DimensionLinear k = DimensionLinear::make(vec(d.point13), vec(d.point14));
-        entity_kinds::dimension_kind_pairs(k, d, entity_kinds::ToModel{});
-        return finish_dimension(std::move(k), d.common, vec(d.point10), std::move(common), names);
+        return paired_dimension(DimensionLinear::make(vec(d.point13), vec(d.point14)), d, vec(d.point10),
+                                std::move(common), names);
     }
     case tc::kDimensionAligned: {
         const auto d = ent::read_dimension_aligned(r, dwg);
-        DimensionAligned k = DimensionAligned::make(vec(d.point13), vec(d.point14));
-        entity_kinds::dimension_kind_pairs(k, d, entity_kinds::ToModel{});
-        return finish_dimension(std::move(k), d.common, vec(d.point10), std::move(common), names);
+        return paired_dimension(DimensionAligned::make(vec(d.point13), vec(d.point14)), d, vec(d.point10),
+                                std::move(common), names);
     }
     case tc::kDimensionAngular3Pt: {
         const auto d = ent::read_dimension_angular_3pt(r, dwg);
-        DimensionAngular3Pt k;
-        entity_kinds::dimension_kind_pairs(k, d, entity_kinds::ToModel{});
-        return finish_dimension(std::move(k), d.common, vec(d.point10), std::move(common), names);
+        return paired_dimension(DimensionAngular3Pt{}, d, vec(d.point10), std::move(common), names);
     }
     case tc::kDimensionAngular2Ln: {
         const auto d = ent::read_dimension_angular_2ln(r, dwg);
-        DimensionAngular2Ln k;
-        entity_kinds::dimension_kind_pairs(k, d, entity_kinds::ToModel{});
-        return finish_dimension(std::move(k), d.common, vec(d.point10), std::move(common), names);
+        return paired_dimension(DimensionAngular2Ln{}, d, vec(d.point10), std::move(common), names);
     }
     case tc::kDimensionRadius:
     case tc::kDimensionDiameter: {
@@ -113,15 +114,11 @@ std::optional<Dimension> map_dimension(std::int16_t type, DwgMergedReader& r, Dw
     }
     case tc::kLargeRadialDimension: {
         const auto d = ent::read_dimension_large_radial(r, dwg);
-        DimensionLargeRadial k;
-        entity_kinds::dimension_kind_pairs(k, d, entity_kinds::ToModel{});
-        return finish_dimension(std::move(k), d.common, vec(d.first_point), std::move(common), names);
+        return paired_dimension(DimensionLargeRadial{}, d, vec(d.first_point), std::move(common), names);
     }
     case tc::kArcDimension: {
         const auto d = ent::read_dimension_arc(r, dwg);
-        DimensionArc k;
-        entity_kinds::dimension_kind_pairs(k, d, entity_kinds::ToModel{});
-        return finish_dimension(std::move(k), d.common, vec(d.point10), std::move(common), names);
+        return paired_dimension(DimensionArc{}, d, vec(d.point10), std::move(common), names);
     }
     default: return std::nullopt;
     }
@@ -243,14 +240,9 @@ BoundaryEdge boundary_edge(const ent::HatchEdge& e) {
                                        x.start_angle,    x.end_angle,            x.counter_clockwise};
             } else {
                 SplineEdge s;
-                s.degree = x.degree;
-                s.rational = x.rational;
-                s.periodic = x.periodic;
-                s.knots = x.knots;
+                entity_kinds::hatch_spline_pairs(s, x, entity_kinds::ToModel{});
                 for (const auto& c : x.control_points) s.control_points.push_back({c.x, c.y, c.weight});
                 for (const auto& p : x.fit_points) s.fit_points.push_back(vec2(p));
-                s.start_tangent = vec2(x.start_tangent);
-                s.end_tangent = vec2(x.end_tangent);
                 return s;
             }
         },
@@ -275,33 +267,17 @@ BoundaryPath boundary_path_from_dwg(const ent::HatchBoundaryPath& d) {
 Hatch map_hatch(const ent::HatchData& d, DwgMergedReader& r, EntityCommon common) {
     Hatch h = Hatch::make();
     h.common = std::move(common);
-    h.pattern.name = d.pattern_name;
+    entity_kinds::hatch_pairs(h, d, entity_kinds::ToModel{});
     for (const ent::HatchPatternLine& l : d.pattern_lines)
         h.pattern.lines.push_back({l.angle, vec2(l.base_point), vec2(l.offset), l.dash_lengths});
-    h.gradient = d.is_gradient;
-    h.gradient_name = d.gradient_name;
-    h.gradient_angle = d.gradient_angle;
-    h.gradient_shift = d.gradient_shift;
-    h.gradient_tint = d.gradient_tint;
-    h.gradient_reserved = d.gradient_reserved;
-    h.single_color_gradient = d.single_color_gradient;
     for (const ent::HatchGradientColor& c : d.gradient_colors) h.gradient_colors.push_back({c.value, c.color});
     for (const auto& s : d.seed_points) h.seed_points.push_back(vec2(s));
     for (const ent::HatchBoundaryPath& p : d.paths) h.boundary_paths.push_back(boundary_path_from_dwg(p));
     for (const ent::HatchBoundaryPath& p : d.extra_loops) h.secondary_loops.push_back(boundary_path_from_dwg(p));
-    h.elevation = d.elevation;
-    h.normal = vec(d.extrusion);
-    h.pattern_angle = d.pattern_angle;
-    h.pattern_scale = d.pattern_scale;
-    h.pixel_size = d.pixel_size;
     if (d.is_mpolygon) {
         h.offset_vector = vec2(d.x_direction);
         h.fill_color = d.fill_color;
     }
-    h.is_mpolygon = d.is_mpolygon;
-    h.solid_fill = d.solid_fill;
-    h.associative = d.associative;
-    h.pattern_double = d.double_pattern;
     h.hatch_style = d.hatch_style == 1 || d.hatch_style == 2 ? static_cast<std::uint8_t>(d.hatch_style) : 0;
     h.pattern_type = d.pattern_type == 0 || d.pattern_type == 2 ? static_cast<std::uint8_t>(d.pattern_type) : 1;
     // The boundary objects of each path, in path order.

@@ -49,10 +49,6 @@ Record record_of(Layout l, Write&& write) {
     out.handle_start = w.handle_stream_start().value_or(0);
     return out;
 }
-template <typename D>
-Record record_of(D d, Layout l) {
-    return record_of(l, [&](walk::Writing& io) { walk::walk(io, d); });
-}
 
 // A reader of the record's streams, placed after the size field.
 DwgMergedReader reader_of(const Record& record, Layout l) {
@@ -75,14 +71,23 @@ void expect_read_to_end(const DwgMergedReader& r) {
     EXPECT_EQ(r.main_remaining_bits(), 0);
 }
 
+// `walk_body(io, body)` walks a body in either direction (for walks that
+// take more than the body).
+template <typename D, typename Walk>
+D written_and_read(const D& d, Layout l, Walk&& walk_body) {
+    const auto write = [&](D body) { return record_of(l, [&](walk::Writing& io) { walk_body(io, body); }); };
+    const Record record = write(d);
+    DwgMergedReader r = reader_of(record, l);
+    D back;
+    walk::Reading io{r, l.family, l.version};
+    walk_body(io, back);
+    expect_read_to_end(r);
+    EXPECT_EQ(write(back).bytes, record.bytes);
+    return back;
+}
 template <typename D>
 D written_and_read(const D& d, Layout l) {
-    const Record record = record_of(d, l);
-    DwgMergedReader r = reader_of(record, l);
-    D back = walk::read_walked<D>(r, l.family, l.version);
-    expect_read_to_end(r);
-    EXPECT_EQ(record_of(back, l).bytes, record.bytes);
-    return back;
+    return written_and_read(d, l, [](auto& io, D& body) { walk::walk(io, body); });
 }
 
 constexpr DwgPoint3 kTilted{0, 0.6, 0.8};
@@ -225,14 +230,10 @@ TEST(EntityWalk, ViewAndLineStyleBodiesReadBackAsWritten) {
             light.photometric_values.s8 = 9;
             light.photometric_values.d7[5] = 0.75;
             // The reader takes the photometric switch from the drawing.
-            const Record record = record_of(light, l);
-            DwgMergedReader r = reader_of(record, l);
-            ent::LightData back;
-            back.photometric = light.photometric;
-            walk::Reading io{r, l.family, l.version};
-            walk::walk(io, back);
-            expect_read_to_end(r);
-            EXPECT_EQ(record_of(back, l).bytes, record.bytes);
+            const ent::LightData back = written_and_read(light, l, [&](auto& io, ent::LightData& body) {
+                body.photometric = light.photometric;
+                walk::walk(io, body);
+            });
             EXPECT_EQ(back.name, "Lamp");
             EXPECT_EQ(back.web_file, light.web_file);
             EXPECT_EQ(back.photometric_values.d7[5], photometric > 1 ? 0.75 : 0);
@@ -379,13 +380,8 @@ TEST(EntityWalk, TextAndAttributesReadBackAsWritten) {
         a.flags = 0x9;
         a.lock_position = true;
         auto one_line = [](auto&, auto&) { FAIL() << "a one-line attribute"; };
-        const Record definition =
-            record_of(l, [&](walk::Writing& io) { walk::definition_fields(io, a, one_line); });
-        DwgMergedReader r = reader_of(definition, l);
-        ent::AttributeData back;
-        walk::Reading io{r, l.family, l.version};
-        walk::definition_fields(io, back, one_line);
-        expect_read_to_end(r);
+        const ent::AttributeData back = written_and_read(
+            a, l, [&](auto& io, ent::AttributeData& body) { walk::definition_fields(io, body, one_line); });
         EXPECT_EQ(back.tag, "TAG");
         EXPECT_EQ(back.prompt, "Prompt?");
         EXPECT_EQ(back.field_length, 12);
@@ -443,16 +439,8 @@ TEST(EntityWalk, MTextLayoutsReadBackAsWritten) {
         ent::MTextData in = d;
         in.background_flags = c.background;
         in.annotative = c.annotative;
-        const auto write = [&](ent::MTextData m) {
-            return record_of(l, [&](walk::Writing& io) { walk::mtext_fields(io, m, c.layout); });
-        };
-        const Record record = write(in);
-        DwgMergedReader r = reader_of(record, l);
-        ent::MTextData back;
-        walk::Reading io{r, l.family, l.version};
-        walk::mtext_fields(io, back, c.layout);
-        expect_read_to_end(r);
-        EXPECT_EQ(write(back).bytes, record.bytes);
+        const ent::MTextData back = written_and_read(
+            in, l, [&](auto& io, ent::MTextData& body) { walk::mtext_fields(io, body, c.layout); });
         EXPECT_EQ(back.text, d.text);
         EXPECT_EQ(back.annotative, c.annotative);
         EXPECT_EQ(back.column_heights, c.layout.ac1032_block && !c.annotative ? d.column_heights
@@ -501,16 +489,8 @@ TEST(EntityWalk, LightPolylinesReadBackAsWritten) {
         for (const bool raw : {false, true})
             for (const ent::LwPolylineData& d : {plain, full}) {
                 SCOPED_TRACE(testing::Message() << static_cast<int>(l.version) << " raw " << raw << " " << d.flags);
-                const auto write = [&](ent::LwPolylineData p) {
-                    return record_of(l, [&](walk::Writing& io) { walk::walk(io, p, raw); });
-                };
-                const Record record = write(d);
-                DwgMergedReader r = reader_of(record, l);
-                ent::LwPolylineData back;
-                walk::Reading io{r, l.family, l.version};
-                walk::walk(io, back, raw);
-                expect_read_to_end(r);
-                EXPECT_EQ(write(back).bytes, record.bytes);
+                const ent::LwPolylineData back =
+                    written_and_read(d, l, [&](auto& io, ent::LwPolylineData& body) { walk::walk(io, body, raw); });
                 ASSERT_EQ(back.vertices.size(), d.vertices.size());
                 EXPECT_EQ(back.vertices[2].bulge, d.vertices[2].bulge);
                 EXPECT_EQ(back.vertices[2].vertex_id, d.vertices[2].vertex_id);
@@ -641,20 +621,12 @@ TEST(EntityWalk, MultiLeaderReadsBackAsWritten) {
     d.justification = 6;
     d.top_text_attachment_direction = 4;
     d.extended_to_text = true;
-    // The context is each direction's own; read here as one leader line,
-    // which the layouts before R2010 give the entity's line settings.
-    const auto no_context = [](walk::Writing&, const MultiLeaderAnnotContext&) {};
-    const auto one_line = [](walk::Reading&, MultiLeaderAnnotContext& c) {
-        c.leader_roots.emplace_back().lines.emplace_back();
-    };
+    // One leader line, which the layouts before R2010 give the entity's
+    // line settings.
+    d.context.leader_roots.emplace_back().lines.emplace_back().points = {{0, 0, 0}, {1, 1, 0}};
     for (const Layout& l : kLayouts) {
         SCOPED_TRACE(static_cast<int>(l.version));
-        const Record record = record_of(l, [&](walk::Writing& io) { walk::walk(io, d, no_context); });
-        DwgMergedReader r = reader_of(record, l);
-        ent::MultiLeaderData back;
-        walk::Reading io{r, l.family, l.version};
-        walk::walk(io, back, one_line);
-        expect_read_to_end(r);
+        const ent::MultiLeaderData back = written_and_read(d, l);
         const bool r2010 = l.family >= DwgVersion::AC24;
         EXPECT_EQ(back.style, Handle(0x21));
         EXPECT_FALSE(back.text_style.has_value());
@@ -669,8 +641,7 @@ TEST(EntityWalk, MultiLeaderReadsBackAsWritten) {
         const LeaderLine& line = back.context.leader_roots.at(0).lines.at(0);
         EXPECT_EQ(line.arrow_size, r2010 ? LeaderLine{}.arrow_size : 0.25);
         EXPECT_EQ(line.arrow_symbol_handle, r2010 ? std::nullopt : std::optional(Handle(0x22)));
-        const Record again = record_of(l, [&](walk::Writing& w) { walk::walk(w, back, no_context); });
-        EXPECT_EQ(again.bytes, record.bytes);
+        EXPECT_EQ(line.points, d.context.leader_roots[0].lines[0].points);
     }
 }
 

@@ -113,8 +113,6 @@ public:
     void write_viewport_entity(const Viewport& viewport);
     void write_section_symbol(const SectionSymbol& symbol);
     void write_view_border(const ViewBorder& border);
-    void write_point_pairs(const std::vector<StartEndPointPair>& pairs);
-    void write_leader_line(const LeaderLine& line);
     // The context of a multileader; entity_form is clear for the context
     // data object, whose header may be the compact one.
     void write_multileader_annotation_context(const MultiLeaderAnnotContext& context, bool entity_form);

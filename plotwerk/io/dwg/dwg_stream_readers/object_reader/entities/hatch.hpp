@@ -117,6 +117,5 @@ struct HatchData {
 HatchData read_hatch_kind(DwgMergedReader& r, DwgVersion dwg, bool is_mpolygon);
 HatchBoundaryPath read_hatch_boundary_path_contents(DwgMergedReader& r, DwgVersion dwg, std::uint32_t flags,
                                                     bool with_boundary_handle_count);
-HatchBoundaryPath read_mpolygon_loop(DwgMergedReader& r, bool with_extra_bit);
 
 }  // namespace plotwerk::io::dwg::object_reader::entities

@@ -66,7 +66,6 @@ struct MultiLeaderData {
 // object_context: the record is a multileader object context, which may
 // store its roots behind flag bits instead of a count.
 MultiLeaderAnnotContext read_multileader_annotation_context(DwgMergedReader& r, DwgVersion dwg, bool object_context);
-LeaderRoot read_leader_root(DwgMergedReader& r, DwgVersion dwg);
 MultiLeaderData read_multileader(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf);
 
 }  // namespace plotwerk::io::dwg::object_reader::entities

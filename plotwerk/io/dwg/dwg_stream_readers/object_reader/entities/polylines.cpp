@@ -39,13 +39,13 @@ void read_lwpolyline_impl(DwgMergedReader& r, DwgVersion dwg, bool raw_points, L
 }
 
 void read_mesh_with_budget(DwgMergedReader& r, std::uint64_t face_budget, std::uint64_t index_budget, MeshData& out) {
-    DwgBitReader& m = r.main();
-    out.version = m.read_bit_short();
-    out.blend_crease = m.read_bit();
-    out.subdivision_level = m.read_bit_long();
-    const std::int64_t vertex_count = r.read_count();
-    for (std::int64_t i = 0; i < vertex_count && more(r); ++i) out.vertices.push_back(m.read_3bit_double());
+    record_walk::Reading io{r};
+    entity_walk::walk(io, out, face_budget, index_budget);
+}
 
+void read_mesh_faces(DwgMergedReader& r, std::int64_t vertex_count, std::uint64_t face_budget,
+                     std::uint64_t index_budget, MeshData& out) {
+    DwgBitReader& m = r.main();
     const std::int64_t n = m.read_bit_long();
     const std::int64_t left = r.main_remaining_bits();
     // Each entry of the list takes at least two bits.
@@ -78,15 +78,6 @@ void read_mesh_with_budget(DwgMergedReader& r, std::uint64_t face_budget, std::u
             j += t + 1;
         }
     }
-
-    const std::int64_t edges = r.read_count();
-    for (std::int64_t i = 0; i < edges && more(r); ++i) {
-        const std::int32_t a = m.read_bit_long();
-        out.edges.emplace_back(a, m.read_bit_long());
-    }
-    const std::int64_t creases = r.read_count();
-    for (std::int64_t i = 0; i < creases && more(r); ++i) out.creases.push_back(m.read_bit_double());
-    out.trailing = m.read_bit_long();
 }
 
 }  // namespace plotwerk::io::dwg::object_reader::entities

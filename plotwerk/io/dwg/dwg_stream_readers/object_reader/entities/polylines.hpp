@@ -106,5 +106,11 @@ PolyfaceMeshData read_polyface_mesh(DwgMergedReader& r, DwgVersion dwg);
 // raw_points reads every point as two raw doubles (always so for R13/R14).
 void read_lwpolyline_impl(DwgMergedReader& r, DwgVersion dwg, bool raw_points, LwPolylineData& out);
 void read_mesh_with_budget(DwgMergedReader& r, std::uint64_t face_budget, std::uint64_t index_budget, MeshData& out);
+// The flattened face list of a MESH (each face's index count, then its
+// indices), of which the reader keeps at most `face_budget` faces holding
+// `index_budget` indices; a face of fewer than three indices or with one
+// past the vertices is dropped.
+void read_mesh_faces(DwgMergedReader& r, std::int64_t vertex_count, std::uint64_t face_budget,
+                     std::uint64_t index_budget, MeshData& out);
 
 }  // namespace plotwerk::io::dwg::object_reader::entities

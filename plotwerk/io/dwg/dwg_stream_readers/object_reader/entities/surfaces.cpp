@@ -1,6 +1,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/surfaces.hpp"
 
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/read_helpers.hpp"
+#include "plotwerk/io/dwg/entity_walk_surfaces.hpp"
 
 namespace plotwerk::io::dwg::object_reader::entities {
 
@@ -25,30 +26,15 @@ void append_embedded(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf, const E
 
 Matrix16 read_surface_matrix(DwgMergedReader& r) {
     Matrix16 out{};
-    for (std::size_t i = 0; i < 16; ++i) out[(i % 4) * 4 + i / 4] = r.main().read_bit_double();
+    record_walk::Reading io{r};
+    entity_walk::surface_matrix(io, out);
     return out;
 }
 
 SweepOptions read_surface_sweep_options(DwgMergedReader& r) {
-    DwgBitReader& m = r.main();
     SweepOptions o;
-    o.draft_angle = m.read_bit_double();
-    o.draft_start_distance = m.read_bit_double();
-    o.draft_end_distance = m.read_bit_double();
-    o.twist_angle = m.read_bit_double();
-    o.scale_factor = m.read_bit_double();
-    o.align_angle = m.read_bit_double();
-    o.solid = m.read_bit();
-    o.sweep_alignment = m.read_bit_short();
-    o.alignment_option = m.read_bit_short();
-    o.align_start = m.read_bit();
-    o.bank = m.read_bit();
-    o.base_point_set = m.read_bit();
-    o.reference_vector = read_3bd(r);
-    o.sweep_transform_computed = m.read_bit();
-    o.path_transform_computed = m.read_bit();
-    o.sweep_transform = read_surface_matrix(r);
-    o.path_transform = read_surface_matrix(r);
+    record_walk::Reading io{r};
+    entity_walk::walk(io, o);
     return o;
 }
 
@@ -139,21 +125,8 @@ SurfaceResult read_surface(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf, b
         const std::int64_t sections = r.checked_count(m.read_bit_short());
         const std::int64_t guides = r.checked_count(m.read_bit_short());
         b.has_path = m.read_bit();
-        LoftOptions& o = b.options;
-        o.start_draft_angle = m.read_bit_double();
-        o.end_draft_angle = m.read_bit_double();
-        o.start_draft_magnitude = m.read_bit_double();
-        o.end_draft_magnitude = m.read_bit_double();
-        o.arc_length_parameterization = m.read_bit();
-        o.no_twist = m.read_bit();
-        o.align_direction = m.read_bit();
-        o.simple_surfaces = m.read_bit();
-        o.closed_surfaces = m.read_bit();
-        o.solid = m.read_bit();
-        o.ruled_surface = m.read_bit();
-        o.virtual_guide = m.read_bit();
-        b.plane_normal_lofting_type = m.read_bit_long();
-        o.normal_option = static_cast<std::int16_t>(b.plane_normal_lofting_type);
+        record_walk::Reading io{r};
+        entity_walk::walk(io, b.options, b.plane_normal_lofting_type);
         append_embedded(r, dwg, dxf, decoder, sections, b.cross_sections);
         append_embedded(r, dwg, dxf, decoder, guides, b.guides);
         if (b.has_path) b.path = read_surface_embedded_entity(r, dwg, dxf, decoder);

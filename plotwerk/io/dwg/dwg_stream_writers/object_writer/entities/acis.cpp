@@ -7,6 +7,7 @@
 #include "plotwerk/entities/acis_codec.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/entity_encoders.hpp"
 #include "plotwerk/io/dwg/embedded_entity.hpp"
+#include "plotwerk/io/dwg/entity_walk_surfaces.hpp"
 #include "support/civil_date.hpp"
 #include "support/saturating_cast.hpp"
 
@@ -235,28 +236,6 @@ void write_acis_part(DwgObjectWriter& w, Vector3 point, const AcisData& data, co
     write_revision(m);
 }
 
-// Column by column: stored positions 0, 4, 8, 12, 1, 5, ...
-void write_surface_matrix(DwgBitWriter& m, const Matrix16& matrix) {
-    for (std::size_t i = 0; i < 16; ++i) m.write_bit_double(matrix[(i % 4) * 4 + i / 4]);
-}
-
-void write_surface_sweep_options(DwgBitWriter& m, const SweepOptions& o) {
-    for (double v : {o.draft_angle, o.draft_start_distance, o.draft_end_distance, o.twist_angle, o.scale_factor,
-                     o.align_angle})
-        m.write_bit_double(v);
-    m.write_bit(o.solid);
-    m.write_bit_short(o.sweep_alignment);
-    m.write_bit_short(o.alignment_option);
-    m.write_bit(o.align_start);
-    m.write_bit(o.bank);
-    m.write_bit(o.base_point_set);
-    m.write_3bit_double(p3(o.reference_vector));
-    m.write_bit(o.sweep_transform_computed);
-    m.write_bit(o.path_transform_computed);
-    write_surface_matrix(m, o.sweep_transform);
-    write_surface_matrix(m, o.path_transform);
-}
-
 // A profile or curve held in the record: its type code, its length in bits
 // and its body; a body the model does not hold stands as two zero counts.
 void write_surface_embedded_entity(DwgObjectWriter& w, const EmbeddedEntity& e) {
@@ -282,39 +261,35 @@ T data_or_default(const SurfaceData& data) {
 // The geometry data, laid out by the surface's kind.
 void write_surface_data(DwgObjectWriter& w, const Surface& s) {
     DwgBitWriter& m = w.merged.main();
+    record_walk::Writing io{w.merged, w.version, w.dxf_version};
     switch (s.kind) {
     case SurfaceKind::Generic:
     case SurfaceKind::Plane: return;
     case SurfaceKind::Extruded: {
-        const auto d = data_or_default<ExtrudedSurfaceData>(s.surface_data);
-        write_surface_sweep_options(m, d.sweep);
-        m.write_3bit_double(p3(d.sweep_vector));
-        write_surface_matrix(m, d.extrusion_transform);
+        auto d = data_or_default<ExtrudedSurfaceData>(s.surface_data);
+        entity_walk::walk(io, d.sweep);
+        io.bd3(d.sweep_vector);
+        entity_walk::surface_matrix(io, d.extrusion_transform);
         write_surface_embedded_entity(w, d.profile);
         return;
     }
     case SurfaceKind::Lofted: {
-        const auto d = data_or_default<LoftedSurfaceData>(s.surface_data);
+        auto d = data_or_default<LoftedSurfaceData>(s.surface_data);
         const std::size_t sections = std::min<std::size_t>(d.cross_sections.size(), 32767);
         const std::size_t guides = std::min<std::size_t>(d.guides.size(), 32767);
-        write_surface_matrix(m, d.loft_transform);
+        entity_walk::surface_matrix(io, d.loft_transform);
         m.write_bit_short(static_cast<std::int16_t>(sections));
         m.write_bit_short(static_cast<std::int16_t>(guides));
         m.write_bit(d.path != nullptr);
-        const LoftOptions& o = d.options;
-        for (double v : {o.start_draft_angle, o.end_draft_angle, o.start_draft_magnitude, o.end_draft_magnitude})
-            m.write_bit_double(v);
-        for (bool b : {o.arc_length_parameterization, o.no_twist, o.align_direction, o.simple_surfaces,
-                       o.closed_surfaces, o.solid, o.ruled_surface, o.virtual_guide})
-            m.write_bit(b);
-        m.write_bit_long(o.normal_option);
+        std::int32_t normal_option = d.options.normal_option;
+        entity_walk::walk(io, d.options, normal_option);
         for (std::size_t i = 0; i < sections; ++i) write_surface_embedded_entity(w, d.cross_sections[i]);
         for (std::size_t i = 0; i < guides; ++i) write_surface_embedded_entity(w, d.guides[i]);
         if (d.path) write_surface_embedded_entity(w, d.path);
         return;
     }
     case SurfaceKind::Revolved: {
-        const auto d = data_or_default<RevolvedSurfaceData>(s.surface_data);
+        auto d = data_or_default<RevolvedSurfaceData>(s.surface_data);
         for (double v : {d.draft_angle, d.start_draft_distance, d.end_draft_distance, d.twist_angle})
             m.write_bit_double(v);
         m.write_bit(d.solid);
@@ -323,15 +298,15 @@ void write_surface_data(DwgObjectWriter& w, const Surface& s) {
         m.write_3bit_double(p3(d.axis_vector));
         m.write_bit_double(d.revolve_angle);
         m.write_bit_double(d.start_angle);
-        write_surface_matrix(m, d.revolve_transform);
+        entity_walk::surface_matrix(io, d.revolve_transform);
         write_surface_embedded_entity(w, d.profile);
         return;
     }
     case SurfaceKind::Swept: {
-        const auto d = data_or_default<SweptSurfaceData>(s.surface_data);
-        write_surface_sweep_options(m, d.sweep);
-        write_surface_matrix(m, d.sweep_entity_transform);
-        write_surface_matrix(m, d.path_entity_transform);
+        auto d = data_or_default<SweptSurfaceData>(s.surface_data);
+        entity_walk::walk(io, d.sweep);
+        entity_walk::surface_matrix(io, d.sweep_entity_transform);
+        entity_walk::surface_matrix(io, d.path_entity_transform);
         write_surface_embedded_entity(w, d.profile);
         write_surface_embedded_entity(w, d.path_profile);
         return;

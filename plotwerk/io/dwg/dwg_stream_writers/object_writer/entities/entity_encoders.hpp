@@ -95,8 +95,6 @@ std::vector<Handle> written_boundary_handles(const DwgObjectWriter& w, const Bou
 // boundary objects.
 void write_hatch_boundary_path_contents(DwgObjectWriter& w, const BoundaryPath& path, std::uint32_t flags,
                                         bool with_count);
-// The single-polyline paths as MPOLYGON loops; mode 1 is the second list.
-void write_mpolygon_loops(DwgObjectWriter& w, const std::vector<BoundaryPath>& paths, int mode);
 DxfResult<void> write_hatch(DwgObjectWriter& w, const Hatch& hatch);
 
 // ---- splines, helices, lights and multilines ----

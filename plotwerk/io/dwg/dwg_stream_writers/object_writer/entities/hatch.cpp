@@ -1,96 +1,116 @@
-// Hatches and MPOLYGONs: gradients, boundary paths and pattern lines.
+// Hatches and MPOLYGONs: the model's hatch as the record its walk writes,
+// then the boundary objects of its paths.
 
 #include <type_traits>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/entity_encoders.hpp"
+#include "plotwerk/io/dwg/entity_kinds.hpp"
+#include "plotwerk/io/dwg/entity_walks.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {
 
+namespace ent = object_reader::entities;
 namespace tc = type_code;
 
 namespace {
+
+ent::Point2 pt2(Vector2 v) { return {v.x, v.y}; }
 
 const PolylineEdge* first_polyline_edge(const BoundaryPath& path) {
     return path.edges.empty() ? nullptr : std::get_if<PolylineEdge>(&path.edges.front());
 }
 
-bool has_bulges(const PolylineEdge& e) {
-    for (const BulgeVertex& v : e.vertices)
-        if (v.bulge != 0.0) return true;
-    return false;
+void take_vertices(ent::HatchBoundaryPath& out, const PolylineEdge& e) {
+    for (const BulgeVertex& v : e.vertices) out.polyline_vertices.push_back({v.x, v.y, v.bulge});
+    out.closed = e.closed;
 }
 
-void write_bulge_vertices(DwgBitWriter& m, const PolylineEdge& e, bool bulges) {
-    m.write_bit_long(static_cast<std::int32_t>(e.vertices.size()));
-    for (const BulgeVertex& v : e.vertices) {
-        m.write_2raw_double(v.x, v.y);
-        if (bulges) m.write_bit_double(v.bulge);
+ent::HatchSplineEdge spline_record(const SplineEdge& s) {
+    ent::HatchSplineEdge e;
+    entity_kinds::hatch_spline_pairs(s, e, entity_kinds::ToRecord{});
+    for (const SplineControlPoint& c : s.control_points) e.control_points.push_back({c.x, c.y, c.weight});
+    for (const Vector2& p : s.fit_points) e.fit_points.push_back(pt2(p));
+    return e;
+}
+
+// A polyline edge has no edge type of its own among edges: it goes as one
+// line edge per segment, the closing one included.
+void add_edges(std::vector<ent::HatchEdge>& out, const BoundaryEdge& edge) {
+    std::visit(
+        [&](const auto& e) {
+            using T = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<T, LineEdge>) {
+                out.emplace_back(ent::HatchLineEdge{pt2(e.start), pt2(e.end)});
+            } else if constexpr (std::is_same_v<T, CircularArcEdge>) {
+                out.emplace_back(ent::HatchCircularArcEdge{pt2(e.center), e.radius, e.start_angle, e.end_angle,
+                                                           e.counter_clockwise});
+            } else if constexpr (std::is_same_v<T, EllipticArcEdge>) {
+                out.emplace_back(ent::HatchEllipticArcEdge{pt2(e.center), pt2(e.major_axis_end),
+                                                           e.minor_to_major_ratio, e.start_angle, e.end_angle,
+                                                           e.counter_clockwise});
+            } else if constexpr (std::is_same_v<T, SplineEdge>) {
+                out.emplace_back(spline_record(e));
+            } else {
+                const std::size_t n = e.vertices.size();
+                if (n < 2) return;
+                auto at = [&](std::size_t i) { return ent::Point2{e.vertices[i].x, e.vertices[i].y}; };
+                for (std::size_t i = 0; i + 1 < n; ++i) out.emplace_back(ent::HatchLineEdge{at(i), at(i + 1)});
+                if (e.closed) out.emplace_back(ent::HatchLineEdge{at(n - 1), at(0)});
+            }
+        },
+        edge);
+}
+
+// A polyline path without a polyline edge goes as an open one without
+// vertices.
+ent::HatchBoundaryPath path_record(const DwgObjectWriter& w, const BoundaryPath& path, std::uint32_t flags,
+                                   bool with_count) {
+    ent::HatchBoundaryPath out;
+    out.flags = flags;
+    if (flags & 2) {
+        if (const PolylineEdge* e = first_polyline_edge(path)) take_vertices(out, *e);
+    } else {
+        for (const BoundaryEdge& e : path.edges) add_edges(out.edges, e);
     }
-}
-
-// The straight segments of a polyline edge, the closing one included.
-std::vector<LineEdge> polyline_segments(const PolylineEdge& e) {
-    std::vector<LineEdge> out;
-    const std::size_t n = e.vertices.size();
-    if (n < 2) return out;
-    auto at = [&](std::size_t i) { return Vector2{e.vertices[i].x, e.vertices[i].y}; };
-    for (std::size_t i = 0; i + 1 < n; ++i) out.push_back({at(i), at(i + 1)});
-    if (e.closed) out.push_back({at(n - 1), at(0)});
+    if (with_count) out.boundary_handle_count = static_cast<std::uint32_t>(written_boundary_handles(w, path).size());
     return out;
 }
 
-void write_gradient(DwgObjectWriter& w, const Hatch& h) {
-    DwgBitWriter& m = w.merged.main();
-    m.write_bit_long(h.gradient ? 1 : 0);
-    m.write_bit_long(h.gradient_reserved);
-    m.write_bit_double(h.gradient_angle);
-    m.write_bit_double(h.gradient_shift);
-    m.write_bit_long(h.single_color_gradient ? 1 : 0);
-    m.write_bit_double(h.gradient_tint);
-    m.write_bit_long(static_cast<std::int32_t>(h.gradient_colors.size()));
-    for (const GradientColor& c : h.gradient_colors) {
-        m.write_bit_double(c.value);
-        w.merged.write_cm_color_with_names(c.color, std::nullopt, std::nullopt);
-    }
-    w.merged.text_stream().write_variable_text(h.gradient_name);
+// The paths of a single polyline, as MPOLYGON loops.
+std::vector<ent::HatchBoundaryPath> mpolygon_loops(const std::vector<BoundaryPath>& paths) {
+    std::vector<ent::HatchBoundaryPath> out;
+    for (const BoundaryPath& p : paths)
+        if (p.edges.size() == 1)
+            if (const PolylineEdge* e = first_polyline_edge(p)) take_vertices(out.emplace_back(), *e);
+    return out;
 }
 
-void write_pattern(DwgBitWriter& m, const Hatch& h) {
-    m.write_bit_double(h.pattern_angle);
-    m.write_bit_double(h.pattern_scale);
-    m.write_bit(h.pattern_double);
+// Lists counted by a BS are cut to what it can count.
+ent::HatchData hatch_record(const DwgObjectWriter& w, const Hatch& h) {
+    ent::HatchData d;
+    entity_kinds::hatch_pairs(h, d, entity_kinds::ToRecord{});
+    d.mpolygon_version = 1;
+    for (const GradientColor& c : h.gradient_colors) d.gradient_colors.push_back({c.value, c.color, {}, {}});
+    if (h.is_mpolygon) {
+        d.paths = mpolygon_loops(h.boundary_paths);
+        d.extra_loops = mpolygon_loops(h.secondary_loops);
+    } else {
+        for (const BoundaryPath& p : h.boundary_paths) d.paths.push_back(path_record(w, p, p.flags, true));
+    }
+    d.hatch_style = h.hatch_style;
+    d.pattern_type = h.pattern_type;
     const std::size_t lines = bs_list_size(h.pattern.lines.size());
-    m.write_bit_short(static_cast<std::int16_t>(lines));
     for (std::size_t i = 0; i < lines; ++i) {
         const HatchPatternLine& l = h.pattern.lines[i];
-        m.write_bit_double(l.angle);
-        m.write_2bit_double(l.base_point.x, l.base_point.y);
-        m.write_2bit_double(l.offset.x, l.offset.y);
-        const std::size_t dashes = bs_list_size(l.dash_lengths.size());
-        m.write_bit_short(static_cast<std::int16_t>(dashes));
-        for (std::size_t k = 0; k < dashes; ++k) m.write_bit_double(l.dash_lengths[k]);
+        const auto dashes = static_cast<std::ptrdiff_t>(bs_list_size(l.dash_lengths.size()));
+        d.pattern_lines.push_back(
+            {l.angle, pt2(l.base_point), pt2(l.offset), {l.dash_lengths.begin(), l.dash_lengths.begin() + dashes}});
     }
-}
-
-void write_spline_edge(DwgObjectWriter& w, const SplineEdge& s) {
-    DwgBitWriter& m = w.merged.main();
-    m.write_bit_long(s.degree);
-    m.write_bit(s.rational);
-    m.write_bit(s.periodic);
-    m.write_bit_long(static_cast<std::int32_t>(s.knots.size()));
-    m.write_bit_long(static_cast<std::int32_t>(s.control_points.size()));
-    for (double k : s.knots) m.write_bit_double(k);
-    for (const SplineControlPoint& c : s.control_points) {
-        m.write_2raw_double(c.x, c.y);
-        if (s.rational) m.write_bit_double(c.weight);
-    }
-    if (w.version < DwgVersion::AC24) return;
-    m.write_bit_long(static_cast<std::int32_t>(s.fit_points.size()));
-    if (s.fit_points.empty()) return;
-    for (const Vector2& p : s.fit_points) m.write_2raw_double(p.x, p.y);
-    m.write_2raw_double(s.start_tangent.x, s.start_tangent.y);
-    m.write_2raw_double(s.end_tangent.x, s.end_tangent.y);
+    for (const Vector2& s : h.seed_points) d.seed_points.push_back(pt2(s));
+    d.fill_color = h.fill_color;
+    d.x_direction = pt2(h.offset_vector);
+    return d;
 }
 
 }  // namespace
@@ -104,124 +124,17 @@ std::vector<Handle> written_boundary_handles(const DwgObjectWriter& w, const Bou
 
 void write_hatch_boundary_path_contents(DwgObjectWriter& w, const BoundaryPath& path, std::uint32_t flags,
                                         bool with_count) {
-    DwgBitWriter& m = w.merged.main();
-    if (flags & 2) {
-        if (const PolylineEdge* e = first_polyline_edge(path)) {
-            const bool bulges = has_bulges(*e);
-            m.write_bit(bulges);
-            m.write_bit(e->closed);
-            write_bulge_vertices(m, *e, bulges);
-        } else {
-            m.write_bit(false);
-            m.write_bit(false);
-            m.write_bit_long(0);
-        }
-    } else {
-        // A polyline edge has no edge type of its own here: it goes as one
-        // line edge per segment, and the edge count covers them.
-        std::size_t count = 0;
-        for (const BoundaryEdge& e : path.edges)
-            count += std::holds_alternative<PolylineEdge>(e)
-                         ? polyline_segments(std::get<PolylineEdge>(e)).size()
-                         : 1;
-        m.write_bit_long(static_cast<std::int32_t>(count));
-        auto line = [&](const LineEdge& l) {
-            m.write_byte(1);
-            m.write_2raw_double(l.start.x, l.start.y);
-            m.write_2raw_double(l.end.x, l.end.y);
-        };
-        for (const BoundaryEdge& edge : path.edges) {
-            std::visit(
-                [&](const auto& e) {
-                    using T = std::decay_t<decltype(e)>;
-                    if constexpr (std::is_same_v<T, LineEdge>) {
-                        line(e);
-                    } else if constexpr (std::is_same_v<T, CircularArcEdge>) {
-                        m.write_byte(2);
-                        m.write_2raw_double(e.center.x, e.center.y);
-                        m.write_bit_double(e.radius);
-                        m.write_bit_double(e.start_angle);
-                        m.write_bit_double(e.end_angle);
-                        m.write_bit(e.counter_clockwise);
-                    } else if constexpr (std::is_same_v<T, EllipticArcEdge>) {
-                        m.write_byte(3);
-                        m.write_2raw_double(e.center.x, e.center.y);
-                        m.write_2raw_double(e.major_axis_end.x, e.major_axis_end.y);
-                        m.write_bit_double(e.minor_to_major_ratio);
-                        m.write_bit_double(e.start_angle);
-                        m.write_bit_double(e.end_angle);
-                        m.write_bit(e.counter_clockwise);
-                    } else if constexpr (std::is_same_v<T, SplineEdge>) {
-                        m.write_byte(4);
-                        write_spline_edge(w, e);
-                    } else {
-                        for (const LineEdge& l : polyline_segments(e)) line(l);
-                    }
-                },
-                edge);
-        }
-    }
-    if (with_count) m.write_bit_long(static_cast<std::int32_t>(written_boundary_handles(w, path).size()));
-}
-
-void write_mpolygon_loops(DwgObjectWriter& w, const std::vector<BoundaryPath>& paths, int mode) {
-    DwgBitWriter& m = w.merged.main();
-    std::vector<const PolylineEdge*> loops;
-    for (const BoundaryPath& p : paths)
-        if (p.edges.size() == 1)
-            if (const PolylineEdge* e = first_polyline_edge(p)) loops.push_back(e);
-    m.write_bit_long(static_cast<std::int32_t>(loops.size()));
-    for (const PolylineEdge* e : loops) {
-        m.write_bit(false);
-        if (mode == 1) m.write_bit(false);
-        const bool bulges = has_bulges(*e);
-        m.write_bit(bulges);
-        write_bulge_vertices(m, *e, bulges);
-    }
+    ent::HatchBoundaryPath record = path_record(w, path, flags, with_count);
+    record_walk::Writing io{w.merged, w.version, w.dxf_version};
+    entity_walk::walk(io, record, with_count);
 }
 
 DxfResult<void> write_hatch(DwgObjectWriter& w, const Hatch& h) {
-    DwgBitWriter& m = w.merged.main();
-    DwgBitWriter& t = w.merged.text_stream();
-    if (h.is_mpolygon) {
-        w.write_common_entity_data(w.class_number_or("MPOLYGON", tc::kMPolygon),
-                                   h.common);
-        m.write_bit_short(1);
-        if (w.version >= DwgVersion::AC18) write_gradient(w, h);
-        m.write_bit_double(h.elevation);
-        m.write_3bit_double(p3(h.normal));
-        t.write_variable_text(h.pattern.name);
-        m.write_bit(h.solid_fill);
-        write_mpolygon_loops(w, h.boundary_paths, 0);
-        m.write_bit_short(h.pattern_type);
-        if (!h.solid_fill) write_pattern(m, h);
-        w.merged.write_cm_color(h.fill_color);
-        m.write_2raw_double(h.offset_vector.x, h.offset_vector.y);
-        write_mpolygon_loops(w, h.secondary_loops, 1);
-        return w.register_object(h.common.handle);
-    }
-    w.write_common_entity_data(tc::kHatch, h.common);
-    if (w.version >= DwgVersion::AC18) write_gradient(w, h);
-    m.write_bit_double(h.elevation);
-    m.write_3bit_double(p3(h.normal));
-    t.write_variable_text(h.pattern.name);
-    m.write_bit(h.solid_fill);
-    m.write_bit(h.associative);
-    m.write_bit_long(static_cast<std::int32_t>(h.boundary_paths.size()));
-    bool derived = false;
-    for (const BoundaryPath& p : h.boundary_paths) {
-        m.write_bit_long(static_cast<std::int32_t>(p.flags));
-        write_hatch_boundary_path_contents(w, p, p.flags, true);
-        derived = derived || (p.flags & 4) != 0;
-    }
-    m.write_bit_short(h.hatch_style);
-    m.write_bit_short(h.pattern_type);
-    if (!h.solid_fill) write_pattern(m, h);
-    if (derived) m.write_bit_double(h.pixel_size);
-    m.write_bit_long(static_cast<std::int32_t>(h.seed_points.size()));
-    for (const Vector2& s : h.seed_points) m.write_2raw_double(s.x, s.y);
-    for (const BoundaryPath& p : h.boundary_paths)
-        for (Handle b : written_boundary_handles(w, p)) w.merged.handles().write_handle(4, b.value);
+    w.write_common_entity_data(h.is_mpolygon ? w.class_number_or("MPOLYGON", tc::kMPolygon) : tc::kHatch, h.common);
+    entity_walk::write_walked(w.merged, hatch_record(w, h), w.version, w.dxf_version);
+    if (!h.is_mpolygon)
+        for (const BoundaryPath& p : h.boundary_paths)
+            for (Handle b : written_boundary_handles(w, p)) w.merged.handles().write_handle(4, b.value);
     return w.register_object(h.common.handle);
 }
 

@@ -201,28 +201,17 @@ DxfResult<void> write_polyface_mesh(DwgObjectWriter& w, const PolyfaceMesh& p) {
 
 DxfResult<void> write_mesh(DwgObjectWriter& w, const Mesh& mesh) {
     w.write_common_entity_data(w.class_number_or("MESH", tc::kMesh), mesh.common);
-    DwgBitWriter& m = w.merged.main();
-    m.write_bit_short(mesh.version);
-    m.write_bit(mesh.blend_crease);
-    m.write_bit_long(mesh.subdivision_level);
-    m.write_bit_long(static_cast<std::int32_t>(mesh.vertices.size()));
-    for (const Vector3& v : mesh.vertices) m.write_3bit_double(p3(v));
-    std::uint64_t list_size = 0;
-    for (const MeshFace& f : mesh.faces) list_size += f.indices.size() + 1;
-    m.write_bit_long(static_cast<std::int32_t>(list_size));
-    for (const MeshFace& f : mesh.faces) {
-        m.write_bit_long(static_cast<std::int32_t>(f.indices.size()));
-        for (std::int32_t index : f.indices) m.write_bit_long(index);
-    }
-    m.write_bit_long(static_cast<std::int32_t>(mesh.edges.size()));
+    ent::MeshData d;  // the model keeps no trailing value: it goes as 0
+    d.version = mesh.version;
+    d.blend_crease = mesh.blend_crease;
+    d.subdivision_level = mesh.subdivision_level;
+    for (const Vector3& v : mesh.vertices) d.vertices.push_back(p3(v));
+    for (const MeshFace& f : mesh.faces) d.faces.push_back(f.indices);
     for (const MeshEdge& e : mesh.edges) {
-        m.write_bit_long(e.start);
-        m.write_bit_long(e.end);
+        d.edges.emplace_back(e.start, e.end);
+        d.creases.push_back(e.crease);
     }
-    m.write_bit_long(static_cast<std::int32_t>(mesh.edges.size()));
-    for (const MeshEdge& e : mesh.edges) m.write_bit_double(e.crease);
-    // The model keeps no trailing value.
-    m.write_bit_long(0);
+    walked(w, d);
     return w.register_object(mesh.common.handle);
 }
 
