@@ -9,6 +9,7 @@
 #include <concepts>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 #include "plotwerk/entities/curves.hpp"
 #include "plotwerk/entities/dimension.hpp"
@@ -161,6 +162,14 @@ inline void assign(Vector2& to, const std::array<double, 2>& from) { to = {from[
 inline void assign(std::array<double, 2>& to, const Vector2& from) { to = {from.x, from.y}; }
 inline void assign(std::array<double, 3>& to, const DwgPoint3& from) { to = {from.x, from.y, from.z}; }
 inline void assign(DwgPoint3& to, const std::array<double, 3>& from) { to = {from[0], from[1], from[2]}; }
+inline void assign(std::vector<Vector3>& to, const std::vector<DwgPoint3>& from) {
+    to.clear();
+    for (const DwgPoint3& p : from) to.push_back(vec(p));
+}
+inline void assign(std::vector<DwgPoint3>& to, const std::vector<Vector3>& from) {
+    to.clear();
+    for (const Vector3& v : from) to.push_back(pt(v));
+}
 // Integers of two widths: the model's word and the record's long.
 template <std::integral T, std::integral U>
     requires(!std::same_as<T, U>)
@@ -263,6 +272,44 @@ void hatch_pairs(H& h, D& d, F&& f) {
     f(h.elevation, d.elevation), f(h.normal, d.extrusion), f(h.pattern.name, d.pattern_name);
     f(h.solid_fill, d.solid_fill), f(h.associative, d.associative), f(h.pattern_double, d.double_pattern);
     f(h.pattern_angle, d.pattern_angle), f(h.pattern_scale, d.pattern_scale), f(h.pixel_size, d.pixel_size);
+}
+
+// The SECTIONOBJECT fields, all of which the model and the record hold
+// alike.
+template <typename M, typename D, typename F>
+void section_object_pairs(M& m, D& d, F&& f) {
+    f(m.state, d.state), f(m.flags, d.flags), f(m.name, d.name), f(m.vertical_direction, d.vertical_direction);
+    f(m.top_height, d.top_height), f(m.bottom_height, d.bottom_height);
+    f(m.indicator_transparency, d.indicator_transparency), f(m.indicator_color, d.indicator_color);
+    f(m.vertices, d.vertices), f(m.back_line_vertices, d.back_line_vertices), f(m.geometry_settings_handle, d.settings);
+}
+
+// The POINTCLOUD fields that the model and the record hold alike; the
+// intensity limits and the clips each direction maps itself.
+template <typename M, typename D, typename F>
+void point_cloud_pairs(M& m, D& d, F&& f) {
+    f(m.class_version, d.class_version), f(m.origin, d.origin), f(m.saved_file_name, d.saved_file_name);
+    f(m.source_files, d.source_files), f(m.extents_minimum, d.extents_min), f(m.extents_maximum, d.extents_max);
+    f(m.point_count, d.point_count), f(m.ucs_name, d.ucs_name), f(m.ucs_origin, d.ucs_origin);
+    f(m.ucs_x_axis, d.ucs_x_axis), f(m.ucs_y_axis, d.ucs_y_axis), f(m.ucs_z_axis, d.ucs_z_axis);
+    f(m.definition_handle, d.definition), f(m.reactor_handle, d.reactor), f(m.show_intensity, d.show_intensity);
+    f(m.intensity_scheme, d.intensity_scheme), f(m.show_clipping, d.show_clipping);
+}
+
+// The POINTCLOUDEX fields that the model and the record hold alike, the
+// closing display settings included; the crops each direction maps itself.
+template <typename M, typename D, typename F>
+void point_cloud_ex_pairs(M& m, D& d, F&& f) {
+    f(m.class_version, d.class_version), f(m.extents_minimum, d.extents_min), f(m.extents_maximum, d.extents_max);
+    f(m.ucs_origin, d.ucs_origin), f(m.ucs_x_axis, d.ucs_x_axis), f(m.ucs_y_axis, d.ucs_y_axis);
+    f(m.ucs_z_axis, d.ucs_z_axis), f(m.is_locked, d.locked), f(m.definition_handle, d.definition);
+    f(m.reactor_handle, d.reactor), f(m.name, d.name), f(m.option_flag_1, d.show_intensity);
+    f(m.option_flag_2, d.show_cropping), f(m.source_names, d.scan_names), f(m.source_values, d.values);
+    auto& s = d.display;
+    f(m.mode_1, s.s1), f(m.text_1, s.texts[0]), f(m.text_2, s.texts[1]), f(m.text_3, s.texts[2]);
+    f(m.range_minimum, s.doubles[0]), f(m.range_maximum, s.doubles[1]), f(m.range_low, s.longs[0]);
+    f(m.range_high, s.longs[1]), f(m.mode_2, s.shorts[0]), f(m.mode_3, s.shorts[1]);
+    f(m.option_flag_3, s.flags[0]), f(m.option_flag_4, s.flags[1]), f(m.option_flag_5, s.flags[2]);
 }
 
 // A hatch boundary's spline edge, all but its control and fit points.

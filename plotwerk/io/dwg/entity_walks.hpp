@@ -5,6 +5,7 @@
 #include "plotwerk/io/dwg/entity_walk.hpp"
 #include "plotwerk/io/dwg/entity_walk_annotations.hpp"
 #include "plotwerk/io/dwg/entity_walk_dimensions.hpp"
+#include "plotwerk/io/dwg/entity_walk_extended.hpp"
 #include "plotwerk/io/dwg/entity_walk_hatch.hpp"
 #include "plotwerk/io/dwg/entity_walk_multileader.hpp"
 #include "plotwerk/io/dwg/entity_walk_polylines.hpp"

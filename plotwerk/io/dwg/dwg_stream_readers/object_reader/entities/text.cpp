@@ -1,15 +1,12 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/text.hpp"
 
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/read_helpers.hpp"
-#include "plotwerk/io/dwg/entity_walk_text.hpp"
-#include "support/number.hpp"
+#include "plotwerk/io/dwg/entity_walks.hpp"
 
 namespace plotwerk::io::dwg::object_reader::entities {
 namespace {
 
 using detail::more;
-using detail::read_h;
-using detail::tv;
 
 void read_mtext_body(DwgMergedReader& r, const MTextLayout& layout, MTextData& d) {
     record_walk::Reading io{r};
@@ -31,8 +28,6 @@ void read_attribute_mtext(record_walk::Reading& io, AttributeData& d) {
     }
     d.text.text = d.mtext->text;
 }
-
-double number_or_zero(const std::string& text) { return support::number::parse_double(text).value_or(0.0); }
 
 }  // namespace
 
@@ -121,52 +116,10 @@ MTextData read_embedded_mtext(DwgMergedReader& r, DxfVersion layout_version) {
     return d;
 }
 
-RemoteTextData read_remote_text(DwgMergedReader& r) {
-    DwgBitReader& m = r.main();
-    RemoteTextData d;
-    d.insertion_point = m.read_3bit_double();
-    d.extrusion = m.read_3bit_double();
-    d.rotation = m.read_bit_double();
-    d.height = m.read_bit_double();
-    d.flags = m.read_bit_short();
-    d.text = tv(r).read_variable_text();
-    d.style = read_h(r);
-    return d;
-}
+RemoteTextData read_remote_text(DwgMergedReader& r) { return entity_walk::read_walked<RemoteTextData>(r); }
 
 ArcAlignedTextData read_arc_aligned_text(DwgMergedReader& r) {
-    DwgBitReader& m = r.main();
-    DwgBitReader& t = tv(r);
-    ArcAlignedTextData d;
-    d.text_height = number_or_zero(t.read_variable_text());
-    d.width_factor = number_or_zero(t.read_variable_text());
-    d.char_spacing = number_or_zero(t.read_variable_text());
-    d.style_name = t.read_variable_text();
-    d.font_name = t.read_variable_text();
-    d.bigfont_name = t.read_variable_text();
-    d.text = t.read_variable_text();
-    d.offset_from_arc = number_or_zero(t.read_variable_text());
-    d.right_offset = number_or_zero(t.read_variable_text());
-    d.left_offset = number_or_zero(t.read_variable_text());
-    d.center = m.read_3bit_double();
-    d.radius = m.read_bit_double();
-    d.start_angle = m.read_bit_double();
-    d.end_angle = m.read_bit_double();
-    d.normal = m.read_3bit_double();
-    d.color = m.read_bit_long();
-    d.char_set = m.read_bit_short();
-    d.pitch_and_family = m.read_bit_short();
-    d.font_type = m.read_bit_short() != 0;
-    d.bold = m.read_bit_short() != 0;
-    d.italic = m.read_bit_short() != 0;
-    d.underline = m.read_bit_short() != 0;
-    d.alignment = m.read_bit_short();
-    d.reversed = m.read_bit_short() != 0;
-    d.wizard = m.read_bit_short() != 0;
-    d.side = m.read_bit_short();
-    d.direction = m.read_bit_short();
-    d.arc = read_h(r);
-    return d;
+    return entity_walk::read_walked<ArcAlignedTextData>(r);
 }
 
 }  // namespace plotwerk::io::dwg::object_reader::entities

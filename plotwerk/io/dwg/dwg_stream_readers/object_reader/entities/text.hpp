@@ -126,13 +126,14 @@ struct ArcAlignedTextData {
     std::int32_t color = 0;        // 90
     std::int16_t char_set = 0;     // 77
     std::int16_t pitch_and_family = 0;  // 78
-    bool font_type = false;        // 79
-    bool bold = false;             // 74
-    bool italic = false;           // 75
-    bool underline = false;        // 76
+    // The flags read as 0 or 1.
+    std::uint8_t font_type = 0;    // 79
+    std::uint8_t bold = 0;         // 74
+    std::uint8_t italic = 0;       // 75
+    std::uint8_t underline = 0;    // 76
     std::int16_t alignment = 0;    // 72
-    bool reversed = false;         // 70
-    bool wizard = false;           // 280
+    std::uint8_t reversed = 0;     // 70
+    std::uint8_t wizard = 0;       // 280
     std::int16_t side = 0;         // 73
     std::int16_t direction = 0;    // 71
     Handle arc;                    // 330

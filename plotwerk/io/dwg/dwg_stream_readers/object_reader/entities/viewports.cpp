@@ -1,14 +1,8 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/viewports.hpp"
 
-#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/read_helpers.hpp"
 #include "plotwerk/io/dwg/entity_walks.hpp"
 
 namespace plotwerk::io::dwg::object_reader::entities {
-
-using detail::more;
-using detail::read_cmc;
-using detail::read_h;
-using detail::read_tv;
 
 ViewportData read_viewport(DwgMergedReader& r, DwgVersion dwg) {
     return entity_walk::read_walked<ViewportData>(r, dwg);

@@ -4,12 +4,12 @@
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/extended_kinds.hpp"
 
-#include <charconv>
-#include <cmath>
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/entity_encoders.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/objects/dynamic_block.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/objects/kept.hpp"
+#include "plotwerk/io/dwg/entity_kinds.hpp"
+#include "plotwerk/io/dwg/entity_walks.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 #include "plotwerk/io/dxf/reader/dynamic_block_reader.hpp"
 #include "plotwerk/entities/extended_fields.hpp"
@@ -17,6 +17,7 @@
 
 namespace plotwerk::io::dwg {
 
+namespace ent = object_reader::entities;
 namespace tc = type_code;
 namespace {
 
@@ -42,16 +43,6 @@ std::optional<DynamicBlockData> angular_parameter_of(const ExtendedEntity& x) {
                             dxf::reader::dynamic_dxf_angular_constraint(f, "AcDbBlockAngularConstraintParameterEntity")};
 }
 
-// The shortest plain decimal text that reads back to the same double, never
-// with an exponent (1.0 gives "1"); a value that is not finite gives "0".
-std::string plain_number(double v) {
-    if (!std::isfinite(v)) return "0";
-    char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    if (r.ec != std::errc{}) return "0";
-    return std::string(buf, r.ptr);
-}
-
 void write_count(Out& o, std::size_t n) { o.count(n); }
 
 void write_proxy_bits(DwgObjectWriter& w, const sp::ProxyPayload& p, bool text) {
@@ -64,168 +55,86 @@ std::uint8_t reference_code(std::uint8_t kind) {
     return kind < std::size(kCodes) ? kCodes[kind] : 0;
 }
 
+// A body made from the model's values, written by its walk.
+template <typename Body>
+void walked(Out& o, Body body) {
+    entity_walk::write_walked(o.w.merged, std::move(body), o.w.version, o.w.dxf_version);
+}
+
 void section_object(Out& o, const SectionObjectData& d) {
-    o.bl(d.state);
-    o.bl(d.flags);
-    o.t(d.name);
-    o.p3(d.vertical_direction);
-    o.bd(d.top_height);
-    o.bd(d.bottom_height);
-    o.bs(d.indicator_transparency);
-    o.w.merged.write_cm_color(d.indicator_color);
-    write_count(o, d.vertices.size());
-    for (const Vector3& v : d.vertices) o.p3(v);
-    write_count(o, d.back_line_vertices.size());
-    for (const Vector3& v : d.back_line_vertices) o.p3(v);
-    o.h(5, d.geometry_settings_handle);
+    ent::SectionObjectData b;
+    entity_kinds::section_object_pairs(d, b, entity_kinds::ToRecord{});
+    walked(o, std::move(b));
 }
 
 void arc_aligned_text(Out& o, const ArcAlignedTextData& d) {
-    o.t(plain_number(d.text_height));
-    o.t(plain_number(d.width_factor));
-    o.t(plain_number(d.character_spacing));
-    o.t(d.style_name);
-    o.t(d.font_name);
-    o.t(d.big_font_name);
-    o.t(d.text);
-    o.t(plain_number(d.offset_from_arc));
-    o.t(plain_number(d.right_offset));
-    o.t(plain_number(d.left_offset));
-    o.p3(d.center);
-    o.bd(d.radius);
-    o.bd(d.start_angle);
-    o.bd(d.end_angle);
-    o.p3(d.normal);
-    o.bl(d.color_value);
-    o.bs(d.character_set);
-    o.bs(d.pitch_and_family);
-    for (std::uint8_t v : {d.font_type, d.bold, d.italic, d.underline}) o.bs(v);
-    o.bs(d.alignment);
-    o.bs(d.reversed_character_order);
-    o.bs(d.wizard_flag);
-    o.bs(d.side);
-    o.bs(d.direction);
-    o.h(5, d.arc_handle);
+    walked(o, ent::ArcAlignedTextData{d.text_height, d.width_factor, d.character_spacing, d.style_name, d.font_name,
+                                      d.big_font_name, d.text, d.offset_from_arc, d.right_offset, d.left_offset,
+                                      p3(d.center), d.radius, d.start_angle, d.end_angle, p3(d.normal),
+                                      d.color_value, d.character_set, d.pitch_and_family, d.font_type, d.bold,
+                                      d.italic, d.underline, d.alignment, d.reversed_character_order,
+                                      d.wizard_flag, d.side, d.direction, d.arc_handle});
 }
 
 void remote_text(Out& o, const RemoteTextData& d) {
-    o.p3(d.insertion_point);
-    o.p3(d.normal);
-    o.bd(d.rotation);
-    o.bd(d.height);
-    o.bs(d.flags);
-    o.t(d.contents);
-    o.h(5, d.style_handle.value != 0 ? d.style_handle : Handle(text_style_handle(o.w, d.style_name)));
+    const Handle style = d.style_handle.value != 0 ? d.style_handle : Handle(text_style_handle(o.w, d.style_name));
+    walked(o, ent::RemoteTextData{p3(d.insertion_point), p3(d.normal), d.rotation, d.height, d.flags, d.contents,
+                                  style});
 }
 
 void position_marker(Out& o, const GeoPositionMarkerData& d) {
-    o.bl(d.marker_type);
-    o.p3(d.position);
-    o.bd(d.radius);
-    o.t(d.notes);
-    o.bd(d.landing_gap);
-    o.b(d.enable_frame_text);
-    o.rc(d.text_alignment);
-    o.b(d.has_text);
-    if (!d.has_text) return;
-    AttributeFields a;
-    a.value = d.notes;
-    a.insertion_point = d.position;
-    a.normal = {0, 0, 1};
-    a.style = InternedName("STANDARD");
-    a.rotation = 0.0;
-    a.height = d.radius;
-    if (d.text_mtext) a.mtext.mut() = *d.text_mtext;
-    write_embedded_attribute_mtext(o.w, a);
+    ent::GeoPositionMarkerData b{d.notes,    std::nullopt,   p3(d.position),        d.radius, d.landing_gap,
+                                 d.marker_type, d.text_alignment, d.enable_frame_text, d.has_text};
+    record_walk::Writing io{o.w.merged, o.w.version, o.w.dxf_version};
+    entity_walk::walk(io, b, [&](record_walk::Writing&, const ent::GeoPositionMarkerData&) {
+        AttributeFields a;
+        a.value = d.notes;
+        a.insertion_point = d.position;
+        a.normal = {0, 0, 1};
+        a.style = InternedName("STANDARD");
+        a.rotation = 0.0;
+        a.height = d.radius;
+        if (d.text_mtext) a.mtext.mut() = *d.text_mtext;
+        write_embedded_attribute_mtext(o.w, a);
+    });
 }
 
 void coordination_model(Out& o, const CoordinationModelData& d) {
-    o.bs(d.class_version);
-    o.h(2, d.definition_handle);
-    for (double v : d.transform) o.bd(v);
-    o.bd(d.unit_scale);
+    walked(o, ent::CoordinationModelData{d.transform, d.unit_scale, d.definition_handle, d.class_version});
 }
 
-void clip(Out& o, const PointCloudClip& c) {
-    o.b(c.inverted);
-    o.bs(c.clip_type);
-    // Our decoder reads a count for polygons only, and two corners for
-    // every other clip: the written list matches what it will read.
-    if (c.clip_type == 3) {
-        write_count(o, c.vertices.size());
-        for (const Vector2& v : c.vertices) o.rd2(v);
-    } else {
-        for (std::size_t i = 0; i < 2; ++i) o.rd2(i < c.vertices.size() ? c.vertices[i] : Vector2{});
+// Our decoder reads a count for polygon clips only, and two corners for
+// every other clip: the written list matches what it will read.
+ent::PointCloudClip clip_record(const PointCloudClip& c) {
+    ent::PointCloudClip out{{}, c.depth_minimum, c.depth_maximum, c.clip_type, c.inverted};
+    const std::size_t n = c.clip_type == 3 ? c.vertices.size() : 2;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Vector2 v = i < c.vertices.size() ? c.vertices[i] : Vector2{};
+        out.vertices.push_back({v.x, v.y});
     }
-    if (c.clip_type == 1) {
-        o.bd(c.depth_minimum);
-        o.bd(c.depth_maximum);
-    }
+    return out;
 }
 
-void texts(Out& o, const std::vector<std::string>& list) {
-    write_count(o, list.size());
-    for (const std::string& s : list) o.t(s);
-}
-
+// Our decoder reads the display and clipping part before AC1027 only.
 void point_cloud(Out& o, const PointCloudData& d) {
-    o.bs(d.class_version);
-    o.p3(d.origin);
-    o.t(d.saved_file_name);
-    texts(o, d.source_files);
-    o.p3(d.extents_minimum);
-    o.p3(d.extents_maximum);
-    o.w.merged.main().write_bit_long_long(d.point_count);
-    o.t(d.ucs_name);
-    for (const Vector3& v : {d.ucs_origin, d.ucs_x_axis, d.ucs_y_axis, d.ucs_z_axis}) o.p3(v);
-    // Our decoder reads the display and clipping part before AC1027 only.
-    if (o.w.dxf_version >= DxfVersion::AC1027) return;
-    o.h(5, d.definition_handle);
-    o.h(3, d.reactor_handle);
-    o.b(d.show_intensity);
-    o.bs(d.intensity_scheme);
-    for (double v : d.intensity_limits) o.bd(v);
-    o.b(d.show_clipping);
-    write_count(o, d.clips.size());
-    for (const PointCloudClip& c : d.clips) clip(o, c);
-}
-
-void crop(Out& o, const PointCloudExCrop& c) {
-    o.rc(c.crop_type);
-    o.b(c.inside);
-    o.b(c.inverted);
-    o.p3(c.plane_origin);
-    o.p3(c.x_direction);
-    o.p3(c.y_direction);
-    write_count(o, c.points.size());
-    for (const Vector3& p : c.points) o.p3(p);
+    ent::PointCloudData b;
+    entity_kinds::point_cloud_pairs(d, b, entity_kinds::ToRecord{});
+    const auto& [minimum, maximum, low, high] = d.intensity_limits;
+    b.intensity_min = minimum, b.intensity_max = maximum, b.intensity_low = low, b.intensity_high = high;
+    for (const PointCloudClip& c : d.clips) b.clips.push_back(clip_record(c));
+    walked(o, std::move(b));
 }
 
 void point_cloud_ex(Out& o, const PointCloudExData& d) {
-    o.bs(d.class_version);
-    for (const Vector3& v :
-         {d.extents_minimum, d.extents_maximum, d.ucs_origin, d.ucs_x_axis, d.ucs_y_axis, d.ucs_z_axis})
-        o.p3(v);
-    o.b(d.is_locked);
-    o.h(5, d.definition_handle);
-    o.h(3, d.reactor_handle);
-    o.t(d.name);
-    o.b(d.option_flag_1);
-    o.b(d.option_flag_2);
-    write_count(o, d.crops.size());
-    for (const PointCloudExCrop& c : d.crops) crop(o, c);
-    texts(o, d.source_names);
-    write_count(o, d.source_values.size());
-    for (std::int32_t v : d.source_values) o.bl(v);
-    o.bs(d.mode_1);
-    for (const std::string* t : {&d.text_1, &d.text_2, &d.text_3}) o.t(*t);
-    o.bd(d.range_minimum);
-    o.bd(d.range_maximum);
-    o.bl(d.range_low);
-    o.bl(d.range_high);
-    o.bs(d.mode_2);
-    o.bs(d.mode_3);
-    for (bool f : {d.option_flag_3, d.option_flag_4, d.option_flag_5}) o.b(f);
+    ent::PointCloudExData b;
+    entity_kinds::point_cloud_ex_pairs(d, b, entity_kinds::ToRecord{});
+    for (const PointCloudExCrop& c : d.crops) {
+        ent::PointCloudExCrop& r = b.crops.emplace_back();
+        entity_kinds::assign(r.vertices, c.points);
+        r.plane = p3(c.plane_origin), r.x_direction = p3(c.x_direction), r.y_direction = p3(c.y_direction);
+        r.crop_type = c.crop_type, r.inside = c.inside, r.inverted = c.inverted;
+    }
+    walked(o, std::move(b));
 }
 
 std::string proxy_class_name(const DwgObjectWriter& w, const ProxyEntityData& d) {
@@ -314,8 +223,7 @@ DxfResult<void> write_extended_kind(DwgObjectWriter& w, const ExtendedEntity& x)
         ole_frame(o, *d);
     } else if (const auto* d = std::get_if<LayoutPrintConfigData>(&fields)) {
         start(0);
-        o.bs(d->print_config_value);
-        o.bs(d->print_config_flags);
+        walked(o, ent::LayoutPrintConfigData{d->print_config_value, d->print_config_flags});
     }
     return w.register_object(x.common.handle);
 }

@@ -11,6 +11,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/type_codes.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/dynamic_block.hpp"
 #include "plotwerk/io/dwg/dwg_writer.hpp"
+#include "plotwerk/io/dwg/entity_kinds.hpp"
 #include "plotwerk/io/dwg/tests/dwg_read_back.hpp"
 #include "plotwerk/io/dwg/tests/entity_round_trip_fixture.hpp"
 #include "plotwerk/entities/extended_fields.hpp"
@@ -121,17 +122,7 @@ TEST_P(ExtendedKindEncoder, CameraAndSectionObject) {
     each(section, 0xFFEB, [&](Decoded& d) {
         const ent::SectionObjectData b = body_of<ent::SectionObjectData>(d);
         SectionObjectData back;
-        back.state = b.state;
-        back.flags = b.flags;
-        back.name = b.name;
-        back.vertical_direction = v3(b.vertical_direction);
-        back.top_height = b.top_height;
-        back.bottom_height = b.bottom_height;
-        back.indicator_transparency = b.indicator_transparency;
-        back.indicator_color = b.indicator_color;
-        for (const auto& p : b.vertices) back.vertices.push_back(v3(p));
-        for (const auto& p : b.back_line_vertices) back.back_line_vertices.push_back(v3(p));
-        back.geometry_settings_handle = b.settings;
+        entity_kinds::section_object_pairs(back, b, entity_kinds::ToModel{});
         EXPECT_EQ(back, s);
     });
 }
@@ -296,24 +287,8 @@ TEST_P(ExtendedKindEncoder, PointCloud) {
     each(cloud, 0xFFE6, [&](Decoded& d) {
         const ent::PointCloudData b = body_of<ent::PointCloudData>(d);
         PointCloudData back;
-        back.class_version = b.class_version;
-        back.origin = v3(b.origin);
-        back.saved_file_name = b.saved_file_name;
-        back.source_files = b.source_files;
-        back.extents_minimum = v3(b.extents_min);
-        back.extents_maximum = v3(b.extents_max);
-        back.point_count = b.point_count;
-        back.ucs_name = b.ucs_name;
-        back.ucs_origin = v3(b.ucs_origin);
-        back.ucs_x_axis = v3(b.ucs_x_axis);
-        back.ucs_y_axis = v3(b.ucs_y_axis);
-        back.ucs_z_axis = v3(b.ucs_z_axis);
-        back.definition_handle = b.definition;
-        back.reactor_handle = b.reactor;
-        back.show_intensity = b.show_intensity;
-        back.intensity_scheme = b.intensity_scheme;
+        entity_kinds::point_cloud_pairs(back, b, entity_kinds::ToModel{});
         back.intensity_limits = {b.intensity_min, b.intensity_max, b.intensity_low, b.intensity_high};
-        back.show_clipping = b.show_clipping;
         PointCloudData expected = p;
         if (!display_part) {
             const PointCloudData none;
