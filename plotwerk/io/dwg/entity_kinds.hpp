@@ -319,6 +319,47 @@ void hatch_spline_pairs(S& s, D& d, F&& f) {
     f(s.start_tangent, d.start_tangent), f(s.end_tangent, d.end_tangent);
 }
 
+// The 2D polyline head fields that the model and the record hold alike;
+// the curve type and the owned count each direction maps itself.
+template <typename M, typename D, typename F>
+void polyline2d_pairs(M& m, D& d, F&& f) {
+    f(m.flags, d.flags), f(m.start_width, d.start_width), f(m.end_width, d.end_width);
+    f(m.thickness, d.thickness), f(m.elevation, d.elevation), f(m.normal, d.extrusion);
+}
+
+// The text fields that TEXT, ATTRIB and ATTDEF share and that the model
+// and the record hold alike; the value, style, alignment point, alignments
+// and thickness each direction maps itself.
+template <typename M, typename D, typename F>
+void text_pairs(M& m, D& d, F&& f) {
+    f(m.insertion_point, d.insertion_point), f(m.height, d.height), f(m.rotation, d.rotation);
+    f(m.width_factor, d.width_factor), f(m.oblique_angle, d.oblique_angle), f(m.normal, d.extrusion);
+    f(m.generation_flags, d.generation);
+}
+
+// The geometry data of the surface kinds that the model and the record
+// hold alike; the profiles and curves each direction maps itself.
+template <typename M, typename D, typename F>
+void extruded_surface_pairs(M& m, D& d, F&& f) {
+    f(m.sweep_vector, d.sweep_vector), f(m.extrusion_transform, d.transform), f(m.sweep, d.sweep);
+}
+template <typename M, typename D, typename F>
+void lofted_surface_pairs(M& m, D& d, F&& f) {
+    f(m.loft_transform, d.transform), f(m.options, d.options);
+}
+template <typename M, typename D, typename F>
+void revolved_surface_pairs(M& m, D& d, F&& f) {
+    f(m.axis_point, d.axis_point), f(m.axis_vector, d.axis_vector), f(m.revolve_angle, d.revolve_angle);
+    f(m.start_angle, d.start_angle), f(m.revolve_transform, d.transform), f(m.draft_angle, d.draft_angle);
+    f(m.start_draft_distance, d.draft_start_distance), f(m.end_draft_distance, d.draft_end_distance);
+    f(m.twist_angle, d.twist_angle), f(m.solid, d.solid), f(m.close_to_axis, d.close_to_axis);
+}
+template <typename M, typename D, typename F>
+void swept_surface_pairs(M& m, D& d, F&& f) {
+    f(m.sweep_entity_transform, d.sweep_entity_transform), f(m.path_entity_transform, d.path_entity_transform);
+    f(m.sweep, d.sweep);
+}
+
 // The MULTILEADER fields around its context that the model and the record
 // hold alike; the leader line type and weight and the arrowhead overrides
 // each direction maps itself.

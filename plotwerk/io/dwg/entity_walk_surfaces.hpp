@@ -1,12 +1,17 @@
 #pragma once
-// The parts of a surface's geometry data that the model and the record
-// hold alike: its matrices, its sweep options and its loft options, one
-// walk each that both directions share (see entity_walk_io.hpp).
+// The geometry data of the surface kinds after their modeler data and
+// isoline counts (matrices, sweep and loft options included), one walk per
+// kind that both directions share (see entity_walk_io.hpp). The profiles
+// and curves a record holds each direction reads or writes itself:
+// `embedded(e)` one of them, `embedded_list(n, list)` the first n of a
+// list whose count came before.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "plotwerk/entities/solids.hpp"
+#include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/surfaces.hpp"
 #include "plotwerk/io/dwg/entity_walk_io.hpp"
 
 namespace plotwerk::io::dwg::entity_walk {
@@ -39,6 +44,65 @@ void walk(Io& io, LoftOptions& o, std::int32_t& word) {
          o.solid, o.ruled_surface, o.virtual_guide);
     io.bl(word);
     if constexpr (Io::kReads) o.normal_option = static_cast<std::int16_t>(word);
+}
+
+template <typename Io, typename Embedded>
+void walk(Io& io, object_reader::entities::ExtrudedSurfaceBody& b, Embedded&& embedded) {
+    walk(io, b.sweep);
+    io.bd3(b.sweep_vector);
+    surface_matrix(io, b.transform);
+    embedded(b.profile);
+}
+
+// The two counts come before the path flag and the options, each checked
+// by the reader against the record as soon as it is read; the writer cuts
+// a list to what a short counts.
+template <typename Io, typename Embedded, typename EmbeddedList>
+void walk(Io& io, object_reader::entities::LoftedSurfaceBody& b, Embedded&& embedded, EmbeddedList&& embedded_list) {
+    surface_matrix(io, b.transform);
+    std::int64_t sections = 0, guides = 0;
+    if constexpr (Io::kReads) {
+        sections = io.r.checked_count(io.r.main().read_bit_short());
+        guides = io.r.checked_count(io.r.main().read_bit_short());
+    } else {
+        sections = static_cast<std::int64_t>(std::min<std::size_t>(b.cross_sections.size(), 32767));
+        guides = static_cast<std::int64_t>(std::min<std::size_t>(b.guides.size(), 32767));
+        auto s = static_cast<std::int16_t>(sections), g = static_cast<std::int16_t>(guides);
+        shorts(io, s, g);
+    }
+    io.b(b.has_path);
+    walk(io, b.options, b.plane_normal_lofting_type);
+    embedded_list(sections, b.cross_sections);
+    embedded_list(guides, b.guides);
+    if (b.has_path) embedded(b.path);
+}
+
+template <typename Io, typename Embedded>
+void walk(Io& io, object_reader::entities::RevolvedSurfaceBody& b, Embedded&& embedded) {
+    doubles(io, b.draft_angle, b.draft_start_distance, b.draft_end_distance, b.twist_angle);
+    bits(io, b.solid, b.close_to_axis);
+    points(io, b.axis_point, b.axis_vector);
+    doubles(io, b.revolve_angle, b.start_angle);
+    surface_matrix(io, b.transform);
+    embedded(b.profile);
+}
+
+template <typename Io, typename Embedded>
+void walk(Io& io, object_reader::entities::SweptSurfaceBody& b, Embedded&& embedded) {
+    walk(io, b.sweep);
+    surface_matrix(io, b.sweep_entity_transform);
+    surface_matrix(io, b.path_entity_transform);
+    embedded(b.profile);
+    embedded(b.path);
+}
+
+// Only from AC1027 does the record hold these.
+template <typename Io>
+void walk(Io& io, NurbsSurfaceData& b) {
+    if (io.dxf < DxfVersion::AC1027) return;
+    io.bs(b.value170);
+    io.b(b.flag290);
+    points(io, b.v10, b.v11, b.v12, b.v13);
 }
 
 }  // namespace plotwerk::io::dwg::entity_walk

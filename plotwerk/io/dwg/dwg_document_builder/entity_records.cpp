@@ -88,15 +88,9 @@ Text map_text(ent::TextData d, EntityCommon common, const HandleMaps& names) {
     t.common = std::move(common);
     t.value = std::move(d.text);
     t.style = names.style_name(d.style);
-    t.insertion_point = vec(d.insertion_point);
+    entity_kinds::text_pairs(t, d, entity_kinds::ToModel{});
     if (d.horizontal_alignment != 0 || d.vertical_alignment != 0) t.alignment_point = vec(d.alignment_point);
-    t.height = d.height;
-    t.rotation = d.rotation;
-    t.width_factor = d.width_factor;
-    t.oblique_angle = d.oblique_angle;
-    t.normal = vec(d.extrusion);
     t.thickness = d.thickness;
-    t.generation_flags = static_cast<std::uint16_t>(d.generation);
     t.horizontal_alignment = clamp_text_horizontal(d.horizontal_alignment);
     t.vertical_alignment = clamp_text_vertical(d.vertical_alignment);
     return t;
@@ -111,14 +105,8 @@ std::uint16_t paragraph_count(std::string_view text) {
 void map_attribute_fields(AttributeFields& a, ent::AttributeData& d, EntityCommon common, const HandleMaps& names) {
     a.common = std::move(common);
     a.style = InternedName(names.style_name(d.text.style));
-    a.insertion_point = vec(d.text.insertion_point);
+    entity_kinds::text_pairs(a, d.text, entity_kinds::ToModel{});
     if (d.text.horizontal_alignment != 0 || d.text.vertical_alignment != 0) a.alignment_point = vec(d.text.alignment_point);
-    a.height = d.text.height;
-    a.rotation = d.text.rotation;
-    a.width_factor = d.text.width_factor;
-    a.oblique_angle = d.text.oblique_angle;
-    a.normal = vec(d.text.extrusion);
-    a.generation_flags = static_cast<std::uint16_t>(d.text.generation);
     a.horizontal_alignment = clamp_text_horizontal(d.text.horizontal_alignment);
     a.vertical_alignment = clamp_text_vertical(d.text.vertical_alignment);
     a.flags = AttributeFlags::from_bits(d.flags);
@@ -354,13 +342,8 @@ bool map_owning_kinds(const EntityRecord& in) {
         const ent::Polyline2dData p = body.get<ent::Polyline2dData>();
         Polyline2D e = Polyline2D::make();
         e.common = std::move(common);
-        e.flags = static_cast<std::uint16_t>(p.flags);
+        entity_kinds::polyline2d_pairs(e, p, entity_kinds::ToModel{});
         e.smooth_surface_type = curve_type(p.curve_type);
-        e.start_width = p.start_width;
-        e.end_width = p.end_width;
-        e.thickness = p.thickness;
-        e.elevation = p.elevation;
-        e.normal = vec(p.extrusion);
         park_polyline(r, h, p.owned_count, std::move(e), chunk);
         return true;
     }

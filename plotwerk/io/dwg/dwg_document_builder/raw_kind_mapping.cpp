@@ -43,44 +43,29 @@ struct SurfaceDataOf {
     SurfaceData operator()(const std::monostate&) const { return std::monostate{}; }
     SurfaceData operator()(const ent::ExtrudedSurfaceBody& b) const {
         ExtrudedSurfaceData d;
+        entity_kinds::extruded_surface_pairs(d, b, entity_kinds::ToModel{});
         d.profile = entity_of(b.profile);
-        d.sweep_vector = b.sweep_vector;
-        d.extrusion_transform = b.transform;
-        d.sweep = b.sweep;
         return d;
     }
     SurfaceData operator()(const ent::LoftedSurfaceBody& b) const {
         LoftedSurfaceData d;
-        d.loft_transform = b.transform;
+        entity_kinds::lofted_surface_pairs(d, b, entity_kinds::ToModel{});
         d.cross_sections = entities_of(b.cross_sections);
         d.guides = entities_of(b.guides);
         d.path = entity_of(b.path);
-        d.options = b.options;
         return d;
     }
     SurfaceData operator()(const ent::RevolvedSurfaceBody& b) const {
         RevolvedSurfaceData d;
+        entity_kinds::revolved_surface_pairs(d, b, entity_kinds::ToModel{});
         d.profile = entity_of(b.profile);
-        d.axis_point = b.axis_point;
-        d.axis_vector = b.axis_vector;
-        d.revolve_angle = b.revolve_angle;
-        d.start_angle = b.start_angle;
-        d.revolve_transform = b.transform;
-        d.draft_angle = b.draft_angle;
-        d.start_draft_distance = b.draft_start_distance;
-        d.end_draft_distance = b.draft_end_distance;
-        d.twist_angle = b.twist_angle;
-        d.solid = b.solid;
-        d.close_to_axis = b.close_to_axis;
         return d;
     }
     SurfaceData operator()(const ent::SweptSurfaceBody& b) const {
         SweptSurfaceData d;
+        entity_kinds::swept_surface_pairs(d, b, entity_kinds::ToModel{});
         d.profile = entity_of(b.profile);
         d.path_profile = entity_of(b.path);
-        d.sweep_entity_transform = b.sweep_entity_transform;
-        d.path_entity_transform = b.path_entity_transform;
-        d.sweep = b.sweep;
         return d;
     }
     SurfaceData operator()(const NurbsSurfaceData& b) const { return b; }

@@ -107,72 +107,25 @@ SurfaceResult read_surface(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf, b
     out.u_isolines = static_cast<std::uint16_t>(m.read_bit_short());
     out.v_isolines = static_cast<std::uint16_t>(m.read_bit_short());
 
+    record_walk::Reading io{r, dwg, dxf};
+    const auto embedded = [&](std::optional<SurfaceEmbeddedEntity>& e) {
+        e = read_surface_embedded_entity(r, dwg, dxf, decoder);
+    };
+    const auto embedded_list = [&](std::int64_t n, std::vector<SurfaceEmbeddedEntity>& list) {
+        append_embedded(r, dwg, dxf, decoder, n, list);
+    };
+    const auto walked = [&](auto body, auto&&... parts) {
+        entity_walk::walk(io, body, parts...);
+        out.body = std::move(body);
+    };
     switch (kind) {
     case SurfaceKind::Generic:
     case SurfaceKind::Plane: break;
-    case SurfaceKind::Extruded: {
-        ExtrudedSurfaceBody b;
-        b.sweep = read_surface_sweep_options(r);
-        b.sweep_vector = read_3bd(r);
-        b.transform = read_surface_matrix(r);
-        b.profile = read_surface_embedded_entity(r, dwg, dxf, decoder);
-        out.body = std::move(b);
-        break;
-    }
-    case SurfaceKind::Lofted: {
-        LoftedSurfaceBody b;
-        b.transform = read_surface_matrix(r);
-        const std::int64_t sections = r.checked_count(m.read_bit_short());
-        const std::int64_t guides = r.checked_count(m.read_bit_short());
-        b.has_path = m.read_bit();
-        record_walk::Reading io{r};
-        entity_walk::walk(io, b.options, b.plane_normal_lofting_type);
-        append_embedded(r, dwg, dxf, decoder, sections, b.cross_sections);
-        append_embedded(r, dwg, dxf, decoder, guides, b.guides);
-        if (b.has_path) b.path = read_surface_embedded_entity(r, dwg, dxf, decoder);
-        out.body = std::move(b);
-        break;
-    }
-    case SurfaceKind::Revolved: {
-        RevolvedSurfaceBody b;
-        b.draft_angle = m.read_bit_double();
-        b.draft_start_distance = m.read_bit_double();
-        b.draft_end_distance = m.read_bit_double();
-        b.twist_angle = m.read_bit_double();
-        b.solid = m.read_bit();
-        b.close_to_axis = m.read_bit();
-        b.axis_point = read_3bd(r);
-        b.axis_vector = read_3bd(r);
-        b.revolve_angle = m.read_bit_double();
-        b.start_angle = m.read_bit_double();
-        b.transform = read_surface_matrix(r);
-        b.profile = read_surface_embedded_entity(r, dwg, dxf, decoder);
-        out.body = std::move(b);
-        break;
-    }
-    case SurfaceKind::Swept: {
-        SweptSurfaceBody b;
-        b.sweep = read_surface_sweep_options(r);
-        b.sweep_entity_transform = read_surface_matrix(r);
-        b.path_entity_transform = read_surface_matrix(r);
-        b.profile = read_surface_embedded_entity(r, dwg, dxf, decoder);
-        b.path = read_surface_embedded_entity(r, dwg, dxf, decoder);
-        out.body = std::move(b);
-        break;
-    }
-    default: {
-        NurbsSurfaceData b;
-        if (dxf >= DxfVersion::AC1027) {
-            b.value170 = m.read_bit_short();
-            b.flag290 = m.read_bit();
-            b.v10 = read_3bd(r);
-            b.v11 = read_3bd(r);
-            b.v12 = read_3bd(r);
-            b.v13 = read_3bd(r);
-        }
-        out.body = b;
-        break;
-    }
+    case SurfaceKind::Extruded: walked(ExtrudedSurfaceBody{}, embedded); break;
+    case SurfaceKind::Lofted: walked(LoftedSurfaceBody{}, embedded, embedded_list); break;
+    case SurfaceKind::Revolved: walked(RevolvedSurfaceBody{}, embedded); break;
+    case SurfaceKind::Swept: walked(SweptSurfaceBody{}, embedded); break;
+    default: walked(NurbsSurfaceData{}); break;
     }
     out.modeler_format_version = 1;
     return out;

@@ -7,11 +7,14 @@
 #include "plotwerk/entities/acis_codec.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/entity_encoders.hpp"
 #include "plotwerk/io/dwg/embedded_entity.hpp"
+#include "plotwerk/io/dwg/entity_kinds.hpp"
 #include "plotwerk/io/dwg/entity_walk_surfaces.hpp"
 #include "support/civil_date.hpp"
 #include "support/saturating_cast.hpp"
 
 namespace plotwerk::io::dwg {
+
+namespace ent = object_reader::entities;
 
 namespace {
 
@@ -258,66 +261,67 @@ T data_or_default(const SurfaceData& data) {
     return d ? *d : T{};
 }
 
+// A profile or curve of the model as the record's walk holds it.
+std::optional<ent::SurfaceEmbeddedEntity> held(const EmbeddedEntity& e) {
+    ent::SurfaceEmbeddedEntity out;
+    out.entity = e;
+    return out;
+}
+std::vector<ent::SurfaceEmbeddedEntity> held(const std::vector<EmbeddedEntity>& list) {
+    std::vector<ent::SurfaceEmbeddedEntity> out;
+    for (const EmbeddedEntity& e : list) out.push_back(*held(e));
+    return out;
+}
+
 // The geometry data, laid out by the surface's kind.
 void write_surface_data(DwgObjectWriter& w, const Surface& s) {
-    DwgBitWriter& m = w.merged.main();
     record_walk::Writing io{w.merged, w.version, w.dxf_version};
+    const auto embedded = [&](const std::optional<ent::SurfaceEmbeddedEntity>& e) {
+        write_surface_embedded_entity(w, e ? e->entity : nullptr);
+    };
+    const auto embedded_list = [&](std::int64_t n, const std::vector<ent::SurfaceEmbeddedEntity>& list) {
+        for (std::int64_t i = 0; i < n; ++i) write_surface_embedded_entity(w, list[static_cast<std::size_t>(i)].entity);
+    };
+    const entity_kinds::ToRecord to_record;
     switch (s.kind) {
     case SurfaceKind::Generic:
     case SurfaceKind::Plane: return;
     case SurfaceKind::Extruded: {
-        auto d = data_or_default<ExtrudedSurfaceData>(s.surface_data);
-        entity_walk::walk(io, d.sweep);
-        io.bd3(d.sweep_vector);
-        entity_walk::surface_matrix(io, d.extrusion_transform);
-        write_surface_embedded_entity(w, d.profile);
-        return;
+        const auto d = data_or_default<ExtrudedSurfaceData>(s.surface_data);
+        ent::ExtrudedSurfaceBody b;
+        entity_kinds::extruded_surface_pairs(d, b, to_record);
+        b.profile = held(d.profile);
+        return entity_walk::walk(io, b, embedded);
     }
     case SurfaceKind::Lofted: {
-        auto d = data_or_default<LoftedSurfaceData>(s.surface_data);
-        const std::size_t sections = std::min<std::size_t>(d.cross_sections.size(), 32767);
-        const std::size_t guides = std::min<std::size_t>(d.guides.size(), 32767);
-        entity_walk::surface_matrix(io, d.loft_transform);
-        m.write_bit_short(static_cast<std::int16_t>(sections));
-        m.write_bit_short(static_cast<std::int16_t>(guides));
-        m.write_bit(d.path != nullptr);
-        std::int32_t normal_option = d.options.normal_option;
-        entity_walk::walk(io, d.options, normal_option);
-        for (std::size_t i = 0; i < sections; ++i) write_surface_embedded_entity(w, d.cross_sections[i]);
-        for (std::size_t i = 0; i < guides; ++i) write_surface_embedded_entity(w, d.guides[i]);
-        if (d.path) write_surface_embedded_entity(w, d.path);
-        return;
+        const auto d = data_or_default<LoftedSurfaceData>(s.surface_data);
+        ent::LoftedSurfaceBody b;
+        entity_kinds::lofted_surface_pairs(d, b, to_record);
+        b.plane_normal_lofting_type = d.options.normal_option;
+        b.has_path = d.path != nullptr;
+        b.cross_sections = held(d.cross_sections);
+        b.guides = held(d.guides);
+        b.path = held(d.path);
+        return entity_walk::walk(io, b, embedded, embedded_list);
     }
     case SurfaceKind::Revolved: {
-        auto d = data_or_default<RevolvedSurfaceData>(s.surface_data);
-        for (double v : {d.draft_angle, d.start_draft_distance, d.end_draft_distance, d.twist_angle})
-            m.write_bit_double(v);
-        m.write_bit(d.solid);
-        m.write_bit(d.close_to_axis);
-        m.write_3bit_double(p3(d.axis_point));
-        m.write_3bit_double(p3(d.axis_vector));
-        m.write_bit_double(d.revolve_angle);
-        m.write_bit_double(d.start_angle);
-        entity_walk::surface_matrix(io, d.revolve_transform);
-        write_surface_embedded_entity(w, d.profile);
-        return;
+        const auto d = data_or_default<RevolvedSurfaceData>(s.surface_data);
+        ent::RevolvedSurfaceBody b;
+        entity_kinds::revolved_surface_pairs(d, b, to_record);
+        b.profile = held(d.profile);
+        return entity_walk::walk(io, b, embedded);
     }
     case SurfaceKind::Swept: {
-        auto d = data_or_default<SweptSurfaceData>(s.surface_data);
-        entity_walk::walk(io, d.sweep);
-        entity_walk::surface_matrix(io, d.sweep_entity_transform);
-        entity_walk::surface_matrix(io, d.path_entity_transform);
-        write_surface_embedded_entity(w, d.profile);
-        write_surface_embedded_entity(w, d.path_profile);
-        return;
+        const auto d = data_or_default<SweptSurfaceData>(s.surface_data);
+        ent::SweptSurfaceBody b;
+        entity_kinds::swept_surface_pairs(d, b, to_record);
+        b.profile = held(d.profile);
+        b.path = held(d.path_profile);
+        return entity_walk::walk(io, b, embedded);
     }
     case SurfaceKind::Nurbs: {
-        if (w.dxf_version < DxfVersion::AC1027) return;
-        const auto d = data_or_default<NurbsSurfaceData>(s.surface_data);
-        m.write_bit_short(d.value170);
-        m.write_bit(d.flag290);
-        for (Vector3 v : {d.v10, d.v11, d.v12, d.v13}) m.write_3bit_double(p3(v));
-        return;
+        auto d = data_or_default<NurbsSurfaceData>(s.surface_data);
+        return entity_walk::walk(io, d);
     }
     }
 }

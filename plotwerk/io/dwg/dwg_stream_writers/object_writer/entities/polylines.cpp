@@ -3,6 +3,7 @@
 // and sequence-end records, and the subdivision mesh.
 
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/entity_encoders.hpp"
+#include "plotwerk/io/dwg/entity_kinds.hpp"
 #include "plotwerk/io/dwg/entity_walks.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 
@@ -99,8 +100,11 @@ DxfResult<void> write_polyline2d(DwgObjectWriter& w, const Polyline2D& p) {
     const Handle seqend(w.next_handle++);
 
     w.write_common_entity_data(tc::kPolyline2d, p.common);
-    walked(w, ent::Polyline2dData{p.start_width, p.end_width, p.thickness, p.elevation, p3(p.normal),
-                                  owned_count(owned), static_cast<std::int16_t>(p.flags), p.smooth_surface_type});
+    ent::Polyline2dData head;
+    entity_kinds::polyline2d_pairs(p, head, entity_kinds::ToRecord{});
+    head.owned_count = owned_count(owned);
+    head.curve_type = p.smooth_surface_type;
+    walked(w, head);
     write_owned_handles(w, owned, seqend);
     if (auto done = w.register_object(p.common.handle); !done) return done;
 

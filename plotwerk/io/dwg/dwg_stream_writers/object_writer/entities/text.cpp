@@ -51,7 +51,7 @@ namespace {
 
 // What TEXT, ATTRIB and ATTDEF share, as the model holds it.
 struct TextEntityFields {
-    Vector3 insertion;
+    Vector3 insertion_point;
     std::optional<Vector3> alignment;  // absent, or at the origin: none
     Vector3 normal;
     std::string_view value;
@@ -65,18 +65,12 @@ struct TextEntityFields {
 // The TEXT record of the walk, with the style's handle.
 ent::TextData text_entity_data(const TextEntityFields& f, std::uint64_t style) {
     ent::TextData d;
+    entity_kinds::text_pairs(f, d, entity_kinds::ToRecord{});
     d.text = std::string(f.value);
-    d.insertion_point = p3(f.insertion);
     // An alignment point at the origin is none.
     if (f.alignment && !is_origin(*f.alignment)) d.alignment_point = p3(*f.alignment);
-    d.extrusion = p3(f.normal);
     d.thickness = f.thickness;
-    d.oblique_angle = f.oblique_angle;
-    d.rotation = f.rotation;
-    d.height = f.height;
-    d.width_factor = f.width_factor;
     d.style = Handle(style);
-    d.generation = static_cast<std::int16_t>(f.generation_flags);
     d.horizontal_alignment = f.horizontal_alignment;
     d.vertical_alignment = f.vertical_alignment;
     return d;
