@@ -302,15 +302,7 @@ TableEntityData read_table(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
         d.head_word = u32(m.read_bit_long());
         d.head_flag = dxf > DxfVersion::AC1024 ? u32(m.read_bit_long()) : (m.read_bit() ? 1 : 0);
         // The embedded content is always in the AC1024 form.
-        TableContentData content = read_table_content(r, DwgVersion::AC24);
-        d.columns = std::move(content.columns);
-        d.rows = std::move(content.rows);
-        d.cell_style = std::move(content.cell_style);
-        d.name = std::move(content.name);
-        d.description = std::move(content.description);
-        d.field_refs = std::move(content.field_refs);
-        d.merged_ranges = std::move(content.merged_ranges);
-        d.table_style = content.table_style;
+        static_cast<TableContentData&>(d) = read_table_content(r, DwgVersion::AC24);
         d.tail_short = m.read_bit_short();
         d.horizontal_direction = m.read_3bit_double();
         if (m.read_bit_long() == 1) {

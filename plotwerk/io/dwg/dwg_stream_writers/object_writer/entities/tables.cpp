@@ -220,10 +220,7 @@ void write_content(DwgObjectWriter& w, const CellContent& c) {
 void write_geometry(DwgBitWriter& m, const CellContentGeometry& g) {
     m.write_3bit_double(p3(g.distance_to_top_left));
     m.write_3bit_double(p3(g.distance_to_center));
-    m.write_bit_double(g.content_width);
-    m.write_bit_double(g.content_height);
-    m.write_bit_double(g.width);
-    m.write_bit_double(g.height);
+    for (double v : {g.content_width, g.content_height, g.width, g.height}) m.write_bit_double(v);
     m.write_bit_long(g.flags);
 }
 
