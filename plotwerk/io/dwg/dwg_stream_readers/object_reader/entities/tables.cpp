@@ -5,12 +5,8 @@
 
 namespace plotwerk::io::dwg::object_reader::entities {
 
-using detail::checked_items;
-using detail::more;
-using detail::read_cmc;
-using detail::read_h;
-using detail::read_optional_h;
-using detail::read_tv;
+// The bounded counts and the field readers every entity decoder shares.
+using namespace detail;
 
 namespace {
 
@@ -151,7 +147,7 @@ CellStyle read_legacy_overrides(DwgMergedReader& r, std::int16_t& virtual_edge) 
         CellBorder& b = s.borders[e.border];
         if (flags & e.color_bit) b.color = read_cmc(r);
         if (flags & e.weight_bit) {
-            b.line_weight = detail::line_weight_from_word(m.read_bit_short());
+            b.line_weight = line_weight_from_word(m.read_bit_short());
             if (m.read_bit_short() == 0) b.visible = false;
         }
     }
@@ -358,7 +354,7 @@ TableEntityData read_table(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
     if (m.read_bit()) d.legacy_overrides = read_table_overrides(r);
     d.border_color_overrides = read_border_group<Color>(r, [&] { return read_cmc(r); });
     d.border_line_weight_overrides =
-        read_border_group<LineWeight>(r, [&] { return detail::line_weight_from_word(m.read_bit_short()); });
+        read_border_group<LineWeight>(r, [&] { return line_weight_from_word(m.read_bit_short()); });
     d.border_visibility_overrides = read_border_group<bool>(r, [&] { return m.read_bit_short() != 0; });
     return d;
 }
