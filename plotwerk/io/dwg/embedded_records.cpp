@@ -3,6 +3,7 @@
 // run in the layout of the version that goes with the target.
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/dynamic_block.hpp"
+#include "plotwerk/io/dwg/dwg_version.hpp"
 #include "plotwerk/io/dwg/embedded_entity.hpp"
 #include "plotwerk/io/dwg/record_codecs.hpp"
 
@@ -15,16 +16,10 @@ using embedded_records::Encoded;
 constexpr DwgVersion kDwg = DwgVersion::AC24;
 constexpr DxfVersion kDxf = DxfVersion::AC1032;
 
+// The layout family of a DXF version; an unknown one takes the newest.
 DwgVersion family_of(DxfVersion v) {
-    switch (v) {
-        case DxfVersion::AC1009: return DwgVersion::AC9;
-        case DxfVersion::AC1012:
-        case DxfVersion::AC1014: return DwgVersion::AC12;
-        case DxfVersion::AC1015: return DwgVersion::AC15;
-        case DxfVersion::AC1018: return DwgVersion::AC18;
-        case DxfVersion::AC1021: return DwgVersion::AC21;
-        default: return kDwg;
-    }
+    const DwgVersion family = dwg_version_from_dxf(v);
+    return family == DwgVersion::Unknown ? kDwg : family;
 }
 
 // The DXF version the codec is given with the family: the newest layout

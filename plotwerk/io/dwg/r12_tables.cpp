@@ -107,31 +107,21 @@ public:
         pos_ += n;
         return s;
     }
-    DxfResult<std::uint8_t> u8() {
-        auto s = take(1);
+    // A number as the file stores it, in its bytes' order.
+    template <typename T>
+    DxfResult<T> number() {
+        auto s = take(sizeof(T));
         if (!s) return std::unexpected(s.error());
-        return std::to_integer<std::uint8_t>((*s)[0]);
-    }
-    DxfResult<std::int16_t> i16() {
-        auto s = take(2);
-        if (!s) return std::unexpected(s.error());
-        std::int16_t v;
-        std::memcpy(&v, s->data(), 2);
+        T v;
+        std::memcpy(&v, s->data(), sizeof(T));
         return v;
     }
-    DxfResult<std::uint32_t> u32() {
-        auto s = take(4);
-        if (!s) return std::unexpected(s.error());
-        std::uint32_t v;
-        std::memcpy(&v, s->data(), 4);
-        return v;
-    }
+    DxfResult<std::uint8_t> u8() { return number<std::uint8_t>(); }
+    DxfResult<std::int16_t> i16() { return number<std::int16_t>(); }
+    DxfResult<std::uint32_t> u32() { return number<std::uint32_t>(); }
     DxfResult<double> real() {
-        auto s = take(8);
-        if (!s) return std::unexpected(s.error());
-        double v;
-        std::memcpy(&v, s->data(), 8);
-        if (!std::isfinite(v)) return std::unexpected(non_finite());
+        auto v = number<double>();
+        if (v && !std::isfinite(*v)) return std::unexpected(non_finite());
         return v;
     }
     DxfResult<std::string> text(std::size_t n) {
@@ -276,6 +266,46 @@ DxfResult<std::uint16_t> linetype_index(const std::vector<std::string>& linetype
     return std::unexpected(format_error(fmt::format("AC1009 record references missing linetype {}", r12::quoted(name))));
 }
 
+namespace {
+
+// One field of a table record, put into the record under its group.
+DxfResult<void> decode_field(TableReader& rd, const Field& f, bool vport, const std::vector<std::string>& linetypes,
+                             EntityRecord& r) {
+    // Stores a value read, or gives the error that stops the record.
+    const auto put = [](auto read, auto&& store) -> DxfResult<void> {
+        if (!read) return std::unexpected(read.error());
+        store(*read);
+        return {};
+    };
+    switch (f.kind) {
+    case F::Byte: return put(rd.u8(), [&](std::uint8_t v) { r.put_int(f.group, v); });
+    case F::Short:
+        return put(rd.i16(), [&](std::int16_t v) {
+            if (vport && f.group == 74) v = v == 1 ? 2 : v == 2 ? 1 : v;
+            r.put_int(f.group, v);
+        });
+    case F::Real:
+    case F::Angle:
+        return put(rd.real(), [&](double v) { r.put_real(f.group, f.kind == F::Angle ? v * kRadToDeg : v); });
+    case F::Text: return put(rd.text(f.width), [&](const std::string& v) { r.put(f.group, v); });
+    case F::Linetype: {
+        auto v = rd.i16();
+        if (!v) return std::unexpected(v.error());
+        return put(linetype_name(linetypes, *v), [&](const std::string& name) { r.put(6, name); });
+    }
+    case F::BlockAddress:
+        return put(rd.u32(), [&](std::uint32_t v) {
+            r.put_int(90, v);
+            r.block_flags = v & 0xFF000000u;
+        });
+    case F::VxAddress:
+        return put(rd.number<std::uint16_t>(), [&](std::uint16_t v) { r.put_int(90, v); });
+    }
+    return {};
+}
+
+}  // namespace
+
 DxfResult<std::vector<EntityRecord>> decode_table(std::string_view name, std::span<const std::byte> payload,
                                                   std::uint16_t size, std::uint16_t count,
                                                   const std::vector<std::string>& linetypes,
@@ -311,60 +341,8 @@ DxfResult<std::vector<EntityRecord>> decode_table(std::string_view name, std::sp
             out.push_back(std::move(r));
             continue;
         }
-        for (const Field& f : layouts()[*index]) {
-            switch (f.kind) {
-            case F::Byte: {
-                auto v = rd.u8();
-                if (!v) return std::unexpected(v.error());
-                r.put_int(f.group, *v);
-                break;
-            }
-            case F::Short: {
-                auto v = rd.i16();
-                if (!v) return std::unexpected(v.error());
-                std::int16_t value = *v;
-                if (*index == kVport && f.group == 74) value = value == 1 ? 2 : value == 2 ? 1 : value;
-                r.put_int(f.group, value);
-                break;
-            }
-            case F::Real:
-            case F::Angle: {
-                auto v = rd.real();
-                if (!v) return std::unexpected(v.error());
-                r.put_real(f.group, f.kind == F::Angle ? *v * kRadToDeg : *v);
-                break;
-            }
-            case F::Text: {
-                auto v = rd.text(f.width);
-                if (!v) return std::unexpected(v.error());
-                r.put(f.group, *v);
-                break;
-            }
-            case F::Linetype: {
-                auto v = rd.i16();
-                if (!v) return std::unexpected(v.error());
-                auto lt = linetype_name(linetypes, *v);
-                if (!lt) return std::unexpected(lt.error());
-                r.put(6, *lt);
-                break;
-            }
-            case F::BlockAddress: {
-                auto v = rd.u32();
-                if (!v) return std::unexpected(v.error());
-                r.put_int(90, *v);
-                r.block_flags = *v & 0xFF000000u;
-                break;
-            }
-            case F::VxAddress: {
-                auto s = rd.take(2);
-                if (!s) return std::unexpected(s.error());
-                std::uint16_t v;
-                std::memcpy(&v, s->data(), 2);
-                r.put_int(90, v);
-                break;
-            }
-            }
-        }
+        for (const Field& f : layouts()[*index])
+            if (auto d = decode_field(rd, f, *index == kVport, linetypes, r); !d) return std::unexpected(d.error());
         out.push_back(std::move(r));
     }
     return out;

@@ -81,6 +81,21 @@ inline constexpr std::int16_t kPlaceholder = 80;
 inline constexpr std::int16_t kLayout = 82;
 inline constexpr std::int16_t kProxyObject = 499;
 
+// The table control objects, and the fixed object kinds the reader keeps
+// without a body of their own.
+inline constexpr std::int16_t kBlockControl = 48;
+inline constexpr std::int16_t kLayerControl = 50;
+inline constexpr std::int16_t kStyleControl = 52;
+inline constexpr std::int16_t kLTypeControl = 56;
+inline constexpr std::int16_t kViewControl = 60;
+inline constexpr std::int16_t kUcsControl = 62;
+inline constexpr std::int16_t kVPortControl = 64;
+inline constexpr std::int16_t kAppIdControl = 66;
+inline constexpr std::int16_t kDimStyleControl = 68;
+inline constexpr std::int16_t kVxControl = 70;
+inline constexpr std::int16_t kDummy = 75;
+inline constexpr std::int16_t kVbaProject = 81;
+
 // Class-numbered objects, under the codes their DXF names map to.
 inline constexpr std::int16_t kTableContent = 105;
 inline constexpr std::int16_t kTableStyle = 106;
@@ -147,9 +162,9 @@ constexpr bool is_entity_code(std::int16_t type) noexcept {
 }
 
 // Whether a code is a symbol table's: the control objects and table records
-// lie from BLOCK_CONTROL (48) to VX_TABLE_RECORD.
+// lie from BLOCK_CONTROL to VX_TABLE_RECORD.
 constexpr bool is_table_code(std::int16_t type) noexcept {
-    return type >= 48 && type <= kVxTableRecord;
+    return type >= kBlockControl && type <= kVxTableRecord;
 }
 
 }  // namespace plotwerk::io::dwg::type_code

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,22 @@ namespace plotwerk::io::dwg::builder {
 // The text of an aborted decoder: the exception's message, or "Record
 // decoder failed" when there is none.
 std::string unwind_message(const std::exception* e);
+
+// Runs a decoder and gives the text it was aborted with, if it was. Memory
+// exhaustion is let through: it ends the read and is no damage of a record.
+template <typename F>
+std::optional<std::string> unwound(F&& decode) {
+    try {
+        std::forward<F>(decode)();
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& ex) {
+        return unwind_message(&ex);
+    } catch (...) {
+        return unwind_message(nullptr);
+    }
+    return std::nullopt;
+}
 
 // The base of a viewport layer override ("base @ 12" gives "base").
 std::optional<std::string> viewport_override_base_layer(std::string_view name);

@@ -9,7 +9,6 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/style_objects.hpp"
 #include "plotwerk/io/dwg/dynamic_block_walk.hpp"
-#include "plotwerk/io/dwg/table_codes.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 #include "support/saturating_cast.hpp"
 

@@ -8,7 +8,6 @@
 
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/record_helpers.hpp"
-#include "plotwerk/io/dwg/table_codes.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 #include "support/text.hpp"
 
@@ -125,16 +124,7 @@ void read_table_records(BuildState& s) {
         keep_common_data(doc, own, common);
 
         Decoded decoded;
-        std::optional<std::string> panic;
-        try {
-            decoded = decode_table_record(type, r, dwg, dxf);
-        } catch (const std::bad_alloc&) {
-            throw;  // memory exhaustion ends the read: it is no damage of the record
-        } catch (const std::exception& ex) {
-            panic = unwind_message(&ex);
-        } catch (...) {
-            panic = unwind_message(nullptr);
-        }
+        const std::optional<std::string> panic = unwound([&] { decoded = decode_table_record(type, r, dwg, dxf); });
         auto err = r.check_error();
         if (!err || panic) {
             const std::string reason = !err ? err.error().to_string() : *panic;

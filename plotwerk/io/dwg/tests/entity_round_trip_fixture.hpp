@@ -23,6 +23,16 @@ struct CommonSeen {
     friend bool operator==(const CommonSeen&, const CommonSeen&) = default;
 };
 
+// A number in a table cell or field value, with the data type a record
+// stores for it.
+inline CellValue double_value(double v) {
+    CellValue c;
+    c.value_type = CellValueType::Double;
+    c.raw_data_type = 2;
+    c.number = v;
+    return c;
+}
+
 template <typename T>
 struct KindRead {
     std::optional<T> first, second;

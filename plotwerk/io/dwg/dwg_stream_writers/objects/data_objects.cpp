@@ -4,7 +4,6 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/data_objects.hpp"
 #include "plotwerk/io/dwg/data_object_walk.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/objects/dynamic_block.hpp"
-#include "plotwerk/io/dwg/table_codes.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 
 namespace plotwerk::io::dwg {

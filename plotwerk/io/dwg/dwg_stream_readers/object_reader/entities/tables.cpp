@@ -5,12 +5,8 @@
 
 namespace plotwerk::io::dwg::object_reader::entities {
 
-using detail::checked_items;
-using detail::more;
-using detail::read_cmc;
-using detail::read_h;
-using detail::read_optional_h;
-using detail::read_tv;
+// The bounded counts and the field readers every entity decoder shares.
+using namespace detail;
 
 namespace {
 
@@ -151,7 +147,7 @@ CellStyle read_legacy_overrides(DwgMergedReader& r, std::int16_t& virtual_edge) 
         CellBorder& b = s.borders[e.border];
         if (flags & e.color_bit) b.color = read_cmc(r);
         if (flags & e.weight_bit) {
-            b.line_weight = detail::line_weight_from_word(m.read_bit_short());
+            b.line_weight = line_weight_from_word(m.read_bit_short());
             if (m.read_bit_short() == 0) b.visible = false;
         }
     }
@@ -302,15 +298,7 @@ TableEntityData read_table(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
         d.head_word = u32(m.read_bit_long());
         d.head_flag = dxf > DxfVersion::AC1024 ? u32(m.read_bit_long()) : (m.read_bit() ? 1 : 0);
         // The embedded content is always in the AC1024 form.
-        TableContentData content = read_table_content(r, DwgVersion::AC24);
-        d.columns = std::move(content.columns);
-        d.rows = std::move(content.rows);
-        d.cell_style = std::move(content.cell_style);
-        d.name = std::move(content.name);
-        d.description = std::move(content.description);
-        d.field_refs = std::move(content.field_refs);
-        d.merged_ranges = std::move(content.merged_ranges);
-        d.table_style = content.table_style;
+        static_cast<TableContentData&>(d) = read_table_content(r, DwgVersion::AC24);
         d.tail_short = m.read_bit_short();
         d.horizontal_direction = m.read_3bit_double();
         if (m.read_bit_long() == 1) {
@@ -366,7 +354,7 @@ TableEntityData read_table(DwgMergedReader& r, DwgVersion dwg, DxfVersion dxf) {
     if (m.read_bit()) d.legacy_overrides = read_table_overrides(r);
     d.border_color_overrides = read_border_group<Color>(r, [&] { return read_cmc(r); });
     d.border_line_weight_overrides =
-        read_border_group<LineWeight>(r, [&] { return detail::line_weight_from_word(m.read_bit_short()); });
+        read_border_group<LineWeight>(r, [&] { return line_weight_from_word(m.read_bit_short()); });
     d.border_visibility_overrides = read_border_group<bool>(r, [&] { return m.read_bit_short() != 0; });
     return d;
 }

@@ -67,17 +67,11 @@ struct TableOverrideGroup {
 // keeps the bit as read, which is set when the row is not filled.
 using LegacyTableOverrides = LegacyTableStyleOverride;
 
-struct TableEntityData {
+// A table: the content it embeds from AC1024 on (before, only the columns,
+// rows and style are filled), then its own fields.
+struct TableEntityData : TableContentData {
     InsertData insert;
     DwgPoint3 horizontal_direction;
-    std::vector<TableColumn> columns;
-    std::vector<TableRow> rows;
-    Handle table_style;
-    std::optional<CellStyle> cell_style;
-    std::string name;
-    std::string description;
-    std::vector<Handle> field_refs;
-    std::vector<MergedRangeData> merged_ranges;
     std::vector<TableBreakHeightData> break_heights;
     std::vector<TableBreakRowRangeData> break_row_ranges;
     std::optional<LegacyTableOverrides> legacy_overrides;

@@ -36,6 +36,31 @@ std::uint64_t style_reference(const DwgObjectWriter& w, const std::optional<Hand
 
 std::int32_t line_weight_word(LineWeight lw) { return lw.to_dxf(); }
 
+// The content format a cell style and a cell content share, as written:
+// its flags word, the value's kind and format, the placement, colour and
+// text style.
+struct ContentFormat {
+    std::int32_t flags, property_flags, data_type, unit_type;
+    const std::string& format;
+    double rotation, scale;
+    std::int32_t alignment;
+    Color color;
+    std::uint64_t text_style;
+    double text_height;
+};
+
+void write_content_format(DwgObjectWriter& w, const ContentFormat& f) {
+    DwgBitWriter& m = w.merged.main();
+    for (std::int32_t v : {f.flags, f.property_flags, f.data_type, f.unit_type}) m.write_bit_long(v);
+    w.merged.text_stream().write_variable_text(f.format);
+    m.write_bit_double(f.rotation);
+    m.write_bit_double(f.scale);
+    m.write_bit_long(f.alignment);
+    m.write_cm_true_color(f.color);
+    w.merged.handles().write_handle(5, f.text_style);
+    m.write_bit_double(f.text_height);
+}
+
 // The counted string of a cell value, in the main stream at every version.
 void write_table_string_value(DwgObjectWriter& w, std::string_view text) {
     DwgBitWriter& m = w.merged.main();
@@ -118,7 +143,6 @@ namespace {
 
 void write_cell_style(DwgObjectWriter& w, const std::optional<CellStyle>& style) {
     DwgBitWriter& m = w.merged.main();
-    DwgBitWriter& t = w.merged.text_stream();
     DwgBitWriter& h = w.merged.handles();
     if (!style) {
         m.write_bit_long(0);
@@ -132,17 +156,9 @@ void write_cell_style(DwgObjectWriter& w, const std::optional<CellStyle>& style)
     m.write_bit_long(bl(s.property_flags));
     m.write_cm_true_color(s.background_color);
     m.write_bit_long(bl(s.content_layout_flags));
-    m.write_bit_long(bl(s.content_override_flags));
-    m.write_bit_long(bl(s.content_property_flags));
-    m.write_bit_long(bl(s.value_data_type));
-    m.write_bit_long(bl(s.value_unit_type));
-    t.write_variable_text(s.value_format);
-    m.write_bit_double(s.rotation);
-    m.write_bit_double(s.block_scale);
-    m.write_bit_long(s.alignment);
-    m.write_cm_true_color(s.content_color);
-    h.write_handle(5, style_reference(w, s.text_style, s.text_style_name));
-    m.write_bit_double(s.text_height);
+    write_content_format(w, {bl(s.content_override_flags), bl(s.content_property_flags), bl(s.value_data_type),
+                             bl(s.value_unit_type), s.value_format, s.rotation, s.block_scale, s.alignment,
+                             s.content_color, style_reference(w, s.text_style, s.text_style_name), s.text_height});
     m.write_bit_short(static_cast<std::int16_t>(s.margin_override_flags));
     if (s.margin_override_flags & 1)
         for (double v : {s.margin_top, s.margin_left, s.margin_bottom, s.margin_right, s.spacing_horizontal,
@@ -196,26 +212,15 @@ void write_content(DwgObjectWriter& w, const CellContent& c) {
     const bool has_format = !default_format(c) || !c.value_format.empty();
     m.write_bit_short(has_format ? 1 : 0);
     if (!has_format) return;
-    m.write_bit_long(c.content_flags);
-    m.write_bit_long(bl(c.content_property_flags));
-    m.write_bit_long(bl(c.value_data_type));
-    m.write_bit_long(bl(c.value_unit_type));
-    t.write_variable_text(c.value_format);
-    m.write_bit_double(c.rotation);
-    m.write_bit_double(c.scale);
-    m.write_bit_long(bl(c.alignment));
-    m.write_cm_true_color(c.content_color);
-    h.write_handle(5, style_reference(w, c.text_style, c.text_style_name));
-    m.write_bit_double(c.text_height);
+    write_content_format(w, {c.content_flags, bl(c.content_property_flags), bl(c.value_data_type),
+                             bl(c.value_unit_type), c.value_format, c.rotation, c.scale, bl(c.alignment),
+                             c.content_color, style_reference(w, c.text_style, c.text_style_name), c.text_height});
 }
 
 void write_geometry(DwgBitWriter& m, const CellContentGeometry& g) {
     m.write_3bit_double(p3(g.distance_to_top_left));
     m.write_3bit_double(p3(g.distance_to_center));
-    m.write_bit_double(g.content_width);
-    m.write_bit_double(g.content_height);
-    m.write_bit_double(g.width);
-    m.write_bit_double(g.height);
+    for (double v : {g.content_width, g.content_height, g.width, g.height}) m.write_bit_double(v);
     m.write_bit_long(g.flags);
 }
 

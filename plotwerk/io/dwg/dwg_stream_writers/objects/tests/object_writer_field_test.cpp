@@ -63,11 +63,7 @@ TEST_P(FieldEncoder, FieldDecodesToWhatWasWritten) {
     field.value = text_value(512, "12/20/2026", "%tc1");
     field.value_string = "12/20/2026";
     field.value_string_length = 10;
-    CellValue real;
-    real.raw_data_type = 2;
-    real.value_type = cell_value_type_from(2);
-    real.number = 2.5;
-    field.child_values = {{"ACFD_FIELD_VALUE", real}};
+    field.child_values = {{"ACFD_FIELD_VALUE", testing::double_value(2.5)}};
     // The model's field holds its code and references; the record's
     // other values come from a decoded record.
     Field model;

@@ -160,10 +160,7 @@ TableEntity content_table(Handle block) {
     t.block_name = "A";
     t.columns[0].name = "Qty";
     t.columns[0].value1 = 3;
-    CellValue two;
-    two.value_type = CellValueType::Double;
-    two.raw_data_type = 2;
-    two.number = 2.0;
+    const CellValue two = testing::double_value(2.0);
     t.columns[0].custom_data = {{"key", two}};
     t.columns[1].width = 6;
 

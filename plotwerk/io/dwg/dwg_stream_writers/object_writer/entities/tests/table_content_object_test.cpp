@@ -61,10 +61,7 @@ TableContentValues sample_content(Handle block, Handle style) {
         c.value2 = 3;
         t.columns.push_back(std::move(c));
     }
-    CellValue two;
-    two.value_type = CellValueType::Double;
-    two.raw_data_type = 2;
-    two.number = 2.0;
+    const CellValue two = testing::double_value(2.0);
     t.columns[1].custom_data = {{"unit", two}};
     t.columns[1].width = 1.25;
 
