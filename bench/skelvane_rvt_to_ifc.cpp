@@ -1,7 +1,8 @@
 // to-ifc on the largest Revit file of the shared corpus: wall time per
 // conversion and the process's peak resident memory, next to opening the
 // same file and inflating its partitions. Without the corpus the
-// benchmark is not registered.
+// benchmark is not registered. The output is written to memory where the
+// system offers it (see output_directory).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -18,8 +19,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Where the output goes: a memory-backed directory where there is one. The
+// conversion commits its output with a flush to the device, and on a disk
+// that wait is the device's and the other traffic's on it, not the
+// converter's: it moved the wall time by a tenth from run to run.
+fs::path output_directory() {
+    std::error_code ec;
+    const fs::path memory = "/dev/shm";
+    if (fs::is_directory(memory, ec) && ::access(memory.c_str(), W_OK) == 0) return memory;
+    return fs::temp_directory_path();
+}
+
 void to_ifc(benchmark::State& state, const fs::path& input) {
-    const fs::path output = fs::temp_directory_path() / ("skelvane_bench_" + std::to_string(::getpid()) + ".ifc");
+    const fs::path output = output_directory() / ("skelvane_bench_" + std::to_string(::getpid()) + ".ifc");
     for (auto _ : state) {
         const auto outcome = skelvane_rvt::to_ifc(input, output, skelvane_rvt::export_);
         if (outcome.status != 0) {

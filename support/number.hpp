@@ -215,10 +215,11 @@ template <int Decimals, std::uint64_t Scale>
 // negative zero or a small negative value). Values below 1e18 / 10^Decimals
 // take an exact integer path; to_chars' general path costs several times as
 // much per number. out holds kFixedMaxBytes, which the digits may be
-// written past the end into; returns the end.
+// written past the end into; returns the end. Always inlined: the lines of
+// numbers that call it then overlap one number's steps with the next's.
 template <int Decimals>
     requires(Decimals >= 0 && Decimals <= 15)
-char* format_fixed(char* out, double value) noexcept {
+[[gnu::always_inline]] inline char* format_fixed(char* out, double value) noexcept {
     constexpr std::uint64_t kScale = [] {
         std::uint64_t p = 1;
         for (int i = 0; i < Decimals; ++i) p *= 10;

@@ -1,6 +1,6 @@
 #pragma once
 // The ISO 10303-21 writer of the IFC4 file: numbered entity lines buffered in
-// blocks of 1 MiB towards a byte sink, escaped texts, fixed-notation numbers,
+// blocks of 4 MiB towards a byte sink, escaped texts, fixed-notation numbers,
 // the check for numbers a STEP file cannot hold, the HEADER section and the
 // end of the file. Nothing here throws; a failed write is remembered and
 // reported once by finish_to_sink.
@@ -247,7 +247,10 @@ struct LineValue<T> {
 
 class StepWriter {
 public:
-    static constexpr std::size_t kFlushBytes = 1'048'576;
+    // Blocks of 4 MiB: a file system takes fewer, larger writes at less
+    // cost per byte, and a block still stays in the processor's cache while
+    // its lines are written (16 MiB no longer does).
+    static constexpr std::size_t kFlushBytes = 4'194'304;
     // Room kept free behind the text after every line, so that a line whose
     // longest form fits is written without a check of its own.
     static constexpr std::size_t kLineRoom = 8192;

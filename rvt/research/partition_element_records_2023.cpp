@@ -166,40 +166,65 @@ void keep_record_stages(RevitFile& file, RecordStages stages) {
     file.keep_result(std::string(kStagesKey), std::make_shared<const RecordStages>(std::move(stages)));
 }
 
-std::vector<PartitionElementRecord> scan_records_into(RevitFile& file, std::uint32_t release, RecordStages* stages) {
-    std::vector<PartitionElementRecord> out;
-    if (release < 2008 || release > 2023) return out;
+namespace {
+
+// One scan of every partition, kept on the file: several passes of an
+// export ask for the same frames, and each scan walks all partition bytes.
+// Its stages keep the frames left out, for the callers that ask for them.
+constexpr std::string_view kScanKey = "partition_element_records_2023::scan";
+
+struct Scan {
+    std::uint32_t release = 0;
+    std::vector<PartitionElementRecord> records;
+    RecordStages stages;
+};
+
+Scan scan_partitions(RevitFile& file, std::uint32_t release) {
+    Scan scan;
+    scan.release = release;
+    RecordStages& stages = scan.stages;
     const auto table = elem_table::parse_records(file);
     if (!table) {
-        if (stages) stages->reason = "elem_table_not_read";
-        return out;
+        stages.reason = "elem_table_not_read";
+        return scan;
     }
     const auto& declared = elem_table::declared_ids(*table);
     const auto marker = record_marker(file);
     if (!marker) {
-        if (stages) stages->reason = "schema_has_no_element_marker";
-        return out;
+        stages.reason = "schema_has_no_element_marker";
+        return scan;
     }
     for (const auto& name : file.partition_stream_names()) {
         auto inflated = file.inflated_partition(name);
         if (!inflated || !*inflated) {
-            if (stages) {
-                stages->stages.push_back({name, {}});
-                stages->stages.back().counts[20] = 1;
-            }
+            stages.stages.push_back({name, {}});
+            stages.stages.back().counts[20] = 1;
             continue;
         }
         std::array<std::uint64_t, 21> counts{};
-        std::vector<LeftOutElement> left;
-        auto records = scan_stream_records(name, (*inflated)->data(), release, declared, *marker, &counts,
-                                           stages && stages->keep_left_out ? &left : nullptr);
-        for (auto& r : records) out.push_back(std::move(r));
-        if (stages) {
-            stages->stages.push_back({name, counts});
-            for (auto& l : left) stages->left_out.push_back(std::move(l));
-        }
+        auto records = scan_stream_records(name, (*inflated)->data(), release, declared, *marker, &counts, &stages.left_out);
+        for (auto& r : records) scan.records.push_back(std::move(r));
+        stages.stages.push_back({name, counts});
     }
-    return out;
+    return scan;
+}
+
+}  // namespace
+
+std::vector<PartitionElementRecord> scan_records_into(RevitFile& file, std::uint32_t release, RecordStages* stages) {
+    if (release < 2008 || release > 2023) return {};
+    auto scan = std::static_pointer_cast<const Scan>(file.kept_result(kScanKey));
+    if (!scan || scan->release != release) {
+        scan = std::make_shared<const Scan>(scan_partitions(file, release));
+        file.keep_result(std::string(kScanKey), scan);
+    }
+    if (stages) {
+        const RecordStages& kept = scan->stages;
+        if (kept.reason) stages->reason = kept.reason;
+        stages->stages.insert(stages->stages.end(), kept.stages.begin(), kept.stages.end());
+        if (stages->keep_left_out) stages->left_out.insert(stages->left_out.end(), kept.left_out.begin(), kept.left_out.end());
+    }
+    return scan->records;
 }
 
 }  // namespace rvt::partition_element_records_2023

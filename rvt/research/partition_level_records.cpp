@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "rvt/formats.hpp"
 #include "rvt/reader.hpp"
 #include "rvt/research/native_document.hpp"
 #include "rvt/research/partition_id_objects.hpp"
+#include "rvt/research/partition_materials.hpp"
 #include "rvt/research/partition_element_records.hpp"
 #include "rvt/research/partition_element_records_2023.hpp"
 #include "rvt/value_source.hpp"
@@ -369,8 +371,15 @@ std::vector<Span> record_spans(Bytes b, std::uint16_t tag, const std::set<std::u
 std::vector<PartitionLevelRecord> level_records(RevitFile& file, std::uint32_t release,
                                                 const std::set<std::uint32_t>& declared) {
     if (release < 2008 || release > 2027) return {};
-    if (release >= 2024) return level_records_64(file, release, declared);
-    return level_records_32(file, release, declared);
+    // The level passes of an export ask again with the same ids; each scan
+    // walks all partition bytes.
+    using Kept = partition_materials::KeptScan<std::vector<PartitionLevelRecord>>;
+    const std::string key = partition_materials::scan_memo_key("level_records", release, declared);
+    if (const auto kept = std::static_pointer_cast<const Kept>(file.kept_result(key)); kept && kept->wanted == declared)
+        return kept->result;
+    auto records = release >= 2024 ? level_records_64(file, release, declared) : level_records_32(file, release, declared);
+    file.keep_result(key, std::make_shared<const Kept>(Kept{declared, records}));
+    return records;
 }
 
 std::set<std::uint32_t> scan_partition_level_ids(RevitFile& file, std::uint32_t release,

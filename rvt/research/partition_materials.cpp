@@ -262,9 +262,10 @@ std::uint64_t id_set_fingerprint(const std::set<std::uint32_t>& ids) {
     return support::hash::siphash13(0, 0, bytes);
 }
 
-Materials32 scan_materials_32(RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>& wanted) {
+namespace {
+
+Materials32 materials_32(RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>& wanted) {
     Materials32 out;
-    if (release < 2008 || release > 2023 || wanted.empty()) return out;
     const std::uint16_t tag = kTags32[release - 2008].material;
     NameRecord record;
     element_data_header::for_each_inflated(file, [&](std::string_view, Bytes b) {
@@ -285,6 +286,20 @@ Materials32 scan_materials_32(RevitFile& file, std::uint32_t release, const std:
             for (auto& [id, n] : partition_names::find_element_data_names_32(b, release, unnamed)) out.names.try_emplace(id, std::move(n));
         });
     drop_shared_names(out.names);
+    return out;
+}
+
+}  // namespace
+
+Materials32 scan_materials_32(RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>& wanted) {
+    if (release < 2008 || release > 2023 || wanted.empty()) return {};
+    // The layer, material and schema passes ask for the same set; each scan
+    // walks every partition twice.
+    const std::string key = scan_memo_key("materials_32", release, wanted);
+    if (const auto kept = std::static_pointer_cast<const KeptScan<Materials32>>(file.kept_result(key)); kept && kept->wanted == wanted)
+        return kept->result;
+    Materials32 out = materials_32(file, release, wanted);
+    file.keep_result(key, std::make_shared<const KeptScan<Materials32>>(KeptScan<Materials32>{wanted, out}));
     return out;
 }
 

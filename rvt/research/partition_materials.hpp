@@ -39,7 +39,8 @@ std::optional<TerminatedName> terminated_name(std::span<const std::byte> bytes, 
 // 64-bit ones (2024 to 2027).
 std::optional<std::uint16_t> material_tag(std::uint32_t release);
 
-// Releases 2008 to 2023: the materials found and the names read for them.
+// Releases 2008 to 2023: the materials found and the names read for them,
+// kept on the file per wanted set.
 struct Materials32 {
     std::set<std::uint32_t> found;
     MaterialNames names;

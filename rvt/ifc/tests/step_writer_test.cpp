@@ -250,9 +250,15 @@ TEST(StepWriterCore, CompiledTemplatesWriteTheirLinesInPlace) {
                          sw::Escaped{ill_formed});
 }
 
+// Lines of 61 or 62 bytes ("#12345=IFCLABEL('x...x');" and a line feed):
+// enough of them for the given number of full buffers.
+namespace {
+int label_lines_for(double blocks) { return static_cast<int>(blocks * sw::StepWriter::kFlushBytes / 61.5); }
+}  // namespace
+
 TEST(StepWriterCore, WithoutASinkEverythingStaysInTheBuffer) {
     sw::StepWriter w(nullptr);
-    for (int k = 0; k < 40000; ++k) w.emit("IFCLABEL('{}')", std::string(40, 'x'));
+    for (int k = 0; k < label_lines_for(2.4); ++k) w.emit("IFCLABEL('{}')", std::string(40, 'x'));
     auto r = std::move(w).finish_to_sink();
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(*r, 0u);
@@ -264,11 +270,11 @@ TEST(StepWriterCore, HandsFullBuffersToTheSinkAndKeepsTheFirstFailure) {
     MemorySink sink;
     sw::StepWriter w(&sink);
     std::string expected;
-    for (int k = 0; k < 40000; ++k) {
+    for (int k = 0; k < label_lines_for(2.4); ++k) {
         const auto n = w.emit("IFCLABEL('{}')", std::string(40, 'x'));
         expected += fmt::format("#{}=IFCLABEL('{}');\n", n, std::string(40, 'x'));
     }
-    // About 2.4 MB so far: two blocks of at least 1 MiB each.
+    // About 2.4 blocks so far: two full ones handed over.
     EXPECT_EQ(sink.calls, 2);
     EXPECT_GE(sink.text.size(), 2 * sw::StepWriter::kFlushBytes);
     auto r = std::move(w).finish_to_sink();
@@ -280,7 +286,7 @@ TEST(StepWriterCore, HandsFullBuffersToTheSinkAndKeepsTheFirstFailure) {
     MemorySink failing;
     failing.fail = true;
     sw::StepWriter f(&failing);
-    for (int k = 0; k < 60000; ++k) f.emit("IFCLABEL('{}')", std::string(40, 'x'));
+    for (int k = 0; k < label_lines_for(3.6); ++k) f.emit("IFCLABEL('{}')", std::string(40, 'x'));
     EXPECT_EQ(failing.calls, 1);  // nothing more is handed over after a failure
     auto e = std::move(f).finish_to_sink();
     ASSERT_FALSE(e.has_value());
