@@ -1,6 +1,10 @@
 #include "plotwerk/xdata.hpp"
 
+#include <algorithm>
+
 namespace plotwerk {
+
+static_assert(sizeof(XDataValue) == 16);
 
 std::int32_t XDataValue::group_code() const noexcept {
     static constexpr std::int32_t codes[] = {1000, 1002, 1003, 1004, 1005, 1010, 1011,
@@ -8,21 +12,110 @@ std::int32_t XDataValue::group_code() const noexcept {
     return codes[static_cast<std::size_t>(kind_)];
 }
 
+XDataValue XDataValue::text(Kind k, std::string_view s) {
+    XDataValue x(k);
+    if (s.size() <= kInPlace) {
+        if (!s.empty()) std::memcpy(x.bytes_, s.data(), s.size());
+        x.size_ = static_cast<std::uint8_t>(s.size());
+    } else {
+        auto* held = new std::string(s);
+        std::memcpy(x.bytes_ + 6, &held, sizeof held);
+        x.size_ = kHeld;
+    }
+    return x;
+}
+
+XDataValue XDataValue::binary_data(std::vector<std::uint8_t> b) {
+    XDataValue x(Kind::BinaryData);
+    auto* held = new std::vector<std::uint8_t>(std::move(b));
+    std::memcpy(x.bytes_ + 6, &held, sizeof held);
+    x.size_ = kHeld;
+    return x;
+}
+
+XDataValue XDataValue::point(Kind kind, Vector3 p) {
+    XDataValue x(kind);
+    auto* held = new Vector3(p);
+    std::memcpy(x.bytes_ + 6, &held, sizeof held);
+    x.size_ = kHeld;
+    return x;
+}
+
+XDataValue::XDataValue(const XDataValue& o) : kind_(o.kind_), size_(o.size_) {
+    std::memcpy(bytes_, o.bytes_, sizeof bytes_);
+    if (size_ != kHeld) return;
+    void* held = nullptr;
+    if (is_text())
+        held = new std::string(*o.heap<std::string>());
+    else if (kind_ == Kind::BinaryData)
+        held = new std::vector<std::uint8_t>(*o.heap<std::vector<std::uint8_t>>());
+    else
+        held = new Vector3(*o.heap<Vector3>());
+    std::memcpy(bytes_ + 6, &held, sizeof held);
+}
+
+XDataValue& XDataValue::operator=(XDataValue&& o) noexcept {
+    if (this != &o) {
+        release();
+        kind_ = o.kind_;
+        size_ = o.size_;
+        std::memcpy(bytes_, o.bytes_, sizeof bytes_);
+        o.size_ = 0;
+    }
+    return *this;
+}
+
+void XDataValue::release() noexcept {
+    if (size_ != kHeld) return;
+    if (is_text())
+        delete heap<std::string>();
+    else if (kind_ == Kind::BinaryData)
+        delete heap<std::vector<std::uint8_t>>();
+    else
+        delete heap<Vector3>();
+    size_ = 0;
+}
+
+std::string_view XDataValue::text_view() const noexcept {
+    if (size_ == kHeld) return *heap<std::string>();
+    return {bytes_, size_};
+}
+
+std::optional<std::string_view> XDataValue::as_text() const noexcept {
+    if (!is_text()) return std::nullopt;
+    return text_view();
+}
+std::optional<std::span<const std::uint8_t>> XDataValue::as_bytes() const noexcept {
+    if (kind_ != Kind::BinaryData) return std::nullopt;
+    if (size_ != kHeld) return std::span<const std::uint8_t>{};
+    return std::span<const std::uint8_t>(*heap<std::vector<std::uint8_t>>());
+}
 std::optional<Handle> XDataValue::as_handle() const noexcept {
-    if (auto* h = std::get_if<Handle>(&v_)) return *h;
-    return std::nullopt;
+    if (kind_ != Kind::DatabaseHandle) return std::nullopt;
+    return Handle(scalar_value<std::uint64_t>());
 }
 std::optional<Vector3> XDataValue::as_point() const noexcept {
-    if (auto* p = std::get_if<Vector3>(&v_)) return *p;
-    return std::nullopt;
+    if (!is_point()) return std::nullopt;
+    return size_ == kHeld ? *heap<Vector3>() : Vector3{};
 }
 std::optional<double> XDataValue::as_real() const noexcept {
-    if (auto* p = std::get_if<double>(&v_)) return *p;
-    return std::nullopt;
+    if (kind_ < Kind::Real || kind_ > Kind::ScaleFactor) return std::nullopt;
+    return scalar_value<double>();
 }
 std::optional<std::int32_t> XDataValue::as_integer() const noexcept {
-    if (auto* p = std::get_if<std::int32_t>(&v_)) return *p;
-    return std::nullopt;
+    if (kind_ != Kind::Integer16 && kind_ != Kind::Integer32) return std::nullopt;
+    return scalar_value<std::int32_t>();
+}
+
+bool operator==(const XDataValue& a, const XDataValue& b) noexcept {
+    using K = XDataValue::Kind;
+    if (a.kind_ != b.kind_) return false;
+    if (a.is_text()) return a.text_view() == b.text_view();
+    if (a.kind_ == K::BinaryData) return std::ranges::equal(*a.as_bytes(), *b.as_bytes());
+    if (a.is_point()) return a.as_point() == b.as_point();
+    if (a.kind_ == K::DatabaseHandle) return a.as_handle() == b.as_handle();
+    if (a.as_real()) return a.as_real() == b.as_real();
+    return a.as_integer() == b.as_integer();
 }
 
 const ExtendedDataRecord* ExtendedData::get_record(std::string_view application) const noexcept {

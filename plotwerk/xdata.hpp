@@ -3,10 +3,11 @@
 // entities, table records and objects.
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "plotwerk/types/handle.hpp"
@@ -14,6 +15,9 @@
 
 namespace plotwerk {
 
+// One typed value, 16 bytes: drawings carry many small values (braces,
+// short codes, integers), so texts of up to 14 bytes, numbers and handles
+// are held in place; longer texts, binary chunks and points on the heap.
 class XDataValue {
 public:
     // Tag order is fixed (0..13).
@@ -34,41 +38,85 @@ public:
         Integer32,
     };
 
-    static XDataValue string(std::string s) { return {Kind::String, std::move(s)}; }
-    static XDataValue control_string(std::string s) { return {Kind::ControlString, std::move(s)}; }
-    static XDataValue layer_name(std::string s) { return {Kind::LayerName, std::move(s)}; }
-    static XDataValue binary_data(std::vector<std::uint8_t> b) { return {Kind::BinaryData, std::move(b)}; }
-    static XDataValue database_handle(Handle h) { return {Kind::DatabaseHandle, h}; }
-    static XDataValue point(Kind kind, Vector3 p) { return {kind, p}; }
-    static XDataValue point3d(Vector3 p) { return {Kind::Point3D, p}; }
-    static XDataValue real(double v) { return {Kind::Real, v}; }
-    static XDataValue distance(double v) { return {Kind::Distance, v}; }
-    static XDataValue scale_factor(double v) { return {Kind::ScaleFactor, v}; }
-    static XDataValue integer16(std::int16_t v) { return {Kind::Integer16, std::int32_t{v}}; }
-    static XDataValue integer32(std::int32_t v) { return {Kind::Integer32, v}; }
+    static XDataValue string(std::string_view s) { return text(Kind::String, s); }
+    static XDataValue control_string(std::string_view s) { return text(Kind::ControlString, s); }
+    static XDataValue layer_name(std::string_view s) { return text(Kind::LayerName, s); }
+    static XDataValue binary_data(std::vector<std::uint8_t> b);
+    static XDataValue database_handle(Handle h) { return scalar(Kind::DatabaseHandle, h.value); }
+    static XDataValue point(Kind kind, Vector3 p);
+    static XDataValue point3d(Vector3 p) { return point(Kind::Point3D, p); }
+    static XDataValue real(double v) { return scalar(Kind::Real, v); }
+    static XDataValue distance(double v) { return scalar(Kind::Distance, v); }
+    static XDataValue scale_factor(double v) { return scalar(Kind::ScaleFactor, v); }
+    static XDataValue integer16(std::int16_t v) { return scalar(Kind::Integer16, std::int32_t{v}); }
+    static XDataValue integer32(std::int32_t v) { return scalar(Kind::Integer32, v); }
+
+    XDataValue(const XDataValue& o);
+    XDataValue(XDataValue&& o) noexcept : kind_(o.kind_), size_(o.size_) {
+        std::memcpy(bytes_, o.bytes_, sizeof bytes_);
+        o.size_ = 0;  // the heap part, if any, now belongs here
+    }
+    XDataValue& operator=(const XDataValue& o) {
+        if (this != &o) *this = XDataValue(o);
+        return *this;
+    }
+    XDataValue& operator=(XDataValue&& o) noexcept;
+    ~XDataValue() { release(); }
 
     Kind kind() const noexcept { return kind_; }
     // The first DXF group code of the kind (1000, 1002 ... 1071).
     std::int32_t group_code() const noexcept;
     bool is_control(std::string_view text) const noexcept {
-        return kind_ == Kind::ControlString && std::get<std::string>(v_) == text;
+        return kind_ == Kind::ControlString && text_view() == text;
     }
 
-    const std::string* as_text() const noexcept { return std::get_if<std::string>(&v_); }
-    const std::vector<std::uint8_t>* as_bytes() const noexcept { return std::get_if<std::vector<std::uint8_t>>(&v_); }
+    // The text of a String, ControlString or LayerName value (a view into
+    // the value).
+    std::optional<std::string_view> as_text() const noexcept;
+    std::optional<std::span<const std::uint8_t>> as_bytes() const noexcept;
     std::optional<Handle> as_handle() const noexcept;
     std::optional<Vector3> as_point() const noexcept;
     std::optional<double> as_real() const noexcept;
     // Integer16 and Integer32 values.
     std::optional<std::int32_t> as_integer() const noexcept;
 
-    friend bool operator==(const XDataValue&, const XDataValue&) = default;
+    friend bool operator==(const XDataValue& a, const XDataValue& b) noexcept;
 
 private:
-    using Payload = std::variant<std::string, std::vector<std::uint8_t>, Handle, Vector3, double, std::int32_t>;
-    XDataValue(Kind k, Payload v) : kind_(k), v_(std::move(v)) {}
+    static constexpr std::uint8_t kHeld = 0xFF;  // size_ when bytes_ holds an owned pointer
+    static constexpr std::size_t kInPlace = 14;
+
+    XDataValue(Kind k) noexcept : kind_(k) {}
+    static XDataValue text(Kind k, std::string_view s);
+    template <typename T>
+    static XDataValue scalar(Kind k, T v) noexcept {
+        XDataValue x(k);
+        std::memcpy(x.bytes_ + 6, &v, sizeof v);
+        return x;
+    }
+    bool is_text() const noexcept { return kind_ <= Kind::LayerName; }
+    bool is_point() const noexcept { return kind_ >= Kind::Point3D && kind_ <= Kind::WorldDirection; }
+    template <typename T>
+    T* heap() const noexcept {
+        T* p;
+        std::memcpy(&p, bytes_ + 6, sizeof p);
+        return p;
+    }
+    template <typename T>
+    T scalar_value() const noexcept {
+        T v;
+        std::memcpy(&v, bytes_ + 6, sizeof v);
+        return v;
+    }
+    std::string_view text_view() const noexcept;
+    void release() noexcept;
+
     Kind kind_;
-    Payload v_;
+    // A text's length when held in place, kHeld when the payload is on the
+    // heap (long texts, binary chunks, points). A moved-from value has 0:
+    // it owns nothing and reads as empty.
+    std::uint8_t size_ = 0;
+    char bytes_[kInPlace]{};
 };
 
 struct ExtendedDataRecord {

@@ -29,6 +29,8 @@ using plotwerk::io::dwg::dwg_reader::DwgReadOptions;
 DxfResult<plotwerk::ReadOutcome> read_once(const std::filesystem::path& input, bool failsafe) {
     DwgReadOptions options;
     options.failsafe = failsafe;
+    // The DXF writer never reuses a record as read: none is held.
+    options.entity_records = false;
     auto reader = DwgReader::from_file_with_options(input, options);
     if (!reader) return std::unexpected(std::move(reader.error()));
     return reader->read_drawing();

@@ -1,7 +1,7 @@
 #pragma once
 // EntityCommon: the data every entity carries. Kept small: names are
-// interned, and the rarely used fields live in a block allocated only when
-// one of them is written.
+// interned, and the rarely used fields and the extended data live in blocks
+// allocated only when one of them is written.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,7 +40,6 @@ struct EntityCommonRare {
     std::optional<Handle> book_color_handle;
     std::optional<Handle> xdictionary_handle;
     std::vector<Handle> reactors;
-    ExtendedData extended_data;
     std::vector<DxfCodePair> recorded_xdata;  // exactly as the DXF reader met it
     std::optional<std::vector<std::uint8_t>> proxy_graphics;
     std::optional<Handle> full_visual_style_handle;
@@ -77,6 +76,9 @@ struct EntityCommon {
     // The record as read from a DWG file; dropped whenever geometry changes.
     RawRecord raw_record;
     LazyBox<EntityCommonRare> rare;
+    // Extended data in a block of its own: many drawings give most of their
+    // entities some, and nothing else of the rare fields.
+    LazyBox<ExtendedData> xdata;
 
     // The defaults: layer "0", line type by layer, scale 1, colour, weight
     // and transparency by layer, handle 0, no owner.
@@ -84,8 +86,8 @@ struct EntityCommon {
 
     const EntityCommonRare& rare_fields() const noexcept { return rare.get(); }
     EntityCommonRare& rare_fields_mut() { return rare.mut(); }
-    const ExtendedData& extended_data() const noexcept { return rare.get().extended_data; }
-    ExtendedData& extended_data_mut() { return rare.mut().extended_data; }
+    const ExtendedData& extended_data() const noexcept { return xdata.get(); }
+    ExtendedData& extended_data_mut() { return xdata.mut(); }
     const std::vector<Handle>& reactors() const noexcept { return rare.get().reactors; }
     const std::optional<Handle>& xdictionary_handle() const noexcept { return rare.get().xdictionary_handle; }
 
@@ -96,7 +98,8 @@ struct EntityCommon {
                a.line_weight == b.line_weight && a.transparency == b.transparency && a.invisible == b.invisible &&
                a.paper_space == b.paper_space && a.material_flags == b.material_flags &&
                a.shadow_flags == b.shadow_flags && a.plot_style_flags == b.plot_style_flags &&
-               a.acis_in_data_section == b.acis_in_data_section && a.raw_record == b.raw_record && a.rare == b.rare;
+               a.acis_in_data_section == b.acis_in_data_section && a.raw_record == b.raw_record && a.rare == b.rare &&
+               a.xdata == b.xdata;
     }
 };
 

@@ -38,7 +38,7 @@ std::int16_t bit(bool b) { return b ? 1 : 0; }
 std::optional<std::pair<std::size_t, std::size_t>> mview_range(const std::vector<XDataValue>& values) noexcept {
     const std::size_t n = values.size();
     for (std::size_t i = 0; i + 1 < n; ++i) {
-        const std::string* name = values[i].as_text();
+        const std::optional<std::string_view> name = values[i].as_text();
         if (values[i].kind() != Kind::String || !name || *name != "MVIEW" || !is_brace(values[i + 1], "{") ||
             i + 2 >= n)
             continue;

@@ -157,17 +157,25 @@ TEST(EntityType, InsertNameAndCopySemantics) {
 }
 
 TEST(EntityType, SmallCommonData) {
-    // Names are interned, rare fields live in a lazily allocated block and
-    // records larger than a line are boxed.
-    EXPECT_EQ(sizeof(EntityCommon), 104u);
-    EXPECT_EQ(sizeof(EntityType), 200u);
+    // Names are interned, rare fields and extended data live in lazily
+    // allocated blocks and records larger than a line are boxed.
+    EXPECT_EQ(sizeof(EntityCommon), 112u);
+    EXPECT_EQ(sizeof(EntityType), 208u);
     EntityCommon c;
     EXPECT_FALSE(c.rare.allocated());
     EXPECT_TRUE(c.reactors().empty());
     EXPECT_FALSE(c.rare.allocated());
+    // Extended data alone leaves the rare block unmade.
+    EXPECT_TRUE(c.extended_data().empty());
+    c.extended_data_mut().add_record(ExtendedDataRecord("APP"));
+    EXPECT_FALSE(c.rare.allocated());
     c.rare_fields_mut().reactors.push_back(Handle(3));
     EntityCommon copy = c;
     EXPECT_EQ(copy.reactors().size(), 1u);
+    ASSERT_NE(copy.extended_data().get_record("APP"), nullptr);
+    EXPECT_EQ(copy, c);
+    copy.extended_data_mut().records_mut().clear();
+    EXPECT_NE(copy, c);
     EXPECT_EQ(InternedName("Walls"), InternedName(std::string("Walls")));
 }
 

@@ -41,11 +41,11 @@ EntityCommon inherit_common(const EntityCommon& source) {
     c.handle = Handle{};
     c.raw_record.reset();
     c.acis_in_data_section = false;
+    c.xdata = {};
     if (c.rare.allocated()) {
         EntityCommonRare& rare = c.rare.mut();
         rare.xdictionary_handle.reset();
         rare.reactors.clear();
-        rare.extended_data = ExtendedData{};
         rare.recorded_xdata.clear();
         rare.proxy_graphics.reset();
         rare.r12_metadata.reset();

@@ -26,6 +26,9 @@ struct DwgReadOptions {
     std::optional<std::uint64_t> max_mesh_faces;
     std::optional<std::uint64_t> max_mesh_face_indices;
     bool failsafe = false;
+    // Whether each entity keeps the record it was read from, which a DWG
+    // written back reuses; a conversion to another format has no use for it.
+    bool entity_records = true;
 };
 
 class DwgReader {

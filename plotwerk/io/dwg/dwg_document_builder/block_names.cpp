@@ -45,9 +45,9 @@ std::optional<std::string> true_name(const CadDocument& doc, Handle own, Handle 
         auto values = eed_codec::decode_values(std::span<const std::uint8_t>(bytes), r2007);
         if (!values) return std::nullopt;
         for (const XDataValue& v : *values)
-            if (const std::string* t = v.as_text(); t && v.kind() == XDataValue::Kind::String && !t->empty() &&
-                                                    t->front() != '*')
-                return *t;
+            if (const auto t = v.as_text(); t && v.kind() == XDataValue::Kind::String && !t->empty() &&
+                                            t->front() != '*')
+                return std::string(*t);
         return std::nullopt;
     }
     return std::nullopt;

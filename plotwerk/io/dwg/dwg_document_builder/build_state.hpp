@@ -94,18 +94,21 @@ struct ParsedEntry {
 
 // ---- pass 2 ----
 
+// A polyline's vertices wait here until their owner is known. The common
+// data of the 3D and face kinds is boxed: 2D vertices, by far the most
+// numerous, then take a small slot.
 struct PendingVertex2D {
     object_reader::entities::Vertex2dData data;
     Handle handle;
 };
 struct PendingVertex3D {
-    EntityCommon common;
+    Box<EntityCommon> common;
     Handle handle;
     Vector3 location{};
     std::uint8_t flags = 0;
 };
 struct PendingFace {
-    EntityCommon common;
+    Box<EntityCommon> common;
     Handle handle;
     std::array<std::int16_t, 4> indices{};
 };
@@ -186,6 +189,7 @@ struct DecodeContext {
     bool failsafe = false;
     bool raw_all = false;
     bool lighting_units = false;
+    bool entity_records = true;
 };
 
 // ---- the build ----
@@ -202,6 +206,7 @@ struct BuildState {
     DwgProgressCallback progress;
     bool failsafe;
     bool classes_damaged = false;  // the records of a class the file lacks are then reported
+    bool entity_records = true;    // entities keep the records they were read from
     bool perf = false;
     Clock::time_point build_start;
 

@@ -68,6 +68,7 @@ DwgBuildOutcome DwgDocumentBuilder::build_with_optional_visitor(CadDocument& doc
     using namespace builder;
     BuildState s(reader_, document, visitor, progress_, failsafe_);
     s.classes_damaged = classes_damaged_;
+    s.entity_records = entity_records_;
     s.perf = env_present("PERF");
     s.build_start = Clock::now();
 

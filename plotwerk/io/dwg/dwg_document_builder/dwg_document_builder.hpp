@@ -55,6 +55,8 @@ public:
     // reported and kept as read (a strict build fails on it). Sound files
     // have such records too, so without damage they pass unremarked.
     void set_classes_damaged() noexcept { classes_damaged_ = true; }
+    // Entities are built without the records they were read from.
+    void drop_entity_records() noexcept { entity_records_ = false; }
 
     // Fills the document (its header and classes already read) and returns
     // what the build reported. The builder is used up.
@@ -66,6 +68,7 @@ private:
     DwgProgressCallback progress_;
     bool failsafe_;
     bool classes_damaged_ = false;
+    bool entity_records_ = true;
 };
 
 }  // namespace plotwerk::io::dwg

@@ -55,7 +55,7 @@ EntityCommon make_common(const DecodeContext& ctx, Handle h, const EntityCommonD
     c.shadow_flags = d.shadow_flags;
     c.plot_style_flags = d.plot_style_flags;
     c.paper_space = d.entity_mode;
-    c.raw_record = r.main().data();
+    if (ctx.entity_records) c.raw_record = r.main().data();
     if (!d.layer.is_null()) c.layer_handle = d.layer;
     // The rarely set fields are allocated only when the record has one.
     const bool rare = !d.line_type.is_null() || !d.reactors.empty() || d.graphics ||

@@ -72,15 +72,16 @@ void run_pass2(BuildState& s) {
     ctx.classes = &s.classes;
     ctx.names = &s.names;
     ctx.failsafe = s.failsafe;
+    ctx.entity_records = s.entity_records;
     ctx.lighting_units = scan_lighting_units(s, records);
 
-    doc.entities.reserve(doc.entities.size() + records.size());
-    doc.entity_index.reserve(doc.entity_index.size() + records.size());
-    // The objects room for every record that is not an entity (each came
-    // from the file's object map): most drawings hold far more objects than
-    // entities, and growing the map moves every object already in it.
+    // Room for every record that is an entity, and in the objects for
+    // every other one (each came from the file's object map): growing the
+    // objects moves every object already in them.
     std::size_t object_records = 0;
     for (const CatalogEntry& e : records) object_records += is_entity_record(s.classes, e.type) ? 0 : 1;
+    doc.entities.reserve(doc.entities.size() + records.size() - object_records);
+    doc.entity_index.reserve(doc.entity_index.size() + records.size() - object_records);
     doc.objects.reserve(doc.objects.size() + object_records);
     ctx.version = doc.version;
     ctx.model_space = doc.header.model_space_block_record;
@@ -94,14 +95,16 @@ void run_pass2(BuildState& s) {
     const std::span<const CatalogEntry> all(records);
     for (std::size_t at = 0; at < all.size(); at += kBatch) {
         const std::span<const CatalogEntry> batch = all.subspan(at, std::min(kBatch, all.size() - at));
-        const auto batch_start = Clock::now();
-        std::vector<Pass2Chunk> chunks;
-        for (std::size_t c = 0; c < batch.size(); c += kChunk)
-            chunks.push_back(decode_chunk(ctx, batch.subspan(c, std::min(kChunk, batch.size() - c))));
-        decode_ms += millis_since(batch_start);
-        const auto commit_start = Clock::now();
-        for (Pass2Chunk& chunk : chunks) commit_chunk(s, std::move(chunk), ctx.raw_all);
-        commit_ms += millis_since(commit_start);
+        // Each chunk goes in as soon as it is decoded: its working maps are
+        // then never held beside those of the next.
+        for (std::size_t c = 0; c < batch.size(); c += kChunk) {
+            const auto decode_start = Clock::now();
+            Pass2Chunk chunk = decode_chunk(ctx, batch.subspan(c, std::min(kChunk, batch.size() - c)));
+            decode_ms += millis_since(decode_start);
+            const auto commit_start = Clock::now();
+            commit_chunk(s, std::move(chunk), ctx.raw_all);
+            commit_ms += millis_since(commit_start);
+        }
         done = saturating_add(done, batch.size());
         const unsigned __int128 scaled = static_cast<unsigned __int128>(done) * 760 / total;
         s.report_progress(static_cast<std::uint16_t>(std::min<unsigned __int128>(110 + scaled, 870)));

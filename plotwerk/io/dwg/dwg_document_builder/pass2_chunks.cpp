@@ -210,7 +210,10 @@ void commit_chunk(BuildState& s, Pass2Chunk c, bool raw_all) {
 
     for (auto& [owner, list] : c.pending.vertices) {
         auto& into = s.pending.vertices[owner];
-        into.insert(into.end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+        if (into.empty())
+            into = std::move(list);
+        else
+            into.insert(into.end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
     }
     for (auto& [owner, h] : c.pending.seqends) s.pending.seqends.insert_or_assign(owner, h);
     for (auto& [h, list] : c.pending.owned_vertices) s.pending.owned_vertices.insert_or_assign(h, std::move(list));

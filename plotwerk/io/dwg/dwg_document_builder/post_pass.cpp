@@ -74,13 +74,13 @@ void attach_vertices(EntityType& e, std::vector<PendingVertex> list) {
         for (PendingVertex& v : list) {
             if (auto* v3 = std::get_if<PendingVertex3D>(&v)) {
                 PolyfaceVertex out = PolyfaceVertex::make(v3->location);
-                out.common = std::move(v3->common);
+                out.common = std::move(*v3->common);
                 out.flags = static_cast<std::uint16_t>(v3->flags & ~4u);
                 out.extra1 = out.extra2 = out.extra3 = 0;
                 p->vertices.push_back(std::move(out));
             } else if (auto* f = std::get_if<PendingFace>(&v)) {
                 PolyfaceFace out = PolyfaceFace::quad(f->indices[0], f->indices[1], f->indices[2], f->indices[3]);
-                out.common = std::move(f->common);
+                out.common = std::move(*f->common);
                 p->faces.push_back(std::move(out));
             }
         }

@@ -218,9 +218,11 @@ XRecord make_xrecord(const DecodeContext& ctx, DwgMergedReader& r, Handle h, con
     o.cloning_flag = d.cloning_flag >= 0 && d.cloning_flag <= 5 ? static_cast<std::uint8_t>(d.cloning_flag) : 0;
     o.references_flag = true;
     o.entries_authoritative = d.complete;
-    const std::vector<std::byte> raw = r.raw_merged_data();
-    o.raw_record.emplace(raw.size());
-    std::memcpy(o.raw_record->data(), raw.data(), raw.size());
+    // Copied straight from the record read: a large record is not held a
+    // third time.
+    const std::shared_ptr<const std::vector<std::byte>>& raw = r.main().data();
+    o.raw_record.emplace(raw ? raw->size() : 0);
+    if (raw && !raw->empty()) std::memcpy(o.raw_record->data(), raw->data(), raw->size());
     // The packed data lies inside the record: kept once, where it reads
     // back the same.
     o.raw_data_bit = static_cast<std::uint64_t>(std::max<std::int64_t>(d.data_bit, 0));

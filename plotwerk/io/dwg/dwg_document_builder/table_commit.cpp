@@ -46,7 +46,7 @@ std::optional<std::string> layer_description(const std::vector<std::uint8_t>* bl
     if (!values) return std::nullopt;
     int strings = 0;
     for (const XDataValue& v : *values)
-        if (v.kind() == XDataValue::Kind::String && ++strings == 2) return *v.as_text();
+        if (v.kind() == XDataValue::Kind::String && ++strings == 2) return std::string(*v.as_text());
     return std::nullopt;
 }
 

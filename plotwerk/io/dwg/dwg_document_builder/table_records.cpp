@@ -96,9 +96,13 @@ void read_table_records(BuildState& s) {
     s.vx_control_entries.clear();
 
     const bool raw_all = env_present("PLOTWERK_RAW_ALL");
+    // Room for every table record at once: an entry is large, and the list
+    // lives through the whole build.
+    s.parsed.reserve(s.parsed.size() + static_cast<std::size_t>(std::ranges::count_if(
+                                           s.catalogue, [](const CatalogEntry& e) { return tc::is_table_code(e.type); })));
     for (const CatalogEntry& e : s.catalogue) {
         const auto type = static_cast<std::uint16_t>(e.type);
-        if (type < tc::kBlockControl || type > tc::kVxTableRecord) continue;
+        if (!tc::is_table_code(e.type)) continue;
         // A record that cannot be read or decoded is reported and left out.
         auto failed = [&](const char* code, std::string message) {
             s.report_record(code, std::move(message), e.handle, e.offset, e.type);

@@ -93,6 +93,16 @@ TEST(DwgReader, ReadsAWrittenDrawingWithItsProgressAndStatistics) {
         EXPECT_EQ(again.entities.size(), doc.entities.size());
         EXPECT_EQ(again.objects.size(), doc.objects.size());
         EXPECT_EQ(again.layers.size(), doc.layers.size());
+
+        // A read that keeps no entity records gives the same drawing.
+        DwgReadOptions lean;
+        lean.entity_records = false;
+        const CadDocument without = DwgReader::from_bytes(file, lean).read().value();
+        EXPECT_NE(doc.get_entity(f.model_line)->common().raw_record, nullptr);
+        ASSERT_NE(without.get_entity(f.model_line), nullptr);
+        EXPECT_EQ(without.get_entity(f.model_line)->common().raw_record, nullptr);
+        EXPECT_EQ(without.entities.size(), doc.entities.size());
+        EXPECT_EQ(without.objects.size(), doc.objects.size());
     }
 }
 

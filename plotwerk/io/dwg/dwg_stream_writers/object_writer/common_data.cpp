@@ -115,7 +115,7 @@ std::optional<EedBlock> DwgObjectWriter::encode_xdata_record(const ExtendedDataR
                 put_handle_be(out, layer_handle_of(*document, *v.as_text()));
                 break;
             case XDataValue::Kind::BinaryData: {
-                const std::vector<std::uint8_t>& data = *v.as_bytes();
+                const std::span<const std::uint8_t> data = *v.as_bytes();
                 for (std::size_t i = 0; i < data.size(); i += 255) {
                     const std::size_t n = std::min<std::size_t>(255, data.size() - i);
                     put_byte(out, 4);
@@ -386,7 +386,7 @@ void DwgObjectWriter::write_common_entity_data(std::int16_t type_code, const Ent
     if (version == DwgVersion::AC15 || version == DwgVersion::AC18 || version == DwgVersion::AC21)
         merged.reserve_size_field();
     m.write_handle(0, e.handle.value);
-    write_extended_data_with(rare.extended_data, {}, {});
+    write_extended_data_with(e.extended_data(), {}, {});
     m.write_bit(rare.proxy_graphics.has_value());
     if (rare.proxy_graphics) {
         const std::vector<std::uint8_t>& g = *rare.proxy_graphics;
