@@ -34,7 +34,7 @@ void BM_DxfWriter(benchmark::State& state) {
         support::file::BufferedWriter file(fd, 8192);
         dw::DxfSink sink(file);
         dw::DxfTextWriter encoder(sink, std::nullopt);
-        if (!dw::write_prepared_dxf(encoder, doc, plotwerk::DxfVersion::AC1032) || !file.flush())
+        if (!dw::write_prepared_dxf(encoder, doc, plotwerk::DxfVersion::AC1032) || !sink.flush() || !file.flush())
             state.SkipWithError("write failed");
         bytes += file.bytes_written();
     }

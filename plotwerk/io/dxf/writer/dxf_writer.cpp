@@ -197,6 +197,7 @@ DxfResult<void> DxfWriter::write_to_file(std::string_view path) const {
     DxfSink sink(file->writer());
     // On failure the partial file is removed.
     if (auto r = write_into(sink, document, *requested, binary, model_space_source, given); !r) return r;
+    if (auto r = sink.flush(); !r) return r;
     if (auto r = file->commit(); !r) return std::unexpected(DxfError::io(std::move(r.error())));
     return {};
 }

@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -16,39 +19,81 @@ namespace plotwerk::io::dxf::writer {
 
 class DxfSink {
 public:
-    // Appends to a byte list; never fails.
+    // The most a line put through line_room may take.
+    static constexpr std::size_t kLineRoom = 64;
+
+    // Appends to a byte list at once; never fails.
     explicit DxfSink(std::vector<std::uint8_t>& bytes) noexcept : bytes_(&bytes) {}
-    // Appends through a buffered file writer; a failed write is the I/O error.
-    explicit DxfSink(support::file::BufferedWriter& file) noexcept : file_(&file) {}
+    // Appends through a buffered file writer. The bytes are gathered here
+    // and handed on a stretch at a time, so flush() must follow the last
+    // append; a failed write is the I/O error, given by the append or the
+    // flush that met it.
+    explicit DxfSink(support::file::BufferedWriter& file);
+    DxfSink(const DxfSink&) = delete;
+    DxfSink& operator=(const DxfSink&) = delete;
 
     DxfResult<void> append(std::string_view data) {
         if (bytes_) {
             bytes_->insert(bytes_->end(), data.begin(), data.end());
             return {};
         }
-        // Called for every line written: the buffered write stays in line,
-        // only a failure leaves it.
-        auto r = file_->write(std::span<const std::byte>(reinterpret_cast<const std::byte*>(data.data()), data.size()));
-        if (!r) [[unlikely]]
-            return io_failure(std::move(r.error()));
-        return {};
+        // Called for every line written: the copy stays in line, only a
+        // full stretch leaves it.
+        if (data.size() <= static_cast<std::size_t>(stage_end_ - next_)) [[likely]] {
+            if (!data.empty()) std::memcpy(next_, data.data(), data.size());
+            next_ += data.size();
+            return status();
+        }
+        return append_long(data);
     }
     DxfResult<void> append(std::span<const std::uint8_t> data) {
         return append(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     }
     DxfResult<void> append_byte(std::uint8_t b) {
-        if (bytes_) {
-            bytes_->push_back(b);
-            return {};
-        }
-        char c = static_cast<char>(b);
+        const char c = static_cast<char>(b);
         return append(std::string_view(&c, 1));
     }
 
+    // Room for one line of at most kLineRoom bytes, written in place and
+    // then ended by put_line with the position after its last byte: a
+    // line is formatted where it is kept, without a copy.
+    char* line_room() noexcept {
+        if (bytes_) return line_;
+        if (static_cast<std::size_t>(stage_end_ - next_) < kLineRoom) [[unlikely]] spill();
+        return next_;
+    }
+    DxfResult<void> put_line(const char* end) {
+        if (bytes_) {
+            const char* begin = line_;
+            bytes_->insert(bytes_->end(), begin, end);
+            return {};
+        }
+        next_ = const_cast<char*>(end);
+        return status();
+    }
+
+    // Hands the gathered bytes to the file writer; nothing to do for a
+    // byte list. The first failed write's error, if any.
+    DxfResult<void> flush();
+
 private:
+    // Hands the gathered bytes on; a failure is kept for the next result.
+    void spill() noexcept;
+    DxfResult<void> append_long(std::string_view data);
+    DxfResult<void> status() const {
+        if (failure_) [[unlikely]]
+            return io_failure(*failure_);
+        return {};
+    }
     [[gnu::cold]] static DxfResult<void> io_failure(support::file::IoError error);
+
     std::vector<std::uint8_t>* bytes_ = nullptr;
     support::file::BufferedWriter* file_ = nullptr;
+    std::unique_ptr<char[]> stage_;
+    char* next_ = nullptr;
+    char* stage_end_ = nullptr;
+    std::optional<support::file::IoError> failure_;
+    char line_[kLineRoom];
 };
 
 }  // namespace plotwerk::io::dxf::writer

@@ -69,18 +69,40 @@ inline std::size_t put_code_line(char* out, std::int32_t code) noexcept {
     return n;
 }
 
-// Marks of the bytes that keep a short text off the one-append path.
-constexpr unsigned char kRewritten = 1;  // ^, CR and LF are rewritten
-constexpr unsigned char kNonAscii = 2;   // transcoded when an encoding is set
-constexpr auto kTextMarks = [] {
-    std::array<unsigned char, 256> t{};
-    t['^'] = kRewritten;
-    t['\r'] = kRewritten;
-    t['\n'] = kRewritten;
-    t['\0'] = kRewritten;  // dropped
-    for (std::size_t b = 0x80; b < 256; ++b) t[b] = kNonAscii;
-    return t;
-}();
+// Eight bytes of a text at a time: whether any is ^, CR, LF or NUL (which
+// are rewritten or dropped), and whether any is outside ASCII (which is
+// transcoded when an encoding is set).
+constexpr std::uint64_t kEachByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+inline std::uint64_t zero_bytes(std::uint64_t w) noexcept { return (w - kEachByte) & ~w & kHighBits; }
+inline std::uint64_t rewritten_bytes(std::uint64_t w) noexcept {
+    return zero_bytes(w) | zero_bytes(w ^ (kEachByte * '^')) | zero_bytes(w ^ (kEachByte * '\r')) |
+           zero_bytes(w ^ (kEachByte * '\n'));
+}
+
+// Copies a text of at most 40 bytes to out (which has room for 40) eight
+// bytes at a time; false when the text needs rewriting or, with
+// `ascii_only`, transcoding, and then out holds no meaning.
+inline bool copy_plain_text(std::string_view text, char* out, bool ascii_only) noexcept {
+    std::uint64_t rewritten = 0, high = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        std::memcpy(out + i, &w, 8);
+        rewritten |= rewritten_bytes(w);
+        high |= w;
+    }
+    if (i < text.size()) {
+        // The tail padded with spaces, which need nothing.
+        std::uint64_t w = kEachByte * ' ';
+        std::memcpy(&w, text.data() + i, text.size() - i);
+        std::memcpy(out + i, &w, 8);
+        rewritten |= rewritten_bytes(w);
+        high |= w;
+    }
+    return rewritten == 0 && (!ascii_only || (high & kHighBits) == 0);
+}
 
 constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 constexpr std::uint64_t kIntPowers[] = {1,
@@ -112,14 +134,20 @@ constexpr auto kDigitPairs = [] {
 }();
 
 // Writes the last count digits of v, leading zeros included, so that they
-// end at end; two at a time.
-inline void put_digits(std::uint64_t v, char* end, int count) noexcept {
+// end at end; two at a time, in 32 bits when v fits them (a cheaper
+// division).
+template <typename U>
+inline void put_digits_as(U v, char* end, int count) noexcept {
     for (; count >= 2; count -= 2) {
         end -= 2;
         std::memcpy(end, kDigitPairs.data() + 2 * (v % 100), 2);
         v /= 100;
     }
     if (count > 0) *--end = static_cast<char>('0' + v % 10);
+}
+inline void put_digits(std::uint64_t v, char* end, int count) noexcept {
+    if (v <= UINT32_MAX) put_digits_as(static_cast<std::uint32_t>(v), end, count);
+    else put_digits_as(v, end, count);
 }
 
 // The number of decimal digits of a whole number (0 has none).
@@ -128,6 +156,46 @@ inline int decimal_digits(std::uint64_t v) noexcept {
     // An estimate from the bit length that is at most one too high.
     const int estimate = ((64 - std::countl_zero(v)) * 1233) >> 12;
     return estimate + (v >= kIntPowers[estimate] ? 1 : 0);
+}
+
+// A whole number below 10^15 as its digits and ".0" (out has room for 40).
+inline std::size_t put_whole(bool negative, std::uint64_t whole, char* out) noexcept {
+    std::size_t n = 0;
+    if (negative) out[n++] = '-';
+    const int digits = whole == 0 ? 1 : decimal_digits(whole);
+    put_digits(whole, out + n + digits, digits);
+    n += static_cast<std::size_t>(digits);
+    std::memcpy(out + n, ".0", 2);
+    return n + 2;
+}
+
+// Values of one or two decimals below 10^13 (most coordinates of a
+// drawing), without scaling to 15 digits: when value * 100 rounded, as a
+// decimal of two places, reads back exactly as value (see
+// format_short_fixed), that decimal less a trailing zero is the one that
+// search finds, as no other decimal of 15 digits or fewer reads back as
+// the same double. Gives 0 otherwise (and for whole numbers, which have
+// their own path).
+std::size_t format_few_decimals(double value, double mag, char* out) noexcept {
+    if (!(mag < 1e13)) return 0;
+    const auto scaled = static_cast<std::uint64_t>(mag * 100 + 0.5);
+    if (static_cast<double>(scaled) / 100 != mag) return 0;
+    const std::uint64_t whole = scaled / 100;
+    std::uint64_t fraction = scaled - whole * 100;
+    if (fraction == 0) return 0;
+    int places = 2;
+    if (fraction % 10 == 0) {
+        fraction /= 10;
+        places = 1;
+    }
+    std::size_t n = 0;
+    if (std::signbit(value)) out[n++] = '-';
+    const int digits = whole == 0 ? 1 : decimal_digits(whole);
+    put_digits(whole, out + n + digits, digits);
+    n += static_cast<std::size_t>(digits);
+    out[n++] = '.';
+    put_digits(fraction, out + n + places, places);
+    return n + static_cast<std::size_t>(places);
 }
 
 // The shortest round-trip text of most coordinates a drawing holds, without
@@ -185,18 +253,35 @@ std::size_t format_short_fixed(double value, char* out) noexcept {
     return n + whole + 1 + static_cast<std::size_t>(kept);
 }
 
-// Ends the value line that the line buffer holds n bytes of and appends
-// the pair.
+// Ends the value line of the pair that the sink's line room holds n bytes
+// of.
 inline DxfResult<void> end_value_line(DxfSink& sink, char* line, std::size_t n) {
     line[n++] = '\r';
     line[n++] = '\n';
-    return sink.append(std::string_view(line, n));
+    return sink.put_line(line + n);
 }
 
-// The code line and the integer right-aligned to the width, as one line
-// buffer.
-inline DxfResult<void> end_integer_line(DxfSink& sink, char* line, std::int32_t code, std::int64_t value, int width) {
+// The value lines of 0 to 999 right-aligned in six characters, CR LF
+// included: the flags and counts most 16- and 32-bit groups hold.
+constexpr auto kSmallValueLines = [] {
+    std::array<std::array<char, 8>, 1000> t{};
+    for (unsigned v = 0; v < 1000; ++v) {
+        t[v] = {' ', ' ', ' ', ' ', ' ', ' ', '\r', '\n'};
+        t[v][3] = v >= 100 ? static_cast<char>('0' + v / 100) : ' ';
+        t[v][4] = v >= 10 ? static_cast<char>('0' + v / 10 % 10) : ' ';
+        t[v][5] = static_cast<char>('0' + v % 10);
+    }
+    return t;
+}();
+
+// The code line and the integer right-aligned to the width, as one line.
+inline DxfResult<void> end_integer_line(DxfSink& sink, std::int32_t code, std::int64_t value, int width) {
+    char* line = sink.line_room();
     std::size_t n = put_code_line(line, code);
+    if (width == 6 && value >= 0 && value < 1000) {
+        std::memcpy(line + n, kSmallValueLines[static_cast<std::size_t>(value)].data(), 8);
+        return sink.put_line(line + n + 8);
+    }
     n += format_aligned(line + n, value, width);
     return end_value_line(sink, line, n);
 }
@@ -209,6 +294,13 @@ std::size_t format_dxf_double(double value, char* out) noexcept {
         return 3;
     }
     double mag = std::fabs(value);
+    // Whole numbers, zero and its negative included (most of a drawing's
+    // flags, angles and zero coordinates): the digits and ".0", which is
+    // their shortest fixed text.
+    if (mag < kPowers[kShortDigits]) {
+        const auto whole = static_cast<std::uint64_t>(mag);
+        if (static_cast<double>(whole) == mag) return put_whole(std::signbit(value), whole, out);
+    }
     if (value != 0 && (mag < 1e-15 || mag >= 1e15)) {
         char sci[40];
         auto [end, ec] = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
@@ -241,6 +333,7 @@ std::size_t format_dxf_double(double value, char* out) noexcept {
         for (; k < exponent.size(); ++k) out[n++] = exponent[k];
         return n;
     }
+    if (std::size_t n = format_few_decimals(value, mag, out)) return n;
     if (std::size_t n = format_short_fixed(value, out)) return n;
     auto [end, ec] = std::to_chars(out, out + 40, value, std::chars_format::fixed);
     (void)ec;
@@ -253,17 +346,17 @@ std::size_t format_dxf_double(double value, char* out) noexcept {
 }
 
 DxfResult<void> DxfTextWriter::write_code(std::int32_t code) {
-    return sink_->append(std::string_view(line_, put_code_line(line_, code)));
+    char* line = sink_->line_room();
+    return sink_->put_line(line + put_code_line(line, code));
 }
 
 DxfResult<void> DxfTextWriter::write_pair_line(std::int32_t code, std::string_view value) {
-    // Code line and value line in one append; the value is at most 41 bytes.
-    std::size_t n = put_code_line(line_, code);
-    if (!value.empty()) std::memcpy(line_ + n, value.data(), value.size());
-    n += value.size();
-    line_[n++] = '\r';
-    line_[n++] = '\n';
-    return sink_->append(std::string_view(line_, n));
+    // Code line and value line as one line of the sink; the value is at
+    // most 41 bytes.
+    char* line = sink_->line_room();
+    std::size_t n = put_code_line(line, code);
+    if (!value.empty()) std::memcpy(line + n, value.data(), value.size());
+    return end_value_line(*sink_, line, n + value.size());
 }
 
 DxfResult<void> DxfTextWriter::write_text_crlf(std::string_view text) {
@@ -283,9 +376,9 @@ DxfResult<void> DxfTextWriter::write_string(std::int32_t code, std::string_view 
     // Short plain texts (names, markers) go out with their code line in one
     // append; the value line must need no rewriting and no transcoding.
     if (text.size() <= 40) {
-        unsigned char marks = 0;
-        for (char c : text) marks |= kTextMarks[static_cast<unsigned char>(c)];
-        if ((marks & kRewritten) == 0 && (!encoding_ || (marks & kNonAscii) == 0)) return write_pair_line(code, text);
+        char* line = sink_->line_room();
+        const std::size_t n = put_code_line(line, code);
+        if (copy_plain_text(text, line + n, encoding_.has_value())) return end_value_line(*sink_, line, n + text.size());
     }
     if (auto r = write_code(code); !r) return r;
     std::string_view t = text;
@@ -326,29 +419,30 @@ DxfResult<void> DxfTextWriter::write_xrecord_string(std::int32_t code, std::stri
     return write_text_crlf(scratch_);
 }
 
-// The numeric writers format the value straight into the line buffer after
-// the code line (the code line takes at most 13 bytes and a value at most
-// 40, within the buffer's 64).
+// The numeric writers format the value straight into the sink's line room
+// after the code line (the code line takes at most 13 bytes and a value at
+// most 40, within the room's 64).
 DxfResult<void> DxfTextWriter::write_double(std::int32_t code, double value) {
-    std::size_t n = put_code_line(line_, code);
-    n += format_dxf_double(value, line_ + n);
-    return end_value_line(*sink_, line_, n);
+    char* line = sink_->line_room();
+    std::size_t n = put_code_line(line, code);
+    n += format_dxf_double(value, line + n);
+    return end_value_line(*sink_, line, n);
 }
 
 DxfResult<void> DxfTextWriter::write_i16(std::int32_t code, std::int16_t value) {
-    return end_integer_line(*sink_, line_, code, value, 6);
+    return end_integer_line(*sink_, code, value, 6);
 }
 
 DxfResult<void> DxfTextWriter::write_i32(std::int32_t code, std::int32_t value) {
-    return end_integer_line(*sink_, line_, code, value, 6);
+    return end_integer_line(*sink_, code, value, 6);
 }
 
 DxfResult<void> DxfTextWriter::write_i64(std::int32_t code, std::int64_t value) {
-    return end_integer_line(*sink_, line_, code, value, 0);
+    return end_integer_line(*sink_, code, value, 0);
 }
 
 DxfResult<void> DxfTextWriter::write_byte(std::int32_t code, std::uint8_t value) {
-    return end_integer_line(*sink_, line_, code, value, 0);
+    return end_integer_line(*sink_, code, value, 0);
 }
 
 DxfResult<void> DxfTextWriter::write_bool(std::int32_t code, bool value) {
@@ -356,9 +450,10 @@ DxfResult<void> DxfTextWriter::write_bool(std::int32_t code, bool value) {
 }
 
 DxfResult<void> DxfTextWriter::write_handle(std::int32_t code, Handle handle) {
-    std::size_t n = put_code_line(line_, code);
-    n += format_handle_hex(handle, line_ + n);
-    return end_value_line(*sink_, line_, n);
+    char* line = sink_->line_room();
+    std::size_t n = put_code_line(line, code);
+    n += format_handle_hex(handle, line + n);
+    return end_value_line(*sink_, line, n);
 }
 
 DxfResult<void> DxfTextWriter::write_binary(std::int32_t code, std::span<const std::uint8_t> bytes) {

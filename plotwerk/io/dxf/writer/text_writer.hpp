@@ -40,7 +40,7 @@ private:
 
     DxfSink* sink_;
     std::optional<LegacyEncoding> encoding_;
-    char line_[64];
+    char line_[64];  // a line of hexadecimal digits of a binary value
     std::string scratch_;
     std::string caret_;
     std::string nul_free_;

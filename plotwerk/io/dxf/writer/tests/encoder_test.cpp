@@ -1,10 +1,13 @@
 // Pair encoder goldens, text and binary, and the double round trip.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -118,6 +121,13 @@ TEST(DxfDoubleText, FixedRangeIsTheShortestText) {
         values.push_back(v * 0.3048);
         values.push_back(0.1 * static_cast<double>(i % 31) + static_cast<double>(i));
     }
+    // Whole numbers and values of one or two places, about 0 and about
+    // 10^13, where the short forms of these give way to the general search.
+    for (std::int64_t i = -20000; i <= 20000; ++i) {
+        const auto d = static_cast<double>(i);
+        for (double v : {d, d / 100, d / 10 + 0.05, d / 100 + 9999999999800.0, d * 0.1 + 1e13, d + 999999999980000.0})
+            values.push_back(v);
+    }
     std::uniform_real_distribution<double> exponent(-15.0, 15.0);
     for (int i = 0; i < 100000; ++i) values.push_back(std::pow(10.0, exponent(rng)));
     for (double v : {1e-15, 9.99999999999999e14, 999999999999999.9, 123456789012345.0, 0.000123456789012345,
@@ -178,6 +188,18 @@ TEST(DxfTextWriter, PairGoldens) {
         {"forty-one characters", [](auto& w) { return w.write_string(1, std::string(41, 'x')); },
          "  1\r\n" + std::string(41, 'x') + "\r\n"},
         {"utf-8 text", [](auto& w) { return w.write_string(1, "caf\u00E9"); }, "  1\r\ncaf\u00E9\r\n"},
+        // Short texts are looked over eight bytes at a time: what needs
+        // rewriting is found in a full word and in the tail.
+        {"forty characters", [](auto& w) { return w.write_string(1, std::string(40, 'x')); },
+         "  1\r\n" + std::string(40, 'x') + "\r\n"},
+        {"empty text", [](auto& w) { return w.write_string(1, ""); }, "  1\r\n\r\n"},
+        {"caret in the tail", [](auto& w) { return w.write_string(1, "abcdefghij^"); }, "  1\r\nabcdefghij^ \r\n"},
+        {"line feed in a full word", [](auto& w) { return w.write_string(1, "abcdefg\nhij"); },
+         "  1\r\nabcdefg\\Phij\r\n"},
+        {"carriage return last of forty", [](auto& w) { return w.write_string(1, std::string(39, 'y') + "\r"); },
+         "  1\r\n" + std::string(39, 'y') + "\\P\r\n"},
+        {"NUL dropped", [](auto& w) { return w.write_string(1, std::string("abcdefgh\0ij", 11)); },
+         "  1\r\nabcdefghij\r\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(text_of(c.f), c.text) << c.name;
 }
@@ -188,8 +210,64 @@ TEST(DxfTextWriter, LegacyEncodingEscapesMissingCharacters) {
     std::string out = text_of([](auto& w) { return w.write_string(1, "\xC3\xA9\xE2\x98\x83\xF0\x9F\x98\x80"); }, enc);
     // é is in windows-1252, the snowman and the emoji are not.
     EXPECT_EQ(out, "  1\r\n\xE9\\U+2603\\U+D83D\\U+DE00\r\n");
+    // Also after a full word of ASCII.
+    EXPECT_EQ(text_of([](auto& w) { return w.write_string(1, "abcdefgh\xC3\xA9"); }, enc), "  1\r\nabcdefgh\xE9\r\n");
     // Without an encoding the UTF-8 bytes go through unchanged.
     EXPECT_EQ(text_of([](auto& w) { return w.write_string(1, "\xC3\xA9"); }), "  1\r\n\xC3\xA9\r\n");
+}
+
+// Pairs of every kind, with texts longer than a line and one longer than
+// the file sink's stretch, for some hundreds of kilobytes.
+DxfResult<void> write_sample(DxfTextWriter& w) {
+    const std::string long_text(200000, 'L');
+    for (int i = 0; i < 6000; ++i) {
+        (void)w.write_string(0, "LINE");
+        (void)w.write_handle(5, Handle(static_cast<std::uint64_t>(i)));
+        (void)w.write_double(10, i * 0.25);
+        (void)w.write_i16(70, static_cast<std::int16_t>(i));
+        (void)w.write_string(1, std::string(static_cast<std::size_t>(i % 90), 'a'));
+        if (i % 2000 == 0) (void)w.write_string(1, long_text);
+    }
+    return w.write_string(0, "EOF");
+}
+
+TEST(DxfSink, FileSinkWritesTheBytesOfTheListSink) {
+    std::vector<std::uint8_t> expected;
+    {
+        DxfSink sink(expected);
+        DxfTextWriter w(sink, std::nullopt);
+        ASSERT_TRUE(write_sample(w).has_value());
+    }
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    {
+        support::file::BufferedWriter out(::fileno(file), std::size_t{64} << 10);
+        DxfSink sink(out);
+        DxfTextWriter w(sink, std::nullopt);
+        ASSERT_TRUE(write_sample(w).has_value());
+        ASSERT_TRUE(sink.flush().has_value());
+        ASSERT_TRUE(out.flush().has_value());
+        EXPECT_EQ(out.bytes_written(), expected.size());
+    }
+    std::vector<std::uint8_t> written(expected.size() + 1);
+    std::rewind(file);
+    written.resize(std::fread(written.data(), 1, written.size(), file));
+    std::fclose(file);
+    EXPECT_TRUE(written == expected);
+}
+
+TEST(DxfSink, FailedFileWriteIsTheResult) {
+    const int fd = ::open("/dev/full", O_WRONLY);
+    if (fd < 0) GTEST_SKIP() << "no /dev/full";
+    support::file::BufferedWriter out(fd, 4096);
+    DxfSink sink(out);
+    DxfTextWriter w(sink, std::nullopt);
+    // Whether a later write or the flush meets it, the failure is an I/O error.
+    auto r = write_sample(w);
+    if (r) r = sink.flush();
+    ::close(fd);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().kind(), DxfError::Kind::Io);
 }
 
 std::vector<std::uint8_t> bytes(std::initializer_list<int> v) {
