@@ -108,7 +108,7 @@ std::expected<void, std::string> add_field_definition(CadDocument& cad, const Na
     def.oblique_angle = field.look.oblique * kDegrees;
     def.flags.invisible = field.invisible;
     def.style = plotwerk::InternedName(names.text_style(field.look.style));
-    def.common.layer = plotwerk::InternedName(names.layers.empty() ? std::string_view("0") : names.layers[0]);
+    def.common.layer = names.layers.empty() ? plotwerk::InternedName("0") : names.layers[0];
     def.common.color = plotwerk::Color::by_block();
     if (auto r = cad.add_entity(std::move(def)); !r)
         return std::unexpected(fmt::format("cannot add a field: {}", r.error().to_string()));

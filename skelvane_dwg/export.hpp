@@ -44,8 +44,10 @@ struct Summary {
 // The final drawing names that entity conversion needs, indexed by the
 // positions the exchange reader stored in the records.
 struct Names {
-    std::vector<std::string> layers;
-    std::vector<std::string> linetypes;
+    // Interned once here: every entity takes its layer and line type from
+    // these without looking the text up again.
+    std::vector<plotwerk::InternedName> layers;
+    std::vector<plotwerk::InternedName> linetypes;
     std::vector<std::string> dimension_styles;
     std::vector<std::string> blocks;
     // Text style key (ASCII upper-cased) to the style's exchange name.

@@ -28,7 +28,7 @@ bool is_planar(const exchange::Polyline& polyline) noexcept;
 plotwerk::Text convert_text(const exchange::Text& text, const Names& names);
 plotwerk::MText convert_mtext(const exchange::MText& text, const Names& names);
 // Attributes take the insert's layer name and colour.
-plotwerk::Insert convert_insert(exchange::Insert insert, const Names& names, const std::string& layer,
+plotwerk::Insert convert_insert(exchange::Insert insert, const Names& names, const plotwerk::InternedName& layer,
                                plotwerk::Color color);
 
 plotwerk::Hatch convert_hatch(const exchange::Hatch& hatch);

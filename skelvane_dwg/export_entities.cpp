@@ -16,9 +16,9 @@ using plotwerk::Vector3;
 
 // The properties every entity of one record receives.
 struct Shared {
-    std::string layer;
+    plotwerk::InternedName layer;
     plotwerk::Color color;
-    std::string linetype;
+    plotwerk::InternedName linetype;
     plotwerk::LineWeight lineweight;
     double linetype_scale = 1;
 };
@@ -26,14 +26,17 @@ struct Shared {
 Shared shared_properties(const exchange::Entity& e, const Names& names, bool in_block) {
     const bool by_block = in_block && e.layer == 0;
     Shared s;
-    s.layer = e.layer < names.layers.size() ? names.layers[e.layer] : std::string("0");
+    static const plotwerk::InternedName kByBlock("ByBlock"), kContinuous("Continuous"), kLayerZero("0");
+    s.layer = e.layer < names.layers.size() ? names.layers[e.layer] : kLayerZero;
     if (e.color)
         s.color = cad_color(*e.color);
     else
         s.color = by_block ? plotwerk::Color::by_block() : plotwerk::Color::by_layer();
     switch (e.linetype.kind) {
-    case exchange::Dashes::Kind::ByLayer: s.linetype = by_block ? "ByBlock" : ""; break;
-    case exchange::Dashes::Kind::Continuous: s.linetype = "Continuous"; break;
+    case exchange::Dashes::Kind::ByLayer:
+        if (by_block) s.linetype = kByBlock;
+        break;
+    case exchange::Dashes::Kind::Continuous: s.linetype = kContinuous; break;
     case exchange::Dashes::Kind::Linetype:
         if (e.linetype.index < names.linetypes.size()) s.linetype = names.linetypes[e.linetype.index];
         break;
@@ -149,7 +152,7 @@ struct One {
     std::optional<EntityType> operator()(exchange::Circle& s) const { return circle(s); }
     std::optional<EntityType> operator()(exchange::Arc& s) const { return arc(s); }
     std::optional<EntityType> operator()(exchange::Ellipse& s) const { return ellipse(s); }
-    std::optional<EntityType> operator()(exchange::Polyline& s) const { return polyline(std::move(s), shared.layer); }
+    std::optional<EntityType> operator()(exchange::Polyline& s) const { return polyline(std::move(s), shared.layer.str()); }
     std::optional<EntityType> operator()(exchange::Wipeout& s) const { return wipeout(s); }
     std::optional<EntityType> operator()(exchange::Text& s) const { return convert_text(s, names); }
     std::optional<EntityType> operator()(exchange::MText& s) const { return convert_mtext(s, names); }
@@ -166,7 +169,7 @@ Produced convert(exchange::Shape shape, plotwerk::CadDocument& doc, const Names&
                  const Shared& shared) {
     std::vector<EntityType> out;
     if (auto* mesh = exchange::get_if<exchange::Mesh>(&shape)) {
-        for (auto& part : convert_mesh(*mesh, shared.layer, shared.color)) out.emplace_back(std::move(part));
+        for (auto& part : convert_mesh(*mesh, shared.layer.str(), shared.color)) out.emplace_back(std::move(part));
         return out;
     }
     if (auto* image = exchange::get_if<exchange::Image>(&shape)) {
@@ -181,9 +184,9 @@ Produced convert(exchange::Shape shape, plotwerk::CadDocument& doc, const Names&
 
 void set_shared(EntityType& e, const Shared& shared) {
     plotwerk::EntityCommon& c = e.common_mut();
-    c.layer = plotwerk::InternedName(shared.layer);
+    c.layer = shared.layer;
     c.color = shared.color;
-    c.linetype = plotwerk::InternedName(shared.linetype);
+    c.linetype = shared.linetype;
     c.line_weight = shared.lineweight;
     c.linetype_scale = shared.linetype_scale;
 }

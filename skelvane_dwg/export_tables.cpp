@@ -104,7 +104,7 @@ std::expected<void, std::string> add_layers(const exchange::Document& doc, CadDo
             layer.off = false;
         }
         layer.locked = ex.locked;
-        layer.line_type = ex.linetype && *ex.linetype < names.linetypes.size() ? names.linetypes[*ex.linetype]
+        layer.line_type = ex.linetype && *ex.linetype < names.linetypes.size() ? names.linetypes[*ex.linetype].str()
                                                                               : std::string("Continuous");
         layer.line_weight = ex.lineweight ? plotwerk::LineWeight::value(*ex.lineweight)
                                           : plotwerk::LineWeight::default_weight();

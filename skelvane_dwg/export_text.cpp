@@ -97,7 +97,7 @@ plotwerk::MText convert_mtext(const exchange::MText& t, const Names& names) {
     return out;
 }
 
-plotwerk::Insert convert_insert(exchange::Insert insert, const Names& names, const std::string& layer,
+plotwerk::Insert convert_insert(exchange::Insert insert, const Names& names, const plotwerk::InternedName& layer,
                                plotwerk::Color color) {
     const std::string block = insert.block < names.blocks.size() ? names.blocks[insert.block] : std::string();
     plotwerk::Insert out = plotwerk::Insert::make(block, vec(insert.position));
@@ -108,6 +108,10 @@ plotwerk::Insert convert_insert(exchange::Insert insert, const Names& names, con
     out.normal = {0, 0, 1};
     out.column_count = out.row_count = 1;
     out.column_spacing = out.row_spacing = 0;
+    // The fields of an insert mostly share their style: it is looked up
+    // again only when it changes.
+    std::string_view style;
+    plotwerk::InternedName style_name;
     for (auto& field : insert.attributes) {
         plotwerk::AttributeEntity a = plotwerk::AttributeEntity::make(field.tag, percent_rule(field.value));
         const FieldPlacement at = field_placement(field);
@@ -118,9 +122,13 @@ plotwerk::Insert convert_insert(exchange::Insert insert, const Names& names, con
         a.rotation = field.rotation * kDegrees;
         a.width_factor = field.look.width_factor;
         a.oblique_angle = field.look.oblique * kDegrees;
-        a.style = plotwerk::InternedName(names.text_style(field.look.style));
+        if (const std::string_view s = names.text_style(field.look.style); s != style) {
+            style = s;
+            style_name = plotwerk::InternedName(s);
+        }
+        a.style = style_name;
         a.flags.invisible = field.invisible;
-        a.common.layer = plotwerk::InternedName(layer);
+        a.common.layer = layer;
         a.common.color = color;
         out.attributes.push_back(std::move(a));
     }
