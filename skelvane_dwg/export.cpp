@@ -184,7 +184,7 @@ std::string Summary::text() const {
 }
 
 std::string_view Names::text_style(std::string_view key) const {
-    auto it = text_styles.find(std::string(key));
+    auto it = text_styles.find(absl::string_view(key.data(), key.size()));
     return it == text_styles.end() ? std::string_view("Standard") : std::string_view(it->second);
 }
 
