@@ -69,15 +69,15 @@ inline std::size_t put_code_line(char* out, std::int32_t code) noexcept {
     return n;
 }
 
-// Eight bytes of a text at a time: whether any is ^, CR, LF or NUL (which
-// are rewritten or dropped), and whether any is outside ASCII (which is
-// transcoded when an encoding is set).
+// Eight bytes of a text at a time: whether any may be rewritten or dropped
+// (^, and the control characters up to CR, among them NUL, LF and CR: the
+// others of these pass the general path unchanged), and whether any is
+// outside ASCII (which is transcoded when an encoding is set).
 constexpr std::uint64_t kEachByte = 0x0101010101010101;
 constexpr std::uint64_t kHighBits = 0x8080808080808080;
-inline std::uint64_t zero_bytes(std::uint64_t w) noexcept { return (w - kEachByte) & ~w & kHighBits; }
 inline std::uint64_t rewritten_bytes(std::uint64_t w) noexcept {
-    return zero_bytes(w) | zero_bytes(w ^ (kEachByte * '^')) | zero_bytes(w ^ (kEachByte * '\r')) |
-           zero_bytes(w ^ (kEachByte * '\n'));
+    const std::uint64_t caret = w ^ (kEachByte * '^');
+    return ((caret - kEachByte) & ~caret & kHighBits) | ((w - kEachByte * ('\r' + 1)) & ~w & kHighBits);
 }
 
 // Copies a text of at most 40 bytes to out (which has room for 40) eight
@@ -94,9 +94,17 @@ inline bool copy_plain_text(std::string_view text, char* out, bool ascii_only) n
         high |= w;
     }
     if (i < text.size()) {
-        // The tail padded with spaces, which need nothing.
+        // The tail: as the last eight bytes, which overlap the words before,
+        // or, in a text shorter than a word, byte by byte into a word of
+        // spaces (which need nothing).
         std::uint64_t w = kEachByte * ' ';
-        std::memcpy(&w, text.data() + i, text.size() - i);
+        if (text.size() >= 8) {
+            i = text.size() - 8;
+            std::memcpy(&w, text.data() + i, 8);
+        } else {
+            auto* bytes = reinterpret_cast<unsigned char*>(&w);
+            for (std::size_t k = 0; k < text.size(); ++k) bytes[k] = static_cast<unsigned char>(text[k]);
+        }
         std::memcpy(out + i, &w, 8);
         rewritten |= rewritten_bytes(w);
         high |= w;

@@ -198,6 +198,8 @@ TEST(DxfTextWriter, PairGoldens) {
          "  1\r\nabcdefg\\Phij\r\n"},
         {"carriage return last of forty", [](auto& w) { return w.write_string(1, std::string(39, 'y') + "\r"); },
          "  1\r\n" + std::string(39, 'y') + "\\P\r\n"},
+        {"other control characters kept", [](auto& w) { return w.write_string(1, "a\tb\x0B" "c\x1F" "defghij\x0C"); },
+         "  1\r\na\tb\x0B" "c\x1F" "defghij\x0C\r\n"},
         {"NUL dropped", [](auto& w) { return w.write_string(1, std::string("abcdefgh\0ij", 11)); },
          "  1\r\nabcdefghij\r\n"},
     };
