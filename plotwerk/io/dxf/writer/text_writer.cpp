@@ -166,10 +166,29 @@ inline int decimal_digits(std::uint64_t v) noexcept {
     return estimate + (v >= kIntPowers[estimate] ? 1 : 0);
 }
 
+// The texts of the whole numbers below 1000 (angles, sizes and offsets of
+// most drawings): the digits and ".0", eight bytes apart.
+constexpr auto kSmallWholes = [] {
+    std::array<std::array<char, 8>, 1000> t{};
+    for (unsigned v = 0; v < 1000; ++v) {
+        std::size_t n = 0;
+        if (v >= 100) t[v][n++] = static_cast<char>('0' + v / 100);
+        if (v >= 10) t[v][n++] = static_cast<char>('0' + v / 10 % 10);
+        t[v][n++] = static_cast<char>('0' + v % 10);
+        t[v][n++] = '.';
+        t[v][n] = '0';
+    }
+    return t;
+}();
+
 // A whole number below 10^15 as its digits and ".0" (out has room for 40).
 inline std::size_t put_whole(bool negative, std::uint64_t whole, char* out) noexcept {
     std::size_t n = 0;
     if (negative) out[n++] = '-';
+    if (whole < 1000) {
+        std::memcpy(out + n, kSmallWholes[static_cast<std::size_t>(whole)].data(), 8);
+        return n + (whole >= 100 ? 5 : whole >= 10 ? 4 : 3);
+    }
     const int digits = whole == 0 ? 1 : decimal_digits(whole);
     put_digits(whole, out + n + digits, digits);
     n += static_cast<std::size_t>(digits);
