@@ -1,7 +1,9 @@
 #include "plotwerk/io/dxf/writer/encode.hpp"
 
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace plotwerk::io::dxf::writer {
 
@@ -35,10 +37,22 @@ std::string_view paragraph_breaks(std::string_view text, std::string& scratch) {
 
 std::size_t format_handle_hex(Handle handle, char* out) noexcept {
     static constexpr char kHexDigits[] = "0123456789ABCDEF";
-    const std::uint64_t v = handle.value;
-    // One digit per four bits, the null handle's one "0" included.
+    // The two digits of each byte.
+    static constexpr auto kHexPairs = [] {
+        std::array<char, 512> t{};
+        for (std::size_t b = 0; b < 256; ++b) {
+            t[2 * b] = kHexDigits[b >> 4];
+            t[2 * b + 1] = kHexDigits[b & 15];
+        }
+        return t;
+    }();
+    std::uint64_t v = handle.value;
+    // One digit per four bits, the null handle's one "0" included; written
+    // from the last, a byte at a time.
     const auto n = static_cast<std::size_t>((64 - std::countl_zero(v | 1) + 3) / 4);
-    for (std::size_t i = 0; i < n; ++i) out[i] = kHexDigits[(v >> (4 * (n - 1 - i))) & 15];
+    std::size_t end = n;
+    for (; end >= 2; end -= 2, v >>= 8) std::memcpy(out + end - 2, kHexPairs.data() + 2 * (v & 0xFF), 2);
+    if (end == 1) out[0] = kHexDigits[v & 15];
     return n;
 }
 
