@@ -34,6 +34,12 @@ DxfResult<void> DxfSink::append_long(std::string_view data) {
     return status();
 }
 
+DxfResult<void> DxfSink::put_line_in_bytes(const char* end) {
+    const char* begin = line_;
+    bytes_->insert(bytes_->end(), begin, end);
+    return {};
+}
+
 DxfResult<void> DxfSink::flush() {
     if (bytes_) return {};
     spill();

@@ -63,11 +63,8 @@ public:
         return next_;
     }
     DxfResult<void> put_line(const char* end) {
-        if (bytes_) {
-            const char* begin = line_;
-            bytes_->insert(bytes_->end(), begin, end);
-            return {};
-        }
+        if (bytes_) [[unlikely]]
+            return put_line_in_bytes(end);
         next_ = const_cast<char*>(end);
         return status();
     }
@@ -80,6 +77,8 @@ private:
     // Hands the gathered bytes on; a failure is kept for the next result.
     void spill() noexcept;
     DxfResult<void> append_long(std::string_view data);
+    // Out of line, so that the file's path keeps the writers' registers.
+    [[gnu::noinline]] DxfResult<void> put_line_in_bytes(const char* end);
     DxfResult<void> status() const {
         if (failure_) [[unlikely]]
             return io_failure(*failure_);
