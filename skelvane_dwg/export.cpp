@@ -291,10 +291,10 @@ std::expected<void, std::string> Builder::start(exchange::Document& doc, exchang
     set_header(doc, cad);
     built_.summary.blocks = blocks.size();
 
-    // 5. Linetypes, text styles, layers, the current layer.
+    // Linetypes, text styles, layers, the current layer.
     if (auto r = add_tables(doc, cad, names_); !r) return r;
 
-    // 6. The boxes of the blocks, while their records are still whole;
+    // The boxes of the blocks, while their records are still whole;
     // model space's box grows as its records arrive.
     block_boxes_ = block_boxes(doc, blocks);
 
@@ -384,7 +384,7 @@ std::expected<plotwerk::EntityType, std::string> Builder::remake(Lent& lent, boo
 
 void Builder::add(exchange::Entity entity) {
     if (error_) return;
-    // 12. A dimension of model space draws through the block its picture
+    // A dimension of model space draws through the block its picture
     // went into.
     point_at_picture(entity, next_picture_, pictures_end_);
     entity_bounds(entity.shape, block_boxes_, model_box_);
@@ -422,17 +422,15 @@ std::expected<Built, std::string> Builder::finish(exchange::Document doc) {
     if (error_) return std::unexpected(std::move(*error_));
     CadDocument& cad = built_.document;
 
-    // 9.
+    // The reasons records were skipped go into the summary as counted.
     for (const auto& [reason, count] : doc.skipped) built_.summary.skipped.emplace_back(reason, count);
 
-    // 13.
     if (auto r = add_layouts(cad, names_, images_, std::move(doc.layouts)); !r) return std::unexpected(r.error());
     if (model_box_.present) frame(cad, model_box_);
 
     // The blocks' boxes served model space's records, which have all come.
     block_boxes_ = {};
 
-    // 14.
     built_.summary.entities = lent_.count + picture_lent_.count;
     for (const auto& e : cad.entities)
         if (!e->get_if<plotwerk::Block>() && !e->get_if<plotwerk::BlockEnd>()) ++built_.summary.entities;
