@@ -28,7 +28,8 @@ std::span<const std::byte> read_text_bytes(DwgBitReader& r, std::size_t n) {
 }  // namespace
 
 std::string decode_mif(std::string text) {
-    if (!has_legacy_escape(text)) return text;
+    // Nearly every text has no backslash: one scan tells.
+    if (text.find('\\') == std::string::npos || !has_legacy_escape(text)) return text;
     return decode_legacy_escapes(text);
 }
 
@@ -48,35 +49,11 @@ DxfResult<void> DwgBitReader::check_error() const {
     return {};
 }
 
-std::int64_t DwgBitReader::position_in_bits() const noexcept {
-    if (bit_offset_ == 0) return static_cast<std::int64_t>(byte_pos_) * 8;
-    return (static_cast<std::int64_t>(byte_pos_) - 1) * 8 + bit_offset_;
-}
-
-std::int64_t DwgBitReader::remaining_bits() const noexcept {
-    std::int64_t r;
-    if (__builtin_sub_overflow(end_bits_, position_in_bits(), &r)) return 0;
-    return std::max<std::int64_t>(r, 0);
-}
-
-namespace {
-
-// Kept out of the readers' way: every value read asks first.
-[[gnu::noinline, gnu::cold]] void report_truncated(DwgBitReader& r, std::uint64_t n, std::uint64_t remain) {
-    r.set_error(fmt::format("Truncated DWG stream at bit {}: requested {} bits, {} remain", r.position_in_bits(), n,
-                            remain));
-}
-
-}  // namespace
-
-bool DwgBitReader::require_bits(std::uint64_t n) {
-    if (error_) [[unlikely]] return false;
-    const auto remain = static_cast<std::uint64_t>(remaining_bits());
-    if (n > remain) [[unlikely]] {
-        report_truncated(*this, n, remain);
-        return false;
-    }
-    return true;
+bool DwgBitReader::report_missing_bits(std::uint64_t n) {
+    if (error_) return false;
+    set_error(fmt::format("Truncated DWG stream at bit {}: requested {} bits, {} remain", position_in_bits(), n,
+                          remaining_bits()));
+    return false;
 }
 
 bool DwgBitReader::next_bit() {
@@ -154,12 +131,12 @@ void DwgBitReader::apply_shift_to_arr(std::span<std::byte> buffer) {
         if (n < buffer.size()) set_error("Read past the end of DWG data");
         return;
     }
-    std::size_t i = 0;
-    for (; i + 7 <= buffer.size(); i += 7) {
-        const std::uint64_t v = raw_bits(56);
-        for (std::size_t k = 0; k < 7; ++k) buffer[i + k] = static_cast<std::byte>(v >> (48 - 8 * k));
+    // Seven bytes a word, then the rest in one.
+    for (std::size_t i = 0; i < buffer.size(); i += 7) {
+        const std::size_t n = std::min<std::size_t>(7, buffer.size() - i);
+        const std::uint64_t v = raw_bits(static_cast<unsigned>(8 * n));
+        for (std::size_t k = 0; k < n; ++k) buffer[i + k] = static_cast<std::byte>(v >> (8 * (n - 1 - k)));
     }
-    for (; i < buffer.size(); ++i) buffer[i] = static_cast<std::byte>(raw_bits(8));
 }
 
 std::int16_t DwgBitReader::read_raw_short() {

@@ -51,7 +51,12 @@ public:
     DwgBitReader(Bytes data, DxfVersion version, DwgVersion family,
                  std::optional<LegacyEncoding> encoding = std::nullopt);
 
-    bool require_bits(std::uint64_t n);
+    // Whether n more bits are there; else the sticky error is set. Inline:
+    // every value read asks first.
+    bool require_bits(std::uint64_t n) {
+        if (!error_ && n <= static_cast<std::uint64_t>(remaining_bits())) [[likely]] return true;
+        return report_missing_bits(n);
+    }
     bool read_bit();
     std::uint8_t read_2bits();
     std::uint8_t read_byte();
@@ -84,7 +89,10 @@ public:
     std::string decode_legacy_text(std::span<const std::byte> bytes) const;
     bool read_text_stream_bit();
 
-    std::int64_t position_in_bits() const noexcept;
+    std::int64_t position_in_bits() const noexcept {
+        const auto bytes = static_cast<std::int64_t>(byte_pos_);
+        return bit_offset_ == 0 ? bytes * 8 : (bytes - 1) * 8 + bit_offset_;
+    }
     void set_position_in_bits(std::int64_t p);
     std::int64_t set_position_by_flag(std::int64_t p);
 
@@ -98,7 +106,11 @@ public:
     const std::optional<std::string>& error() const noexcept { return error_; }
     void set_error(std::string message);
 
-    std::int64_t remaining_bits() const noexcept;
+    std::int64_t remaining_bits() const noexcept {
+        std::int64_t r;
+        if (__builtin_sub_overflow(end_bits_, position_in_bits(), &r)) return 0;
+        return r > 0 ? r : 0;
+    }
     std::int64_t end_bit_limit() const noexcept { return end_bits_; }
     void set_end_bit_limit(std::int64_t limit) noexcept { end_bits_ = limit; }
     std::int64_t text_cursor() const noexcept { return text_cursor_; }
@@ -112,6 +124,7 @@ public:
     const std::optional<LegacyEncoding>& encoding() const noexcept { return encoding_; }
 
 private:
+    [[gnu::noinline, gnu::cold]] bool report_missing_bits(std::uint64_t n);
     bool next_bit();
     std::uint64_t raw_bits(unsigned n);
     std::uint64_t raw_le(unsigned bytes);
