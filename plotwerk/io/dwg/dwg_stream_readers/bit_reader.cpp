@@ -36,6 +36,10 @@ std::string decode_mif(std::string text) {
 DwgBitReader::DwgBitReader(Bytes data, DxfVersion version, DwgVersion family,
                            std::optional<LegacyEncoding> encoding)
     : data_(std::move(data)), version_(version), family_(family), encoding_(std::move(encoding)) {
+    if (data_) {
+        bytes_ = data_->data();
+        size_ = data_->size();
+    }
     const std::uint64_t bits = static_cast<std::uint64_t>(length());
     end_bits_ = bits > (static_cast<std::uint64_t>(INT64_MAX) >> 3) ? INT64_MAX : static_cast<std::int64_t>(bits * 8);
 }
@@ -62,7 +66,7 @@ bool DwgBitReader::next_bit() {
             set_error("Read past the end of DWG data");
             current_ = 0;
         } else {
-            current_ = static_cast<std::uint8_t>((*data_)[byte_pos_]);
+            current_ = static_cast<std::uint8_t>(bytes_[byte_pos_]);
         }
         ++byte_pos_;
     }
@@ -71,25 +75,27 @@ bool DwgBitReader::next_bit() {
     return bit;
 }
 
-std::uint64_t DwgBitReader::raw_bits(unsigned n) {
-    // Up to 57 bits come from one word of the bytes from the one being
-    // read (fewer than eight near the end, the rest zero: records are
-    // short, and their handles sit at their ends); bits past the end come
-    // bit by bit, which marks the error.
+// Up to 57 bits come from one word of the bytes from the one being read
+// (fewer than eight near the end, the rest zero: records are short, and
+// their handles sit at their ends). Inline for the readers below.
+inline std::uint64_t DwgBitReader::raw_bits(unsigned n) {
     const std::size_t at = bit_offset_ == 0 ? byte_pos_ : byte_pos_ - 1;
-    const std::size_t avail = at < length() ? length() - at : 0;
-    if (n != 0 && n <= 57 && (avail >= 8 || bit_offset_ + n <= 8 * avail)) {
-        std::uint64_t w = 0;
-        if (avail >= 8) std::memcpy(&w, data_->data() + at, 8);
-        else std::memcpy(&w, data_->data() + at, avail);
-        if constexpr (std::endian::native == std::endian::little) w = std::byteswap(w);
-        const std::uint64_t v = (w << bit_offset_) >> (64 - n);
-        const unsigned end = bit_offset_ + n;
-        byte_pos_ = at + end / 8;
-        bit_offset_ = end % 8;
-        if (bit_offset_ != 0) current_ = static_cast<std::uint8_t>((*data_)[byte_pos_++]);
-        return v;
-    }
+    const std::size_t avail = at < size_ ? size_ - at : 0;
+    if (n == 0 || n > 57 || (avail < 8 && bit_offset_ + n > 8 * avail)) [[unlikely]] return raw_bits_one_by_one(n);
+    std::uint64_t w = 0;
+    if (avail >= 8) [[likely]] std::memcpy(&w, bytes_ + at, 8);
+    else std::memcpy(&w, bytes_ + at, avail);
+    if constexpr (std::endian::native == std::endian::little) w = std::byteswap(w);
+    const std::uint64_t v = (w << bit_offset_) >> (64 - n);
+    const unsigned end = bit_offset_ + n;
+    byte_pos_ = at + end / 8;
+    bit_offset_ = end % 8;
+    if (bit_offset_ != 0) current_ = static_cast<std::uint8_t>(bytes_[byte_pos_++]);
+    return v;
+}
+
+// Bits past the end come one by one, which marks the error.
+std::uint64_t DwgBitReader::raw_bits_one_by_one(unsigned n) {
     std::uint64_t v = 0;
     for (unsigned i = 0; i < n; ++i) v = (v << 1) | static_cast<std::uint64_t>(next_bit());
     return v;
@@ -126,7 +132,7 @@ void DwgBitReader::apply_shift_to_arr(std::span<std::byte> buffer) {
     if (bit_offset_ == 0) {
         const std::size_t avail = byte_pos_ < length() ? length() - byte_pos_ : 0;
         const std::size_t n = std::min(avail, buffer.size());
-        if (n > 0) std::memcpy(buffer.data(), data_->data() + byte_pos_, n);
+        if (n > 0) std::memcpy(buffer.data(), bytes_ + byte_pos_, n);
         byte_pos_ += buffer.size();
         if (n < buffer.size()) set_error("Read past the end of DWG data");
         return;
@@ -379,7 +385,7 @@ void DwgBitReader::set_position_in_bits(std::int64_t p) {
     byte_pos_ = static_cast<std::size_t>(p / 8);
     bit_offset_ = static_cast<unsigned>(p % 8);
     if (bit_offset_ != 0) {
-        current_ = static_cast<std::uint8_t>((*data_)[byte_pos_]);
+        current_ = static_cast<std::uint8_t>(bytes_[byte_pos_]);
         ++byte_pos_;
     }
 }

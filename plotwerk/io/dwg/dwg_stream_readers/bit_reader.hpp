@@ -117,7 +117,7 @@ public:
     void set_text_cursor(std::int64_t c) noexcept { text_cursor_ = c; }
     std::int64_t text_stream_end() const noexcept { return text_end_; }
     bool no_text_stream() const noexcept { return no_text_stream_; }
-    std::size_t length() const noexcept { return data_ ? data_->size() : 0; }
+    std::size_t length() const noexcept { return size_; }
     DxfVersion version() const noexcept { return version_; }
     DwgVersion family() const noexcept { return family_; }
     const Bytes& data() const noexcept { return data_; }
@@ -127,10 +127,15 @@ private:
     [[gnu::noinline, gnu::cold]] bool report_missing_bits(std::uint64_t n);
     bool next_bit();
     std::uint64_t raw_bits(unsigned n);
+    std::uint64_t raw_bits_one_by_one(unsigned n);
     std::uint64_t raw_le(unsigned bytes);
     std::string read_tu_here(std::int16_t count);
 
     Bytes data_;
+    // data_'s bytes, taken once: every read goes to them. The vector is
+    // data_'s to keep, so they stay put when the reader is copied or moved.
+    const std::byte* bytes_ = nullptr;
+    std::size_t size_ = 0;
     std::size_t byte_pos_ = 0;
     unsigned bit_offset_ = 0;
     std::uint8_t current_ = 0;
