@@ -2,7 +2,6 @@
 // object with the conversions and replacement values of its kind.
 
 #include <cmath>
-#include <cstring>
 
 #include "plotwerk/io/dwg/dwg_document_builder/record_dispatch.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/object_groups.hpp"
@@ -218,17 +217,15 @@ XRecord make_xrecord(const DecodeContext& ctx, DwgMergedReader& r, Handle h, con
     o.cloning_flag = d.cloning_flag >= 0 && d.cloning_flag <= 5 ? static_cast<std::uint8_t>(d.cloning_flag) : 0;
     o.references_flag = true;
     o.entries_authoritative = d.complete;
-    // Copied straight from the record read: a large record is not held a
-    // third time.
-    const std::shared_ptr<const std::vector<std::byte>>& raw = r.main().data();
-    o.raw_record.emplace(raw ? raw->size() : 0);
-    if (raw && !raw->empty()) std::memcpy(o.raw_record->data(), raw->data(), raw->size());
-    // The packed data lies inside the record: kept once, where it reads
-    // back the same.
+    const auto& raw = r.main().data();
+    const auto* raw_bytes = raw ? reinterpret_cast<const std::uint8_t*>(raw->data()) : nullptr;
+    o.raw_record.emplace(raw_bytes, raw_bytes + (raw ? raw->size() : 0));
+    // The packed data was read from this record at data_bit: kept once,
+    // there, unless its size does not fit the field.
     o.raw_data_bit = static_cast<std::uint64_t>(std::max<std::int64_t>(d.data_bit, 0));
     o.raw_data_size = static_cast<std::uint32_t>(std::min<std::size_t>(d.data.size(), UINT32_MAX));
-    if (o.raw_data_size != d.data.size() || o.data_bytes() != d.data) {
-        o.raw_data = std::move(d.data);
+    if (o.raw_data_size != d.data.size()) {
+        o.raw_data.assign(d.data.begin(), d.data.end());
         o.raw_data_bit = 0, o.raw_data_size = 0;
     }
     o.raw_record_size = static_cast<std::uint64_t>(std::max<std::int64_t>(r.handle_stream_size, 0));

@@ -28,13 +28,18 @@ std::span<const std::byte> read_text_bytes(DwgBitReader& r, std::size_t n) {
 }  // namespace
 
 std::string decode_mif(std::string text) {
-    if (!has_legacy_escape(text)) return text;
+    // Nearly every text has no backslash: one scan tells.
+    if (text.find('\\') == std::string::npos || !has_legacy_escape(text)) return text;
     return decode_legacy_escapes(text);
 }
 
 DwgBitReader::DwgBitReader(Bytes data, DxfVersion version, DwgVersion family,
                            std::optional<LegacyEncoding> encoding)
     : data_(std::move(data)), version_(version), family_(family), encoding_(std::move(encoding)) {
+    if (data_) {
+        bytes_ = data_->data();
+        size_ = data_->size();
+    }
     const std::uint64_t bits = static_cast<std::uint64_t>(length());
     end_bits_ = bits > (static_cast<std::uint64_t>(INT64_MAX) >> 3) ? INT64_MAX : static_cast<std::int64_t>(bits * 8);
 }
@@ -48,35 +53,11 @@ DxfResult<void> DwgBitReader::check_error() const {
     return {};
 }
 
-std::int64_t DwgBitReader::position_in_bits() const noexcept {
-    if (bit_offset_ == 0) return static_cast<std::int64_t>(byte_pos_) * 8;
-    return (static_cast<std::int64_t>(byte_pos_) - 1) * 8 + bit_offset_;
-}
-
-std::int64_t DwgBitReader::remaining_bits() const noexcept {
-    std::int64_t r;
-    if (__builtin_sub_overflow(end_bits_, position_in_bits(), &r)) return 0;
-    return std::max<std::int64_t>(r, 0);
-}
-
-namespace {
-
-// Kept out of the readers' way: every value read asks first.
-[[gnu::noinline, gnu::cold]] void report_truncated(DwgBitReader& r, std::uint64_t n, std::uint64_t remain) {
-    r.set_error(fmt::format("Truncated DWG stream at bit {}: requested {} bits, {} remain", r.position_in_bits(), n,
-                            remain));
-}
-
-}  // namespace
-
-bool DwgBitReader::require_bits(std::uint64_t n) {
-    if (error_) [[unlikely]] return false;
-    const auto remain = static_cast<std::uint64_t>(remaining_bits());
-    if (n > remain) [[unlikely]] {
-        report_truncated(*this, n, remain);
-        return false;
-    }
-    return true;
+bool DwgBitReader::report_missing_bits(std::uint64_t n) {
+    if (error_) return false;
+    set_error(fmt::format("Truncated DWG stream at bit {}: requested {} bits, {} remain", position_in_bits(), n,
+                          remaining_bits()));
+    return false;
 }
 
 bool DwgBitReader::next_bit() {
@@ -85,7 +66,7 @@ bool DwgBitReader::next_bit() {
             set_error("Read past the end of DWG data");
             current_ = 0;
         } else {
-            current_ = static_cast<std::uint8_t>((*data_)[byte_pos_]);
+            current_ = static_cast<std::uint8_t>(bytes_[byte_pos_]);
         }
         ++byte_pos_;
     }
@@ -94,25 +75,27 @@ bool DwgBitReader::next_bit() {
     return bit;
 }
 
-std::uint64_t DwgBitReader::raw_bits(unsigned n) {
-    // Up to 57 bits come from one word of the bytes from the one being
-    // read (fewer than eight near the end, the rest zero: records are
-    // short, and their handles sit at their ends); bits past the end come
-    // bit by bit, which marks the error.
+// Up to 57 bits come from one word of the bytes from the one being read
+// (fewer than eight near the end, the rest zero: records are short, and
+// their handles sit at their ends). Inline for the readers below.
+inline std::uint64_t DwgBitReader::raw_bits(unsigned n) {
     const std::size_t at = bit_offset_ == 0 ? byte_pos_ : byte_pos_ - 1;
-    const std::size_t avail = at < length() ? length() - at : 0;
-    if (n != 0 && n <= 57 && (avail >= 8 || bit_offset_ + n <= 8 * avail)) {
-        std::uint64_t w = 0;
-        if (avail >= 8) std::memcpy(&w, data_->data() + at, 8);
-        else std::memcpy(&w, data_->data() + at, avail);
-        if constexpr (std::endian::native == std::endian::little) w = std::byteswap(w);
-        const std::uint64_t v = (w << bit_offset_) >> (64 - n);
-        const unsigned end = bit_offset_ + n;
-        byte_pos_ = at + end / 8;
-        bit_offset_ = end % 8;
-        if (bit_offset_ != 0) current_ = static_cast<std::uint8_t>((*data_)[byte_pos_++]);
-        return v;
-    }
+    const std::size_t avail = at < size_ ? size_ - at : 0;
+    if (n == 0 || n > 57 || (avail < 8 && bit_offset_ + n > 8 * avail)) [[unlikely]] return raw_bits_one_by_one(n);
+    std::uint64_t w = 0;
+    if (avail >= 8) [[likely]] std::memcpy(&w, bytes_ + at, 8);
+    else std::memcpy(&w, bytes_ + at, avail);
+    if constexpr (std::endian::native == std::endian::little) w = std::byteswap(w);
+    const std::uint64_t v = (w << bit_offset_) >> (64 - n);
+    const unsigned end = bit_offset_ + n;
+    byte_pos_ = at + end / 8;
+    bit_offset_ = end % 8;
+    if (bit_offset_ != 0) current_ = static_cast<std::uint8_t>(bytes_[byte_pos_++]);
+    return v;
+}
+
+// Bits past the end come one by one, which marks the error.
+std::uint64_t DwgBitReader::raw_bits_one_by_one(unsigned n) {
     std::uint64_t v = 0;
     for (unsigned i = 0; i < n; ++i) v = (v << 1) | static_cast<std::uint64_t>(next_bit());
     return v;
@@ -149,17 +132,17 @@ void DwgBitReader::apply_shift_to_arr(std::span<std::byte> buffer) {
     if (bit_offset_ == 0) {
         const std::size_t avail = byte_pos_ < length() ? length() - byte_pos_ : 0;
         const std::size_t n = std::min(avail, buffer.size());
-        if (n > 0) std::memcpy(buffer.data(), data_->data() + byte_pos_, n);
+        if (n > 0) std::memcpy(buffer.data(), bytes_ + byte_pos_, n);
         byte_pos_ += buffer.size();
         if (n < buffer.size()) set_error("Read past the end of DWG data");
         return;
     }
-    std::size_t i = 0;
-    for (; i + 7 <= buffer.size(); i += 7) {
-        const std::uint64_t v = raw_bits(56);
-        for (std::size_t k = 0; k < 7; ++k) buffer[i + k] = static_cast<std::byte>(v >> (48 - 8 * k));
+    // Seven bytes a word, then the rest in one.
+    for (std::size_t i = 0; i < buffer.size(); i += 7) {
+        const std::size_t n = std::min<std::size_t>(7, buffer.size() - i);
+        const std::uint64_t v = raw_bits(static_cast<unsigned>(8 * n));
+        for (std::size_t k = 0; k < n; ++k) buffer[i + k] = static_cast<std::byte>(v >> (8 * (n - 1 - k)));
     }
-    for (; i < buffer.size(); ++i) buffer[i] = static_cast<std::byte>(raw_bits(8));
 }
 
 std::int16_t DwgBitReader::read_raw_short() {
@@ -402,7 +385,7 @@ void DwgBitReader::set_position_in_bits(std::int64_t p) {
     byte_pos_ = static_cast<std::size_t>(p / 8);
     bit_offset_ = static_cast<unsigned>(p % 8);
     if (bit_offset_ != 0) {
-        current_ = static_cast<std::uint8_t>((*data_)[byte_pos_]);
+        current_ = static_cast<std::uint8_t>(bytes_[byte_pos_]);
         ++byte_pos_;
     }
 }

@@ -51,7 +51,12 @@ public:
     DwgBitReader(Bytes data, DxfVersion version, DwgVersion family,
                  std::optional<LegacyEncoding> encoding = std::nullopt);
 
-    bool require_bits(std::uint64_t n);
+    // Whether n more bits are there; else the sticky error is set. Inline:
+    // every value read asks first.
+    bool require_bits(std::uint64_t n) {
+        if (!error_ && n <= static_cast<std::uint64_t>(remaining_bits())) [[likely]] return true;
+        return report_missing_bits(n);
+    }
     bool read_bit();
     std::uint8_t read_2bits();
     std::uint8_t read_byte();
@@ -84,7 +89,10 @@ public:
     std::string decode_legacy_text(std::span<const std::byte> bytes) const;
     bool read_text_stream_bit();
 
-    std::int64_t position_in_bits() const noexcept;
+    std::int64_t position_in_bits() const noexcept {
+        const auto bytes = static_cast<std::int64_t>(byte_pos_);
+        return bit_offset_ == 0 ? bytes * 8 : (bytes - 1) * 8 + bit_offset_;
+    }
     void set_position_in_bits(std::int64_t p);
     std::int64_t set_position_by_flag(std::int64_t p);
 
@@ -98,26 +106,36 @@ public:
     const std::optional<std::string>& error() const noexcept { return error_; }
     void set_error(std::string message);
 
-    std::int64_t remaining_bits() const noexcept;
+    std::int64_t remaining_bits() const noexcept {
+        std::int64_t r;
+        if (__builtin_sub_overflow(end_bits_, position_in_bits(), &r)) return 0;
+        return r > 0 ? r : 0;
+    }
     std::int64_t end_bit_limit() const noexcept { return end_bits_; }
     void set_end_bit_limit(std::int64_t limit) noexcept { end_bits_ = limit; }
     std::int64_t text_cursor() const noexcept { return text_cursor_; }
     void set_text_cursor(std::int64_t c) noexcept { text_cursor_ = c; }
     std::int64_t text_stream_end() const noexcept { return text_end_; }
     bool no_text_stream() const noexcept { return no_text_stream_; }
-    std::size_t length() const noexcept { return data_ ? data_->size() : 0; }
+    std::size_t length() const noexcept { return size_; }
     DxfVersion version() const noexcept { return version_; }
     DwgVersion family() const noexcept { return family_; }
     const Bytes& data() const noexcept { return data_; }
     const std::optional<LegacyEncoding>& encoding() const noexcept { return encoding_; }
 
 private:
+    [[gnu::noinline, gnu::cold]] bool report_missing_bits(std::uint64_t n);
     bool next_bit();
     std::uint64_t raw_bits(unsigned n);
+    std::uint64_t raw_bits_one_by_one(unsigned n);
     std::uint64_t raw_le(unsigned bytes);
     std::string read_tu_here(std::int16_t count);
 
     Bytes data_;
+    // data_'s bytes, taken once: every read goes to them. The vector is
+    // data_'s to keep, so they stay put when the reader is copied or moved.
+    const std::byte* bytes_ = nullptr;
+    std::size_t size_ = 0;
     std::size_t byte_pos_ = 0;
     unsigned bit_offset_ = 0;
     std::uint8_t current_ = 0;

@@ -108,10 +108,6 @@ void DwgMergedReader::setup_text_and_handle(std::int64_t p) {
     handles->set_position_in_bits(p);
 }
 
-std::vector<std::byte> DwgMergedReader::raw_merged_data() const {
-    return main_.data() ? *main_.data() : std::vector<std::byte>{};
-}
-
 DxfResult<void> DwgMergedReader::check_error() const {
     if (auto r = main_.check_error(); !r) return r;
     if (text)

@@ -54,7 +54,6 @@ public:
     void set_position_in_bits(std::int64_t p) { main_.set_position_in_bits(p); }
     void reposition_handle_reader(std::int64_t p);
     void setup_text_and_handle(std::int64_t p);
-    std::vector<std::byte> raw_merged_data() const;
     void invalidate(std::string message) { main_.set_error(std::move(message)); }
     DxfResult<void> check_error() const;
     // Whether any stream of the record holds its sticky error.

@@ -34,7 +34,7 @@ std::uint8_t reference_kind(std::uint8_t code) {
 // Little-endian numbers inside an xrecord's packed block.
 class BlockCursor {
 public:
-    BlockCursor(const std::vector<std::uint8_t>& b, std::size_t p) : b_(b), p_(p) {}
+    BlockCursor(std::span<const std::uint8_t> b, std::size_t p) : b_(b), p_(p) {}
     bool has(std::size_t n) const { return p_ <= b_.size() && b_.size() - p_ >= n; }
     std::uint64_t le(unsigned n) {
         std::uint64_t v = 0;
@@ -49,78 +49,138 @@ public:
         return d;
     }
     std::span<const std::uint8_t> take(std::size_t n) {
-        auto s = std::span<const std::uint8_t>(b_).subspan(p_, n);
+        auto s = b_.subspan(p_, n);
         p_ += n;
         return s;
     }
+    std::uint64_t peek_le(unsigned n) const { return BlockCursor(*this).le(n); }
     std::size_t pos() const { return p_; }
 
 private:
-    const std::vector<std::uint8_t>& b_;
+    std::span<const std::uint8_t> b_;
     std::size_t p_;
 };
+
+// The n bytes of an xrecord's packed block, copied at most once: the
+// record's own bytes when the block starts on a byte boundary, else this
+// thread's buffer, shifted (valid until the next block is read on the
+// thread). Empty when they are not all there.
+std::span<const std::uint8_t> packed_block(DwgBitReader& m, std::size_t n) {
+    thread_local std::vector<std::byte> shifted;
+    if (n == 0 || !m.require_bits(static_cast<std::uint64_t>(n) * 8)) return {};
+    const std::int64_t at = m.position_in_bits();
+    const std::byte* start = nullptr;
+    if (at % 8 == 0) {
+        start = m.data()->data() + at / 8;
+        m.set_position_in_bits(at + static_cast<std::int64_t>(n) * 8);
+    } else {
+        shifted.resize(n);
+        m.apply_shift_to_arr(shifted);
+        start = shifted.data();
+    }
+    return {reinterpret_cast<const std::uint8_t*>(start), n};
+}
 
 std::span<const std::byte> as_bytes(std::span<const std::uint8_t> s) {
     return {reinterpret_cast<const std::byte*>(s.data()), s.size()};
 }
 
-// One packed xrecord value; nothing when it does not fit the block or its
-// type is unknown.
-std::optional<XRecordValue> read_xrecord_value(BlockCursor& c, std::int32_t code, bool unicode) {
-    switch (xrecord_value_type_from_code(code)) {
+// The bytes the packed value of a type takes at the cursor, its length
+// prefix included; 0 when its type is unknown or its length prefix is cut
+// off (every value takes at least one byte). Inlined into the walk over
+// the values, which asks for each.
+[[gnu::always_inline]] inline std::size_t value_size(const BlockCursor& c, XRecordValueType type, bool unicode) {
+    switch (type) {
     case XRecordValueType::Text: {
-        if (!c.has(2)) return std::nullopt;
-        const auto n = static_cast<std::size_t>(c.le(2));
-        if (unicode) {
-            if (!c.has(2 * n)) return std::nullopt;
-            return support::text::utf16le_lossy(as_bytes(c.take(2 * n)));
-        }
-        if (!c.has(1 + n)) return std::nullopt;
-        const auto page = static_cast<std::uint16_t>(c.le(1));
-        const auto text = encoding_from_dwg_code_page(page).decode(as_bytes(c.take(n))).text;
-        return decode_cif_escapes(decode_mif_escapes(text));
+        if (!c.has(2)) return 0;
+        const auto n = static_cast<std::size_t>(c.peek_le(2));
+        return unicode ? 2 + 2 * n : 3 + n;
     }
-    case XRecordValueType::Point3D:
-        if (!c.has(24)) return std::nullopt;
-        {
-            Vector3 p;
-            p.x = c.f64();
-            p.y = c.f64();
-            p.z = c.f64();
-            return p;
-        }
+    case XRecordValueType::Point3D: return 24;
     case XRecordValueType::Double:
-        if (!c.has(8)) return std::nullopt;
-        return c.f64();
-    case XRecordValueType::Int8:
-        if (!c.has(1)) return std::nullopt;
-        return static_cast<std::uint8_t>(c.le(1));
-    case XRecordValueType::Int16:
-        if (!c.has(2)) return std::nullopt;
-        return static_cast<std::int16_t>(c.le(2));
-    case XRecordValueType::Int32:
-        if (!c.has(4)) return std::nullopt;
-        return static_cast<std::int32_t>(c.le(4));
     case XRecordValueType::Int64:
-        if (!c.has(8)) return std::nullopt;
-        return static_cast<std::int64_t>(c.le(8));
-    case XRecordValueType::Boolean:
-        if (!c.has(1)) return std::nullopt;
-        return c.le(1) != 0;
+    case XRecordValueType::Handle:
+    case XRecordValueType::ObjectReference: return 8;
+    case XRecordValueType::Int8:
+    case XRecordValueType::Boolean: return 1;
+    case XRecordValueType::Int16: return 2;
+    case XRecordValueType::Int32: return 4;
+    case XRecordValueType::Binary:
+        if (!c.has(1)) return 0;
+        return 1 + static_cast<std::size_t>(c.peek_le(1));
+    case XRecordValueType::Invalid: break;
+    }
+    return 0;
+}
+
+// The encoding of the last code page an xrecord's texts named: they
+// nearly all name the same one.
+class CodePages {
+public:
+    const LegacyEncoding& of(std::uint16_t page) {
+        if (!last_ || page_ != page) {
+            last_ = encoding_from_dwg_code_page(page);
+            page_ = page;
+        }
+        return *last_;
+    }
+
+private:
+    std::optional<LegacyEncoding> last_;
+    std::uint16_t page_ = 0;
+};
+
+// One packed value of a known type that the block holds whole.
+XRecordValue read_xrecord_value(BlockCursor& c, XRecordValueType type, bool unicode, CodePages& pages) {
+    switch (type) {
+    case XRecordValueType::Text: {
+        const auto n = static_cast<std::size_t>(c.le(2));
+        if (unicode) return support::text::utf16le_lossy(as_bytes(c.take(2 * n)));
+        const auto page = static_cast<std::uint16_t>(c.le(1));
+        return decode_mif(pages.of(page).decode(as_bytes(c.take(n))).text);
+    }
+    case XRecordValueType::Point3D: {
+        Vector3 p;
+        p.x = c.f64();
+        p.y = c.f64();
+        p.z = c.f64();
+        return p;
+    }
+    case XRecordValueType::Double: return c.f64();
+    case XRecordValueType::Int8: return static_cast<std::uint8_t>(c.le(1));
+    case XRecordValueType::Int16: return static_cast<std::int16_t>(c.le(2));
+    case XRecordValueType::Int32: return static_cast<std::int32_t>(c.le(4));
+    case XRecordValueType::Int64: return static_cast<std::int64_t>(c.le(8));
+    case XRecordValueType::Boolean: return c.le(1) != 0;
     case XRecordValueType::Binary: {
-        if (!c.has(1)) return std::nullopt;
-        const auto n = static_cast<std::size_t>(c.le(1));
-        if (!c.has(n)) return std::nullopt;
-        const auto s = c.take(n);
+        const auto s = c.take(static_cast<std::size_t>(c.le(1)));
         return std::vector<std::uint8_t>(s.begin(), s.end());
     }
     case XRecordValueType::Handle:
-    case XRecordValueType::ObjectReference:
-        if (!c.has(8)) return std::nullopt;
-        return Handle(c.le(8));
+    case XRecordValueType::ObjectReference: return Handle(c.le(8));
     case XRecordValueType::Invalid: break;
     }
-    return std::nullopt;
+    return {};
+}
+
+// The whole values at the start of a packed block: each one's code and
+// type handed to `value` with the cursor on its bytes; returns where they
+// end. Code 0 would start a new record in a DXF file: no xrecord holds it,
+// so the values end there as damaged (a zeroed block reads as such), as
+// they do at a value cut short or of an unknown type.
+template <typename F>
+std::size_t walk_values(std::span<const std::uint8_t> block, bool unicode, F&& value) {
+    std::size_t p = 0;
+    while (p + 2 <= block.size()) {
+        BlockCursor c(block, p);
+        const auto code = static_cast<std::int16_t>(c.le(2));
+        const XRecordValueType type = code == 0 ? XRecordValueType::Invalid : xrecord_value_type_from_code(code);
+        const std::size_t size = value_size(c, type, unicode);
+        if (size == 0 || !c.has(size)) break;
+        p = c.pos() + size;
+        value(code, type, c);
+    }
+    return p;
 }
 
 }  // namespace
@@ -149,31 +209,22 @@ XRecordData read_xrecord(DwgMergedReader& r) {
     DwgBitReader& m = r.main();
     const std::int64_t length = r.checked_main_count(m.read_bit_long(), 8);
     d.data_bit = m.position_in_bits();
-    const std::vector<std::byte> bytes = m.read_bytes(static_cast<std::uint64_t>(length));
-    d.data.assign(reinterpret_cast<const std::uint8_t*>(bytes.data()), reinterpret_cast<const std::uint8_t*>(bytes.data()) + bytes.size());
+    d.data = packed_block(m, static_cast<std::size_t>(length));
     d.data_size = static_cast<std::int32_t>(std::min<std::size_t>(d.data.size(), std::numeric_limits<std::int32_t>::max()));
     const DxfVersion version = m.version();
     if (version >= DxfVersion::AC1015) d.cloning_flag = m.read_bit_short();
 
     const bool unicode = version >= DxfVersion::AC1021;
-    std::size_t p = 0;
-    bool complete = true;
-    while (p + 2 <= d.data.size()) {
-        BlockCursor c(d.data, p);
-        const auto code = static_cast<std::int16_t>(c.le(2));
-        // Code 0 would start a new record in a DXF file: no xrecord holds it,
-        // so its data ends there as damaged (a zeroed block reads as such).
-        auto value = code == 0 ? std::nullopt : read_xrecord_value(c, code, unicode);
-        if (!value) {
-            complete = false;
-            break;
-        }
-        d.entries.push_back({code, std::move(*value)});
-        p = c.pos();
-    }
-    // The entries are kept with the drawing: no room left over from growing.
-    d.entries.shrink_to_fit();
-    d.complete = complete && p == d.data.size();
+    // Counted first: the entries are kept with the drawing, so they are
+    // made in place without room left over from growing.
+    std::size_t count = 0;
+    walk_values(d.data, unicode, [&](std::int16_t, XRecordValueType, BlockCursor&) { ++count; });
+    d.entries.reserve(count);
+    CodePages pages;
+    const std::size_t end = walk_values(d.data, unicode, [&](std::int16_t code, XRecordValueType type, BlockCursor& c) {
+        d.entries.emplace_back(code, read_xrecord_value(c, type, unicode, pages));
+    });
+    d.complete = end == d.data.size();
 
     while (!r.main().has_error() && !(r.text && r.text->has_error()) && !(r.handles && r.handles->has_error()) &&
            r.handle_remaining_bits() >= 8) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,7 +42,9 @@ struct DictionaryVariableData {
 };
 
 struct XRecordData {
-    std::vector<std::uint8_t> data;
+    // The packed block: a view into the record or into the reader's buffer,
+    // valid until the next xrecord is read on the thread.
+    std::span<const std::uint8_t> data;
     std::vector<XRecordEntry> entries;
     std::vector<XRecordReference> references;
     std::int64_t data_bit = 0;  // where data starts in the main stream

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/objects.hpp"
@@ -43,8 +44,8 @@ TEST(ObjectDecoders, DictionaryByVersion) {
 TEST(ObjectDecoders, XRecordBlock) {
     // Code 1 text in code page 30, a 16-bit value, two object references
     // with two handles in the stream, a third keeping its block value, then
-    // a point cut short.
-    Body b(DxfVersion::AC1018);
+    // a point cut short; the block read off a byte boundary (no lead bits)
+    // and on one (six lead bits).
     std::vector<std::byte> block;
     auto put = [&](std::initializer_list<int> bytes) {
         for (int v : bytes) block.push_back(std::byte(static_cast<std::uint8_t>(v)));
@@ -55,26 +56,35 @@ TEST(ObjectDecoders, XRecordBlock) {
     put({0x54, 0x01, 9, 9, 9, 9, 9, 9, 9, 9});            // 340
     put({0x5E, 0x01, 0x2A, 0, 0, 0, 0, 0, 0, 0});         // 350
     put({10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});  // a point, 16 of its 24 bytes
-    b.w.write_bit_long(static_cast<std::int32_t>(block.size()));
-    b.w.write_bytes(block);
-    b.w.write_bit_short(6);
-    b.w.write_handle(3, 0x70);
-    b.w.write_handle(4, 0x71);
-    auto r = b.reader();
-    const XRecordData d = read_xrecord(r);
-    ASSERT_TRUE(r.check_error());
-    ASSERT_EQ(d.entries.size(), 5u);
-    EXPECT_EQ(std::get<std::string>(d.entries[0].value), "abc");
-    EXPECT_EQ(std::get<std::int16_t>(d.entries[1].value), 5);
-    EXPECT_EQ(std::get<Handle>(d.entries[2].value), Handle(0x70));
-    EXPECT_EQ(std::get<Handle>(d.entries[3].value), Handle(0x71));
-    EXPECT_EQ(std::get<Handle>(d.entries[4].value), Handle(0x2A));
-    EXPECT_FALSE(d.complete);
-    EXPECT_EQ(d.cloning_flag, 6);
-    ASSERT_EQ(d.references.size(), 2u);
-    EXPECT_EQ(d.references[0].kind, 2);
-    EXPECT_EQ(d.references[1].kind, 3);
-    EXPECT_EQ(d.data_size, static_cast<std::int32_t>(block.size()));
+    for (const int lead : {0, 6}) {
+        SCOPED_TRACE(lead);
+        Body b(DxfVersion::AC1018);
+        for (int i = 0; i < lead; ++i) b.w.write_bit(true);
+        b.w.write_bit_long(static_cast<std::int32_t>(block.size()));
+        b.w.write_bytes(block);
+        b.w.write_bit_short(6);
+        b.w.write_handle(3, 0x70);
+        b.w.write_handle(4, 0x71);
+        auto r = b.reader();
+        r.set_position_in_bits(lead);
+        const XRecordData d = read_xrecord(r);
+        ASSERT_TRUE(r.check_error());
+        EXPECT_EQ(d.data_bit % 8, lead == 0 ? 2 : 0);
+        EXPECT_TRUE(std::equal(d.data.begin(), d.data.end(), block.begin(), block.end(),
+                               [](std::uint8_t a, std::byte e) { return a == std::to_integer<std::uint8_t>(e); }));
+        ASSERT_EQ(d.entries.size(), 5u);
+        EXPECT_EQ(std::get<std::string>(d.entries[0].value), "abc");
+        EXPECT_EQ(std::get<std::int16_t>(d.entries[1].value), 5);
+        EXPECT_EQ(std::get<Handle>(d.entries[2].value), Handle(0x70));
+        EXPECT_EQ(std::get<Handle>(d.entries[3].value), Handle(0x71));
+        EXPECT_EQ(std::get<Handle>(d.entries[4].value), Handle(0x2A));
+        EXPECT_FALSE(d.complete);
+        EXPECT_EQ(d.cloning_flag, 6);
+        ASSERT_EQ(d.references.size(), 2u);
+        EXPECT_EQ(d.references[0].kind, 2);
+        EXPECT_EQ(d.references[1].kind, 3);
+        EXPECT_EQ(d.data_size, static_cast<std::int32_t>(block.size()));
+    }
 
     // A length beyond the data fails the record.
     Body bad(DxfVersion::AC1018);
