@@ -539,7 +539,7 @@ DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc, const io:
         const auto* begin = reinterpret_cast<const std::byte*>(bytes->data());
         return std::vector<std::byte>(begin, begin + bytes->size());
     }
-    DocumentView view = loft_parameters::prepared(doc);
+    DocumentView view = loft_parameters::prepared(doc, &found.kinds);
     // The findings hold while the view borrows the caller's drawing; once a
     // pass has made a copy to change, the copy is looked at again.
     const auto refresh = [&] {
@@ -547,7 +547,7 @@ DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc, const io:
     };
     refresh();
     if (found.surfaces) prepare_surface_classes(view);
-    prepare_database_references(view);
+    prepare_database_references(view, &found.kinds);
     prepare_table_keys(view);
     prepare_active_viewport_elevation(view);
     prepare_roundtrip_records(view);

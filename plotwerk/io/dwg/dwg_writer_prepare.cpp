@@ -76,6 +76,7 @@ bool has_named_color(const EntityCommon& c) {
 EntityFindings find_in_entities(const CadDocument& doc) {
     EntityFindings found;
     for (const SharedEntity& e : doc.entities) {
+        found.kinds.add(*e);
         if (e->get_if<Block>() || e->get_if<BlockEnd>()) continue;
         found.surfaces = found.surfaces || e->get_if<Surface>();
         found.undecoded = found.undecoded || e->get_if<UnknownEntity>() || e->get_if<ExtendedEntity>();
