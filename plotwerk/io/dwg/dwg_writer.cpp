@@ -448,8 +448,11 @@ HeaderVariables prepare_header(const CadDocument& doc, const ObjectsSectionOutpu
     if (!present(doc.dim_styles, h.current_dim_style_handle))
         h.current_dim_style_handle = handle_of(doc.dim_styles, "Standard", Handle{});
     if (!present(doc.line_types, h.current_line_type_handle)) h.current_line_type_handle = h.bylayer_line_type;
+    // One pass over the handle map's pairs: millions for a large drawing.
     bool material_written = false, mline_style_written = false;
+    std::uint64_t largest = 0;
     for (const auto& [handle, offset] : objects.handle_offsets) {
+        largest = std::max(largest, handle);
         if (handle == 0) continue;
         if (handle == h.current_material_handle.value) material_written = true;
         if (handle == h.current_mline_style_handle.value) mline_style_written = true;
@@ -467,8 +470,6 @@ HeaderVariables prepare_header(const CadDocument& doc, const ObjectsSectionOutpu
                                 std::pair{&h.dimblk2, &h.dimblk2_handle}, std::pair{&h.dimldrblk, &h.dimldrblk_handle}})
         passes::resolve_arrow_slot(doc.block_records, *name, *handle);
 
-    std::uint64_t largest = 0;
-    for (const auto& [handle, offset] : objects.handle_offsets) largest = std::max(largest, handle);
     if (h.handle_seed.value <= largest) h.handle_seed = Handle(largest + 1);
     if (!extents_valid(h.extmin, h.extmax) && objects.model_space_extents) {
         h.extmin = objects.model_space_extents->min;
