@@ -15,6 +15,7 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/record_framing.hpp"
 #include "plotwerk/io/dwg/compressor_pool.hpp"
 #include "plotwerk/io/dwg/entity_kinds.hpp"
+#include "plotwerk/io/dwg/entity_parts.hpp"
 #include "plotwerk/io/dwg/output_cursor.hpp"
 #include "plotwerk/code_page.hpp"
 #include "support/system.hpp"
@@ -117,14 +118,25 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc,
     // the stored raw records and their sub-records included.
     // One pass over the entities also gathers the inserts, which the block
     // records list.
+    struct Scanned {
+        std::uint64_t next = 0;
+        std::vector<const EntityType*> inserts;
+    };
+    const std::vector<Scanned> parts =
+        scan_entity_parts<Scanned>(doc.entities, [](std::span<const SharedEntity> entities, Scanned& found) {
+            for (const SharedEntity& e : entities) {
+                if (e->get_if<Insert>()) found.inserts.push_back(e.get());
+                if (!is_block_delimiter(*e)) {
+                    raise_to(found.next, e->handle());
+                    raise_to(found.next, Handle(largest_owned_handle(*e)));
+                }
+            }
+        });
     std::uint64_t next = doc.header.handle_seed.value;
     std::vector<const EntityType*> inserts;
-    for (const SharedEntity& e : doc.entities) {
-        if (e->get_if<Insert>()) inserts.push_back(e.get());
-        if (!is_block_delimiter(*e)) {
-            raise_to(next, e->handle());
-            raise_to(next, Handle(largest_owned_handle(*e)));
-        }
+    for (const Scanned& part : parts) {
+        next = std::max(next, part.next);
+        inserts.insert(inserts.end(), part.inserts.begin(), part.inserts.end());
     }
     for (const auto& [h, o] : doc.objects) {
         raise_to(next, h);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plotwerk/io/dwg/compressor_pool.hpp"
+#include "plotwerk/io/dwg/entity_parts.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/common_data.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/object_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
@@ -351,6 +352,29 @@ TEST(DwgObjectWriterThreads, SameSectionAtAnyThreadCount) {
         // The handle listed twice is written once.
         std::set<std::uint64_t> seen;
         for (const auto& [h, offset] : one.handle_offsets) EXPECT_TRUE(seen.insert(h).second) << h;
+    }
+}
+
+// A pass over the entities in parts gives the findings of each part in
+// the list's order, so that joined they are those of one pass; a list of
+// fewer than two parts is one.
+TEST(DwgObjectWriterThreads, EntityPartsJoinAsOnePass) {
+    const CadDocument doc = threaded_drawing(DxfVersion::AC1032);
+    std::vector<Handle> all;
+    for (const SharedEntity& e : doc.entities) all.push_back(e->handle());
+    using Handles = std::vector<Handle>;
+    const auto scan = [](std::span<const SharedEntity> part, Handles& found) {
+        for (const SharedEntity& e : part) found.push_back(e->handle());
+    };
+    for (const std::size_t part_size : {std::size_t{7}, doc.entities.size() / 3, doc.entities.size()}) {
+        const std::vector<Handles> parts = scan_entity_parts<Handles>(doc.entities, scan, part_size);
+        Handles joined;
+        for (const Handles& p : parts) joined.insert(joined.end(), p.begin(), p.end());
+        EXPECT_EQ(joined, all) << part_size;
+        if (part_size == doc.entities.size())
+            EXPECT_EQ(parts.size(), 1u);
+        else if (support::system::online_processors() > 1)
+            EXPECT_GT(parts.size(), 1u) << part_size;
     }
 }
 
