@@ -55,7 +55,7 @@ void PageCompressorPool::submit(std::span<const std::byte> page) {
     }
     // A helper more for each few pages, up to the most allowed: a small
     // section is not worth a thread. Only the caller starts them.
-    if (threads_.size() < helpers_ && submitted_ > threads_.size() * kPagesPerHelper) start_helper();
+    if (threads_.size() < helpers_ && submitted_ >= (threads_.size() + 1) * kPagesPerHelper) start_helper();
     work_.notify_one();
 }
 
