@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "plotwerk/database_references.hpp"
+#include "plotwerk/record_tags.hpp"
 #include "plotwerk/table_key.hpp"
 #include "support/text.hpp"
 
@@ -101,13 +102,15 @@ void repair_table_block(CadDocument& doc, Handle table, std::string name) {
 
 }  // namespace
 
-void prepare_database_references(DocumentView& view) {
+void prepare_database_references(DocumentView& view, const EntityKindSet* kinds) {
     std::vector<std::pair<Handle, Handle>> table_styles, mline_styles, underlay_links, reactor_links;
     std::vector<std::pair<Handle, std::string>> table_blocks;
     std::vector<Handle> lost_hatches;
     const CadDocument& doc = view.get();
     const Dictionary* root = dictionary_at(doc, doc.header.named_objects_dictionary);
-    for (const SharedEntity& e : doc.entities) {
+    static const std::vector<SharedEntity> kNone;
+    const bool look = !kinds || kinds->any<Hatch, MLine, TableEntity, Underlay>();
+    for (const SharedEntity& e : look ? doc.entities : kNone) {
         const Handle self = e->handle();
         // An MPOLYGON keeps its associativity as stored.
         if (const Hatch* h = e->get_if<Hatch>(); h && !h->is_mpolygon) {

@@ -12,6 +12,8 @@
 
 namespace plotwerk {
 
+class EntityKindSet;
+
 class DocumentView {
 public:
     explicit DocumentView(const CadDocument& document) : borrowed_(&document) {}
@@ -35,8 +37,9 @@ private:
 
 // Table styles and blocks of tables, multiline styles of MLINEs, reactor
 // links of hatches and underlays, hatches whose boundary is gone, and the
-// layout dictionary.
-void prepare_database_references(DocumentView& view);
+// layout dictionary. `kinds`, when given, holds the kinds of the drawing's
+// entities: the entities are looked at only when some are of those kinds.
+void prepare_database_references(DocumentView& view, const EntityKindSet* kinds = nullptr);
 void prepare_table_keys(DocumentView& view);
 // Carries a non-zero header elevation into the *Active viewport records
 // that have none.

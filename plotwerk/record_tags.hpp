@@ -3,6 +3,7 @@
 // over EntityType::tag() and ObjectType::tag() that name their kinds, and
 // the test of an entity against a list of kinds.
 
+#include <bitset>
 #include <cstddef>
 
 #include "plotwerk/entities/entity.hpp"
@@ -29,5 +30,20 @@ template <typename... R>
 constexpr bool is_kind(const EntityType& e) noexcept {
     return ((e.tag() == entity_tag<R>()) || ...);
 }
+
+// The kinds a drawing's entities are of, gathered in one pass over them,
+// so that a pass that looks only at a few kinds can tell without a visit to
+// every entity that the drawing holds none.
+class EntityKindSet {
+public:
+    void add(const EntityType& e) noexcept { kinds_.set(e.tag()); }
+    template <typename... R>
+    bool any() const noexcept {
+        return (kinds_.test(entity_tag<R>()) || ...);
+    }
+
+private:
+    std::bitset<kEntityKindCount> kinds_;
+};
 
 }  // namespace plotwerk

@@ -7,6 +7,7 @@
 #include "plotwerk/document_solid_history.hpp"
 #include "plotwerk/entities/evaluation_graph.hpp"
 #include "plotwerk/entities/loft_records.hpp"
+#include "plotwerk/record_tags.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::loft_parameters {
@@ -138,7 +139,7 @@ std::optional<SolidHistoryLoftParameters> read(std::span<const XRecordEntry> ent
     return p;
 }
 
-DocumentView prepared(const CadDocument& doc) {
+DocumentView prepared(const CadDocument& doc, const EntityKindSet* kinds) {
     // Ascending handles keep the new handles of the loft operations'
     // dictionaries and records the same from run to run.
     std::vector<std::pair<Handle, std::optional<SolidHistoryLoftParameters>>> operations;
@@ -149,10 +150,12 @@ DocumentView prepared(const CadDocument& doc) {
         }
     std::sort(operations.begin(), operations.end(),
               [](const auto& a, const auto& b) { return a.first.value < b.first.value; });
-    const std::vector<Handle> legacy = legacy_solid_history_entities(doc);
+    const bool histories = !kinds || kinds->any<Solid3D, Region, Body, Surface>();
+    const std::vector<Handle> legacy = histories ? legacy_solid_history_entities(doc) : std::vector<Handle>{};
 
     const auto needs_change = [&] {
         if (!operations.empty() || !legacy.empty()) return true;
+        if (kinds && !kinds->any<Surface>()) return false;
         for (const SharedEntity& e : doc.entities) {
             if (loft_records::is_block_marker(*e)) continue;
             const Surface* s = e->get_if<Surface>();

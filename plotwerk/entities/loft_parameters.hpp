@@ -24,6 +24,8 @@
 
 namespace plotwerk {
 
+class EntityKindSet;
+
 inline constexpr std::string_view kLoftOptionsRecord = "VORMALEX_LOFT_OPTIONS_V1";
 inline constexpr std::string_view kLoftCurvesRecord = "VORMALEX_LOFT_CURVES_V1";
 inline constexpr std::string_view kLoftReferencesRecord = "VORMALEX_LOFT_REFERENCES_V1";
@@ -67,8 +69,10 @@ std::optional<Handle> clone_metadata(CadDocument& doc, Handle handle, Handle new
 // ---- before writing, after reading ----
 // The caller's drawing itself when nothing is to be stored or removed, else
 // a copy with the records stored and the evaluation graphs that legacy
-// solid histories lack.
-DocumentView prepared(const CadDocument& doc);
+// solid histories lack. `kinds`, when given, holds the kinds of the
+// drawing's entities: the entities are looked at only when some are of the
+// kinds that keep a history.
+DocumentView prepared(const CadDocument& doc, const EntityKindSet* kinds = nullptr);
 // The parameters of loft operations from their valid records.
 void restore(CadDocument& doc);
 

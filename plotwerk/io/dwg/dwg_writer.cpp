@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "plotwerk/io/dwg/acds_writer.hpp"
+#include "plotwerk/io/dwg/compressor_pool.hpp"
 #include "plotwerk/io/dwg/crc.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/record_helpers.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/classes_writer.hpp"
@@ -37,6 +38,11 @@ namespace plotwerk::io::dwg::dwg_writer {
 namespace {
 
 using Bytes = std::vector<std::byte>;
+
+// The most threads that compress the objects section's pages beside the
+// writing: enough to keep up with it, few enough to leave the encoders of
+// its entities their processors.
+constexpr unsigned kMaxHelpers = 4;
 
 // A table field goes into the record by the value kind its group code
 // calls for; a code outside these ranges has no place there.
@@ -83,10 +89,11 @@ struct Prepared {
 };
 
 DxfResult<Prepared> prepare(const CadDocument& doc, std::uint8_t maintenance, std::string_view format,
-                            const io::dxf::writer::ModelSpaceSource* lent) {
+                            const io::dxf::writer::ModelSpaceSource* lent, PageCompressorPool* pages = nullptr) {
     support::system::Stopwatch watch;
     auto writer = DwgObjectWriter::create(doc, lent);
     if (!writer) return std::unexpected(writer.error());
+    writer->page_pool = pages;
     auto objects = DwgObjectWriter::write_with_class_metadata(std::move(*writer));
     if (!objects) return std::unexpected(objects.error());
     if (std::getenv("PERF"))
@@ -212,13 +219,18 @@ DxfResult<Bytes> write_ac18(const CadDocument& doc, const io::dxf::writer::Model
     const std::uint8_t maintenance = ac18_maintenance(v);
     OutputCursor out;
     out.write(Bytes(256, std::byte{0}));
-    auto prepared = prepare(doc, maintenance, "ac18", lent);
+    // The objects section's pages are compressed on helper threads while
+    // the section is written, and the last of them while the sections
+    // before it are made.
+    constexpr std::size_t kPage = 0x7400;
+    const unsigned online = support::system::online_processors();
+    PageCompressorPool objects_pages(kPage, std::min(online == 0 ? 0u : online - 1, kMaxHelpers));
+    auto prepared = prepare(doc, maintenance, "ac18", lent, &objects_pages);
     if (!prepared) return std::unexpected(prepared.error());
     Prepared& p = *prepared;
     auto templ = template_section(doc);
     if (!templ) return std::unexpected(templ.error());
     DwgFileHeaderWriterAC18 file(std::string(dxf_version_name(v)), p.code_page, maintenance);
-    constexpr std::size_t kPage = 0x7400;
     const LegacyEncoding encoding = encoding_from_dwg_code_page(p.code_page);
     auto add = [&](std::string_view name, const Bytes& data, bool compressed, std::size_t page) {
         return file.add_section(out, name, data, compressed, page);
@@ -246,8 +258,12 @@ DxfResult<Bytes> write_ac18(const CadDocument& doc, const io::dxf::writer::Model
     if (r) r = add("AcDb:FileDepList", build_file_dep_list(), false, 0x80);
     if (r) r = add("AcDb:RevHistory", build_rev_history(), true, kPage);
     if (r) r = add("AcDb:AuxHeader", dwg_stream_writers::aux_header_writer::write_aux_header(v, doc.header), true, kPage);
-    if (r) r = add("AcDb:AcDbObjects", p.objects.objects_data, true, kPage);
-    Bytes().swap(p.objects.objects_data);
+    if (r) {
+        const std::size_t size = p.objects.objects_data.size();
+        std::vector<CompressedPage> pages = objects_pages.finish(p.objects.objects_data);
+        Bytes().swap(p.objects.objects_data);
+        file.add_compressed_section(out, "AcDb:AcDbObjects", size, kPage, std::move(pages));
+    }
     // The SAB data of the solids goes to the data store; a drawing read
     // from a file of this version keeps the store it was read with, which
     // its records' data-store marks point into.
@@ -432,8 +448,11 @@ HeaderVariables prepare_header(const CadDocument& doc, const ObjectsSectionOutpu
     if (!present(doc.dim_styles, h.current_dim_style_handle))
         h.current_dim_style_handle = handle_of(doc.dim_styles, "Standard", Handle{});
     if (!present(doc.line_types, h.current_line_type_handle)) h.current_line_type_handle = h.bylayer_line_type;
+    // One pass over the handle map's pairs: millions for a large drawing.
     bool material_written = false, mline_style_written = false;
+    std::uint64_t largest = 0;
     for (const auto& [handle, offset] : objects.handle_offsets) {
+        largest = std::max(largest, handle);
         if (handle == 0) continue;
         if (handle == h.current_material_handle.value) material_written = true;
         if (handle == h.current_mline_style_handle.value) mline_style_written = true;
@@ -451,8 +470,6 @@ HeaderVariables prepare_header(const CadDocument& doc, const ObjectsSectionOutpu
                                 std::pair{&h.dimblk2, &h.dimblk2_handle}, std::pair{&h.dimldrblk, &h.dimldrblk_handle}})
         passes::resolve_arrow_slot(doc.block_records, *name, *handle);
 
-    std::uint64_t largest = 0;
-    for (const auto& [handle, offset] : objects.handle_offsets) largest = std::max(largest, handle);
     if (h.handle_seed.value <= largest) h.handle_seed = Handle(largest + 1);
     if (!extents_valid(h.extmin, h.extmax) && objects.model_space_extents) {
         h.extmin = objects.model_space_extents->min;
@@ -523,7 +540,7 @@ DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc, const io:
         const auto* begin = reinterpret_cast<const std::byte*>(bytes->data());
         return std::vector<std::byte>(begin, begin + bytes->size());
     }
-    DocumentView view = loft_parameters::prepared(doc);
+    DocumentView view = loft_parameters::prepared(doc, &found.kinds);
     // The findings hold while the view borrows the caller's drawing; once a
     // pass has made a copy to change, the copy is looked at again.
     const auto refresh = [&] {
@@ -531,7 +548,7 @@ DxfResult<std::vector<std::byte>> write_to_vec(const CadDocument& doc, const io:
     };
     refresh();
     if (found.surfaces) prepare_surface_classes(view);
-    prepare_database_references(view);
+    prepare_database_references(view, &found.kinds);
     prepare_table_keys(view);
     prepare_active_viewport_elevation(view);
     prepare_roundtrip_records(view);

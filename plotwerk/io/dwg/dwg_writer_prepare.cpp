@@ -4,9 +4,11 @@
 #include "plotwerk/io/dwg/dwg_writer_prepare.hpp"
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 #include "plotwerk/code_page.hpp"
+#include "plotwerk/io/dwg/entity_parts.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg::dwg_writer {
@@ -74,15 +76,34 @@ bool has_named_color(const EntityCommon& c) {
 }
 
 EntityFindings find_in_entities(const CadDocument& doc) {
+    // Each part keeps its first entity of each kind, whose kinds join the
+    // parts' findings.
+    struct Part {
+        EntityFindings found;
+        std::array<const EntityType*, kEntityKindCount> first{};
+    };
+    const std::vector<Part> parts =
+        scan_entity_parts<Part>(doc.entities, [](std::span<const SharedEntity> entities, Part& part) {
+            EntityFindings& found = part.found;
+            for (const SharedEntity& e : entities) {
+                if (!part.first[e->tag()]) part.first[e->tag()] = e.get();
+                if (e->get_if<Block>() || e->get_if<BlockEnd>()) continue;
+                found.surfaces = found.surfaces || e->get_if<Surface>();
+                found.undecoded = found.undecoded || e->get_if<UnknownEntity>() || e->get_if<ExtendedEntity>();
+                if (found.named_colors) continue;
+                found.named_colors = has_named_color(e->common());
+                if (const Insert* insert = e->get_if<Insert>())
+                    for (const AttributeEntity& a : insert->attributes)
+                        found.named_colors = found.named_colors || has_named_color(a.common);
+            }
+        });
     EntityFindings found;
-    for (const SharedEntity& e : doc.entities) {
-        if (e->get_if<Block>() || e->get_if<BlockEnd>()) continue;
-        found.surfaces = found.surfaces || e->get_if<Surface>();
-        found.undecoded = found.undecoded || e->get_if<UnknownEntity>() || e->get_if<ExtendedEntity>();
-        if (found.named_colors) continue;
-        found.named_colors = has_named_color(e->common());
-        if (const Insert* insert = e->get_if<Insert>())
-            for (const AttributeEntity& a : insert->attributes) found.named_colors = found.named_colors || has_named_color(a.common);
+    for (const Part& part : parts) {
+        found.surfaces = found.surfaces || part.found.surfaces;
+        found.undecoded = found.undecoded || part.found.undecoded;
+        found.named_colors = found.named_colors || part.found.named_colors;
+        for (const EntityType* e : part.first)
+            if (e) found.kinds.add(*e);
     }
     return found;
 }

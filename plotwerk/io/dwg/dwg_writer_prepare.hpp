@@ -13,6 +13,7 @@
 #include "plotwerk/database_references.hpp"
 #include "plotwerk/document.hpp"
 #include "plotwerk/error.hpp"
+#include "plotwerk/record_tags.hpp"
 
 namespace plotwerk::io::dwg::dwg_writer {
 
@@ -31,6 +32,9 @@ struct EntityFindings {
     bool named_colors = false;
     // Entities the model does not decode (unknown and extended ones).
     bool undecoded = false;
+    // Every kind of entity the drawing holds, block markers included, for
+    // the passes that look at a few kinds only.
+    EntityKindSet kinds;
 };
 EntityFindings find_in_entities(const CadDocument& document);
 // A colour name or a colour-book object on the entity.

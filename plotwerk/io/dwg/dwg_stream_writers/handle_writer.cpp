@@ -1,39 +1,34 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/handle_writer.hpp"
 
 #include <algorithm>
-#include <array>
+#include <cstring>
 
 #include "plotwerk/io/dwg/crc.hpp"
 
 namespace plotwerk::io::dwg::dwg_stream_writers::handle_writer {
 namespace {
 
-using Encoded = std::pair<std::array<std::byte, 10>, std::size_t>;
-
-Encoded modular_char(std::uint64_t v) {
-    Encoded e{};
+// The two codes into room of at least ten bytes; each gives the bytes used.
+std::size_t put_modular_char(std::byte* at, std::uint64_t v) {
+    std::size_t n = 0;
     do {
         std::uint8_t b = v & 0x7F;
         v >>= 7;
         if (v) b |= 0x80;
-        e.first[e.second++] = std::byte{b};
+        at[n++] = std::byte{b};
     } while (v);
-    return e;
+    return n;
 }
 
-Encoded signed_modular_char(std::int32_t delta) {
+std::size_t put_signed_modular_char(std::byte* at, std::int32_t delta) {
     std::uint32_t mag = delta < 0 ? 0u - static_cast<std::uint32_t>(delta) : static_cast<std::uint32_t>(delta);
-    Encoded e{};
+    std::size_t n = 0;
     while (mag > 0x3F) {
-        e.first[e.second++] = std::byte{static_cast<std::uint8_t>((mag & 0x7F) | 0x80)};
+        at[n++] = std::byte{static_cast<std::uint8_t>((mag & 0x7F) | 0x80)};
         mag >>= 7;
     }
-    e.first[e.second++] = std::byte{static_cast<std::uint8_t>(mag | (delta < 0 ? 0x40 : 0))};
-    return e;
-}
-
-void append(std::vector<std::byte>& out, const Encoded& e) {
-    out.insert(out.end(), e.first.begin(), e.first.begin() + static_cast<std::ptrdiff_t>(e.second));
+    at[n++] = std::byte{static_cast<std::uint8_t>(mag | (delta < 0 ? 0x40 : 0))};
+    return n;
 }
 
 using Pair = std::pair<std::uint64_t, std::uint32_t>;
@@ -88,26 +83,34 @@ std::vector<std::byte> write_handles(std::span<const std::pair<std::uint64_t, st
     const std::span<const Pair> sorted = sorted_by_handle(pairs, reordered);
     std::vector<std::byte> out;
     out.reserve(sorted.size() * 4 + 64);
+    // A chunk's pairs go straight into room made for the whole chunk when
+    // it starts (a chunk never passes kMaxWrittenChunk); `used` is its end.
+    constexpr std::size_t kRoom = kMaxWrittenChunk + 32;
     std::size_t start = 0;
-    out.resize(2);
+    std::size_t used = 2;
+    out.resize(kRoom);
     std::uint64_t last_handle = 0;
     std::uint32_t last_location = 0;
+    std::byte code[20];
     for (const auto& [handle, offset] : sorted) {
         const std::uint32_t location = offset + bias;
-        Encoded h = modular_char(handle - last_handle);
-        Encoded l = signed_modular_char(static_cast<std::int32_t>(location - last_location));
-        if (out.size() - start + h.second + l.second > kMaxWrittenChunk) {
+        std::size_t n = put_modular_char(code, handle - last_handle);
+        n += put_signed_modular_char(code + n, static_cast<std::int32_t>(location - last_location));
+        if (used - start + n > kMaxWrittenChunk) {
+            out.resize(used);
             finalize_chunk(out, start);
             start = out.size();
-            out.resize(out.size() + 2);
-            h = modular_char(handle);
-            l = signed_modular_char(static_cast<std::int32_t>(location));
+            used = start + 2;
+            out.resize(start + kRoom);
+            n = put_modular_char(code, handle);
+            n += put_signed_modular_char(code + n, static_cast<std::int32_t>(location));
         }
-        append(out, h);
-        append(out, l);
+        std::memcpy(out.data() + used, code, n);
+        used += n;
         last_handle = handle;
         last_location = location;
     }
+    out.resize(used);
     finalize_chunk(out, start);
     start = out.size();
     out.resize(out.size() + 2);

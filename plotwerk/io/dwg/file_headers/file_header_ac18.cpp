@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "plotwerk/io/dwg/checksum.hpp"
+#include "plotwerk/io/dwg/compressor_pool.hpp"
 #include "plotwerk/io/dwg/crc.hpp"
 #include "support/system.hpp"
 
@@ -44,42 +45,80 @@ void DwgFileHeaderWriterAC18::write_data_section_header(std::vector<std::byte>& 
     put_le<std::uint32_t>(buffer, page.data_checksum);
 }
 
+DwgSectionDescriptor DwgFileHeaderWriterAC18::new_descriptor(std::string_view name, std::size_t size,
+                                                              bool compressed, std::size_t page_size) {
+    DwgSectionDescriptor d;
+    d.name = std::string(name);
+    d.size = size;
+    d.max_page_size = static_cast<std::uint32_t>(page_size);
+    d.compressed = compressed ? 2 : 1;
+    d.section_number = section_counter_++;
+    return d;
+}
+
+void DwgFileHeaderWriterAC18::write_page(OutputCursor& out, DwgSectionDescriptor& d, std::uint64_t start_offset,
+                                         std::size_t decompressed_size, std::span<const std::byte> page_data,
+                                         std::uint32_t data_checksum) {
+    const std::size_t fill = d.compressed == 2 ? fill_for(page_data.size()) : 0;
+    DwgAc18PageRecord rec;
+    rec.start_offset = start_offset;
+    rec.compressed_size = page_data.size();
+    rec.decompressed_size = decompressed_size;
+    rec.file_position = out.position();
+    rec.size_on_disk = 32 + page_data.size() + fill;
+    rec.page_size_field = static_cast<std::uint32_t>(rec.size_on_disk);
+    rec.number = static_cast<std::int32_t>(pages_.size() + 1);
+    rec.data_checksum = data_checksum;
+    std::vector<std::byte> header;
+    header.reserve(32);
+    write_data_section_header(header, d, rec, kAc18DataPageType);
+    rec.header_checksum = dwg_ac18_page_checksum(rec.data_checksum, header);
+    header.clear();
+    write_data_section_header(header, d, rec, kAc18DataPageType);
+    checksum::apply_mask(header, 32, rec.file_position);
+    out.write(header);
+    out.write(page_data);
+    if (fill) out.write(fill_bytes(fill));
+    d.pages.push_back(rec);
+    pages_.push_back(rec);
+    ++d.page_count;
+}
+
+void DwgFileHeaderWriterAC18::enter(DwgSectionDescriptor d) {
+    auto it = std::find_if(descriptors_.begin(), descriptors_.end(), [&](const auto& x) { return x.name == d.name; });
+    if (it != descriptors_.end()) {
+        *it = std::move(d);
+    } else {
+        descriptors_.push_back(std::move(d));
+    }
+}
+
 DxfResult<void> DwgFileHeaderWriterAC18::add_section(OutputCursor& out, std::string_view name,
                                                      std::span<const std::byte> data, bool compressed,
                                                      std::size_t page_size) {
     const bool perf = std::getenv("PERF") != nullptr;
     support::system::Stopwatch watch;
-    DwgSectionDescriptor d;
-    d.name = std::string(name);
-    d.size = data.size();
-    d.max_page_size = static_cast<std::uint32_t>(page_size);
-    d.compressed = compressed ? 2 : 1;
-    d.section_number = section_counter_++;
+    DwgSectionDescriptor d = new_descriptor(name, data.size(), compressed, page_size);
 
     struct Piece {
         std::size_t index;
         std::span<const std::byte> data;
     };
     std::vector<Piece> pieces;
-    const std::size_t whole = page_size == 0 ? 0 : data.size() / page_size;
-    for (std::size_t i = 0; i < whole; ++i) pieces.push_back({i, data.subspan(i * page_size, page_size)});
-    if (page_size != 0) {
-        const auto rest = data.subspan(whole * page_size);
-        if (std::any_of(rest.begin(), rest.end(), [](std::byte b) { return b != std::byte{0}; }))
-            pieces.push_back({whole, rest});
-    }
+    const std::size_t count = page_size == 0 ? 0 : PageCompressorPool::page_count(data, page_size);
+    for (std::size_t i = 0; i < count; ++i)
+        pieces.push_back({i, data.subspan(i * page_size, std::min(page_size, data.size() - i * page_size))});
 
     // A page is its piece of the data, the last one padded with zero bytes;
     // only that one is copied. The pages are compressed a batch at a time,
     // by several workers for a large section (compressed_pages), then
     // written in order.
     std::vector<std::byte> buffer;
-    std::vector<std::byte> header;
     std::vector<std::span<const std::byte>> batch;
     for (std::size_t first = 0; first < pieces.size(); first += kPageBatch) {
-        const std::size_t count = std::min(kPageBatch, pieces.size() - first);
+        const std::size_t batch_size = std::min(kPageBatch, pieces.size() - first);
         batch.clear();
-        for (std::size_t k = first; k < first + count; ++k) {
+        for (std::size_t k = first; k < first + batch_size; ++k) {
             std::span<const std::byte> page = pieces[k].data;
             if (page.size() != page_size) {
                 buffer.assign(page_size, std::byte{0});
@@ -89,48 +128,33 @@ DxfResult<void> DwgFileHeaderWriterAC18::add_section(OutputCursor& out, std::str
             batch.push_back(page);
         }
         if (compressed) compressed_pages(batch);
-        for (std::size_t k = 0; k < count; ++k) {
+        for (std::size_t k = 0; k < batch_size; ++k) {
             const Piece& piece = pieces[first + k];
             const std::span<const std::byte> page_data = compressed ? std::span<const std::byte>(packed_[k].bytes) : batch[k];
-            const std::size_t fill = compressed ? fill_for(page_data.size()) : 0;
             if (!compressed && page_data.size() % 32 != 0)
                 return std::unexpected(DxfError::invalid_format("Uncompressed page has non-zero compression padding"));
-
-            DwgAc18PageRecord rec;
-            rec.start_offset = piece.index * page_size;
-            rec.compressed_size = page_data.size();
-            rec.decompressed_size = piece.data.size();
-            rec.file_position = out.position();
-            rec.size_on_disk = 32 + page_data.size() + fill;
-            rec.page_size_field = static_cast<std::uint32_t>(rec.size_on_disk);
-            rec.number = static_cast<std::int32_t>(pages_.size() + 1);
-            rec.data_checksum = compressed ? packed_[k].checksum : dwg_ac18_page_checksum(0, page_data);
-            header.clear();
-            write_data_section_header(header, d, rec, kAc18DataPageType);
-            rec.header_checksum = dwg_ac18_page_checksum(rec.data_checksum, header);
-            header.clear();
-            write_data_section_header(header, d, rec, kAc18DataPageType);
-            checksum::apply_mask(header, 32, rec.file_position);
-            out.write(header);
-            out.write(page_data);
-            if (fill) out.write(fill_bytes(fill));
-            d.pages.push_back(rec);
-            pages_.push_back(rec);
-            ++d.page_count;
+            write_page(out, d, piece.index * page_size, piece.data.size(), page_data,
+                       compressed ? packed_[k].checksum : dwg_ac18_page_checksum(0, page_data));
         }
     }
     const std::size_t page_total = d.pages.size();
-    auto it = std::find_if(descriptors_.begin(), descriptors_.end(), [&](const auto& x) { return x.name == name; });
-    if (it != descriptors_.end()) {
-        *it = std::move(d);
-    } else {
-        descriptors_.push_back(std::move(d));
-    }
+    enter(std::move(d));
     if (perf) {
         fmt::print(stderr, "[perf] dwg-write-section name={} format=ac18 time={:.1f}ms bytes={} pages={} compressed={}\n",
                    name, watch.elapsed_ms(), data.size(), page_total, compressed);
     }
     return {};
+}
+
+void DwgFileHeaderWriterAC18::add_compressed_section(OutputCursor& out, std::string_view name, std::size_t size,
+                                                     std::size_t page_size, std::vector<CompressedPage> pages) {
+    DwgSectionDescriptor d = new_descriptor(name, size, true, page_size);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const std::uint64_t start = static_cast<std::uint64_t>(i) * page_size;
+        write_page(out, d, start, std::min<std::uint64_t>(page_size, size - start), pages[i].bytes, pages[i].checksum);
+        std::vector<std::byte>().swap(pages[i].bytes);
+    }
+    enter(std::move(d));
 }
 
 void DwgFileHeaderWriterAC18::compressed_pages(std::span<const std::span<const std::byte>> pages) {

@@ -14,6 +14,7 @@
 
 #include "plotwerk/error.hpp"
 #include "plotwerk/io/dwg/compression.hpp"
+#include "plotwerk/io/dwg/compressor_pool.hpp"
 #include "plotwerk/io/dwg/output_cursor.hpp"
 
 namespace plotwerk::io::dwg {
@@ -47,6 +48,10 @@ public:
     // and records its descriptor (replacing one of the same name).
     DxfResult<void> add_section(OutputCursor& out, std::string_view name, std::span<const std::byte> data,
                                 bool compressed, std::size_t page_size);
+    // The same for a compressed section whose pages (those of
+    // PageCompressorPool::finish) are compressed already.
+    void add_compressed_section(OutputCursor& out, std::string_view name, std::size_t size, std::size_t page_size,
+                                std::vector<CompressedPage> pages);
     // Section map, page map, inner header copy and the file header.
     DxfResult<void> write_file(OutputCursor& out);
 
@@ -60,6 +65,13 @@ public:
     std::vector<std::byte> build_inner_file_header() const;
 
 private:
+    DwgSectionDescriptor new_descriptor(std::string_view name, std::size_t size, bool compressed,
+                                        std::size_t page_size);
+    // Writes one page of the section at the output's position and records it.
+    void write_page(OutputCursor& out, DwgSectionDescriptor& descriptor, std::uint64_t start_offset,
+                    std::size_t decompressed_size, std::span<const std::byte> page_data, std::uint32_t data_checksum);
+    // Records a section's descriptor, in place of one of the same name.
+    void enter(DwgSectionDescriptor descriptor);
     void write_descriptors(OutputCursor& out);
     // Writes a compressed system page at the output's position; returns its
     // on-disk size without fill.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "plotwerk/io/dwg/checksum.hpp"
+#include "plotwerk/io/dwg/compressor_pool.hpp"
 #include "plotwerk/io/dwg/container_reader.hpp"
 #include "plotwerk/io/dwg/crc.hpp"
 #include "plotwerk/io/dwg/file_headers/file_header_ac18.hpp"
@@ -122,6 +123,44 @@ TEST(DwgAc18Container, LargeSectionPagesAreThoseOfOneCompressor) {
     auto bytes = reader.get_section_buffer("AcDb:AcDbObjects", *info);
     ASSERT_TRUE(bytes) << bytes.error().to_string();
     EXPECT_EQ(*bytes, data);
+}
+
+// The objects section's pages may be compressed while it is made, handed
+// over in pieces as they fill, on any number of helpers: the file is the
+// one a single compressor makes of the finished section.
+TEST(DwgAc18Container, PagesCompressedWhileMadeAreThoseOfTheFinishedSection) {
+    constexpr std::size_t kPage = 0x7400;
+    struct Case {
+        const char* what;
+        std::size_t size;
+        bool zero_tail;
+    };
+    const Case cases[] = {
+        {"many pages and a tail", kPage * 40 + 123, false},
+        {"whole pages", kPage * 20, false},
+        {"a tail of zeros", kPage * 10 + 50, true},
+        {"less than a page", 900, false},
+    };
+    for (const Case& c : cases) {
+        Bytes data = pattern(c.size, 7);
+        if (c.zero_tail) std::fill(data.end() - 50, data.end(), std::byte{0});
+        const Bytes expected = write_ac18({{"AcDb:AcDbObjects", data, true, kPage}});
+        for (const unsigned helpers : {0u, 3u}) {
+            SCOPED_TRACE(std::string(c.what) + ", helpers " + std::to_string(helpers));
+            PageCompressorPool pool(kPage, helpers);
+            // Pieces of uneven sizes, as records come.
+            for (std::size_t made = 0; made < data.size();) {
+                made = std::min(data.size(), made + 1000 + made % 9000);
+                pool.take_pages(std::span(data).first(made));
+            }
+            DwgFileHeaderWriterAC18 w("AC1032", 30, 0);
+            OutputCursor out;
+            out.write(Bytes(0x100));
+            w.add_compressed_section(out, "AcDb:AcDbObjects", data.size(), kPage, pool.finish(data));
+            ASSERT_TRUE(w.write_file(out));
+            EXPECT_EQ(out.take(), expected);
+        }
+    }
 }
 
 TEST(DwgAc18Container, DamagedPageStrictAndFailsafe) {

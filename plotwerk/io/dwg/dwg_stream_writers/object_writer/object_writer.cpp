@@ -13,7 +13,9 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/entity_encoders.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/record_framing.hpp"
+#include "plotwerk/io/dwg/compressor_pool.hpp"
 #include "plotwerk/io/dwg/entity_kinds.hpp"
+#include "plotwerk/io/dwg/entity_parts.hpp"
 #include "plotwerk/io/dwg/output_cursor.hpp"
 #include "plotwerk/code_page.hpp"
 #include "support/system.hpp"
@@ -116,14 +118,25 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc,
     // the stored raw records and their sub-records included.
     // One pass over the entities also gathers the inserts, which the block
     // records list.
+    struct Scanned {
+        std::uint64_t next = 0;
+        std::vector<const EntityType*> inserts;
+    };
+    const std::vector<Scanned> parts =
+        scan_entity_parts<Scanned>(doc.entities, [](std::span<const SharedEntity> entities, Scanned& found) {
+            for (const SharedEntity& e : entities) {
+                if (e->get_if<Insert>()) found.inserts.push_back(e.get());
+                if (!is_block_delimiter(*e)) {
+                    raise_to(found.next, e->handle());
+                    raise_to(found.next, Handle(largest_owned_handle(*e)));
+                }
+            }
+        });
     std::uint64_t next = doc.header.handle_seed.value;
     std::vector<const EntityType*> inserts;
-    for (const SharedEntity& e : doc.entities) {
-        if (e->get_if<Insert>()) inserts.push_back(e.get());
-        if (!is_block_delimiter(*e)) {
-            raise_to(next, e->handle());
-            raise_to(next, Handle(largest_owned_handle(*e)));
-        }
+    for (const Scanned& part : parts) {
+        next = std::max(next, part.next);
+        inserts.insert(inserts.end(), part.inserts.begin(), part.inserts.end());
     }
     for (const auto& [h, o] : doc.objects) {
         raise_to(next, h);
@@ -189,6 +202,7 @@ DxfResult<void> DwgObjectWriter::register_object(Handle handle) {
         return std::unexpected(*error_);
     }
     append_framed_record(objects_data, record, version >= DwgVersion::AC24, handle_bits);
+    if (page_pool) page_pool->take_pages(objects_data);
     merged.reset();
     if (!handle.is_null()) handle_offsets.emplace_back(handle.value, static_cast<std::uint32_t>(start));
     if (type && *type >= 500) ++class_instance_counts[*type];
@@ -205,6 +219,7 @@ void DwgObjectWriter::register_raw_object(Handle handle, std::span<const std::by
         return;
     }
     append_framed_record(objects_data, bytes, version >= DwgVersion::AC24, handle_stream_bits);
+    if (page_pool) page_pool->take_pages(objects_data);
     if (!handle.is_null()) handle_offsets.emplace_back(handle.value, static_cast<std::uint32_t>(start));
 }
 
@@ -294,6 +309,7 @@ void DwgObjectWriter::append_chunk(EncodedChunk& chunk) {
         if (!error_) error_ = DxfError::custom("The objects section is larger than 4 GiB");
     } else {
         objects_data.insert(objects_data.end(), chunk.bytes.begin(), chunk.bytes.end());
+        if (page_pool) page_pool->take_pages(objects_data);
         for (const auto& [h, offset] : chunk.offsets)
             handle_offsets.emplace_back(h, static_cast<std::uint32_t>(base + offset));
         object_queue.insert(object_queue.end(), chunk.queued.begin(), chunk.queued.end());

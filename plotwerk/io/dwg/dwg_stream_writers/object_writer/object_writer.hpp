@@ -30,6 +30,8 @@
 
 namespace plotwerk::io::dwg {
 
+class PageCompressorPool;
+
 // One extended-data block: the application's handle and the block bytes.
 using EedBlock = std::pair<std::uint64_t, std::vector<std::byte>>;
 using HandleOffsetPair = std::pair<std::uint64_t, std::uint32_t>;
@@ -154,6 +156,10 @@ public:
     const std::uint8_t* last_owner_kind = nullptr;
     DwgMergedWriter merged;
     std::vector<std::byte> objects_data;
+    // When set, given the section's pages as soon as they are full, so that
+    // they are compressed while the rest is written; it must outlive the
+    // writer.
+    PageCompressorPool* page_pool = nullptr;
     std::vector<HandleOffsetPair> handle_offsets;
     std::deque<Handle> object_queue;
     std::vector<std::pair<Handle, std::vector<std::byte>>> sab_entries;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "plotwerk/io/dwg/compressor_pool.hpp"
+#include "plotwerk/io/dwg/entity_parts.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/common_data.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/object_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/object_writer.hpp"
@@ -321,22 +323,58 @@ TEST(DwgObjectWriterThreads, SameSectionAtAnyThreadCount) {
     for (const DxfVersion v : {DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1032}) {
         SCOPED_TRACE(std::string(dxf_version_name(v)));
         const CadDocument doc = threaded_drawing(v);
-        auto write = [&](unsigned threads) {
+        // Small pages, so that the section is handed to the compressors in
+        // many pages while it is written.
+        constexpr std::size_t kPage = 512;
+        auto write = [&](unsigned threads, PageCompressorPool* pool) {
             DwgObjectWriter w = DwgObjectWriter::create(doc).value();
             w.encode_threads = threads;
             w.encode_chunk = 13;
+            w.page_pool = pool;
             return DwgObjectWriter::write_with_class_metadata(std::move(w)).value();
         };
-        const ObjectsSectionOutput one = write(1);
+        const auto bytes_of = [](const std::vector<CompressedPage>& pages) {
+            std::vector<std::vector<std::byte>> out;
+            for (const CompressedPage& p : pages) out.push_back(p.bytes);
+            return out;
+        };
+        const ObjectsSectionOutput one = write(1, nullptr);
+        const auto one_pages = bytes_of(PageCompressorPool(kPage, 0).finish(one.objects_data));
+        ASSERT_GT(one_pages.size(), 20u);
         for (const unsigned threads : {2u, 5u}) {
-            const ObjectsSectionOutput many = write(threads);
+            PageCompressorPool pool(kPage, threads - 1);
+            const ObjectsSectionOutput many = write(threads, &pool);
             EXPECT_EQ(many.objects_data, one.objects_data) << threads;
             EXPECT_EQ(many.handle_offsets, one.handle_offsets) << threads;
             EXPECT_EQ(many.class_instance_counts, one.class_instance_counts) << threads;
+            EXPECT_EQ(bytes_of(pool.finish(many.objects_data)), one_pages) << threads;
         }
         // The handle listed twice is written once.
         std::set<std::uint64_t> seen;
         for (const auto& [h, offset] : one.handle_offsets) EXPECT_TRUE(seen.insert(h).second) << h;
+    }
+}
+
+// A pass over the entities in parts gives the findings of each part in
+// the list's order, so that joined they are those of one pass; a list of
+// fewer than two parts is one.
+TEST(DwgObjectWriterThreads, EntityPartsJoinAsOnePass) {
+    const CadDocument doc = threaded_drawing(DxfVersion::AC1032);
+    std::vector<Handle> all;
+    for (const SharedEntity& e : doc.entities) all.push_back(e->handle());
+    using Handles = std::vector<Handle>;
+    const auto scan = [](std::span<const SharedEntity> part, Handles& found) {
+        for (const SharedEntity& e : part) found.push_back(e->handle());
+    };
+    for (const std::size_t part_size : {std::size_t{7}, doc.entities.size() / 3, doc.entities.size()}) {
+        const std::vector<Handles> parts = scan_entity_parts<Handles>(doc.entities, scan, part_size);
+        Handles joined;
+        for (const Handles& p : parts) joined.insert(joined.end(), p.begin(), p.end());
+        EXPECT_EQ(joined, all) << part_size;
+        if (part_size == doc.entities.size())
+            EXPECT_EQ(parts.size(), 1u);
+        else if (support::system::online_processors() > 1)
+            EXPECT_GT(parts.size(), 1u) << part_size;
     }
 }
 
