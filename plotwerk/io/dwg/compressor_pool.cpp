@@ -60,16 +60,17 @@ void PageCompressorPool::submit(std::span<const std::byte> page) {
 }
 
 void PageCompressorPool::start_helper() {
-    auto worker = std::make_unique<Worker>();
-    Worker& w = *worker;
+    // The worker is owned before its thread starts, so that nothing can
+    // free it under a running thread.
+    workers_.push_back(std::make_unique<Worker>());
+    Worker& w = *workers_.back();
     try {
         threads_.emplace_back([this, &w] { run(w); });
     } catch (const std::system_error&) {
         // No thread to be had: the others and the caller take its share.
+        workers_.pop_back();
         helpers_ = static_cast<unsigned>(threads_.size());
-        return;
     }
-    workers_.push_back(std::move(worker));
 }
 
 bool PageCompressorPool::pop(Job& job) {
