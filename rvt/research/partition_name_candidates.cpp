@@ -25,6 +25,50 @@ bool contains_any(std::string_view w, const std::array<std::string_view, N>& par
 
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Which keywords a lower-cased text holds: the material words ("concrete",
+// "gypsum", "glass", "steel", "aluminum", "aluminium", "brick", "insulation",
+// "hardwood", "masonry", "wood"), the room words ("conference", "corridor",
+// "lobby", "office", "classroom") and the floors of a level ("first floor",
+// "second floor"). Every text of a file is classified and nearly none holds
+// one, so the text is passed over once, looking further only where a byte
+// starts a keyword.
+struct Keywords {
+    bool material = false;
+    bool room = false;
+    bool floor = false;
+};
+
+Keywords keywords_in(std::string_view w) {
+    Keywords k;
+    const auto at = [&](std::size_t i, std::string_view word) { return w.compare(i, word.size(), word) == 0; };
+    for (std::size_t i = 0; i < w.size() && !k.material; ++i) {
+        switch (w[i]) {
+            case 'a': k.material = at(i, "aluminum") || at(i, "aluminium"); break;
+            case 'b': k.material = at(i, "brick"); break;
+            case 'c':
+                k.material = at(i, "concrete");
+                k.room = k.room || at(i, "conference") || at(i, "corridor") || at(i, "classroom");
+                break;
+            case 'f': k.floor = k.floor || at(i, "first floor"); break;
+            case 'g': k.material = at(i, "gypsum") || at(i, "glass"); break;
+            case 'h': k.material = at(i, "hardwood"); break;
+            case 'i': k.material = at(i, "insulation"); break;
+            case 'l': k.room = k.room || at(i, "lobby"); break;
+            case 'm': k.material = at(i, "masonry"); break;
+            case 'o': k.room = k.room || at(i, "office"); break;
+            case 's':
+                k.material = at(i, "steel");
+                k.floor = k.floor || at(i, "second floor");
+                break;
+            case 'w': k.material = at(i, "wood"); break;
+            default: break;
+        }
+    }
+    return k;
+}
+
 bool has_letter(std::string_view t) {
     // Nearly every name holds an ASCII letter: answer those without decoding.
     bool non_ascii = false;
@@ -53,18 +97,25 @@ std::optional<NameBucket> classify_name(std::string_view x) {
     for (const char c : t) hex += is_hex(c) ? 1 : 0;
     if (hex >= 32 || !has_letter(t)) return std::nullopt;
 
-    const std::string w = support::text::to_ascii_lower(x);
-    static constexpr std::array<std::string_view, 11> kMaterials = {
-        "concrete", "gypsum", "glass", "steel", "aluminum", "aluminium", "brick", "insulation", "hardwood", "masonry", "wood"};
-    if (contains_any(w, kMaterials)) {
+    // The whole text is lower-cased (its surrounding spaces too: " Roof" is
+    // no level); short texts, nearly all of them, on the stack.
+    std::array<char, 128> stack;
+    std::string heap;
+    std::string_view w;
+    if (x.size() <= stack.size()) {
+        for (std::size_t i = 0; i < x.size(); ++i) stack[i] = ascii_lower(x[i]);
+        w = std::string_view(stack.data(), x.size());
+    } else {
+        heap = support::text::to_ascii_lower(x);
+        w = heap;
+    }
+    const Keywords k = keywords_in(w);
+    if (k.material) {
         if (contains(w, "mats/") || contains(w, "mats\\") || w.ends_with(".xml")) return std::nullopt;
         return NameBucket::Material;
     }
-    if (w == "roof" || (w.size() >= 6 && w.starts_with("level ")) || w == "ground floor" || contains(w, "first floor") ||
-        contains(w, "second floor"))
-        return NameBucket::Level;
-    static constexpr std::array<std::string_view, 5> kRooms = {"conference", "corridor", "lobby", "office", "classroom"};
-    if (contains_any(w, kRooms)) {
+    if (w == "roof" || (w.size() >= 6 && w.starts_with("level ")) || w == "ground floor" || k.floor) return NameBucket::Level;
+    if (k.room) {
         if (w.size() <= 48) return NameBucket::Room;
         return std::nullopt;
     }
