@@ -339,6 +339,19 @@ void provide_standard_table_to_recovery() {
              std::vector<std::string> names;
              for (const auto& row : standard_property_sets::all_sets()) names.emplace_back(row.name);
              return names;
+         },
+         [](std::string_view property) {
+             // Every typed property name of the table, sorted once: a
+             // recovery asks this of each bare parameter name it reads.
+             static const std::vector<std::string_view> typed = [] {
+                 std::vector<std::string_view> out;
+                 for (const auto& row : standard_property_sets::all_sets())
+                     row.for_each_property([&](const standard_property_sets::TypedProperty& p) { out.push_back(p.name); });
+                 std::sort(out.begin(), out.end());
+                 out.erase(std::unique(out.begin(), out.end()), out.end());
+                 return out;
+             }();
+             return std::binary_search(typed.begin(), typed.end(), property);
          }});
     research::partition_schema_mvp::types::provide_export_class_lookup(
         [](std::string_view value, std::string_view category) -> std::optional<std::string> {

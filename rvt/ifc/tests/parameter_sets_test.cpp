@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "rvt/ifc/psets/parameter_sets.hpp"
 #include "rvt/ifc/psets/space_sets.hpp"
+#include "rvt/ifc/psets/standard_property_sets.hpp"
 #include "rvt/research/partition_schema_mvp/parameter_fields.hpp"
 
 namespace ec = rvt::ifc::export_content;
@@ -257,6 +259,20 @@ TEST(NamedParameterSets, TheRecoveryNamesParametersByTheStandardTable) {
     const auto sets = table->set_names();
     EXPECT_TRUE(std::is_sorted(sets.begin(), sets.end()));
     EXPECT_NE(std::find(sets.begin(), sets.end(), "Pset_WallCommon"), sets.end());
+
+    // The table's one answer for a bare name is what asking every set gives.
+    ASSERT_TRUE(table->typed_in_any_set);
+    namespace sps = rvt::ifc::standard_property_sets;
+    std::set<std::string_view> names = {"NoSuchProperty", "firerating", ""};
+    for (const auto& row : sps::all_sets()) {
+        row.for_each_property([&](const sps::TypedProperty& p) { names.insert(p.name); });
+        row.for_each_other([&](std::string_view n) { names.insert(n); });
+    }
+    for (const auto name : names) {
+        bool any = false;
+        for (const auto& set : sets) any = any || table->property_kind(set, name).has_value();
+        EXPECT_EQ(table->typed_in_any_set(name), any) << name;
+    }
 }
 
 TEST(PieceSets, EveryPieceCopiesItsElementsSets) {

@@ -139,6 +139,7 @@ struct PropertyNameAnswers {
 bool table_names_a_property(const StandardTable& table, std::span<const std::string> sets, std::string_view name) {
     if (const auto dot = name.find('.'); dot != std::string_view::npos)
         return table.property_kind(name.substr(0, dot), name.substr(dot + 1)).has_value();
+    if (table.typed_in_any_set) return table.typed_in_any_set(name);
     for (const auto& set : sets)
         if (table.property_kind(set, name)) return true;
     return false;

@@ -45,10 +45,14 @@ void attach_saved_fire_ratings(RevitFile& file, std::uint32_t release, Groups gr
 // What the named parameters need of the standard property set table: the
 // kind code of a typed property of a set (0 Boolean, 1 Identifier, 2 Label,
 // 3 Text, 4 Count, 5 Integer, 6 Length, 7 PositiveLength,
-// 8 ThermalTransmittance), and the set names in table order.
+// 8 ThermalTransmittance), and the set names in table order. A table may
+// also answer at once whether any of its sets has a typed property of a
+// name, which a bare parameter name asks; without that answer each set is
+// asked in turn.
 struct StandardTable {
     std::function<std::optional<std::uint8_t>(std::string_view set, std::string_view property)> property_kind;
     std::function<std::vector<std::string>()> set_names;
+    std::function<bool(std::string_view property)> typed_in_any_set;
 };
 
 // The table lives with the export, a layer above this one: the export hands
