@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "rvt/compression.hpp"
 #include "rvt/elem_table.hpp"
@@ -76,7 +77,9 @@ std::map<std::uint32_t, std::string> element_global_ids_from(std::span<const std
     return out;
 }
 
-std::expected<std::map<std::uint32_t, std::string>, rvt::error::Error> revit_global_ids(RevitFile& file) {
+namespace {
+
+std::expected<std::map<std::uint32_t, std::string>, rvt::error::Error> element_table_global_ids(RevitFile& file) {
     auto records = elem_table::parse_records(file);
     if (!records) return std::unexpected(std::move(records.error()));
     if (records->empty()) return std::map<std::uint32_t, std::string>{};
@@ -88,6 +91,19 @@ std::expected<std::map<std::uint32_t, std::string>, rvt::error::Error> revit_glo
     raw.reserve(records->size());
     for (auto& r : *records) raw.push_back(std::move(r.bytes));
     return element_global_ids_from(raw, *history);
+}
+
+}  // namespace
+
+std::expected<std::map<std::uint32_t, std::string>, rvt::error::Error> revit_global_ids(RevitFile& file) {
+    // The wall cuts and the model's GlobalIds both ask; each answer reads
+    // the element table and the history and hashes every element.
+    using Ids = std::map<std::uint32_t, std::string>;
+    constexpr std::string_view kKey = "revit_global_ids::element_table";
+    if (const auto kept = std::static_pointer_cast<const Ids>(file.kept_result(kKey))) return *kept;
+    auto ids = element_table_global_ids(file);
+    if (ids) file.keep_result(std::string(kKey), std::make_shared<const Ids>(*ids));
+    return ids;
 }
 
 StoredGlobalIds stored_global_ids_in(std::span<const std::span<const std::byte>> partitions,
