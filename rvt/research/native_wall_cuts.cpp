@@ -103,6 +103,15 @@ void WallRecordReader::operator()(const Record& record) {
     steps.try_emplace(id, std::move(list));
 }
 
+void keep_walked_walls(RevitFile& file, const Ids& walls, WallRecordReader reader) {
+    auto next = std::make_shared<WallCutMemo>(wall_cut_memo(file));
+    next->asked_wall_ids.insert(walls.begin(), walls.end());
+    for (auto& [id, list] : reader.steps) next->wall_steps[id] = std::move(list);
+    for (const auto id : reader.seen_walls)
+        if (!reader.roof_joined_walls.contains(id)) next->walls_without_roof_join.insert(id);
+    file.keep_result(std::string(kMemoKey), std::move(next));
+}
+
 std::expected<void, Error> remember_wall_records(RevitFile& file, const Ids& walls, const RecordWalk& walk) {
     const auto& memo = wall_cut_memo(file);
     Ids missing;
@@ -112,12 +121,7 @@ std::expected<void, Error> remember_wall_records(RevitFile& file, const Ids& wal
     WallRecordReader reader;
     auto walked = walk(file, walk_options(missing), [&](Record r) { reader(r); });
     if (!walked) return std::unexpected(std::move(walked.error()));
-    auto next = std::make_shared<WallCutMemo>(wall_cut_memo(file));
-    next->asked_wall_ids.insert(missing.begin(), missing.end());
-    for (auto& [id, list] : reader.steps) next->wall_steps[id] = std::move(list);
-    for (const auto id : reader.seen_walls)
-        if (!reader.roof_joined_walls.contains(id)) next->walls_without_roof_join.insert(id);
-    file.keep_result(std::string(kMemoKey), std::move(next));
+    keep_walked_walls(file, missing, std::move(reader));
     return {};
 }
 

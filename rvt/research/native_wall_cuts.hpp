@@ -54,6 +54,10 @@ struct WallRecordReader {
     void operator()(const Record& record);
 };
 
+// Keeps what a reader saw of the records a walk delivered for these walls
+// (every record of theirs, from a walk with the options of the wall walk),
+// so that the wall walk is not run again for them.
+void keep_walked_walls(RevitFile& file, const Ids& walls, WallRecordReader reader);
 // Makes sure every requested wall has been asked for, with at most one walk.
 std::expected<void, Error> remember_wall_records(RevitFile& file, const Ids& walls,
                                                  const RecordWalk& walk = native_graph_reads::extract_graphs());

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "rvt/reader.hpp"
+#include "rvt/research/native_wall_cuts.hpp"
 #include "rvt/research/native_wall_types.hpp"
 #include "rvt/research/native_walls.hpp"
 
@@ -418,8 +419,16 @@ std::expected<NativeWalls, Error> native_walls_and_top_joins_into(RevitFile& fil
     options.classes = {"BasicWallType"};
     options.source_label = "native_wall";
     Visit visit{read, extra, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
-    auto walked = reads.walk()(file, options, [&](Record r) { visit(r); });
+    // The wall cuts read the same wall records later: what they need is
+    // taken from this walk, whose options differ from theirs only by the
+    // wall types it also delivers and by noting value sources.
+    native_wall_cuts::WallRecordReader cuts;
+    auto walked = reads.walk()(file, options, [&](Record r) {
+        if (options.ids.contains(r.element_id)) cuts(r);
+        visit(r);
+    });
     if (!walked) return std::unexpected(std::move(walked.error()));
+    native_wall_cuts::keep_walked_walls(file, options.ids, std::move(cuts));
 
     auto& out = visit.out;
     note_joined_sources(file, out);
