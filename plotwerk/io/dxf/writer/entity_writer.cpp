@@ -166,8 +166,12 @@ DxfResult<void> SectionWriter::write_entity_with_owner(const EntityType& entity,
 
 DxfResult<void> SectionWriter::write_common_entity_data(const EntityCommon& c, Handle owner) {
     StickyWriter& w = w_;
+    // An owner that is not written gives way to model space; model space
+    // itself, the owner of most entities, needs no look-up.
     Handle settled = owner;
-    if (!owner.is_null() && !written_.empty() && !written_.contains(owner) && !model_space_.is_null()) settled = model_space_;
+    if (owner != model_space_ && !owner.is_null() && !written_.empty() && !written_.contains(owner) &&
+        !model_space_.is_null())
+        settled = model_space_;
     w.write_handle(5, c.handle);
     w.write_handle(330, settled);
     const EntityCommonRare& rare = c.rare_fields();
