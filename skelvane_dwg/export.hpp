@@ -139,6 +139,8 @@ private:
     // Gives a lent record's entity the handle and the place in model space
     // that adding it would, and notes the handles its writing takes.
     std::expected<void, std::string> list_lent(const exchange::Entity& entity);
+    // The record handle of the block of an exchange index, or null.
+    plotwerk::Handle insert_block(std::size_t block);
     // The next lent entity of model space or of the pictures, made again.
     std::expected<plotwerk::EntityType, std::string> remake(Lent& lent, bool in_block);
 
@@ -159,6 +161,11 @@ private:
     std::uint64_t next_handle_ = 0;
     // The lent inserts of each block record.
     plotwerk::HandleHashMap<std::vector<plotwerk::Handle>> inserts_;
+    // Found once for every lent entity: the position of model space's
+    // record among the block records, and the record handle of each block
+    // (by its exchange index; null until found).
+    std::size_t model_record_ = SIZE_MAX;
+    std::vector<plotwerk::Handle> block_handles_;
     std::optional<plotwerk::EntityType> lent_entity_;
 };
 
