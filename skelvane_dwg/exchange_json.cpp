@@ -289,22 +289,15 @@ struct TreeNodes {
         v.tree_ = &tree;
         v.kind_ = kind;
     }
-    void close(Marks m, bool object) {
+    // An object comes with the key bits of its keys (see Checker::object).
+    void close(Marks m, bool object, std::uint32_t keys = ~std::uint32_t{0}) {
         if (muted) return;
         Value v;
         v.tree_ = &tree;
         v.kind_ = object ? Value::Kind::Object : Value::Kind::Array;
         v.u_ = tree.nodes_.size();
         v.count_ = (tree.pending_.size() - m.pending) / (object ? 2 : 1);
-        if (object) {
-            // An escaped key is found by its decoded text: no bits are noted then.
-            std::uint32_t keys = 0;
-            for (std::size_t i = m.pending; i < tree.pending_.size(); i += 2) {
-                const Value& key = tree.pending_[i];
-                keys |= key.escaped_ ? ~std::uint32_t{0} : Value::key_bit({key.ptr_, static_cast<std::size_t>(key.count_)});
-            }
-            v.keys_ = keys;
-        }
+        if (object) v.keys_ = keys;
         tree.nodes_.insert(tree.nodes_.end(), tree.pending_.begin() + static_cast<std::ptrdiff_t>(m.pending), tree.pending_.end());
         tree.pending_.resize(m.pending);
         tree.pending_.push_back(v);
@@ -336,7 +329,7 @@ struct NoNodes {
     void string(const char*, std::size_t, bool) noexcept {}
     void number(const char*, const char*, const NumberParts&) noexcept {}
     void literal(Value::Kind) noexcept {}
-    void close(Marks, bool) noexcept {}
+    void close(Marks, bool, std::uint32_t = 0) noexcept {}
     void drop(Marks) noexcept {}
     void close_dropped(std::uint64_t) noexcept {}
 };
@@ -434,11 +427,14 @@ private:
         const auto marks = nodes_.open();
         if (peek() == '}') {
             ++p_;
-            nodes_.close(marks, true);
+            nodes_.close(marks, true, 0);
             return true;
         }
         if (levels_.size() <= depth) levels_.resize(depth + 1);
         levels_[depth].clear();
+        // The key bits of the object's keys, for finding its members; an
+        // escaped key is found by its decoded text: no bits are noted then.
+        std::uint32_t key_bits = 0;
         while (true) {
             if (peek() != '"') return fail(p_ >= end_ ? "the text ends inside an object" : "a key should be here", p_);
             const char* const key_at = p_;
@@ -446,6 +442,7 @@ private:
             if (!string(&escaped)) return false;
             const std::string_view raw(key_at + 1, static_cast<std::size_t>(p_ - key_at - 2));
             nodes_.string(raw.data(), raw.size(), escaped);
+            key_bits |= escaped ? ~std::uint32_t{0} : Value::key_bit(raw);
             // Looked up again for each key: deeper objects may move the levels.
             Keys& keys = levels_[depth];
             const std::string_view key = escaped ? keys.keep(raw) : raw;
@@ -468,7 +465,7 @@ private:
             }
             if (peek() == '}') {
                 ++p_;
-                nodes_.close(marks, true);
+                nodes_.close(marks, true, key_bits);
                 return true;
             }
             return fail(p_ >= end_ ? "the text ends inside an object" : "',' or '}' should be here", p_);

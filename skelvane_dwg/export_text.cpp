@@ -99,8 +99,8 @@ plotwerk::MText convert_mtext(const exchange::MText& t, const Names& names) {
 
 plotwerk::Insert convert_insert(exchange::Insert insert, const Names& names, const plotwerk::InternedName& layer,
                                plotwerk::Color color) {
-    const std::string block = insert.block < names.blocks.size() ? names.blocks[insert.block] : std::string();
-    plotwerk::Insert out = plotwerk::Insert::make(block, vec(insert.position));
+    plotwerk::Insert out = plotwerk::Insert::make(
+        insert.block < names.blocks.size() ? names.blocks[insert.block] : std::string(), vec(insert.position));
     out.x_scale = insert.scale[0];
     out.y_scale = insert.scale[1];
     out.z_scale = insert.scale[2];
@@ -112,8 +112,9 @@ plotwerk::Insert convert_insert(exchange::Insert insert, const Names& names, con
     // again only when it changes.
     std::string_view style;
     plotwerk::InternedName style_name;
+    out.attributes.reserve(insert.attributes.size());
     for (auto& field : insert.attributes) {
-        plotwerk::AttributeEntity a = plotwerk::AttributeEntity::make(field.tag, percent_rule(field.value));
+        plotwerk::AttributeEntity a = plotwerk::AttributeEntity::make(std::move(field.tag), percent_rule(field.value));
         const FieldPlacement at = field_placement(field);
         a.insertion_point = at.first;
         a.alignment_point = at.second;
