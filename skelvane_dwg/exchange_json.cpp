@@ -792,14 +792,28 @@ Step step(std::string_view raw, std::size_t i) noexcept {
 std::size_t Value::chars_up_to(std::size_t limit) const noexcept {
     if (kind_ != Kind::String) return 0;
     const std::string_view raw(ptr_, static_cast<std::size_t>(count_));
+    // Checked text is valid UTF-8: a character is a byte that does not
+    // continue one, counted eight bytes at a time where no escape is among
+    // them; an escape is one character.
     std::size_t chars = 0;
-    if (!escaped_) {
-        for (std::size_t i = 0; i < raw.size() && chars <= limit; ++i)
-            if ((static_cast<unsigned char>(raw[i]) & 0xC0) != 0x80) ++chars;
-        return chars;
+    for (std::size_t i = 0; i < raw.size() && chars <= limit;) {
+        if (raw.size() - i >= 8) {
+            const std::uint64_t x = load8(raw.data() + i);
+            if (!escaped_ || bytes_equal(x, '\\') == 0) {
+                chars += 8 - static_cast<std::size_t>(std::popcount(x & ~(x << 1) & kHighs));
+                i += 8;
+                continue;
+            }
+        }
+        if (escaped_ && raw[i] == '\\') {
+            i += step(raw, i).raw;
+            ++chars;
+            continue;
+        }
+        if ((static_cast<unsigned char>(raw[i]) & 0xC0) != 0x80) ++chars;
+        ++i;
     }
-    for (std::size_t i = 0; i < raw.size() && chars <= limit; ++chars) i += step(raw, i).raw;
-    return chars;
+    return std::min(chars, limit + 1);
 }
 
 std::size_t Value::bytes_up_to(std::size_t limit) const noexcept {

@@ -77,8 +77,17 @@ struct Box {
             min = max = p;
             return;
         }
-        min = {std::fmin(min.x, p.x), std::fmin(min.y, p.y), std::fmin(min.z, p.z)};
-        max = {std::fmax(max.x, p.x), std::fmax(max.y, p.y), std::fmax(max.z, p.z)};
+        grow(min.x, max.x, p.x);
+        grow(min.y, max.y, p.y);
+        grow(min.z, max.z, p.z);
+    }
+
+private:
+    // A value strictly inside keeps a bound as it is; any other goes
+    // through fmin and fmax, so signed zeros and NaNs come out as they do.
+    static void grow(double& low, double& high, double v) noexcept {
+        if (!(low < v)) low = std::fmin(low, v);
+        if (!(v < high)) high = std::fmax(high, v);
     }
 };
 

@@ -33,15 +33,22 @@ double shift(exchange::Align align, std::string_view text, double height) noexce
 std::string escape_mtext(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 8);
-    for (char c : text) {
-        switch (c) {
-        case '{': out += "\\{"; break;
-        case '}': out += "\\}"; break;
-        case '\n': out += "\\P"; break;
-        case '\\': out += "\\\\"; break;
-        default: out.push_back(c);
+    // The plain runs between the characters replaced are copied whole.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::string_view replaced;
+        switch (text[i]) {
+        case '{': replaced = "\\{"; break;
+        case '}': replaced = "\\}"; break;
+        case '\n': replaced = "\\P"; break;
+        case '\\': replaced = "\\\\"; break;
+        default: continue;
         }
+        out.append(text.substr(run, i - run));
+        out.append(replaced);
+        run = i + 1;
     }
+    out.append(text.substr(run));
     return out;
 }
 

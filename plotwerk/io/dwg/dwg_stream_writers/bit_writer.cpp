@@ -124,14 +124,13 @@ bool all_ascii(std::string_view text) noexcept {
 }  // namespace
 
 void DwgBitWriter::write_ascii_units(std::string_view text) {
-    // Each byte is its own code unit, low byte first; two units go out as
-    // one 32-bit step.
+    // Each byte is its own code unit, low byte first; three units go out
+    // as one 48-bit step.
+    auto unit = [&](std::size_t i, int shift) { return std::uint64_t{static_cast<unsigned char>(text[i])} << shift; };
     std::size_t i = 0;
-    for (; i + 2 <= text.size(); i += 2)
-        put_bits((std::uint32_t{static_cast<unsigned char>(text[i])} << 24) |
-                     (std::uint32_t{static_cast<unsigned char>(text[i + 1])} << 8),
-                 32);
-    if (i < text.size()) write_raw_short(static_cast<std::int16_t>(static_cast<unsigned char>(text[i])));
+    for (; i + 3 <= text.size(); i += 3) put_bits(unit(i, 40) | unit(i + 1, 24) | unit(i + 2, 8), 48);
+    if (i + 2 == text.size()) put_bits(unit(i, 24) | unit(i + 1, 8), 32);
+    else if (i + 1 == text.size()) put_bits(unit(i, 8), 16);
 }
 
 void DwgBitWriter::write_variable_text(std::string_view text) {
