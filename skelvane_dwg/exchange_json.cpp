@@ -289,22 +289,15 @@ struct TreeNodes {
         v.tree_ = &tree;
         v.kind_ = kind;
     }
-    void close(Marks m, bool object) {
+    // An object comes with the key bits of its keys (see Checker::object).
+    void close(Marks m, bool object, std::uint32_t keys = ~std::uint32_t{0}) {
         if (muted) return;
         Value v;
         v.tree_ = &tree;
         v.kind_ = object ? Value::Kind::Object : Value::Kind::Array;
         v.u_ = tree.nodes_.size();
         v.count_ = (tree.pending_.size() - m.pending) / (object ? 2 : 1);
-        if (object) {
-            // An escaped key is found by its decoded text: no bits are noted then.
-            std::uint32_t keys = 0;
-            for (std::size_t i = m.pending; i < tree.pending_.size(); i += 2) {
-                const Value& key = tree.pending_[i];
-                keys |= key.escaped_ ? ~std::uint32_t{0} : Value::key_bit({key.ptr_, static_cast<std::size_t>(key.count_)});
-            }
-            v.keys_ = keys;
-        }
+        if (object) v.keys_ = keys;
         tree.nodes_.insert(tree.nodes_.end(), tree.pending_.begin() + static_cast<std::ptrdiff_t>(m.pending), tree.pending_.end());
         tree.pending_.resize(m.pending);
         tree.pending_.push_back(v);
@@ -336,7 +329,7 @@ struct NoNodes {
     void string(const char*, std::size_t, bool) noexcept {}
     void number(const char*, const char*, const NumberParts&) noexcept {}
     void literal(Value::Kind) noexcept {}
-    void close(Marks, bool) noexcept {}
+    void close(Marks, bool, std::uint32_t = 0) noexcept {}
     void drop(Marks) noexcept {}
     void close_dropped(std::uint64_t) noexcept {}
 };
@@ -434,11 +427,14 @@ private:
         const auto marks = nodes_.open();
         if (peek() == '}') {
             ++p_;
-            nodes_.close(marks, true);
+            nodes_.close(marks, true, 0);
             return true;
         }
         if (levels_.size() <= depth) levels_.resize(depth + 1);
         levels_[depth].clear();
+        // The key bits of the object's keys, for finding its members; an
+        // escaped key is found by its decoded text: no bits are noted then.
+        std::uint32_t key_bits = 0;
         while (true) {
             if (peek() != '"') return fail(p_ >= end_ ? "the text ends inside an object" : "a key should be here", p_);
             const char* const key_at = p_;
@@ -446,6 +442,7 @@ private:
             if (!string(&escaped)) return false;
             const std::string_view raw(key_at + 1, static_cast<std::size_t>(p_ - key_at - 2));
             nodes_.string(raw.data(), raw.size(), escaped);
+            key_bits |= escaped ? ~std::uint32_t{0} : Value::key_bit(raw);
             // Looked up again for each key: deeper objects may move the levels.
             Keys& keys = levels_[depth];
             const std::string_view key = escaped ? keys.keep(raw) : raw;
@@ -468,7 +465,7 @@ private:
             }
             if (peek() == '}') {
                 ++p_;
-                nodes_.close(marks, true);
+                nodes_.close(marks, true, key_bits);
                 return true;
             }
             return fail(p_ >= end_ ? "the text ends inside an object" : "',' or '}' should be here", p_);
@@ -795,14 +792,28 @@ Step step(std::string_view raw, std::size_t i) noexcept {
 std::size_t Value::chars_up_to(std::size_t limit) const noexcept {
     if (kind_ != Kind::String) return 0;
     const std::string_view raw(ptr_, static_cast<std::size_t>(count_));
+    // Checked text is valid UTF-8: a character is a byte that does not
+    // continue one, counted eight bytes at a time where no escape is among
+    // them; an escape is one character.
     std::size_t chars = 0;
-    if (!escaped_) {
-        for (std::size_t i = 0; i < raw.size() && chars <= limit; ++i)
-            if ((static_cast<unsigned char>(raw[i]) & 0xC0) != 0x80) ++chars;
-        return chars;
+    for (std::size_t i = 0; i < raw.size() && chars <= limit;) {
+        if (raw.size() - i >= 8) {
+            const std::uint64_t x = load8(raw.data() + i);
+            if (!escaped_ || bytes_equal(x, '\\') == 0) {
+                chars += 8 - static_cast<std::size_t>(std::popcount(x & ~(x << 1) & kHighs));
+                i += 8;
+                continue;
+            }
+        }
+        if (escaped_ && raw[i] == '\\') {
+            i += step(raw, i).raw;
+            ++chars;
+            continue;
+        }
+        if ((static_cast<unsigned char>(raw[i]) & 0xC0) != 0x80) ++chars;
+        ++i;
     }
-    for (std::size_t i = 0; i < raw.size() && chars <= limit; ++chars) i += step(raw, i).raw;
-    return chars;
+    return std::min(chars, limit + 1);
 }
 
 std::size_t Value::bytes_up_to(std::size_t limit) const noexcept {

@@ -348,12 +348,18 @@ std::expected<void, std::string> Builder::list_lent(const exchange::Entity& enti
     auto h = cad.allocate_handle();
     if (!h) return std::unexpected(fmt::format("cannot add an entity: {}", h.error().to_string()));
     plotwerk::BlockRecord* owner = nullptr;
-    if (const Handle model = cad.header.model_space_block_record; !model.is_null())
-        for (auto& b : cad.block_records)
-            if (b.handle == model) {
-                owner = &b;
-                break;
-            }
+    if (const Handle model = cad.header.model_space_block_record; !model.is_null()) {
+        if (model_record_ < cad.block_records.size() && (cad.block_records.begin() + model_record_)->handle == model) {
+            owner = &*(cad.block_records.begin() + model_record_);
+        } else {
+            for (auto it = cad.block_records.begin(); it != cad.block_records.end(); ++it)
+                if (it->handle == model) {
+                    owner = &*it;
+                    model_record_ = static_cast<std::size_t>(it - cad.block_records.begin());
+                    break;
+                }
+        }
+    }
     if (!owner) owner = cad.block_records.get_mut("*Model_Space");
     if (owner) owner->entity_handles.push_back(*h);
     next_handle_ = std::max(next_handle_, h->value + 1);
@@ -361,12 +367,21 @@ std::expected<void, std::string> Builder::list_lent(const exchange::Entity& enti
     // their end marker; a DWG writer lists the inserts of each block.
     if (const auto* insert = exchange::get_if<exchange::Insert>(&entity.shape)) {
         if (!insert->attributes.empty()) extra_handles_ += insert->attributes.size() + 1;
-        const std::string_view block =
-            insert->block < names_.blocks.size() ? std::string_view(names_.blocks[insert->block]) : std::string_view();
-        if (const plotwerk::BlockRecord* b = cad.block_records.get(block); b && !b->handle.is_null())
-            inserts_[b->handle].push_back(*h);
+        if (const Handle block = insert_block(insert->block); !block.is_null()) inserts_[block].push_back(*h);
     }
     return {};
+}
+
+Handle Builder::insert_block(std::size_t block) {
+    if (block < block_handles_.size() && !block_handles_[block].is_null()) return block_handles_[block];
+    const std::string_view name = block < names_.blocks.size() ? std::string_view(names_.blocks[block]) : std::string_view();
+    const plotwerk::BlockRecord* b = built_.document.block_records.get(name);
+    if (!b || b->handle.is_null()) return {};
+    if (block < names_.blocks.size()) {
+        if (block_handles_.size() <= block) block_handles_.resize(names_.blocks.size());
+        block_handles_[block] = b->handle;
+    }
+    return b->handle;
 }
 
 std::expected<plotwerk::EntityType, std::string> Builder::remake(Lent& lent, bool in_block) {

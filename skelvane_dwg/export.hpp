@@ -77,8 +77,17 @@ struct Box {
             min = max = p;
             return;
         }
-        min = {std::fmin(min.x, p.x), std::fmin(min.y, p.y), std::fmin(min.z, p.z)};
-        max = {std::fmax(max.x, p.x), std::fmax(max.y, p.y), std::fmax(max.z, p.z)};
+        grow(min.x, max.x, p.x);
+        grow(min.y, max.y, p.y);
+        grow(min.z, max.z, p.z);
+    }
+
+private:
+    // A value strictly inside keeps a bound as it is; any other goes
+    // through fmin and fmax, so signed zeros and NaNs come out as they do.
+    static void grow(double& low, double& high, double v) noexcept {
+        if (!(low < v)) low = std::fmin(low, v);
+        if (!(v < high)) high = std::fmax(high, v);
     }
 };
 
@@ -139,6 +148,8 @@ private:
     // Gives a lent record's entity the handle and the place in model space
     // that adding it would, and notes the handles its writing takes.
     std::expected<void, std::string> list_lent(const exchange::Entity& entity);
+    // The record handle of the block of an exchange index, or null.
+    plotwerk::Handle insert_block(std::size_t block);
     // The next lent entity of model space or of the pictures, made again.
     std::expected<plotwerk::EntityType, std::string> remake(Lent& lent, bool in_block);
 
@@ -159,6 +170,11 @@ private:
     std::uint64_t next_handle_ = 0;
     // The lent inserts of each block record.
     plotwerk::HandleHashMap<std::vector<plotwerk::Handle>> inserts_;
+    // Found once for every lent entity: the position of model space's
+    // record among the block records, and the record handle of each block
+    // (by its exchange index; null until found).
+    std::size_t model_record_ = SIZE_MAX;
+    std::vector<plotwerk::Handle> block_handles_;
     std::optional<plotwerk::EntityType> lent_entity_;
 };
 

@@ -33,15 +33,22 @@ double shift(exchange::Align align, std::string_view text, double height) noexce
 std::string escape_mtext(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 8);
-    for (char c : text) {
-        switch (c) {
-        case '{': out += "\\{"; break;
-        case '}': out += "\\}"; break;
-        case '\n': out += "\\P"; break;
-        case '\\': out += "\\\\"; break;
-        default: out.push_back(c);
+    // The plain runs between the characters replaced are copied whole.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::string_view replaced;
+        switch (text[i]) {
+        case '{': replaced = "\\{"; break;
+        case '}': replaced = "\\}"; break;
+        case '\n': replaced = "\\P"; break;
+        case '\\': replaced = "\\\\"; break;
+        default: continue;
         }
+        out.append(text.substr(run, i - run));
+        out.append(replaced);
+        run = i + 1;
     }
+    out.append(text.substr(run));
     return out;
 }
 
@@ -99,8 +106,8 @@ plotwerk::MText convert_mtext(const exchange::MText& t, const Names& names) {
 
 plotwerk::Insert convert_insert(exchange::Insert insert, const Names& names, const plotwerk::InternedName& layer,
                                plotwerk::Color color) {
-    const std::string block = insert.block < names.blocks.size() ? names.blocks[insert.block] : std::string();
-    plotwerk::Insert out = plotwerk::Insert::make(block, vec(insert.position));
+    plotwerk::Insert out = plotwerk::Insert::make(
+        insert.block < names.blocks.size() ? names.blocks[insert.block] : std::string(), vec(insert.position));
     out.x_scale = insert.scale[0];
     out.y_scale = insert.scale[1];
     out.z_scale = insert.scale[2];
@@ -112,8 +119,9 @@ plotwerk::Insert convert_insert(exchange::Insert insert, const Names& names, con
     // again only when it changes.
     std::string_view style;
     plotwerk::InternedName style_name;
+    out.attributes.reserve(insert.attributes.size());
     for (auto& field : insert.attributes) {
-        plotwerk::AttributeEntity a = plotwerk::AttributeEntity::make(field.tag, percent_rule(field.value));
+        plotwerk::AttributeEntity a = plotwerk::AttributeEntity::make(std::move(field.tag), percent_rule(field.value));
         const FieldPlacement at = field_placement(field);
         a.insertion_point = at.first;
         a.alignment_point = at.second;

@@ -180,7 +180,32 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 BufferedWriter::BufferedWriter(int fd, std::size_t capacity) : fd_(fd), buf_(capacity ? capacity : 1) {}
 
+namespace {
+
+// Once a large output has a few more mebibytes written, the disk is set to
+// take them while the writer goes on, rather than all at the final sync. Only
+// started, never waited for; anything but a regular file declines it.
+constexpr off_t kWritebackStep = off_t{8} << 20;
+
+void start_writeback(int fd, std::size_t written) {
+#ifdef __linux__
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    if (end < 0) return;
+    const off_t start = end - static_cast<off_t>(written);
+    const off_t done = end / kWritebackStep * kWritebackStep;
+    if (done <= start / kWritebackStep * kWritebackStep) return;  // no step completed by this write
+    const off_t from = std::max<off_t>(0, start / kWritebackStep * kWritebackStep);
+    (void)::sync_file_range(fd, from, done - from, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+    (void)written;
+#endif
+}
+
+}  // namespace
+
 std::expected<void, IoError> BufferedWriter::write_all(const std::byte* p, std::size_t n) {
+    const std::size_t written = n;
     while (n > 0) {
         ssize_t w = ::write(fd_, p, n);
         if (w < 0) {
@@ -190,6 +215,7 @@ std::expected<void, IoError> BufferedWriter::write_all(const std::byte* p, std::
         p += w;
         n -= static_cast<std::size_t>(w);
     }
+    if (written != 0) start_writeback(fd_, written);
     return {};
 }
 

@@ -40,10 +40,23 @@ const std::string* layer_zero_text() {
     return z;
 }
 
+// Nor for "Standard", the text style every new text and attribute starts
+// with.
+const std::string* standard_text() {
+    static const std::string* s = pool().intern("Standard");
+    return s;
+}
+
+const std::string* interned(std::string_view text) {
+    if (text.empty()) return empty_text();
+    if (text == "0") return layer_zero_text();
+    if (text == "Standard") return standard_text();
+    return pool().intern(text);
+}
+
 }  // namespace
 
 InternedName::InternedName() noexcept : p_(empty_text()) {}
-InternedName::InternedName(std::string_view text)
-    : p_(text.empty() ? empty_text() : text == "0" ? layer_zero_text() : pool().intern(text)) {}
+InternedName::InternedName(std::string_view text) : p_(interned(text)) {}
 
 }  // namespace plotwerk

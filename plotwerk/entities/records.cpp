@@ -80,7 +80,10 @@ void PolyfaceFace::reverse() noexcept {
 
 double estimated_text_width(std::string_view value, double height, double width_factor) noexcept {
     double sum = -0.0;
-    for (const auto& cp : support::text::code_points(value)) {
+    // An ASCII start is one narrow character a byte, with nothing to decode.
+    std::size_t ascii = 0;
+    for (; ascii < value.size() && static_cast<unsigned char>(value[ascii]) < 0x80; ++ascii) sum += 0.6;
+    for (const auto& cp : support::text::code_points(value.substr(ascii))) {
         const char32_t c = cp.value;
         const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
                           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||

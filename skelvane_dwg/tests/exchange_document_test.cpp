@@ -237,7 +237,8 @@ TEST(ExchangeDocument, ListsReadRecordByRecord) {
 TEST(ExchangeDocument, ValuesOfTheText) {
     const std::string numbers = R"([1, -1, 1.0, 18446744073709551615, 18446744073709551616, -0, -9223372036854775808,
         0.1, 2.5e-3, 123456789012345678901234567890, 1e-400, 4.9e-324, 1.7976931348623157e308, 0.30000000000000004])";
-    const std::string strings = R"({"a": "x\n\u00e9\ud83d\ude00\"", "b": "plain", "c": "\\", "\u0064e": 1})";
+    const std::string strings = R"({"a": "x\n\u00e9\ud83d\ude00\"", "b": "plain", "c": "\\", "\u0064e": 1,)"
+                                R"("e": "aé€😀bcdefghijé€😀klmno", "f": "abcdefgh\u00e9ijklmnop€qrstuvwx\n"})";
     auto expect_numbers = [](const ex::Value& v) {
         ASSERT_EQ(v.size(), 14u);
         EXPECT_TRUE(v[0].is_unsigned());
@@ -259,6 +260,12 @@ TEST(ExchangeDocument, ValuesOfTheText) {
         EXPECT_EQ(o.find("a")->chars_up_to(100), 5u);
         EXPECT_EQ(o.find("a")->chars_up_to(2), 3u);  // counting stops past the limit
         EXPECT_EQ(o.find("a")->bytes_up_to(100), 9u);
+        // Longer texts, with characters of several bytes across eight-byte
+        // steps, plain and with escapes among plain runs.
+        EXPECT_EQ(o.find("e")->chars_up_to(100), 21u);
+        EXPECT_EQ(o.find("e")->chars_up_to(10), 11u);
+        EXPECT_EQ(o.find("f")->chars_up_to(100), 27u);
+        EXPECT_EQ(o.find("f")->chars_up_to(9), 10u);
         EXPECT_EQ(o.find("b")->text(), "plain");
         EXPECT_EQ(o.find("c")->text(), "\\");
         EXPECT_EQ(o.find("d"), nullptr);

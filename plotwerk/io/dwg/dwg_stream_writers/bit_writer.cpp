@@ -115,12 +115,38 @@ void DwgBitWriter::write_handle_relative(std::uint64_t reference, std::uint64_t 
     }
 }
 
+namespace {
+
+bool all_ascii(std::string_view text) noexcept {
+    return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+void DwgBitWriter::write_ascii_units(std::string_view text) {
+    // Each byte is its own code unit, low byte first; three units go out
+    // as one 48-bit step.
+    auto unit = [&](std::size_t i, int shift) { return std::uint64_t{static_cast<unsigned char>(text[i])} << shift; };
+    std::size_t i = 0;
+    for (; i + 3 <= text.size(); i += 3) put_bits(unit(i, 40) | unit(i + 1, 24) | unit(i + 2, 8), 48);
+    if (i + 2 == text.size()) put_bits(unit(i, 24) | unit(i + 1, 8), 32);
+    else if (i + 1 == text.size()) put_bits(unit(i, 8), 16);
+}
+
 void DwgBitWriter::write_variable_text(std::string_view text) {
     if (text.empty()) {
         write_bit_short(0);
         return;
     }
     if (family_ >= DwgVersion::AC21) {
+        // Plain ASCII, most texts and names, is its own UTF-16: written
+        // without converting.
+        if (all_ascii(text)) {
+            const std::string_view kept = text.substr(0, 0x7FFF);
+            write_bit_short(static_cast<std::int16_t>(kept.size()));
+            write_ascii_units(kept);
+            return;
+        }
         std::u16string units = support::text::to_utf16(text);
         if (units.size() > 0x7FFF) units.resize(0x7FFF);
         write_bit_short(static_cast<std::int16_t>(units.size()));
@@ -139,6 +165,13 @@ void DwgBitWriter::write_variable_text(std::string_view text) {
 }
 
 void DwgBitWriter::write_text_unicode(std::string_view text) {
+    if (all_ascii(text)) {
+        const std::string_view kept = text.substr(0, 0x7FFE);
+        write_raw_short(static_cast<std::int16_t>(kept.size() + 1));
+        write_ascii_units(kept);
+        write_raw_short(0);
+        return;
+    }
     std::u16string units = support::text::to_utf16(text);
     if (units.size() > 0x7FFE) units.resize(0x7FFE);
     write_raw_short(static_cast<std::int16_t>(units.size() + 1));

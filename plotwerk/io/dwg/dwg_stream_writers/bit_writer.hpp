@@ -209,6 +209,8 @@ private:
     }
     void store_bytes(std::uint64_t word, unsigned whole);
     void store_partial(std::uint8_t b);
+    // The UTF-16 code units of ASCII text, without its count.
+    void write_ascii_units(std::string_view text);
     // Room for eight more bytes at pos_.
     void make_room();
 

@@ -73,6 +73,8 @@ TEST(DwgBitCodes, ExactEncodings) {
 }
 
 TEST(DwgBitCodes, RoundTripInEveryFamily) {
+    // ASCII texts of every length modulo three, as their units go out three at a time.
+    constexpr std::string_view kTexts[] = {"a", "ab", "abc", "abcd", "Room 12345"};
     for (const auto& f : kFamilies) {
         DwgBitWriter w(f.family, f.version);
         const std::int16_t shorts[] = {0, 1, 255, 256, 257, -1, 32767, -32768};
@@ -105,6 +107,7 @@ TEST(DwgBitCodes, RoundTripInEveryFamily) {
         for (std::uint64_t t : {0x101ull, 0xFFull, 0x500ull, 0x10ull}) w.write_handle_relative(0x100, t);
         w.write_variable_text("Layer 1");
         w.write_variable_text("");
+        for (std::string_view t : kTexts) w.write_variable_text(t);
         if (f.family >= DwgVersion::AC18) w.write_cm_true_color(Color::rgb(1, 2, 3));
         const Color colors[] = {Color::by_layer(), Color::by_block(), Color::by_entity(), Color::index(5),
                                 Color::rgb(10, 20, 30)};
@@ -139,6 +142,7 @@ TEST(DwgBitCodes, RoundTripInEveryFamily) {
         for (std::uint64_t t : {0x101ull, 0xFFull, 0x500ull, 0x10ull}) EXPECT_EQ(r.read_handle_reference(0x100).handle, t);
         EXPECT_EQ(r.read_variable_text(), "Layer 1");
         EXPECT_EQ(r.read_variable_text(), "");
+        for (std::string_view t : kTexts) EXPECT_EQ(r.read_variable_text(), t);
         if (f.version >= DxfVersion::AC1018) {
             EXPECT_EQ(r.read_cm_color(), Color::rgb(1, 2, 3));
         }

@@ -166,8 +166,15 @@ DxfResult<void> SectionWriter::write_entity_with_owner(const EntityType& entity,
 
 DxfResult<void> SectionWriter::write_common_entity_data(const EntityCommon& c, Handle owner) {
     StickyWriter& w = w_;
+    // An owner that is not written gives way to model space. Model space
+    // itself, the owner of most entities, needs no look-up, nor does the
+    // owner last found written (an insert, for its attributes and end).
     Handle settled = owner;
-    if (!owner.is_null() && !written_.empty() && !written_.contains(owner) && !model_space_.is_null()) settled = model_space_;
+    if (owner != model_space_ && owner != written_owner_ && !owner.is_null() && !written_.empty() &&
+        !model_space_.is_null()) {
+        if (written_.contains(owner)) written_owner_ = owner;
+        else settled = model_space_;
+    }
     w.write_handle(5, c.handle);
     w.write_handle(330, settled);
     const EntityCommonRare& rare = c.rare_fields();

@@ -322,6 +322,7 @@ private:
     Handle by_layer_line_type_{};
     Handle by_block_line_type_{};
     Handle model_space_{};
+    Handle written_owner_{};  // the owner last found written: the records of one owner look it up once
     Handle fallback_root_{};
     Handle default_plot_style_{};
     DxfVersion source_version_ = DxfVersion::Unknown;

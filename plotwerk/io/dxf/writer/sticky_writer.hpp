@@ -49,6 +49,18 @@ public:
         return pass([&] { return encoder_->write_binary(code, bytes); });
     }
 
+    // The points as DxfStreamWriter writes them, with the pairs passed on
+    // directly rather than through the interface.
+    DxfResult<void> write_point2d(std::int32_t code, double x, double y) {
+        if (auto r = write_double(code, x); !r) return r;
+        return write_double(code + 10, y);
+    }
+    DxfResult<void> write_point3d(std::int32_t code, const Vector3& p) {
+        if (auto r = write_double(code, p.x); !r) return r;
+        if (auto r = write_double(code + 10, p.y); !r) return r;
+        return write_double(code + 20, p.z);
+    }
+
     bool failed() const noexcept { return error_.has_value(); }
     // Nothing, or the first error.
     DxfResult<void> status() const {
@@ -68,13 +80,16 @@ public:
     }
 
 private:
+    // Inline: a pair is written through one call of the encoder; what
+    // happens after a failure stays out of the way.
     template <typename F>
-    DxfResult<void> pass(F&& write) {
-        if (error_) return std::unexpected(*error_);
+    [[gnu::always_inline]] DxfResult<void> pass(F&& write) {
+        if (error_) [[unlikely]] return status();
         DxfResult<void> r = write();
-        if (!r) error_ = r.error();
+        if (!r) [[unlikely]] keep(r.error());
         return r;
     }
+    [[gnu::cold, gnu::noinline]] void keep(const DxfError& error) { error_ = error; }
 
     DxfStreamWriter* encoder_;
     std::optional<DxfError> error_;
