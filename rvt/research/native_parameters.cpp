@@ -50,7 +50,23 @@ public:
            GraphBudgets budgets, const std::vector<std::string>* selection,
            const native_extensible_storage::Catalog* catalog = nullptr)
         : bytes_(bytes), pos_(pos), registry_(registry), cache_(cache), budgets_(budgets), selection_(selection),
-          catalog_(catalog) {}
+          catalog_(catalog) {
+        auto& front = cache_.front_;
+        same_front_ = front.selection.has_value() == (selection_ != nullptr) && (!selection_ || *front.selection == *selection_);
+        if (same_front_) {
+            known_ = std::move(front.plans);
+            known_while_emptied_ = front.emptied;
+        }
+    }
+    // The plans known go to the cache's front for the next cursor.
+    ~Cursor() {
+        auto& front = cache_.front_;
+        if (!same_front_) front.selection = selection_ ? std::optional(*selection_) : std::nullopt;
+        front.plans = std::move(known_);
+        front.emptied = known_while_emptied_;
+    }
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
 
     std::vector<Target> targets;
     std::vector<FieldSpan> spans;
@@ -87,7 +103,8 @@ public:
         return static_cast<std::uint32_t>(*v);
     }
 
-    Result<std::shared_ptr<const ClassPlan>> plan(std::uint16_t tag, std::uint64_t depth);
+    // The plan stays alive as long as the cursor (see held_).
+    Result<const ClassPlan*> plan(std::uint16_t tag, std::uint64_t depth);
     // Reads one object; in skipping mode (build false) the result is Null.
     Result<Fv> class_in(std::uint16_t tag, std::uint64_t depth, bool top, bool build);
     Result<Fv> field_as(const Field& f, std::uint8_t modifier, bool counted, std::uint32_t count, std::uint64_t depth,
@@ -115,6 +132,13 @@ private:
     // the shared cache is emptied, so the cache sees the same requests.
     std::vector<std::pair<std::uint16_t, std::shared_ptr<const ClassPlan>>> known_;
     std::uint64_t known_while_emptied_ = 0;
+    // The plans given out that neither known_ nor the shared cache may hold
+    // any more (forgotten on an emptying, or never cached): a reader up the
+    // stack may still be reading by one. Plans are handed out as plain
+    // pointers, as a record reads hundreds of objects and counting
+    // references to a shared plan for each was a tenth of its decoding.
+    std::vector<std::shared_ptr<const ClassPlan>> held_;
+    bool same_front_ = false;  // the cache's front held this selection's plans
 };
 
 namespace {
@@ -153,21 +177,22 @@ KeySet key_set(const std::vector<std::vector<std::string>>& keys, const std::vec
 
 }  // namespace
 
-Result<std::shared_ptr<const ClassPlan>> Cursor::plan(std::uint16_t tag, std::uint64_t depth) {
+Result<const ClassPlan*> Cursor::plan(std::uint16_t tag, std::uint64_t depth) {
     const std::uint64_t rec = budgets_.recursion;
     if (depth >= rec) return std::unexpected(fail("native class recursion budget exceeded"));
     if (known_while_emptied_ != cache_.emptied_) {
+        for (auto& k : known_) held_.push_back(std::move(k.second));
         known_.clear();
         known_while_emptied_ = cache_.emptied_;
     }
     const auto known = std::lower_bound(known_.begin(), known_.end(), tag, [](const auto& k, std::uint16_t t) { return k.first < t; });
     if (known != known_.end() && known->first == tag) {
         if (depth + known->second->chain.size() - 1 >= rec) return std::unexpected(fail("native class recursion budget exceeded"));
-        return known->second;
+        return known->second.get();
     }
     if (auto it = cache_.plans_.find(PlanCache::KeyView{selection_, tag}); it != cache_.plans_.end()) {
-        const auto& p = it->second.first;
-        known_.emplace(known, tag, p);
+        const ClassPlan* p = it->second.first.get();
+        known_.emplace(known, tag, it->second.first);
         if (depth + p->chain.size() - 1 >= rec) return std::unexpected(fail("native class recursion budget exceeded"));
         return p;
     }
@@ -227,7 +252,8 @@ Result<std::shared_ptr<const ClassPlan>> Cursor::plan(std::uint16_t tag, std::ui
         slot = {p, cost};
         cache_.cost_ += cost;
     }
-    return std::shared_ptr<const ClassPlan>(p);
+    held_.push_back(p);
+    return held_.back().get();
 }
 
 namespace {

@@ -73,6 +73,7 @@ public:
     void adopt_schema(const std::string& digest) {
         if (digest_ == digest) return;
         plans_.clear();
+        front_ = {};
         cost_ = 0;
         digest_ = digest;
     }
@@ -103,7 +104,16 @@ private:
             return x.tag < y.tag;
         }
     };
+    // The plans the last cursor was given, by tag, with its selection: one
+    // cursor reads one record, and the next record's cursor mostly asks for
+    // the same classes under the same selection.
+    struct Front {
+        std::optional<std::vector<std::string>> selection;
+        std::uint64_t emptied = 0;
+        std::vector<std::pair<std::uint16_t, std::shared_ptr<const ClassPlan>>> plans;
+    };
     std::string digest_;
+    Front front_;
     std::map<Key, std::pair<std::shared_ptr<const ClassPlan>, std::uint64_t>, KeyLess> plans_;
     std::uint64_t cost_ = 0;
     std::uint64_t budget_ = 1'000'000;
