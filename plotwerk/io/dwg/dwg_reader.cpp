@@ -319,6 +319,7 @@ std::optional<DwgBuildOutcome> build_objects(SectionRead& s, std::vector<std::by
     DwgDocumentBuilder builder(std::move(*reader), options.failsafe);
     if (classes_damaged) builder.set_classes_damaged();
     if (!options.entity_records) builder.drop_entity_records();
+    builder.set_decode_threads(options.decode_threads, options.decode_chunk);
     if (progress) builder.set_progress_callback(progress);
     DwgBuildOutcome built = std::move(builder).build_with_optional_visitor(doc, nullptr);
     return built;

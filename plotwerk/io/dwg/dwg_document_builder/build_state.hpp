@@ -208,6 +208,9 @@ struct BuildState {
     bool classes_damaged = false;  // the records of a class the file lacks are then reported
     bool entity_records = true;    // entities keep the records they were read from
     bool perf = false;
+    // Threads and records per chunk of pass 2 (0: chosen by the drawing).
+    unsigned decode_threads = 0;
+    std::size_t decode_chunk = 0;
     Clock::time_point build_start;
 
     NotificationCollection notifications;

@@ -69,6 +69,8 @@ DwgBuildOutcome DwgDocumentBuilder::build_with_optional_visitor(CadDocument& doc
     BuildState s(reader_, document, visitor, progress_, failsafe_);
     s.classes_damaged = classes_damaged_;
     s.entity_records = entity_records_;
+    s.decode_threads = decode_threads_;
+    s.decode_chunk = decode_chunk_;
     s.perf = env_present("PERF");
     s.build_start = Clock::now();
 

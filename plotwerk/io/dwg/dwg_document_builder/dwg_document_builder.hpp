@@ -57,6 +57,13 @@ public:
     void set_classes_damaged() noexcept { classes_damaged_ = true; }
     // Entities are built without the records they were read from.
     void drop_entity_records() noexcept { entity_records_ = false; }
+    // The threads that decode the records (0: one per processor, at most
+    // eight, and one for a small drawing) and the records per chunk (0:
+    // the default). The drawing is the same whatever they are.
+    void set_decode_threads(unsigned threads, std::size_t chunk) noexcept {
+        decode_threads_ = threads;
+        decode_chunk_ = chunk;
+    }
 
     // Fills the document (its header and classes already read) and returns
     // what the build reported. The builder is used up.
@@ -69,6 +76,8 @@ private:
     bool failsafe_;
     bool classes_damaged_ = false;
     bool entity_records_ = true;
+    unsigned decode_threads_ = 0;
+    std::size_t decode_chunk_ = 0;
 };
 
 }  // namespace plotwerk::io::dwg

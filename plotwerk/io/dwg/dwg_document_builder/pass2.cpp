@@ -1,15 +1,17 @@
-// Pass 2: every record that is not a table record, decoded in batches of
-// chunks and committed chunk by chunk in handle order, with progress and
-// timing.
+// Pass 2: every record that is not a table record, decoded in chunks (on
+// helper threads for a large drawing) and committed chunk by chunk in
+// handle order on this thread, with progress and timing.
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "plotwerk/io/dwg/dwg_document_builder/record_dispatch.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/objects.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
+#include "plotwerk/parallel_chunks.hpp"
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg::builder {
@@ -19,6 +21,8 @@ namespace tc = type_code;
 
 constexpr std::size_t kBatch = 2048;
 constexpr std::size_t kChunk = 512;
+// The records from which pass 2 is worth sharing out over helper threads.
+constexpr std::size_t kParallelRecords = 8 * kChunk;
 
 // Whether the drawing's dictionaries set the photometric lighting units:
 // an entry "LIGHTINGUNITS" naming a dictionary variable whose value is "2".
@@ -90,27 +94,46 @@ void run_pass2(BuildState& s) {
     const std::uint64_t total = records.empty() ? 1 : records.size();
     ctx.raw_all = env_present("PLOTWERK_RAW_ALL");
 
-    double decode_ms = 0, commit_ms = 0;
-    std::uint64_t done = 0;
+    // Chunks never cross a batch's end, so progress is told at the same
+    // records however the chunks are sized.
+    const std::size_t chunk_size = s.decode_chunk != 0 ? s.decode_chunk : kChunk;
     const std::span<const CatalogEntry> all(records);
+    std::vector<std::span<const CatalogEntry>> chunks;
     for (std::size_t at = 0; at < all.size(); at += kBatch) {
         const std::span<const CatalogEntry> batch = all.subspan(at, std::min(kBatch, all.size() - at));
-        // Each chunk goes in as soon as it is decoded: its working maps are
-        // then never held beside those of the next.
-        for (std::size_t c = 0; c < batch.size(); c += kChunk) {
-            const auto decode_start = Clock::now();
-            Pass2Chunk chunk = decode_chunk(ctx, batch.subspan(c, std::min(kChunk, batch.size() - c)));
-            decode_ms += millis_since(decode_start);
-            const auto commit_start = Clock::now();
-            commit_chunk(s, std::move(chunk), ctx.raw_all);
-            commit_ms += millis_since(commit_start);
-        }
-        done = saturating_add(done, batch.size());
-        const unsigned __int128 scaled = static_cast<unsigned __int128>(done) * 760 / total;
-        s.report_progress(static_cast<std::uint16_t>(std::min<unsigned __int128>(110 + scaled, 870)));
+        for (std::size_t c = 0; c < batch.size(); c += chunk_size)
+            chunks.push_back(batch.subspan(c, std::min(chunk_size, batch.size() - c)));
     }
-    s.perf_line(fmt::format("pass2={:.1f}ms decode={:.1f}ms commit={:.1f}ms records={} threads={}", millis_since(start),
-                            decode_ms, commit_ms, records.size(), 1));
+    // A small drawing is decoded on this thread alone: helpers would cost
+    // more than they save, and each holds chunks of its own.
+    const unsigned threads =
+        s.decode_threads != 0 ? chunk_threads(chunks.size(), s.decode_threads)
+        : records.size() < kParallelRecords ? 1u
+                                            : chunk_threads(chunks.size());
+
+    // Each chunk goes in as soon as it is its turn: the working maps of a
+    // chunk are held only until then, and at most a few chunks are decoded
+    // ahead. The decoders read only the context, so a chunk is the same on
+    // whichever thread it was decoded.
+    double commit_ms = 0;
+    std::uint64_t done = 0;
+    run_chunks_in_order<Pass2Chunk>(
+        chunks.size(), threads, [&](std::size_t k, Pass2Chunk& slot) { slot = decode_chunk(ctx, chunks[k]); },
+        [&](std::size_t k, Pass2Chunk& slot) {
+            const auto commit_start = Clock::now();
+            commit_chunk(s, std::move(slot), ctx.raw_all);
+            commit_ms += millis_since(commit_start);
+            done = saturating_add(done, chunks[k].size());
+            if (done % kBatch == 0 || k + 1 == chunks.size()) {
+                const unsigned __int128 scaled = static_cast<unsigned __int128>(done) * 760 / total;
+                s.report_progress(static_cast<std::uint16_t>(std::min<unsigned __int128>(110 + scaled, 870)));
+            }
+            return true;
+        });
+    // With helpers, decoding is the time this thread spent beside committing.
+    const double pass2_ms = millis_since(start);
+    s.perf_line(fmt::format("pass2={:.1f}ms decode={:.1f}ms commit={:.1f}ms records={} threads={}", pass2_ms,
+                            std::max(0.0, pass2_ms - commit_ms), commit_ms, records.size(), threads));
 
     for (const auto& [name, count] : s.undecoded)
         s.notifications.notify(kNotificationUnsupported,

@@ -91,8 +91,11 @@ DxfResult<std::optional<CadDocument>> prepare(const CadDocument& doc, DxfVersion
 
 // Everything after the refusals: the encoder over the sink, the AC1009
 // route or the preparation and the section writer.
-DxfResult<void> write_into(DxfSink& sink, const CadDocument& doc, DxfVersion requested, bool binary,
-                           const ModelSpaceSource& model_space_source, CadDocument* given) {
+DxfResult<void> write_into(DxfSink& sink, const DxfWriter& settings, DxfVersion requested) {
+    const CadDocument& doc = settings.document;
+    const bool binary = settings.binary;
+    const ModelSpaceSource& model_space_source = settings.model_space_source;
+    CadDocument* given = settings.given;
     if (requested == DxfVersion::AC1009) {
         // The R12 writer reads the drawing's entities only.
         if (model_space_source)
@@ -107,14 +110,23 @@ DxfResult<void> write_into(DxfSink& sink, const CadDocument& doc, DxfVersion req
     auto prepared = prepare(doc, v, given);
     if (!prepared) return std::unexpected(prepared.error());
     const CadDocument& target = *prepared ? **prepared : doc;
+    RecordParts parts{nullptr, &sink, settings.write_threads, settings.write_part_records};
+    if (binary)
+        parts.encoder = [&encoding](DxfSink& part) -> std::unique_ptr<DxfStreamWriter> {
+            return std::make_unique<DxfBinaryWriter>(part, encoding);
+        };
+    else
+        parts.encoder = [&encoding](DxfSink& part) -> std::unique_ptr<DxfStreamWriter> {
+            return std::make_unique<DxfTextWriter>(part, encoding);
+        };
     auto written = [&]() -> DxfResult<void> {
         if (binary) {
             if (auto r = sink.append(kBinaryDxfSentinel); !r) return r;
-            DxfBinaryWriter encoder(sink, std::move(encoding));
-            return write_prepared_dxf(encoder, target, v, model_space_source);
+            DxfBinaryWriter encoder(sink, encoding);
+            return write_prepared_dxf(encoder, target, v, model_space_source, std::move(parts));
         }
-        DxfTextWriter encoder(sink, std::move(encoding));
-        return write_prepared_dxf(encoder, target, v, model_space_source);
+        DxfTextWriter encoder(sink, encoding);
+        return write_prepared_dxf(encoder, target, v, model_space_source, std::move(parts));
     }();
     // A drawing given up is left as it was written.
     if (given && *prepared) *given = std::move(**prepared);
@@ -173,10 +185,13 @@ DxfResult<std::vector<std::uint8_t>> DxfWriter::write_to_vec() const {
         if (e->tag() != 18 && e->tag() != 19) ++entities;
     auto requested = refusals(*this);
     if (!requested) return std::unexpected(requested.error());
+    // Room for about what a drawing of mostly small objects (dictionaries,
+    // xrecords) gives too, so that the bytes are seldom moved as they grow.
+    const std::size_t objects = std::min<std::size_t>(document.objects.size(), std::size_t{1} << 24);
     std::vector<std::uint8_t> out;
-    out.reserve(32768 + std::min<std::size_t>(entities, std::size_t{1} << 24) * 512);
+    out.reserve(32768 + std::min<std::size_t>(entities, std::size_t{1} << 24) * 512 + objects * 160);
     DxfSink sink(out);
-    if (auto r = write_into(sink, document, *requested, binary, model_space_source, given); !r)
+    if (auto r = write_into(sink, *this, *requested); !r)
         return std::unexpected(r.error());
     return out;
 }
@@ -196,7 +211,7 @@ DxfResult<void> DxfWriter::write_to_file(std::string_view path) const {
     if (!file) return std::unexpected(DxfError::io(std::move(file.error())));
     DxfSink sink(file->writer());
     // On failure the partial file is removed.
-    if (auto r = write_into(sink, document, *requested, binary, model_space_source, given); !r) return r;
+    if (auto r = write_into(sink, *this, *requested); !r) return r;
     if (auto r = sink.flush(); !r) return r;
     if (auto r = file->commit(); !r) return std::unexpected(DxfError::io(std::move(r.error())));
     return {};

@@ -50,6 +50,12 @@ struct DxfWriter {
     // instead of in a copy, so that the drawing is held once. It is left as
     // written (after a failure, in some valid state).
     CadDocument* given = nullptr;
+    // The threads that format a large drawing's model space and objects
+    // (0: one per processor, at most eight, and one for a small drawing)
+    // and the records of a part (0: the default); the file is the same
+    // whatever they are.
+    unsigned write_threads = 0;
+    std::size_t write_part_records = 0;
 
     // The whole file; no partial bytes on failure.
     DxfResult<std::vector<std::uint8_t>> write_to_vec() const;

@@ -33,14 +33,8 @@ DxfResult<void> SectionWriter::write_entities() {
     w_.write_string(2, "ENTITIES");
     paper_space_ = false;
     if (const BlockRecord* model = doc_.block_records.get("*MODEL_SPACE");
-        model && (!doc_.entity_index.empty() || model_space_source_)) {
-        for (Handle h : model->entity_handles) {
-            auto e = listed_entity(h, model->handle);
-            if (!e) return std::unexpected(std::move(e.error()));
-            if (*e) write_entity_with_owner(**e, model->handle);
-            if (w_.failed()) return w_.status();
-        }
-    }
+        model && (!doc_.entity_index.empty() || model_space_source_))
+        if (auto r = write_model_space_entities(*model); !r) return r;
     paper_space_ = true;
     if (const BlockRecord* paper = doc_.block_records.get("*PAPER_SPACE")) {
         number_paper_space_viewports(paper->entity_handles);

@@ -146,12 +146,20 @@ DxfResult<void> SectionWriter::write_objects() {
     sorted.reserve(objects.size());
     for (const auto& [h, obj] : objects) sorted.emplace_back(h, &obj);
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [h, obj] : sorted) {
-        if (root && obj == root) continue;
-        if (is_skipped_object(*obj)) continue;
-        write_object(*obj);
-        write_object_xdata(h, *obj);
-        if (w_.failed()) break;
+    std::erase_if(sorted, [&](const auto& o) { return (root && o.second == root) || is_skipped_object(*o.second); });
+    const auto write_one = [&](SectionWriter& w, std::size_t i) {
+        w.write_object(*sorted[i].second);
+        w.write_object_xdata(sorted[i].first, *sorted[i].second);
+    };
+    if (const unsigned threads = part_threads(sorted.size()); threads > 1) {
+        // A sort table renumbered from the counter takes a handle per entry.
+        const auto handles = [&](std::size_t i) -> std::uint64_t {
+            const SortEntitiesTable* t = sorted[i].second->get_if<SortEntitiesTable>();
+            return t && !sort_table_copied_from_groups(*t, version_) ? t->entries().size() : 0;
+        };
+        if (!write_in_parts(sorted.size(), threads, handles, write_one)) return w_.status();
+    } else {
+        for (std::size_t i = 0; i < sorted.size() && !w_.failed(); ++i) write_one(*this, i);
     }
     return w_.write_string(0, "ENDSEC");
 }

@@ -157,11 +157,23 @@ std::string sanitize_symbol_name(std::string_view name) {
 }
 
 SectionWriter::SectionWriter(DxfStreamWriter& encoder, const CadDocument& doc, DxfVersion version,
-                             ModelSpaceSource model_space_source)
+                             ModelSpaceSource model_space_source, RecordParts parts)
     : w_(encoder), doc_(doc), version_(version == DxfVersion::AC1009 ? DxfVersion::AC1012 : version),
-      model_space_source_(std::move(model_space_source)) {
+      own_tables_(std::make_unique<Tables>()), viewport_numbers_(own_tables_->viewport_numbers),
+      written_(own_tables_->written), text_style_names_(own_tables_->text_style_names),
+      block_names_(own_tables_->block_names), model_space_source_(std::move(model_space_source)),
+      parts_(std::move(parts)) {
     build_context();
 }
+
+SectionWriter::SectionWriter(DxfStreamWriter& encoder, const SectionWriter& file, Handle counter)
+    : w_(encoder), doc_(file.doc_), version_(file.version_), loft_app_(file.loft_app_),
+      viewport_numbers_(file.viewport_numbers_), written_(file.written_), text_style_names_(file.text_style_names_),
+      block_names_(file.block_names_), handle_counter_(counter), handle_seed_(file.handle_seed_),
+      by_layer_line_type_(file.by_layer_line_type_), by_block_line_type_(file.by_block_line_type_),
+      model_space_(file.model_space_), fallback_root_(file.fallback_root_),
+      default_plot_style_(file.default_plot_style_), source_version_(file.source_version_),
+      maintenance_release_(file.maintenance_release_), paper_space_(file.paper_space_) {}
 
 void SectionWriter::build_context() {
     const CadDocument& doc = doc_;
@@ -277,8 +289,8 @@ DxfResult<void> SectionWriter::write_all() {
 }
 
 DxfResult<void> write_prepared_dxf(DxfStreamWriter& encoder, const CadDocument& doc, DxfVersion version,
-                                   ModelSpaceSource model_space_source) {
-    SectionWriter context(encoder, doc, version, std::move(model_space_source));
+                                   ModelSpaceSource model_space_source, RecordParts parts) {
+    SectionWriter context(encoder, doc, version, std::move(model_space_source), std::move(parts));
     return context.write_all();
 }
 

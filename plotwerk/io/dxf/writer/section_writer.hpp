@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +20,7 @@
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "plotwerk/io/dxf/writer/helpers.hpp"
 #include "plotwerk/io/dxf/writer/opaque_entity.hpp"
+#include "plotwerk/io/dxf/writer/sink.hpp"
 #include "plotwerk/io/dxf/writer/sticky_writer.hpp"
 
 namespace plotwerk::io::dxf::header_fields {
@@ -86,10 +89,26 @@ struct ProxyBody {
     std::span<const ProxyReference> references;
 };
 
+// What lets the writer format a long run of records (the model space's
+// entities, the objects) in parts on helper threads: an encoder of the
+// file's own form over a part's byte sink, and the file's sink the parts
+// are appended to in order. Without it (or for entities lent one at a
+// time) every record is written in turn.
+struct RecordParts {
+    std::function<std::unique_ptr<DxfStreamWriter>(DxfSink&)> encoder;
+    DxfSink* sink = nullptr;
+    // The threads, this one included (0: one per processor, at most eight,
+    // and one for a small drawing), and the records of a part (0: the
+    // default).
+    unsigned threads = 0;
+    std::size_t records = 0;
+    explicit operator bool() const noexcept { return encoder && sink; }
+};
+
 class SectionWriter {
 public:
     SectionWriter(DxfStreamWriter& encoder, const CadDocument& doc, DxfVersion version,
-                  ModelSpaceSource model_space_source = {});
+                  ModelSpaceSource model_space_source = {}, RecordParts parts = {});
 
     // HEADER, CLASSES, TABLES, BLOCKS, ENTITIES, OBJECTS, ACDSDATA, EOF.
     DxfResult<void> write_all();
@@ -135,6 +154,8 @@ public:
     DxfResult<void> write_block_record_table();
 
     // ---- entities ----
+    // The model space's entities in their order.
+    DxfResult<void> write_model_space_entities(const BlockRecord& model);
     DxfResult<void> write_entity_with_owner(const EntityType& entity, Handle owner);
     DxfResult<void> write_entity_body(const EntityType& entity, Handle owner);
     DxfResult<void> write_common_entity_data(const EntityCommon& common, Handle owner);
@@ -289,6 +310,28 @@ public:
     }
 
 private:
+    // The tables every writer of one file reads; a part writer shares its
+    // file writer's.
+    struct Tables {
+        HandleHashMap<std::int16_t> viewport_numbers;
+        HandleSet written;
+        HandleHashMap<std::string> text_style_names;
+        HandleHashMap<std::string> block_names;
+    };
+    // A writer of one part of the model space, into its own encoder, with
+    // the file writer's context and its handle counter at `counter`.
+    SectionWriter(DxfStreamWriter& encoder, const SectionWriter& file, Handle counter);
+    // The handles record i of a run hands out, and its writing by a writer.
+    using PartHandles = std::function<std::uint64_t(std::size_t)>;
+    using PartRecord = std::function<void(SectionWriter&, std::size_t)>;
+    // The threads for a run of records: 1 writes them here, in turn.
+    unsigned part_threads(std::size_t records) const;
+    std::size_t part_size() const noexcept;
+    // Records 0 .. records-1 of a run, written in parts on `threads`
+    // threads and appended in order; stops at the first failed write.
+    DxfResult<void> write_in_parts(std::size_t records, unsigned threads, const PartHandles& handles,
+                                   const PartRecord& record);
+
     // The proxy data an unknown entity's DWG record gives, or why it gives
     // none.
     struct OpaqueProxy {
@@ -313,10 +356,11 @@ private:
     DxfVersion version_;
     std::optional<Handle> loft_app_;
     std::vector<std::pair<Handle, std::vector<std::uint8_t>>> data_store_;
-    HandleHashMap<std::int16_t> viewport_numbers_;
-    HandleSet written_;
-    HandleHashMap<std::string> text_style_names_;
-    HandleHashMap<std::string> block_names_;
+    std::unique_ptr<Tables> own_tables_;  // none in a part writer
+    HandleHashMap<std::int16_t>& viewport_numbers_;
+    HandleSet& written_;
+    HandleHashMap<std::string>& text_style_names_;
+    HandleHashMap<std::string>& block_names_;
     Handle handle_counter_{};
     Handle handle_seed_{};
     Handle by_layer_line_type_{};
@@ -330,11 +374,12 @@ private:
     bool paper_space_ = false;
     mutable std::size_t entity_hint_ = 0;
     ModelSpaceSource model_space_source_;
+    RecordParts parts_;
 };
 
 // Builds the context and writes every section through the encoder. AC1009
 // is written with the AC1012 rules.
 DxfResult<void> write_prepared_dxf(DxfStreamWriter& encoder, const CadDocument& doc, DxfVersion version,
-                                   ModelSpaceSource model_space_source = {});
+                                   ModelSpaceSource model_space_source = {}, RecordParts parts = {});
 
 }  // namespace plotwerk::io::dxf::writer
