@@ -20,8 +20,11 @@
 
 namespace plotwerk {
 
-// The most threads a run of chunks uses, the caller included.
-inline constexpr unsigned kMaxChunkThreads = 8;
+// The most threads a run of chunks uses, the caller included. More cost
+// the caller more than they save on the drawings measured: each wakes on
+// every chunk taken, and each keeps an allocator arena of its own, which
+// raises the peak memory of the read.
+inline constexpr unsigned kMaxChunkThreads = 4;
 
 // The threads for a run of `chunks` chunks: `asked` when not 0, else one
 // per online processor up to kMaxChunkThreads; never more than the chunks.

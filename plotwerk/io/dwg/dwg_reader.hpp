@@ -30,7 +30,7 @@ struct DwgReadOptions {
     // written back reuses; a conversion to another format has no use for it.
     bool entity_records = true;
     // The threads that decode a drawing's records (0: one per processor, at
-    // most eight, one for a small drawing) and the records per chunk (0:
+    // most four, one for a small drawing) and the records per chunk (0:
     // the default); the drawing read is the same whatever they are.
     unsigned decode_threads = 0;
     std::size_t decode_chunk = 0;

@@ -58,7 +58,7 @@ public:
     // Entities are built without the records they were read from.
     void drop_entity_records() noexcept { entity_records_ = false; }
     // The threads that decode the records (0: one per processor, at most
-    // eight, and one for a small drawing) and the records per chunk (0:
+    // four, and one for a small drawing) and the records per chunk (0:
     // the default). The drawing is the same whatever they are.
     void set_decode_threads(unsigned threads, std::size_t chunk) noexcept {
         decode_threads_ = threads;

@@ -51,7 +51,7 @@ struct DxfWriter {
     // written (after a failure, in some valid state).
     CadDocument* given = nullptr;
     // The threads that format a large drawing's model space and objects
-    // (0: one per processor, at most eight, and one for a small drawing)
+    // (0: one per processor, at most four, and one for a small drawing)
     // and the records of a part (0: the default); the file is the same
     // whatever they are.
     unsigned write_threads = 0;

@@ -97,7 +97,7 @@ struct ProxyBody {
 struct RecordParts {
     std::function<std::unique_ptr<DxfStreamWriter>(DxfSink&)> encoder;
     DxfSink* sink = nullptr;
-    // The threads, this one included (0: one per processor, at most eight,
+    // The threads, this one included (0: one per processor, at most four,
     // and one for a small drawing), and the records of a part (0: the
     // default).
     unsigned threads = 0;
