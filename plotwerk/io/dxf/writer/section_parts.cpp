@@ -21,8 +21,10 @@ namespace {
 // Records per part: some tens of kilobytes for most drawings, so that the
 // parts in flight (twice as many as threads) stay a small, fixed buffer.
 constexpr std::size_t kPartRecords = 256;
-// The records from which the parts are worth sharing out.
-constexpr std::size_t kParallelRecords = 8 * kPartRecords;
+// The records from which the parts are worth sharing out: as many as the
+// reader's, so that the drawings below it are written on one thread and
+// hold no more memory than there.
+constexpr std::size_t kParallelRecords = 16 * kPartRecords;
 
 struct Part {
     std::vector<std::uint8_t> bytes;
