@@ -98,7 +98,8 @@ DxfResult<Prepared> prepare(const CadDocument& doc, std::uint8_t maintenance, st
     if (!objects) return std::unexpected(objects.error());
     if (std::getenv("PERF"))
         fmt::print(stderr, "[perf] dwg-write objects={:.1f}ms bytes={} handles={} format={}\n", watch.elapsed_ms(),
-                   objects->objects_data.size(), objects->handle_offsets.size(), format);
+                   (pages ? pages->handed_over() : 0) + objects->objects_data.size(), objects->handle_offsets.size(),
+                   format);
     Prepared p;
     p.code_page = dwg_code_page_index(doc.header.dwgcodepage);
     const LegacyEncoding encoding = encoding_from_dwg_code_page(p.code_page);
@@ -243,8 +244,11 @@ DxfResult<Bytes> write_ac18(const CadDocument& doc, const io::dxf::writer::Model
     const Bytes handles = dwg_stream_writers::handle_writer::write_handles(p.objects.handle_offsets, 0);
     const auto handle_count = static_cast<std::uint32_t>(p.objects.handle_offsets.size());
     std::vector<HandleOffsetPair>().swap(p.objects.handle_offsets);
-    out.reserve(out.position() + p.objects.objects_data.size() + handles.size() + p.header.size() + p.classes.size() +
-                p.objects.objects_data.size() / 32 + (std::size_t{1} << 20));
+    // The objects section's pages handed over while it was made are not
+    // among its bytes here.
+    const std::size_t objects_size = objects_pages.handed_over() + p.objects.objects_data.size();
+    out.reserve(out.position() + objects_size + handles.size() + p.header.size() + p.classes.size() +
+                objects_size / 32 + (std::size_t{1} << 20));
     DxfResult<void> r = add("AcDb:Header", p.header, true, kPage);
     if (r) r = add("AcDb:Classes", p.classes, true, kPage);
     if (r) r = add("AcDb:SummaryInfo", build_summary_info(v, doc.summary_info, encoding), false, 0x100);
@@ -259,10 +263,8 @@ DxfResult<Bytes> write_ac18(const CadDocument& doc, const io::dxf::writer::Model
     if (r) r = add("AcDb:RevHistory", build_rev_history(), true, kPage);
     if (r) r = add("AcDb:AuxHeader", dwg_stream_writers::aux_header_writer::write_aux_header(v, doc.header), true, kPage);
     if (r) {
-        const std::size_t size = p.objects.objects_data.size();
-        std::vector<CompressedPage> pages = objects_pages.finish(p.objects.objects_data);
-        Bytes().swap(p.objects.objects_data);
-        file.add_compressed_section(out, "AcDb:AcDbObjects", size, kPage, std::move(pages));
+        std::vector<CompressedPage> pages = objects_pages.finish(std::move(p.objects.objects_data));
+        file.add_compressed_section(out, "AcDb:AcDbObjects", objects_size, kPage, std::move(pages));
     }
     // The SAB data of the solids goes to the data store; a drawing read
     // from a file of this version keeps the store it was read with, which
