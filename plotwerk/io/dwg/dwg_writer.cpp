@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <system_error>
 #include <variant>
 
 #include <fmt/format.h>
@@ -236,19 +238,30 @@ DxfResult<Bytes> write_ac18(const CadDocument& doc, const io::dxf::writer::Model
     auto add = [&](std::string_view name, const Bytes& data, bool compressed, std::size_t page) {
         return file.add_section(out, name, data, compressed, page);
     };
-    // The handle map's pairs and the objects section's bytes go as soon as
-    // their sections are made, so that the file being assembled does not sit
-    // beside them; the file's room is taken once, about the size of the
-    // sections before compression (pages not written to cost nothing), so
-    // that it never moves while it grows.
-    const Bytes handles = dwg_stream_writers::handle_writer::write_handles(p.objects.handle_offsets, 0);
+    // The handle map, written last, is made on a helper thread while the
+    // sections before it are added (its pairs are only read there, and
+    // freed once it is made). The objects section's bytes go as soon as they
+    // are compressed, so that the file being assembled does not sit beside
+    // them; the file's room is taken once, about the size of the sections
+    // before compression (pages not written to cost nothing), so that it
+    // never moves while it grows.
     const auto handle_count = static_cast<std::uint32_t>(p.objects.handle_offsets.size());
-    std::vector<HandleOffsetPair>().swap(p.objects.handle_offsets);
+    const auto make_handles = [](std::vector<HandleOffsetPair> pairs) {
+        return dwg_stream_writers::handle_writer::write_handles(pairs, 0);
+    };
+    std::future<Bytes> handles_made;
+    std::optional<Bytes> handles;
+    try {
+        handles_made = std::async(std::launch::async, make_handles, std::move(p.objects.handle_offsets));
+    } catch (const std::system_error&) {
+        handles = make_handles(std::move(p.objects.handle_offsets));
+    }
     // The objects section's pages handed over while it was made are not
     // among its bytes here.
     const std::size_t objects_size = objects_pages.handed_over() + p.objects.objects_data.size();
-    out.reserve(out.position() + objects_size + handles.size() + p.header.size() + p.classes.size() +
-                objects_size / 32 + (std::size_t{1} << 20));
+    // A pair takes at most 15 bytes of the map.
+    out.reserve(out.position() + objects_size + std::size_t{15} * handle_count + p.header.size() +
+                p.classes.size() + objects_size / 32 + (std::size_t{1} << 20));
     DxfResult<void> r = add("AcDb:Header", p.header, true, kPage);
     if (r) r = add("AcDb:Classes", p.classes, true, kPage);
     if (r) r = add("AcDb:SummaryInfo", build_summary_info(v, doc.summary_info, encoding), false, 0x100);
@@ -276,7 +289,10 @@ DxfResult<Bytes> write_ac18(const CadDocument& doc, const io::dxf::writer::Model
     }
     if (r) r = add("AcDb:ObjFreeSpace", build_obj_free_space(handle_count), true, kPage);
     if (r) r = add("AcDb:Template", *templ, true, kPage);
-    if (r) r = add("AcDb:Handles", handles, true, kPage);
+    if (r) {
+        if (!handles) handles = handles_made.get();
+        r = add("AcDb:Handles", *handles, true, kPage);
+    }
     if (r) r = file.write_file(out);
     if (!r) return std::unexpected(r.error());
     return out.take();
