@@ -26,31 +26,37 @@ std::size_t PageCompressorPool::page_count(std::span<const std::byte> section, s
     return whole + (std::any_of(rest.begin(), rest.end(), [](std::byte b) { return b != std::byte{0}; }) ? 1 : 0);
 }
 
-void PageCompressorPool::hand_over(std::span<const std::byte> section) {
-    while (section.size() - taken_ >= page_size_) {
-        submit(section.subspan(taken_, page_size_));
-        taken_ += page_size_;
+void PageCompressorPool::hand_over(std::vector<std::byte>& tail) {
+    const std::size_t whole = tail.size() / page_size_ * page_size_;
+    if (whole == 0) return;
+    std::vector<std::byte> rest;
+    {
+        std::lock_guard lock(mutex_);
+        if (!spare_.empty()) {
+            rest = std::move(spare_.back());
+            spare_.pop_back();
+        }
     }
+    rest.clear();
+    rest.reserve(std::max(tail_room(), tail.size() - whole));
+    rest.assign(tail.begin() + static_cast<std::ptrdiff_t>(whole), tail.end());
+    tail.resize(whole);
+    handed_ += whole;
+    submit(std::exchange(tail, std::move(rest)));
 }
 
-void PageCompressorPool::submit(std::span<const std::byte> page) {
+void PageCompressorPool::submit(std::vector<std::byte> pages) {
     Job job;
+    job.bytes = std::move(pages);
     {
         std::unique_lock lock(mutex_);
         if (failure_) return;
-        // The caller takes a page itself while the helpers are far behind.
+        // The caller takes a job itself while the helpers are far behind.
         while (queue_.size() >= kMaxWaiting && help_once(lock)) {
         }
-        if (!spare_.empty()) {
-            job.bytes = std::move(spare_.back());
-            spare_.pop_back();
-        }
-        job.index = submitted_++;
-        pages_.emplace_back();
-    }
-    job.bytes.assign(page.begin(), page.end());
-    {
-        std::lock_guard lock(mutex_);
+        job.index = submitted_;
+        submitted_ += job.bytes.size() / page_size_;
+        pages_.resize(submitted_);
         queue_.push_back(std::move(job));
     }
     // A helper more for each few pages, up to the most allowed: a small
@@ -82,15 +88,19 @@ bool PageCompressorPool::pop(Job& job) {
 }
 
 void PageCompressorPool::compress(Worker& worker, Job& job) {
-    // The slot of a page stays in place while later pages are added.
-    CompressedPage* slot = nullptr;
+    // The slots of the pages stay in place while later pages are added.
+    const std::size_t count = job.bytes.size() / page_size_;
+    std::vector<CompressedPage*> slots(count);
     {
         std::lock_guard lock(mutex_);
-        slot = &pages_[job.index];
+        for (std::size_t k = 0; k < count; ++k) slots[k] = &pages_[job.index + k];
     }
-    const std::span<const std::byte> c = worker.compressor.compress_in_place(worker.table, job.bytes, 0, job.bytes.size());
-    slot->bytes.assign(c.begin(), c.end());
-    slot->checksum = dwg_ac18_page_checksum(0, c);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::span<const std::byte> c =
+            worker.compressor.compress_in_place(worker.table, job.bytes, k * page_size_, page_size_);
+        slots[k]->bytes.assign(c.begin(), c.end());
+        slots[k]->checksum = dwg_ac18_page_checksum(0, c);
+    }
 }
 
 void PageCompressorPool::work_on(Worker& worker, Job& job, std::unique_lock<std::mutex>& lock) {
@@ -124,15 +134,14 @@ bool PageCompressorPool::help_once(std::unique_lock<std::mutex>& lock) {
     return true;
 }
 
-std::vector<CompressedPage> PageCompressorPool::finish(std::span<const std::byte> section) {
-    hand_over(section);
+std::vector<CompressedPage> PageCompressorPool::finish(std::vector<std::byte> tail) {
+    hand_over(tail);
     // The last page, padded with zero bytes, when it holds anything else.
-    if (page_count(section, page_size_) > section.size() / page_size_) {
-        std::vector<std::byte> last(page_size_, std::byte{0});
-        std::copy(section.begin() + static_cast<std::ptrdiff_t>(taken_), section.end(), last.begin());
-        submit(last);
+    if (page_count(tail, page_size_) > tail.size() / page_size_) {
+        tail.resize(page_size_, std::byte{0});
+        hand_over(tail);
     }
-    taken_ = section.size();
+    tail.clear();
     std::unique_lock lock(mutex_);
     while (help_once(lock)) {
     }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <system_error>
 #include <variant>
 
 #include <fmt/format.h>
@@ -98,7 +100,8 @@ DxfResult<Prepared> prepare(const CadDocument& doc, std::uint8_t maintenance, st
     if (!objects) return std::unexpected(objects.error());
     if (std::getenv("PERF"))
         fmt::print(stderr, "[perf] dwg-write objects={:.1f}ms bytes={} handles={} format={}\n", watch.elapsed_ms(),
-                   objects->objects_data.size(), objects->handle_offsets.size(), format);
+                   (pages ? pages->handed_over() : 0) + objects->objects_data.size(), objects->handle_offsets.size(),
+                   format);
     Prepared p;
     p.code_page = dwg_code_page_index(doc.header.dwgcodepage);
     const LegacyEncoding encoding = encoding_from_dwg_code_page(p.code_page);
@@ -235,16 +238,30 @@ DxfResult<Bytes> write_ac18(const CadDocument& doc, const io::dxf::writer::Model
     auto add = [&](std::string_view name, const Bytes& data, bool compressed, std::size_t page) {
         return file.add_section(out, name, data, compressed, page);
     };
-    // The handle map's pairs and the objects section's bytes go as soon as
-    // their sections are made, so that the file being assembled does not sit
-    // beside them; the file's room is taken once, about the size of the
-    // sections before compression (pages not written to cost nothing), so
-    // that it never moves while it grows.
-    const Bytes handles = dwg_stream_writers::handle_writer::write_handles(p.objects.handle_offsets, 0);
+    // The handle map, written last, is made on a helper thread while the
+    // sections before it are added (its pairs are only read there, and
+    // freed once it is made). The objects section's bytes go as soon as they
+    // are compressed, so that the file being assembled does not sit beside
+    // them; the file's room is taken once, about the size of the sections
+    // before compression (pages not written to cost nothing), so that it
+    // never moves while it grows.
     const auto handle_count = static_cast<std::uint32_t>(p.objects.handle_offsets.size());
-    std::vector<HandleOffsetPair>().swap(p.objects.handle_offsets);
-    out.reserve(out.position() + p.objects.objects_data.size() + handles.size() + p.header.size() + p.classes.size() +
-                p.objects.objects_data.size() / 32 + (std::size_t{1} << 20));
+    const auto make_handles = [](std::vector<HandleOffsetPair> pairs) {
+        return dwg_stream_writers::handle_writer::write_handles(pairs, 0);
+    };
+    std::future<Bytes> handles_made;
+    std::optional<Bytes> handles;
+    try {
+        handles_made = std::async(std::launch::async, make_handles, std::move(p.objects.handle_offsets));
+    } catch (const std::system_error&) {
+        handles = make_handles(std::move(p.objects.handle_offsets));
+    }
+    // The objects section's pages handed over while it was made are not
+    // among its bytes here.
+    const std::size_t objects_size = objects_pages.handed_over() + p.objects.objects_data.size();
+    // A pair takes at most 15 bytes of the map.
+    out.reserve(out.position() + objects_size + std::size_t{15} * handle_count + p.header.size() +
+                p.classes.size() + objects_size / 32 + (std::size_t{1} << 20));
     DxfResult<void> r = add("AcDb:Header", p.header, true, kPage);
     if (r) r = add("AcDb:Classes", p.classes, true, kPage);
     if (r) r = add("AcDb:SummaryInfo", build_summary_info(v, doc.summary_info, encoding), false, 0x100);
@@ -259,10 +276,8 @@ DxfResult<Bytes> write_ac18(const CadDocument& doc, const io::dxf::writer::Model
     if (r) r = add("AcDb:RevHistory", build_rev_history(), true, kPage);
     if (r) r = add("AcDb:AuxHeader", dwg_stream_writers::aux_header_writer::write_aux_header(v, doc.header), true, kPage);
     if (r) {
-        const std::size_t size = p.objects.objects_data.size();
-        std::vector<CompressedPage> pages = objects_pages.finish(p.objects.objects_data);
-        Bytes().swap(p.objects.objects_data);
-        file.add_compressed_section(out, "AcDb:AcDbObjects", size, kPage, std::move(pages));
+        std::vector<CompressedPage> pages = objects_pages.finish(std::move(p.objects.objects_data));
+        file.add_compressed_section(out, "AcDb:AcDbObjects", objects_size, kPage, std::move(pages));
     }
     // The SAB data of the solids goes to the data store; a drawing read
     // from a file of this version keeps the store it was read with, which
@@ -274,7 +289,10 @@ DxfResult<Bytes> write_ac18(const CadDocument& doc, const io::dxf::writer::Model
     }
     if (r) r = add("AcDb:ObjFreeSpace", build_obj_free_space(handle_count), true, kPage);
     if (r) r = add("AcDb:Template", *templ, true, kPage);
-    if (r) r = add("AcDb:Handles", handles, true, kPage);
+    if (r) {
+        if (!handles) handles = handles_made.get();
+        r = add("AcDb:Handles", *handles, true, kPage);
+    }
     if (r) r = file.write_file(out);
     if (!r) return std::unexpected(r.error());
     return out.take();

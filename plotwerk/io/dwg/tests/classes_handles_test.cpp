@@ -196,17 +196,24 @@ TEST(DwgHandlesSection, ChunksAndRoundTrip) {
 }
 
 TEST(DwgHandlesSection, AscendingRunsAreMerged) {
-    // Five ascending runs of different lengths (an odd count, so one run
-    // waits a round), a handle repeated across runs: the bytes are those of
-    // the pairs sorted by handle, equal handles in their given order.
-    Pairs pairs;
-    for (std::uint64_t start : {40, 3, 700, 1, 41})
-        for (std::uint64_t i = 0; i < start % 7 + 3; ++i)
-            pairs.emplace_back(start + 5 * i, static_cast<std::uint32_t>(pairs.size() * 11));
-    Pairs sorted = pairs;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    ASSERT_NE(sorted, pairs);
-    EXPECT_EQ(write_handles(pairs, 0), write_handles(sorted, 0));
+    // Ascending runs of different lengths, handles repeated across runs: the
+    // bytes are those of the pairs sorted by handle, equal handles in their
+    // given order. A few runs (an odd count, so one run waits a round when
+    // merged in pairs) and more runs than are merged as they are read.
+    std::vector<std::uint64_t> many;
+    for (std::uint64_t k = 0; k < 90; ++k) many.push_back(1000 - 9 * k);
+    const std::vector<std::vector<std::uint64_t>> cases = {{40, 3, 700, 1, 41}, {5, 5, 5}, many};
+    for (const std::vector<std::uint64_t>& starts : cases) {
+        SCOPED_TRACE(starts.size());
+        Pairs pairs;
+        for (std::uint64_t start : starts)
+            for (std::uint64_t i = 0; i < start % 7 + 3; ++i)
+                pairs.emplace_back(start + 5 * i, static_cast<std::uint32_t>(pairs.size() * 11));
+        Pairs sorted = pairs;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        ASSERT_NE(sorted, pairs);
+        EXPECT_EQ(write_handles(pairs, 0), write_handles(sorted, 0));
+    }
 }
 
 TEST(DwgHandlesSection, ReaderLimits) {

@@ -148,15 +148,21 @@ TEST(DwgAc18Container, PagesCompressedWhileMadeAreThoseOfTheFinishedSection) {
         for (const unsigned helpers : {0u, 3u}) {
             SCOPED_TRACE(std::string(c.what) + ", helpers " + std::to_string(helpers));
             PageCompressorPool pool(kPage, helpers);
-            // Pieces of uneven sizes, as records come.
+            // Pieces of uneven sizes, as records come, added to the end
+            // not handed over yet.
+            Bytes tail;
             for (std::size_t made = 0; made < data.size();) {
+                const std::size_t from = made;
                 made = std::min(data.size(), made + 1000 + made % 9000);
-                pool.take_pages(std::span(data).first(made));
+                tail.insert(tail.end(), data.begin() + static_cast<std::ptrdiff_t>(from),
+                            data.begin() + static_cast<std::ptrdiff_t>(made));
+                pool.take_pages(tail);
+                ASSERT_EQ(pool.handed_over() + tail.size(), made);
             }
             DwgFileHeaderWriterAC18 w("AC1032", 30, 0);
             OutputCursor out;
             out.write(Bytes(0x100));
-            w.add_compressed_section(out, "AcDb:AcDbObjects", data.size(), kPage, pool.finish(data));
+            w.add_compressed_section(out, "AcDb:AcDbObjects", data.size(), kPage, pool.finish(std::move(tail)));
             ASSERT_TRUE(w.write_file(out));
             EXPECT_EQ(out.take(), expected);
         }

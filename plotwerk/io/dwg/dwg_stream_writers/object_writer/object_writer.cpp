@@ -172,7 +172,7 @@ DxfResult<DwgObjectWriter> DwgObjectWriter::create(const CadDocument& doc,
     // a moment; room not written to costs no memory.
     std::size_t records = doc.objects.size();
     for (const BlockRecord& b : doc.block_records) records += 3 + b.entity_handles.size();
-    reserve_in_large_pages(w.objects_data, std::max(kSectionRoom, records * kRecordRoom));
+    w.section_room = std::max(kSectionRoom, records * kRecordRoom);
     reserve_in_large_pages(w.handle_offsets, std::max(kPairRoom, records));
     w.written_handles.reserve_below(next, records);
     w.xdic_owner_index = std::make_shared<const HandleHashMap<Handle>>(build_xdic_owner_index(doc));
@@ -194,7 +194,7 @@ DxfResult<void> DwgObjectWriter::register_object(Handle handle) {
     const std::int64_t handle_start = merged.handle_stream_start().value_or(0);
     const std::uint64_t handle_bits =
         static_cast<std::uint64_t>(std::max<std::int64_t>(0, static_cast<std::int64_t>(record.size()) * 8 - handle_start));
-    const std::size_t start = objects_data.size();
+    const std::size_t start = section_size();
     const std::optional<std::int16_t> type = std::exchange(pending_type_code, std::nullopt);
     if (start > std::numeric_limits<std::uint32_t>::max()) {
         merged.reset();
@@ -213,7 +213,7 @@ void DwgObjectWriter::register_raw_object(Handle handle, std::span<const std::by
                                           std::uint64_t handle_stream_bits) {
     all_records_native = false;
     if (!handle.is_null() && !handles_entered_ && !written_handles.insert(handle)) return;
-    const std::size_t start = objects_data.size();
+    const std::size_t start = section_size();
     if (start > std::numeric_limits<std::uint32_t>::max()) {
         if (!error_) error_ = DxfError::custom("The objects section is larger than 4 GiB");
         return;
@@ -301,7 +301,7 @@ void DwgObjectWriter::encode_chunk_into(std::span<const Handle> entities, std::s
 }
 
 void DwgObjectWriter::append_chunk(EncodedChunk& chunk) {
-    const std::size_t base = objects_data.size();
+    const std::size_t base = section_size();
     if (chunk.error && !error_) error_ = std::move(chunk.error);
     all_records_native = all_records_native && chunk.native;
     // A record may start at the last offset 32 bits can give.
@@ -407,20 +407,20 @@ void DwgObjectWriter::encode_in_parallel(std::span<const Handle> entities, std::
     if (failure) std::rethrow_exception(failure);
 }
 
-std::size_t DwgObjectWriter::write_independent_entities(std::span<const Handle> entities,
-                                                        std::span<const EntityType* const> held, std::size_t from) {
+std::size_t DwgObjectWriter::write_independent_entities(const BlockEntities& block, std::size_t from) {
     // A data-store mark left for the next record belongs to the entity
     // written next on this thread.
     if (lent || pending_data_store_flag != 0) return from;
-    // Each entity is visited once: its handle is kept for the handles
-    // entered below.
-    std::vector<Handle> handles;
+    const std::span<const Handle> entities = block.handles;
+    const std::span<const EntityType* const> held = block.held;
+    // The listing's marks say which entities are encoded alone unless an
+    // owner was overridden since; the run's entities override none.
+    const bool marked = block.judged_overrides == owner_overrides.size();
+    const auto alone = [&](std::size_t i) {
+        return marked ? (block.marks[i] & kEncodesAlone) != 0 : encodes_alone(*held[i], held[i]->common());
+    };
     std::size_t end = from;
-    for (; end < entities.size() && held[end]; ++end) {
-        const EntityCommon& common = held[end]->common();
-        if (!encodes_alone(*held[end], common)) break;
-        handles.push_back(common.handle);
-    }
+    while (end < entities.size() && held[end] && alone(end)) ++end;
     const std::size_t run = end - from;
     if (run == 0) return from;
     const unsigned online = support::system::online_processors();
@@ -441,7 +441,7 @@ std::size_t DwgObjectWriter::write_independent_entities(std::span<const Handle> 
     std::vector<std::uint32_t> picked;
     picked.reserve(run);
     for (std::size_t i = from; i < end; ++i) {
-        const Handle h = handles[i - from];
+        const Handle h = (block.marks[i] & kListedHandle) ? entities[i] : held[i]->common().handle;
         if (h.is_null() || written_handles.insert(h)) picked.push_back(static_cast<std::uint32_t>(i));
     }
     const std::size_t chunks = (picked.size() + size - 1) / size;
@@ -492,28 +492,29 @@ void DwgObjectWriter::write_model_space_extents() {
     if (lent) return;
     const BlockRecord* ms = document->block_records.get(kModelSpaceName);
     if (!ms) return;
-    model_space_held = held_entities(*ms);
+    auto listing = std::make_shared<const BlockListing>(list_block(*ms));
+    model_space_listing = listing;
     // Valid extents of the drawing's header are written as they are, so the
     // entities' boxes are not needed.
     if (extents_valid(document->header.extmin, document->header.extmax)) return;
-    const auto extents_of = [](const std::vector<const EntityType*>& held) {
+    const auto extents_of = [](const std::shared_ptr<const BlockListing>& listed) {
         std::optional<BoundingBox3D> box;
-        for (const EntityType* e : held)
-            if (e) grow_extents(box, *e);
+        for (std::size_t i = 0; i < listed->size; ++i)
+            if (const EntityType* e = listed->held[i]) grow_extents(box, *e);
         return box;
     };
     // The boxes of a large model space are found on a helper thread while
     // the section is written (the entities are only read on both sides),
     // in the same order as here, so the extents are the same.
-    if (model_space_held.size() >= kExtentsOnHelper) {
+    if (listing->size >= kExtentsOnHelper) {
         try {
-            extents_on_helper = std::async(std::launch::async, extents_of, model_space_held);
+            extents_on_helper = std::async(std::launch::async, extents_of, listing);
             return;
         } catch (const std::system_error&) {
             // No thread to be had: the boxes are found here.
         }
     }
-    model_space_extents = extents_of(model_space_held);
+    model_space_extents = extents_of(listing);
 }
 
 void DwgObjectWriter::take_model_space_extents() {
@@ -648,7 +649,18 @@ void DwgObjectWriter::write_objects() {
     }
 }
 
+std::size_t DwgObjectWriter::section_size() const noexcept {
+    return (page_pool ? page_pool->handed_over() : 0) + objects_data.size();
+}
+
 DxfResult<ObjectsSectionOutput> DwgObjectWriter::write_with_class_metadata(DwgObjectWriter w) {
+    // Room for the whole section, so that a large one does not move while
+    // it grows; with a pool, for the end of it not handed over yet.
+    if (w.page_pool && w.objects_data.empty()) {
+        w.objects_data.reserve(w.page_pool->tail_room());
+    } else {
+        reserve_in_large_pages(w.objects_data, w.section_room);
+    }
     w.write_model_space_extents();
     if (w.version >= DwgVersion::AC18) {
         const std::byte prefix[] = {std::byte{0xCA}, std::byte{0x0D}, std::byte{0}, std::byte{0}};

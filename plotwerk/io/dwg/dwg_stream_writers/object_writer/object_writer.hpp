@@ -25,6 +25,7 @@
 #include "plotwerk/io/dwg/dwg_stream_writers/merged_writer.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/written_handles.hpp"
 #include "plotwerk/io/dwg/dwg_version.hpp"
+#include "plotwerk/io/dwg/entity_parts.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "plotwerk/types/bounds.hpp"
 
@@ -38,6 +39,7 @@ using HandleOffsetPair = std::pair<std::uint64_t, std::uint32_t>;
 
 struct ObjectsSectionOutput {
     std::optional<BoundingBox3D> model_space_extents;
+    // The section; with a page pool, its end that the pool was not handed.
     std::vector<std::byte> objects_data;
     std::vector<HandleOffsetPair> handle_offsets;  // in writing order
     std::vector<std::pair<Handle, std::vector<std::byte>>> sab_entries;
@@ -128,9 +130,43 @@ public:
     std::optional<Handle> previous_entity;
     std::optional<Handle> next_entity;
     std::optional<BoundingBox3D> model_space_extents;
-    // Model space's held entities, from the extents until its block is
-    // written.
-    std::vector<const EntityType*> model_space_held;
+    // What one pass over a block's list of handles finds: the entity the
+    // drawing holds for each (null for none, looked up once, as a drawing of
+    // millions of entities makes each lookup a trip to memory) and its
+    // marks. Whether an entity is written and whether it is encoded alone
+    // are judged under the records excluded and the owners overridden when
+    // the pass is made (`judged_*`); a large list is passed over in parts
+    // on helper threads.
+    static constexpr std::uint8_t kWritable = 1;
+    static constexpr std::uint8_t kEncodesAlone = 2;
+    static constexpr std::uint8_t kAttributeDefinition = 4;
+    static constexpr std::uint8_t kBlockBegin = 8;
+    // The entity's own handle is the one listed.
+    static constexpr std::uint8_t kListedHandle = 16;
+    struct BlockListing {
+        std::size_t size = 0;
+        std::unique_ptr<const EntityType*[]> held;
+        std::unique_ptr<std::uint8_t[]> marks;
+        const HandleSet* judged_excluded = nullptr;
+        std::size_t judged_overrides = 0;
+    };
+    BlockListing list_block(const BlockRecord& block) const;
+    // Handles per part of a listing on a helper thread.
+    std::size_t listing_part = kEntityPart;
+    // Whether the marks of a listing still hold for what they judge.
+    bool listing_holds(const BlockListing& listing) const noexcept {
+        return listing.judged_excluded == raw_excluded.get() && listing.judged_overrides == owner_overrides.size();
+    }
+    // The entities of a block that reach the file, in order: their handles,
+    // their held entities (null: lent) and their marks.
+    struct BlockEntities {
+        std::vector<Handle> handles;
+        std::vector<const EntityType*> held;
+        std::vector<std::uint8_t> marks;
+        std::size_t judged_overrides = 0;
+    };
+    // Model space's listing, from the extents until its block is written.
+    std::shared_ptr<const BlockListing> model_space_listing;
     // The record a table gave for the name last asked for: runs of
     // entities share their layer and line type, and a lookup by name
     // upper-cases it first. Interned names are the same text exactly when
@@ -155,11 +191,16 @@ public:
     std::optional<Handle> last_owner;
     const std::uint8_t* last_owner_kind = nullptr;
     DwgMergedWriter merged;
+    // The section made; with a page pool, its end not handed over yet.
     std::vector<std::byte> objects_data;
-    // When set, given the section's pages as soon as they are full, so that
-    // they are compressed while the rest is written; it must outlive the
-    // writer.
+    // When set, given the section's pages as soon as a batch of them is
+    // full, so that they are compressed while the rest is written; it must
+    // outlive the writer.
     PageCompressorPool* page_pool = nullptr;
+    // The section's size so far, pages handed over included.
+    std::size_t section_size() const noexcept;
+    // The room the section is reserved when no pool takes its pages.
+    std::size_t section_room = 0;
     std::vector<HandleOffsetPair> handle_offsets;
     std::deque<Handle> object_queue;
     std::vector<std::pair<Handle, std::vector<std::byte>>> sab_entries;
@@ -209,9 +250,8 @@ public:
     void write_dimstyle(const DimStyle& style);
     void write_vx_record(const VxTableRecord& record);
     void write_block_entities();
-    // `held`: the entity of each handle the block lists (held_entities).
     void write_block_record(const BlockRecord& block, const std::vector<Handle>& entities,
-                            std::span<const EntityType* const> held);
+                            const BlockListing& listing);
     void write_block_delimiter(const BlockRecord& block, Handle handle, bool begin);
     // From `from` on, the run of a block's held entities whose records
     // depend on nothing but the entity, its neighbours in the list and the
@@ -220,8 +260,7 @@ public:
     // helper threads and joined in order, so the bytes are those of one
     // thread. Gives the end of the run, `from` when that entity is not one
     // of them.
-    std::size_t write_independent_entities(std::span<const Handle> entities, std::span<const EntityType* const> held,
-                                           std::size_t from);
+    std::size_t write_independent_entities(const BlockEntities& entities, std::size_t from);
     // Threads that encode a long run: 0 takes the processors online (at
     // most kMaxEncoders), 1 keeps it on the calling thread.
     unsigned encode_threads = 0;
@@ -231,15 +270,9 @@ public:
     static constexpr unsigned kMaxEncoders = 8;
     static constexpr std::size_t kEncodeChunk = 2048;
     static constexpr std::size_t kMinChunks = 4;
-    // The entity the drawing holds for each handle a block lists, null for
-    // none: looked up once, as a drawing of millions of entities makes each
-    // lookup a trip to memory.
-    std::vector<const EntityType*> held_entities(const BlockRecord& block) const;
-    // The block's entities that reach the file, in order, and the held
-    // entity of each (null: lent); with a lending source, every listed
-    // handle the drawing does not hold is one.
-    std::vector<Handle> block_entity_list(const BlockRecord& block, std::span<const EntityType* const> held,
-                                          std::vector<const EntityType*>& entities) const;
+    // The block's entities that reach the file; with a lending source,
+    // every listed handle the drawing does not hold is one.
+    BlockEntities block_entity_list(const BlockRecord& block, const BlockListing& listing) const;
     // A listed entity, held or lent (until the next call); null when the
     // drawing has none of that handle.
     DxfResult<const EntityType*> listed_entity(Handle handle, Handle owner, const EntityType* held) const;

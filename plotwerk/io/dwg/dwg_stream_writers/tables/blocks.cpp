@@ -5,6 +5,8 @@
 #include "plotwerk/io/dwg/table_walk.hpp"
 #include "plotwerk/io/dwg/type_codes.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "plotwerk/entity_in_order.hpp"
@@ -56,27 +58,63 @@ std::vector<Handle> DwgObjectWriter::block_insert_handles(const BlockRecord& b) 
     return out;
 }
 
-std::vector<const EntityType*> DwgObjectWriter::held_entities(const BlockRecord& b) const {
-    std::vector<const EntityType*> out;
-    out.reserve(b.entity_handles.size());
-    std::size_t hint = 0;
-    for (Handle h : b.entity_handles) out.push_back(entity_in_order(*document, h, hint));
+DwgObjectWriter::BlockListing DwgObjectWriter::list_block(const BlockRecord& b) const {
+    BlockListing out;
+    const std::span<const Handle> listed = b.entity_handles;
+    out.size = listed.size();
+    // Each part fills its own stretch, so the room is not set up beforehand.
+    out.held = std::make_unique_for_overwrite<const EntityType*[]>(out.size);
+    out.marks = std::make_unique_for_overwrite<std::uint8_t[]>(out.size);
+    out.judged_excluded = raw_excluded.get();
+    out.judged_overrides = owner_overrides.size();
+    struct Nothing {};
+    (void)scan_in_parts<Nothing>(out.size, [&](std::size_t from, std::size_t to, Nothing&) {
+        std::size_t hint = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            const EntityType* e = entity_in_order(*document, listed[i], hint);
+            out.held[i] = e;
+            std::uint8_t marks = 0;
+            if (e) {
+                const EntityCommon& common = e->common();
+                if (common.handle == listed[i]) marks |= kListedHandle;
+                if (is_writable_entity(*e)) marks |= kWritable;
+                if (encodes_alone(*e, common)) marks |= kEncodesAlone;
+                if (e->get_if<AttributeDefinition>()) marks |= kAttributeDefinition;
+                if (e->get_if<Block>()) marks |= kBlockBegin;
+            }
+            out.marks[i] = marks;
+        }
+    }, listing_part);
     return out;
 }
 
-std::vector<Handle> DwgObjectWriter::block_entity_list(const BlockRecord& b, std::span<const EntityType* const> held,
-                                                       std::vector<const EntityType*>& entities) const {
-    std::vector<Handle> out;
-    entities.clear();
+DwgObjectWriter::BlockEntities DwgObjectWriter::block_entity_list(const BlockRecord& b,
+                                                                  const BlockListing& listing) const {
+    BlockEntities out;
+    out.judged_overrides = listing.judged_overrides;
     if (b.is_xref || b.is_overlay) return out;
-    for (std::size_t i = 0; i < b.entity_handles.size(); ++i) {
-        const EntityType* e = held[i];
+    const std::span<const EntityType* const> held(listing.held.get(), listing.size);
+    const std::span<const std::uint8_t> marks(listing.marks.get(), listing.size);
+    // Mostly every listed entity is held and written: the lists are copied
+    // whole.
+    if (std::all_of(marks.begin(), marks.end(), [](std::uint8_t m) { return (m & kWritable) != 0; })) {
+        out.handles.assign(b.entity_handles.begin(), b.entity_handles.end());
+        out.held.assign(held.begin(), held.end());
+        out.marks.assign(marks.begin(), marks.end());
+        return out;
+    }
+    out.handles.reserve(listing.size);
+    out.held.reserve(listing.size);
+    out.marks.reserve(listing.size);
+    for (std::size_t i = 0; i < listing.size; ++i) {
+        const EntityType* e = listing.held[i];
         // Entities that do not reach the file are left out everywhere, so
         // that no handle of the block names a record the file lacks. The
         // lent kinds all have encoders.
-        if (e ? is_writable_entity(*e) : lent != nullptr) {
-            out.push_back(b.entity_handles[i]);
-            entities.push_back(e);
+        if (e ? (listing.marks[i] & kWritable) != 0 : lent != nullptr) {
+            out.handles.push_back(b.entity_handles[i]);
+            out.held.push_back(e);
+            out.marks.push_back(listing.marks[i]);
         }
     }
     return out;
@@ -100,7 +138,7 @@ void DwgObjectWriter::write_block_delimiter(const BlockRecord& b, Handle handle,
 }
 
 void DwgObjectWriter::write_block_record(const BlockRecord& b, const std::vector<Handle>& entities,
-                                         std::span<const EntityType* const> held) {
+                                         const BlockListing& listing) {
     const CadDocument& doc = *document;
     NonEntityOptions options;
     if (version <= DwgVersion::AC18) {
@@ -124,10 +162,11 @@ void DwgObjectWriter::write_block_record(const BlockRecord& b, const std::vector
     d.has_attributes = b.has_attribute_definitions;
     d.base_point = {b.base_point.x, b.base_point.y, b.base_point.z};
     bool base_found = false;
-    for (const EntityType* e : held) {
-        if (!e) continue;
-        if (e->get_if<AttributeDefinition>()) d.has_attributes = true;
-        if (const Block* blk = e->get_if<Block>(); blk && !base_found) {
+    for (std::size_t i = 0; i < listing.size; ++i) {
+        const std::uint8_t marks = listing.marks[i];
+        if (marks & kAttributeDefinition) d.has_attributes = true;
+        if ((marks & kBlockBegin) && !base_found) {
+            const Block* blk = listing.held[i]->get_if<Block>();
             d.base_point = {blk->base_point.x, blk->base_point.y, blk->base_point.z};
             base_found = true;
         }
@@ -157,16 +196,15 @@ void DwgObjectWriter::write_block_record(const BlockRecord& b, const std::vector
 
 void DwgObjectWriter::write_block_entities() {
     const BlockRecord* model = document->block_records.get(kModelSpaceName);
-    std::vector<const EntityType*> held, kept;
     for (const BlockRecord& b : document->block_records) {
-        if (&b == model && !model_space_held.empty()) {
-            held = std::move(model_space_held);
-            model_space_held = {};
-        } else {
-            held = held_entities(b);
-        }
-        const std::vector<Handle> entities = block_entity_list(b, held, kept);
-        write_block_record(b, entities, held);
+        // Model space was listed for its extents; the listing serves while
+        // what it judged by stands.
+        std::shared_ptr<const BlockListing> listing;
+        if (&b == model) listing = std::exchange(model_space_listing, nullptr);
+        if (!listing || !listing_holds(*listing)) listing = std::make_shared<const BlockListing>(list_block(b));
+        const BlockEntities entities = block_entity_list(b, *listing);
+        const std::vector<Handle>& handles = entities.handles;
+        write_block_record(b, handles, *listing);
         write_block_delimiter(b, b.block_entity_handle, true);
         // With lent entities, model space's extents grow here over the
         // whole list, in its order, as write_model_space_extents does.
@@ -175,24 +213,24 @@ void DwgObjectWriter::write_block_entities() {
         std::size_t k = 0;
         auto grow_to = [&](std::optional<Handle> stop) {
             for (; k < listed.size() && listed[k] != stop; ++k)
-                if (const EntityType* e = held[k]) grow_extents(model_space_extents, *e);
+                if (const EntityType* e = listing->held[k]) grow_extents(model_space_extents, *e);
         };
-        for (std::size_t i = 0; i < entities.size(); ++i) {
-            if (const std::size_t end = write_independent_entities(entities, kept, i); end > i) {
+        for (std::size_t i = 0; i < handles.size(); ++i) {
+            if (const std::size_t end = write_independent_entities(entities, i); end > i) {
                 i = end - 1;
                 continue;
             }
-            previous_entity = i > 0 ? std::optional<Handle>(entities[i - 1]) : std::nullopt;
-            next_entity = i + 1 < entities.size() ? std::optional<Handle>(entities[i + 1]) : std::nullopt;
-            auto e = listed_entity(entities[i], b.handle, kept[i]);
+            previous_entity = i > 0 ? std::optional<Handle>(handles[i - 1]) : std::nullopt;
+            next_entity = i + 1 < handles.size() ? std::optional<Handle>(handles[i + 1]) : std::nullopt;
+            auto e = listed_entity(handles[i], b.handle, entities.held[i]);
             if (!e || !*e) {
                 if (!error_)
-                    error_ = e ? DxfError::custom(fmt::format("no entity of handle {}", entities[i].to_string()))
+                    error_ = e ? DxfError::custom(fmt::format("no entity of handle {}", handles[i].to_string()))
                                : std::move(e.error());
                 return;
             }
             if (extents) {
-                grow_to(entities[i]);
+                grow_to(handles[i]);
                 if (k < listed.size()) ++k;
                 grow_extents(model_space_extents, **e);
             }

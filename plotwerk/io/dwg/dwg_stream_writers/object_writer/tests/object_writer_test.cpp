@@ -330,6 +330,8 @@ TEST(DwgObjectWriterThreads, SameSectionAtAnyThreadCount) {
             DwgObjectWriter w = DwgObjectWriter::create(doc).value();
             w.encode_threads = threads;
             w.encode_chunk = 13;
+            // The blocks' lists are passed over in parts too.
+            if (threads > 1) w.listing_part = 17;
             w.page_pool = pool;
             return DwgObjectWriter::write_with_class_metadata(std::move(w)).value();
         };
@@ -344,7 +346,9 @@ TEST(DwgObjectWriterThreads, SameSectionAtAnyThreadCount) {
         for (const unsigned threads : {2u, 5u}) {
             PageCompressorPool pool(kPage, threads - 1);
             const ObjectsSectionOutput many = write(threads, &pool);
-            EXPECT_EQ(many.objects_data, one.objects_data) << threads;
+            // The pool was handed the section but for its end.
+            EXPECT_EQ(pool.handed_over() + many.objects_data.size(), one.objects_data.size()) << threads;
+            EXPECT_GT(pool.handed_over(), 0u) << threads;
             EXPECT_EQ(many.handle_offsets, one.handle_offsets) << threads;
             EXPECT_EQ(many.class_instance_counts, one.class_instance_counts) << threads;
             EXPECT_EQ(bytes_of(pool.finish(many.objects_data)), one_pages) << threads;
