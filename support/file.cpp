@@ -178,7 +178,8 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
     return !ec1 && !ec2 && na == nb;
 }
 
-BufferedWriter::BufferedWriter(int fd, std::size_t capacity) : fd_(fd), buf_(capacity ? capacity : 1) {}
+BufferedWriter::BufferedWriter(int fd, std::size_t capacity, bool write_ahead)
+    : fd_(fd), write_ahead_(write_ahead), buf_(capacity ? capacity : 1) {}
 
 namespace {
 
@@ -215,7 +216,7 @@ std::expected<void, IoError> BufferedWriter::write_all(const std::byte* p, std::
         p += w;
         n -= static_cast<std::size_t>(w);
     }
-    if (written != 0) start_writeback(fd_, written);
+    if (write_ahead_ && written != 0) start_writeback(fd_, written);
     return {};
 }
 
@@ -500,7 +501,7 @@ std::expected<PartialFile, IoError> PartialFile::create(const std::filesystem::p
     }
     if (pf.fd_ < 0) return std::unexpected(from_errno(err));
     pf.done_ = false;
-    pf.writer_ = std::make_unique<BufferedWriter>(pf.fd_, buffer_size);
+    pf.writer_ = std::make_unique<BufferedWriter>(pf.fd_, buffer_size, /*write_ahead=*/true);
     return pf;
 }
 

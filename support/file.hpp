@@ -78,7 +78,10 @@ private:
 // Buffers writes to a file descriptor it does not own.
 class BufferedWriter {
 public:
-    explicit BufferedWriter(int fd, std::size_t capacity = 8192);
+    // With write_ahead, each completed stretch of 8 MiB is handed to the disk
+    // while writing goes on, so that a final fsync waits only for the last
+    // stretch: for outputs that are synced (PartialFile), not for plain writes.
+    explicit BufferedWriter(int fd, std::size_t capacity = 8192, bool write_ahead = false);
     BufferedWriter(const BufferedWriter&) = delete;
     BufferedWriter& operator=(const BufferedWriter&) = delete;
 
@@ -90,6 +93,7 @@ public:
 private:
     std::expected<void, IoError> write_all(const std::byte* p, std::size_t n);
     int fd_;
+    bool write_ahead_;
     std::vector<std::byte> buf_;
     std::size_t used_ = 0;
     std::uint64_t total_ = 0;

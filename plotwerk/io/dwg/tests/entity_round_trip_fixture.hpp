@@ -84,13 +84,18 @@ KindRead<T> round_trip(DxfVersion version, T entity) {
     return round_trip(version, std::move(entity), [](CadDocument&) {});
 }
 
+template <typename T>
+void leave_as_is(T&) {}
+
 // One case of a table of round trips: what it changes on the test's
-// entity, and what that changes in the entity expected back.
+// entity, and what that changes in the entity expected back. (A named
+// function rather than a lambda as the default: g++ 12 fails on the lambda
+// in a thread-sanitized build.)
 template <typename T>
 struct Edit {
     std::string name;
     std::function<void(T&)> set;
-    std::function<void(T&)> expect = [](T&) {};
+    std::function<void(T&)> expect = leave_as_is<T>;
 };
 
 struct AsWritten {
