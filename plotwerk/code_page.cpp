@@ -108,6 +108,8 @@ bool LegacyEncoding::decode_append(std::span<const std::byte> bytes, std::string
     return ok;
 }
 
+bool LegacyEncoding::keeps_ascii() const { return kind_ == Kind::Johab || cp::keeps_ascii(*codec_); }
+
 LegacyEncoding::Decoded LegacyEncoding::decode(std::span<const std::byte> bytes) const {
     if (kind_ == Kind::Converter) {
         const char* bom_codec = nullptr;

@@ -57,6 +57,11 @@ public:
     // Standard's encoders do.
     Encoded encode(std::string_view text) const;
 
+    // Whether a text of bytes below 0x80 only decodes to those bytes as
+    // they are (the single-byte pages that keep ASCII, UTF-8 and Johab);
+    // false where that is not so or not known.
+    bool keeps_ascii() const;
+
     // Appends the bytes of one character; false, with nothing appended, when
     // the encoding has none.
     bool encode_char(char32_t c, std::vector<std::uint8_t>& out) const;

@@ -164,6 +164,7 @@ public:
     }
 
     std::span<const char32_t> table() const noexcept { return tables().table; }
+    bool keeps_ascii() const { return tables().ascii_as_is; }
 
 private:
     struct Entry {
@@ -577,6 +578,11 @@ std::expected<const Codec*, CodePageError> find(std::string_view name) {
 }
 
 std::span<const std::string_view> names() noexcept { return registry().names; }
+
+bool keeps_ascii(const Codec& codec) {
+    if (codec.is_single_byte()) return static_cast<const SingleByteCodec&>(codec).keeps_ascii();
+    return codec.name() == "UTF-8";
+}
 
 std::span<const char32_t> single_byte_table(const Codec& codec) noexcept {
     if (!codec.is_single_byte()) return {};

@@ -80,6 +80,11 @@ std::expected<const Codec*, CodePageError> find(std::string_view name);
 // The canonical names of every codec, in a fixed order.
 std::span<const std::string_view> names() noexcept;
 
+// Whether a text of bytes below 0x80 only decodes to those bytes as they
+// are: true for the single-byte pages whose table keeps ASCII and for
+// UTF-8, false for the other pages.
+bool keeps_ascii(const Codec& codec);
+
 // The table of a single-byte page: the character of each byte, or
 // kNoCharacter where the byte has none. Empty for other pages.
 inline constexpr char32_t kNoCharacter = 0xFFFFFFFF;

@@ -117,6 +117,27 @@ TEST(CodePage, EverySingleBytePageRoundTrips) {
     EXPECT_EQ(pages, 36);
 }
 
+// A page said to keep ASCII decodes every text of bytes below 0x80 to those
+// bytes; the pages that do not are the ones that move some of them.
+TEST(CodePage, KeepsAsciiMatchesDecoding) {
+    std::vector<std::byte> ascii;
+    for (unsigned b = 0; b < 0x80; ++b) ascii.push_back(static_cast<std::byte>(b));
+    const std::string expect(reinterpret_cast<const char*>(ascii.data()), ascii.size());
+    for (std::string_view name : cp::names()) {
+        SCOPED_TRACE(name);
+        const cp::Codec& c = codec(name);
+        if (cp::keeps_ascii(c)) {
+            EXPECT_EQ(c.decode(ascii).text, expect);
+        } else if (c.is_single_byte()) {
+            EXPECT_NE(c.decode(ascii).text, expect);
+        }
+    }
+    EXPECT_TRUE(cp::keeps_ascii(codec("windows-1252")));
+    EXPECT_TRUE(cp::keeps_ascii(codec("UTF-8")));
+    EXPECT_FALSE(cp::keeps_ascii(codec("IBM864")));
+    EXPECT_FALSE(cp::keeps_ascii(codec("UTF-16LE")));
+}
+
 // The page carried in the program gives every byte the character ICU's
 // converter gives it (C1 controls for the bytes it leaves undefined).
 TEST(CodePage, CarriedWindows1252IsIcusTable) {

@@ -171,7 +171,7 @@ UnknownEntity unknown_entity(const DecodeContext& ctx, const RecordInput& rec, s
                              const DwgMergedReader& r) {
     UnknownEntity u = UnknownEntity::make(std::move(name));
     u.common = std::move(common);
-    const auto& bytes = *r.main().data();
+    const auto bytes = r.main().bytes();
     u.raw_record.emplace(bytes.size());
     std::memcpy(u.raw_record->data(), bytes.data(), bytes.size());
     u.raw_record_bits = static_cast<std::uint64_t>(std::max<std::int64_t>(r.handle_stream_size, 0));
@@ -192,7 +192,7 @@ ExtendedEntity architecture_entity(const DecodeContext& ctx, const RecordInput& 
     d = classes::arch::ArchEntityData::from_parts(
         name, class_name ? *class_name : std::string(),
         graphics ? std::optional<std::span<const std::uint8_t>>(*graphics) : std::nullopt);
-    const auto& bytes = *r.main().data();
+    const auto bytes = r.main().bytes();
     d.native_record.emplace(bytes.size());
     std::memcpy(d.native_record->data(), bytes.data(), bytes.size());
     d.handle_stream_bits = static_cast<std::uint64_t>(std::max<std::int64_t>(r.handle_stream_size, 0));

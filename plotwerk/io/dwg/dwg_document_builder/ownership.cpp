@@ -86,6 +86,7 @@ void run_ownership(BuildState& s) {
             for (const Handle h : chain) overrides.insert_or_assign(h, e.handle);
             doc.block_entity_order.insert_or_assign(e.handle, std::move(chain));
         }
+        offsets.reserve(s.catalogue.size());
         for (const CatalogEntry& c : s.catalogue) offsets.insert_or_assign(c.handle, c.offset);
     }
     rebuild_block_membership(doc, chained ? &overrides : nullptr, chained ? &offsets : nullptr);

@@ -7,6 +7,7 @@
 
 #include "plotwerk/document_changes.hpp"
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
+#include "plotwerk/io/dwg/dwg_document_builder/sorted_objects.hpp"
 
 namespace plotwerk::io::dwg::builder {
 namespace {
@@ -95,14 +96,16 @@ void attach_vertices(EntityType& e, std::vector<PendingVertex> list) {
 // TODO(document passes): the document's own xrecord naming and its
 // xrecord-backed properties replace this when they exist.
 void name_owned_records(CadDocument& doc) {
-    std::vector<std::pair<Handle, std::string>> names;
+    // The names stay where they are: only xrecords and dictionary variables
+    // change below, never a dictionary, and the map does not move its values.
+    std::vector<std::pair<Handle, const std::string*>> names;
     for (const auto& [key, obj] : doc.objects)
         if (const Dictionary* d = obj.get_if<Dictionary>())
-            for (const DictionaryEntry& e : d->entries) names.emplace_back(e.handle, e.name);
+            for (const DictionaryEntry& e : d->entries) names.emplace_back(e.handle, &e.name);
     for (const auto& [h, name] : names)
         if (ObjectType* o = doc.objects.find_mut(h)) {
-            if (XRecord* x = o->get_if_mut<XRecord>(); x && x->name.empty()) x->name = name;
-            if (DictionaryVariable* v = o->get_if_mut<DictionaryVariable>(); v && v->name.empty()) v->name = name;
+            if (XRecord* x = o->get_if_mut<XRecord>(); x && x->name.empty()) x->name = *name;
+            if (DictionaryVariable* v = o->get_if_mut<DictionaryVariable>(); v && v->name.empty()) v->name = *name;
         }
 }
 
@@ -180,11 +183,10 @@ void run_post_pass(BuildState& s) {
     // A group takes the name of the last dictionary entry that names it,
     // dictionaries in handle order.
     std::vector<std::pair<Handle, std::string>> group_names;
-    for (const Handle key : sorted_keys(doc.objects))
-        if (const Dictionary* d = doc.objects.find(key)->get_if<Dictionary>())
-            for (const DictionaryEntry& e : d->entries)
-                if (const ObjectType* o = doc.objects.find(e.handle); o && o->get_if<Group>())
-                    group_names.emplace_back(e.handle, e.name);
+    for (const auto& [key, d] : sorted_objects_of<Dictionary>(doc))
+        for (const DictionaryEntry& e : d->entries)
+            if (const ObjectType* o = doc.objects.find(e.handle); o && o->get_if<Group>())
+                group_names.emplace_back(e.handle, e.name);
     for (auto& [h, name] : group_names) doc.objects.find_mut(h)->get_if_mut<Group>()->name = std::move(name);
 
     name_owned_records(doc);

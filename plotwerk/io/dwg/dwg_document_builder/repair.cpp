@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
+#include "plotwerk/io/dwg/dwg_document_builder/sorted_objects.hpp"
 #include "plotwerk/passes/xrecord_properties.hpp"
 #include "support/text.hpp"
 
@@ -85,9 +86,7 @@ bool make_space_record(CadDocument& doc, Handle& space, const char* name) {
 }
 
 void resolve_annotation_scale(CadDocument& doc) {
-    for (const Handle key : sorted_keys(doc.objects)) {
-        const Dictionary* d = doc.objects.find(key)->get_if<Dictionary>();
-        if (!d) continue;
+    for (const auto& [key, d] : sorted_objects_of<Dictionary>(doc)) {
         for (const DictionaryEntry& e : d->entries) {
             if (e.name.size() != 10 || !equals_ignore_ascii_case(e.name, "CANNOSCALE")) continue;
             const ObjectType* o = doc.objects.find(e.handle);
@@ -96,9 +95,8 @@ void resolve_annotation_scale(CadDocument& doc) {
             if (!v) break;
             if (support::text::trim(v->value).empty()) break;
             doc.header.cannoscale = v->value;
-            for (const Handle sh : sorted_keys(doc.objects))
-                if (const Scale* sc = doc.objects.find(sh)->get_if<Scale>();
-                    sc && sc->name.size() == v->value.size() && equals_ignore_ascii_case(sc->name, v->value) &&
+            for (const auto& [sh, sc] : sorted_objects_of<Scale>(doc))
+                if (sc->name.size() == v->value.size() && equals_ignore_ascii_case(sc->name, v->value) &&
                     sc->drawing_units != 0.0) {
                     doc.header.cannoscalevalue = sc->paper_units / sc->drawing_units;
                     break;
@@ -139,8 +137,8 @@ void number_paper_space_viewports(CadDocument& doc) {
         if (viewports.empty()) continue;
         auto is_viewport = [&](Handle h) { return std::find(viewports.begin(), viewports.end(), h) != viewports.end(); };
         Handle first = viewports.front();
-        for (const Handle key : sorted_keys(doc.objects))
-            if (const Layout* l = doc.objects.find(key)->get_if<Layout>(); l && l->block_record_handle == b.handle) {
+        for (const auto& [key, l] : sorted_objects_of<Layout>(doc))
+            if (l->block_record_handle == b.handle) {
                 if (!l->viewport_handles.empty() && is_viewport(l->viewport_handles.front()))
                     first = l->viewport_handles.front();
                 else if (is_viewport(l->last_active_viewport))

@@ -217,9 +217,9 @@ XRecord make_xrecord(const DecodeContext& ctx, DwgMergedReader& r, Handle h, con
     o.cloning_flag = d.cloning_flag >= 0 && d.cloning_flag <= 5 ? static_cast<std::uint8_t>(d.cloning_flag) : 0;
     o.references_flag = true;
     o.entries_authoritative = d.complete;
-    const auto& raw = r.main().data();
-    const auto* raw_bytes = raw ? reinterpret_cast<const std::uint8_t*>(raw->data()) : nullptr;
-    o.raw_record.emplace(raw_bytes, raw_bytes + (raw ? raw->size() : 0));
+    const auto raw = r.main().bytes();
+    const auto* raw_bytes = reinterpret_cast<const std::uint8_t*>(raw.data());
+    o.raw_record.emplace(raw_bytes, raw_bytes + raw.size());
     // The packed data was read from this record at data_bit: kept once,
     // there, unless its size does not fit the field.
     o.raw_data_bit = static_cast<std::uint64_t>(std::max<std::int64_t>(d.data_bit, 0));

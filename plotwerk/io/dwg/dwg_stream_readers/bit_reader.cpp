@@ -33,16 +33,51 @@ std::string decode_mif(std::string text) {
     return decode_legacy_escapes(text);
 }
 
+bool is_plain_ascii_text(std::span<const std::byte> bytes) noexcept {
+    // Eight bytes a step: a byte of 0x80 and up, 0 or a backslash stops it.
+    constexpr std::uint64_t kLow = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    constexpr std::uint64_t kBackslash = kLow * 0x5C;
+    const auto zero_byte = [](std::uint64_t w) { return (w - kLow) & ~w & kHigh; };
+    const std::byte* p = bytes.data();
+    std::size_t n = bytes.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        if ((w & kHigh) | zero_byte(w) | zero_byte(w ^ kBackslash)) return false;
+    }
+    for (; n > 0; ++p, --n) {
+        const auto b = static_cast<std::uint8_t>(*p);
+        if (b == 0 || b >= 0x80 || b == '\\') return false;
+    }
+    return true;
+}
+
 DwgBitReader::DwgBitReader(Bytes data, DxfVersion version, DwgVersion family,
                            std::optional<LegacyEncoding> encoding)
-    : data_(std::move(data)), version_(version), family_(family), encoding_(std::move(encoding)) {
-    if (data_) {
-        bytes_ = data_->data();
-        size_ = data_->size();
-    }
+    : DwgBitReader(data ? std::span<const std::byte>(*data) : std::span<const std::byte>(), version, family,
+                   std::move(encoding)) {
+    data_ = std::move(data);
+}
+
+DwgBitReader::DwgBitReader(std::span<const std::byte> bytes, DxfVersion version, DwgVersion family,
+                           std::optional<LegacyEncoding> encoding)
+    : bytes_(bytes.data()), size_(bytes.size()), version_(version), family_(family), encoding_(std::move(encoding)) {
     const std::uint64_t bits = static_cast<std::uint64_t>(length());
     end_bits_ = bits > (static_cast<std::uint64_t>(INT64_MAX) >> 3) ? INT64_MAX : static_cast<std::int64_t>(bits * 8);
 }
+
+DwgBitReader DwgBitReader::borrowing(std::span<const std::byte> bytes, DxfVersion version, DwgVersion family,
+                                     std::optional<LegacyEncoding> encoding) {
+    return DwgBitReader(bytes, version, family, std::move(encoding));
+}
+
+DwgBitReader DwgBitReader::fresh() const {
+    DwgBitReader r(bytes(), version_, family_, encoding_);
+    r.data_ = data_;
+    return r;
+}
+
+void DwgBitReader::own_copy() const { data_ = std::make_shared<const std::vector<std::byte>>(bytes_, bytes_ + size_); }
 
 void DwgBitReader::set_error(std::string message) {
     if (!error_) error_ = std::move(message);
@@ -60,39 +95,7 @@ bool DwgBitReader::report_missing_bits(std::uint64_t n) {
     return false;
 }
 
-bool DwgBitReader::next_bit() {
-    if (bit_offset_ == 0) {
-        if (byte_pos_ >= length()) {
-            set_error("Read past the end of DWG data");
-            current_ = 0;
-        } else {
-            current_ = static_cast<std::uint8_t>(bytes_[byte_pos_]);
-        }
-        ++byte_pos_;
-    }
-    const bool bit = (current_ >> (7 - bit_offset_)) & 1;
-    bit_offset_ = (bit_offset_ + 1) & 7;
-    return bit;
-}
-
-// Up to 57 bits come from one word of the bytes from the one being read
-// (fewer than eight near the end, the rest zero: records are short, and
-// their handles sit at their ends). Inline for the readers below.
-inline std::uint64_t DwgBitReader::raw_bits(unsigned n) {
-    const std::size_t at = bit_offset_ == 0 ? byte_pos_ : byte_pos_ - 1;
-    const std::size_t avail = at < size_ ? size_ - at : 0;
-    if (n == 0 || n > 57 || (avail < 8 && bit_offset_ + n > 8 * avail)) [[unlikely]] return raw_bits_one_by_one(n);
-    std::uint64_t w = 0;
-    if (avail >= 8) [[likely]] std::memcpy(&w, bytes_ + at, 8);
-    else std::memcpy(&w, bytes_ + at, avail);
-    if constexpr (std::endian::native == std::endian::little) w = std::byteswap(w);
-    const std::uint64_t v = (w << bit_offset_) >> (64 - n);
-    const unsigned end = bit_offset_ + n;
-    byte_pos_ = at + end / 8;
-    bit_offset_ = end % 8;
-    if (bit_offset_ != 0) current_ = static_cast<std::uint8_t>(bytes_[byte_pos_++]);
-    return v;
-}
+void DwgBitReader::report_past_end() { set_error("Read past the end of DWG data"); }
 
 // Bits past the end come one by one, which marks the error.
 std::uint64_t DwgBitReader::raw_bits_one_by_one(unsigned n) {
@@ -105,15 +108,10 @@ std::uint64_t DwgBitReader::raw_le(unsigned bytes) {
     // The bytes in the order read are the value's from the lowest up.
     if (bytes == 0) return 0;
     if (bytes <= 7) return std::byteswap(raw_bits(8 * bytes)) >> (64 - 8 * bytes);
-    const std::uint64_t low = raw_le(4);
-    return low | raw_le(bytes - 4) << 32;
+    // Eight: two words of four, the first read the low one.
+    const std::uint64_t first = raw_bits(32);
+    return std::byteswap(first << 32 | raw_bits(32));
 }
-
-bool DwgBitReader::read_bit() { return require_bits(1) ? next_bit() : false; }
-
-std::uint8_t DwgBitReader::read_2bits() { return require_bits(2) ? static_cast<std::uint8_t>(raw_bits(2)) : 0; }
-
-std::uint8_t DwgBitReader::read_byte() { return require_bits(8) ? static_cast<std::uint8_t>(raw_bits(8)) : 0; }
 
 std::vector<std::byte> DwgBitReader::read_bytes(std::uint64_t n) {
     if (n > kMaxByteRun) {
@@ -127,18 +125,39 @@ std::vector<std::byte> DwgBitReader::read_bytes(std::uint64_t n) {
 }
 
 void DwgBitReader::apply_shift_to_arr(std::span<std::byte> buffer) {
-    std::fill(buffer.begin(), buffer.end(), std::byte{0});
-    if (buffer.size() > kMaxByteRun || !require_bits(buffer.size() * 8)) return;
-    if (bit_offset_ == 0) {
-        const std::size_t avail = byte_pos_ < length() ? length() - byte_pos_ : 0;
+    if (buffer.size() > kMaxByteRun || !require_bits(buffer.size() * 8)) {
+        std::fill(buffer.begin(), buffer.end(), std::byte{0});
+        return;
+    }
+    const unsigned shift = static_cast<unsigned>(bit_pos_ & 7);
+    if (shift == 0) {
+        const std::uint64_t at = bit_pos_ >> 3;
+        const std::size_t avail = at < length() ? length() - static_cast<std::size_t>(at) : 0;
         const std::size_t n = std::min(avail, buffer.size());
-        if (n > 0) std::memcpy(buffer.data(), bytes_ + byte_pos_, n);
-        byte_pos_ += buffer.size();
+        if (n > 0) std::memcpy(buffer.data(), bytes_ + at, n);
+        std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(n), buffer.end(), std::byte{0});
+        bit_pos_ += 8 * static_cast<std::uint64_t>(buffer.size());
         if (n < buffer.size()) set_error("Read past the end of DWG data");
         return;
     }
-    // Seven bytes a word, then the rest in one.
-    for (std::size_t i = 0; i < buffer.size(); i += 7) {
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight bytes a step from the byte being read and the one after,
+        // while the data holds both.
+        std::uint64_t at = bit_pos_ >> 3;
+        while (buffer.size() - i >= 8 && at < size_ && size_ - at >= 9) {
+            std::uint64_t w;
+            std::memcpy(&w, bytes_ + at, 8);
+            w = std::byteswap(w) << shift | static_cast<std::uint64_t>(bytes_[at + 8]) >> (8 - shift);
+            w = std::byteswap(w);
+            std::memcpy(buffer.data() + i, &w, 8);
+            i += 8;
+            at += 8;
+        }
+        bit_pos_ += 8 * static_cast<std::uint64_t>(i);
+    }
+    // Then seven bytes a word, and the rest in one.
+    for (; i < buffer.size(); i += 7) {
         const std::size_t n = std::min<std::size_t>(7, buffer.size() - i);
         const std::uint64_t v = raw_bits(static_cast<unsigned>(8 * n));
         for (std::size_t k = 0; k < n; ++k) buffer[i + k] = static_cast<std::byte>(v >> (8 * (n - 1 - k)));
@@ -270,15 +289,22 @@ DwgHandleReference DwgBitReader::read_handle_reference(std::uint64_t reference) 
     const std::uint8_t first = static_cast<std::uint8_t>(raw_bits(8));
     const std::uint8_t code = first >> 4;
     const std::uint8_t count = first & 0x0F;
+    // Up to seven bytes come in one read here; eight (and the error of more)
+    // go to read_handle_bytes.
+    const auto bytes = [&]() -> std::uint64_t {
+        if (count == 0 || count > 7) return read_handle_bytes(count);
+        const std::uint64_t v = require_bits(8u * count) ? raw_bits(8u * count) : 0;
+        return error_ ? 0 : v;
+    };
     if (first < 0x60) {
-        const std::uint64_t h = read_handle_bytes(count);
+        const std::uint64_t h = bytes();
         return {h, (code == 1) ? std::uint8_t{0} : code};
     }
     switch (code) {
     case 6: return {reference + 1, 0};
     case 8: return {reference - 1, 0};
-    case 10: return {reference + read_handle_bytes(count), 0};
-    case 12: return {reference - read_handle_bytes(count), 0};
+    case 10: return {reference + bytes(), 0};
+    case 12: return {reference - bytes(), 0};
     default: return {0, 0};
     }
 }
@@ -338,6 +364,9 @@ DwgEntityColor DwgBitReader::read_en_color() {
 }
 
 std::string DwgBitReader::decode_legacy_text(std::span<const std::byte> bytes) const {
+    // Nearly every text is plain ASCII: it then comes out as its bytes.
+    if ((!encoding_ || encoding_->keeps_ascii()) && is_plain_ascii_text(bytes))
+        return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     std::string text = encoding_ ? encoding_->decode_without_bom(bytes).text : support::text::utf8_lossy(bytes);
     drop_nuls(text);
     return decode_mif(std::move(text));
@@ -382,12 +411,7 @@ void DwgBitReader::set_position_in_bits(std::int64_t p) {
         set_error("DWG bit seek exceeds input data");
         return;
     }
-    byte_pos_ = static_cast<std::size_t>(p / 8);
-    bit_offset_ = static_cast<unsigned>(p % 8);
-    if (bit_offset_ != 0) {
-        current_ = static_cast<std::uint8_t>(bytes_[byte_pos_]);
-        ++byte_pos_;
-    }
+    bit_pos_ = static_cast<std::uint64_t>(p);
 }
 
 std::int64_t DwgBitReader::set_position_by_flag(std::int64_t p) {
@@ -397,8 +421,7 @@ std::int64_t DwgBitReader::set_position_by_flag(std::int64_t p) {
         no_text_stream_ = true;
         text_cursor_ = -1;
         text_end_ = p;
-        byte_pos_ = length();
-        bit_offset_ = 0;
+        bit_pos_ = 8 * static_cast<std::uint64_t>(length());
         return p;
     }
     set_position_in_bits(p - 16);

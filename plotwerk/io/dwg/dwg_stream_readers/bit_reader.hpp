@@ -5,8 +5,10 @@
 // and the caller asks check_error once at the end.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -43,6 +45,10 @@ Color color_from_cmc_value(std::uint32_t value) noexcept;
 // Text decoding shared by the readers: drops NULs, then \M+ and \U+ escapes.
 std::string decode_mif(std::string text);
 
+// Whether a text's bytes read as they are in any encoding that keeps ASCII:
+// all of them 0x01 to 0x7F, none a backslash (which could begin an escape).
+bool is_plain_ascii_text(std::span<const std::byte> bytes) noexcept;
+
 class DwgBitReader {
 public:
     using Bytes = std::shared_ptr<const std::vector<std::byte>>;
@@ -50,6 +56,12 @@ public:
     // encoding: the code page of 8-bit texts; none means UTF-8.
     DwgBitReader(Bytes data, DxfVersion version, DwgVersion family,
                  std::optional<LegacyEncoding> encoding = std::nullopt);
+    // A reader of bytes it does not own, read in place: it and its copies
+    // must not outlive them.
+    static DwgBitReader borrowing(std::span<const std::byte> bytes, DxfVersion version, DwgVersion family,
+                                  std::optional<LegacyEncoding> encoding = std::nullopt);
+    // A reader at the start of the same bytes, without limit or error.
+    DwgBitReader fresh() const;
 
     // Whether n more bits are there; else the sticky error is set. Inline:
     // every value read asks first.
@@ -57,9 +69,10 @@ public:
         if (!error_ && n <= static_cast<std::uint64_t>(remaining_bits())) [[likely]] return true;
         return report_missing_bits(n);
     }
-    bool read_bit();
-    std::uint8_t read_2bits();
-    std::uint8_t read_byte();
+    // Inline, as every record reads many.
+    bool read_bit() { return require_bits(1) ? next_bit() : false; }
+    std::uint8_t read_2bits() { return require_bits(2) ? static_cast<std::uint8_t>(raw_bits(2)) : 0; }
+    std::uint8_t read_byte() { return require_bits(8) ? static_cast<std::uint8_t>(raw_bits(8)) : 0; }
     std::vector<std::byte> read_bytes(std::uint64_t n);
     void apply_shift_to_arr(std::span<std::byte> buffer);
     std::int16_t read_raw_short();
@@ -89,10 +102,7 @@ public:
     std::string decode_legacy_text(std::span<const std::byte> bytes) const;
     bool read_text_stream_bit();
 
-    std::int64_t position_in_bits() const noexcept {
-        const auto bytes = static_cast<std::int64_t>(byte_pos_);
-        return bit_offset_ == 0 ? bytes * 8 : (bytes - 1) * 8 + bit_offset_;
-    }
+    std::int64_t position_in_bits() const noexcept { return static_cast<std::int64_t>(bit_pos_); }
     void set_position_in_bits(std::int64_t p);
     std::int64_t set_position_by_flag(std::int64_t p);
 
@@ -120,25 +130,38 @@ public:
     std::size_t length() const noexcept { return size_; }
     DxfVersion version() const noexcept { return version_; }
     DwgVersion family() const noexcept { return family_; }
-    const Bytes& data() const noexcept { return data_; }
+    std::span<const std::byte> bytes() const noexcept { return {bytes_, size_}; }
+    // The bytes as a vector that a caller may keep; for a borrowing reader a
+    // copy, made at the first call on this reader (which is therefore not to
+    // be shared between threads while it is asked).
+    const Bytes& data() const {
+        if (!data_ && bytes_) own_copy();
+        return data_;
+    }
     const std::optional<LegacyEncoding>& encoding() const noexcept { return encoding_; }
 
 private:
+    DwgBitReader(std::span<const std::byte> bytes, DxfVersion version, DwgVersion family,
+                 std::optional<LegacyEncoding> encoding);
     [[gnu::noinline, gnu::cold]] bool report_missing_bits(std::uint64_t n);
+    void own_copy() const;
+    [[gnu::noinline, gnu::cold]] void report_past_end();
     bool next_bit();
     std::uint64_t raw_bits(unsigned n);
     std::uint64_t raw_bits_one_by_one(unsigned n);
     std::uint64_t raw_le(unsigned bytes);
     std::string read_tu_here(std::int16_t count);
 
-    Bytes data_;
-    // data_'s bytes, taken once: every read goes to them. The vector is
-    // data_'s to keep, so they stay put when the reader is copied or moved.
+    // Null for a borrowing reader until data() is asked.
+    mutable Bytes data_;
+    // The bytes read, data_'s or borrowed: every read goes to them. data_'s
+    // vector is its own to keep, so they stay put when the reader is copied
+    // or moved.
     const std::byte* bytes_ = nullptr;
     std::size_t size_ = 0;
-    std::size_t byte_pos_ = 0;
-    unsigned bit_offset_ = 0;
-    std::uint8_t current_ = 0;
+    // The bit read next, from the first one of the bytes; past their end
+    // after a read that ran over it.
+    std::uint64_t bit_pos_ = 0;
     std::int64_t end_bits_ = 0;
     std::int64_t text_cursor_ = -1;
     std::int64_t text_end_ = -1;
@@ -148,5 +171,42 @@ private:
     std::optional<LegacyEncoding> encoding_;
     std::optional<std::string> error_;
 };
+
+inline bool DwgBitReader::next_bit() {
+    const std::uint64_t byte = bit_pos_ >> 3;
+    const unsigned offset = static_cast<unsigned>(bit_pos_ & 7);
+    ++bit_pos_;
+    if (byte >= size_) [[unlikely]] {
+        report_past_end();
+        return false;
+    }
+    return (static_cast<std::uint8_t>(bytes_[byte]) >> (7 - offset)) & 1;
+}
+
+// Up to 57 bits come from one word of the bytes from the one being read
+// (fewer than eight near the end, the rest zero: records are short, and
+// their handles sit at their ends).
+inline std::uint64_t DwgBitReader::raw_bits(unsigned n) {
+    const std::uint64_t at = bit_pos_ >> 3;
+    const unsigned offset = static_cast<unsigned>(bit_pos_ & 7);
+    const std::size_t avail = at < size_ ? size_ - static_cast<std::size_t>(at) : 0;
+    if (n == 0 || n > 57 || (avail < 8 && offset + n > 8 * avail)) [[unlikely]] return raw_bits_one_by_one(n);
+    std::uint64_t w = 0;
+    unsigned below = 0;  // bytes of zeros the word takes in below
+    if (avail >= 8) [[likely]] {
+        std::memcpy(&w, bytes_ + at, 8);
+    } else if (size_ >= 8) {
+        // The last word of the data, moved up to start at the byte read:
+        // zeros come in below, as past the end.
+        std::memcpy(&w, bytes_ + size_ - 8, 8);
+        below = static_cast<unsigned>(8 - avail);
+    } else {
+        std::memcpy(&w, bytes_ + at, avail);
+    }
+    if constexpr (std::endian::native == std::endian::little) w = std::byteswap(w);
+    w <<= 8 * below;
+    bit_pos_ += n;
+    return (w << offset) >> (64 - n);
+}
 
 }  // namespace plotwerk::io::dwg

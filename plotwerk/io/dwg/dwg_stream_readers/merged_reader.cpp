@@ -84,7 +84,7 @@ DwgMergedReader::NamedColor DwgMergedReader::read_cm_color_with_names() {
 }
 
 void DwgMergedReader::reposition_handle_reader(std::int64_t p) {
-    if (!handles) handles.emplace(main_.data(), main_.version(), main_.family(), main_.encoding());
+    if (!handles) handles.emplace(main_.fresh());
     handles->set_position_in_bits(p);
     handle_start = p;
     if (!text) {

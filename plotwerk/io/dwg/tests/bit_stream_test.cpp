@@ -8,6 +8,7 @@
 
 #include "plotwerk/io/dwg/dwg_stream_readers/bit_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/bit_writer.hpp"
+#include "support/text.hpp"
 
 namespace plotwerk::io::dwg {
 namespace {
@@ -249,6 +250,64 @@ TEST(DwgBitReader, TextsAndTryReads) {
     t2.set_end_bit_limit(9);
     EXPECT_EQ(t2.try_read_bit_long(), 0);
     EXPECT_TRUE(t2.check_error());
+}
+
+TEST(DwgBitReader, ByteRunsAtEveryBitOffset) {
+    // Runs up to the very end of the data and short of it, after 0 to 7
+    // bits, against the bits taken one by one; then the next bits and the
+    // position agree.
+    Bytes data;
+    for (int i = 0; i < 40; ++i) data.push_back(static_cast<std::byte>(i * 37 + 11));
+    const auto bit_at = [&](std::size_t p) { return (std::to_integer<unsigned>(data[p / 8]) >> (7 - p % 8)) & 1; };
+    for (unsigned skip = 0; skip < 8; ++skip) {
+        for (std::size_t n : {1u, 7u, 8u, 9u, 16u, 23u, 31u, 38u, 39u}) {
+            if (skip > 0 && n == 39u) continue;  // no room for the run
+            SCOPED_TRACE(testing::Message() << "skip " << skip << " run " << n);
+            auto r = reader_over(data);
+            for (unsigned k = 0; k < skip; ++k) (void)r.read_bit();
+            const Bytes run = r.read_bytes(n);
+            ASSERT_EQ(run.size(), n);
+            for (std::size_t b = 0; b < n; ++b) {
+                unsigned expect = 0;
+                for (std::size_t k = 0; k < 8; ++k) expect = expect << 1 | bit_at(skip + 8 * b + k);
+                ASSERT_EQ(std::to_integer<unsigned>(run[b]), expect) << "byte " << b;
+            }
+            EXPECT_EQ(r.position_in_bits(), static_cast<std::int64_t>(skip + 8 * n));
+            if (skip + 8 * n < data.size() * 8) EXPECT_EQ(r.read_bit(), bit_at(skip + 8 * n) != 0);
+            EXPECT_TRUE(r.check_error());
+        }
+    }
+}
+
+TEST(DwgBitReader, PlainAsciiTextsReadAsTheGeneralDecodingDoes) {
+    // Every byte at every place of short and long texts, in encodings that
+    // keep ASCII and in ones that do not (DOS864 moves '%', UTF-16 pairs
+    // bytes): the result is the decoding, NULs dropped, escapes applied.
+    const std::optional<LegacyEncoding> encodings[] = {
+        std::nullopt,         LegacyEncoding::windows_1252(),          LegacyEncoding::dos_code_page(437),
+        LegacyEncoding::dos_code_page(864), LegacyEncoding::johab(), LegacyEncoding::converter("Shift_JIS"),
+        LegacyEncoding::converter("UTF-16LE")};
+    const auto general = [](const std::optional<LegacyEncoding>& e, const Bytes& b) {
+        std::string text = e ? e->decode_without_bom(b).text : support::text::utf8_lossy(b);
+        std::erase(text, '\0');
+        return decode_mif(std::move(text));
+    };
+    for (const auto& e : encodings) {
+        SCOPED_TRACE(e ? e->name() : "UTF-8");
+        const DwgBitReader r(nullptr, DxfVersion::AC1018, DwgVersion::AC18, e);
+        for (const std::string base : {"a", "Ab9", "Layer 0 of forty-three bytes, give or take", "An \\U+00E9scape"}) {
+            for (std::size_t at = 0; at < base.size(); ++at) {
+                for (int byte = 0; byte < 256; ++byte) {
+                    Bytes b(reinterpret_cast<const std::byte*>(base.data()),
+                            reinterpret_cast<const std::byte*>(base.data()) + base.size());
+                    b[at] = static_cast<std::byte>(byte);
+                    ASSERT_EQ(r.decode_legacy_text(b), general(e, b)) << "byte " << byte << " at " << at;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(is_plain_ascii_text(bytes_of({'a', 0x7F, 0x01, 'z', 'b', 'c', 'd', 'e', 'f', '/'})));
+    EXPECT_FALSE(is_plain_ascii_text(bytes_of({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', '\\'})));
 }
 
 TEST(DwgBitReader, TextStreamLookup) {

@@ -192,7 +192,7 @@ DxfResult<FramedRecord> DwgObjectReader::read_record_at(std::uint64_t offset) co
             "Object record extends past data: offset={}, size={}, data_len={}", offset, f->size, data_.size())));
     const auto record = std::span<const std::byte>(data_).subspan(static_cast<std::size_t>(f->body),
                                                                   static_cast<std::size_t>(f->size));
-    return read_raw_record(record, f->handle_stream_bits);
+    return split_record(DwgBitReader::borrowing(record, dxf_version_, dwg_version_, encoding_), f->handle_stream_bits);
 }
 
 std::optional<DwgObjectReader::RecordCrc> DwgObjectReader::record_crc_at(std::uint64_t offset) const {
@@ -211,19 +211,25 @@ std::optional<DwgObjectReader::RecordCrc> DwgObjectReader::record_crc_at(std::ui
 
 DxfResult<FramedRecord> DwgObjectReader::read_raw_record(std::span<const std::byte> record,
                                                          std::uint64_t handle_stream_bits) const {
-    const auto bytes = std::make_shared<const std::vector<std::byte>>(record.begin(), record.end());
-    const std::uint64_t len = bytes->size();
+    auto bytes = std::make_shared<const std::vector<std::byte>>(record.begin(), record.end());
+    return split_record(DwgBitReader(std::move(bytes), dxf_version_, dwg_version_, encoding_), handle_stream_bits);
+}
+
+DxfResult<FramedRecord> DwgObjectReader::split_record(const DwgBitReader& start,
+                                                      std::uint64_t handle_stream_bits) const {
+    const std::uint64_t len = start.length();
     const std::int64_t total = len > (static_cast<std::uint64_t>(INT64_MAX) >> 3) ? INT64_MAX
                                                                                    : static_cast<std::int64_t>(len * 8);
-    const auto reader = [&] { return DwgBitReader(bytes, dxf_version_, dwg_version_, encoding_); };
+    const auto reader = [&] { return start; };
 
     if (dwg_version_ == DwgVersion::AC15 || dwg_version_ == DwgVersion::AC18) {
-        DwgBitReader probe = reader();
-        (void)probe.read_object_type();
-        const auto a = static_cast<std::uint32_t>(probe.read_raw_long());
-        if ((a & 0x80000000u) || static_cast<std::int64_t>(a) > total) return std::unexpected(parse_error(kBoundary));
         DwgMergedReader merged(reader());
         const std::uint16_t type = merged.main().read_object_type();
+        // The size after the type, read ahead on a copy: the common data
+        // reads it again.
+        DwgBitReader probe = merged.main();
+        const auto a = static_cast<std::uint32_t>(probe.read_raw_long());
+        if ((a & 0x80000000u) || static_cast<std::int64_t>(a) > total) return std::unexpected(parse_error(kBoundary));
         merged.handles.emplace(reader());
         if (a > 0) {
             merged.main().set_end_bit_limit(a);

@@ -3,8 +3,10 @@
 // owns the section's bytes and the handle-to-offset map, frames the record
 // at an offset (size prefix, R2010+ handle-stream size) and splits it into a
 // DwgMergedReader: main data, R2007+ text stream and handle stream, all over
-// one shared copy of the record's bytes. It decodes nothing beyond the
-// framing and the type code; it is never changed by a read.
+// the same bytes. It decodes nothing beyond the framing and the type code;
+// it is never changed by a read. The streams of a record read at an offset
+// read the section's bytes in place, so they must not outlive the reader
+// nor its release_records; read_raw_record reads a copy.
 
 #include <cstddef>
 #include <cstdint>
@@ -97,6 +99,8 @@ private:
     DwgObjectReader(std::vector<std::byte> data, DxfVersion version, DwgVersion family, HandleOffsets offsets,
                     LegacyEncoding encoding);
     DxfResult<Framing> frame(std::uint64_t offset) const;
+    // The record's streams, each a copy of a reader at the record's start.
+    DxfResult<FramedRecord> split_record(const DwgBitReader& start, std::uint64_t handle_stream_bits) const;
 
     std::vector<std::byte> data_;
     LegacyEncoding encoding_;

@@ -1,5 +1,7 @@
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/objects.hpp"
 
+#include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -36,9 +38,11 @@ class BlockCursor {
 public:
     BlockCursor(std::span<const std::uint8_t> b, std::size_t p) : b_(b), p_(p) {}
     bool has(std::size_t n) const { return p_ <= b_.size() && b_.size() - p_ >= n; }
+    // n (1 to 8, a constant where inlined) bytes as one load.
     std::uint64_t le(unsigned n) {
         std::uint64_t v = 0;
-        for (unsigned i = 0; i < n; ++i) v |= std::uint64_t{b_[p_ + i]} << (8 * i);
+        std::memcpy(&v, b_.data() + p_, n);
+        if constexpr (std::endian::native == std::endian::big) v = std::byteswap(v) >> (64 - 8 * n);
         p_ += n;
         return v;
     }
@@ -71,7 +75,7 @@ std::span<const std::uint8_t> packed_block(DwgBitReader& m, std::size_t n) {
     const std::int64_t at = m.position_in_bits();
     const std::byte* start = nullptr;
     if (at % 8 == 0) {
-        start = m.data()->data() + at / 8;
+        start = m.bytes().data() + at / 8;
         m.set_position_in_bits(at + static_cast<std::int64_t>(n) * 8);
     } else {
         shifted.resize(n);
@@ -121,46 +125,75 @@ public:
         if (!last_ || page_ != page) {
             last_ = encoding_from_dwg_code_page(page);
             page_ = page;
+            keeps_ascii_ = last_->keeps_ascii();
         }
         return *last_;
+    }
+    // The text of bytes in a page: plain ASCII, as nearly every text is,
+    // comes out as its bytes where the page keeps ASCII.
+    std::string decode(std::uint16_t page, std::span<const std::byte> bytes) {
+        const LegacyEncoding& e = of(page);
+        if (keeps_ascii_ && is_plain_ascii_text(bytes))
+            return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return decode_mif(e.decode(bytes).text);
     }
 
 private:
     std::optional<LegacyEncoding> last_;
     std::uint16_t page_ = 0;
+    bool keeps_ascii_ = false;
 };
 
-// One packed value of a known type that the block holds whole.
-XRecordValue read_xrecord_value(BlockCursor& c, XRecordValueType type, bool unicode, CodePages& pages) {
+// One packed value of a known type that the block holds whole, made in
+// the entry's place.
+void read_xrecord_value(BlockCursor& c, XRecordValueType type, bool unicode, CodePages& pages, XRecordValue& out) {
     switch (type) {
     case XRecordValueType::Text: {
         const auto n = static_cast<std::size_t>(c.le(2));
-        if (unicode) return support::text::utf16le_lossy(as_bytes(c.take(2 * n)));
+        if (unicode) {
+            out.emplace<std::string>(support::text::utf16le_lossy(as_bytes(c.take(2 * n))));
+            return;
+        }
         const auto page = static_cast<std::uint16_t>(c.le(1));
-        return decode_mif(pages.of(page).decode(as_bytes(c.take(n))).text);
+        out.emplace<std::string>(pages.decode(page, as_bytes(c.take(n))));
+        return;
     }
     case XRecordValueType::Point3D: {
         Vector3 p;
         p.x = c.f64();
         p.y = c.f64();
         p.z = c.f64();
-        return p;
+        out.emplace<Vector3>(p);
+        return;
     }
-    case XRecordValueType::Double: return c.f64();
-    case XRecordValueType::Int8: return static_cast<std::uint8_t>(c.le(1));
-    case XRecordValueType::Int16: return static_cast<std::int16_t>(c.le(2));
-    case XRecordValueType::Int32: return static_cast<std::int32_t>(c.le(4));
-    case XRecordValueType::Int64: return static_cast<std::int64_t>(c.le(8));
-    case XRecordValueType::Boolean: return c.le(1) != 0;
+    case XRecordValueType::Double: out.emplace<double>(c.f64()); return;
+    case XRecordValueType::Int8: out.emplace<std::uint8_t>(static_cast<std::uint8_t>(c.le(1))); return;
+    case XRecordValueType::Int16: out.emplace<std::int16_t>(static_cast<std::int16_t>(c.le(2))); return;
+    case XRecordValueType::Int32: out.emplace<std::int32_t>(static_cast<std::int32_t>(c.le(4))); return;
+    case XRecordValueType::Int64: out.emplace<std::int64_t>(static_cast<std::int64_t>(c.le(8))); return;
+    case XRecordValueType::Boolean: out.emplace<bool>(c.le(1) != 0); return;
     case XRecordValueType::Binary: {
         const auto s = c.take(static_cast<std::size_t>(c.le(1)));
-        return std::vector<std::uint8_t>(s.begin(), s.end());
+        out.emplace<std::vector<std::uint8_t>>(s.begin(), s.end());
+        return;
     }
     case XRecordValueType::Handle:
-    case XRecordValueType::ObjectReference: return Handle(c.le(8));
+    case XRecordValueType::ObjectReference: out.emplace<Handle>(Handle(c.le(8))); return;
     case XRecordValueType::Invalid: break;
     }
-    return {};
+}
+
+// The value type of a group code, from a table over the codes that have
+// one (built once, read only after).
+XRecordValueType value_type_of(std::int16_t code) {
+    static constexpr std::size_t kCodes = 1072;
+    static const auto table = [] {
+        std::array<XRecordValueType, kCodes> t{};
+        for (std::size_t c = 0; c < kCodes; ++c) t[c] = xrecord_value_type_from_code(static_cast<std::int32_t>(c));
+        return t;
+    }();
+    if (code >= 0 && static_cast<std::size_t>(code) < kCodes) return table[static_cast<std::size_t>(code)];
+    return xrecord_value_type_from_code(code);
 }
 
 // The whole values at the start of a packed block: each one's code and
@@ -174,7 +207,7 @@ std::size_t walk_values(std::span<const std::uint8_t> block, bool unicode, F&& v
     while (p + 2 <= block.size()) {
         BlockCursor c(block, p);
         const auto code = static_cast<std::int16_t>(c.le(2));
-        const XRecordValueType type = code == 0 ? XRecordValueType::Invalid : xrecord_value_type_from_code(code);
+        const XRecordValueType type = code == 0 ? XRecordValueType::Invalid : value_type_of(code);
         const std::size_t size = value_size(c, type, unicode);
         if (size == 0 || !c.has(size)) break;
         p = c.pos() + size;
@@ -222,7 +255,9 @@ XRecordData read_xrecord(DwgMergedReader& r) {
     d.entries.reserve(count);
     CodePages pages;
     const std::size_t end = walk_values(d.data, unicode, [&](std::int16_t code, XRecordValueType type, BlockCursor& c) {
-        d.entries.emplace_back(code, read_xrecord_value(c, type, unicode, pages));
+        XRecordEntry& e = d.entries.emplace_back();
+        e.code = code;
+        read_xrecord_value(c, type, unicode, pages, e.value);
     });
     d.complete = end == d.data.size();
 

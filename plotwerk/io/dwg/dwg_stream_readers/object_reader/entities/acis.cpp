@@ -298,8 +298,8 @@ std::optional<std::vector<std::uint8_t>> read_sab_block(DwgMergedReader& r, std:
     std::vector<std::uint8_t> copy;
     std::span<const std::uint8_t> view;
     const std::size_t first = static_cast<std::size_t>(start / 8);
-    if (start % 8 == 0 && m.data() && first + static_cast<std::size_t>(n) <= m.data()->size()) {
-        view = {reinterpret_cast<const std::uint8_t*>(m.data()->data()) + first, static_cast<std::size_t>(n)};
+    if (start % 8 == 0 && first + static_cast<std::size_t>(n) <= m.bytes().size()) {
+        view = {reinterpret_cast<const std::uint8_t*>(m.bytes().data()) + first, static_cast<std::size_t>(n)};
     } else {
         copy = to_octets(m.read_bytes(static_cast<std::uint64_t>(n)));
         m.set_position_in_bits(start);
