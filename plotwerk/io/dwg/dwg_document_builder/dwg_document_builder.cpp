@@ -53,6 +53,22 @@ EntityType& change_entity_slot(CadDocument& doc, SharedEntity& slot) {
     return *slot;
 }
 
+void slim_table_records(BuildState& s) {
+    s.tables.reserve(s.parsed.size());
+    for (ParsedEntry& e : s.parsed) {
+        CommittedTable& t = s.tables.emplace_back();
+        t.handle = e.handle;
+        t.kind = e.data.index();
+        if (auto* b = std::get_if<tables::BlockHeaderData>(&e.data)) {
+            t.first_entity = b->first_entity;
+            t.last_entity = b->last_entity;
+        } else if (auto* a = std::get_if<AppIdData>(&e.data)) {
+            t.app_name = std::move(a->name);
+        }
+    }
+    std::vector<ParsedEntry>().swap(s.parsed);
+}
+
 void BuildState::perf_line(const std::string& line) const {
     if (!perf) return;
     std::fputs(fmt::format("[perf] dwg-build {}\n", line).c_str(), stderr);
@@ -81,8 +97,9 @@ DwgBuildOutcome DwgDocumentBuilder::build_with_optional_visitor(CadDocument& doc
     read_table_records(s);
     repair_block_names(s);
     commit_table_records(s);
+    slim_table_records(s);
     s.perf_line(fmt::format("pass1={:.1f}ms tables={} blocks={} owner-links={}", millis_since(pass1_start),
-                            s.parsed.size(), document.block_records.size(), s.owner_links.size()));
+                            s.tables.size(), document.block_records.size(), s.owner_links.size()));
 
     run_pass2(s);
     run_post_pass(s);
@@ -104,7 +121,7 @@ DwgBuildOutcome DwgDocumentBuilder::build_with_optional_visitor(CadDocument& doc
     DwgBuildOutcome out;
     out.notifications = std::move(s.notifications);
     out.diagnostics = std::move(s.diagnostics);
-    out.records = saturating_add(s.parsed.size(), s.handled);
+    out.records = saturating_add(s.tables.size(), s.handled);
     out.failed = saturating_add(saturating_add(s.catalogue_failures, s.pass1_failures), s.pass2_failures);
     return out;
 }
