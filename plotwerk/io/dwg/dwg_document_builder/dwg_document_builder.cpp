@@ -102,11 +102,11 @@ DwgBuildOutcome DwgDocumentBuilder::build_with_optional_visitor(CadDocument& doc
                             s.tables.size(), document.block_records.size(), s.owner_links.size()));
 
     run_pass2(s);
-    run_post_pass(s);
-    run_ownership(s);
     // No pass after this reads a record: the section is not held on through
     // the passes that fill the drawing.
     reader_.release_records();
+    run_post_pass(s);
+    run_ownership(s);
 
     const auto tail_start = Clock::now();
     repair_handles_and_root_dictionary(s);
