@@ -225,6 +225,8 @@ struct BuildState {
         : reader(r), doc(d), visitor(v), progress(std::move(p)), failsafe(fs) {}
 
     const DwgObjectReader& reader;
+    DwgObjectReader* section = nullptr;  // the same reader, which gives back what pass 2 has read
+    std::vector<std::uint32_t> block_readers;  // per block of the section: 1 + the last pass-2 record in it
     CadDocument& doc;
     const DwgEntityVisitor* visitor;
     DwgProgressCallback progress;
@@ -286,6 +288,9 @@ void commit_table_records(BuildState& s);
 // The parsed table records, once committed, as their CommittedTable forms.
 void slim_table_records(BuildState& s);
 void run_pass2(BuildState& s);
+// Once the first `done` of pass 2's records are in, gives back the part of
+// the section before every record still to be read.
+void give_back_read_section(BuildState& s, std::span<const CatalogEntry> records, std::size_t done);
 Pass2Chunk decode_chunk(const DecodeContext& ctx, std::span<const CatalogEntry> records);
 void commit_chunk(BuildState& s, Pass2Chunk chunk, bool raw_all);
 void run_post_pass(BuildState& s);
