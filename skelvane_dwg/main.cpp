@@ -8,6 +8,9 @@
 
 #include <cstdio>
 #include <exception>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <new>
 #include <string>
 #include <string_view>
@@ -17,6 +20,15 @@
 #include "support/file.hpp"
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // A conversion's peak memory includes what the allocator keeps after a
+    // free. Blocks of 32 KiB and more (section buffers, record lists) get
+    // pages of their own, given back when freed rather than left as holes
+    // in the heap, and the heap's free top is given back as it comes.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 32 * 1024);
+    mallopt(M_TOP_PAD, 0);
+#endif
     support::file::remove_partials_on_signals();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);

@@ -38,6 +38,12 @@ public:
 
     DxfResult<DwgFileHeaderInfo> read_file_header();
     DxfResult<std::vector<std::byte>> get_section_buffer(std::string_view name, const DwgFileHeaderInfo& info);
+    // Lets go of the file once every section wanted is out of it; a later
+    // section read then runs out of file.
+    void release_file() noexcept {
+        data_ = {};
+        file_.reset();
+    }
 
     // The per-layout steps, public for the front end and for tests.
     DxfResult<void> read_file_metadata(DwgFileHeaderInfo& info);

@@ -240,7 +240,15 @@ DxfResult<std::vector<std::byte>> DwgContainerReader::section_ac21(std::string_v
         !r)
         return std::unexpected(r.error());
 
+    // The section is held while its records are built: room for its own
+    // size, not for the whole last page (nor the doubling of a growth).
+    const std::uint64_t kept = std::min<std::uint64_t>(total, s->size);
     std::vector<std::byte> result;
+    result.reserve(static_cast<std::size_t>(kept));
+    const auto append = [&](std::span<const std::byte> bytes) {
+        const std::size_t room = result.size() < kept ? static_cast<std::size_t>(kept) - result.size() : 0;
+        result.insert(result.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min(room, bytes.size())));
+    };
     std::size_t skipped = 0;
     for (const auto& p : s->pages) {
         auto prepare = [&]() -> DxfResult<std::vector<std::byte>> {
@@ -279,15 +287,14 @@ DxfResult<std::vector<std::byte>> DwgContainerReader::section_ac21(std::string_v
             report_section_diagnostic("section-page-skipped", name, std::nullopt,
                                       fmt::format("AC1021 page {} skipped while reading section '{}': {}", p.number,
                                                   name, text));
-            result.insert(result.end(), static_cast<std::size_t>(p.decompressed_size), std::byte{0});
+            result.resize(std::min<std::uint64_t>(kept, result.size() + static_cast<std::uint64_t>(p.decompressed_size)));
             continue;
         }
-        result.insert(result.end(), data->begin(), data->end());
+        append(*data);
     }
     if (skipped > 0)
         notifications_.notify(kNotificationInfo, fmt::format("Failsafe: {} of {} pages skipped in section '{}'", skipped,
                                                              s->pages.size(), name));
-    if (result.size() > s->size) result.resize(static_cast<std::size_t>(s->size));
     return result;
 }
 

@@ -261,9 +261,24 @@ DxfResult<DwgObjectReader::HandleOffsets> read_handle_offsets(SectionRead& s, st
     return offsets;
 }
 
+// What the read takes from the file after the objects, taken out of it
+// before they are built so that the file can go first: the data-storage
+// and summary sections and the preview picture. The sections come out in
+// the order they always did, so their diagnostics keep theirs.
+struct LateSections {
+    DxfResult<std::vector<std::byte>> data_storage;
+    DxfResult<std::vector<std::byte>> summary;
+    std::optional<std::vector<std::uint8_t>> preview;
+};
+
+LateSections take_late_sections(SectionRead& s, std::span<const std::byte> file) {
+    LateSections late{s.section("AcDb:AcDsPrototype_1b"), s.section("AcDb:SummaryInfo"), std::nullopt};
+    late.preview = read_preview(file, static_cast<std::int32_t>(s.info.preview_address));
+    return late;
+}
+
 // The modeler data kept in the data-storage section.
-void read_data_storage(SectionRead& s, CadDocument& doc) {
-    auto bytes = s.section("AcDb:AcDsPrototype_1b");
+void read_data_storage(SectionRead& s, DxfResult<std::vector<std::byte>> bytes, CadDocument& doc) {
     if (!bytes) return;
     const std::span<const std::byte> data(*bytes);
     HandleSet flagged;
@@ -285,12 +300,12 @@ void read_data_storage(SectionRead& s, CadDocument& doc) {
 // What the drawing takes from the decoded values once every record is in:
 // field and block-unit data, the round-trip forms of styles, gradients and
 // backgrounds, the summary and the constraint vertices.
-void complete_document(SectionRead& s, CadDocument& doc) {
+void complete_document(SectionRead& s, const DxfResult<std::vector<std::byte>>& summary, CadDocument& doc) {
     decode_field_xdata(doc);
     decode_block_units_xdata(doc);
     plotwerk::passes::restore_visual_style_roundtrip(doc);
     plotwerk::io::dxf::restore_table_style_roundtrip(doc);
-    if (auto bytes = s.section("AcDb:SummaryInfo")) {
+    if (const auto& bytes = summary) {
         const bool utf16 = s.version >= DxfVersion::AC1021 || s.version == DxfVersion::Unknown;
         doc.summary_info = parse_summary_info(*bytes, utf16, s.encoding);
     }
@@ -351,6 +366,8 @@ DxfResult<ReadOutcome> DwgReader::read_drawing() {
     const Clock::time_point total_start = Clock::now();
     std::vector<ReadDiagnostic> diagnostics;
     const bool failsafe = options_.failsafe;
+    // The file goes once its sections are out (see below): a reader reads once.
+    if (!file_) return std::unexpected(DxfError::parse("The DWG file was read already"));
     progress(0);
 
     if (file_->size() < 6) return std::unexpected(DxfError::io_errno(EIO));
@@ -395,20 +412,29 @@ DxfResult<ReadOutcome> DwgReader::read_drawing() {
     const Clock::time_point objects_start = Clock::now();
     DwgBuildOutcome built;
     bool objects_flag = false;
+    std::optional<std::vector<std::byte>> objects;
     if (!offsets->empty()) {
         if (auto bytes = s.section("AcDb:AcDbObjects"); !bytes) {
             s.report("objects-extract-failed", 4, "AcDb:AcDbObjects",
                      fmt::format("Failed to extract objects section: {}", bytes.error().to_string()));
         } else {
             ++sections_read;
-            if (auto b = build_objects(s, std::move(*bytes), std::move(*offsets), *classes_damaged, options_,
-                                       progress_, doc)) {
-                objects_flag = true;
-                built = std::move(*b);
-                if (!failsafe && built.failed != 0) return std::unexpected(strict_record_error(built.diagnostics));
-                for (ReadDiagnostic& d : built.diagnostics) push_read_diagnostic(diagnostics, std::move(d));
-                notifications_.extend(std::move(built.notifications));
-            }
+            objects = std::move(*bytes);
+        }
+    }
+    // Every section is out of the file now: it is not held while the
+    // records are built.
+    LateSections late = take_late_sections(s, *file_);
+    container.release_file();
+    file_.reset();
+    if (objects) {
+        if (auto b = build_objects(s, std::move(*objects), std::move(*offsets), *classes_damaged, options_, progress_,
+                                   doc)) {
+            objects_flag = true;
+            built = std::move(*b);
+            if (!failsafe && built.failed != 0) return std::unexpected(strict_record_error(built.diagnostics));
+            for (ReadDiagnostic& d : built.diagnostics) push_read_diagnostic(diagnostics, std::move(d));
+            notifications_.extend(std::move(built.notifications));
         }
     }
     progress(930);
@@ -416,11 +442,11 @@ DxfResult<ReadOutcome> DwgReader::read_drawing() {
         print_perf(fmt::format("[perf] dwg-read objects={:.1f}ms handles={} entities={} objects={}\n",
                                elapsed_ms(objects_start), handle_count, entity_count(doc), doc.objects.size()));
 
-    read_data_storage(s, doc);
+    read_data_storage(s, std::move(late.data_storage), doc);
     progress(970);
-    if (auto picture = read_preview(*file_, static_cast<std::int32_t>(info->preview_address))) doc.preview = std::move(*picture);
+    if (late.preview) doc.preview = std::move(*late.preview);
     doc.source_path = name_;
-    complete_document(s, doc);
+    complete_document(s, late.summary, doc);
     notifications_.extend(std::move(container.notifications()));
     doc.notifications.extend(std::move(notifications_));
     notifications_ = NotificationCollection();

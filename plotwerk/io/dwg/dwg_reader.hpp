@@ -26,8 +26,9 @@ struct DwgReadOptions {
     std::optional<std::uint64_t> max_mesh_faces;
     std::optional<std::uint64_t> max_mesh_face_indices;
     bool failsafe = false;
-    // Whether each entity keeps the record it was read from, which a DWG
-    // written back reuses; a conversion to another format has no use for it.
+    // Whether each entity and xrecord keeps the record it was read from,
+    // which a DWG written back reuses; a conversion to another format has
+    // no use for it (an xrecord then keeps its packed data alone).
     bool entity_records = true;
     // The threads that decode a drawing's records (0: one per processor, at
     // most four, one for a small drawing) and the records per chunk (0:
@@ -48,7 +49,8 @@ public:
 
     // The drawing alone.
     DxfResult<CadDocument> read() &&;
-    // The drawing, its statistics and the diagnostics of the read.
+    // The drawing, its statistics and the diagnostics of the read. A reader
+    // reads once: it lets go of the file before the records are built.
     DxfResult<ReadOutcome> read_drawing();
 
 private:

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -90,6 +91,29 @@ using ParsedData = std::variant<tables::BlockHeaderData, tables::LayerData, tabl
 struct ParsedEntry {
     Handle handle;  // the record's own handle
     ParsedData data;
+};
+
+// What the passes after the table commit still read of a table record: its
+// kind, a block header's entity chain ends and an application's name. The
+// parsed records themselves go once the tables are committed.
+struct CommittedTable {
+    Handle handle;
+    std::size_t kind = 0;  // the index of its kind in ParsedData
+    std::optional<Handle> first_entity, last_entity;
+    std::string app_name;
+
+    template <typename T>
+    bool is() const noexcept {
+        return kind == kind_index<T>(std::make_index_sequence<std::variant_size_v<ParsedData>>{});
+    }
+
+private:
+    template <typename T, std::size_t... I>
+    static constexpr std::size_t kind_index(std::index_sequence<I...>) noexcept {
+        std::size_t at = std::variant_npos;
+        ((std::is_same_v<T, std::variant_alternative_t<I, ParsedData>> ? (at = I, true) : false) || ...);
+        return at;
+    }
 };
 
 // ---- pass 2 ----
@@ -201,6 +225,8 @@ struct BuildState {
         : reader(r), doc(d), visitor(v), progress(std::move(p)), failsafe(fs) {}
 
     const DwgObjectReader& reader;
+    DwgObjectReader* section = nullptr;  // the same reader, which gives back what pass 2 has read
+    std::vector<std::uint32_t> block_readers;  // per block of the section: 1 + the last pass-2 record in it
     CadDocument& doc;
     const DwgEntityVisitor* visitor;
     DwgProgressCallback progress;
@@ -222,7 +248,8 @@ struct BuildState {
     ClassMaps classes;
 
     HandleMaps names;
-    std::vector<ParsedEntry> parsed;
+    std::vector<ParsedEntry> parsed;   // until the tables are committed
+    std::vector<CommittedTable> tables;  // after
     std::vector<Handle> block_control_entries;
     std::vector<Handle> vx_control_entries;
     HandleHashMap<Handle> owner_links;
@@ -258,7 +285,12 @@ void build_catalogue(BuildState& s);
 void read_table_records(BuildState& s);
 void repair_block_names(BuildState& s);
 void commit_table_records(BuildState& s);
+// The parsed table records, once committed, as their CommittedTable forms.
+void slim_table_records(BuildState& s);
 void run_pass2(BuildState& s);
+// Once the first `done` of pass 2's records are in, gives back the part of
+// the section before every record still to be read.
+void give_back_read_section(BuildState& s, std::span<const CatalogEntry> records, std::size_t done);
 Pass2Chunk decode_chunk(const DecodeContext& ctx, std::span<const CatalogEntry> records);
 void commit_chunk(BuildState& s, Pass2Chunk chunk, bool raw_all);
 void run_post_pass(BuildState& s);

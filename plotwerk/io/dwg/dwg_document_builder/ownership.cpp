@@ -77,12 +77,11 @@ void run_ownership(BuildState& s) {
     HandleHashMap<std::uint64_t> offsets;
     const bool chained = s.reader.dwg_version() < DwgVersion::AC18;
     if (chained) {
-        for (const ParsedEntry& e : s.parsed) {
-            const auto* b = std::get_if<tables::BlockHeaderData>(&e.data);
-            if (!b) continue;
+        for (const CommittedTable& e : s.tables) {
+            if (!e.is<tables::BlockHeaderData>()) continue;
             std::vector<Handle> chain;
-            if (b->first_entity && b->last_entity && !s.next_entity.empty())
-                chain = walk_chain(*b->first_entity, *b->last_entity, s.next_entity);
+            if (e.first_entity && e.last_entity && !s.next_entity.empty())
+                chain = walk_chain(*e.first_entity, *e.last_entity, s.next_entity);
             for (const Handle h : chain) overrides.insert_or_assign(h, e.handle);
             doc.block_entity_order.insert_or_assign(e.handle, std::move(chain));
         }

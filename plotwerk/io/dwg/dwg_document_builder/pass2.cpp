@@ -122,8 +122,12 @@ void run_pass2(BuildState& s) {
         [&](std::size_t k, Pass2Chunk& slot) {
             const auto commit_start = Clock::now();
             commit_chunk(s, std::move(slot), ctx.raw_all);
-            commit_ms += millis_since(commit_start);
             done = saturating_add(done, chunks[k].size());
+            // The chunks are the records in order, so `done` ends the ones
+            // read. Helpers read the reader's marks while they decode ahead:
+            // only a pass on this thread alone gives blocks back.
+            if (threads == 1) give_back_read_section(s, all, done);
+            commit_ms += millis_since(commit_start);
             if (done % kBatch == 0 || k + 1 == chunks.size()) {
                 const unsigned __int128 scaled = static_cast<unsigned __int128>(done) * 760 / total;
                 s.report_progress(static_cast<std::uint16_t>(std::min<unsigned __int128>(110 + scaled, 870)));

@@ -175,12 +175,11 @@ void run_repair_pass(BuildState& s) {
     for (const CatalogEntry& e : s.catalogue) catalogued.insert(e.handle);
     HandleSet views, ucss, vports;
     HandleHashMap<std::string> appids;
-    for (const ParsedEntry& e : s.parsed) {
-        if (std::holds_alternative<tables::ViewData>(e.data)) views.insert(e.handle);
-        if (std::holds_alternative<tables::UcsData>(e.data)) ucss.insert(e.handle);
-        if (std::holds_alternative<tables::VPortData>(e.data)) vports.insert(e.handle);
-        if (auto* a = std::get_if<AppIdData>(&e.data))
-            appids.insert_or_assign(e.handle, support::text::to_ascii_upper(a->name));
+    for (const CommittedTable& e : s.tables) {
+        if (e.is<tables::ViewData>()) views.insert(e.handle);
+        if (e.is<tables::UcsData>()) ucss.insert(e.handle);
+        if (e.is<tables::VPortData>()) vports.insert(e.handle);
+        if (e.is<AppIdData>()) appids.insert_or_assign(e.handle, support::text::to_ascii_upper(e.app_name));
     }
     auto in = [](const auto& set) { return [p = &set](Handle h) { return p->contains(h); }; };
 

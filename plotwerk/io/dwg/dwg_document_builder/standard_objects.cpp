@@ -217,6 +217,14 @@ XRecord make_xrecord(const DecodeContext& ctx, DwgMergedReader& r, Handle h, con
     o.cloning_flag = d.cloning_flag >= 0 && d.cloning_flag <= 5 ? static_cast<std::uint8_t>(d.cloning_flag) : 0;
     o.references_flag = true;
     o.entries_authoritative = d.complete;
+    o.source_version = static_cast<std::uint8_t>(ctx.version);
+    if (!ctx.entity_records) {
+        // Nothing writes this record back, and entries that decoded whole
+        // say all its data does. Before AC1018 the gradient round trip
+        // still reads the packed data itself.
+        if (!d.complete || ctx.version < DxfVersion::AC1018) o.raw_data.assign(d.data.begin(), d.data.end());
+        return o;
+    }
     const auto raw = r.main().bytes();
     const auto* raw_bytes = reinterpret_cast<const std::uint8_t*>(raw.data());
     o.raw_record.emplace(raw_bytes, raw_bytes + raw.size());
@@ -229,7 +237,6 @@ XRecord make_xrecord(const DecodeContext& ctx, DwgMergedReader& r, Handle h, con
         o.raw_data_bit = 0, o.raw_data_size = 0;
     }
     o.raw_record_size = static_cast<std::uint64_t>(std::max<std::int64_t>(r.handle_stream_size, 0));
-    o.source_version = static_cast<std::uint8_t>(ctx.version);
     return o;
 }
 

@@ -66,6 +66,8 @@ TEST(DwgReader, ReadsAWrittenDrawingWithItsProgressAndStatistics) {
             std::make_shared<const std::function<void(std::uint16_t)>>([seen](std::uint16_t p) { seen->push_back(p); }));
         auto outcome = reader.read_drawing();
         ASSERT_TRUE(outcome) << outcome.error().to_string();
+        // A reader reads once: the file is let go during the read.
+        EXPECT_FALSE(reader.read_drawing());
         const CadDocument& doc = outcome->document;
         EXPECT_EQ(doc.version, v);
         EXPECT_NE(doc.get_entity(f.model_line), nullptr);
@@ -103,6 +105,36 @@ TEST(DwgReader, ReadsAWrittenDrawingWithItsProgressAndStatistics) {
         EXPECT_EQ(without.get_entity(f.model_line)->common().raw_record, nullptr);
         EXPECT_EQ(without.entities.size(), doc.entities.size());
         EXPECT_EQ(without.objects.size(), doc.objects.size());
+    }
+}
+
+TEST(DwgReader, ALeanReadKeepsAnXRecordsValuesWithoutItsRecord) {
+    for (const DxfVersion v : {DxfVersion::AC1015, DxfVersion::AC1018, DxfVersion::AC1032}) {
+        SCOPED_TRACE(static_cast<int>(v));
+        testing::WriterFixture f = testing::writer_fixture(v);
+        XRecord x;
+        x.handle = f.doc.allocate_handle().value();
+        x.entries = {{1, std::string("a value longer than a short string")}, {70, std::int16_t{5}}, {40, 2.5}};
+        f.doc.objects.insert_or_assign(x.handle, ObjectType(x));
+        const std::vector<std::byte> file = dwg_writer::write_to_vec(f.doc).value();
+
+        DwgReadOptions lean;
+        lean.entity_records = false;
+        const CadDocument full = DwgReader::from_bytes(file, {}).read().value();
+        const CadDocument without = DwgReader::from_bytes(file, lean).read().value();
+        const ObjectType* kept = full.objects.find(x.handle);
+        const ObjectType* slim = without.objects.find(x.handle);
+        ASSERT_TRUE(kept && kept->get_if<XRecord>());
+        ASSERT_TRUE(slim && slim->get_if<XRecord>());
+        const XRecord& a = *kept->get_if<XRecord>();
+        const XRecord& b = *slim->get_if<XRecord>();
+        EXPECT_EQ(b.entries, x.entries);
+        EXPECT_EQ(b.entries, a.entries);
+        EXPECT_TRUE(a.raw_record.has_value());
+        EXPECT_FALSE(b.raw_record.has_value());
+        // Before AC1018 the packed data stays for the gradient round trip.
+        EXPECT_EQ(b.data_bytes().empty(), v >= DxfVersion::AC1018);
+        if (v < DxfVersion::AC1018) EXPECT_EQ(b.data_bytes(), a.data_bytes());
     }
 }
 

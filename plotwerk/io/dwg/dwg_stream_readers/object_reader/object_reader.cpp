@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <memory>
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include <fmt/format.h>
 
@@ -155,8 +159,43 @@ std::optional<std::uint64_t> DwgObjectReader::offset_of(Handle handle) const {
     return std::nullopt;
 }
 
+namespace {
+DxfError given_back_error(std::uint64_t offset) {
+    return DxfError::parse(fmt::format("Object record at {} lies in a part of the section already read", offset));
+}
+}  // namespace
+
+void DwgObjectReader::give_back_blocks(std::size_t first, std::size_t last) noexcept {
+    const std::size_t blocks = block_count();
+    last = std::min(last, blocks);
+    if (first >= last) return;
+    if (given_back_.size() != blocks) given_back_.assign(blocks, false);
+    for (std::size_t b = first; b < last; ++b) given_back_[b] = true;
+#if __has_include(<sys/mman.h>)
+    const long size = ::sysconf(_SC_PAGESIZE);
+    if (size <= 0) return;
+    const auto page = static_cast<std::uintptr_t>(size);
+    const auto start = reinterpret_cast<std::uintptr_t>(data_.data());
+    const std::uintptr_t base = start - static_cast<std::uintptr_t>(lead());
+    const std::uintptr_t from = std::max<std::uintptr_t>(start, base + first * kGiveBackBlock);
+    const std::uintptr_t to = std::min<std::uintptr_t>(start + data_.size(), base + last * kGiveBackBlock);
+    const std::uintptr_t a = (from + page - 1) / page * page, z = to / page * page;
+    // The bytes stay addressable (reading zeros); no record is read there.
+    if (z > a) (void)madvise(reinterpret_cast<void*>(a), z - a, MADV_DONTNEED);
+#endif
+}
+
+bool DwgObjectReader::gone(std::uint64_t begin, std::uint64_t end) const noexcept {
+    if (given_back_.empty() || end <= begin) return false;
+    const std::size_t last = std::min(block_of(end - 1), given_back_.size() - 1);
+    for (std::size_t b = block_of(begin); b <= last; ++b)
+        if (given_back_[b]) return true;
+    return false;
+}
+
 DxfResult<DwgObjectReader::Framing> DwgObjectReader::frame(std::uint64_t offset) const {
     const std::span<const std::byte> data(data_);
+    if (gone(offset, offset + 1)) return std::unexpected(given_back_error(offset));
     if (offset >= data.size())
         return std::unexpected(DxfError::parse(fmt::format("Object offset {} out of range (data len {})", offset,
                                                            data.size())));
@@ -177,6 +216,7 @@ DxfResult<DwgObjectReader::Framing> DwgObjectReader::frame(std::uint64_t offset)
 DxfResult<std::uint16_t> DwgObjectReader::type_code_at(std::uint64_t offset) const {
     auto f = frame(offset);
     if (!f) return std::unexpected(f.error());
+    if (gone(offset, f->body + f->size)) return std::unexpected(given_back_error(offset));
     if (f->size == 0 || f->body >= data_.size() || data_.size() - f->body < f->size)
         return std::unexpected(DxfError::parse(fmt::format("Object record at {} has no type prefix", offset)));
     const auto prefix = std::span<const std::byte>(data_).subspan(static_cast<std::size_t>(f->body),
@@ -187,6 +227,7 @@ DxfResult<std::uint16_t> DwgObjectReader::type_code_at(std::uint64_t offset) con
 DxfResult<FramedRecord> DwgObjectReader::read_record_at(std::uint64_t offset) const {
     auto f = frame(offset);
     if (!f) return std::unexpected(f.error());
+    if (gone(offset, f->body + f->size)) return std::unexpected(given_back_error(offset));
     if (data_.size() - f->body < f->size)
         return std::unexpected(DxfError::parse(fmt::format(
             "Object record extends past data: offset={}, size={}, data_len={}", offset, f->size, data_.size())));
@@ -197,7 +238,8 @@ DxfResult<FramedRecord> DwgObjectReader::read_record_at(std::uint64_t offset) co
 
 std::optional<DwgObjectReader::RecordCrc> DwgObjectReader::record_crc_at(std::uint64_t offset) const {
     auto f = frame(offset);
-    if (!f || f->body > data_.size() || data_.size() - f->body < f->size || data_.size() - f->body - f->size < 2)
+    if (!f || f->body > data_.size() || data_.size() - f->body < f->size || data_.size() - f->body - f->size < 2 ||
+        gone(offset, f->body + f->size + 2))
         return std::nullopt;
     const std::uint64_t end = f->body + f->size;
     const auto covered = std::span<const std::byte>(data_).subspan(static_cast<std::size_t>(offset),

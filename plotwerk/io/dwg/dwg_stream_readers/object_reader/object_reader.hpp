@@ -87,7 +87,19 @@ public:
     void release_records() noexcept {
         data_ = std::vector<std::byte>();
         offsets_ = HandleOffsets();
+        given_back_.clear();
     }
+    // The section in blocks of this many bytes, whose memory can be given
+    // back to the system once no record in them is read again: a record
+    // that touches a block given back then reads as an error. Only the
+    // system's whole pages inside the blocks go.
+    // Blocks lie on the memory's 4 KiB boundaries: the first may be short.
+    static constexpr std::uint64_t kGiveBackBlock = 4096;
+    std::size_t block_of(std::uint64_t offset) const noexcept {
+        return static_cast<std::size_t>((offset + lead()) / kGiveBackBlock);
+    }
+    std::size_t block_count() const noexcept { return data_.empty() ? 0 : block_of(data_.size() - 1) + 1; }
+    void give_back_blocks(std::size_t first, std::size_t last) noexcept;
 
 private:
     struct Framing {
@@ -103,6 +115,9 @@ private:
     DxfResult<FramedRecord> split_record(const DwgBitReader& start, std::uint64_t handle_stream_bits) const;
 
     std::vector<std::byte> data_;
+    std::vector<bool> given_back_;  // per block of the section
+    bool gone(std::uint64_t begin, std::uint64_t end) const noexcept;
+    std::uint64_t lead() const noexcept { return reinterpret_cast<std::uintptr_t>(data_.data()) % kGiveBackBlock; }
     LegacyEncoding encoding_;
     HandleOffsets offsets_;
     MeshFaceBudget budget_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/common_data.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/curves.hpp"
@@ -107,6 +108,44 @@ TEST(DwgObjectReader, ConstructionAndHandles) {
     EXPECT_EQ(reader.offset_of(Handle(0x2A)), 7u);
     EXPECT_EQ(reader.offset_of(Handle(0x2B)), std::nullopt);
     EXPECT_EQ(reader.dwg_version(), DwgVersion::AC18);
+}
+
+TEST(DwgObjectReader, BlocksGivenBackAreNotReadAgain) {
+    // Records of one type byte at 0 and at the end, and between them one of
+    // 9000 bytes over several blocks. Blocks lie on the memory's 4 KiB
+    // boundaries, so each case names its blocks through the reader.
+    constexpr std::uint64_t kBlock = DwgObjectReader::kGiveBackBlock;
+    Bytes data(6 * kBlock + 100, std::byte{0});
+    const std::uint64_t middle = 2 * kBlock, last = data.size() - 3;
+    for (const auto [at, size] : {std::pair{std::uint64_t{0}, 1u}, std::pair{middle, 9000u}, std::pair{last, 1u}}) {
+        data[at] = std::byte(size & 0xFF), data[at + 1] = std::byte(size >> 8), data[at + 2] = std::byte{0x80};
+    }
+    using Range = std::pair<std::size_t, std::size_t>;
+    struct Case {
+        const char* name;
+        Range (*blocks)(const DwgObjectReader&);
+        bool first, across, end;
+    } cases[] = {
+        {"the first record's", [](const DwgObjectReader& r) { return Range{0, r.block_of(2) + 1}; }, false, true, true},
+        {"one the long record reaches into",
+         [](const DwgObjectReader& r) { return Range{r.block_of(2 * kBlock + 9001), r.block_of(2 * kBlock + 9001) + 1}; },
+         true, false, true},
+        {"all", [](const DwgObjectReader& r) { return Range{0, r.block_count()}; }, false, false, false},
+        {"none", [](const DwgObjectReader&) { return Range{3, 3}; }, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DwgObjectReader reader = make_reader(data, DxfVersion::AC1015);
+        const auto [first, end] = c.blocks(reader);
+        reader.give_back_blocks(first, end);
+        EXPECT_EQ(reader.read_record_at(0).has_value(), c.first);
+        EXPECT_EQ(reader.type_code_at(0).has_value(), c.first);
+        EXPECT_EQ(reader.read_record_at(middle).has_value(), c.across);
+        EXPECT_EQ(reader.read_record_at(last).has_value(), c.end);
+        if (!c.first)
+            EXPECT_EQ(parse_message(reader.read_record_at(0)),
+                      "Parse error: Object record at 0 lies in a part of the section already read");
+    }
 }
 
 TEST(DwgObjectReader, MeshFaceBudget) {
