@@ -84,18 +84,15 @@ KindRead<T> round_trip(DxfVersion version, T entity) {
     return round_trip(version, std::move(entity), [](CadDocument&) {});
 }
 
-template <typename T>
-void leave_as_is(T&) {}
-
 // One case of a table of round trips: what it changes on the test's
-// entity, and what that changes in the entity expected back. (A named
-// function rather than a lambda as the default: g++ 12 fails on the lambda
-// in a thread-sanitized build.)
+// entity, and what that changes in the entity expected back (none: the
+// entity comes back as set). No default member initializer: g++ 12 fails on
+// one here in a thread-sanitized build.
 template <typename T>
 struct Edit {
     std::string name;
     std::function<void(T&)> set;
-    std::function<void(T&)> expect = leave_as_is<T>;
+    std::function<void(T&)> expect;
 };
 
 struct AsWritten {
@@ -121,7 +118,7 @@ void expect_round_trips(DxfVersion version, Make make, const std::vector<Edit<T>
         ASSERT_TRUE(back.first && back.second);
         T e = entity;
         e.common = EntityCommon{};
-        c.expect(e);
+        if (c.expect) c.expect(e);
         expected(e, back);
         EXPECT_EQ(*back.first, e);
         EXPECT_EQ(*back.second, *back.first);
