@@ -44,8 +44,14 @@ std::optional<std::uint64_t> physical_memory_bytes() noexcept {
 }
 
 unsigned online_processors() noexcept {
-    long n = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return n > 0 ? static_cast<unsigned>(n) : 0u;
+    // Asked once per process: the C library reads it from a file on every
+    // call, and callers ask before each pass that might split its work (once
+    // per block when a drawing has many small blocks).
+    static const unsigned count = [] {
+        long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+        return n > 0 ? static_cast<unsigned>(n) : 0u;
+    }();
+    return count;
 }
 
 }  // namespace support::system
