@@ -106,6 +106,9 @@ TEST(DxfReaderLoop, ValuesThatShowDamage) {
         {5, " 1F ", ""},
         {330, "", ""},
         {310, "0A1F\x01", "Invalid value for group code 310 at line 7: \"0A1F\\u{1}\""},
+        {20, "56.86\xD0" "5336", "Invalid value for group code 20 at line 7: \"56.86\uFFFD5336\""},
+        {62, "  \xB7", "Invalid value for group code 62 at line 7: \"  \uFFFD\""},
+        {1, "caf\xC3\xA9", ""},
         {8, std::string("CON\0TINUOUS", 11), "Invalid value for group code 8 at line 7: \"CON\\0TINUOUS\""},
     };
     for (const auto& c : cases) {
