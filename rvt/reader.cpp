@@ -10,6 +10,7 @@
 #include "rvt/formats.hpp"
 #include "rvt/kept_inflation.hpp"
 #include "rvt/object_graph.hpp"
+#include "rvt/partition_content.hpp"
 #include "rvt/partition_number.hpp"
 #include "support/byte_cursor.hpp"
 #include "support/byte_search.hpp"
@@ -298,6 +299,10 @@ std::expected<SharedInflated, Error> RevitFile::inflated_partition(std::string_v
     if (ceiling_hit) note_unread(UnreadStream{key, stored, cap, UnreadReason::TotalPastInflatedLimit, {}});
     if (damage) note_unread(UnreadStream{key, stored, 0, UnreadReason::Damaged, std::move(*damage)});
     const std::uint64_t len = data.size();
+    DecodedMembers decoded;
+    decoded.reserve(ends.size());
+    for (std::size_t k = 0; k < ends.size(); ++k) decoded.emplace_back(ends[k] - (k == 0 ? 0 : ends[k - 1]), crcs[k]);
+    keep_result(decoded_members_key(key), std::make_shared<const DecodedMembers>(std::move(decoded)));
     auto value = std::make_shared<const compression::InflatedStream>(std::move(data), std::move(ends), std::move(members), crcs);
     if (sat_add(inflated_held_, len) > kInflatedMemoCeiling) {
         inflated_.clear();

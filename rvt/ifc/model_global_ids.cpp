@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "rvt/basic_file_info.hpp"
+#include "rvt/partition_content.hpp"
 #include "rvt/ifc/step_writer/type_objects.hpp"
 #include "support/hash.hpp"
 
@@ -73,8 +74,13 @@ GlobalIdSources read_global_id_sources(RevitFile& file) {
             break;
         }
     }
-    if (!s.document_guid)
-        s.content_seed = "sha256:" + support::hash::to_hex(support::hash::sha256(file.container().bytes()));
+    if (!s.document_guid) {
+        // What the partitions decode to, so that bytes the conversion never
+        // uses leave the GlobalIds alone; a file whose partitions give
+        // nothing falls back to the digest of its bytes.
+        const auto decoded = partition_content_digest(file);
+        s.content_seed = "sha256:" + support::hash::to_hex(decoded ? *decoded : support::hash::sha256(file.container().bytes()));
+    }
     // The release is read again on its own, as the derivations depend on it.
     if (const auto info = basic_file_info(file)) s.release = info->release_year;
     if (auto layout = file.layout_release()) {

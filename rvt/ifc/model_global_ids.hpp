@@ -31,7 +31,8 @@ struct TypedSideTables {
 struct GlobalIdSources {
     std::optional<std::string> document_guid;
     // Without a document GUID every derived GlobalId would be the same in
-    // all such files; the digest of the file's bytes seeds them instead.
+    // all such files; the digest of the partitions' decoded content seeds
+    // them instead (of the file's bytes when the partitions give nothing).
     std::optional<std::string> content_seed;
     std::optional<std::uint32_t> release;
     std::vector<PartitionLevel> levels;

@@ -38,9 +38,18 @@ std::expected<std::vector<std::byte>, rvt::error::Error> inflate_history(RevitFi
         }
         failure = std::move(inflated.error());
     }
-    if (failure) return std::unexpected(std::move(*failure));
+    // A history that is there but does not inflate loses the element
+    // GlobalIds derived through it: noted as damage, or as past the limit.
+    const auto unread = [&](rvt::error::Error error) {
+        if (error.kind() == rvt::error::Kind::DecompressLimitExceeded)
+            file.note_unread({std::string(kStream), file.stream_size(kStream).value_or(0), kLimit, UnreadReason::MemberPastInflateLimit, {}});
+        else
+            file.note_damaged(kStream, error);
+        return std::unexpected(std::move(error));
+    };
+    if (failure) return unread(std::move(*failure));
     auto automatic = compression::inflate_at_auto_with_limits(bytes, kLimit);
-    if (!automatic) return std::unexpected(std::move(automatic.error()));
+    if (!automatic) return unread(std::move(automatic.error()));
     return std::move(automatic->second);
 }
 

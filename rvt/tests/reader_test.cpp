@@ -9,6 +9,7 @@
 #include "rvt/budget.hpp"
 #include "rvt/element_id.hpp"
 #include "rvt/le_bytes.hpp"
+#include "rvt/partition_content.hpp"
 #include "rvt/research/partition_room_parameters.hpp"
 #include "rvt/tests/gzip_fixture.hpp"
 #include "support/tests/compound_file_writer.hpp"
@@ -197,6 +198,57 @@ TEST(Partitions, DamagedMembersAreNoted) {
         EXPECT_EQ((*inflated)->members().size(), 2u);
         EXPECT_EQ((*inflated)->member_ends().front(), 6000u);
     }
+}
+
+// The content digest follows what the partitions decode to: bytes that
+// decode to nothing leave it alone, whether the partition was inflated
+// before (and dropped from the cache since) or not; other content, another
+// partition or none change it.
+TEST(Partitions, ContentDigestFollowsTheDecodedContent) {
+    const Bytes lead(44, std::byte{0}), gap(32, std::byte{0});
+    const Bytes a = gzip_member(filler(6000, 1)), b = gzip_member(filler(150000, 2));
+    const Bytes sound = paged(concat({lead, a, gap, b}));
+    ASSERT_GT(sound.size(), rvt::compression::kPageSize);
+    const auto spoilt = [&](std::size_t at) {
+        Bytes v = sound;
+        v[at] ^= std::byte{0x5A};
+        return v;
+    };
+    const auto digest = [](const std::vector<cfb_test::StreamSpec>& s) {
+        auto f = open_streams(s);
+        return rvt::partition_content_digest(f);
+    };
+    const auto base = digest({{"Partitions/7", sound}});
+    ASSERT_TRUE(base);
+    {
+        auto f = open_streams({{"Partitions/7", sound}});
+        ASSERT_TRUE(f.inflated_partition("Partitions/7"));
+        f.drop_inflated_partitions();
+        EXPECT_EQ(rvt::partition_content_digest(f), base);
+        EXPECT_TRUE(f.inflated_partition_names().contains("Partitions/7"));
+    }
+    struct Case {
+        const char* name;
+        std::vector<cfb_test::StreamSpec> streams;
+        bool same;
+    };
+    const Case cases[] = {
+        {"lead", {{"Partitions/7", spoilt(3)}}, true},
+        {"gzip time", {{"Partitions/7", spoilt(44 + 5)}}, true},
+        {"gap", {{"Partitions/7", spoilt(44 + a.size() + 9)}}, true},
+        {"checksum block", {{"Partitions/7", spoilt(rvt::compression::kPageData + 100)}}, true},
+        {"other stream", {{"Partitions/7", sound}, {"Global/Latest", filler(900, 4)}}, true},
+        {"content", {{"Partitions/7", paged(concat({lead, gzip_member(filler(6000, 9)), gap, b}))}}, false},
+        {"second partition", {{"Partitions/7", sound}, {"Partitions/8", concat({lead, a})}}, false},
+        {"name", {{"Partitions/8", sound}}, false},
+    };
+    for (const auto& c : cases) {
+        const auto d = digest(c.streams);
+        ASSERT_TRUE(d) << c.name;
+        EXPECT_EQ(*d == *base, c.same) << c.name;
+    }
+    EXPECT_FALSE(digest({{"Global/Latest", sound}}));
+    EXPECT_FALSE(digest({{"Partitions/7", text_bytes("no members")}}));
 }
 
 // A partition in which no member is left (its bytes zeroed, say) is damage

@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 #include "rvt/ifc/model_global_ids.hpp"
+#include "rvt/tests/gzip_fixture.hpp"
+#include "support/hash.hpp"
+#include "support/tests/compound_file_writer.hpp"
 
 namespace {
 
@@ -138,12 +144,69 @@ TEST(GlobalIds, ElementsTypesAndTypeObjects) {
     EXPECT_EQ(ids.site, "stored-site");
 }
 
-TEST(GlobalIds, SeedIsTheDocumentGuidOrTheFileDigest) {
+TEST(GlobalIds, SeedIsTheDocumentGuidOrTheContentDigest) {
     GlobalIdSources s;
     s.content_seed = "sha256:00";
     EXPECT_EQ(global_ids_from_sources(s, {}, {}, {}).seed, "sha256:00");
     s.document_guid = "6a3d2f80-0000-4000-8000-000000000001";
     EXPECT_EQ(global_ids_from_sources(s, {}, {}, {}).seed, s.document_guid);
+}
+
+// A history that is there but does not inflate is noted as damage, as the
+// element GlobalIds derived through it are lost; a sound or absent one is not.
+TEST(GlobalIds, AHistoryThatDoesNotInflateIsDamage) {
+    using rvt_test::Bytes;
+    const Bytes sound = rvt_test::gzip_member(rvt_test::filler(3000, 1));
+    Bytes corrupt = sound;
+    corrupt[12] ^= std::byte{0xFF};
+    const struct {
+        const char* name;
+        std::optional<Bytes> history;
+        bool inflates, noted;
+    } cases[] = {
+        {"sound", sound, true, false},
+        {"absent", std::nullopt, false, false},
+        {"corrupt", corrupt, false, true},
+        {"zeroed", Bytes(3000, std::byte{0}), false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<cfb_test::StreamSpec> streams = {{"BasicFileInfo", rvt_test::text_bytes("x")}};
+        if (c.history) streams.push_back({"Global/History", *c.history});
+        auto f = rvt::RevitFile::open_bytes_with_limits(cfb_test::Writer(3).build(streams), {});
+        ASSERT_TRUE(f);
+        EXPECT_EQ(gids::inflate_history(*f).has_value(), c.inflates);
+        ASSERT_EQ(f->unread_streams().size(), c.noted ? 1u : 0u);
+        if (c.noted) {
+            EXPECT_EQ(f->unread_streams()[0].stream, "Global/History");
+            EXPECT_TRUE(f->unread_streams()[0].damaged());
+        }
+    }
+}
+
+// The corpus files without a document GUID: each gets a seed of its own,
+// from what its partitions decode to rather than from the file's bytes.
+TEST(GlobalIds, FilesWithoutADocumentGuidGetSeedsOfTheirOwn) {
+    const std::string dir = SKELVANE_CORPUS_DIR;
+    if (dir.empty() || !std::filesystem::exists(dir + "/rvt")) GTEST_SKIP() << "no corpus";
+    std::set<std::string> seeds;
+    std::size_t without = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir + "/rvt")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        auto f = rvt::RevitFile::open_with_limits(entry.path(), {});
+        ASSERT_TRUE(f) << f.error().text();
+        const auto s = read_global_id_sources(*f);
+        if (s.document_guid) {
+            EXPECT_FALSE(s.content_seed);
+            continue;
+        }
+        ++without;
+        ASSERT_TRUE(s.content_seed);
+        seeds.insert(*s.content_seed);
+        EXPECT_NE(*s.content_seed, "sha256:" + support::hash::to_hex(support::hash::sha256(f->container().bytes())));
+    }
+    EXPECT_GE(without, 4u);
+    EXPECT_EQ(seeds.size(), without);
 }
 
 }  // namespace
