@@ -10,6 +10,7 @@
 #include "rvt/formats.hpp"
 #include "rvt/kept_inflation.hpp"
 #include "rvt/object_graph.hpp"
+#include "rvt/page_checksum.hpp"
 #include "rvt/partition_content.hpp"
 #include "rvt/partition_number.hpp"
 #include "support/byte_cursor.hpp"
@@ -46,6 +47,27 @@ error::IoError io_with_path(const std::filesystem::path& path, const error::IoEr
     error::IoError r = e;
     r.message = fmt::format("{}: {}", support::text::utf8_lossy(path.string()), e.message);
     return r;
+}
+
+// Notes a paged stream as damaged when a whole page does not match its
+// checksum block: the bytes between gzip members and the blocks themselves
+// are checked by nothing else. Each stream is checked once.
+void note_unless_pages_match(RevitFile& file, std::string_view name, std::span<const std::byte> stored) {
+    if (stored.size() < compression::kPageSize || !compression::is_checksum_paged_stream(name)) return;
+    const std::string key = "page_checksums_checked:" + std::string(without_leading_slashes(name));
+    if (file.kept_result(key)) return;
+    file.keep_result(key, std::make_shared<const bool>(true));
+    const auto bad = page_checksum::mismatched_pages(stored);
+    if (bad.empty()) return;
+    UnreadStream note;
+    note.stream = std::string(without_leading_slashes(name));
+    note.stored_bytes = stored.size();
+    note.reason = UnreadReason::Damaged;
+    const std::uint64_t pages = stored.size() / compression::kPageSize;
+    note.damage = bad.size() == 1 ? fmt::format("the page at offset {} does not match its checksum block", bad.front())
+                                  : fmt::format("{} of its {} pages do not match their checksum blocks, the first at offset {}",
+                                                bad.size(), pages, bad.front());
+    file.note_unread(std::move(note));
 }
 
 }  // namespace
@@ -159,6 +181,7 @@ std::expected<Bytes, Error> RevitFile::read_stream_with_limit(std::string_view n
 
 std::expected<Bytes, Error> RevitFile::read_stream(std::string_view name) {
     auto r = read_stream_with_limit(name, limits_.max_stream_bytes);
+    if (r) note_unless_pages_match(*this, name, *r);
     if (!r && r.error().kind() == error::Kind::TooLarge) {
         note_unread(UnreadStream{std::string(without_leading_slashes(name)), stream_size(name).value_or(r.error().size()),
                                  r.error().limit(), UnreadReason::LargerThanStreamLimit, {}});

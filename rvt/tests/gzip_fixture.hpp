@@ -90,14 +90,37 @@ inline Bytes concat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-// Inserts a 353-byte checksum block after every 64,896 data bytes, as a
-// paged stream stores them.
+// The checksum block of a page of 64,896 data bytes (its 12 low bits zero):
+// the check bits that make the check bits, the data and 12 zero bits a
+// multiple of x^2805 + x^510 + 1, found by clearing the data bits from the
+// lowest term up.
+inline Bytes page_block(const std::byte* data) {
+    constexpr std::size_t kCheck = 2805, kData = 64'896 * 8, kAll = kCheck + kData + 12;
+    std::vector<bool> bits(kAll);
+    for (std::size_t i = 0; i < kData; ++i) bits[kCheck + i] = ((std::to_integer<unsigned>(data[i / 8]) >> (i % 8)) & 1) != 0;
+    for (std::size_t i = kAll; i-- > kCheck;) {
+        if (!bits[i]) continue;
+        bits[i] = false;
+        bits[i - 510] = !bits[i - 510];
+        bits[i - kCheck] = !bits[i - kCheck];
+    }
+    Bytes block(353);
+    for (std::size_t i = 0; i < kCheck; ++i)
+        if (bits[i]) block[(12 + i) / 8] |= static_cast<std::byte>(1u << ((12 + i) % 8));
+    return block;
+}
+
+// Inserts the checksum block after every 64,896 data bytes, as a paged
+// stream stores them.
 inline Bytes paged(const Bytes& data) {
     Bytes out;
     for (std::size_t pos = 0; pos < data.size(); pos += 64'896) {
         const std::size_t n = std::min<std::size_t>(64'896, data.size() - pos);
         out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(pos), data.begin() + static_cast<std::ptrdiff_t>(pos + n));
-        if (n == 64'896) out.insert(out.end(), 353, std::byte{0xCC});
+        if (n == 64'896) {
+            const Bytes block = page_block(data.data() + pos);
+            out.insert(out.end(), block.begin(), block.end());
+        }
     }
     return out;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -18,6 +19,7 @@
 #include "rvt/research/partition_schema_mvp/parameter_fields.hpp"
 #include "rvt/research/partition_schema_mvp/steps.hpp"
 #include "rvt/research/tests/native_corpus_files.hpp"
+#include "rvt/tests/gzip_fixture.hpp"
 #include "support/tests/compound_file_writer.hpp"
 
 namespace {
@@ -45,8 +47,9 @@ TEST(NativeRecordsCorpus, WalkOutsideTheCallersReleasesIsRefused) {
 }
 
 // A real partition whose first group marker declares one record more than
-// the group holds: the walk refuses it and the stream is noted damaged; the
-// same file rebuilt without the change reads clean.
+// the group holds (its page sealed again): the walk refuses it and the
+// stream is noted damaged; the same file rebuilt without the change reads
+// clean.
 TEST(NativeRecordsCorpus, AGroupMarkerThatDisagreesWithItsRecordsIsDamage) {
     const std::filesystem::path path = std::string(SKELVANE_CORPUS_DIR) + "/rvt/openings-2022.rvt";
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "no corpus";
@@ -64,8 +67,13 @@ TEST(NativeRecordsCorpus, AGroupMarkerThatDisagreesWithItsRecordsIsDamage) {
     for (const bool changed : {false, true}) {
         SCOPED_TRACE(changed ? "changed" : "rebuilt");
         auto edited = streams;
-        for (auto& s : edited)
-            if (s.path == "Partitions/0" && changed) s.data[kObjects] ^= std::byte{1};
+        for (auto& s : edited) {
+            if (s.path != "Partitions/0" || !changed) continue;
+            s.data[kObjects] ^= std::byte{1};
+            // Sealed again, so that only the record disagrees.
+            const auto block = rvt_test::page_block(s.data.data());
+            std::copy(block.begin(), block.end(), s.data.begin() + rvt::compression::kPageData);
+        }
         auto file = rvt::RevitFile::open_bytes_with_limits(cfb_test::Writer(3).build(edited), {});
         ASSERT_TRUE(file) << file.error().text();
         nd::Options options;
