@@ -151,6 +151,56 @@ struct PendingPolylines {
 using AttributeMap = HandleHashMap<std::vector<AttributeEntity>>;
 using RawExtendedData = std::vector<std::pair<Handle, std::vector<std::uint8_t>>>;
 
+// The extended data of entity records as read, held until the pass that
+// decodes it: one run of bytes per chunk, and one small entry per record,
+// instead of a map of lists of small vectors (which took more than twice
+// the bytes they held). Each record's data in its run: the block count,
+// then per block the application's handle, the byte count and the bytes.
+class RawDataStore {
+public:
+    struct Block {
+        Handle app;
+        std::span<const std::uint8_t> bytes;
+    };
+
+    // A record's blocks, after those of every record added before it.
+    void add(Handle h, const std::vector<std::pair<Handle, std::vector<std::byte>>>& blocks);
+    // Takes out the record added last, when it is `h`'s (a record undone).
+    void drop_last(Handle h);
+    // Takes in a later chunk's store, its runs trimmed to their size.
+    void append(RawDataStore&& later);
+    // Hands each record's blocks to `f` in the order of the handles (of a
+    // handle added twice, the later record's), giving back each run once
+    // all of its records are passed, and ends empty.
+    template <typename F>
+    void drain(F&& f) {
+        seal();
+        std::vector<std::uint32_t> left(runs_.size(), 0);
+        for (const Entry& e : entries_) ++left[e.run];
+        for (const Entry& e : entries_) {
+            f(e.handle, blocks(e));
+            if (--left[e.run] == 0) std::vector<std::uint8_t>().swap(runs_[e.run]);
+        }
+        clear();
+    }
+    bool empty() const noexcept { return entries_.empty(); }
+    void clear() {
+        std::vector<Entry>().swap(entries_);
+        std::vector<std::vector<std::uint8_t>>().swap(runs_);
+    }
+
+private:
+    struct Entry {
+        Handle handle;
+        std::uint32_t run = 0;
+        std::uint32_t offset = 0;
+    };
+    void seal();
+    std::vector<Block> blocks(const Entry& e) const;
+    std::vector<Entry> entries_;
+    std::vector<std::vector<std::uint8_t>> runs_;
+};
+
 // A note on one record that was kept, with the diagnostic code it goes
 // under.
 struct Pass2Notice {
@@ -162,7 +212,8 @@ struct Pass2Notice {
 struct Pass2Output {
     std::vector<SharedEntity> entities;
     OrderedHandleMap<ObjectType> objects;
-    HandleHashMap<RawExtendedData> raw_xdata;
+    HandleHashMap<RawExtendedData> raw_xdata;  // of the records that are no entities
+    RawDataStore entity_xdata;
     HandleHashMap<Handle> xdictionaries;
     HandleHashMap<std::vector<Handle>> reactors;
     HandleSet ds_binary;

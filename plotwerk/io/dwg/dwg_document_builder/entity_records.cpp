@@ -485,7 +485,7 @@ void process_entity_record(const DecodeContext& ctx, const RecordInput& rec, Dwg
     if (any_stream_error(r)) return;
     const Handle h = rec.handle;
     if (dwg < DwgVersion::AC18) chunk.out.next_entity.insert_or_assign(h, d.next_entity.value_or(Handle(plus_one(h.value))));
-    if (!d.common.extended_data.empty()) chunk.out.raw_xdata.insert_or_assign(h, raw_extended_data(d.common.extended_data));
+    if (!d.common.extended_data.empty()) chunk.out.entity_xdata.add(h, d.common.extended_data);
     EntityCommon common = make_common(ctx, h, d, r);
     const EntityRecord e{ctx, rec, r, d, common, chunk, DecodedBody{reader, r, rec.type, d}};
     if (map_walked_kinds(e, entity_kinds::kWalked) || map_solid(e) || map_owning_kinds(e) || map_curve_kinds(e))

@@ -2,6 +2,9 @@
 // entities themselves, and into the document's map for all other records.
 // Then the list of solids whose modeler data lies in the data store.
 
+#include <algorithm>
+#include <cstring>
+
 #include <fmt/format.h>
 
 #include "plotwerk/entities/legacy_viewport.hpp"
@@ -11,7 +14,98 @@
 #include "support/text.hpp"
 
 namespace plotwerk::io::dwg::builder {
+
 namespace {
+
+template <typename T>
+void put(std::vector<std::uint8_t>& run, T v) {
+    const std::size_t at = run.size();
+    run.resize(at + sizeof(T));
+    std::memcpy(run.data() + at, &v, sizeof(T));
+}
+
+template <typename T>
+T get(const std::vector<std::uint8_t>& run, std::size_t at) {
+    T v{};
+    std::memcpy(&v, run.data() + at, sizeof(T));
+    return v;
+}
+
+}  // namespace
+
+void RawDataStore::add(Handle h, const std::vector<std::pair<Handle, std::vector<std::byte>>>& blocks) {
+    std::size_t size = sizeof(std::uint32_t);
+    for (const auto& [app, bytes] : blocks)
+        size += sizeof(std::uint64_t) + sizeof(std::uint32_t) + bytes.size();
+    // A run's offsets are 32-bit: a record that would pass that starts a
+    // new run.
+    if (runs_.empty() || runs_.back().size() + size > UINT32_MAX) runs_.emplace_back();
+    std::vector<std::uint8_t>& run = runs_.back();
+    entries_.push_back(
+        {h, static_cast<std::uint32_t>(runs_.size() - 1), static_cast<std::uint32_t>(run.size())});
+    put(run, static_cast<std::uint32_t>(blocks.size()));
+    for (const auto& [app, bytes] : blocks) {
+        put(run, app.value);
+        put(run, static_cast<std::uint32_t>(bytes.size()));
+        const std::size_t at = run.size();
+        run.resize(at + bytes.size());
+        if (!bytes.empty()) std::memcpy(run.data() + at, bytes.data(), bytes.size());
+    }
+}
+
+void RawDataStore::drop_last(Handle h) {
+    if (entries_.empty() || entries_.back().handle != h) return;
+    runs_[entries_.back().run].resize(entries_.back().offset);
+    entries_.pop_back();
+}
+
+void RawDataStore::append(RawDataStore&& later) {
+    const auto base = static_cast<std::uint32_t>(runs_.size());
+    for (std::vector<std::uint8_t>& run : later.runs_) {
+        run.shrink_to_fit();
+        runs_.push_back(std::move(run));
+    }
+    for (Entry e : later.entries_) {
+        e.run += base;
+        entries_.push_back(e);
+    }
+    later.clear();
+}
+
+void RawDataStore::seal() {
+    const auto by_handle = [](const Entry& a, const Entry& b) { return a.handle < b.handle; };
+    if (!std::is_sorted(entries_.begin(), entries_.end(), by_handle))
+        std::stable_sort(entries_.begin(), entries_.end(), by_handle);
+    // Of equal handles the last added stays, as a map assigned in turn would keep it.
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (i + 1 < entries_.size() && entries_[i + 1].handle == entries_[i].handle) continue;
+        entries_[out++] = entries_[i];
+    }
+    entries_.resize(out);
+}
+
+std::vector<RawDataStore::Block> RawDataStore::blocks(const Entry& e) const {
+    const std::vector<std::uint8_t>& run = runs_[e.run];
+    std::size_t p = e.offset;
+    const auto count = get<std::uint32_t>(run, p);
+    p += sizeof(std::uint32_t);
+    std::vector<Block> out;
+    out.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const Handle app(get<std::uint64_t>(run, p));
+        const auto size = get<std::uint32_t>(run, p + sizeof(std::uint64_t));
+        p += sizeof(std::uint64_t) + sizeof(std::uint32_t);
+        out.push_back({app, std::span<const std::uint8_t>(run.data() + p, size)});
+        p += size;
+    }
+    return out;
+}
+
+namespace {
+
+std::span<const std::uint8_t> bytes_of(const std::vector<std::uint8_t>& v) { return v; }
+std::span<const std::uint8_t> bytes_of(std::span<const std::uint8_t> s) { return s; }
 
 struct Decoder {
     HandleHashMap<std::string> applications;
@@ -19,7 +113,8 @@ struct Decoder {
     bool r2007 = false;
 
     // The records of the registered applications whose bytes decode.
-    std::vector<ExtendedDataRecord> decode(const RawExtendedData& raw, const ExtendedData* existing) const {
+    template <typename Blocks>
+    std::vector<ExtendedDataRecord> decode(const Blocks& raw, const ExtendedData* existing) const {
         std::vector<ExtendedDataRecord> out;
         const eed_codec::LayerLookup lookup = [this](Handle h) -> std::optional<std::string> {
             auto it = layers.find(h);
@@ -30,7 +125,7 @@ struct Decoder {
             auto name = applications.find(app);
             if (name == applications.end()) continue;
             if (existing && existing->get_record(name->second)) continue;
-            auto values = eed_codec::decode_values(std::span<const std::uint8_t>(bytes), r2007, lookup);
+            auto values = eed_codec::decode_values(bytes_of(bytes), r2007, lookup);
             if (!values) continue;
             ExtendedDataRecord record(name->second);
             record.values = std::move(*values);
@@ -69,6 +164,45 @@ void restore_legacy_viewports(BuildState& s) {
     }
 }
 
+// The data of the entity records decoded onto their entities (onto each,
+// in the drawing's order, of entities that share a handle, until one takes
+// it whole), the bytes going as they are passed. Data not decoded whole,
+// or of no entity of the drawing, goes where the other records' data is,
+// as read. Without a decoder (no registered application) all of it does.
+void decode_entity_data(BuildState& s, const Decoder* decoder) {
+    CadDocument& doc = s.doc;
+    std::vector<std::pair<Handle, std::size_t>> slots;  // handle, position: by handle, then position
+    if (decoder) {
+        slots.reserve(doc.entities.size());
+        for (std::size_t i = 0; i < doc.entities.size(); ++i)
+            slots.emplace_back(doc.entities[i]->handle(), i);
+        std::stable_sort(slots.begin(), slots.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    auto next = slots.begin();
+    s.entity_xdata.drain([&](Handle h, const std::vector<RawDataStore::Block>& raw) {
+        next = std::lower_bound(next, slots.end(), h,
+                                [](const auto& slot, Handle key) { return slot.first < key; });
+        bool whole = false;
+        for (auto it = next; !whole && it != slots.end() && it->first == h; ++it) {
+            SharedEntity& slot = doc.entities[it->second];
+            std::vector<ExtendedDataRecord> records = decoder->decode(raw, &slot->common().extended_data());
+            // Bytes that all decoded are not read again: the entity holds
+            // its data once.
+            whole = records.size() == raw.size();
+            if (records.empty()) continue;
+            EntityType& e = change_entity_slot(doc, slot);
+            for (ExtendedDataRecord& r : records) e.common_mut().extended_data_mut().add_record(std::move(r));
+        }
+        if (whole) return;
+        RawExtendedData list;
+        list.reserve(raw.size());
+        for (const RawDataStore::Block& b : raw)
+            list.emplace_back(b.app, std::vector<std::uint8_t>(b.bytes.begin(), b.bytes.end()));
+        doc.object_raw_xdata.insert_or_assign(h, std::move(list));
+    });
+}
+
 }  // namespace
 
 void run_extended_data_pass(BuildState& s) {
@@ -80,17 +214,7 @@ void run_extended_data_pass(BuildState& s) {
         for (const AppId& a : doc.app_ids) decoder.applications.insert_or_assign(a.handle, a.name);
         for (const Layer& l : doc.layers) decoder.layers.insert_or_assign(l.handle, l.name);
 
-        for (SharedEntity& slot : doc.entities) {
-            auto raw = doc.object_raw_xdata.find(slot->handle());
-            if (raw == doc.object_raw_xdata.end()) continue;
-            std::vector<ExtendedDataRecord> records = decoder.decode(raw->second, &slot->common().extended_data());
-            // Bytes that all decoded are not read again: the entity holds
-            // its data once.
-            if (records.size() == raw->second.size()) doc.object_raw_xdata.erase(raw);
-            if (records.empty()) continue;
-            EntityType& e = change_entity_slot(doc, slot);
-            for (ExtendedDataRecord& r : records) e.common_mut().extended_data_mut().add_record(std::move(r));
-        }
+        decode_entity_data(s, &decoder);
         if (s.reader.dwg_version() == DwgVersion::AC12) restore_legacy_viewports(s);
 
         HandleHashMap<ExtendedData> decoded;
@@ -105,6 +229,7 @@ void run_extended_data_pass(BuildState& s) {
         }
         doc.object_xdata = std::move(decoded);
     }
+    decode_entity_data(s, nullptr);  // none when decoded above
     s.perf_line(fmt::format("eed={:.1f}ms", millis_since(start)));
 }
 

@@ -47,6 +47,7 @@ void undo_record(Pass2Chunk& c, Handle h, std::size_t entities_before) {
     erase_key(c.out.next_entity, h);
     c.out.objects.erase(h);
     erase_key(c.out.raw_xdata, h);
+    c.out.entity_xdata.drop_last(h);
     erase_key(c.out.xdictionaries, h);
     erase_key(c.out.reactors, h);
     erase_key(c.out.ds_binary, h);
@@ -174,6 +175,7 @@ void commit_chunk(BuildState& s, Pass2Chunk c, bool raw_all) {
     s.handled = saturating_add(s.handled, saturating_add(c.out.entities.size(), c.out.objects.size()));
 
     for (auto& [h, v] : c.out.raw_xdata) doc.object_raw_xdata.insert_or_assign(h, std::move(v));
+    s.entity_xdata.append(std::move(c.out.entity_xdata));
     for (auto& [h, v] : c.out.xdictionaries) doc.extension_dictionaries.insert_or_assign(h, v);
     for (auto& [h, v] : c.out.reactors) doc.object_reactors.insert_or_assign(h, std::move(v));
     for (const Handle h : c.out.ds_binary) doc.ds_binary_handles.insert(h);

@@ -129,3 +129,60 @@ TEST(BuilderRecordHelpers, ContextDictionaryFlag) {
 
 }  // namespace
 }  // namespace plotwerk::io::dwg::builder
+
+namespace plotwerk::io::dwg::builder {
+namespace {
+
+using RawBlocks = std::vector<std::pair<Handle, std::vector<std::byte>>>;
+
+RawBlocks raw_blocks(std::initializer_list<std::pair<std::uint64_t, std::vector<int>>> list) {
+    RawBlocks out;
+    for (const auto& [app, bytes] : list) {
+        std::vector<std::byte> b;
+        for (int v : bytes) b.push_back(std::byte(v));
+        out.emplace_back(Handle(app), std::move(b));
+    }
+    return out;
+}
+
+// The blocks of a record as (application, bytes) pairs.
+std::vector<std::pair<std::uint64_t, std::vector<int>>> listed(
+    const std::vector<RawDataStore::Block>& blocks) {
+    std::vector<std::pair<std::uint64_t, std::vector<int>>> out;
+    for (const RawDataStore::Block& b : blocks)
+        out.push_back({b.app.value, std::vector<int>(b.bytes.begin(), b.bytes.end())});
+    return out;
+}
+
+// Records added over two chunks, one of them undone and one added again in
+// the later chunk: drained, each record comes once, in the order of the
+// handles, with its own blocks (the later ones for the handle added twice);
+// an empty block comes back as it went in, and the store ends empty.
+TEST(BuilderRecordHelpers, RawDataStoreHandsBackEachRecordOnce) {
+    RawDataStore first;
+    first.add(Handle(0x30), raw_blocks({{0x12, {1, 2, 3}}, {0x13, {}}}));
+    first.add(Handle(0x20), raw_blocks({{0x12, {4}}}));
+    first.add(Handle(0x31), raw_blocks({{0x14, {9, 9}}}));
+    first.drop_last(Handle(0x30));  // not the last record: stays
+    first.drop_last(Handle(0x31));
+    RawDataStore later;
+    later.add(Handle(0x40), raw_blocks({{0x16, {7}}}));
+    later.add(Handle(0x20), raw_blocks({{0x15, {5, 6}}}));
+    RawDataStore all;
+    all.append(std::move(first));
+    all.append(std::move(later));
+    EXPECT_TRUE(later.empty());
+
+    using Listed = std::vector<std::pair<std::uint64_t, std::vector<int>>>;
+    std::vector<std::pair<std::uint64_t, Listed>> drained;
+    all.drain([&](Handle h, const std::vector<RawDataStore::Block>& blocks) {
+        drained.emplace_back(h.value, listed(blocks));
+    });
+    EXPECT_EQ(drained,
+              (std::vector<std::pair<std::uint64_t, Listed>>{
+                  {0x20, {{0x15, {5, 6}}}}, {0x30, {{0x12, {1, 2, 3}}, {0x13, {}}}}, {0x40, {{0x16, {7}}}}}));
+    EXPECT_TRUE(all.empty());
+}
+
+}  // namespace
+}  // namespace plotwerk::io::dwg::builder
