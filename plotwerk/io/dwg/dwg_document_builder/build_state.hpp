@@ -303,10 +303,11 @@ struct BuildState {
     std::vector<CommittedTable> tables;  // after
     std::vector<Handle> block_control_entries;
     std::vector<Handle> vx_control_entries;
-    HandleHashMap<Handle> owner_links;
+    std::uint64_t owned_entities = 0;  // the entities the block headers list, for the timing line
     std::uint32_t pass1_failures = 0;
 
     HandleHashMap<Handle> next_entity;
+    RawDataStore entity_xdata;  // until the extended data pass
     PendingPolylines pending;
     AttributeMap attributes;
     std::uint64_t handled = 0;

@@ -145,7 +145,7 @@ DwgBuildOutcome DwgDocumentBuilder::build_with_optional_visitor(CadDocument& doc
     commit_table_records(s);
     slim_table_records(s);
     s.perf_line(fmt::format("pass1={:.1f}ms tables={} blocks={} owner-links={}", millis_since(pass1_start),
-                            s.tables.size(), document.block_records.size(), s.owner_links.size()));
+                            s.tables.size(), document.block_records.size(), s.owned_entities));
 
     run_pass2(s);
     // No pass after this reads a record: the section is not held on through

@@ -127,7 +127,7 @@ BlockRecord make_block_record(BuildState& s, const ParsedEntry& e, const tables:
     if (support::text::equals_ignore_ascii_case(d.name, "*Model_Space")) s.doc.header.model_space_block_record = e.handle;
     if (support::text::equals_ignore_ascii_case(d.name, "*Paper_Space")) s.doc.header.paper_space_block_record = e.handle;
     s.doc.block_owned_handles.insert_or_assign(e.handle, d.owned_entities);
-    for (Handle owned : d.owned_entities) s.owner_links.insert_or_assign(owned, e.handle);
+    s.owned_entities = saturating_add(s.owned_entities, d.owned_entities.size());
     return b;
 }
 
