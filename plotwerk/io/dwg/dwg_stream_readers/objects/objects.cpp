@@ -66,11 +66,11 @@ private:
 };
 
 // The n bytes of an xrecord's packed block, copied at most once: the
-// record's own bytes when the block starts on a byte boundary, else this
-// thread's buffer, shifted (valid until the next block is read on the
-// thread). Empty when they are not all there.
-std::span<const std::uint8_t> packed_block(DwgBitReader& m, std::size_t n) {
-    thread_local std::vector<std::byte> shifted;
+// record's own bytes when the block starts on a byte boundary, else
+// `shifted`, which the caller's record holds (a buffer kept for the thread
+// would hold the largest block of the drawing to the end). Empty when they
+// are not all there.
+std::span<const std::uint8_t> packed_block(DwgBitReader& m, std::size_t n, std::vector<std::byte>& shifted) {
     if (n == 0 || !m.require_bits(static_cast<std::uint64_t>(n) * 8)) return {};
     const std::int64_t at = m.position_in_bits();
     const std::byte* start = nullptr;
@@ -242,7 +242,7 @@ XRecordData read_xrecord(DwgMergedReader& r) {
     DwgBitReader& m = r.main();
     const std::int64_t length = r.checked_main_count(m.read_bit_long(), 8);
     d.data_bit = m.position_in_bits();
-    d.data = packed_block(m, static_cast<std::size_t>(length));
+    d.data = packed_block(m, static_cast<std::size_t>(length), d.shifted);
     d.data_size = static_cast<std::int32_t>(std::min<std::size_t>(d.data.size(), std::numeric_limits<std::int32_t>::max()));
     const DxfVersion version = m.version();
     if (version >= DxfVersion::AC1015) d.cloning_flag = m.read_bit_short();

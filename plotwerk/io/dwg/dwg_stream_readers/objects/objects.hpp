@@ -7,6 +7,7 @@
 // the reader's sticky error, which the caller checks).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -42,9 +43,10 @@ struct DictionaryVariableData {
 };
 
 struct XRecordData {
-    // The packed block: a view into the record or into the reader's buffer,
-    // valid until the next xrecord is read on the thread.
+    // The packed block: a view into the record, or into `shifted` when it
+    // does not start on a byte of the record.
     std::span<const std::uint8_t> data;
+    std::vector<std::byte> shifted;
     std::vector<XRecordEntry> entries;
     std::vector<XRecordReference> references;
     std::int64_t data_bit = 0;  // where data starts in the main stream
