@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <optional>
 
 #include <fmt/format.h>
@@ -102,6 +105,19 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
     // What the damage took, said once the output is written (the writer
     // below changes the drawing).
     std::optional<std::string> damage = recovered != 0 ? damage_line(input, outcome->stats, *doc) : std::nullopt;
+
+    // What the read kept for writing a DWG file again (the data-storage
+    // section, records as read, extended data no application decodes)
+    // goes before the DXF is written: the DXF writer reads none of it.
+    // The heap's free pages go back too, those the read and the passes
+    // left between the drawing's blocks: the writer's own work would
+    // otherwise come on top of them.
+    doc->acds_data.reset();
+    decltype(doc->raw_records)().swap(doc->raw_records);
+    decltype(doc->object_raw_xdata)().swap(doc->object_raw_xdata);
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 
     // The DXF goes straight into the partial file (holding it whole would
     // cost several times the drawing), and the writer prepares the drawing
