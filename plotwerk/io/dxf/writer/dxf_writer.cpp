@@ -202,11 +202,12 @@ DxfResult<void> DxfWriter::write_to_file(std::string_view path) const {
                                                                    "path contains a NUL byte"}));
     auto requested = refusals(*this);
     if (!requested) return std::unexpected(requested.error());
-    // A DXF file is written in many small pieces: a buffer of this size
-    // takes them in far fewer system calls than the default's. It is made
-    // zeroed, so all of it counts in the program's memory: larger buffers
-    // cost more memory than they save in calls.
-    constexpr std::size_t kBuffer = std::size_t{64} << 10;
+    // The sink gathers the file's many small pieces into stretches of
+    // 64 KiB and more, which the file writer passes straight on: only the
+    // last, short stretch can go through its own buffer. A small buffer
+    // then makes no more system calls than a large one, which, made
+    // zeroed, would count in full in the program's memory.
+    constexpr std::size_t kBuffer = std::size_t{4} << 10;
     auto file = support::file::PartialFile::create(std::filesystem::path(std::string(path)), kBuffer);
     if (!file) return std::unexpected(DxfError::io(std::move(file.error())));
     DxfSink sink(file->writer());
