@@ -203,7 +203,7 @@ DxfResult<void> DxfWriter::write_to_file(std::string_view path) const {
     auto requested = refusals(*this);
     if (!requested) return std::unexpected(requested.error());
     // The sink gathers the file's many small pieces into stretches of
-    // 64 KiB and more, which the file writer passes straight on: only the
+    // 16 KiB and more, which the file writer passes straight on: only the
     // last, short stretch can go through its own buffer. A small buffer
     // then makes no more system calls than a large one, which, made
     // zeroed, would count in full in the program's memory.

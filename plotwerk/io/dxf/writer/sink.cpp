@@ -5,9 +5,11 @@ namespace plotwerk::io::dxf::writer {
 namespace {
 
 // A stretch is handed on when less than a line's room is left: one a little
-// larger than the file writer's buffer of a DXF file (64 KiB) then goes to
-// the file in one write rather than being copied into that buffer.
-constexpr std::size_t kStage = (std::size_t{64} << 10) + DxfSink::kLineRoom;
+// larger than the file writer's buffer of a DXF file (4 KiB) then goes to
+// the file in one write rather than being copied into that buffer. At
+// 16 KiB a write costs little beside the formatting of its lines, and the
+// whole stretch counts in the program's memory once a file passes it.
+constexpr std::size_t kStage = (std::size_t{16} << 10) + DxfSink::kLineRoom;
 
 }  // namespace
 
