@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -285,8 +286,36 @@ std::string_view trim_end(std::string_view s) noexcept {
 
 std::string_view trim(std::string_view s) noexcept { return trim_end(trim_start(s)); }
 
+namespace {
+
+// A text of ASCII and Latin-1 characters upper-cased without ICU, whose
+// case data a run would otherwise read in for a name with an umlaut:
+// the block's small letters map one for one, 32 below, and its other
+// characters have no case. The three that map out of the block (sharp s,
+// micro sign, y with diaeresis) and anything else leave it to ICU.
+std::optional<std::string> latin1_upper(std::string_view s) {
+    std::string out(s);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto c = static_cast<unsigned char>(out[i]);
+        if (c < 0x80) {
+            if (c >= 'a' && c <= 'z') out[i] = static_cast<char>(c - 'a' + 'A');
+            continue;
+        }
+        if ((c != 0xC2 && c != 0xC3) || i + 1 == out.size()) return std::nullopt;
+        const auto d = static_cast<unsigned char>(out[i + 1]);
+        if (d < 0x80 || d > 0xBF) return std::nullopt;
+        if ((c == 0xC2 && d == 0xB5) || (c == 0xC3 && (d == 0x9F || d == 0xBF))) return std::nullopt;
+        if (c == 0xC3 && d >= 0xA0 && d != 0xB7) out[i + 1] = static_cast<char>(d - 0x20);
+        ++i;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string to_upper(std::string_view s) {
     if (ascii_run(s, 0) == s.size()) return to_ascii_upper(s);
+    if (std::optional<std::string> latin = latin1_upper(s)) return std::move(*latin);
     return map_case(s, &u_strToUpper);
 }
 

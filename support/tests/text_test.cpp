@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
 
 #include <vector>
 
@@ -203,6 +204,25 @@ TEST(Text, CaseMappingOfALongText) {
     std::string upper = text::to_upper(no_space);
     EXPECT_EQ(upper.size(), no_space.size());
     EXPECT_EQ(upper.substr(upper.size() - 3), "A\xC3\x89");
+}
+
+// Every character of the Latin-1 block, alone and between ASCII letters,
+// upper-cases as ICU's full mapping does (most of them without ICU).
+TEST(Text, UpperCaseOfLatin1AsIcu) {
+    auto icu_upper = [](const std::u16string& in) {
+        std::u16string out(in.size() * 3 + 4, u'\0');
+        UErrorCode err = U_ZERO_ERROR;
+        const int32_t n = u_strToUpper(out.data(), static_cast<int32_t>(out.size()), in.data(),
+                                       static_cast<int32_t>(in.size()), "", &err);
+        out.resize(U_SUCCESS(err) ? static_cast<std::size_t>(n) : 0);
+        return out;
+    };
+    for (char16_t c = 0x80; c <= 0xFF; ++c) {
+        const std::u16string in = u"ab" + std::u16string(1, c) + u"z";
+        SCOPED_TRACE(static_cast<int>(c));
+        EXPECT_EQ(text::to_upper(text::utf16_lossy(in)), text::utf16_lossy(icu_upper(in)));
+    }
+    EXPECT_EQ(text::to_upper("Schl\xC3\xBCter \xC3\xBF"), "SCHL\xC3\x9CTER \xC5\xB8");  // with y diaeresis
 }
 
 TEST(Text, AsciiCase) {
