@@ -168,13 +168,16 @@ void store_visual_style_roundtrip(CadDocument& doc) { store_visual_style_roundtr
 
 void store_visual_style_roundtrip(CadDocument& doc, DxfVersion target) {
     if (!stores_for(target)) return;
-    std::vector<std::pair<Handle, std::vector<VisualStyleProperty>>> styles;
+    // Only the handles are collected: each style's entries are made from
+    // its own list just before its record changes, so no second copy of
+    // every style's properties is held.
+    std::vector<Handle> styles;
     for (const auto& [key, object] : doc.objects)
         if (const VisualStyle* v = object.get_if<VisualStyle>(); v && v->stored_properties.size() >= kFull)
-            styles.emplace_back(key, v->stored_properties);
-    std::sort(styles.begin(), styles.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [handle, list] : styles) {
-        std::vector<XRecordEntry> fresh = roundtrip_entries(list);
+            styles.push_back(key);
+    std::sort(styles.begin(), styles.end());
+    for (const Handle handle : styles) {
+        std::vector<XRecordEntry> fresh = roundtrip_entries(doc.get_object(handle)->get_if<VisualStyle>()->stored_properties);
         const Handle x = doc.ensure_xrecord(handle, kKey);
         ObjectType* xo = doc.get_object_mut(x);
         XRecord* record = xo ? xo->get_if_mut<XRecord>() : nullptr;
