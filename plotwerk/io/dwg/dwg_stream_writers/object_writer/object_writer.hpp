@@ -206,6 +206,15 @@ public:
     std::vector<std::pair<Handle, std::vector<std::byte>>> sab_entries;
     const CadDocument* document;
     const io::dxf::writer::ModelSpaceSource* lent = nullptr;
+    // The text style name looked up last and its handle: the texts of a
+    // drawing mostly name one style after another, and each lookup
+    // upper-cases the name.
+    struct StyleSeen {
+        std::string name;
+        std::uint64_t handle = 0;
+        bool valid = false;
+    };
+    mutable StyleSeen text_style_seen;
     HandleSet visited_objects;
     // Set once the named and queued objects are written: from then on an
     // object whose record is already in the section counts as visited, which

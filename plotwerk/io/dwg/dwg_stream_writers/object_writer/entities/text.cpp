@@ -26,8 +26,13 @@ Vector3 mtext_x_direction(const MText& t) {
 }  // namespace
 
 std::uint64_t text_style_handle(const DwgObjectWriter& w, std::string_view name) {
+    DwgObjectWriter::StyleSeen& seen = w.text_style_seen;
+    if (seen.valid && seen.name == name) return seen.handle;
     const TextStyle* s = w.document->text_styles.get(name);
-    return s ? s->handle.value : 0;
+    seen.name.assign(name);
+    seen.handle = s ? s->handle.value : 0;
+    seen.valid = true;
+    return seen.handle;
 }
 
 EntityCommon owned_record_common(const EntityCommon& owner, Handle handle) {
