@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "skelvane_dwg/export_ahead.hpp"
 #include "skelvane_dwg/export_convert.hpp"
 #include "skelvane_dwg/export_steps.hpp"
 #include "support/text.hpp"
@@ -417,17 +418,23 @@ plotwerk::io::dxf::writer::ModelSpaceSource Builder::model_space_source(CadDocum
     const Handle model_space = model ? model->handle : Handle{};
     // A DXF asks for the pictures first (the blocks come first in its file),
     // a DWG for model space first: each list of lent records is taken in
-    // its own order.
+    // its own order, each on a helper thread of its own.
+    model_ahead_.reset();
+    pictures_ahead_.reset();
+    if (lent_.count > 0) model_ahead_ = std::make_unique<MadeAhead>([this] { return remake(lent_, false); });
+    if (picture_lent_.count > 0)
+        pictures_ahead_ = std::make_unique<MadeAhead>([this] { return remake(picture_lent_, true); });
     source.entity = [this, model_space](Handle h,
                                        Handle owner) -> plotwerk::DxfResult<const plotwerk::EntityType*> {
-        const bool picture = owner != model_space;
-        auto made = picture ? remake(picture_lent_, true) : remake(lent_, false);
-        if (!made) return std::unexpected(plotwerk::DxfError::custom(std::move(made.error())));
-        lent_entity_.emplace(std::move(*made));
-        plotwerk::EntityCommon& c = lent_entity_->common_mut();
+        MadeAhead* ahead = owner != model_space ? pictures_ahead_.get() : model_ahead_.get();
+        if (!ahead) return std::unexpected(plotwerk::DxfError::custom(
+            std::string(owner != model_space ? "the dimension pictures ended early" : "model space ended early")));
+        auto& made = ahead->next();
+        if (!made) return std::unexpected(plotwerk::DxfError::custom(made.error()));
+        plotwerk::EntityCommon& c = made->common_mut();
         c.handle = h;
         c.owner_handle = owner;
-        return &*lent_entity_;
+        return &*made;
     };
     return source;
 }
@@ -451,6 +458,10 @@ std::expected<Built, std::string> Builder::finish(exchange::Document doc) {
         if (!e->get_if<plotwerk::Block>() && !e->get_if<plotwerk::BlockEnd>()) ++built_.summary.entities;
     return std::move(built_);
 }
+
+Builder::Builder() = default;
+Builder::Builder(bool lend) : lend_(lend) {}
+Builder::~Builder() = default;
 
 std::expected<Built, std::string> build(exchange::Document doc) { return Builder().finish(std::move(doc)); }
 

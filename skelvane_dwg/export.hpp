@@ -64,6 +64,8 @@ struct Images {
     absl::flat_hash_set<std::string> entry_names;  // upper-cased
 };
 
+class MadeAhead;  // export_ahead.hpp
+
 // An axis-aligned box in world coordinates; empty until the first point.
 struct Box {
     bool present = false;
@@ -121,8 +123,11 @@ void lift_dimension_pictures(std::span<exchange::Entity> list, std::size_t excha
 // never held whole.
 class Builder final : public exchange::ModelSpace {
 public:
-    Builder() = default;
-    explicit Builder(bool lend) : lend_(lend) {}
+    Builder();
+    explicit Builder(bool lend);
+    ~Builder() override;
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
 
     void begin(exchange::Document& doc, exchange::Pictures pictures) override;
     void add(exchange::Entity entity) override;
@@ -175,7 +180,11 @@ private:
     // (by its exchange index; null until found).
     std::size_t model_record_ = SIZE_MAX;
     std::vector<plotwerk::Handle> block_handles_;
-    std::optional<plotwerk::EntityType> lent_entity_;
+    // The lent entities of model space and of the pictures, made on
+    // helper threads while the writer asks for them. Last: they stop before
+    // the lists they take from go.
+    std::unique_ptr<MadeAhead> model_ahead_;
+    std::unique_ptr<MadeAhead> pictures_ahead_;
 };
 
 // A packed exchange colour (red lowest byte, then green, blue, index).
