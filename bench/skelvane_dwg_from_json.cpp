@@ -7,8 +7,9 @@
 // in a child process whose peak is reset at its start, so earlier runs do
 // not count. The floor of each case is one event-driven pass of the JSON
 // library the program links over the same file, keeping no values; the
-// ratio to it is printed after the run (with --benchmark_repetitions, the
-// fastest repetition of each counts).
+// ratio to it is printed after the run. The cases of 32 MiB, which take
+// less than a second, run five times, both sides, and the medians count;
+// each file is written once for all the runs over it.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +17,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -117,6 +120,39 @@ std::uint64_t status_kib(const char* key) {
     return 0;
 }
 
+// The exchange file of a shape and size, written on first use. The files
+// of one shape serve its floors, conversions and repetitions; asking for
+// another shape removes them, so that at most one shape's files are on
+// disk.
+class Inputs {
+public:
+    ~Inputs() { clear(); }
+    const fs::path& get(Shape shape, std::int64_t mib) {
+        if (!files_.empty() && files_.begin()->first.first != shape) clear();
+        auto [it, added] = files_.try_emplace({shape, mib});
+        if (added) {
+            it->second = fs::temp_directory_path() / ("skelvane_bench_" + std::to_string(::getpid()) + "_" +
+                                                      std::to_string(static_cast<int>(shape)) + "_" +
+                                                      std::to_string(mib) + ".json");
+            write_exchange(it->second, shape, static_cast<std::uint64_t>(mib) << 20);
+        }
+        return it->second;
+    }
+
+private:
+    void clear() {
+        std::error_code ec;
+        for (const auto& [key, path] : files_) fs::remove(path, ec);
+        files_.clear();
+    }
+    std::map<std::pair<Shape, std::int64_t>, fs::path> files_;
+};
+
+Inputs& inputs() {
+    static Inputs held;
+    return held;
+}
+
 // Runs one conversion in a child; its peak resident memory above what it
 // held at the start, in bytes (0 when the run failed).
 std::uint64_t convert_in_child(const fs::path& input, const fs::path& output) {
@@ -145,10 +181,9 @@ std::uint64_t convert_in_child(const fs::path& input, const fs::path& output) {
 // The argument is the input's size in MiB; the output's extension picks
 // the DXF or the DWG writer.
 void from_json(benchmark::State& state, Shape shape, const char* extension) {
-    const fs::path dir = fs::temp_directory_path();
-    const std::string stem = "skelvane_bench_" + std::to_string(::getpid()) + "_" + std::to_string(state.range(0));
-    const fs::path input = dir / (stem + ".json"), output = dir / (stem + extension);
-    write_exchange(input, shape, static_cast<std::uint64_t>(state.range(0)) << 20);
+    const fs::path& input = inputs().get(shape, state.range(0));
+    const fs::path output = fs::temp_directory_path() /
+                            ("skelvane_bench_" + std::to_string(::getpid()) + "_" + std::to_string(state.range(0)) + extension);
     const auto size = fs::file_size(input);
     std::uint64_t peak = 0;
     for (auto _ : state) {
@@ -163,7 +198,6 @@ void from_json(benchmark::State& state, Shape shape, const char* extension) {
     state.counters["input_MiB"] = static_cast<double>(size) / 1048576.0;
     state.counters["peak_over_input"] = static_cast<double>(peak) / static_cast<double>(size);
     std::error_code ec;
-    fs::remove(input, ec);
     fs::remove(output, ec);
 }
 
@@ -188,9 +222,7 @@ struct KeepNothing : nlohmann::json_sax<nlohmann::json> {
 // library's event-driven reader. The argument and the extension match the
 // conversion's, so each conversion pairs with the floor of its own file.
 void json_floor(benchmark::State& state, Shape shape, const char* /*extension*/) {
-    const fs::path input = fs::temp_directory_path() /
-                           ("skelvane_bench_floor_" + std::to_string(::getpid()) + "_" + std::to_string(state.range(0)) + ".json");
-    write_exchange(input, shape, static_cast<std::uint64_t>(state.range(0)) << 20);
+    const fs::path& input = inputs().get(shape, state.range(0));
     const auto size = fs::file_size(input);
     for (auto _ : state) {
         auto mapped = support::file::MappedFile::open(input, size);
@@ -206,13 +238,18 @@ void json_floor(benchmark::State& state, Shape shape, const char* /*extension*/)
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
-    std::error_code ec;
-    fs::remove(input, ec);
 }
 
-#define FROM_JSON_TO(name, shape, extension)                                                                           \
-    BENCHMARK_CAPTURE(json_floor, name, shape, extension)->Arg(32)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1); \
-    BENCHMARK_CAPTURE(from_json, name, shape, extension)->Arg(32)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
+// One conversion per run; the small size repeated.
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+}
+#define FROM_JSON_RUNS(function, name, shape, extension)                                                        \
+    BENCHMARK_CAPTURE(function, name, shape, extension)->Arg(32)->Apply(sizes)->Repetitions(bench::kRepetitions); \
+    BENCHMARK_CAPTURE(function, name, shape, extension)->Arg(64)->Arg(128)->Apply(sizes)
+#define FROM_JSON_TO(name, shape, extension)           \
+    FROM_JSON_RUNS(json_floor, name, shape, extension); \
+    FROM_JSON_RUNS(from_json, name, shape, extension)
 #define FROM_JSON(name, shape) \
     FROM_JSON_TO(name, shape, ".dxf");    \
     FROM_JSON_TO(name##_dwg, shape, ".dwg")
