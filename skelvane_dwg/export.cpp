@@ -418,17 +418,19 @@ plotwerk::io::dxf::writer::ModelSpaceSource Builder::model_space_source(CadDocum
     const Handle model_space = model ? model->handle : Handle{};
     // A DXF asks for the pictures first (the blocks come first in its file),
     // a DWG for model space first: each list of lent records is taken in
-    // its own order, each on a helper thread of its own.
+    // its own order, each on a helper thread of its own, started when the
+    // writer first asks for the list (so that a list does not wait, made
+    // ahead, while the other is written).
     model_ahead_.reset();
     pictures_ahead_.reset();
-    if (lent_.count > 0) model_ahead_ = std::make_unique<MadeAhead>([this] { return remake(lent_, false); });
-    if (picture_lent_.count > 0)
-        pictures_ahead_ = std::make_unique<MadeAhead>([this] { return remake(picture_lent_, true); });
     source.entity = [this, model_space](Handle h,
                                        Handle owner) -> plotwerk::DxfResult<const plotwerk::EntityType*> {
-        MadeAhead* ahead = owner != model_space ? pictures_ahead_.get() : model_ahead_.get();
-        if (!ahead) return std::unexpected(plotwerk::DxfError::custom(
-            std::string(owner != model_space ? "the dimension pictures ended early" : "model space ended early")));
+        const bool picture = owner != model_space;
+        std::unique_ptr<MadeAhead>& ahead = picture ? pictures_ahead_ : model_ahead_;
+        if (!ahead) {
+            ahead = std::make_unique<MadeAhead>(
+                [this, picture] { return picture ? remake(picture_lent_, true) : remake(lent_, false); });
+        }
         auto& made = ahead->next();
         if (!made) return std::unexpected(plotwerk::DxfError::custom(made.error()));
         plotwerk::EntityCommon& c = made->common_mut();

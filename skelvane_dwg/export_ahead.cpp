@@ -27,7 +27,7 @@ void MadeAhead::run(std::stop_token stop) {
             ready_.push_back(std::move(batch));
             spent.swap(spent_);
         }
-        changed_.notify_all();
+        changed_.notify_one();
         spent.clear();
     }
 }
@@ -48,7 +48,7 @@ MadeAhead::Made& MadeAhead::next() {
             ready_.pop_front();
             if (!spent.empty()) spent_.push_back(std::move(spent));
         }
-        changed_.notify_all();
+        changed_.notify_one();
         next_ = 0;
     }
     return current_[next_++];
