@@ -48,7 +48,7 @@ public:
 
 private:
     using Batch = std::vector<Made>;
-    static constexpr std::size_t kBatch = 256;
+    static constexpr std::size_t kBatch = 128;
     static constexpr std::size_t kBatchesAhead = 2;
 
     void run(std::stop_token stop);
