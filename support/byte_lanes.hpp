@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace support::bytes {
 
 inline constexpr std::size_t kLanes = 16;
@@ -26,6 +30,13 @@ inline Lanes load_lanes(const std::byte* at) noexcept {
 // lane i; 0 when none passed.
 template <typename Mask>
 inline std::uint32_t passing_lanes(Mask mask) noexcept {
+#if defined(__SSE2__)
+    // Every x86-64 processor gathers the top bit of each lane in one step.
+    static_assert(sizeof mask == sizeof(__m128i));
+    __m128i lanes;
+    std::memcpy(&lanes, &mask, sizeof lanes);
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(lanes));
+#else
     std::uint64_t halves[2];
     static_assert(sizeof mask == sizeof halves);
     std::memcpy(halves, &mask, sizeof halves);
@@ -42,6 +53,7 @@ inline std::uint32_t passing_lanes(Mask mask) noexcept {
         return static_cast<std::uint32_t>(((lanes & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56);
     };
     return gather(halves[0]) | (gather(halves[1]) << 8);
+#endif
 }
 
 }  // namespace support::bytes

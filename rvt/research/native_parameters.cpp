@@ -40,6 +40,14 @@ std::string guid_text(std::span<const std::byte> b) {
                        h(2), h(1), h(0), h(5), h(4), h(7), h(6), h(8), h(9), h(10), h(11), h(12), h(13), h(14), h(15));
 }
 
+// Whether any unit of a little-endian UTF-16 text is a surrogate (its high
+// byte D8 to DF).
+bool holds_surrogate(std::span<const std::byte> units) noexcept {
+    for (std::size_t i = 1; i < units.size(); i += 2)
+        if ((std::to_integer<unsigned>(units[i]) & 0xF8u) == 0xD8u) return true;
+    return false;
+}
+
 Fv signed_value(std::int64_t v) { return v >= 0 ? Fv::u64(static_cast<std::uint64_t>(v)) : Fv::i64(v); }
 
 }  // namespace
@@ -55,6 +63,7 @@ public:
         same_front_ = front.selection.has_value() == (selection_ != nullptr) && (!selection_ || *front.selection == *selection_);
         if (same_front_) {
             known_ = std::move(front.plans);
+            known_by_tag_ = std::move(front.by_tag);
             known_while_emptied_ = front.emptied;
         }
     }
@@ -63,6 +72,7 @@ public:
         auto& front = cache_.front_;
         if (!same_front_) front.selection = selection_ ? std::optional(*selection_) : std::nullopt;
         front.plans = std::move(known_);
+        front.by_tag = std::move(known_by_tag_);
         front.emptied = known_while_emptied_;
     }
     Cursor(const Cursor&) = delete;
@@ -103,8 +113,17 @@ public:
         return static_cast<std::uint32_t>(*v);
     }
 
-    // The plan stays alive as long as the cursor (see held_).
-    Result<const ClassPlan*> plan(std::uint16_t tag, std::uint64_t depth);
+    // The plan stays alive as long as the cursor (see held_). A plan this
+    // cursor knows already is answered here; plan_of looks up the rest and
+    // refuses what the recursion budget does not allow.
+    Result<const ClassPlan*> plan(std::uint16_t tag, std::uint64_t depth) {
+        if (known_while_emptied_ == cache_.emptied_ && tag < known_by_tag_.size()) {
+            const ClassPlan* p = known_by_tag_[tag];
+            if (p && depth < budgets_.recursion && depth + p->chain.size() - 1 < budgets_.recursion) return p;
+        }
+        return plan_of(tag, depth);
+    }
+    Result<const ClassPlan*> plan_of(std::uint16_t tag, std::uint64_t depth);
     // Reads one object; in skipping mode (build false) the result is Null.
     Result<Fv> class_in(std::uint16_t tag, std::uint64_t depth, bool top, bool build);
     Result<Fv> field_as(const Field& f, std::uint8_t modifier, bool counted, std::uint32_t count, std::uint64_t depth,
@@ -131,6 +150,10 @@ private:
     // shared cache compares whole selections. They are forgotten whenever
     // the shared cache is emptied, so the cache sees the same requests.
     std::vector<std::pair<std::uint16_t, std::shared_ptr<const ClassPlan>>> known_;
+    // The plans of known_ by tag (null where none is known yet): every
+    // object read asks for its plan, and a sorted search for each was a
+    // tenth of a record's decoding.
+    std::vector<const ClassPlan*> known_by_tag_;
     std::uint64_t known_while_emptied_ = 0;
     // The plans given out that neither known_ nor the shared cache may hold
     // any more (forgotten on an emptying, or never cached): a reader up the
@@ -177,22 +200,34 @@ KeySet key_set(const std::vector<std::vector<std::string>>& keys, const std::vec
 
 }  // namespace
 
-Result<const ClassPlan*> Cursor::plan(std::uint16_t tag, std::uint64_t depth) {
+Result<const ClassPlan*> Cursor::plan_of(std::uint16_t tag, std::uint64_t depth) {
     const std::uint64_t rec = budgets_.recursion;
     if (depth >= rec) return std::unexpected(fail("native class recursion budget exceeded"));
     if (known_while_emptied_ != cache_.emptied_) {
         for (auto& k : known_) held_.push_back(std::move(k.second));
         known_.clear();
+        known_by_tag_.clear();
         known_while_emptied_ = cache_.emptied_;
     }
+    if (tag < known_by_tag_.size() && known_by_tag_[tag]) {
+        const ClassPlan* p = known_by_tag_[tag];
+        if (depth + p->chain.size() - 1 >= rec) return std::unexpected(fail("native class recursion budget exceeded"));
+        return p;
+    }
+    const auto remember = [&](const ClassPlan* p) {
+        if (tag >= known_by_tag_.size()) known_by_tag_.resize(std::size_t{tag} + 1, nullptr);
+        known_by_tag_[tag] = p;
+    };
     const auto known = std::lower_bound(known_.begin(), known_.end(), tag, [](const auto& k, std::uint16_t t) { return k.first < t; });
     if (known != known_.end() && known->first == tag) {
+        remember(known->second.get());
         if (depth + known->second->chain.size() - 1 >= rec) return std::unexpected(fail("native class recursion budget exceeded"));
         return known->second.get();
     }
     if (auto it = cache_.plans_.find(PlanCache::KeyView{selection_, tag}); it != cache_.plans_.end()) {
         const ClassPlan* p = it->second.first.get();
         known_.emplace(known, tag, it->second.first);
+        remember(p);
         if (depth + p->chain.size() - 1 >= rec) return std::unexpected(fail("native class recursion budget exceeded"));
         return p;
     }
@@ -337,17 +372,18 @@ Result<Fv> Cursor::class_in(std::uint16_t tag, std::uint64_t depth, bool top, bo
             if (!building && p.first_colliding == std::make_pair(ci, i))
                 return std::unexpected(fail(fmt::format("ambiguous native field key {} in declaring class {} (tag {})",
                                                         p.keys[ci][i], cls.name, cls.tag)));
-            auto value = [&]() -> Result<Fv> {
-                if (special_shaped(f)) {
-                    bool handled = false;
-                    auto v = special(cls, f, fdepth, building, handled);
-                    if (handled) return v;
-                }
-                auto v = field_as(f, f.modifier, f.counted(), f.element_count.value_or(0), fdepth, building);
-                if (!v) return std::unexpected(fail(fmt::format("{}.{} at {}: {}", cls.name, f.name, pos_, v.error().text())));
-                return v;
-            }();
-            if (!value) return std::unexpected(value.error());
+            // The value is made in place: a record reads hundreds of fields,
+            // and passing each value on through a helper was a move apiece.
+            const bool special_field = special_shaped(f);
+            bool handled = false;
+            Result<Fv> value = special_field ? special(cls, f, fdepth, building, handled)
+                                             : field_as(f, f.modifier, f.counted(), f.element_count.value_or(0), fdepth, building);
+            if (special_field && !handled)
+                value = field_as(f, f.modifier, f.counted(), f.element_count.value_or(0), fdepth, building);
+            if (!value) {
+                if (handled) return std::unexpected(value.error());
+                return std::unexpected(fail(fmt::format("{}.{} at {}: {}", cls.name, f.name, pos_, value.error().text())));
+            }
             if (span_mode == 1 || (span_mode != 0 && cls.tag == span_class)) spans.push_back({f.name, start, pos_, cls.tag});
             if (building) {
                 auto slot = set.slots[ci][i];
@@ -475,6 +511,9 @@ Result<Fv> Cursor::field_as(const Field& f, std::uint8_t modifier, bool counted,
         if (*n > kStringUnitBudget) return std::unexpected(fail("native string unit budget exceeded"));
         auto units = take(std::uint64_t{*n} * 2);
         if (!units) return std::unexpected(units.error());
+        // A skipped text without surrogates is valid as it is; any other
+        // text is decoded, which judges it.
+        if (!build && !holds_surrogate(*units)) return Fv{};
         auto text = support::text::utf16le_strict(*units);
         if (!text) return std::unexpected(fail(text.error().message));
         return build ? Fv::str(std::move(*text)) : Fv{};

@@ -111,6 +111,7 @@ private:
         std::optional<std::vector<std::string>> selection;
         std::uint64_t emptied = 0;
         std::vector<std::pair<std::uint16_t, std::shared_ptr<const ClassPlan>>> plans;
+        std::vector<const ClassPlan*> by_tag;  // the same plans, indexed by tag
     };
     std::string digest_;
     Front front_;

@@ -38,10 +38,18 @@ struct Walk {
     std::vector<Partition> partitions;
     std::set<std::uint32_t> present;
     std::set<std::uint32_t> unread;
+    // The elements asked for by id, or every indexed element (`every`):
+    // most walks ask for all, and each copied the index's ids into a set.
     std::set<std::uint64_t> candidates;
     std::map<ChannelId, std::set<std::uint32_t>> holders;
     std::optional<std::set<std::pair<std::uint32_t, std::uint64_t>>> group_selection;
     std::uint64_t byte_budget = 0;
+    bool every = false;
+
+    bool candidate(std::uint64_t id) const {
+        return every ? preamble.index.identities.contains(id) : candidates.contains(id);
+    }
+    std::uint64_t candidate_count() const { return every ? preamble.index.identities.size() : candidates.size(); }
 
     const schema_registry::Class* class_of(std::span<const std::byte> body) const {
         auto word = support::read_le_at<std::uint16_t>(body, 0);
@@ -49,7 +57,7 @@ struct Walk {
     }
 
     bool wanted(std::uint64_t id, const schema_registry::Class* cls) const {
-        if (candidates.contains(id)) return true;
+        if (candidate(id)) return true;
         if (options.classes.empty() || !preamble.index.identities.contains(id)) return false;
         return cls && options.classes.contains(cls->name);
     }
@@ -162,7 +170,7 @@ std::expected<void, Error> list_partitions(RevitFile& file, Walk& w) {
 Summary open_summary(RevitFile& file, const Options& options, const Preamble& pre, Walk& w, std::uint32_t release) {
     Summary summary;
     if (options.ids.empty() && options.classes.empty()) {
-        for (const auto& [id, identity] : pre.index.identities) w.candidates.insert(id);
+        w.every = true;
     } else {
         for (auto id : options.ids) {
             if (pre.index.identities.contains(id)) w.candidates.insert(id);
@@ -184,7 +192,7 @@ Summary open_summary(RevitFile& file, const Options& options, const Preamble& pr
     summary.object_budget = options.object_budget;
     summary.indexed = pre.index.identities.size();
     summary.graveyard = pre.index.graveyard.size();
-    summary.candidates = w.candidates.size();
+    summary.candidates = w.candidate_count();
     summary.unread_partitions.assign(w.unread.begin(), w.unread.end());
     summary.release = release;
     return summary;
@@ -466,8 +474,13 @@ void Delivery::finish() {
     for (auto& [id, source] : sources_) file_.note_value_source(id, std::move(source));
     std::set<std::uint64_t> delivered_ids;
     for (const auto& [channel, id] : delivered_) delivered_ids.insert(id);
-    for (auto id : w_.candidates)
+    const auto undelivered = [&](std::uint64_t id) {
         if (!delivered_ids.contains(id)) summary_.undelivered_ids.push_back(id);
+    };
+    if (w_.every)
+        for (const auto& [id, identity] : pre_.index.identities) undelivered(id);
+    else
+        for (auto id : w_.candidates) undelivered(id);
 }
 
 }  // namespace
