@@ -30,7 +30,13 @@ bool header_shaped_at(const std::byte* b) {
 constexpr std::size_t kScreenBlock = support::bytes::kLanes;
 std::uint32_t header_shaped_starts(const std::byte* b) {
     using support::bytes::load_lanes;
+    // Zero bytes around a nonzero one rule out most starts of most streams
+    // (zero fill, UTF-16 text), so the rest of the shape is tested only
+    // where that passed.
     const auto unit = load_lanes(b + 8);
+    if (support::bytes::passing_lanes((load_lanes(b + 6) == 0) & (load_lanes(b + 7) == 0) & (unit != 0) &
+                                      (load_lanes(b + 9) == 0)) == 0)
+        return 0;
     const auto text_unit = ((unit >= 0x21) & (unit <= 0x7E)) | (unit == '\t') | (unit == '\n') | (unit == ' ');
     return support::bytes::passing_lanes((load_lanes(b + 5) <= 1) & (load_lanes(b + 6) == 0) & (load_lanes(b + 7) == 0) &
                                          text_unit & (load_lanes(b + 9) == 0));
