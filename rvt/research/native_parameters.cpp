@@ -2,6 +2,7 @@
 #include "rvt/research/native_parameters.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <deque>
 #include <set>
@@ -134,6 +135,7 @@ private:
         if (pos_ + n < pos_) return std::unexpected(fail("native value size overflow"));
         return std::unexpected(fail(fmt::format("truncated native field at {}", pos_)));
     }
+    bool skip_scalars(const Field& f, std::uint64_t n, std::uint64_t depth) noexcept;
     Result<Fv> special(const Class& cls, const Field& f, std::uint64_t depth, bool build, bool& handled);
     Result<Fv> plain(const Field& f, std::uint64_t depth, bool build);
 
@@ -344,6 +346,34 @@ Result<Fv> Cursor::special(const Class& cls, const Field& f, std::uint64_t depth
     return Fv{};
 }
 
+// Steps over n plain scalars of a field that are not built when the full
+// read would accept them all (depth and value budgets left, the bytes
+// there, valid bools, finite floats), counting them as the full read does;
+// false, with nothing read, leaves them to the full read and its refusals.
+// Most fields of a record, and most array elements, are skipped scalars.
+bool Cursor::skip_scalars(const Field& f, std::uint64_t n, std::uint64_t depth) noexcept {
+    if (n == 0) return true;
+    if (depth >= budgets_.recursion || used_ >= budgets_.values || n > budgets_.values - used_) return false;
+    std::size_t width = 0;
+    switch (f.kind) {
+        case 1: case 2: width = 1; break;
+        case 3: width = 2; break;
+        case 4: case 5: case 6: width = 4; break;
+        case 7: case 11: width = 8; break;
+        default: return false;
+    }
+    if (n > (bytes_.size() - pos_) / width) return false;
+    for (std::uint64_t k = 0; k < n && (f.kind == 1 || f.kind == 6 || f.kind == 7); ++k) {
+        const std::size_t at = pos_ + static_cast<std::size_t>(k) * width;
+        if (f.kind == 1 && std::to_integer<unsigned>(bytes_[at]) > 1) return false;
+        if (f.kind == 6 && !std::isfinite(std::bit_cast<float>(*support::read_le_at<std::uint32_t>(bytes_, at)))) return false;
+        if (f.kind == 7 && !std::isfinite(std::bit_cast<double>(*support::read_le_at<std::uint64_t>(bytes_, at)))) return false;
+    }
+    used_ += n;
+    pos_ += static_cast<std::size_t>(n) * width;
+    return true;
+}
+
 Result<Fv> Cursor::class_in(std::uint16_t tag, std::uint64_t depth, bool top, bool build) {
     if (depth >= budgets_.recursion) return std::unexpected(fail("native class recursion budget exceeded"));
     auto planned = plan(tag, depth);
@@ -372,6 +402,10 @@ Result<Fv> Cursor::class_in(std::uint16_t tag, std::uint64_t depth, bool top, bo
             if (!building && p.first_colliding == std::make_pair(ci, i))
                 return std::unexpected(fail(fmt::format("ambiguous native field key {} in declaring class {} (tag {})",
                                                         p.keys[ci][i], cls.name, cls.tag)));
+            if (!building && f.modifier == 0 && skip_scalars(f, 1, fdepth)) {
+                if (span_mode == 1 || (span_mode != 0 && cls.tag == span_class)) spans.push_back({f.name, start, pos_, cls.tag});
+                continue;
+            }
             // The value is made in place: a record reads hundreds of fields,
             // and passing each value on through a helper was a move apiece.
             const bool special_field = special_shaped(f);
@@ -471,6 +505,7 @@ Result<Fv> Cursor::field_as(const Field& f, std::uint8_t modifier, bool counted,
     ++used_;
     auto array = [&](std::uint64_t n, std::uint8_t element_modifier) -> Result<Fv> {
         if (n > kContainerBudget) return std::unexpected(fail("native container count budget exceeded"));
+        if (!build && element_modifier == 0 && skip_scalars(f, n, depth + 1)) return Fv{};
         Fv::List items;
         if (build) items.reserve(std::min<std::uint64_t>(n, 1024));
         for (std::uint64_t k = 0; k < n; ++k) {
