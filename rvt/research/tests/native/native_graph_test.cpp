@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -149,6 +150,66 @@ TEST(NativeGraph, LargeDoublesAndSelection) {
     ASSERT_TRUE(again) << again.error().text();
     EXPECT_EQ(again->objects[0].value.to_json().dump(), R"({"z":1.5})");
     EXPECT_GT(shared->size(), 0u);
+}
+
+// Fields left out of a selection are stepped over, yet refused, counted
+// against the value budget and followed as the full read does them.
+TEST(NativeGraph, SkippedFieldsReadAsFullOnes) {
+    SchemaWriter w;
+    w.begin_class("Mix", 0);
+    w.field("keep", 5);
+    w.field("b", 1);
+    w.field("f", 6);
+    w.field("d", 7, 80);
+    w.field("s", 8, 96);
+    w.end_class();
+    const auto reg = *sr::parse(w.finish());
+    struct Mix {
+        std::uint8_t b = 1;
+        float f = 2.5f;
+        std::vector<double> d = {1.0, -3.0};
+        std::vector<std::uint16_t> s = {'a', 'b'};
+    };
+    auto rec = [](const Mix& m) {
+        ByteWriter b;
+        b.raw16(12);
+        b.raw32(7);
+        b.le(m.b, 1);
+        b.raw32(std::bit_cast<std::uint32_t>(m.f));
+        b.raw32(static_cast<std::uint32_t>(m.d.size()));
+        for (double v : m.d) b.raw64(std::bit_cast<std::uint64_t>(v));
+        b.raw32(static_cast<std::uint32_t>(m.s.size()));
+        for (auto u : m.s) b.raw16(u);
+        return b.bytes();
+    };
+    const std::vector<std::string> keep = {"keep"};
+    auto outcome = [&](const sr::Registry& r, const Bytes& bytes, np::GraphBudgets budgets, const std::vector<std::string>* only) {
+        np::PlanCache cache;
+        auto g = np::decode_graph_in(bytes, r, budgets, nullptr, only, cache);
+        return g ? fmt::format("ok, {} values", g->values_read) : g.error().text();
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::pair<const char*, Bytes>> records = {
+        {"valid", rec({})},
+        {"bool 2", rec({.b = 2})},
+        {"nan float", rec({.f = std::nanf("")})},
+        {"infinite element", rec({.d = {1.0, inf}})},
+        {"no elements", rec({.d = {}})},
+        {"lone surrogate", rec({.s = {'a', 0xD800}})},
+        {"surrogate pair", rec({.s = {0xD83D, 0xDE00}})},
+        {"cut short", [&] { auto b = rec({}); b.resize(b.size() - 13); return b; }()},
+    };
+    for (const auto& [name, bytes] : records)
+        for (std::uint64_t values = 1; values <= 9; ++values) {
+            const np::GraphBudgets budgets{values, 10, 128};
+            EXPECT_EQ(outcome(reg, bytes, budgets, &keep), outcome(reg, bytes, budgets, nullptr)) << name << ", " << values;
+        }
+    // Skipped fields of the first registry: pointers still followed.
+    for (const std::uint64_t depth : {1u, 2u, 3u, 128u}) {
+        const np::GraphBudgets budgets{100000, 10, depth};
+        const std::vector<std::string> z = {"z"};
+        EXPECT_EQ(outcome(registry(), record({}), budgets, &z), outcome(registry(), record({}), budgets, nullptr)) << depth;
+    }
 }
 
 TEST(NativeGraph, ObjectFieldsWithSpans) {
