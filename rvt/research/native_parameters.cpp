@@ -351,7 +351,7 @@ Result<Fv> Cursor::special(const Class& cls, const Field& f, std::uint64_t depth
 // there, valid bools, finite floats), counting them as the full read does;
 // false, with nothing read, leaves them to the full read and its refusals.
 // Most fields of a record, and most array elements, are skipped scalars.
-bool Cursor::skip_scalars(const Field& f, std::uint64_t n, std::uint64_t depth) noexcept {
+inline bool Cursor::skip_scalars(const Field& f, std::uint64_t n, std::uint64_t depth) noexcept {
     if (n == 0) return true;
     if (depth >= budgets_.recursion || used_ >= budgets_.values || n > budgets_.values - used_) return false;
     std::size_t width = 0;
