@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include <absl/container/flat_hash_set.h>
+
 #include "rvt/compression.hpp"
 #include "rvt/field_names.hpp"
 #include "rvt/reader.hpp"
@@ -296,7 +298,9 @@ private:
     Walk& w_;
     Summary& summary_;
     const std::uint32_t release_;
-    std::set<ChannelId> delivered_;
+    // Looked up for every record a walk delivers; its ids are sorted where
+    // an order matters (finish).
+    absl::flat_hash_set<ChannelId> delivered_;
     std::vector<std::pair<std::uint32_t, ValueSource>> sources_;
     std::unordered_map<std::uint16_t, bool> candidate_classes_;
     native_parameters::PlanCache local_plans_;
@@ -472,10 +476,13 @@ std::expected<void, Error> Delivery::record(const Partition& p, const native_seg
 
 void Delivery::finish() {
     for (auto& [id, source] : sources_) file_.note_value_source(id, std::move(source));
-    std::set<std::uint64_t> delivered_ids;
-    for (const auto& [channel, id] : delivered_) delivered_ids.insert(id);
+    // The ids delivered in any channel, sorted once for the look-ups.
+    std::vector<std::uint64_t> delivered_ids;
+    delivered_ids.reserve(delivered_.size());
+    for (const auto& [channel, id] : delivered_) delivered_ids.push_back(id);
+    std::sort(delivered_ids.begin(), delivered_ids.end());
     const auto undelivered = [&](std::uint64_t id) {
-        if (!delivered_ids.contains(id)) summary_.undelivered_ids.push_back(id);
+        if (!std::binary_search(delivered_ids.begin(), delivered_ids.end(), id)) summary_.undelivered_ids.push_back(id);
     };
     if (w_.every)
         for (const auto& [id, identity] : pre_.index.identities) undelivered(id);
