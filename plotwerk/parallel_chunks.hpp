@@ -45,11 +45,14 @@ inline unsigned chunk_threads(std::size_t chunks, unsigned asked = 0) noexcept {
 // make runs on any thread and must only read what the others share; a slot
 // is reused for a later chunk once taken, so make overwrites it whole.
 //
+// At most `ahead` chunks are made ahead of the one taken next (0: twice
+// the threads).
+//
 // What make throws for chunk k is thrown here once chunks 0 .. k-1 have
 // been taken, as it would be on one thread; what take throws is thrown at
 // once. In both cases every helper has stopped first.
 template <typename Slot, typename Make, typename Take>
-void run_chunks_in_order(std::size_t count, unsigned threads, Make&& make, Take&& take) {
+void run_chunks_in_order(std::size_t count, unsigned threads, Make&& make, Take&& take, std::size_t ahead = 0) {
     if (threads <= 1 || count <= 1) {
         Slot slot{};
         for (std::size_t k = 0; k < count; ++k) {
@@ -63,7 +66,7 @@ void run_chunks_in_order(std::size_t count, unsigned threads, Make&& make, Take&
         bool ready = false;
         std::exception_ptr failure;
     };
-    const std::size_t window = 2 * static_cast<std::size_t>(threads);
+    const std::size_t window = ahead != 0 ? ahead : 2 * static_cast<std::size_t>(threads);
     std::vector<Entry> entries(window);
     std::mutex mutex;
     std::condition_variable changed;

@@ -112,6 +112,10 @@ void resolve_xrecord_names(CadDocument& doc) {
     // Of the names given to one handle, the greatest wins; the names are
     // compared where they are, and only the winners are copied.
     HandleHashMap<const std::string*> named;
+    std::size_t entries = 0;
+    for (const auto& [key, object] : doc.objects)
+        if (const Dictionary* d = object.get_if<Dictionary>()) entries += d->entries.size();
+    named.reserve(entries);
     for (const auto& [key, object] : doc.objects)
         if (const Dictionary* d = object.get_if<Dictionary>())
             for (const DictionaryEntry& e : d->entries) {

@@ -87,6 +87,8 @@ void run_pass2(BuildState& s) {
     doc.entities.reserve(doc.entities.size() + records.size() - object_records);
     doc.entity_index.reserve(doc.entity_index.size() + records.size() - object_records);
     doc.objects.reserve(doc.objects.size() + object_records);
+    // Nearly every object lists its reactors (its owner, at least).
+    doc.object_reactors.reserve(doc.object_reactors.size() + object_records);
     ctx.version = doc.version;
     ctx.model_space = doc.header.model_space_block_record;
     ctx.paper_space = doc.header.paper_space_block_record;

@@ -21,7 +21,7 @@ void process_pass2_record(const DecodeContext& ctx, const RecordInput& rec, DwgM
     }
     if (type_code::is_table_code(rec.type)) return;
 
-    const NonEntityCommonData c = read_common_non_entity_data(*ctx.reader, r, rec.type);
+    NonEntityCommonData c = read_common_non_entity_data(*ctx.reader, r, rec.type);
     if (c.common.handle != rec.handle) r.main().set_error("DWG object handle disagrees with handle map");
     if (any_stream_error(r)) return;
 
@@ -30,14 +30,14 @@ void process_pass2_record(const DecodeContext& ctx, const RecordInput& rec, DwgM
     if (c.has_ds_binary_data) out.ds_binary.insert(h);
     if (!c.common.extended_data.empty()) out.raw_xdata.insert_or_assign(h, raw_extended_data(c.common.extended_data));
     if (c.xdictionary) out.xdictionaries.insert_or_assign(h, *c.xdictionary);
-    if (!c.reactors.empty()) out.reactors.insert_or_assign(h, c.reactors);
 
-    if (rec.type == type_code::kProxyObject) {
+    if (rec.type == type_code::kProxyObject)
         process_proxy_object(ctx, rec, c, r, chunk);
-        return;
-    }
-    if (rec.type >= 42 && rec.type <= 142 && process_standard_object(ctx, rec, c, r, chunk)) return;
-    process_class_object(ctx, rec, c, r, chunk);
+    else if (!(rec.type >= 42 && rec.type <= 142 && process_standard_object(ctx, rec, c, r, chunk)))
+        process_class_object(ctx, rec, c, r, chunk);
+    // Filed once the object is made from it, so that the list read goes in
+    // rather than a copy (a record that fails is undone whole either way).
+    if (!c.reactors.empty()) out.reactors.insert_or_assign(h, std::move(c.reactors));
 }
 
 }  // namespace plotwerk::io::dwg::builder

@@ -1,6 +1,7 @@
-// The records of a drawing decoded in chunks on helper threads: the drawing,
-// its diagnostics and notifications are those of a read on one thread,
-// for a sound file and for one with a damaged record in a middle chunk.
+// The records of a drawing catalogued and decoded in chunks on helper
+// threads: the drawing, its diagnostics and notifications are those of a
+// read on one thread, for a sound file and for one with a damaged record in
+// a middle chunk.
 
 #include <gtest/gtest.h>
 

@@ -186,10 +186,13 @@ DxfResult<std::vector<std::uint8_t>> DxfWriter::write_to_vec() const {
     auto requested = refusals(*this);
     if (!requested) return std::unexpected(requested.error());
     // Room for about what a drawing of mostly small objects (dictionaries,
-    // xrecords) gives too, so that the bytes are seldom moved as they grow.
+    // xrecords) gives too, so that the bytes are seldom moved as they grow:
+    // a move copies all written so far and touches twice the memory. Room
+    // not written is never touched, so a generous estimate costs address
+    // space, not memory.
     const std::size_t objects = std::min<std::size_t>(document.objects.size(), std::size_t{1} << 24);
     std::vector<std::uint8_t> out;
-    out.reserve(32768 + std::min<std::size_t>(entities, std::size_t{1} << 24) * 512 + objects * 160);
+    out.reserve(32768 + std::min<std::size_t>(entities, std::size_t{1} << 24) * 512 + objects * 256);
     DxfSink sink(out);
     if (auto r = write_into(sink, *this, *requested); !r)
         return std::unexpected(r.error());

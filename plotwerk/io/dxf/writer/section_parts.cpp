@@ -19,8 +19,12 @@ namespace plotwerk::io::dxf::writer {
 namespace {
 
 // Records per part: some tens of kilobytes for most drawings, so that the
-// parts in flight (twice as many as threads) stay a small, fixed buffer.
+// parts in flight stay a small, fixed buffer.
 constexpr std::size_t kPartRecords = 256;
+// Parts made ahead of the one appended next, per thread: one long record
+// (a dictionary of thousands of entries) holds up the parts behind it, and
+// the others go on being formatted meanwhile.
+constexpr std::size_t kPartsAhead = 4;
 // The records from which the parts are worth sharing out: as many as the
 // reader's, so that the drawings below it are written on one thread and
 // hold no more memory than there.
@@ -90,7 +94,8 @@ DxfResult<void> SectionWriter::write_in_parts(std::size_t records, unsigned thre
                 return false;
             }
             return true;
-        });
+        },
+        kPartsAhead * threads);
     return w_.status();
 }
 
