@@ -111,7 +111,7 @@ private:
     template <typename T, std::size_t... I>
     static constexpr std::size_t kind_index(std::index_sequence<I...>) noexcept {
         std::size_t at = std::variant_npos;
-        ((std::is_same_v<T, std::variant_alternative_t<I, ParsedData>> ? (at = I, true) : false) || ...);
+        (void)((std::is_same_v<T, std::variant_alternative_t<I, ParsedData>> ? (at = I, true) : false) || ...);
         return at;
     }
 };
