@@ -14,6 +14,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "support/system.hpp"
@@ -43,7 +44,10 @@ inline unsigned chunk_threads(std::size_t chunks, unsigned asked = 0) noexcept {
 // caller; a helper that cannot be started leaves its share to the others,
 // and with one thread every chunk is made and taken in turn on the caller.
 // make runs on any thread and must only read what the others share; a slot
-// is reused for a later chunk once taken, so make overwrites it whole.
+// is reused for a later chunk once taken, so make overwrites it whole. A
+// make that takes a third argument is given the index of the thread it
+// runs on (0 the caller, 1 .. threads-1 the helpers), for state of its own
+// per thread.
 //
 // At most `ahead` chunks are made ahead of the one taken next (0: twice
 // the threads).
@@ -53,10 +57,16 @@ inline unsigned chunk_threads(std::size_t chunks, unsigned asked = 0) noexcept {
 // once. In both cases every helper has stopped first.
 template <typename Slot, typename Make, typename Take>
 void run_chunks_in_order(std::size_t count, unsigned threads, Make&& make, Take&& take, std::size_t ahead = 0) {
+    const auto make_on = [&](unsigned t, std::size_t k, Slot& slot) {
+        if constexpr (std::is_invocable_v<Make&, std::size_t, Slot&, unsigned>)
+            make(k, slot, t);
+        else
+            make(k, slot);
+    };
     if (threads <= 1 || count <= 1) {
         Slot slot{};
         for (std::size_t k = 0; k < count; ++k) {
-            make(k, slot);
+            make_on(0, k, slot);
             if (!take(k, slot)) return;
         }
         return;
@@ -81,12 +91,12 @@ void run_chunks_in_order(std::size_t count, unsigned threads, Make&& make, Take&
         return claimed++;
     };
     // Makes chunk k with the lock let go meanwhile.
-    const auto produce = [&](std::size_t k, std::unique_lock<std::mutex>& lock) {
+    const auto produce = [&](unsigned t, std::size_t k, std::unique_lock<std::mutex>& lock) {
         Entry& e = entries[k % window];
         lock.unlock();
         std::exception_ptr failure;
         try {
-            make(k, e.slot);
+            make_on(t, k, e.slot);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -102,13 +112,13 @@ void run_chunks_in_order(std::size_t count, unsigned threads, Make&& make, Take&
         helpers.reserve(threads - 1);
         for (unsigned t = 1; t < threads; ++t) {
             try {
-                helpers.emplace_back([&] {
+                helpers.emplace_back([&, t] {
                     std::unique_lock lock(mutex);
                     for (;;) {
                         changed.wait(lock, [&] { return stop || claimed >= count || claimed < taken + window; });
                         const std::optional<std::size_t> k = claim();
                         if (!k) return;
-                        produce(*k, lock);
+                        produce(t, *k, lock);
                     }
                 });
             } catch (const std::system_error&) {
@@ -136,7 +146,7 @@ void run_chunks_in_order(std::size_t count, unsigned threads, Make&& make, Take&
                 ++taken;
                 changed.notify_all();
             } else if (const std::optional<std::size_t> k = claim()) {
-                produce(*k, lock);
+                produce(0, *k, lock);
             } else {
                 changed.wait(lock);
             }

@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <exception>
 #include <future>
 #include <limits>
-#include <mutex>
 #include <system_error>
-#include <thread>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/objects/class_objects.hpp"
 #include "plotwerk/io/dwg/dwg_stream_writers/object_writer/entities/entity_encoders.hpp"
@@ -18,6 +15,7 @@
 #include "plotwerk/io/dwg/entity_parts.hpp"
 #include "plotwerk/io/dwg/output_cursor.hpp"
 #include "plotwerk/code_page.hpp"
+#include "plotwerk/parallel_chunks.hpp"
 #include "support/system.hpp"
 #include "support/text.hpp"
 
@@ -251,7 +249,6 @@ struct DwgObjectWriter::EncodedChunk {
     std::map<std::int16_t, std::uint32_t> counts;
     bool native = true;
     std::optional<DxfError> error;
-    bool ready = false;
 };
 
 bool DwgObjectWriter::encodes_alone(const EntityType& e, const EntityCommon& common) const {
@@ -321,7 +318,6 @@ void DwgObjectWriter::append_chunk(EncodedChunk& chunk) {
     chunk.counts.clear();
     chunk.native = true;
     chunk.error.reset();
-    chunk.ready = false;
 }
 
 void DwgObjectWriter::encode_in_parallel(std::span<const Handle> entities, std::span<const EntityType* const> held,
@@ -329,82 +325,20 @@ void DwgObjectWriter::encode_in_parallel(std::span<const Handle> entities, std::
     const std::size_t size = std::max<std::size_t>(1, encode_chunk);
     const std::size_t chunks = (picked.size() + size - 1) / size;
     const auto chunk_of = [&](std::size_t k) { return picked.subspan(k * size, std::min(size, picked.size() - k * size)); };
-    // Chunks are encoded at most `window` ahead of the one joined next, so
-    // that the section is held about once.
-    const std::size_t window = 2 * static_cast<std::size_t>(threads);
-    std::vector<EncodedChunk> slots(window);
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t claimed = 0, joined = 0;
-    bool stop = false;
-    std::exception_ptr failure;
-    // Under the lock: the next chunk to encode, if one is free to.
-    const auto claim = [&]() -> std::optional<std::size_t> {
-        if (stop || claimed >= chunks || claimed >= joined + window) return std::nullopt;
-        return claimed++;
-    };
-    const auto encode = [&](DwgObjectWriter& w, std::size_t k, std::unique_lock<std::mutex>& lock) {
-        lock.unlock();
-        try {
-            w.encode_chunk_into(entities, held, chunk_of(k), slots[k % window]);
-        } catch (...) {
-            lock.lock();
-            if (!failure) failure = std::current_exception();
-            stop = true;
-            changed.notify_all();
-            return;
-        }
-        lock.lock();
-        slots[k % window].ready = true;
-        changed.notify_all();
-    };
+    // Each thread encodes with a writer of its own; chunks are encoded at
+    // most twice the threads ahead of the one joined next, so that the
+    // section is held about once.
     std::vector<std::unique_ptr<DwgObjectWriter>> writers;
     for (unsigned t = 0; t < threads; ++t) writers.push_back(chunk_writer());
-    {
-        // Every helper started is joined when this scope ends; one that
-        // cannot be started leaves its share to the others.
-        std::vector<std::jthread> helpers;
-        for (unsigned t = 1; t < threads; ++t) {
-            try {
-                helpers.emplace_back([&, &w = *writers[t]] {
-                    std::unique_lock lock(mutex);
-                    for (;;) {
-                        changed.wait(lock, [&] { return stop || claimed >= chunks || claimed < joined + window; });
-                        const std::optional<std::size_t> k = claim();
-                        if (!k) return;
-                        encode(w, *k, lock);
-                    }
-                });
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-        std::unique_lock lock(mutex);
-        while (joined < chunks && !stop) {
-            EncodedChunk& next = slots[joined % window];
-            if (next.ready) {
-                lock.unlock();
-                try {
-                    append_chunk(next);
-                } catch (...) {
-                    lock.lock();
-                    if (!failure) failure = std::current_exception();
-                    stop = true;
-                    break;
-                }
-                lock.lock();
-                ++joined;
-                changed.notify_all();
-            } else if (const std::optional<std::size_t> k = claim()) {
-                encode(*writers[0], *k, lock);
-            } else {
-                changed.wait(lock);
-            }
-        }
-        stop = true;
-        changed.notify_all();
-    }
-    if (failure) std::rethrow_exception(failure);
+    run_chunks_in_order<EncodedChunk>(
+        chunks, threads,
+        [&](std::size_t k, EncodedChunk& slot, unsigned t) {
+            writers[t]->encode_chunk_into(entities, held, chunk_of(k), slot);
+        },
+        [&](std::size_t, EncodedChunk& slot) {
+            append_chunk(slot);
+            return true;
+        });
 }
 
 std::size_t DwgObjectWriter::write_independent_entities(const BlockEntities& block, std::size_t from) {
