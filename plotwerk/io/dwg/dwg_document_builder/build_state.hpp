@@ -38,6 +38,10 @@ struct CatalogEntry {
     std::uint64_t offset = 0;
     std::int16_t raw_type = 0;
     std::int16_t type = 0;  // the raw code, or the fixed code of its class
+    // Bytes from the offset past the record's CRC as its framing says
+    // (0: not known; saturated), which a damaged record may give beyond the
+    // next record's start.
+    std::uint32_t length = 0;
 };
 
 struct ClassMaps {

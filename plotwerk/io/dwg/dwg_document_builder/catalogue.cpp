@@ -117,6 +117,7 @@ void catalogue_one(BuildState& s, Handle h, const Probe& p) {
     e.offset = offset;
     e.raw_type = static_cast<std::int16_t>(code);
     e.type = e.raw_type;
+    if (p.crc) e.length = static_cast<std::uint32_t>(std::min<std::uint64_t>(p.crc->end - offset, UINT32_MAX));
     if (e.raw_type >= 500)
         if (auto it = s.classes.type_codes.find(e.raw_type); it != s.classes.type_codes.end()) e.type = it->second;
     // A class number that the damaged classes section does not give:

@@ -74,7 +74,8 @@ namespace {
 
 // For each block of the section, 1 + the index of the last of pass 2's
 // records that lies in it (0: none does). A record reaches from its offset
-// to the next record's; the reader still refuses one that reaches further.
+// to the next record's, or further where its own framing says so (a
+// damaged size), so that no block it reads is given back before it.
 std::vector<std::uint32_t> last_readers(const BuildState& s, std::span<const CatalogEntry> records) {
     const std::uint64_t size = s.reader.data().size();
     std::vector<std::uint32_t> last(s.reader.block_count(), 0);
@@ -86,7 +87,8 @@ std::vector<std::uint32_t> last_readers(const BuildState& s, std::span<const Cat
         const std::uint64_t begin = records[i].offset;
         if (begin >= size) continue;
         const auto next = std::upper_bound(starts.begin(), starts.end(), begin);
-        const std::uint64_t end = next == starts.end() ? size : std::min(*next, size);
+        const std::uint64_t to_next = next == starts.end() ? size : *next;
+        const std::uint64_t end = std::min(std::max(to_next, begin + records[i].length), size);
         const auto index = static_cast<std::uint32_t>(std::min<std::size_t>(i + 1, UINT32_MAX));
         for (std::size_t b = s.reader.block_of(begin); b <= s.reader.block_of(end - 1); ++b)
             last[b] = std::max(last[b], index);

@@ -248,6 +248,7 @@ std::optional<DwgObjectReader::RecordCrc> DwgObjectReader::record_crc_at(std::ui
     crc.stored = static_cast<std::uint16_t>(std::to_integer<std::uint8_t>(data_[end]) |
                                             std::to_integer<std::uint8_t>(data_[end + 1]) << 8);
     crc.computed = dwg_crc16(kDwgCrc16Seed, covered);
+    crc.end = end + 2;
     return crc;
 }
 

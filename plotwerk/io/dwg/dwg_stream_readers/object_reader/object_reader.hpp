@@ -69,6 +69,7 @@ public:
     struct RecordCrc {
         std::uint16_t stored = 0;
         std::uint16_t computed = 0;
+        std::uint64_t end = 0;  // past the record's CRC
     };
     std::optional<RecordCrc> record_crc_at(std::uint64_t offset) const;
     // Splits one record given without its size framing; handle_stream_bits
