@@ -121,7 +121,8 @@ void run_chunks_in_order(std::size_t count, unsigned threads, Make&& make, Take&
                         produce(t, *k, lock);
                     }
                 });
-            } catch (const std::system_error&) {
+            } catch (...) {
+                // No thread (or no room for one): the others take its share.
                 break;
             }
         }
