@@ -16,15 +16,27 @@ void MadeAhead::run(std::stop_token stop) {
     std::vector<Batch> spent;
     for (bool ended = false; !ended;) {
         Batch batch;
-        batch.reserve(kBatch);
-        while (batch.size() < kBatch && !ended) {
-            batch.push_back(make_());
-            ended = !batch.back();
+        std::exception_ptr failure;
+        try {
+            batch.reserve(kBatch);
+            while (batch.size() < kBatch && !ended) {
+                batch.push_back(make_());
+                ended = !batch.back();
+            }
+        } catch (...) {
+            failure = std::current_exception();
+            ended = true;
         }
         {
             std::unique_lock lock(mutex_);
             if (!changed_.wait(lock, stop, [&] { return ready_.size() < kBatchesAhead; })) return;
-            ready_.push_back(std::move(batch));
+            try {
+                ready_.push_back(std::move(batch));
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+                ended = true;
+            }
+            failure_ = failure;
             spent.swap(spent_);
         }
         changed_.notify_one();
@@ -40,11 +52,11 @@ MadeAhead::Made& MadeAhead::next() {
     // The error that ended the list stays.
     if (next_ > 0 && !current_[next_ - 1]) return current_[next_ - 1];
     if (next_ == current_.size()) {
-        Batch spent = std::move(current_);
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return !ready_.empty(); });
-            current_ = std::move(ready_.front());
+            changed_.wait(lock, [&] { return !ready_.empty() || failure_; });
+            if (ready_.empty()) std::rethrow_exception(failure_);
+            Batch spent = std::exchange(current_, std::move(ready_.front()));
             ready_.pop_front();
             if (!spent.empty()) spent_.push_back(std::move(spent));
         }

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <expected>
 #include <functional>
 #include <mutex>
@@ -43,7 +44,9 @@ public:
     MadeAhead& operator=(const MadeAhead&) = delete;
 
     // The next entity, or the error that ended the list (given again on
-    // every further call); valid until the next call.
+    // every further call); valid until the next call. What making an
+    // entity threw on the helper (running out of memory) is thrown here,
+    // once the entities made before it are taken.
     Made& next();
 
 private:
@@ -61,6 +64,7 @@ private:
     std::condition_variable_any changed_;
     std::deque<Batch> ready_;
     std::vector<Batch> spent_;  // to be freed on the helper
+    std::exception_ptr failure_;  // what ended the helper, after ready_
     // Last: stopped and joined before the members above go.
     std::jthread helper_;
 };

@@ -15,6 +15,7 @@
 
 #include "plotwerk/io/dwg/dwg_writer.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
+#include "skelvane_dwg/export_ahead.hpp"
 #include "skelvane_dwg/tests/exchange_fixture.hpp"
 
 namespace {
@@ -328,6 +329,21 @@ TEST(ExportStream, ReadsAFileInStretches) {
     auto again = ex::read_file(path, 1u << 30, lending);
     expect_lent_same(text, std::move(again), lending);
     std::filesystem::remove(path);
+}
+
+// What making an entity throws on the helper (running out of memory)
+// reaches the caller once the entities made before it are taken, and again
+// on every later call; it never ends the program on the helper's thread.
+TEST(MadeAhead, WhatMakingThrowsReachesTheCallerInTurn) {
+    int made = 0;
+    xp::MadeAhead ahead([&]() -> xp::MadeAhead::Made {
+        if (made == 300) throw std::bad_alloc();
+        ++made;
+        return plotwerk::EntityType(plotwerk::Point{});
+    });
+    for (int i = 0; i < 300; ++i) ASSERT_TRUE(ahead.next().has_value()) << i;
+    EXPECT_THROW(ahead.next(), std::bad_alloc);
+    EXPECT_THROW(ahead.next(), std::bad_alloc);
 }
 
 }  // namespace
