@@ -289,8 +289,12 @@ Result<const ClassPlan*> Cursor::plan_of(std::uint16_t tag, std::uint64_t depth)
         slot = {p, cost};
         cache_.cost_ += cost;
     }
-    held_.push_back(p);
-    return held_.back().get();
+    // Kept for this cursor whether or not the shared cache took it, so a
+    // class whose plan the cache cannot hold is not built again (and held
+    // again) for each of its objects.
+    known_.emplace(known, tag, p);
+    remember(p.get());
+    return p.get();
 }
 
 namespace {
