@@ -32,8 +32,10 @@ struct CompressedPage {
 
 class PageCompressorPool {
 public:
-    // `helpers`: the most threads that compress beside the caller; 0 leaves
-    // all of it to finish.
+    // `helpers`: the most threads that compress beside the caller; with 0
+    // the caller compresses the pages itself, a batch whenever too many
+    // wait and the rest in finish, so the section is still handed over as
+    // it is written and never held whole.
     PageCompressorPool(std::size_t page_size, unsigned helpers);
     // Stops and joins the helpers (a section left unfinished is dropped).
     ~PageCompressorPool();
@@ -47,7 +49,7 @@ public:
     // itself (no copy), and `tail` is left a buffer that holds the rest,
     // less than a page. Cheap when no batch has filled since the last call.
     void take_pages(std::vector<std::byte>& tail) {
-        if (tail.size() >= batch_bytes() && helpers_ != 0) hand_over(tail);
+        if (tail.size() >= batch_bytes()) hand_over(tail);
     }
     // The section's bytes handed over so far: where `tail` starts in it.
     std::size_t handed_over() const noexcept { return handed_; }
