@@ -29,7 +29,7 @@ namespace sp = objects::semantic_property;
 namespace dgn = object_reader::dgn_linestyle;
 
 std::vector<std::uint8_t> record_bytes(const DwgMergedReader& r) {
-    const auto& bytes = *r.main().data();
+    const auto bytes = r.main().bytes();
     std::vector<std::uint8_t> out(bytes.size());
     std::memcpy(out.data(), bytes.data(), bytes.size());
     return out;

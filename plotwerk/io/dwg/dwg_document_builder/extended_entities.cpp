@@ -219,7 +219,7 @@ bool process_named_class_entity(const DecodeContext& ctx, const RecordInput& rec
     const std::string& name = dxf && !dxf->empty() ? *dxf : class_name;
     if (class_name == "mcsDbObjectFormat") {
         ExtendedEntity x = extended(V::Format, std::move(common));
-        const auto& bytes = *r.main().data();
+        const auto bytes = r.main().bytes();
         x.data.payload.resize(bytes.size());
         std::memcpy(x.data.payload.data(), bytes.data(), bytes.size());
         chunk.out.add_entity(std::move(x));

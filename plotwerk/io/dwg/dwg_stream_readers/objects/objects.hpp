@@ -43,6 +43,14 @@ struct DictionaryVariableData {
 };
 
 struct XRecordData {
+    // A move keeps `shifted`'s buffer and so the view into it; a copy would
+    // view the original's.
+    XRecordData() = default;
+    XRecordData(const XRecordData&) = delete;
+    XRecordData& operator=(const XRecordData&) = delete;
+    XRecordData(XRecordData&&) = default;
+    XRecordData& operator=(XRecordData&&) = default;
+
     // The packed block: a view into the record, or into `shifted` when it
     // does not start on a byte of the record.
     std::span<const std::uint8_t> data;
