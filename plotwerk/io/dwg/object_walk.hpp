@@ -737,6 +737,7 @@ void legacy_visual_style(Io& io, VisualStyle& s, std::vector<VisualStyleProperty
     }
     constexpr std::string_view kinds = "DDCCCLDLCDSSLCSRSBSSLLLD";
     const std::size_t n = Io::kReads ? kinds.size() : std::min(entries.size(), kinds.size());
+    if constexpr (Io::kReads) entries.reserve(entries.size() + n);  // every style keeps its list
     for (std::size_t i = 0; i < n; ++i) {
         VisualStyleProperty& e = Io::kReads ? entries.emplace_back(VisualStyleProperty{{}, 1}) : entries[i];
         if (i + 1 < kinds.size() || io.version == DwgVersion::AC21) visual_style_entry(io, kinds[i], e.value);
@@ -758,6 +759,7 @@ void visual_style(Io& io, VisualStyle& s, std::vector<VisualStyleProperty>& entr
     constexpr std::string_view kExtended = "BBBBBBBBBIDDICIICBIIIBICDITBDD";
     const std::string kinds = std::string(kCore) + std::string(io.dxf >= DxfVersion::AC1027 ? kExtended : "");
     const std::size_t n = Io::kReads ? kinds.size() : std::min(entries.size(), kinds.size());
+    if constexpr (Io::kReads) entries.reserve(entries.size() + n);  // every style keeps its list
     for (std::size_t i = 0; i < n; ++i) {
         VisualStyleProperty& e = Io::kReads ? entries.emplace_back(VisualStyleProperty{{}, 1}) : entries[i];
         visual_style_entry(io, kinds[i], e.value);
