@@ -3,11 +3,13 @@
 // interned, and the rarely used fields and the extended data live in blocks
 // allocated only when one of them is written.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plotwerk/dxf_code.hpp"
@@ -53,6 +55,71 @@ struct EntityCommonRare {
 
 using RawRecord = std::shared_ptr<const std::vector<std::byte>>;
 
+// An entity's extended data in a block allocated only when written. Many
+// drawings give whole groups of entities the very same data (an
+// application's tag on every element of a kind), so a reader may let them
+// hold one block (`share`). Sharing is never seen: a copy of the holder is
+// a copy of the data, and data held by more than one entity is copied
+// before it is changed.
+class EntityExtendedData {
+public:
+    EntityExtendedData() = default;
+    EntityExtendedData(const EntityExtendedData& o) : p_(o.p_ ? new Block{{1}, o.p_->data} : nullptr) {}
+    EntityExtendedData(EntityExtendedData&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    EntityExtendedData& operator=(const EntityExtendedData& o) {
+        if (this != &o) *this = EntityExtendedData(o);
+        return *this;
+    }
+    EntityExtendedData& operator=(EntityExtendedData&& o) noexcept {
+        if (this != &o) {
+            release();
+            p_ = std::exchange(o.p_, nullptr);
+        }
+        return *this;
+    }
+    ~EntityExtendedData() { release(); }
+
+    bool allocated() const noexcept { return p_ != nullptr; }
+    // The data, or a shared empty one when none was written.
+    const ExtendedData& get() const noexcept {
+        static const ExtendedData empty{};
+        return p_ ? p_->data : empty;
+    }
+    ExtendedData& mut() {
+        if (!p_) {
+            p_ = new Block{};
+        } else if (p_->refs.load(std::memory_order_acquire) != 1) {
+            Block* own = new Block{{1}, p_->data};
+            release();
+            p_ = own;
+        }
+        return p_->data;
+    }
+    // Holds the block of `o` (none when `o` has none) instead of its own.
+    void share(const EntityExtendedData& o) noexcept {
+        if (o.p_ == p_) return;
+        if (o.p_) o.p_->refs.fetch_add(1, std::memory_order_relaxed);
+        release();
+        p_ = o.p_;
+    }
+    // Whether `o` holds the very same block (not merely equal data).
+    bool shares_with(const EntityExtendedData& o) const noexcept { return p_ && p_ == o.p_; }
+    friend bool operator==(const EntityExtendedData& a, const EntityExtendedData& b) {
+        return a.p_ == b.p_ || a.get() == b.get();
+    }
+
+private:
+    struct Block {
+        std::atomic<std::uint32_t> refs{1};
+        ExtendedData data;
+    };
+    void release() noexcept {
+        if (p_ && p_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete p_;
+        p_ = nullptr;
+    }
+    Block* p_ = nullptr;
+};
+
 struct EntityCommon {
     Handle handle{};
     Handle owner_handle{};
@@ -78,7 +145,7 @@ struct EntityCommon {
     LazyBox<EntityCommonRare> rare;
     // Extended data in a block of its own: many drawings give most of their
     // entities some, and nothing else of the rare fields.
-    LazyBox<ExtendedData> xdata;
+    EntityExtendedData xdata;
 
     // The defaults: layer "0", line type by layer, scale 1, colour, weight
     // and transparency by layer, handle 0, no owner.

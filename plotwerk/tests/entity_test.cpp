@@ -179,5 +179,71 @@ TEST(EntityType, SmallCommonData) {
     EXPECT_EQ(InternedName("Walls"), InternedName(std::string("Walls")));
 }
 
+TEST(EntityType, SharedExtendedDataIsNeverSeen) {
+    // `b` holds the block of `a`; whatever happens to one of them, or to a
+    // copy, leaves the other as it was.
+    const auto tagged = [](std::string app) {
+        EntityExtendedData d;
+        d.mut().add_record(ExtendedDataRecord(std::move(app)));
+        return d;
+    };
+    const auto app_of = [](const EntityExtendedData& d) {
+        return d.get().empty() ? std::string() : d.get().records()[0].application_name;
+    };
+    struct Case {
+        const char* what;
+        void (*act)(EntityExtendedData& a, EntityExtendedData& b);
+        std::string a_app, b_app;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"left alone", [](EntityExtendedData&, EntityExtendedData&) {}, "A", "A", true},
+        {"b changed", [](EntityExtendedData&, EntityExtendedData& b) { b.mut().records_mut()[0].application_name = "B"; },
+         "A", "B", false},
+        {"a changed", [](EntityExtendedData& a, EntityExtendedData&) { a.mut().records_mut()[0].application_name = "B"; },
+         "B", "A", false},
+        {"a copy changed",
+         [](EntityExtendedData& a, EntityExtendedData&) {
+             EntityExtendedData c = a;
+             c.mut().records_mut().clear();
+         },
+         "A", "A", true},
+        {"b assigned a copy of another",
+         [](EntityExtendedData&, EntityExtendedData& b) {
+             EntityExtendedData other;
+             other.mut().add_record(ExtendedDataRecord("B"));
+             b = other;
+         },
+         "A", "B", false},
+        {"a moved away, the new holder changed",
+         [](EntityExtendedData& a, EntityExtendedData&) {
+             EntityExtendedData m = std::move(a);
+             m.mut().records_mut().clear();
+         },
+         "", "A", false},
+        {"a emptied", [](EntityExtendedData& a, EntityExtendedData&) { a = {}; }, "", "A", false},
+        {"b shares an empty holder", [](EntityExtendedData&, EntityExtendedData& b) { b.share(EntityExtendedData{}); },
+         "A", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EntityExtendedData a = tagged("A");
+        EntityExtendedData b;
+        b.share(a);
+        c.act(a, b);
+        EXPECT_EQ(app_of(a), c.a_app);
+        EXPECT_EQ(app_of(b), c.b_app);
+        EXPECT_EQ(a.shares_with(b), c.shared);
+        EXPECT_EQ(a == b, c.a_app == c.b_app);
+    }
+    // Equal data in blocks of their own compares equal, and a copy holds
+    // a block of its own.
+    const EntityExtendedData a = tagged("A");
+    const EntityExtendedData copy = a;
+    EXPECT_EQ(a, tagged("A"));
+    EXPECT_EQ(copy, a);
+    EXPECT_FALSE(copy.shares_with(a));
+}
+
 }  // namespace
 }  // namespace plotwerk

@@ -156,10 +156,12 @@ using AttributeMap = HandleHashMap<std::vector<AttributeEntity>>;
 using RawExtendedData = std::vector<std::pair<Handle, std::vector<std::uint8_t>>>;
 
 // The extended data of entity records as read, held until the pass that
-// decodes it: one run of bytes per chunk, and one small entry per record,
+// decodes it: runs of bytes of a page each, and one small entry per record,
 // instead of a map of lists of small vectors (which took more than twice
 // the bytes they held). Each record's data in its run: the block count,
 // then per block the application's handle, the byte count and the bytes.
+// Records whose bytes are the same (drawings often tag every element of a
+// kind alike) hold them once.
 class RawDataStore {
 public:
     struct Block {
@@ -171,7 +173,8 @@ public:
     void add(Handle h, const std::vector<std::pair<Handle, std::vector<std::byte>>>& blocks);
     // Takes out the record added last, when it is `h`'s (a record undone).
     void drop_last(Handle h);
-    // Takes in a later chunk's store, its runs trimmed to their size.
+    // Takes in a later chunk's store (its bytes copied into this one's
+    // runs, each distinct run of bytes once) and leaves it empty.
     void append(RawDataStore&& later);
     // Hands each record's blocks to `f` in the order of the handles (of a
     // handle added twice, the later record's), giving back each run once
@@ -191,6 +194,8 @@ public:
     void clear() {
         std::vector<Entry>().swap(entries_);
         std::vector<std::vector<std::uint8_t>>().swap(runs_);
+        absl::flat_hash_map<std::uint64_t, std::uint64_t>().swap(seen_);
+        last_new_ = false;
     }
 
 private:
@@ -201,8 +206,21 @@ private:
     };
     void seal();
     std::vector<Block> blocks(const Entry& e) const;
+    // The bytes of a record from where they start in its run.
+    std::span<const std::uint8_t> record_bytes(std::uint32_t run, std::uint32_t offset) const;
+    // Room for `size` more bytes at the end of the last run.
+    std::vector<std::uint8_t>& room(std::size_t size);
+    // The record whose bytes were just written at the end of the last run,
+    // from `offset`, entered for `h`: onto the same bytes written before,
+    // if any, the new ones taken back.
+    void enter(Handle h, std::uint32_t offset);
+    static constexpr std::size_t kRunPage = 8192;
     std::vector<Entry> entries_;
     std::vector<std::vector<std::uint8_t>> runs_;
+    // A hash of each distinct record's bytes -> its run and offset.
+    absl::flat_hash_map<std::uint64_t, std::uint64_t> seen_;
+    std::uint64_t last_key_ = 0;
+    bool last_new_ = false;  // the record added last wrote bytes of its own
 };
 
 // A note on one record that was kept, with the diagnostic code it goes

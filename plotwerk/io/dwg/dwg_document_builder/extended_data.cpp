@@ -3,8 +3,11 @@
 // Then the list of solids whose modeler data lies in the data store.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <span>
 
+#include <absl/container/flat_hash_map.h>
 #include <fmt/format.h>
 
 #include "plotwerk/entities/legacy_viewport.hpp"
@@ -31,18 +34,53 @@ T get(const std::vector<std::uint8_t>& run, std::size_t at) {
     return v;
 }
 
+// FNV-1a over `bytes`, on from `h`.
+std::uint64_t hash_bytes(std::span<const std::uint8_t> bytes, std::uint64_t h = 1469598103934665603ull) {
+    for (std::uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
 }  // namespace
+
+std::vector<std::uint8_t>& RawDataStore::room(std::size_t size) {
+    // Runs are made in pages of a fixed size and never grown (a run grown
+    // by doubling would hold up to as much room again as bytes, and be
+    // copied each time): a record that does not fit starts a new one, of
+    // its own size if larger. Fewer bytes a run also give them back sooner
+    // as they are decoded.
+    if (runs_.empty() || runs_.back().capacity() - runs_.back().size() < size)
+        runs_.emplace_back().reserve(std::max(size, kRunPage));
+    return runs_.back();
+}
+
+void RawDataStore::enter(Handle h, std::uint32_t offset) {
+    const auto run = static_cast<std::uint32_t>(runs_.size() - 1);
+    const std::span<const std::uint8_t> bytes = record_bytes(run, offset);
+    const std::uint64_t key = hash_bytes(bytes);
+    const auto [it, fresh] = seen_.try_emplace(key, (std::uint64_t{run} << 32) | offset);
+    if (!fresh) {
+        const auto at_run = static_cast<std::uint32_t>(it->second >> 32);
+        const auto at = static_cast<std::uint32_t>(it->second);
+        const std::span<const std::uint8_t> before = record_bytes(at_run, at);
+        if (std::ranges::equal(before, bytes)) {
+            runs_.back().resize(offset);
+            entries_.push_back({h, at_run, at});
+            last_new_ = false;
+            return;
+        }
+    }
+    // New bytes (or bytes whose hash another record's have: kept apart).
+    entries_.push_back({h, run, offset});
+    last_new_ = fresh;
+    last_key_ = key;
+}
 
 void RawDataStore::add(Handle h, const std::vector<std::pair<Handle, std::vector<std::byte>>>& blocks) {
     std::size_t size = sizeof(std::uint32_t);
     for (const auto& [app, bytes] : blocks)
         size += sizeof(std::uint64_t) + sizeof(std::uint32_t) + bytes.size();
-    // A run's offsets are 32-bit: a record that would pass that starts a
-    // new run.
-    if (runs_.empty() || runs_.back().size() + size > UINT32_MAX) runs_.emplace_back();
-    std::vector<std::uint8_t>& run = runs_.back();
-    entries_.push_back(
-        {h, static_cast<std::uint32_t>(runs_.size() - 1), static_cast<std::uint32_t>(run.size())});
+    std::vector<std::uint8_t>& run = room(size);
+    const auto offset = static_cast<std::uint32_t>(run.size());
     put(run, static_cast<std::uint32_t>(blocks.size()));
     for (const auto& [app, bytes] : blocks) {
         put(run, app.value);
@@ -51,28 +89,49 @@ void RawDataStore::add(Handle h, const std::vector<std::pair<Handle, std::vector
         run.resize(at + bytes.size());
         if (!bytes.empty()) std::memcpy(run.data() + at, bytes.data(), bytes.size());
     }
+    enter(h, offset);
 }
 
 void RawDataStore::drop_last(Handle h) {
     if (entries_.empty() || entries_.back().handle != h) return;
-    runs_[entries_.back().run].resize(entries_.back().offset);
+    const Entry e = entries_.back();
     entries_.pop_back();
+    // Bytes other records may share stay.
+    if (!last_new_) return;
+    seen_.erase(last_key_);
+    runs_[e.run].resize(e.offset);
+    last_new_ = false;
 }
 
 void RawDataStore::append(RawDataStore&& later) {
-    const auto base = static_cast<std::uint32_t>(runs_.size());
-    for (std::vector<std::uint8_t>& run : later.runs_) {
-        run.shrink_to_fit();
-        runs_.push_back(std::move(run));
+    // Each of later's runs goes as soon as its last record is copied.
+    std::vector<std::uint32_t> left(later.runs_.size(), 0);
+    for (const Entry& e : later.entries_) ++left[e.run];
+    for (const Entry& e : later.entries_) {
+        const std::span<const std::uint8_t> bytes = later.record_bytes(e.run, e.offset);
+        std::vector<std::uint8_t>& run = room(bytes.size());
+        const auto offset = static_cast<std::uint32_t>(run.size());
+        run.insert(run.end(), bytes.begin(), bytes.end());
+        enter(e.handle, offset);
+        if (--left[e.run] == 0) std::vector<std::uint8_t>().swap(later.runs_[e.run]);
     }
-    for (Entry e : later.entries_) {
-        e.run += base;
-        entries_.push_back(e);
-    }
+    last_new_ = false;
     later.clear();
 }
 
+std::span<const std::uint8_t> RawDataStore::record_bytes(std::uint32_t run_index, std::uint32_t offset) const {
+    const std::vector<std::uint8_t>& run = runs_[run_index];
+    std::size_t p = offset;
+    const auto count = get<std::uint32_t>(run, p);
+    p += sizeof(std::uint32_t);
+    for (std::uint32_t i = 0; i < count; ++i)
+        p += sizeof(std::uint64_t) + sizeof(std::uint32_t) + get<std::uint32_t>(run, p + sizeof(std::uint64_t));
+    return std::span<const std::uint8_t>(run.data() + offset, p - offset);
+}
+
 void RawDataStore::seal() {
+    absl::flat_hash_map<std::uint64_t, std::uint64_t>().swap(seen_);  // nothing more is added
+    last_new_ = false;
     const auto by_handle = [](const Entry& a, const Entry& b) { return a.handle < b.handle; };
     if (!std::is_sorted(entries_.begin(), entries_.end(), by_handle))
         std::stable_sort(entries_.begin(), entries_.end(), by_handle);
@@ -164,6 +223,33 @@ void restore_legacy_viewports(BuildState& s) {
     }
 }
 
+// Decoded data that several entities carry alike, held once: a drawing
+// often tags every element of a kind with the same data. Looked up by the
+// bytes it was decoded from, compared by what they decoded to.
+class SharedData {
+public:
+    // `data` onto `e`, in the block of an entity given the same before.
+    void give(EntityCommon& e, ExtendedData data, const std::vector<RawDataStore::Block>& raw) {
+        std::vector<EntityExtendedData>& same = blocks_[key(raw)];
+        for (const EntityExtendedData& b : same)
+            if (b.get() == data) return e.xdata.share(b);
+        e.xdata.mut() = std::move(data);
+        same.emplace_back().share(e.xdata);
+    }
+
+private:
+    static std::uint64_t key(const std::vector<RawDataStore::Block>& raw) {
+        std::uint64_t h = hash_bytes({});
+        for (const RawDataStore::Block& b : raw) {
+            const std::array<std::uint64_t, 2> head{b.app.value, b.bytes.size()};
+            h = hash_bytes(std::span(reinterpret_cast<const std::uint8_t*>(head.data()), sizeof head), h);
+            h = hash_bytes(b.bytes, h);
+        }
+        return h;
+    }
+    absl::flat_hash_map<std::uint64_t, std::vector<EntityExtendedData>> blocks_;
+};
+
 // The data of the entity records decoded onto their entities (onto each,
 // in the drawing's order, of entities that share a handle, until one takes
 // it whole), the bytes going as they are passed. Data not decoded whole,
@@ -171,6 +257,7 @@ void restore_legacy_viewports(BuildState& s) {
 // as read. Without a decoder (no registered application) all of it does.
 void decode_entity_data(BuildState& s, const Decoder* decoder) {
     CadDocument& doc = s.doc;
+    SharedData shared;
     std::vector<std::pair<Handle, std::size_t>> slots;  // handle, position: by handle, then position
     if (decoder) {
         slots.reserve(doc.entities.size());
@@ -191,8 +278,15 @@ void decode_entity_data(BuildState& s, const Decoder* decoder) {
             // its data once.
             whole = records.size() == raw.size();
             if (records.empty()) continue;
-            EntityType& e = change_entity_slot(doc, slot);
-            for (ExtendedDataRecord& r : records) e.common_mut().extended_data_mut().add_record(std::move(r));
+            EntityCommon& e = change_entity_slot(doc, slot).common_mut();
+            if (e.extended_data().empty()) {
+                ExtendedData data;
+                data.records_mut() = std::move(records);
+                data.records_mut().shrink_to_fit();
+                shared.give(e, std::move(data), raw);
+                continue;
+            }
+            for (ExtendedDataRecord& r : records) e.extended_data_mut().add_record(std::move(r));
         }
         if (whole) return;
         RawExtendedData list;

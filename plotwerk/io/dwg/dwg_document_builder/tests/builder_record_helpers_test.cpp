@@ -184,5 +184,42 @@ TEST(BuilderRecordHelpers, RawDataStoreHandsBackEachRecordOnce) {
     EXPECT_TRUE(all.empty());
 }
 
+// Records with the same bytes, in one chunk and over two, held once: each
+// still comes back whole, also when a record sharing them is undone, when
+// bytes of their own are undone and the same added again, and for a record
+// larger than a run's page.
+TEST(BuilderRecordHelpers, RawDataStoreRecordsWithTheSameBytes) {
+    const std::vector<int> big(9000, 7);
+    RawDataStore first;
+    first.add(Handle(0x10), raw_blocks({{0x12, {1, 2}}}));
+    first.add(Handle(0x11), raw_blocks({{0x12, {1, 2}}}));
+    first.drop_last(Handle(0x11));  // shared the bytes of 0x10
+    first.add(Handle(0x12), raw_blocks({{0x12, {1, 2}}}));
+    first.add(Handle(0x13), raw_blocks({{0x12, {3}}, {0x14, {}}}));
+    first.drop_last(Handle(0x13));  // bytes of its own
+    first.add(Handle(0x14), raw_blocks({{0x12, {3}}, {0x14, {}}}));
+    first.add(Handle(0x15), raw_blocks({{0x13, big}}));
+    RawDataStore later;
+    later.add(Handle(0x16), raw_blocks({{0x12, {1, 2}}}));
+    later.add(Handle(0x17), raw_blocks({{0x12, {1}}, {0x12, {2}}}));
+    later.add(Handle(0x18), raw_blocks({{0x13, big}}));
+    RawDataStore all;
+    all.append(std::move(first));
+    all.append(std::move(later));
+
+    using Listed = std::vector<std::pair<std::uint64_t, std::vector<int>>>;
+    std::vector<std::pair<std::uint64_t, Listed>> drained;
+    all.drain([&](Handle h, const std::vector<RawDataStore::Block>& blocks) {
+        drained.emplace_back(h.value, listed(blocks));
+    });
+    EXPECT_EQ(drained, (std::vector<std::pair<std::uint64_t, Listed>>{{0x10, {{0x12, {1, 2}}}},
+                                                                      {0x12, {{0x12, {1, 2}}}},
+                                                                      {0x14, {{0x12, {3}}, {0x14, {}}}},
+                                                                      {0x15, {{0x13, big}}},
+                                                                      {0x16, {{0x12, {1, 2}}}},
+                                                                      {0x17, {{0x12, {1}}, {0x12, {2}}}},
+                                                                      {0x18, {{0x13, big}}}}));
+}
+
 }  // namespace
 }  // namespace plotwerk::io::dwg::builder
