@@ -20,6 +20,10 @@ void TableStyle::set_all_text_styles(std::string_view text_style_name, std::opti
 }
 
 std::optional<Handle> SortEntitiesTable::add_entry(Handle entity, Handle sort_handle) {
+    if (index_.empty() && !entries_.empty()) {
+        index_.reserve(entries_.size() + 1);
+        for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].entity, i);
+    }
     if (auto it = index_.find(entity); it != index_.end()) {
         Handle old = entries_[it->second].sort_handle;
         entries_[it->second].sort_handle = sort_handle;

@@ -238,6 +238,11 @@ public:
     // Replaces the sort handle of a known entity in place (returning the
     // old one), or appends a new entry.
     std::optional<Handle> add_entry(Handle entity, Handle sort_handle);
+    void reserve(std::size_t n) { entries_.reserve(n); }
+    // Lets go of the lookup index, which the next add_entry rebuilds: a
+    // table read whole is rarely changed, and the index takes more room
+    // than the entries.
+    void release_index() noexcept { index_ = {}; }
     const std::vector<SortEntitiesEntry>& entries() const noexcept { return entries_; }
     friend bool operator==(const SortEntitiesTable& a, const SortEntitiesTable& b) {
         return a.entries_ == b.entries_ && a.preserved_pairs == b.preserved_pairs && a.handle == b.handle &&

@@ -53,6 +53,12 @@ TEST(ObjectRecords, Constructors) {
     EXPECT_EQ(t.add_entry(Handle(1), Handle(30)), Handle(10));
     ASSERT_EQ(t.entries().size(), 2u);
     EXPECT_EQ(t.entries()[0], (SortEntitiesEntry{Handle(1), Handle(30)}));
+    // Without its index (let go after a read) the table still replaces.
+    t.release_index();
+    EXPECT_EQ(t.add_entry(Handle(2), Handle(40)), Handle(20));
+    EXPECT_FALSE(t.add_entry(Handle(3), Handle(50)).has_value());
+    ASSERT_EQ(t.entries().size(), 3u);
+    EXPECT_EQ(t.entries()[1], (SortEntitiesEntry{Handle(2), Handle(40)}));
     EXPECT_EQ(t.marker, 255);
 
     TableStyle ts = TableStyle::make("Standard");

@@ -365,7 +365,9 @@ std::optional<ObjectType> make_small_object(const RecordInput& rec, DwgMergedRea
         const obj::SortEntitiesTableData d = obj::read_sort_entities_table(r);
         SortEntitiesTable o = SortEntitiesTable::make();
         o.handle = h, o.owner_handle = c.owner, o.block_handle = d.block_owner;
+        o.reserve(d.entries.size());
         for (const obj::SortEntitiesEntryData& e : d.entries) o.add_entry(e.entity, e.sort_handle);
+        o.release_index();
         return o;
     }
     case tc::kDbColor: {
