@@ -250,6 +250,17 @@ struct DecodedBody {
     }
 };
 
+// The vertices waiting for a polyline, a list made on the first one at the
+// count the polyline lists (it comes before its vertices): grown vertex by
+// vertex, the lists of short polylines left a third of their room unused.
+std::vector<PendingVertex>& pending_vertices(Pass2Chunk& chunk, Handle owner) {
+    std::vector<PendingVertex>& list = chunk.pending.vertices[owner];
+    if (list.capacity() == 0)
+        if (auto it = chunk.pending.owned_vertices.find(owner); it != chunk.pending.owned_vertices.end())
+            list.reserve(it->second.size());
+    return list;
+}
+
 void park_polyline(DwgMergedReader& r, Handle h, std::int32_t owned_count, EntityType e, Pass2Chunk& chunk) {
     chunk.pending.owned_vertices.insert_or_assign(h, read_owned_vertex_handles(r, owned_count));
     chunk.pending.polylines.emplace_back(h, std::move(e));
@@ -325,17 +336,17 @@ bool map_owning_kinds(const EntityRecord& in) {
         return true;
     }
     case tc::kVertex2d:
-        chunk.pending.vertices[d.owner].push_back(PendingVertex2D{body.get<ent::Vertex2dData>(), h});
+        pending_vertices(chunk, d.owner).push_back(PendingVertex2D{body.get<ent::Vertex2dData>(), h});
         return true;
     case tc::kVertex3d:
     case tc::kVertexMesh:
     case tc::kVertexPface: {
         const ent::Vertex3dData v = body.get<ent::Vertex3dData>();
-        chunk.pending.vertices[d.owner].push_back(PendingVertex3D{std::move(common), h, vec(v.point), v.flags});
+        pending_vertices(chunk, d.owner).push_back(PendingVertex3D{std::move(common), h, vec(v.point), v.flags});
         return true;
     }
     case tc::kVertexPfaceFace:
-        chunk.pending.vertices[d.owner].push_back(
+        pending_vertices(chunk, d.owner).push_back(
             PendingFace{std::move(common), h, body.get<ent::PfaceFaceData>().indices});
         return true;
     case tc::kPolyline2d: {
