@@ -64,6 +64,13 @@ void replace_record(Table<T>& table, T record) {
     (void)table.add(std::move(record));
 }
 
+// A table filled record by record has grown by doubling, up to half of it
+// unused for the rest of the run; a copy holds just its records.
+template <typename... T>
+void fit_to_records(Table<T>&... tables) {
+    ((tables = Table<T>(tables)), ...);
+}
+
 // A record of the entry's name and handle.
 template <typename T, typename D>
 T named_record(const ParsedEntry& e, const D& d) {
@@ -313,6 +320,8 @@ void commit_table_records(BuildState& s) {
             },
             e.data);
     }
+    fit_to_records(doc.layers, doc.block_records, doc.text_styles, doc.line_types, doc.dim_styles, doc.views,
+                   doc.ucss, doc.vports, doc.app_ids, doc.vx_table);
     doc.objects.clear();
 }
 
