@@ -253,11 +253,14 @@ struct DecodedBody {
 // The vertices waiting for a polyline, a list made on the first one at the
 // count the polyline lists (it comes before its vertices): grown vertex by
 // vertex, the lists of short polylines left a third of their room unused.
+// A damaged count is not taken at its word: past a bound the list grows as
+// its vertices come.
 std::vector<PendingVertex>& pending_vertices(Pass2Chunk& chunk, Handle owner) {
+    constexpr std::size_t kMostReserved = 4096;
     std::vector<PendingVertex>& list = chunk.pending.vertices[owner];
     if (list.capacity() == 0)
         if (auto it = chunk.pending.owned_vertices.find(owner); it != chunk.pending.owned_vertices.end())
-            list.reserve(it->second.size());
+            list.reserve(std::min(it->second.size(), kMostReserved));
     return list;
 }
 
