@@ -34,16 +34,18 @@ class OrderedHandleMap {
 public:
     using value_type = std::pair<Handle, V>;
 
-    // Inserts or replaces (a replaced value keeps its position).
-    V& insert_or_assign(Handle key, V value) {
+    // Inserts or replaces (a replaced value keeps its position). The value
+    // is moved or copied straight into its place.
+    template <typename U = V>
+    V& insert_or_assign(Handle key, U&& value) {
         // One lookup: the key is placed with the position its value takes.
         const auto [it, fresh] = index_.try_emplace(key, items_.size());
         if (!fresh) {
-            items_[it->second].second = std::move(value);
+            items_[it->second].second = std::forward<U>(value);
             return items_[it->second].second;
         }
         try {
-            items_.emplace_back(key, std::move(value));
+            items_.emplace_back(key, std::forward<U>(value));
         } catch (...) {
             index_.erase(key);
             throw;

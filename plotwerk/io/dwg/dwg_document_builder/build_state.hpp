@@ -366,7 +366,9 @@ void run_pass2(BuildState& s);
 // the section before every record still to be read.
 void give_back_read_section(BuildState& s, std::span<const CatalogEntry> records, std::size_t done);
 Pass2Chunk decode_chunk(const DecodeContext& ctx, std::span<const CatalogEntry> records);
-void commit_chunk(BuildState& s, Pass2Chunk chunk, bool raw_all);
+// What the chunk held is moved out; the emptied chunk is left to be freed
+// or reused where it was made.
+void commit_chunk(BuildState& s, Pass2Chunk& chunk, bool raw_all);
 void run_post_pass(BuildState& s);
 void run_ownership(BuildState& s);
 void repair_handles_and_root_dictionary(BuildState& s);

@@ -23,6 +23,11 @@ constexpr std::size_t kBatch = 2048;
 constexpr std::size_t kChunk = 512;
 // The records from which pass 2 is worth sharing out over helper threads.
 constexpr std::size_t kParallelRecords = 8 * kChunk;
+// The bytes from which a record is decoded in a chunk of its own.
+constexpr std::uint32_t kLargeRecord = 32 * 1024;
+// The chunks decoded ahead of the one committed next, per thread: enough
+// for the helpers to go on beside a large record.
+constexpr std::size_t kAheadPerThread = 4;
 
 // Whether the drawing's dictionaries set the photometric lighting units:
 // an entry "LIGHTINGUNITS" naming a dictionary variable whose value is "2".
@@ -97,14 +102,25 @@ void run_pass2(BuildState& s) {
     ctx.raw_all = env_present("PLOTWERK_RAW_ALL");
 
     // Chunks never cross a batch's end, so progress is told at the same
-    // records however the chunks are sized.
+    // records however the chunks are sized. A large record (a dictionary
+    // of thousands of entries) takes as long as many chunks: it goes in a
+    // chunk of its own, so that the records beside it are decoded
+    // meanwhile rather than after it.
     const std::size_t chunk_size = s.decode_chunk != 0 ? s.decode_chunk : kChunk;
     const std::span<const CatalogEntry> all(records);
     std::vector<std::span<const CatalogEntry>> chunks;
     for (std::size_t at = 0; at < all.size(); at += kBatch) {
         const std::span<const CatalogEntry> batch = all.subspan(at, std::min(kBatch, all.size() - at));
-        for (std::size_t c = 0; c < batch.size(); c += chunk_size)
-            chunks.push_back(batch.subspan(c, std::min(chunk_size, batch.size() - c)));
+        for (std::size_t c = 0; c < batch.size();) {
+            std::size_t n = std::min(chunk_size, batch.size() - c);
+            for (std::size_t i = 0; i < n; ++i)
+                if (batch[c + i].length >= kLargeRecord) {
+                    n = i == 0 ? 1 : i;
+                    break;
+                }
+            chunks.push_back(batch.subspan(c, n));
+            c += n;
+        }
     }
     // A small drawing is decoded on this thread alone: helpers would cost
     // more than they save, and each holds chunks of its own.
@@ -120,10 +136,16 @@ void run_pass2(BuildState& s) {
     double commit_ms = 0;
     std::uint64_t done = 0;
     run_chunks_in_order<Pass2Chunk>(
-        chunks.size(), threads, [&](std::size_t k, Pass2Chunk& slot) { slot = decode_chunk(ctx, chunks[k]); },
+        chunks.size(), threads,
+        [&](std::size_t k, Pass2Chunk& slot) {
+            // What the chunk committed before left in the slot is freed
+            // here, by the thread that decodes, before the next is made.
+            slot = Pass2Chunk{};
+            slot = decode_chunk(ctx, chunks[k]);
+        },
         [&](std::size_t k, Pass2Chunk& slot) {
             const auto commit_start = Clock::now();
-            commit_chunk(s, std::move(slot), ctx.raw_all);
+            commit_chunk(s, slot, ctx.raw_all);
             done = saturating_add(done, chunks[k].size());
             // The chunks are the records in order, so `done` ends the ones
             // read. Helpers read the reader's marks while they decode ahead:
@@ -135,7 +157,8 @@ void run_pass2(BuildState& s) {
                 s.report_progress(static_cast<std::uint16_t>(std::min<unsigned __int128>(110 + scaled, 870)));
             }
             return true;
-        });
+        },
+        kAheadPerThread * threads);
     // With helpers, decoding is the time this thread spent beside committing.
     const double pass2_ms = millis_since(start);
     s.perf_line(fmt::format("pass2={:.1f}ms decode={:.1f}ms commit={:.1f}ms records={} threads={}", pass2_ms,

@@ -156,7 +156,7 @@ Pass2Chunk decode_chunk(const DecodeContext& ctx, std::span<const CatalogEntry> 
     return c;
 }
 
-void commit_chunk(BuildState& s, Pass2Chunk c, bool raw_all) {
+void commit_chunk(BuildState& s, Pass2Chunk& c, bool raw_all) {
     CadDocument& doc = s.doc;
     if (raw_all) {
         for (const Handle owner : sorted_keys(c.pending.vertices))

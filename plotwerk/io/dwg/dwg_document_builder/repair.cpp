@@ -5,6 +5,8 @@
 // viewports get their ids, a model layout is ensured and the objects that
 // keep a raw record are copied for the writer.
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "plotwerk/io/dwg/dwg_document_builder/build_state.hpp"
@@ -27,12 +29,12 @@ Handle fresh_handle(CadDocument& doc) {
 
 // Every entry of the table whose handle is catalogued but was read for
 // another record gets a fresh handle, and the header handles follow it.
-template <typename T, typename Known>
-void rehandle_foreign(CadDocument& doc, Table<T>& table, const HandleSet& catalogued, const Known& known,
+template <typename T, typename Catalogued, typename Known>
+void rehandle_foreign(CadDocument& doc, Table<T>& table, const Catalogued& catalogued, const Known& known,
                       std::initializer_list<Handle*> header) {
     std::vector<Handle> foreign;
     for (const T& r : table)
-        if (!r.handle.is_null() && catalogued.contains(r.handle) && !known(r.handle)) foreign.push_back(r.handle);
+        if (!r.handle.is_null() && catalogued(r.handle) && !known(r.handle)) foreign.push_back(r.handle);
     for (const Handle h : foreign) {
         const Handle n = fresh_handle(doc);
         for (T& r : table)
@@ -170,9 +172,21 @@ void run_repair_pass(BuildState& s) {
     HeaderVariables& hv = doc.header;
     const auto start = Clock::now();
 
-    HandleSet catalogued;
-    catalogued.reserve(s.catalogue.size());
-    for (const CatalogEntry& e : s.catalogue) catalogued.insert(e.handle);
+    // Only the table entries are asked about: the catalogue, in handle
+    // order as it is made, is searched rather than copied into a set.
+    const auto by_handle = [](const CatalogEntry& a, const CatalogEntry& b) { return a.handle < b.handle; };
+    HandleSet catalogued_set;
+    const bool sorted = std::ranges::is_sorted(s.catalogue, by_handle);
+    if (!sorted) {
+        catalogued_set.reserve(s.catalogue.size());
+        for (const CatalogEntry& e : s.catalogue) catalogued_set.insert(e.handle);
+    }
+    const auto catalogued = [&](Handle h) {
+        if (!sorted) return catalogued_set.contains(h);
+        CatalogEntry key;
+        key.handle = h;
+        return std::ranges::binary_search(s.catalogue, key, by_handle);
+    };
     HandleSet views, ucss, vports;
     HandleHashMap<std::string> appids;
     for (const CommittedTable& e : s.tables) {
@@ -199,7 +213,7 @@ void run_repair_pass(BuildState& s) {
     for (const AppId& a : doc.app_ids) {
         if (a.handle.is_null()) continue;
         auto read = appids.find(a.handle);
-        if (read == appids.end() ? catalogued.contains(a.handle)
+        if (read == appids.end() ? catalogued(a.handle)
                                  : read->second != support::text::to_ascii_upper(a.name))
             foreign_apps.push_back(a.name);
     }
@@ -242,9 +256,10 @@ void run_repair_pass(BuildState& s) {
     doc.ensure_model_layout();
 
     // 10. The objects that keep a raw record, copied as read.
+    // Few objects keep one: the raw records are walked, not the objects.
     HandleHashMap<ObjectType> snapshots;
-    for (const auto& [key, obj] : doc.objects)
-        if (doc.raw_records.contains(key.value)) snapshots.insert_or_assign(key, obj);
+    for (const auto& [key, raw] : doc.raw_records)
+        if (const ObjectType* obj = doc.objects.find(Handle(key))) snapshots.insert_or_assign(Handle(key), *obj);
     doc.loaded_objects = std::move(snapshots);
 
     s.perf_line(fmt::format("repair={:.1f}ms", millis_since(start)));

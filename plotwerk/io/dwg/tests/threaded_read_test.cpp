@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "plotwerk/io/dwg/container_reader.hpp"
 #include "plotwerk/io/dwg/dwg_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/handle_reader.hpp"
@@ -104,6 +106,25 @@ TEST(DwgReaderThreads, ChunksGiveTheDrawingOfOneThread) {
             SCOPED_TRACE(::testing::Message() << threads << " threads, chunks of " << chunk);
             expect_same(one, read(file, false, threads, chunk));
         }
+    }
+}
+
+TEST(DwgReaderThreads, ADictionaryOfThousandsOfEntriesGivesTheDrawingOfOneThread) {
+    // Long enough a record to be decoded in a chunk of its own, between
+    // chunks of the usual size.
+    std::vector<Handle> lines;
+    CadDocument doc = many_records(DxfVersion::AC1015, lines);
+    for (int i = 0; i < 1200; ++i) {
+        XRecord x;
+        x.entries.push_back({1, "value"});
+        testing::add_test_object(doc, fmt::format("A NAME OF FORTY CHARACTERS OR SO {:08}", i), ObjectType(std::move(x)));
+    }
+    const std::vector<std::byte> file = dwg_writer::write_to_vec(doc).value();
+    const Read one = read(file, false, 1, 0);
+    ASSERT_FALSE(one.error) << one.error->to_string();
+    for (const auto& [threads, chunk] : {std::pair{4u, std::size_t{0}}, {3u, 7}, {2u, 5000}}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads, chunks of " << chunk);
+        expect_same(one, read(file, false, threads, chunk));
     }
 }
 

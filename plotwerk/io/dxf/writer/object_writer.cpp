@@ -136,17 +136,14 @@ DxfResult<void> SectionWriter::write_objects() {
             }
         }
     }
-    Handle root_key{};
-    if (root) {
-        root_key = root->handle();
-        write_dictionary(*root->get_if<Dictionary>());
-        write_object_xdata(root_key, *root);
-    }
     std::vector<std::pair<Handle, const ObjectType*>> sorted;
     sorted.reserve(objects.size());
     for (const auto& [h, obj] : objects) sorted.emplace_back(h, &obj);
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::erase_if(sorted, [&](const auto& o) { return (root && o.second == root) || is_skipped_object(*o.second); });
+    // The root comes first, written as the others are: a root of thousands
+    // of entries is then formatted in a part beside the parts after it.
+    if (root) sorted.insert(sorted.begin(), {root->handle(), root});
     const auto write_one = [&](SectionWriter& w, std::size_t i) {
         w.write_object(*sorted[i].second);
         w.write_object_xdata(sorted[i].first, *sorted[i].second);
