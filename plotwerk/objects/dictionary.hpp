@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "plotwerk/objects/xrecord_value.hpp"
 #include "plotwerk/types.hpp"
 
 namespace plotwerk {
@@ -79,8 +80,12 @@ enum class XRecordValueType : std::uint8_t {
 };
 XRecordValueType xrecord_value_type_from_code(std::int32_t code) noexcept;
 
-using XRecordValue = std::variant<std::string, double, std::int16_t, std::int32_t, std::int64_t, std::uint8_t, bool,
-                                  Handle, Vector3, std::vector<std::uint8_t>>;
+using XRecordPoint = XRecordBox<Vector3>;
+using XRecordBytes = XRecordBox<std::vector<std::uint8_t>>;
+// Each alternative takes one word: the value takes 16 bytes, an entry 24.
+using XRecordValue = std::variant<XRecordText, double, std::int16_t, std::int32_t, std::int64_t, std::uint8_t, bool,
+                                  Handle, XRecordPoint, XRecordBytes>;
+static_assert(sizeof(XRecordValue) <= 16);
 
 struct XRecordEntry {
     std::int32_t code = 0;
