@@ -5,6 +5,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -74,10 +75,11 @@ private:
 
 XRecordText::XRecordText(std::string_view s) {
     if (s.size() <= kInPlace) {
-        std::array<char, sizeof(std::uintptr_t)> bytes{};
+        std::array<unsigned char, sizeof(std::uintptr_t)> bytes{};
         std::memcpy(bytes.data() + kInPlaceStart, s.data(), s.size());
-        std::memcpy(&word_, bytes.data(), bytes.size());
-        word_ |= static_cast<std::uintptr_t>(s.size() << 1 | 1);
+        std::uintptr_t w;
+        std::memcpy(&w, bytes.data(), bytes.size());
+        set_word(w | static_cast<std::uintptr_t>(s.size() << 1 | 1));
         return;
     }
     if (s.starts_with("RTVS")) {
@@ -85,17 +87,18 @@ XRecordText::XRecordText(std::string_view s) {
         // point into it.
         static const SharedTexts<Block>& shared = *new SharedTexts<Block>();
         if (const Block* b = shared.find(s)) {
-            word_ = reinterpret_cast<std::uintptr_t>(b);
+            set_word(reinterpret_cast<std::uintptr_t>(b));
             return;
         }
     }
     void* memory = ::operator new(sizeof(Block) + s.size());
     auto* b = new (memory) Block{{1}, s.size()};
     std::memcpy(static_cast<std::byte*>(memory) + sizeof(Block), s.data(), s.size());
-    word_ = reinterpret_cast<std::uintptr_t>(b);
+    set_word(reinterpret_cast<std::uintptr_t>(b));
 }
 
-XRecordText::XRecordText(const XRecordText& o) noexcept : word_(o.word_) {
+XRecordText::XRecordText(const XRecordText& o) noexcept {
+    set_word(o.word());
     if (!in_place() && block()->refs.load(std::memory_order_relaxed) != 0)
         block()->refs.fetch_add(1, std::memory_order_relaxed);
 }
@@ -111,7 +114,7 @@ void XRecordText::release() noexcept {
 
 std::string_view XRecordText::view() const noexcept {
     if (in_place())
-        return {reinterpret_cast<const char*>(&word_) + kInPlaceStart, static_cast<std::size_t>((word_ & 0xFF) >> 1)};
+        return {reinterpret_cast<const char*>(bytes_) + kInPlaceStart, static_cast<std::size_t>((word() & 0xFF) >> 1)};
     return {block()->data(), block()->size};
 }
 

@@ -79,7 +79,7 @@ bool is_roundtrip_marker(const XRecordEntry& e) {
 
 // The numeric value of an entry, for the kinds that hold one.
 std::optional<double> number_of(const XRecordValue& v) {
-    if (const auto* d = std::get_if<double>(&v)) return *d;
+    if (const auto* d = std::get_if<XRecordReal>(&v)) return d->get();
     if (const auto* a = std::get_if<std::int16_t>(&v)) return *a;
     if (const auto* b = std::get_if<std::int32_t>(&v)) return *b;
     if (const auto* c = std::get_if<std::uint8_t>(&v)) return *c;

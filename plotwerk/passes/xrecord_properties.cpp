@@ -99,9 +99,10 @@ void apply_advanced(Material& m, const std::vector<XRecordEntry>& entries) {
         } else if (const auto* b = value_of<bool>(e)) {
             if (e.code == 290) m.two_sided = *b ? 1 : 0;
             if (e.code == 293) m.flag_293 = *b ? 1 : 0;
-        } else if (const auto* d = value_of<double>(e)) {
-            if (e.code >= 460 && e.code <= 463) m.advanced_scales[static_cast<std::size_t>(e.code - 460)] = *d / 100.0;
-            if (e.code == 464) m.advanced_scales[4] = *d;
+        } else if (const auto* packed = value_of<XRecordReal>(e)) {
+            const double d = *packed;
+            if (e.code >= 460 && e.code <= 463) m.advanced_scales[static_cast<std::size_t>(e.code - 460)] = d / 100.0;
+            if (e.code == 464) m.advanced_scales[4] = d;
         }
     }
 }

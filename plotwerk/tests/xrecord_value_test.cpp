@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -69,13 +70,17 @@ TEST(XRecordText, CopiesOutliveTheOriginal) {
     for (const XRecordText& c : copies) EXPECT_EQ(c.view(), "a text long enough for a block of its own");
 }
 
-TEST(XRecordValue, LargeValuesCopyAndCompareByValue) {
+TEST(XRecordValue, KeepsEveryKindThroughCopyAndMove) {
     const std::vector<XRecordValue> values = {
         XRecordValue(Vector3{1, 2, 3}),
         XRecordValue(std::vector<std::uint8_t>{1, 2, 3}),
         XRecordValue(std::vector<std::uint8_t>{}),
         XRecordValue(std::string("text")),
         XRecordValue(2.5),
+        XRecordValue(std::int64_t{-5}),
+        XRecordValue(std::int32_t{-5}),
+        XRecordValue(Handle(0x2A)),
+        XRecordValue(true),
     };
     for (std::size_t i = 0; i < values.size(); ++i) {
         XRecordValue copy = values[i];
@@ -84,6 +89,12 @@ TEST(XRecordValue, LargeValuesCopyAndCompareByValue) {
         EXPECT_EQ(moved, values[i]) << i;
         for (std::size_t j = 0; j < values.size(); ++j) EXPECT_EQ(values[i] == values[j], i == j) << i << " " << j;
     }
+    // Held numbers read and compare as numbers.
+    EXPECT_EQ(std::get<XRecordInt64>(values[5]).get(), -5);
+    EXPECT_EQ(std::get<XRecordHandle>(values[7]).get(), Handle(0x2A));
+    EXPECT_EQ(XRecordValue(0.0), XRecordValue(-0.0));
+    const XRecordValue nan(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_NE(nan, nan);
     // A point or chunk moved from reads as the empty value of its kind.
     XRecordPoint p(Vector3{1, 2, 3});
     XRecordPoint q = std::move(p);

@@ -37,6 +37,9 @@ DxfResult<void> write_xrecord_value(StickyWriter& w, std::int32_t code, const XR
             if constexpr (std::is_same_v<V, XRecordText>) return w.write_xrecord_string(code, v.view());
             else if constexpr (std::is_same_v<V, XRecordPoint> || std::is_same_v<V, XRecordBytes>)
                 return ValueWriter{w}(code, *v);
+            else if constexpr (std::is_same_v<V, XRecordReal> || std::is_same_v<V, XRecordInt64> ||
+                               std::is_same_v<V, XRecordHandle>)
+                return ValueWriter{w}(code, v.get());
             else return ValueWriter{w}(code, v);
         },
         value);

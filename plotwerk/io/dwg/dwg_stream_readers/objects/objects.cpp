@@ -166,11 +166,11 @@ void read_xrecord_value(BlockCursor& c, XRecordValueType type, bool unicode, Cod
         out.emplace<XRecordPoint>(p);
         return;
     }
-    case XRecordValueType::Double: out.emplace<double>(c.f64()); return;
+    case XRecordValueType::Double: out.emplace<XRecordReal>(c.f64()); return;
     case XRecordValueType::Int8: out.emplace<std::uint8_t>(static_cast<std::uint8_t>(c.le(1))); return;
     case XRecordValueType::Int16: out.emplace<std::int16_t>(static_cast<std::int16_t>(c.le(2))); return;
     case XRecordValueType::Int32: out.emplace<std::int32_t>(static_cast<std::int32_t>(c.le(4))); return;
-    case XRecordValueType::Int64: out.emplace<std::int64_t>(static_cast<std::int64_t>(c.le(8))); return;
+    case XRecordValueType::Int64: out.emplace<XRecordInt64>(static_cast<std::int64_t>(c.le(8))); return;
     case XRecordValueType::Boolean: out.emplace<bool>(c.le(1) != 0); return;
     case XRecordValueType::Binary: {
         const auto s = c.take(static_cast<std::size_t>(c.le(1)));
@@ -178,7 +178,7 @@ void read_xrecord_value(BlockCursor& c, XRecordValueType type, bool unicode, Cod
         return;
     }
     case XRecordValueType::Handle:
-    case XRecordValueType::ObjectReference: out.emplace<Handle>(Handle(c.le(8))); return;
+    case XRecordValueType::ObjectReference: out.emplace<XRecordHandle>(Handle(c.le(8))); return;
     case XRecordValueType::Invalid: break;
     }
 }
