@@ -77,7 +77,11 @@ void remap_copy(const CopyMap& copies, ObjectType& o) {
         remap_dictionary(copies, *d);
     } else if (XRecord* x = o.get_if_mut<XRecord>()) {
         for (XRecordEntry& e : x->entries)
-            if (auto* h = std::get_if<Handle>(&e.value)) remap(copies, *h);
+            if (auto* packed = std::get_if<XRecordHandle>(&e.value)) {
+                Handle h = *packed;
+                remap(copies, h);
+                *packed = h;
+            }
         for (XRecordReference& r : x->references) remap(copies, r.handle);
         remap(copies, x->xdictionary_handle);
         remap(copies, x->reactors);

@@ -43,9 +43,11 @@ std::optional<double> real(std::span<const XRecordEntry> entries, std::int32_t c
                            bool non_negative) {
     const XRecordEntry* e = loft_records::first(entries, code);
     if (!e) return fallback;
-    const double* v = std::get_if<double>(&e->value);
-    if (!v || !std::isfinite(*v) || (non_negative && *v < 0)) return std::nullopt;
-    return *v;
+    const XRecordReal* packed = std::get_if<XRecordReal>(&e->value);
+    if (!packed) return std::nullopt;
+    const double v = *packed;
+    if (!std::isfinite(v) || (non_negative && v < 0)) return std::nullopt;
+    return v;
 }
 
 // An integer of [low, high], or the fallback when the group is absent.

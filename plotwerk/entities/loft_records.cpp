@@ -69,7 +69,8 @@ std::optional<std::vector<std::uint8_t>> join_chunks(std::span<const XRecordEntr
     const std::uint64_t size = (bits + 7) / 8;
     std::vector<std::uint8_t> bytes;
     for (const XRecordEntry* c : chunks) {
-        const auto* chunk = std::get_if<std::vector<std::uint8_t>>(&c->value);
+        const XRecordBytes* box = std::get_if<XRecordBytes>(&c->value);
+        const std::vector<std::uint8_t>* chunk = box ? &box->get() : nullptr;
         if (!chunk || chunk->size() > size - bytes.size()) return std::nullopt;
         bytes.insert(bytes.end(), chunk->begin(), chunk->end());
     }

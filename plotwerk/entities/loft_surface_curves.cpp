@@ -101,7 +101,7 @@ std::optional<LoftReferences> read_references(std::span<const XRecordEntry> entr
     if (!i || !j || !k || *i < 0 || *j < 0 || (*k != 0 && *k != 1)) return std::nullopt;
     std::vector<Handle> handles;
     for (const XRecordEntry& e : entries)
-        if (const Handle* h = std::get_if<Handle>(&e.value); h && e.code == 330) handles.push_back(*h);
+        if (const XRecordHandle* h = std::get_if<XRecordHandle>(&e.value); h && e.code == 330) handles.push_back(*h);
     if (static_cast<std::uint64_t>(*i + *j + *k) != handles.size()) return std::nullopt;
     LoftReferences refs;
     const auto at = [&](std::int64_t n) { return handles.begin() + static_cast<std::ptrdiff_t>(n); };

@@ -11,9 +11,9 @@ namespace plotwerk::surface_history {
 std::optional<Handle> read(std::span<const XRecordEntry> entries) {
     if (!loft_records::has_version(entries)) return std::nullopt;
     const XRecordEntry* e = loft_records::first(entries, 330);
-    const Handle* h = e ? std::get_if<Handle>(&e->value) : nullptr;
-    if (!h || h->is_null()) return std::nullopt;
-    return *h;
+    const XRecordHandle* h = e ? std::get_if<XRecordHandle>(&e->value) : nullptr;
+    if (!h || h->get().is_null()) return std::nullopt;
+    return h->get();
 }
 
 XRecord encode(Handle history) {

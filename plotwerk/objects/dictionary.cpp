@@ -74,7 +74,7 @@ std::vector<std::uint8_t> XRecord::data_bytes() const {
 std::vector<Handle> XRecord::get_references() const {
     std::vector<Handle> out;
     for (const auto& e : entries)
-        if (auto* h = std::get_if<Handle>(&e.value)) out.push_back(*h);
+        if (auto* h = std::get_if<XRecordHandle>(&e.value)) out.push_back(*h);
     for (const auto& r : references) out.push_back(r.handle);
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -87,7 +87,7 @@ void XRecord::synchronize_object_references() {
     std::size_t position = 0;
     for (const auto& e : entries) {
         if (e.code < 330 || e.code > 369) continue;
-        auto* h = std::get_if<Handle>(&e.value);
+        auto* h = std::get_if<XRecordHandle>(&e.value);
         if (!h) continue;
         std::uint8_t kind;
         if (position < old.size() && old[position].kind != 255) {

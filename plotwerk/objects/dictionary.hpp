@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "plotwerk/objects/xrecord_value.hpp"
 #include "plotwerk/types.hpp"
 
 namespace plotwerk {
@@ -79,14 +80,20 @@ enum class XRecordValueType : std::uint8_t {
 };
 XRecordValueType xrecord_value_type_from_code(std::int32_t code) noexcept;
 
-using XRecordValue = std::variant<std::string, double, std::int16_t, std::int32_t, std::int64_t, std::uint8_t, bool,
-                                  Handle, Vector3, std::vector<std::uint8_t>>;
+using XRecordReal = XRecordPacked<double>;
+using XRecordInt64 = XRecordPacked<std::int64_t>;
+using XRecordHandle = XRecordPacked<Handle>;
+using XRecordPoint = XRecordBox<Vector3>;
+using XRecordBytes = XRecordBox<std::vector<std::uint8_t>>;
+using XRecordValue = std::variant<XRecordText, XRecordReal, std::int16_t, std::int32_t, XRecordInt64, std::uint8_t, bool,
+                                  XRecordHandle, XRecordPoint, XRecordBytes>;
 
 struct XRecordEntry {
     std::int32_t code = 0;
     XRecordValue value;
     friend bool operator==(const XRecordEntry&, const XRecordEntry&) = default;
 };
+static_assert(sizeof(XRecordEntry) <= 16);
 
 // Reference kinds: 1 soft owner, 2 hard owner, 3 soft pointer, 4 hard pointer, 255 none.
 struct XRecordReference {

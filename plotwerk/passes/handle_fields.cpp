@@ -538,7 +538,11 @@ struct ObjectFields<XRecord> {
         common_object_fields<XRecord>(),
         std::tuple{custom([](XRecord& x, HandleVisitor v) {
                        for (XRecordEntry& e : x.entries)
-                           if (auto* h = std::get_if<Handle>(&e.value)) v(*h, T::Any);
+                           if (auto* packed = std::get_if<XRecordHandle>(&e.value)) {
+                               Handle h = *packed;
+                               v(h, T::Any);
+                               *packed = h;
+                           }
                    }),
                    each(&XRecord::references, f(&XRecordReference::handle, T::Any))});
 };

@@ -1,6 +1,7 @@
 #include "plotwerk/passes/visual_style_roundtrip.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -20,28 +21,37 @@ namespace plotwerk::passes {
 namespace {
 
 constexpr std::string_view kKey = "ACAD_XREC_ROUNDTRIP";
-constexpr std::string_view kProp = "RTVSPost2010Prop";
-constexpr std::string_view kPropOp = "RTVSPost2010PropOp";
-constexpr std::string_view kOp = "RTVSPropertyOp";
-constexpr std::size_t kFull = 58;      // core and extended properties
-constexpr std::size_t kOperations = 63;  // operation pairs written
+constexpr std::string_view kProp = kRoundTripProperty;
+constexpr std::string_view kPropOp = kRoundTripPropertyOperation;
+constexpr std::string_view kOp = kRoundTripOperation;
+constexpr std::size_t kFull = kRoundTripProperties;
+constexpr std::size_t kOperations = kRoundTripOperations;
 
 bool stores_for(DxfVersion v) { return v == DxfVersion::AC1018 || v == DxfVersion::AC1021; }
 
-XRecordEntry text(std::int32_t code, std::string s) { return {code, std::move(s)}; }
+// A marker entry: its text is one of the program's shared ones, so it is
+// formatted on the stack rather than allocated.
+template <typename... A>
+XRecordEntry text(std::int32_t code, fmt::format_string<A...> form, A&&... args) {
+    std::array<char, 64> buffer;
+    const auto r = fmt::format_to_n(buffer.data(), buffer.size(), form, std::forward<A>(args)...);
+    return {code, XRecordText(std::string_view(buffer.data(), std::min(r.size, buffer.size())))};
+}
 
-std::vector<XRecordEntry> roundtrip_entries(const std::vector<VisualStyleProperty>& list) {
-    std::vector<XRecordEntry> out;
+// The round-trip entries of a style's properties, into `out` (emptied
+// first).
+void roundtrip_entries(const std::vector<VisualStyleProperty>& list, std::vector<XRecordEntry>& out) {
+    out.clear();
     for (std::size_t i = 28; i < kFull; ++i) {
         const VisualStyleProperty& p = list[i];
         if (const Color* c = std::get_if<Color>(&p.value)) {
-            out.push_back(text(102, fmt::format("{}{}ColorIndex", kProp, i)));
+            out.push_back(text(102, "{}{}ColorIndex", kProp, i));
             out.push_back({90, static_cast<std::int32_t>(c->approximate_index())});
-            out.push_back(text(102, fmt::format("{}{}ColorRGB", kProp, i)));
+            out.push_back(text(102, "{}{}ColorRGB", kProp, i));
             const std::uint32_t rgb = c->kind() == Color::Kind::Rgb ? c->rgb_value() : 0xFF000000u;
             out.push_back({90, static_cast<std::int32_t>(rgb)});
         } else {
-            out.push_back(text(102, fmt::format("{}{}", kProp, i)));
+            out.push_back(text(102, "{}{}", kProp, i));
             std::visit(
                 [&](const auto& v) {
                     using V = std::decay_t<decltype(v)>;
@@ -53,24 +63,23 @@ std::vector<XRecordEntry> roundtrip_entries(const std::vector<VisualStylePropert
                 },
                 p.value);
         }
-        out.push_back(text(102, fmt::format("{}{}", kPropOp, i)));
+        out.push_back(text(102, "{}{}", kPropOp, i));
         out.push_back({70, p.operation});
     }
     for (std::size_t l = 0; l < kOperations; ++l) {
-        out.push_back(text(102, fmt::format("{}{}", kOp, l)));
+        out.push_back(text(102, "{}{}", kOp, l));
         out.push_back({70, l < list.size() ? list[l].operation : std::int16_t{1}});
     }
-    return out;
 }
 
 bool is_roundtrip_marker(const XRecordEntry& e) {
-    const std::string* s = std::get_if<std::string>(&e.value);
+    const XRecordText* s = std::get_if<XRecordText>(&e.value);
     return e.code == 102 && s && s->starts_with("RTVS");
 }
 
 // The numeric value of an entry, for the kinds that hold one.
 std::optional<double> number_of(const XRecordValue& v) {
-    if (const auto* d = std::get_if<double>(&v)) return *d;
+    if (const auto* d = std::get_if<XRecordReal>(&v)) return d->get();
     if (const auto* a = std::get_if<std::int16_t>(&v)) return *a;
     if (const auto* b = std::get_if<std::int32_t>(&v)) return *b;
     if (const auto* c = std::get_if<std::uint8_t>(&v)) return *c;
@@ -96,7 +105,7 @@ bool apply_entries(const std::vector<XRecordEntry>& entries, std::vector<VisualS
     bool any = false;
     std::optional<std::int16_t> pending_index;
     for (std::size_t j = 0; j + 1 < entries.size(); ++j) {
-        const std::string* marker = std::get_if<std::string>(&entries[j].value);
+        const XRecordText* marker = std::get_if<XRecordText>(&entries[j].value);
         if (!marker) continue;
         const std::string_view t = *marker;
         const XRecordValue& value = entries[j + 1].value;
@@ -130,7 +139,7 @@ bool apply_entries(const std::vector<XRecordEntry>& entries, std::vector<VisualS
                 } else if (std::holds_alternative<bool>(p.value)) {
                     if (x) p.value = *x != 0, any = true;
                 } else if (std::holds_alternative<std::string>(p.value)) {
-                    if (const auto* s = std::get_if<std::string>(&value)) p.value = *s, any = true;
+                    if (const auto* s = std::get_if<XRecordText>(&value)) p.value = s->str(), any = true;
                 }
             } else if (suffix == "ColorIndex") {
                 if (x) pending_index = support::saturating_cast<std::int16_t>(std::trunc(*x));
@@ -176,22 +185,33 @@ void store_visual_style_roundtrip(CadDocument& doc, DxfVersion target) {
         if (const VisualStyle* v = object.get_if<VisualStyle>(); v && v->stored_properties.size() >= kFull)
             styles.push_back(key);
     std::sort(styles.begin(), styles.end());
+    std::vector<XRecordEntry> fresh;  // one buffer for every style
     for (const Handle handle : styles) {
-        std::vector<XRecordEntry> fresh = roundtrip_entries(doc.get_object(handle)->get_if<VisualStyle>()->stored_properties);
+        roundtrip_entries(doc.get_object(handle)->get_if<VisualStyle>()->stored_properties, fresh);
         const Handle x = doc.ensure_xrecord(handle, kKey);
         ObjectType* xo = doc.get_object_mut(x);
         XRecord* record = xo ? xo->get_if_mut<XRecord>() : nullptr;
         if (!record) continue;
-        std::vector<XRecordEntry> kept;
-        for (std::size_t i = 0; i < record->entries.size(); ++i) {
-            if (is_roundtrip_marker(record->entries[i])) {
-                ++i;  // its value goes with it
-                continue;
+        std::vector<XRecordEntry>& entries = record->entries;
+        // A record read with the style usually holds these very entries
+        // after its others: it is then left as it is, with nothing made.
+        const std::size_t others = entries.size() >= fresh.size() ? entries.size() - fresh.size() : 0;
+        const bool unchanged = entries.size() >= fresh.size() &&
+                               std::equal(fresh.begin(), fresh.end(), entries.begin() + static_cast<std::ptrdiff_t>(others)) &&
+                               std::none_of(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(others), is_roundtrip_marker);
+        if (!unchanged) {
+            std::vector<XRecordEntry> kept;
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                if (is_roundtrip_marker(entries[i])) {
+                    ++i;  // its value goes with it
+                    continue;
+                }
+                kept.push_back(std::move(entries[i]));
             }
-            kept.push_back(std::move(record->entries[i]));
+            kept.reserve(kept.size() + fresh.size());
+            kept.insert(kept.end(), fresh.begin(), fresh.end());
+            entries = std::move(kept);
         }
-        kept.insert(kept.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
-        record->entries = std::move(kept);
         // A dictionary made for the style is linked from the style itself,
         // where writers and the restore step look for it.
         if (VisualStyle* v = doc.get_object_mut(handle)->get_if_mut<VisualStyle>(); v && !v->xdictionary_handle)

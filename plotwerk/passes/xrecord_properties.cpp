@@ -51,7 +51,7 @@ std::optional<std::string> mlatt_tag(const XRecord& x) {
     for (const XRecordEntry& e : x.entries) {
         if (e.code == 1) return std::nullopt;
         if (e.code == 2)
-            if (const std::string* s = value_of<std::string>(e)) return *s;
+            if (const XRecordText* s = value_of<XRecordText>(e)) return s->str();
     }
     return std::nullopt;
 }
@@ -66,7 +66,7 @@ std::optional<std::uint32_t> integer_of(const XRecordEntry& e) {
 // A checker texture: the two colours selected by "map1" and "map2".
 std::optional<MaterialTexture> checker_texture(const XRecord& x, const MaterialTexture* existing) {
     const bool checker = std::any_of(x.entries.begin(), x.entries.end(), [](const XRecordEntry& e) {
-        const std::string* s = value_of<std::string>(e);
+        const XRecordText* s = value_of<XRecordText>(e);
         return e.code == 301 && s && equals_ignore_ascii_case(*s, "checker");
     });
     if (!checker) return std::nullopt;
@@ -74,7 +74,7 @@ std::optional<MaterialTexture> checker_texture(const XRecord& x, const MaterialT
     std::array<std::optional<std::uint32_t>, 2> slots;
     for (const XRecordEntry& e : x.entries) {
         if (e.code == 300) {
-            const std::string* s = value_of<std::string>(e);
+            const XRecordText* s = value_of<XRecordText>(e);
             if (!s) continue;
             if (equals_ignore_ascii_case(*s, "map1")) selected = 1;
             else if (equals_ignore_ascii_case(*s, "map2")) selected = 2;
@@ -99,9 +99,10 @@ void apply_advanced(Material& m, const std::vector<XRecordEntry>& entries) {
         } else if (const auto* b = value_of<bool>(e)) {
             if (e.code == 290) m.two_sided = *b ? 1 : 0;
             if (e.code == 293) m.flag_293 = *b ? 1 : 0;
-        } else if (const auto* d = value_of<double>(e)) {
-            if (e.code >= 460 && e.code <= 463) m.advanced_scales[static_cast<std::size_t>(e.code - 460)] = *d / 100.0;
-            if (e.code == 464) m.advanced_scales[4] = *d;
+        } else if (const auto* packed = value_of<XRecordReal>(e)) {
+            const double d = *packed;
+            if (e.code >= 460 && e.code <= 463) m.advanced_scales[static_cast<std::size_t>(e.code - 460)] = d / 100.0;
+            if (e.code == 464) m.advanced_scales[4] = d;
         }
     }
 }

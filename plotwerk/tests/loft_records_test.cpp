@@ -157,7 +157,9 @@ TEST(LoftRecords, CurvesRecordRoundTripAndRejections) {
         return e;
     };
     Entries short_last = r.entries;
-    std::get<std::vector<std::uint8_t>>(short_last.back().value).pop_back();
+    std::vector<std::uint8_t> last = *std::get<XRecordBytes>(short_last.back().value);
+    last.pop_back();
+    short_last.back().value = std::move(last);
     const struct {
         const char* what;
         Entries entries;
@@ -178,8 +180,8 @@ TEST(LoftRecords, EmbeddedBytesTravelInChunksOf127) {
     XRecord r = loft_records::fresh("X");
     loft_records::append_embedded(r, {999, 1600, bytes}, 91, 92);
     ASSERT_EQ(r.entries.size(), 4u);
-    EXPECT_EQ(std::get<std::vector<std::uint8_t>>(r.entries[2].value).size(), 127u);
-    EXPECT_EQ(std::get<std::vector<std::uint8_t>>(r.entries[3].value).size(), 73u);
+    EXPECT_EQ(std::get<XRecordBytes>(r.entries[2].value)->size(), 127u);
+    EXPECT_EQ(std::get<XRecordBytes>(r.entries[3].value)->size(), 73u);
 
     // One chunk of any size reads alike; an unknown type code stays raw.
     Entries one{{90, std::int32_t{1}}, {70, std::int16_t{0}}, {91, std::int32_t{999}}, {92, std::int32_t{1600}},

@@ -389,7 +389,7 @@ bool only_roundtrip_strings(const XRecord& x, bool visual_style) {
     for (const XRecordEntry& e : x.entries) {
         if (e.code != 102) continue;
         any = true;
-        const std::string* text = std::get_if<std::string>(&e.value);
+        const XRecordText* text = std::get_if<XRecordText>(&e.value);
         if (!text) continue;
         if (text->empty()) {
             if (visual_style) return false;

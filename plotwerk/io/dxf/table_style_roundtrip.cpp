@@ -44,7 +44,7 @@ DataObject* cell_style_map(CadDocument& doc, std::optional<Handle> h) {
 }
 
 bool is_block_start(const XRecordEntry& e) {
-    const std::string* s = std::get_if<std::string>(&e.value);
+    const XRecordText* s = std::get_if<XRecordText>(&e.value);
     return s && *s == kBlock;
 }
 
@@ -129,8 +129,8 @@ void restore_rows(const XRecord& x, TableStyle& style) {
         if (!type || !unit) continue;
         row->data_type = *type;
         row->unit_type = *unit;
-        const std::string* text = std::get_if<std::string>(&c.value);
-        row->format_string = text ? *text : std::string();
+        const XRecordText* text = std::get_if<XRecordText>(&c.value);
+        row->format_string = text ? text->str() : std::string();
     }
 }
 

@@ -224,7 +224,7 @@ TEST(ResolveReferences, RemapChangesExactlyTheObjectFields) {
         EXPECT_EQ(i, targets.size());
         EXPECT_EQ(o.handle(), Handle{}) << "own handles are never visited";
         if (const XRecord* x = o.get_if<XRecord>()) {
-            EXPECT_EQ(std::get<std::string>(x->entries[1].value), "77");
+            EXPECT_EQ(std::get<XRecordText>(x->entries[1].value).view(), "77");
         }
         if (const Layout* l = o.get_if<Layout>()) {
             EXPECT_EQ(*l->preserved_pairs, (PreservedPairs{{333, "9000"}, {330, "9000"}}));

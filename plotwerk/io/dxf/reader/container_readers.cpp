@@ -300,7 +300,7 @@ DxfResult<XRecord> read_xrecord(DxfStreamReader& stream) {
         } else {
             if (kind == XRecordValueType::Invalid) x.entries_authoritative = false;
             entry.value = scalar_value(kind, p.value);
-            if (const Handle* h = std::get_if<Handle>(&entry.value); h && p.code >= 330 && p.code <= 369)
+            if (const XRecordHandle* h = std::get_if<XRecordHandle>(&entry.value); h && p.code >= 330 && p.code <= 369)
                 x.references.push_back({*h, reference_kind(p.code)});
         }
         x.entries.push_back(std::move(entry));

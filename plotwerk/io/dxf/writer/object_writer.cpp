@@ -33,7 +33,13 @@ DxfResult<void> write_xdictionary_group(StickyWriter& w, Handle h) {
 DxfResult<void> write_xrecord_value(StickyWriter& w, std::int32_t code, const XRecordValue& value) {
     return std::visit(
         [&](const auto& v) -> DxfResult<void> {
-            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) return w.write_xrecord_string(code, v);
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, XRecordText>) return w.write_xrecord_string(code, v.view());
+            else if constexpr (std::is_same_v<V, XRecordPoint> || std::is_same_v<V, XRecordBytes>)
+                return ValueWriter{w}(code, *v);
+            else if constexpr (std::is_same_v<V, XRecordReal> || std::is_same_v<V, XRecordInt64> ||
+                               std::is_same_v<V, XRecordHandle>)
+                return ValueWriter{w}(code, v.get());
             else return ValueWriter{w}(code, v);
         },
         value);

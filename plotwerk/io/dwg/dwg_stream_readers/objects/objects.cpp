@@ -131,11 +131,11 @@ public:
     }
     // The text of bytes in a page: plain ASCII, as nearly every text is,
     // comes out as its bytes where the page keeps ASCII.
-    std::string decode(std::uint16_t page, std::span<const std::byte> bytes) {
+    XRecordText decode(std::uint16_t page, std::span<const std::byte> bytes) {
         const LegacyEncoding& e = of(page);
         if (keeps_ascii_ && is_plain_ascii_text(bytes))
-            return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        return decode_mif(e.decode(bytes).text);
+            return XRecordText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        return XRecordText(decode_mif(e.decode(bytes).text));
     }
 
 private:
@@ -151,11 +151,11 @@ void read_xrecord_value(BlockCursor& c, XRecordValueType type, bool unicode, Cod
     case XRecordValueType::Text: {
         const auto n = static_cast<std::size_t>(c.le(2));
         if (unicode) {
-            out.emplace<std::string>(support::text::utf16le_lossy(as_bytes(c.take(2 * n))));
+            out.emplace<XRecordText>(support::text::utf16le_lossy(as_bytes(c.take(2 * n))));
             return;
         }
         const auto page = static_cast<std::uint16_t>(c.le(1));
-        out.emplace<std::string>(pages.decode(page, as_bytes(c.take(n))));
+        out.emplace<XRecordText>(pages.decode(page, as_bytes(c.take(n))));
         return;
     }
     case XRecordValueType::Point3D: {
@@ -163,22 +163,22 @@ void read_xrecord_value(BlockCursor& c, XRecordValueType type, bool unicode, Cod
         p.x = c.f64();
         p.y = c.f64();
         p.z = c.f64();
-        out.emplace<Vector3>(p);
+        out.emplace<XRecordPoint>(p);
         return;
     }
-    case XRecordValueType::Double: out.emplace<double>(c.f64()); return;
+    case XRecordValueType::Double: out.emplace<XRecordReal>(c.f64()); return;
     case XRecordValueType::Int8: out.emplace<std::uint8_t>(static_cast<std::uint8_t>(c.le(1))); return;
     case XRecordValueType::Int16: out.emplace<std::int16_t>(static_cast<std::int16_t>(c.le(2))); return;
     case XRecordValueType::Int32: out.emplace<std::int32_t>(static_cast<std::int32_t>(c.le(4))); return;
-    case XRecordValueType::Int64: out.emplace<std::int64_t>(static_cast<std::int64_t>(c.le(8))); return;
+    case XRecordValueType::Int64: out.emplace<XRecordInt64>(static_cast<std::int64_t>(c.le(8))); return;
     case XRecordValueType::Boolean: out.emplace<bool>(c.le(1) != 0); return;
     case XRecordValueType::Binary: {
         const auto s = c.take(static_cast<std::size_t>(c.le(1)));
-        out.emplace<std::vector<std::uint8_t>>(s.begin(), s.end());
+        out.emplace<XRecordBytes>(std::vector<std::uint8_t>(s.begin(), s.end()));
         return;
     }
     case XRecordValueType::Handle:
-    case XRecordValueType::ObjectReference: out.emplace<Handle>(Handle(c.le(8))); return;
+    case XRecordValueType::ObjectReference: out.emplace<XRecordHandle>(Handle(c.le(8))); return;
     case XRecordValueType::Invalid: break;
     }
 }

@@ -54,20 +54,21 @@ void put_value(std::vector<std::uint8_t>& out, const XRecordValue& value, const 
     struct Put {
         std::vector<std::uint8_t>& out;
         const TextForm& form;
-        void operator()(const std::string& s) const { put_text(out, s, form); }
-        void operator()(double d) const { put_double(out, d); }
+        void operator()(const XRecordText& s) const { put_text(out, s.view(), form); }
+        void operator()(const XRecordReal& d) const { put_double(out, d); }
         void operator()(std::int16_t v) const { put_le(out, static_cast<std::uint16_t>(v), 2); }
         void operator()(std::int32_t v) const { put_le(out, static_cast<std::uint32_t>(v), 4); }
-        void operator()(std::int64_t v) const { put_le(out, static_cast<std::uint64_t>(v), 8); }
+        void operator()(const XRecordInt64& v) const { put_le(out, static_cast<std::uint64_t>(v.get()), 8); }
         void operator()(std::uint8_t v) const { out.push_back(v); }
         void operator()(bool v) const { out.push_back(v ? 1 : 0); }
-        void operator()(Handle h) const { put_le(out, h.value, 8); }
-        void operator()(const Vector3& p) const {
-            put_double(out, p.x);
-            put_double(out, p.y);
-            put_double(out, p.z);
+        void operator()(const XRecordHandle& h) const { put_le(out, h.get().value, 8); }
+        void operator()(const XRecordPoint& p) const {
+            put_double(out, p->x);
+            put_double(out, p->y);
+            put_double(out, p->z);
         }
-        void operator()(const std::vector<std::uint8_t>& chunk) const {
+        void operator()(const XRecordBytes& box) const {
+            const std::vector<std::uint8_t>& chunk = *box;
             const std::size_t n = std::min<std::size_t>(chunk.size(), 255);
             out.push_back(static_cast<std::uint8_t>(n));
             out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
@@ -236,7 +237,7 @@ void DwgObjectWriter::write_xrecord(const XRecord& x) {
             if (e.code < 330 || e.code > 369) continue;
             const XRecordReference* stored = i < x.references.size() ? &x.references[i] : nullptr;
             Handle handle{};
-            if (const Handle* v = std::get_if<Handle>(&e.value)) {
+            if (const XRecordHandle* v = std::get_if<XRecordHandle>(&e.value)) {
                 handle = *v;
             } else if (stored) {
                 handle = stored->handle;

@@ -73,11 +73,11 @@ TEST(ObjectDecoders, XRecordBlock) {
         EXPECT_TRUE(std::equal(d.data.begin(), d.data.end(), block.begin(), block.end(),
                                [](std::uint8_t a, std::byte e) { return a == std::to_integer<std::uint8_t>(e); }));
         ASSERT_EQ(d.entries.size(), 5u);
-        EXPECT_EQ(std::get<std::string>(d.entries[0].value), "abc");
+        EXPECT_EQ(std::get<XRecordText>(d.entries[0].value).view(), "abc");
         EXPECT_EQ(std::get<std::int16_t>(d.entries[1].value), 5);
-        EXPECT_EQ(std::get<Handle>(d.entries[2].value), Handle(0x70));
-        EXPECT_EQ(std::get<Handle>(d.entries[3].value), Handle(0x71));
-        EXPECT_EQ(std::get<Handle>(d.entries[4].value), Handle(0x2A));
+        EXPECT_EQ(std::get<XRecordHandle>(d.entries[2].value).get(), Handle(0x70));
+        EXPECT_EQ(std::get<XRecordHandle>(d.entries[3].value).get(), Handle(0x71));
+        EXPECT_EQ(std::get<XRecordHandle>(d.entries[4].value).get(), Handle(0x2A));
         EXPECT_FALSE(d.complete);
         EXPECT_EQ(d.cloning_flag, 6);
         ASSERT_EQ(d.references.size(), 2u);
