@@ -234,7 +234,10 @@ public:
         for (const EntityExtendedData& b : same)
             if (b.get() == data) return e.xdata.share(b);
         e.xdata.mut() = std::move(data);
-        same.emplace_back().share(e.xdata);
+        // Only bytes whose hashes collide land on one key: a few are kept
+        // apart, more (a file made to collide) are not shared at all, so
+        // the search stays short.
+        if (same.size() < kMaxPerKey) same.emplace_back().share(e.xdata);
     }
 
 private:
@@ -247,6 +250,7 @@ private:
         }
         return h;
     }
+    static constexpr std::size_t kMaxPerKey = 8;
     absl::flat_hash_map<std::uint64_t, std::vector<EntityExtendedData>> blocks_;
 };
 
