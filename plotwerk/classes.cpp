@@ -296,25 +296,31 @@ constexpr std::array<std::string_view, 38> kLegacyDwgClasses = {
 
 }  // namespace
 
-const std::vector<DxfClass>& default_classes() {
-    static const std::vector<DxfClass> classes = [] {
-        std::vector<DxfClass> out;
-        out.reserve(std::size(kDefaultClassRows));
-        for (const auto& row : kDefaultClassRows) {
-            DxfClass c = DxfClass::make(row.dxf_name, row.object_class_name);
-            c.application_name = row.application_name;
-            c.proxy_flags = row.proxy_flags;
-            if (row.is_entity) {
-                c.item_class_id = 498;
-                c.is_an_entity = true;
-            }
-            c.dwg_version = row.dwg_version;
-            c.maintenance_version = row.maintenance_version;
-            out.push_back(std::move(c));
-        }
-        return out;
-    }();
-    return classes;
+namespace {
+
+DxfClass from_row(const DefaultClassRow& row) {
+    DxfClass c = DxfClass::make(row.dxf_name, row.object_class_name);
+    c.application_name = row.application_name;
+    c.proxy_flags = row.proxy_flags;
+    if (row.is_entity) {
+        c.item_class_id = 498;
+        c.is_an_entity = true;
+    }
+    c.dwg_version = row.dwg_version;
+    c.maintenance_version = row.maintenance_version;
+    return c;
+}
+
+}  // namespace
+
+// Made when asked rather than held for the program: every drawing takes
+// its own copy of the rows, and a list kept beside them was 33 KB of a small
+// conversion's memory for the whole run.
+std::vector<DxfClass> default_classes() {
+    std::vector<DxfClass> out;
+    out.reserve(std::size(kDefaultClassRows));
+    for (const auto& row : kDefaultClassRows) out.push_back(from_row(row));
+    return out;
 }
 
 const DxfClass* DxfClassCollection::get_by_name(std::string_view dxf_name) const {
@@ -356,8 +362,8 @@ bool DxfClassCollection::add_or_update(DxfClass c) {
 }
 
 void DxfClassCollection::update_defaults() {
-    for (const auto& c : default_classes())
-        if (!contains(c.dxf_name)) add_or_update(c);
+    for (const auto& row : kDefaultClassRows)
+        if (!contains(row.dxf_name)) add_or_update(from_row(row));
 }
 
 void DxfClassCollection::retain_legacy_dwg_classes() {

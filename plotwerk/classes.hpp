@@ -69,6 +69,6 @@ private:
 };
 
 // The 260 default classes, in their fixed order, not numbered.
-const std::vector<DxfClass>& default_classes();
+std::vector<DxfClass> default_classes();
 
 }  // namespace plotwerk

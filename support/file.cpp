@@ -99,16 +99,18 @@ std::expected<void, IoError> read_up_to(int fd, std::vector<std::byte>& out, std
             return {};
         }
         if (out.size() == out.capacity()) {
-            // A full buffer (one reserved for the file's size, say): a read
-            // into a buffer of its own tells the end of the file from more
-            // bytes without growing the buffer first.
-            std::byte next[65536];
-            const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(max - out.size(), sizeof next));
-            ssize_t n = ::read(fd, next, step);
+            // A full buffer (one reserved for the file's size, say): one
+            // byte read tells the end of the file from more bytes without
+            // growing the buffer first (a buffer on the stack for this was
+            // 64 KiB of stack touched on every read).
+            std::byte one[1];
+            ssize_t n = ::read(fd, one, 1);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return std::unexpected(from_errno(errno));
             if (n == 0) return {};
-            out.insert(out.end(), next, next + n);
+            const std::uint64_t room = std::max<std::uint64_t>(std::uint64_t{out.capacity()} * 2, 65536);
+            out.reserve(static_cast<std::size_t>(std::min(max, room)));
+            out.push_back(one[0]);
             continue;
         }
         std::size_t want = static_cast<std::size_t>(

@@ -105,13 +105,17 @@ TEST_F(FileTest, ReadPrefixStopsAtTheLimitWithoutError) {
 }
 
 TEST(FileRead, AFileWithoutASizeIsCutAtTheLimit) {
-    // A device has no size up front, so the limit is enforced while reading.
-    auto r = support::file::read_file("/dev/zero", 50);
-    ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().kind, IoError::Kind::TooLarge);
-    auto prefix = support::file::read_file_prefix("/dev/zero", 50);
-    ASSERT_TRUE(prefix.has_value());
-    EXPECT_EQ(prefix->size(), 50u);
+    // A device has no size up front, so the limit is enforced while reading
+    // (the larger limit takes the buffer through several growths).
+    for (const std::uint64_t limit : {50u, 300000u}) {
+        SCOPED_TRACE(limit);
+        auto r = support::file::read_file("/dev/zero", limit);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error().kind, IoError::Kind::TooLarge);
+        auto prefix = support::file::read_file_prefix("/dev/zero", limit);
+        ASSERT_TRUE(prefix.has_value());
+        EXPECT_EQ(prefix->size(), limit);
+    }
 }
 
 TEST_F(FileTest, StatAndSameFile) {

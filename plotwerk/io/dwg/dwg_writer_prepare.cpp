@@ -182,14 +182,14 @@ const DxfClass* default_class_for(const std::vector<DxfClass>& defaults, const s
 }  // namespace
 
 bool has_missing_object_classes(const CadDocument& doc) {
-    const std::vector<DxfClass>& defaults = default_classes();
+    const std::vector<DxfClass> defaults = default_classes();
     for (const auto& names : missing_object_class_names(doc))
         if (default_class_for(defaults, names)) return true;
     return false;
 }
 
 void add_missing_object_classes(CadDocument& doc) {
-    const std::vector<DxfClass>& defaults = default_classes();
+    const std::vector<DxfClass> defaults = default_classes();
     for (const auto& names : missing_object_class_names(doc)) {
         const DxfClass* c = default_class_for(defaults, names);
         if (!c) continue;

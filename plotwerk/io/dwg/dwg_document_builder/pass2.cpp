@@ -3,6 +3,7 @@
 // handle order on this thread, with progress and timing.
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 #include <utility>
 
@@ -71,10 +72,12 @@ bool scan_lighting_units(const BuildState& s, std::span<const CatalogEntry> reco
 
 void run_pass2(BuildState& s) {
     CadDocument& doc = s.doc;
+    // Counted first: grown by doubling, the list held up to twice the room
+    // of the catalogue it copies, at the peak of the read.
+    const auto is_record = [](const CatalogEntry& e) { return !tc::is_table_code(e.type); };
     std::vector<CatalogEntry> records;
-    for (const CatalogEntry& e : s.catalogue) {
-        if (!tc::is_table_code(e.type)) records.push_back(e);
-    }
+    records.reserve(static_cast<std::size_t>(std::ranges::count_if(s.catalogue, is_record)));
+    std::ranges::copy_if(s.catalogue, std::back_inserter(records), is_record);
 
     DecodeContext ctx;
     ctx.reader = &s.reader;
