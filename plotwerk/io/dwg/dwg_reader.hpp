@@ -26,9 +26,11 @@ struct DwgReadOptions {
     std::optional<std::uint64_t> max_mesh_faces;
     std::optional<std::uint64_t> max_mesh_face_indices;
     bool failsafe = false;
-    // Whether each entity and xrecord keeps the record it was read from,
-    // which a DWG written back reuses; a conversion to another format has
-    // no use for it (an xrecord then keeps its packed data alone).
+    // Whether the drawing keeps the records it was read from, which a DWG
+    // written back reuses: each entity's and xrecord's, the raw records of
+    // the classes written back as read, and the copies of those objects as
+    // read that tell whether they changed. A conversion to another format
+    // has no use for them (an xrecord then keeps its packed data alone).
     bool entity_records = true;
     // The threads that decode a drawing's records (0: one per processor, at
     // most four, one for a small drawing) and the records per chunk (0:

@@ -305,7 +305,7 @@ struct BuildState {
     DwgProgressCallback progress;
     bool failsafe;
     bool classes_damaged = false;  // the records of a class the file lacks are then reported
-    bool entity_records = true;    // entities keep the records they were read from
+    bool entity_records = true;    // the drawing keeps the records it was read from
     bool perf = false;
     // Threads and records per chunk of pass 2 (0: chosen by the drawing).
     unsigned decode_threads = 0;

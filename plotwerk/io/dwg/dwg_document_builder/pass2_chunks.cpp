@@ -104,7 +104,7 @@ Pass2Chunk decode_chunk(const DecodeContext& ctx, std::span<const CatalogEntry> 
             continue;
         }
         DwgMergedReader& r = framed->reader;
-        if (ctx.raw_all || keeps_raw_copy(ctx, e.raw_type))
+        if (ctx.raw_all || (ctx.entity_records && keeps_raw_copy(ctx, e.raw_type)))
             c.raw.push_back({e.handle, e.raw_type, r.main().data(), r.handle_stream_size});
         const std::size_t entities_before = c.out.entities.size();
 

@@ -237,6 +237,25 @@ TEST(DwgReaderCorpus, PipeSystemReadsStrictly) {
     EXPECT_EQ(tables, 3u);
 }
 
+// A read for another format keeps none of what only a DWG written back
+// reuses: the pipe system's architectural records keep no raw copy and no
+// copy of themselves as read, and the drawing is the same.
+TEST(DwgReaderCorpus, ALeanReadKeepsNoRecordsForWritingBack) {
+    const auto file = corpus_test::corpus_file("pipe-system-ac1032.dwg");
+    if (!file) GTEST_SKIP() << "corpus not present";
+    const CadDocument full = read_dwg(*file);
+    dwg_reader::DwgReadOptions lean;
+    lean.entity_records = false;
+    auto read = dwg_reader::DwgReader::from_bytes(*file, lean).read();
+    ASSERT_TRUE(read) << read.error().to_string();
+    EXPECT_FALSE(full.raw_records.empty());
+    EXPECT_FALSE(full.loaded_objects.empty());
+    EXPECT_TRUE(read->raw_records.empty());
+    EXPECT_TRUE(read->loaded_objects.empty());
+    EXPECT_EQ(entity_kinds(*read), entity_kinds(full));
+    EXPECT_EQ(object_kinds(*read), object_kinds(full));
+}
+
 // The moulding package's one OLE frame is a static picture of frame
 // version 2, as the DXF the authoring application wrote for it says
 // (70 2, 71 3).
