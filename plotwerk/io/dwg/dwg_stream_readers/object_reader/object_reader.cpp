@@ -154,6 +154,12 @@ std::vector<Handle> DwgObjectReader::handles() const {
     return out;
 }
 
+std::vector<std::pair<Handle, std::uint64_t>> DwgObjectReader::sorted_offsets() const {
+    std::vector<std::pair<Handle, std::uint64_t>> out(offsets_.begin(), offsets_.end());
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return out;
+}
+
 std::optional<std::uint64_t> DwgObjectReader::offset_of(Handle handle) const {
     if (auto it = offsets_.find(handle); it != offsets_.end()) return it->second;
     return std::nullopt;
