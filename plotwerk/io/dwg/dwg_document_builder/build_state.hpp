@@ -237,7 +237,9 @@ struct Pass2Output {
     HandleHashMap<RawExtendedData> raw_xdata;  // of the records that are no entities
     RawDataStore entity_xdata;
     HandleHashMap<Handle> xdictionaries;
-    HandleHashMap<std::vector<Handle>> reactors;
+    // In record order (of a handle listed twice, the later list wins when
+    // filed into the drawing's map), with no lookup while decoding.
+    std::vector<std::pair<Handle, std::vector<Handle>>> reactors;
     HandleSet ds_binary;
     HandleHashMap<Handle> context_scales;
     HandleHashMap<Handle> block_representations;

@@ -61,10 +61,10 @@ struct Probe {
     std::optional<DwgObjectReader::RecordCrc> crc;
 };
 
-Probe probe(const DwgObjectReader& reader, Handle h) {
+Probe probe(const DwgObjectReader& reader, std::uint64_t offset) {
     Probe p;
-    p.offset = reader.offset_of(h);
-    if (!p.offset || static_cast<std::int64_t>(*p.offset) < 0) return p;
+    p.offset = offset;
+    if (static_cast<std::int64_t>(offset) < 0) return p;
     auto code = reader.type_code_at(*p.offset);
     if (!code) return p;
     p.code = *code;
@@ -135,8 +135,12 @@ void catalogue_one(BuildState& s, Handle h, const Probe& p) {
 }  // namespace
 
 void build_catalogue(BuildState& s) {
-    s.handles = s.reader.handles();
-    std::sort(s.handles.begin(), s.handles.end());
+    // The offsets come with the handles, in handle order: no look-up per
+    // handle.
+    const std::vector<std::pair<Handle, std::uint64_t>> offsets = s.reader.sorted_offsets();
+    s.handles.clear();
+    s.handles.reserve(offsets.size());
+    for (const auto& [h, offset] : offsets) s.handles.push_back(h);
     s.report_progress(55);
     s.classes = build_class_maps(s.doc.classes);
 
@@ -158,7 +162,8 @@ void build_catalogue(BuildState& s) {
         runs, threads,
         [&](std::size_t k, std::vector<Probe>& probes) {
             probes.clear();
-            for (const Handle h : run_of(k)) probes.push_back(probe(s.reader, h));
+            for (std::size_t i = k * run_size, end = i + run_of(k).size(); i < end; ++i)
+                probes.push_back(probe(s.reader, offsets[i].second));
         },
         [&](std::size_t k, std::vector<Probe>& probes) {
             const std::span<const Handle> run = run_of(k);

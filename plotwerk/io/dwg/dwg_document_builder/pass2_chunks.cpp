@@ -49,7 +49,7 @@ void undo_record(Pass2Chunk& c, Handle h, std::size_t entities_before) {
     erase_key(c.out.raw_xdata, h);
     c.out.entity_xdata.drop_last(h);
     erase_key(c.out.xdictionaries, h);
-    erase_key(c.out.reactors, h);
+    std::erase_if(c.out.reactors, [h](const auto& r) { return r.first == h; });
     erase_key(c.out.ds_binary, h);
     erase_key(c.out.context_scales, h);
     erase_key(c.out.block_representations, h);
@@ -80,7 +80,7 @@ bool preserve_record(const DecodeContext& ctx, const CatalogEntry& e, Pass2Chunk
     const Handle h = e.handle;
     if (!common.common.extended_data.empty()) c.out.raw_xdata.insert_or_assign(h, raw_extended_data(common.common.extended_data));
     if (common.xdictionary) c.out.xdictionaries.insert_or_assign(h, *common.xdictionary);
-    if (!common.reactors.empty()) c.out.reactors.insert_or_assign(h, common.reactors);
+    if (!common.reactors.empty()) c.out.reactors.emplace_back(h, common.reactors);
     if (common.has_ds_binary_data) c.out.ds_binary.insert(h);
     if (scale) c.out.context_scales.insert_or_assign(h, *scale);
     c.out.objects.insert_or_assign(h, unknown_object(ctx, {h, e.raw_type, e.type}, common, r));
@@ -92,6 +92,11 @@ bool preserve_record(const DecodeContext& ctx, const CatalogEntry& e, Pass2Chunk
 Pass2Chunk decode_chunk(const DecodeContext& ctx, std::span<const CatalogEntry> records) {
     Pass2Chunk c;
     c.out.entities.reserve(records.size());
+    // Growing the chunk's objects would move each object made before.
+    std::size_t objects = 0;
+    for (const CatalogEntry& e : records) objects += is_entity_record(*ctx.classes, e.type) ? 0 : 1;
+    c.out.objects.reserve(objects);
+    c.out.reactors.reserve(objects);
     c.out.model_space = ctx.model_space;
     c.out.paper_space = ctx.paper_space;
     c.out.version = ctx.version;

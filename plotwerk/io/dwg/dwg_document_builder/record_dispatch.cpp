@@ -37,7 +37,7 @@ void process_pass2_record(const DecodeContext& ctx, const RecordInput& rec, DwgM
         process_class_object(ctx, rec, c, r, chunk);
     // Filed once the object is made from it, so that the list read goes in
     // rather than a copy (a record that fails is undone whole either way).
-    if (!c.reactors.empty()) out.reactors.insert_or_assign(h, std::move(c.reactors));
+    if (!c.reactors.empty()) out.reactors.emplace_back(h, std::move(c.reactors));
 }
 
 }  // namespace plotwerk::io::dwg::builder

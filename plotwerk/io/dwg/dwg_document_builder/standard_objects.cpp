@@ -394,7 +394,11 @@ bool process_standard_object(const DecodeContext& ctx, const RecordInput& rec, c
         return true;
     }
     switch (rec.type) {
-    case tc::kXRecord: file(make_xrecord(ctx, r, h, c)); return true;
+    case tc::kXRecord:
+        // Made into the object in the chunk's place for it, rather than into
+        // an object moved there: a drawing may hold thousands.
+        chunk.out.objects.insert_or_assign(h, make_xrecord(ctx, r, h, c));
+        return true;
     case tc::kLayout: file(make_layout(obj::read_layout(r, dwg), h, c, *ctx.names)); return true;
     case tc::kPlotSettings: file(make_plot_settings(obj::read_plot_settings_data(r, dwg), h, c, *ctx.names)); return true;
     case tc::kMLineStyle:

@@ -193,9 +193,10 @@ DxfResult<std::vector<std::uint8_t>> DxfWriter::write_to_vec() const {
     const std::size_t objects = std::min<std::size_t>(document.objects.size(), std::size_t{1} << 24);
     std::vector<std::uint8_t> out;
     out.reserve(32768 + std::min<std::size_t>(entities, std::size_t{1} << 24) * 512 + objects * 256);
-    DxfSink sink(out);
+    DxfSink sink(out, DxfSink::InPlace{});
     if (auto r = write_into(sink, *this, *requested); !r)
         return std::unexpected(r.error());
+    (void)sink.flush();  // never fails for a byte list
     return out;
 }
 

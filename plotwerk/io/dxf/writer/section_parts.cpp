@@ -68,13 +68,14 @@ DxfResult<void> SectionWriter::write_in_parts(std::size_t records, unsigned thre
             part.bytes.clear();
             part.data_store.clear();
             part.error.reset();
-            DxfSink sink(part.bytes);
+            DxfSink sink(part.bytes, DxfSink::InPlace{});
             const std::unique_ptr<DxfStreamWriter> encoder = parts_.encoder(sink);
             SectionWriter writer(*encoder, *this, starts[k]);
             write_part(writer, k);
             part.start = starts[k];
             part.end = writer.handle_counter_;
             part.data_store = std::move(writer.data_store_);
+            (void)sink.flush();  // never fails for a byte list
             if (writer.w_.failed()) part.error = writer.w_.status().error();
         },
         [&](std::size_t k, Part& part) {

@@ -24,6 +24,12 @@ public:
 
     // Appends to a byte list at once; never fails.
     explicit DxfSink(std::vector<std::uint8_t>& bytes) noexcept : bytes_(&bytes) {}
+    // Appends to a byte list in place, without the copy of each line: the
+    // list is grown a stretch at a time, so it holds just the bytes written
+    // only after flush() or once the sink is gone (until then, zeros follow
+    // them). Never fails but for memory.
+    struct InPlace {};
+    DxfSink(std::vector<std::uint8_t>& bytes, InPlace) noexcept;
     // Appends through a buffered file writer. The bytes are gathered here
     // and handed on a stretch at a time, so flush() must follow the last
     // append; a failed write is the I/O error, given by the append or the
@@ -31,6 +37,7 @@ public:
     explicit DxfSink(support::file::BufferedWriter& file);
     DxfSink(const DxfSink&) = delete;
     DxfSink& operator=(const DxfSink&) = delete;
+    ~DxfSink();
 
     DxfResult<void> append(std::string_view data) {
         if (bytes_) {
@@ -57,9 +64,9 @@ public:
     // Room for one line of at most kLineRoom bytes, written in place and
     // then ended by put_line with the position after its last byte: a
     // line is formatted where it is kept, without a copy.
-    char* line_room() noexcept {
+    char* line_room() {
         if (bytes_) return line_;
-        if (static_cast<std::size_t>(stage_end_ - next_) < kLineRoom) [[unlikely]] spill();
+        if (static_cast<std::size_t>(stage_end_ - next_) < kLineRoom) [[unlikely]] make_room();
         return next_;
     }
     DxfResult<void> put_line(const char* end) {
@@ -69,13 +76,21 @@ public:
         return status();
     }
 
-    // Hands the gathered bytes to the file writer; nothing to do for a
-    // byte list. The first failed write's error, if any.
+    // Hands the gathered bytes to the file writer, or ends a byte list
+    // written in place at its last byte; nothing to do for another byte
+    // list. The first failed write's error, if any.
     DxfResult<void> flush();
 
 private:
     // Hands the gathered bytes on; a failure is kept for the next result.
     void spill() noexcept;
+    // Room for a line: the gathered bytes handed on, or the list written
+    // in place grown.
+    [[gnu::noinline]] void make_room();
+    // Grows the list written in place by at least `size` bytes past the
+    // ones written.
+    void grow(std::size_t size);
+    void trim() noexcept;
     DxfResult<void> append_long(std::string_view data);
     // Out of line, so that the file's path keeps the writers' registers.
     [[gnu::noinline]] DxfResult<void> put_line_in_bytes(const char* end);
@@ -87,6 +102,9 @@ private:
     [[gnu::cold]] static DxfResult<void> io_failure(support::file::IoError error);
 
     std::vector<std::uint8_t>* bytes_ = nullptr;
+    // The list written in place, from base_ (its first byte when last grown).
+    std::vector<std::uint8_t>* in_place_ = nullptr;
+    char* base_ = nullptr;
     support::file::BufferedWriter* file_ = nullptr;
     std::unique_ptr<char[]> stage_;
     char* next_ = nullptr;

@@ -313,6 +313,19 @@ inline DxfResult<void> end_integer_line(DxfSink& sink, std::int32_t code, std::i
     return end_value_line(sink, line, n);
 }
 
+// A text of at most 40 bytes that needs no rewriting (nor, with
+// `ascii_only`, transcoding) as one line of the sink with its code line,
+// the result in `out`; false, with nothing written, for any other text.
+inline bool put_plain_pair(DxfSink& sink, std::int32_t code, std::string_view text, bool ascii_only,
+                           DxfResult<void>& out) {
+    if (text.size() > 40) return false;
+    char* line = sink.line_room();
+    const std::size_t n = put_code_line(line, code);
+    if (!copy_plain_text(text, line + n, ascii_only)) return false;
+    out = end_value_line(sink, line, n + text.size());
+    return true;
+}
+
 }  // namespace
 
 std::size_t format_dxf_double(double value, char* out) noexcept {
@@ -402,11 +415,7 @@ DxfResult<void> DxfTextWriter::write_text_crlf(std::string_view text) {
 DxfResult<void> DxfTextWriter::write_string(std::int32_t code, std::string_view text) {
     // Short plain texts (names, markers) go out with their code line in one
     // append; the value line must need no rewriting and no transcoding.
-    if (text.size() <= 40) {
-        char* line = sink_->line_room();
-        const std::size_t n = put_code_line(line, code);
-        if (copy_plain_text(text, line + n, encoding_.has_value())) return end_value_line(*sink_, line, n + text.size());
-    }
+    if (DxfResult<void> r; put_plain_pair(*sink_, code, text, encoding_.has_value(), r)) return r;
     if (auto r = write_code(code); !r) return r;
     std::string_view t = text;
     if (text.find('^') != std::string_view::npos) {
@@ -422,6 +431,9 @@ DxfResult<void> DxfTextWriter::write_string(std::int32_t code, std::string_view 
 }
 
 DxfResult<void> DxfTextWriter::write_xrecord_string(std::int32_t code, std::string_view text) {
+    // Short plain texts, nearly all of an xrecord's, go out as write_string
+    // gives them: with their code line, in one line of the sink.
+    if (DxfResult<void> r; put_plain_pair(*sink_, code, text, encoding_.has_value(), r)) return r;
     if (auto r = write_code(code); !r) return r;
     if (text.find_first_of("^\r\n\t") == std::string_view::npos) return write_text_crlf(text);
     scratch_.clear();

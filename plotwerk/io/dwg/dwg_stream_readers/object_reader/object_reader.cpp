@@ -154,6 +154,28 @@ std::vector<Handle> DwgObjectReader::handles() const {
     return out;
 }
 
+std::vector<std::pair<Handle, std::uint64_t>> DwgObjectReader::sorted_offsets() const {
+    std::vector<std::pair<Handle, std::uint64_t>> out(offsets_.begin(), offsets_.end());
+    if (out.empty()) return out;
+    // A drawing's handles are nearly all of a short range: placed by their
+    // distance from the lowest, they come out in order in one pass, where
+    // a sort of the map's hashed order would compare each many times.
+    const auto [low, high] = std::ranges::minmax_element(out, {}, [](const auto& e) { return e.first; });
+    const std::uint64_t first = low->first.value, span = high->first.value - first;
+    if (span / 4 >= out.size() || out.size() >= UINT32_MAX) {
+        std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        return out;
+    }
+    std::vector<std::uint32_t> slot(static_cast<std::size_t>(span) + 1, UINT32_MAX);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        slot[static_cast<std::size_t>(out[i].first.value - first)] = static_cast<std::uint32_t>(i);
+    std::vector<std::pair<Handle, std::uint64_t>> sorted;
+    sorted.reserve(out.size());
+    for (const std::uint32_t i : slot)
+        if (i != UINT32_MAX) sorted.push_back(out[i]);
+    return sorted;
+}
+
 std::optional<std::uint64_t> DwgObjectReader::offset_of(Handle handle) const {
     if (auto it = offsets_.find(handle); it != offsets_.end()) return it->second;
     return std::nullopt;

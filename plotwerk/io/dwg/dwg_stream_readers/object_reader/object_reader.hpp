@@ -57,6 +57,8 @@ public:
 
     // Every handle key of the map, in the map's order.
     std::vector<Handle> handles() const;
+    // Every handle of the map with its offset, in handle order.
+    std::vector<std::pair<Handle, std::uint64_t>> sorted_offsets() const;
     std::optional<std::uint64_t> offset_of(Handle handle) const;
 
     // The type code of the record at a byte offset, read from at most its

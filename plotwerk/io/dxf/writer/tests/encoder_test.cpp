@@ -166,6 +166,15 @@ TEST(DxfTextWriter, PairGoldens) {
         {"line breaks", [](auto& w) { return w.write_string(1, "a\r\nb\nc\rd"); }, "  1\r\na\\Pb\\Pc\\Pd\r\n"},
         {"xrecord string", [](auto& w) { return w.write_xrecord_string(1, "a\tb^c\r\nd\ne\rf"); },
          "  1\r\na^Ib^ c^M^Jd^Je^Mf\r\n"},
+        // Short plain xrecord texts take the one-line path; the others are
+        // rewritten as above.
+        {"xrecord plain text", [](auto& w) { return w.write_xrecord_string(1, "S_L*"); }, "  1\r\nS_L*\r\n"},
+        {"xrecord tab in the tail", [](auto& w) { return w.write_xrecord_string(1, "abcdefghij\t"); },
+         "  1\r\nabcdefghij^I\r\n"},
+        {"xrecord NUL dropped", [](auto& w) { return w.write_xrecord_string(1, std::string_view("a\0b", 3)); },
+         "  1\r\nab\r\n"},
+        {"xrecord forty-one characters", [](auto& w) { return w.write_xrecord_string(1, std::string(41, 'x')); },
+         "  1\r\n" + std::string(41, 'x') + "\r\n"},
         {"color", [](auto& w) { return w.write_color(62, Color::by_layer()); }, " 62\r\n   256\r\n"},
         {"point3d", [](auto& w) { return w.write_point3d(10, Vector3{1, 2, 3}); },
          " 10\r\n1.0\r\n 20\r\n2.0\r\n 30\r\n3.0\r\n"},
@@ -256,6 +265,36 @@ TEST(DxfSink, FileSinkWritesTheBytesOfTheListSink) {
     written.resize(std::fread(written.data(), 1, written.size(), file));
     std::fclose(file);
     EXPECT_TRUE(written == expected);
+}
+
+TEST(DxfSink, InPlaceListSinkWritesTheBytesOfTheListSink) {
+    std::vector<std::uint8_t> expected{'h', 'e', 'a', 'd'};
+    {
+        DxfSink sink(expected);
+        DxfTextWriter w(sink, std::nullopt);
+        ASSERT_TRUE(write_sample(w).has_value());
+        ASSERT_TRUE(sink.append(std::string_view("tail")).has_value());
+    }
+    // After what the list held; ended by flush, and by the sink's end.
+    std::vector<std::uint8_t> flushed{'h', 'e', 'a', 'd'}, ended{'h', 'e', 'a', 'd'};
+    {
+        DxfSink sink(flushed, DxfSink::InPlace{});
+        DxfTextWriter w(sink, std::nullopt);
+        ASSERT_TRUE(write_sample(w).has_value());
+        ASSERT_TRUE(sink.flush().has_value());
+        EXPECT_LT(flushed.size(), expected.size());
+        ASSERT_TRUE(sink.append(std::string_view("tail")).has_value());
+        ASSERT_TRUE(sink.flush().has_value());
+        EXPECT_TRUE(flushed == expected);
+    }
+    EXPECT_TRUE(flushed == expected);
+    {
+        DxfSink sink(ended, DxfSink::InPlace{});
+        DxfTextWriter w(sink, std::nullopt);
+        ASSERT_TRUE(write_sample(w).has_value());
+        ASSERT_TRUE(sink.append(std::string_view("tail")).has_value());
+    }
+    EXPECT_TRUE(ended == expected);
 }
 
 TEST(DxfSink, FailedFileWriteIsTheResult) {

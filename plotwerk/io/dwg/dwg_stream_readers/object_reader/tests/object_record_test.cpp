@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/common_data.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/curves.hpp"
@@ -108,6 +110,27 @@ TEST(DwgObjectReader, ConstructionAndHandles) {
     EXPECT_EQ(reader.offset_of(Handle(0x2A)), 7u);
     EXPECT_EQ(reader.offset_of(Handle(0x2B)), std::nullopt);
     EXPECT_EQ(reader.dwg_version(), DwgVersion::AC18);
+}
+
+TEST(DwgObjectReader, SortedOffsetsComeInHandleOrder) {
+    // Handles of a short range (placed by distance) and scattered ones
+    // (sorted), each with its own offset.
+    const std::vector<std::vector<std::uint64_t>> cases = {
+        {},
+        {0x2A},
+        {0x15, 0x11, 0x13, 0x12, 0x10, 0x14, 0x1F},
+        {0xFFFFFFFFFFFFFFFF, 1, 0x10000, 0x7},
+    };
+    for (const auto& handles : cases) {
+        DwgObjectReader::HandleOffsets map;
+        for (const std::uint64_t h : handles) map.emplace(Handle(h), h ^ 0x5A5A);
+        const auto reader = DwgObjectReader::create({}, DxfVersion::AC1018, std::move(map)).value();
+        std::vector<std::uint64_t> sorted = handles;
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<std::pair<Handle, std::uint64_t>> expected;
+        for (const std::uint64_t h : sorted) expected.emplace_back(Handle(h), h ^ 0x5A5A);
+        EXPECT_EQ(reader.sorted_offsets(), expected) << handles.size() << " handles";
+    }
 }
 
 TEST(DwgObjectReader, BlocksGivenBackAreNotReadAgain) {
