@@ -313,17 +313,16 @@ inline DxfResult<void> end_integer_line(DxfSink& sink, std::int32_t code, std::i
     return end_value_line(sink, line, n);
 }
 
-// A text of at most 40 bytes that needs no rewriting (nor, with
-// `ascii_only`, transcoding) as one line of the sink with its code line,
-// the result in `out`; false, with nothing written, for any other text.
-inline bool put_plain_pair(DxfSink& sink, std::int32_t code, std::string_view text, bool ascii_only,
-                           DxfResult<void>& out) {
-    if (text.size() > 40) return false;
+// The sink's line room holding the code line and a text of at most 40
+// bytes that needs no rewriting (nor, with `ascii_only`, transcoding), n
+// bytes in all, for end_value_line; nullptr for any other text.
+inline char* plain_pair(DxfSink& sink, std::int32_t code, std::string_view text, bool ascii_only, std::size_t& n) {
+    if (text.size() > 40) return nullptr;
     char* line = sink.line_room();
-    const std::size_t n = put_code_line(line, code);
-    if (!copy_plain_text(text, line + n, ascii_only)) return false;
-    out = end_value_line(sink, line, n + text.size());
-    return true;
+    n = put_code_line(line, code);
+    if (!copy_plain_text(text, line + n, ascii_only)) return nullptr;
+    n += text.size();
+    return line;
 }
 
 }  // namespace
@@ -415,7 +414,8 @@ DxfResult<void> DxfTextWriter::write_text_crlf(std::string_view text) {
 DxfResult<void> DxfTextWriter::write_string(std::int32_t code, std::string_view text) {
     // Short plain texts (names, markers) go out with their code line in one
     // append; the value line must need no rewriting and no transcoding.
-    if (DxfResult<void> r; put_plain_pair(*sink_, code, text, encoding_.has_value(), r)) return r;
+    if (std::size_t n = 0; char* line = plain_pair(*sink_, code, text, encoding_.has_value(), n))
+        return end_value_line(*sink_, line, n);
     if (auto r = write_code(code); !r) return r;
     std::string_view t = text;
     if (text.find('^') != std::string_view::npos) {
@@ -433,7 +433,8 @@ DxfResult<void> DxfTextWriter::write_string(std::int32_t code, std::string_view 
 DxfResult<void> DxfTextWriter::write_xrecord_string(std::int32_t code, std::string_view text) {
     // Short plain texts, nearly all of an xrecord's, go out as write_string
     // gives them: with their code line, in one line of the sink.
-    if (DxfResult<void> r; put_plain_pair(*sink_, code, text, encoding_.has_value(), r)) return r;
+    if (std::size_t n = 0; char* line = plain_pair(*sink_, code, text, encoding_.has_value(), n))
+        return end_value_line(*sink_, line, n);
     if (auto r = write_code(code); !r) return r;
     if (text.find_first_of("^\r\n\t") == std::string_view::npos) return write_text_crlf(text);
     scratch_.clear();
