@@ -314,8 +314,8 @@ DxfClass from_row(const DefaultClassRow& row) {
 }  // namespace
 
 // Made when asked rather than held for the program: every drawing takes
-// its own copy of the rows, and a list kept beside them was 33 KB of a small
-// conversion's memory for the whole run.
+// its own copy of the rows, and a list kept beside them would hold 33 KB
+// for the whole run.
 std::vector<DxfClass> default_classes() {
     std::vector<DxfClass> out;
     out.reserve(std::size(kDefaultClassRows));

@@ -101,16 +101,15 @@ std::expected<void, IoError> read_up_to(int fd, std::vector<std::byte>& out, std
         if (out.size() == out.capacity()) {
             // A full buffer (one reserved for the file's size, say): one
             // byte read tells the end of the file from more bytes without
-            // growing the buffer first (a buffer on the stack for this was
-            // 64 KiB of stack touched on every read).
-            std::byte one[1];
-            ssize_t n = ::read(fd, one, 1);
+            // growing the buffer first, and without a large buffer on the
+            // stack.
+            ssize_t n = ::read(fd, probe, 1);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return std::unexpected(from_errno(errno));
             if (n == 0) return {};
             const std::uint64_t room = std::max<std::uint64_t>(std::uint64_t{out.capacity()} * 2, 65536);
             out.reserve(static_cast<std::size_t>(std::min(max, room)));
-            out.push_back(one[0]);
+            out.push_back(probe[0]);
             continue;
         }
         std::size_t want = static_cast<std::size_t>(

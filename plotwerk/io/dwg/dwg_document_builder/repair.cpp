@@ -258,14 +258,12 @@ void run_repair_pass(BuildState& s) {
     // 10. The objects that keep a raw record, copied as read (a read for
     // another format keeps none: the copies were its largest transient).
     // Few objects keep one: the raw records are walked, not the objects.
-    if (!s.entity_records) {
-        s.perf_line(fmt::format("repair={:.1f}ms", millis_since(start)));
-        return;
+    if (s.entity_records) {
+        HandleHashMap<ObjectType> snapshots;
+        for (const auto& [key, raw] : doc.raw_records)
+            if (const ObjectType* obj = doc.objects.find(Handle(key))) snapshots.insert_or_assign(Handle(key), *obj);
+        doc.loaded_objects = std::move(snapshots);
     }
-    HandleHashMap<ObjectType> snapshots;
-    for (const auto& [key, raw] : doc.raw_records)
-        if (const ObjectType* obj = doc.objects.find(Handle(key))) snapshots.insert_or_assign(Handle(key), *obj);
-    doc.loaded_objects = std::move(snapshots);
 
     s.perf_line(fmt::format("repair={:.1f}ms", millis_since(start)));
 }
