@@ -11,6 +11,10 @@ namespace {
 constexpr std::string_view kStream = "Global/ElemTable";
 constexpr std::uint64_t kTableCap = 268'435'456;
 
+// The inflated table and its records, kept once they read.
+constexpr MemoKey<std::vector<std::byte>> kInflatedTable;
+constexpr MemoKey<Records> kParsedRecords;
+
 const ElemTableLayout kLegacy{};
 const ElemTableLayout k28{true, 6, 28, 24, 4};
 const ElemTableLayout k40{true, 6, 40, 28, 8};
@@ -42,8 +46,7 @@ std::expected<std::vector<std::byte>, rvt::error::Error> checked_table(RevitFile
 std::expected<std::vector<std::byte>, rvt::error::Error> inflate(RevitFile& file) {
     // Many readers ask for the table; a table that inflated is kept for the
     // file, and a failure is met afresh each time, so each asker notes it.
-    constexpr std::string_view kKept = "elem_table::inflated";
-    if (const auto kept = std::static_pointer_cast<const std::vector<std::byte>>(file.kept_result(kKept))) return *kept;
+    if (const auto kept = file.memos().get(kInflatedTable)) return *kept;
     auto stored = file.read_stream(kStream);
     if (!stored) return std::unexpected(std::move(stored.error()));
     const auto stripped = compression::strip_revit_page_checksums(*stored);
@@ -60,7 +63,7 @@ std::expected<std::vector<std::byte>, rvt::error::Error> inflate(RevitFile& file
     // A table that fails its checksum is still read (nothing else tells the
     // elements apart), and the stream is noted damaged.
     file.note_unless_trailer_matches(kStream, stripped, offset, r->second, r->first);
-    file.keep_result(std::string(kKept), std::make_shared<const std::vector<std::byte>>(r->first));
+    file.memos().keep(kInflatedTable, std::make_shared<const std::vector<std::byte>>(r->first));
     return std::move(r->first);
 }
 
@@ -118,15 +121,14 @@ std::vector<ElemRecord> parse_records_from_bytes(std::span<const std::byte> t, c
 std::expected<Records, rvt::error::Error> parse_records(RevitFile& file) {
     // Kept only once parsed: a table that does not read is met afresh by
     // each asker, so each notes it.
-    constexpr std::string_view kKept = "elem_table::records";
-    if (const auto kept = std::static_pointer_cast<const Records>(file.kept_result(kKept))) return *kept;
+    if (const auto kept = file.memos().get(kParsedRecords)) return *kept;
     auto t = checked_table(file);
     if (!t) return std::unexpected(std::move(t.error()));
     const std::uint64_t n = support::read_le_at<std::uint32_t>(*t, 2).value_or(0);
     auto list = std::make_shared<const Records::List>(parse_records_from_bytes(*t, detect_layout(*t), n));
     auto ids = std::make_shared<const std::set<std::uint32_t>>(declared_ids(*list));
     auto records = std::make_shared<const Records>(std::move(list), std::move(ids));
-    file.keep_result(std::string(kKept), records);
+    file.memos().keep(kParsedRecords, records);
     return *records;
 }
 

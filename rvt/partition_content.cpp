@@ -9,8 +9,6 @@
 
 namespace rvt {
 
-std::string decoded_members_key(std::string_view partition) { return "decoded_members:" + std::string(partition); }
-
 std::optional<support::hash::Sha256Digest> partition_content_digest(RevitFile& file) {
     support::hash::Sha256 h;
     const auto put = [&h](std::uint64_t v, std::size_t bytes) {
@@ -20,9 +18,8 @@ std::optional<support::hash::Sha256Digest> partition_content_digest(RevitFile& f
     };
     bool any = false;
     for (const auto& name : file.partition_stream_names()) {
-        const std::string key = decoded_members_key(name);
-        if (!file.kept_result(key)) (void)file.inflated_partition(name);
-        const auto members = std::static_pointer_cast<const DecodedMembers>(file.kept_result(key));
+        if (!file.memos().get(kDecodedMembers, name)) (void)file.inflated_partition(name);
+        const auto members = file.memos().get(kDecodedMembers, name);
         if (!members || members->empty()) continue;
         any = true;
         h.update(name);

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "rvt/memo_store.hpp"
 #include "support/hash.hpp"
 
 namespace rvt {
@@ -20,8 +20,8 @@ class RevitFile;
 // as the member's trailer confirmed them.
 using DecodedMembers = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
 
-// The key under which the file keeps a partition's decoded members.
-std::string decoded_members_key(std::string_view partition);
+// Each partition's decoded members, by stream name, kept as it is inflated.
+inline constexpr MemoKey<DecodedMembers, std::string> kDecodedMembers;
 
 // SHA-256 over the decoded members of every partition stream in order,
 // inflating those not inflated yet (the record stays when the cache of

@@ -49,14 +49,17 @@ error::IoError io_with_path(const std::filesystem::path& path, const error::IoEr
     return r;
 }
 
+// The paged streams whose pages were checked, by name.
+constexpr MemoKey<bool, std::string> kPagesChecked;
+
 // Notes a paged stream as damaged when a whole page does not match its
 // checksum block: the bytes between gzip members and the blocks themselves
 // are checked by nothing else. Each stream is checked once.
 void note_unless_pages_match(RevitFile& file, std::string_view name, std::span<const std::byte> stored) {
     if (stored.size() < compression::kPageSize || !compression::is_checksum_paged_stream(name)) return;
-    const std::string key = "page_checksums_checked:" + std::string(without_leading_slashes(name));
-    if (file.kept_result(key)) return;
-    file.keep_result(key, std::make_shared<const bool>(true));
+    const std::string_view stream = without_leading_slashes(name);
+    if (file.memos().get(kPagesChecked, stream)) return;
+    file.memos().keep(kPagesChecked, std::string(stream), std::make_shared<const bool>(true));
     const auto bad = page_checksum::mismatched_pages(stored);
     if (bad.empty()) return;
     UnreadStream note;
@@ -325,7 +328,7 @@ std::expected<SharedInflated, Error> RevitFile::inflated_partition(std::string_v
     DecodedMembers decoded;
     decoded.reserve(ends.size());
     for (std::size_t k = 0; k < ends.size(); ++k) decoded.emplace_back(ends[k] - (k == 0 ? 0 : ends[k - 1]), crcs[k]);
-    keep_result(decoded_members_key(key), std::make_shared<const DecodedMembers>(std::move(decoded)));
+    memos_.keep(kDecodedMembers, key, std::make_shared<const DecodedMembers>(std::move(decoded)));
     auto value = std::make_shared<const compression::InflatedStream>(std::move(data), std::move(ends), std::move(members), crcs);
     if (sat_add(inflated_held_, len) > kInflatedMemoCeiling) {
         inflated_.clear();
@@ -382,10 +385,6 @@ std::expected<BasicFileInfo, Error> RevitFile::basic_file_info() {
     return info;
 }
 
-void RevitFile::note_unread_type_doors_windows(std::vector<std::uint32_t> ids) {
-    unread_type_ids_.insert(ids.begin(), ids.end());
-}
-
 void RevitFile::keep_budget_stops(budget::Stops stops) {
     for (const auto& [name, count] : stops) budget_stops_[name] += count;
 }
@@ -403,10 +402,6 @@ std::expected<std::shared_ptr<const std::vector<StringRecord>>, Error> RevitFile
     if (!r) return std::unexpected(std::move(r.error()));
     string_records_ = std::make_shared<const std::vector<StringRecord>>(std::move(*r));
     return string_records_;
-}
-
-void RevitFile::note_id_already_held(std::uint32_t id) {
-    if (record_stages_ && record_stages_->staged_ids.count(id)) record_stages_->already_held.insert(id);
 }
 
 std::shared_ptr<const phases::PhaseFilter> RevitFile::memoised_phase_filter() {
@@ -470,21 +465,8 @@ SharedProjectUnits RevitFile::project_units() {
 }
 
 void RevitFile::reset_export_notes() {
-    record_stages_.reset();
-    for (auto& t : walk_texts_) t.reset();
-    unread_type_ids_.clear();
-    marked_pairs_.clear();
-    type_text_conflicts_.clear();
+    memos_.drop_notes();
     if (value_sources_) value_sources_->clear();
-}
-
-std::shared_ptr<const void> RevitFile::kept_result(std::string_view key) const {
-    const auto it = kept_results_.find(key);
-    return it == kept_results_.end() ? nullptr : it->second;
-}
-
-void RevitFile::keep_result(std::string key, std::shared_ptr<const void> value) {
-    kept_results_.insert_or_assign(std::move(key), std::move(value));
 }
 
 void RevitFile::note_value_source(std::uint32_t id, ValueSource source) {

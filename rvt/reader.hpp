@@ -25,6 +25,7 @@
 #include "rvt/budget.hpp"
 #include "rvt/compression.hpp"
 #include "rvt/error.hpp"
+#include "rvt/memo_store.hpp"
 #include "rvt/progress.hpp"
 #include "rvt/phases.hpp"
 #include "rvt/project_units.hpp"
@@ -35,7 +36,6 @@ namespace rvt {
 
 struct DecodedElement;
 struct BasicFileInfo;
-struct PartitionArcWallScan;
 struct StringRecord;
 namespace formats {
 struct SchemaClasses;
@@ -79,13 +79,6 @@ struct WalkScanLimits {
     std::uint64_t max_per_record_decode_bytes = 1'048'576;
     std::uint64_t max_container_items = 1'000;
     bool operator==(const WalkScanLimits&) const = default;
-};
-
-// Staged element records of the partition record scan and the ids the walker
-// already held when it met them again.
-struct RecordStages {
-    std::set<std::uint32_t> staged_ids;
-    std::set<std::uint32_t> already_held;
 };
 
 using ElementList = std::vector<DecodedElement>;
@@ -149,8 +142,6 @@ public:
     std::expected<BasicFileInfo, Error> basic_file_info();
 
     // Notes.
-    void note_unread_type_doors_windows(std::vector<std::uint32_t> ids);
-    const std::set<std::uint32_t>& unread_type_ids() const noexcept { return unread_type_ids_; }
     void keep_budget_stops(budget::Stops stops);
     const budget::Stops& budget_stops() const noexcept { return budget_stops_; }
     void report_recovery_section(std::uint64_t n);
@@ -165,35 +156,19 @@ public:
     void attribute_value_source(std::uint32_t from_id, std::string_view from_field, std::uint32_t to_id, std::string_view to_field);
     void attribute_value_sources(std::set<std::uint32_t> ids, std::string_view from_field, std::uint32_t to_id,
                                  std::string_view to_field);
-    std::set<std::pair<std::uint32_t, std::string_view>>& marked_pairs() noexcept { return marked_pairs_; }
-    std::array<std::optional<std::string>, 3>& walk_texts() noexcept { return walk_texts_; }
 
     // Walk memo.
     void store_walk(std::uint64_t key, const WalkScanLimits& limits, SharedElements elements);
     SharedElements walk_memo(std::uint64_t key, const WalkScanLimits& limits) const;
     void discard_walk() noexcept { walk_memo_.reset(); }
 
-    // Recovery notes of the partition recovery (kept across walks).
-    std::map<std::uint64_t, std::vector<std::uint64_t>>& recovery_counts() noexcept { return recovery_counts_; }
-    std::set<std::uint64_t>& recovery_set_a() noexcept { return recovery_set_a_; }
-    std::set<std::uint64_t>& recovery_set_b() noexcept { return recovery_set_b_; }
-
     // Schema and release memos.
     std::expected<formats::SchemaClasses, Error> schema_classes();
     std::expected<std::shared_ptr<const formats::SchemaClasses>, Error> memoised_schema_classes();
     std::expected<std::uint32_t, Error> layout_release();
 
-    // Arc-wall scan memo: key (release, limits) and the last result.
-    using ArcWallMemo = std::pair<std::pair<std::uint32_t, WalkScanLimits>, std::shared_ptr<const PartitionArcWallScan>>;
-    ArcWallMemo& arc_wall_memo() noexcept { return arc_wall_memo_; }
-
     // Partition string records of the first partition stream, memoised.
     std::expected<std::shared_ptr<const std::vector<StringRecord>>, Error> partition_string_records();
-
-    std::optional<RecordStages>& record_stages() noexcept { return record_stages_; }
-    // Whether walks keep the per-record stage trace; the export switches it.
-    bool record_stage_switch() const noexcept { return record_stage_switch_; }
-    void set_record_stage_switch(bool on) noexcept { record_stage_switch_ = on; }
 
     // The project phases, computed once through the source the native
     // readers set (without one the filter is empty), then shared.
@@ -219,20 +194,12 @@ public:
     SharedProjectUnits project_units();
     using GraphUnitsSource = std::function<GraphUnits(RevitFile&)>;
     void set_graph_units_source(GraphUnitsSource source) { graph_units_source_ = std::move(source); }
-    void note_id_already_held(std::uint32_t id);
 
-    // Results that the partition scanners keep for the rest of the run, each
-    // under keys of its own (one value type per key). Entries are replaced,
-    // never removed.
-    std::shared_ptr<const void> kept_result(std::string_view key) const;
-    void keep_result(std::string key, std::shared_ptr<const void> value);
-
-    // (type id, parameter name) pairs whose type texts disagreed; emptied by
-    // reset_export_notes.
-    std::set<std::pair<std::uint32_t, std::string>>& type_text_conflicts() noexcept { return type_text_conflicts_; }
-
-    bool export_run() const noexcept { return export_run_; }
-    void set_export_run(bool on) noexcept { export_run_ = on; }
+    // What the passes above keep for the rest of the run and the notes they
+    // leave for the export, each under a key that the pass declares (see
+    // memo_store.hpp); reset_export_notes drops the notes.
+    MemoStore& memos() noexcept { return memos_; }
+    const MemoStore& memos() const noexcept { return memos_; }
 
 private:
     RevitFile(support::cfb::CompoundFile cfb, OpenLimits limits);
@@ -256,9 +223,7 @@ private:
     std::optional<std::pair<WalkerControl, std::uint64_t>> control_;
     absl::flat_hash_map<HeaderKey, SharedOffsets> header_hits_;
     std::shared_ptr<const formats::SchemaClasses> schema_memo_;
-    ArcWallMemo arc_wall_memo_;
     std::shared_ptr<const std::vector<StringRecord>> string_records_;
-    std::optional<RecordStages> record_stages_;
     SharedProjectUnits project_units_;
     GraphUnitsSource graph_units_source_;
     std::shared_ptr<const phases::PhaseFilter> phase_filter_;
@@ -266,14 +231,7 @@ private:
     std::optional<ValueSources> value_sources_;
     std::vector<UnreadStream> unread_;
     budget::Stops budget_stops_;
-    std::set<std::uint32_t> unread_type_ids_;
-    std::set<std::pair<std::uint32_t, std::string_view>> marked_pairs_;
-    std::map<std::uint64_t, std::vector<std::uint64_t>> recovery_counts_;
-    std::set<std::uint64_t> recovery_set_a_;
-    std::set<std::uint64_t> recovery_set_b_;
-    std::array<std::optional<std::string>, 3> walk_texts_;
-    std::map<std::string, std::shared_ptr<const void>, std::less<>> kept_results_;
-    std::set<std::pair<std::uint32_t, std::string>> type_text_conflicts_;
+    MemoStore memos_;
 
     OpenLimits limits_;
     std::optional<std::uint32_t> layout_release_;
@@ -283,8 +241,6 @@ private:
     WalkScanLimits walk_limits_{};
     std::uint64_t current_section_ = 0;
     std::uint64_t section_total_ = 0;
-    bool export_run_ = false;
-    bool record_stage_switch_ = false;
 };
 
 }  // namespace rvt

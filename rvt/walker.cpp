@@ -310,18 +310,23 @@ std::optional<DecodedElement> decode_instance_prefer_typed_with_limits(std::span
 
 // ---- The walk ----------------------------------------------------------------------
 
+namespace {
+
+// The last schema table parsed, with the inflated bytes it was parsed from.
+struct KeptSchemaTable {
+    std::vector<std::byte> bytes;
+    formats::SchemaTable table;
+};
+constexpr MemoKey<KeptSchemaTable> kSchemaTable;
+
+}  // namespace
+
 std::shared_ptr<const formats::SchemaTable> schema_table(RevitFile& file, std::span<const std::byte> formats_inflated) {
-    struct Kept {
-        std::vector<std::byte> bytes;
-        formats::SchemaTable table;
-    };
-    constexpr std::string_view kKey = "walker::schema_table";
-    if (auto kept = std::static_pointer_cast<const Kept>(file.kept_result(kKey));
-        kept && std::ranges::equal(kept->bytes, formats_inflated))
+    if (auto kept = file.memos().get(kSchemaTable); kept && std::ranges::equal(kept->bytes, formats_inflated))
         return std::shared_ptr<const formats::SchemaTable>(kept, &kept->table);
-    auto kept = std::make_shared<const Kept>(Kept{std::vector<std::byte>(formats_inflated.begin(), formats_inflated.end()),
-                                                  formats::parse_schema_with_scan_limit(formats_inflated)});
-    file.keep_result(std::string(kKey), kept);
+    auto kept = std::make_shared<const KeptSchemaTable>(KeptSchemaTable{
+        std::vector<std::byte>(formats_inflated.begin(), formats_inflated.end()), formats::parse_schema_with_scan_limit(formats_inflated)});
+    file.memos().keep(kSchemaTable, kept);
     return std::shared_ptr<const formats::SchemaTable>(kept, &kept->table);
 }
 

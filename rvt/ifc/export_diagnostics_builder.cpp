@@ -12,8 +12,8 @@
 #include "rvt/basic_file_info.hpp"
 #include "rvt/capability.hpp"
 #include "rvt/elem_table.hpp"
-#include "rvt/field_names.hpp"
 #include "rvt/element_record_marker.hpp"
+#include "rvt/field_names.hpp"
 #include "rvt/ifc/category_map.hpp"
 #include "rvt/ifc/export_diagnostics.hpp"
 #include "rvt/ifc/export_left_out_records.hpp"
@@ -27,7 +27,9 @@
 #include "rvt/research/partition_element_records_2023.hpp"
 #include "rvt/research/partition_level_records.hpp"
 #include "rvt/research/partition_schema_mvp/curtain_members.hpp"
+#include "rvt/research/partition_schema_mvp/field_steps.hpp"
 #include "rvt/research/partition_schema_mvp/type_filters.hpp"
+#include "rvt/research/partition_type_parameters.hpp"
 #include "support/byte_cursor.hpp"
 #include "support/byte_search.hpp"
 #include "support/text.hpp"
@@ -244,7 +246,7 @@ std::vector<LeftOutElement> records_without_element_id(RevitFile& file, std::uin
 // them, one decision per record stopped at its frame.
 void record_stages(RevitFile& file, const IfcModel& model, const std::set<std::uint32_t>& low_confidence_ids,
                    ExportDiagnostics& d, std::vector<ExportDecision>& decisions) {
-    const auto& held = file.record_stages();
+    const auto* held = file.memos().noted(partition_element_records_2023::kStagedRecordIds);
     const auto kept = partition_element_records_2023::kept_record_stages(file);
     if (!held || !kept) return;
     std::vector<std::pair<std::string, StageCounts>> streams;
@@ -340,13 +342,17 @@ void file_notes(RevitFile& file, ExportMode mode, const std::set<std::uint32_t>&
             "RE-184).",
             *filter->error));
     if (mode != ExportMode::Placeholder) {
-        if (const auto n = file.unread_type_ids().size(); n != 0)
+        const auto noted_count = [&](const auto& key) -> std::size_t {
+            const auto* noted = file.memos().noted(key);
+            return noted ? noted->size() : 0;
+        };
+        if (const auto n = noted_count(research::partition_schema_mvp::field_steps::kUnreadTypeDoorsWindows); n != 0)
             notes.push_back(fmt::format(
                 "{} door(s) and window(s) are written as doors and windows though nothing read tells whether their type "
                 "draws geometry: its parameter block holds no geometry map, and its native record was not read. One that is "
                 "a cased opening in Revit is its opening alone in Revit's export (#1247).",
                 n));
-        if (const auto n = file.type_text_conflicts().size(); n != 0)
+        if (const auto n = noted_count(research::partition_type_parameters::kTypeTextConflicts); n != 0)
             notes.push_back(fmt::format(
                 "{} type text parameter(s) (Fire Rating or Manufacturer) are left out because the copies of a family type "
                 "table's entry, or an entry and the id-first form, give different values (RE-354).",
@@ -438,7 +444,8 @@ std::optional<std::string> arc_wall_budget_note(RevitFile& file) {
         {"walker-max-record-decode-bytes", "walker candidate decode stopped at max_per_record_decode_bytes"},
     };
     if (!file.layout_release()) return std::nullopt;
-    const auto& scan = file.arc_wall_memo().second;
+    const auto kept = file.memos().get(kArcWallScan);
+    const PartitionArcWallScan* scan = kept ? kept->scan.get() : nullptr;
     if (!scan || scan->stop >= std::size(kBudgets)) return std::nullopt;
     return fmt::format("{}: {}", kBudgets[scan->stop].first, kBudgets[scan->stop].second);
 }

@@ -11,6 +11,7 @@
 #include "rvt/part_atom.hpp"
 #include "rvt/research/native_phases.hpp"
 #include "rvt/research/native_project_units.hpp"
+#include "rvt/research/partition_element_records_2023.hpp"
 
 namespace rvt::ifc {
 
@@ -182,8 +183,8 @@ std::expected<void, Error> prepare_file(RevitFile& file, const ExportOptions& o,
     }
 
     // 3. The record-stage trace: a walk made without it is discarded.
-    if (o.record_stages && !file.record_stage_switch()) file.discard_walk();
-    file.set_record_stage_switch(o.record_stages);
+    if (o.record_stages && !partition_element_records_2023::record_stage_switch(file)) file.discard_walk();
+    partition_element_records_2023::set_record_stage_switch(file, o.record_stages);
     return {};
 }
 

@@ -28,8 +28,8 @@ void read_arc_wall_extras(std::span<const std::byte> data, std::uint64_t p, Part
 
 std::shared_ptr<const PartitionArcWallScan> memoised_arc_wall_scan(RevitFile& file, std::uint32_t release,
                                                                    const WalkScanLimits& limits) {
-    auto& memo = file.arc_wall_memo();
-    if (memo.second && memo.first.first == release && memo.first.second == limits) return memo.second;
+    if (const auto kept = file.memos().get(kArcWallScan); kept && kept->scan && kept->release == release && kept->limits == limits)
+        return kept->scan;
     PartitionArcWallScan scan;
     if (release != 2023) {
         scan.skipped_release = release;
@@ -90,7 +90,7 @@ std::shared_ptr<const PartitionArcWallScan> memoised_arc_wall_scan(RevitFile& fi
         }
     }
     auto shared = std::make_shared<const PartitionArcWallScan>(std::move(scan));
-    memo = {{release, limits}, shared};
+    file.memos().keep(kArcWallScan, std::make_shared<const KeptArcWallScan>(KeptArcWallScan{release, limits, shared}));
     return shared;
 }
 

@@ -33,6 +33,14 @@ struct PartitionArcWallScan {
     std::uint8_t stop = 255;
 };
 
+// The file's last scan, with the release and limits it was made for.
+struct KeptArcWallScan {
+    std::uint32_t release = 0;
+    WalkScanLimits limits;
+    std::shared_ptr<const PartitionArcWallScan> scan;
+};
+inline constexpr MemoKey<KeptArcWallScan> kArcWallScan;
+
 std::shared_ptr<const PartitionArcWallScan> memoised_arc_wall_scan(RevitFile& file, std::uint32_t release,
                                                                    const WalkScanLimits& limits);
 

@@ -6,6 +6,7 @@
 #include "rvt/budget.hpp"
 #include "rvt/research/arc_wall_record.hpp"
 #include "rvt/research/arc_wall_scan.hpp"
+#include "rvt/research/partition_element_records_2023.hpp"
 #include "rvt/research/partition_schema_mvp.hpp"
 #include "rvt/walker.hpp"
 
@@ -13,7 +14,7 @@ namespace rvt::research::element_walk {
 
 namespace {
 
-constexpr std::string_view kLastWalkKey = "element_walk/last";
+constexpr MemoKey<ElementList> kLastWalk;
 
 std::expected<SharedElements, Error> walk_inner(RevitFile& file, std::int64_t min_score, const WalkScanLimits& limits,
                                                 const WalkerControl& control) {
@@ -37,7 +38,8 @@ std::expected<SharedElements, Error> walk_inner(RevitFile& file, std::int64_t mi
             for (auto& e : std::move(*rec).into_elements()) {
                 if (e.id) {
                     if (!seen.insert(*e.id).second) {
-                        if (e.provenance.strategy == "partition_element_record") file.note_id_already_held(*e.id);
+                        if (e.provenance.strategy == "partition_element_record")
+                            partition_element_records_2023::note_id_already_held(file, *e.id);
                         continue;
                     }
                 }
@@ -49,7 +51,7 @@ std::expected<SharedElements, Error> walk_inner(RevitFile& file, std::int64_t mi
     control.report({3, 1, 1});
     auto shared = std::make_shared<const ElementList>(std::move(elements));
     file.store_walk(static_cast<std::uint64_t>(min_score), limits, shared);
-    file.keep_result(std::string(kLastWalkKey), shared);
+    file.memos().keep(kLastWalk, shared);
     return shared;
 }
 
@@ -69,7 +71,7 @@ std::expected<SharedElements, Error> walk_shared(RevitFile& file, std::int64_t m
 }
 
 SharedElements last_walk(const RevitFile& file) {
-    return std::static_pointer_cast<const ElementList>(file.kept_result(kLastWalkKey));
+    return file.memos().get(kLastWalk);
 }
 
 std::expected<ElementList, Error> iter_elements_with_control(RevitFile& file, std::int64_t min_score,

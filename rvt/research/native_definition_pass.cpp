@@ -19,8 +19,6 @@ using graph_value::Fv;
 
 namespace {
 
-constexpr std::string_view kMemoKey = "native_definition_pass";
-
 // What of the caller's options decides the pass.
 struct PassKey {
     std::uint64_t group_bytes = 0;
@@ -37,6 +35,7 @@ struct Memo {
     PassKey key;
     std::shared_ptr<const DefinitionPass> pass;
 };
+constexpr MemoKey<Memo> kDefinitionPass;
 
 PassKey key_of(const Options& o) {
     return {o.group_bytes, o.value_budget, o.object_budget, o.graph_classes, o.releases, o.with_episodes};
@@ -156,7 +155,7 @@ std::expected<void, Error> add_definition_record(const Record& record, Definitio
 std::expected<std::shared_ptr<const DefinitionPass>, Error> definition_pass(RevitFile& file, const Options& options,
                                                                             std::string_view label) {
     const PassKey key = key_of(options);
-    if (auto kept = std::static_pointer_cast<const Memo>(file.kept_result(kMemoKey))) {
+    if (auto kept = file.memos().get(kDefinitionPass)) {
         if (kept->key == key) {
             note_event("definitions held");
             return kept->pass;
@@ -194,21 +193,21 @@ std::expected<std::shared_ptr<const DefinitionPass>, Error> definition_pass(Revi
     // IFC identifier parameters their records store.
     pass->registry.extra_value = Fv::boolean(true);
     std::shared_ptr<const DefinitionPass> shared = std::move(pass);
-    file.keep_result(std::string(kMemoKey), std::make_shared<const Memo>(Memo{key, shared}));
+    file.memos().keep(kDefinitionPass, std::make_shared<const Memo>(Memo{key, shared}));
     return shared;
 }
 
 std::shared_ptr<const DefinitionPass> held_definition_pass(const RevitFile& file, const Options& options) {
-    const auto kept = std::static_pointer_cast<const Memo>(file.kept_result(kMemoKey));
+    const auto kept = file.memos().get(kDefinitionPass);
     if (!kept || kept->key != key_of(options)) return nullptr;
     note_event("definitions held");
     return kept->pass;
 }
 
 bool drop_definition_pass(RevitFile& file) {
-    if (!file.kept_result(kMemoKey)) return false;
+    if (!file.memos().get(kDefinitionPass)) return false;
     // An empty entry reads as none kept.
-    file.keep_result(std::string(kMemoKey), nullptr);
+    file.memos().keep(kDefinitionPass, nullptr);
     note_event("definitions dropped");
     return true;
 }

@@ -15,12 +15,11 @@ using rvt::error::Error;
 
 namespace {
 
-constexpr std::string_view kPreambleKey = "native_preamble";
-
 struct Memo {
     std::shared_ptr<const Preamble> preamble;
     std::uint64_t inline_episodes = 0;
 };
+constexpr MemoKey<Memo> kPreamble;
 
 // Reads one preamble stream and files its envelope under its name.
 std::expected<std::vector<std::byte>, Error> read_filed(RevitFile& file, std::map<std::string, StreamEnvelope>& envelopes,
@@ -34,7 +33,7 @@ std::expected<std::vector<std::byte>, Error> read_filed(RevitFile& file, std::ma
 }  // namespace
 
 std::expected<std::shared_ptr<const Preamble>, Error> native_preamble(RevitFile& file, bool with_episodes) {
-    if (auto held = std::static_pointer_cast<const Memo>(file.kept_result(kPreambleKey))) {
+    if (auto held = file.memos().get(kPreamble)) {
         if (!with_episodes && held->inline_episodes != 0)
             return std::unexpected(Error::invalid_input("inline history episodes require a different contract"));
         return held->preamble;
@@ -72,7 +71,7 @@ std::expected<std::shared_ptr<const Preamble>, Error> native_preamble(RevitFile&
     memo->preamble = std::move(out);
     memo->inline_episodes = with_episodes ? episodes->inline_count : 0;
     auto preamble = memo->preamble;
-    file.keep_result(std::string(kPreambleKey), std::move(memo));
+    file.memos().keep(kPreamble, std::move(memo));
     return preamble;
 }
 

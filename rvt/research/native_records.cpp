@@ -69,19 +69,19 @@ struct Walk {
 // the run, up to this many bytes in all: every walk passes over each
 // partition twice, and several walks run.
 constexpr std::uint64_t kKeptStrippedBytes = 268'435'456;
+constexpr MemoKey<std::vector<std::byte>, std::string> kStripped;
+constexpr MemoKey<std::uint64_t> kStrippedBytes;
 
 std::expected<std::shared_ptr<const std::vector<std::byte>>, Error> stripped_partition(RevitFile& file, const std::string& name) {
-    const std::string key = "native_records::stripped:" + name;
-    if (auto kept = std::static_pointer_cast<const std::vector<std::byte>>(file.kept_result(key))) return kept;
+    if (auto kept = file.memos().get(kStripped, name)) return kept;
     auto read = file.read_stream(name);
     if (!read) return std::unexpected(read.error());
     auto stripped = std::make_shared<const std::vector<std::byte>>(compression::strip_revit_page_checksums(*read));
-    constexpr std::string_view kTotalKey = "native_records::stripped_bytes";
-    const auto total = std::static_pointer_cast<const std::uint64_t>(file.kept_result(kTotalKey));
+    const auto total = file.memos().get(kStrippedBytes);
     const std::uint64_t held = total ? *total : 0;
     if (stripped->size() <= kKeptStrippedBytes - std::min(held, kKeptStrippedBytes)) {
-        file.keep_result(key, stripped);
-        file.keep_result(std::string(kTotalKey), std::make_shared<const std::uint64_t>(held + stripped->size()));
+        file.memos().keep(kStripped, name, stripped);
+        file.memos().keep(kStrippedBytes, std::make_shared<const std::uint64_t>(held + stripped->size()));
     }
     return stripped;
 }

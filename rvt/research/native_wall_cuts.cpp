@@ -17,7 +17,7 @@ namespace {
 
 using namespace native_graph_reads;
 
-constexpr std::string_view kMemoKey = "native_wall_cuts/memo";
+constexpr MemoKey<WallCutMemo> kWallCuts;
 
 std::optional<WallCutKind> cut_kind(std::string_view c) {
     if (c == "WallEmbedWallGStep") return WallCutKind::EmbedWall;
@@ -80,7 +80,7 @@ std::optional<std::array<double, 2>> point2_finite(const Fv* v) {
 
 const WallCutMemo& wall_cut_memo(const RevitFile& file) {
     static const WallCutMemo empty;
-    const auto kept = std::static_pointer_cast<const WallCutMemo>(file.kept_result(kMemoKey));
+    const auto kept = file.memos().get(kWallCuts);
     return kept ? *kept : empty;
 }
 
@@ -109,7 +109,7 @@ void keep_walked_walls(RevitFile& file, const Ids& walls, WallRecordReader reade
     for (auto& [id, list] : reader.steps) next->wall_steps[id] = std::move(list);
     for (const auto id : reader.seen_walls)
         if (!reader.roof_joined_walls.contains(id)) next->walls_without_roof_join.insert(id);
-    file.keep_result(std::string(kMemoKey), std::move(next));
+    file.memos().keep(kWallCuts, std::move(next));
 }
 
 std::expected<void, Error> remember_wall_records(RevitFile& file, const Ids& walls, const RecordWalk& walk) {

@@ -19,7 +19,7 @@ namespace {
 using partition_area_bodies::AreaBody;
 using Fields = std::vector<std::pair<std::string, InstanceField>>;
 
-constexpr std::string_view kNotesKey = "partition_area_records::notes";
+constexpr MemoKey<AreaNotes> kNotes;
 constexpr std::int64_t kAreas = -2003200;
 
 void push(Fields& fields, std::string_view name, InstanceField value) { fields.emplace_back(std::string(name), std::move(value)); }
@@ -86,13 +86,13 @@ void write_body(Fields& fields, const AreaBody& body, std::uint32_t release) {
 }
 
 void keep_notes(RevitFile& file, AreaNotes notes) {
-    file.keep_result(std::string(kNotesKey), std::make_shared<const AreaNotes>(std::move(notes)));
+    file.memos().keep(kNotes, std::make_shared<const AreaNotes>(std::move(notes)));
 }
 
 }  // namespace
 
 std::shared_ptr<const AreaNotes> area_notes(const RevitFile& file) {
-    return std::static_pointer_cast<const AreaNotes>(file.kept_result(kNotesKey));
+    return file.memos().get(kNotes);
 }
 
 std::vector<DecodedElement> areas_from_partition_chain_records(RevitFile& file, std::uint32_t release,

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "rvt/compression.hpp"
 #include "rvt/elements.hpp"
 #include "rvt/research/partition_levels.hpp"
 #include "rvt/research/partition_area_boundaries.hpp"
@@ -40,7 +41,7 @@ struct Layout {
 // bytes after the block; they are read in place from the shared stream.
 struct AreaRecord {
     std::shared_ptr<const std::string> stream;
-    std::shared_ptr<const void> owner;  // keeps the stream bytes alive
+    std::shared_ptr<const compression::InflatedStream> owner;  // keeps the stream bytes alive
     std::span<const std::byte> data;    // the whole inflated stream
     std::uint64_t offset = 0;           // the record's start in the stream
     std::uint64_t entry_length = 0;     // the cut-out entry block

@@ -63,7 +63,8 @@ private:
     std::vector<std::pair<std::uint64_t, std::uint64_t>> table_;
 };
 
-std::string memo_key(std::string_view stream) { return "data_objects/" + std::string(stream); }
+// Each partition's data objects, by stream name.
+constexpr MemoKey<ObjectList, std::string> kDataObjects;
 
 std::optional<std::string> units_at(std::span<const std::byte> bytes, std::uint64_t offset, std::uint64_t units);
 
@@ -91,12 +92,11 @@ ObjectList data_objects(std::span<const std::byte> bytes) {
 
 std::expected<std::shared_ptr<const ObjectList>, rvt::error::Error> memoised_partition_data_objects(RevitFile& file,
                                                                                                     std::string_view stream) {
-    const std::string key = memo_key(stream);
-    if (auto kept = file.kept_result(key)) return std::static_pointer_cast<const ObjectList>(kept);
+    if (auto kept = file.memos().get(kDataObjects, stream)) return kept;
     auto bytes = file.inflated_partition(stream);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     auto list = std::make_shared<const ObjectList>(data_objects((*bytes)->data()));
-    file.keep_result(key, list);
+    file.memos().keep(kDataObjects, std::string(stream), list);
     return list;
 }
 

@@ -136,6 +136,11 @@ void resolve_sets(const SetLists& working, std::span<const Bytes> streams, unsig
 
 namespace {
 
+// Read once per file and release (every record scan of a run asks), and
+// once for the file's own release.
+constexpr MemoKey<DesignOptions, std::uint32_t> kByRelease;
+constexpr MemoKey<DesignOptions> kOfFile;
+
 DesignOptions read_design_options(RevitFile& file, std::uint32_t release) {
     DesignOptions options;
     if (release < 2016 || release > 2027) return options;
@@ -175,22 +180,19 @@ DesignOptions read_design_options(RevitFile& file, std::uint32_t release) {
 }  // namespace
 
 std::shared_ptr<const DesignOptions> shared_design_options(RevitFile& file, std::uint32_t release) {
-    // Read once per file and release: every record scan of a run asks.
-    const std::string key = "partition_design_options::" + std::to_string(release);
-    if (const auto kept = file.kept_result(key)) return std::static_pointer_cast<const DesignOptions>(kept);
+    if (auto kept = file.memos().get(kByRelease, release)) return kept;
     auto options = std::make_shared<const DesignOptions>(read_design_options(file, release));
-    file.keep_result(key, options);
+    file.memos().keep(kByRelease, release, options);
     return options;
 }
 
 DesignOptions design_options(RevitFile& file, std::uint32_t release) { return *shared_design_options(file, release); }
 
 std::shared_ptr<const DesignOptions> memoised_design_options(RevitFile& file) {
-    constexpr std::string_view kKey = "partition_design_options::file";
-    if (const auto kept = file.kept_result(kKey)) return std::static_pointer_cast<const DesignOptions>(kept);
+    if (auto kept = file.memos().get(kOfFile)) return kept;
     const auto release = file.layout_release();
     auto options = release ? shared_design_options(file, *release) : std::make_shared<const DesignOptions>();
-    file.keep_result(std::string(kKey), options);
+    file.memos().keep(kOfFile, options);
     return options;
 }
 

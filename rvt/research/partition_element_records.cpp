@@ -191,14 +191,15 @@ SecondPrologueIds assign_second_prologue_ids(RevitFile& file) {
     return out;
 }
 
+// Every category scan and the diagnostics ask; the frames are searched once.
+constexpr MemoKey<SecondPrologueIds> kSecondPrologueIds;
+
 }  // namespace
 
 std::shared_ptr<const SecondPrologueIds> memoised_second_prologue_ids(RevitFile& file) {
-    // Every category scan and the diagnostics ask; the frames are searched once.
-    constexpr std::string_view kKey = "partition_element_records::second_prologue_ids";
-    if (const auto kept = file.kept_result(kKey)) return std::static_pointer_cast<const SecondPrologueIds>(kept);
+    if (auto kept = file.memos().get(kSecondPrologueIds)) return kept;
     auto found = std::make_shared<const SecondPrologueIds>(assign_second_prologue_ids(file));
-    file.keep_result(std::string(kKey), found);
+    file.memos().keep(kSecondPrologueIds, found);
     return found;
 }
 

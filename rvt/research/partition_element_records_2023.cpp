@@ -155,15 +155,29 @@ std::vector<PartitionElementRecord> scan_stream_records(std::string_view stream,
 }
 
 namespace {
-constexpr std::string_view kStagesKey = "partition_element_records_2023::record_stages";
-}
 
-std::shared_ptr<const RecordStages> kept_record_stages(const RevitFile& file) {
-    return std::static_pointer_cast<const RecordStages>(file.kept_result(kStagesKey));
-}
+constexpr MemoKey<RecordStages> kRecordStages;
+constexpr MemoKey<bool> kRecordStageSwitch;
+
+}  // namespace
+
+std::shared_ptr<const RecordStages> kept_record_stages(const RevitFile& file) { return file.memos().get(kRecordStages); }
 
 void keep_record_stages(RevitFile& file, RecordStages stages) {
-    file.keep_result(std::string(kStagesKey), std::make_shared<const RecordStages>(std::move(stages)));
+    file.memos().keep(kRecordStages, std::make_shared<const RecordStages>(std::move(stages)));
+}
+
+void note_id_already_held(RevitFile& file, std::uint32_t id) {
+    if (auto* ids = file.memos().noted(kStagedRecordIds); ids && ids->staged_ids.count(id)) ids->already_held.insert(id);
+}
+
+bool record_stage_switch(const RevitFile& file) {
+    const auto on = file.memos().get(kRecordStageSwitch);
+    return on && *on;
+}
+
+void set_record_stage_switch(RevitFile& file, bool on) {
+    file.memos().keep(kRecordStageSwitch, std::make_shared<const bool>(on));
 }
 
 namespace {
@@ -171,13 +185,12 @@ namespace {
 // One scan of every partition, kept on the file: several passes of an
 // export ask for the same frames, and each scan walks all partition bytes.
 // Its stages keep the frames left out, for the callers that ask for them.
-constexpr std::string_view kScanKey = "partition_element_records_2023::scan";
-
 struct Scan {
     std::uint32_t release = 0;
     std::vector<PartitionElementRecord> records;
     RecordStages stages;
 };
+constexpr MemoKey<Scan> kScan;
 
 Scan scan_partitions(RevitFile& file, std::uint32_t release) {
     Scan scan;
@@ -213,10 +226,10 @@ Scan scan_partitions(RevitFile& file, std::uint32_t release) {
 
 std::vector<PartitionElementRecord> scan_records_into(RevitFile& file, std::uint32_t release, RecordStages* stages) {
     if (release < 2008 || release > 2023) return {};
-    auto scan = std::static_pointer_cast<const Scan>(file.kept_result(kScanKey));
+    auto scan = file.memos().get(kScan);
     if (!scan || scan->release != release) {
         scan = std::make_shared<const Scan>(scan_partitions(file, release));
-        file.keep_result(std::string(kScanKey), scan);
+        file.memos().keep(kScan, scan);
     }
     if (stages) {
         const RecordStages& kept = scan->stages;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "rvt/element_record_marker.hpp"
+#include "rvt/memo_store.hpp"
 #include "rvt/research/partition_element_records.hpp"
 
 namespace rvt {
@@ -52,6 +53,22 @@ struct RecordStages {
 // export's diagnostics (null when none ran); a later recovery replaces them.
 std::shared_ptr<const RecordStages> kept_record_stages(const RevitFile& file);
 void keep_record_stages(RevitFile& file, RecordStages stages);
+
+// The ids of the element records the last recovery staged for export, and
+// those of them that the walk already held when it met them again: a note
+// of the export run.
+struct StagedRecordIds {
+    std::set<std::uint32_t> staged_ids;
+    std::set<std::uint32_t> already_held;
+};
+inline constexpr NoteKey<StagedRecordIds> kStagedRecordIds;
+// Notes that the walk already held the element of a staged record.
+void note_id_already_held(RevitFile& file, std::uint32_t id);
+
+// Whether the record recovery keeps the frames it leaves out (off until the
+// export switches it).
+bool record_stage_switch(const RevitFile& file);
+void set_record_stage_switch(RevitFile& file, bool on);
 
 // The reasons a frame is left out, by code.
 enum class LeftOutReason : std::uint8_t { FrameOutsideStream = 0, CategoryOutOfRange = 1, BoxNotValid = 2, NoDeclaredId = 3 };

@@ -216,6 +216,10 @@ std::optional<std::set<std::uint32_t>> native_level_ids(RevitFile& file) {
     return ids;
 }
 
+// The level passes of an export ask again with the same ids; each scan
+// walks all partition bytes.
+constexpr partition_materials::ScanMemoKey<std::vector<PartitionLevelRecord>> kLevelRecords;
+
 }  // namespace
 
 std::optional<Marker> level_name_marker(RevitFile& file, std::uint32_t release) {
@@ -371,15 +375,9 @@ std::vector<Span> record_spans(Bytes b, std::uint16_t tag, const std::set<std::u
 std::vector<PartitionLevelRecord> level_records(RevitFile& file, std::uint32_t release,
                                                 const std::set<std::uint32_t>& declared) {
     if (release < 2008 || release > 2027) return {};
-    // The level passes of an export ask again with the same ids; each scan
-    // walks all partition bytes.
-    using Kept = partition_materials::KeptScan<std::vector<PartitionLevelRecord>>;
-    const std::string key = partition_materials::scan_memo_key("level_records", release, declared);
-    if (const auto kept = std::static_pointer_cast<const Kept>(file.kept_result(key)); kept && kept->wanted == declared)
-        return kept->result;
-    auto records = release >= 2024 ? level_records_64(file, release, declared) : level_records_32(file, release, declared);
-    file.keep_result(key, std::make_shared<const Kept>(Kept{declared, records}));
-    return records;
+    return partition_materials::scan_once(file, kLevelRecords, release, declared, [&] {
+        return release >= 2024 ? level_records_64(file, release, declared) : level_records_32(file, release, declared);
+    });
 }
 
 std::set<std::uint32_t> scan_partition_level_ids(RevitFile& file, std::uint32_t release,

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "rvt/compression.hpp"
 #include "rvt/research/partition_levels.hpp"
 
 namespace rvt {
@@ -71,7 +72,7 @@ std::set<std::uint32_t> scan_partition_level_ids(RevitFile& file, std::uint32_t 
 // The inflated bytes of every partition stream that inflates, in stream
 // order, with the shared buffers that keep them alive.
 struct HeldPartitions {
-    std::vector<std::shared_ptr<const void>> held;
+    std::vector<std::shared_ptr<const compression::InflatedStream>> held;
     std::vector<std::span<const std::byte>> bytes;
 };
 HeldPartitions held_partitions(RevitFile& file);

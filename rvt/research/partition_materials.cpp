@@ -6,8 +6,6 @@
 #include <array>
 #include <cstring>
 
-#include <fmt/format.h>
-
 #include "rvt/le_bytes.hpp"
 #include "rvt/reader.hpp"
 #include "rvt/research/copy_agreement.hpp"
@@ -264,6 +262,10 @@ std::uint64_t id_set_fingerprint(const std::set<std::uint32_t>& ids) {
 
 namespace {
 
+// The layer, material and schema passes ask for the same set; each scan
+// walks every partition twice.
+constexpr ScanMemoKey<Materials32> kMaterials32;
+
 Materials32 materials_32(RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>& wanted) {
     Materials32 out;
     const std::uint16_t tag = kTags32[release - 2008].material;
@@ -293,14 +295,7 @@ Materials32 materials_32(RevitFile& file, std::uint32_t release, const std::set<
 
 Materials32 scan_materials_32(RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>& wanted) {
     if (release < 2008 || release > 2023 || wanted.empty()) return {};
-    // The layer, material and schema passes ask for the same set; each scan
-    // walks every partition twice.
-    const std::string key = scan_memo_key("materials_32", release, wanted);
-    if (const auto kept = std::static_pointer_cast<const KeptScan<Materials32>>(file.kept_result(key)); kept && kept->wanted == wanted)
-        return kept->result;
-    Materials32 out = materials_32(file, release, wanted);
-    file.keep_result(key, std::make_shared<const KeptScan<Materials32>>(KeptScan<Materials32>{wanted, out}));
-    return out;
+    return scan_once(file, kMaterials32, release, wanted, [&] { return materials_32(file, release, wanted); });
 }
 
 void native_material_names(const native_document::Record& record, MaterialNames& names) {
@@ -315,16 +310,13 @@ void native_material_names(const native_document::Record& record, MaterialNames&
     }
 }
 
-std::string scan_memo_key(std::string_view what, std::uint32_t release, const std::set<std::uint32_t>& wanted) {
-    return fmt::format("{}/{}/{:016x}", what, release, id_set_fingerprint(wanted));
+ScanSlot scan_slot(std::uint32_t release, const std::set<std::uint32_t>& wanted) {
+    return {release, id_set_fingerprint(wanted)};
 }
 
-MaterialNames scan_material_names(RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>& wanted) {
-    // The memo keeps the set it was asked for: a hit counts only for the
-    // same set, never for another set that shares its fingerprint.
-    const std::string key = scan_memo_key("material_names", release, wanted);
-    if (const auto kept = std::static_pointer_cast<const KeptScan<MaterialNames>>(file.kept_result(key)); kept && kept->wanted == wanted)
-        return kept->result;
+namespace {
+
+MaterialNames material_names(RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>& wanted) {
     NameRecord record;
     if (release >= 2024 && release <= 2027 && !wanted.empty()) {
         const std::uint16_t tag = kTags64[release - 2024].material;
@@ -346,8 +338,15 @@ MaterialNames scan_material_names(RevitFile& file, std::uint32_t release, const 
             if (auto it = names.find(id); it != names.end()) it->second = std::move(n);
     }
     drop_shared_names(names);
-    file.keep_result(key, std::make_shared<const KeptScan<MaterialNames>>(KeptScan<MaterialNames>{wanted, names}));
     return names;
+}
+
+}  // namespace
+
+MaterialNames scan_material_names(RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>& wanted) {
+    // The memo keeps the set it was asked for: a hit counts only for the
+    // same set, never for another set that shares its fingerprint.
+    return scan_once(file, kMaterialNames, release, wanted, [&] { return material_names(file, release, wanted); });
 }
 
 }  // namespace rvt::research::partition_materials

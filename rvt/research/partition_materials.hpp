@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -12,9 +13,8 @@
 #include <string_view>
 #include <utility>
 
-namespace rvt {
-class RevitFile;
-}
+#include "rvt/reader.hpp"
+
 namespace rvt::research::native_document {
 struct Record;
 }
@@ -87,13 +87,31 @@ void category_style_materials(const native_document::Record& record, CategorySty
 std::uint64_t id_set_fingerprint(const std::set<std::uint32_t>& ids);
 
 // What the file keeps of a name or appearance scan: the result with the set
-// it was asked for, under a key made of the release and the set's
-// fingerprint. A kept result counts only for that very set.
+// it was asked for, in the slot of the release and the set's fingerprint. A
+// kept result counts only for that very set.
 template <typename T>
 struct KeptScan {
     std::set<std::uint32_t> wanted;
     T result;
 };
-std::string scan_memo_key(std::string_view what, std::uint32_t release, const std::set<std::uint32_t>& wanted);
+using ScanSlot = std::pair<std::uint32_t, std::uint64_t>;
+template <typename T>
+using ScanMemoKey = MemoKey<KeptScan<T>, ScanSlot>;
+ScanSlot scan_slot(std::uint32_t release, const std::set<std::uint32_t>& wanted);
+
+// The result kept under `key` for the release and that very set, else what
+// `scan` gives, kept in its slot.
+template <typename T, typename Scan>
+T scan_once(RevitFile& file, const ScanMemoKey<T>& key, std::uint32_t release, const std::set<std::uint32_t>& wanted,
+            Scan&& scan) {
+    const ScanSlot slot = scan_slot(release, wanted);
+    if (const auto kept = file.memos().get(key, slot); kept && kept->wanted == wanted) return kept->result;
+    T out = std::forward<Scan>(scan)();
+    file.memos().keep(key, slot, std::make_shared<const KeptScan<T>>(KeptScan<T>{wanted, out}));
+    return out;
+}
+
+// The material names scan_material_names keeps.
+inline constexpr ScanMemoKey<MaterialNames> kMaterialNames;
 
 }  // namespace rvt::research::partition_materials

@@ -21,6 +21,11 @@ namespace pma = partition_material_anchors;
 namespace pn = partition_needles;
 using Bytes = std::span<const std::byte>;
 
+// Kept by the set's fingerprint, checked against the set itself.
+constexpr ScanMemoKey<Appearances> kAppearances;
+// The materials of the categories' object styles, walked once.
+constexpr MemoKey<CategoryStyles> kCategoryStyles;
+
 // The tag of the class that opens a category's object-style entry, 2008 to 2023.
 constexpr std::array<std::uint16_t, 16> kCategoryStyleTags{253, 285, 300, 317, 387, 441, 444, 441,
                                                            446, 447, 458, 458, 464, 481, 496, 319};
@@ -180,17 +185,11 @@ Appearances scan_material_appearances_2023(RevitFile& file, std::uint16_t materi
 Appearances scan_material_appearances(RevitFile& file, std::uint32_t release, const std::set<std::uint32_t>& wanted) {
     const auto tag = material_tag(release);
     if (!tag) return {};
-    // Keyed by the set's fingerprint, checked against the set itself.
-    const std::string key = scan_memo_key("material_appearances", release, wanted);
-    if (const auto kept = std::static_pointer_cast<const KeptScan<Appearances>>(file.kept_result(key)); kept && kept->wanted == wanted)
-        return kept->result;
-    Appearances out;
-    if (release <= 2023)
-        out = scan_material_appearances_2023(file, *tag, release <= 2018 ? 2 : 4, release <= 2013 ? 2 : 0, wanted);
-    else
-        out = appearances_64(file, *tag, wanted);
-    file.keep_result(key, std::make_shared<const KeptScan<Appearances>>(KeptScan<Appearances>{wanted, out}));
-    return out;
+    return scan_once(file, kAppearances, release, wanted, [&] {
+        if (release <= 2023)
+            return scan_material_appearances_2023(file, *tag, release <= 2018 ? 2 : 4, release <= 2013 ? 2 : 0, wanted);
+        return appearances_64(file, *tag, wanted);
+    });
 }
 
 void category_style_materials(const native_document::Record& record, CategoryStyles& styles) {
@@ -214,8 +213,7 @@ std::optional<std::uint32_t> scan_category_material(RevitFile& file, std::uint32
     } else if (release >= 2008 && release <= 2023 && category >= INT32_MIN && category <= INT32_MAX) {
         if (const auto m = category_material_2023(file, release, static_cast<std::int32_t>(category))) return m;
     }
-    constexpr std::string_view kKey = "category_styles";
-    auto styles = std::static_pointer_cast<const CategoryStyles>(file.kept_result(kKey));
+    auto styles = file.memos().get(kCategoryStyles);
     if (!styles) {
         CategoryStyles walked;
         native_walks::WalkRequest request;
@@ -223,7 +221,7 @@ std::optional<std::uint32_t> scan_category_material(RevitFile& file, std::uint32
         if (!native_walks::walk(file, request, [&](const native_document::Record& r) { category_style_materials(r, walked); }))
             return std::nullopt;
         styles = std::make_shared<const CategoryStyles>(std::move(walked));
-        file.keep_result(std::string(kKey), styles);
+        file.memos().keep(kCategoryStyles, styles);
     }
     const auto it = styles->find(category);
     if (it == styles->end() || it->second.size() != 1) return std::nullopt;

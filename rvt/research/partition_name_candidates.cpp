@@ -14,6 +14,8 @@ namespace rvt::research::partition_name_candidates {
 
 namespace {
 
+constexpr MemoKey<NameCandidates> kStringRecordCandidates;
+
 bool contains(std::string_view w, std::string_view part) { return w.find(part) != std::string_view::npos; }
 
 template <std::size_t N>
@@ -152,15 +154,14 @@ NameCandidates collect_name_candidates(std::span<const std::string_view> texts) 
 }
 
 std::shared_ptr<const NameCandidates> string_record_name_candidates(RevitFile& file) {
-    constexpr std::string_view kKey = "partition_name_candidates::string_records";
-    if (auto kept = file.kept_result(kKey)) return std::static_pointer_cast<const NameCandidates>(kept);
+    if (auto kept = file.memos().get(kStringRecordCandidates)) return kept;
     auto records = file.partition_string_records();
     if (!records || !*records) return std::make_shared<const NameCandidates>();
     std::vector<std::string_view> texts;
     texts.reserve((*records)->size());
     for (const auto& r : **records) texts.push_back(r.text);
     auto out = std::make_shared<const NameCandidates>(collect_name_candidates(texts));
-    file.keep_result(std::string(kKey), out);
+    file.memos().keep(kStringRecordCandidates, out);
     return out;
 }
 

@@ -21,6 +21,9 @@ namespace {
 using Bytes = std::span<const std::byte>;
 using partition_element_records::find_subslice_from;
 
+constexpr partition_materials::ScanMemoKey<std::map<std::uint32_t, std::string>> kNameEntries;
+constexpr MemoKey<ElementNames> kElementNames;
+
 constexpr std::uint64_t kFramedWindow = 1536;
 
 bool entry_name_ok(std::string_view name) {
@@ -115,18 +118,14 @@ std::map<std::uint32_t, std::string> name_entries_2023(RevitFile& file, const st
     if (declared.empty()) return {};
     // Several readers ask with the same declared set; the scan of every
     // partition runs once for it.
-    using Kept = partition_materials::KeptScan<std::map<std::uint32_t, std::string>>;
-    const std::string key = partition_materials::scan_memo_key("name_entries", 2023, declared);
-    if (const auto kept = std::static_pointer_cast<const Kept>(file.kept_result(key)); kept && kept->wanted == declared)
-        return kept->result;
-    for (const auto& name : file.partition_stream_names()) {
-        auto inflated = file.inflated_partition(name);
-        if (!inflated || !*inflated) continue;
-        note_name_entries((*inflated)->data(), declared, votes);
-    }
-    auto decided = std::move(votes).decided();
-    file.keep_result(key, std::make_shared<const Kept>(Kept{declared, decided}));
-    return decided;
+    return partition_materials::scan_once(file, kNameEntries, 2023, declared, [&] {
+        for (const auto& name : file.partition_stream_names()) {
+            auto inflated = file.inflated_partition(name);
+            if (!inflated || !*inflated) continue;
+            note_name_entries((*inflated)->data(), declared, votes);
+        }
+        return std::move(votes).decided();
+    });
 }
 
 std::optional<std::string> first_framed_name(Bytes b, std::uint64_t start, std::span<const std::byte, 10> stop,
@@ -249,8 +248,7 @@ std::vector<std::pair<std::uint32_t, NameEntry>> find_name_entries_64(Bytes b, c
 }
 
 std::shared_ptr<const ElementNames> memoised_element_names(RevitFile& file) {
-    constexpr std::string_view kKey = "partition_names::element_names";
-    if (auto kept = file.kept_result(kKey)) return std::static_pointer_cast<const ElementNames>(kept);
+    if (auto kept = file.memos().get(kElementNames)) return kept;
     auto names = std::make_shared<ElementNames>();
     [&] {
         const auto release = file.layout_release();
@@ -304,7 +302,7 @@ std::shared_ptr<const ElementNames> memoised_element_names(RevitFile& file) {
         }
     }();
     std::shared_ptr<const ElementNames> shared = std::move(names);
-    file.keep_result(std::string(kKey), shared);
+    file.memos().keep(kElementNames, shared);
     return shared;
 }
 

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "rvt/memo_store.hpp"
+
 namespace rvt {
 class RevitFile;
 }
@@ -73,6 +75,9 @@ std::optional<std::string> parameter_caption(const native_document::Record& reco
 
 using TypeTexts = std::map<std::uint32_t, std::map<std::string, std::string>>;
 TypeTexts type_text_parameters(RevitFile& file, std::uint32_t release);
+// The (type id, parameter name) pairs whose copies of a type text disagreed
+// and were left out: a note of the export run.
+inline constexpr NoteKey<std::set<std::pair<std::uint32_t, std::string>>> kTypeTextConflicts;
 std::set<std::uint32_t> family_owners(RevitFile& file, const std::set<std::uint32_t>& ids);
 
 // ---- Door, window and section types ---------------------------------------------------

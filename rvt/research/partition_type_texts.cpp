@@ -151,7 +151,7 @@ TypeTexts type_text_parameters(RevitFile& file, std::uint32_t release) {
         }
     }
     std::erase_if(f, [](const auto& kv) { return kv.second.empty(); });
-    for (const auto& k : conflicts) file.type_text_conflicts().insert(k);
+    if (!conflicts.empty()) file.memos().note(kTypeTextConflicts).insert(conflicts.begin(), conflicts.end());
     return f;
 }
 

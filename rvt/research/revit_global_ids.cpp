@@ -88,6 +88,10 @@ std::map<std::uint32_t, std::string> element_global_ids_from(std::span<const std
 
 namespace {
 
+// The wall cuts and the model's GlobalIds both ask; each answer reads the
+// element table and the history and hashes every element.
+constexpr MemoKey<std::map<std::uint32_t, std::string>> kElementTableIds;
+
 std::expected<std::map<std::uint32_t, std::string>, rvt::error::Error> element_table_global_ids(RevitFile& file) {
     auto records = elem_table::parse_records(file);
     if (!records) return std::unexpected(std::move(records.error()));
@@ -105,13 +109,9 @@ std::expected<std::map<std::uint32_t, std::string>, rvt::error::Error> element_t
 }  // namespace
 
 std::expected<std::map<std::uint32_t, std::string>, rvt::error::Error> revit_global_ids(RevitFile& file) {
-    // The wall cuts and the model's GlobalIds both ask; each answer reads
-    // the element table and the history and hashes every element.
-    using Ids = std::map<std::uint32_t, std::string>;
-    constexpr std::string_view kKey = "revit_global_ids::element_table";
-    if (const auto kept = std::static_pointer_cast<const Ids>(file.kept_result(kKey))) return *kept;
+    if (const auto kept = file.memos().get(kElementTableIds)) return *kept;
     auto ids = element_table_global_ids(file);
-    if (ids) file.keep_result(std::string(kKey), std::make_shared<const Ids>(*ids));
+    if (ids) file.memos().keep(kElementTableIds, std::make_shared<const std::map<std::uint32_t, std::string>>(*ids));
     return ids;
 }
 

@@ -99,8 +99,6 @@ TEST(Streams, UnreadNotesCollapseByStreamAndReason) {
     f.note_unread({"Partitions/1", 99, 7, rvt::UnreadReason::MemberPastInflateLimit});
     ASSERT_EQ(f.unread_streams().size(), 2u);
     EXPECT_EQ(f.unread_streams()[0].limit, 5u);
-    f.note_unread_type_doors_windows({4, 4, 2});
-    EXPECT_EQ(f.unread_type_ids(), (std::set<std::uint32_t>{2, 4}));
 }
 
 TEST(Partitions, OrderByNumber) {

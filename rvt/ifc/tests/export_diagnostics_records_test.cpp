@@ -238,7 +238,7 @@ TEST(RecordStages, FrameStopRowAndDecisions) {
                                                 : counts({{Markers, 1}, {Framed, 1}});
         if (any) stages.left_out.push_back({"without_volume", "Partitions/3", 64, std::nullopt, 12});
         rvt::partition_element_records_2023::keep_record_stages(file, stages);
-        file.record_stages().emplace();
+        file.memos().note(rvt::partition_element_records_2023::kStagedRecordIds);
         for (const auto mode : {ExportMode::RevitDocument, ExportMode::Placeholder}) {
             auto [d, decisions] = build_export_diagnostics_and_decisions(file, IfcModel{}, mode, rvt::WalkScanLimits{});
             const auto row = std::ranges::find(d.skipped, std::string("element_record_frame_stopped"), &SkippedExportItem::reason);

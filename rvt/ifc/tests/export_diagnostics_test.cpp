@@ -277,7 +277,7 @@ TEST(Diagnostics, ArcWallScanBudgetNote) {
         auto file = file_of(2014);
         auto scan = std::make_shared<rvt::PartitionArcWallScan>();
         scan->stop = stop;
-        file.arc_wall_memo() = {{2014u, rvt::WalkScanLimits{}}, scan};
+        file.memos().keep(rvt::kArcWallScan, std::make_shared<const rvt::KeptArcWallScan>(rvt::KeptArcWallScan{2014u, {}, scan}));
         const auto d = build_export_diagnostics_and_decisions(file, IfcModel{}, ExportMode::RevitDocument, rvt::WalkScanLimits{}).first;
         ASSERT_GE(d.notes.size(), 2u);
         EXPECT_EQ(d.notes[1] == "walker-max-record-decode-bytes: walker candidate decode stopped at max_per_record_decode_bytes",

@@ -14,6 +14,7 @@
 #include "rvt/ifc/export_pipeline.hpp"
 #include "rvt/ifc/model_assembly.hpp"
 #include "rvt/ifc/tests/step_checker.hpp"
+#include "rvt/research/partition_element_records_2023.hpp"
 #include "rvt/tests/gzip_fixture.hpp"
 #include "support/tests/compound_file_writer.hpp"
 
@@ -474,7 +475,7 @@ TEST(Pipeline, RecorderAndRecordStageSwitchFollowTheOptions) {
         if (step.recorder && kept) {
             EXPECT_FALSE(file.value_sources()->empty());
         }
-        EXPECT_EQ(file.record_stage_switch(), step.record_stages);
+        EXPECT_EQ(rvt::partition_element_records_2023::record_stage_switch(file), step.record_stages);
     }
 }
 

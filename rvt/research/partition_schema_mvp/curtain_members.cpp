@@ -16,9 +16,9 @@ namespace {
 using Kind = InstanceField::Kind;
 using mullion_ends::Vector;
 
-constexpr std::string_view kAxesKey = "curtain.mullion_axes";
-constexpr std::string_view kKeptEndsKey = "curtain.mullion_kept_ends";
-constexpr std::string_view kHostPanelKey = "curtain.host_panel_notes";
+constexpr MemoKey<MullionAxes> kMullionAxes;
+constexpr MemoKey<MullionKeptEnds> kMullionKeptEnds;
+constexpr MemoKey<HostPanelNotes> kHostPanelNotes;
 constexpr std::string_view kMullion = "CurtainWallMullion";
 constexpr std::string_view kPanel = "CurtainWallPanel";
 
@@ -86,11 +86,11 @@ std::optional<MullionBox> mullion_box(const DecodedElement& mullion, std::uint64
 }
 
 std::shared_ptr<const MullionAxes> mullion_axes_memo(const RevitFile& file) {
-    return std::static_pointer_cast<const MullionAxes>(file.kept_result(kAxesKey));
+    return file.memos().get(kMullionAxes);
 }
 
 std::shared_ptr<const MullionKeptEnds> mullion_kept_ends_memo(const RevitFile& file) {
-    return std::static_pointer_cast<const MullionKeptEnds>(file.kept_result(kKeptEndsKey));
+    return file.memos().get(kMullionKeptEnds);
 }
 
 void attach_mullion_plain_hosts(RevitFile& file, std::vector<DecodedElement>& instances, const MullionHostRead& hosts) {
@@ -101,9 +101,9 @@ void attach_mullion_plain_hosts(RevitFile& file, std::vector<DecodedElement>& in
         ids.insert(*e.id);
         if (const auto direction = running_direction(e)) axes.insert_or_assign(*e.id, *direction);
     }
-    file.keep_result(std::string(kAxesKey), std::make_shared<const MullionAxes>(std::move(axes)));
+    file.memos().keep(kMullionAxes, std::make_shared<const MullionAxes>(std::move(axes)));
     if (ids.empty()) {
-        file.keep_result(std::string(kKeptEndsKey), std::make_shared<const MullionKeptEnds>());
+        file.memos().keep(kMullionKeptEnds, std::make_shared<const MullionKeptEnds>());
         return;
     }
     auto read = hosts(ids);
@@ -127,7 +127,7 @@ void attach_mullion_plain_hosts(RevitFile& file, std::vector<DecodedElement>& in
     MullionKeptEnds kept;
     for (const auto& [host, group] : groups) kept.merge(mullion_ends::kept_ends_with_partners(group));
     auto shared = std::make_shared<const MullionKeptEnds>(std::move(kept));
-    file.keep_result(std::string(kKeptEndsKey), shared);
+    file.memos().keep(kMullionKeptEnds, shared);
 
     if (read->plain_hosted.empty()) return;
     for (auto& e : instances) {
@@ -145,7 +145,7 @@ void attach_mullion_plain_hosts(RevitFile& file, std::vector<DecodedElement>& in
 }
 
 std::shared_ptr<const HostPanelNotes> host_panel_notes(const RevitFile& file) {
-    return std::static_pointer_cast<const HostPanelNotes>(file.kept_result(kHostPanelKey));
+    return file.memos().get(kHostPanelNotes);
 }
 
 void without_host_panels(RevitFile& file, std::uint32_t release, std::vector<DecodedElement>& instances,
@@ -167,7 +167,7 @@ void without_host_panels(RevitFile& file, std::uint32_t release, std::vector<Dec
     if (!read) {
         notes.unchecked = candidates.size();
         notes.error = read.error().text();
-        file.keep_result(std::string(kHostPanelKey), std::make_shared<const HostPanelNotes>(std::move(notes)));
+        file.memos().keep(kHostPanelNotes, std::make_shared<const HostPanelNotes>(std::move(notes)));
         return;
     }
     if (read->empty()) return;
@@ -186,7 +186,7 @@ void without_host_panels(RevitFile& file, std::uint32_t release, std::vector<Dec
     });
     notes.left_out.clear();
     if (!removed.empty()) notes.left_out.emplace(std::string(kPanel), std::move(removed));
-    file.keep_result(std::string(kHostPanelKey), std::make_shared<const HostPanelNotes>(std::move(notes)));
+    file.memos().keep(kHostPanelNotes, std::make_shared<const HostPanelNotes>(std::move(notes)));
 }
 
 void without_host_panels(RevitFile& file, std::uint32_t release, std::vector<DecodedElement>& instances,

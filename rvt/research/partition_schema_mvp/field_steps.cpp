@@ -150,11 +150,10 @@ void attach_type_materials(const RecoverySteps& steps, StepContext& context, Lis
     if (steps.refine_type_materials)
         std::tie(per_instance, unread) = steps.refine_type_materials(context.file, context.release, names, lists);
     if (!unread.empty()) {
-        std::vector<std::uint32_t> ids;
+        auto& noted = context.file.memos().note(kUnreadTypeDoorsWindows);
         for (const ElementList* list : {&doors, &windows})
             for (const auto& e : *list)
-                if (e.id && names_type_of(e, unread)) ids.push_back(*e.id);
-        context.file.note_unread_type_doors_windows(std::move(ids));
+                if (e.id && names_type_of(e, unread)) noted.insert(*e.id);
     }
     if (!names.empty() && steps.attach_type_materials)
         for (auto* list : lists) steps.attach_type_materials(names, *list);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "rvt/formats.hpp"
+#include "rvt/memo_store.hpp"
 #include "rvt/research/partition_names.hpp"
 #include "rvt/research/partition_schema_mvp/steps.hpp"
 
@@ -38,7 +39,9 @@ void mark_curtain_panel_walls(ElementList& instances);
 std::vector<DecodedElement*> without_type_name(Lists lists);
 
 // Type materials: names of the element's type, and per-instance names for
-// the types whose material is read per instance.
+// the types whose material is read per instance. The doors and windows whose
+// type was not read (nothing tells whether it draws geometry) are noted.
+inline constexpr NoteKey<std::set<std::uint32_t>> kUnreadTypeDoorsWindows;
 void attach_type_materials(const RecoverySteps& steps, StepContext& context, Lists lists, ElementList& doors,
                            ElementList& windows, ElementList& columns, ElementList& instances);
 // The ids of the columns among the lists.

@@ -363,7 +363,7 @@ ReferenceMap recover_2023_records(RevitFile& file, std::uint32_t release, Partit
                                   ReferenceMap* slab_openings, ShaftRecords* shafts) {
     RecordStages stages;
     stages.release = release;
-    stages.keep_left_out = file.record_stage_switch();
+    stages.keep_left_out = partition_element_records_2023::record_stage_switch(file);
     auto scanned = partition_element_records_2023::scan_records_into(file, release, &stages);
     auto chosen = [&](std::span<const std::int64_t> categories) {
         std::map<std::uint32_t, const PartitionElementRecord*> out;
@@ -401,9 +401,9 @@ ReferenceMap recover_2023_records(RevitFile& file, std::uint32_t release, Partit
                                    family_instance_tag, &level_ids, mvp, stages, native_types);
     // The file keeps which ids this run exported, replacing an earlier run's,
     // so that the walker can note those it already held.
-    rvt::RecordStages kept;
+    partition_element_records_2023::StagedRecordIds kept;
     for (const auto& [id, cls] : stages.exported_classes) kept.staged_ids.insert(id);
-    file.record_stages() = std::move(kept);
+    file.memos().note(partition_element_records_2023::kStagedRecordIds) = std::move(kept);
     partition_element_records_2023::keep_record_stages(file, std::move(stages));
     return refs;
 }

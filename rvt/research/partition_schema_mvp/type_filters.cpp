@@ -18,8 +18,9 @@ namespace {
 using Kind = InstanceField::Kind;
 using partition_element_records::LeftOutElement;
 
-constexpr std::string_view kBodilessKey = "types.bodiless_family_spaces";
-constexpr std::string_view kInvisibleKey = "types.invisible_plumbing_fixture_types";
+// What each of the two steps removed or could not check.
+constexpr MemoKey<FilterNotes> kBodilessSpaces;
+constexpr MemoKey<FilterNotes> kInvisibleFixtures;
 constexpr std::string_view kPlumbingFixture = "PlumbingFixture";
 // The graphs of the wanted types and the symbols their instance information
 // names are read in this many walks at most.
@@ -30,18 +31,14 @@ HandedDown<ExportClassLookup>& lookup_slot() {
     return slot;
 }
 
-std::shared_ptr<const FilterNotes> notes_at(const RevitFile& file, std::string_view key) {
-    return std::static_pointer_cast<const FilterNotes>(file.kept_result(key));
-}
-
-void keep_notes(RevitFile& file, std::string_view key, FilterNotes notes) {
-    file.keep_result(std::string(key), std::make_shared<const FilterNotes>(std::move(notes)));
+void keep_notes(RevitFile& file, const MemoKey<FilterNotes>& key, FilterNotes notes) {
+    file.memos().keep(key, std::make_shared<const FilterNotes>(std::move(notes)));
 }
 
 // The step's note of a check that could not be made; what it removed
 // earlier stays.
-void note_unchecked(RevitFile& file, std::string_view key, std::uint64_t count, const rvt::error::Error& error) {
-    const auto earlier = notes_at(file, key);
+void note_unchecked(RevitFile& file, const MemoKey<FilterNotes>& key, std::uint64_t count, const rvt::error::Error& error) {
+    const auto earlier = file.memos().get(key);
     FilterNotes notes = earlier ? *earlier : FilterNotes{};
     notes.unchecked = count;
     notes.error = error.text();
@@ -51,7 +48,7 @@ void note_unchecked(RevitFile& file, std::string_view key, std::uint64_t count, 
 // Removes the elements that `drop` names, keeping the order of the rest, and
 // replaces the step's left-out map by what it removed.
 template <typename Drop>
-void remove_and_note(RevitFile& file, std::string_view key, std::vector<DecodedElement>& group, Drop&& drop) {
+void remove_and_note(RevitFile& file, const MemoKey<FilterNotes>& key, std::vector<DecodedElement>& group, Drop&& drop) {
     std::map<std::string, std::vector<LeftOutElement>> left_out;
     std::erase_if(group, [&](const DecodedElement& e) {
         if (!drop(e)) return false;
@@ -65,7 +62,7 @@ void remove_and_note(RevitFile& file, std::string_view key, std::vector<DecodedE
         left_out[e.class_name].push_back(std::move(out));
         return true;
     });
-    const auto earlier = notes_at(file, key);
+    const auto earlier = file.memos().get(key);
     FilterNotes notes = earlier ? *earlier : FilterNotes{};
     notes.left_out = std::move(left_out);
     keep_notes(file, key, std::move(notes));
@@ -93,8 +90,8 @@ std::optional<std::string> export_class_of(std::string_view value, std::string_v
     return (*lookup)(value, category);
 }
 
-std::shared_ptr<const FilterNotes> bodiless_space_notes(const RevitFile& file) { return notes_at(file, kBodilessKey); }
-std::shared_ptr<const FilterNotes> invisible_fixture_notes(const RevitFile& file) { return notes_at(file, kInvisibleKey); }
+std::shared_ptr<const FilterNotes> bodiless_space_notes(const RevitFile& file) { return file.memos().get(kBodilessSpaces); }
+std::shared_ptr<const FilterNotes> invisible_fixture_notes(const RevitFile& file) { return file.memos().get(kInvisibleFixtures); }
 
 void without_bodiless_family_spaces(RevitFile& file, std::vector<DecodedElement>& group, const IdCheck& without_body) {
     std::set<std::uint64_t> candidates;
@@ -102,9 +99,9 @@ void without_bodiless_family_spaces(RevitFile& file, std::vector<DecodedElement>
         if (e.id && exported_as_space(e)) candidates.insert(*e.id);
     if (candidates.empty()) return;
     const auto bodiless = without_body(candidates);
-    if (!bodiless) return note_unchecked(file, kBodilessKey, candidates.size(), bodiless.error());
+    if (!bodiless) return note_unchecked(file, kBodilessSpaces, candidates.size(), bodiless.error());
     if (bodiless->empty()) return;
-    remove_and_note(file, kBodilessKey, group, [&](const DecodedElement& e) { return e.id && bodiless->contains(*e.id); });
+    remove_and_note(file, kBodilessSpaces, group, [&](const DecodedElement& e) { return e.id && bodiless->contains(*e.id); });
 }
 
 void without_bodiless_family_spaces(RevitFile& file, std::vector<DecodedElement>& group) {
@@ -121,9 +118,9 @@ void without_invisible_plumbing_fixture_types(RevitFile& file, std::uint32_t rel
         if (const auto t = fixture_type(e)) types.insert(*t);
     if (types.empty()) return;
     const auto invisible = invisible_types(types);
-    if (!invisible) return note_unchecked(file, kInvisibleKey, types.size(), invisible.error());
+    if (!invisible) return note_unchecked(file, kInvisibleFixtures, types.size(), invisible.error());
     if (invisible->empty()) return;
-    remove_and_note(file, kInvisibleKey, group, [&](const DecodedElement& e) {
+    remove_and_note(file, kInvisibleFixtures, group, [&](const DecodedElement& e) {
         const auto t = fixture_type(e);
         return t && invisible->contains(*t);
     });

@@ -11,6 +11,7 @@
 
 #include "rvt/reader.hpp"
 #include "rvt/research/element_walk.hpp"
+#include "rvt/research/partition_element_records_2023.hpp"
 #include "rvt/research/partition_schema_mvp.hpp"
 #include "rvt/research/partition_schema_mvp/fields.hpp"
 #include "rvt/research/partition_schema_mvp/layers.hpp"
@@ -100,8 +101,9 @@ TEST(PartitionRecoveryCorpus, EachFileYieldsItsElements) {
         EXPECT_EQ(type_name->text, c.type_name);
         EXPECT_TRUE(psm::first_ref_id(e.fields, "m_type_id"));
         EXPECT_EQ(f->recovery_progress().first, 2u);
-        ASSERT_TRUE(f->record_stages());
-        EXPECT_EQ(f->record_stages()->staged_ids, std::set<std::uint32_t>{c.id});
+        const auto* staged = f->memos().noted(rvt::partition_element_records_2023::kStagedRecordIds);
+        ASSERT_TRUE(staged);
+        EXPECT_EQ(staged->staged_ids, std::set<std::uint32_t>{c.id});
     }
 }
 

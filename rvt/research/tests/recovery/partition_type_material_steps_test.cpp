@@ -181,8 +181,9 @@ TEST(TypeMaterials, CurtainMembersFromTheirTypesDataObjects) {
     for (const std::uint32_t release : {2014u, 2024u}) {
         auto file = partition_fixture::open_file(spec);
         using Kept = rvt::research::partition_materials::KeptScan<rvt::research::partition_materials::MaterialNames>;
-        file.keep_result(rvt::research::partition_materials::scan_memo_key("material_names", 2024, declared),
-                         std::make_shared<const Kept>(Kept{declared, {{700, "Glass"}, {701, "Aluminium"}}}));
+        file.memos().keep(rvt::research::partition_materials::kMaterialNames,
+                          rvt::research::partition_materials::scan_slot(2024, declared),
+                          std::make_shared<const Kept>(Kept{declared, {{700, "Glass"}, {701, "Aluminium"}}}));
         std::vector<DecodedElement> others{element("CurtainWallMullion", 10, {type_of(600), material("A"), material("B")}),
                                            element("CurtainWallPanel", 11, {type_of(601)}),
                                            element("CurtainWallPanel", 12, {type_of(602), material("Old")}),

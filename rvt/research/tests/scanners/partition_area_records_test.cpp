@@ -22,8 +22,9 @@ constexpr std::uint32_t kPlaced = 0xFFFFEF7F;
 
 par::AreaRecord record_of(Bytes bytes, bool narrow = false, std::uint64_t offset = 0) {
     par::AreaRecord r;
-    auto owner = std::make_shared<const Bytes>(std::move(bytes));
-    r.data = *owner;
+    auto owner = std::make_shared<const rvt::compression::InflatedStream>(std::move(bytes), std::vector<std::uint64_t>{},
+                                                                          std::vector<std::pair<std::uint64_t, std::uint64_t>>{});
+    r.data = owner->data();
     r.owner = owner;
     r.stream = std::make_shared<const std::string>("Partitions/1");
     r.offset = offset;

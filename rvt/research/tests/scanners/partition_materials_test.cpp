@@ -105,10 +105,9 @@ TEST(MaterialNames, SixtyFourBitScanAndMemo) {
     EXPECT_TRUE(pm::scan_material_names(f, 2024, {}).empty());
     // A kept result of another set under this set's key is never returned.
     using Kept = pm::KeptScan<pm::MaterialNames>;
-    f.keep_result(pm::scan_memo_key("material_names", 2025, wanted),
-                  std::make_shared<const Kept>(Kept{{1, 2}, {{700, "Wrong"}}}));
+    f.memos().keep(pm::kMaterialNames, pm::scan_slot(2025, wanted), std::make_shared<const Kept>(Kept{{1, 2}, {{700, "Wrong"}}}));
     EXPECT_TRUE(pm::scan_material_names(f, 2025, wanted).empty());  // 2025 has another Material tag
-    f.keep_result(pm::scan_memo_key("material_names", 2024, wanted), std::make_shared<const Kept>(Kept{wanted, {{700, "Kept"}}}));
+    f.memos().keep(pm::kMaterialNames, pm::scan_slot(2024, wanted), std::make_shared<const Kept>(Kept{wanted, {{700, "Kept"}}}));
     EXPECT_EQ(pm::scan_material_names(f, 2024, wanted).at(700), "Kept");
 }
 

@@ -285,7 +285,8 @@ TEST(TypeTexts, IdFirstAndTypeTableEntries) {
     auto f = file_of({{"Partitions/1", a.bytes()}, {"Partitions/2", b.bytes()}, {"Global/ElemTable", elem_table({70, 71})}});
     const auto texts = ptp::type_text_parameters(f, 2024);
     EXPECT_EQ(texts, (ptp::TypeTexts{{70, {{"Manufacturer", "Acme"}, {"Type Mark", "D2"}}}}));
-    EXPECT_TRUE(f.type_text_conflicts().contains({70, "Fire Rating"}));
+    ASSERT_TRUE(f.memos().noted(ptp::kTypeTextConflicts));
+    EXPECT_TRUE(f.memos().noted(ptp::kTypeTextConflicts)->contains({70, "Fire Rating"}));
     EXPECT_TRUE(ptp::type_text_parameters(f, 2023).empty());
 }
 
