@@ -124,6 +124,9 @@ using Body = std::variant<ScaleOnly, BlockReference, Text, MText, Dimension, MTe
 struct Values {
     std::int16_t class_version = 0;
     bool r2010_flag = true;  // the file-dictionary flag of R2010 and later
+    // Whether a record of R2010 or later holds that flag (and an embedded
+    // text context its own): false for one read without them.
+    bool holds_dictionary_flag = true;
     bool is_default = false;
     Handle scale{};
     Body body;
@@ -142,7 +145,10 @@ bool dimension_has_second_point(std::string_view upper_class_name) noexcept;
 std::optional<Body> body_of_class(std::string_view upper_class_name);
 
 // A DWG record's values after its common data; none for a class
-// body_of_class does not know. `dxf` gates the fields of AC1027 on.
+// body_of_class does not know. `dxf` gates the fields of AC1027 on. A
+// record of R2010 or later that the layout with the file-dictionary flags
+// does not take whole, but the layout without them does, is read without
+// them (holds_dictionary_flag false).
 std::optional<Values> read_context_values(DwgMergedReader& r, std::string_view upper_class_name, DwgVersion dwg,
                                           DxfVersion dxf);
 
@@ -159,7 +165,8 @@ std::int16_t context_class_version(const ObjectContextData& context);
 // data: its header, then the laid-out leaders and content in the form
 // context data records use, as the groups of a DXF file of that version
 // (those multileader_context_of reads). The default flag and the scale
-// are the model's own fields and are set too.
+// are the model's own fields and are set too, and so is whether the record
+// holds the file-dictionary flag (read as read_context_values decides).
 PreservedPairs read_multileader_context_groups(DwgMergedReader& r, ObjectContextData& out, DwgVersion dwg,
                                                DxfVersion dxf);
 // The DXF groups of the values (everything after the handle and owner),
