@@ -440,12 +440,6 @@ TEST(ToDxf, AnObjectKeptOnlyAsItsRecordIsNamed) {
     const auto output = scratch("kept.dxf");
     write(input, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     std::filesystem::remove(output);
-    { plotwerk::io::dwg::dwg_reader::DwgReadOptions o; o.failsafe = true;
-      auto rd = plotwerk::io::dwg::dwg_reader::DwgReader::from_file_with_options(input, o);
-      auto out = rd->read_drawing();
-      for (auto& d : out->stats.diagnostics) std::printf("DIAG %s %s %s\n", d.code.c_str(), d.message.c_str(), d.record_type.value_or("-").c_str());
-      for (auto& c : out->document.classes) std::printf("CLASS %d %s\n", c.class_number, c.dxf_name.c_str());
-    }
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     auto r = skelvane_dwg::to_dxf(input, output);
@@ -456,12 +450,32 @@ TEST(ToDxf, AnObjectKeptOnlyAsItsRecordIsNamed) {
     EXPECT_EQ(said, input.string() + " is damaged: 1 ACDB_TEXTOBJECTCONTEXTDATA_CLASS object kept only as its DWG "
                                      "record (not in the DXF)\n");
 
-    // A failsafe read whose findings the damage line has no words for still
-    // says what the strict read failed on.
-    plotwerk::ReadStats stats;
-    stats.diagnostics.push_back(plotwerk::ReadDiagnostic::make("file-header-read-failed", "no header", 0));
-    EXPECT_EQ(skelvane_dwg::recovered_damage_line("a.dwg", stats, doc, "Parse error: no header"),
-              "a.dwg is damaged: Parse error: no header");
+    // Objects of several kinds, named by the class of their record; and a
+    // failsafe read whose findings the damage line has no words for, which
+    // still says what the strict read failed on.
+    auto kept = [&](const char* class_name) {
+        plotwerk::ReadDiagnostic d = plotwerk::ReadDiagnostic::make("auxiliary-object-preserved", "kept", 0);
+        d.record_type = std::to_string(doc.classes.get_by_name(class_name)->class_number);
+        return d;
+    };
+    const struct {
+        std::vector<plotwerk::ReadDiagnostic> diagnostics;
+        std::string line;
+    } cases[] = {
+        {{kept("ACDB_TEXTOBJECTCONTEXTDATA_CLASS"), kept("ACDB_ALDIMOBJECTCONTEXTDATA_CLASS"),
+          kept("ACDB_ALDIMOBJECTCONTEXTDATA_CLASS")},
+         "a.dwg is damaged: 2 ACDB_ALDIMOBJECTCONTEXTDATA_CLASS objects and 1 ACDB_TEXTOBJECTCONTEXTDATA_CLASS object "
+         "kept only as their DWG records (not in the DXF)"},
+        {{plotwerk::ReadDiagnostic::make("file-header-read-failed", "no header", 0)},
+         "a.dwg is damaged: Parse error: no header"},
+    };
+    for (const auto& c : cases) {
+        plotwerk::ReadStats stats;
+        stats.diagnostics = c.diagnostics;
+        EXPECT_EQ(skelvane_dwg::recovered_damage_line("a.dwg", stats, doc, "Parse error: no header"), c.line);
+        // A strict read that kept such objects is no damaged one.
+        EXPECT_EQ(skelvane_dwg::damage_line("a.dwg", stats, doc), std::nullopt);
+    }
 }
 
 // An AC1009 file made by our writer converts end to end.

@@ -372,28 +372,13 @@ PreservedPairs context_data_groups(const Values& v, std::string_view name, const
 
 PreservedPairs read_multileader_context_groups(DwgMergedReader& r, ObjectContextData& out, DwgVersion dwg,
                                                DxfVersion dxf) {
-    struct Read {
-        std::int16_t class_version = 0;
-        bool is_default = false, with_flag = true;
-        Handle scale{};
-        MultiLeaderAnnotContext context;
-    };
+    DwgBitReader& m = r.main();
+    const std::int16_t class_version = m.read_bit_short();
     // Its file-dictionary flag has no DXF group; it is written set again.
-    const Read v = read_either_layout(r, dwg, [&](DwgMergedReader& from, bool with_flag) {
-        Read k;
-        k.with_flag = with_flag;
-        k.class_version = from.main().read_bit_short();
-        if (with_flag && dwg >= DwgVersion::AC24) (void)from.main().read_bit();
-        k.is_default = from.main().read_bit();
-        k.scale = Handle(from.read_handle());
-        k.context = entities::read_multileader_annotation_context(from, dwg, true);
-        return k;
-    });
-    const std::int16_t class_version = v.class_version;
-    const MultiLeaderAnnotContext& context = v.context;
-    out.is_default = v.is_default;
-    out.scale_handle = v.scale;
-    out.without_dictionary_flag = !v.with_flag;
+    if (dwg >= DwgVersion::AC24) (void)m.read_bit();
+    out.is_default = m.read_bit();
+    out.scale_handle = Handle(r.read_handle());
+    const MultiLeaderAnnotContext context = entities::read_multileader_annotation_context(r, dwg, true);
     Groups g = head_groups(out.reactors, out.xdictionary_handle);
     g.marker(kObjectMarker);
     g.integer(70, class_version), g.flag(290, out.is_default);

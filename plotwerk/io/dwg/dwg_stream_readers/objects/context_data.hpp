@@ -165,8 +165,7 @@ std::int16_t context_class_version(const ObjectContextData& context);
 // data: its header, then the laid-out leaders and content in the form
 // context data records use, as the groups of a DXF file of that version
 // (those multileader_context_of reads). The default flag and the scale
-// are the model's own fields and are set too, and so is whether the record
-// holds the file-dictionary flag (read as read_context_values decides).
+// are the model's own fields and are set too.
 PreservedPairs read_multileader_context_groups(DwgMergedReader& r, ObjectContextData& out, DwgVersion dwg,
                                                DxfVersion dxf);
 // The DXF groups of the values (everything after the handle and owner),
