@@ -104,7 +104,7 @@ std::expected<RevitFile, Error> RevitFile::open_bytes_with_limits(Bytes bytes, O
     return open_shared_with_limits(std::move(owned), view, limits);
 }
 
-std::expected<RevitFile, Error> RevitFile::open_shared_with_limits(std::shared_ptr<const void> owner,
+std::expected<RevitFile, Error> RevitFile::open_shared_with_limits(support::cfb::BytesOwner owner,
                                                                    std::span<const std::byte> bytes, OpenLimits limits) {
     if (bytes.size() > limits.max_file_bytes)
         return std::unexpected(Error::too_large("the in-memory buffer", bytes.size(), limits.max_file_bytes));

@@ -90,7 +90,7 @@ class RevitFile {
 public:
     static std::expected<RevitFile, Error> open_bytes_with_limits(Bytes bytes, OpenLimits limits);
     // The file's bytes kept alive by `owner`, a read-only mapping say.
-    static std::expected<RevitFile, Error> open_shared_with_limits(std::shared_ptr<const void> owner,
+    static std::expected<RevitFile, Error> open_shared_with_limits(support::cfb::BytesOwner owner,
                                                                    std::span<const std::byte> bytes, OpenLimits limits);
     // Maps the file read-only: bytes the readers never touch cost no memory.
     static std::expected<RevitFile, Error> open_with_limits(const std::filesystem::path& path, OpenLimits limits);

@@ -142,7 +142,7 @@ std::expected<CompoundFile, Error> CompoundFile::open(std::vector<std::byte> byt
     return open_shared(std::move(owned), view);
 }
 
-std::expected<CompoundFile, Error> CompoundFile::open_shared(std::shared_ptr<const void> owner, std::span<const std::byte> bytes) {
+std::expected<CompoundFile, Error> CompoundFile::open_shared(BytesOwner owner, std::span<const std::byte> bytes) {
     CompoundFile f;
     f.owner_ = std::move(owner);
     f.bytes_ = bytes;

@@ -48,13 +48,17 @@ struct WalkItem {
     std::string path;
 };
 
+// Whatever keeps a span of file bytes alive (a mapping, a buffer): only held,
+// never read back, so its type does not matter to the readers.
+using BytesOwner = std::shared_ptr<const void>;
+
 class CompoundFile {
 public:
     // Takes the whole file. Fails with the first problem found.
     static std::expected<CompoundFile, Error> open(std::vector<std::byte> bytes);
     // Reads bytes that `owner` keeps alive, a read-only mapping of the file
     // say: pages the reader never touches cost no memory.
-    static std::expected<CompoundFile, Error> open_shared(std::shared_ptr<const void> owner, std::span<const std::byte> bytes);
+    static std::expected<CompoundFile, Error> open_shared(BytesOwner owner, std::span<const std::byte> bytes);
 
     std::uint16_t major_version() const noexcept { return major_; }
     std::uint16_t minor_version() const noexcept { return minor_; }
@@ -113,7 +117,7 @@ private:
     std::expected<void, Error> read_into(std::uint32_t index, PieceSink& sink) const;
     std::expected<std::span<const std::byte>, Error> sector(std::uint32_t n) const;
 
-    std::shared_ptr<const void> owner_;  // keeps bytes_ alive
+    BytesOwner owner_;  // keeps bytes_ alive
     std::span<const std::byte> bytes_;
     std::uint16_t major_ = 0;
     std::uint16_t minor_ = 0;
