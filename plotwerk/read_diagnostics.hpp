@@ -35,6 +35,10 @@ struct ReadDiagnostic {
     // its type code as decimal text.
     std::optional<std::uint64_t> handle;
     std::optional<std::string> record_type;
+    // A DXF value that does not read as its group's type: the group code and
+    // the value as read (cut short).
+    std::optional<std::int32_t> group_code;
+    std::optional<std::string> value;
 
     // The message cut as for notifications; all optional fields empty.
     static ReadDiagnostic make(std::string code, std::string message, std::uint8_t stage);

@@ -10,6 +10,8 @@
 #include <fmt/format.h>
 
 #include "plotwerk/io/dwg/dwg_document_builder/dwg_document_builder.hpp"
+#include "plotwerk/io/dxf/reader/dxf_reader.hpp"
+#include "support/text.hpp"
 
 namespace skelvane_dwg {
 namespace {
@@ -49,6 +51,18 @@ std::optional<bool> is_entity_record(const plotwerk::ReadDiagnostic& d, const pl
     return std::nullopt;
 }
 
+// "3 values do not read as their group's type; the first at line 7, group
+// 10: "1.2V5"" (at a byte offset in a binary file).
+std::string mistyped_values(std::uint64_t n, const plotwerk::ReadDiagnostic& first, bool at_least) {
+    const std::string place =
+        first.line ? fmt::format("line {}", *first.line) : fmt::format("byte {}", first.offset.value_or(0));
+    const std::string where = fmt::format("at {}, group {}: {}", place, *first.group_code,
+                                          support::text::quoted(first.value.value_or("")));
+    if (n == 1 && !at_least) return "1 value does not read as its group's type, " + where;
+    return fmt::format("{} do not read as their group's type; the first {}", counted(n, "value", "values", at_least),
+                       where);
+}
+
 // The kind of an object a failsafe read kept only as its record: the type
 // name it was kept under, else the class its class number gives.
 std::string kept_kind(const plotwerk::ReadDiagnostic& d, const plotwerk::CadDocument& document) {
@@ -75,6 +89,8 @@ std::optional<std::string> damage_line(const std::filesystem::path& input, const
     std::vector<std::string> classes;  // those numbers
     std::map<std::string, std::uint64_t> kept;  // objects kept only as read, by kind
     bool map_ended = false, capped = false;
+    std::uint64_t mistyped = 0;  // values not of their group's type
+    const plotwerk::ReadDiagnostic* first_mistyped = nullptr;
     std::vector<std::string> unread_sections, cut_sections;
     auto note_section = [](std::vector<std::string>& list, const std::optional<std::string>& name) {
         const std::string shown = name ? *name : "unnamed";
@@ -86,6 +102,12 @@ std::optional<std::string> damage_line(const std::filesystem::path& input, const
         const std::string_view code = d.code;
         if (code == plotwerk::kDiagnosticLimitCode) {
             capped = true;
+        } else if (code == plotwerk::io::dxf::reader::kValueTypeMismatchCode) {
+            if (!d.group_code) {
+                capped = true;  // the line that counts those past the cap
+            } else if (mistyped++ == 0) {
+                first_mistyped = &d;
+            }
         } else if (code == "check-value-mismatch") {
             ++mismatches;
         } else if (code == "record-check-failed") {
@@ -112,6 +134,7 @@ std::optional<std::string> damage_line(const std::filesystem::path& input, const
         }
     }
     std::vector<std::string> parts;
+    if (first_mistyped) parts.push_back(mistyped_values(mistyped, *first_mistyped, capped));
     if (mismatches) parts.push_back(counted(mismatches, "check value does not match", "check values do not match", capped));
     if (kept_damaged) parts.push_back(counted(kept_damaged, "damaged record", "damaged records", capped) + " kept as read");
     std::vector<std::string> lost;

@@ -1,7 +1,8 @@
 #pragma once
 // The line on standard error that tells a user that a drawing was read from
 // a damaged file, and what of it was lost: printed whenever a conversion
-// keeps what a failsafe read could read, so that no loss goes unsaid.
+// keeps what a failsafe read could read, or what a DXF read took of values
+// that were not of their group's type, so that no loss goes unsaid.
 
 #include <filesystem>
 #include <optional>
@@ -13,7 +14,9 @@
 namespace skelvane_dwg {
 
 // "{input} is damaged: {what was found}", the parts of which (each only when
-// it was found, joined by "; ") are: "{n} check values do not match" (of
+// it was found, joined by "; ") are: "{n} values do not read as their
+// group's type; the first at line {l}, group {c}: "{text}"" (of a DXF file;
+// "at byte {b}" in a binary one), "{n} check values do not match" (of
 // sections, pages and the file header), "{n} damaged records kept as read",
 // "{n} entities, {n} objects, {n} classes, {n} records of unknown kind and
 // {n} records of {n} undeclared classes left out", with `kept_records` "{n}

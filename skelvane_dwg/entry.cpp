@@ -15,6 +15,7 @@
 #include "plotwerk/io/dwg/history_bodies.hpp"
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
+#include "skelvane_dwg/damage.hpp"
 #include "skelvane_dwg/exchange.hpp"
 #include "skelvane_dwg/export.hpp"
 #include "skelvane_dwg/to_dxf.hpp"
@@ -126,19 +127,27 @@ std::expected<void, std::string> from_json(const fs::path& input, const fs::path
 // partial file beside the output.
 std::expected<void, std::string> to_dwg(const fs::path& input, const fs::path& output) {
     std::optional<plotwerk::CadDocument> document;
+    std::optional<std::string> damage;
     {
         auto bytes = support::file::read_file(input, kDrawingLimit);
         if (!bytes) return std::unexpected(fmt::format("cannot read {}: {}", input.string(), bytes.error().message));
         auto reader = plotwerk::io::dxf::reader::DxfReader::from_bytes(*bytes);
         if (!reader) return std::unexpected(fmt::format("cannot read the DXF: {}: {}", input.string(), reader.error().to_string()));
-        auto read = std::move(*reader).read();
+        auto read = std::move(*reader).read_with_stats();
         if (!read) return std::unexpected(fmt::format("cannot read the DXF: {}: {}", input.string(), read.error().to_string()));
-        document.emplace(std::move(*read));
+        // Values the strict read took though they were not of their
+        // group's type.
+        damage = damage_line(input, read->stats, read->document);
+        document.emplace(std::move(read->document));
     }
     plotwerk::io::dwg::decode_history_bodies(*document);
     document->version = plotwerk::DxfVersion::AC1032;
     if (auto r = plotwerk::io::dwg::dwg_writer::write_to_file(*document, output, &input); !r)
         return std::unexpected(write_failure("cannot write DWG", output, r.error()));
+    if (damage) {
+        *damage += '\n';
+        std::fwrite(damage->data(), 1, damage->size(), stderr);
+    }
     // Say what the file could not carry rather than drop it silently.
     for (const auto& kind : plotwerk::io::dwg::dwg_writer::left_out_kinds(*document)) {
         const std::string line = plotwerk::io::dwg::dwg_writer::left_out_line(kind) + "\n";

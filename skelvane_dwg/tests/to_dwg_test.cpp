@@ -4,8 +4,12 @@
 // DXF file reach the DWG file with their modeler data.
 
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 
 #include <filesystem>
+#include <functional>
+#include <iterator>
+#include <tuple>
 #include <map>
 #include <span>
 #include <fstream>
@@ -20,6 +24,7 @@
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
 #include "plotwerk/io/dxf/writer/dxf_writer.hpp"
 #include "skelvane_dwg/entry.hpp"
+#include "support/byte_cursor.hpp"
 #include "support/tests/subprocess.hpp"
 
 namespace {
@@ -71,6 +76,94 @@ TEST(ToDwg, RefusesCustomEntitiesWithoutTheirRecord) {
     EXPECT_EQ(run.err.find("left out"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(run.dwg));
     EXPECT_TRUE(subprocess_test::partials_of(run.dwg).empty());
+}
+
+// Values a changed byte left that no longer read as their group's type:
+// the strict read still takes each as its reader does (a point with a bad
+// coordinate is left at zero, a number keeps its default, the handle is
+// made anew), notes it with its line and group code,
+// and to-dwg converts and says so on standard error; a code line that is no
+// code ends the read. The forms writers write say nothing.
+TEST(ToDwg, SaysWhichValuesDoNotReadAsTheirGroupsType) {
+    using plotwerk::EntityType;
+    using Fields = std::vector<double>;
+    struct Case {
+        std::string entity;  // after the line at 2A, whose pairs end at line 22
+        std::uint64_t line;  // 0: the value reads as its type
+        std::int32_t code;
+        std::string shown;
+        std::function<Fields(const EntityType&)> fields;  // what the read made of the entity
+        Fields taken;
+    };
+    const auto start_of = [](const EntityType& e) {
+        const auto& l = *e.get_if<plotwerk::Line>();
+        return Fields{l.start.x, l.start.y, l.start.z};
+    };
+    const auto radius_of = [](const EntityType& e) { return Fields{e.get_if<plotwerk::Circle>()->radius}; };
+    const auto thickness_of = [](const EntityType& e) { return Fields{e.get_if<plotwerk::Line>()->thickness}; };
+    const auto color_of = [](const EntityType& e) {
+        return Fields{e.common().color == plotwerk::Color::by_layer() ? 256.0 : e.common().color.palette_index()};
+    };
+    const auto normal_of = [](const EntityType& e) {
+        const auto& n = e.get_if<plotwerk::Line>()->normal;
+        return Fields{n.x, n.y, n.z};
+    };
+    const auto handle_of = [](const EntityType& e) { return Fields{e.handle().value != 0 ? 1.0 : 0.0}; };
+    const auto line_of = [](const EntityType& e) {
+        const auto& l = *e.get_if<plotwerk::Line>();
+        return Fields{l.start.x, l.start.y, l.start.z, l.end.x, l.end.y, l.end.z,
+                      static_cast<double>(l.common.color.palette_index())};
+    };
+    const Case cases[] = {
+        {"0\nLINE\n5\n2B\n8\n0\n10\n171.33V6222669529\n20\n1\n", 29, 10, "171.33V6222669529", start_of, {0, 0, 0}},
+        {"0\nCIRCLE\n5\n2B\n8\n0\n40\n4.38S14\n", 29, 40, "4.38S14", radius_of, {1}},
+        {"0\nLINE\n5\n2B\n8\n0\n10\n1\n20\n-7.492427!333270496\n", 31, 20, "-7.492427!333270496", start_of, {0, 0, 0}},
+        {"0\nLINE\n5\n2B\n8\n0\n39\n0.00000000x1\n", 29, 39, "0.00000000x1", thickness_of, {0}},
+        {"0\nLINE\n5\n2B\n8\n0\n62\n   1 7\n", 29, 62, "   1 7", color_of, {256}},
+        {"0\nLINE\n5\n2B\n8\n0\n210\n0\n220\n0\n230\n!\n", 33, 230, "!", normal_of, {0, 0, 0}},
+        {"0\nLINE\n5\n2G\n8\n0\n", 25, 5, "2G", handle_of, {1}},
+        {"0\nCIRCLE\n5\n2B\n8\n0\n40\n1.5.2\n", 29, 40, "1.5.2", radius_of, {1}},
+        {"0\nLINE\n5\n2B\n8\n0\n10\n1e+10\n20\n-0.0\n30\n+5\n11\n.5\n21\n5.\n31\n0\n62\n     7\n", 0, 0, "",
+         line_of, {1e10, 0, 5, 0.5, 5, 0, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entity);
+        const ToDwgRun run = to_dwg_with("mistyped", c.entity);
+        ASSERT_TRUE(run.result) << run.result.error();
+        EXPECT_TRUE(std::filesystem::exists(run.dwg));
+        std::ifstream in(::testing::TempDir() + "mistyped.dxf", std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto reader = plotwerk::io::dxf::reader::DxfReader::from_bytes(support::as_bytes(text));
+        ASSERT_TRUE(reader);
+        auto read = std::move(*reader).read_with_stats();
+        ASSERT_TRUE(read) << read.error().to_string();
+        EXPECT_EQ(c.fields(*read->document.entities.at(1)), c.taken);
+        if (c.line == 0) {
+            EXPECT_TRUE(read->stats.diagnostics.empty());
+            EXPECT_EQ(run.err, "");
+            continue;
+        }
+        ASSERT_EQ(read->stats.diagnostics.size(), 1u);
+        const plotwerk::ReadDiagnostic& d = read->stats.diagnostics[0];
+        EXPECT_EQ((std::tuple(d.line, d.group_code, d.value)),
+                  (std::tuple(std::optional<std::uint64_t>(c.line), std::optional<std::int32_t>(c.code),
+                              std::optional<std::string>(c.shown))));
+        EXPECT_EQ(run.err, fmt::format("{}mistyped.dxf is damaged: 1 value does not read as its group's type, at line "
+                                       "{}, group {}: \"{}\"\n",
+                                       ::testing::TempDir(), c.line, c.code, c.shown));
+    }
+    // Several: counted, the first shown.
+    const ToDwgRun two = to_dwg_with("mistyped", "0\nCIRCLE\n5\n2B\n8\n0\n10\n1.5.2\n40\n4.38S14\n");
+    ASSERT_TRUE(two.result);
+    EXPECT_EQ(two.err, ::testing::TempDir() +
+                           "mistyped.dxf is damaged: 2 values do not read as their group's type; the first at line 29, "
+                           "group 10: \"1.5.2\"\n");
+    // A code line with a control byte in it holds no code.
+    const ToDwgRun code = to_dwg_with("mistyped", "0\nLINE\n5\n2B\n 1\x0B\n1\n");
+    ASSERT_FALSE(code.result);
+    EXPECT_EQ(code.result.error(), "cannot read the DXF: " + ::testing::TempDir() +
+                                       "mistyped.dxf: Parse error: Invalid DXF code at line 27: ' 1\x0B'");
+    EXPECT_FALSE(std::filesystem::exists(code.dwg));
 }
 
 TEST(ToDwg, SolidsKeepTheirModel) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "plotwerk/value_shape.hpp"
 #include "support/number.hpp"
 #include "support/text.hpp"
 
@@ -126,6 +127,9 @@ DxfResult<std::optional<DxfCodePair>> DxfBinaryReader::read_pair_internal() {
     if (!*code) return std::optional<DxfCodePair>();
     auto text = read_value(**code);
     if (!text) return std::unexpected(std::move(text.error()));
+    // Numbers are stored as numbers here; only a text (a handle's) can be
+    // other than its group's type.
+    if (!value_reads_whole(**code, *text)) [[unlikely]] note_mistyped(**code, *text, std::nullopt, offset);
     DxfCodePair pair(**code, std::move(*text));
     context_.byte_offset = offset;
     context_.line.reset();
@@ -137,6 +141,7 @@ DxfResult<void> DxfBinaryReader::reset() {
     source_.seek(0);
     slot_.reset();
     context_ = {};
+    mistyped_ = {};  // the values are read again
     std::byte head[kBinarySentinel.size() + 2];
     auto n = source_.read_exact(std::span(head, kBinarySentinel.size()));
     if (!n) return std::unexpected(DxfError::io(std::move(n.error())));

@@ -107,6 +107,11 @@ public:
 
     void seek(std::uint64_t position) noexcept;
     std::uint64_t position() const noexcept { return base_ + pos_; }
+    // How many bytes from p, within a line that take_buffered_line gave,
+    // lie in the buffer (past the line too).
+    std::size_t buffered_from(const char* p) const noexcept {
+        return static_cast<std::size_t>(reinterpret_cast<const char*>(window_ + end_) - p);
+    }
 
 private:
     // A line that reaches past the buffered bytes.

@@ -90,7 +90,7 @@ DxfResult<void> read_entities_section(SectionReader& section, CadDocument& doc) 
 // the rest.
 void report_bad_values(BadValues bad, CadDocument& doc, std::vector<ReadDiagnostic>& diagnostics) {
     for (BadValue& v : bad.first) {
-        std::string text = fmt::format("Invalid value for group code {} at line {}: {}", v.code, v.line,
+        std::string text = fmt::format("Invalid value for group code {} at line {}: {}", v.code, v.line.value_or(0),
                                        support::text::quoted(v.text));
         doc.notifications.notify(kNotificationError, text);
         ReadDiagnostic d = ReadDiagnostic::make("value-parse-failed", std::move(text), kDiagnosticStream);
@@ -104,6 +104,34 @@ void report_bad_values(BadValues bad, CadDocument& doc, std::vector<ReadDiagnost
                                        bad.count - bad.first.size());
         doc.notifications.notify(kNotificationError, text);
         push_read_diagnostic(diagnostics, ReadDiagnostic::make("value-parse-failed", std::move(text), kDiagnosticStream));
+    }
+}
+
+// The values that do not read as their group's type, noted in either mode
+// (the readers took them as they do): each an error notification and a
+// diagnostic with its place, group code and text; past the first 999, one
+// more line counts the rest (the list is full by then, so the limit marker
+// takes its place).
+void report_mistyped_values(BadValues mistyped, CadDocument& doc, std::vector<ReadDiagnostic>& diagnostics) {
+    for (BadValue& v : mistyped.first) {
+        const std::string place = v.line ? fmt::format("line {}", *v.line) : fmt::format("byte {}", v.byte_offset);
+        std::string text = fmt::format("Value of group code {} at {} does not read as its group's type: {}{}", v.code,
+                                       place, support::text::quoted(v.text), v.cut ? "\u2026" : "");
+        doc.notifications.notify(kNotificationError, text);
+        ReadDiagnostic d = ReadDiagnostic::make(kValueTypeMismatchCode, std::move(text), kDiagnosticStream);
+        d.offset = v.byte_offset;
+        d.line = v.line;
+        d.offset_unit = "file-byte";
+        d.group_code = v.code;
+        d.value = std::move(v.text);
+        if (v.cut) *d.value += "\u2026";
+        push_read_diagnostic(diagnostics, std::move(d));
+    }
+    if (mistyped.count > mistyped.first.size()) {
+        std::string text =
+            fmt::format("{} more values do not read as their group's type", mistyped.count - mistyped.first.size());
+        doc.notifications.notify(kNotificationError, text);
+        push_read_diagnostic(diagnostics, ReadDiagnostic::make(kValueTypeMismatchCode, std::move(text), kDiagnosticStream));
     }
 }
 
@@ -276,6 +304,7 @@ DxfResult<ReadOutcome> DxfReader::read_with_stats() && {
     }
 
     report_bad_values(stream.take_bad_values(), doc, st.diagnostics);
+    report_mistyped_values(stream.take_mistyped_values(), doc, st.diagnostics);
     doc.synchronize_handle_allocator();
     rehandle_colliding_default_entries(doc, defaults);
     passes::resolve_references(doc);

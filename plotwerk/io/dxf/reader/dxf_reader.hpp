@@ -23,6 +23,11 @@ namespace plotwerk::io::dxf::reader {
 inline constexpr std::uint8_t kDiagnosticStream = 5;   // the pair stream or one record
 inline constexpr std::uint8_t kDiagnosticSection = 6;  // a whole section
 
+// The diagnostic of a value that does not read whole as its group's type,
+// with its group code and text set (one without them counts the values past
+// the cap). The read takes such a value as its reader does, in either mode.
+inline constexpr const char* kValueTypeMismatchCode = "value-type-mismatch";
+
 // Slots of ReadStats::reader_counts and reader_flags as the DXF reader fills them.
 enum DxfReadCount : std::size_t { kSectionsRead = 0, kRecordsSeen = 1, kRecordsRead = 2, kRecordsSkipped = 3 };
 enum DxfReadFlag : std::size_t { kFailsafe = 0, kEofMarkerSeen = 1, kAnySectionRead = 2, kDxfSource = 3 };

@@ -21,6 +21,7 @@ public:
     void push_back(DxfCodePair pair) override { slot_ = std::move(pair); }
     void set_encoding(std::optional<LegacyEncoding> encoding) override { encoding_ = encoding; }
     DiagnosticContext diagnostic_context() const override { return context_; }
+    BadValues take_mistyped_values() override { return std::exchange(mistyped_, {}); }
 
     // The next pair of the file itself, past the slot.
     virtual DxfResult<std::optional<DxfCodePair>> read_pair_internal() = 0;
@@ -46,9 +47,15 @@ protected:
         return code;
     }
 
+    // Notes a value that does not read whole as its group's type: the first
+    // 999 as read (cut short), and every one in the count.
+    [[gnu::noinline]] void note_mistyped(std::int32_t code, std::string_view value, std::optional<std::uint64_t> line,
+                                         std::uint64_t byte_offset);
+
     std::optional<DxfCodePair> slot_;
     std::optional<LegacyEncoding> encoding_;
     DiagnosticContext context_;
+    BadValues mistyped_;
 };
 
 }  // namespace plotwerk::io::dxf::reader

@@ -2,8 +2,18 @@
 
 #include "plotwerk/io/dxf/reader/pair_view.hpp"
 #include "plotwerk/io/dxf/reader/text_reader.hpp"
+#include "support/text.hpp"
 
 namespace plotwerk::io::dxf::reader {
+
+BadValue BadValue::of(std::int32_t code, std::string_view value, std::optional<std::uint64_t> line,
+                      std::uint64_t byte_offset) {
+    // Cut: a damaged value may be a whole block of NULs.
+    constexpr std::size_t kShown = 40;
+    std::string shown(value.substr(0, kShown));
+    if (!support::text::is_valid_utf8(shown)) shown = support::text::utf8_lossy(std::string_view(shown));
+    return BadValue{code, line, byte_offset, std::move(shown), value.size() > kShown};
+}
 
 void note_pair(DiagnosticContext& context, std::int32_t code, std::string_view value) {
     if (code == 0) {

@@ -40,12 +40,18 @@ struct RecordedXData {
 };
 
 // A value line that shows damage (see value_shows_damage): damage that no
-// other check of a text file would show.
+// other check of a text file would show; or a value that does not read
+// whole as its group's type (see value_reads_whole).
 struct BadValue {
     std::int32_t code = 0;
-    std::uint64_t line = 0;         // the pair's code line
-    std::uint64_t byte_offset = 0;  // of the pair's first byte
-    std::string text;               // the value, at most its first 40 bytes
+    std::optional<std::uint64_t> line;  // the pair's code line (text files only)
+    std::uint64_t byte_offset = 0;      // of the pair's first byte
+    std::string text;                   // the value, at most its first 40 bytes
+    bool cut = false;                   // the value was longer
+
+    // The value as shown: its first 40 bytes, as UTF-8.
+    static BadValue of(std::int32_t code, std::string_view value, std::optional<std::uint64_t> line,
+                       std::uint64_t byte_offset);
 };
 struct BadValues {
     std::vector<BadValue> first;  // the first 999
@@ -84,6 +90,9 @@ public:
     // read (only a text file's reader has such values).
     virtual void keep_bad_values(bool /*on*/) {}
     virtual BadValues take_bad_values() { return {}; }
+    // The values read so far that do not read whole as their group's type,
+    // whatever the readers make of them; moved out.
+    virtual BadValues take_mistyped_values() { return {}; }
     // Switches recording of extended data on or off (only the recorder records).
     virtual void record_xdata(bool /*on*/) {}
     // Moves the recorded extended data out.
@@ -141,6 +150,7 @@ public:
     DiagnosticContext diagnostic_context() const override { return inner_->diagnostic_context(); }
     void keep_bad_values(bool on) override { inner_->keep_bad_values(on); }
     BadValues take_bad_values() override { return inner_->take_bad_values(); }
+    BadValues take_mistyped_values() override { return inner_->take_mistyped_values(); }
     void record_xdata(bool on) override;
     RecordedXData take_recorded_xdata() override;
 

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "plotwerk/read_diagnostics.hpp"
+#include "plotwerk/value_shape.hpp"
 #include "support/byte_cursor.hpp"
 #include "support/text.hpp"
 
@@ -139,16 +140,27 @@ inline bool needs_look(std::string_view s) noexcept {
     return look_of(w) != 0;
 }
 
+// needs_look over lanes: a byte past 0x7F or below 0x20 (both below 0x20
+// as signed bytes), a backslash or a caret.
+constexpr auto look_lanes = [](support::bytes::Lanes l) {
+    using Signed = signed char __attribute__((vector_size(16)));
+    return ((Signed)l < 0x20) | (l == '\\') | (l == '^');
+};
+
 bool is_utf8(std::string_view s) noexcept { return is_ascii(s) || support::text::is_valid_utf8(s); }
 
-bool is_ascii_space(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// What the code parsers give for a line that holds no code (outside every
+// 32-bit code). A plain number rather than an optional: the code stays in a
+// register on the way to its pair.
+constexpr std::int64_t kNoCode = std::int64_t{1} << 40;
 
-// The group code of a code line made of ASCII white space, an optional sign
-// and decimal digits, within 32 bits; nothing for any other line (which the
-// full checks then look at). Such a line is plain ASCII, so valid UTF-8.
-std::optional<std::int32_t> parse_plain_code_other(std::string_view line) noexcept;
+// The group code of a code line made of spaces, an optional sign and
+// decimal digits, within 32 bits; kNoCode for any other line, which holds
+// no group code (a changed byte, a tab or another control byte in it is
+// damage, not padding). Such a line is plain ASCII, so valid UTF-8.
+std::int64_t parse_plain_code_other(std::string_view line) noexcept;
 
-[[gnu::always_inline]] inline std::optional<std::int32_t> parse_plain_code(std::string_view line) noexcept {
+[[gnu::always_inline]] inline std::int64_t parse_plain_code(std::string_view line) noexcept {
     if (line.size() == 3) {
         // Most code lines: right-aligned in three characters.
         const auto digit = [](char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; };
@@ -157,10 +169,10 @@ std::optional<std::int32_t> parse_plain_code_other(std::string_view line) noexce
         const unsigned d2 = digit(line[2]);
         if (d2 <= 9) {
             if (d1 <= 9) {
-                if (d0 <= 9) return static_cast<std::int32_t>(d0 * 100 + d1 * 10 + d2);
-                if (line[0] == ' ') return static_cast<std::int32_t>(d1 * 10 + d2);
+                if (d0 <= 9) return d0 * 100 + d1 * 10 + d2;
+                if (line[0] == ' ') return d1 * 10 + d2;
             } else if (line[0] == ' ' && line[1] == ' ') {
-                return static_cast<std::int32_t>(d2);
+                return d2;
             }
         }
     }
@@ -168,45 +180,34 @@ std::optional<std::int32_t> parse_plain_code_other(std::string_view line) noexce
 }
 
 // parse_plain_code for a line of any other width.
-[[gnu::noinline]] std::optional<std::int32_t> parse_plain_code_other(std::string_view line) noexcept {
+[[gnu::noinline]] std::int64_t parse_plain_code_other(std::string_view line) noexcept {
     std::size_t b = 0;
     std::size_t e = line.size();
-    while (b < e && is_ascii_space(line[b])) ++b;
-    while (e > b && is_ascii_space(line[e - 1])) --e;
+    while (b < e && line[b] == ' ') ++b;
+    while (e > b && line[e - 1] == ' ') --e;
     bool negative = false;
     if (b < e && (line[b] == '+' || line[b] == '-')) {
         negative = line[b] == '-';
         ++b;
     }
-    if (b == e || e - b > 10) return std::nullopt;
-    std::uint64_t v = 0;
+    if (b == e) return kNoCode;
+    while (e - b > 1 && line[b] == '0') ++b;  // leading zeros are free
+    if (e - b > 10) return kNoCode;
+    std::int64_t v = 0;
     for (std::size_t i = b; i < e; ++i) {
         const auto d = static_cast<unsigned>(static_cast<unsigned char>(line[i])) - '0';
-        if (d > 9) return std::nullopt;
+        if (d > 9) return kNoCode;
         v = v * 10 + d;
     }
-    constexpr std::uint64_t kMagnitudeLimit = std::uint64_t{1} << 31;
-    if (v > kMagnitudeLimit || (!negative && v == kMagnitudeLimit)) return std::nullopt;
-    return negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(v)) : static_cast<std::int32_t>(v);
+    if (negative) v = -v;
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) return kNoCode;
+    return v;
 }
 
-// The group code of any other code line: Unicode white space around the
-// number.
-std::optional<std::int32_t> parse_code(std::string_view line) noexcept {
-    auto v = parse_decimal_i64(line);
-    if (!v || *v < std::numeric_limits<std::int32_t>::min() || *v > std::numeric_limits<std::int32_t>::max()) {
-        return std::nullopt;
-    }
-    return static_cast<std::int32_t>(*v);
-}
-
-// The code of a line that is not a plain code line, or why there is none.
-[[gnu::noinline]] DxfResult<std::int32_t> other_code(std::string_view code_text, std::uint64_t code_line) {
-    if (!is_utf8(code_text)) {
-        return std::unexpected(DxfError::parse(fmt::format("Invalid UTF-8 in code at line {}", code_line)));
-    }
-    if (auto code = parse_code(code_text)) return *code;
-    return std::unexpected(DxfError::parse(fmt::format("Invalid DXF code at line {}: '{}'", code_line, code_text)));
+// Why a line that is not a plain code line holds no code.
+[[gnu::noinline]] DxfError invalid_code(std::string_view code_text, std::uint64_t code_line) {
+    if (!is_utf8(code_text)) return DxfError::parse(fmt::format("Invalid UTF-8 in code at line {}", code_line));
+    return DxfError::parse(fmt::format("Invalid DXF code at line {}: '{}'", code_line, code_text));
 }
 
 [[gnu::noinline]] DxfError eof_after_code(std::int32_t code, std::uint64_t code_line) {
@@ -290,32 +291,51 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
         code_text = **line;
     }
     lines_read_ = code_line;
-    std::optional<std::int32_t> code = parse_plain_code(code_text);
-    if (!code) {
-        auto other = other_code(code_text, code_line);
-        if (!other) return std::unexpected(std::move(other.error()));
-        code = *other;
-    }
+    const std::int64_t parsed = parse_plain_code(code_text);
+    if (parsed == kNoCode) [[unlikely]] return std::unexpected(invalid_code(code_text, code_line));
+    const auto code = static_cast<std::int32_t>(parsed);
 
     std::string_view value;
+    bool in_lanes = false;  // the value's lanes can be read from the buffer
     if (source_.take_buffered_line(value)) {
+        in_lanes = source_.buffered_from(value.data()) >= ValueLanes::kBytes;
         value = strip_buffered(value);
     } else {
         auto line = read_line_slow();
         if (!line) return std::unexpected(std::move(line.error()));
-        if (!*line) return std::unexpected(eof_after_code(*code, code_line));
+        if (!*line) return std::unexpected(eof_after_code(code, code_line));
         value = **line;
     }
     lines_read_ = code_line + 1;
     context_.byte_offset = offset;
     context_.line = code_line;
     // Most values are plain ASCII without control bytes and are taken as
-    // they are.
+    // they are. Each is checked against its group's type as written:
+    // numbers and handles are ASCII in every code page, and escapes and
+    // carets are no part of them.
     value_decoded_ = false;
-    if (encoding_ || needs_look(value)) [[unlikely]] {
+    const ValueShape shape = value_shape(code);
+    in_lanes = in_lanes && value.size() <= ValueLanes::kBytes;
+    bool look;
+    bool plain;
+    if (in_lanes) [[likely]] {
+        // One pass of comparisons tells both.
+        const ValueLanes lanes(value);
+        look = lanes.bits(look_lanes) != 0;
+        plain = plain_value(shape, lanes);
+    } else {
+        look = needs_look(value);
+        plain = shape == ValueShape::Any;
+    }
+    const auto reads_whole = [&] {
+        return in_lanes ? reads_whole_in_full(shape, value) : value_reads_whole(code, value);
+    };
+    if (encoding_ || look) [[unlikely]] {
         // The line as read: an escape may decode to a NUL, which is text.
-        if (value_shows_damage(*code, value)) {
-            if (auto r = bad_value(*code, value, code_line, offset); !r) return std::unexpected(std::move(r.error()));
+        if (value_shows_damage(code, value)) {
+            if (auto r = bad_value(code, value, code_line, offset); !r) return std::unexpected(std::move(r.error()));
+        } else if (!plain && !reads_whole()) {
+            note_mistyped(code, value, code_line, offset);
         }
         const Marks marks = encoding_ ? Marks{} : scan(value);
         value_decoded_ = encoding_ || marks.non_ascii || marks.backslash || marks.caret;
@@ -323,22 +343,22 @@ inline DxfResult<std::optional<DxfPairView>> DxfTextReader::next_view() {
             decoded_ = decode_value(value, marks, encoding_);
             value = decoded_;
         }
+    } else if (!plain && !reads_whole()) [[unlikely]] {
+        note_mistyped(code, value, code_line, offset);
     }
-    note(context_, *code, value);
-    return DxfPairView{*code, value};
+    note(context_, code, value);
+    return DxfPairView{code, value};
 }
 
 DxfResult<void> DxfTextReader::bad_value(std::int32_t code, std::string_view value, std::uint64_t line,
                                          std::uint64_t offset) {
-    // The text shown is cut: a damaged value may be a whole block of NULs.
-    std::string shown(value.substr(0, 40));
-    if (!support::text::is_valid_utf8(shown)) shown = support::text::utf8_lossy(std::string_view(shown));
+    BadValue shown = BadValue::of(code, value, line, offset);
     if (!keep_bad_values_) {
         return std::unexpected(DxfError::parse(fmt::format("Invalid value for group code {} at line {}: {}{}", code,
-                                                           line, support::text::quoted(shown),
-                                                           value.size() > 40 ? "\u2026" : "")));
+                                                           line, support::text::quoted(shown.text),
+                                                           shown.cut ? "\u2026" : "")));
     }
-    if (bad_values_.first.size() < kMaxReadDiagnostics) bad_values_.first.push_back({code, line, offset, std::move(shown)});
+    if (bad_values_.first.size() < kMaxReadDiagnostics) bad_values_.first.push_back(std::move(shown));
     ++bad_values_.count;
     return {};
 }
@@ -388,6 +408,7 @@ DxfResult<void> DxfTextReader::reset() {
     held_.reset();
     context_ = {};
     bad_values_ = {};  // the values are read again
+    mistyped_ = {};
     return {};
 }
 

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #include "plotwerk/io/dxf/reader/binary_reader.hpp"
 #include "plotwerk/io/dxf/reader/text_reader.hpp"
+#include "plotwerk/value_shape.hpp"
+#include "plotwerk/tests/text_draws.hpp"
 #include "support/byte_cursor.hpp"
 #include "support/number.hpp"
 #include "support/text.hpp"
@@ -173,11 +176,15 @@ TEST(TextReader, Errors) {
         {"0\nA\n0\n", {{0, "A"}, error("Parse error: Unexpected EOF after code 0 at line 3")}},
         {"0\nA\n 70\r\n", {{0, "A"}, error("Parse error: Unexpected EOF after code 70 at line 3")}},
         {"+5\nx\n-3\ny\n", {{5, "x"}, {-3, "y"}}},
-        // Long runs of leading zeros, the 32-bit ends and Unicode white space
-        // around a code.
+        // Long runs of leading zeros and the 32-bit ends.
         {"000000000000070\n1\n-2147483648\ny\n", {{70, "1"}, {INT32_MIN, "y"}}},
         {"-2147483649\nx\n", {error("Parse error: Invalid DXF code at line 1: '-2147483649'")}},
-        {"\xC2\xA0" "8\xE2\x80\x83\nx\n", {{8, "x"}}},
+        // Only spaces pad a code: a tab, a control byte, a carriage return
+        // left by a doubled line end or Unicode white space is no part of one.
+        {"\xC2\xA0" "8\xE2\x80\x83\nx\n", {error("Parse error: Invalid DXF code at line 1: '\xC2\xA0" "8\xE2\x80\x83'")}},
+        {"0\nA\n 1\x0B\nx\n", {{0, "A"}, error("Parse error: Invalid DXF code at line 3: ' 1\x0B'")}},
+        {"\t10\nx\n", {error("Parse error: Invalid DXF code at line 1: '\t10'")}},
+        {" 10\r\r\nx\n", {error("Parse error: Invalid DXF code at line 1: ' 10\r'")}},
         {"8\xC2\n", {error("Parse error: Invalid UTF-8 in code at line 1")}},
         // Three-character code lines, the common width (each value one its
         // code can have).
@@ -494,6 +501,59 @@ TEST(BinaryReader, GivesTheSamePairsAsText) {
             auto pt = t.read_pair();
             ASSERT_TRUE(pb && *pb && pt && *pt);
             EXPECT_EQ(**pb, **pt);
+        }
+    }
+}
+
+// Both file readers note each value that does not read whole as its
+// group's type, with its place, and hand the pair on as read. Numbers of a
+// binary file are stored as numbers; its handles are texts.
+TEST(PairReaders, NoteValuesNotOfTheirType) {
+    const std::vector<Pair> pairs = {{0, "LINE"}, {5, "2G"}, {10, "1.5"}, {20, "1.2.3"}, {70, "     7"}, {330, "1F"}};
+    DxfTextReader text = text_reader(text_image(pairs, "\n"));
+    EXPECT_EQ(read_all(text), pairs);
+    BadValues noted = text.take_mistyped_values();
+    ASSERT_EQ(noted.first.size(), 2u);
+    EXPECT_EQ(noted.count, 2u);
+    EXPECT_EQ((std::tuple(noted.first[0].code, noted.first[0].line, noted.first[0].byte_offset, noted.first[0].text)),
+              (std::tuple(5, std::optional<std::uint64_t>(3), std::uint64_t{9}, "2G"s)));
+    EXPECT_EQ((std::tuple(noted.first[1].code, noted.first[1].line, noted.first[1].text)),
+              (std::tuple(20, std::optional<std::uint64_t>(7), "1.2.3"s)));
+    EXPECT_EQ(text.take_mistyped_values().count, 0u);
+    // A long value is cut as shown.
+    DxfTextReader long_value = text_reader(" 40\n" + std::string(50, '1') + "x\n");
+    (void)read_all(long_value);
+    noted = long_value.take_mistyped_values();
+    ASSERT_EQ(noted.first.size(), 1u);
+    EXPECT_EQ(noted.first[0].text, std::string(40, '1'));
+    EXPECT_TRUE(noted.first[0].cut);
+
+    const std::string image = binary_image({{0, "LINE"}, {5, "2G"}, {20, "1.5"}, {330, "1F"}}, false);
+    DxfBinaryReader binary = binary_reader(image, false);
+    (void)read_all(binary);
+    noted = binary.take_mistyped_values();
+    ASSERT_EQ(noted.first.size(), 1u);
+    EXPECT_EQ((std::tuple(noted.first[0].code, noted.first[0].line, noted.first[0].byte_offset, noted.first[0].text)),
+              (std::tuple(5, std::optional<std::uint64_t>(), std::uint64_t{kBinarySentinel.size() + 7}, "2G"s)));
+}
+
+// The text reader tells a value's type in the same pass as its other
+// looks when the buffer holds the value's lanes, and through the check of
+// its own otherwise (a buffer of a few bytes): both note exactly the values
+// that do not read whole, of every length up to past the lanes.
+TEST(PairReaders, NoteWhatTheCheckSays) {
+    plotwerk_test::TextDraws draws(0x9E3779B97F4A7C15ull);
+    static constexpr std::string_view kAlphabet = "0123456789.-+e aF\t^\\G";
+    static constexpr std::int32_t kCodes[] = {10, 70, 290, 330, 5, 310, 1};
+    for (int i = 0; i < 3000; ++i) {
+        const std::string value = draws.text(kAlphabet, 12, 40);
+        const std::int32_t code = kCodes[draws.next() % std::size(kCodes)];
+        const std::string image = fmt::format("{}\n{}\n  0\nEOF\n", code, value);
+        SCOPED_TRACE(image);
+        for (const std::size_t buffer : {BufferedSource::kBufferSize, std::size_t{5}}) {
+            DxfTextReader r = text_reader(image, buffer);
+            ASSERT_EQ(read_all(r).size(), 2u);
+            EXPECT_EQ(r.take_mistyped_values().count, value_reads_whole(code, value) ? 0u : 1u);
         }
     }
 }

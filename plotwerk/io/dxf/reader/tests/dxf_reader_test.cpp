@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "plotwerk/io/dxf/reader/dxf_reader.hpp"
@@ -129,6 +130,39 @@ TEST(DxfReaderLoop, ValuesThatShowDamage) {
         EXPECT_EQ(safe->stats.error_count, 1u);
         EXPECT_EQ(safe->document.entities.size(), 1u);  // the point is kept, with the value's default
     }
+}
+
+// A value that does not read whole as its group's type is taken as its
+// reader takes it, in either mode, and noted: an error notification and a
+// diagnostic with its place, group code and text, capped as every list of
+// diagnostics is.
+TEST(DxfReaderLoop, ValuesNotOfTheirTypeAreNoted) {
+    const std::string text = dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "POINT"}, {10, "1.5.2"}, {20, "2"},
+                                  {39, std::string(45, '7') + "x"}, {0, "ENDSEC"}, {0, "EOF"}});
+    for (const bool failsafe : {false, true}) {
+        SCOPED_TRACE(failsafe);
+        auto o = read_text(text, failsafe);
+        ASSERT_TRUE(o.has_value()) << o.error().to_string();
+        EXPECT_EQ(codes(*o), (std::vector<std::string>{"value-type-mismatch", "value-type-mismatch"}));
+        const ReadDiagnostic& d = o->stats.diagnostics[0];
+        EXPECT_EQ(d.message, "Value of group code 10 at line 7 does not read as its group's type: \"1.5.2\"");
+        EXPECT_EQ((std::tuple(d.line, d.offset, d.group_code, d.value)),
+                  (std::tuple(std::optional<std::uint64_t>(7), std::optional<std::uint64_t>(29),
+                              std::optional<std::int32_t>(10), std::optional<std::string>("1.5.2"))));
+        EXPECT_EQ(o->stats.diagnostics[1].value, std::string(40, '7') + "\u2026");
+        EXPECT_EQ(o->stats.error_count, 2u);
+        // The point reader takes a point whole or not at all.
+        const auto* point = o->document.entities.at(0)->get_if<Point>();
+        ASSERT_NE(point, nullptr);
+        EXPECT_EQ((std::tuple(point->location, point->thickness)), (std::tuple(Vector3{0, 0, 0}, 0.0)));
+    }
+    std::string many = dxf({{0, "SECTION"}, {2, "ENTITIES"}});
+    for (int i = 0; i < 1200; ++i) many += dxf({{0, "POINT"}, {10, "x"}});
+    auto o = read_text(many + dxf({{0, "ENDSEC"}, {0, "EOF"}}), false);
+    ASSERT_TRUE(o.has_value());
+    ASSERT_EQ(o->stats.diagnostics.size(), kMaxReadDiagnostics + 1);
+    EXPECT_EQ(o->stats.diagnostics.back().code, kDiagnosticLimitCode);
+    EXPECT_EQ(o->document.entities.size(), 1200u);
 }
 
 TEST(DxfReaderLoop, SectionsCountedAndSkipped) {

@@ -406,7 +406,9 @@ TEST(TablesSection, DamagedTables) {
     EXPECT_EQ(doc.layers.get("B"), nullptr);
     EXPECT_EQ(doc.layers.get("C"), nullptr);
     EXPECT_NE(doc.text_styles.get("After"), nullptr);
-    ASSERT_EQ(safe->stats.diagnostics.size(), 1u);
+    // The value not of its group's type is noted as well.
+    ASSERT_EQ(safe->stats.diagnostics.size(), 2u);
+    EXPECT_EQ(safe->stats.diagnostics[1].code, "value-type-mismatch");
     const ReadDiagnostic& d = safe->stats.diagnostics[0];
     EXPECT_EQ(d.code, "record-read-failed");
     EXPECT_EQ(d.section, std::optional<std::string>("TABLES"));

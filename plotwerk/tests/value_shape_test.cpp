@@ -1,0 +1,64 @@
+#include "plotwerk/value_shape.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "plotwerk/dxf_code.hpp"
+#include "plotwerk/tests/text_draws.hpp"
+
+namespace {
+
+using namespace plotwerk;
+
+// Whether a value reads whole as its group's type: the forms writers write
+// (padded integers, exponents, signs, a leading or trailing point) do, and
+// the shapes a changed byte leaves do not.
+TEST(ValueReadsWhole, FormsWritersWriteAndShapesOfDamage) {
+    struct Case {
+        std::int32_t code;
+        std::string text;
+        bool whole;
+    };
+    const Case cases[] = {
+        {70, "     7", true},         {70, "   1 7", false},       {70, "7 ", true},          {70, "+5", true},
+        {70, "-0", true},             {70, "", false},            {70, "7\t", false},        {70, "7.0", false},
+        {90, "99999999999999999999", false},                      {90, "000000000000000000000000042", true},
+        {290, "1", true},             {290, "2147483648", false}, {290, "yes", false},
+        {10, "171.3336222669529", true},                          {10, "171.33V6222669529", false},
+        {40, "4.38S14", false},       {20, "-7.492427!333270496", false},                    {40, "0.00000000x1", false},
+        {40, "1e+10", true},          {40, "-0.0", true},         {40, "+5", true},          {40, ".5", true},
+        {40, "5.", true},             {40, "1.5.2", false},       {40, "1.2E-5", true},      {40, "1e", false},
+        {40, ".", false},             {40, "-", false},           {40, "1e999", true},       {40, "NaN", true},
+        {40, "-inf", true},           {40, "nano", false},        {40, "0.0000000001", true}, {40, "12345678.1234567.", false},
+        {40, "1234567.8", true},     {40, "12345678.12345678", true}, {40, "-123456789012345678901234", true},
+        {40, "1234567.8.", false},    {40, "123456789012-34", false},  {40, "1234567890123456x", false},
+        {40, "1,5", false},           {210, "!", false},          {210, "1", true},          {40, " 2.5 ", true},
+        {5, "1F", true},              {5, "1G", false},           {330, "+2a", true},        {330, "", false},
+        {330, "0x1F", false},         {1005, "00000000000000001", true},                     {330, "10000000000000000", false},
+        {310, "0AFF", true},          {310, "0AF", false},        {310, "0AZF", false},      {310, "", true},
+        {1, "anything 1.5.2", true},  {999, "", true},            {100, "AcDbLine", true},   {-5, "x", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(value_reads_whole(c.code, c.text), c.whole) << c.code << " " << c.text;
+}
+
+// On texts made of the characters numbers and handles are made of, the check
+// agrees with the parsers: a value reads whole exactly when its group's view
+// gives something.
+TEST(ValueReadsWhole, AgreesWithTheParsers) {
+    // Half of the texts mostly digits, as numbers are, of every length to
+    // past the 32 bytes told at once.
+    plotwerk_test::TextDraws draws(0x2545F4914F6CDD1Dull);
+    static constexpr std::string_view kAlphabet = "0123456789.+-eE afAFgix";
+    for (int i = 0; i < 20000; ++i) {
+        const std::string t = draws.text(kAlphabet, i % 2 == 0 ? kAlphabet.size() : 11, 36);
+        SCOPED_TRACE(t);
+        EXPECT_EQ(value_reads_whole(40, t), parse_decimal_double(t).has_value());
+        EXPECT_EQ(value_reads_whole(70, t), parse_decimal_i64(t).has_value());
+        EXPECT_EQ(value_reads_whole(290, t), DxfCodePair(290, t).as_bool().has_value());
+        EXPECT_EQ(value_reads_whole(330, t), parse_handle_text(t).has_value());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+#include "plotwerk/value_shape.hpp"
+
+#include <limits>
+
+#include "plotwerk/dxf_code.hpp"
+#include "plotwerk/group_code_value.hpp"
+#include "support/text.hpp"
+
+namespace plotwerk {
+
+namespace {
+
+ValueShape shape_of(GroupCodeValueType type) noexcept {
+    switch (type) {
+        case GroupCodeValueType::Byte:
+        case GroupCodeValueType::Int16:
+        case GroupCodeValueType::Int32:
+        case GroupCodeValueType::Int64:
+            return ValueShape::Integer;
+        case GroupCodeValueType::Bool:
+            return ValueShape::Flag;
+        case GroupCodeValueType::Double:
+            return ValueShape::Real;
+        case GroupCodeValueType::Handle:
+            return ValueShape::Handle;
+        case GroupCodeValueType::Binary:
+            return ValueShape::Bytes;
+        default:
+            return ValueShape::Any;
+    }
+}
+
+}  // namespace
+
+const std::array<ValueShape, detail::kShapedCodes> detail::kValueShapes = [] {
+    std::array<ValueShape, kShapedCodes> t{};
+    for (std::size_t c = 0; c < t.size(); ++c)
+        t[c] = shape_of(GroupCodeValueType::from_raw_code(static_cast<std::int32_t>(c)));
+    // Text codes by type, but a record's handle wherever they stand.
+    t[5] = ValueShape::Handle;
+    t[105] = ValueShape::Handle;
+    return t;
+}();
+
+namespace {
+
+// The text without the spaces at its ends.
+std::string_view unpadded(std::string_view s) noexcept {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+bool is_digit(char c) noexcept { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0' <= 9; }
+
+bool is_hex_digit(char c) noexcept {
+    const auto b = static_cast<unsigned char>(c);
+    return is_digit(c) || static_cast<unsigned>((b | 0x20) - 'a') <= 5;
+}
+
+// Digits with an optional point (a digit on at least one side), then an
+// optional exponent; or one of the words inf, infinity and nan, in any
+// letter case. The sign is taken.
+bool reads_as_real(std::string_view s) noexcept {
+    using support::text::equals_ignore_ascii_case;
+    if (equals_ignore_ascii_case(s, "inf") || equals_ignore_ascii_case(s, "infinity") ||
+        equals_ignore_ascii_case(s, "nan")) {
+        return true;
+    }
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    const auto digits = [&] {
+        const char* from = p;
+        while (p < end && is_digit(*p)) ++p;
+        return p - from;
+    };
+    auto mantissa = digits();
+    if (p < end && *p == '.') {
+        ++p;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '+' || *p == '-')) ++p;
+        if (digits() == 0) return false;
+    }
+    return p == end;
+}
+
+// Digits only after one optional sign, within the range of `bits`.
+bool reads_as_integer(std::string_view s, int bits) noexcept {
+    std::string_view digits = s;
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+    if (digits.empty()) return false;
+    for (const char c : digits)
+        if (!is_digit(c)) return false;
+    // Nine digits fit 32 bits and eighteen 64; past them the parser decides.
+    if (digits.size() <= (bits == 32 ? 9u : 18u)) return true;
+    const auto v = parse_decimal_i64(s);
+    if (!v) return false;
+    return bits == 64 ||
+           (*v >= std::numeric_limits<std::int32_t>::min() && *v <= std::numeric_limits<std::int32_t>::max());
+}
+
+// Hexadecimal digits after one optional plus sign, within 64 bits (leading
+// zeros are free).
+bool reads_as_handle(std::string_view s) noexcept {
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
+    for (const char c : s)
+        if (!is_hex_digit(c)) return false;
+    const std::size_t first = s.find_first_not_of('0');
+    return first == std::string_view::npos || s.size() - first <= 16;
+}
+
+}  // namespace
+
+bool reads_whole_in_full(ValueShape shape, std::string_view text) noexcept {
+    std::string_view s = unpadded(text);
+    switch (shape) {
+        case ValueShape::Any:
+            return true;
+        case ValueShape::Integer:
+            return reads_as_integer(s, 64);
+        case ValueShape::Flag:
+            return reads_as_integer(s, 32);
+        case ValueShape::Real:
+            if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
+            return reads_as_real(s);
+        case ValueShape::Handle:
+            return reads_as_handle(s);
+        case ValueShape::Bytes:
+            if (s.size() % 2 != 0) return false;
+            for (const char c : s)
+                if (!is_hex_digit(c)) return false;
+            return true;
+    }
+    return true;
+}
+
+}  // namespace plotwerk
