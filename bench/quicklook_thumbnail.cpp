@@ -11,8 +11,8 @@
 
 #include "quicklook/orrin_io/document.hpp"
 #include "quicklook/orrin_io/packing.hpp"
+#include "quicklook/platform/image_io.hpp"
 #include "quicklook/thumbnail/thumbnail_provider.hpp"
-#include "support/platform/image_io.hpp"
 #include "support/system.hpp"
 
 namespace {

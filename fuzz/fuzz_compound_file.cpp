@@ -9,19 +9,19 @@
 #include <span>
 #include <vector>
 
-#include "plotwerk/io/compound/compound_file.hpp"
+#include "plotwerk/compound/compound_file.hpp"
 
 namespace {
 
-std::size_t count_entries(const plotwerk::io::compound::CompoundStorage& s) {
+std::size_t count_entries(const plotwerk::compound::CompoundStorage& s) {
     std::size_t n = 0;
-    std::vector<const plotwerk::io::compound::CompoundStorage*> todo{&s};
+    std::vector<const plotwerk::compound::CompoundStorage*> todo{&s};
     while (!todo.empty()) {
         const auto* cur = todo.back();
         todo.pop_back();
         for (const auto& e : cur->entries) {
             ++n;
-            if (const auto* sub = std::get_if<plotwerk::io::compound::CompoundStorage>(&e.value)) todo.push_back(sub);
+            if (const auto* sub = std::get_if<plotwerk::compound::CompoundStorage>(&e.value)) todo.push_back(sub);
         }
     }
     return n;
@@ -31,13 +31,13 @@ std::size_t count_entries(const plotwerk::io::compound::CompoundStorage& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> input(data, size);
-    const auto payload = plotwerk::io::compound::StructuredStoragePayload::decode(input);
+    const auto payload = plotwerk::compound::StructuredStoragePayload::decode(input);
     const std::vector<std::uint8_t> back = payload.encode();
     if (back.size() != size || !std::equal(back.begin(), back.end(), input.begin())) std::abort();
     if (!payload.storage) return 0;
-    plotwerk::io::compound::CompoundFile fresh = *payload.storage;
+    plotwerk::compound::CompoundFile fresh = *payload.storage;
     fresh.as_read.reset();
-    const auto again = plotwerk::io::compound::StructuredStoragePayload::decode(fresh.encode());
+    const auto again = plotwerk::compound::StructuredStoragePayload::decode(fresh.encode());
     if (!again.storage || count_entries(again.storage->root) != count_entries(fresh.root)) std::abort();
     return 0;
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "quicklook/orrin_io/document.hpp"
-#include "support/platform/image_io.hpp"
+#include "quicklook/platform/image_io.hpp"
 
 using namespace platform;
 

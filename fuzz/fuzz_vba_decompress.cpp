@@ -9,10 +9,10 @@
 #include <span>
 #include <vector>
 
-#include "plotwerk/io/compound/vba.hpp"
+#include "plotwerk/compound/vba.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace plotwerk::io::compound;
+    using namespace plotwerk::compound;
     const std::span<const std::uint8_t> input(data, size);
     const std::size_t cap = size < 2 ? 0 : (std::size_t{data[0]} << 8 | data[1]) * 16;
     if (const auto out = decompress_container(input, cap); out && out->size() > cap) std::abort();

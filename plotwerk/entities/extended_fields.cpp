@@ -247,7 +247,7 @@ OleFrameData ole_frame(Pairs pairs) {
         else if (p.code == 71) d.ole_mode = short_of(p);
         else if (p.code >= 310 && p.code <= 319) append_bytes(bytes, p);
     }
-    d.payload = io::compound::StructuredStoragePayload::decode(bytes);
+    d.payload = compound::StructuredStoragePayload::decode(bytes);
     return d;
 }
 

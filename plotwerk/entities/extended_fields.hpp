@@ -13,8 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include "plotwerk/compound/compound_file.hpp"
 #include "plotwerk/entities/text.hpp"
-#include "plotwerk/io/compound/compound_file.hpp"
 #include "plotwerk/objects/semantic_property.hpp"
 #include "plotwerk/types/color.hpp"
 #include "plotwerk/types/handle.hpp"
@@ -194,7 +194,7 @@ struct ProxyEntityData {
 };
 
 struct OleFrameData {
-    io::compound::StructuredStoragePayload payload;
+    compound::StructuredStoragePayload payload;
     std::int16_t ole_flags = 0;
     std::int16_t ole_mode = 0;
     friend bool operator==(const OleFrameData&, const OleFrameData&) = default;

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "plotwerk/compound/binary_record.hpp"
+#include "plotwerk/compound/compound_file.hpp"
 #include "plotwerk/entities/other_records.hpp"
-#include "plotwerk/io/compound/binary_record.hpp"
-#include "plotwerk/io/compound/compound_file.hpp"
 #include "support/byte_cursor.hpp"
 #include "support/compound_file_lenient.hpp"
 
@@ -46,8 +46,8 @@ bool agree(double a, double b) noexcept {
 
 Ole2Frame::Decoded Ole2Frame::decode_payload(std::span<const std::uint8_t> data) {
     Decoded d;
-    d.payload = io::compound::StructuredStoragePayload::decode(data);
-    const std::vector<std::uint8_t> header = io::compound::BinaryRecord::join(d.payload.leading);
+    d.payload = compound::StructuredStoragePayload::decode(data);
+    const std::vector<std::uint8_t> header = compound::BinaryRecord::join(d.payload.leading);
     if (header.size() < kHeaderBytes) return d;
     std::array<double, 12> f{};
     bool usable = true;
@@ -60,7 +60,7 @@ Ole2Frame::Decoded Ole2Frame::decode_payload(std::span<const std::uint8_t> data)
     if (rectangle) {
         d.envelope.kind = OleFrameEnvelope::Kind::Structured;
         d.envelope.value = read_at<std::uint16_t>(header, 0);
-        d.envelope.records = io::compound::BinaryRecord::split(std::span(header).subspan(kHeaderBytes), kRecordSize);
+        d.envelope.records = compound::BinaryRecord::split(std::span(header).subspan(kHeaderBytes), kRecordSize);
         d.upper_left = {f[0], f[1], f[2]};
         d.lower_right = {f[6], f[7], f[8]};
         d.payload.leading.clear();
@@ -78,13 +78,13 @@ std::vector<std::uint8_t> Ole2Frame::encoded_payload() const {
         case OleFrameEnvelope::Kind::None:
             break;
         case OleFrameEnvelope::Kind::Raw:
-            out = io::compound::BinaryRecord::join(envelope.records);
+            out = compound::BinaryRecord::join(envelope.records);
             break;
         case OleFrameEnvelope::Kind::Structured: {
-            io::compound::byte_writer::append_le(out, envelope.value);
+            compound::byte_writer::append_le(out, envelope.value);
             const Vector3 a = upper_left, b = lower_right;
-            for (double v : {a.x, a.y, a.z, b.x, a.y, a.z, b.x, b.y, b.z, a.x, b.y, b.z}) io::compound::byte_writer::append_le(out, v);
-            const std::vector<std::uint8_t> rest = io::compound::BinaryRecord::join(envelope.records);
+            for (double v : {a.x, a.y, a.z, b.x, a.y, a.z, b.x, b.y, b.z, a.x, b.y, b.z}) compound::byte_writer::append_le(out, v);
+            const std::vector<std::uint8_t> rest = compound::BinaryRecord::join(envelope.records);
             out.insert(out.end(), rest.begin(), rest.end());
             break;
         }
@@ -98,7 +98,7 @@ std::uint16_t Ole2Frame::object_type_from_data() const {
     // The header after the corners: the Structured envelope's records, or
     // the same place in a Raw header.
     if (envelope.kind != OleFrameEnvelope::Kind::None) {
-        const std::vector<std::uint8_t> rest = io::compound::BinaryRecord::join(envelope.records);
+        const std::vector<std::uint8_t> rest = compound::BinaryRecord::join(envelope.records);
         const std::size_t at = envelope.kind == OleFrameEnvelope::Kind::Raw ? kTypeOffset : kTypeOffset - kHeaderBytes;
         const auto stored = rest.size() >= at + 4 ? read_at<std::uint32_t>(rest, at) : 0;
         if (stored >= 1 && stored <= 3) return static_cast<std::uint16_t>(stored);
@@ -114,7 +114,7 @@ std::optional<std::string> ole_user_type(std::span<const std::uint8_t> data) {
     if (data.size() < 8) return std::nullopt;
     std::optional<std::size_t> base;
     for (std::size_t i = 0; i < 4096 && i + 8 <= data.size(); ++i)
-        if (std::equal(io::compound::kCompoundFileSignature.begin(), io::compound::kCompoundFileSignature.end(), data.begin() + static_cast<std::ptrdiff_t>(i))) {
+        if (std::equal(compound::kCompoundFileSignature.begin(), compound::kCompoundFileSignature.end(), data.begin() + static_cast<std::ptrdiff_t>(i))) {
             base = i;
             break;
         }

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "plotwerk/compound/compound_file.hpp"
 #include "plotwerk/entities/common.hpp"
 #include "plotwerk/entities/table_entity.hpp"
-#include "plotwerk/io/compound/compound_file.hpp"
 
 namespace plotwerk {
 
@@ -18,14 +18,14 @@ struct OleFrameEnvelope {
     enum class Kind : std::uint8_t { None, Raw, Structured };
     Kind kind = Kind::None;
     std::uint16_t value = 0;              // Structured: the leading 16-bit value
-    std::vector<io::compound::BinaryRecord> records;  // Raw: the header; Structured: the bytes after the corners
+    std::vector<compound::BinaryRecord> records;  // Raw: the header; Structured: the bytes after the corners
     friend bool operator==(const OleFrameEnvelope&, const OleFrameEnvelope&) = default;
 };
 
 struct Ole2Frame {
     EntityCommon common;
     std::string user_type;  // 3
-    io::compound::StructuredStoragePayload payload{};
+    compound::StructuredStoragePayload payload{};
     OleFrameEnvelope envelope{};
     Vector3 upper_left{1, 1, 0};   // 10
     Vector3 lower_right{0, 0, 0};  // 11
@@ -37,7 +37,7 @@ struct Ole2Frame {
     static Ole2Frame make() { return {}; }
 
     struct Decoded {
-        io::compound::StructuredStoragePayload payload;
+        compound::StructuredStoragePayload payload;
         OleFrameEnvelope envelope;
         Vector3 upper_left{1, 1, 0}, lower_right{0, 0, 0};
     };

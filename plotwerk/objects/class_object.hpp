@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "plotwerk/io/compound/compound_file.hpp"
+#include "plotwerk/compound/compound_file.hpp"
 #include "plotwerk/types.hpp"
 
 namespace plotwerk::objects::class_object {
@@ -582,7 +582,7 @@ struct ContextDataManager {
 // The project's bytes as the compound-file codec decodes them (kept raw
 // when they are not a compound file).
 struct VbaProject {
-    io::compound::StructuredStoragePayload payload;
+    compound::StructuredStoragePayload payload;
     friend bool operator==(const VbaProject&, const VbaProject&) = default;
 };
 // ACMECOMMANDHISTORY, ACMESCOPE and ACMESTATEMGR: a class version only.

@@ -177,12 +177,12 @@ TEST(OleFrame, UserType) {
 
 TEST(BinaryRecords, SplitAndJoin) {
     const Bytes data{1, 2, 3, 4, 5};
-    const auto records = io::compound::BinaryRecord::split(data, 2);
+    const auto records = compound::BinaryRecord::split(data, 2);
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[2].number, 2u);
-    EXPECT_EQ(io::compound::BinaryRecord::split(data, 0).size(), 5u);
-    std::vector<io::compound::BinaryRecord> shuffled{records[2], records[0], records[1]};
-    EXPECT_EQ(io::compound::BinaryRecord::join(shuffled), data);
+    EXPECT_EQ(compound::BinaryRecord::split(data, 0).size(), 5u);
+    std::vector<compound::BinaryRecord> shuffled{records[2], records[0], records[1]};
+    EXPECT_EQ(compound::BinaryRecord::join(shuffled), data);
 }
 
 }  // namespace

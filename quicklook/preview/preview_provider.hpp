@@ -1,7 +1,7 @@
 #pragma once
 // quillane-preview's provider: the document's preview picture itself, as PNG data.
 
-#include "support/platform/quick_look.hpp"
+#include "quicklook/platform/quick_look.hpp"
 
 class TarnPreviewProvider : public platform::QLPreviewProvider {
 public:

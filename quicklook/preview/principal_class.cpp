@@ -1,8 +1,8 @@
 // What the extension's property list declares: TarnPreviewProvider is the
 // principal class of quillane-preview.
 
+#include "quicklook/platform/extension.hpp"
 #include "quicklook/preview/preview_provider.hpp"
-#include "support/platform/extension.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "quicklook/orrin_io/base64.hpp"
-#include "support/platform/image_io.hpp"
+#include "quicklook/platform/image_io.hpp"
 #include "support/system.hpp"
 
 namespace quicklook_test {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/platform/core_graphics.hpp"
+#include "quicklook/platform/core_graphics.hpp"
 
 namespace quicklook_test {
 

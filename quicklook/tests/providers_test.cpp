@@ -10,11 +10,11 @@
 
 #include "quicklook/orrin_io/document.hpp"
 #include "quicklook/orrin_io/packing.hpp"
+#include "quicklook/platform/extension.hpp"
+#include "quicklook/platform/image_io.hpp"
 #include "quicklook/preview/preview_provider.hpp"
 #include "quicklook/tests/fixtures.hpp"
 #include "quicklook/thumbnail/thumbnail_provider.hpp"
-#include "support/platform/extension.hpp"
-#include "support/platform/image_io.hpp"
 #include "support/tests/subprocess.hpp"
 
 namespace {

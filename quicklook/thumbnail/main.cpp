@@ -1,3 +1,3 @@
-#include "support/platform/extension.hpp"
+#include "quicklook/platform/extension.hpp"
 
 int main(int argc, char* argv[]) { return platform::NSExtensionMain(argc, argv); }

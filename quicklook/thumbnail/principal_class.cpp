@@ -1,8 +1,8 @@
 // What the extension's property list declares: TarnThumbnailProvider is the
 // principal class of quillane-thumbnail.
 
+#include "quicklook/platform/extension.hpp"
 #include "quicklook/thumbnail/thumbnail_provider.hpp"
-#include "support/platform/extension.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // quillane-thumbnail's provider: the document's preview picture, scaled to
 // fill the largest size Quick Look asks for.
 
-#include "support/platform/quick_look.hpp"
+#include "quicklook/platform/quick_look.hpp"
 
 class TarnThumbnailProvider : public platform::QLThumbnailProvider {
 public:

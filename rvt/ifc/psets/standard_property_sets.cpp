@@ -8,10 +8,10 @@ namespace rvt::ifc::standard_property_sets {
 
 namespace detail {
 
-std::string_view next_token(std::string_view s, std::size_t& pos) {
-    while (pos < s.size() && s[pos] == ' ') ++pos;
+std::string_view next_token(std::string_view s, std::size_t& pos, char separator) {
+    while (pos < s.size() && s[pos] == separator) ++pos;
     const std::size_t start = pos;
-    while (pos < s.size() && s[pos] != ' ') ++pos;
+    while (pos < s.size() && s[pos] != separator) ++pos;
     return s.substr(start, pos - start);
 }
 

@@ -6,8 +6,10 @@
 // typed, so that exported sets carry only what the standard defines.
 //
 // Static data; nothing here allocates. A row keeps its lists as texts of
-// blank-separated tokens ("IFCSANITARYTERMINAL/BATH", "FireRating:L") that
-// the accessors walk in place.
+// tokens that the accessors walk in place: applicable classes separated by
+// commas, since a predefined type may hold blanks
+// ("IFCSANITARYTERMINAL/BATH,IFCDISCRETEACCESSORY/Wire loop"), properties
+// separated by blanks ("FireRating:L").
 
 #include <cstddef>
 #include <cstdint>
@@ -42,7 +44,7 @@ struct TypedProperty {
 
 struct StandardPropertySet {
     std::string_view name;
-    std::string_view applicable_tokens;  // "CLASS" or "CLASS/TYPE", blank-separated
+    std::string_view applicable_tokens;  // "CLASS" or "CLASS/TYPE", comma-separated
     std::string_view property_tokens;    // "Name:K", blank-separated
     std::string_view other_tokens;       // names, blank-separated
 
@@ -68,9 +70,9 @@ std::span<const std::pair<std::string_view, std::string_view>> ifc4_supertypes()
 std::optional<std::string_view> supertype_of(std::string_view ifc_class);
 
 namespace detail {
-// The next blank-separated token of s from position pos (advanced past it);
-// empty at the end.
-std::string_view next_token(std::string_view s, std::size_t& pos);
+// The next token of s separated by the separator, from position pos
+// (advanced past it); empty at the end.
+std::string_view next_token(std::string_view s, std::size_t& pos, char separator = ' ');
 std::optional<StandardPropertyKind> kind_of_code(char code);
 Applicable applicable_of(std::string_view token);
 std::optional<TypedProperty> typed_of(std::string_view token);
@@ -78,7 +80,8 @@ std::optional<TypedProperty> typed_of(std::string_view token);
 
 template <typename F> void StandardPropertySet::for_each_applicable(F&& f) const {
     std::size_t pos = 0;
-    for (auto t = detail::next_token(applicable_tokens, pos); !t.empty(); t = detail::next_token(applicable_tokens, pos))
+    for (auto t = detail::next_token(applicable_tokens, pos, ','); !t.empty();
+         t = detail::next_token(applicable_tokens, pos, ','))
         f(detail::applicable_of(t));
 }
 template <typename F> void StandardPropertySet::for_each_property(F&& f) const {

@@ -137,7 +137,8 @@ TEST(StandardPropertySets, TableLookupsAndApplicability) {
 }
 
 // A row written out as three texts: the applicable classes ("CLASS" or
-// "CLASS/TYPE"), the typed properties ("Name:Kind") and the other names.
+// "CLASS/TYPE", comma-separated), the typed properties ("Name:Kind") and the
+// other names.
 struct RowText {
     std::string applicable, typed, other;
     bool operator==(const RowText&) const = default;
@@ -149,19 +150,19 @@ RowText row_text(const sps::StandardPropertySet& set) {
     static constexpr const char* kinds[] = {"Boolean", "Identifier", "Label", "Text", "Count",
                                             "Integer", "Length", "PositiveLength", "ThermalTransmittance"};
     RowText r;
-    const auto add = [](std::string& to, std::string_view word) {
-        if (!to.empty()) to += ' ';
+    const auto add = [](std::string& to, std::string_view word, std::string_view separator) {
+        if (!to.empty()) to += separator;
         to += word;
     };
     set.for_each_applicable([&](const sps::Applicable& a) {
-        add(r.applicable, a.ifc_class);
+        add(r.applicable, a.ifc_class, ",");
         if (a.predefined_type) r.applicable += "/" + std::string(*a.predefined_type);
     });
     set.for_each_property([&](const sps::TypedProperty& p) {
-        add(r.typed, p.name);
+        add(r.typed, p.name, " ");
         r.typed += ":" + std::string(kinds[static_cast<std::size_t>(p.kind)]);
     });
-    set.for_each_other([&](std::string_view n) { add(r.other, n); });
+    set.for_each_other([&](std::string_view n) { add(r.other, n, " "); });
     return r;
 }
 
@@ -204,12 +205,62 @@ TEST(StandardPropertySets, TheRowsTheExportReliesOnHoldExactlyTheirDefinitions) 
           "GlobalTradeItemNumber:Identifier ArticleNumber:Identifier ModelReference:Label ModelLabel:Label "
           "Manufacturer:Label ProductionYear:Label",
           "AssemblyPlace"}},
+        {"Pset_EnvironmentalImpactIndicators",
+         {"IFCELEMENT", "Reference:Identifier FunctionalUnitReference:Label Unit:Text",
+          "LifeCyclePhase ExpectedServiceLife TotalPrimaryEnergyConsumptionPerUnit WaterConsumptionPerUnit "
+          "HazardousWastePerUnit NonHazardousWastePerUnit ClimateChangePerUnit AtmosphericAcidificationPerUnit "
+          "RenewableEnergyConsumptionPerUnit NonRenewableEnergyConsumptionPerUnit ResourceDepletionPerUnit "
+          "InertWastePerUnit RadioactiveWastePerUnit StratosphericOzoneLayerDestructionPerUnit "
+          "PhotochemicalOzoneFormationPerUnit EutrophicationPerUnit"}},
         {"Pset_ReinforcementBarPitchOfBeam",
          {"IFCBEAM", "Description:Text Reference:Label StirrupBarPitch:PositiveLength SpacingBarPitch:PositiveLength",
           ""}},
         {"Pset_SanitaryTerminalTypeBath",
          {"IFCSANITARYTERMINAL/BATH", "DrainSize:PositiveLength HasGrabHandles:Boolean", "BathType"}},
         {"Pset_AnnotationContourLine", {"IFCANNOTATION/ContourLine", "ContourValue:Length", ""}},
+        {"Pset_AirSideSystemInformation",
+         {"IFCSPACE,IFCSPATIALZONE,IFCZONE", "Name:Label Description:Label",
+          "AirSideSystemType AirSideSystemDistributionType TotalAirflow EnergyGainTotal AirflowSensible "
+          "EnergyGainSensible EnergyLoss LightingDiversity InfiltrationDiversitySummer InfiltrationDiversityWinter "
+          "ApplianceDiversity LoadSafetyFactor HeatingTemperatureDelta CoolingTemperatureDelta Ventilation FanPower"}},
+        // The stair, ramp, roof and furniture sets type the properties the
+        // definitions leave without a data type.
+        {"Pset_RoofCommon",
+         {"IFCROOF",
+          "Reference:Identifier AcousticRating:Label IsExternal:Boolean ThermalTransmittance:ThermalTransmittance "
+          "LoadBearing:Boolean FireRating:Label",
+          "Status"}},
+        {"Pset_FurnitureTypeCommon",
+         {"IFCFURNITURE",
+          "Reference:Identifier Style:Label NominalHeight:PositiveLength NominalLength:PositiveLength "
+          "NominalDepth:PositiveLength MainColor:Label IsBuiltIn:Boolean",
+          "Status"}},
+        // Rows as their definitions give them: measures of other kinds and
+        // enumerations by name, integers apart from counts, a predefined
+        // type with blanks.
+        {"Pset_DistributionSystemTypeVentilation",
+         {"IFCDISTRIBUTIONSYSTEM/VENTILATION", "DesignName:Label MinimumHeight:PositiveLength MinimumWidth:PositiveLength",
+          "DuctSizingMethod PressureClass LeakageClass FrictionLoss ScrapFactor DuctSealant MaximumVelocity AspectRatio"}},
+        {"Pset_CooledBeamTypeCommon",
+         {"IFCCOOLEDBEAM",
+          "Reference:Identifier IsFreeHanging:Boolean FinishColor:Label CoilLength:PositiveLength CoilWidth:PositiveLength",
+          "Status PipeConnection WaterFlowControlSystemType WaterPressureRange NominalCoolingCapacity "
+          "NominalSurroundingTemperatureCooling NominalSurroundingHumidityCooling NominalSupplyWaterTemperatureCooling "
+          "NominalReturnWaterTemperatureCooling NominalWaterFlowCooling NominalHeatingCapacity "
+          "NominalSurroundingTemperatureHeating NominalSupplyWaterTemperatureHeating "
+          "NominalReturnWaterTemperatureHeating NominalWaterFlowHeating IntegratedLightingType"}},
+        {"Pset_CooledBeamTypeActive",
+         {"IFCCOOLEDBEAM/ACTIVE", "ConnectionSize:Length", "AirFlowConfiguration AirflowRateRange SupplyAirConnectionType"}},
+        {"Pset_ReinforcementBarCountOfIndependentFooting",
+         {"IFCFOOTING",
+          "Description:Text Reference:Label XDirectionLowerBarCount:Integer YDirectionLowerBarCount:Integer "
+          "XDirectionUpperBarCount:Integer YDirectionUpperBarCount:Integer",
+          ""}},
+        {"Pset_DiscreteAccessoryCornerFixingPlate",
+         {"IFCDISCRETEACCESSORY/Corner fixing plate",
+          "CornerFixingPlateLength:PositiveLength CornerFixingPlateThickness:PositiveLength "
+          "CornerFixingPlateFlangeWidthInPlaneZ:PositiveLength CornerFixingPlateFlangeWidthInPlaneX:PositiveLength",
+          ""}},
     };
     for (const auto& row : rows) {
         const auto* set = sps::standard_set(row.set);
@@ -217,35 +268,6 @@ TEST(StandardPropertySets, TheRowsTheExportReliesOnHoldExactlyTheirDefinitions) 
         EXPECT_EQ(row_text(*set), row.text) << row.set;
     }
 
-    // Rows the definitions give only in part: their classes, typed
-    // properties, and the count and ends of their other names.
-    struct Partial {
-        const char* set;
-        const char* applicable;
-        const char* typed;
-        std::size_t others;
-        const char* first_other;
-        const char* last_other;
-    };
-    for (const auto& p :
-         {Partial{"Pset_EnvironmentalImpactIndicators", "IFCELEMENT",
-                  "Reference:Identifier FunctionalUnitReference:Label Unit:Text", 16, "LifeCyclePhase",
-                  "EutrophicationPerUnit"},
-          Partial{"Pset_AirSideSystemInformation", "IFCSPACE IFCSPATIALZONE IFCZONE", "Name:Label Description:Label",
-                  16, nullptr, nullptr}}) {
-        const auto text = row_text(*sps::standard_set(p.set));
-        EXPECT_EQ(text.applicable, p.applicable) << p.set;
-        EXPECT_EQ(text.typed, p.typed) << p.set;
-        std::vector<std::string_view> others;
-        sps::standard_set(p.set)->for_each_other([&](std::string_view n) { others.push_back(n); });
-        ASSERT_EQ(others.size(), p.others) << p.set;
-        if (p.first_other) {
-            EXPECT_EQ(others.front(), p.first_other) << p.set;
-        }
-        if (p.last_other) {
-            EXPECT_EQ(others.back(), p.last_other) << p.set;
-        }
-    }
     for (const char* set : {"Pset_ReinforcementBarPitchOfColumn", "Pset_ReinforcementBarPitchOfSlab"})
         EXPECT_EQ(sps::standard_set(set)->property_kind("Reference"), sps::StandardPropertyKind::Label) << set;
     for (const auto& [set, cls] : {std::pair{"Pset_ReinforcementBarPitchOfColumn", "IFCCOLUMN"},
@@ -301,7 +323,7 @@ TEST(StandardPropertySets, TableHoldsEverySetAndTheWholeHierarchy) {
     EXPECT_FALSE(entities.contains("IFCROOT"));
 
     std::set<std::string_view> multi_class, on_element;
-    std::size_t with_type = 0, typed_properties = 0;
+    std::size_t with_type = 0, typed_properties = 0, other_properties = 0;
     for (const auto& set : sets) {
         std::size_t classes = 0;
         bool typed_row = false;
@@ -321,15 +343,19 @@ TEST(StandardPropertySets, TableHoldsEverySetAndTheWholeHierarchy) {
             ++typed_properties;
             EXPECT_TRUE(names.insert(p.name).second) << set.name << " " << p.name;
         });
-        set.for_each_other([&](std::string_view n) { EXPECT_TRUE(names.insert(n).second) << set.name << " " << n; });
+        set.for_each_other([&](std::string_view n) {
+            ++other_properties;
+            EXPECT_TRUE(names.insert(n).second) << set.name << " " << n;
+        });
     }
     EXPECT_EQ(multi_class.size(), 9u);
     EXPECT_TRUE(multi_class.contains("Pset_AirSideSystemInformation"));
     EXPECT_EQ(on_element, (std::set<std::string_view>{"Pset_Condition", "Pset_EnvironmentalImpactIndicators",
                                                        "Pset_ManufacturerOccurrence", "Pset_ManufacturerTypeInformation",
                                                        "Pset_Warranty"}));
-    EXPECT_GE(with_type, 110u);
+    EXPECT_EQ(with_type, 113u);
     EXPECT_EQ(typed_properties, 1008u);
+    EXPECT_EQ(other_properties, 908u);
 
     // The stair properties the stair builders rely on, and a row with a
     // mixed-case predefined type.
@@ -347,7 +373,10 @@ TEST(StandardPropertySets, TableHoldsEverySetAndTheWholeHierarchy) {
         EXPECT_EQ(sps::standard_set(k.set)->property_kind(k.property), k.kind) << k.set << " " << k.property;
     EXPECT_TRUE(sps::standard_set("Pset_AnnotationContourLine")->applies_to("IFCANNOTATION", "ContourLine"));
     EXPECT_FALSE(sps::standard_set("Pset_AnnotationContourLine")->applies_to("IFCANNOTATION", "CONTOURLINE"));
+    EXPECT_TRUE(sps::standard_set("Pset_DiscreteAccessoryWireLoop")->applies_to("IFCDISCRETEACCESSORY", "Wire loop"));
+    EXPECT_FALSE(sps::standard_set("Pset_DiscreteAccessoryWireLoop")->applies_to("IFCDISCRETEACCESSORY", "Wire"));
     EXPECT_TRUE(sps::standard_set("Pset_ConcreteElementGeneral")->applies_to("IFCWALLSTANDARDCASE", std::nullopt));
+    EXPECT_FALSE(sps::standard_set("Pset_ConcreteElementGeneral")->applies_to("IFCDOOR", std::nullopt));
     EXPECT_TRUE(sps::standard_set("Pset_ElectricalDeviceCommon")->applies_to("IFCLIGHTFIXTURE", std::nullopt));
 }
 

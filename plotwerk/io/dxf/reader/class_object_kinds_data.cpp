@@ -34,7 +34,7 @@ DxfResult<ClassObjectData> vba_project(ClassDxfFields& f, DxfVersion) {
     (void)u.i32(90);  // the data size, which the chunks give anyway
     std::vector<std::uint8_t> bytes;
     for (const std::string& chunk : f.strings(u.marker)) append_hex_bytes(bytes, trim_white_space(chunk));
-    return c::VbaProject{io::compound::StructuredStoragePayload::decode(bytes)};
+    return c::VbaProject{compound::StructuredStoragePayload::decode(bytes)};
 }
 
 }  // namespace

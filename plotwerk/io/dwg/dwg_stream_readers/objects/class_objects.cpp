@@ -22,7 +22,7 @@ std::optional<ClassObjectData> read_vba_project(DwgMergedReader& r, DwgVersion d
     const std::int64_t n = r.read_count();
     const std::vector<std::byte> bytes = r.main().read_bytes(static_cast<std::uint64_t>(n));
     const auto* first = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    return c::VbaProject{io::compound::StructuredStoragePayload::decode({first, bytes.size()})};
+    return c::VbaProject{compound::StructuredStoragePayload::decode({first, bytes.size()})};
 }
 
 // The names whose records are decoded: the DXF-only ones are not.

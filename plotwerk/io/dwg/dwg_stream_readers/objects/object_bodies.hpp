@@ -18,8 +18,8 @@
 #include <variant>
 #include <vector>
 
+#include "plotwerk/compound/compound_file.hpp"
 #include "plotwerk/entities/table_entity.hpp"
-#include "plotwerk/io/compound/compound_file.hpp"
 #include "plotwerk/objects/class_object.hpp"
 #include "plotwerk/objects/styles.hpp"
 #include "plotwerk/objects/table_geometry.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "plotwerk/io/dxf/reader/annotation_readers.hpp"
-#include "plotwerk/io/compound/compound_file.hpp"
+#include "plotwerk/compound/compound_file.hpp"
 #include "plotwerk/entities/legacy_viewport.hpp"
 #include "plotwerk/io/dxf/reader/tests/pair_fixtures.hpp"
 #include "plotwerk/io/dxf/reader/tests/read_fixture.hpp"
@@ -631,8 +631,8 @@ TEST(ImageEntityReaders, OleFrame) {
     // A compound-file image after two header bytes becomes the payload,
     // read into its storage tree.
     std::vector<std::uint8_t> data{0xAB, 0xCD};
-    io::compound::CompoundFile file;
-    file.root.entries.push_back({io::compound::CompoundStream{"Contents", {io::compound::BinaryRecord::split(std::vector<std::uint8_t>(40, 9))}}});
+    compound::CompoundFile file;
+    file.root.entries.push_back({compound::CompoundStream{"Contents", {compound::BinaryRecord::split(std::vector<std::uint8_t>(40, 9))}}});
     const std::vector<std::uint8_t> image = file.encode();
     data.insert(data.end(), image.begin(), image.end());
     std::string hex;
@@ -640,7 +640,7 @@ TEST(ImageEntityReaders, OleFrame) {
     const Ole2Frame g = frame({{310, hex.substr(0, 254)}, {310, hex.substr(254)}});
     ASSERT_TRUE(g.payload.storage.has_value());
     EXPECT_EQ(g.payload.storage->root, file.root);
-    EXPECT_EQ(io::compound::BinaryRecord::join(g.payload.leading), (std::vector<std::uint8_t>{0xAB, 0xCD}));
+    EXPECT_EQ(compound::BinaryRecord::join(g.payload.leading), (std::vector<std::uint8_t>{0xAB, 0xCD}));
     EXPECT_EQ(g.encoded_payload(), data);
 }
 

@@ -181,7 +181,7 @@ std::vector<EntityType> entities() {
     f.user_type = "Picture";
     f.upper_left = {1, 5, 0};
     f.lower_right = {4, 1, 0};
-    f.payload.leading = io::compound::BinaryRecord::split(std::vector<std::uint8_t>{0xAB, 0xCD, 0xEF}, 127);
+    f.payload.leading = compound::BinaryRecord::split(std::vector<std::uint8_t>{0xAB, 0xCD, 0xEF}, 127);
     out.emplace_back(f);
     return out;
 }

@@ -524,7 +524,7 @@ TEST(ClassObjectKinds, ReadBackTheValuesOfTheDwgDecoders) {
         c::ViewRepModelSpaceViewSelectionSet{1, {Handle(0xC9), Handle(0xCA)}},
         c::ViewRepOrientation{{1, 2, 3}, {4, 5, 6}, {0, 0, 1}},
         c::ClassVersionOnly{1, 0},
-        c::VbaProject{io::compound::StructuredStoragePayload::decode(project)},
+        c::VbaProject{compound::StructuredStoragePayload::decode(project)},
         c::GroundPlaneBackground{1, 2, 3, 4, 5, 6, 7},
         c::ImageBackground{1, "back.png", true, false, true, {0.5, -1}, {2, 3}},
         c::SkyBackground{1, Handle(0xCB)},

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "plotwerk/compound/compound_file.hpp"
 #include "plotwerk/entities/other_records.hpp"
-#include "plotwerk/io/compound/compound_file.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/merged_reader.hpp"
 #include "plotwerk/io/dwg/dwg_stream_readers/object_reader/entities/text.hpp"
 #include "plotwerk/io/dwg/dwg_version.hpp"
@@ -63,7 +63,7 @@ struct Ole2FrameData {
 
 // The OLE frame of the R13/R14 generation.
 struct OleFrameData {
-    io::compound::StructuredStoragePayload payload;
+    compound::StructuredStoragePayload payload;
     std::int16_t flags = 0;
     std::int16_t mode = 0;  // R2000+
 };

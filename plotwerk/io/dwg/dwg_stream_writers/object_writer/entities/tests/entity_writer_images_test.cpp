@@ -65,7 +65,7 @@ EntitiesDrawing entities_drawing(DxfVersion v) {
     picture.envelope.value = 0x80;
     std::vector<std::uint8_t> rest(30, 0);
     rest[12] = 3;
-    picture.envelope.records = io::compound::BinaryRecord::split(rest, 4096);
+    picture.envelope.records = compound::BinaryRecord::split(rest, 4096);
     picture.upper_left = {0, 10, 0};
     picture.lower_right = {20, 0, 0};
     d.picture = doc.add_entity(picture).value();

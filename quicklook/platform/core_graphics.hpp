@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "support/platform/foundation.hpp"
+#include "quicklook/platform/foundation.hpp"
 
 namespace platform {
 

@@ -15,11 +15,11 @@
 #include <variant>
 #include <vector>
 
-#include "plotwerk/io/compound/binary_record.hpp"
-#include "plotwerk/io/compound/property_set.hpp"
-#include "plotwerk/io/compound/vba.hpp"
+#include "plotwerk/compound/binary_record.hpp"
+#include "plotwerk/compound/property_set.hpp"
+#include "plotwerk/compound/vba.hpp"
 
-namespace plotwerk::io::compound {
+namespace plotwerk::compound {
 
 inline constexpr std::array<std::uint8_t, 8> kCompoundFileSignature{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
@@ -96,4 +96,4 @@ struct StructuredStoragePayload {
     std::vector<std::uint8_t> encode() const;
 };
 
-}  // namespace plotwerk::io::compound
+}  // namespace plotwerk::compound

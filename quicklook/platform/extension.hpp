@@ -17,7 +17,7 @@
 
 #include <memory>
 
-#include "support/platform/foundation.hpp"
+#include "quicklook/platform/foundation.hpp"
 
 namespace platform {
 

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "support/platform/core_graphics.hpp"
-#include "support/platform/foundation.hpp"
-#include "support/platform/image_io.hpp"
+#include "quicklook/platform/core_graphics.hpp"
+#include "quicklook/platform/foundation.hpp"
+#include "quicklook/platform/image_io.hpp"
 
 namespace {
 

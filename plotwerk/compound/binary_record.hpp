@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-namespace plotwerk::io::compound {
+namespace plotwerk::compound {
 
 struct BinaryRecord {
     std::uint32_t number = 0;
@@ -53,4 +53,4 @@ void put_le(std::vector<std::uint8_t>& out, std::size_t at, T v) {
 
 }  // namespace byte_writer
 
-}  // namespace plotwerk::io::compound
+}  // namespace plotwerk::compound

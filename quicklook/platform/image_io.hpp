@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "support/platform/core_graphics.hpp"
-#include "support/platform/foundation.hpp"
+#include "quicklook/platform/core_graphics.hpp"
+#include "quicklook/platform/foundation.hpp"
 
 namespace platform {
 

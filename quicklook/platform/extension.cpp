@@ -1,4 +1,4 @@
-#include "support/platform/extension.hpp"
+#include "quicklook/platform/extension.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "quicklook/platform/image_io.hpp"
+#include "quicklook/platform/quick_look.hpp"
 #include "support/file.hpp"
 #include "support/number.hpp"
-#include "support/platform/image_io.hpp"
-#include "support/platform/quick_look.hpp"
 
 // Resolved only when the program defines it; otherwise the host says so.
 extern "C" const platform::PrincipalClass* NSExtensionPrincipalClass() __attribute__((weak));

@@ -1,4 +1,4 @@
-#include "plotwerk/io/compound/compound_file.hpp"
+#include "plotwerk/compound/compound_file.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include "support/compound_file_lenient.hpp"
 #include "support/text.hpp"
 
-namespace plotwerk::io::compound {
+namespace plotwerk::compound {
 
 namespace {
 
@@ -200,4 +200,4 @@ bool CompoundFile::unchanged() const {
            as_read->minor_version == minor_version && as_read->major_version == major_version;
 }
 
-}  // namespace plotwerk::io::compound
+}  // namespace plotwerk::compound

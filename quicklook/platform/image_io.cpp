@@ -1,4 +1,4 @@
-#include "support/platform/image_io.hpp"
+#include "quicklook/platform/image_io.hpp"
 
 #include <png.h>
 

@@ -1,13 +1,13 @@
-#include "plotwerk/io/compound/vba.hpp"
+#include "plotwerk/compound/vba.hpp"
 
 #include <algorithm>
 #include <bit>
 
-#include "plotwerk/io/compound/property_set.hpp"
+#include "plotwerk/compound/property_set.hpp"
 #include "support/byte_cursor.hpp"
 #include "support/text.hpp"
 
-namespace plotwerk::io::compound {
+namespace plotwerk::compound {
 
 namespace {
 
@@ -278,4 +278,4 @@ Bytes VbaModuleStream::encode() const {
     return out;
 }
 
-}  // namespace plotwerk::io::compound
+}  // namespace plotwerk::compound

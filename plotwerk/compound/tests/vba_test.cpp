@@ -1,10 +1,10 @@
-#include "plotwerk/io/compound/vba.hpp"
+#include "plotwerk/compound/vba.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace plotwerk::io::compound {
+namespace plotwerk::compound {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -182,4 +182,4 @@ TEST(VbaModule, DecodesAndWritesBack) {
 }
 
 }  // namespace
-}  // namespace plotwerk::io::compound
+}  // namespace plotwerk::compound

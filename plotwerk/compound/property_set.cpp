@@ -1,4 +1,4 @@
-#include "plotwerk/io/compound/property_set.hpp"
+#include "plotwerk/compound/property_set.hpp"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "support/codepage.hpp"
 #include "support/text.hpp"
 
-namespace plotwerk::io::compound {
+namespace plotwerk::compound {
 
 namespace {
 
@@ -426,4 +426,4 @@ Bytes CompoundPropertySetStream::encode() const {
     return out;
 }
 
-}  // namespace plotwerk::io::compound
+}  // namespace plotwerk::compound

@@ -14,9 +14,9 @@
 #include <variant>
 #include <vector>
 
-#include "plotwerk/io/compound/binary_record.hpp"
+#include "plotwerk/compound/binary_record.hpp"
 
-namespace plotwerk::io::compound {
+namespace plotwerk::compound {
 
 // Text in a Windows code page number (866, 874, 932, 936, 949, 950, 1200,
 // 1250 to 1258, 65001; any other number is windows-1252). Decoding honours
@@ -137,4 +137,4 @@ struct CompoundPropertySetStream {
     std::vector<std::uint8_t> encode() const;
 };
 
-}  // namespace plotwerk::io::compound
+}  // namespace plotwerk::compound

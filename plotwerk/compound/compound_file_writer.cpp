@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "plotwerk/io/compound/compound_file.hpp"
+#include "plotwerk/compound/compound_file.hpp"
 #include "support/text.hpp"
 
-namespace plotwerk::io::compound {
+namespace plotwerk::compound {
 
 namespace {
 
@@ -253,4 +253,4 @@ Bytes CompoundFile::encode() const {
     return encoder.finish(*this);
 }
 
-}  // namespace plotwerk::io::compound
+}  // namespace plotwerk::compound

@@ -1,4 +1,4 @@
-#include "support/platform/core_graphics.hpp"
+#include "quicklook/platform/core_graphics.hpp"
 
 #include <algorithm>
 #include <cmath>

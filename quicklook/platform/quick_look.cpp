@@ -1,4 +1,4 @@
-#include "support/platform/quick_look.hpp"
+#include "quicklook/platform/quick_look.hpp"
 
 namespace platform {
 

@@ -13,9 +13,9 @@
 #include <variant>
 #include <vector>
 
-#include "plotwerk/io/compound/binary_record.hpp"
+#include "plotwerk/compound/binary_record.hpp"
 
-namespace plotwerk::io::compound {
+namespace plotwerk::compound {
 
 // Decompressed output is capped: a container that would give more stays raw.
 inline constexpr std::size_t kMaxDecompressed = std::size_t{64} << 20;
@@ -103,4 +103,4 @@ struct VbaModuleStream {
     std::vector<std::uint8_t> encode() const;
 };
 
-}  // namespace plotwerk::io::compound
+}  // namespace plotwerk::compound

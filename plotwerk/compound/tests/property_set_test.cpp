@@ -1,11 +1,11 @@
-#include "plotwerk/io/compound/property_set.hpp"
+#include "plotwerk/compound/property_set.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <stdexcept>
 
-namespace plotwerk::io::compound {
+namespace plotwerk::compound {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -175,4 +175,4 @@ TEST(PropertySet, LimitsAndStringBytes) {
 }
 
 }  // namespace
-}  // namespace plotwerk::io::compound
+}  // namespace plotwerk::compound

@@ -1,4 +1,4 @@
-#include "support/platform/foundation.hpp"
+#include "quicklook/platform/foundation.hpp"
 
 #include <cstring>
 

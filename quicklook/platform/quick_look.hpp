@@ -7,9 +7,9 @@
 #include <functional>
 #include <memory>
 
-#include "support/platform/core_graphics.hpp"
-#include "support/platform/foundation.hpp"
-#include "support/platform/uniform_type_identifiers.hpp"
+#include "quicklook/platform/core_graphics.hpp"
+#include "quicklook/platform/foundation.hpp"
+#include "quicklook/platform/uniform_type_identifiers.hpp"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "plotwerk/io/compound/compound_file.hpp"
+#include "plotwerk/compound/compound_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "support/compound_file.hpp"
 #include "support/tests/compound_file_writer.hpp"
 
-namespace plotwerk::io::compound {
+namespace plotwerk::compound {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -280,4 +280,4 @@ TEST(CompoundFile, DeepStoragesAndVersionFourFiles) {
 }
 
 }  // namespace
-}  // namespace plotwerk::io::compound
+}  // namespace plotwerk::compound
