@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -48,14 +49,31 @@ std::optional<bool> is_entity_record(const plotwerk::ReadDiagnostic& d, const pl
     return std::nullopt;
 }
 
+// The kind of an object a failsafe read kept only as its record: the type
+// name it was kept under, else the class its class number gives.
+std::string kept_kind(const plotwerk::ReadDiagnostic& d, const plotwerk::CadDocument& document) {
+    if (d.handle)
+        if (const plotwerk::ObjectType* o = document.objects.find(plotwerk::Handle(*d.handle)))
+            if (const auto* u = o->get_if<plotwerk::UnsupportedObject>(); u && !u->type_name.empty()) return u->type_name;
+    int type = 0;
+    if (d.record_type) {
+        const std::string& text = *d.record_type;
+        if (std::from_chars(text.data(), text.data() + text.size(), type).ec == std::errc())
+            for (const plotwerk::DxfClass& c : document.classes)
+                if (c.class_number == type && !c.dxf_name.empty()) return c.dxf_name;
+    }
+    return "unknown";
+}
+
 }  // namespace
 
 std::optional<std::string> damage_line(const std::filesystem::path& input, const plotwerk::ReadStats& stats,
-                                       const plotwerk::CadDocument& document) {
+                                       const plotwerk::CadDocument& document, bool kept_records) {
     std::uint64_t mismatches = 0, kept_damaged = 0, entities = 0, objects = 0, unknown = 0, pages = 0;
     std::uint64_t dropped_classes = 0;
     std::uint64_t undeclared = 0;  // records of class numbers the file does not declare
     std::vector<std::string> classes;  // those numbers
+    std::map<std::string, std::uint64_t> kept;  // objects kept only as read, by kind
     bool map_ended = false, capped = false;
     std::vector<std::string> unread_sections, cut_sections;
     auto note_section = [](std::vector<std::string>& list, const std::optional<std::string>& name) {
@@ -79,6 +97,8 @@ std::optional<std::string> damage_line(const std::filesystem::path& input, const
         } else if (plotwerk::io::dwg::is_record_failure(code)) {
             const auto entity = is_entity_record(d, document);
             ++(entity ? (*entity ? entities : objects) : unknown);
+        } else if (code == "auxiliary-object-preserved") {
+            if (kept_records) ++kept[kept_kind(d, document)];
         } else if (code == "class-dropped") {
             ++dropped_classes;
         } else if (code == "section-page-skipped") {
@@ -103,6 +123,16 @@ std::optional<std::string> damage_line(const std::filesystem::path& input, const
         lost.push_back(fmt::format("{} of {}", counted(undeclared, "record", "records", capped),
                                    counted(classes.size(), "undeclared class", "undeclared classes", capped)));
     if (!lost.empty()) parts.push_back(joined(lost) + " left out");
+    if (!kept.empty()) {
+        std::vector<std::string> kinds;
+        std::uint64_t total = 0;
+        for (const auto& [kind, n] : kept) {
+            kinds.push_back(counted(n, kind + " object", kind + " objects", capped));
+            total += n;
+        }
+        parts.push_back(joined(kinds) + (total == 1 ? " kept only as its DWG record" : " kept only as their DWG records") +
+                        " (not in the DXF)");
+    }
     for (const std::string& s : unread_sections) parts.push_back(fmt::format("the {} section left unread", s));
     for (const std::string& s : cut_sections) parts.push_back(fmt::format("the {} section cut short", s));
     if (pages) parts.push_back(counted(pages, "page", "pages", capped) + " skipped");
@@ -114,6 +144,12 @@ std::optional<std::string> damage_line(const std::filesystem::path& input, const
         line += parts[i];
     }
     return line;
+}
+
+std::string recovered_damage_line(const std::filesystem::path& input, const plotwerk::ReadStats& stats,
+                                  const plotwerk::CadDocument& document, const std::string& failure) {
+    if (auto line = damage_line(input, stats, document, true)) return std::move(*line);
+    return fmt::format("{} is damaged: {}", input.string(), failure);
 }
 
 }  // namespace skelvane_dwg

@@ -16,13 +16,20 @@ namespace skelvane_dwg {
 // it was found, joined by "; ") are: "{n} check values do not match" (of
 // sections, pages and the file header), "{n} damaged records kept as read",
 // "{n} entities, {n} objects, {n} classes, {n} records of unknown kind and
-// {n} records of {n} undeclared classes left out", "the {name} section left
-// unread", "the {name} section cut short", "{n} pages skipped" and "the
-// object map ends early" (a count past the diagnostics' cap is given as "at
-// least {n}"). Nothing when the read found none of these: a record that
-// only the failsafe read kept (as read, for want of a decoder) is no damage
-// of the file.
+// {n} records of {n} undeclared classes left out", with `kept_records` "{n}
+// {kind} objects and {n} {kind} objects kept only as their DWG records (not
+// in the DXF)" (the objects a failsafe read kept only as read, for want of a
+// reading of them, by their kind), "the {name} section left unread", "the
+// {name} section cut short", "{n} pages skipped" and "the object map ends
+// early" (a count past the diagnostics' cap is given as "at least {n}").
+// Nothing when the read found none of these.
 std::optional<std::string> damage_line(const std::filesystem::path& input, const plotwerk::ReadStats& stats,
-                                       const plotwerk::CadDocument& document);
+                                       const plotwerk::CadDocument& document, bool kept_records = false);
+
+// The line that goes with the "recovered" count of a failsafe read: the
+// damage line with the objects kept only as read, or, when that finds
+// nothing, "{input} is damaged: {failure}" with the strict read's failure.
+std::string recovered_damage_line(const std::filesystem::path& input, const plotwerk::ReadStats& stats,
+                                  const plotwerk::CadDocument& document, const std::string& failure);
 
 }  // namespace skelvane_dwg

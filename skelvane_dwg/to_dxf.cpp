@@ -103,8 +103,9 @@ std::expected<void, std::string> to_dxf(const std::filesystem::path& input, cons
         if (!e->get_if<plotwerk::Block>() && !e->get_if<plotwerk::BlockEnd>()) ++entities;
 
     // What the damage took, said once the output is written (the writer
-    // below changes the drawing).
-    std::optional<std::string> damage = recovered != 0 ? damage_line(input, outcome->stats, *doc) : std::nullopt;
+    // below changes the drawing). A "recovered" count never goes unexplained.
+    std::optional<std::string> damage;
+    if (recovered != 0) damage = recovered_damage_line(input, outcome->stats, *doc, first);
 
     // What the read kept for writing a DWG file again (the data-storage
     // section, records as read, extended data no application decodes)

@@ -91,6 +91,9 @@ struct ObjectContextData : ObjectCommonFields {
     ClassDataAsRead data;
     // The pattern lines and loops of a hatch scale or hatch view context.
     std::optional<HatchScaleContext> hatch;
+    // Read from a DWG record of R2010 or later that holds no file-dictionary
+    // flag, and written back so (a DXF file has no such flag).
+    bool without_dictionary_flag = false;
     friend bool operator==(const ObjectContextData&, const ObjectContextData&) = default;
 };
 

@@ -5,6 +5,7 @@
 // error line and no output.
 
 #include "skelvane_dwg/to_dxf.hpp"
+#include "skelvane_dwg/damage.hpp"
 #include "skelvane_dwg/solids_file.hpp"
 
 #include <gtest/gtest.h>
@@ -250,6 +251,7 @@ void expect_recovered_or_refused(const std::filesystem::path& input, const std::
     EXPECT_TRUE(std::filesystem::exists(output));
     EXPECT_TRUE(printed.starts_with("format " + version)) << printed;
     if (said.empty()) {
+        EXPECT_EQ(printed.find("\nrecovered "), std::string::npos) << "recovered, and not a word why: " << printed;
         const auto written = support::file::read_file(output, 1u << 30);
         ASSERT_TRUE(written);
         EXPECT_TRUE(std::string_view(reinterpret_cast<const char*>(written->data()), written->size()) == intact)
@@ -401,6 +403,78 @@ TEST(ToDxf, FailsafeReadsOfDamagedDrawingsRecordWhatTheyLost) {
         if (!strict_read) {
             EXPECT_FALSE(lenient_read->stats.diagnostics.empty() && lenient_read->document.notifications.error_count() == 0);
         }
+    }
+}
+
+// A drawing whose one failing record is a text context record cut one
+// byte short: the strict read refuses it, the failsafe read keeps it only as
+// its record, which the DXF cannot carry, and the run says "recovered" with
+// the damage line naming that object by kind and count.
+TEST(ToDxf, AnObjectKeptOnlyAsItsRecordIsNamed) {
+    CadDocument doc;
+    doc.version = plotwerk::DxfVersion::AC1032;
+    ASSERT_TRUE(doc.add_entity(plotwerk::Line::between({0, 0, 0}, {10, 5, 0})));
+    const std::string hex = "454080aba406413451d4e4a28732fa81e15dde33becad68000000000000000000000000000000000804202ad52010d";
+    std::vector<std::uint8_t> record;
+    for (std::size_t i = 0; i < hex.size(); i += 2)
+        record.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    record.pop_back();
+    // Its type code (2 bits 01, then the class number less 0x1F0 in 8 bits)
+    // made the drawing's number of the class.
+    const plotwerk::DxfClass* text_context = doc.classes.get_by_name("ACDB_TEXTOBJECTCONTEXTDATA_CLASS");
+    ASSERT_TRUE(text_context && text_context->class_number >= 0x1F0 && text_context->class_number < 0x2F0);
+    const auto number = static_cast<std::uint8_t>(text_context->class_number - 0x1F0);
+    record[0] = static_cast<std::uint8_t>(0x40 | number >> 2);
+    record[1] = static_cast<std::uint8_t>((number & 3) << 6 | (record[1] & 0x3F));
+    plotwerk::UnsupportedObject cut;
+    cut.handle = plotwerk::Handle(0x2AE);
+    cut.owner_handle = doc.header.named_objects_dictionary;
+    cut.type_name = "ACDB_TEXTOBJECTCONTEXTDATA_CLASS";
+    cut.raw_record = record;
+    cut.raw_handle_stream_bits = 56;
+    cut.source_version = static_cast<std::uint8_t>(plotwerk::DxfVersion::AC1032);
+    doc.objects.insert_or_assign(cut.handle, plotwerk::ObjectType(cut));
+    auto bytes = plotwerk::io::dwg::dwg_writer::write_to_vec(doc);
+    ASSERT_TRUE(bytes) << bytes.error().to_string();
+    const auto input = scratch("kept.dwg");
+    const auto output = scratch("kept.dxf");
+    write(input, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    std::filesystem::remove(output);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    auto r = skelvane_dwg::to_dxf(input, output);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_NE(printed.find("\nrecovered 1\n"), std::string::npos) << printed;
+    EXPECT_EQ(said, input.string() + " is damaged: 1 ACDB_TEXTOBJECTCONTEXTDATA_CLASS object kept only as its DWG "
+                                     "record (not in the DXF)\n");
+
+    // Objects of several kinds, named by the class of their record; and a
+    // failsafe read whose findings the damage line has no words for, which
+    // still says what the strict read failed on.
+    auto kept = [&](const char* class_name) {
+        plotwerk::ReadDiagnostic d = plotwerk::ReadDiagnostic::make("auxiliary-object-preserved", "kept", 0);
+        d.record_type = std::to_string(doc.classes.get_by_name(class_name)->class_number);
+        return d;
+    };
+    const struct {
+        std::vector<plotwerk::ReadDiagnostic> diagnostics;
+        std::string line;
+    } cases[] = {
+        {{kept("ACDB_TEXTOBJECTCONTEXTDATA_CLASS"), kept("ACDB_ALDIMOBJECTCONTEXTDATA_CLASS"),
+          kept("ACDB_ALDIMOBJECTCONTEXTDATA_CLASS")},
+         "a.dwg is damaged: 2 ACDB_ALDIMOBJECTCONTEXTDATA_CLASS objects and 1 ACDB_TEXTOBJECTCONTEXTDATA_CLASS object "
+         "kept only as their DWG records (not in the DXF)"},
+        {{plotwerk::ReadDiagnostic::make("file-header-read-failed", "no header", 0)},
+         "a.dwg is damaged: Parse error: no header"},
+    };
+    for (const auto& c : cases) {
+        plotwerk::ReadStats stats;
+        stats.diagnostics = c.diagnostics;
+        EXPECT_EQ(skelvane_dwg::recovered_damage_line("a.dwg", stats, doc, "Parse error: no header"), c.line);
+        // A strict read that kept such objects is no damaged one.
+        EXPECT_EQ(skelvane_dwg::damage_line("a.dwg", stats, doc), std::nullopt);
     }
 }
 

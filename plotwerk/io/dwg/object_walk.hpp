@@ -418,11 +418,19 @@ void walk(Io& io, object_reader::context_data::Text& t) {
     fields(io, t.horizontal_mode, t.rotation, t.insertion, t.alignment);
 }
 
-// The file-dictionary flag of a context, stored from AC1024 and set
-// before.
+// How a context record is laid out beyond its kind: whether a dimension
+// context carries a second point, and whether the record holds the
+// file-dictionary flags (from AC1024; records without them exist too).
+struct ContextLayout {
+    bool second_point = false;
+    bool dictionary_flag = true;
+};
+
+// The file-dictionary flag of a context, stored from AC1024 where the
+// record holds it, and set otherwise.
 template <typename Io>
-void dictionary_flag(Io& io, bool& v) {
-    if (io.version >= DwgVersion::AC24) io.b(v);
+void dictionary_flag(Io& io, bool& v, const ContextLayout& layout) {
+    if (io.version >= DwgVersion::AC24 && layout.dictionary_flag) io.b(v);
     else if constexpr (Io::kReads) v = true;
 }
 
@@ -431,14 +439,14 @@ void dictionary_flag(Io& io, bool& v) {
 // owner, reactors, extension dictionary and scale follow the record's
 // scale in the handle stream.
 template <typename Io>
-void walk(Io& io, object_reader::context_data::EmbeddedMText& e) {
+void walk(Io& io, object_reader::context_data::EmbeddedMText& e, const ContextLayout& layout) {
     auto reactors = support::saturating_cast<std::int32_t>(e.reactors.size());
     io.count(reactors);
     bool no_dictionary = !e.xdictionary;
     io.b(no_dictionary);
     if (io.dxf >= DxfVersion::AC1027) io.b(e.r2013_flag);
     io.bs(e.class_version);
-    dictionary_flag(io, e.r2010_flag);
+    dictionary_flag(io, e.r2010_flag, layout);
     io.b(e.is_default);
     walk(io, e.context);
     io.h(e.owner, 4);
@@ -455,31 +463,31 @@ void walk(Io& io, object_reader::context_data::EmbeddedMText& e) {
 // has none here: the reader keeps its record as read and the writer
 // makes it from the hatch's pattern and loops.
 template <typename Io>
-void context_body(Io&, object_reader::context_data::ScaleOnly&, bool) {}
+void context_body(Io&, object_reader::context_data::ScaleOnly&, const ContextLayout&) {}
 template <typename Io>
-void context_body(Io&, object_reader::context_data::Hatch&, bool) {}
+void context_body(Io&, object_reader::context_data::Hatch&, const ContextLayout&) {}
 template <typename Io>
-void context_body(Io& io, object_reader::context_data::BlockReference& b, bool) {
+void context_body(Io& io, object_reader::context_data::BlockReference& b, const ContextLayout&) {
     fields(io, b.rotation, b.insertion, b.scale);
 }
 template <typename Io>
-void context_body(Io& io, object_reader::context_data::Text& t, bool) {
+void context_body(Io& io, object_reader::context_data::Text& t, const ContextLayout&) {
     walk(io, t);
 }
 template <typename Io>
-void context_body(Io& io, object_reader::context_data::MText& t, bool) {
+void context_body(Io& io, object_reader::context_data::MText& t, const ContextLayout&) {
     walk(io, t.context);
 }
 // A dimension's second point only for the kinds that have one.
 template <typename Io>
-void context_body(Io& io, object_reader::context_data::Dimension& d, bool second_point) {
+void context_body(Io& io, object_reader::context_data::Dimension& d, const ContextLayout& layout) {
     fields(io, d.text_location, d.f294, d.v140, d.f293, d.f298, d.f291, d.f70, d.f292, d.f71, d.v280, d.f295,
            d.f296, d.f297, d.first_point);
-    if (second_point) io.bd3(d.second_point);
+    if (layout.second_point) io.bd3(d.second_point);
     io.h(d.block, 5);
 }
 template <typename Io>
-void context_body(Io& io, object_reader::context_data::MTextAttribute& a, bool) {
+void context_body(Io& io, object_reader::context_data::MTextAttribute& a, const ContextLayout& layout) {
     walk(io, a.text);
     bool embedded = a.has_embedded && a.embedded;
     io.b(embedded);
@@ -487,17 +495,17 @@ void context_body(Io& io, object_reader::context_data::MTextAttribute& a, bool) 
         a.has_embedded = embedded;
         if (embedded) a.embedded.emplace();
     }
-    if (embedded) walk(io, *a.embedded);
+    if (embedded) walk(io, *a.embedded, layout);
 }
 template <typename Io>
-void context_body(Io& io, object_reader::context_data::Leader& l, bool) {
+void context_body(Io& io, object_reader::context_data::Leader& l, const ContextLayout&) {
     auto n = support::saturating_cast<std::int32_t>(l.points.size());
     io.count(n);
     items(io, l.points, static_cast<std::size_t>(std::max(n, 0)), Until::MainFailure, [&](Vector3& p) { io.bd3(p); });
     fields(io, l.horizontal, l.hook_line, l.block_offset, l.annotation_offset);
 }
 template <typename Io>
-void context_body(Io& io, object_reader::context_data::Tolerance& t, bool) {
+void context_body(Io& io, object_reader::context_data::Tolerance& t, const ContextLayout&) {
     fields(io, t.insertion, t.x_direction);
 }
 
@@ -506,11 +514,12 @@ void context_body(Io& io, object_reader::context_data::Tolerance& t, bool) {
 // its kind.
 template <typename Io>
 void walk(Io& io, object_reader::context_data::Values& v, bool second_point) {
+    const ContextLayout layout{second_point, v.holds_dictionary_flag};
     io.bs(v.class_version);
-    dictionary_flag(io, v.r2010_flag);
+    dictionary_flag(io, v.r2010_flag, layout);
     io.b(v.is_default);
     io.h(v.scale, 5);
-    std::visit([&](auto& b) { context_body(io, b, second_point); }, v.body);
+    std::visit([&](auto& b) { context_body(io, b, layout); }, v.body);
 }
 
 // ---- material ----

@@ -63,6 +63,7 @@ std::optional<ObjectContextData> read_context_data(const std::string& upper, con
     o.class_name = upper;
     o.is_default = values->is_default;
     o.scale_handle = values->scale;
+    o.without_dictionary_flag = !values->holds_dictionary_flag;
     o.data.pairs = cd::context_data_groups(*values, upper, c.reactors, c.xdictionary);
     return o;
 }

@@ -62,7 +62,27 @@ constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 namespace cd = context_data;
 
-bool read_dictionary_flag(DwgMergedReader& r, DwgVersion dwg) { return dwg < DwgVersion::AC24 || r.main().read_bit(); }
+// Whether a reading took the record's main data whole: no stream ran out
+// and no bit is left over.
+bool read_whole(const DwgMergedReader& r) { return !r.has_error() && r.main_remaining_bits() == 0; }
+
+// A context record of R2010 or later read with the file-dictionary flag
+// (the layout our DWG writer writes) and, when that reading does not take
+// the record whole, without it: the authoring application writes records
+// that hold no such flag. The reading without it is taken only when it
+// takes the record whole; otherwise the first reading stands, with its
+// error. `read` reads from the reader it is given, with the flag or not.
+template <typename Read>
+auto read_either_layout(DwgMergedReader& r, DwgVersion dwg, Read&& read) {
+    if (dwg < DwgVersion::AC24) return read(r, true);
+    DwgMergedReader without = r;
+    auto with_flag = read(r, true);
+    if (read_whole(r)) return with_flag;
+    auto no_flag = read(without, false);
+    if (!read_whole(without)) return with_flag;
+    r = std::move(without);
+    return no_flag;
+}
 
 // ---- the DXF groups ----
 
@@ -86,6 +106,8 @@ struct GroupsFrom {
     void degrees(std::int32_t code, double& radians) { radians = f.f64(at, code) * kRadiansPerDegree; }
     void point(std::int32_t code, Vector3& v) { v = f.point3(at, code); }
     void point2(std::int32_t code, Vector2& v) { v = f.point2(at, code); }
+    // A value always written as zero, not read.
+    void zero(std::int32_t) {}
     void flag(std::int32_t code, bool& v) { v = f.i32(at, code) != 0; }
     void handle(std::int32_t code, Handle& v) { v = f.handle(at, code); }
     // At most `n` (and kListCap) values, while the groups back them.
@@ -110,6 +132,7 @@ struct GroupsTo {
     void degrees(std::int32_t code, double radians) { g.real(code, radians / kRadiansPerDegree); }
     void point(std::int32_t code, const Vector3& v) { g.point(code, v); }
     void point2(std::int32_t code, const Vector2& v) { g.point2(code, v); }
+    void zero(std::int32_t code) { g.real(code, 0.0); }
     void flag(std::int32_t code, bool v) { g.flag(code, v); }
     void handle(std::int32_t code, Handle v) { g.handle(code, v); }
     void reals(std::int32_t code, const std::vector<double>& v, std::int64_t) {
@@ -168,7 +191,9 @@ void context_groups(Io& io, cd::MText& t, std::size_t) {
 template <typename Io>
 void context_groups(Io& io, cd::Dimension& d, std::size_t subtype) {
     io.marker("AcDbDimensionObjectContextData");
-    io.handle(2, d.block), io.flag(293, d.f293), io.point2(10, d.text_location), io.flag(294, d.f294);
+    // The text location is a 2D point; its 30 is always zero.
+    io.handle(2, d.block), io.flag(293, d.f293), io.point2(10, d.text_location), io.zero(30);
+    io.flag(294, d.f294);
     io.real(140, d.v140), io.flag(298, d.f298), io.flag(291, d.f291), io.flag(70, d.f70);
     io.flag(292, d.f292), io.flag(71, d.f71), io.integer(280, d.v280);
     io.flag(295, d.f295), io.flag(296, d.f296), io.flag(297, d.f297);
@@ -257,11 +282,15 @@ std::optional<Values> read_context_values(DwgMergedReader& r, std::string_view n
     std::optional<Body> kind = body_of_class(name);
     // The hatch bodies are kept as read.
     if (!kind || std::holds_alternative<Hatch>(*kind)) return std::nullopt;
-    Values v;
-    v.body = std::move(*kind);
-    object_walk::Reading io{r, dwg, dxf};
-    object_walk::walk(io, v, dimension_has_second_point(name));
-    return v;
+    const bool second_point = dimension_has_second_point(name);
+    return read_either_layout(r, dwg, [&](DwgMergedReader& from, bool with_flag) {
+        Values v;
+        v.body = *kind;
+        v.holds_dictionary_flag = with_flag;
+        object_walk::Reading io{from, dwg, dxf};
+        object_walk::walk(io, v, second_point);
+        return std::optional<Values>(std::move(v));
+    });
 }
 
 std::int16_t context_class_version(const ObjectContextData& o) {
@@ -346,7 +375,7 @@ PreservedPairs read_multileader_context_groups(DwgMergedReader& r, ObjectContext
     DwgBitReader& m = r.main();
     const std::int16_t class_version = m.read_bit_short();
     // Its file-dictionary flag has no DXF group; it is written set again.
-    (void)read_dictionary_flag(r, dwg);
+    if (dwg >= DwgVersion::AC24) (void)m.read_bit();
     out.is_default = m.read_bit();
     out.scale_handle = Handle(r.read_handle());
     const MultiLeaderAnnotContext context = entities::read_multileader_annotation_context(r, dwg, true);

@@ -124,6 +124,9 @@ using Body = std::variant<ScaleOnly, BlockReference, Text, MText, Dimension, MTe
 struct Values {
     std::int16_t class_version = 0;
     bool r2010_flag = true;  // the file-dictionary flag of R2010 and later
+    // Whether a record of R2010 or later holds that flag (and an embedded
+    // text context its own): false for one read without them.
+    bool holds_dictionary_flag = true;
     bool is_default = false;
     Handle scale{};
     Body body;
@@ -142,7 +145,10 @@ bool dimension_has_second_point(std::string_view upper_class_name) noexcept;
 std::optional<Body> body_of_class(std::string_view upper_class_name);
 
 // A DWG record's values after its common data; none for a class
-// body_of_class does not know. `dxf` gates the fields of AC1027 on.
+// body_of_class does not know. `dxf` gates the fields of AC1027 on. A
+// record of R2010 or later that the layout with the file-dictionary flags
+// does not take whole, but the layout without them does, is read without
+// them (holds_dictionary_flag false).
 std::optional<Values> read_context_values(DwgMergedReader& r, std::string_view upper_class_name, DwgVersion dwg,
                                           DxfVersion dxf);
 

@@ -99,8 +99,9 @@ void write_multileader_context_record(DwgObjectWriter& w, const ObjectContextDat
 void write_object_context_data(DwgObjectWriter& w, const ObjectContextData& c) {
     const std::int16_t type = context_data_type_code(w, c);
     if (type != 0 && c.class_name == kMultiLeaderContext) return write_multileader_context_record(w, c, type);
-    const auto values = cd::context_values_from_groups(c);
+    auto values = cd::context_values_from_groups(c);
     if (type == 0 || !values) return;
+    values->holds_dictionary_flag = !c.without_dictionary_flag;
     w.write_common_non_entity_data(type, c.handle, c.owner_handle, c.reactors, c.xdictionary_handle);
     write_context_values(w, *values, c.class_name);
     (void)w.register_object(c.handle);

@@ -105,28 +105,35 @@ cd::Values carried(cd::Values v, DxfVersion version) {
 
 class ContextDataEncoder : public ::testing::TestWithParam<DxfVersion> {};
 
-// Every kind written from its values decodes to them, the whole body read.
+// Every kind written from its values decodes to them, the whole body read,
+// in both layouts: with the file-dictionary flags and (from AC1024, where
+// the flags are stored) without them.
 TEST_P(ContextDataEncoder, EachKindDecodesToWhatWasWritten) {
     const DxfVersion v = GetParam();
     for (const ContextCase& k : context_cases()) {
-        SCOPED_TRACE(k.class_name);
-        testing::WriterFixture f = testing::writer_fixture(v);
-        cd::Values values;
-        values.class_version = 4;
-        values.is_default = true;
-        values.scale = Handle(0x41);
-        values.body = k.body;
-        if (auto* a = std::get_if<cd::MTextAttribute>(&values.body); a && a->embedded) a->embedded->r2013_flag = true;
-        DwgObjectWriter w = DwgObjectWriter::create(f.doc).value();
-        const Handle h(0x2A0);
-        w.write_common_non_entity_data(500, h, f.walls, {}, std::nullopt);
-        write_context_values(w, values, k.class_name);
-        ASSERT_TRUE(w.register_object(h));
-        const auto read = decode_records(w.objects_data, w.handle_offsets, v, h, [&](DwgMergedReader& r, DwgVersion dwg) {
-            return cd::read_context_values(r, k.class_name, dwg, v);
-        });
-        ASSERT_TRUE(read);
-        EXPECT_TRUE(*read == carried(values, v));
+        for (const bool with_flags : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << k.class_name << (with_flags ? "" : " without the flags"));
+            testing::WriterFixture f = testing::writer_fixture(v);
+            cd::Values values;
+            values.class_version = 4;
+            values.is_default = true;
+            values.scale = Handle(0x41);
+            values.holds_dictionary_flag = with_flags;
+            values.body = k.body;
+            if (auto* a = std::get_if<cd::MTextAttribute>(&values.body); a && a->embedded) a->embedded->r2013_flag = true;
+            DwgObjectWriter w = DwgObjectWriter::create(f.doc).value();
+            const Handle h(0x2A0);
+            w.write_common_non_entity_data(500, h, f.walls, {}, std::nullopt);
+            write_context_values(w, values, k.class_name);
+            ASSERT_TRUE(w.register_object(h));
+            const auto read = decode_records(w.objects_data, w.handle_offsets, v, h, [&](DwgMergedReader& r, DwgVersion dwg) {
+                return cd::read_context_values(r, k.class_name, dwg, v);
+            });
+            ASSERT_TRUE(read);
+            cd::Values expected = carried(values, v);
+            if (v < DxfVersion::AC1024) expected.holds_dictionary_flag = true;
+            EXPECT_TRUE(*read == expected);
+        }
     }
 }
 
